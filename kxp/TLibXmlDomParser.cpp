@@ -1,6 +1,7 @@
-// Parsing with a per-call libxml2 context (its own error sink and document
-// type refusal, nothing library-wide changed, since other parsers share
-// libxml2), and conversion of XPath node sets into TLibXmlDomNode trees.
+// Parsing with a libxml2 context of its own per call (its own error sink and
+// document type refusal), so that no libxml2 setting outlives a call: other
+// parsers in the process share libxml2. And conversion of XPath node sets
+// into TLibXmlDomNode trees.
 #include "TLibXmlDomParser.h"
 
 #include <libxml/parser.h>

@@ -11,6 +11,9 @@
 
 using KxpResults = KxpParserTest;
 
+extern "C" size_t kxp_header_check_node_size(void);
+extern "C" size_t kxp_header_check_owner_offset(void);
+
 TEST(KxpRecordLayout, FieldsFollowTheTableAtPointerWidth)
 {
     // Five pointers, two 32-bit counts, the owner pointer; no padding on a
@@ -32,6 +35,9 @@ TEST(KxpRecordLayout, FieldsFollowTheTableAtPointerWidth)
     EXPECT_EQ(offsetof(kxp_form_node, children), offsetof(kxp_dom_node, children));
     EXPECT_EQ(offsetof(kxp_form_node, parent), offsetof(kxp_dom_node, parent));
     EXPECT_EQ(offsetof(kxp_form_attribute, value), offsetof(kxp_dom_attribute, value));
+
+    EXPECT_EQ(kxp_header_check_node_size(), sizeof(kxp_dom_node));
+    EXPECT_EQ(kxp_header_check_owner_offset(), offsetof(kxp_dom_node, owner));
 }
 
 TEST_F(KxpResults, RecordsMirrorTheirOwnerNodes)
