@@ -1,6 +1,7 @@
 // Command-line rules and the base-name comparison of the instance check.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -9,14 +10,18 @@
 
 #include "pq_listener.h"
 
+// The options point into the argument texts, so those outlive the test.
+static std::list<std::vector<std::string>> kept_args;
+
 static int parse(std::vector<std::string> args, cmd_options_t *o)
 {
     args.insert(args.begin(), "pq_cv2_zavi");
+    kept_args.push_back(std::move(args));
     std::vector<char *> argv;
-    for (auto &a : args)
+    for (auto &a : kept_args.back())
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return parse_options(static_cast<int>(args.size()), argv.data(), o);
+    return parse_options(static_cast<int>(argv.size()) - 1, argv.data(), o);
 }
 
 TEST(Options, ValidCombinations)
