@@ -32,6 +32,11 @@ bool ASocket::Poll(int descriptor, int timeoutMs, short events, short *returned)
 
 int ASocket::Receive(int descriptor, void *buffer, std::size_t size, int flags)
 {
+    // poll ignores a negative descriptor and would wait out the whole time-out.
+    if (descriptor < 0) {
+        errno = EBADF;
+        return -1;
+    }
     short returned = 0;
     if (Poll(descriptor, ReceiveTimeout, POLLIN, &returned) && (returned & POLLIN) &&
         (returned & (POLLERR | POLLNVAL)) == 0)
@@ -42,6 +47,10 @@ int ASocket::Receive(int descriptor, void *buffer, std::size_t size, int flags)
 
 int ASocket::Send(int descriptor, const void *data, std::size_t length, int flags)
 {
+    if (descriptor < 0) {
+        errno = EBADF;
+        return -1;
+    }
     short returned = 0;
     if (Poll(descriptor, SendTimeout, POLLOUT, &returned) && returned == POLLOUT)
         // A vanished peer must show as a failed send, not kill the process.

@@ -1,5 +1,6 @@
 #include "core/TUnixSocket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -25,7 +26,8 @@ bool TUnixSocket::Create()
 void TUnixSocket::PrepareAddress(const std::string &path)
 {
     Address.sun_family = AF_UNIX;
-    std::strncpy(Address.sun_path, path.c_str(), sizeof Address.sun_path);
+    std::memset(Address.sun_path, 0, sizeof Address.sun_path);
+    std::memcpy(Address.sun_path, path.data(), std::min(path.size(), sizeof Address.sun_path));
 }
 
 bool TUnixSocket::Bind(const std::string &path)
