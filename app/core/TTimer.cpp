@@ -17,10 +17,15 @@ void TTimer::Stop()
     gettimeofday(&StopTime, nullptr);
 }
 
+int64_t TTimer::Elapsed(const struct timeval &start, const struct timeval &stop)
+{
+    return (static_cast<int64_t>(stop.tv_sec) - start.tv_sec) * 1000000 +
+           (static_cast<int64_t>(stop.tv_usec) - start.tv_usec);
+}
+
 int64_t TTimer::ElapsedMicroseconds() const
 {
-    return (static_cast<int64_t>(StopTime.tv_sec) - StartTime.tv_sec) * 1000000 +
-           (static_cast<int64_t>(StopTime.tv_usec) - StartTime.tv_usec);
+    return Elapsed(StartTime, StopTime);
 }
 
 std::string TTimer::LoggerName() const
@@ -31,17 +36,17 @@ std::string TTimer::LoggerName() const
     return name;
 }
 
-std::string TTimer::ReportText() const
+std::string TTimer::FormatReport(const std::string &label, int64_t microseconds)
 {
-    const int64_t us = ElapsedMicroseconds();
     std::ostringstream text;
-    text << "\n@@@ " << Label << "\n@@@ Time of execution: " << us / 1000000.0
-         << " [s]\n@@@ Time of execution: " << us << " [us]";
+    text << "\n@@@ " << label << "\n@@@ Time of execution: " << microseconds / 1000000.0
+         << " [s]\n@@@ Time of execution: " << microseconds << " [us]";
     return text.str();
 }
 
 void TTimer::Report()
 {
     const std::string name = LoggerName();
-    TLog::To(name.c_str(), TLog::DEBUG, [&](std::ostream &text) { text << ReportText(); });
+    TLog::To(name.c_str(), TLog::DEBUG,
+             [&](std::ostream &text) { text << FormatReport(Label, ElapsedMicroseconds()); });
 }

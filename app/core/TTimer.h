@@ -21,8 +21,11 @@ public:
     // Microseconds between Start and Stop (64-bit: long blocks do not wrap).
     int64_t ElapsedMicroseconds() const;
     std::string LoggerName() const;
-    // The report's text before framing.
-    std::string ReportText() const;
+
+    static int64_t Elapsed(const struct timeval &start, const struct timeval &stop);
+    // The report's text before framing: a line end, the label line, the
+    // seconds line and the microseconds line.
+    static std::string FormatReport(const std::string &label, int64_t microseconds);
 
 private:
     std::string Label;
