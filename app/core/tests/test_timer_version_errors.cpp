@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -50,16 +50,20 @@ TEST(ScopedTimer, ReportsTheBlockAtDebugWhenLeft)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const std::string text = capture.Text();
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(text, match,
-                                  std::regex("cv2app\\.timer\\.timer\\.file_storage\\|DEBUG\\|\x1b\\[0;39m\n"
-                                             "@@@ save chunk\n@@@ Time of execution: ([0-9.e-]+) \\[s\\]\n"
-                                             "@@@ Time of execution: ([0-9]+) \\[us\\]\x1b\\[0;39m\n")))
+    const std::string head = "cv2app.timer.timer.file_storage|DEBUG|\x1b[0;39m\n@@@ save chunk\n@@@ Time of execution: ";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    double seconds = 0;
+    long us = 0;
+    char tail[16] = {0};
+    ASSERT_EQ(std::sscanf(text.c_str() + at + head.size(), "%lf [s]\n@@@ Time of execution: %ld [us]%15s", &seconds, &us,
+                          tail),
+              3)
         << text;
-    const long us = std::stol(match[2]);
+    EXPECT_STREQ(tail, "\x1b[0;39m");
     EXPECT_GE(us, 20000);
     EXPECT_LT(us, 5000000);
-    EXPECT_NEAR(std::stod(match[1]), us / 1e6, 1e-5);
+    EXPECT_NEAR(seconds, us / 1e6, 1e-5);
 }
 
 TEST(ScopedTimer, WritesNothingWhenDebugIsOff)
