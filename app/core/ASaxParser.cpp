@@ -8,7 +8,7 @@ static std::string UpToNul(const std::string &text)
     return std::string(text.c_str(), std::strlen(text.c_str()));
 }
 
-ASaxParser::ASaxParser(const std::string *text, void *context, ISaxParserConsumer *consumer)
+ASaxParser::ASaxParser(const std::string *text, IStateContext *context, ISaxParserConsumer *consumer)
     : Context(context), Consumer(consumer)
 {
     if (text != nullptr)
@@ -27,9 +27,9 @@ ISaxParserConsumer *ASaxParser::SetConsumer(ISaxParserConsumer *consumer)
     return previous;
 }
 
-void *ASaxParser::SetContext(void *context)
+IStateContext *ASaxParser::SetContext(IStateContext *context)
 {
-    void *previous = Context;
+    IStateContext *previous = Context;
     Context = context;
     return previous;
 }

@@ -9,18 +9,18 @@
 class ASaxParser : public ISaxParser {
 public:
     ASaxParser() = default;
-    ASaxParser(const std::string *text, void *context, ISaxParserConsumer *consumer);
+    ASaxParser(const std::string *text, IStateContext *context, ISaxParserConsumer *consumer);
 
     int GetDepth() override;
     ISaxParserConsumer *SetConsumer(ISaxParserConsumer *consumer) override;
-    void *SetContext(void *context) override;
+    IStateContext *SetContext(IStateContext *context) override;
     void SetText(const std::string &text) override;
     virtual int IncrementDepth();
     virtual int DecrementDepth();
 
 protected:
     std::string Text;
-    void *Context = nullptr;
+    IStateContext *Context = nullptr;
     ISaxParserConsumer *Consumer = nullptr;
     int Depth = 0;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 class ISaxParserConsumer;
+class IStateContext;
 
 class ISaxParser {
 public:
@@ -15,7 +16,7 @@ public:
     // Elements open at this moment (the element itself counts in StartElement).
     virtual int GetDepth() = 0;
     virtual ISaxParserConsumer *SetConsumer(ISaxParserConsumer *consumer) = 0;
-    virtual void *SetContext(void *context) = 0;
+    virtual IStateContext *SetContext(IStateContext *context) = 0;
     // Takes the text up to its first NUL character.
     virtual void SetText(const std::string &text) = 0;
     // Makes the parser ready for another document; text, context, consumer

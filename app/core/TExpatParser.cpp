@@ -9,7 +9,7 @@ TExpatParser::TExpatParser() : Parser(XML_ParserCreate(nullptr))
     InstallHandlers();
 }
 
-TExpatParser::TExpatParser(const std::string *text, void *context, ISaxParserConsumer *consumer)
+TExpatParser::TExpatParser(const std::string *text, IStateContext *context, ISaxParserConsumer *consumer)
     : ASaxParser(text, context, consumer), Parser(XML_ParserCreate(nullptr))
 {
     InstallHandlers();

@@ -10,7 +10,7 @@
 class TExpatParser : public ASaxParser {
 public:
     TExpatParser();
-    TExpatParser(const std::string *text, void *context, ISaxParserConsumer *consumer);
+    TExpatParser(const std::string *text, IStateContext *context, ISaxParserConsumer *consumer);
     ~TExpatParser() override;
     TExpatParser(const TExpatParser &) = delete;
     TExpatParser &operator=(const TExpatParser &) = delete;

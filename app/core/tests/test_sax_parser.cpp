@@ -5,14 +5,22 @@
 #include <vector>
 
 #include "core/ISaxParserConsumer.h"
+#include "core/IStateContext.h"
 #include "core/TExpatParser.h"
 
 namespace {
 
+class TNoContext : public IStateContext {
+public:
+    ISaxParserConsumer *Instance() override { return nullptr; }
+    ICommand *CurrentCommand() override { return nullptr; }
+    ISaxParserConsumer *CommandInstance() override { return nullptr; }
+};
+
 // Records every event as one line: kind, name or text, depth, context.
 class TRecorder : public ISaxParserConsumer {
 public:
-    void StartElement(void *context, ISaxParser *parser, const char *name, const char **attributes) override
+    void StartElement(IStateContext *context, ISaxParser *parser, const char *name, const char **attributes) override
     {
         std::string line = "start " + std::string(name) + " " + std::to_string(parser->GetDepth());
         for (int i = 0; attributes[i] != nullptr; i += 2)
@@ -20,32 +28,32 @@ public:
         Events.push_back(line);
         Contexts.push_back(context);
     }
-    void EndElement(void *context, ISaxParser *parser, const char *name) override
+    void EndElement(IStateContext *context, ISaxParser *parser, const char *name) override
     {
         Events.push_back("end " + std::string(name) + " " + std::to_string(parser->GetDepth()));
         Contexts.push_back(context);
     }
-    void CharacterData(void *, ISaxParser *, const char *text, int length) override
+    void CharacterData(IStateContext *, ISaxParser *, const char *text, int length) override
     {
         Text.append(text, length);
     }
 
     std::vector<std::string> Events;
-    std::vector<void *> Contexts;
+    std::vector<IStateContext *> Contexts;
     std::string Text;
 };
 
 TEST(ExpatParser, ReportsElementsWithTheirDepthsAndAttributes)
 {
     TRecorder recorder;
-    int context = 0;
+    TNoContext context;
     const std::string document = "<a x='1'><b/>t&amp;u</a>";
     TExpatParser parser(&document, &context, &recorder);
     ASSERT_TRUE(parser.Parse());
     EXPECT_EQ(recorder.Events,
               (std::vector<std::string>{"start a 1 x=1", "start b 2", "end b 1", "end a 0"}));
     EXPECT_EQ(recorder.Text, "t&u");
-    for (void *seen : recorder.Contexts)
+    for (IStateContext *seen : recorder.Contexts)
         EXPECT_EQ(seen, &context);
     EXPECT_EQ(parser.GetDepth(), 0);
 }
@@ -91,7 +99,7 @@ TEST(ExpatParser, ASecondDocumentNeedsAReset)
 TEST(ExpatParser, SettersReturnWhatTheyReplace)
 {
     TRecorder first, second;
-    int context = 0;
+    TNoContext context;
     TExpatParser parser;
     EXPECT_EQ(parser.SetConsumer(&first), nullptr);
     EXPECT_EQ(parser.SetConsumer(&second), &first);
