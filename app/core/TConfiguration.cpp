@@ -1,67 +1,160 @@
 #include "core/TConfiguration.h"
 
-#include <cstdio>
-#include <iostream>
+#include <atomic>
 
-#include "core/TLog.h"
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "core/ILogger.h"
+#include "core/TConfigurationParser.h"
+#include "core/TExpatParser.h"
 #include "core/TLogForCxx.h"
-#include "core/TLoggerNames.h"
+#include "core/TSaxParserConsumer.h"
+
+static std::atomic<TConfiguration *> Current{nullptr};
 
 TConfiguration *TConfiguration::Instance()
 {
+    // log4cxx's own statics must outlive the registry, which still drops its
+    // loggers when it is destroyed at exit: they are completed before it.
+    static const bool loggingPrepared = (TLogForCxx::Prepare(), true);
+    (void)loggingPrepared;
     static TConfiguration configuration;
+    Current.store(&configuration);
     return &configuration;
 }
 
-TConfiguration::TConfiguration()
+TConfiguration *TConfiguration::Existing()
 {
-    // log4cxx's own statics must outlive the registry, which still drops its
-    // loggers when it is destroyed at exit.
-    TLogForCxx::Prepare();
+    return Current.load();
 }
+
+TConfiguration::TConfiguration() = default;
 
 TConfiguration::~TConfiguration()
 {
-    ReleaseLoggers();
+    // What the parts still log while they go is dropped.
+    Current.store(nullptr);
+}
+
+bool TConfiguration::Load(const char *path)
+{
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        std::cerr << "Configuration file " << path << " was not found, create/set it up before " << std::endl
+                  << "running application." << std::endl;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string document = text.str();
+
+    TConfigurationParser handlers(&Values);
+    TSaxParserConsumer<TConfigurationParser> consumer(&handlers, "");
+    TExpatParser parser(&document, nullptr, &consumer);
+    if (!parser.Parse()) {
+        std::cerr << "Unable to parse " << path;
+        return false;
+    }
+    return true;
 }
 
 bool TConfiguration::Shutdown()
 {
-    ReleaseLoggers();
+    Dynamic.Teardown();
     return true;
 }
 
 bool TConfiguration::ConfigureLogger(const char *path)
 {
-    FILE *probe = std::fopen(path, "r");
-    if (probe == nullptr) {
-        std::cerr << "Logger configuration file " << path
-                  << " does not exist (or is not in the path). Create/set it up before starting cv2 application"
-                  << std::endl;
-        return false;
-    }
-    std::fclose(probe);
-    TLogForCxx::Configure(path);
-    RootLogger = TLogForCxx::GetCachedLogger(TLoggerNames::Root);
-    TLog::To(TLoggerNames::DynamicConfiguration, TLog::INFO,
-             [](std::ostream &text) { text << "Logger start"; });
-    return true;
+    return Dynamic.SetupLogger(path);
+}
+
+int TConfiguration::GetTcpServerConfigurationCount()
+{
+    return Dynamic.GetTcpServerConfigurationCount();
+}
+
+IHandleeConfiguration *TConfiguration::GetTcpServerConfiguration(unsigned index)
+{
+    return Dynamic.GetTcpServerConfiguration(index);
+}
+
+IHandleeConfiguration *TConfiguration::GetDiskLimitMonitorConfiguration()
+{
+    return Dynamic.GetDiskLimitMonitorConfiguration();
+}
+
+ISynchronizationObject *TConfiguration::GetMutex()
+{
+    return Static.GetMutex();
+}
+
+IDatabase *TConfiguration::GetDataDatabase()
+{
+    return nullptr;
+}
+
+ISecurityDatabase *TConfiguration::GetSecurityDatabase()
+{
+    return nullptr;
+}
+
+IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()
+{
+    return nullptr;
 }
 
 ILogger *TConfiguration::GetRootLogger()
 {
-    return RootLogger;
+    return Dynamic.GetRootLogger();
 }
 
 ILogger *TConfiguration::GetLogger(const char *name)
 {
-    if (RootLogger == nullptr)
+    ILogger *root = Dynamic.GetRootLogger();
+    if (root == nullptr)
         return nullptr;
-    return RootLogger->GetLogger(name);
+    return root->GetLogger(name);
 }
 
-void TConfiguration::ReleaseLoggers()
+IErrorMessage *TConfiguration::GetErrorMessage()
 {
-    RootLogger = nullptr;
-    TLogForCxx::ReleaseLoggers();
+    return Dynamic.GetErrorMessage();
+}
+
+IPrivilege *TConfiguration::GetPrivilege()
+{
+    return Dynamic.GetPrivilege();
+}
+
+IThreadManager *TConfiguration::GetThreadManager()
+{
+    return Static.GetThreadManager();
+}
+
+IResourceManager *TConfiguration::GetResourceManager()
+{
+    return Static.GetResourceManager();
+}
+
+IVersion *TConfiguration::GetVersion()
+{
+    return Static.GetVersion();
+}
+
+IMeasurement *TConfiguration::GetMeasurement()
+{
+    return nullptr;
+}
+
+void TConfiguration::RegisterHandler(const char *name, IHandler *handler)
+{
+    Static.RegisterHandler(name, handler);
+}
+
+IHandler *TConfiguration::GetHandler(const char *name)
+{
+    return Static.GetHandler(name);
 }

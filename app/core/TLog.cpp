@@ -51,5 +51,6 @@ void TLog::Write(ILogger *logger, Level level, const std::string &text)
 
 ILogger *TLog::Find(const char *loggerName)
 {
-    return TConfiguration::Instance()->GetLogger(loggerName);
+    TConfiguration *configuration = TConfiguration::Existing();
+    return configuration == nullptr ? nullptr : configuration->GetLogger(loggerName);
 }
