@@ -2,15 +2,10 @@
 
 #include <atomic>
 
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "core/ILogger.h"
 #include "core/TConfigurationParser.h"
-#include "core/TExpatParser.h"
 #include "core/TLogForCxx.h"
-#include "core/TSaxParserConsumer.h"
 
 static std::atomic<TConfiguration *> Current{nullptr};
 
@@ -38,26 +33,11 @@ TConfiguration::~TConfiguration()
     Current.store(nullptr);
 }
 
+// The services built from the values come with the start-up of the
+// application; until then Load only reads the values.
 bool TConfiguration::Load(const char *path)
 {
-    std::ifstream file(path);
-    if (!file.is_open()) {
-        std::cerr << "Configuration file " << path << " was not found, create/set it up before " << std::endl
-                  << "running application." << std::endl;
-        return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string document = text.str();
-
-    TConfigurationParser handlers(&Values);
-    TSaxParserConsumer<TConfigurationParser> consumer(&handlers, "");
-    TExpatParser parser(&document, nullptr, &consumer);
-    if (!parser.Parse()) {
-        std::cerr << "Unable to parse " << path;
-        return false;
-    }
-    return true;
+    return TConfigurationParser::ReadFile(path, &Values);
 }
 
 bool TConfiguration::Shutdown()

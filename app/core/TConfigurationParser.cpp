@@ -1,7 +1,13 @@
 #include "core/TConfigurationParser.h"
 
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
 #include "core/NumberConversion.h"
+#include "core/TExpatParser.h"
 #include "core/TFunctionHashTable.h"
+#include "core/TSaxParserConsumer.h"
 
 typedef TConfigurationParser P;
 
@@ -34,6 +40,28 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/privilege_drop/user", &P::PrivilegeDropUser},
     {nullptr, nullptr},
 };
+
+bool TConfigurationParser::ReadFile(const char *path, TConfigurationValues *values)
+{
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        std::cerr << "Configuration file " << path << " was not found, create/set it up before " << std::endl
+                  << "running application." << std::endl;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string document = text.str();
+
+    TConfigurationParser handlers(values);
+    TSaxParserConsumer<TConfigurationParser> consumer(&handlers, "");
+    TExpatParser parser(&document, nullptr, &consumer);
+    if (!parser.Parse()) {
+        std::cerr << "Unable to parse " << path;
+        return false;
+    }
+    return true;
+}
 
 TConfigurationParser::TConfigurationParser(TConfigurationValues *values) : Values(values) {}
 

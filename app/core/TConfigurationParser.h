@@ -11,6 +11,11 @@
 
 class TConfigurationParser {
 public:
+    // Reads the file into the values; false, with the reason on the error
+    // stream, when it cannot be opened or does not parse (values already
+    // read stay).
+    static bool ReadFile(const char *path, TConfigurationValues *values);
+
     explicit TConfigurationParser(TConfigurationValues *values);
 
     void LoggerConfiguration(const char *text, int length);
