@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-
 #include "core/ILogger.h"
 #include "core/TConfigurationParser.h"
 #include "core/TLogForCxx.h"
@@ -16,7 +15,9 @@ TConfiguration *TConfiguration::Instance()
     static const bool loggingPrepared = (TLogForCxx::Prepare(), true);
     (void)loggingPrepared;
     static TConfiguration configuration;
-    Current.store(&configuration);
+    // Published once: a call after the registry has gone must not bring it back.
+    static const bool published = (Current.store(&configuration), true);
+    (void)published;
     return &configuration;
 }
 

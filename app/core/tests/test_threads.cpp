@@ -171,6 +171,25 @@ TEST_F(ThreadRegistry, ConcurrentRegistrationsAndJoinsLoseNothing)
     EXPECT_EQ(Counts(), std::make_pair(0u, 160u));
 }
 
+// Stands for a thread whose creation failed: Start is never called.
+class TNeverStarted : public TThreadBase {
+protected:
+    void RunMember() override {}
+};
+
+TEST_F(ThreadRegistry, AThreadThatNeverStartedIsFreedWithoutAJoin)
+{
+    IThread *thread = new TNeverStarted();
+    EXPECT_EQ(thread->GetTelegraph(), nullptr) << "no waiting for a telegraph that never comes";
+    EXPECT_TRUE(thread->IsFinished());
+    EXPECT_FALSE(thread->Join(nullptr));
+    TThreadManager manager;
+    manager.Register(thread);
+    manager.JoinAll();
+    EXPECT_EQ(manager.GetCount(), 0);
+    EXPECT_EQ(Counts(), std::make_pair(0u, 1u));
+}
+
 TEST(ThreadManager, NothingToJoinAndNothingToSay)
 {
     testing::internal::CaptureStderr();
