@@ -53,6 +53,9 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "the privilege drop needs root; skipped when the tests run as another user";
+        if (!Permitted(CAP_SYS_TIME) || !Permitted(CAP_DAC_OVERRIDE) || !Permitted(CAP_SETUID) ||
+            !Permitted(CAP_SETGID))
+            GTEST_SKIP() << "this root lacks the capabilities the drop keeps or needs (a restricted container)";
         const std::string id = std::to_string(getpid());
         User = "pqtu" + id;
         Group = "pqtg" + id;
@@ -78,6 +81,15 @@ protected:
             Run("userdel " + User);
             Run("groupdel " + Group);
         }
+    }
+
+    static bool Permitted(cap_value_t capability)
+    {
+        cap_t now = cap_get_proc();
+        cap_flag_value_t value = CAP_CLEAR;
+        cap_get_flag(now, capability, CAP_PERMITTED, &value);
+        cap_free(now);
+        return value == CAP_SET;
     }
 
     // The user database is locked while another process changes it: retry.
@@ -157,6 +169,8 @@ TEST_F(PrivilegeDrop, AProcessAlreadyRunningAsTheUserHasNothingToDrop)
 
 TEST_F(PrivilegeDrop, AnotherNonRootUserIsRefused)
 {
+    if (getpwnam("nobody") == nullptr)
+        GTEST_SKIP() << "no user \"nobody\" to run as";
     auto [code, report] = InChild([&](std::string &out) {
         const passwd *nobody = getpwnam("nobody");
         if (nobody == nullptr || setuid(nobody->pw_uid) != 0)
