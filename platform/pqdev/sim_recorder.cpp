@@ -334,8 +334,19 @@ int control_ioctl(const scenario_t &sc, unsigned long req, void *arg)
         snprintf(v, sizeof v, "0x%08x", led.pattern);
         return state_set("led." + std::to_string(led.led), v);
     }
-    if (in_word(arg, w) != 0)
-        return -1;
+    switch (req) {
+    case PQ_CONTROL_IOC_SET_FS:
+    case PQ_CONTROL_IOC_SET_PLL:
+    case PQ_CONTROL_IOC_SET_COUPLING:
+    case PQ_CONTROL_IOC_SWITCH_INPUT:
+    case PQ_CONTROL_IOC_SET_PROBE_RANGE:
+    case PQ_CONTROL_IOC_SET_SLOPE:
+        if (in_word(arg, w) != 0)
+            return -1;
+        break;
+    default:
+        return fail(ENOTTY);
+    }
     int input = (int)(w & 0xFFFF);
     unsigned high = w >> 16;
     switch (req) {
