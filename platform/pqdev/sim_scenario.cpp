@@ -558,9 +558,14 @@ int parser_t::finish()
     for (const pending_harmonic_t &p : relative_)
         sc_.input[p.input].harmonics[p.index].rms = p.fraction * sc_.input[p.input].rms;
     /* Ascending orders let the waveform build each from the one below. */
-    for (input_t &in : sc_.input)
+    for (input_t &in : sc_.input) {
         std::stable_sort(in.harmonics.begin(), in.harmonics.end(),
                          [](const harmonic_t &a, const harmonic_t &b) { return a.order < b.order; });
+        for (harmonic_t &h : in.harmonics) {
+            h.cos_phase = std::cos(h.phase_rad);
+            h.sin_phase = std::sin(h.phase_rad);
+        }
+    }
     for (const auto &[sel, text] : sc_.eeprom_text) {
         auto it = sc_.eeprom_sizes.find(sel);
         int size = it == sc_.eeprom_sizes.end() ? sc_.eeprom_size : it->second;

@@ -21,6 +21,7 @@ struct harmonic_t {
     double order;
     double rms;       /* absolute RMS; relative ones are converted on load */
     double phase_rad; /* against order x the fundamental's angle */
+    double cos_phase, sin_phase; /* of phase_rad, filled on load */
 };
 
 struct interharmonic_t {

@@ -91,7 +91,6 @@ double signal_clean(const input_t &in, double t)
     double sk = s1, ck = c1;
     int k = 1;
     for (const harmonic_t &h : in.harmonics) {
-        double ph = h.phase_rad;
         if (h.order == std::floor(h.order) && h.order <= 256 && h.order >= k) {
             /* Orders come in any sequence; restart the recurrence if needed. */
             while (k < (int)h.order) {
@@ -100,9 +99,9 @@ double signal_clean(const input_t &in, double t)
                 sk = ns;
                 ++k;
             }
-            supply += h.rms * (sk * std::cos(ph) + ck * std::sin(ph));
+            supply += h.rms * (sk * h.cos_phase + ck * h.sin_phase);
         } else {
-            double a = kTwoPi * frac(h.order * c) + h.order * offset + ph;
+            double a = kTwoPi * frac(h.order * c) + h.order * offset + h.phase_rad;
             supply += h.rms * std::sin(a);
         }
     }
