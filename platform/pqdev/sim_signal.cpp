@@ -80,13 +80,44 @@ double signal_frequency(const input_t &in, double t)
     return in.f0 + (in.f1 - in.f0) * (t - ra) / d;
 }
 
+double signal_angle(const input_t &in, double t)
+{
+    return kTwoPi * frac(cycles(in, t)) + in.phase_rad + jumps(in, t);
+}
+
 double signal_clean(const input_t &in, double t)
 {
-    double c = cycles(in, t);
-    double offset = in.phase_rad + jumps(in, t);
-    double theta = kTwoPi * frac(c) + offset;
     double s1, c1;
-    sincos(theta, &s1, &c1);
+    sincos(signal_angle(in, t), &s1, &c1);
+    return signal_from(in, t, s1, c1);
+}
+
+void angle_tracker_t::next(const input_t &in, double t, long double period_ns, double &s1, double &c1)
+{
+    bool jumped = false;
+    for (const phasejump_t &j : in.jumps)
+        if (j.at > t_ && j.at <= t)
+            jumped = true;
+    if (valid_ && in.ramp_duration <= 0 && !jumped && period_ns == period_ && since_exact_ < 4096) {
+        double s = s_ * dc_ + c_ * ds_;
+        c_ = c_ * dc_ - s_ * ds_;
+        s_ = s;
+        ++since_exact_;
+    } else {
+        sincos(signal_angle(in, t), &s_, &c_);
+        double step = (double)(period_ns * 1e-9L) * in.f0;
+        sincos(kTwoPi * frac(step), &ds_, &dc_);
+        period_ = period_ns;
+        valid_ = true;
+        since_exact_ = 0;
+    }
+    t_ = t;
+    s1 = s_;
+    c1 = c_;
+}
+
+double signal_from(const input_t &in, double t, double s1, double c1)
+{
     double supply = in.rms * s1;
     double sk = s1, ck = c1;
     int k = 1;
@@ -101,7 +132,8 @@ double signal_clean(const input_t &in, double t)
             }
             supply += h.rms * (sk * h.cos_phase + ck * h.sin_phase);
         } else {
-            double a = kTwoPi * frac(h.order * c) + h.order * offset + h.phase_rad;
+            double a = kTwoPi * frac(h.order * cycles(in, t)) + h.order * (in.phase_rad + jumps(in, t)) +
+                       h.phase_rad;
             supply += h.rms * std::sin(a);
         }
     }
@@ -141,14 +173,17 @@ double noise_t::next()
         has_spare_ = false;
         return spare_;
     }
-    double u1 = ((bits() >> 11) + 1.0) * 0x1.0p-53; /* (0, 1] */
-    double u2 = (bits() >> 11) * 0x1.0p-53;
-    double r = std::sqrt(-2.0 * std::log(u1));
-    double s, c;
-    sincos(kTwoPi * u2, &s, &c);
-    spare_ = r * s;
+    /* Marsaglia's polar method: no trigonometry per pair. */
+    double u, v, q;
+    do {
+        u = (bits() >> 11) * 0x1.0p-52 - 1.0;
+        v = (bits() >> 11) * 0x1.0p-52 - 1.0;
+        q = u * u + v * v;
+    } while (q >= 1.0 || q == 0.0);
+    double f = std::sqrt(-2.0 * std::log(q) / q);
+    spare_ = v * f;
     has_spare_ = true;
-    return r * c;
+    return u * f;
 }
 
 } // namespace pqsim

@@ -58,6 +58,8 @@ void stream_t::start(int64_t internal_ns)
     origin_ns_ = internal_ns;
     t_ns_ = 0;
     tick_acc_ = 0;
+    last_period_ = 0;
+    angles_.assign(kMaxInputs, angle_tracker_t{});
 }
 
 void stream_t::skip_to(int64_t internal_ns, uint32_t ns24)
@@ -70,6 +72,8 @@ void stream_t::skip_to(int64_t internal_ns, uint32_t ns24)
     long double k = std::ceil(behind / period);
     t_ns_ += k * period;
     tick_acc_ = std::fmod(tick_acc_ + k * period * 16777216.0L / ns24, kTwo32);
+    last_period_ = 0;
+    angles_.assign(kMaxInputs, angle_tracker_t{});
 }
 
 void stream_t::set_pll(int mode, int ch)
@@ -129,6 +133,7 @@ long stream_t::available(int64_t internal_now) const
 void stream_t::advance(double rate, uint32_t ns24)
 {
     long double period = 1e9L / rate;
+    last_period_ = period;
     t_ns_ += period;
     tick_acc_ += period * 16777216.0L / ns24;
     if (tick_acc_ >= kTwo32)
@@ -169,7 +174,9 @@ size_t stream_t::read(uint8_t *buf, size_t size, long max_records, const read_ct
             int16_t s = 0;
             if (b < sc_->inputs && (ctx.on & (1u << b))) {
                 const input_t &in = sc_->input[b];
-                double v = signal_clean(in, t) + in.dc;
+                double s1, c1;
+                angles_[b].next(in, t, last_period_, s1, c1);
+                double v = signal_from(in, t, s1, c1) + in.dc;
                 if (in.noise > 0)
                     v += in.noise * noise_[b].next();
                 s = to_counts(v * in.scale);

@@ -62,7 +62,9 @@ private:
     int fs256_ = 0x280000;
     int pll_mode_ = 0, pll_ch_ = 0;
     double pll_on_s_ = 0;
+    long double last_period_ = 0; /* from the previous record to the next */
     std::vector<noise_t> noise_;
+    std::vector<angle_tracker_t> angles_;
 };
 
 } // namespace pqsim
