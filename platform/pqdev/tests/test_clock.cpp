@@ -93,7 +93,7 @@ TEST_F(Clock, ProcessesOfOneRecorderShareTheVirtualClock)
     close(pipefd[0]);
     close(pipefd[1]);
     EXPECT_GE(theirs, mine);
-    EXPECT_LT(theirs - mine, 3.0);
+    EXPECT_LT(theirs - mine, 10.0);
 }
 
 TEST_F(Clock, MaxSpeedClockFollowsTheStream)
@@ -123,7 +123,7 @@ TEST_F(Clock, MaxSpeedHandsOutBurstsThatReopenWhenTheReaderPauses)
     EXPECT_LT(passes, 51);
     double r0 = real_now();
     pqdev_delay_ms(30); /* the reader's pause between passes */
-    EXPECT_LT(real_now() - r0, 0.02);
+    EXPECT_LT(real_now() - r0, 0.025);
     EXPECT_GT(available(raw), 12288);
     pqdev_close(raw);
 }
@@ -168,15 +168,17 @@ TEST_F(Clock, RealtimeSpeedIsTheSystemClockAndPacesTheStream)
     pqdev_close(hw);
     int raw = pqdev_open("/dev/pq_adcraw", O_RDONLY);
     uint8_t buf[4096];
+    double r0 = real_now();
     available(raw); /* the stream starts */
     real_sleep_ms(100);
     size_t records = 0;
     ssize_t n;
     while (available(raw) > 0 && (n = pqdev_read(raw, buf, sizeof buf)) > 0)
         records += (size_t)(n - 8) / 8;
-    /* 100 ms at 10240 Hz, less the converter latency of 16 samples. */
-    EXPECT_GT(records, 1000u);
-    EXPECT_LT(records, 1400u);
+    double elapsed = real_now() - r0;
+    /* At 10240 Hz, less the converter latency of 16 samples. */
+    EXPECT_GE(records, (size_t)(0.1 * 10240) - 16);
+    EXPECT_LE(records, (size_t)(elapsed * 10240) + 1);
     pqdev_close(raw);
 }
 

@@ -116,7 +116,10 @@ TEST_F(Requests, BadInputMasksAreRefused)
 
 TEST_F(Requests, OffsetCalibrationMeasuresDcCoupledInputs)
 {
-    LoadFast("[input 1]\nscale = 50\ndc = 0.2\n[input 3]\nscale = 10\ndc = -1.5\n");
+    /* Four times real time: a measurement (half a second) is not over
+     * before the next request, and a pause of 1 s lets it finish. */
+    Load("[recorder]\nspeed = 4\nstart = 2026-01-04T00:00:00Z\n"
+         "[input 1]\nscale = 50\ndc = 0.2\n[input 3]\nscale = 10\ndc = -1.5\n");
     /* Reset: every input AC-coupled. */
     int ctl = pqdev_open("/dev/pq_control", O_RDWR);
     for (int b = 0; b < 8; ++b)
@@ -529,9 +532,11 @@ TEST_F(Board, OwnershipOfAProcessThatDiedIsTakenOver)
 
 TEST_F(Board, ArmingTriggerAndRecordReadoutFollowTheImpulse)
 {
-    /* Only the impulse on channel 2: a 1000-count half sine of 50 us at 0.5 s
-     * crosses a level code of 400 (800 counts) 14.76 us after it starts. */
-    LoadFast("[transient]\nimpulse = 0.5s 1000 50us 2\ngps = yes\n");
+    /* Only the impulse on channel 2: a 1000-count half sine of 50 us at 0.6 s
+     * crosses a level code of 400 (800 counts) 14.76 us after it starts. At
+     * twice real time the arming is done long before it, and the 131 ms of
+     * post-trigger recording leave time to see the triggered state. */
+    Load("[recorder]\nspeed = 2\n[transient]\nimpulse = 0.6s 1000 50us 2\ngps = yes\n");
     int fd = pqdev_open("/dev/pq_transient", O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ioctl_int(fd, 0xba00, 0), 0);
@@ -554,7 +559,7 @@ TEST_F(Board, ArmingTriggerAndRecordReadoutFollowTheImpulse)
 
     bool saw_triggered = false;
     uint32_t st;
-    for (int i = 0; i < 200 && (st = Status(fd)) != 0x8u; ++i) {
+    for (int i = 0; i < 300 && (st = Status(fd)) != 0x8u; ++i) {
         saw_triggered |= st == 0x4u;
         pqdev_delay_ms(10);
     }
@@ -562,7 +567,10 @@ TEST_F(Board, ArmingTriggerAndRecordReadoutFollowTheImpulse)
     ASSERT_EQ(Status(fd), 0x8u);
     ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba06, &info), 0);
     EXPECT_EQ(info.gps_sync, 1);
-    EXPECT_GE(info.time.sec, 1767484800);
+    struct timespec now;
+    pqdev_clock_gettime(CLOCK_REALTIME, &now);
+    EXPECT_LE(info.time.sec, now.tv_sec);
+    EXPECT_GE(info.time.sec, now.tv_sec - 5);
 
     /* The record starts 65537 - post groups of four periods before the
      * trigger: the trigger instant is index 4 x 32769. */
