@@ -148,6 +148,12 @@ extern "C" int pqdev_sim_dir(char *buf, size_t size)
 
 extern "C" void pqdev_sim_reset(void)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_fd_mutex);
+        for (const auto &entry : *g_fds)
+            close(entry.first);
+        g_fds->clear();
+    }
     recorder_reset();
 }
 

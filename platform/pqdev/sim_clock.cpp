@@ -43,8 +43,8 @@ enum mode_t { MODE_UNSET, MODE_HARDWARE, MODE_REALTIME, MODE_VIRTUAL };
 std::mutex g_mutex;
 std::atomic<int> g_mode{MODE_UNSET};
 clock_page_t *g_page = nullptr;
-bool g_page_mapped = false; /* shared file mapping (else anonymous) */
 std::atomic<uint64_t> g_reader_pauses{0};
+std::atomic<int> g_stream_open{0};
 thread_local bool t_reader = false;
 
 int64_t mono_ns()
@@ -98,17 +98,14 @@ clock_page_t *map_page(const scenario_t &sc)
             }
             void *m = ok ? mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
             close(fd);
-            if (m != MAP_FAILED) {
-                g_page_mapped = true;
+            if (m != MAP_FAILED)
                 return static_cast<clock_page_t *>(m);
-            }
         }
     }
     void *m = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
     page_init(*static_cast<clock_page_t *>(m), sc);
-    g_page_mapped = false;
     return static_cast<clock_page_t *>(m);
 }
 
@@ -223,6 +220,11 @@ void clock_mark_reader()
     t_reader = true;
 }
 
+void clock_stream_open(int delta)
+{
+    g_stream_open.fetch_add(delta, std::memory_order_acq_rel);
+}
+
 bool clock_is_max()
 {
     if (mode() != MODE_VIRTUAL)
@@ -236,7 +238,7 @@ void clock_forget()
     if (g_page != nullptr)
         munmap(g_page, 4096);
     g_page = nullptr;
-    g_page_mapped = false;
+    g_stream_open.store(0, std::memory_order_release);
     g_mode.store(MODE_UNSET, std::memory_order_release);
 }
 
@@ -317,7 +319,7 @@ extern "C" int pqdev_nanosleep(const struct timespec *req, struct timespec *rem)
     if (mode() != MODE_VIRTUAL)
         return nanosleep(req, rem);
     int64_t d = (int64_t)req->tv_sec * 1000000000LL + req->tv_nsec;
-    if (t_reader && g_page->speed == SPEED_MAX) {
+    if (t_reader && g_page->speed == SPEED_MAX && g_stream_open.load(std::memory_order_acquire) > 0) {
         /* The reader makes the clock move: waiting for it would wait for
          * itself. A short real pause lets the other threads in. */
         real_pause(std::min<int64_t>(d, 100000));

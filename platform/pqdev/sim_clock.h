@@ -16,6 +16,9 @@ void clock_push(int64_t internal_ns);
 uint64_t clock_reader_pauses();
 /* The calling thread reads raw samples. */
 void clock_mark_reader();
+/* Raw-sample descriptors open in this process: only while one is open does
+ * the reader's pause stay brief in max speed. */
+void clock_stream_open(int delta);
 bool clock_is_max();
 void clock_forget();
 

@@ -54,6 +54,7 @@ struct recorder_t {
     offsets_t offsets;
     int adcraw_open = 0;
     int board_open = 0;
+    pid_t board_pid = 0; /* process the count belongs to (a fork starts at 0) */
     long burst_left = kBurstBytes;
     uint64_t burst_pauses = 0;
     int64_t burst_low_since = 0;
@@ -192,7 +193,7 @@ int in_word(const void *arg, uint32_t &v)
 
 /* ---- /dev/pq_adcraw ---- */
 
-long max_available_bytes(const scenario_t &sc)
+long max_available_bytes()
 {
     recorder_t &r = *g_rec;
     uint64_t pauses = clock_reader_pauses();
@@ -205,7 +206,6 @@ long max_available_bytes(const scenario_t &sc)
     }
     if (r.burst_left <= kPassLimit && r.burst_low_since == 0)
         r.burst_low_since = now;
-    (void)sc;
     return r.burst_left;
 }
 
@@ -220,7 +220,7 @@ int adcraw_ioctl(const scenario_t &sc, unsigned long req, void *arg)
         const read_ctx_t &ctx = read_ctx(sc);
         long long bytes;
         if (clock_is_max())
-            bytes = max_available_bytes(sc);
+            bytes = max_available_bytes();
         else
             bytes = (long long)r.stream.available(clock_internal_ns()) *
                     PQ_ADCRAW_RECORD_SIZE(__builtin_popcount(ctx.selected));
@@ -425,7 +425,10 @@ bool owned_by_other()
 int board_open()
 {
     recorder_t &r = *g_rec;
+    if (r.board_pid != getpid())
+        r.board_open = 0;
     if (r.board_open == 0) {
+        r.board_pid = getpid();
         if (!sim_dir().empty()) {
             dir_lock_t lock;
             if (owned_by_other())
@@ -441,7 +444,7 @@ int board_open()
 void board_close()
 {
     recorder_t &r = *g_rec;
-    if (--r.board_open > 0 || sim_dir().empty())
+    if (r.board_pid != getpid() || --r.board_open > 0 || sim_dir().empty())
         return;
     dir_lock_t lock;
     std::ifstream in(owner_path());
@@ -646,6 +649,7 @@ void recorder_reset()
         r.board = board_t{};
         r.offsets = offsets_t{};
         r.adcraw_open = r.board_open = 0;
+        r.board_pid = 0;
         r.burst_left = kBurstBytes;
         r.burst_pauses = 0;
         r.burst_low_since = 0;
@@ -676,6 +680,7 @@ int recorder_open(sim_fd_t &f)
     case DEV_ADCRAW:
         if (g_rec->adcraw_open++ == 0 && g_rec->stream.started())
             g_rec->stream.skip_to(clock_internal_ns(), read_ctx(sc).ns24);
+        clock_stream_open(1);
         return 0;
     default:
         return 0;
@@ -687,8 +692,10 @@ void recorder_close(sim_fd_t &f)
     std::lock_guard<std::mutex> lock(g_rec->mutex);
     if (f.dev == DEV_TRANSIENT)
         board_close();
-    else if (f.dev == DEV_ADCRAW)
+    else if (f.dev == DEV_ADCRAW) {
         --g_rec->adcraw_open;
+        clock_stream_open(-1);
+    }
 }
 
 ssize_t recorder_read(sim_fd_t &f, void *buf, size_t count)

@@ -126,6 +126,11 @@ TEST_F(Clock, MaxSpeedHandsOutBurstsThatReopenWhenTheReaderPauses)
     EXPECT_LT(real_now() - r0, 0.025);
     EXPECT_GT(available(raw), 12288);
     pqdev_close(raw);
+    /* Once the raw device is closed (acquisition off), the same thread's
+     * pauses are real pauses again. */
+    r0 = real_now();
+    pqdev_delay_ms(40);
+    EXPECT_GT(real_now() - r0, 0.035);
 }
 
 TEST_F(Clock, OtherThreadsPausesEndAsTheStreamMovesTheClock)

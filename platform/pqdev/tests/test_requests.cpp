@@ -511,6 +511,12 @@ TEST_F(Board, SecondProcessIsBusyWhileTheFirstHoldsTheBoard)
         return errno == EBUSY ? 16 : 1;
     };
     EXPECT_EQ(in_child(child_open), 16);
+    /* A forked child without a fresh start is another process too. */
+    EXPECT_EQ(in_child([] {
+                  int f = pqdev_open("/dev/pq_transient", O_RDWR);
+                  return f < 0 && errno == EBUSY ? 16 : 1;
+              }),
+              16);
     pqdev_close(fd);
     EXPECT_EQ(FileText("transient.owner"), "");
     EXPECT_EQ(in_child(child_open), 0);

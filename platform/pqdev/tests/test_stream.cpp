@@ -180,6 +180,34 @@ TEST_F(StreamTest, FirstSampleTimeIsTheScenarioStartInMaxSpeed)
     EXPECT_LT(d.t[0], 1767484800.0L + 5.0L);
 }
 
+TEST_F(StreamTest, HeaderTimeLessTheLatencyIsTheFirstSampleTime)
+{
+    /* Max speed: the stream starts at the recorder's clock when first asked,
+     * and the clock runs at real pace until then, so the first record's time
+     * lies between two clock readings taken around that request. */
+    Load("[recorder]\nspeed = max\n[input 0]\nrms = 1\n");
+    int raw = pqdev_open("/dev/pq_adcraw", 0);
+    struct timespec a, b;
+    pqdev_clock_gettime(CLOCK_REALTIME, &a);
+    int avail = 0;
+    ASSERT_EQ(pqdev_ioctl(raw, PQ_ADCRAW_IOC_GET_AVAIL, &avail), 0);
+    pqdev_clock_gettime(CLOCK_REALTIME, &b);
+    uint8_t buf[4096];
+    ssize_t n = pqdev_read(raw, buf, sizeof buf);
+    pqdev_close(raw);
+    ASSERT_GT(n, 30);
+    decoded_t d;
+    d.n_ch = 8;
+    d.s.resize(8);
+    decode_read(d, buf, (size_t)n, 25u << 24, 0x280000);
+    long double lo = a.tv_sec + a.tv_nsec * 1e-9L, hi = b.tv_sec + b.tv_nsec * 1e-9L;
+    EXPECT_GE(d.t[0], lo - 1e-9L);
+    EXPECT_LE(d.t[0], hi + 1e-9L);
+    /* The header itself is 16 sample periods later. */
+    long double header = (int32_t)le32(buf) + le32(buf + 4) * 1e-9L;
+    EXPECT_NEAR((double)(header - d.t[0]), 16 / 10240.0, 1e-9);
+}
+
 TEST_F(StreamTest, SetFsChangesTheDeliveredRateAndThePhaseFollowsTime)
 {
     Load("[recorder]\nspeed = max\n[input 0]\nscale = 100\nrms = 100\n");
