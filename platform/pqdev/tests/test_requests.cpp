@@ -4,6 +4,8 @@
  * not taken from the layer's headers, except for the record layouts. */
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -441,6 +443,32 @@ TEST_F(Requests, RealFilesBelowPqRootAndOtherPathsPassThrough)
     EXPECT_EQ(pqdev_write(fd, "xy", 2), 2);
     pqdev_close(fd);
     EXPECT_EQ(std::filesystem::file_size(other), 2u);
+}
+
+TEST_F(Requests, ExistingDeviceNodesReachTheKernelAndTheClockIsTheSystems)
+{
+    Load("[recorder]\nspeed = max\nstart = 2026-01-04T00:00:00Z\n");
+    std::filesystem::create_directories(root_ + "/dev");
+    /* A node with the numbers of the kernel's null device stands for a
+     * real driver. */
+    if (mknod((root_ + "/dev/pq_adcraw").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot create device nodes here";
+    EXPECT_EQ(pqdev_is_simulated("/dev/pq_adcraw"), 0);
+    EXPECT_EQ(pqdev_is_simulated("/dev/pq_control"), 1);
+    int fd = pqdev_open("/dev/pq_adcraw", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int avail = 0;
+    errno = 0;
+    EXPECT_EQ(pqdev_ioctl(fd, 0x80049A01, &avail), -1);
+    EXPECT_EQ(errno, ENOTTY); /* the null device knows no such request */
+    char buf[16];
+    EXPECT_EQ(pqdev_read(fd, buf, sizeof buf), 0);
+    EXPECT_EQ(pqdev_close(fd), 0);
+    EXPECT_EQ(pqdev_clock_is_virtual(), 0);
+    struct timespec sys, rec;
+    clock_gettime(CLOCK_REALTIME, &sys);
+    pqdev_clock_gettime(CLOCK_REALTIME, &rec);
+    EXPECT_NEAR((double)rec.tv_sec, (double)sys.tv_sec, 2.0);
 }
 
 TEST_F(Requests, UnknownRequestsMissingArgumentsAndWritesAreRefused)
