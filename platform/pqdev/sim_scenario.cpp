@@ -206,7 +206,7 @@ private:
     int input_ = 0;
     int max_input_ = -1, max_input_line_ = 0;
     std::vector<pending_harmonic_t> relative_;
-    std::map<int, int> envelope_line_[kMaxInputs]; /* start index -> line, for messages */
+    std::map<int32_t, int> eeprom_line_; /* area -> line of its text */
 };
 
 int parser_t::run(const std::string &text, std::string &err)
@@ -543,6 +543,7 @@ int parser_t::line_eeprom(const std::string &key, const std::string &value)
         if (!selector(k[1], sel))
             return fail("EEPROM areas are named 'channel' or 'module.channel'");
         sc_.eeprom_text[sel] = value;
+        eeprom_line_[sel] = line_;
         return 0;
     }
     return fail("unknown key '" + key + "' in [eeprom]");
@@ -570,7 +571,7 @@ int parser_t::finish()
         auto it = sc_.eeprom_sizes.find(sel);
         int size = it == sc_.eeprom_sizes.end() ? sc_.eeprom_size : it->second;
         if ((int)text.size() > size) {
-            line_ = 0;
+            line_ = eeprom_line_[sel];
             return fail("EEPROM area " + std::to_string(sel) + " text is longer than its " +
                         std::to_string(size) + " bytes");
         }

@@ -112,7 +112,7 @@ TEST(Scenario, ErrorsNameFileLineAndReason)
         {"[transient]\nimpulse = 1s 1000 50us 4\n", "f:2:", "channel 0..3"},
         {"[transient]\nimpulse = 1s 1000 50us 1\nimpulse = 1.00001s 900 50us 1\n", "f:3:", "overlaps"},
         {"[transient]\nboard = maybe\n", "f:2:", "board must be"},
-        {"[eeprom]\nsize = 4\narea 0 = TOO LONG\n", "f:0:", "longer than"},
+        {"[eeprom]\narea 0 = TOO LONG\nsize = 4\n", "f:2:", "longer than"},
         {"[eeprom]\nregion 0 = x\n", "f:2:", "unknown key"},
         {"[recorder\n", "f:1:", "without ']'"},
         {"[recorder]\nseed\n", "f:2:", "expected 'key = value'"},
