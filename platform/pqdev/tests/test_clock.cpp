@@ -125,6 +125,11 @@ TEST_F(Clock, MaxSpeedHandsOutBurstsThatReopenWhenTheReaderPauses)
     pqdev_delay_ms(30); /* the reader's pause between passes */
     EXPECT_LT(real_now() - r0, 0.025);
     EXPECT_GT(available(raw), 12288);
+    /* A reader that pauses some other way gets the next burst 1 ms later. */
+    while (available(raw) > 12288)
+        ASSERT_GT(pqdev_read(raw, buf, sizeof buf), 0);
+    real_sleep_ms(2);
+    EXPECT_GT(available(raw), 12288);
     pqdev_close(raw);
     /* Once the raw device is closed (acquisition off), the same thread's
      * pauses are real pauses again. */
