@@ -40,5 +40,6 @@ typedef struct {
     int32_t offset;         /* measured offset in ADC counts */
     int32_t offset2;
 } offset_data_t;
+PQ_DRV_SIZE_CHECK(offset_data_t, 20);
 
 #endif

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "pq_drvtime.h"
+
 #define PQ_CONTROL_PATH "/dev/pq_control"
 
 #define PQ_CONTROL_IOC_SET_FS 0x4004AA00u          /* in: rate in Hz x 256 */
@@ -30,6 +32,7 @@ typedef struct {
     int32_t led;      /* LED number below */
     uint32_t pattern; /* 32-bit blink pattern; 0 off, 0xffffffff steady */
 } pq_led_t;
+PQ_DRV_SIZE_CHECK(pq_led_t, 8);
 
 /* LED numbers; the channel number in a name is the hardware input plus 1. */
 enum pq_led_number {

@@ -11,4 +11,11 @@ typedef struct {
     uint32_t ns;
 } pq_drvtime_t;
 
+/* The driver records have fixed sizes; these checks keep them so. */
+#ifdef __cplusplus
+#define PQ_DRV_SIZE_CHECK(type, size) static_assert(sizeof(type) == (size), #type)
+#else
+#define PQ_DRV_SIZE_CHECK(type, size) _Static_assert(sizeof(type) == (size), #type)
+#endif
+
 #endif

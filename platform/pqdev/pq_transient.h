@@ -51,5 +51,6 @@ typedef struct {
     pq_drvtime_t time; /* time of the record's trigger */
     int32_t gps_sync;  /* INFO_INVAL until the board has triggered */
 } time_info_t;
+PQ_DRV_SIZE_CHECK(time_info_t, 12);
 
 #endif
