@@ -145,7 +145,8 @@ int Ini_GetInt(IniText ini, const char *section, const char *item, int *value) {
   if (!v) return 0;
   char *end = nullptr;
   errno = 0;
-  long x = std::strtol(decoded(*v).c_str(), &end, 0);
+  std::string s = decoded(*v);
+  long x = std::strtol(s.c_str(), &end, 0);
   if (errno || !end || *end || x < INT32_MIN || x > INT32_MAX)
     return fail(UIEInvalidType, "ini item \"%s\" = \"%s\" is no integer", item, v->c_str());
   *value = static_cast<int>(x);
