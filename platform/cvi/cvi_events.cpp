@@ -141,7 +141,7 @@ static void default_key(int panel, int control, int key) {
       dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);
     return;
   }
-  if (c->style == CTRL_TEXT_BOX && key == (VAL_MENUKEY_MODIFIER | 'C')) {
+  if (c->style == CTRL_TEXT_BOX && (key == (VAL_MENUKEY_MODIFIER | 'C') || key == (VAL_MENUKEY_MODIFIER | 'c'))) {
     Value st, ln;
     attr_get(*c, ATTR_TEXT_SELECTION_START, &st);
     attr_get(*c, ATTR_TEXT_SELECTION_LENGTH, &ln);

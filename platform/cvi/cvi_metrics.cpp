@@ -141,7 +141,7 @@ const char *GetUILErrorString(int errorCode) {
     case UIENotInCallback: return "Only valid during a callback";
     case UIEInvalidArgument: return "Invalid argument";
     case UIEReadOnlyAttribute: return "The attribute cannot be set";
-    case UIEItemDimmed: return "The menu item is dimmed";
+    case UIEItemDimmed: return "The menu item or control is dimmed or hidden";
     default: return "Unknown error";
   }
 }

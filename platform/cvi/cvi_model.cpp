@@ -195,6 +195,11 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
       return true;
     }
     case ATTR_DFLT_VALUE: *out = c.defaultValue; return true;
+    case ATTR_LABEL_TEXT:
+      // A text message's label is its text.
+      if (c.style != CTRL_TEXT_MSG) break;
+      *out = Value::ofText(c.value.s);
+      return true;
     case ATTR_CTRL_INDEX: *out = Value::ofInt(c.index); return true;
     case ATTR_NEXT_CTRL: {
       Panel *p = find_panel(c.panel);
@@ -453,6 +458,20 @@ int attr_set(Ctrl &c, int attribute, const Value &v) {
   }
   if (attribute == ATTR_HEIGHT || attribute == ATTR_WIDTH) {
     if (cv.i < 0) return fail(UIEInvalidAttributeValue, "control size %lld is negative", cv.i);
+  }
+  if (attribute == ATTR_LABEL_TEXT && c.style == CTRL_TEXT_MSG) c.value = cv;
+  if (attribute == ATTR_DATA_TYPE) {
+    if (cv.i < VAL_CHAR || cv.i > VAL_UNSIGNED_CHAR) return fail(UIEInvalidAttributeValue, "data type %lld", cv.i);
+    bool text = cv.i == VAL_STRING;
+    if (text != is_text_value_style(c.style) && !is_list_style(c.style))
+      return fail(UIEInvalidAttributeValue, "control %d cannot hold data type %lld", c.id, cv.i);
+    c.attrs[attribute] = cv;
+    if (c.style == CTRL_NUMERIC || c.style == CTRL_METER || c.style == CTRL_SLIDE) {
+      c.value = is_double_type(static_cast<int>(cv.i)) ? Value::ofDouble(c.value.asDouble())
+                                                       : Value::ofInt(static_cast<long long>(c.value.asDouble()));
+      c.defaultValue = c.value;
+    }
+    return 0;
   }
   c.attrs[attribute] = cv;
   if (attribute == ATTR_INTERVAL || attribute == ATTR_ENABLED) timer_restart(c);

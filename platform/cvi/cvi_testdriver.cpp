@@ -21,7 +21,14 @@ static int user_target(int panel) {
 int cvi_test_post(int panel, int control, int event, int eventData1, int eventData2) {
   int rc = user_target(panel);
   if (rc < 0) return rc;
-  if (!find_ctrl(panel, control)) return fail(UIEInvalidControl, "control %d of panel %d does not exist", control, panel);
+  Ctrl *c = find_ctrl(panel, control);
+  if (!c) return fail(UIEInvalidControl, "control %d of panel %d does not exist", control, panel);
+  // A user cannot reach a dimmed or hidden control; a test that tries is wrong.
+  Value dimmed, visible;
+  attr_get(*c, ATTR_DIMMED, &dimmed);
+  attr_get(*c, ATTR_VISIBLE, &visible);
+  if (dimmed.asInt() || !visible.asInt())
+    return fail(UIEItemDimmed, "control %d of panel %d is dimmed or hidden", control, panel);
   Event e;
   e.kind = Event::Control;
   e.panel = panel;
@@ -50,14 +57,21 @@ int cvi_test_post_panel(int panel, int event, int eventData1, int eventData2) {
 
 int cvi_test_commit(int panel, int control) { return cvi_test_post(panel, control, EVENT_COMMIT, 0, 0); }
 
-int cvi_test_set_and_commit(int panel, int control, int value) {
+template <typename T>
+static int set_and_commit(int panel, int control, T value) {
   int rc = user_target(panel);
   if (rc < 0) return rc;
+  Ctrl *c = find_ctrl(panel, control);
+  if (c && !is_operable(*c)) return fail(UIEItemDimmed, "control %d of panel %d cannot be operated", control, panel);
   rc = SetCtrlVal(panel, control, value);
   if (rc < 0) return rc;
   rc = cvi_test_post(panel, control, EVENT_VAL_CHANGED, 0, 0);
   return rc < 0 ? rc : cvi_test_post(panel, control, EVENT_COMMIT, 0, 0);
 }
+
+int cvi_test_set_and_commit(int panel, int control, int value) { return set_and_commit(panel, control, value); }
+int cvi_test_set_and_commit(int panel, int control, double value) { return set_and_commit(panel, control, value); }
+int cvi_test_set_and_commit(int panel, int control, const char *value) { return set_and_commit(panel, control, value); }
 
 static int click(int panel, int control, int event, int y, int x) {
   int rc = cvi_test_post(panel, control, event, y, x);

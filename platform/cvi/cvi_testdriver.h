@@ -15,7 +15,10 @@ void cvi_test_reset(void);
 int cvi_test_post(int panel, int control, int event, int eventData1, int eventData2);
 int cvi_test_post_panel(int panel, int event, int eventData1, int eventData2);
 int cvi_test_commit(int panel, int control);
-int cvi_test_set_and_commit(int panel, int control, int value);  // value change, value changed, commit
+// The user changes a value: new value, value changed, commit.
+int cvi_test_set_and_commit(int panel, int control, int value);
+int cvi_test_set_and_commit(int panel, int control, double value);
+int cvi_test_set_and_commit(int panel, int control, const char *value);
 int cvi_test_click(int panel, int control, int y, int x);        // left click at panel coordinates
 int cvi_test_double_click(int panel, int control, int y, int x);
 int cvi_test_key(int panel, int keyCode);  // to the panel's active control

@@ -5,7 +5,7 @@
 #include "cvi_test_fixture.h"
 #include "cvi_toolbox.h"
 
-enum { OK = 2, NAME = 3, LEVEL = 4, COUNT = 5, RING = 9, TEXT = 12, TIMER = 14, INSERT = 20 };
+enum { OK = 2, NAME = 3, LEVEL = 4, COUNT = 5, RING = 9, TEXT = 12, TIMER = 14 };
 
 static int g_record;
 
@@ -434,4 +434,49 @@ TEST_F(UiTest, CloseBoxCommitsThePanelsCloseControl) {
   EXPECT_EQ(g_seen[1].who, "OkCb");
   EXPECT_EQ(g_seen[1].event, EVENT_COMMIT);
   EXPECT_EQ(SetPanelAttribute(p, ATTR_CLOSE_CTRL, 99), UIEInvalidControl);
+}
+
+TEST_F(UiTest, DimmedOrHiddenControlsTakeNoUserInput) {
+  int p = loadEvery();
+  SetCtrlAttribute(p, OK, ATTR_DIMMED, 1);
+  EXPECT_EQ(cvi_test_commit(p, OK), UIEItemDimmed);
+  SetCtrlAttribute(p, OK, ATTR_DIMMED, 0);
+  SetCtrlAttribute(p, OK, ATTR_VISIBLE, 0);
+  EXPECT_EQ(cvi_test_click(p, OK, 1, 1), UIEItemDimmed);
+  SetCtrlAttribute(p, OK, ATTR_VISIBLE, 1);
+  EXPECT_EQ(cvi_test_click(p, OK, 1, 1), 0);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].event, EVENT_LEFT_CLICK);
+  EXPECT_EQ(g_seen[0].d1, 1);
+}
+
+TEST_F(UiTest, RunUserInterfaceFollowsTheRealClockInTheProgram) {
+  cvi_clock_set_virtual(0);
+  int p = loadEvery();
+  InstallCtrlCallback(p, TIMER, QuitCb, nullptr);
+  SetCtrlAttribute(p, TIMER, ATTR_INTERVAL, 0.02);
+  SetCtrlAttribute(p, TIMER, ATTR_ENABLED, 1);
+  double t0 = Timer();
+  EXPECT_EQ(RunUserInterface(), 7);
+  double waited = Timer() - t0;
+  EXPECT_GE(waited, 0.019);
+  EXPECT_LT(waited, 5.0);  // returned at all, without waiting for anything else
+}
+
+TEST_F(UiTest, UserValueChangeSendsValueChangedThenCommit) {
+  int p = loadEvery();
+  ASSERT_EQ(cvi_test_set_and_commit(p, LEVEL, 4.5), 0);
+  ASSERT_EQ(cvi_test_set_and_commit(p, NAME, "Nord"), 0);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(g_seen.size(), 4u);
+  EXPECT_EQ(g_seen[0].control, LEVEL);
+  EXPECT_EQ(g_seen[0].event, EVENT_VAL_CHANGED);
+  EXPECT_EQ(g_seen[1].event, EVENT_COMMIT);
+  EXPECT_EQ(g_seen[3].control, NAME);
+  double level;
+  GetCtrlVal(p, LEVEL, &level);
+  EXPECT_DOUBLE_EQ(level, 4.5);
+  SetCtrlAttribute(p, NAME, ATTR_CTRL_MODE, VAL_INDICATOR);
+  EXPECT_EQ(cvi_test_set_and_commit(p, NAME, "x"), UIEItemDimmed);
 }

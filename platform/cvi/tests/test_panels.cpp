@@ -341,3 +341,27 @@ TEST_F(UiTest, PanelGeometryVisibilityAndNewControls) {
   EXPECT_EQ(next, 0);
   EXPECT_EQ(NewCtrl(p, 4711, "", 0, 0), UIEInvalidType);
 }
+
+TEST_F(UiTest, TextMessageLabelIsItsTextAndDataTypeConvertsTheValue) {
+  int p = loadEvery();
+  SetCtrlAttribute(p, MSG, ATTR_LABEL_TEXT, "Connected");
+  char text[32];
+  GetCtrlVal(p, MSG, text);
+  EXPECT_STREQ(text, "Connected");
+  SetCtrlVal(p, MSG, "Offline");
+  GetCtrlAttribute(p, MSG, ATTR_LABEL_TEXT, text);
+  EXPECT_STREQ(text, "Offline");
+
+  SetCtrlVal(p, COUNT, 7);
+  ASSERT_EQ(SetCtrlAttribute(p, COUNT, ATTR_DATA_TYPE, VAL_DOUBLE), 0);
+  SetCtrlVal(p, COUNT, 2.75);
+  double d = 0;
+  GetCtrlVal(p, COUNT, &d);
+  EXPECT_DOUBLE_EQ(d, 2.75);
+  ASSERT_EQ(SetCtrlAttribute(p, COUNT, ATTR_DATA_TYPE, VAL_INTEGER), 0);
+  int i = 0;
+  GetCtrlVal(p, COUNT, &i);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(SetCtrlAttribute(p, COUNT, ATTR_DATA_TYPE, VAL_STRING), UIEInvalidAttributeValue);
+  EXPECT_EQ(SetCtrlAttribute(p, NAME, ATTR_DATA_TYPE, VAL_INTEGER), UIEInvalidAttributeValue);
+}
