@@ -163,7 +163,9 @@ struct State {
   int timersSuspended = 0;
   // mouse as the test driver last put it
   int mousePanel = 0, mouseX = 0, mouseY = 0, mouseLeft = 0, mouseRight = 0, mouseKeys = 0;
-  std::vector<int> keySlots;  // replaceable keys of the key-press events in progress
+  // Replaceable keys of the key-press events in progress; a deque keeps a
+  // slot's address while nested events push more.
+  std::deque<int> keySlots;
   std::deque<PopupAnswer> popupAnswers;
   std::vector<PopupRecord> popupLog;
   std::vector<std::string> log;

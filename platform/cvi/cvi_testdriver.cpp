@@ -73,17 +73,40 @@ int cvi_test_set_and_commit(int panel, int control, int value) { return set_and_
 int cvi_test_set_and_commit(int panel, int control, double value) { return set_and_commit(panel, control, value); }
 int cvi_test_set_and_commit(int panel, int control, const char *value) { return set_and_commit(panel, control, value); }
 
+static void post_focus(int panel, int control, int event) {
+  Event e;
+  e.kind = Event::Control;
+  e.panel = panel;
+  e.control = control;
+  e.event = event;
+  e.fromUser = true;
+  post(e);
+}
+
+// A click on an operable control moves the focus to it first, as the mouse does.
 static int click(int panel, int control, int event, int y, int x) {
+  Panel *p = find_panel(panel);
+  Ctrl *c = find_ctrl(panel, control);
+  int old = p ? p->activeCtrl : 0;
+  bool takesFocus = p && c && is_operable(*c) && old != control;
+  if (takesFocus) {
+    int rc = user_target(panel);
+    if (rc < 0) return rc;
+    Value dimmed, visible;
+    attr_get(*c, ATTR_DIMMED, &dimmed);
+    attr_get(*c, ATTR_VISIBLE, &visible);
+    if (!dimmed.asInt() && visible.asInt()) {
+      if (old && find_ctrl(panel, old)) post_focus(panel, old, EVENT_LOST_FOCUS);
+      p->activeCtrl = control;
+      post_focus(panel, control, EVENT_GOT_FOCUS);
+    }
+  }
   int rc = cvi_test_post(panel, control, event, y, x);
   if (rc < 0) return rc;
   State &s = state();
   s.mousePanel = panel;
   s.mouseY = y;
   s.mouseX = x;
-  if (Panel *p = find_panel(panel)) {
-    Ctrl *c = find_ctrl(panel, control);
-    if (c && is_operable(*c)) p->activeCtrl = control;
-  }
   return 0;
 }
 

@@ -444,11 +444,19 @@ TEST_F(UiTest, DimmedOrHiddenControlsTakeNoUserInput) {
   SetCtrlAttribute(p, OK, ATTR_VISIBLE, 0);
   EXPECT_EQ(cvi_test_click(p, OK, 1, 1), UIEItemDimmed);
   SetCtrlAttribute(p, OK, ATTR_VISIBLE, 1);
-  EXPECT_EQ(cvi_test_click(p, OK, 1, 1), 0);
+  SetActiveCtrl(p, NAME);
+  EXPECT_EQ(cvi_test_click(p, OK, 1, 2), 0);
   cvi_test_run_until_idle();
-  ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_EQ(g_seen[0].event, EVENT_LEFT_CLICK);
-  EXPECT_EQ(g_seen[0].d1, 1);
+  // The click moves the focus first: lost focus, got focus, then the click.
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].control, NAME);
+  EXPECT_EQ(g_seen[0].event, EVENT_LOST_FOCUS);
+  EXPECT_EQ(g_seen[1].control, OK);
+  EXPECT_EQ(g_seen[1].event, EVENT_GOT_FOCUS);
+  EXPECT_EQ(g_seen[2].event, EVENT_LEFT_CLICK);
+  EXPECT_EQ(g_seen[2].d1, 1);
+  EXPECT_EQ(g_seen[2].d2, 2);
+  EXPECT_EQ(GetActiveCtrl(p), OK);
 }
 
 TEST_F(UiTest, RunUserInterfaceFollowsTheRealClockInTheProgram) {
