@@ -190,6 +190,7 @@ int lookup_ctrl(int panel, int control, Panel **p, Ctrl **c);
 
 bool is_list_style(int style);
 bool is_text_value_style(int style);
+bool is_binary_style(int style);
 bool is_operable(const Ctrl &c);
 // Default value of a control attribute, or nullptr when it has no meaning there.
 bool attr_get(const Ctrl &c, int attribute, Value *out);
@@ -205,6 +206,11 @@ void post(const Event &e);
 void dispatch(const Event &e);
 int dispatch_ctrl_event(int panel, int control, int event, int data1, int data2);
 int dispatch_panel_event(int panel, int event, int data1, int data2);
+// The stages of a dispatch, without the main callback for the later two.
+int call_main(int panel, int control, int event, int d1, int d2);
+int call_ctrl(int panel, int control, int event, int d1, int d2);
+int call_panel(int panel, int event, int d1, int d2);
+void dispatch_key(const Event &e);
 bool panel_accepts_user_input(int panel);
 int topmost_popup();
 void check_timers();

@@ -1,0 +1,144 @@
+// Key presses: the main callback, then the control's callbacks, then the
+// panel's see the key; each may replace it (through its key slot) or swallow
+// it. What is left reaches the control: typing into text fields, Tab moving
+// the focus, Enter committing, shortcut keys committing their control.
+#include <algorithm>
+
+#include "cvi_model.h"
+
+namespace cvi {
+
+static void move_focus(Panel *p, int direction) {
+  int panel = p->handle;
+  std::vector<int> order = p->tabOrder;
+  if (order.empty()) return;
+  auto it = std::find(order.begin(), order.end(), p->activeCtrl);
+  int start = it == order.end() ? (direction > 0 ? -1 : 0) : static_cast<int>(it - order.begin());
+  int n = static_cast<int>(order.size());
+  for (int step = 1; step <= n; step++) {
+    int k = ((start + direction * step) % n + n) % n;
+    Ctrl *c = find_ctrl(panel, order[k]);
+    if (c && is_operable(*c)) {
+      int old = p->activeCtrl;
+      if (old == order[k]) return;
+      if (old) dispatch_ctrl_event(panel, old, EVENT_LOST_FOCUS, 0, 0);
+      p = find_panel(panel);
+      if (!p) return;
+      p->activeCtrl = order[k];
+      dispatch_ctrl_event(panel, order[k], EVENT_GOT_FOCUS, 0, 0);
+      return;
+    }
+  }
+}
+
+static void type_into_string(int panel, Ctrl &c, int key) {
+  Value startV, lenV, maxV;
+  attr_get(c, ATTR_TEXT_SELECTION_START, &startV);
+  attr_get(c, ATTR_TEXT_SELECTION_LENGTH, &lenV);
+  std::string &text = c.value.s;
+  size_t start = std::min(static_cast<size_t>(std::max<long long>(0, startV.asInt())), text.size());
+  size_t len = std::min(static_cast<size_t>(std::max<long long>(0, lenV.asInt())), text.size() - start);
+  if (key == VAL_BACKSPACE_VKEY || key == VAL_FWD_DELETE_VKEY) {
+    if (len == 0) {
+      if (key == VAL_BACKSPACE_VKEY && start > 0) start--, len = 1;
+      else if (key == VAL_FWD_DELETE_VKEY && start < text.size()) len = 1;
+    }
+    text.erase(start, len);
+  } else {
+    attr_get(c, ATTR_MAX_ENTRY_LENGTH, &maxV);
+    if (maxV.asInt() > 0 && text.size() - len + 1 > static_cast<size_t>(maxV.asInt())) {
+      state().beeps++;
+      return;
+    }
+    text.replace(start, len, 1, static_cast<char>(key & 0xFF));
+    start++;
+  }
+  c.attrs[ATTR_TEXT_SELECTION_START] = Value::ofInt(static_cast<long long>(start));
+  c.attrs[ATTR_TEXT_SELECTION_LENGTH] = Value::ofInt(0);
+  dispatch_ctrl_event(panel, c.id, EVENT_VAL_CHANGED, 0, 0);
+}
+
+// What a control does with a key that no callback swallowed.
+static void default_key(int panel, int control, int key) {
+  Panel *p = find_panel(panel);
+  if (!p) return;
+  int bare = key & ~VAL_SHIFT_MODIFIER;
+  for (int id : p->tabOrder) {
+    Ctrl *c = find_ctrl(panel, id);
+    Value sk;
+    if (c && attr_get(*c, ATTR_SHORTCUT_KEY, &sk) && sk.asInt() == key && key != 0 && is_operable(*c)) {
+      dispatch_ctrl_event(panel, id, EVENT_COMMIT, 0, 0);
+      return;
+    }
+  }
+  if (bare == VAL_TAB_VKEY) {
+    move_focus(p, (key & VAL_SHIFT_MODIFIER) ? -1 : 1);
+    return;
+  }
+  Ctrl *c = control ? find_ctrl(panel, control) : nullptr;
+  if (!c || !is_operable(*c)) return;
+  if (key == VAL_ENTER_VKEY) {
+    dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);
+    return;
+  }
+  if (is_list_style(c->style) && (key == VAL_UP_ARROW_VKEY || key == VAL_DOWN_ARROW_VKEY)) {
+    int n = static_cast<int>(c->items.size());
+    int idx = c->index + (key == VAL_DOWN_ARROW_VKEY ? 1 : -1);
+    if (n == 0 || idx < 0 || idx >= n) return;
+    c->index = idx;
+    if (dispatch_ctrl_event(panel, control, EVENT_VAL_CHANGED, 0, 0) == 0)
+      dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);
+    return;
+  }
+  if (c->style == CTRL_TEXT_BOX && (key == (VAL_MENUKEY_MODIFIER | 'C') || key == (VAL_MENUKEY_MODIFIER | 'c'))) {
+    Value st, ln;
+    attr_get(*c, ATTR_TEXT_SELECTION_START, &st);
+    attr_get(*c, ATTR_TEXT_SELECTION_LENGTH, &ln);
+    size_t s0 = std::min(static_cast<size_t>(std::max<long long>(0, st.asInt())), c->value.s.size());
+    state().clipboardText = c->value.s.substr(s0, static_cast<size_t>(std::max<long long>(0, ln.asInt())));
+    return;
+  }
+  bool printable = (key & ~0xFF) == 0 && key >= 0x20 && key != 0x7F;
+  if (c->style == CTRL_STRING || c->style == CTRL_TEXT_BOX) {
+    if (printable || key == VAL_BACKSPACE_VKEY || key == VAL_FWD_DELETE_VKEY) type_into_string(panel, *c, key);
+  }
+}
+
+void dispatch_key(const Event &e) {
+  Panel *p = find_panel(e.panel);
+  if (!p) return;
+  State &s = state();
+  int control = p->activeCtrl && find_ctrl(e.panel, p->activeCtrl) ? p->activeCtrl : 0;
+  s.keySlots.push_back(e.data1);
+  size_t slot = s.keySlots.size() - 1;
+  int handle = static_cast<int>(slot) + 1;
+  auto key = [&] { return state().keySlots[slot]; };
+  bool swallowed = call_main(e.panel, control, EVENT_KEYPRESS, key(), handle) != 0;
+  if (!swallowed && control) swallowed = call_ctrl(e.panel, control, EVENT_KEYPRESS, key(), handle) != 0;
+  if (!swallowed) swallowed = call_panel(e.panel, EVENT_KEYPRESS, key(), handle) != 0;
+  int finalKey = key();
+  state().keySlots.resize(slot);
+  if (!swallowed) default_key(e.panel, control, finalKey);
+}
+
+}  // namespace cvi
+
+using namespace cvi;
+
+int FakeKeystroke(int keyCode) {
+  State &s = state();
+  int panel = topmost_popup() ? topmost_popup() : s.activePanel;
+  if (!find_panel(panel)) return fail(UIEInvalidPanel, "no active panel for a keystroke");
+  Event e;
+  e.kind = Event::Key;
+  e.panel = panel;
+  e.data1 = keyCode;
+  post(e);
+  return 0;
+}
+
+int *GetKeyPressEventPointer(int eventData2) {
+  State &s = state();
+  if (eventData2 < 1 || eventData2 > static_cast<int>(s.keySlots.size())) return nullptr;
+  return &s.keySlots[eventData2 - 1];
+}
