@@ -148,6 +148,10 @@ static int set_val(int panel, int control, const Value &v) {
 int SetCtrlVal(int panel, int control, int value) { return set_val(panel, control, Value::ofInt(value)); }
 int SetCtrlVal(int panel, int control, unsigned value) { return set_val(panel, control, Value::ofInt(value)); }
 int SetCtrlVal(int panel, int control, long value) { return set_val(panel, control, Value::ofInt(value)); }
+int SetCtrlVal(int panel, int control, unsigned long value) {
+  return set_val(panel, control, Value::ofInt(static_cast<long long>(value)));
+}
+int SetCtrlVal(int panel, int control, long long value) { return set_val(panel, control, Value::ofInt(value)); }
 int SetCtrlVal(int panel, int control, double value) { return set_val(panel, control, Value::ofDouble(value)); }
 int SetCtrlVal(int panel, int control, const char *value) {
   return set_val(panel, control, Value::ofText(value ? value : ""));
@@ -183,6 +187,7 @@ static int get_number(int panel, int control, T *out) {
 int GetCtrlVal(int panel, int control, int *value) { return get_number(panel, control, value); }
 int GetCtrlVal(int panel, int control, unsigned *value) { return get_number(panel, control, value); }
 int GetCtrlVal(int panel, int control, short *value) { return get_number(panel, control, value); }
+int GetCtrlVal(int panel, int control, long *value) { return get_number(panel, control, value); }
 int GetCtrlVal(int panel, int control, double *value) { return get_number(panel, control, value); }
 int GetCtrlVal(int panel, int control, float *value) { return get_number(panel, control, value); }
 int GetCtrlVal(int panel, int control, char *value) {
@@ -220,6 +225,12 @@ int SetCtrlAttribute(int panel, int control, int attribute, unsigned value) {
 int SetCtrlAttribute(int panel, int control, int attribute, long value) {
   return set_attr(panel, control, attribute, Value::ofInt(value));
 }
+int SetCtrlAttribute(int panel, int control, int attribute, unsigned long value) {
+  return set_attr(panel, control, attribute, Value::ofInt(static_cast<long long>(value)));
+}
+int SetCtrlAttribute(int panel, int control, int attribute, long long value) {
+  return set_attr(panel, control, attribute, Value::ofInt(value));
+}
 int SetCtrlAttribute(int panel, int control, int attribute, double value) {
   return set_attr(panel, control, attribute, Value::ofDouble(value));
 }
@@ -228,6 +239,9 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *value) {
 }
 int SetCtrlAttribute(int panel, int control, int attribute, void *value) {
   return set_attr(panel, control, attribute, Value::ofPtr(value));
+}
+int SetCtrlAttribute(int panel, int control, int attribute, std::nullptr_t) {
+  return set_attr(panel, control, attribute, Value::ofPtr(nullptr));
 }
 int SetCtrlAttribute(int panel, int control, int attribute, CtrlCallbackPtr value) {
   if (attribute != ATTR_CALLBACK_FUNCTION_POINTER) return fail(UIEInvalidType, "attribute %d takes no function", attribute);

@@ -52,6 +52,9 @@ static int insert_item(int panel, int control, int index, const char *label, con
 int InsertListItem(int panel, int control, int index, const char *label, int value) {
   return insert_item(panel, control, index, label, Value::ofInt(value));
 }
+int InsertListItem(int panel, int control, int index, const char *label, long value) {
+  return insert_item(panel, control, index, label, Value::ofInt(value));
+}
 int InsertListItem(int panel, int control, int index, const char *label, double value) {
   return insert_item(panel, control, index, label, Value::ofDouble(value));
 }
@@ -71,6 +74,9 @@ static int replace_item(int panel, int control, int index, const char *label, co
 }
 
 int ReplaceListItem(int panel, int control, int index, const char *label, int value) {
+  return replace_item(panel, control, index, label, Value::ofInt(value));
+}
+int ReplaceListItem(int panel, int control, int index, const char *label, long value) {
   return replace_item(panel, control, index, label, Value::ofInt(value));
 }
 int ReplaceListItem(int panel, int control, int index, const char *label, double value) {
@@ -175,6 +181,9 @@ static int index_of(int panel, int control, int *index, const Value &v) {
 }
 
 int GetIndexFromValue(int panel, int control, int *index, int value) {
+  return index_of(panel, control, index, Value::ofInt(value));
+}
+int GetIndexFromValue(int panel, int control, int *index, long value) {
   return index_of(panel, control, index, Value::ofInt(value));
 }
 int GetIndexFromValue(int panel, int control, int *index, double value) {

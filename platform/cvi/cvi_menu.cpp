@@ -275,6 +275,9 @@ int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, const char *
 int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, void *value) {
   return menu_attr_set(menuBar, itemOrMenu, attribute, Value::ofPtr(value));
 }
+int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, std::nullptr_t) {
+  return menu_attr_set(menuBar, itemOrMenu, attribute, Value::ofPtr(nullptr));
+}
 int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, MenuCallbackPtr value) {
   if (attribute != ATTR_CALLBACK_FUNCTION_POINTER) return fail(UIEInvalidType, "attribute %d takes no function", attribute);
   return menu_attr_set(menuBar, itemOrMenu, attribute, Value::ofPtr(reinterpret_cast<void *>(value)));

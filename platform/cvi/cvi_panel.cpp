@@ -166,11 +166,18 @@ static int set_panel(int panel, int attribute, const Value &v) {
 int SetPanelAttribute(int panel, int attribute, int value) { return set_panel(panel, attribute, Value::ofInt(value)); }
 int SetPanelAttribute(int panel, int attribute, unsigned value) { return set_panel(panel, attribute, Value::ofInt(value)); }
 int SetPanelAttribute(int panel, int attribute, long value) { return set_panel(panel, attribute, Value::ofInt(value)); }
+int SetPanelAttribute(int panel, int attribute, unsigned long value) {
+  return set_panel(panel, attribute, Value::ofInt(static_cast<long long>(value)));
+}
+int SetPanelAttribute(int panel, int attribute, long long value) { return set_panel(panel, attribute, Value::ofInt(value)); }
 int SetPanelAttribute(int panel, int attribute, double value) { return set_panel(panel, attribute, Value::ofDouble(value)); }
 int SetPanelAttribute(int panel, int attribute, const char *value) {
   return set_panel(panel, attribute, Value::ofText(value ? value : ""));
 }
 int SetPanelAttribute(int panel, int attribute, void *value) { return set_panel(panel, attribute, Value::ofPtr(value)); }
+int SetPanelAttribute(int panel, int attribute, std::nullptr_t) {
+  return set_panel(panel, attribute, Value::ofPtr(nullptr));
+}
 int SetPanelAttribute(int panel, int attribute, PanelCallbackPtr value) {
   if (attribute != ATTR_CALLBACK_FUNCTION_POINTER) return fail(UIEInvalidType, "attribute %d takes no function", attribute);
   return set_panel(panel, attribute, Value::ofPtr(reinterpret_cast<void *>(value)));

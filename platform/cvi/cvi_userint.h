@@ -2,6 +2,8 @@
 // callbacks, the event queue and popups, with the call shapes the program's
 // modules use. Everything is a model in memory; nothing here draws.
 // Handles are ints; errors are negative codes (cvi_errors.h), never thrown.
+// Values go through overloads by type; a null pointer is passed as nullptr
+// or 0 (NULL would read as a number).
 #pragma once
 
 #include <cstddef>
@@ -391,9 +393,12 @@ int SetPanelSize(int panel, int height, int width);
 int SetPanelAttribute(int panel, int attribute, int value);
 int SetPanelAttribute(int panel, int attribute, unsigned value);
 int SetPanelAttribute(int panel, int attribute, long value);
+int SetPanelAttribute(int panel, int attribute, unsigned long value);
+int SetPanelAttribute(int panel, int attribute, long long value);
 int SetPanelAttribute(int panel, int attribute, double value);
 int SetPanelAttribute(int panel, int attribute, const char *value);
 int SetPanelAttribute(int panel, int attribute, void *value);
+int SetPanelAttribute(int panel, int attribute, std::nullptr_t value);
 int SetPanelAttribute(int panel, int attribute, PanelCallbackPtr value);
 int GetPanelAttribute(int panel, int attribute, int *value);
 int GetPanelAttribute(int panel, int attribute, double *value);
@@ -418,11 +423,14 @@ int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void *
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, unsigned value);
 int SetCtrlVal(int panel, int control, long value);
+int SetCtrlVal(int panel, int control, unsigned long value);
+int SetCtrlVal(int panel, int control, long long value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, const char *value);
 int GetCtrlVal(int panel, int control, int *value);
 int GetCtrlVal(int panel, int control, unsigned *value);
 int GetCtrlVal(int panel, int control, short *value);
+int GetCtrlVal(int panel, int control, long *value);
 int GetCtrlVal(int panel, int control, char *value);  // text controls: the text
 int GetCtrlVal(int panel, int control, double *value);
 int GetCtrlVal(int panel, int control, float *value);
@@ -430,9 +438,12 @@ int GetCtrlVal(int panel, int control, float *value);
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, unsigned value);
 int SetCtrlAttribute(int panel, int control, int attribute, long value);
+int SetCtrlAttribute(int panel, int control, int attribute, unsigned long value);
+int SetCtrlAttribute(int panel, int control, int attribute, long long value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char *value);
 int SetCtrlAttribute(int panel, int control, int attribute, void *value);
+int SetCtrlAttribute(int panel, int control, int attribute, std::nullptr_t value);
 int SetCtrlAttribute(int panel, int control, int attribute, CtrlCallbackPtr value);
 int GetCtrlAttribute(int panel, int control, int attribute, int *value);
 int GetCtrlAttribute(int panel, int control, int attribute, double *value);
@@ -444,9 +455,11 @@ int GetCtrlAttribute(int panel, int control, int attribute, CtrlCallbackPtr *val
 int ClearListCtrl(int panel, int control);
 int GetNumListItems(int panel, int control, int *count);
 int InsertListItem(int panel, int control, int index, const char *label, int value);
+int InsertListItem(int panel, int control, int index, const char *label, long value);
 int InsertListItem(int panel, int control, int index, const char *label, double value);
 int InsertListItem(int panel, int control, int index, const char *label, const char *value);
 int ReplaceListItem(int panel, int control, int index, const char *label, int value);
+int ReplaceListItem(int panel, int control, int index, const char *label, long value);
 int ReplaceListItem(int panel, int control, int index, const char *label, double value);
 int ReplaceListItem(int panel, int control, int index, const char *label, const char *value);
 int DeleteListItem(int panel, int control, int index, int count);  // count -1: to the end
@@ -458,6 +471,7 @@ int GetValueFromIndex(int panel, int control, int index, char *value);
 int GetLabelFromIndex(int panel, int control, int index, char *label);
 int GetLabelLengthFromIndex(int panel, int control, int index, int *length);
 int GetIndexFromValue(int panel, int control, int *index, int value);
+int GetIndexFromValue(int panel, int control, int *index, long value);
 int GetIndexFromValue(int panel, int control, int *index, double value);
 int GetIndexFromValue(int panel, int control, int *index, const char *value);
 int IsListItemChecked(int panel, int control, int index, int *checked);
@@ -508,6 +522,7 @@ int RunPopupMenu(int menuBar, int menu, int panel, int top, int left, int pinTop
 int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, int value);
 int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, const char *value);
 int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, void *value);
+int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, std::nullptr_t value);
 int SetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, MenuCallbackPtr value);
 int GetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, int *value);
 int GetMenuBarAttribute(int menuBar, int itemOrMenu, int attribute, char *value);

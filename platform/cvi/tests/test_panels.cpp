@@ -365,3 +365,38 @@ TEST_F(UiTest, TextMessageLabelIsItsTextAndDataTypeConvertsTheValue) {
   EXPECT_EQ(SetCtrlAttribute(p, COUNT, ATTR_DATA_TYPE, VAL_STRING), UIEInvalidAttributeValue);
   EXPECT_EQ(SetCtrlAttribute(p, NAME, ATTR_DATA_TYPE, VAL_INTEGER), UIEInvalidAttributeValue);
 }
+
+// The program passes values of many integer and floating types; each must
+// pick an overload and keep its value.
+TEST_F(UiTest, ValuesOfEveryArithmeticTypeAreAccepted) {
+  int p = loadEvery();
+  enum Colour { kGrey = 0xA0A0A0 };
+  size_t length = 9;
+  unsigned colour = 0xFF0000u;
+  short small = 3;
+  float level = 1.5f;
+  long long big = 6;
+  EXPECT_EQ(SetCtrlVal(p, COUNT, length), 0);
+  int count = 0;
+  GetCtrlVal(p, COUNT, &count);
+  EXPECT_EQ(count, 9);
+  EXPECT_EQ(SetCtrlVal(p, COUNT, small), 0);
+  EXPECT_EQ(SetCtrlVal(p, COUNT, big), 0);
+  long asLong = 0;
+  GetCtrlVal(p, COUNT, &asLong);
+  EXPECT_EQ(asLong, 6);
+  EXPECT_EQ(SetCtrlVal(p, LEVEL, level), 0);
+  double d = 0;
+  GetCtrlVal(p, LEVEL, &d);
+  EXPECT_DOUBLE_EQ(d, 1.5);
+  EXPECT_EQ(SetCtrlAttribute(p, MSG, ATTR_TEXT_COLOR, kGrey), 0);
+  EXPECT_EQ(SetCtrlAttribute(p, LED, ATTR_ON_COLOR, colour), 0);
+  EXPECT_EQ(SetCtrlAttribute(p, MSG, ATTR_WIDTH, length), 0);
+  EXPECT_EQ(SetCtrlAttribute(p, OK, ATTR_CALLBACK_DATA, 0), 0);
+  EXPECT_EQ(SetCtrlAttribute(p, OK, ATTR_CALLBACK_FUNCTION_POINTER, nullptr), 0);
+  EXPECT_EQ(SetPanelAttribute(p, ATTR_CALLBACK_DATA, nullptr), 0);
+  EXPECT_EQ(InsertListItem(p, RING, -1, "long", 115200L), 0);
+  int idx = -1;
+  EXPECT_EQ(GetIndexFromValue(p, RING, &idx, 115200L), 0);
+  EXPECT_EQ(idx, 3);
+}
