@@ -291,15 +291,17 @@ int RenameFile(const char *existing, const char *newName) {
   int rc = expand(from, &paths);
   if (rc < 0) return rc;
   std::string newExt = toName.substr(1);
+  int result = 0;
   for (const auto &p : paths) {
     std::string d, name;
     split_dir(p, &d, &name);
     std::string stem = name.substr(0, name.size() - (fromName.size() - 1));
     std::string target = toDir + "/" + stem + newExt;
-    if (stat(target.c_str(), &st) == 0) return UTIL_EXISTS;
-    if (std::rename(p.c_str(), target.c_str()) != 0) return errno_code();
+    // A file whose new name is taken stays as it is; the others still move.
+    if (stat(target.c_str(), &st) == 0) result = UTIL_EXISTS;
+    else if (std::rename(p.c_str(), target.c_str()) != 0) result = errno_code();
   }
-  return 0;
+  return result;
 }
 
 int OpenDocumentInDefaultViewer(const char *path, int) {

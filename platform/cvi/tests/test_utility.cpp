@@ -116,6 +116,12 @@ TEST(Utility, CopyDeleteRenameAndFolders) {
   ASSERT_EQ(RenameFile((dir.path() + "\\*.ndf").c_str(), (dir.path() + "\\*.def").c_str()), 0);
   EXPECT_TRUE(exists(dir.file("m1.def")));
   EXPECT_FALSE(exists(dir.file("m2.ndf")));
+  touch(dir.file("a.ndf"));
+  touch(dir.file("b.ndf"));
+  touch(dir.file("a.def"), "keep");
+  EXPECT_EQ(RenameFile(dir.file("*.ndf").c_str(), dir.file("*.def").c_str()), UTIL_EXISTS);
+  EXPECT_TRUE(exists(dir.file("a.ndf")));  // its new name was taken
+  EXPECT_TRUE(exists(dir.file("b.def")));  // the other one still moved
   touch(dir.file("x.tmp"));
   EXPECT_EQ(RenameFile(dir.file("x.tmp").c_str(), dir.file("m1.def").c_str()), UTIL_EXISTS);  // never overwrites
   EXPECT_TRUE(exists(dir.file("x.tmp")));
