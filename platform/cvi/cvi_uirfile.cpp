@@ -27,18 +27,23 @@ static bool parse_section_name(const std::string &name, SectionName *out) {
   return true;
 }
 
+// Both leave *v alone unless the whole text is a number.
 static bool parse_int(const std::string &text, long long *v) {
   if (text.empty()) return false;
   char *end = nullptr;
-  *v = std::strtoll(text.c_str(), &end, 0);
-  return end && *end == '\0';
+  long long x = std::strtoll(text.c_str(), &end, 0);
+  if (!end || *end != '\0') return false;
+  *v = x;
+  return true;
 }
 
 static bool parse_double(const std::string &text, double *v) {
   if (text.empty()) return false;
   char *end = nullptr;
-  *v = std::strtod(text.c_str(), &end);
-  return end && *end == '\0';
+  double x = std::strtod(text.c_str(), &end);
+  if (!end || *end != '\0') return false;
+  *v = x;
+  return true;
 }
 
 static std::string text_of(const std::string &raw) {

@@ -2,7 +2,10 @@
 // attributes round-tripping, lists, text boxes, duplicate and discard.
 #include <cstring>
 
+#include <fstream>
+
 #include "cvi_test_fixture.h"
+#include "temp_dir.h"
 
 enum {
   OK = 2, NAME = 3, LEVEL = 4, COUNT = 5, HOLD = 6, CHECK = 7, SWITCH = 8, RING = 9, LIST = 10,
@@ -399,4 +402,53 @@ TEST_F(UiTest, ValuesOfEveryArithmeticTypeAreAccepted) {
   int idx = -1;
   EXPECT_EQ(GetIndexFromValue(p, RING, &idx, 115200L), 0);
   EXPECT_EQ(idx, 3);
+}
+
+TEST_F(UiTest, DamagedPanelFilesAreRefusedWithALogLine) {
+  TempDir dir;
+  struct Case { const char *body; int code; const char *logPart; };
+  static const Case cases[] = {
+      {"[Panel 1]\n[Panel 1 Control 2]\nType = Gauge\n", UIEBadFileFormat, "no known type"},
+      {"[Panel 1]\n[Panel 1 Control 2]\nType = String\nAttr.ATTR_NOTHING = 1\n", UIEBadFileFormat, "ATTR_NOTHING"},
+      {"[Panel 1]\n[Panel 1 Control 2]\nType = Numeric\nAttr.ATTR_TEXT_COLOR = red\n", UIEBadFileFormat, "bad value"},
+      {"[Panel 1]\n[Panel 1 Control 2]\nType = Numeric\nDataType = VAL_COMPLEX\n", UIEBadFileFormat, "VAL_COMPLEX"},
+      {"[Panel 1]\n[Panel 1 Control 2]\nType = Ring\nItem.1 = a|1\nValue = 2\n", UIEBadFileFormat, "bad value"},
+      {"[Panel 1]\nTop = high\n", UIEBadFileFormat, "bad Top"},
+      {"[Panel 1]\nMenuBar = 4\n", UIEResourceNotFound, "no menu bar 4"},
+      {"[Panel 1]\n[MenuBar 1]\n[MenuBar 1 Item 3]\nMenu = 2\n", UIEResourceNotFound, "no menu bar 9"},
+      {"[MenuBar 9]\n[MenuBar 9 Item 3]\nMenu = 2\n", UIEBadFileFormat, "missing menu 2"},
+      {"[MenuBar 9]\n[MenuBar 9 Menu 2]\n[MenuBar 9 Item 3]\nMenu = 2\nCallback = Nowhere\n", UIECallbackNotFound,
+       "Nowhere"},
+  };
+  int k = 0;
+  for (const auto &c : cases) {
+    std::string file = dir.file("bad" + std::to_string(k++) + ".uir");
+    std::ofstream(file) << c.body;
+    int rc = std::string(c.body).find("[Panel") == 0 && std::string(c.logPart).find("menu bar 9") == std::string::npos
+                 ? LoadPanel(0, file.c_str(), 1)
+                 : LoadMenuBar(0, file.c_str(), 9);
+    EXPECT_EQ(rc, c.code) << c.body;
+    EXPECT_NE(cvi_test_last_log().find(c.logPart), std::string::npos) << cvi_test_last_log();
+  }
+  int dummy;
+  EXPECT_EQ(GetPanelAttribute(1, ATTR_TOP, &dummy), UIEInvalidPanel);  // nothing half-loaded stays
+}
+
+TEST_F(UiTest, PointerShapesAndSettingsReadBack) {
+  static const int cursors[] = {VAL_ZOOM_CURSOR, VAL_PAN_CURSOR, VAL_HELP_CURSOR, VAL_BUSY_CURSOR, VAL_DEFAULT_CURSOR};
+  for (int c : cursors) {
+    ASSERT_EQ(SetMouseCursor(c), 0);
+    int back = -1;
+    GetMouseCursor(&back);
+    EXPECT_EQ(back, c);
+  }
+  EXPECT_EQ(SetMouseCursor(99), UIEInvalidAttributeValue);
+  SetWaitCursor(1);
+  EXPECT_EQ(GetWaitCursor(), 1);
+  EXPECT_EQ(SetBreakOnLibraryErrors(0), 1);
+  EXPECT_EQ(SetBreakOnLibraryErrors(1), 0);
+  EXPECT_EQ(SetSleepPolicy(VAL_SLEEP_MORE), 0);
+  EXPECT_EQ(GetSleepPolicy(), VAL_SLEEP_MORE);
+  EXPECT_STREQ(GetUILErrorString(UIEOutOfMemory), "Out of memory");
+  EXPECT_EQ(UIEOutOfMemory, -12);
 }
