@@ -107,12 +107,15 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
           if (p->tabOrder[k] == c.id && k + 1 < p->tabOrder.size()) *out = Value::ofInt(p->tabOrder[k + 1]);
       return true;
     }
-    case ATTR_CTRL_TAB_POSITION: {
+    case ATTR_CTRL_TAB_POSITION:
+    case ATTR_ZPLANE_POSITION: {
       Panel *p = find_panel(c.panel);
       *out = Value::ofInt(0);
-      if (p)
-        for (size_t k = 0; k < p->tabOrder.size(); k++)
-          if (p->tabOrder[k] == c.id) *out = Value::ofInt(static_cast<long long>(k));
+      if (p) {
+        const auto &order = attribute == ATTR_CTRL_TAB_POSITION ? p->tabOrder : p->ctrlZOrder;
+        for (size_t k = 0; k < order.size(); k++)
+          if (order[k] == c.id) *out = Value::ofInt(static_cast<long long>(k));
+      }
       return true;
     }
     default: break;
@@ -327,10 +330,12 @@ int attr_set(Ctrl &c, int attribute, const Value &v) {
         return fail(UIEIndexOutOfRange, "index %lld outside the %zu items", cv.i, c.items.size());
       c.index = static_cast<int>(cv.i);
       return 0;
-    case ATTR_CTRL_TAB_POSITION: {
+    case ATTR_CTRL_TAB_POSITION:
+    case ATTR_ZPLANE_POSITION: {
+      // Positions are unique: the control moves there and the others close up.
       Panel *p = find_panel(c.panel);
       if (!p) return UIEInvalidPanel;
-      auto &order = p->tabOrder;
+      auto &order = attribute == ATTR_CTRL_TAB_POSITION ? p->tabOrder : p->ctrlZOrder;
       for (auto it = order.begin(); it != order.end(); ++it)
         if (*it == c.id) {
           order.erase(it);

@@ -55,6 +55,7 @@ int DiscardCtrl(int panel, int control) {
   if (!p || !p->ctrls.count(control)) return 0;
   p->ctrls.erase(control);
   p->tabOrder.erase(std::remove(p->tabOrder.begin(), p->tabOrder.end(), control), p->tabOrder.end());
+  p->ctrlZOrder.erase(std::remove(p->ctrlZOrder.begin(), p->ctrlZOrder.end(), control), p->ctrlZOrder.end());
   if (p->activeCtrl == control) p->activeCtrl = 0;
   return 0;
 }

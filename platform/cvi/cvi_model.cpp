@@ -127,6 +127,7 @@ int new_ctrl(Panel &p, int style, int id, const char *label, int top, int left) 
   c->defaultValue = c->value;
   if (style == CTRL_TIMER) timer_restart(*c);
   p.tabOrder.push_back(id);
+  p.ctrlZOrder.insert(p.ctrlZOrder.begin(), id);
   p.ctrls[id] = std::move(c);
   if (id >= p.nextCtrlId) p.nextCtrlId = id + 1;
   return id;

@@ -77,6 +77,7 @@ struct Panel {
   std::map<int, Value> attrs;
   std::map<int, std::unique_ptr<Ctrl>> ctrls;
   std::vector<int> tabOrder;  // control ids in tab order
+  std::vector<int> ctrlZOrder;  // control ids, front first; a new control comes to the front
   int nextCtrlId = 2;
   PanelCallbackPtr callback = nullptr;
   std::string callbackName;

@@ -452,3 +452,31 @@ TEST_F(UiTest, PointerShapesAndSettingsReadBack) {
   EXPECT_STREQ(GetUILErrorString(UIEOutOfMemory), "Out of memory");
   EXPECT_EQ(UIEOutOfMemory, -12);
 }
+
+TEST_F(UiTest, ZPlaneAndTabPositionsAreUniqueOrders) {
+  int p = loadEvery();
+  int z = -1, n = 0;
+  GetPanelAttribute(p, ATTR_NUM_CTRLS, &n);
+  GetCtrlAttribute(p, INSERT, ATTR_ZPLANE_POSITION, &z);
+  EXPECT_EQ(z, 0);  // the last control of the file lies in front
+  GetCtrlAttribute(p, OK, ATTR_ZPLANE_POSITION, &z);
+  EXPECT_EQ(z, n - 1);
+  SetCtrlAttribute(p, OK, ATTR_ZPLANE_POSITION, 0);
+  GetCtrlAttribute(p, OK, ATTR_ZPLANE_POSITION, &z);
+  EXPECT_EQ(z, 0);
+  GetCtrlAttribute(p, INSERT, ATTR_ZPLANE_POSITION, &z);
+  EXPECT_EQ(z, 1);
+  int dup = DuplicateCtrl(p, NAME, p, "copy", 0, 0);
+  GetCtrlAttribute(p, dup, ATTR_ZPLANE_POSITION, &z);
+  EXPECT_EQ(z, 0);
+
+  // Tab order: moving NAME behind LEVEL changes what Tab reaches.
+  int pos = -1;
+  GetCtrlAttribute(p, LEVEL, ATTR_CTRL_TAB_POSITION, &pos);
+  SetCtrlAttribute(p, NAME, ATTR_CTRL_TAB_POSITION, pos);
+  int next = 0;
+  GetCtrlAttribute(p, LEVEL, ATTR_NEXT_CTRL, &next);
+  EXPECT_EQ(next, NAME);
+  GetCtrlAttribute(p, OK, ATTR_NEXT_CTRL, &next);
+  EXPECT_EQ(next, LEVEL);
+}
