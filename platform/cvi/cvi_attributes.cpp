@@ -376,6 +376,38 @@ int attr_set(Ctrl &c, int attribute, const Value &v) {
   return 0;
 }
 
+static int panel_int(const Panel &p, int attribute) {
+  Value v;
+  panel_attr_get(p, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+// How far a panel's content reaches past its visible area: child panels with
+// their frame and title bar, and controls. What scrolling can bring into view.
+static int scroll_range(const Panel &p, bool horizontal) {
+  int extent = 0;
+  for (int child : p.children) {
+    const Panel *c = find_panel(child);
+    if (!c || !c->visible) continue;
+    int frame = panel_int(*c, ATTR_FRAME_THICKNESS);
+    extent = std::max(extent, horizontal ? panel_int(*c, ATTR_LEFT) + panel_int(*c, ATTR_WIDTH) + frame
+                                         : panel_int(*c, ATTR_TOP) + panel_int(*c, ATTR_HEIGHT) + frame);
+  }
+  for (const auto &kv : p.ctrls) {
+    Value pos, size, visible;
+    attr_get(*kv.second, ATTR_VISIBLE, &visible);
+    if (!visible.asInt()) continue;
+    attr_get(*kv.second, horizontal ? ATTR_LEFT : ATTR_TOP, &pos);
+    attr_get(*kv.second, horizontal ? ATTR_WIDTH : ATTR_HEIGHT, &size);
+    extent = std::max(extent, static_cast<int>(pos.asInt() + size.asInt()));
+  }
+  int bars = panel_int(p, ATTR_SCROLL_BARS);
+  int barSize = panel_int(p, ATTR_SCROLL_BAR_SIZE);
+  int visible = horizontal ? panel_int(p, ATTR_WIDTH) - ((bars & VAL_VERT_SCROLL_BAR) ? barSize : 0)
+                           : panel_int(p, ATTR_HEIGHT) - ((bars & VAL_HORIZ_SCROLL_BAR) ? barSize : 0);
+  return std::max(0, extent - visible);
+}
+
 bool panel_attr_get(const Panel &p, int attribute, Value *out) {
   State &s = state();
   switch (attribute) {
@@ -390,6 +422,8 @@ bool panel_attr_get(const Panel &p, int attribute, Value *out) {
     case ATTR_RESOURCE_ID: *out = Value::ofInt(p.resourceId); return true;
     case ATTR_SYSTEM_WINDOW_HANDLE: *out = Value::ofInt(0x10000 + p.handle); return true;
     case ATTR_MENU_HEIGHT: *out = Value::ofInt(p.menuBar ? 21 : 0); return true;
+    case ATTR_HSCROLL_OFFSET_MAX:
+    case ATTR_VSCROLL_OFFSET_MAX: *out = Value::ofInt(scroll_range(p, attribute == ATTR_HSCROLL_OFFSET_MAX)); return true;
     case ATTR_ZPLANE_TO_FRONT: {
       long long top = 0;
       for (const auto &kv : s.panels) top = std::max(top, kv.second->zOrder);
@@ -430,7 +464,8 @@ int panel_attr_set(Panel &p, int attribute, const Value &v) {
   if (rc < 0) return rc;
   switch (attribute) {
     case ATTR_CONSTANT_NAME: case ATTR_PANEL_PARENT: case ATTR_PANEL_FIRST_CTRL: case ATTR_NUM_CTRLS:
-    case ATTR_RESOURCE_ID: case ATTR_SYSTEM_WINDOW_HANDLE: case ATTR_MENU_HEIGHT:
+    case ATTR_RESOURCE_ID: case ATTR_SYSTEM_WINDOW_HANDLE: case ATTR_MENU_HEIGHT: case ATTR_HSCROLL_OFFSET_MAX:
+    case ATTR_VSCROLL_OFFSET_MAX:
       return fail(UIEReadOnlyAttribute, "panel attribute %s cannot be set", attr_info(attribute)->name);
     case ATTR_CALLBACK_DATA: p.callbackData = cv.p; return 0;
     case ATTR_CALLBACK_FUNCTION_POINTER:

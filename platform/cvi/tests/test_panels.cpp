@@ -480,3 +480,25 @@ TEST_F(UiTest, ZPlaneAndTabPositionsAreUniqueOrders) {
   GetCtrlAttribute(p, OK, ATTR_NEXT_CTRL, &next);
   EXPECT_EQ(next, LEVEL);
 }
+
+TEST_F(UiTest, ScrollRangeOfAChildAreaFollowsItsContent) {
+  int area = NewPanel(0, "area", 0, 0, 400, 600);
+  SetPanelAttribute(area, ATTR_FRAME_THICKNESS, 2);
+  int child = NewPanel(area, "child", 300, 500, 200, 250);  // reaches 500+250+4 right, 300+200+4 down
+  DisplayPanel(child);
+  int h = -1, v = -1;
+  GetPanelAttribute(area, ATTR_HSCROLL_OFFSET_MAX, &h);
+  GetPanelAttribute(area, ATTR_VSCROLL_OFFSET_MAX, &v);
+  EXPECT_EQ(h, 754 - 600);
+  EXPECT_EQ(v, 504 - 400);
+  SetPanelAttribute(area, ATTR_SCROLL_BARS, VAL_BOTH_SCROLL_BARS);
+  GetPanelAttribute(area, ATTR_HSCROLL_OFFSET_MAX, &h);
+  EXPECT_EQ(h, 754 - (600 - 17));  // the vertical bar takes its width off the view
+  HidePanel(child);
+  GetPanelAttribute(area, ATTR_HSCROLL_OFFSET_MAX, &h);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(SetPanelAttribute(area, ATTR_HSCROLL_OFFSET_MAX, 5), UIEReadOnlyAttribute);
+  SetPanelAttribute(area, ATTR_HSCROLL_OFFSET, 40);
+  GetPanelAttribute(area, ATTR_HSCROLL_OFFSET, &h);
+  EXPECT_EQ(h, 40);
+}
