@@ -148,8 +148,8 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_LABEL_TEXT: case ATTR_ON_TEXT: case ATTR_OFF_TEXT: case ATTR_IMAGE_FILE:
       *out = Value::ofText("");
       return true;
-    case ATTR_TEXT_FONT: case ATTR_LABEL_FONT: *out = Value::ofText("DialogMetaFont"); return true;
-    case ATTR_TEXT_POINT_SIZE: *out = Value::ofInt(13); return true;
+    case ATTR_TEXT_FONT: case ATTR_LABEL_FONT: *out = Value::ofText(VAL_DIALOG_META_FONT); return true;
+    case ATTR_TEXT_POINT_SIZE: case ATTR_LABEL_POINT_SIZE: *out = Value::ofInt(13); return true;
     case ATTR_TEXT_COLOR: case ATTR_LABEL_COLOR: *out = Value::ofInt(VAL_BLACK); return true;
     case ATTR_TEXT_BGCOLOR: *out = Value::ofInt(c.style == CTRL_TEXT_MSG ? static_cast<int>(VAL_TRANSPARENT) : static_cast<int>(VAL_WHITE)); return true;
     case ATTR_ON_COLOR: *out = Value::ofInt(c.style == CTRL_LED ? VAL_RED : VAL_GREEN); return true;
@@ -175,7 +175,7 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_LABEL_HEIGHT: case ATTR_LABEL_WIDTH: {
       Value lt;
       attr_get(c, ATTR_LABEL_TEXT, &lt);
-      text_extent(lt.s, pointSize, 0, &h, &w);
+      text_extent(lt.s, stored_int(c, ATTR_LABEL_POINT_SIZE, 13), stored_int(c, ATTR_LABEL_BOLD, 0), &h, &w);
       *out = Value::ofInt(attribute == ATTR_LABEL_HEIGHT ? h : w);
       return true;
     }

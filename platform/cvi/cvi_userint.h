@@ -183,6 +183,11 @@ enum {
   VAL_DK_GRAY = 0x808080, VAL_PANEL_GRAY = 0xC0C0C0,
 };
 
+// Font names: the run-time's own meta fonts, and any made by CreateMetaFont.
+#define VAL_DIALOG_META_FONT "DialogMetaFont"
+#define VAL_APP_META_FONT "AppMetaFont"
+#define VAL_MENU_META_FONT "MenuMetaFont"
+
 // ---- Attributes ----------------------------------------------------------------
 // Numbers fixed by the program's modules keep those values; the rest are ours
 // and lie in their own range so that they never meet the fixed ones.
@@ -213,6 +218,8 @@ enum {
   ATTR_LABEL_HEIGHT,
   ATTR_LABEL_COLOR,
   ATTR_LABEL_FONT,
+  ATTR_LABEL_POINT_SIZE,
+  ATTR_LABEL_BOLD,
   ATTR_TEXT_COLOR,
   ATTR_TEXT_BGCOLOR,
   ATTR_TEXT_FONT,
