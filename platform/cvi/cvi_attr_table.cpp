@@ -1,7 +1,11 @@
 // Names and value kinds of the attributes, for type checks and for the
-// "Attr.<name>" keys of panel files. The graph layer adds its rows here.
+// "Attr.<name>" keys of panel files. Later layers add theirs with
+// register_attributes, and the rules of their control styles with
+// register_style_hooks.
 #include <cstring>
+#include <map>
 #include <strings.h>
+#include <vector>
 
 #include "cvi_model.h"
 
@@ -42,8 +46,19 @@ static const AttrInfo attrs[] = {
 };
 #undef A
 
+static std::vector<AttrInfo> &added() {
+  static std::vector<AttrInfo> extra;
+  return extra;
+}
+
+void register_attributes(const AttrInfo *table, int count) {
+  for (int k = 0; k < count; k++) added().push_back(table[k]);
+}
+
 const AttrInfo *attr_info(int id) {
   for (const auto &a : attrs)
+    if (a.id == id) return &a;
+  for (const auto &a : added())
     if (a.id == id) return &a;
   return nullptr;
 }
@@ -51,7 +66,21 @@ const AttrInfo *attr_info(int id) {
 const AttrInfo *attr_by_name(const std::string &name) {
   for (const auto &a : attrs)
     if (strcasecmp(a.name, name.c_str()) == 0) return &a;
+  for (const auto &a : added())
+    if (strcasecmp(a.name, name.c_str()) == 0) return &a;
   return nullptr;
+}
+
+static std::map<int, StyleHooks> &hooks() {
+  static std::map<int, StyleHooks> h;
+  return h;
+}
+
+void register_style_hooks(int style, const StyleHooks &h) { hooks()[style] = h; }
+
+const StyleHooks *style_hooks(int style) {
+  auto it = hooks().find(style);
+  return it == hooks().end() ? nullptr : &it->second;
 }
 
 static const struct {

@@ -73,6 +73,8 @@ static int stored_int(const Ctrl &c, int attribute, int dflt) {
 }
 
 bool attr_get(const Ctrl &c, int attribute, Value *out) {
+  if (const StyleHooks *h = style_hooks(c.style))
+    if (h->get && h->get(c, attribute, out)) return true;
   auto stored = c.attrs.find(attribute);
   int pointSize = stored_int(c, ATTR_TEXT_POINT_SIZE, 13);
   switch (attribute) {
@@ -296,6 +298,10 @@ static int check_kind(int attribute, const Value &v, Value *converted) {
 }
 
 int attr_set(Ctrl &c, int attribute, const Value &v) {
+  if (const StyleHooks *h = style_hooks(c.style)) {
+    int rc = h->set ? h->set(c, attribute, v) : 1;
+    if (rc != 1) return rc;
+  }
   Value cv;
   int rc = check_kind(attribute, v, &cv);
   if (rc < 0) return rc;

@@ -22,17 +22,18 @@ int DuplicateCtrl(int panel, int control, int destPanel, const char *label, int 
   if (!dest) return fail(UIEInvalidPanel, "panel %d does not exist", destPanel);
   int id = new_ctrl(*dest, c->style, 0, "", 0, 0);
   if (id < 0) return id;
+  // c stays valid: each control lives in its own allocation.
   Ctrl &d = *dest->ctrls[id];
-  Ctrl copy = *c;  // c stays valid: dest's map may have grown but c lives in its own allocation
-  d.attrs = copy.attrs;
-  d.value = copy.value;
-  d.defaultValue = copy.defaultValue;
-  d.items = copy.items;
-  d.index = copy.index;
-  d.callback = copy.callback;
-  d.callbackName = copy.callbackName;
-  d.callbackData = copy.callbackData;
-  d.constantName = copy.constantName;
+  d.attrs = c->attrs;
+  d.value = c->value;
+  d.defaultValue = c->defaultValue;
+  d.items = c->items;
+  d.index = c->index;
+  d.callback = c->callback;
+  d.callbackName = c->callbackName;
+  d.callbackData = c->callbackData;
+  d.constantName = c->constantName;
+  if (c->extension) d.extension = c->extension->clone();
   if (label) {
     d.attrs[ATTR_LABEL_TEXT] = Value::ofText(label);
     if (d.style == CTRL_TEXT_MSG) d.value = Value::ofText(label);

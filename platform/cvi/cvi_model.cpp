@@ -126,6 +126,8 @@ int new_ctrl(Panel &p, int style, int id, const char *label, int top, int left) 
   else if (is_binary_style(style)) c->value = Value::ofInt(0);
   c->defaultValue = c->value;
   if (style == CTRL_TIMER) timer_restart(*c);
+  if (const StyleHooks *h = style_hooks(style))
+    if (h->created) h->created(*c);
   p.tabOrder.push_back(id);
   p.ctrlZOrder.insert(p.ctrlZOrder.begin(), id);
   p.ctrls[id] = std::move(c);

@@ -44,6 +44,14 @@ struct ChainedCallback {
   void *data = nullptr;
 };
 
+// Controls that keep more than attributes and a value (graphs, tables) hang
+// their own state here; the layer that brings them supplies its rules
+// through StyleHooks.
+struct CtrlExtension {
+  virtual ~CtrlExtension() = default;
+  virtual std::unique_ptr<CtrlExtension> clone() const = 0;
+};
+
 struct Ctrl {
   int id = 0;
   int panel = 0;
@@ -66,6 +74,7 @@ struct Ctrl {
   bool extMouse = false;
   double extPeriod = 0.0;
   double extLast = -1e300;
+  std::unique_ptr<CtrlExtension> extension;
 };
 
 struct Panel {
@@ -224,6 +233,20 @@ struct AttrInfo {
   Value::Kind kind;
 };
 const AttrInfo *attr_info(int id);
+// Adds attributes that a later layer defines (names for panel files, kinds
+// for type checks).
+void register_attributes(const AttrInfo *table, int count);
+
+// Rules of one control style beyond the common ones: get returns true when it
+// answered; set returns 1 when the attribute is not its own, else 0 or a
+// negative code; created runs when a control of the style is made.
+struct StyleHooks {
+  bool (*get)(const Ctrl &c, int attribute, Value *out) = nullptr;
+  int (*set)(Ctrl &c, int attribute, const Value &v) = nullptr;
+  void (*created)(Ctrl &c) = nullptr;
+};
+void register_style_hooks(int style, const StyleHooks &hooks);
+const StyleHooks *style_hooks(int style);
 const AttrInfo *attr_by_name(const std::string &name);
 int style_by_name(const std::string &name);
 const char *style_name(int style);
