@@ -58,6 +58,20 @@ static void type_into_string(int panel, Ctrl &c, int key) {
   dispatch_ctrl_event(panel, c.id, EVENT_VAL_CHANGED, 0, 0);
 }
 
+// The caret is the selection start; moving it drops the selection.
+static void move_caret(Ctrl &c, int key) {
+  Value startV;
+  attr_get(c, ATTR_TEXT_SELECTION_START, &startV);
+  long long size = static_cast<long long>(c.value.s.size());
+  long long pos = std::clamp<long long>(startV.asInt(), 0, size);
+  if (key == VAL_LEFT_ARROW_VKEY) pos = std::max<long long>(0, pos - 1);
+  else if (key == VAL_RIGHT_ARROW_VKEY) pos = std::min(size, pos + 1);
+  else if (key == VAL_HOME_VKEY) pos = 0;
+  else pos = size;
+  c.attrs[ATTR_TEXT_SELECTION_START] = Value::ofInt(pos);
+  c.attrs[ATTR_TEXT_SELECTION_LENGTH] = Value::ofInt(0);
+}
+
 // What a control does with a key that no callback swallowed.
 static void default_key(int panel, int control, int key) {
   Panel *p = find_panel(panel);
@@ -77,6 +91,16 @@ static void default_key(int panel, int control, int key) {
   }
   Ctrl *c = control ? find_ctrl(panel, control) : nullptr;
   if (!c || !is_operable(*c)) return;
+  bool textField = c->style == CTRL_STRING || c->style == CTRL_TEXT_BOX;
+  if (textField && (key == VAL_LEFT_ARROW_VKEY || key == VAL_RIGHT_ARROW_VKEY || key == VAL_HOME_VKEY ||
+                    key == VAL_END_VKEY)) {
+    move_caret(*c, key);
+    return;
+  }
+  if (c->style == CTRL_TEXT_BOX && key == VAL_ENTER_VKEY) {
+    type_into_string(panel, *c, '\n');
+    return;
+  }
   if (key == VAL_ENTER_VKEY) {
     dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);
     return;
@@ -99,7 +123,7 @@ static void default_key(int panel, int control, int key) {
     return;
   }
   bool printable = (key & ~0xFF) == 0 && key >= 0x20 && key != 0x7F;
-  if (c->style == CTRL_STRING || c->style == CTRL_TEXT_BOX) {
+  if (textField) {
     if (printable || key == VAL_BACKSPACE_VKEY || key == VAL_FWD_DELETE_VKEY) type_into_string(panel, *c, key);
   }
 }

@@ -488,3 +488,41 @@ TEST_F(UiTest, UserValueChangeSendsValueChangedThenCommit) {
   SetCtrlAttribute(p, NAME, ATTR_CTRL_MODE, VAL_INDICATOR);
   EXPECT_EQ(cvi_test_set_and_commit(p, NAME, "x"), UIEItemDimmed);
 }
+
+TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
+  int p = loadEvery();
+  SetActiveCtrl(p, NAME);
+  SetCtrlVal(p, NAME, "ac");
+  cvi_test_key(p, VAL_LEFT_ARROW_VKEY);
+  cvi_test_type(p, "b");
+  cvi_test_key(p, VAL_HOME_VKEY);
+  cvi_test_key(p, VAL_FWD_DELETE_VKEY);
+  cvi_test_key(p, VAL_END_VKEY);
+  cvi_test_type(p, "d");
+  cvi_test_run_until_idle();
+  char text[32];
+  GetCtrlVal(p, NAME, text);
+  EXPECT_STREQ(text, "bcd");
+  // Selected text is replaced by what is typed.
+  SetCtrlAttribute(p, NAME, ATTR_TEXT_SELECTION_START, 0);
+  SetCtrlAttribute(p, NAME, ATTR_TEXT_SELECTION_LENGTH, 3);
+  cvi_test_type(p, "x");
+  cvi_test_run_until_idle();
+  GetCtrlVal(p, NAME, text);
+  EXPECT_STREQ(text, "x");
+
+  SetActiveCtrl(p, TEXT);
+  cvi_test_type(p, "l1");
+  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_test_type(p, "l2");
+  cvi_test_run_until_idle();
+  int lines = 0;
+  GetNumTextBoxLines(p, TEXT, &lines);
+  EXPECT_EQ(lines, 2);
+  SetCtrlAttribute(p, TEXT, ATTR_TEXT_SELECTION_START, 0);
+  SetCtrlAttribute(p, TEXT, ATTR_TEXT_SELECTION_LENGTH, 32767);
+  DisplayPanel(p);
+  EXPECT_EQ(FakeKeystroke(VAL_MENUKEY_MODIFIER | 'C'), 0);  // the focused text box copies
+  cvi_test_run_until_idle();
+  EXPECT_EQ(cvi_test_clipboard_text(), "l1\nl2");
+}
