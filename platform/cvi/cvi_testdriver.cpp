@@ -73,6 +73,22 @@ int cvi_test_set_and_commit(int panel, int control, int value) { return set_and_
 int cvi_test_set_and_commit(int panel, int control, double value) { return set_and_commit(panel, control, value); }
 int cvi_test_set_and_commit(int panel, int control, const char *value) { return set_and_commit(panel, control, value); }
 
+static int list_change(int panel, int control, int index, int checked) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Ctrl *c = find_ctrl(panel, control);
+  if (c && !is_operable(*c)) return fail(UIEItemDimmed, "control %d of panel %d cannot be operated", control, panel);
+  rc = checked < 0 ? SetCtrlIndex(panel, control, index) : CheckListItem(panel, control, index, checked);
+  if (rc < 0) return rc;
+  rc = cvi_test_post(panel, control, EVENT_VAL_CHANGED, 0, index);
+  return rc < 0 ? rc : cvi_test_post(panel, control, EVENT_COMMIT, 0, index);
+}
+
+int cvi_test_select_index(int panel, int control, int index) { return list_change(panel, control, index, -1); }
+int cvi_test_check_item(int panel, int control, int index, int checked) {
+  return list_change(panel, control, index, checked ? 1 : 0);
+}
+
 static void post_focus(int panel, int control, int event) {
   Event e;
   e.kind = Event::Control;

@@ -19,6 +19,9 @@ int cvi_test_commit(int panel, int control);
 int cvi_test_set_and_commit(int panel, int control, int value);
 int cvi_test_set_and_commit(int panel, int control, double value);
 int cvi_test_set_and_commit(int panel, int control, const char *value);
+// The user picks a list item / ticks a check-list item: value changed, commit.
+int cvi_test_select_index(int panel, int control, int index);
+int cvi_test_check_item(int panel, int control, int index, int checked);
 int cvi_test_click(int panel, int control, int y, int x);        // left click at panel coordinates
 int cvi_test_double_click(int panel, int control, int y, int x);
 int cvi_test_key(int panel, int keyCode);  // to the panel's active control

@@ -526,3 +526,21 @@ TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_clipboard_text(), "l1\nl2");
 }
+
+TEST_F(UiTest, UserPicksListItemsAndTicksCheckListItems) {
+  int p = loadEvery();
+  enum { CHECKLIST = 11 };
+  InstallCtrlCallback(p, RING, OwnCb, nullptr);
+  g_order.clear();
+  ASSERT_EQ(cvi_test_select_index(p, RING, 2), 0);
+  ASSERT_EQ(cvi_test_check_item(p, CHECKLIST, 1, 1), 0);
+  EXPECT_EQ(cvi_test_select_index(p, RING, 7), UIEIndexOutOfRange);
+  cvi_test_run_until_idle();
+  int baud = 0, checked = 0;
+  GetCtrlVal(p, RING, &baud);
+  IsListItemChecked(p, CHECKLIST, 1, &checked);
+  EXPECT_EQ(baud, 38400);
+  EXPECT_EQ(checked, 1);
+  std::vector<std::string> expected = {"own:2", "own:1"};
+  EXPECT_EQ(g_order, expected);
+}
