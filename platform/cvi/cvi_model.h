@@ -202,7 +202,7 @@ bool is_list_style(int style);
 bool is_text_value_style(int style);
 bool is_binary_style(int style);
 bool is_operable(const Ctrl &c);
-// Default value of a control attribute, or nullptr when it has no meaning there.
+// The attribute's value (its default when never set); false for an unknown one.
 bool attr_get(const Ctrl &c, int attribute, Value *out);
 int attr_set(Ctrl &c, int attribute, const Value &v);
 bool panel_attr_get(const Panel &p, int attribute, Value *out);
@@ -247,6 +247,7 @@ struct StyleHooks {
 };
 void register_style_hooks(int style, const StyleHooks &hooks);
 const StyleHooks *style_hooks(int style);
+
 const AttrInfo *attr_by_name(const std::string &name);
 int style_by_name(const std::string &name);
 const char *style_name(int style);
@@ -256,7 +257,7 @@ CtrlCallbackPtr find_ctrl_callback(const std::string &name);
 PanelCallbackPtr find_panel_callback(const std::string &name);
 MenuCallbackPtr find_menu_callback(const std::string &name);
 MenuDimmerCallbackPtr find_menu_dimmer(const std::string &name);
-// Resolves a panel-file name to a path (the panel-file folder, else as given).
+// Resolves a panel-file name to a path (as given, else in the panel-file folder).
 std::string resolve_panel_file(const char *fileName);
 
 }  // namespace cvi

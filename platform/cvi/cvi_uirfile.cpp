@@ -1,6 +1,7 @@
 // Panel resource files: our own ini-shaped text. Sections "[Panel <id>]",
 // "[Panel <id> Control <id>]", "[MenuBar <id>]", "[MenuBar <id> Menu <id>]"
-// and "[MenuBar <id> Item <id>]"; controls take their tab order from the file.
+// and "[MenuBar <id> Item <id>]"; controls take their tab order from the file
+// and lie in front of those before them. Callbacks and menu dimmers are named.
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -278,6 +279,13 @@ int load_menu_bar_from(int panel, const IniDoc &doc, const std::string &file, in
     if (!parse_section_name(s.name, &sn) || !ini_name_equal(sn.kind, "MenuBar") || sn.id != menuBarId) continue;
     if (sn.subKind.empty()) {
       found = true;
+      if (const std::string *d = item(s, "Dimmer")) {
+        if (!d->empty()) {
+          mb->dimmer = find_menu_dimmer(*d);
+          if (!mb->dimmer)
+            return fail(UIECallbackNotFound, "%s: menu dimmer \"%s\" is not registered", file.c_str(), d->c_str());
+        }
+      }
       continue;
     }
     long long x;

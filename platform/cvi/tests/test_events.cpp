@@ -1,9 +1,11 @@
 // Events: dispatch order and swallowing, keys, re-entrant pumping, timers on
 // the virtual clock, extended mouse events, modal popups, menus and the loop.
 #include <cstring>
+#include <fstream>
 
 #include "cvi_test_fixture.h"
 #include "cvi_toolbox.h"
+#include "temp_dir.h"
 
 enum { OK = 2, NAME = 3, LEVEL = 4, COUNT = 5, RING = 9, TEXT = 12, TIMER = 14 };
 
@@ -543,4 +545,21 @@ TEST_F(UiTest, UserPicksListItemsAndTicksCheckListItems) {
   EXPECT_EQ(checked, 1);
   std::vector<std::string> expected = {"own:2", "own:1"};
   EXPECT_EQ(g_order, expected);
+}
+
+static int g_fileDimmerRuns;
+static void FileDimmer(int, int) { g_fileDimmerRuns++; }
+static void FileItem(int, int, void *, int) {}
+
+TEST_F(UiTest, MenuBarFileNamesItsDimmer) {
+  static const CviCallbackEntry table[] = {CVI_MENU_DIMMER(FileDimmer), CVI_MENU_CALLBACK(FileItem)};
+  cvi_register_callbacks(table, 2);
+  TempDir dir;
+  std::ofstream(dir.file("m.uir")) << "[MenuBar 1]\nDimmer = FileDimmer\n[MenuBar 1 Menu 2]\nName = M\n"
+                                      "[MenuBar 1 Item 3]\nMenu = 2\nName = I\nCallback = FileItem\n";
+  int bar = LoadMenuBar(0, dir.file("m.uir").c_str(), 1);
+  ASSERT_GT(bar, 0);
+  g_fileDimmerRuns = 0;
+  EXPECT_EQ(cvi_test_menu_pick(bar, 3), 0);
+  EXPECT_EQ(g_fileDimmerRuns, 1);
 }

@@ -419,6 +419,7 @@ TEST_F(UiTest, DamagedPanelFilesAreRefusedWithALogLine) {
       {"[MenuBar 9]\n[MenuBar 9 Item 3]\nMenu = 2\n", UIEBadFileFormat, "missing menu 2"},
       {"[MenuBar 9]\n[MenuBar 9 Menu 2]\n[MenuBar 9 Item 3]\nMenu = 2\nCallback = Nowhere\n", UIECallbackNotFound,
        "Nowhere"},
+      {"[MenuBar 9]\nDimmer = NoDimmer\n", UIECallbackNotFound, "NoDimmer"},
   };
   int k = 0;
   for (const auto &c : cases) {
