@@ -1,12 +1,33 @@
 // Key presses: the main callback, then the control's callbacks, then the
 // panel's see the key; each may replace it (through its key slot) or swallow
-// it. What is left reaches the control: typing into text fields, Tab moving
-// the focus, Enter committing, shortcut keys committing their control.
+// it. What is left reaches the control: typing into text and numeric fields,
+// Tab moving the focus, Enter committing, shortcut keys committing their control.
 #include <algorithm>
+#include <cstdlib>
 
 #include "cvi_model.h"
 
 namespace cvi {
+
+// Typed digits of a numeric control count once the user leaves the field or
+// presses Enter: then the value is taken (coerced into range) and announced.
+// Text that is no number is dropped, and the old value stays.
+static bool take_numeric_edit(int panel, int control) {
+  Ctrl *c = find_ctrl(panel, control);
+  if (!c || c->style != CTRL_NUMERIC || c->numericEdit.empty()) return false;
+  std::string text;
+  text.swap(c->numericEdit);
+  char *end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (!end || *end != '\0') {
+    log_line("\"%s\" typed into control %d is no number", text.c_str(), control);
+    state().beeps++;
+    return false;
+  }
+  if (set_ctrl_value(*c, Value::ofDouble(v)) < 0) return false;
+  dispatch_ctrl_event(panel, control, EVENT_VAL_CHANGED, 0, 0);
+  return true;
+}
 
 static void move_focus(Panel *p, int direction) {
   int panel = p->handle;
@@ -21,6 +42,9 @@ static void move_focus(Panel *p, int direction) {
     if (c && is_operable(*c)) {
       int old = p->activeCtrl;
       if (old == order[k]) return;
+      if (old && take_numeric_edit(panel, old)) dispatch_ctrl_event(panel, old, EVENT_COMMIT, 0, 0);
+      p = find_panel(panel);
+      if (!p) return;
       if (old) dispatch_ctrl_event(panel, old, EVENT_LOST_FOCUS, 0, 0);
       p = find_panel(panel);
       if (!p) return;
@@ -102,7 +126,14 @@ static void default_key(int panel, int control, int key) {
     return;
   }
   if (key == VAL_ENTER_VKEY) {
+    take_numeric_edit(panel, control);
     dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);
+    return;
+  }
+  if (c->style == CTRL_NUMERIC) {
+    bool numberChar = (key >= '0' && key <= '9') || key == '.' || key == '-' || key == '+' || key == 'e' || key == 'E';
+    if (numberChar) c->numericEdit += static_cast<char>(key);
+    else if (key == VAL_BACKSPACE_VKEY && !c->numericEdit.empty()) c->numericEdit.pop_back();
     return;
   }
   if (is_list_style(c->style) && (key == VAL_UP_ARROW_VKEY || key == VAL_DOWN_ARROW_VKEY)) {

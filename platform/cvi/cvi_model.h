@@ -74,6 +74,7 @@ struct Ctrl {
   bool extMouse = false;
   double extPeriod = 0.0;
   double extLast = -1e300;
+  std::string numericEdit;  // what the user has typed into a numeric control, not yet taken
   std::unique_ptr<CtrlExtension> extension;
 };
 

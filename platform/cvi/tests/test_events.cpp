@@ -563,3 +563,35 @@ TEST_F(UiTest, MenuBarFileNamesItsDimmer) {
   EXPECT_EQ(cvi_test_menu_pick(bar, 3), 0);
   EXPECT_EQ(g_fileDimmerRuns, 1);
 }
+
+TEST_F(UiTest, TypedNumbersCountOnEnterOrWhenLeavingTheField) {
+  int p = loadEvery();  // LEVEL: double, range 0..10
+  InstallCtrlCallback(p, LEVEL, OwnCb, nullptr);
+  g_order.clear();
+  SetActiveCtrl(p, LEVEL);
+  cvi_test_type(p, "7.25");
+  cvi_test_run_until_idle();
+  double level = 0;
+  GetCtrlVal(p, LEVEL, &level);
+  EXPECT_DOUBLE_EQ(level, 2.5);  // not taken yet
+  cvi_test_key(p, VAL_TAB_VKEY);
+  cvi_test_run_until_idle();
+  GetCtrlVal(p, LEVEL, &level);
+  EXPECT_DOUBLE_EQ(level, 7.25);
+  // Five key presses (four characters and the Tab), then changed, commit, lost focus.
+  std::vector<std::string> expected = {"own:7", "own:7", "own:7", "own:7", "own:7", "own:2", "own:1", "own:9"};
+  EXPECT_EQ(g_order, expected);
+
+  SetActiveCtrl(p, LEVEL);
+  cvi_test_type(p, "12");
+  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_test_run_until_idle();
+  GetCtrlVal(p, LEVEL, &level);
+  EXPECT_DOUBLE_EQ(level, 10.0);  // coerced into its range
+  cvi_test_type(p, "1-2");
+  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_test_run_until_idle();
+  GetCtrlVal(p, LEVEL, &level);
+  EXPECT_DOUBLE_EQ(level, 10.0);  // no number: the old value stays
+  EXPECT_NE(cvi_test_last_log().find("no number"), std::string::npos);
+}
