@@ -242,6 +242,7 @@ int set_ctrl_value(Ctrl &c, const Value &v) {
     case CTRL_SLIDE:
       if (v.kind == Value::Text || v.kind == Value::Ptr)
         return fail(UIEInvalidType, "control %d takes a numeric value", c.id);
+      c.numericEdit.clear();  // the program's value wins over half-typed digits
       if (is_double_type(static_cast<int>(dt.i)))
         c.value = Value::ofDouble(clamp_range(c, v.asDouble()));
       else

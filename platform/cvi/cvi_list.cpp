@@ -130,7 +130,7 @@ static int item_at(int panel, int control, int index, ListItem **li) {
 }
 
 int GetValueFromIndex(int panel, int control, int index, int *value) {
-  ListItem *li;
+  ListItem *li = nullptr;
   int rc = item_at(panel, control, index, &li);
   if (rc < 0) return rc;
   if (li->value.kind == Value::Text) return fail(UIEInvalidType, "item %d holds a text", index);
@@ -138,7 +138,7 @@ int GetValueFromIndex(int panel, int control, int index, int *value) {
   return 0;
 }
 int GetValueFromIndex(int panel, int control, int index, double *value) {
-  ListItem *li;
+  ListItem *li = nullptr;
   int rc = item_at(panel, control, index, &li);
   if (rc < 0) return rc;
   if (li->value.kind == Value::Text) return fail(UIEInvalidType, "item %d holds a text", index);
@@ -146,7 +146,7 @@ int GetValueFromIndex(int panel, int control, int index, double *value) {
   return 0;
 }
 int GetValueFromIndex(int panel, int control, int index, char *value) {
-  ListItem *li;
+  ListItem *li = nullptr;
   int rc = item_at(panel, control, index, &li);
   if (rc < 0) return rc;
   if (li->value.kind != Value::Text) return fail(UIEInvalidType, "item %d holds a number", index);
@@ -154,14 +154,14 @@ int GetValueFromIndex(int panel, int control, int index, char *value) {
   return 0;
 }
 int GetLabelFromIndex(int panel, int control, int index, char *label) {
-  ListItem *li;
+  ListItem *li = nullptr;
   int rc = item_at(panel, control, index, &li);
   if (rc < 0) return rc;
   std::memcpy(label, li->label.c_str(), li->label.size() + 1);
   return 0;
 }
 int GetLabelLengthFromIndex(int panel, int control, int index, int *length) {
-  ListItem *li;
+  ListItem *li = nullptr;
   int rc = item_at(panel, control, index, &li);
   if (rc < 0) return rc;
   *length = static_cast<int>(li->label.size());
@@ -194,14 +194,14 @@ int GetIndexFromValue(int panel, int control, int *index, const char *value) {
 }
 
 int IsListItemChecked(int panel, int control, int index, int *checked) {
-  ListItem *li;
+  ListItem *li = nullptr;
   int rc = item_at(panel, control, index, &li);
   if (rc < 0) return rc;
   *checked = li->checked ? 1 : 0;
   return 0;
 }
 int CheckListItem(int panel, int control, int index, int checked) {
-  ListItem *li;
+  ListItem *li = nullptr;
   int rc = item_at(panel, control, index, &li);
   if (rc < 0) return rc;
   li->checked = checked != 0;

@@ -45,10 +45,10 @@ int copy_out(char *out, const std::string &s, size_t room = MAX_PATHNAME_LEN) {
 void split_dir(const std::string &path, std::string *dir, std::string *name) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) {
-    *dir = ".";
+    dir->assign(1, '.');
     *name = path;
   } else {
-    *dir = slash == 0 ? "/" : path.substr(0, slash);
+    *dir = path.substr(0, slash == 0 ? 1 : slash);
     *name = path.substr(slash + 1);
   }
 }
