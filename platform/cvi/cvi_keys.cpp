@@ -96,6 +96,31 @@ static void move_caret(Ctrl &c, int key) {
   c.attrs[ATTR_TEXT_SELECTION_LENGTH] = Value::ofInt(0);
 }
 
+// A menu shortcut of the panel's menu bar, or of a parent's, picks its item
+// as the mouse would: the dimmer runs first and a dimmed item does nothing.
+static bool run_menu_shortcut(int panel, int key) {
+  for (Panel *p = find_panel(panel); p; p = find_panel(p->parent)) {
+    MenuBar *mb = find_menu_bar(p->menuBar);
+    if (!mb) continue;
+    for (auto &kv : mb->items) {
+      if (kv.second.shortcut != key || kv.second.separator) continue;
+      int bar = mb->handle, item = kv.first;
+      if (mb->dimmer) mb->dimmer(bar, mb->panel);
+      mb = find_menu_bar(bar);
+      if (!mb) return true;
+      auto it = mb->items.find(item);
+      if (it == mb->items.end() || it->second.dimmed) return true;
+      Event e;
+      e.kind = Event::MenuPick;
+      e.panel = bar;
+      e.control = item;
+      dispatch(e);
+      return true;
+    }
+  }
+  return false;
+}
+
 // What a control does with a key that no callback swallowed.
 static void default_key(int panel, int control, int key) {
   Panel *p = find_panel(panel);
@@ -109,6 +134,7 @@ static void default_key(int panel, int control, int key) {
       return;
     }
   }
+  if (key != 0 && run_menu_shortcut(panel, key)) return;
   if (bare == VAL_TAB_VKEY) {
     move_focus(p, (key & VAL_SHIFT_MODIFIER) ? -1 : 1);
     return;

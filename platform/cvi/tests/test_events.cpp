@@ -595,3 +595,23 @@ TEST_F(UiTest, TypedNumbersCountOnEnterOrWhenLeavingTheField) {
   EXPECT_DOUBLE_EQ(level, 10.0);  // no number: the old value stays
   EXPECT_NE(cvi_test_last_log().find("no number"), std::string::npos);
 }
+
+TEST_F(UiTest, MenuShortcutKeysPickTheirItem) {
+  int p = loadEvery();
+  DisplayPanel(p);
+  int bar = GetPanelMenuBar(p);
+  SetMenuBarAttribute(bar, 3, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | VAL_F1_VKEY);
+  SetMenuBarAttribute(bar, 4, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | VAL_F2_VKEY);  // dimmed in the file
+  int child = LoadPanel(p, "every.uir", 2);
+  DisplayPanel(child);
+  cvi_test_key(child, VAL_MENUKEY_MODIFIER | VAL_F1_VKEY);  // reaches the parent's menu bar
+  cvi_test_key(p, VAL_MENUKEY_MODIFIER | VAL_F2_VKEY);
+  cvi_test_run_until_idle();
+  int picks = 0;
+  for (const auto &s : g_seen)
+    if (s.who == "MenuCb") {
+      picks++;
+      EXPECT_EQ(s.control, 3);
+    }
+  EXPECT_EQ(picks, 1);
+}
