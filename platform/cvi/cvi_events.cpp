@@ -13,6 +13,22 @@ namespace cvi {
 
 void post(const Event &e) { state().queue.push_back(e); }
 
+bool run_scripted() {
+  State &s = state();
+  bool ran = false;
+  for (;;) {
+    double now = cvi_clock_now();
+    auto due = s.scripted.end();
+    for (auto it = s.scripted.begin(); it != s.scripted.end(); ++it)
+      if (it->first <= now + 1e-9 && (due == s.scripted.end() || it->first < due->first)) due = it;
+    if (due == s.scripted.end()) return ran;
+    std::function<void()> action = std::move(due->second);
+    s.scripted.erase(due);
+    action();
+    ran = true;
+  }
+}
+
 int call_main(int panel, int control, int event, int d1, int d2) {
   State &s = state();
   if (!s.mainCallback || !s.mainCallbackEnabled) return 0;
@@ -108,6 +124,7 @@ using namespace cvi;
 
 int ProcessSystemEvents(void) {
   State &s = state();
+  run_scripted();
   check_timers();
   // Runs until the queue is empty, including what the callbacks queue; the
   // guard only keeps a callback that re-posts itself forever from hanging us.

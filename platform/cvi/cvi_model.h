@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -183,6 +184,9 @@ struct State {
   std::string clipboardText;
   int beeps = 0;
   long long zCounter = 0;
+  // What a test lets the user do later, at a clock time: run by the first
+  // pump at or after it, also a pump inside a callback that waits for the user.
+  std::vector<std::pair<double, std::function<void()>>> scripted;
 };
 
 State &state();
@@ -225,6 +229,8 @@ void dispatch_key(const Event &e);
 bool panel_accepts_user_input(int panel);
 int topmost_popup();
 void check_timers();
+// Runs the scripted user actions that are due; true when any ran.
+bool run_scripted();
 double next_timer_due();
 void discard_panel_tree(int handle);
 

@@ -1,6 +1,8 @@
 // Test driver: plays the user against the model and reads it back.
 #include "cvi_testdriver.h"
 
+#include <algorithm>
+
 #include "cvi_clock.h"
 #include "cvi_model.h"
 
@@ -232,9 +234,14 @@ int cvi_test_menu_pick(int menuBar, int menuItem) {
   return 0;
 }
 
+void cvi_test_at(double delaySeconds, std::function<void()> action) {
+  state().scripted.push_back({cvi_clock_now() + delaySeconds, std::move(action)});
+}
+
 int cvi_test_run_until_idle(void) {
   State &s = state();
   int count = 0;
+  run_scripted();
   check_timers();
   while (!s.queue.empty() && count < 100000) {
     Event e = s.queue.front();
@@ -250,6 +257,7 @@ int cvi_test_advance(double seconds) {
   int count = cvi_test_run_until_idle();
   for (;;) {
     double due = next_timer_due();
+    for (const auto &sc : state().scripted) due = std::min(due, sc.first);
     if (due > target + 1e-9) break;
     double now = cvi_clock_now();
     if (due > now) cvi_clock_advance(due - now);

@@ -3,6 +3,7 @@
 // advances the virtual clock, answers popups and reads back what was shown.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ int cvi_test_close(int panel);  // close box of the panel
 int cvi_test_mouse_move(int panel, int y, int x);
 int cvi_test_mouse_button(int panel, int left, int y, int x);  // 1 = pressed, 0 = released
 int cvi_test_menu_pick(int menuBar, int menuItem);  // the dimmer runs first, as when the user opens the bar
+
+// Lets the user act later: the action runs in the first pump once the clock
+// has advanced by the delay, also in a pump that a waiting callback calls.
+void cvi_test_at(double delaySeconds, std::function<void()> action);
 
 int cvi_test_run_until_idle(void);         // number of events dispatched
 int cvi_test_advance(double seconds);      // timers fire at their due times on the way

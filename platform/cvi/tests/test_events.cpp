@@ -615,3 +615,47 @@ TEST_F(UiTest, MenuShortcutKeysPickTheirItem) {
     }
   EXPECT_EQ(picks, 1);
 }
+
+// A callback that waits for the user by polling a flag while pumping events.
+static int g_answered;
+static int WaitingCb(int panel, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  g_answered = 0;
+  double start = Timer();
+  while (!g_answered && Timer() - start < 30.0) {
+    ProcessSystemEvents();
+    Delay(0.1);
+  }
+  SetCtrlVal(panel, NAME, g_answered ? "answered" : "timed out");
+  return 0;
+}
+static int AnswerCb(int, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) g_answered = 1;
+  return 0;
+}
+
+TEST_F(UiTest, ScriptedUserActsWhileACallbackWaitsForIt) {
+  int p = loadEvery();
+  InstallCtrlCallback(p, OK, WaitingCb, nullptr);
+  InstallCtrlCallback(p, COUNT, AnswerCb, nullptr);
+  cvi_test_commit(p, OK);
+  cvi_test_at(2.0, [p] { cvi_test_commit(p, COUNT); });
+  double t0 = Timer();
+  cvi_test_run_until_idle();
+  char text[32];
+  GetCtrlVal(p, NAME, text);
+  EXPECT_STREQ(text, "answered");
+  EXPECT_NEAR(Timer() - t0, 2.0, 0.11);
+  // Without the user the wait runs out, in virtual time.
+  cvi_test_commit(p, OK);
+  cvi_test_run_until_idle();
+  GetCtrlVal(p, NAME, text);
+  EXPECT_STREQ(text, "timed out");
+  // cvi_test_advance stops at scripted times on its way.
+  int fired = 0;
+  cvi_test_at(0.5, [&fired] { fired = 1; });
+  cvi_test_advance(0.4);
+  EXPECT_EQ(fired, 0);
+  cvi_test_advance(0.2);
+  EXPECT_EQ(fired, 1);
+}
