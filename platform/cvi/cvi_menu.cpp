@@ -211,9 +211,13 @@ int RunPopupMenu(int menuBar, int menu, int panel, int top, int left, int, int, 
   rec.title = mb->menus[menu].name;
   rec.message = std::to_string(top) + "," + std::to_string(left);
   int chosen = 0;
+  PopupAnswer a;
   if (!s.popupAnswers.empty()) {
     chosen = s.popupAnswers.front().button;
     s.popupAnswers.pop_front();
+    rec.fromQueue = true;
+  } else if (s.popupResponder && s.popupResponder(rec, &a)) {
+    chosen = a.button;
     rec.fromQueue = true;
   }
   mb = find_menu_bar(menuBar);

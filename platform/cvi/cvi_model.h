@@ -187,6 +187,8 @@ struct State {
   // What a test lets the user do later, at a clock time: run by the first
   // pump at or after it, also a pump inside a callback that waits for the user.
   std::vector<std::pair<double, std::function<void()>>> scripted;
+  // Answers popups when no answer is queued (see the test driver).
+  std::function<bool(const PopupRecord &shown, PopupAnswer *answer)> popupResponder;
 };
 
 State &state();

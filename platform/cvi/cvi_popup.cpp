@@ -7,9 +7,9 @@
 
 using namespace cvi;
 
-static bool take_answer(PopupAnswer *a) {
+static bool take_answer(const PopupRecord &shown, PopupAnswer *a) {
   State &s = state();
-  if (s.popupAnswers.empty()) return false;
+  if (s.popupAnswers.empty()) return s.popupResponder && s.popupResponder(shown, a);
   *a = s.popupAnswers.front();
   s.popupAnswers.pop_front();
   return true;
@@ -31,7 +31,7 @@ static void copy_out(char *buffer, int maxLength, const std::string &text) {
 int MessagePopup(const char *title, const char *message) {
   PopupRecord rec{"message", title ? title : "", message ? message : "", {"OK"}, 1, "", false};
   PopupAnswer a;
-  rec.fromQueue = take_answer(&a);
+  rec.fromQueue = take_answer(rec, &a);
   record(rec);
   return 0;
 }
@@ -39,7 +39,7 @@ int MessagePopup(const char *title, const char *message) {
 int ConfirmPopup(const char *title, const char *message) {
   PopupRecord rec{"confirm", title ? title : "", message ? message : "", {"Yes", "No"}, 1, "", false};
   PopupAnswer a;
-  if ((rec.fromQueue = take_answer(&a))) rec.answer = a.button ? 1 : 0;
+  if ((rec.fromQueue = take_answer(rec, &a))) rec.answer = a.button ? 1 : 0;
   record(rec);
   return rec.answer;
 }
@@ -47,7 +47,7 @@ int ConfirmPopup(const char *title, const char *message) {
 int PromptPopup(const char *title, const char *message, char *responseBuffer, int maxResponseLength) {
   PopupRecord rec{"prompt", title ? title : "", message ? message : "", {"OK", "Cancel"}, 0, "", false};
   PopupAnswer a;
-  if ((rec.fromQueue = take_answer(&a))) {
+  if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button;
     rec.response = a.text;
     if (a.button >= 0) copy_out(responseBuffer, maxResponseLength, a.text);
@@ -70,7 +70,7 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
     }
   if (rec.answer < 1 || rec.answer > count) rec.answer = 1;
   PopupAnswer a;
-  if ((rec.fromQueue = take_answer(&a))) {
+  if ((rec.fromQueue = take_answer(rec, &a))) {
     if (a.button < 1 || a.button > count) {
       log_line("generic popup \"%s\": queued answer %d is no button; taking %d", rec.title.c_str(), a.button, rec.answer);
     } else {
@@ -95,7 +95,7 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, c
   std::string msg = std::string(defaultDirectory ? defaultDirectory : "") + "|" + (defaultFileSpec ? defaultFileSpec : "");
   PopupRecord rec{"file", title ? title : "", msg, {"Select", "Cancel"}, VAL_NO_FILE_SELECTED, "", false};
   PopupAnswer a;
-  if ((rec.fromQueue = take_answer(&a))) {
+  if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button;
     rec.response = a.text;
   }
@@ -113,7 +113,7 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, int allowCan
   (void)allowMakeDirectory;
   PopupRecord rec{"directory", title ? title : "", defaultDirectory ? defaultDirectory : "", {"Select", "Cancel"}, 0, "", false};
   PopupAnswer a;
-  if ((rec.fromQueue = take_answer(&a))) {
+  if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button;
     rec.response = a.text;
   }

@@ -281,6 +281,19 @@ std::vector<CviPopupShown> cvi_test_popups(void) {
 
 void cvi_test_clear_popups(void) { state().popupLog.clear(); }
 
+void cvi_test_set_popup_responder(std::function<int(const CviPopupShown &shown, std::string *text)> responder) {
+  if (!responder) {
+    state().popupResponder = nullptr;
+    return;
+  }
+  state().popupResponder = [responder](const PopupRecord &r, PopupAnswer *a) {
+    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, 0, "", true};
+    a->text.clear();
+    a->button = responder(shown, &a->text);
+    return true;
+  };
+}
+
 int cvi_test_find_panel(const char *constantName) {
   int found = 0;
   for (auto &kv : state().panels)

@@ -48,6 +48,10 @@ struct CviPopupShown {
   bool fromQueue;
 };
 std::vector<CviPopupShown> cvi_test_popups(void);
+// Answers popups that find the queue empty: gets what is shown (kind, title,
+// message, buttons) and returns the button (for file popups 1 with the path
+// in *text, 0 to cancel). An empty function removes the responder.
+void cvi_test_set_popup_responder(std::function<int(const CviPopupShown &shown, std::string *text)> responder);
 void cvi_test_clear_popups(void);
 
 int cvi_test_find_panel(const char *constantName);  // newest panel of that constant name, 0 when none

@@ -659,3 +659,22 @@ TEST_F(UiTest, ScriptedUserActsWhileACallbackWaitsForIt) {
   cvi_test_advance(0.2);
   EXPECT_EQ(fired, 1);
 }
+
+TEST_F(UiTest, PopupResponderAnswersByWhatIsShown) {
+  cvi_test_set_popup_responder([](const CviPopupShown &shown, std::string *text) {
+    if (shown.kind == "file") {
+      *text = "/data/m1.def";
+      return 1;
+    }
+    return shown.message.find("delete") != std::string::npos ? 2 : 1;
+  });
+  cvi_test_queue_popup_answer(3, nullptr);  // the queue still comes first
+  EXPECT_EQ(GenericMessagePopup("T", "delete all?", "Yes", "No", "Cancel", nullptr, 0, 0, 1, 3), 3);
+  EXPECT_EQ(GenericMessagePopup("T", "delete all?", "Yes", "No", "Cancel", nullptr, 0, 0, 1, 3), 2);
+  EXPECT_EQ(GenericMessagePopup("T", "keep?", "Yes", "No", nullptr, nullptr, 0, 0, 1, 2), 1);
+  char path[260];
+  EXPECT_EQ(FileSelectPopup("", "*.def", "", "Open", VAL_SELECT_BUTTON, 0, 1, 1, 0, path), 1);
+  EXPECT_STREQ(path, "/data/m1.def");
+  cvi_test_set_popup_responder(nullptr);
+  EXPECT_EQ(FileSelectPopup("", "*.def", "", "Open", VAL_SELECT_BUTTON, 0, 1, 1, 0, path), 0);
+}
