@@ -157,7 +157,7 @@ int SplitPath(const char *path, char *driveName, char *directory, char *fileName
   return 0;
 }
 
-int MakeDir(const char *directory) {
+static int MakeDir_impl(const char *directory) {
   std::string d = native_path(directory);
   if (mkdir(d.c_str(), 0777) == 0) return 0;
   struct stat st;
@@ -165,7 +165,7 @@ int MakeDir(const char *directory) {
   return errno_code();
 }
 
-int SetDir(const char *directory) { return chdir(native_path(directory).c_str()) == 0 ? 0 : errno_code(); }
+static int SetDir_impl(const char *directory) { return chdir(native_path(directory).c_str()) == 0 ? 0 : errno_code(); }
 
 int GetDir(char *directory) {
   char buf[4096];
@@ -246,7 +246,7 @@ int GetNextFile(char *fileName) {
   return copy_out(fileName, g_search.names[g_search.next++], MAX_FILENAME_LEN);
 }
 
-int CopyFile(const char *source, const char *target) {
+static int CopyFile_impl(const char *source, const char *target) {
   std::string src = native_path(source), dst = native_path(target);
   std::vector<std::string> paths;
   int rc = expand(src, &paths);
@@ -263,7 +263,7 @@ int CopyFile(const char *source, const char *target) {
   return 0;
 }
 
-int DeleteFile(const char *pattern) {
+static int DeleteFile_impl(const char *pattern) {
   std::vector<std::string> paths;
   int rc = expand(native_path(pattern), &paths);
   if (rc < 0) return rc;
@@ -272,7 +272,7 @@ int DeleteFile(const char *pattern) {
   return 0;
 }
 
-int RenameFile(const char *existing, const char *newName) {
+static int RenameFile_impl(const char *existing, const char *newName) {
   std::string from = native_path(existing), to = native_path(newName);
   std::string fromDir, fromName, toDir, toName;
   split_dir(from, &fromDir, &fromName);
@@ -303,6 +303,23 @@ int RenameFile(const char *existing, const char *newName) {
   }
   return result;
 }
+
+// The file operations log what failed; their codes go back unchanged.
+static int logged(int rc, const char *what, const char *a, const char *b = nullptr) {
+  if (rc < 0) cvi::log_line("%s \"%s\"%s%s%s failed (%d)", what, a ? a : "", b ? " to \"" : "", b ? b : "", b ? "\"" : "", rc);
+  return rc;
+}
+
+int CopyFile(const char *source, const char *target) { return logged(CopyFile_impl(source, target), "copy", source, target); }
+int DeleteFile(const char *pattern) {
+  int rc = DeleteFile_impl(pattern);
+  return rc == UTIL_NOT_FOUND ? rc : logged(rc, "delete", pattern);  // nothing to delete is no failure
+}
+int RenameFile(const char *existing, const char *newName) {
+  return logged(RenameFile_impl(existing, newName), "rename", existing, newName);
+}
+int MakeDir(const char *directory) { return logged(MakeDir_impl(directory), "make folder", directory); }
+int SetDir(const char *directory) { return logged(SetDir_impl(directory), "change to folder", directory); }
 
 int OpenDocumentInDefaultViewer(const char *path, int) {
   // No desktop viewer here: the request is logged so that it can be seen.

@@ -5,6 +5,7 @@
 
 #include "cvi_metrics.h"
 #include "cvi_test_fixture.h"
+#include "cvi_testdriver.h"
 #include "cvi_toolbox.h"
 #include "cvi_utility.h"
 #include "temp_dir.h"
@@ -134,6 +135,7 @@ TEST(Utility, CopyDeleteRenameAndFolders) {
   EXPECT_TRUE(exists(dir.file("m1.def")));
   EXPECT_EQ(DeleteFile(dir.file("*.tmp").c_str()), UTIL_NOT_FOUND);
   EXPECT_EQ(CopyFile(dir.file("none").c_str(), dir.file("x").c_str()), UTIL_NOT_FOUND);
+  EXPECT_NE(cvi_test_last_log().find("copy"), std::string::npos);
 
   char tmp1[MAX_PATHNAME_LEN], tmp2[MAX_PATHNAME_LEN];
   ASSERT_NE(cvi_tmpnam(tmp1), nullptr);
