@@ -33,7 +33,14 @@ void IniDoc::parse(const std::string &text) {
     pos = eol + 1;
     if (line.empty()) continue;
     if (line[0] == ';' || line[0] == '#') {
-      if (keepComments && haveSection) section(current)->items.push_back({"", line});
+      if (!keepComments) continue;
+      if (!haveSection) {
+        // Lines above the first section stay above it, in a section without a name.
+        haveSection = true;
+        current.clear();
+        if (!section(current)) addSection(current);
+      }
+      section(current)->items.push_back({"", line});
       continue;
     }
     if (line[0] == '[') {
@@ -81,9 +88,11 @@ std::string IniDoc::serialize() const {
   std::string out;
   bool first = true;
   for (const auto &s : *src) {
+    bool head = s.name.empty() && &s == &src->front();  // lines above the first section
+    if (head && s.items.empty()) continue;
     if (!first) out += "\r\n";
-    first = false;
-    out += "[" + s.name + "]\r\n";
+    first = head;  // no blank line between the head lines and the first section
+    if (!head) out += "[" + s.name + "]\r\n";
     for (const auto &it : s.items) {
       if (it.key.empty() && !it.value.empty() && (it.value[0] == ';' || it.value[0] == '#')) {
         out += it.value + "\r\n";

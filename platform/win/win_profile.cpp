@@ -54,7 +54,8 @@ static DWORD profile_string(IniDoc &doc, const char *section, const char *key, c
                             DWORD size) {
   std::vector<std::string> names;
   if (!section) {
-    for (const auto &s : doc.sections()) names.push_back(s.name);
+    for (const auto &s : doc.sections())
+      if (!s.name.empty()) names.push_back(s.name);
     return copy_list(names, buffer, size);
   }
   if (!key) {

@@ -61,6 +61,7 @@ TEST_F(Profile, WritesKeepTheRestAndDeleteOnNull) {
   std::string text = read();
   EXPECT_NE(text.find("Language=3\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("File1=a.def"), std::string::npos);
+  EXPECT_EQ(text.rfind("; written by the installer\r\n[Options]\r\n", 0), 0u) << text;  // the head comment stays first
   char buf[64];
   GetPrivateProfileString("Options", "NewKey", "", buf, sizeof buf, file_.c_str());
   EXPECT_STREQ(buf, "Wert \xe4");
