@@ -155,6 +155,19 @@ int cvi_test_type(int panel, const char *text) {
 
 int cvi_test_close(int panel) { return cvi_test_post_panel(panel, EVENT_CLOSE, 0, 0); }
 
+int cvi_test_activate_panel(int panel) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  State &s = state();
+  int old = s.activePanel;
+  if (old == panel) return 0;
+  if (old && find_panel(old) && panel_accepts_user_input(old)) cvi_test_post_panel(old, EVENT_LOST_FOCUS, 0, 0);
+  rc = SetActivePanel(panel);
+  if (rc < 0) return rc;
+  if (Panel *p = find_panel(panel)) p->zOrder = ++s.zCounter;
+  return cvi_test_post_panel(panel, EVENT_GOT_FOCUS, 0, 0);
+}
+
 static void extended(int panel, int event, int y, int x) {
   Panel *p = find_panel(panel);
   if (!p) return;

@@ -28,6 +28,9 @@ int cvi_test_double_click(int panel, int control, int y, int x);
 int cvi_test_key(int panel, int keyCode);  // to the panel's active control
 int cvi_test_type(int panel, const char *text);
 int cvi_test_close(int panel);  // close box of the panel
+// The user brings a panel to the front: lost focus to the panel active until
+// now, got focus to this one.
+int cvi_test_activate_panel(int panel);
 int cvi_test_mouse_move(int panel, int y, int x);
 int cvi_test_mouse_button(int panel, int left, int y, int x);  // 1 = pressed, 0 = released
 int cvi_test_menu_pick(int menuBar, int menuItem);  // the dimmer runs first, as when the user opens the bar

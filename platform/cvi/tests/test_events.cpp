@@ -678,3 +678,27 @@ TEST_F(UiTest, PopupResponderAnswersByWhatIsShown) {
   cvi_test_set_popup_responder(nullptr);
   EXPECT_EQ(FileSelectPopup("", "*.def", "", "Open", VAL_SELECT_BUTTON, 0, 1, 1, 0, path), 0);
 }
+
+TEST_F(UiTest, ActivatingAPanelMovesThePanelFocus) {
+  int a = loadEvery();
+  int b = NewPanel(0, "b", 0, 0, 100, 100);
+  InstallPanelCallback(b, [](int, int event, void *, int, int) {
+    g_order.push_back("b:" + std::to_string(event));
+    return 0;
+  }, nullptr);
+  DisplayPanel(a);
+  DisplayPanel(b);
+  g_order.clear();
+  ASSERT_EQ(cvi_test_activate_panel(a), 0);
+  ASSERT_EQ(cvi_test_activate_panel(b), 0);
+  cvi_test_run_until_idle();
+  std::vector<std::string> expected = {"b:9", "b:8"};
+  EXPECT_EQ(g_order, expected);
+  ASSERT_GE(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].event, EVENT_GOT_FOCUS);  // the every panel's callback
+  EXPECT_EQ(g_seen[1].event, EVENT_LOST_FOCUS);
+  EXPECT_EQ(GetActivePanel(), b);
+  int front = 0;
+  GetPanelAttribute(b, ATTR_ZPLANE_TO_FRONT, &front);
+  EXPECT_EQ(front, 1);
+}
