@@ -74,14 +74,9 @@ int dispatch_panel_event(int panel, int event, int data1, int data2) {
 
 void dispatch(const Event &e) {
   switch (e.kind) {
-    case Event::Control: {
-      int r = dispatch_ctrl_event(e.panel, e.control, e.event, e.data1, e.data2);
-      // The close control of a panel commits on the close box; a commit on a
-      // list or button control after a click is the control's own doing.
-      (void)r;
-      break;
-    }
+    case Event::Control: dispatch_ctrl_event(e.panel, e.control, e.event, e.data1, e.data2); break;
     case Event::PanelEv: {
+      // A close box that no callback swallowed commits the panel's close control.
       int r = dispatch_panel_event(e.panel, e.event, e.data1, e.data2);
       Panel *p = find_panel(e.panel);
       if (!r && p && e.event == EVENT_CLOSE) {
@@ -128,8 +123,9 @@ int ProcessSystemEvents(void) {
   check_timers();
   // Runs until the queue is empty, including what the callbacks queue; the
   // guard only keeps a callback that re-posts itself forever from hanging us.
+  // After QuitUserInterface the rest waits: the loop is to return now.
   int guard = 100000;
-  while (!s.queue.empty() && guard-- > 0) {
+  while (!s.queue.empty() && guard-- > 0 && !(s.quit && s.runDepth > 0)) {
     Event e = s.queue.front();
     s.queue.pop_front();
     dispatch(e);
@@ -148,6 +144,7 @@ int RunUserInterface(void) {
     if (s.quit) break;
     if (!s.queue.empty()) continue;
     double due = next_timer_due();
+    for (const auto &sc : s.scripted) due = std::min(due, sc.first);
     if (cvi_clock_is_virtual()) {
       if (due >= 1e299) {
         log_line("RunUserInterface: nothing left to wait for in virtual time; returning");

@@ -702,3 +702,17 @@ TEST_F(UiTest, ActivatingAPanelMovesThePanelFocus) {
   GetPanelAttribute(b, ATTR_ZPLANE_TO_FRONT, &front);
   EXPECT_EQ(front, 1);
 }
+
+TEST_F(UiTest, QuitLeavesTheRestOfTheQueueForLater) {
+  int p = loadEvery();
+  cvi_test_at(1.0, [p] {
+    cvi_test_commit(p, NAME);
+    QuitUserInterface(3);
+    cvi_test_commit(p, OK);
+  });
+  EXPECT_EQ(RunUserInterface(), 3);  // waited for the scripted user in virtual time
+  EXPECT_EQ(cvi_test_queue_length(), 2);
+  EXPECT_TRUE(g_seen.empty());
+  cvi_test_run_until_idle();
+  EXPECT_EQ(g_seen.size(), 2u);
+}
