@@ -716,3 +716,21 @@ TEST_F(UiTest, QuitLeavesTheRestOfTheQueueForLater) {
   cvi_test_run_until_idle();
   EXPECT_EQ(g_seen.size(), 2u);
 }
+
+TEST_F(UiTest, PromptAndDirectoryPopups) {
+  char buf[16] = "old";
+  cvi_test_queue_popup_answer(0, "typed text that is long");
+  EXPECT_EQ(PromptPopup("T", "Name?", buf, 5), 0);
+  EXPECT_STREQ(buf, "typed");
+  cvi_test_queue_popup_answer(-1, "ignored");  // cancelled
+  EXPECT_EQ(PromptPopup("T", "Name?", buf, 5), -1);
+  EXPECT_STREQ(buf, "typed");
+  EXPECT_EQ(PromptPopup("T", "Name?", buf, 5), 0);  // default OK keeps the text
+  EXPECT_STREQ(buf, "typed");
+  char dir[260];
+  cvi_test_queue_popup_answer(VAL_DIRECTORY_SELECTED, "/archive");
+  EXPECT_EQ(DirSelectPopup("/", "Archive", 1, 1, dir), VAL_DIRECTORY_SELECTED);
+  EXPECT_STREQ(dir, "/archive");
+  EXPECT_EQ(DirSelectPopup("/", "Archive", 1, 1, dir), 0);
+  EXPECT_STREQ(dir, "");
+}
