@@ -191,3 +191,36 @@ int flicker_feed(flicker_front_t *front, flicker_inst_t *fi, flicker_filters_t *
     *P_status = flicker_step_finish(fi, r, *P);
     return 1;
 }
+
+int flicker_front_sample(flicker_front_t *front, flicker_inst_t *const inst[], int nch,
+                         const double *data, const uint32_t *status, flicker_filters_t *f, double fs,
+                         const double *rms2_min, flicker_value_fn on_value, void *ctx)
+{
+    for (int ch = 0; ch < nch; ch++)
+        if (inst[ch] != nullptr)
+            flicker_put_sample(inst[ch], front->n_deci1, data[ch], status[ch]);
+    if (!flicker_front_deci1_due(front))
+        return 0;
+    for (int ch = 0; ch < nch; ch++)
+        if (inst[ch] != nullptr)
+            flicker_decimate(inst[ch], front->n_deci2, f->selector);
+    if (!flicker_front_step_due(front))
+        return 0;
+    flicker_filters_redesign(f, f->selector, fs, 0);
+    for (int ch = 0; ch < nch; ch++) {
+        if (inst[ch] == nullptr)
+            continue;
+        double P;
+        int r = flicker_calc(inst[ch], f, rms2_min[ch], &P);
+        uint32_t s = flicker_step_finish(inst[ch], r, P);
+        if (on_value != nullptr)
+            on_value(ctx, ch, P, s);
+    }
+    return 1;
+}
+
+/* Capabilities 177..180: half cycle, cycle, 200 ms, 3 s. */
+int flicker_max_kind(int cap)
+{
+    return cap >= 177 && cap <= 180 ? cap - 177 : -1;
+}

@@ -87,6 +87,20 @@ uint32_t flicker_step_finish(flicker_inst_t *fi, int r, double P);
 /* Takes the running maximum of one kind and restarts it. */
 void flicker_take_max(flicker_inst_t *fi, int kind, double *value, uint32_t *status);
 
+/* The value of one channel's 128-Hz step, before it is stored. */
+typedef void (*flicker_value_fn)(void *ctx, int ch, double P, uint32_t status);
+
+/* One sample record through the front ends of all channels: inst[ch] is
+ * the channel's state or null (no flicker there); data and status are the
+ * record's samples by channel. At a 128-Hz step the designs are checked
+ * against fs and on_value gets each channel's value. 1 when a step ran. */
+int flicker_front_sample(flicker_front_t *front, flicker_inst_t *const inst[], int nch,
+                         const double *data, const uint32_t *status, flicker_filters_t *f, double fs,
+                         const double *rms2_min, flicker_value_fn on_value, void *ctx);
+
+/* Kind of running maximum that capability 177..180 emits, else -1. */
+int flicker_max_kind(int cap);
+
 /* One sample of a single channel through the whole front end, with the
  * redesign on rate drift: 1 when it completed a 128-Hz step (P and its
  * status set), else 0. */

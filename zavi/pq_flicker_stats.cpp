@@ -51,6 +51,43 @@ double flicker_integ_close(flicker_integ_t *in, int cnt, uint32_t *status)
     return mean;
 }
 
+int flicker_integ_step(flicker_integ_t *in, const flicker_inst_t *fi, int boundary, int cnt, double *mean,
+                       uint32_t *status)
+{
+    if (!fi->steady_state)
+        return 0;
+    flicker_integ_add(in, fi->value, fi->value_status);
+    if (!boundary)
+        return 0;
+    *mean = flicker_integ_close(in, cnt, status);
+    return 1;
+}
+
+int flicker_st_step(flicker_st_t *st, const flicker_inst_t *fi, int boundary, double *pst, uint32_t *status)
+{
+    if (!fi->steady_state)
+        return 0;
+    st->status |= fi->value_status;
+    if (!boundary)
+        return 0;
+    *pst = class_calc(st);
+    class_init(st);
+    *status = st->status;
+    st->status = 0;
+    return 1;
+}
+
+int flicker_inst_max_due(flicker_inst_max_t *mx, int rb_cap, int rb_ch, timestamp_t time, int do_block,
+                         int block, int cap, int ch)
+{
+    bool due = (ch == rb_ch && cap == rb_cap) || (do_block && rb_cap == 179) ||
+               (do_block && block == 14 && rb_cap == 180);
+    if (!due || (time.sec == mx->tlast.sec && time.ns == mx->tlast.ns))
+        return 0;
+    mx->tlast = time;
+    return 1;
+}
+
 void class_init(flicker_st_t *st)
 {
     memset(st->classes, 0, sizeof st->classes);

@@ -7,6 +7,9 @@
 
 #include <stdint.h>
 
+#include "pq_flicker_chain.h"
+#include "pq_wire.h"
+
 #define FLICKER_CLASSES 1130
 
 /* CAP_FLICKER_INTEG */
@@ -21,6 +24,11 @@ typedef struct {
     uint32_t classes[FLICKER_CLASSES]; /* counts per class */
     uint32_t total;                    /* values classified */
 } flicker_st_t;
+
+/* Capabilities 177..180 */
+typedef struct {
+    timestamp_t tlast; /* time of the last emission */
+} flicker_inst_max_t;
 
 /* CAP_FLICKER_LT */
 typedef struct {
@@ -57,6 +65,22 @@ void class_add(double P, flicker_st_t *st);
 double class_calc(const flicker_st_t *st);
 /* The percentile for p percent exceeded (p one of the classifier's). */
 double class_percentile(const flicker_st_t *st, double p);
+
+/* The 1-minute mean after a 128-Hz step of a channel in steady state:
+ * adds its latest value; at a boundary returns 1 with the mean over the
+ * cnt steps of the minute. */
+int flicker_integ_step(flicker_integ_t *in, const flicker_inst_t *fi, int boundary, int cnt, double *mean,
+                       uint32_t *status);
+/* Pst after a 128-Hz step: while the channel is in steady state its
+ * latest status joins the window, and at a boundary returns 1 with Pst
+ * and the window's status; the classifier restarts. */
+int flicker_st_step(flicker_st_t *st, const flicker_inst_t *fi, int boundary, double *pst, uint32_t *status);
+/* Whether a maximum ring buffer (capability rb_cap on channel rb_ch) emits
+ * on this call: its own channel's half-cycle or cycle boundary, any
+ * 200 ms block end (do_block) for 179, the last block of 3 s (block 14)
+ * for 180; never twice at one time. 1 (tlast updated) or 0. */
+int flicker_inst_max_due(flicker_inst_max_t *mx, int rb_cap, int rb_ch, timestamp_t time, int do_block,
+                         int block, int cap, int ch);
 
 /* Adds one Pst at a 10-minute boundary. Returns 1 when a 2-hour value is
  * due: the caller then updates t0 to local time and calls

@@ -12,6 +12,7 @@
 #include "pq_flicker.h"
 #include "pq_protocol.h"
 #include "pq_stages.h"
+#include "pq_status.h"
 
 namespace {
 
@@ -708,4 +709,126 @@ TEST(FlickerStage, InitAndReinitShareOneDesign)
     EXPECT_NEAR(std::abs(cascade_response(f->lp, 42.0, fs / 8)), M_SQRT1_2, 1e-9);
     EXPECT_NEAR(std::abs(cascade_response(f->lp1, 0.5305, 256.0)), M_SQRT1_2, 1e-9);
     EXPECT_NEAR(std::abs(cascade_response(f->lp2, 0.005828, 128.0)), M_SQRT1_2, 1e-9);
+}
+
+namespace {
+
+struct Collected {
+    std::vector<std::vector<Step>> by_channel = std::vector<std::vector<Step>>(PQ_MAX_CHANNELS);
+    long sample = 0;
+};
+
+void collect(void *ctx, int ch, double P, uint32_t status)
+{
+    auto *c = static_cast<Collected *>(ctx);
+    c->by_channel[ch].push_back({P, status, c->sample});
+}
+
+} // namespace
+
+// Channels share the decimation positions but nothing else: each channel
+// of a multi-channel run measures what it measures alone, and a channel
+// that joins in the middle of a step starts with a partial step.
+TEST(FlickerFront, ChannelsShareTheStepsButNotTheirState)
+{
+    Filters f(FLICKER_SEL_50HZ);
+    flicker_front_t front{};
+    flicker_inst_t a, b;
+    flicker_inst_reset(&a);
+    flicker_inst_reset(&b);
+    flicker_inst_t *inst[2] = {&a, nullptr};
+    const double rms2_min[2] = {1e6, 1e6};
+    Signal sa, sb;
+    sa.shape = SINE;
+    sa.dvv = 0.0025;
+    sb.shape = RECTANGULAR;
+    sb.dvv = 0.01;
+    sb.fm = 3.0;
+    sb.amp = 0.5 * amplitude_230v;
+
+    Collected got;
+    const long total = static_cast<long>(20 * fs);
+    const long join = 40; // half-way through the first step
+    for (long n = 0; n < total; n++) {
+        if (n == join)
+            inst[1] = &b;
+        double data[2] = {sa.at(n), sb.at(n - join)};
+        uint32_t status[2] = {0, n == join ? 0x800u : 0u};
+        got.sample = n;
+        flicker_front_sample(&front, inst, 2, data, status, &f.f, fs, rms2_min, collect, &got);
+    }
+
+    Meter alone(FLICKER_SEL_50HZ);
+    alone.run(sa, 0, total);
+    ASSERT_EQ(got.by_channel[0].size(), alone.steps.size());
+    for (size_t i = 0; i < alone.steps.size(); i++)
+        ASSERT_EQ(got.by_channel[0][i].P, alone.steps[i].P) << i;
+
+    const auto &late = got.by_channel[1];
+    ASSERT_EQ(late.size(), alone.steps.size());
+    EXPECT_EQ(late[0].sample, 79);
+    EXPECT_EQ(late[0].status, 0x800u);
+    EXPECT_EQ(late[1].status, 0u);
+    EXPECT_TRUE(std::all_of(late.begin(), late.begin() + 12, [](const Step &s) { return s.P == 0.0; }));
+    EXPECT_TRUE(b.steady_state);
+    EXPECT_GT(late.back().P, 1.0); // 1 % at 3 Hz is well above the threshold
+}
+
+TEST(FlickerStage, MaximaEmitOnTheirOwnBoundaries)
+{
+    struct Case { int rb_cap, rb_ch; int do_block, block, cap, ch; bool due; };
+    static const Case cases[] = {
+        {177, 2, 0, 0, 177, 2, true},   // half-cycle boundary of its channel
+        {177, 2, 0, 0, 177, 1, false},  // another channel's boundary
+        {177, 2, 0, 0, 178, 2, false},  // the cycle boundary is 178's
+        {178, 2, 0, 0, 178, 2, true},
+        {179, 2, 1, 3, -1, -1, true},   // every 200 ms block
+        {179, 2, 0, 0, 177, 2, false},
+        {180, 2, 1, 13, -1, -1, false}, // 3 s only after block 14
+        {180, 2, 1, 14, -1, -1, true},
+        {177, 2, 1, 14, -1, -1, false},
+    };
+    for (const auto &c : cases) {
+        flicker_inst_max_t mx{};
+        timestamp_t t{100, 5000};
+        EXPECT_EQ(flicker_inst_max_due(&mx, c.rb_cap, c.rb_ch, t, c.do_block, c.block, c.cap, c.ch), c.due ? 1 : 0)
+            << c.rb_cap << " " << c.cap << " " << c.ch << " " << c.block;
+        // Never twice at one time.
+        EXPECT_EQ(flicker_inst_max_due(&mx, c.rb_cap, c.rb_ch, t, c.do_block, c.block, c.cap, c.ch), 0);
+    }
+    EXPECT_EQ(flicker_max_kind(177), FLICKER_MAX_HCYCLE);
+    EXPECT_EQ(flicker_max_kind(180), FLICKER_MAX_3S);
+    EXPECT_EQ(flicker_max_kind(14), -1);
+}
+
+TEST(FlickerStage, IntervalValuesWaitForSteadyState)
+{
+    flicker_inst_t fi;
+    flicker_inst_reset(&fi);
+    flicker_st_t st{};
+    flicker_integ_t in{};
+    double v;
+    uint32_t s;
+    fi.value = 0.0;
+    fi.value_status = 0x400;
+    EXPECT_EQ(flicker_st_step(&st, &fi, 1, &v, &s), 0);
+    EXPECT_EQ(flicker_integ_step(&in, &fi, 1, 10, &v, &s), 0);
+    EXPECT_EQ(st.status, 0u);
+
+    fi.steady_state = true;
+    fi.value = 2.0;
+    class_add(fi.value, &st);
+    EXPECT_EQ(flicker_integ_step(&in, &fi, 0, 0, &v, &s), 0);
+    EXPECT_EQ(flicker_st_step(&st, &fi, 0, &v, &s), 0);
+    fi.value = 4.0;
+    fi.value_status = 0;
+    class_add(fi.value, &st);
+    EXPECT_EQ(flicker_integ_step(&in, &fi, 1, 2, &v, &s), 1);
+    EXPECT_EQ(v, 3.0);
+    EXPECT_EQ(s, 0x400u);
+    EXPECT_EQ(flicker_st_step(&st, &fi, 1, &v, &s), 1);
+    EXPECT_GT(v, 0.0);
+    EXPECT_EQ(s, 0x400u);
+    EXPECT_EQ(st.total, 0u);
+    EXPECT_EQ(st.status, 0u);
 }
