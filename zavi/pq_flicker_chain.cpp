@@ -28,6 +28,9 @@ int flicker_filters_init(flicker_filters_t *f, int selector)
 
 int flicker_filters_redesign(flicker_filters_t *f, int selector, double fs, int force)
 {
+    /* A rate the driver could not give keeps the designs in force. */
+    if (!(fs > 0.0))
+        return -1;
     if (!force && f->fs0_last > 0.0 && (f->fs0_last - fs) / f->fs0_last < 0.01 &&
         (fs - f->fs0_last) / f->fs0_last < 0.01)
         return 0;
@@ -103,9 +106,11 @@ static int enter_steady_state(flicker_inst_t *fi, const flicker_filters_t *f, do
     if (!(m > 0.0) || m < rms2_min) {
         fi->ini_cnt = 0;
         fi->ini_sum = 0.0;
+        fi->level_low = true;
         return -1;
     }
     fi->steady_state = true;
+    fi->level_low = false;
     fi->scale = 0.5 / m;
     const double *lp2 = f->lp2.coeff + 1;
     fi->hist_lp2[0] = fi->hist_lp2[1] = m / (lp2[2] + lp2[3] + lp2[4]);
@@ -118,8 +123,9 @@ int flicker_calc(flicker_inst_t *fi, const flicker_filters_t *f, double rms2_min
 {
     *P = 0.0;
     if (!fi->steady_state) {
+        /* Until a new level is found the signal counts as too weak. */
         if (fi->ini_cnt < ini_values)
-            return 0;
+            return fi->level_low ? -1 : 0;
         if (enter_steady_state(fi, f, rms2_min) != 0)
             return -1;
     }

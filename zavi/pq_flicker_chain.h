@@ -42,6 +42,7 @@ typedef struct {
     int smooth_cnt;
     bool smoothed;
     bool steady_state;
+    bool level_low;       /* a start-up level was below the minimum */
     double hist_hp[2], hist_lp[6], hist_bp[4], hist_lp1[2], hist_lp2[2];
     uint32_t max_status[FLICKER_MAX_KINDS];
     double max_value[FLICKER_MAX_KINDS];

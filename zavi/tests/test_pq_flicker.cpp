@@ -385,6 +385,12 @@ TEST(FlickerChain, RateDriftOfOnePercentRedesignsTheFilters)
         EXPECT_EQ(flicker_filters_redesign(&f.f, 0, c.second, 0), c.second_redesigns ? 1 : 0) << c.second;
     }
 
+    // A rate the driver could not give changes nothing.
+    Filters kept(FLICKER_SEL_50HZ);
+    EXPECT_EQ(flicker_filters_redesign(&kept.f, 0, 0.0, 1), -1);
+    EXPECT_EQ(kept.f.fs0_last, fs);
+    EXPECT_EQ(flicker_filters_redesign(&kept.f, 0, 10300.0, 0), 0);
+
     // Through the front end: the check runs at every 128-Hz step.
     Meter m(FLICKER_SEL_50HZ);
     Signal sig;
@@ -458,9 +464,13 @@ TEST(FlickerChain, WeakChannelBelowTheMinimumIsOutOfRange)
     Signal weak;
     weak.amp = 900.0 * std::sqrt(2.0); // RMS 900 counts
     m.run(weak, 0, static_cast<long>(2 * fs));
-    ASSERT_FALSE(m.steps.empty());
+    ASSERT_EQ(m.steps.size(), 256u);
     EXPECT_FALSE(m.fi.steady_state);
     EXPECT_TRUE(std::all_of(m.steps.begin(), m.steps.end(), [](const Step &s) { return s.P == 0.0; }));
+    // The start-up steps carry the sample status only; from the first
+    // level found too low on, every step is out of range.
+    for (size_t i = 0; i < m.steps.size(); i++)
+        EXPECT_EQ(m.steps[i].status, i < 12 ? 0u : FLICKER_OUT_OF_RANGE) << i;
 }
 
 TEST(FlickerChain, MaximaRunPerKindAndRestartWhenTaken)
