@@ -576,14 +576,19 @@ static double pst_of_second_window(const Signal &sig, int selector)
     return pst.empty() ? -1.0 : pst.back();
 }
 
-TEST(FlickerPst, RectangularChangesOncePerMinuteGivePstOne)
+// The standard's rectangular test figures for Pst = 1 (230 V lamp).
+TEST(FlickerPst, RectangularChangesAtTheTestFiguresGivePstOne)
 {
-    Signal sig;
-    sig.shape = RECTANGULAR;
-    sig.fm = 1.0 / 120.0; // one change per minute
-    sig.dvv = 0.02724;
-    sig.start_s = 540.0;
-    EXPECT_NEAR(pst_of_second_window(sig, FLICKER_SEL_50HZ), 1.0, 0.05);
+    struct Case { double changes_per_minute; double dvv_percent; };
+    static const Case cases[] = {{1, 2.724}, {2, 2.211}, {7, 1.459}, {39, 0.906}, {110, 0.725}, {1620, 0.402}};
+    for (const auto &c : cases) {
+        Signal sig;
+        sig.shape = RECTANGULAR;
+        sig.fm = c.changes_per_minute / 120.0;
+        sig.dvv = c.dvv_percent / 100.0;
+        sig.start_s = 540.0;
+        EXPECT_NEAR(pst_of_second_window(sig, FLICKER_SEL_50HZ), 1.0, 0.05) << c.changes_per_minute;
+    }
 }
 
 TEST(FlickerPst, SteadySineStaysBelowTheLowestClasses)
