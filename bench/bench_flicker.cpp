@@ -39,8 +39,8 @@ static void BM_FlickerChannelSecond(benchmark::State &state)
 }
 BENCHMARK(BM_FlickerChannelSecond)->Unit(benchmark::kMicrosecond);
 
-// The acquisition stage's shape: every channel puts its sample, then all
-// decimate together, then all run their 128-Hz step.
+// The acquisition stage's shape: eight channels share the decimation
+// steps, one sample record at a time.
 static void BM_FlickerEightChannels(benchmark::State &state)
 {
     const int nch = 8;
@@ -48,27 +48,22 @@ static void BM_FlickerEightChannels(benchmark::State &state)
     flicker_filters_init(&f, FLICKER_SEL_50HZ);
     flicker_front_t front{};
     std::vector<flicker_inst_t> fi(nch);
+    std::vector<flicker_inst_t *> inst(nch);
     std::vector<std::vector<double>> x;
     for (int ch = 0; ch < nch; ch++) {
         flicker_inst_reset(&fi[ch]);
+        inst[ch] = &fi[ch];
         x.push_back(one_second(2.0 * M_PI * ch / 3.0));
     }
+    std::vector<double> rms2_min(nch, 1e6);
+    std::vector<uint32_t> status(nch, 0);
+    std::vector<double> record(nch);
     for (auto _ : state) {
         for (size_t n = 0; n < x[0].size(); n++) {
             for (int ch = 0; ch < nch; ch++)
-                flicker_put_sample(&fi[ch], front.n_deci1, x[ch][n], 0);
-            if (!flicker_front_deci1_due(&front))
-                continue;
-            for (int ch = 0; ch < nch; ch++)
-                flicker_decimate(&fi[ch], front.n_deci2, f.selector);
-            if (!flicker_front_step_due(&front))
-                continue;
-            flicker_filters_redesign(&f, f.selector, 10240.0, 0);
-            for (int ch = 0; ch < nch; ch++) {
-                double P;
-                int r = flicker_calc(&fi[ch], &f, 1e6, &P);
-                flicker_step_finish(&fi[ch], r, P);
-            }
+                record[ch] = x[ch][n];
+            flicker_front_sample(&front, inst.data(), nch, record.data(), status.data(), &f, 10240.0,
+                                 rms2_min.data(), nullptr, nullptr);
         }
         benchmark::DoNotOptimize(fi[0].value);
     }

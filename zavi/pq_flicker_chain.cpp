@@ -67,15 +67,19 @@ void flicker_put_sample(flicker_inst_t *fi, int n_deci1, double sample, uint32_t
     fi->status |= status;
 }
 
-bool flicker_front_deci1_due(flicker_front_t *front)
+/* Advances a buffer position; true when the buffer was full and the
+ * position starts again at 0. */
+static bool wrap_position(int *pos, int last)
 {
-    if (front->n_deci1 < 7) {
-        front->n_deci1++;
+    if (*pos < last) {
+        (*pos)++;
         return false;
     }
-    front->n_deci1 = 0;
+    *pos = 0;
     return true;
 }
+
+bool flicker_front_deci1_due(flicker_front_t *front) { return wrap_position(&front->n_deci1, 7); }
 
 void flicker_decimate(flicker_inst_t *fi, int n_deci2, int selector)
 {
@@ -87,15 +91,7 @@ void flicker_decimate(flicker_inst_t *fi, int n_deci2, int selector)
     }
 }
 
-bool flicker_front_step_due(flicker_front_t *front)
-{
-    if (front->n_deci2 < 9) {
-        front->n_deci2++;
-        return false;
-    }
-    front->n_deci2 = 0;
-    return true;
-}
+bool flicker_front_step_due(flicker_front_t *front) { return wrap_position(&front->n_deci2, 9); }
 
 /* Start-up ends with the level of the first 128 values. A dead or too weak
  * input would make the normalisation infinite and every later value NaN,
@@ -183,20 +179,6 @@ void flicker_take_max(flicker_inst_t *fi, int kind, double *value, uint32_t *sta
     fi->max_status[kind] = 0;
 }
 
-int flicker_feed(flicker_front_t *front, flicker_inst_t *fi, flicker_filters_t *f, double sample,
-                 uint32_t status, double fs, double rms2_min, double *P, uint32_t *P_status)
-{
-    flicker_put_sample(fi, front->n_deci1, sample, status);
-    if (!flicker_front_deci1_due(front))
-        return 0;
-    flicker_decimate(fi, front->n_deci2, f->selector);
-    if (!flicker_front_step_due(front))
-        return 0;
-    flicker_filters_redesign(f, f->selector, fs, 0);
-    int r = flicker_calc(fi, f, rms2_min, P);
-    *P_status = flicker_step_finish(fi, r, *P);
-    return 1;
-}
 
 int flicker_front_sample(flicker_front_t *front, flicker_inst_t *const inst[], int nch,
                          const double *data, const uint32_t *status, flicker_filters_t *f, double fs,
@@ -229,4 +211,26 @@ int flicker_front_sample(flicker_front_t *front, flicker_inst_t *const inst[], i
 int flicker_max_kind(int cap)
 {
     return cap >= 177 && cap <= 180 ? cap - 177 : -1;
+}
+
+namespace {
+struct one_value {
+    double *P;
+    uint32_t *status;
+};
+} // namespace
+
+static void take_one_value(void *ctx, int, double P, uint32_t status)
+{
+    auto *out = static_cast<one_value *>(ctx);
+    *out->P = P;
+    *out->status = status;
+}
+
+int flicker_feed(flicker_front_t *front, flicker_inst_t *fi, flicker_filters_t *f, double sample,
+                 uint32_t status, double fs, double rms2_min, double *P, uint32_t *P_status)
+{
+    flicker_inst_t *const inst[1] = {fi};
+    one_value out = {P, P_status};
+    return flicker_front_sample(front, inst, 1, &sample, &status, f, fs, &rms2_min, take_one_value, &out);
 }
