@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pq_flicker.h"
+#include "pq_flicker_stage.h"
 #include "pq_protocol.h"
 #include "pq_stages.h"
 #include "pq_status.h"
@@ -846,4 +847,164 @@ TEST(FlickerStage, IntervalValuesWaitForSteadyState)
     EXPECT_EQ(s, 0x400u);
     EXPECT_EQ(st.total, 0u);
     EXPECT_EQ(st.status, 0u);
+}
+
+namespace {
+
+struct Stored {
+    int cap, ch;
+    double value;
+    uint32_t status;
+    timestamp_t time;
+};
+
+struct StageRun {
+    Filters filters{FLICKER_SEL_50HZ};
+    double rms2_min[PQ_MAX_CHANNELS] = {};
+    flicker_stage_t stage;
+    flicker_inst_t inst;
+    flicker_integ_t integ{};
+    flicker_st_t st{};
+    flicker_lt_t lt{};
+    bool suppress_next = false;
+    flicker_inst_max_t max[FLICKER_MAX_KINDS] = {};
+    std::vector<Stored> stored;
+    std::vector<int32_t> origin_calls;
+    int channel = 3;
+
+    static void store(void *ctx, int cap, int ch, double value, uint32_t status, timestamp_t time)
+    {
+        static_cast<StageRun *>(ctx)->stored.push_back({cap, ch, value, status, time});
+    }
+    static void origin(void *ctx, int32_t now, int32_t *, bool *)
+    {
+        static_cast<StageRun *>(ctx)->origin_calls.push_back(now);
+    }
+
+    StageRun()
+    {
+        for (double &m : rms2_min)
+            m = 1e6;
+        flicker_stage_init(&stage, &filters.f, rms2_min, store, origin, this);
+        flicker_inst_reset(&inst);
+        lt.tlast = -1;
+        flicker_channel_t &fc = stage.ch[channel];
+        fc.inst = &inst;
+        fc.integ = &integ;
+        fc.st = &st;
+        fc.lt = &lt;
+        fc.lt_suppress_next = &suppress_next;
+        for (int k = 0; k < FLICKER_MAX_KINDS; k++)
+            fc.max[k] = &max[k];
+    }
+
+    // Samples from second start_sec on; the channel carries sig.
+    void run(const Signal &sig, int32_t start_sec, long count)
+    {
+        double data[PQ_MAX_CHANNELS] = {};
+        uint32_t status[PQ_MAX_CHANNELS] = {};
+        for (long n = 0; n < count; n++) {
+            data[channel] = sig.at(n);
+            long ns_total = static_cast<long>(std::llround(n * 1e9 / fs));
+            timestamp_t t{static_cast<int32_t>(start_sec + ns_total / 1000000000L),
+                          static_cast<uint32_t>(ns_total % 1000000000L)};
+            flicker_stage_sample(&stage, data, status, fs, t);
+        }
+    }
+
+    std::vector<Stored> of(int cap) const
+    {
+        std::vector<Stored> out;
+        for (const Stored &s : stored)
+            if (s.cap == cap)
+                out.push_back(s);
+        return out;
+    }
+};
+
+} // namespace
+
+// Three seconds around a local 2-hour boundary: every 128-Hz value is
+// stored, and at the boundary the minute mean, Pst and Plt close.
+TEST(FlickerStage, IntervalValuesCloseOnTheClockOfTheStep)
+{
+    for (bool suppress : {false, true}) {
+        StageRun r;
+        r.suppress_next = suppress;
+        Signal sig;
+        sig.shape = SINE;
+        sig.fm = 5.0;
+        sig.dvv = 0.01;
+        r.run(sig, 7198, static_cast<long>(3 * fs));
+
+        std::vector<Stored> inst = r.of(14);
+        ASSERT_EQ(inst.size(), 384u);
+        EXPECT_TRUE(std::all_of(inst.begin(), inst.end(), [&](const Stored &s) { return s.ch == r.channel; }));
+
+        // The minute mean divides the values up to the boundary step by
+        // all steps of the minute, start-up steps included.
+        std::vector<Stored> integ = r.of(16);
+        ASSERT_EQ(integ.size(), 1u);
+        EXPECT_EQ(integ[0].time.sec, 7200);
+        double sum = 0.0;
+        int steps = 0;
+        for (const Stored &s : inst) {
+            if (s.time.sec > 7200 || (s.time.sec == 7200 && s.time.ns > integ[0].time.ns))
+                break;
+            sum += s.value;
+            steps++;
+        }
+        EXPECT_EQ(inst[steps - 1].time.ns, integ[0].time.ns);
+        EXPECT_NEAR(integ[0].value, sum / steps, 1e-12);
+
+        std::vector<Stored> pst = r.of(15);
+        ASSERT_EQ(pst.size(), 1u);
+        EXPECT_EQ(pst[0].time.sec, 7200);
+        EXPECT_GT(pst[0].value, 0.0);
+
+        std::vector<Stored> plt = r.of(17);
+        if (suppress) {
+            EXPECT_TRUE(plt.empty());
+            EXPECT_TRUE(r.origin_calls.empty());
+            EXPECT_FALSE(r.suppress_next);
+            EXPECT_EQ(r.lt.cnt, 1);
+        } else {
+            ASSERT_EQ(plt.size(), 1u);
+            EXPECT_NEAR(plt[0].value, pst[0].value, 1e-12);
+            EXPECT_EQ(r.origin_calls, std::vector<int32_t>{7200});
+        }
+    }
+}
+
+TEST(FlickerStage, MaximaLeaveThroughTheirCapabilities)
+{
+    StageRun r;
+    Signal sig;
+    sig.shape = SINE;
+    sig.fm = 5.0;
+    sig.dvv = 0.01;
+    r.run(sig, 100, static_cast<long>(1 * fs));
+    double highest = 0.0;
+    for (const Stored &s : r.of(14))
+        highest = std::max(highest, s.value);
+    ASSERT_GT(highest, 0.0);
+
+    timestamp_t t{101, 0};
+    flicker_stage_max(&r.stage, t, 0, 0, 177, r.channel);
+    flicker_stage_max(&r.stage, t, 0, 0, 177, r.channel + 1); // another channel's boundary
+    flicker_stage_max(&r.stage, t, 1, 14, -1, -1);
+    std::vector<Stored> hc = r.of(177), blk = r.of(179), s3 = r.of(180);
+    ASSERT_EQ(hc.size(), 1u);
+    ASSERT_EQ(blk.size(), 1u);
+    ASSERT_EQ(s3.size(), 1u);
+    EXPECT_TRUE(r.of(178).empty());
+    EXPECT_EQ(hc[0].value, highest);
+    EXPECT_EQ(blk[0].value, highest);
+    EXPECT_EQ(s3[0].value, highest);
+
+    // Taken maxima restart.
+    timestamp_t t2{101, 10000000};
+    flicker_stage_max(&r.stage, t2, 0, 0, 177, r.channel);
+    ASSERT_EQ(r.of(177).size(), 2u);
+    EXPECT_EQ(r.of(177)[1].value, 0.0);
 }
