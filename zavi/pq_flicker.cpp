@@ -13,16 +13,25 @@
 
 static flicker_filters_t flick;
 static double rms2_min[PQ_MAX_CHANNELS];
+static flicker_stage_t stage;
 
 const flicker_filters_t *flicker_designs(void) { return &flick; }
+
+flicker_stage_t *flicker_daemon_stage(void) { return &stage; }
 
 double flicker_channel_rms2_min(int ch)
 {
     return ch >= 0 && ch < PQ_MAX_CHANNELS ? rms2_min[ch] : 0.0;
 }
 
+/* At start-up, before any capability exists: the stage starts without
+ * channels and keeps the storage hooks already installed. */
 int flicker_init(int frequency)
 {
+    flicker_store_fn store = stage.store;
+    flicker_origin_fn origin = stage.origin;
+    void *ctx = stage.ctx;
+    flicker_stage_init(&stage, &flick, rms2_min, store, origin, ctx);
     return flicker_filters_init(&flick, frequency);
 }
 

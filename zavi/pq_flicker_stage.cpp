@@ -26,6 +26,13 @@ void flicker_stage_init(flicker_stage_t *s, flicker_filters_t *filters, const do
     flicker_clock_init(&s->clock);
 }
 
+/* Without a store function (no ring-buffer layer) values are dropped. */
+static void store(flicker_stage_t *s, int cap, int ch, double value, uint32_t status, timestamp_t time)
+{
+    if (s->store != nullptr)
+        s->store(s->ctx, cap, ch, value, status, time);
+}
+
 namespace {
 struct step_ctx {
     flicker_stage_t *stage;
@@ -39,7 +46,7 @@ static void store_inst(void *ctx, int ch, double P, uint32_t status)
     flicker_channel_t *fc = &c->stage->ch[ch];
     if (fc->st != nullptr && fc->inst->steady_state)
         class_add(P, fc->st);
-    c->stage->store(c->stage->ctx, CAP_INST, ch, P, status, c->time);
+    store(c->stage, CAP_INST, ch, P, status, c->time);
 }
 
 static void step_integ(flicker_stage_t *s, timestamp_t time)
@@ -53,7 +60,7 @@ static void step_integ(flicker_stage_t *s, timestamp_t time)
             continue;
         if (flicker_integ_step(fc->integ, fc->inst, boundary, s->clock.cnt, &mean, &st)) {
             zdebug("proc_flicker_integ(): ch= %d Pinst= %f\n", ch, mean);
-            s->store(s->ctx, CAP_INTEG, ch, mean, st, time);
+            store(s, CAP_INTEG, ch, mean, st, time);
         }
     }
     flicker_clock_count_step(&s->clock, boundary);
@@ -72,7 +79,7 @@ static void step_lt(flicker_stage_t *s, timestamp_t time)
         uint32_t st;
         double plt = flicker_lt_close(fc->lt, &st);
         zdebug("proc_flicker_lt(): ch= %d Plt= %f\n", ch, plt);
-        s->store(s->ctx, CAP_LT, ch, plt, st, time);
+        store(s, CAP_LT, ch, plt, st, time);
     }
 }
 
@@ -85,7 +92,7 @@ static void step_st(flicker_stage_t *s, timestamp_t time)
             continue;
         if (flicker_st_step(fc->st, fc->inst, boundary, &fc->pst, &fc->pst_status)) {
             zdebug("proc_flicker_st(): ch= %d Pst= %f\n", ch, fc->pst);
-            s->store(s->ctx, CAP_ST, ch, fc->pst, fc->pst_status, time);
+            store(s, CAP_ST, ch, fc->pst, fc->pst_status, time);
         }
     }
     if (boundary)
@@ -125,7 +132,7 @@ void flicker_stage_max(flicker_stage_t *s, timestamp_t time, int do_block, int b
             uint32_t st;
             flicker_take_max(fc->inst, kind, &value, &st);
             zdebug("proc_flicker_inst_max(): ch= %d cap= %d flinstmax= %f\n", rb_ch, rb_cap, value);
-            s->store(s->ctx, rb_cap, rb_ch, value, st, time);
+            store(s, rb_cap, rb_ch, value, st, time);
         }
     }
 }

@@ -725,6 +725,22 @@ TEST(FlickerStage, InitAndReinitShareOneDesign)
     EXPECT_NEAR(std::abs(cascade_response(f->lp, 42.0, fs / 8)), M_SQRT1_2, 1e-9);
     EXPECT_NEAR(std::abs(cascade_response(f->lp1, 0.5305, 256.0)), M_SQRT1_2, 1e-9);
     EXPECT_NEAR(std::abs(cascade_response(f->lp2, 0.005828, 128.0)), M_SQRT1_2, 1e-9);
+
+    // The daemon's stage runs on these designs; without the ring-buffer
+    // layer its values go nowhere.
+    flicker_stage_t *stage = flicker_daemon_stage();
+    EXPECT_EQ(stage->filters, f);
+    flicker_inst_t fi;
+    flicker_inst_reset(&fi);
+    stage->ch[0].inst = &fi;
+    double data[PQ_MAX_CHANNELS] = {};
+    uint32_t status[PQ_MAX_CHANNELS] = {};
+    for (int n = 0; n < 160; n++) {
+        data[0] = 1000.0 * std::sin(n * 0.1);
+        flicker_stage_sample(stage, data, status, fs, timestamp_t{60, 0});
+    }
+    EXPECT_EQ(fi.cnt, 2);
+    stage->ch[0].inst = nullptr;
 }
 
 namespace {
