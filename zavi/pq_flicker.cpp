@@ -1,11 +1,11 @@
-/* The flickermeter stage: one set of filter designs for all channels,
- * made at start-up, redesigned with reset when the configuration changes
- * and without reset (only on a rate drift of 1 % or more) at every
- * 128-Hz step; and the per-channel minimum level. Daemon lock held. */
+/* What the daemon calls of the flickermeter: one set of filter designs
+ * for all channels, made at start-up and redesigned with reset when the
+ * configuration changes (the stage itself checks the rate drift at every
+ * 128-Hz step); the per-channel minimum level; the daemon's stage.
+ * Daemon lock held. */
 #include <math.h>
 
 #include "pq_flicker.h"
-#include "pq_log.h"
 #include "pq_protocol.h"
 #include "pq_stages.h"
 #include "pq_status.h"
@@ -37,8 +37,7 @@ int flicker_init(int frequency)
 
 void flicker_reinit(int frequency, double fs, int force)
 {
-    if (flicker_filters_redesign(&flick, frequency, fs, force) == 1)
-        zdebug("flicker_reinit(): filter coefficients adjusted (fs= %f)\n", fs);
+    flicker_filters_redesign(&flick, frequency, fs, force);
 }
 
 /* The level of 1000 input units carried through the matrix: below it a

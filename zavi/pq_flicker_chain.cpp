@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include "pq_flicker_chain.h"
+#include "pq_log.h"
+#include "pq_status.h"
 
 /* Start-up: two decimated values are skipped while the decimators fill,
  * the next 128 give the initial level. */
@@ -42,6 +44,7 @@ int flicker_filters_redesign(flicker_filters_t *f, int selector, double fs, int 
     if (butterworth(6, flicker_lp_cutoff[selector], fsd, &f->lp, 0) != 0 ||
         butterworth(1, 0.05, fsd, &f->hp, 1) != 0 || response(selector, fsd, &f->bp) != 0)
         return -1;
+    zdebug("flicker_reinit(): filter coefficients adjusted (fs= %f)\n", fs);
     return 1;
 }
 
