@@ -2,6 +2,8 @@
  * closes the interval values on the clock of the step's sample (1-minute
  * and 10-minute boundaries in UTC, 2-hour boundaries in local time).
  * Acquisition thread, daemon lock held. */
+#include <stdlib.h>
+
 #include "pq_flicker_stage.h"
 #include "pq_log.h"
 
@@ -13,6 +15,51 @@ enum {
     CAP_LT = 17,
     CAP_MAX_FIRST = 177,
 };
+
+static size_t usrdata_size(int cap)
+{
+    switch (cap) {
+    case CAP_INST: return sizeof(flicker_inst_t);
+    case CAP_ST: return sizeof(flicker_st_t);
+    case CAP_INTEG: return sizeof(flicker_integ_t);
+    case CAP_LT: return sizeof(flicker_lt_t);
+    default: return flicker_max_kind(cap) >= 0 ? sizeof(flicker_inst_max_t) : 0;
+    }
+}
+
+int flicker_usrdata_init(int cap, void **usrdata, int32_t local_offset)
+{
+    size_t size = usrdata_size(cap);
+    if (*usrdata != nullptr || size == 0)
+        return -1;
+    void *p = calloc(1, size);
+    if (p == nullptr)
+        return PQ_ERR_NOMEM;
+    if (cap == CAP_INST)
+        flicker_inst_reset(static_cast<flicker_inst_t *>(p));
+    if (cap == CAP_LT)
+        static_cast<flicker_lt_t *>(p)->t0 = local_offset;
+    *usrdata = p;
+    return 0;
+}
+
+int flicker_stage_attach(flicker_stage_t *s, int cap, int ch, void *usrdata, bool *suppress_next)
+{
+    if (ch < 0 || ch >= PQ_MAX_CHANNELS || usrdata_size(cap) == 0)
+        return -1;
+    flicker_channel_t *fc = &s->ch[ch];
+    switch (cap) {
+    case CAP_INST: fc->inst = static_cast<flicker_inst_t *>(usrdata); break;
+    case CAP_ST: fc->st = static_cast<flicker_st_t *>(usrdata); break;
+    case CAP_INTEG: fc->integ = static_cast<flicker_integ_t *>(usrdata); break;
+    case CAP_LT:
+        fc->lt = static_cast<flicker_lt_t *>(usrdata);
+        fc->lt_suppress_next = usrdata != nullptr ? suppress_next : nullptr;
+        break;
+    default: fc->max[flicker_max_kind(cap)] = static_cast<flicker_inst_max_t *>(usrdata); break;
+    }
+    return 0;
+}
 
 void flicker_stage_init(flicker_stage_t *s, flicker_filters_t *filters, const double *rms2_min,
                         flicker_store_fn store, flicker_origin_fn origin, void *ctx)

@@ -42,6 +42,17 @@ typedef struct {
     void *ctx;
 } flicker_stage_t;
 
+/* Set-up of the user data of a flicker ring buffer (capability 14-17 or
+ * 177-180): zeroed, the start-up counter at -2 for 14, the Plt origin at
+ * local_offset for 17. 0, -1 when usrdata is already set or cap is not a
+ * flicker capability, PQ_ERR_NOMEM. Freed with free(). */
+int flicker_usrdata_init(int cap, void **usrdata, int32_t local_offset);
+
+/* Points the stage's slot of (cap, ch) at a ring buffer's user data, or
+ * clears it (usrdata null); suppress_next is the Plt ring buffer's flag.
+ * 0, or -1 for a bad capability or channel. */
+int flicker_stage_attach(flicker_stage_t *s, int cap, int ch, void *usrdata, bool *suppress_next);
+
 void flicker_stage_init(flicker_stage_t *s, flicker_filters_t *filters, const double *rms2_min,
                         flicker_store_fn store, flicker_origin_fn origin, void *ctx);
 

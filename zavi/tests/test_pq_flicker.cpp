@@ -1024,3 +1024,36 @@ TEST(FlickerStage, MaximaLeaveThroughTheirCapabilities)
     ASSERT_EQ(r.of(177).size(), 2u);
     EXPECT_EQ(r.of(177)[1].value, 0.0);
 }
+
+TEST(FlickerStage, RingBufferSetUpMakesAndAttachesTheChannelState)
+{
+    void *inst = nullptr, *lt = nullptr, *mx = nullptr, *other = nullptr;
+    ASSERT_EQ(flicker_usrdata_init(14, &inst, 0), 0);
+    EXPECT_EQ(static_cast<flicker_inst_t *>(inst)->ini_cnt, -2);
+    EXPECT_FALSE(static_cast<flicker_inst_t *>(inst)->steady_state);
+    EXPECT_EQ(flicker_usrdata_init(14, &inst, 0), -1); // already set up
+    ASSERT_EQ(flicker_usrdata_init(17, &lt, -3600), 0);
+    EXPECT_EQ(static_cast<flicker_lt_t *>(lt)->t0, -3600);
+    ASSERT_EQ(flicker_usrdata_init(180, &mx, 0), 0);
+    EXPECT_EQ(flicker_usrdata_init(3, &other, 0), -1);
+    EXPECT_EQ(other, nullptr);
+
+    flicker_stage_t s;
+    flicker_stage_init(&s, nullptr, nullptr, nullptr, nullptr, nullptr);
+    bool suppress = false;
+    EXPECT_EQ(flicker_stage_attach(&s, 14, 5, inst, nullptr), 0);
+    EXPECT_EQ(flicker_stage_attach(&s, 17, 5, lt, &suppress), 0);
+    EXPECT_EQ(flicker_stage_attach(&s, 180, 5, mx, nullptr), 0);
+    EXPECT_EQ(flicker_stage_attach(&s, 14, PQ_MAX_CHANNELS, inst, nullptr), -1);
+    EXPECT_EQ(flicker_stage_attach(&s, 13, 5, inst, nullptr), -1);
+    EXPECT_EQ(s.ch[5].inst, inst);
+    EXPECT_EQ(s.ch[5].lt, lt);
+    EXPECT_EQ(s.ch[5].lt_suppress_next, &suppress);
+    EXPECT_EQ(s.ch[5].max[FLICKER_MAX_3S], mx);
+    EXPECT_EQ(flicker_stage_attach(&s, 17, 5, nullptr, &suppress), 0);
+    EXPECT_EQ(s.ch[5].lt, nullptr);
+    EXPECT_EQ(s.ch[5].lt_suppress_next, nullptr);
+    free(inst);
+    free(lt);
+    free(mx);
+}
