@@ -5,6 +5,7 @@
 #define CV2APP_PROTOCOL_CLIENT_DEVICES_THARDWARECONFIGURATIONDATA_H
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,8 @@ public:
     double TransientFrequencyLow = 0.0;
     double TransientFrequencyHigh = 0.0;
 };
+
+// Debug text: each field as a short label with its value in parentheses.
+std::ostream &operator<<(std::ostream &out, const THardwareConfigurationData &data);
 
 #endif

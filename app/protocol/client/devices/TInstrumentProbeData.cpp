@@ -59,3 +59,15 @@ bool TInstrumentProbeData::Store(ISecurityDatabase &database)
     }
     return result;
 }
+
+static std::ostream &operator<<(std::ostream &out, const TInstrumentProbeData::TValue &value)
+{
+    return out << value.Value << (value.Given ? " given" : "") << (value.Success ? " ok" : "")
+               << (value.Message.empty() ? "" : " ") << value.Message;
+}
+
+std::ostream &operator<<(std::ostream &out, const TInstrumentProbeData &data)
+{
+    return out << "M(" << data.Module << ") C(" << data.Channel << ") O(" << data.Offset << ") S(" << data.Scale
+               << ") TO(" << data.TransientOffset << ") TS(" << data.TransientScale << ")";
+}

@@ -7,6 +7,7 @@
 #define CV2APP_PROTOCOL_CLIENT_DEVICES_TINSTRUMENTPROBEDATA_H
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 class ISecurityDatabase;
@@ -48,5 +49,8 @@ private:
     bool LoadValue(ISecurityDatabase &database, const char *name, TValue &value);
     bool StoreValue(ISecurityDatabase &database, const char *name, TValue &value);
 };
+
+// Debug text: each field as a short label with its value in parentheses.
+std::ostream &operator<<(std::ostream &out, const TInstrumentProbeData &data);
 
 #endif

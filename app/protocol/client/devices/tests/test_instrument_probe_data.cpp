@@ -1,6 +1,7 @@
 // Loading and storing the instrument probe corrections through the named
 // values of a stand-in security database that records every name.
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,19 @@ TEST(InstrumentProbeData, StoreIntoAMissingRowFailsButTriesTheOthers)
     EXPECT_TRUE(data.Scale.Success);
     EXPECT_EQ(database.Rows["InstrumentProbeScale3"], "2");
     EXPECT_TRUE(data.Offset.Message.empty());
+}
+
+TEST(InstrumentProbeData, TextFormLabelsEveryField)
+{
+    TInstrumentProbeData data;
+    data.Channel = 2;
+    data.Scale.Given = true;
+    data.Scale.Success = true;
+    data.Offset.Given = true;
+    data.Offset.Message = "Unable to retrieve requested data";
+    std::ostringstream text;
+    text << data;
+    EXPECT_EQ(text.str(), "M(0) C(2) O(0 given Unable to retrieve requested data) S(1 given ok) TO(0) TS(1)");
 }
 
 }  // namespace

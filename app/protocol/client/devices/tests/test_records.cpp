@@ -5,6 +5,7 @@
 
 #include "protocol/client/devices/TAdministerAction.h"
 #include "protocol/client/devices/TGpsData.h"
+#include "protocol/client/devices/THardwareConfigurationData.h"
 
 namespace {
 
@@ -78,6 +79,21 @@ TEST(AdministerAction, Defaults)
     EXPECT_EQ(action.ErrorCode, 0);
     EXPECT_EQ(action.ExitStatus, 0);
     EXPECT_TRUE(action.Parameters.empty());
+}
+
+TEST(HardwareConfigurationData, TextFormLabelsEveryField)
+{
+    THardwareConfigurationData data;
+    EXPECT_EQ(Text(data), "M() DC() C(0) O() S() X() T() TSR(0) PO() PS() TOL() TOH() TS() TFL(0) TFH(0)");
+    data.Mask = "0F";
+    data.Channels = 2;
+    data.Offsets = {0.5, -1};
+    data.Matrix = {{1, 0}, {0, 1}};
+    data.ProbeTypes = {"U", "I"};
+    data.TransientFrequencyHigh = 1e6;
+    EXPECT_EQ(Text(data),
+              "M(0F) DC() C(2) O(0.5 -1 ) S() X([1 0 ][0 1 ]) T(U I ) TSR(0) PO() PS() TOL() TOH() TS() TFL(0) "
+              "TFH(1e+06)");
 }
 
 }  // namespace
