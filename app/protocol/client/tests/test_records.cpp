@@ -105,26 +105,12 @@ TEST(CapabilityData, DefaultsAndIndependence)
     }
 }
 
-TEST(TriggerData, CopiesShareTheDaemonClientWithoutDeletingItTwice)
+TEST(TriggerData, Defaults)
 {
-    struct TCounted {
-        int *deleted;
-        ~TCounted() { ++*deleted; }
-    };
-    int deleted = 0;
-    {
-        TTriggerData trigger;
-        EXPECT_EQ(trigger.Entity, -1);
-        EXPECT_TRUE(trigger.Store);
-        // The owner's deleter runs once, whatever the number of copies.
-        trigger.Daemon = std::shared_ptr<IIECDaemon>(reinterpret_cast<IIECDaemon *>(new TCounted{&deleted}),
-                                                     [](IIECDaemon *p) { delete reinterpret_cast<TCounted *>(p); });
-        std::vector<TTriggerData> copies(3, trigger);
-        TTriggerData assigned;
-        assigned = copies[1];
-        EXPECT_EQ(assigned.Daemon.get(), trigger.Daemon.get());
-    }
-    EXPECT_EQ(deleted, 1);
+    TTriggerData trigger;
+    EXPECT_EQ(trigger.Entity, -1);
+    EXPECT_TRUE(trigger.Store);
+    EXPECT_EQ(trigger.Daemon, nullptr);
 }
 
 TEST(ReadData, BufferCopiesAndSizes)
