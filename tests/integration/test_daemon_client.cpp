@@ -17,6 +17,7 @@
 #include "protocol/client/TIECDaemon.h"
 #include "protocol/client/TIECDaemonStatus.h"
 #include "protocol/client/TInterconnectionTableData.h"
+#include "protocol/client/TReadData.h"
 #include "protocol/client/TTriggerData.h"
 
 namespace {
@@ -156,6 +157,68 @@ TEST_F(DaemonClientTest, VanishedDaemonFailsWithStatusOneAndGivesDummies)
     std::unique_ptr<IIECDaemon> next(TIECDaemon::Create(Daemon->socket_path()));
     EXPECT_NE(dynamic_cast<TDummyIECDaemon *>(next.get()), nullptr);
     EXPECT_FALSE(next->ReadStatus(status));
+}
+
+// Registers the 200 ms RMS of channel 0 and a dip trigger on the half-cycle
+// RMS, reads measured values and releases both. It waits for the daemon's
+// capability registry, acquisition and triggers: until the daemon accepts
+// the registrations and delivers samples it is skipped.
+TEST_F(DaemonClientTest, CapabilityAndTriggerRoundTrip)
+{
+    constexpr int RmsOf200ms = 3, RmsOfHalfCycle = 2, NotifyAndStore = 0x06;
+    ASSERT_TRUE(Client->WriteInterconnectionTable(ThreeChannels()));
+    TDaemonFlags run;
+    run.Set(TDaemonFlags::Run);
+    ASSERT_TRUE(Client->WriteSystemConfiguration(run));
+
+    TCapabilityData rms;
+    rms.Channel = 0;
+    rms.Type = RmsOf200ms;
+    rms.BufferSize = 100;
+    int capability = 0;
+    if (!Client->RegisterCapability(rms, capability))
+        GTEST_SKIP() << "the daemon does not register capabilities yet: " << Client->GetErrorString();
+
+    TTriggerData dip;
+    dip.Type = TTriggerData::Dsi;
+    dip.Channel = 0;
+    dip.Capability = RmsOfHalfCycle;
+    dip.Action = NotifyAndStore;
+    dip.DsiData = {0.9, 0.02, 230.0, 0.1, 1.0};
+    std::unique_ptr<IIECDaemon> triggerClient(TIECDaemon::Create(Daemon->socket_path()));
+    int trigger = 0;
+    const bool triggerRegistered = triggerClient->RegisterTrigger(dip, trigger);
+    const std::string triggerRefusal = triggerClient->GetErrorString();
+
+    // A reader of its own: a read that times out closes only its connection.
+    std::unique_ptr<IIECDaemon> reader(TIECDaemon::Create(Daemon->socket_path()));
+    reader->SetTimeouts(3000, 3000);
+    TReadData block;
+    const bool read = reader->ReadData(capability, ACC_OLDEST, 10, TTimestamp{}, block);
+    const std::string readRefusal = reader->GetErrorString();
+
+    if (triggerRegistered) {
+        TTriggerData back;
+        ASSERT_TRUE(Client->ReadTrigger(trigger, ACC_ID, back)) << Client->GetErrorString();
+        EXPECT_EQ(back.Type, TTriggerData::Dsi);
+        EXPECT_EQ(back.Capability, RmsOfHalfCycle);
+        EXPECT_EQ(back.Action, NotifyAndStore);
+        EXPECT_DOUBLE_EQ(back.DsiData.Rated, 230.0);
+        EXPECT_TRUE(Client->ReleaseResource(trigger)) << Client->GetErrorString();
+    }
+    EXPECT_TRUE(Client->ReleaseResource(capability)) << Client->GetErrorString();
+    TIECDaemonStatus status;
+    ASSERT_TRUE(Client->ReadStatus(status));
+    EXPECT_EQ(status.Capabilities, 0);
+    EXPECT_EQ(status.Triggers, 0);
+
+    if (!triggerRegistered)
+        GTEST_SKIP() << "the daemon does not register triggers yet: " << triggerRefusal;
+    if (!read || block.Samples <= 0)
+        GTEST_SKIP() << "the daemon delivers no measured values yet: " << readRefusal;
+    EXPECT_EQ(block.Handle, static_cast<uint32_t>(capability));
+    for (int i = 0; i < block.Samples; ++i)
+        EXPECT_NEAR(block.Buffer[i].Value, 230.0, 230.0 * 0.05) << "sample " << i;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 #include "TFakeDaemon.h"
 #include "TLogCapture.h"
 #include "protocol/client/TCapabilityData.h"
@@ -250,6 +252,18 @@ TEST_F(DaemonClientTest, TimeoutGivesStatusOneAndClosesTheConnection)
     EXPECT_FALSE(Client->ReadStatus(status));
     EXPECT_EQ(Client->GetLastStatus(), 1);
     EXPECT_EQ(Hex(Fake.Received()), Hex(TWire().I(8)));
+}
+
+TEST_F(DaemonClientTest, FailedSendClosesTheConnection)
+{
+    TLogCapture capture;
+    Connect();
+    ASSERT_EQ(shutdown(Client->GetDescriptor(), SHUT_WR), 0);
+    TIECDaemonStatus status;
+    EXPECT_FALSE(Client->ReadStatus(status));
+    EXPECT_EQ(Client->GetLastStatus(), 1);
+    EXPECT_EQ(Client->GetDescriptor(), -1);
+    EXPECT_EQ(capture.Count("ZAVI Socket Exception: Could not write to the socket."), 1);
 }
 
 TEST_F(DaemonClientTest, ClosedClientStaysUsableAsAnObject)
