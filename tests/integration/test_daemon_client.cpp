@@ -22,7 +22,7 @@
 
 namespace {
 
-class DaemonClientTest : public ::testing::Test {
+class IECDaemonRealTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -47,7 +47,7 @@ TInterconnectionTableData ThreeChannels()
     return table;
 }
 
-TEST_F(DaemonClientTest, StatusOfAnIdleDaemon)
+TEST_F(IECDaemonRealTest, StatusOfAnIdleDaemon)
 {
     TIECDaemonStatus status;
     ASSERT_TRUE(Client->ReadStatus(status)) << Client->GetErrorString();
@@ -58,7 +58,7 @@ TEST_F(DaemonClientTest, StatusOfAnIdleDaemon)
     EXPECT_EQ(Client->GetErrorString(), "No error, everything went ok");
 }
 
-TEST_F(DaemonClientTest, ConnectionsAreCounted)
+TEST_F(IECDaemonRealTest, ConnectionsAreCounted)
 {
     TCounterStatus counter;
     TCounterStatusObserver observer(&counter, &TNamedSubjects::Zavi);
@@ -73,7 +73,7 @@ TEST_F(DaemonClientTest, ConnectionsAreCounted)
     EXPECT_EQ(counter.TotalCount, 2u);
 }
 
-TEST_F(DaemonClientTest, InterconnectionAndMeasurementConfiguration)
+TEST_F(IECDaemonRealTest, InterconnectionAndMeasurementConfiguration)
 {
     ASSERT_TRUE(Client->WriteInterconnectionTable(ThreeChannels())) << Client->GetErrorString();
     TConfigureData written;
@@ -109,7 +109,7 @@ TEST_F(DaemonClientTest, InterconnectionAndMeasurementConfiguration)
     EXPECT_TRUE(Client->ReadStatus(status)) << "the connection stays in step after a refusal";
 }
 
-TEST_F(DaemonClientTest, RunFlag)
+TEST_F(IECDaemonRealTest, RunFlag)
 {
     ASSERT_TRUE(Client->WriteInterconnectionTable(ThreeChannels()));
     TDaemonFlags flags;
@@ -124,7 +124,7 @@ TEST_F(DaemonClientTest, RunFlag)
     EXPECT_EQ(read.Get(TDaemonFlags::Run), 0u);
 }
 
-TEST_F(DaemonClientTest, CursorReadsOnAnEmptyDaemon)
+TEST_F(IECDaemonRealTest, CursorReadsOnAnEmptyDaemon)
 {
     TCapabilityData capability;
     EXPECT_FALSE(Client->ReadCapability(0, ACC_FIRST, capability));
@@ -146,7 +146,7 @@ TEST_F(DaemonClientTest, CursorReadsOnAnEmptyDaemon)
     EXPECT_TRUE(Client->ReadStatus(status));
 }
 
-TEST_F(DaemonClientTest, VanishedDaemonFailsWithStatusOneAndGivesDummies)
+TEST_F(IECDaemonRealTest, VanishedDaemonFailsWithStatusOneAndGivesDummies)
 {
     kill(Daemon->pid(), SIGKILL);
     waitpid(Daemon->pid(), nullptr, 0);
@@ -163,7 +163,7 @@ TEST_F(DaemonClientTest, VanishedDaemonFailsWithStatusOneAndGivesDummies)
 // RMS, reads measured values and releases both. It waits for the daemon's
 // capability registry, acquisition and triggers: until the daemon accepts
 // the registrations and delivers samples it is skipped.
-TEST_F(DaemonClientTest, CapabilityAndTriggerRoundTrip)
+TEST_F(IECDaemonRealTest, CapabilityAndTriggerRoundTrip)
 {
     constexpr int RmsOf200ms = 3, RmsOfHalfCycle = 2, NotifyAndStore = 0x06;
     ASSERT_TRUE(Client->WriteInterconnectionTable(ThreeChannels()));

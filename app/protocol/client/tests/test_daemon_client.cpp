@@ -7,7 +7,7 @@
 
 #include <sys/socket.h>
 
-#include "TFakeDaemon.h"
+#include "TFakeDaemonTest.h"
 #include "TLogCapture.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TConfigureData.h"
@@ -19,24 +19,9 @@
 
 namespace {
 
-// A fake daemon with its script, and a client connected to it.
-class DaemonClientTest : public ::testing::Test {
-protected:
-    void Connect()
-    {
-        Fake.Start();
-        Client = std::make_unique<TIECDaemon>(Fake.Path());
-    }
-    void ExpectSent(const TBytes &expected)
-    {
-        ASSERT_TRUE(Fake.Served());
-        EXPECT_EQ(Hex(Fake.Received()), Hex(expected));
-    }
-    TFakeDaemon Fake;
-    std::unique_ptr<TIECDaemon> Client;
-};
+using IECDaemonTest = TFakeDaemonTest;
 
-TEST_F(DaemonClientTest, ReadStatus)
+TEST_F(IECDaemonTest, ReadStatus)
 {
     Fake.Step(TWire().B({0x00, 0x00, 0x00, 0x08}),
               TWire().B({0, 0, 0, 0, 0x00, 0x01, 0x00, 0x01, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4}));
@@ -51,7 +36,7 @@ TEST_F(DaemonClientTest, ReadStatus)
     EXPECT_EQ(Client->GetErrorString(), "No error, everything went ok");
 }
 
-TEST_F(DaemonClientTest, ConfigurationCommands)
+TEST_F(IECDaemonTest, ConfigurationCommands)
 {
     // write_config: index 10 and the six config_t fields.
     Fake.Step(TWire().B({0, 0, 0, 10, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0xE6, 0x80, 0, 0, 1}),
@@ -92,7 +77,7 @@ TEST_F(DaemonClientTest, ConfigurationCommands)
     ASSERT_TRUE(Fake.Served());
 }
 
-TEST_F(DaemonClientTest, InterconnectionTableAsTheRecordHoldsIt)
+TEST_F(IECDaemonTest, InterconnectionTableAsTheRecordHoldsIt)
 {
     const TBytes expected = {0, 0, 0, 0,                         // CMD_WRITE_INTERCONNECTION
                              0, 0, 0, 2,                         // length of the channel mask
@@ -117,7 +102,7 @@ TEST_F(DaemonClientTest, InterconnectionTableAsTheRecordHoldsIt)
     ExpectSent(expected);
 }
 
-TEST_F(DaemonClientTest, RegisterCapabilityAndItsRefusal)
+TEST_F(IECDaemonTest, RegisterCapabilityAndItsRefusal)
 {
     const TBytes request = {0, 0, 0, 1,  0, 0, 0, 2,  0, 0, 0, 3,  0x80, 0, 0, 0, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF,
                             0, 0, 0, 5,  0, 0, 0, 6,  0, 0, 0x01, 0x00, 0, 0, 0, 60};
@@ -147,7 +132,7 @@ TEST_F(DaemonClientTest, RegisterCapabilityAndItsRefusal)
     ExpectSent(both);
 }
 
-TEST_F(DaemonClientTest, PipelinedRegistrationsAnswerInRequestOrder)
+TEST_F(IECDaemonTest, PipelinedRegistrationsAnswerInRequestOrder)
 {
     TCapabilityData first, second;
     first.Type = 3;
@@ -172,7 +157,7 @@ TEST_F(DaemonClientTest, PipelinedRegistrationsAnswerInRequestOrder)
     ExpectSent(requests);
 }
 
-TEST_F(DaemonClientTest, ReadCapabilityByCursorAndByHandle)
+TEST_F(IECDaemonTest, ReadCapabilityByCursorAndByHandle)
 {
     const TWire fields = TWire().I(1).I(3).U(5).I(0).I(0).I(0).I(0).I(100).I(10);
     Fake.Step(TWire().I(7).I(4).I(8), TWire().I(0).Add(fields));
@@ -200,9 +185,8 @@ TEST_F(DaemonClientTest, ReadCapabilityByCursorAndByHandle)
     ASSERT_TRUE(Fake.Served());
 }
 
-TEST_F(DaemonClientTest, TransientConfiguration)
+TEST_F(IECDaemonTest, TransientConfiguration)
 {
-    TLogCapture capture;
     TWire written;
     written.I(12).I(1000000);
     for (double v : {1.0, 2.0, 3.0, 4.0, 10.0, 20.0, 30.0, 40.0})
@@ -217,8 +201,8 @@ TEST_F(DaemonClientTest, TransientConfiguration)
     five.Scales = {10, 20, 30, 40, 50};
     EXPECT_FALSE(Client->WriteTransientConfiguration(five));
     EXPECT_EQ(Client->GetErrorString(), "Invalid sampling rate for transient data");
-    EXPECT_EQ(capture.Count("IEC Daemon can handle only 4 scales/offsets!"), 1);
-    EXPECT_EQ(capture.Count("Number of offsets and scale factors differ!"), 0);
+    EXPECT_EQ(Capture.Count("IEC Daemon can handle only 4 scales/offsets!"), 1);
+    EXPECT_EQ(Capture.Count("Number of offsets and scale factors differ!"), 0);
 
     TTransientConfigurationData empty;
     ASSERT_TRUE(Client->ReadTransientConfiguration(empty));
@@ -232,9 +216,8 @@ TEST_F(DaemonClientTest, TransientConfiguration)
     ExpectSent(TWire().Add(written).I(13).I(13));
 }
 
-TEST_F(DaemonClientTest, TimeoutGivesStatusOneAndClosesTheConnection)
+TEST_F(IECDaemonTest, TimeoutGivesStatusOneAndClosesTheConnection)
 {
-    TLogCapture capture;
     Fake.Step(TWire().I(8), {});  // never answered
     Connect();
     Client->SetTimeouts(100, 100);
@@ -245,7 +228,7 @@ TEST_F(DaemonClientTest, TimeoutGivesStatusOneAndClosesTheConnection)
     EXPECT_EQ(Client->GetLastStatus(), 1);
     EXPECT_EQ(Client->GetErrorString(), "Exception: unable to read/write from IEC Daemon.");
     EXPECT_EQ(Client->GetDescriptor(), -1) << "a failed exchange closes the connection";
-    EXPECT_EQ(capture.Count("ZAVI Socket Exception: Unable to read Type value due to IEC Daemon socket timeout."), 1);
+    EXPECT_EQ(Capture.Count("ZAVI Socket Exception: Unable to read Type value due to IEC Daemon socket timeout."), 1);
     // Every later exchange fails the same way, without sending anything.
     TCapabilityData capability;
     EXPECT_FALSE(Client->RequestRegisterCapability(capability));
@@ -254,19 +237,18 @@ TEST_F(DaemonClientTest, TimeoutGivesStatusOneAndClosesTheConnection)
     EXPECT_EQ(Hex(Fake.Received()), Hex(TWire().I(8)));
 }
 
-TEST_F(DaemonClientTest, FailedSendClosesTheConnection)
+TEST_F(IECDaemonTest, FailedSendClosesTheConnection)
 {
-    TLogCapture capture;
     Connect();
     ASSERT_EQ(shutdown(Client->GetDescriptor(), SHUT_WR), 0);
     TIECDaemonStatus status;
     EXPECT_FALSE(Client->ReadStatus(status));
     EXPECT_EQ(Client->GetLastStatus(), 1);
     EXPECT_EQ(Client->GetDescriptor(), -1);
-    EXPECT_EQ(capture.Count("ZAVI Socket Exception: Could not write to the socket."), 1);
+    EXPECT_EQ(Capture.Count("ZAVI Socket Exception: Could not write to the socket."), 1);
 }
 
-TEST_F(DaemonClientTest, ClosedClientStaysUsableAsAnObject)
+TEST_F(IECDaemonTest, ClosedClientStaysUsableAsAnObject)
 {
     Connect();
     Client->Close();
@@ -277,7 +259,7 @@ TEST_F(DaemonClientTest, ClosedClientStaysUsableAsAnObject)
     EXPECT_EQ(Client->GetDescriptor(), -1);
 }
 
-TEST(DaemonClientStatus, TextTable)
+TEST(IECDaemonStatusText, TextTable)
 {
     struct Case { int status; const char *text; };
     const Case cases[] = {
@@ -302,7 +284,7 @@ TEST(DaemonClientStatus, TextTable)
         EXPECT_EQ(TIECDaemon::StatusText(c.status), c.text) << c.status;
 }
 
-TEST_F(DaemonClientTest, UnknownStatusFromTheWireHasTheUnknownForm)
+TEST_F(IECDaemonTest, UnknownStatusFromTheWireHasTheUnknownForm)
 {
     Fake.Step(TWire().I(8), TWire().I(-31));
     Fake.Step(TWire().I(8), TWire().I(2));

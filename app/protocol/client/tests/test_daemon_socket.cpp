@@ -24,7 +24,7 @@ std::string ThrownText(const std::function<void()> &action)
     return "(nothing thrown)";
 }
 
-TEST(DaemonSocket, FieldsInNetworkOrder)
+TEST(IECDaemonSocket, FieldsInNetworkOrder)
 {
     TFakeDaemon fake;
     const TBytes expected = {0x00, 0x00, 0x00, 0x01,                          // int 1
@@ -45,7 +45,7 @@ TEST(DaemonSocket, FieldsInNetworkOrder)
     EXPECT_EQ(Hex(fake.Received()), Hex(expected));
 }
 
-TEST(DaemonSocket, BufferedRequestLeavesOnlyWithFlush)
+TEST(IECDaemonSocket, BufferedRequestLeavesOnlyWithFlush)
 {
     TFakeDaemon fake;
     const TBytes expected = {0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 2};
@@ -64,7 +64,7 @@ TEST(DaemonSocket, BufferedRequestLeavesOnlyWithFlush)
     EXPECT_EQ(fake.Received().size(), 12u) << "the buffer was emptied by the first Flush";
 }
 
-TEST(DaemonSocket, UnbufferedWritesGoAtOnce)
+TEST(IECDaemonSocket, UnbufferedWritesGoAtOnce)
 {
     TFakeDaemon fake;
     fake.Step(TWire().I(3), {});
@@ -77,7 +77,7 @@ TEST(DaemonSocket, UnbufferedWritesGoAtOnce)
     EXPECT_EQ(Hex(fake.Received()), "00 00 00 03 ");
 }
 
-TEST(DaemonSocket, ReadsFieldsBack)
+TEST(IECDaemonSocket, ReadsFieldsBack)
 {
     TFakeDaemon fake;
     fake.Push(TWire().B({0xFF, 0xFF, 0xFF, 0xFE, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 10, 0x41}));
@@ -94,7 +94,7 @@ TEST(DaemonSocket, ReadsFieldsBack)
     EXPECT_EQ(byte, 'A');
 }
 
-TEST(DaemonSocket, ReadFailuresThrowTheirTexts)
+TEST(IECDaemonSocket, ReadFailuresThrowTheirTexts)
 {
     TFakeDaemon fake;
     fake.Push(TWire().B({0, 0}));
@@ -110,12 +110,12 @@ TEST(DaemonSocket, ReadFailuresThrowTheirTexts)
     EXPECT_EQ(ThrownText([&] { socket >> byte; }), "Unable to read char value");
 }
 
-TEST(DaemonSocket, ConstructionFailures)
+TEST(IECDaemonSocket, ConstructionFailures)
 {
     EXPECT_EQ(ThrownText([] { TIECDaemonSocket socket("/nonexistent/pq_sock"); }), "Could not connect.");
 }
 
-TEST(DaemonSocket, SampleBlocks)
+TEST(IECDaemonSocket, SampleBlocks)
 {
     const TBytes sample = {0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x14, 0, 0, 0, 0x01};
     TWire reply;
@@ -168,7 +168,7 @@ TEST(DaemonSocket, SampleBlocks)
     EXPECT_EQ(next, 0x7FFFFFFF) << "each block consumed exactly its bytes";
 }
 
-TEST(DaemonSocket, ImpossibleSampleCountFailsAndKeepsTheRecord)
+TEST(IECDaemonSocket, ImpossibleSampleCountFailsAndKeepsTheRecord)
 {
     TFakeDaemon fake;
     fake.Push(TWire().U(5).I(-1).I(0).I(1).I(0));
@@ -180,7 +180,7 @@ TEST(DaemonSocket, ImpossibleSampleCountFailsAndKeepsTheRecord)
     EXPECT_EQ(block.Samples, -1) << "the header read so far stays";
 }
 
-TEST(DaemonSocket, SwapBytesReversesEachElement)
+TEST(IECDaemonSocket, SwapBytesReversesEachElement)
 {
     unsigned char data[] = {1, 2, 3, 4, 5, 6, 7, 8};
     TIECDaemonSocket::SwapBytes(data, 8, 4);

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "TFakeDaemon.h"
+#include "TFakeDaemonTest.h"
 #include "TLogCapture.h"
 #include "core/TSocketException.h"
 #include "core/TUnixSocket.h"
@@ -20,19 +20,9 @@ namespace {
 
 const TBytes Sample230 = {0x40, 0x6C, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0x14, 0, 0, 0, 0x01};
 
-class ReadoutTest : public ::testing::Test {
-protected:
-    void Connect()
-    {
-        Fake.Start();
-        Client = std::make_unique<TIECDaemon>(Fake.Path());
-    }
-    TLogCapture Capture;
-    TFakeDaemon Fake;
-    std::unique_ptr<TIECDaemon> Client;
-};
+using IECDaemonReadout = TFakeDaemonTest;
 
-TEST_F(ReadoutTest, RequestReadDataSendsTheTimeOnlyForAccessByTime)
+TEST_F(IECDaemonReadout, RequestReadDataSendsTheTimeOnlyForAccessByTime)
 {
     const TWire expected = TWire()
                                .B({0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 10})
@@ -41,11 +31,10 @@ TEST_F(ReadoutTest, RequestReadDataSendsTheTimeOnlyForAccessByTime)
     Connect();
     EXPECT_TRUE(Client->RequestReadData(5, 1, 10, TTimestamp{99, 9}));
     EXPECT_TRUE(Client->RequestReadData(6, 0, 20, TTimestamp{100, 7}));
-    ASSERT_TRUE(Fake.Served());
-    EXPECT_EQ(Hex(Fake.Received()), Hex(expected));
+    ExpectSent(expected);
 }
 
-TEST_F(ReadoutTest, BlockingReadGivesTheSamples)
+TEST_F(IECDaemonReadout, BlockingReadGivesTheSamples)
 {
     TWire reply = TWire().I(0).U(5).I(2).I(1).I(100).I(0);
     reply.Add(Sample230).Add(Sample230);
@@ -63,7 +52,7 @@ TEST_F(ReadoutTest, BlockingReadGivesTheSamples)
     EXPECT_EQ(block.Buffer[1].Status, 1u);
 }
 
-TEST_F(ReadoutTest, FinishReadDataTakesStatusWordsAndBlocks)
+TEST_F(IECDaemonReadout, FinishReadDataTakesStatusWordsAndBlocks)
 {
     Fake.Step(TWire().I(3).I(5).I(3).I(4).I(3).I(6).I(3).I(4), TWire().I(0).I(-9).U(5).I(0).I(0).I(1).I(0));
     Fake.Step(TWire().I(8), TWire().I(0).I(65537).I(1).I(2).I(3));
@@ -88,7 +77,7 @@ TEST_F(ReadoutTest, FinishReadDataTakesStatusWordsAndBlocks)
     EXPECT_EQ(status.Capabilities, 3);
 }
 
-TEST_F(ReadoutTest, BlockThatNoRequestAnnouncedClosesTheConnection)
+TEST_F(IECDaemonReadout, BlockThatNoRequestAnnouncedClosesTheConnection)
 {
     struct Case { const char *what; TWire replies; int requestedHandle; };
     const Case cases[] = {
@@ -110,7 +99,7 @@ TEST_F(ReadoutTest, BlockThatNoRequestAnnouncedClosesTheConnection)
     }
 }
 
-TEST_F(ReadoutTest, ForwardingPassesTheBlockUnchanged)
+TEST_F(IECDaemonReadout, ForwardingPassesTheBlockUnchanged)
 {
     TWire block = TWire().U(5).I(2).I(0).I(100).I(0);
     block.Add(Sample230).Add(Sample230);
@@ -136,7 +125,7 @@ TEST_F(ReadoutTest, ForwardingPassesTheBlockUnchanged)
     close(pair[1]);
 }
 
-TEST_F(ReadoutTest, ShortRawReadIsReportedAndCloses)
+TEST_F(IECDaemonReadout, ShortRawReadIsReportedAndCloses)
 {
     Fake.Push(TWire().B({1, 2, 3}));
     Connect();
@@ -151,7 +140,7 @@ TEST_F(ReadoutTest, ShortRawReadIsReportedAndCloses)
     close(pair[1]);
 }
 
-TEST_F(ReadoutTest, EventReads)
+TEST_F(IECDaemonReadout, EventReads)
 {
     // hold, by handle: index 6, access 4, handle; no handle in the reply.
     Fake.Step(TWire().B({0, 0, 0, 6, 0, 0, 0, 4, 0, 0, 0, 9}),
@@ -185,7 +174,7 @@ TEST_F(ReadoutTest, EventReads)
     EXPECT_EQ(Capture.Count("Event read request: access_method(4), event_id(9), timestamp(0.0), hold(true)"), 1);
 }
 
-TEST_F(ReadoutTest, EventDataOfUnexpectedSizeIsConsumed)
+TEST_F(IECDaemonReadout, EventDataOfUnexpectedSizeIsConsumed)
 {
     struct Case { int type; TWire data; const char *message; };
     const Case cases[] = {
@@ -210,7 +199,7 @@ TEST_F(ReadoutTest, EventDataOfUnexpectedSizeIsConsumed)
     }
 }
 
-TEST_F(ReadoutTest, PushedEventIds)
+TEST_F(IECDaemonReadout, PushedEventIds)
 {
     Fake.Push(TWire().I(17));
     Connect();

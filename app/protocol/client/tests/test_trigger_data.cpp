@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "TFakeDaemon.h"
+#include "TFakeDaemonTest.h"
 #include "TLogCapture.h"
 #include "protocol/client/TIECDaemon.h"
 #include "protocol/client/TIECDaemonStatus.h"
@@ -30,19 +30,9 @@ TTriggerData Trigger(int type)
     return t;
 }
 
-class TriggerDataTest : public ::testing::Test {
-protected:
-    void Connect()
-    {
-        Fake.Start();
-        Client = std::make_unique<TIECDaemon>(Fake.Path());
-    }
-    TLogCapture Capture;
-    TFakeDaemon Fake;
-    std::unique_ptr<TIECDaemon> Client;
-};
+using IECDaemonTriggerData = TFakeDaemonTest;
 
-TEST_F(TriggerDataTest, EveryTypeIsWrittenWithItsSizeAndFields)
+TEST_F(IECDaemonTriggerData, EveryTypeIsWrittenWithItsSizeAndFields)
 {
     struct Case { TTriggerData trigger; TWire data; };
     std::vector<Case> cases;
@@ -120,8 +110,7 @@ TEST_F(TriggerDataTest, EveryTypeIsWrittenWithItsSizeAndFields)
         ASSERT_TRUE(Client->RegisterTrigger(cases[i].trigger, got)) << "case " << i;
         EXPECT_EQ(got, 20 + static_cast<int>(i));
     }
-    ASSERT_TRUE(Fake.Served());
-    EXPECT_EQ(Hex(Fake.Received()), Hex(all));
+    ExpectSent(all);
     EXPECT_EQ(Capture.Count("Requesting trigger type: 5; Time window: 100.0; 200.0"), 1);
     EXPECT_EQ(Capture.Count("Time trigger set at: 1000.000000005, Time repetition: 60.000000007"), 1);
     EXPECT_EQ(Capture.Count("Compound data size: 20"), 1);
@@ -129,7 +118,7 @@ TEST_F(TriggerDataTest, EveryTypeIsWrittenWithItsSizeAndFields)
     EXPECT_EQ(Capture.Count("Manual: holdoff(3)"), 1);
 }
 
-TEST_F(TriggerDataTest, DigitalTriggerGoesWithoutDataAndTheDaemonRefusesIt)
+TEST_F(IECDaemonTriggerData, DigitalTriggerGoesWithoutDataAndTheDaemonRefusesIt)
 {
     const TWire request = TWire().I(2).Add(Header(8));
     Fake.Step(request, TWire().I(-2));
@@ -139,11 +128,10 @@ TEST_F(TriggerDataTest, DigitalTriggerGoesWithoutDataAndTheDaemonRefusesIt)
     EXPECT_EQ(handle, 5);
     EXPECT_EQ(Client->GetLastStatus(), -2);
     EXPECT_EQ(Capture.Count("WriteTriggerDigital is not implemented yet."), 1);
-    ASSERT_TRUE(Fake.Served());
-    EXPECT_EQ(Hex(Fake.Received()), Hex(request));
+    ExpectSent(request);
 }
 
-TEST_F(TriggerDataTest, ReadTriggerFillsTheTypeFields)
+TEST_F(IECDaemonTriggerData, ReadTriggerFillsTheTypeFields)
 {
     Fake.Step(TWire().I(4).I(4).I(3),
               TWire().I(0).Add(Header(6)).B({0, 0, 0, 20, 4, 0, 0, 0, 7, 4, 0, 0, 0, 9, 1, 0}).D(2.5));
@@ -175,7 +163,7 @@ TEST_F(TriggerDataTest, ReadTriggerFillsTheTypeFields)
     EXPECT_EQ(Client->GetLastStatus(), -12);
 }
 
-TEST_F(TriggerDataTest, SizeMismatchConsumesTheAnnouncedBytesAndFails)
+TEST_F(IECDaemonTriggerData, SizeMismatchConsumesTheAnnouncedBytesAndFails)
 {
     struct Case { int type; TWire data; const char *message; };
     const Case cases[] = {
@@ -209,7 +197,7 @@ TEST_F(TriggerDataTest, SizeMismatchConsumesTheAnnouncedBytesAndFails)
     }
 }
 
-TEST_F(TriggerDataTest, ImpossibleSizeClosesTheConnection)
+TEST_F(IECDaemonTriggerData, ImpossibleSizeClosesTheConnection)
 {
     Fake.Step(TWire().I(4).I(4).I(1), TWire().I(0).Add(Header(0)).I(-8));
     Connect();
