@@ -192,6 +192,9 @@ TEST_F(IECDaemonTest, TransientConfiguration)
     for (double v : {1.0, 2.0, 3.0, 4.0, 10.0, 20.0, 30.0, 40.0})
         written.D(v);
     Fake.Step(written, TWire().I(-26));
+    // Fewer than four values: the missing ones go as 0.0.
+    const TWire padded = TWire().I(12).I(200).D(1).D(2).D(3).D(0).D(5).D(6).D(7).D(8);
+    Fake.Step(padded, TWire().I(0));
     Fake.Step(TWire().I(13), TWire().I(0).I(500).D(0.5).D(1.5).D(2.5).D(3.5).D(5).D(6).D(7).D(8));
     Fake.Step(TWire().I(13), TWire().I(0).I(600).D(0.5).D(1.5).D(2.5).D(3.5).D(5).D(6).D(7).D(8));
     Connect();
@@ -203,6 +206,13 @@ TEST_F(IECDaemonTest, TransientConfiguration)
     EXPECT_EQ(Client->GetErrorString(), "Invalid sampling rate for transient data");
     EXPECT_EQ(Capture.Count("IEC Daemon can handle only 4 scales/offsets!"), 1);
     EXPECT_EQ(Capture.Count("Number of offsets and scale factors differ!"), 0);
+    TTransientConfigurationData three;
+    three.SampleRate = 200;
+    three.Offsets = {1, 2, 3};
+    three.Scales = {5, 6, 7, 8};
+    EXPECT_TRUE(Client->WriteTransientConfiguration(three));
+    EXPECT_EQ(Capture.Count("Number of offsets and scale factors differ!"), 1);
+    EXPECT_EQ(Capture.Count("IEC Daemon can handle only 4 scales/offsets!"), 2);
 
     TTransientConfigurationData empty;
     ASSERT_TRUE(Client->ReadTransientConfiguration(empty));
@@ -213,7 +223,7 @@ TEST_F(IECDaemonTest, TransientConfiguration)
     six.Offsets = {0, 0, 0, 0, 9, 10};
     ASSERT_TRUE(Client->ReadTransientConfiguration(six));
     EXPECT_EQ(six.Offsets, (std::vector<double>{0.5, 1.5, 2.5, 3.5, 9, 10}));
-    ExpectSent(TWire().Add(written).I(13).I(13));
+    ExpectSent(TWire().Add(written).Add(padded).I(13).I(13));
 }
 
 TEST_F(IECDaemonTest, TimeoutGivesStatusOneAndClosesTheConnection)
