@@ -125,6 +125,31 @@ TEST_F(IECDaemonReadout, ForwardingPassesTheBlockUnchanged)
     close(pair[1]);
 }
 
+TEST_F(IECDaemonReadout, ForwardedBlockDoesNotLimitTheNextRequest)
+{
+    Fake.Step(TWire().I(3).I(5).I(1).I(1), TWire().I(0).U(5).I(1).I(0).I(1).I(0).Add(Sample230));
+    Fake.Step(TWire().I(3).I(5).I(3).I(3),
+              TWire().I(0).U(5).I(3).I(0).I(2).I(0).Add(Sample230).Add(Sample230).Add(Sample230));
+    Connect();
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    TUnixSocket destination;
+    destination.SetDescriptor(pair[0]);
+    // The first block goes to a local client word by word and raw, past
+    // the client's own bookkeeping.
+    ASSERT_TRUE(Client->RequestReadData(5, 1, 1, TTimestamp{}));
+    int word = 0;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Client->ReadInteger(word));
+    ASSERT_TRUE(Client->ReadRawData(destination, 8 + 20));
+    ASSERT_TRUE(Client->RequestReadData(5, 3, 3, TTimestamp{}));
+    TReadData block;
+    EXPECT_TRUE(Client->FinishReadData(block));
+    EXPECT_TRUE(Client->FinishReadData(block)) << Client->GetErrorString();
+    EXPECT_EQ(block.Samples, 3);
+    close(pair[1]);
+}
+
 TEST_F(IECDaemonReadout, ShortRawReadIsReportedAndCloses)
 {
     Fake.Push(TWire().B({1, 2, 3}));
