@@ -41,7 +41,12 @@ TProbeContainer::TProbeContainer()
 
 void TProbeContainer::ReadProbes()
 {
-    const int count = Eeprom.GetPhysicalChannelCount();
+    int count = Eeprom.GetPhysicalChannelCount();
+    if (count > MaximumChannelCount) {
+        // A count no recorder has would make a container too large to hold.
+        LogDebug("Implausible number of physical channels: " + std::to_string(count));
+        count = 0;
+    }
     Probes.resize(static_cast<size_t>(count > 0 ? count : 0));
     for (int channel = 0; channel < count; ++channel) {
         std::string text;

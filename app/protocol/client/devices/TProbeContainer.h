@@ -17,6 +17,10 @@ class TPcre;
 
 class TProbeContainer : public IProbeContainer {
 public:
+    // Far above any recorder's inputs; a larger count from the driver is
+    // taken as unknown.
+    static constexpr int MaximumChannelCount = 1024;
+
     TProbeContainer();
     ~TProbeContainer() override = default;
     TProbeContainer(const TProbeContainer &) = default;

@@ -2,6 +2,8 @@
 // client supplies, containers read from the simulated EEPROMs, growth by
 // the getters and equality.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,16 @@ TEST_F(ProbeContainer, NoChannelCountGivesAnEmptyContainer)
     double factor = 0.0;
     EXPECT_FALSE(container.GetOptionalFactor(0, factor));
     EXPECT_EQ(container.GetCount(), 1u);
+}
+
+TEST_F(ProbeContainer, ImplausibleChannelCountGivesAnEmptyContainer)
+{
+    Load("[recorder]\ninputs = 4\n");
+    std::filesystem::create_directories(root_ + "/proc/pq_cv2");
+    std::ofstream(root_ + "/proc/pq_cv2/info") << "channels 2000000000\n";
+    TProbeContainer container;
+    EXPECT_EQ(container.GetCount(), 0u);
+    EXPECT_EQ(Logged("DEBUG", "Implausible number of physical channels: 2000000000"), 1);
 }
 
 TEST_F(ProbeContainer, EqualWhileTheProbesStayTheSame)
