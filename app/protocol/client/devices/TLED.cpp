@@ -177,7 +177,7 @@ void TLED::EndState(TLedStateToken *token)
 bool TLED::SetDirect(const TLedState &state)
 {
     std::unique_ptr<IControl> control(Controls());
-    return control->SetLed(state);
+    return control && control->SetLed(state);
 }
 
 std::vector<TLED::TChannel> TLED::GetChannels()
