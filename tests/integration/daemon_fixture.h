@@ -30,6 +30,20 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
+// Requests of the measurement commands.
+Request capability_request(const capability_spec_t &spec);
+// An interconnection of nch inputs (mask) onto n channels: offsets 0, the
+// weights hardware-channel major (nch x n).
+Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights);
+Request read_data_request(uint32_t id, int32_t access, int32_t count, timestamp_t t = {0, 0});
+
+// A data block as it arrives after an accepted CMD_READ_DATA.
+struct DataBlock {
+    int32_t id = 0, n = -1, lost = 0;
+    timestamp_t first{};
+    std::vector<data_t> samples;
+};
+
 class DaemonClient {
 public:
     explicit DaemonClient(const std::string &socket_path);
@@ -48,6 +62,11 @@ public:
     bool silent(int timeout_ms = 300);
     // True when the daemon closed the connection within timeout_ms.
     bool closed_by_peer(int timeout_ms = 2000);
+    // Registers a capability: the status, and the id when it is 0.
+    int32_t register_capability(const capability_spec_t &spec, uint32_t *id);
+    int32_t release(uint32_t id);
+    // The block that follows an accepted read (timeout per part).
+    bool receive_block(DataBlock *block, int timeout_ms = 2000);
 
 private:
     int fd_ = -1;
