@@ -1,12 +1,14 @@
-/* The daemon's clock over the real-time clock. */
+/* The daemon's clock: the recorder's clock of the acquisition device
+ * layer (the system's clock on a real recorder, the simulator's virtual
+ * clock when it runs faster than real time). */
 #include "pq_clock.h"
 
-#include "pq_util.h"
+#include "pqdev_clock.h"
 
 timestamp_t zavi_now(void)
 {
     struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    pqdev_clock_gettime(CLOCK_REALTIME, &ts);
     timestamp_t t;
     t.sec = static_cast<int32_t>(ts.tv_sec);
     t.ns = static_cast<uint32_t>(ts.tv_nsec);
@@ -15,4 +17,4 @@ timestamp_t zavi_now(void)
 
 time_t zavi_time(void) { return zavi_now().sec; }
 
-void zavi_delay(int ms) { delay(ms); }
+void zavi_delay(int ms) { pqdev_delay_ms(ms); }

@@ -211,9 +211,13 @@ static std::string make_temp_dir()
     return d;
 }
 
-DaemonProcess::DaemonProcess(const std::vector<std::string> &extra_args)
-    : dir_(make_temp_dir()), socket_(dir_ + "/sock"), log_(dir_ + "/zavi.log")
+DaemonProcess::DaemonProcess(const std::vector<std::string> &extra_args, const Simulator &sim)
+    : dir_(make_temp_dir()), socket_(dir_ + "/sock"), log_(dir_ + "/zavi.log"), speed_(sim.speed)
 {
+    if (!sim.scenario.empty()) {
+        scenario_path_ = dir_ + "/scenario";
+        std::ofstream(scenario_path_) << sim.scenario;
+    }
     std::vector<std::string> args = {"-f", "-l", socket_};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     pid_ = spawn(args);
@@ -234,6 +238,15 @@ pid_t DaemonProcess::spawn(const std::vector<std::string> &args, const std::stri
     pid_t pid = fork();
     if (pid == 0) {
         setenv("PQ_ZAVI_LOG", log_.c_str(), 1);
+        setenv("PQ_ROOT", dir_.c_str(), 0); // a test's own root stays
+        if (scenario_path_.empty())
+            unsetenv("PQ_SIM");
+        else
+            setenv("PQ_SIM", scenario_path_.c_str(), 1);
+        if (speed_.empty())
+            unsetenv("PQ_SIM_SPEED");
+        else
+            setenv("PQ_SIM_SPEED", speed_.c_str(), 1);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
         for (const auto &a : args)

@@ -72,10 +72,19 @@ private:
     int fd_ = -1;
 };
 
+// The simulated recorder a daemon runs on: a scenario text (empty: the
+// built-in one) and its speed ("max" runs the virtual clock flat out).
+struct Simulator {
+    std::string scenario;
+    std::string speed;
+};
+
 class DaemonProcess {
 public:
-    // Starts pq_cv2_zavi -f -l <dir>/sock with its log in <dir>/zavi.log.
-    explicit DaemonProcess(const std::vector<std::string> &extra_args = {});
+    // Starts pq_cv2_zavi -f -l <dir>/sock with its log in <dir>/zavi.log,
+    // PQ_ROOT=<dir> unless the test set one (so its simulated recorder is
+    // its own).
+    explicit DaemonProcess(const std::vector<std::string> &extra_args = {}, const Simulator &sim = {});
     // Starts it with exactly these arguments and waits for socket_path.
     DaemonProcess(const std::vector<std::string> &args, const std::string &socket_path);
     ~DaemonProcess();
@@ -98,6 +107,8 @@ private:
     std::string dir_;
     std::string socket_;
     std::string log_;
+    std::string scenario_path_;
+    std::string speed_;
     pid_t pid_ = -1;
 };
 
