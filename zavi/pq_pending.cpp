@@ -25,9 +25,6 @@ void trig_release_all(void) {}
 int fft_init(int) { return 0; }
 void frequ_pll_init(int, int, int) {}
 void frequ_pll_attempt(double) {}
-int flicker_init(int) { return 0; }
-void flicker_reinit(int, double, int) {}
-int flicker_rms2_min(void) { return 0; }
 void acdc_init(void) {}
 void acdc_process_forced(struct interconnection *) {}
 void stat_dump(void) {}
