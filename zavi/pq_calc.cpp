@@ -7,6 +7,7 @@
 #include "pq_calc.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -31,6 +32,8 @@
 
 static bool retry_requested;
 static time_t retry_at;
+/* The input mask the hardware was started with. */
+static char started_mask[PQ_MASK_MAX + 1];
 
 void acquisition_retry(void) { retry_requested = true; }
 
@@ -246,12 +249,25 @@ int working_thread_action(wtdata_t *wt)
     return avail > BACKLOG_BYTES ? 0 : 1;
 }
 
-/* Stops acquisition: devices closed, inputs off, state released. */
+/* Stops acquisition: devices closed, the inputs it started switched off,
+ * state released. */
 static void acquisition_stop(wtdata_t *wt)
 {
     zavi_status.initialised = false;
     working_thread_close(wt);
-    channels_init(CHANNELS_OFF, &interconnection);
+    interconnection_t started = {};
+    started.mask_size = static_cast<int>(strlen(started_mask));
+    started.mask = started_mask;
+    if (started.mask_size > 0)
+        channels_init(CHANNELS_OFF, &started);
+    started_mask[0] = '\0';
+}
+
+/* The table changed between two passes (everything was released and
+ * registered again meanwhile): the records no longer have its layout. */
+static bool layout_changed(void)
+{
+    return interconnection.mask == nullptr || strcmp(started_mask, interconnection.mask) != 0;
 }
 
 static void acquisition_failed(wtdata_t *wt)
@@ -296,6 +312,7 @@ void *working_thread(void *)
             sem_wait(&zavi_status.sem);
         }
         if (!zavi_status.initialised) {
+            snprintf(started_mask, sizeof started_mask, "%s", interconnection.mask ? interconnection.mask : "");
             if (working_thread_init(&wt) != 0)
                 acquisition_failed(&wt);
             else {
@@ -303,7 +320,7 @@ void *working_thread(void *)
                 zavi_status.acq_failed = false;
             }
         }
-        if (zavi_status.initialised && zavi_status.usage == 0)
+        if (zavi_status.initialised && (zavi_status.usage == 0 || layout_changed()))
             acquisition_stop(&wt);
         int result = 1;
         if (zavi_status.initialised) {

@@ -101,8 +101,8 @@ double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 TEST_F(Acquisition, SineOf230VoltsAt50Hz)
 {
     Start(Scenario("rms = 230\nfrequency = 50\n"));
-    uint32_t rms = Register(Spec(3, 0, 100));
-    uint32_t freq = Register(Spec(127, 0, 100, 0));
+    uint32_t rms = Register(Spec(3, 0, kLong));
+    uint32_t freq = Register(Spec(127, 0, kLong, 0));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 10);
     ASSERT_EQ(b.samples.size(), 10u);
     for (size_t k = 0; k < b.samples.size(); k++) {
@@ -121,8 +121,8 @@ TEST_F(Acquisition, SineOf230VoltsAt50Hz)
 TEST_F(Acquisition, SineOf230VoltsAt60HzInTwelveCycleWindows)
 {
     Start(Scenario("rms = 230\nfrequency = 60\n"), 1);
-    uint32_t rms = Register(Spec(3, 0, 100));
-    uint32_t freq = Register(Spec(127, 0, 100, 0));
+    uint32_t rms = Register(Spec(3, 0, kLong));
+    uint32_t freq = Register(Spec(127, 0, kLong, 0));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 10);
     ASSERT_EQ(b.samples.size(), 10u);
     for (const auto &v : b.samples)
@@ -209,7 +209,7 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
 TEST_F(Acquisition, ReadsByNewestContinueAndTimeWhileDataArrive)
 {
     Start(Scenario("rms = 230\nfrequency = 50\n"));
-    uint32_t id = Register(Spec(3, 0, 1000));
+    uint32_t id = Register(Spec(3, 0, kLong));
     DataBlock first = ReadAll(id, ACC_OLDEST, 20);
     ASSERT_EQ(first.samples.size(), 20u);
     DataBlock next = Read(id, ACC_CONTINUE, 5);
@@ -259,7 +259,7 @@ TEST_F(Acquisition, HardwareThatCannotStartIsReportedAndTriedAgain)
     // Input 9 does not exist on an 8-input recorder.
     client->send(interconnection_request("200", 1, {1.0 / 50}));
     ASSERT_EQ(client->receive_i32(), 0);
-    uint32_t id = Register(Spec(3, 0, 100));
+    uint32_t id = Register(Spec(3, 0, kLong));
     ASSERT_TRUE(daemon->log_contains("Wrong number of channels (core_init).", 5000));
     uint32_t other = 0;
     EXPECT_EQ(client->register_capability(Spec(3, 0, 10), &other), PQ_ERR_TNHW);
@@ -269,7 +269,7 @@ TEST_F(Acquisition, HardwareThatCannotStartIsReportedAndTriedAgain)
     EXPECT_EQ(client->release(id), 0);
     client->send(interconnection_request("1", 1, {1.0 / 50}));
     ASSERT_EQ(client->receive_i32(), 0);
-    id = Register(Spec(3, 0, 100));
+    id = Register(Spec(3, 0, kLong));
     client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1)); // the release stopped the run
     ASSERT_EQ(client->receive_i32(), 0);
     DataBlock b = Read(id, ACC_OLDEST, 5);
@@ -278,6 +278,34 @@ TEST_F(Acquisition, HardwareThatCannotStartIsReportedAndTriedAgain)
     // A reset waits for the acquisition to stop and returns.
     client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(2));
     EXPECT_EQ(client->receive_i32(5000), 0);
+}
+
+TEST_F(Acquisition, ANewLayoutBetweenTwoPassesRestartsTheHardware)
+{
+    Start(Scenario("rms = 230\nfrequency = 50\n[input 1]\nrms = 115\n"));
+    client->send(interconnection_request("3", 2, {1.0 / 50, 0, 0, 1.0 / 50}));
+    ASSERT_EQ(client->receive_i32(), 0);
+    uint32_t id = Register(Spec(3, 1, kLong));
+    EXPECT_NEAR(Read(id, ACC_OLDEST, 5).samples.at(0).value, 115.0, 115.0 * 1e-5);
+    // All in one packet, faster than the acquisition's next pass.
+    Request r;
+    r.i32(CMD_RELEASE).u32(id);
+    Request table = interconnection_request("2", 1, {1.0 / 50});
+    r.raw(table.bytes().data(), table.bytes().size());
+    Request cap = capability_request(Spec(3, 0, 100));
+    r.raw(cap.bytes().data(), cap.bytes().size());
+    r.i32(CMD_WRITE_SYS_CONFIG).u32(1);
+    client->send(r);
+    EXPECT_EQ(client->receive_i32(), 0);
+    EXPECT_EQ(client->receive_i32(), 0);
+    EXPECT_EQ(client->receive_i32(), 0);
+    uint32_t fresh = static_cast<uint32_t>(client->receive_i32());
+    EXPECT_EQ(client->receive_i32(), 0);
+    // Channel 0 is now input 1 alone.
+    DataBlock b = Read(fresh, ACC_OLDEST, 5);
+    ASSERT_EQ(b.samples.size(), 5u);
+    for (const auto &v : b.samples)
+        EXPECT_NEAR(v.value, 115.0, 115.0 * 1e-5);
 }
 
 } // namespace
