@@ -13,6 +13,7 @@
 
 #include "pq_channel.h"
 #include "pq_clock.h"
+#include "pq_flicker_link.h"
 #include "pq_lists.h"
 #include "pq_log.h"
 #include "pq_rms.h"
@@ -115,7 +116,16 @@ static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
         return rms_200ms_rbinit(rb);
     if (spec->cap >= CAP_RMS_3S && spec->cap <= CAP_RMS_FREE)
         return rms_free_rbinit(spec, rb);
+    if (flicker_code(spec->cap))
+        return flicker_rbinit(spec, rb);
     return 0;
+}
+
+/* The producing stage lets go of the user data before it is freed. */
+static void teardown_hook(const capability_spec_t *spec)
+{
+    if (flicker_code(spec->cap))
+        flicker_rbfree(spec);
 }
 
 static void join_channel_lists(const capability_spec_t *s, ringbuf_t *rb)
@@ -177,6 +187,8 @@ int buf_alloc(capability_t *c, int n_group, ringbuf_t **out)
     if (r != 0) {
         if (slotted)
             set_ringbuf(s, nullptr);
+        if (rb->usrdata)
+            teardown_hook(s);
         free_ringbuf(rb);
         return r;
     }
@@ -296,6 +308,7 @@ int buf_realloc(int mode, capability_t *c)
     if (mode == REALLOC_DEL) {
         if (d == 0) {
             clear_slot(&c->cs, rb);
+            teardown_hook(&c->cs);
             free_ringbuf(rb);
             c->rb = nullptr;
             zdebug("buf_realloc(): ringbuffer freed\n");

@@ -51,14 +51,12 @@ void cap_deviation_register(const capability_spec_t *) {}
 void cap_deviation_unregister(const capability_spec_t *) {}
 int signal_3s_rbinit(struct ringbuf *) { return 0; }
 int psignal_3s_rbinit(struct ringbuf *) { return 0; }
-void proc_flicker_inst_max(timestamp_t, int, int, int, int) {}
 void acdc_process(timestamp_t, int *, struct interconnection *) {}
 void frequ_pll_off(void) {}
 void proc_fft_200ms(int, int, int, timestamp_t) {}
 void proc_deviation_200ms(timestamp_t) {}
 void proc_deviation_free(pqlist_head_t *, timestamp_t) {}
 void proc_frequency(void) {}
-void proc_flicker_inst(void) {}
 void proc_p_true_hcycle2(void) {}
 void proc_rms_hcycle2(void) {}
 

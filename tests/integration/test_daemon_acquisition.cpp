@@ -308,4 +308,20 @@ TEST_F(Acquisition, ANewLayoutBetweenTwoPassesRestartsTheHardware)
         EXPECT_NEAR(v.value, 115.0, 115.0 * 1e-5);
 }
 
+TEST_F(Acquisition, FlickerValuesReachTheirRingBuffers)
+{
+    // 1620 changes per minute of 0.402 %: Pst 1 by the standard's figures.
+    Start(Scenario("rms = 230\nfrequency = 50\nflicker = square 13.5 0.402%\n", "2026-01-03T23:59:30Z"));
+    uint32_t inst = Register(Spec(14, 0, kLong, 0));
+    uint32_t pst = Register(Spec(15, 0, 10, 0));
+    DataBlock b = ReadAll(inst, ACC_OLDEST, 256);
+    ASSERT_EQ(b.samples.size(), 256u);
+    for (size_t k = 1; k < b.samples.size(); k++)
+        EXPECT_NEAR(Seconds(b.samples[k].time) - Seconds(b.samples[k - 1].time), 1.0 / 128, 1e-6);
+    DataBlock p = ReadAll(pst, ACC_OLDEST, 1, 120000);
+    ASSERT_EQ(p.samples.size(), 1u);
+    EXPECT_NEAR(p.samples[0].value, 1.0, 0.05);
+    EXPECT_EQ(p.samples[0].time.sec % 600, 0);
+}
+
 } // namespace
