@@ -98,11 +98,21 @@ int set_ringbuf(const capability_spec_t *spec, ringbuf_t *rb)
     return 0;
 }
 
-/* Clears the slot only when it still holds this ring buffer. */
+/* Clears the slot only when it still holds this ring buffer. A leaving
+ * signalling ring buffer has no reader left to match its frequency by, so
+ * its slot is found by the pointer. */
 static void clear_slot(const capability_spec_t *spec, const ringbuf_t *rb)
 {
     if (cap_is_group(spec))
         return;
+    const cap_dep_t *row = cap_dep_find(spec->cap);
+    if (row && row->slot_kind == SLOT_SIGNAL && spec->ch >= 0 && spec->ch < PQ_MAX_CHANNELS) {
+        ringbuf_t **base = reinterpret_cast<ringbuf_t **>(reinterpret_cast<char *>(&channel[spec->ch]) + row->slot);
+        for (int i = 0; i < row->slot_len; i++)
+            if (base[i] == rb)
+                base[i] = nullptr;
+        return;
+    }
     ringbuf_t *cur = nullptr;
     if (get_ringbuf(spec, &cur) == 0 && cur == rb)
         set_ringbuf(spec, nullptr);

@@ -247,6 +247,10 @@ TEST_F(CapabilityRegistry, SignallingFrequenciesShareAnEntryWithinOnePercent)
     fft_signallist_t *e2 = pqlist_entry(pqlist_signal_200ms.prev, fft_signallist_t, list);
     EXPECT_EQ(e2->nbins, 1);
     EXPECT_EQ(e2->bins[0], 100);
+    // Released, the ring buffers leave their slots.
+    ReleaseAll();
+    for (const auto slot : channel[0].signal_200ms)
+        EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(CapabilityRegistry, DaemonWideSettingsMustAgreeWhileInUse)
