@@ -220,9 +220,26 @@ DaemonProcess::DaemonProcess(const std::vector<std::string> &extra_args, const S
     }
     std::vector<std::string> args = {"-f", "-l", socket_};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
-    pid_ = spawn(args);
-    if (!wait_until_connectable())
-        ADD_FAILURE() << "daemon did not start; log:\n" << log();
+    // A daemon of another test run on this machine makes ours refuse to
+    // start: wait (up to a minute) for it to end instead of failing.
+    for (int waited_ms = 0;; waited_ms += 500) {
+        pid_ = spawn(args);
+        int status = 0;
+        bool exited = false;
+        for (int t = 0; t < 500 && !exited; t++) {
+            if (wait_until_connectable(0))
+                return;
+            exited = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!exited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!exited || log().find("Process already running") == std::string::npos || waited_ms >= 60000)
+            break;
+        pid_ = -1;
+        std::ofstream(log_, std::ios::trunc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ADD_FAILURE() << "daemon did not start; log:\n" << log();
 }
 
 DaemonProcess::DaemonProcess(const std::vector<std::string> &args, const std::string &socket_path)
