@@ -193,8 +193,15 @@ TEST_F(Chain, WindowsResynchroniseJustAfterATenMinuteBoundary)
     StartBefore(9728, 48828);
     uint32_t id = MustRegister(Spec(CAP_RMS_200MS, 0, 20));
     uint32_t tenmin = MustRegister(Spec(CAP_RMS_10MIN, 0, 5));
+    uint32_t freq = MustRegister(Spec(CAP_FREQUENCY_200MS, 0, 20));
     for (int i = 0; i < 13800; i++)
         Feed(Ramp(i));
+    // The window after the boundary takes its sample period from the two
+    // values around it: still the nominal 50 Hz.
+    std::vector<data_t> f = Stored(freq);
+    ASSERT_EQ(f.size(), 5u);
+    for (const auto &x : f)
+        EXPECT_NEAR(x.value, 50.0, 1e-4);
     std::vector<data_t> v = Stored(id);
     // Windows end at records 4095, 6143, 8191, 10239, then 2048 records
     // after the first record one sample past the boundary (9730): 11777.
