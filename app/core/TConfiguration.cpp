@@ -79,7 +79,12 @@ IDatabase *TConfiguration::GetDataDatabase()
 
 ISecurityDatabase *TConfiguration::GetSecurityDatabase()
 {
-    return nullptr;
+    return Dynamic.GetSecurityDatabase();
+}
+
+void TConfiguration::SetupDatabases()
+{
+    Dynamic.SetupDatabases(Values.Clients.Databases);
 }
 
 IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()

@@ -13,10 +13,12 @@
 
 class IHandleeConfiguration;
 class ILogger;
+class ISecurityDatabase;
+class TDatabaseSettings;
 
 class TDynamicConfiguration {
 public:
-    TDynamicConfiguration() = default;
+    TDynamicConfiguration();
     // Runs the teardown again; it finds nothing left when Shutdown ran.
     ~TDynamicConfiguration();
     TDynamicConfiguration(const TDynamicConfiguration &) = delete;
@@ -25,9 +27,13 @@ public:
     // Configures logging from the file and keeps the root logger; false,
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
+    // Opens the security database at its configured path (building a new
+    // file from the configured defaults).
+    void SetupDatabases(const TDatabaseSettings &settings);
     void Teardown();
 
     ILogger *GetRootLogger() { return RootLogger; }
+    ISecurityDatabase *GetSecurityDatabase() { return SecurityDatabase.get(); }
     IErrorMessage *GetErrorMessage() { return ErrorMessage.get(); }
     IPrivilege *GetPrivilege() { return Privilege.get(); }
     int GetTcpServerConfigurationCount() { return static_cast<int>(TcpServers.size()); }
@@ -39,6 +45,7 @@ private:
     ILogger *RootLogger = nullptr;
     std::unique_ptr<IErrorMessage> ErrorMessage;
     std::unique_ptr<IPrivilege> Privilege;
+    std::unique_ptr<ISecurityDatabase> SecurityDatabase;
     std::vector<IHandleeConfiguration *> TcpServers;
     std::string DaemonSocketPath;
 };
