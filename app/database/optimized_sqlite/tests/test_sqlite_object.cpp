@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TLogCapture.h"
@@ -190,6 +193,41 @@ TEST_F(SQLiteObjectTest, RecreateEmptiesAHealthyDatabase)
     EXPECT_EQ(owner.CountA(), 0);
     EXPECT_TRUE(owner.InsertA());
     EXPECT_EQ(Directory.Entries(), (std::vector<std::string>{"object.db"}));
+}
+
+TEST_F(SQLiteObjectTest, AFileLockedByAnotherProcessIsNeverMoved)
+{
+    {
+        TTestOwner first(Database, &Schema);
+        int attempts = 3;
+        ASSERT_TRUE(first.Object.Open(attempts));
+        ASSERT_TRUE(first.InsertA());
+    }
+    const std::string content = ReadFile(Database);
+    const std::string flag = Directory.Path("locked.flag");
+    const std::string script = Directory.Path("lock.sql");
+    WriteFile(script, "BEGIN EXCLUSIVE;\n.shell touch '" + flag + "'\n.shell sleep 1\nCOMMIT;\n");
+    std::thread outside([&] {
+        std::string command = "sqlite3 '" + Database + "' < '" + script + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    });
+    struct stat info;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stat(flag.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        TTestOwner owner(Database, &Schema);
+        int attempts = 3;
+        EXPECT_FALSE(owner.Object.Open(attempts));
+        EXPECT_EQ(owner.SetupRuns, 0);
+    }
+    outside.join();
+    EXPECT_EQ(Log.Count("moved aside"), 0);
+    EXPECT_EQ(ReadFile(Database), content);
+    TTestOwner owner(Database, &Schema);
+    int attempts = 3;
+    EXPECT_TRUE(owner.Object.Open(attempts));
+    EXPECT_EQ(owner.CountA(), 1);
 }
 
 TEST_F(SQLiteObjectTest, CloseWithoutPreparedStatementsClosesTheConnection)
