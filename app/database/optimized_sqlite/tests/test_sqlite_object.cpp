@@ -69,6 +69,15 @@ public:
 
 class SQLiteObjectTest : public ::testing::Test {
 protected:
+    void TearDown() override
+    {
+        for (const std::string &name : Directory.Entries()) {
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".db") == 0) {
+                EXPECT_EQ(IntegrityCheck(Directory.Path(name)), "ok") << name;
+            }
+        }
+    }
+
     TLogCapture Log;
     TTestDirectory Directory;
     std::string Database = Directory.Path("object.db");
