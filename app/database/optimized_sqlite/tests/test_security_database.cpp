@@ -398,3 +398,33 @@ TEST_F(SecurityDatabaseTest, AnOutsideWriterHoldingTheLockDelaysAStoreInsteadOfF
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SecurityDatabaseTest, ThreadsShareOneDatabaseObject)
+{
+    TFastSQLiteSecurityDatabase &database = Open();
+    std::vector<std::thread> threads;
+    std::vector<int> granted(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string value = std::to_string(t);
+            for (int i = 0; i < 8; ++i) {
+                std::string message;
+                if (database.CheckAccess("anonymous", "", 15, 1, message))
+                    ++granted[static_cast<size_t>(t)];
+                database.SetDataValue("SerialNumber", value);
+                std::string read;
+                database.GetDataValue("SerialNumber", read);
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(granted, (std::vector<int>{8, 8, 8, 8}));
+    std::string serial;
+    EXPECT_TRUE(database.GetDataValue("SerialNumber", serial));
+    EXPECT_TRUE(serial == "0" || serial == "1" || serial == "2" || serial == "3") << serial;
+}
+
+}  // namespace
