@@ -90,7 +90,7 @@ void TConfiguration::SetupDatabases()
 
 IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()
 {
-    return nullptr;
+    return Dynamic.GetMeasurementDatabase();
 }
 
 ILogger *TConfiguration::GetRootLogger()

@@ -7,6 +7,7 @@
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
+#include "database/optimized_sqlite/TFastSQLiteMeasurementDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
 
 TDynamicConfiguration::TDynamicConfiguration() = default;
@@ -38,6 +39,9 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Security database path: " << settings.SecurityPath; });
     SecurityDatabase = std::make_unique<TFastSQLiteSecurityDatabase>(settings.SecurityPath, settings.SecurityDefaults);
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+             [&](std::ostream &text) { text << "Measurement database path: " << settings.MeasurementPath; });
+    MeasurementDatabase = std::make_unique<TFastSQLiteMeasurementDatabase>(settings.MeasurementPath);
 }
 
 IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned index)
@@ -51,6 +55,7 @@ IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned
 void TDynamicConfiguration::Teardown()
 {
     SecurityDatabase.reset();
+    MeasurementDatabase.reset();
     Privilege.reset();
     ErrorMessage.reset();
     RootLogger = nullptr;

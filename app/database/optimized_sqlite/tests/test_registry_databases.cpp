@@ -7,6 +7,7 @@
 #include "TLogCapture.h"
 #include "TTestDirectory.h"
 #include "core/TConfiguration.h"
+#include "database/optimized_sqlite/IMeasurementDatabase.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 
 namespace {
@@ -15,11 +16,12 @@ TEST(RegistryDatabases, AreOpenedAtTheConfiguredPathsWithTheConfiguredDefaults)
 {
     TTestDirectory directory;
     const std::string security = directory.Path("security.db");
+    const std::string measurement = directory.Path("measurement.db");
     const std::string script = directory.Path("users.sql");
     WriteFile(script, "INSERT INTO Data(Id, Name, Value, Description) VALUES(1, 'DefaultPolicy', 'Allow/Deny', '');");
     WriteFile(directory.Path("configuration.xml"),
-              "<cv2app><clients><database><security>" + security +
-                  "</security><security_defaults><security_script>" + script +
+              "<cv2app><clients><database><security>" + security + "</security><measurement>" +
+                  measurement + "</measurement><security_defaults><security_script>" + script +
                   "</security_script><data_script>" + script +
                   "</data_script><administrator><name>root2</name><secret> Configured-Secret </secret>"
                   "</administrator></security_defaults></database></clients></cv2app>");
@@ -33,9 +35,17 @@ TEST(RegistryDatabases, AreOpenedAtTheConfiguredPathsWithTheConfiguredDefaults)
     EXPECT_TRUE(database->CheckAccess("root2", "Configured-Secret", 44, 1, message));
     EXPECT_EQ(log.Count("Security database path: " + security), 1);
     EXPECT_EQ(log.Count("Configured-Secret"), 0);
+    IMeasurementDatabase *settings = configuration->GetMeasurementDatabase();
+    ASSERT_NE(settings, nullptr);
+    TMeasurementData entry;
+    entry.Name = "campaign";
+    EXPECT_TRUE(settings->AddMeasurement(entry));
+    EXPECT_EQ(log.Count("Measurement database path: " + measurement), 1);
     configuration->Shutdown();
     EXPECT_EQ(configuration->GetSecurityDatabase(), nullptr);
+    EXPECT_EQ(configuration->GetMeasurementDatabase(), nullptr);
     EXPECT_EQ(IntegrityCheck(security), "ok");
+    EXPECT_EQ(QueryOne(measurement, "SELECT Name FROM Measurement"), "campaign");
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ protected:
                                       "INSERT INTO T(Name, Value) VALUES('c', -3);",
                                       nullptr, "setup"));
     }
+    void TearDown() override
+    {
+        ASSERT_TRUE(Engine.Close());
+        EXPECT_EQ(IntegrityCheck(Directory.Path("rows.db")), "ok");
+    }
 
     TTestDirectory Directory;
     TSQLiteEngine Engine;
@@ -95,6 +100,50 @@ TEST(RetryBusyHandler, ALimitOfZeroGivesUpAtOnce)
 {
     TRetryBusyHandler handler(0);
     EXPECT_EQ(handler.HandleBusy(0), 0);
+}
+
+}  // namespace
+
+#include "database/optimized_sqlite/IDataReply.h"
+#include "database/optimized_sqlite/TBinaryDataRowProcessor.h"
+#include "protocol/client/TSample.h"
+
+namespace {
+
+// Writes every call as a short text.
+class TRecordingReply : public IDataReply {
+public:
+    bool Begin() override { return true; }
+    bool End() override { return true; }
+    void SetEntity(int entity) override { Calls.push_back("E" + std::to_string(entity)); }
+    void SetCollection(const char *collection) override { Calls.push_back(std::string("C") + collection); }
+    void AddSample(TSample *sample) override
+    {
+        Calls.push_back("S" + std::to_string(sample->Value) + "/" + std::to_string(sample->Seconds) + "/" +
+                        std::to_string(sample->Nanoseconds) + "/" + std::to_string(sample->Status));
+    }
+    std::vector<std::string> Calls;
+};
+
+TEST_F(RowProcessorTest, BinaryDataAnnouncesEachCollectionAndEntityOnce)
+{
+    ASSERT_TRUE(Engine.ExecuteSql("CREATE TABLE S (Id INTEGER PRIMARY KEY, C VARCHAR, E INTEGER, V REAL, "
+                                  "Sec INTEGER, Ns INTEGER, St INTEGER);"
+                                  "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('A', 1, 0.5, 10, 20, 1);"
+                                  "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('A', 1, 1.5, 11, 21, 0);"
+                                  "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('A', 2, 2.5, 12, 22, 0);"
+                                  "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('B', 2, 3.5, 13, 23, 0);"
+                                  "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('B', 3, 4.5, 14, 24, 7);",
+                                  nullptr, "samples"));
+    TRecordingReply reply;
+    TBinaryDataRowProcessor processor(&reply);
+    // One query per collection, as the storage asks them.
+    ASSERT_TRUE(Engine.ExecuteSql("SELECT C, E, V, Sec, Ns, St FROM S WHERE C='A' ORDER BY Id;"
+                                  "SELECT C, E, V, Sec, Ns, St FROM S WHERE C='B' ORDER BY Id;",
+                                  &processor, "read"));
+    EXPECT_EQ(reply.Calls, (std::vector<std::string>{"CA", "E1", "S0.500000/10/20/1", "S1.500000/11/21/0", "E2",
+                                                     "S2.500000/12/22/0", "CB", "E2", "S3.500000/13/23/0", "E3",
+                                                     "S4.500000/14/24/7"}));
 }
 
 }  // namespace
