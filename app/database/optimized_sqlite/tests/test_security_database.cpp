@@ -35,7 +35,7 @@ protected:
     {
         Database.reset();
         for (const std::string &name : Directory.Entries()) {
-            if (name.find(".db") != std::string::npos) {
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".db") == 0) {
                 EXPECT_EQ(IntegrityCheck(Directory.Path(name)), "ok") << name;
             }
         }
@@ -425,6 +425,25 @@ TEST_F(SecurityDatabaseTest, ThreadsShareOneDatabaseObject)
     std::string serial;
     EXPECT_TRUE(database.GetDataValue("SerialNumber", serial));
     EXPECT_TRUE(serial == "0" || serial == "1" || serial == "2" || serial == "3") << serial;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SecurityDatabaseTest, ACorruptFileIsKeptAsideAndANewDatabaseIsBuilt)
+{
+    const std::string garbage = std::string("SQLite format 3") + std::string(1, '\0') + std::string(3000, '\x5a');
+    WriteFile(Path, garbage);
+    TFastSQLiteSecurityDatabase &database = Open();
+    std::vector<std::string> entries = Directory.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "cv2app_security.db");
+    EXPECT_EQ(ReadFile(Directory.Path(entries[1])), garbage);
+    EXPECT_EQ(Log.Count("security: Unusable database " + Path + " moved aside to "), 1);
+    std::string message;
+    EXPECT_TRUE(database.CheckAccess("anonymous", "", 15, 1, message));
+    EXPECT_TRUE(database.AddUser("after", "s", "works"));
 }
 
 }  // namespace
