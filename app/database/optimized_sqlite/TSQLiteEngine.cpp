@@ -116,6 +116,14 @@ bool TSQLiteEngine::FinalizeStatements(TStatementEntry *table, int count)
 
 bool TSQLiteEngine::Execute(sqlite3_stmt *statement, IRowProcessor *processor, const char *errorText)
 {
+    // A database that never opened has no prepared statements: every
+    // operation on it fails here instead of inside the library.
+    if (Connection == nullptr || statement == nullptr) {
+        NoteFailure(SQLITE_MISUSE);
+        TLog::To(LoggerName, TLog::ERROR,
+                 [&](std::ostream &text) { text << errorText << "\nDatabase error: database is not open"; });
+        return false;
+    }
     bool result = true;
     // sqlite3_changes keeps the count of the last data change; a query, a
     // schema statement or a change of no row must not report an older one.
@@ -151,6 +159,12 @@ bool TSQLiteEngine::Execute(sqlite3_stmt *statement, IRowProcessor *processor, c
 
 bool TSQLiteEngine::ExecuteSql(const char *sql, IRowProcessor *processor, const char *errorText)
 {
+    if (Connection == nullptr) {
+        NoteFailure(SQLITE_MISUSE);
+        TLog::To(LoggerName, TLog::ERROR,
+                 [&](std::ostream &text) { text << errorText << "\nDatabase error: database is not open"; });
+        return false;
+    }
     const char *end = sql + std::strlen(sql);
     TLog::To(LoggerName, TLog::DEBUG, [&](std::ostream &text) {
         if (Guarded)
@@ -249,7 +263,7 @@ bool TSQLiteEngine::GetErrorMessage(std::string &message)
 
 bool TSQLiteEngine::GetLastInsertRowId(int64_t &rowId)
 {
-    rowId = sqlite3_last_insert_rowid(Connection);
+    rowId = Connection == nullptr ? 0 : sqlite3_last_insert_rowid(Connection);
     return true;
 }
 

@@ -221,3 +221,24 @@ TEST_F(EngineTest, GuardedTextsAreNotShownInTheDebugLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineNotOpen, EveryOperationFailsWithoutTouchingTheLibrary)
+{
+    TLogCapture log;
+    TSQLiteEngine engine;
+    TStatementEntry table[] = {{nullptr, "SELECT 1"}};
+    EXPECT_FALSE(engine.PrepareStatements(table, 1));
+    EXPECT_EQ(table[0].handle, nullptr);
+    EXPECT_FALSE(engine.Execute(nullptr, nullptr, "Unable to run"));
+    EXPECT_FALSE(engine.ExecuteSql("SELECT 1", nullptr, "Unable to run a text"));
+    EXPECT_FALSE(engine.BindInt(nullptr, 1, 1));
+    int64_t rowId = -1;
+    EXPECT_TRUE(engine.GetLastInsertRowId(rowId));
+    EXPECT_EQ(rowId, 0);
+    EXPECT_TRUE(engine.FinalizeStatements(table, 1));
+    EXPECT_EQ(log.Count("Unable to run\nDatabase error: database is not open"), 1);
+}
+
+}  // namespace

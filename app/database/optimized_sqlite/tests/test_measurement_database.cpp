@@ -197,3 +197,21 @@ TEST_F(MeasurementDatabaseTest, ListOfAnEmptyDatabaseAndResetLoseEverything)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeasurementDatabaseNotOpen, RefusesEverything)
+{
+    TLogCapture log;
+    TFastSQLiteMeasurementDatabase database("/nonexistent-dir/cv2app_measurement.db");
+    TMeasurementData entry;
+    entry.Name = "m";
+    EXPECT_FALSE(database.AddMeasurement(entry));
+    EXPECT_FALSE(database.ChangeMeasurement(entry));
+    std::vector<TMeasurementData> list{entry};
+    EXPECT_FALSE(database.GetMeasurement(list));
+    EXPECT_FALSE(database.GetMeasurementList(list));
+    EXPECT_FALSE(database.RemoveMeasurement(entry));
+}
+
+}  // namespace

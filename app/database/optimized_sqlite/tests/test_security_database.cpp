@@ -447,3 +447,22 @@ TEST_F(SecurityDatabaseTest, ACorruptFileIsKeptAsideAndANewDatabaseIsBuilt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SecurityDatabaseTest, ADatabaseThatNeverOpenedRefusesEverything)
+{
+    Path = "/nonexistent-dir/cv2app_security.db";
+    TFastSQLiteSecurityDatabase &database = Open();
+    std::string message;
+    EXPECT_FALSE(database.CheckAccess("anonymous", "", 15, 1, message));
+    EXPECT_FALSE(database.AddUser("u", "s", "d"));
+    EXPECT_FALSE(database.ExecuteCommand("DELETE FROM User"));
+    std::string value;
+    EXPECT_FALSE(database.GetDataValue("SerialNumber", value));
+    EXPECT_FALSE(database.GetDeviceName(value));
+    TTextRows rows;
+    EXPECT_FALSE(database.GetUserList(rows));
+}
+
+}  // namespace
