@@ -1,11 +1,14 @@
 // Loading and storing the instrument probe corrections through the named
 // values of a stand-in security database that records every name.
+#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "core/TSecurityDefaults.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
+#include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
 #include "protocol/client/devices/TInstrumentProbeData.h"
 
 namespace {
@@ -184,6 +187,49 @@ TEST(InstrumentProbeData, TextFormLabelsEveryField)
     std::ostringstream text;
     text << data;
     EXPECT_EQ(text.str(), "M(0) C(2) O(0 given Unable to retrieve requested data) S(1 given ok) TO(0) TS(1)");
+}
+
+}  // namespace
+
+namespace {
+
+// The same through the security database itself, built from its default
+// scripts: what is stored for channel 2 is what a later load reads.
+TEST(InstrumentProbeData, RoundTripThroughTheSecurityDatabase)
+{
+    char directory[] = "/tmp/cv2app_probe_data_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    TSecurityDefaults defaults;
+    defaults.SecurityScript = std::string(PQ_DEFAULT_SCRIPTS_DIR) + "/default_security.sql";
+    defaults.DataScript = std::string(PQ_DEFAULT_SCRIPTS_DIR) + "/default_data.sql";
+    {
+        TFastSQLiteSecurityDatabase database(std::string(directory) + "/cv2app_security.db", defaults);
+        TInstrumentProbeData stored;
+        stored.Channel = 2;
+        for (auto *value : {&stored.Offset, &stored.Scale, &stored.TransientOffset, &stored.TransientScale})
+            value->Given = true;
+        stored.Offset.Value = 0.1;
+        stored.Scale.Value = 1.0 / 3.0;
+        stored.TransientOffset.Value = -12.5;
+        stored.TransientScale.Value = 2e-9;
+        ASSERT_TRUE(stored.Store(database));
+
+        TInstrumentProbeData loaded;
+        loaded.Channel = 2;
+        ASSERT_TRUE(loaded.Load(database));
+        EXPECT_EQ(loaded.Offset.Value, 0.1);
+        EXPECT_EQ(loaded.Scale.Value, 1.0 / 3.0);
+        EXPECT_EQ(loaded.TransientOffset.Value, -12.5);
+        EXPECT_EQ(loaded.TransientScale.Value, 2e-9);
+
+        TInstrumentProbeData five;
+        five.Channel = 5;
+        five.Offset.Value = 9.0;
+        ASSERT_TRUE(five.Load(database));
+        EXPECT_EQ(five.Offset.Value, 0.0);
+        EXPECT_EQ(five.Scale.Value, 1.0);
+    }
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace
