@@ -9,6 +9,7 @@
 #include "TFakeLEDDaemon.h"
 #include "TRecordingControl.h"
 #include "core/TConfiguration.h"
+#include "protocol/client/capability/TCapability.h"
 #include "protocol/client/devices/TLED.h"
 
 namespace {
@@ -284,6 +285,15 @@ TEST_F(LED, RegistryClientsWithoutADaemon)
     EXPECT_TRUE(led.SetDirect(TLedState(0, 1, 1)));
     EXPECT_EQ(State("led.76"), "0x0000ffff");
     EXPECT_EQ(State("led.68"), "0x00000000");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LEDCapability, SensorCapabilityIsTheTablesCapSensor)
+{
+    EXPECT_EQ(TLED::SensorCapability, TCapability().GetCodeByName("CAP_SENSOR"));
 }
 
 }  // namespace
