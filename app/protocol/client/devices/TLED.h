@@ -57,7 +57,7 @@ public:
         int32_t Handle = 0;  // 0: no capability registered
         int32_t ProbeState = 0;
     };
-    // For inspection; callers hold no lock, so only tests use these.
+    // Copies taken under the lock, for inspection.
     std::vector<TChannel> GetChannels();
     size_t GetStateListCount();
 
