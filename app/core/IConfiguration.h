@@ -20,6 +20,8 @@ class ISecurityDatabase;
 class ISynchronizationObject;
 class IThreadManager;
 class IVersion;
+class TCapability;
+class TCommand;
 
 class IConfiguration {
 public:
@@ -60,6 +62,9 @@ public:
     virtual void RegisterHandler(const char *name, IHandler *handler) = 0;
     // Null, with a fatal log line, for a name never registered.
     virtual IHandler *GetHandler(const char *name) = 0;
+    // The command and capability tables; they live as long as the registry.
+    virtual TCommand *GetCommand() = 0;
+    virtual TCapability *GetCapability() = 0;
 };
 
 #endif

@@ -131,6 +131,16 @@ IVersion *TConfiguration::GetVersion()
     return Static.GetVersion();
 }
 
+TCommand *TConfiguration::GetCommand()
+{
+    return Static.GetCommand();
+}
+
+TCapability *TConfiguration::GetCapability()
+{
+    return Static.GetCapability();
+}
+
 IMeasurement *TConfiguration::GetMeasurement()
 {
     return nullptr;

@@ -6,6 +6,8 @@
 #include "core/TResourceManager.h"
 #include "core/TThreadManager.h"
 #include "core/TVersion.h"
+#include "protocol/client/capability/TCapability.h"
+#include "protocol/server/xml/TCommand.h"
 
 TStaticConfiguration::TStaticConfiguration()
 {
@@ -25,10 +27,14 @@ void TStaticConfiguration::CreateServices()
     ResourceManager.reset(new TResourceManager());
     Version.reset(new TVersion());
     Mutex.reset(new TPthreadMutex(TPthreadMutex::RECURSIVE));
+    Command.reset(new TCommand());
+    Capability.reset(new TCapability());
 }
 
 void TStaticConfiguration::DeleteServices()
 {
+    Capability.reset();
+    Command.reset();
     Mutex.reset();
     Version.reset();
     ResourceManager.reset();

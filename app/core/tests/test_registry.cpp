@@ -12,6 +12,8 @@
 #include "core/ISynchronizationObject.h"
 #include "core/IVersion.h"
 #include "core/TConfiguration.h"
+#include "protocol/client/capability/TCapability.h"
+#include "protocol/server/xml/TCommand.h"
 
 namespace {
 
@@ -100,6 +102,14 @@ TEST(Registry, BuiltServicesAreNullBeforeLoadAndFixedOnesOutliveShutdown)
     EXPECT_TRUE(mutex->Lock()) << "recursive";
     EXPECT_TRUE(mutex->Unlock());
     EXPECT_TRUE(mutex->Unlock());
+
+    // The fixed tables outlive a shutdown and answer their look-ups.
+    ASSERT_NE(configuration->GetCommand(), nullptr);
+    EXPECT_EQ(configuration->GetCommand(), configuration->GetCommand());
+    EXPECT_STREQ(configuration->GetCommand()->GetCommandName(1), "wildcard");
+    ASSERT_NE(configuration->GetCapability(), nullptr);
+    EXPECT_EQ(configuration->GetCapability()->GetIndexByName("CAP_RMS_200MS"),
+              TCapability::GetIndexByCode(3));
 }
 
 }  // namespace
