@@ -11,6 +11,7 @@ class IErrorMessage;
 class IHandleeConfiguration;
 class IHandler;
 class IIECDaemon;
+class ILED;
 class ILogger;
 class IMeasurement;
 class IMeasurementDatabase;
@@ -62,7 +63,9 @@ public:
     virtual void RegisterHandler(const char *name, IHandler *handler) = 0;
     // Null, with a fatal log line, for a name never registered.
     virtual IHandler *GetHandler(const char *name) = 0;
-    // The command and capability tables; they live as long as the registry.
+    // The front-panel LEDs, and the command and capability tables; they
+    // live as long as the registry.
+    virtual ILED *GetLED() = 0;
     virtual TCommand *GetCommand() = 0;
     virtual TCapability *GetCapability() = 0;
 };

@@ -131,6 +131,11 @@ IVersion *TConfiguration::GetVersion()
     return Static.GetVersion();
 }
 
+ILED *TConfiguration::GetLED()
+{
+    return Static.GetLED();
+}
+
 TCommand *TConfiguration::GetCommand()
 {
     return Static.GetCommand();

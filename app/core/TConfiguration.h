@@ -40,6 +40,7 @@ public:
     IThreadManager *GetThreadManager() override;
     IResourceManager *GetResourceManager() override;
     IVersion *GetVersion() override;
+    ILED *GetLED() override;
     TCommand *GetCommand() override;
     TCapability *GetCapability() override;
     IMeasurement *GetMeasurement() override;

@@ -12,6 +12,7 @@
 #include "core/THashTable.h"
 
 class IHandler;
+class ILED;
 class TCapability;
 class TCommand;
 
@@ -26,6 +27,7 @@ public:
     IResourceManager *GetResourceManager() { return ResourceManager.get(); }
     IVersion *GetVersion() { return Version.get(); }
     ISynchronizationObject *GetMutex() { return Mutex.get(); }
+    ILED *GetLED() { return Led.get(); }
     TCommand *GetCommand() { return Command.get(); }
     TCapability *GetCapability() { return Capability.get(); }
     void RegisterHandler(const char *name, IHandler *handler);
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<IResourceManager> ResourceManager;
     std::unique_ptr<IVersion> Version;
     std::unique_ptr<ISynchronizationObject> Mutex;
+    std::unique_ptr<ILED> Led;
     std::unique_ptr<TCommand> Command;
     std::unique_ptr<TCapability> Capability;
 };

@@ -103,7 +103,9 @@ TEST(Registry, BuiltServicesAreNullBeforeLoadAndFixedOnesOutliveShutdown)
     EXPECT_TRUE(mutex->Unlock());
     EXPECT_TRUE(mutex->Unlock());
 
-    // The fixed tables outlive a shutdown and answer their look-ups.
+    // The LEDs and the fixed tables outlive a shutdown.
+    ASSERT_NE(configuration->GetLED(), nullptr);
+    EXPECT_EQ(configuration->GetLED(), configuration->GetLED());
     ASSERT_NE(configuration->GetCommand(), nullptr);
     EXPECT_EQ(configuration->GetCommand(), configuration->GetCommand());
     EXPECT_STREQ(configuration->GetCommand()->GetCommandName(1), "wildcard");
