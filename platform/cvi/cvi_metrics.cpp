@@ -142,6 +142,7 @@ const char *GetUILErrorString(int errorCode) {
     case UIEInvalidArgument: return "Invalid argument";
     case UIEReadOnlyAttribute: return "The attribute cannot be set";
     case UIEItemDimmed: return "The menu item or control is dimmed or hidden";
+    case UIEOutOfAxisRange: return "The point lies outside the axis range";
     default: return "Unknown error";
   }
 }
