@@ -512,7 +512,6 @@ static int line_attr_set(int panel, int table, int index, int attribute, const V
         else
           for (auto &row : t->cells)
             if ((rc = cell_attr_set(row[static_cast<size_t>(k)], attribute, v)) < 0) return rc;
-        if (n == 0 || t->cells.empty()) return 0;
       }
     }
   }
@@ -535,8 +534,8 @@ static int line_attr_get(int panel, int table, int index, int attribute, Value *
     case ATTR_COLUMN_WIDTH: case ATTR_ROW_HEIGHT: *out = Value::ofInt(line.size); return 0;
     default: {
       int v = 0;
-      const Cell &cell = rows ? t->cells[static_cast<size_t>(index - 1)].front() : t->cells.front()[static_cast<size_t>(index - 1)];
       if ((rows ? t->columns.empty() : t->rows.empty())) return fail(UIEIndexOutOfRange, "the line has no cells");
+      const Cell &cell = rows ? t->cells[static_cast<size_t>(index - 1)].front() : t->cells.front()[static_cast<size_t>(index - 1)];
       rc = cell_attr_get(cell, attribute, &v);
       *out = Value::ofInt(v);
       return rc;
