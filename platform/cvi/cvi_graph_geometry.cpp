@@ -175,7 +175,9 @@ AxisMap axis_map(const Ctrl &c, int axis) {
 
 // Where v lies between the axis ends: 0 at min, 1 at max.
 static double fraction(const AxisMap &m, double v) {
-  if (m.log) return v <= 0 ? -INFINITY : (std::log10(v) - std::log10(m.min)) / (std::log10(m.max) - std::log10(m.min));
+  // On a log axis zero and less lie far beyond its low end, so that lines to
+  // them still reach the edge of the plot area.
+  if (m.log) return v <= 0 ? -1e9 : (std::log10(v) - std::log10(m.min)) / (std::log10(m.max) - std::log10(m.min));
   return m.max == m.min ? 0.0 : (v - m.min) / (m.max - m.min);
 }
 

@@ -90,6 +90,16 @@ int CreateMetaFont(const char *metaFontName, const char *typeface, int pointSize
   return 0;
 }
 
+bool cvi_meta_font(const char *name, std::string *typeface, int *pointSize, int *bold, int *italic) {
+  auto it = fonts().find(name ? name : "");
+  if (it == fonts().end()) return false;
+  *typeface = it->second.typeface;
+  *pointSize = it->second.pointSize;
+  *bold = it->second.bold;
+  *italic = it->second.italic;
+  return true;
+}
+
 int GetTextDisplaySize(const char *text, const char *metaFont, int *height, int *width) {
   int size = 13, bold = 0;
   if (metaFont && *metaFont) {
