@@ -8,6 +8,9 @@
 #include "cvi_graph.h"
 #include "cvi_graph_testdriver.h"
 #include "cvi_test_fixture.h"
+#include "temp_dir.h"
+
+#include <fstream>
 
 namespace {
 
@@ -379,6 +382,53 @@ TEST_F(GraphTest, CursorsOutsideTheRangeFailAndSnapByPixelDistance) {
   GetActiveGraphCursor(panel, graph, &active);
   EXPECT_EQ(active, 2);
   EXPECT_EQ(SetActiveGraphCursor(panel, graph, 0), UIEInvalidArgument);
+}
+
+TEST_F(GraphTest, SnappingPicksTheNearestPointInPixels) {
+  // 2.4 px per x unit, 159 px per y unit.
+  SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, 0, 100);
+  SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0, 1);
+  int plot = plotXY({10, 20, 30, 90}, {0.5, 0.4, 0.9, 0.1}, VAL_SCATTER);
+  SetCursorAttribute(panel, graph, 1, ATTR_CURSOR_MODE, VAL_SNAP_TO_POINT);
+  struct Case {
+    double x, y;
+    int index;
+  };
+  const Case cases[] = {
+      {16, 0.5, 0},   // 14.4 px to point 0, 18.6 px to point 1
+      {16, 0.42, 1},  // 19.2 px against 10.1 px
+      {88, 0.9, 3},   // 139.2 px against 127.3 px
+      {50, 0.9, 2},   // 48 px against 160 px
+      {0, 0, 1},      // 83 px, 80 px, 160 px, 217 px
+      {100, 1, 3},    // 169 px against 145 px
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(SetGraphCursor(panel, graph, 1, c.x, c.y), 0);
+    int p, index;
+    GetGraphCursorIndex(panel, graph, 1, &p, &index);
+    EXPECT_EQ(p, plot);
+    EXPECT_EQ(index, c.index) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(GraphTest, GraphAttributesComeFromPanelFiles) {
+  TempDir dir;
+  std::ofstream(dir.file("graph_d.uir")) << "[Panel 1]\nConstantName = GRPANEL\n[Panel 1 Control 36]\nType = Graph\n"
+                                            "Width = 500\nHeight = 300\nAttr.ATTR_XNAME = Zeit\n"
+                                            "Attr.ATTR_GRID_COLOR = 8421504\nAttr.ATTR_GRAPH_FIELD_1147 = 0\n"
+                                            "Attr.ATTR_YLABEL_VISIBLE = 0\n";
+  int p = LoadPanel(0, dir.file("graph_d.uir").c_str(), 1);
+  ASSERT_GT(p, 0);
+  char name[16];
+  GetCtrlAttribute(p, 36, ATTR_XNAME, name);
+  EXPECT_STREQ(name, "Zeit");
+  int v;
+  GetCtrlAttribute(p, 36, ATTR_GRID_COLOR, &v);
+  EXPECT_EQ(v, 0x808080);
+  GetCtrlAttribute(p, 36, ATTR_PLOT_AREA_WIDTH, &v);
+  EXPECT_EQ(v, 480);  // no y labels: 10 px margins on both sides
+  GetCtrlAttribute(p, 36, ATTR_PLOT_AREA_HEIGHT, &v);
+  EXPECT_EQ(v, 240);  // x labels and the x name below
 }
 
 TEST_F(GraphTest, DraggingAFreeCursorSendsValueChangedThenCommit) {
