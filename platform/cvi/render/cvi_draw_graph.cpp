@@ -71,7 +71,7 @@ void segment(cairo_t *cr, double ax, double ay, double bx, double by, const Box 
 }
 
 void marker(cairo_t *cr, int style, double x, double y) {
-  if (style == VAL_NO_POINT || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (style == VAL_NO_POINT || !(std::fabs(x) < 1e6) || !(std::fabs(y) < 1e6)) return;
   double px = std::floor(x + 0.5), py = std::floor(y + 0.5);
   switch (style) {
     case VAL_SOLID_CIRCLE:
@@ -160,7 +160,9 @@ void draw_data(cairo_t *cr, const Plot &p, const AxisMap &mx, const AxisMap &my,
       double base = bar_base(my);
       for (size_t k = 0; k < n; k++) {
         if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
-        double x = std::floor(px[k] + 0.5), y0 = std::floor(std::min(py[k], base) + 0.5), y1 = std::floor(std::max(py[k], base) + 0.5);
+        double x = std::floor(std::clamp(px[k], box.x0 - 10, box.x1 + 10) + 0.5);
+        double y0 = std::floor(std::clamp(std::min(py[k], base), box.y0 - 2, box.y1 + 2) + 0.5);
+        double y1 = std::floor(std::clamp(std::max(py[k], base), box.y0 - 2, box.y1 + 2) + 0.5);
         cairo_rectangle(cr, x - hw, y0, 2 * hw + 1, y1 - y0 + 1);
       }
       cairo_fill(cr);
@@ -171,7 +173,9 @@ void draw_data(cairo_t *cr, const Plot &p, const AxisMap &mx, const AxisMap &my,
       double base = bar_base(mx);
       for (size_t k = 0; k < n; k++) {
         if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
-        double y = std::floor(py[k] + 0.5), x0 = std::floor(std::min(px[k], base) + 0.5), x1 = std::floor(std::max(px[k], base) + 0.5);
+        double y = std::floor(std::clamp(py[k], box.y0 - 10, box.y1 + 10) + 0.5);
+        double x0 = std::floor(std::clamp(std::min(px[k], base), box.x0 - 2, box.x1 + 2) + 0.5);
+        double x1 = std::floor(std::clamp(std::max(px[k], base), box.x0 - 2, box.x1 + 2) + 0.5);
         cairo_rectangle(cr, x0, y - hh, x1 - x0 + 1, 2 * hh + 1);
       }
       cairo_fill(cr);
@@ -238,7 +242,7 @@ void draw_plot(Painter &pt, const Ctrl &c, const Plot &p, const Box &box) {
     }
     case PlotLabel: {
       double x = map_to_pixel(mx, p.x[0]), y = map_to_pixel(my, p.y[0]);
-      if (!std::isfinite(x) || !std::isfinite(y)) break;
+      if (!(std::fabs(x) < 1e6) || !(std::fabs(y) < 1e6)) break;
       std::string family = "Sans";
       int size = 13, bold = 0, italic = 0;
       cvi_meta_font(p.font.c_str(), &family, &size, &bold, &italic);

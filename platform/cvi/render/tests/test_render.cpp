@@ -144,6 +144,43 @@ TEST_F(RenderTest, DrawnGraphMatchesTheModel) {
   EXPECT_GT(labelInk, 5);
 }
 
+TEST_F(RenderTest, HorizontalBarsAndStripCharts) {
+  SetCtrlAttribute(panel, graph, ATTR_XMAP_MODE, VAL_LINEAR);
+  SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, 0.0, 10.0);
+  SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, -1.0, 2.0);
+  float values[] = {3.5f, 7.0f};
+  PlotX(panel, graph, values, 2, VAL_FLOAT, VAL_HORIZONTAL_BAR, VAL_NO_POINT, VAL_SOLID, 1, BAR);
+  SetCtrlAttribute(panel, graph, ATTR_NUM_CURSORS, 0);
+  int strip = NewCtrl(panel, CTRL_STRIP_CHART, "", 20, 30);
+  SetCtrlAttribute(panel, strip, ATTR_VISIBLE, 0);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("bars.png").c_str()), 0);
+  {
+    Png png(dir.file("bars.png"));
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.at(at(2, 0).x, at(2, 0).y), BAR);
+    EXPECT_EQ(png.at(at(5.5, 0).x, at(5.5, 0).y), VAL_WHITE);  // beyond the first value
+    EXPECT_EQ(png.at(at(6.9, 1).x, at(6.9, 1).y), BAR);
+    EXPECT_EQ(png.at(at(2, 0.5).x, at(2, 0.5).y), VAL_WHITE);  // between the rows
+  }
+  // A strip chart of one trace at 0.5 on 0 .. 1 draws across the middle of its plot area.
+  SetCtrlAttribute(panel, strip, ATTR_VISIBLE, 1);
+  SetCtrlAttribute(panel, strip, ATTR_ZPLANE_POSITION, 0);
+  SetCtrlAttribute(panel, strip, ATTR_POINTS_PER_SCREEN, 10);
+  SetAxisScalingMode(panel, strip, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 1.0);
+  SetTraceAttribute(panel, strip, 1, ATTR_TRACE_COLOR, MAGENTA);
+  for (int k = 0; k < 10; k++) PlotStripChartPoint(panel, strip, 0.5);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, strip, dir.file("strip.png").c_str()), 0);
+  Png png(dir.file("strip.png"));
+  int left, top, width, height;
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_LEFT, &left);
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_TOP, &top);
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_WIDTH, &width);
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_HEIGHT, &height);
+  int middle = top + static_cast<int>(std::floor((height - 1) / 2.0 + 0.5));
+  EXPECT_EQ(png.at(left + width / 2, middle), MAGENTA);
+  EXPECT_NE(png.at(left + width / 2, middle + 3), MAGENTA);
+}
+
 TEST_F(RenderTest, SvgIsWellFormedAndCarriesUnicodeText) {
   SetCtrlAttribute(panel, graph, ATTR_YNAME, "Temperatur in \xB0" "C");
   SetCtrlAttribute(panel, graph, ATTR_XNAME, "H\xF6he <&>");
