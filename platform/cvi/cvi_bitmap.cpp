@@ -207,8 +207,10 @@ std::vector<unsigned char> encode_bmp(const Bitmap &b) {
 using namespace cvi;
 
 int GetBitmapFromFile(const char *fileName, int *bitmap) {
+  // Pictures live beside the panel files, and are found the same way.
   std::vector<unsigned char> data;
-  if (!fileName || !read_file(fileName, &data)) return fail(UIEFileNotFound, "picture \"%s\" not found", fileName ? fileName : "");
+  if (!fileName || !read_file(resolve_panel_file(fileName).c_str(), &data))
+    return fail(UIEFileNotFound, "picture \"%s\" not found", fileName ? fileName : "");
   Bitmap b;
   const char *dot = strrchr(fileName, '.');
   bool isBmp = data.size() >= 2 && data[0] == 'B' && data[1] == 'M';

@@ -78,6 +78,11 @@ TEST_F(UiTest, IconsDecodeWithTheirMask) {
   write(dir.file("text.ico"), {'h', 'e', 'l', 'l', 'o', '!', '!'});
   EXPECT_EQ(GetBitmapFromFile(dir.file("text.ico").c_str(), &bitmap), UIEBadFileFormat);
   EXPECT_EQ(GetBitmapFromFile(dir.file("none.ico").c_str(), &bitmap), UIEFileNotFound);
+  // A bare name is looked for in the panel-file folder.
+  cvi_set_panel_file_dir(dir.path().c_str());
+  ASSERT_EQ(GetBitmapFromFile("check.ico", &bitmap), 0);
+  GetBitmapInfo(bitmap, &w, &h);
+  EXPECT_EQ(w, 2);
 }
 
 TEST_F(UiTest, BitmapsAreSavedAsWindowsBmp) {
