@@ -31,6 +31,22 @@ void set_colour(cairo_t *cr, int rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
+double measure_text(cairo_t *cr, const std::string &cp1252, const char *family, double pixelSize, bool bold) {
+  std::string utf8 = cp1252_to_utf8(cp1252);
+  PangoLayout *layout = pango_cairo_create_layout(cr);
+  PangoFontDescription *font = pango_font_description_new();
+  pango_font_description_set_family(font, family && *family ? family : "Sans");
+  pango_font_description_set_absolute_size(font, pixelSize * PANGO_SCALE);
+  pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_text(layout, utf8.c_str(), -1);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  return w;
+}
+
 double draw_text(Painter &p, double x, double y, const std::string &cp1252, const char *family, double pixelSize,
                  bool bold, int colour, TextAlign align) {
   if (cp1252.empty()) return 0;

@@ -305,8 +305,12 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
       }
       if (!a.labelsVisible) continue;
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-      if (axis == VAL_XAXIS)
-        draw_text(pt, left + p, bottom + 4, l.text, "Sans", 11, false, labelColour, AlignCenter);
+      if (axis == VAL_XAXIS) {
+        // Labels at the ends of the axis stay inside the control.
+        double w = measure_text(cr, l.text, "Sans", 11, false);
+        double x = std::clamp(left + p - w / 2, left + GRAPH_FRAME + 0.0, std::max(left + GRAPH_FRAME + 0.0, left + ctrl_attr_int(c, ATTR_WIDTH) - GRAPH_FRAME - w));
+        draw_text(pt, x, bottom + 4, l.text, "Sans", 11, false, labelColour, AlignLeft);
+      }
       else if (axis == VAL_LEFT_YAXIS)
         draw_text(pt, left + pa.left - 4, top + p - 7, l.text, "Sans", 11, false, labelColour, AlignRight);
       else
