@@ -15,6 +15,7 @@
 #include "cvi_render.h"
 #include "cvi_table.h"
 #include "cvi_test_fixture.h"
+#include "cvi_text_convert.h"
 #include "temp_dir.h"
 
 namespace {
@@ -266,6 +267,26 @@ TEST_F(RenderTest, TableDrawsCellsAndTheirColours) {
   std::stringstream ss;
   ss << in.rdbuf();
   EXPECT_NE(ss.str().find("Spannung \xC2\xB0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextConvert, Windows1252BecomesUtf8) {
+  struct Case {
+    const char *cp1252, *utf8;
+  };
+  const Case cases[] = {
+      {"abc", "abc"},
+      {"\xB0" "C", "\xC2\xB0" "C"},                // degree sign
+      {"\xE4\xF6\xFC\xDF", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"},
+      {"\x80", "\xE2\x82\xAC"},                    // euro sign
+      {"\x96\x84\x93", "\xE2\x80\x93\xE2\x80\x9E\xE2\x80\x9C"},
+      {"\x81", "\xEF\xBF\xBD"},                    // undefined in the code page
+      {"\xFF", "\xC3\xBF"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(cvi::cp1252_to_utf8(c.cp1252), c.utf8) << c.cp1252;
 }
 
 }  // namespace
