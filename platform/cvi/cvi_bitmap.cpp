@@ -122,11 +122,17 @@ int decode_ico(const std::vector<unsigned char> &f, Bitmap *out) {
   if (f.size() < 6 || u16(&f[0]) != 0 || u16(&f[2]) != 1) return fail(UIEBadFileFormat, "not an icon file");
   unsigned count = u16(&f[4]);
   if (count == 0 || f.size() < 6 + 16 * static_cast<size_t>(count)) return fail(UIEBadFileFormat, "icon directory cut short");
-  // The largest image, and of equal sizes the deepest one.
+  // The largest image, and of equal sizes the deepest one; images stored as
+  // PNG (the large ones of newer icons) are passed over.
   int best = -1;
   long bestScore = -1;
+  bool onlyPng = true;
   for (unsigned k = 0; k < count; k++) {
     const unsigned char *e = &f[6 + 16 * k];
+    size_t size = u32(e + 8), offset = u32(e + 12);
+    if (offset >= f.size() || size > f.size() - offset) return fail(UIEBadFileFormat, "icon image outside the file");
+    if (size >= 4 && memcmp(&f[offset], "\x89PNG", 4) == 0) continue;
+    onlyPng = false;
     long w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
     long score = w * h * 64 + u16(e + 6);
     if (score > bestScore) {
@@ -134,11 +140,9 @@ int decode_ico(const std::vector<unsigned char> &f, Bitmap *out) {
       best = static_cast<int>(k);
     }
   }
+  if (onlyPng) return fail(UIEBadFileFormat, "icons holding only PNG images are not read");
   const unsigned char *e = &f[6 + 16 * static_cast<size_t>(best)];
   size_t size = u32(e + 8), offset = u32(e + 12);
-  if (offset >= f.size() || size > f.size() - offset) return fail(UIEBadFileFormat, "icon image outside the file");
-  if (size >= 8 && memcmp(&f[offset], "\x89PNG", 4) == 0)
-    return fail(UIEBadFileFormat, "icons holding PNG images are not read");
   return decode_dib(&f[offset], size, true, out);
 }
 

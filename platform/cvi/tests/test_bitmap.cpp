@@ -72,6 +72,21 @@ TEST_F(UiTest, IconsDecodeWithTheirMask) {
   EXPECT_EQ(row[1], 0xFF00FFFFu);
   EXPECT_EQ(row[2], 0xFF008000u);
 
+  // An icon whose larger image is PNG gives its largest other image.
+  std::vector<unsigned char> mixed = {0, 0, 1, 0, 2, 0,
+                                      0, 0, 0, 0, 1, 0, 32, 0, 8, 0, 0, 0, 38, 0, 0, 0,  // 256 x 256 PNG at 38
+                                      2, 2, 0, 0, 1, 0, 24, 0, 64, 0, 0, 0, 46, 0, 0, 0,
+                                      0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  mixed.insert(mixed.end(), icon24.begin() + 22, icon24.end());
+  write(dir.file("Flagging.ico"), mixed);
+  ASSERT_EQ(GetBitmapFromFile(dir.file("Flagging.ico").c_str(), &bitmap), 0);
+  GetBitmapInfo(bitmap, &w, &h);
+  EXPECT_EQ(w, 2);
+  std::vector<unsigned char> png(mixed.begin(), mixed.begin() + 46);
+  png[4] = 1;  // the PNG image alone
+  write(dir.file("high.ico"), png);
+  EXPECT_EQ(GetBitmapFromFile(dir.file("high.ico").c_str(), &bitmap), UIEBadFileFormat);
+
   std::vector<unsigned char> cut(icon24.begin(), icon24.begin() + 60);
   write(dir.file("cut.ico"), cut);
   EXPECT_EQ(GetBitmapFromFile(dir.file("cut.ico").c_str(), &bitmap), UIEBadFileFormat);
