@@ -249,11 +249,47 @@ void panel_size(const Panel &panel, int *width, int *height) {
   *height = std::max(1, static_cast<int>(h.asInt()));
 }
 
+static int panel_int(const Panel &panel, int attribute) {
+  Value v;
+  panel_attr_get(panel, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+// A child panel inside its parent's client area: frame, title bar with the
+// title, then its own content clipped to its client area.
+static void draw_child(Painter &p, const Panel &child) {
+  cairo_t *cr = p.cr;
+  int top = panel_int(child, ATTR_TOP), left = panel_int(child, ATTR_LEFT);
+  int width, height;
+  panel_size(child, &width, &height);
+  int frame = panel_int(child, ATTR_FRAME_THICKNESS);
+  int title = panel_int(child, ATTR_TITLEBAR_VISIBLE) ? panel_int(child, ATTR_TITLEBAR_THICKNESS) : 0;
+  set_colour(cr, 0x808080);
+  cairo_rectangle(cr, left - frame, top - title - frame, width + 2 * frame, height + title + 2 * frame);
+  cairo_fill(cr);
+  if (title > 0) {
+    set_colour(cr, 0x000080);
+    cairo_rectangle(cr, left, top - title, width, title);
+    cairo_fill(cr);
+    Value t;
+    panel_attr_get(child, ATTR_TITLE, &t);
+    draw_text(p, left + 4, top - title + (title - 14) / 2.0, t.asText(), "Sans", 11, true, VAL_WHITE, AlignLeft);
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, left, top, width, height);
+  cairo_clip(cr);
+  cairo_translate(cr, left, top);
+  draw_panel(p, child);
+  cairo_restore(cr);
+}
+
 void draw_panel(Painter &p, const Panel &panel) {
   Value bg;
   panel_attr_get(panel, ATTR_BACKCOLOR, &bg);
   set_colour(p.cr, static_cast<int>(bg.asInt()));
   cairo_paint(p.cr);
+  cairo_save(p.cr);
+  cairo_translate(p.cr, -panel_int(panel, ATTR_HSCROLL_OFFSET), -panel_int(panel, ATTR_VSCROLL_OFFSET));
   // Back to front; "top 1000" and hidden controls do not show.
   for (auto it = panel.ctrlZOrder.rbegin(); it != panel.ctrlZOrder.rend(); ++it) {
     auto c = panel.ctrls.find(*it);
@@ -262,6 +298,14 @@ void draw_panel(Painter &p, const Panel &panel) {
     draw_ctrl(p, *c->second, true);
     cairo_restore(p.cr);
   }
+  // Child panels lie over the controls, the most recently raised in front.
+  std::vector<const Panel *> children;
+  for (int handle : panel.children)
+    if (const Panel *child = find_panel(handle))
+      if (child->visible) children.push_back(child);
+  std::sort(children.begin(), children.end(), [](const Panel *a, const Panel *b) { return a->zOrder < b->zOrder; });
+  for (const Panel *child : children) draw_child(p, *child);
+  cairo_restore(p.cr);
 }
 
 }  // namespace cvi

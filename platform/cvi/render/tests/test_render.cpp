@@ -182,6 +182,25 @@ TEST_F(RenderTest, HorizontalBarsAndStripCharts) {
   EXPECT_NE(png.at(left + width / 2, middle + 3), MAGENTA);
 }
 
+TEST_F(RenderTest, PanelPicturesShowTheirChildPanels) {
+  // The whole window, as printed and copied: child panels over the controls.
+  int child = NewPanel(panel, "Messung", 60, 50, 40, 80);
+  SetPanelAttribute(child, ATTR_BACKCOLOR, VAL_RED);
+  int hidden = NewPanel(panel, "versteckt", 340, 400, 40, 80);
+  SetPanelAttribute(hidden, ATTR_BACKCOLOR, VAL_BLUE);
+  ASSERT_EQ(DisplayPanel(child), 0);
+  int bitmap, w, h;
+  ASSERT_EQ(GetPanelDisplayBitmap(panel, VAL_ENTIRE_OBJECT, MakeRect(0, 0, 0, 0), &bitmap), 0);
+  GetBitmapInfo(bitmap, &w, &h);
+  ASSERT_EQ(w, 500);
+  std::vector<unsigned> px(static_cast<size_t>(w * h));
+  GetBitmapPixels(bitmap, px.data(), w * h);
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y * w + x)] & 0xFFFFFF; };
+  EXPECT_EQ(at(50 + 40, 60 + 20), 0xFF0000u);           // the child's client area
+  EXPECT_EQ(at(50 + 1, 60 - 2), 0x000080u);             // its title bar
+  EXPECT_EQ(at(400 + 40, 340 + 20), 0xC0C0C0u);  // a hidden child does not show
+}
+
 TEST_F(RenderTest, SvgIsWellFormedAndCarriesUnicodeText) {
   SetCtrlAttribute(panel, graph, ATTR_YNAME, "Temperatur in \xB0" "C");
   SetCtrlAttribute(panel, graph, ATTR_XNAME, "H\xF6he <&>");
