@@ -153,10 +153,12 @@ static int set(Ctrl &c, int attribute, const Value &v) {
       return rc;
     }
     case ATTR_XDIVISIONS: case ATTR_YDIVISIONS: {
-      int rc = set_int(v, VAL_AUTO, 100, attribute == ATTR_XDIVISIONS ? &x.divisions : &y.divisions);
-      if (rc == 0 && (attribute == ATTR_XDIVISIONS ? x : y).divisions == 0)
-        return fail(UIEInvalidAttributeValue, "an axis needs at least one division");
-      return rc;
+      int n = 0;
+      int rc = set_int(v, VAL_AUTO, 100, &n);
+      if (rc < 0) return rc;
+      if (n == 0) return fail(UIEInvalidAttributeValue, "an axis needs at least one division");
+      (attribute == ATTR_XDIVISIONS ? x : y).divisions = n;
+      return 0;
     }
     case ATTR_XPRECISION: return set_int(v, 0, 15, &x.precision);
     case ATTR_YPRECISION: return set_int(v, 0, 15, &y.precision);
@@ -164,6 +166,7 @@ static int set(Ctrl &c, int attribute, const Value &v) {
     case ATTR_NUM_CURSORS: return set_int(v, 0, 2, &g->numCursors);
     case ATTR_POINTS_PER_SCREEN: {
       int rc = set_int(v, 3, 10000, &g->pointsPerScreen);
+      if (rc < 0) return rc;
       for (StripTrace &t : g->traces)
         if (static_cast<int>(t.values.size()) > g->pointsPerScreen)
           t.values.erase(t.values.begin(), t.values.end() - g->pointsPerScreen);

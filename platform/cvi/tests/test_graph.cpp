@@ -299,6 +299,21 @@ TEST_F(GraphTest, PlotsStackNewestInFrontAndDeleteOneOrAll) {
   EXPECT_GT(PlotPoint(panel, graph, 1, 1, VAL_SOLID_SQUARE, VAL_RED), c);  // handles are never reused
 }
 
+TEST_F(GraphTest, DivisionsSetTheLabelsAndBadValuesChangeNothing) {
+  // 160 px high: 160 / 35 = 4 divisions by default.
+  ASSERT_EQ(SetCtrlAttribute(panel, graph, ATTR_YDIVISIONS, 2), 0);
+  ASSERT_EQ(SetCtrlAttribute(panel, graph, ATTR_YPRECISION, 0), 0);
+  EXPECT_EQ(SetCtrlAttribute(panel, graph, ATTR_YDIVISIONS, 0), UIEInvalidAttributeValue);
+  EXPECT_EQ(SetCtrlAttribute(panel, graph, ATTR_YDIVISIONS, -5), UIEInvalidAttributeValue);
+  EXPECT_EQ(attr(ATTR_YDIVISIONS), 2);
+  // Labels "0", "5", "10": two characters, 14 px.
+  EXPECT_EQ(attr(ATTR_PLOT_AREA_LEFT), 10 + 14 + 4);
+  SetCtrlAttribute(panel, graph, ATTR_YDIVISIONS, 3);  // "3" and "7" need no more room
+  EXPECT_EQ(attr(ATTR_PLOT_AREA_LEFT), 10 + 14 + 4);
+  SetCtrlAttribute(panel, graph, ATTR_YPRECISION, 1);  // "3.3"
+  EXPECT_EQ(attr(ATTR_PLOT_AREA_LEFT), 10 + 28 + 4);
+}
+
 TEST_F(GraphTest, AutomaticRefreshOffWaitsForRefreshGraph) {
   int before = attr(ATTR_GRAPH_DRAW_COUNT);
   SetCtrlAttribute(panel, graph, ATTR_REFRESH_GRAPH, 0);
