@@ -31,18 +31,23 @@ void set_colour(cairo_t *cr, int rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
-double measure_text(cairo_t *cr, const std::string &cp1252, const char *family, double pixelSize, bool bold) {
-  std::string utf8 = cp1252_to_utf8(cp1252);
+// A pango layout of the text in the font; the caller unrefs it.
+static PangoLayout *text_layout(cairo_t *cr, const std::string &utf8, const char *family, double pixelSize, bool bold) {
   PangoLayout *layout = pango_cairo_create_layout(cr);
   PangoFontDescription *font = pango_font_description_new();
   pango_font_description_set_family(font, family && *family ? family : "Sans");
   pango_font_description_set_absolute_size(font, pixelSize * PANGO_SCALE);
   pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
   pango_layout_set_text(layout, utf8.c_str(), -1);
+  return layout;
+}
+
+double measure_text(cairo_t *cr, const std::string &cp1252, const char *family, double pixelSize, bool bold) {
+  PangoLayout *layout = text_layout(cr, cp1252_to_utf8(cp1252), family, pixelSize, bold);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
-  pango_font_description_free(font);
   g_object_unref(layout);
   return w;
 }
@@ -51,13 +56,7 @@ double draw_text(Painter &p, double x, double y, const std::string &cp1252, cons
                  bool bold, int colour, TextAlign align) {
   if (cp1252.empty()) return 0;
   std::string utf8 = cp1252_to_utf8(cp1252);
-  PangoLayout *layout = pango_cairo_create_layout(p.cr);
-  PangoFontDescription *font = pango_font_description_new();
-  pango_font_description_set_family(font, family && *family ? family : "Sans");
-  pango_font_description_set_absolute_size(font, pixelSize * PANGO_SCALE);
-  pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_layout_set_font_description(layout, font);
-  pango_layout_set_text(layout, utf8.c_str(), -1);
+  PangoLayout *layout = text_layout(p.cr, utf8, family, pixelSize, bold);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   double left = align == AlignLeft ? x : align == AlignCenter ? x - w / 2.0 : x - w;
@@ -69,7 +68,6 @@ double draw_text(Painter &p, double x, double y, const std::string &cp1252, cons
     cairo_user_to_device(p.cr, &ux, &uy);
     p.texts.push_back({ux, uy, utf8});
   }
-  pango_font_description_free(font);
   g_object_unref(layout);
   return w;
 }

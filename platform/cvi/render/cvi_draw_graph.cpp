@@ -133,6 +133,26 @@ double bar_base(const AxisMap &m) {
   return map_to_pixel(m, base);
 }
 
+// Bars stand at the pixels `at` and reach from `base` to `value`; vertical
+// bars rise along y, horizontal ones along x.
+void bars(cairo_t *cr, const std::vector<double> &at, const std::vector<double> &value, double base, bool vertical,
+          const Box &box) {
+  int hw = bar_half_width(at);
+  double alongLo = vertical ? box.x0 : box.y0, alongHi = vertical ? box.x1 : box.y1;
+  double valueLo = vertical ? box.y0 : box.x0, valueHi = vertical ? box.y1 : box.x1;
+  for (size_t k = 0; k < at.size(); k++) {
+    if (!std::isfinite(at[k]) || !std::isfinite(value[k])) continue;
+    double a = std::floor(std::clamp(at[k], alongLo - 10, alongHi + 10) + 0.5);
+    double v0 = std::floor(std::clamp(std::min(value[k], base), valueLo - 2, valueHi + 2) + 0.5);
+    double v1 = std::floor(std::clamp(std::max(value[k], base), valueLo - 2, valueHi + 2) + 0.5);
+    if (vertical)
+      cairo_rectangle(cr, a - hw, v0, 2 * hw + 1, v1 - v0 + 1);
+    else
+      cairo_rectangle(cr, v0, a - hw, v1 - v0 + 1, 2 * hw + 1);
+  }
+  cairo_fill(cr);
+}
+
 void draw_data(cairo_t *cr, const Plot &p, const AxisMap &mx, const AxisMap &my, const Box &box) {
   size_t n = p.x.size();
   std::vector<double> px(n), py(n);
@@ -155,32 +175,8 @@ void draw_data(cairo_t *cr, const Plot &p, const AxisMap &mx, const AxisMap &my,
       }
       cairo_stroke(cr);
       break;
-    case VAL_VERTICAL_BAR: {
-      int hw = bar_half_width(px);
-      double base = bar_base(my);
-      for (size_t k = 0; k < n; k++) {
-        if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
-        double x = std::floor(std::clamp(px[k], box.x0 - 10, box.x1 + 10) + 0.5);
-        double y0 = std::floor(std::clamp(std::min(py[k], base), box.y0 - 2, box.y1 + 2) + 0.5);
-        double y1 = std::floor(std::clamp(std::max(py[k], base), box.y0 - 2, box.y1 + 2) + 0.5);
-        cairo_rectangle(cr, x - hw, y0, 2 * hw + 1, y1 - y0 + 1);
-      }
-      cairo_fill(cr);
-      break;
-    }
-    case VAL_HORIZONTAL_BAR: {
-      int hh = bar_half_width(py);
-      double base = bar_base(mx);
-      for (size_t k = 0; k < n; k++) {
-        if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
-        double y = std::floor(std::clamp(py[k], box.y0 - 10, box.y1 + 10) + 0.5);
-        double x0 = std::floor(std::clamp(std::min(px[k], base), box.x0 - 2, box.x1 + 2) + 0.5);
-        double x1 = std::floor(std::clamp(std::max(px[k], base), box.x0 - 2, box.x1 + 2) + 0.5);
-        cairo_rectangle(cr, x0, y - hh, x1 - x0 + 1, 2 * hh + 1);
-      }
-      cairo_fill(cr);
-      break;
-    }
+    case VAL_VERTICAL_BAR: bars(cr, px, py, bar_base(my), true, box); break;
+    case VAL_HORIZONTAL_BAR: bars(cr, py, px, bar_base(mx), false, box); break;
     default: break;
   }
   cairo_set_dash(cr, nullptr, 0, 0);
