@@ -182,6 +182,23 @@ TEST_F(RenderTest, HorizontalBarsAndStripCharts) {
   EXPECT_NE(png.at(left + width / 2, middle + 3), MAGENTA);
 }
 
+TEST_F(RenderTest, PhasorGridCirclesAroundTheCentre) {
+  SetCtrlAttribute(panel, graph, ATTR_XMAP_MODE, VAL_LINEAR);
+  SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, 0.0, 1.0);
+  SetCtrlAttribute(panel, graph, ATTR_NUM_CURSORS, 0);
+  SetCtrlAttribute(panel, graph, ATTR_XGRID_VISIBLE, 0);
+  SetCtrlAttribute(panel, graph, ATTR_YGRID_VISIBLE, 0);
+  for (double r : {0.25, 0.4, 3.0})  // the last one lies wholly outside the plot area
+    ASSERT_GT(PlotArc(panel, graph, 0.5 - r, 0.5 - r, 0.5 + r, 0.5 + r, 0, 3600, NAVY, VAL_TRANSPARENT), 0);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("arcs.png").c_str()), 0);
+  Png png(dir.file("arcs.png"));
+  ASSERT_TRUE(png.ok());
+  for (auto c : {std::make_pair(0.75, 0.5), std::make_pair(0.25, 0.5), std::make_pair(0.5, 0.75), std::make_pair(0.5, 0.9)})
+    EXPECT_EQ(png.at(at(c.first, c.second).x, at(c.first, c.second).y), NAVY) << c.first << "," << c.second;
+  EXPECT_EQ(png.at(at(0.5, 0.5).x, at(0.5, 0.5).y), VAL_WHITE);  // unfilled
+  EXPECT_EQ(png.at(at(0.6, 0.6).x, at(0.6, 0.6).y), VAL_WHITE);
+}
+
 TEST_F(RenderTest, PanelPicturesShowTheirChildPanels) {
   // The whole window, as printed and copied: child panels over the controls.
   int child = NewPanel(panel, "Messung", 60, 50, 40, 80);
