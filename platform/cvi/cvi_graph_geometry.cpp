@@ -66,6 +66,17 @@ static void autoscale(const Ctrl &c, const GraphState &g, int axis, double *min,
 void axis_range(const Ctrl &c, int axis, double *min, double *max) {
   const GraphState &g = *graph_state(c);
   const Axis &a = g.axes[axis];
+  if (c.style == CTRL_STRIP_CHART && axis == VAL_XAXIS) {
+    // The x axis scrolls with the points: a screen of them, x gain apart,
+    // counted from x offset at the first point ever plotted.
+    Value gain, offset;
+    attr_get(c, ATTR_XAXIS_GAIN, &gain);
+    attr_get(c, ATTR_XAXIS_OFFSET, &offset);
+    long long first = std::max(0LL, g.pointsPlotted - static_cast<long long>(g.traces.front().values.size()));
+    *min = offset.asDouble() + static_cast<double>(first) * gain.asDouble();
+    *max = *min + (g.pointsPerScreen - 1) * gain.asDouble();
+    return;
+  }
   if (a.mode == VAL_AUTOSCALE) {
     autoscale(c, g, axis, min, max);
   } else {

@@ -181,6 +181,12 @@ TEST_F(UiTest, StripChartKeepsAScreenOfPointsPerTrace) {
   ASSERT_EQ(PlotStripChartPoint(p, chart, 42.0), 0);
   GetStripChartValues(p, chart, 1, v, 4, &n);
   EXPECT_EQ(v[n - 1], 42.0);
+  // The x axis scrolls: 3 points on the screen, 0.5 apart, 5 points plotted so far.
+  int mode;
+  double x0, x1;
+  GetAxisScalingMode(p, chart, VAL_XAXIS, &mode, &x0, &x1);
+  EXPECT_EQ(x0, 1.0);
+  EXPECT_EQ(x1, 2.0);
   // The left y axis takes a manual range like a graph's.
   ASSERT_EQ(SetAxisScalingMode(p, chart, VAL_LEFT_YAXIS, VAL_MANUAL, -5.0, 5.0), 0);
   ClearStripChart(p, chart);
