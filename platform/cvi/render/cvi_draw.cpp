@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cvi_bitmap.h"
+#include "cvi_bitmap_model.h"
 #include "cvi_graph_model.h"
 #include "cvi_table_model.h"
 #include "cvi_text_convert.h"
@@ -86,6 +88,18 @@ static void frame(cairo_t *cr, double x, double y, double w, double h, int fill,
   }
 }
 
+// A bitmap at a pixel, its half-transparent pixels and more drawn, the rest left out.
+static void draw_pixels(cairo_t *cr, const Bitmap &b, double left, double top) {
+  for (int y = 0; y < b.height; y++)
+    for (int x = 0; x < b.width; x++) {
+      unsigned v = b.pixels[static_cast<size_t>(y * b.width + x)];
+      if ((v >> 24) < 128) continue;
+      set_colour(cr, static_cast<int>(v & 0xFFFFFF));
+      cairo_rectangle(cr, left + x, top + y, 1, 1);
+      cairo_fill(cr);
+    }
+}
+
 void draw_table(Painter &p, const Ctrl &c, double left, double top) {
   const TableState &t = *table_state(c);
   cairo_t *cr = p.cr;
@@ -131,16 +145,7 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
       frame(cr, x, y, w, h, selected ? 0xC0C0FF : cell.bgColor, grid);
       if (cell.type == VAL_CELL_PICTURE && cell.picture.width > 0) {
         // Pictures are centred in their cell.
-        const Bitmap &b = cell.picture;
-        double px = x + (w - b.width) / 2.0, py = y + (h - b.height) / 2.0;
-        for (int yy = 0; yy < b.height; yy++)
-          for (int xx = 0; xx < b.width; xx++) {
-            unsigned v = b.pixels[static_cast<size_t>(yy * b.width + xx)];
-            if ((v >> 24) < 128) continue;
-            set_colour(cr, static_cast<int>(v & 0xFFFFFF));
-            cairo_rectangle(cr, std::floor(px) + xx, std::floor(py) + yy, 1, 1);
-            cairo_fill(cr);
-          }
+        draw_pixels(cr, cell.picture, std::floor(x + (w - cell.picture.width) / 2.0), std::floor(y + (h - cell.picture.height) / 2.0));
       } else {
         std::string text = cell_text(cell);
         TextAlign align = cell.justify == VAL_RIGHT_JUSTIFIED ? AlignRight : cell.justify == VAL_CENTER_JUSTIFIED ? AlignCenter : AlignLeft;
@@ -213,7 +218,20 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       cairo_restore(cr);
       break;
     }
-    default:  // check boxes, switches, pictures: a frame with the state inside
+    case CTRL_PICTURE: {
+      // The picture file, centred; a frame where it cannot be read.
+      std::string file = ctrl_attr_text(c, ATTR_IMAGE_FILE);
+      int bitmap = 0;
+      if (file.empty() || GetBitmapFromFile(file.c_str(), &bitmap) < 0) {
+        frame(cr, left, top, width, height, VAL_TRANSPARENT, VAL_GRAY);
+        break;
+      }
+      const Bitmap *b = find_bitmap(bitmap);
+      draw_pixels(cr, *b, std::floor(left + (width - b->width) / 2.0), std::floor(top + (height - b->height) / 2.0));
+      DiscardBitmap(bitmap);
+      break;
+    }
+    default:  // check boxes, switches: a frame with the state inside
       frame(cr, left, top, width, height, VAL_WHITE, VAL_BLACK);
       if (is_binary_style(c.style) && c.value.asInt()) {
         set_colour(cr, VAL_BLACK);

@@ -199,6 +199,30 @@ TEST_F(RenderTest, PhasorGridCirclesAroundTheCentre) {
   EXPECT_EQ(png.at(at(0.6, 0.6).x, at(0.6, 0.6).y), VAL_WHITE);
 }
 
+TEST_F(RenderTest, PictureControlsShowTheirFileAndTablesTheirPictures) {
+  const unsigned pixels[] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0x00000000};
+  int bitmap;
+  NewBitmapFromPixels(2, 2, pixels, &bitmap);
+  ASSERT_EQ(SaveBitmapToFile(dir.file("Upp.bmp").c_str(), bitmap), 0);
+  int picture = NewCtrl(panel, CTRL_PICTURE, "", 340, 400);
+  SetCtrlAttribute(panel, picture, ATTR_WIDTH, 10);
+  SetCtrlAttribute(panel, picture, ATTR_HEIGHT, 10);
+  ASSERT_EQ(SetCtrlAttribute(panel, picture, ATTR_IMAGE_FILE, dir.file("Upp.bmp").c_str()), 0);
+  int table = NewCtrl(panel, CTRL_TABLE, "", 340, 100);
+  InsertTableColumns(panel, table, -1, 1, VAL_CELL_PICTURE);
+  InsertTableRows(panel, table, -1, 1, VAL_CELL_PICTURE);
+  SetTableCellVal(panel, table, MakePoint(1, 1), bitmap);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("pictures.png").c_str()), 0);
+  Png png(dir.file("pictures.png"));
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(png.at(404, 344), 0x00FF00);  // centred: the picture's top left at (404, 344)
+  EXPECT_EQ(png.at(405, 345), VAL_WHITE);  // its last pixel was transparent, white in the BMP
+  EXPECT_EQ(png.at(403, 344), 0xC0C0C0);
+  // The cell (1, 1) starts at (140, 360) and is 80 x 20: its picture at (179, 369).
+  EXPECT_EQ(png.at(179, 369), 0x00FF00);
+  EXPECT_EQ(png.at(180, 370), VAL_WHITE);  // the cell shows through the transparent pixel
+}
+
 TEST_F(RenderTest, PanelPicturesShowTheirChildPanels) {
   // The whole window, as printed and copied: child panels over the controls.
   int child = NewPanel(panel, "Messung", 60, 50, 40, 80);
