@@ -181,6 +181,8 @@ void trig_release_all(void);
 /* The run bit was set: no condition starts during the next 4 seconds,
  * counted on the recorder's monotonic clock. */
 void trig_run_started(void);
+/* Forgets the run start: no blackout until the run bit is set again. */
+void trig_run_forget(void);
 /* 0 when the trigger's time window is open at t, -1 when closed. */
 int trig_time_window(const trigger_t *t, timestamp_t time);
 /* Real time of the newest acquired sample (now when nothing acquired). */

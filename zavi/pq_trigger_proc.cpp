@@ -35,6 +35,8 @@ void trig_run_started(void)
     run_marked = true;
 }
 
+void trig_run_forget(void) { run_marked = false; }
+
 static double seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 int trig_time_window(const trigger_t *t, timestamp_t time)
