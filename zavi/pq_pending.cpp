@@ -3,23 +3,6 @@
  * protocol is complete; the engine's own module replaces its entries here. */
 #include "pq_stages.h"
 #include "pq_status.h"
-#include "pq_trigger.h"
-
-/* Trigger registry: without capabilities no trigger has anything to watch. */
-pqlist_head_t pqlist_event_read = PQLIST_HEAD_INIT(pqlist_event_read);
-int trig_register(const trigger_spec_t *, const unsigned char *, uint32_t *, int) { return PQ_ERR_TRIGGER; }
-int trig_hash_count(void) { return 0; }
-int event_hash_count(void) { return 0; }
-uint32_t trig_hash_next_id(uint32_t) { return 0; }
-uint32_t event_hash_next_id(uint32_t) { return 0; }
-int trig_reply(int, uint32_t, int) { return PQ_ERR_NOID; }
-int event_reply(int, uint32_t, int, int) { return PQ_ERR_NOID; }
-int trig_manual_by_id(uint32_t) { return PQ_ERR_NOID; }
-void trig_forget_fd(int) {}
-void trig_check(struct ringbuf *) {}
-void trig_proc_compound_list(void) {}
-int trig_release_resource(uint32_t) { return PQ_ERR_NOID; }
-void trig_release_all(void) {}
 
 /* Processing stages. */
 int fft_init(int) { return 0; }
@@ -28,13 +11,9 @@ void frequ_pll_attempt(double) {}
 void acdc_init(void) {}
 void acdc_process_forced(struct interconnection *) {}
 
-/* Power sums and the LED capability: not offered yet. */
+/* Power sums: not offered yet. */
 int p_sum_register(capability_spec_t *, uint32_t *) { return PQ_ERR_UNSUPPORTED_CAP; }
 int p_sum_release(uint32_t) { return PQ_ERR_NOID; }
-int led_cap_register(capability_spec_t *, uint32_t *) { return PQ_ERR_UNSUPPORTED_CAP; }
-int led_release(uint32_t) { return 0; }
-int led_overflow(int) { return 0; }
-int led_overflow_reset(int) { return 0; }
 
 /* Quantities whose stages come later: they register, nothing is computed. */
 int cap_deviation_check(const capability_spec_t *) { return 0; }

@@ -70,8 +70,10 @@ int write_trigger(int fd)
     spec.flags = pq_get_u32(w + 16);
     spec.subidx0 = pq_get_i32(w + 20);
     spec.subidx1 = pq_get_i32(w + 24);
-    if (spec.data_size <= 0)
-        return PQ_ERR_TIMEOUT;
+    /* The size is bounded before anything is allocated or read. */
+    int bounds = trig_data_size_check(spec.type, spec.bufid, spec.data_size);
+    if (bounds != 0)
+        return bounds;
 
     unsigned char *data = static_cast<unsigned char *>(malloc(static_cast<size_t>(spec.data_size)));
     if (data == nullptr)
@@ -316,6 +318,7 @@ int write_sys_config(int fd)
     if (flags & SYS_CONFIG_RUN) {
         buf_channel_restart();
         zavi_status.start_time = zavi_time();
+        trig_run_started();
     }
     if (flags & SYS_CONFIG_RESET) {
         /* A reset that could not run must not be reported as done. */
