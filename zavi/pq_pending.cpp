@@ -22,7 +22,6 @@ int trig_release_resource(uint32_t) { return PQ_ERR_NOID; }
 void trig_release_all(void) {}
 
 /* Processing stages. */
-int fft_init(int) { return 0; }
 void frequ_pll_init(int, int, int) {}
 void frequ_pll_attempt(double) {}
 void acdc_init(void) {}
@@ -49,11 +48,8 @@ int led_overflow_reset(int) { return 0; }
 int cap_deviation_check(const capability_spec_t *) { return 0; }
 void cap_deviation_register(const capability_spec_t *) {}
 void cap_deviation_unregister(const capability_spec_t *) {}
-int signal_3s_rbinit(struct ringbuf *) { return 0; }
-int psignal_3s_rbinit(struct ringbuf *) { return 0; }
 void acdc_process(timestamp_t, int *, struct interconnection *) {}
 void frequ_pll_off(void) {}
-void proc_fft_200ms(int, int, int, timestamp_t) {}
 void proc_deviation_200ms(timestamp_t) {}
 void proc_deviation_free(pqlist_head_t *, timestamp_t) {}
 void proc_frequency(void) {}
