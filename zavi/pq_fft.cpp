@@ -139,6 +139,7 @@ static void window_end(int resync, timestamp_t time_curr)
     proc_fft_bins(time_curr);
     proc_free(&pqlist_fft_free, time_curr);
     proc_spectral_stages(time_curr);
+    proc_unbalance_stages(time_curr);
     proc_signalling_200ms(time_curr);
     proc_psignalling_200ms(time_curr);
 

@@ -38,6 +38,8 @@ double harm_relative(int ch, int h);
 void proc_spectral_stages(timestamp_t time_curr);
 void proc_signalling_200ms(timestamp_t time_curr);
 void proc_psignalling_200ms(timestamp_t time_curr);
+/* Positive, negative and zero sequence with their intervals. */
+void proc_unbalance_stages(timestamp_t time_curr);
 
 /* Aggregation set-up hooks: processing data of a new ring buffer of a
  * spectral interval quantity, and the DIND weights of a 200 ms ring. */

@@ -30,6 +30,8 @@ static const family_t families[] = {
     {40, &channel_t::thd_200ms},   {141, &channel_t::thds_200ms}, {77, &channel_t::tid_200ms},
     {146, &channel_t::tids_200ms},         {82, &channel_t::dind_200ms},  {151, &channel_t::dinds_200ms},
     {87, &channel_t::dcap_200ms},          {156, &channel_t::dcaps_200ms},
+    {35, &channel_t::unbal_pos_200ms},     {67, &channel_t::unbal_neg_200ms},
+    {72, &channel_t::unbal_zero_200ms},
 };
 
 bool spectral_free_code(int cap)

@@ -338,6 +338,41 @@ TEST_F(Spectra, OrderRangesAggregateSingleOrdersAndGroups)
     EXPECT_EQ(g[0].time.sec, g[2].time.sec);
 }
 
+TEST_F(Spectra, SymmetricalComponentsOfThreePhases)
+{
+    auto spec = [](int code) {
+        capability_spec_t s = Spec(code, 0, 10);
+        s.subidx0 = 1;
+        s.subidx1 = 2;
+        return s;
+    };
+    uint32_t pos = MustRegister(spec(34)), neg = MustRegister(spec(66)), zero = MustRegister(spec(71));
+    uint32_t pos3 = MustRegister(spec(35));
+    const double third = 2.0 * M_PI / 3.0;
+    struct Case {
+        const char *name;
+        double rms[3], phase[3];
+        double pos, neg, zero;
+    } cases[] = {
+        {"balanced", {230, 230, 230}, {0, -third, -2 * third}, 230, 0, 0},
+        {"swapped", {230, 230, 230}, {0, -2 * third, -third}, 0, 230, 0},
+        {"identical", {230, 230, 230}, {0, 0, 0}, 0, 0, 230},
+        {"one phase lost", {230, 230, 0}, {0, -third, 0}, 460.0 / 3.0, 230.0 / 3.0, 230.0 / 3.0},
+    };
+    for (const Case &c : cases) {
+        // A fifth harmonic on every phase leaves the components alone.
+        Feed(2 * kWin, [&](int p, int64_t i) {
+            if (p > 2)
+                return 0.0;
+            return Sine(c.rms[p], 50.0, i, c.phase[p]) + Sine(10.0, 250.0, i, p);
+        });
+        EXPECT_NEAR(std::sqrt(Newest(pos)), c.pos, 1e-3 + c.pos * 1e-5) << c.name;
+        EXPECT_NEAR(std::sqrt(Newest(neg)), c.neg, 1e-3 + c.neg * 1e-5) << c.name;
+        EXPECT_NEAR(std::sqrt(Newest(zero)), c.zero, 1e-3 + c.zero * 1e-5) << c.name;
+    }
+    EXPECT_EQ(Ring(pos3)->wptr, 0); // eight windows: no 3-s interval stored yet
+}
+
 TEST(HarmonicGroups, TheRangeSubIndexHoldsFirstAndLastOrder)
 {
     struct Case {
