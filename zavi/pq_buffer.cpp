@@ -139,6 +139,8 @@ static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
         return inth_free_rbinit(spec, rb);
     if (spec->cap >= 161 && spec->cap <= 164)
         return harm_rel_free_rbinit(spec, rb);
+    if ((spec->cap >= 168 && spec->cap <= 171) || (spec->cap >= 173 && spec->cap <= 176))
+        return deviation_free_rbinit(spec, rb);
     return 0;
 }
 

@@ -45,13 +45,8 @@ int led_overflow(int) { return 0; }
 int led_overflow_reset(int) { return 0; }
 
 /* Quantities whose stages come later: they register, nothing is computed. */
-int cap_deviation_check(const capability_spec_t *) { return 0; }
-void cap_deviation_register(const capability_spec_t *) {}
-void cap_deviation_unregister(const capability_spec_t *) {}
 void acdc_process(timestamp_t, int *, struct interconnection *) {}
 void frequ_pll_off(void) {}
-void proc_deviation_200ms(timestamp_t) {}
-void proc_deviation_free(pqlist_head_t *, timestamp_t) {}
 void proc_frequency(void) {}
 void proc_p_true_hcycle2(void) {}
 void proc_rms_hcycle2(void) {}

@@ -373,6 +373,53 @@ TEST_F(Spectra, SymmetricalComponentsOfThreePhases)
     EXPECT_EQ(Ring(pos3)->wptr, 0); // eight windows: no 3-s interval stored yet
 }
 
+class Deviation : public Spectra {
+protected:
+    static capability_spec_t Dev(int code, float udin, int bufsize = 10)
+    {
+        capability_spec_t s = Spec(code, 0, bufsize);
+        s.subidx0 = FloatBits(udin);
+        return s;
+    }
+};
+
+TEST_F(Deviation, RmsAboveTheNominalValueIsOverDeviation)
+{
+    uint32_t over = MustRegister(Dev(172, 230.0f)), under = MustRegister(Dev(167, 230.0f));
+    Feed(3 * kWin, [](int p, int64_t) { return p == 0 ? 253.0 : 0.0; });
+    EXPECT_NEAR(std::sqrt(Newest(over)), 0.1, 1e-12);
+    EXPECT_EQ(Newest(under), 0.0);
+    Feed(kWin, [](int p, int64_t) { return p == 0 ? 230.0 : 0.0; });
+    EXPECT_EQ(Newest(over), 0.0);
+    EXPECT_EQ(Newest(under), 0.0);
+}
+
+TEST_F(Deviation, AChannelKeepsOneNominalValueUntilItsLastCapabilityLeaves)
+{
+    uint32_t id = 0;
+    uint32_t first = MustRegister(Dev(167, 230.0f));
+    EXPECT_EQ(Register(Dev(172, 230.01f), &id), PQ_ERR_DEVIATION);
+    uint32_t second = MustRegister(Dev(172, 230.0002f));
+    EXPECT_NEAR(zavi_status.udin2[0], double(230.0002f) * double(230.0002f), 1e-9);
+    ASSERT_EQ(do_release_resource(first), 0);
+    ASSERT_EQ(do_release_resource(second), 0);
+    EXPECT_EQ(zavi_status.udin2[0], 0.0);
+    MustRegister(Dev(167, 100.0f));
+}
+
+TEST_F(Deviation, IntervalsClampEachWindowToTheNominalValue)
+{
+    uint32_t under = MustRegister(Dev(168, 230.0f)), over = MustRegister(Dev(173, 230.0f));
+    // The first 3-s interval starts the rings; the second has 7 windows at
+    // 0.9 Udin and 8 at 1.1 Udin.
+    Feed(15 * kWin, [](int p, int64_t) { return p == 0 ? 230.0 : 0.0; });
+    Feed(15 * kWin, [](int p, int64_t i) { return p != 0 ? 0.0 : (i / kWin - 15 < 7 ? 207.0 : 253.0); });
+    double u = std::pow(1.0 - std::sqrt((7 * 0.81 + 8 * 1.0) / 15.0), 2);
+    double o = std::pow(std::sqrt((7 * 1.0 + 8 * 1.21) / 15.0) - 1.0, 2);
+    EXPECT_NEAR(Newest(under), u, 1e-12);
+    EXPECT_NEAR(Newest(over), o, 1e-12);
+}
+
 TEST(HarmonicGroups, TheRangeSubIndexHoldsFirstAndLastOrder)
 {
     struct Case {
