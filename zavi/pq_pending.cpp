@@ -24,8 +24,6 @@ void trig_release_all(void) {}
 /* Processing stages. */
 void frequ_pll_init(int, int, int) {}
 void frequ_pll_attempt(double) {}
-void acdc_init(void) {}
-void acdc_process_forced(struct interconnection *) {}
 void stat_dump(void) {}
 void stat_restore(void) {}
 
@@ -45,7 +43,6 @@ int led_overflow(int) { return 0; }
 int led_overflow_reset(int) { return 0; }
 
 /* Quantities whose stages come later: they register, nothing is computed. */
-void acdc_process(timestamp_t, int *, struct interconnection *) {}
 void frequ_pll_off(void) {}
 void proc_frequency(void) {}
 void proc_p_true_hcycle2(void) {}
