@@ -1,7 +1,9 @@
 // The daemon's acquisition chain on the simulated recorder at full speed:
 // eight measurement channels, each with the combined samples, the 200 ms
 // RMS and frequency and the 3-s, 10-min, 2-h and free-interval RMS
-// registered. Reports measured channel-seconds per CPU second.
+// registered; the second run adds on every channel the harmonic subgroups
+// 0..50 and interharmonic subgroups 0..49 as order ranges, and THD.
+// Reports measured channel-seconds per CPU second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "pq_channel.h"
 #include "pq_protocol.h"
 #include "pq_socket.h"
+#include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
 
@@ -42,6 +45,26 @@ void install_interconnection()
     interconnection.matrix = static_cast<double *>(calloc(kChannels * kChannels, sizeof(double)));
     for (int p = 0; p < kChannels; p++)
         interconnection.matrix[p * kChannels + p] = 1.0 / 50;
+}
+
+void register_spectra()
+{
+    struct {
+        int code;
+        uint32_t range;
+        int bufsize;
+    } spectral[] = {{CAP_HARM_200MS, 0x00320000u, 1020}, {CAP_INTH_200MS, 0x00310000u, 1000}, {39, 0, 1000}};
+    for (int ch = 0; ch < kChannels; ch++)
+        for (const auto &q : spectral) {
+            capability_spec_t s{};
+            s.ch = ch;
+            s.cap = q.code;
+            s.subidx0 = static_cast<int32_t>(q.range);
+            s.bufsize = q.bufsize;
+            uint32_t id;
+            if (cap_register(&s, &id, nullptr) != 0)
+                abort();
+        }
 }
 
 void register_all()
@@ -76,6 +99,11 @@ void BM_AcquisitionChainEightChannels(benchmark::State &state)
     buf_channel_init();
     install_interconnection();
     register_all();
+    if (state.range(0)) {
+        zavi_status.n_win = 10;
+        fft_init(FFT_INIT);
+        register_spectra();
+    }
     zavi_status.run = true;
     wtdata_t wt;
     memset(&wt, 0, sizeof wt);
@@ -108,7 +136,7 @@ void BM_AcquisitionChainEightChannels(benchmark::State &state)
     std::filesystem::remove_all(root);
 }
 
-BENCHMARK(BM_AcquisitionChainEightChannels)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AcquisitionChainEightChannels)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

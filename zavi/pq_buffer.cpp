@@ -13,6 +13,7 @@
 
 #include "pq_channel.h"
 #include "pq_clock.h"
+#include "pq_fft.h"
 #include "pq_flicker_link.h"
 #include "pq_lists.h"
 #include "pq_log.h"
@@ -128,6 +129,18 @@ static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
         return rms_free_rbinit(spec, rb);
     if (flicker_code(spec->cap))
         return flicker_rbinit(spec, rb);
+    if (spectral_free_code(spec->cap))
+        return spectral_free_rbinit(spec, rb);
+    if (spec->cap == CAP_DIND_200MS || spec->cap == CAP_DINDS_200MS)
+        return dind_200ms_rbinit(spec, rb);
+    if (spec->cap >= 57 && spec->cap <= 60)
+        return harm_free_rbinit(spec, rb);
+    if (spec->cap >= 45 && spec->cap <= 48)
+        return inth_free_rbinit(spec, rb);
+    if (spec->cap >= 161 && spec->cap <= 164)
+        return harm_rel_free_rbinit(spec, rb);
+    if ((spec->cap >= 168 && spec->cap <= 171) || (spec->cap >= 173 && spec->cap <= 176))
+        return deviation_free_rbinit(spec, rb);
     return 0;
 }
 

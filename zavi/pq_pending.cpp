@@ -5,27 +5,15 @@
 #include "pq_status.h"
 
 /* Processing stages. */
-int fft_init(int) { return 0; }
 void frequ_pll_init(int, int, int) {}
 void frequ_pll_attempt(double) {}
-void acdc_init(void) {}
-void acdc_process_forced(struct interconnection *) {}
 
 /* Power sums: not offered yet. */
 int p_sum_register(capability_spec_t *, uint32_t *) { return PQ_ERR_UNSUPPORTED_CAP; }
 int p_sum_release(uint32_t) { return PQ_ERR_NOID; }
 
 /* Quantities whose stages come later: they register, nothing is computed. */
-int cap_deviation_check(const capability_spec_t *) { return 0; }
-void cap_deviation_register(const capability_spec_t *) {}
-void cap_deviation_unregister(const capability_spec_t *) {}
-int signal_3s_rbinit(struct ringbuf *) { return 0; }
-int psignal_3s_rbinit(struct ringbuf *) { return 0; }
-void acdc_process(timestamp_t, int *, struct interconnection *) {}
 void frequ_pll_off(void) {}
-void proc_fft_200ms(int, int, int, timestamp_t) {}
-void proc_deviation_200ms(timestamp_t) {}
-void proc_deviation_free(pqlist_head_t *, timestamp_t) {}
 void proc_frequency(void) {}
 void proc_p_true_hcycle2(void) {}
 void proc_rms_hcycle2(void) {}

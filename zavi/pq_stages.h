@@ -54,6 +54,7 @@ int led_overflow_reset(int hw_ch);
 int cap_deviation_check(const capability_spec_t *spec);
 void cap_deviation_register(const capability_spec_t *spec);
 void cap_deviation_unregister(const capability_spec_t *spec);
+int deviation_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 
 /* Signalling 3-s values: processing data of a new ring buffer. */
 int signal_3s_rbinit(struct ringbuf *rb);
