@@ -164,14 +164,13 @@ TEST_F(DataDatabase, StoresARunWithItsTriggersCapabilitiesEventsAndRecords)
     TSample samples[2];
     samples[0].Value = 0.5;
     samples[1].Value = 0.75;
-    TReadData block;
-    block.Buffer = samples;
-    block.Capacity = 2;
+    TReadData block;  // owns a buffer of its own
+    block.Buffer[0] = samples[0];
+    block.Buffer[1] = samples[1];
     block.Samples = 2;
     block.CapabilityId = std::stoi(One("SELECT Id FROM Capability WHERE CapabilityHandle=7"));
     std::vector<TReadData *> blocks{&block};
     ASSERT_TRUE(Database->StoreRecordData(blocks));
-    block.Buffer = nullptr;  // the samples live on the stack
     // The record belongs to the newest event of the capability's trigger.
     EXPECT_EQ(One("SELECT EventId FROM Record"), One("SELECT MAX(Id) FROM Event"));
     EXPECT_EQ(One("SELECT COUNT(*) FROM Data WHERE RecordId=(SELECT Id FROM Record)"), "2");
@@ -361,15 +360,14 @@ protected:
         samples[0].Seconds = 150;
         samples[1].Value = value + 1;
         samples[1].Seconds = 300;  // outside every window below
-        TReadData block;
-        block.Buffer = samples;
-        block.Capacity = 2;
+        TReadData block;  // owns a buffer of its own
+        block.Buffer[0] = samples[0];
+        block.Buffer[1] = samples[1];
         block.Samples = 2;
         block.CapabilityId = std::stoi(
             One("SELECT MAX(Capability.Id) FROM Capability"));
         std::vector<TReadData *> blocks{&block};
         ASSERT_TRUE(Database->StoreRecordData(blocks));
-        block.Buffer = nullptr;
         TIndexData closed;
         closed.Kind = TIndexData::Complete;
         closed.CapabilityId = block.CapabilityId;
