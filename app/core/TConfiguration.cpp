@@ -75,7 +75,7 @@ ISynchronizationObject *TConfiguration::GetMutex()
 
 IDatabase *TConfiguration::GetDataDatabase()
 {
-    return nullptr;
+    return Dynamic.GetDataDatabase();
 }
 
 ISecurityDatabase *TConfiguration::GetSecurityDatabase()

@@ -8,6 +8,7 @@
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
 #include "database/optimized_sqlite/TFastSQLiteMeasurementDatabase.h"
+#include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
 
 TDynamicConfiguration::TDynamicConfiguration() = default;
@@ -42,6 +43,9 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Measurement database path: " << settings.MeasurementPath; });
     MeasurementDatabase = std::make_unique<TFastSQLiteMeasurementDatabase>(settings.MeasurementPath);
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+             [&](std::ostream &text) { text << "Data database path: " << settings.DataPath; });
+    DataDatabase = std::make_unique<TFastSQLiteDatabase>(settings.DataPath);
 }
 
 IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned index)
@@ -54,6 +58,7 @@ IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned
 
 void TDynamicConfiguration::Teardown()
 {
+    DataDatabase.reset();
     SecurityDatabase.reset();
     MeasurementDatabase.reset();
     Privilege.reset();

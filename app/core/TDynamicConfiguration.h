@@ -14,6 +14,7 @@
 class IHandleeConfiguration;
 class ILogger;
 class IMeasurementDatabase;
+class IDatabase;
 class ISecurityDatabase;
 class TDatabaseSettings;
 
@@ -29,13 +30,15 @@ public:
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
     // Opens the security database (building a new file from the configured
-    // defaults) and the measurement-settings database at their paths.
+    // defaults), the measurement-settings and the data database at their
+    // paths.
     void SetupDatabases(const TDatabaseSettings &settings);
     void Teardown();
 
     ILogger *GetRootLogger() { return RootLogger; }
     ISecurityDatabase *GetSecurityDatabase() { return SecurityDatabase.get(); }
     IMeasurementDatabase *GetMeasurementDatabase() { return MeasurementDatabase.get(); }
+    IDatabase *GetDataDatabase() { return DataDatabase.get(); }
     IErrorMessage *GetErrorMessage() { return ErrorMessage.get(); }
     IPrivilege *GetPrivilege() { return Privilege.get(); }
     int GetTcpServerConfigurationCount() { return static_cast<int>(TcpServers.size()); }
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<IPrivilege> Privilege;
     std::unique_ptr<ISecurityDatabase> SecurityDatabase;
     std::unique_ptr<IMeasurementDatabase> MeasurementDatabase;
+    std::unique_ptr<IDatabase> DataDatabase;
     std::vector<IHandleeConfiguration *> TcpServers;
     std::string DaemonSocketPath;
 };

@@ -7,7 +7,9 @@
 #include "TLogCapture.h"
 #include "TTestDirectory.h"
 #include "core/TConfiguration.h"
+#include "database/optimized_sqlite/IDatabase.h"
 #include "database/optimized_sqlite/IMeasurementDatabase.h"
+#include "protocol/client/TMeasurementInfo.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 
 namespace {
@@ -18,9 +20,10 @@ TEST(RegistryDatabases, AreOpenedAtTheConfiguredPathsWithTheConfiguredDefaults)
     const std::string security = directory.Path("security.db");
     const std::string measurement = directory.Path("measurement.db");
     const std::string script = directory.Path("users.sql");
+    const std::string data = directory.Path("data.db");
     WriteFile(script, "INSERT INTO Data(Id, Name, Value, Description) VALUES(1, 'DefaultPolicy', 'Allow/Deny', '');");
     WriteFile(directory.Path("configuration.xml"),
-              "<cv2app><clients><database><security>" + security + "</security><measurement>" +
+              "<cv2app><clients><database><data><path>" + data + "</path></data><security>" + security + "</security><measurement>" +
                   measurement + "</measurement><security_defaults><security_script>" + script +
                   "</security_script><data_script>" + script +
                   "</data_script><administrator><name>root2</name><secret> Configured-Secret </secret>"
@@ -41,11 +44,20 @@ TEST(RegistryDatabases, AreOpenedAtTheConfiguredPathsWithTheConfiguredDefaults)
     entry.Name = "campaign";
     EXPECT_TRUE(settings->AddMeasurement(entry));
     EXPECT_EQ(log.Count("Measurement database path: " + measurement), 1);
+    IDatabase *recorded = configuration->GetDataDatabase();
+    ASSERT_NE(recorded, nullptr);
+    TMeasurementInfo run;
+    run.Name = "campaign";
+    run.Version = "1";
+    EXPECT_TRUE(recorded->StoreMeasurement(run));
+    EXPECT_EQ(log.Count("Data database path: " + data), 1);
     configuration->Shutdown();
+    EXPECT_EQ(configuration->GetDataDatabase(), nullptr);
     EXPECT_EQ(configuration->GetSecurityDatabase(), nullptr);
     EXPECT_EQ(configuration->GetMeasurementDatabase(), nullptr);
     EXPECT_EQ(IntegrityCheck(security), "ok");
     EXPECT_EQ(QueryOne(measurement, "SELECT Name FROM Measurement"), "campaign");
+    EXPECT_EQ(QueryOne(data, "SELECT State FROM Measurement WHERE Name='campaign'"), "active");
 }
 
 }  // namespace

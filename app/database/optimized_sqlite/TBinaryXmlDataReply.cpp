@@ -1,0 +1,114 @@
+#include "database/optimized_sqlite/TBinaryXmlDataReply.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+
+#include "core/IResponse.h"
+#include "core/TLog.h"
+#include "database/optimized_sqlite/TXmlText.h"
+#include "protocol/client/TRecordDataRequest.h"
+#include "protocol/client/TSample.h"
+
+namespace {
+
+void PutLittleEndian(char *to, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        to[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+TBinaryXmlDataReply::TBinaryXmlDataReply(IResponse *response, const TRecordDataRequest *request,
+                                         std::string *binaryData, size_t limitBytes)
+    : BinaryData(binaryData), Response(response), Request(request), LimitBytes(limitBytes)
+{
+    if (BinaryData != nullptr)
+        StartSize = BinaryData->size();
+}
+
+bool TBinaryXmlDataReply::Begin()
+{
+    std::ostringstream text;
+    text << "      <success/>\n      <measurement>\n        <name>" << XmlEscaped(Request->MeasurementName)
+         << "</name>\n        <version>" << XmlEscaped(Request->MeasurementVersion)
+         << "</version>\n      </measurement>\n";
+    for (size_t i = 0; i < Request->Collections.size(); ++i) {
+        text << "      <collection id='" << i << "'>\n        <name>" << XmlEscaped(Request->Collections[i].Collection)
+             << "</name>\n        <begin>\n          <seconds>" << Request->Begin.Seconds
+             << "</seconds>\n          <nanoseconds>" << Request->Begin.Nanoseconds
+             << "</nanoseconds>\n        </begin>\n        <end>\n          <seconds>" << Request->End.Seconds
+             << "</seconds>\n          <nanoseconds>" << Request->End.Nanoseconds
+             << "</nanoseconds>\n        </end>\n      </collection>\n";
+    }
+    static const struct {
+        const char *name, *type;
+        int bytes;
+    } fields[] = {{"Entity", "int", 4}, {"Value", "double", 8}, {"Seconds", "int", 4}, {"Nanoseconds", "int", 4},
+                  {"Status", "int", 4}};
+    text << "      <protocol_spec>Binary</protocol_spec>\n      <binary_spec>\n";
+    for (int id = 0; id < 5; ++id)
+        text << "        <field id='" << id << "'>\n          <name>" << fields[id].name << "</name>\n          <type>"
+             << fields[id].type << "</type>\n          <bytes>" << fields[id].bytes
+             << "</bytes>\n          <endian>little</endian>\n        </field>\n";
+    text << "      </binary_spec>\n";
+    return Response->Write(text.str());
+}
+
+void TBinaryXmlDataReply::Append(const char *record)
+{
+    if (Exceeded)
+        return;
+    if (BinaryData->size() - StartSize + RecordSize > LimitBytes) {
+        // Half a download is worse than none: the PC asks again for less.
+        Exceeded = true;
+        BinaryData->resize(StartSize);
+        return;
+    }
+    BinaryData->append(record, RecordSize);
+}
+
+void TBinaryXmlDataReply::SetCollection(const char *collection)
+{
+    if (!Collection.empty() && BinaryData != nullptr) {
+        char terminator[RecordSize] = {};
+        Append(terminator);
+    }
+    Collection = collection;
+}
+
+void TBinaryXmlDataReply::SetEntity(int entity)
+{
+    Entity = entity;
+}
+
+void TBinaryXmlDataReply::AddSample(TSample *sample)
+{
+    if (BinaryData == nullptr) {
+        TLog::To(LoggerName, TLog::WARN,
+                 [](std::ostream &text) { text << "\x1b[36m" << "Data was not stored to Blob"; });
+        return;
+    }
+    char record[RecordSize];
+    uint64_t value;
+    std::memcpy(&value, &sample->Value, sizeof value);
+    PutLittleEndian(record, static_cast<uint32_t>(Entity), 4);
+    PutLittleEndian(record + 4, value, 8);
+    PutLittleEndian(record + 12, static_cast<uint32_t>(sample->Seconds), 4);
+    PutLittleEndian(record + 16, static_cast<uint32_t>(sample->Nanoseconds), 4);
+    PutLittleEndian(record + 20, static_cast<uint32_t>(sample->Status), 4);
+    Append(record);
+}
+
+bool TBinaryXmlDataReply::End()
+{
+    SetCollection(Collection.c_str());
+    if (!Exceeded)
+        return true;
+    std::ostringstream text;
+    text << "      <failure>The data exceed the limit of " << LimitBytes
+         << " bytes of one reply; ask for fewer collections or a shorter time</failure>\n";
+    Response->Write(text.str());
+    return false;
+}

@@ -1,0 +1,93 @@
+// The data database over SQLite. Every operation holds the object's mutex
+// from its first to its last statement. A store that writes several rows
+// runs in one transaction whose BEGIN and COMMIT are both checked, and
+// writes the new ids back only once the COMMIT has succeeded.
+#ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITEDATABASE_H
+#define CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITEDATABASE_H
+
+#include <string>
+#include <vector>
+
+#include "database/optimized_sqlite/IDatabase.h"
+#include "database/optimized_sqlite/TGeneralRowProcessor.h"
+#include "database/optimized_sqlite/TSQLiteObject.h"
+
+class IBusyHandler;
+class ISQLiteEngine;
+class ISynchronizationObject;
+
+class TFastSQLiteDatabase : public IDatabase {
+public:
+    static constexpr const char *LoggerName = "cv2app.database.optimized_sqlite.fast_sqlite_database";
+    static const char *const BuildSqlCommand;
+    enum {
+        BEGIN, COMMIT, ROLLBACK, EVENT_INSERT, EVENT_ID_SELECT, RECORD_INSERT, SAMPLE_INSERT, CAPABILITY_INSERT,
+        TRIGGER_INSERT, MEASUREMENT_INSERT, MEASUREMENT_DELETE, HANDLES_SELECT, BY_STATE_SELECT, STATE_UPDATE,
+        CONTINUATION_UPDATE, COMPLETE_INDEX_INSERT, BEGIN_INDEX_INSERT, END_INDEX_UPDATE, CREDENTIALS_SELECT,
+        ENTITIES_SELECT, COLLECTION_ENTITY_SELECT, HANDLE_SELECT, STATEMENT_COUNT
+    };
+    static const char *const StatementSql[STATEMENT_COUNT];
+
+    // The busy limit is how long an outside lock on the file is waited for
+    // before a statement fails.
+    explicit TFastSQLiteDatabase(const std::string &path, int busyLimitMilliseconds = 5000);
+    ~TFastSQLiteDatabase() override;
+    TFastSQLiteDatabase(const TFastSQLiteDatabase &) = delete;
+    TFastSQLiteDatabase &operator=(const TFastSQLiteDatabase &) = delete;
+
+    bool StoreEventData(std::vector<TEventData> &events) override;
+    bool GetEventData(const TRecordRequest &request, TTriggerRecordListData &result) override;
+    bool StoreRecordData(std::vector<TReadData *> &records) override;
+    bool GetCapabilityData(const TRecordDataRequest &request, IDataReply *reply) override;
+    bool StoreIndexData(std::vector<TIndexData *> &entries) override;
+    bool GetIndexData(const TRecordRequest &request, TRecordListData &result) override;
+    bool GetCollectionAndEntity(TCollectionEntity &item) override;
+    bool GetResourceHandle(TCollectionEntity &item) override;
+    bool StoreTriggers(std::vector<TTriggerData> &triggers, const char *name, const char *version) override;
+    bool StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
+                           const char *version) override;
+    bool StoreMeasurement(const TMeasurementInfo &measurement) override;
+    bool GetMeasurementsByState(const char *state, std::vector<std::vector<std::string>> &rows) override;
+    bool SetMeasurementState(const char *name, const char *version, const char *oldState, const char *newState,
+                             int stopTime) override;
+    bool DeleteMeasurement(const TMeasurementInfo &measurement) override;
+    bool GetResourceHandles(const char *name, std::vector<int> &handles) override;
+    bool GetCapabilityCredentials(TDataSpec &spec) override;
+    bool GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs) override;
+    bool ResetDatabase() override;
+    std::string GetLastError() override;
+
+    // Any SQL text, for the service engineer; its rows as texts.
+    bool ExecuteQuery(const std::string &sql, TTextRows &rows);
+
+    // The readable form of a compound trigger's postfix code: operands as
+    // "#<trigger id>", operators as their code.
+    static std::string ExpressionText(const std::vector<int> &code);
+
+private:
+    sqlite3_stmt *Statement(int index) { return Statements[index].handle; }
+    bool BeginTransaction();
+    // On a failed COMMIT the transaction is rolled back.
+    bool CommitTransaction();
+    void RollbackTransaction();
+    int LastInsertId();
+    bool BindTrigger(sqlite3_stmt *statement, const TTriggerData &trigger, const char *name, const char *version);
+    // Inserts the flagged capabilities with a handle; the new ids go to ids
+    // (0 for a skipped one), written back by the caller after COMMIT.
+    bool StoreCapabilityList(const std::vector<TCapabilityData> &capabilities, const char *name,
+                             const char *version, std::vector<int> &ids);
+    // Runs a text built at run time with its texts bound in order.
+    bool ExecuteBound(const std::string &sql, const std::vector<std::string> &texts, IRowProcessor *processor,
+                      const char *errorText);
+
+    ISQLiteEngine *Engine;
+    IBusyHandler *BusyHandler;
+    std::string Path;
+    TStatementEntry Statements[STATEMENT_COUNT];
+    TSQLiteObject<TFastSQLiteDatabase> SQLiteObject;
+    ISynchronizationObject *Mutex;
+    // The error text of the failure that caused the last rollback.
+    std::string KeptError;
+};
+
+#endif
