@@ -1,0 +1,32 @@
+/* Reading request fields and writing replies for the command handlers.
+ * Each field is waited for with the protocol's 100 ms limit per arrival
+ * and converted from big-endian as soon as it is in. */
+#ifndef PQ_FIELD_H
+#define PQ_FIELD_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "pq_wire.h"
+
+/* 0, or -2 (PQ_ERR_TIMEOUT) when the field did not arrive whole. */
+int read_field(int fd, void *buffer, size_t size);
+int read_i32(int fd, int32_t *value);
+int read_u32(int fd, uint32_t *value);
+int read_timestamp(int fd, timestamp_t *value);
+/* Reads count doubles sent as one field. */
+int read_doubles(int fd, double *values, size_t count);
+
+/* Builds a reply in a small buffer and queues it whole. */
+typedef struct {
+    unsigned char bytes[128];
+    size_t len;
+} reply_t;
+
+void reply_begin(reply_t *r); /* starts with status 0 */
+void reply_i32(reply_t *r, int32_t v);
+void reply_u32(reply_t *r, uint32_t v);
+void reply_double(reply_t *r, double v);
+void reply_send(int fd, const reply_t *r);
+
+#endif

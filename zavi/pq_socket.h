@@ -1,0 +1,73 @@
+/* The connection table, the per-connection send buffers, the accept
+ * thread and the main thread's poll loop. The table and the send buffers
+ * are guarded by poll_conn.sem; only the main thread ever holds both it
+ * and the daemon lock. */
+#ifndef PQ_SOCKET_H
+#define PQ_SOCKET_H
+
+#include <poll.h>
+#include <semaphore.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#define PQ_MAX_CONN 700
+#define SWBUF_INITIAL 256
+#define SWBUF_MAX 300000
+/* Space kept free for command replies: data blocks and pushed event ids
+ * leave at least this much room in a send buffer. */
+#define SWBUF_RESERVE 60000
+
+/* Cursors of the first/next reads, plus the bytes of a command index that
+ * arrived only in part (kept for the next readable event). */
+typedef struct {
+    uint32_t idcap;
+    uint32_t idtrig;
+    uint32_t idev;
+    unsigned char idx[4];
+    int idx_len;
+} conn_t;
+
+/* A byte ring per connection; wptr == rptr is empty unless full is set.
+ * dead marks a connection whose reply could not be queued whole: the poll
+ * loop closes it rather than let a cut reply desynchronise the stream. */
+typedef struct swbuf {
+    unsigned char *buf;
+    int wptr;
+    int rptr;
+    bool full;
+    uint32_t size;
+    int fd;
+    bool dead;
+    struct swbuf *hash_next;
+    struct swbuf **hash_pprev;
+} swbuf_t;
+
+typedef struct {
+    sem_t sem;
+    struct pollfd pfd[PQ_MAX_CONN];
+    struct pollfd pfd_out[PQ_MAX_CONN];
+    conn_t conn[PQ_MAX_CONN];
+    swbuf_t *swbuf[PQ_MAX_CONN];
+    int cnt;
+} poll_t;
+
+extern poll_t poll_conn;
+
+int add_descr(int fd);
+int del_descr(int fd);
+void *listen_on_socket(void *listen_fd);
+
+int write_swbuf_unlocked(int fd, const void *data, size_t size);
+int write_swbuf(int fd, const void *data, size_t size);
+int write_avail_unlocked(int fd, int *free_space);
+int write_avail(int fd, int *free_space);
+void write_flush(void);
+
+/* The connection record of fd, or NULL when fd is not in the table.
+ * Caller holds poll_conn.sem. */
+conn_t *conn_by_fd(int fd);
+
+/* The main thread's loop; never returns. */
+void poll_loop(void);
+
+#endif
