@@ -186,6 +186,12 @@ bool FakeZavi::wait_for(const std::function<bool(const std::vector<FakeRequest> 
     return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return pred(requests_); });
 }
 
+bool FakeZavi::wait_closed(int n, int timeout_ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return closed_ >= n; });
+}
+
 int FakeZavi::connections()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -37,6 +37,8 @@ public:
     std::vector<FakeRequest> requests();
     /* Waits until pred holds for the recorded requests; false on time-out. */
     bool wait_for(const std::function<bool(const std::vector<FakeRequest> &)> &pred, int timeout_ms);
+    /* Waits until n connections have been closed by the client. */
+    bool wait_closed(int n, int timeout_ms);
     int connections();
     /* Connections that the client has closed. */
     int closed_connections();
