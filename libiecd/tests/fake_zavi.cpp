@@ -166,7 +166,7 @@ void FakeZavi::serve(int conn, int fd)
             requests_.push_back(req);
             changed_.notify_all();
         }
-        if (!reply.empty() && write(fd, reply.data(), reply.size()) < 0)
+        if (!reply.empty() && send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0)
             break;
     }
     std::lock_guard<std::mutex> lock(mutex_);

@@ -12,8 +12,10 @@ namespace {
 class CommandLine : public IecmonTest {
 protected:
     /* Returns the exit status, or -1 when the program goes on. */
-    int parse(std::vector<std::string> args)
+    /* The settings point into the arguments, which live as long as the test. */
+    int parse(std::vector<std::string> given)
     {
+        args = std::move(given);
         args.insert(args.begin(), "iecmon");
         std::vector<char *> argv;
         for (auto &a : args)
@@ -27,6 +29,7 @@ protected:
         return ret;
     }
     std::string out, err;
+    std::vector<std::string> args;
 };
 
 TEST_F(CommandLine, PrecisionSetsTheValueFormat)
