@@ -108,6 +108,6 @@ int parse_command(int fd)
         }
         int free_space;
         if (write_avail_unlocked(fd, &free_space) != 0)
-            return -1; /* a reply could not be queued whole */
+            return 0; /* a reply could not be queued whole: no more commands */
     }
 }

@@ -40,7 +40,7 @@ int parse_options(int argc, char **argv, cmd_options_t *options)
     bool valid = true;
     int c;
     opterr = 0;
-    optind = 1;
+    optind = 0; /* glibc: full re-initialisation of the parser */
     while (valid && (c = getopt(argc, argv, "i:l:p:df")) != -1) {
         switch (c) {
         case 'i': options->ip = optarg; break;

@@ -246,7 +246,7 @@ static int write_direct(swbuf_t *b, const void *data, size_t size)
 int write_swbuf_unlocked(int fd, const void *data, size_t size)
 {
     swbuf_t *b = find_swbuf_by_fd(fd);
-    if (b == nullptr || b->dead)
+    if (b == nullptr || b->closing)
         return -1;
     if (size == 0)
         return 0;
@@ -267,7 +267,7 @@ int write_swbuf_unlocked(int fd, const void *data, size_t size)
         if (swbuf_used(b) == before)
             break;
     }
-    b->dead = true;
+    b->closing = true;
     zlog(LOG_CRIT, "reply does not fit the send buffer, closing connection (fd= %d)\n", fd);
     return -1;
 }
@@ -283,7 +283,7 @@ int write_swbuf(int fd, const void *data, size_t size)
 int write_avail_unlocked(int fd, int *free_space)
 {
     swbuf_t *b = find_swbuf_by_fd(fd);
-    if (b == nullptr || b->dead)
+    if (b == nullptr || b->closing)
         return -1;
     *free_space = static_cast<int>(SWBUF_MAX - swbuf_used(b));
     return 0;
@@ -312,21 +312,27 @@ void write_flush(void)
     sem_post(&poll_conn.sem);
 }
 
+static bool swbuf_empty(const swbuf_t *b) { return !b->full && b->wptr == b->rptr; }
+
 /* The command pass: runs the waiting commands of every readable
- * connection. A connection that failed, hung up or whose reply could not
- * be queued is closed here, outside any handler, since handlers hold the
+ * connection and closes the ones that ended, failed or finished closing.
+ * Closing happens here, outside any handler, since handlers hold the
  * daemon lock and del_descr takes it. */
 static void serve_commands(void)
 {
     for (int i = 0; i < poll_conn.cnt; i++) {
         int fd = poll_conn.pfd[i].fd;
         short ev = poll_conn.pfd[i].revents;
-        bool dead = poll_conn.swbuf[i]->dead;
-        if (!dead && (ev & POLLIN))
-            dead = parse_command(fd) < 0 || poll_conn.swbuf[i]->dead;
-        else if (!dead && (ev & (POLLERR | POLLHUP | POLLNVAL)))
-            dead = true;
-        if (dead) {
+        swbuf_t *b = poll_conn.swbuf[i];
+        bool gone = (ev & (POLLERR | POLLHUP | POLLNVAL)) && !(ev & POLLIN);
+        if (!b->closing && (ev & POLLIN))
+            gone = parse_command(fd) < 0;
+        if (b->closing) {
+            /* Its requests are no longer read: do not let them wake us. */
+            poll_conn.pfd[i].events = 0;
+            gone = gone || swbuf_empty(b) || (ev & (POLLERR | POLLHUP | POLLNVAL));
+        }
+        if (gone) {
             del_descr(fd);
             break; /* the entries after it moved down: serve them next time */
         }

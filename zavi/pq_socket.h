@@ -28,8 +28,10 @@ typedef struct {
 } conn_t;
 
 /* A byte ring per connection; wptr == rptr is empty unless full is set.
- * dead marks a connection whose reply could not be queued whole: the poll
- * loop closes it rather than let a cut reply desynchronise the stream. */
+ * closing marks a connection whose reply could not be queued whole: it
+ * takes no further commands or replies, and the poll loop closes it once
+ * the whole replies before it are sent (or the peer goes), so the client
+ * never reads a cut reply. */
 typedef struct swbuf {
     unsigned char *buf;
     int wptr;
@@ -37,7 +39,7 @@ typedef struct swbuf {
     bool full;
     uint32_t size;
     int fd;
-    bool dead;
+    bool closing;
     struct swbuf *hash_next;
     struct swbuf **hash_pprev;
 } swbuf_t;

@@ -1,0 +1,248 @@
+// Daemon process and client helpers for the integration tests.
+#include "daemon_fixture.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+
+Request &Request::u32(uint32_t v)
+{
+    unsigned char w[4];
+    pq_put_u32(w, v);
+    return raw(w, 4);
+}
+
+Request &Request::i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+
+Request &Request::f64(double v)
+{
+    unsigned char w[8];
+    pq_put_double(w, v);
+    return raw(w, 8);
+}
+
+Request &Request::text(const std::string &t, size_t size)
+{
+    std::string padded = t;
+    padded.resize(size, '\0');
+    return raw(padded.data(), size);
+}
+
+Request &Request::raw(const void *data, size_t size)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+    return *this;
+}
+
+static int connect_unix(const std::string &path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    struct sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    if (connect(fd, reinterpret_cast<struct sockaddr *>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+DaemonClient::DaemonClient(const std::string &socket_path) : fd_(connect_unix(socket_path)) {}
+
+DaemonClient::~DaemonClient()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void DaemonClient::send(const Request &r) { send(r.bytes().data(), r.bytes().size()); }
+
+void DaemonClient::send(const void *data, size_t size)
+{
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = ::send(fd_, p, size, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0) << "send failed: " << strerror(errno);
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+std::vector<unsigned char> DaemonClient::receive(size_t size, int timeout_ms)
+{
+    std::vector<unsigned char> out(size);
+    size_t done = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (done < size) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+        struct pollfd p = {fd_, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0) {
+            ADD_FAILURE() << "reply incomplete: " << done << " of " << size << " bytes";
+            out.resize(done);
+            return out;
+        }
+        ssize_t n = read(fd_, out.data() + done, size - done);
+        if (n <= 0) {
+            ADD_FAILURE() << "connection ended after " << done << " of " << size << " bytes";
+            out.resize(done);
+            return out;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+int32_t DaemonClient::receive_i32(int timeout_ms)
+{
+    auto w = receive(4, timeout_ms);
+    return w.size() == 4 ? pq_get_i32(w.data()) : INT32_MIN;
+}
+
+bool DaemonClient::silent(int timeout_ms)
+{
+    struct pollfd p = {fd_, POLLIN, 0};
+    return poll(&p, 1, timeout_ms) == 0;
+}
+
+bool DaemonClient::closed_by_peer(int timeout_ms)
+{
+    struct pollfd p = {fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0)
+        return false;
+    char c;
+    return recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+static std::string make_temp_dir()
+{
+    char tmpl[] = "/tmp/pq_zavi_test.XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    if (d == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return d;
+}
+
+DaemonProcess::DaemonProcess(const std::vector<std::string> &extra_args)
+    : dir_(make_temp_dir()), socket_(dir_ + "/sock"), log_(dir_ + "/zavi.log")
+{
+    std::vector<std::string> args = {"-f", "-l", socket_};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    pid_ = spawn(args);
+    if (!wait_until_connectable())
+        ADD_FAILURE() << "daemon did not start; log:\n" << log();
+}
+
+DaemonProcess::DaemonProcess(const std::vector<std::string> &args, const std::string &socket_path)
+    : dir_(make_temp_dir()), socket_(socket_path), log_(dir_ + "/zavi.log")
+{
+    pid_ = spawn(args);
+    if (!wait_until_connectable())
+        ADD_FAILURE() << "daemon did not start; log:\n" << log();
+}
+
+pid_t DaemonProcess::spawn(const std::vector<std::string> &args, const std::string &program) const
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("PQ_ZAVI_LOG", log_.c_str(), 1);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+DaemonProcess::~DaemonProcess()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    if (system(cmd.c_str()) != 0) {
+        // A leftover temporary folder is harmless.
+    }
+}
+
+int DaemonProcess::run_other(const std::vector<std::string> &args, const std::string &program)
+{
+    pid_t pid = spawn(args, program);
+    for (int i = 0; i < 500; i++) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string DaemonProcess::log() const
+{
+    std::ifstream in(log_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool DaemonProcess::log_contains(const std::string &text, int timeout_ms) const
+{
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        if (log().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool DaemonProcess::wait_until_connectable(int timeout_ms) const
+{
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+        int fd = connect_unix(socket_);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void DaemonTest::SetUp()
+{
+    daemon = std::make_unique<DaemonProcess>();
+    client = std::make_unique<DaemonClient>(daemon->socket_path());
+    ASSERT_TRUE(client->connected());
+    // One round trip: from here on the daemon serves this connection, so
+    // the tests' pauses are measured against a reader that is waiting.
+    client->send(Request().i32(CMD_READ_STATUS));
+    ASSERT_EQ(client->receive(20).size(), 20u);
+}
+
+void DaemonTest::TearDown()
+{
+    client.reset();
+    daemon.reset();
+}

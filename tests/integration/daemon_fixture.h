@@ -1,0 +1,94 @@
+// A daemon started on private paths for one test, and a small blocking
+// client of its socket. Every test that talks to the real daemon uses it.
+#ifndef DAEMON_FIXTURE_H
+#define DAEMON_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "pq_wire.h"
+
+#ifndef PQ_DAEMON_PATH
+#error "PQ_DAEMON_PATH must name the daemon binary"
+#endif
+
+// Bytes of a request, built field by field in wire order.
+class Request {
+public:
+    Request &i32(int32_t v);
+    Request &u32(uint32_t v);
+    Request &f64(double v);
+    Request &text(const std::string &t, size_t size); // padded with zero bytes
+    Request &raw(const void *data, size_t size);
+    const std::vector<unsigned char> &bytes() const { return bytes_; }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+class DaemonClient {
+public:
+    explicit DaemonClient(const std::string &socket_path);
+    ~DaemonClient();
+    DaemonClient(const DaemonClient &) = delete;
+    DaemonClient &operator=(const DaemonClient &) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    void send(const Request &r);
+    void send(const void *data, size_t size);
+    // Reads exactly size bytes, failing the test after timeout_ms.
+    std::vector<unsigned char> receive(size_t size, int timeout_ms = 2000);
+    int32_t receive_i32(int timeout_ms = 2000);
+    // True when nothing more arrives within timeout_ms.
+    bool silent(int timeout_ms = 300);
+    // True when the daemon closed the connection within timeout_ms.
+    bool closed_by_peer(int timeout_ms = 2000);
+
+private:
+    int fd_ = -1;
+};
+
+class DaemonProcess {
+public:
+    // Starts pq_cv2_zavi -f -l <dir>/sock with its log in <dir>/zavi.log.
+    explicit DaemonProcess(const std::vector<std::string> &extra_args = {});
+    // Starts it with exactly these arguments and waits for socket_path.
+    DaemonProcess(const std::vector<std::string> &args, const std::string &socket_path);
+    ~DaemonProcess();
+    DaemonProcess(const DaemonProcess &) = delete;
+    DaemonProcess &operator=(const DaemonProcess &) = delete;
+
+    const std::string &dir() const { return dir_; }
+    const std::string &socket_path() const { return socket_; }
+    const std::string &log_path() const { return log_; }
+    pid_t pid() const { return pid_; }
+    // Starts another daemon process with these arguments and the same log;
+    // returns its exit status, or -1 when it was still running after 5 s.
+    int run_other(const std::vector<std::string> &args, const std::string &program = PQ_DAEMON_PATH);
+    std::string log() const;
+    bool log_contains(const std::string &text, int timeout_ms = 2000) const;
+    bool wait_until_connectable(int timeout_ms = 5000) const;
+
+private:
+    pid_t spawn(const std::vector<std::string> &args, const std::string &program = PQ_DAEMON_PATH) const;
+    std::string dir_;
+    std::string socket_;
+    std::string log_;
+    pid_t pid_ = -1;
+};
+
+// A started daemon and one connected client.
+class DaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<DaemonProcess> daemon;
+    std::unique_ptr<DaemonClient> client;
+};
+
+#endif
