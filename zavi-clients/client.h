@@ -15,6 +15,7 @@ typedef struct {
     char *line;   /* last line entered, reused */
     int newline;  /* a line waits for the main thread */
     volatile int prompt; /* the input thread is inside the line editor */
+    int input_ended; /* the "quit" in line stands for the end of input */
     size_t capacity;
     int wake_fd[2]; /* the main thread writes here to end the input thread */
 } rdline_t;

@@ -16,10 +16,11 @@
 static rdline_t *current; /* readline's line handler has no argument */
 static int input_ended;
 
-static void hand_over(rdline_t *rd, const char *text)
+static void hand_over(rdline_t *rd, const char *text, int ended)
 {
     size_t len = strlen(text);
     sem_wait(&rd->sem);
+    rd->input_ended = ended;
     if (len + 1 > rd->capacity) {
         char *bigger = static_cast<char *>(realloc(rd->line, len + 1));
         if (bigger != nullptr) {
@@ -40,12 +41,12 @@ static void on_line(char *line)
     if (line == nullptr) {
         input_ended = 1;
         current->prompt = 0;
-        hand_over(current, "quit");
+        hand_over(current, "quit", 1);
         return;
     }
     if (*line != '\0') {
         add_history(line);
-        hand_over(current, line);
+        hand_over(current, line, 0);
     }
     free(line);
 }

@@ -81,6 +81,10 @@ int main(int argc, char *argv[])
         return 255;
     }
 
+    /* At the end of input the replies still on their way are shown
+     * before the program ends: it waits for a pause in the daemon's output. */
+    const int QUIET_POLLS = 5;
+    int draining = 0;
     bool quit = false;
     while (!quit) {
         struct pollfd p = {fd, POLLIN, 0};
@@ -88,10 +92,13 @@ int main(int argc, char *argv[])
         if (r < 0)
             break;
         sem_wait(&rd.sem);
+        bool quit_line = false;
         if (rd.newline) {
             rd.newline = 0;
-            if (is_quit(rd.line)) {
-                quit = true;
+            if (is_quit(rd.line) && rd.input_ended) {
+                draining = 1;
+            } else if (is_quit(rd.line)) {
+                quit_line = true;
             } else {
                 int count = CLIENT_BUFFER_SIZE;
                 if (parse_raw(rd.line, static_cast<int>(strlen(rd.line)), buffer, &count) == 0) {
@@ -110,6 +117,10 @@ int main(int argc, char *argv[])
             else
                 print_block(buffer, n, &rd);
         }
+        if (draining)
+            draining = r > 0 ? 1 : draining + 1;
+        if (quit_line || draining > QUIET_POLLS)
+            quit = true;
         sem_post(&rd.sem);
     }
 

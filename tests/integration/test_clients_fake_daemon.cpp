@@ -252,3 +252,22 @@ TEST_F(IecmonProgram, HelpEndsWithZeroAndBadOptionsWithOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientProgram, PipedRequestsEndWithTheirReplies)
+{
+    FakeZavi fake(sock(), answer);
+    std::string cmd = std::string("printf '8\\n' | ") + CLIENT_PATH + " -l " + sock() + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_NE(out.find("00 00 00 00 00 01 00 01 00 00 00 01 00 00 00 00 00 00 00 02 \n"), std::string::npos) << out;
+}
+
+} // namespace
