@@ -5,6 +5,8 @@
 #include <errno.h>
 #include <poll.h>
 #include <string.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -68,8 +70,6 @@ const int FIELD_WAIT_MS = 2000;
 FakeZavi::FakeZavi(const std::string &socket_path, FakeResponder responder)
     : path_(socket_path), responder_(std::move(responder))
 {
-    if (pipe(stop_pipe_) < 0)
-        throw std::runtime_error("pipe");
     listen_fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
     struct sockaddr_un addr;
     memset(&addr, 0, sizeof addr);
@@ -78,6 +78,28 @@ FakeZavi::FakeZavi(const std::string &socket_path, FakeResponder responder)
     unlink(path_.c_str());
     if (bind(listen_fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0 || listen(listen_fd_, 16) < 0)
         throw std::runtime_error("bind " + path_ + ": " + strerror(errno));
+    start();
+}
+
+FakeZavi::FakeZavi(FakeResponder responder) : responder_(std::move(responder))
+{
+    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listen_fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0 || listen(listen_fd_, 16) < 0 ||
+        getsockname(listen_fd_, reinterpret_cast<sockaddr *>(&addr), &len) < 0)
+        throw std::runtime_error(std::string("tcp listen: ") + strerror(errno));
+    port_ = ntohs(addr.sin_port);
+    start();
+}
+
+void FakeZavi::start()
+{
+    if (pipe(stop_pipe_) < 0)
+        throw std::runtime_error("pipe");
     acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -92,7 +114,8 @@ FakeZavi::~FakeZavi()
     close(listen_fd_);
     close(stop_pipe_[0]);
     close(stop_pipe_[1]);
-    unlink(path_.c_str());
+    if (!path_.empty())
+        unlink(path_.c_str());
 }
 
 void FakeZavi::accept_loop()

@@ -29,6 +29,9 @@ using FakeResponder = std::function<Bytes(const FakeRequest &)>;
 class FakeZavi {
 public:
     FakeZavi(const std::string &socket_path, FakeResponder responder);
+    /* Listens on a free TCP port of the loopback address instead. */
+    explicit FakeZavi(FakeResponder responder);
+    uint16_t port() const { return port_; }
     ~FakeZavi();
     FakeZavi(const FakeZavi &) = delete;
     FakeZavi &operator=(const FakeZavi &) = delete;
@@ -47,7 +50,9 @@ private:
     void accept_loop();
     void serve(int conn, int fd);
 
+    void start();
     std::string path_;
+    uint16_t port_ = 0;
     FakeResponder responder_;
     int listen_fd_ = -1;
     int stop_pipe_[2] = {-1, -1};

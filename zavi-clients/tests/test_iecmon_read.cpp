@@ -292,3 +292,37 @@ TEST(FormatSample, LinesOfTheOutputFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IecmonTest, ConfigurationAndReadingOverTcp)
+{
+    FakeZavi fake([](const FakeRequest &r) {
+        if (r.cmd == CMD_WRITE_CAPABILITY)
+            return reply_capability_id(43);
+        if (r.cmd == CMD_READ_DATA)
+            return cat({reply_status(0), reply_data_block(43, 0, JUNE_1_2005_NOON, 200000000,
+                                                          {{230.5, JUNE_1_2005_NOON, 200000000, 0}})});
+        return reply_status(0);
+    });
+    std::string address = "127.0.0.1:" + std::to_string(fake.port());
+    write_file("iecmon.conf", "inaddr " + address + "\nsys_conf 0\n");
+    status_t st = STAT_IDLE;
+    char addr[IECMON_ADDR_MAX + 1];
+    ASSERT_EQ(configure(&st, addr, sizeof addr), 0);
+    EXPECT_EQ(st, STAT_INADDR);
+    EXPECT_EQ(std::string(addr), address);
+
+    std::string line = "U1 2005-06-01 12:00:00 0 3 2 0 0 0 0 100 0 1\n";
+    ASSERT_EQ(parse_input_line(line.data()), 0);
+    ASSERT_EQ(read_data(st, addr), 0);
+    int releases = 0, reads = 0;
+    for (const auto &r : fake.requests()) {
+        releases += r.cmd == CMD_RELEASE;
+        reads += r.cmd == CMD_READ_DATA;
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(releases, 1);
+}
+
+} // namespace
