@@ -179,7 +179,8 @@ static void mark_finished(void *arg)
 {
     capentry_t *ce = static_cast<capentry_t *>(arg);
     pthread_mutex_lock(&g_entries_lock);
-    ce->finished = 1;
+    /* Atomic as well: a cancelled reader runs this while unwinding. */
+    __atomic_store_n(&ce->finished, 1, __ATOMIC_RELEASE);
     pthread_cond_broadcast(&g_entries_changed);
     pthread_mutex_unlock(&g_entries_lock);
 }
@@ -377,7 +378,7 @@ static void wait_for_readers(void)
         pqlist_for_each_safe(pos, n, &pqlist_cap)
         {
             capentry_t *ce = pqlist_entry(pos, capentry_t, list);
-            if (ce->thread_id != IECMON_NO_THREAD && !ce->finished)
+            if (ce->thread_id != IECMON_NO_THREAD && !__atomic_load_n(&ce->finished, __ATOMIC_ACQUIRE))
                 running = true;
         }
         if (!running || terminate)
