@@ -1,0 +1,141 @@
+#include "core/TConfiguration.h"
+
+#include <atomic>
+
+#include "core/ILogger.h"
+#include "core/TConfigurationParser.h"
+#include "core/TLogForCxx.h"
+
+static std::atomic<TConfiguration *> Current{nullptr};
+
+TConfiguration *TConfiguration::Instance()
+{
+    // log4cxx's own statics must outlive the registry, which still drops its
+    // loggers when it is destroyed at exit: they are completed before it.
+    static const bool loggingPrepared = (TLogForCxx::Prepare(), true);
+    (void)loggingPrepared;
+    static TConfiguration configuration;
+    // Published once: a call after the registry has gone must not bring it back.
+    static const bool published = (Current.store(&configuration), true);
+    (void)published;
+    return &configuration;
+}
+
+TConfiguration *TConfiguration::Existing()
+{
+    return Current.load();
+}
+
+TConfiguration::TConfiguration() = default;
+
+TConfiguration::~TConfiguration()
+{
+    // What the parts still log while they go is dropped.
+    Current.store(nullptr);
+}
+
+// The services built from the values come with the start-up of the
+// application; until then Load only reads the values.
+bool TConfiguration::Load(const char *path)
+{
+    return TConfigurationParser::ReadFile(path, &Values);
+}
+
+bool TConfiguration::Shutdown()
+{
+    Dynamic.Teardown();
+    return true;
+}
+
+bool TConfiguration::ConfigureLogger(const char *path)
+{
+    return Dynamic.SetupLogger(path);
+}
+
+int TConfiguration::GetTcpServerConfigurationCount()
+{
+    return Dynamic.GetTcpServerConfigurationCount();
+}
+
+IHandleeConfiguration *TConfiguration::GetTcpServerConfiguration(unsigned index)
+{
+    return Dynamic.GetTcpServerConfiguration(index);
+}
+
+IHandleeConfiguration *TConfiguration::GetDiskLimitMonitorConfiguration()
+{
+    return Dynamic.GetDiskLimitMonitorConfiguration();
+}
+
+ISynchronizationObject *TConfiguration::GetMutex()
+{
+    return Static.GetMutex();
+}
+
+IDatabase *TConfiguration::GetDataDatabase()
+{
+    return nullptr;
+}
+
+ISecurityDatabase *TConfiguration::GetSecurityDatabase()
+{
+    return nullptr;
+}
+
+IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()
+{
+    return nullptr;
+}
+
+ILogger *TConfiguration::GetRootLogger()
+{
+    return Dynamic.GetRootLogger();
+}
+
+ILogger *TConfiguration::GetLogger(const char *name)
+{
+    ILogger *root = Dynamic.GetRootLogger();
+    if (root == nullptr)
+        return nullptr;
+    return root->GetLogger(name);
+}
+
+IErrorMessage *TConfiguration::GetErrorMessage()
+{
+    return Dynamic.GetErrorMessage();
+}
+
+IPrivilege *TConfiguration::GetPrivilege()
+{
+    return Dynamic.GetPrivilege();
+}
+
+IThreadManager *TConfiguration::GetThreadManager()
+{
+    return Static.GetThreadManager();
+}
+
+IResourceManager *TConfiguration::GetResourceManager()
+{
+    return Static.GetResourceManager();
+}
+
+IVersion *TConfiguration::GetVersion()
+{
+    return Static.GetVersion();
+}
+
+IMeasurement *TConfiguration::GetMeasurement()
+{
+    return nullptr;
+}
+
+void TConfiguration::RegisterHandler(const char *name, IHandler *handler)
+{
+    Static.RegisterHandler(name, handler);
+}
+
+IHandler *TConfiguration::GetHandler(const char *name)
+{
+    return Static.GetHandler(name);
+}

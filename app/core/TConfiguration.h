@@ -1,0 +1,58 @@
+// The registry itself: a function-local static made by the first Instance()
+// call on the main thread, before any other thread exists, and destroyed at
+// exit (the fixed services first, then the built ones, then the values).
+// It has no lock; other threads only read what the main thread set.
+#ifndef CV2APP_CORE_TCONFIGURATION_H
+#define CV2APP_CORE_TCONFIGURATION_H
+
+#include "core/IConfiguration.h"
+#include "core/TConfigurationValues.h"
+#include "core/TDynamicConfiguration.h"
+#include "core/TStaticConfiguration.h"
+
+class TConfiguration : public IConfiguration {
+public:
+    static TConfiguration *Instance();
+    // The registry when it exists, else null; never creates it. Logging
+    // goes through this, so a message can never build the registry in the
+    // middle of a notification (the registry attaches observers to the
+    // very subjects that may be notifying).
+    static TConfiguration *Existing();
+
+    ~TConfiguration() override;
+    TConfiguration(const TConfiguration &) = delete;
+    TConfiguration &operator=(const TConfiguration &) = delete;
+
+    bool Load(const char *path) override;
+    bool Shutdown() override;
+    bool ConfigureLogger(const char *path) override;
+    int GetTcpServerConfigurationCount() override;
+    IHandleeConfiguration *GetTcpServerConfiguration(unsigned index) override;
+    IHandleeConfiguration *GetDiskLimitMonitorConfiguration() override;
+    ISynchronizationObject *GetMutex() override;
+    IDatabase *GetDataDatabase() override;
+    ISecurityDatabase *GetSecurityDatabase() override;
+    IMeasurementDatabase *GetMeasurementDatabase() override;
+    ILogger *GetRootLogger() override;
+    ILogger *GetLogger(const char *name) override;
+    IErrorMessage *GetErrorMessage() override;
+    IPrivilege *GetPrivilege() override;
+    IThreadManager *GetThreadManager() override;
+    IResourceManager *GetResourceManager() override;
+    IVersion *GetVersion() override;
+    IMeasurement *GetMeasurement() override;
+    void RegisterHandler(const char *name, IHandler *handler) override;
+    IHandler *GetHandler(const char *name) override;
+
+    // The values as the last Load left them.
+    const TConfigurationValues &GetValues() const { return Values; }
+
+private:
+    TConfiguration();
+
+    TConfigurationValues Values;
+    TDynamicConfiguration Dynamic;
+    TStaticConfiguration Static;
+};
+
+#endif

@@ -1,0 +1,19 @@
+// The English names of the failure codes; constant, usable from any thread.
+#ifndef CV2APP_CORE_TERRORMESSAGEENGLISH_H
+#define CV2APP_CORE_TERRORMESSAGEENGLISH_H
+
+#include "core/IErrorMessage.h"
+
+class TErrorMessageEnglish : public IErrorMessage {
+public:
+    struct Row {
+        unsigned Code;
+        const char *Text;
+    };
+    static const Row Table[];
+    static const int TableSize;
+
+    bool GetText(unsigned code, std::string &text) override;
+};
+
+#endif

@@ -1,0 +1,67 @@
+#include "core/TExpatParser.h"
+
+#include <sstream>
+
+#include "core/ISaxParserConsumer.h"
+
+TExpatParser::TExpatParser() : Parser(XML_ParserCreate(nullptr))
+{
+    InstallHandlers();
+}
+
+TExpatParser::TExpatParser(const std::string *text, IStateContext *context, ISaxParserConsumer *consumer)
+    : ASaxParser(text, context, consumer), Parser(XML_ParserCreate(nullptr))
+{
+    InstallHandlers();
+}
+
+TExpatParser::~TExpatParser()
+{
+    XML_ParserFree(Parser);
+}
+
+void TExpatParser::InstallHandlers()
+{
+    XML_SetUserData(Parser, this);
+    XML_SetElementHandler(Parser, StartElementHandler, EndElementHandler);
+    XML_SetCharacterDataHandler(Parser, CharacterDataHandler);
+}
+
+bool TExpatParser::Parse()
+{
+    return XML_Parse(Parser, Text.data(), static_cast<int>(Text.size()), 1) == XML_STATUS_OK;
+}
+
+std::string TExpatParser::GetErrorString()
+{
+    std::ostringstream text;
+    text << XML_ErrorString(XML_GetErrorCode(Parser)) << " at line " << XML_GetCurrentLineNumber(Parser);
+    return text.str();
+}
+
+void TExpatParser::Reset()
+{
+    XML_ParserFree(Parser);
+    Parser = XML_ParserCreate(nullptr);
+    InstallHandlers();
+}
+
+void XMLCALL TExpatParser::StartElementHandler(void *userData, const XML_Char *name, const XML_Char **attributes)
+{
+    TExpatParser *self = static_cast<TExpatParser *>(userData);
+    self->IncrementDepth();
+    self->Consumer->StartElement(self->Context, self, name, attributes);
+}
+
+void XMLCALL TExpatParser::EndElementHandler(void *userData, const XML_Char *name)
+{
+    TExpatParser *self = static_cast<TExpatParser *>(userData);
+    self->DecrementDepth();
+    self->Consumer->EndElement(self->Context, self, name);
+}
+
+void XMLCALL TExpatParser::CharacterDataHandler(void *userData, const XML_Char *text, int length)
+{
+    TExpatParser *self = static_cast<TExpatParser *>(userData);
+    self->Consumer->CharacterData(self->Context, self, text, length);
+}

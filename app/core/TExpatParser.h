@@ -1,0 +1,31 @@
+// SAX parser over Expat. An Expat parser parses one document only: Reset
+// before each further one.
+#ifndef CV2APP_CORE_TEXPATPARSER_H
+#define CV2APP_CORE_TEXPATPARSER_H
+
+#include <expat.h>
+
+#include "core/ASaxParser.h"
+
+class TExpatParser : public ASaxParser {
+public:
+    TExpatParser();
+    TExpatParser(const std::string *text, IStateContext *context, ISaxParserConsumer *consumer);
+    ~TExpatParser() override;
+    TExpatParser(const TExpatParser &) = delete;
+    TExpatParser &operator=(const TExpatParser &) = delete;
+
+    bool Parse() override;
+    std::string GetErrorString() override;
+    void Reset() override;
+
+private:
+    void InstallHandlers();
+    static void XMLCALL StartElementHandler(void *userData, const XML_Char *name, const XML_Char **attributes);
+    static void XMLCALL EndElementHandler(void *userData, const XML_Char *name);
+    static void XMLCALL CharacterDataHandler(void *userData, const XML_Char *text, int length);
+
+    XML_Parser Parser;
+};
+
+#endif

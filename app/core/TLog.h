@@ -1,0 +1,43 @@
+// The one way the application writes a log message: fetch the logger by its
+// full dotted name from the registry, test the level, and only then build the
+// text and frame it with the colour escapes of its level.
+//
+//   TLog::To("cv2app.timer.timer", TLog::DEBUG,
+//            [&](std::ostream &text) { text << "took " << us << " [us]"; });
+#ifndef CV2APP_CORE_TLOG_H
+#define CV2APP_CORE_TLOG_H
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "core/ILogger.h"
+
+class TLog {
+public:
+    enum Level { DEBUG, INFO, WARN, ERROR, FATAL };
+
+    static const char *const Reset;  // "\033[0;39m", written after every text
+    static const char *Prefix(Level level);
+    static std::string Frame(Level level, const std::string &text);
+
+    // False for a null logger, so callers need no test of their own.
+    static bool IsEnabled(ILogger *logger, Level level);
+    // Frames the text and hands it to the level's operation of the logger.
+    static void Write(ILogger *logger, Level level, const std::string &text);
+    // The logger of that full name from the registry, null while there is none.
+    static ILogger *Find(const char *loggerName);
+
+    template <class Build>
+    static void To(const char *loggerName, Level level, Build &&build)
+    {
+        ILogger *logger = Find(loggerName);
+        if (!IsEnabled(logger, level))
+            return;
+        std::ostringstream text;
+        build(static_cast<std::ostream &>(text));
+        Write(logger, level, text.str());
+    }
+};
+
+#endif

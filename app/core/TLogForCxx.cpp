@@ -1,0 +1,100 @@
+#include "core/TLogForCxx.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <log4cxx/logmanager.h>
+#include <log4cxx/propertyconfigurator.h>
+
+// Namespace-scope statics are built before main and destroyed after every
+// function-local static (the registry among them), which still releases its
+// loggers at exit.
+static std::map<std::string, TLogForCxx *> LoggerTable;
+static std::mutex LoggerTableLock;
+
+TLogForCxx *TLogForCxx::GetCachedLogger(const char *name)
+{
+    std::lock_guard<std::mutex> hold(LoggerTableLock);
+    auto found = LoggerTable.find(name);
+    if (found != LoggerTable.end())
+        return found->second;
+    TLogForCxx *wrapper = new TLogForCxx();
+    wrapper->Logger = log4cxx::Logger::getLogger(std::string(name));
+    LoggerTable.emplace(name, wrapper);
+    return wrapper;
+}
+
+void TLogForCxx::Configure(const char *fileName)
+{
+    log4cxx::PropertyConfigurator::configure(log4cxx::File(std::string(fileName)));
+}
+
+void TLogForCxx::ReleaseLoggers()
+{
+    std::lock_guard<std::mutex> hold(LoggerTableLock);
+    for (auto &entry : LoggerTable)
+        delete entry.second;
+    LoggerTable.clear();
+}
+
+void TLogForCxx::Prepare()
+{
+    log4cxx::LogManager::getLoggerRepository();
+    log4cxx::Logger::getRootLogger();
+}
+
+ILogger *TLogForCxx::GetLogger(const char *name)
+{
+    return GetCachedLogger(name);
+}
+
+void TLogForCxx::Debug(const char *message)
+{
+    Logger->debug(std::string(message));
+}
+
+void TLogForCxx::Info(const char *message)
+{
+    Logger->info(std::string(message));
+}
+
+void TLogForCxx::Warn(const char *message)
+{
+    Logger->warn(std::string(message));
+}
+
+void TLogForCxx::Error(const char *message)
+{
+    Logger->error(std::string(message));
+}
+
+void TLogForCxx::Fatal(const char *message)
+{
+    Logger->fatal(std::string(message));
+}
+
+bool TLogForCxx::IsDebugEnabled()
+{
+    return Logger->isDebugEnabled();
+}
+
+bool TLogForCxx::IsInfoEnabled()
+{
+    return Logger->isInfoEnabled();
+}
+
+bool TLogForCxx::IsWarnEnabled()
+{
+    return Logger->isWarnEnabled();
+}
+
+bool TLogForCxx::IsErrorEnabled()
+{
+    return Logger->isErrorEnabled();
+}
+
+bool TLogForCxx::IsFatalEnabled()
+{
+    return Logger->isFatalEnabled();
+}

@@ -1,0 +1,15 @@
+#include "core/TSocketResponse.h"
+
+#include "core/ASocket.h"
+
+TSocketResponse::TSocketResponse(ASocket *socket) : Socket(socket) {}
+
+bool TSocketResponse::Write(const std::string &text)
+{
+    return Socket->Write(text);
+}
+
+bool TSocketResponse::WriteTo(std::ostream &)
+{
+    return false;
+}

@@ -1,0 +1,6 @@
+#include "core/TVersion.h"
+
+const char *TVersion::GetVersion()
+{
+    return "3356";
+}

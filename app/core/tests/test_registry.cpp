@@ -1,0 +1,105 @@
+// The registry's fixed services, its handler table and its accessors
+// before anything is built.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TLogCapture.h"
+#include "core/IResourceManager.h"
+#include "core/ISynchronizationObject.h"
+#include "core/IVersion.h"
+#include "core/TConfiguration.h"
+
+namespace {
+
+// Handlers are only stored and handed back: any distinct addresses do.
+IHandler *FakeHandler(int *slot)
+{
+    return reinterpret_cast<IHandler *>(slot);
+}
+
+TEST(HandlerTable, AMissIsNullWithAFatalMessage)
+{
+    TLogCapture capture;
+    IConfiguration *configuration = TConfiguration::Instance();
+    EXPECT_EQ(configuration->GetHandler("server"), nullptr);
+    EXPECT_NE(capture.Text().find("cv2app.configuration.static_configuration|FATAL|\x1b[31m"
+                                  "Unable to find handler 'server'. Reason: Key not found in hash table.\x1b[0;39m\n"),
+              std::string::npos)
+        << capture.Text();
+}
+
+TEST(HandlerTable, LaterRegistrationsReplaceEarlierOnesAndNamesAreCaseSensitive)
+{
+    TLogCapture capture;
+    IConfiguration *configuration = TConfiguration::Instance();
+    int first = 0, second = 0;
+    configuration->RegisterHandler("disk", FakeHandler(&first));
+    configuration->RegisterHandler("disk", FakeHandler(&second));
+    EXPECT_EQ(configuration->GetHandler("disk"), FakeHandler(&second));
+    configuration->RegisterHandler("disk", nullptr);
+    EXPECT_EQ(configuration->GetHandler("disk"), nullptr);
+    EXPECT_EQ(capture.Count("Unable to find handler"), 0) << "a name registered with null is no miss";
+    EXPECT_EQ(configuration->GetHandler("Disk"), nullptr);
+    EXPECT_EQ(capture.Count("Unable to find handler 'Disk'"), 1);
+}
+
+TEST(HandlerTable, LookupsFromOtherThreadsWhileTheMainThreadRegisters)
+{
+    IConfiguration *configuration = TConfiguration::Instance();
+    std::vector<int> slots(7);
+    const char *names[] = {"client", "disk", "probe", "gps", "time", "binary", "server"};
+    for (int i = 0; i < 7; ++i)
+        configuration->RegisterHandler(names[i], FakeHandler(&slots[i]));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&] {
+            while (!stop)
+                for (int i = 0; i < 7; ++i) {
+                    IHandler *found = configuration->GetHandler(names[i]);
+                    if (found != nullptr && found != FakeHandler(&slots[i]))
+                        ++wrong;
+                }
+        });
+    for (int round = 0; round < 200; ++round)
+        for (int i = 6; i >= 0; --i)
+            configuration->RegisterHandler(names[i], round % 2 ? nullptr : FakeHandler(&slots[i]));
+    stop = true;
+    for (auto &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Registry, BuiltServicesAreNullBeforeLoadAndFixedOnesOutliveShutdown)
+{
+    IConfiguration *configuration = TConfiguration::Instance();
+    EXPECT_EQ(configuration->GetTcpServerConfigurationCount(), 0);
+    EXPECT_EQ(configuration->GetTcpServerConfiguration(0), nullptr);
+    EXPECT_EQ(configuration->GetTcpServerConfigurationCount(), 0) << "asking past the end grows nothing";
+    EXPECT_EQ(configuration->GetDiskLimitMonitorConfiguration(), nullptr);
+    EXPECT_EQ(configuration->GetDataDatabase(), nullptr);
+    EXPECT_EQ(configuration->GetSecurityDatabase(), nullptr);
+    EXPECT_EQ(configuration->GetMeasurementDatabase(), nullptr);
+    EXPECT_EQ(configuration->GetMeasurement(), nullptr);
+    EXPECT_EQ(configuration->GetErrorMessage(), nullptr);
+    EXPECT_EQ(configuration->GetPrivilege(), nullptr);
+
+    EXPECT_TRUE(configuration->Shutdown());
+    ASSERT_NE(configuration->GetThreadManager(), nullptr);
+    ASSERT_NE(configuration->GetResourceManager(), nullptr);
+    ASSERT_NE(configuration->GetVersion(), nullptr);
+    EXPECT_STREQ(configuration->GetVersion()->GetVersion(), "3356");
+    ISynchronizationObject *mutex = configuration->GetMutex();
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_TRUE(mutex->Lock());
+    EXPECT_TRUE(mutex->Lock()) << "recursive";
+    EXPECT_TRUE(mutex->Unlock());
+    EXPECT_TRUE(mutex->Unlock());
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The Expat-based SAX parser: events, depths, errors and reuse.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ISaxParserConsumer.h"
+#include "core/IStateContext.h"
+#include "core/TExpatParser.h"
+
+namespace {
+
+class TNoContext : public IStateContext {
+public:
+    ISaxParserConsumer *Instance() override { return nullptr; }
+    ICommand *CurrentCommand() override { return nullptr; }
+    ISaxParserConsumer *CommandInstance() override { return nullptr; }
+};
+
+// Records every event as one line: kind, name or text, depth, context.
+class TRecorder : public ISaxParserConsumer {
+public:
+    void StartElement(IStateContext *context, ISaxParser *parser, const char *name, const char **attributes) override
+    {
+        std::string line = "start " + std::string(name) + " " + std::to_string(parser->GetDepth());
+        for (int i = 0; attributes[i] != nullptr; i += 2)
+            line += std::string(" ") + attributes[i] + "=" + attributes[i + 1];
+        Events.push_back(line);
+        Contexts.push_back(context);
+    }
+    void EndElement(IStateContext *context, ISaxParser *parser, const char *name) override
+    {
+        Events.push_back("end " + std::string(name) + " " + std::to_string(parser->GetDepth()));
+        Contexts.push_back(context);
+    }
+    void CharacterData(IStateContext *, ISaxParser *, const char *text, int length) override
+    {
+        Text.append(text, length);
+    }
+
+    std::vector<std::string> Events;
+    std::vector<IStateContext *> Contexts;
+    std::string Text;
+};
+
+TEST(ExpatParser, ReportsElementsWithTheirDepthsAndAttributes)
+{
+    TRecorder recorder;
+    TNoContext context;
+    const std::string document = "<a x='1'><b/>t&amp;u</a>";
+    TExpatParser parser(&document, &context, &recorder);
+    ASSERT_TRUE(parser.Parse());
+    EXPECT_EQ(recorder.Events,
+              (std::vector<std::string>{"start a 1 x=1", "start b 2", "end b 1", "end a 0"}));
+    EXPECT_EQ(recorder.Text, "t&u");
+    for (IStateContext *seen : recorder.Contexts)
+        EXPECT_EQ(seen, &context);
+    EXPECT_EQ(parser.GetDepth(), 0);
+}
+
+TEST(ExpatParser, ParsesUpToTheFirstNul)
+{
+    TRecorder recorder;
+    const std::string document("<a/>\0<b>", 8);
+    TExpatParser parser(&document, nullptr, &recorder);
+    EXPECT_TRUE(parser.Parse());
+    parser.Reset();
+    parser.SetText(std::string("<c/>\0junk", 9));
+    EXPECT_TRUE(parser.Parse());
+    EXPECT_EQ(recorder.Events, (std::vector<std::string>{"start a 1", "end a 0", "start c 1", "end c 0"}));
+}
+
+TEST(ExpatParser, EmptyAndMalformedTextsFailWithAReason)
+{
+    TRecorder recorder;
+    TExpatParser empty;
+    empty.SetConsumer(&recorder);
+    EXPECT_FALSE(empty.Parse());
+
+    const std::string document = "<a>\n<b>\n</a>";
+    TExpatParser parser(&document, nullptr, &recorder);
+    EXPECT_FALSE(parser.Parse());
+    EXPECT_EQ(parser.GetErrorString(), "mismatched tag at line 3");
+    EXPECT_EQ(parser.GetDepth(), 2) << "the elements left open stay counted";
+}
+
+TEST(ExpatParser, ASecondDocumentNeedsAReset)
+{
+    TRecorder recorder;
+    TExpatParser parser;
+    parser.SetConsumer(&recorder);
+    parser.SetText("<a/>");
+    EXPECT_TRUE(parser.Parse());
+    EXPECT_FALSE(parser.Parse());
+    parser.Reset();
+    EXPECT_TRUE(parser.Parse());
+}
+
+TEST(ExpatParser, SettersReturnWhatTheyReplace)
+{
+    TRecorder first, second;
+    TNoContext context;
+    TExpatParser parser;
+    EXPECT_EQ(parser.SetConsumer(&first), nullptr);
+    EXPECT_EQ(parser.SetConsumer(&second), &first);
+    EXPECT_EQ(parser.SetContext(&context), nullptr);
+    EXPECT_EQ(parser.SetContext(nullptr), &context);
+}
+
+}  // namespace
