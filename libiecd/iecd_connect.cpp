@@ -10,14 +10,23 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-/* The socket of a refused connection is closed, so a failed call leaves
- * nothing open behind the caller's back. */
-static int refused(int *fd)
+/* Creates the socket and connects it to addr. The descriptor is stored
+ * as soon as the socket exists; a refused connection closes it again, so a
+ * failed call leaves nothing open behind the caller's back. */
+static int connect_to(int *fd, int domain, const struct sockaddr *addr, socklen_t size)
 {
-    printf("connect() failed.\n");
-    close(*fd);
-    *fd = -1;
-    return -1;
+    *fd = socket(domain, SOCK_STREAM, 0);
+    if (*fd < 0) {
+        printf("socket() failed.\n");
+        return -1;
+    }
+    if (connect(*fd, addr, size) < 0) {
+        printf("connect() failed.\n");
+        close(*fd);
+        *fd = -1;
+        return -1;
+    }
+    return 0;
 }
 
 static int connect_tcp(int *fd, const cmd_options_t *opt)
@@ -30,14 +39,7 @@ static int connect_tcp(int *fd, const cmd_options_t *opt)
         printf("connect() failed.\n");
         return -1;
     }
-    *fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (*fd < 0) {
-        printf("socket() failed.\n");
-        return -1;
-    }
-    if (connect(*fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) < 0)
-        return refused(fd);
-    return 0;
+    return connect_to(fd, AF_INET, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr);
 }
 
 static int connect_local(int *fd, const cmd_options_t *opt)
@@ -51,14 +53,7 @@ static int connect_local(int *fd, const cmd_options_t *opt)
         return -1;
     }
     strncpy(addr.sun_path, opt->local, sizeof addr.sun_path - 1);
-    *fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (*fd < 0) {
-        printf("socket() failed.\n");
-        return -1;
-    }
-    if (connect(*fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) < 0)
-        return refused(fd);
-    return 0;
+    return connect_to(fd, AF_UNIX, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr);
 }
 
 int init_connect(int *fd, const cmd_options_t *opt)

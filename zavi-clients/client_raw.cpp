@@ -3,28 +3,19 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 
 #include "client.h"
 #include "libiecd.h"
+#include "text_file.h"
 
 static const char *DELIMS = " \t\n";
 
 /* The whole regular file, whole-line comments removed; -1 on any failure. */
 static int read_request_file(const char *name, std::string *text)
 {
-    struct stat st;
-    if (stat(name, &st) < 0 || !S_ISREG(st.st_mode))
-        return -1;
-    FILE *f = fopen(name, "rb");
-    if (f == nullptr)
-        return -1;
-    text->assign(static_cast<size_t>(st.st_size), '\0');
-    size_t got = fread(text->data(), 1, text->size(), f);
-    fclose(f);
-    if (got != text->size())
+    if (read_regular_file(name, text) < 0)
         return -1;
     int size = static_cast<int>(text->size());
     if (remove_comments(text->data(), &size) < 0)

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "iecmon.h"
 #include "pq_util.h"
+#include "text_file.h"
 
 namespace {
 
@@ -52,22 +52,6 @@ status_t keyword(const char *tok)
 }
 
 bool is_command(status_t st) { return st >= STAT_CONF; }
-
-int read_whole_file(const char *name, std::string *text)
-{
-    struct stat st;
-    if (stat(name, &st) < 0 || !S_ISREG(st.st_mode))
-        return -1;
-    FILE *f = fopen(name, "rb");
-    if (f == nullptr)
-        return -1;
-    text->assign(static_cast<size_t>(st.st_size), '\0');
-    size_t got = fread(text->data(), 1, text->size(), f);
-    fclose(f);
-    if (got != text->size())
-        return -1;
-    return 0;
-}
 
 /* The collected values of command st become a step when they form its record. */
 int finish_command(status_t st, const unsigned char *buf, int len, std::vector<conf_step_t> *steps)
@@ -255,7 +239,7 @@ void configure_errmsg(status_t st)
 int configure(status_t *addr_st, char *addr, size_t addr_size)
 {
     std::string text;
-    if (read_whole_file(IECMON_CONF_FILE, &text) < 0)
+    if (read_regular_file(IECMON_CONF_FILE, &text) < 0)
         return -1;
     int size = static_cast<int>(text.size());
     (void)remove_comments(text.data(), &size);

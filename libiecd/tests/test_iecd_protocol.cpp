@@ -33,29 +33,20 @@ protected:
     {
         shutdown(fds[1], SHUT_WR);
     }
-    Bytes sent()
-    {
-        Bytes b;
-        int fl = fcntl(fds[1], F_GETFL);
-        fcntl(fds[1], F_SETFL, fl | O_NONBLOCK);
-        uint8_t buf[512];
-        ssize_t r;
-        while ((r = read(fds[1], buf, sizeof buf)) > 0)
-            b.insert(b.end(), buf, buf + r);
-        fcntl(fds[1], F_SETFL, fl);
-        return b;
-    }
+    /* What the library wrote: the daemon side reads it. */
+    Bytes sent() { return drain(fds[1]); }
     /* What the library left unread on its end. */
-    Bytes unread()
+    Bytes unread() { return drain(fds[0]); }
+    static Bytes drain(int fd)
     {
         Bytes b;
-        int fl = fcntl(fds[0], F_GETFL);
-        fcntl(fds[0], F_SETFL, fl | O_NONBLOCK);
+        int fl = fcntl(fd, F_GETFL);
+        fcntl(fd, F_SETFL, fl | O_NONBLOCK);
         uint8_t buf[512];
         ssize_t r;
-        while ((r = read(fds[0], buf, sizeof buf)) > 0)
+        while ((r = read(fd, buf, sizeof buf)) > 0)
             b.insert(b.end(), buf, buf + r);
-        fcntl(fds[0], F_SETFL, fl);
+        fcntl(fd, F_SETFL, fl);
         return b;
     }
     int fds[2] = {-1, -1};
