@@ -215,6 +215,13 @@ bool FakeZavi::wait_closed(int n, int timeout_ms)
     return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return closed_ >= n; });
 }
 
+void FakeZavi::hang_up()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int fd : fds_)
+        shutdown(fd, SHUT_RDWR);
+}
+
 int FakeZavi::connections()
 {
     std::lock_guard<std::mutex> lock(mutex_);

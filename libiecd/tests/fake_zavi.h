@@ -42,6 +42,8 @@ public:
     bool wait_for(const std::function<bool(const std::vector<FakeRequest> &)> &pred, int timeout_ms);
     /* Waits until n connections have been closed by the client. */
     bool wait_closed(int n, int timeout_ms);
+    /* Ends every connection from the daemon's side. */
+    void hang_up();
     int connections();
     /* Connections that the client has closed. */
     int closed_connections();

@@ -91,6 +91,17 @@ TEST_F(ClientProgram, EndOfInputQuits)
     EXPECT_EQ(client->wait_exit(WAIT_MS), 0) << client->output();
 }
 
+TEST_F(ClientProgram, EndsWhenTheDaemonClosesTheConnection)
+{
+    FakeZavi fake(sock(), answer);
+    auto client = start({"-l", sock()});
+    ASSERT_TRUE(client->read_until("hex> ", WAIT_MS));
+    for (int i = 0; i < 1000 && fake.connections() == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fake.hang_up();
+    EXPECT_EQ(client->wait_exit(WAIT_MS), 0) << client->output();
+}
+
 TEST_F(ClientProgram, SendsTheRequestOfAFile)
 {
     FakeZavi fake(sock(), answer);
