@@ -82,7 +82,11 @@ void *display_thread(void *)
             request_terminate();
             break;
         }
-        usleep(static_cast<useconds_t>(update_frequency) * 1000u);
+        /* A long period must not hold up the end of the program. */
+        for (int waited = 0; waited < update_frequency && !terminate; waited += 50) {
+            int slice = update_frequency - waited < 50 ? update_frequency - waited : 50;
+            usleep(static_cast<useconds_t>(slice) * 1000u);
+        }
     }
     if (verbose)
         fprintf(stderr, "display_thread(): left loop\n");
