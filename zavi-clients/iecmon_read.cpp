@@ -185,17 +185,6 @@ static void mark_finished(void *arg)
     pthread_mutex_unlock(&g_entries_lock);
 }
 
-static int reading_refused(const capentry_t *ce, const char *format, int ret, int err, int acc)
-{
-    char when[48];
-    time_text(when, sizeof when, &ce->start);
-    if (ret == INT32_MIN)
-        fprintf(stderr, format, entry_name(ce), acc, when);
-    else
-        fprintf(stderr, format, entry_name(ce), ret, err, acc, when);
-    return -1;
-}
-
 int read_thread1(capentry_t *ce)
 {
     int32_t acc = ce->acc;
@@ -221,16 +210,20 @@ int read_thread1(capentry_t *ce)
         int ret = rdata_request(ce->fd, static_cast<int32_t>(ce->id), acc, ce->start, want, &err);
         int got = ret == 0 && err == 0 ? rdata_result(ce->fd, &callbacks, ce) : 0;
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-        if (ret != 0 || err != 0)
-            return reading_refused(ce,
-                                   "Reading of data for \"%s\" refused. ret= %d err= %d (timeout?) acc=%d "
-                                   "start=%s.\n",
-                                   ret, err, acc);
+        char start[48];
+        time_text(start, sizeof start, &ce->start);
+        if (ret != 0 || err != 0) {
+            fprintf(stderr, "Reading of data for \"%s\" refused. ret= %d err= %d (timeout?) acc=%d start=%s.\n",
+                    entry_name(ce), ret, err, acc, start);
+            return -1;
+        }
         if (got < 0)
             return -1;
-        if (got == 0)
-            return reading_refused(ce, "No samples read for \"%s\" (deadline too early?) acc=%d start=%s.\n",
-                                   INT32_MIN, 0, acc);
+        if (got == 0) {
+            fprintf(stderr, "No samples read for \"%s\" (deadline too early?) acc=%d start=%s.\n", entry_name(ce),
+                    acc, start);
+            return -1;
+        }
         if (ce->nSamples >= 0) {
             ce->nSamples -= got;
             if (ce->nSamples <= 0) {

@@ -326,3 +326,49 @@ TEST_F(IecmonTest, ConfigurationAndReadingOverTcp)
 }
 
 } // namespace
+
+namespace {
+
+class ReadFailures : public IecmonTest {};
+
+TEST_F(ReadFailures, EndTheReaderWithTheirMessageAndReleaseTheCapability)
+{
+    struct Case {
+        Bytes data_reply;
+        const char *message;
+    };
+    const Case cases[] = {
+        {reply_status(-9), "Reading of data for \"U1\" refused. ret= 0 err= -9 (timeout?) acc=0 "
+                           "start=01/06/2005 12:00:00.000000000.\n"},
+        {cat({reply_status(0), reply_data_block(43, 0, JUNE_1_2005_NOON, 0, {})}),
+         "No samples read for \"U1\" (deadline too early?) acc=0 start=01/06/2005 12:00:00.000000000.\n"},
+        {cat({reply_status(0), reply_data_block(44, 0, JUNE_1_2005_NOON, 0, {{1.0, JUNE_1_2005_NOON, 0, 0}})}),
+         "rdata_result_handle_data_spec(): capability missmatch! dataspec-id=44 cba-id/label=43/U1\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        /* Each case in a directory of its own: runs of one second share a name. */
+        std::string sub = dir + "/case" + std::to_string(n++);
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(sub.c_str()), 0);
+        terminate = 0;
+        Bytes data_reply = c.data_reply;
+        FakeZavi fake(socket_path(), [data_reply](const FakeRequest &r) {
+            if (r.cmd == CMD_WRITE_CAPABILITY)
+                return reply_capability_id(43);
+            return r.cmd == CMD_READ_DATA ? data_reply : reply_status(0);
+        });
+        std::string line = "U1 2005-06-01 12:00:00 0 3 2 0 0 0 0 100 0 5\n";
+        ASSERT_EQ(parse_input_line(line.data()), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_data(STAT_UNADDR, socket_path().c_str()), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        int releases = 0;
+        for (const auto &r : fake.requests())
+            releases += r.cmd == CMD_RELEASE && hex(r.bytes) == "00 00 00 09 00 00 00 2b ";
+        EXPECT_EQ(releases, 1) << c.message;
+        del_all_entries();
+    }
+}
+
+} // namespace
