@@ -72,3 +72,10 @@ void reply_double(reply_t *r, double v)
 }
 
 void reply_send(int fd, const reply_t *r) { write_swbuf_unlocked(fd, r->bytes, r->len); }
+
+void reply_ok(int fd)
+{
+    reply_t r;
+    reply_begin(&r);
+    reply_send(fd, &r);
+}

@@ -113,9 +113,7 @@ int write_interconnection(int fd)
     flicker_rms2_min();
     acdc_process_forced(&interconnection);
     calc_rms2_limits();
-    reply_t reply;
-    reply_begin(&reply);
-    reply_send(fd, &reply);
+    reply_ok(fd);
     sem_post(&zavi_status.sem);
     return 0;
 }

@@ -42,9 +42,6 @@ int buf_drop_deferred_of(int) { return 0; }
 int fft_init(int) { return 0; }
 void frequ_pll_init(int, int, int) {}
 void frequ_pll_attempt(double) {}
-int flicker_init(int) { return 0; }
-void flicker_reinit(int, double, int) {}
-int flicker_rms2_min(void) { return 0; }
 void acdc_init(void) {}
 void acdc_process_forced(struct interconnection *) {}
 void calc_rms2_limits(void) {}

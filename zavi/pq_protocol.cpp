@@ -187,9 +187,7 @@ int release_resource(int fd)
     sem_wait(&zavi_status.sem);
     int r = do_release_resource(id);
     if (r == 0) {
-        reply_t reply;
-        reply_begin(&reply);
-        reply_send(fd, &reply);
+        reply_ok(fd);
     }
     sem_post(&zavi_status.sem);
     return r;
@@ -220,9 +218,7 @@ int write_config(int fd)
            c.channel, c.windowing, c.voltage);
 
     sem_wait(&zavi_status.sem);
-    reply_t r;
-    reply_begin(&r);
-    reply_send(fd, &r);
+    reply_ok(fd);
     flicker_reinit(c.frequency, FS_NOMINAL, 1);
     if (c.frequency != zavi_status.frequency || c.mode != zavi_status.config_lock ||
         c.channel != zavi_status.ch_lock)
@@ -269,9 +265,7 @@ int write_tn_config(int fd)
     sem_wait(&zavi_status.sem);
     int r = tn_wconfig(&c);
     if (r == 0) {
-        reply_t reply;
-        reply_begin(&reply);
-        reply_send(fd, &reply);
+        reply_ok(fd);
     }
     sem_post(&zavi_status.sem);
     return r;
@@ -302,9 +296,7 @@ int read_dump_en50160(int fd)
     if (memcmp(word, PQ_DUMP_CONFIRM_BYTES, PQ_DUMP_CONFIRM_SIZE) != 0)
         return PQ_ERR_CONFIRM;
     sem_wait(&zavi_status.sem);
-    reply_t r;
-    reply_begin(&r);
-    reply_send(fd, &r);
+    reply_ok(fd);
     stat_dump();
     sem_post(&zavi_status.sem);
     return 0;
@@ -330,9 +322,7 @@ int write_sys_config(int fd)
             acdc_init();
     }
     if (result == 0) {
-        reply_t r;
-        reply_begin(&r);
-        reply_send(fd, &r);
+        reply_ok(fd);
     }
     sem_post(&zavi_status.sem);
     return result;
@@ -357,9 +347,7 @@ int manual_trigger(int fd)
     sem_wait(&zavi_status.sem);
     int r = trig_manual_by_id(id);
     if (r == 0) {
-        reply_t reply;
-        reply_begin(&reply);
-        reply_send(fd, &reply);
+        reply_ok(fd);
     }
     sem_post(&zavi_status.sem);
     return r;

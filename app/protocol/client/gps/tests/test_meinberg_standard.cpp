@@ -1,0 +1,187 @@
+// The Meinberg receiver against a peer that sends standard time strings in
+// both layouts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "TGpsPeer.h"
+#include "TLogCapture.h"
+#include "protocol/client/gps/TGpsMeinbergStandard.h"
+
+namespace {
+
+const long T0 = 3920186119;  // 23.03.2094 12:35:19 UTC
+
+// status: positions 27 ("#"), 28 ("*"), 29 (zone) and 30.
+std::string Labelled(const std::string &status, const std::string &time = "12.35.19")
+{
+    return "\002D:23.03.94;T:3;U:" + time + ";" + status + "\003";
+}
+
+// tail: positions 23 to 30; 24 may be "U", 25 "#", 26 "*", 27 the zone.
+std::string Unlabelled(const std::string &tail, const std::string &time = "12:35:19")
+{
+    return "\00223.03.94;03;3" + time + ";" + tail + "\003";
+}
+
+std::string Log(const char *level, const std::string &text)
+{
+    return std::string(TGpsMeinbergStandard::LoggerName) + "|" + level + "|" + text;
+}
+
+long Microseconds(const timeval &later, const timeval &earlier)
+{
+    return (later.tv_sec - earlier.tv_sec) * 1000000L + (later.tv_usec - earlier.tv_usec);
+}
+
+class MeinbergStandard : public testing::Test {
+protected:
+    void SetUp() override { Renew(); }
+
+    void Renew(int readTimeoutMs = 200)
+    {
+        Receiver.reset();
+        Receiver = std::make_unique<TGpsMeinbergStandard>(
+            Peer.OpenPort(TGpsMeinbergStandard::LineSettings(Peer.Device(), 9600), readTimeoutMs));
+    }
+
+    bool Read(const std::string &stream)
+    {
+        Peer.Queue(stream);
+        return Read();
+    }
+
+    bool Read()
+    {
+        GpsTime = {0, 0};
+        ReceiptTime = {0, 0};
+        gettimeofday(&Before, nullptr);
+        const bool result = Receiver->ReadTime(&GpsTime, &ReceiptTime, &Warning);
+        gettimeofday(&After, nullptr);
+        Peer.Stop();
+        return result;
+    }
+
+    TLogCapture Capture;
+    TGpsPeer Peer;
+    std::unique_ptr<TGpsMeinbergStandard> Receiver;
+    timeval GpsTime{}, ReceiptTime{}, Before{}, After{};
+    bool Warning = false;
+};
+
+TEST_F(MeinbergStandard, TheZoneCharacterGivesUtc)
+{
+    struct Case {
+        std::string telegram;
+        bool warning;
+        long seconds;
+    };
+    const Case cases[] = {
+        {Labelled("  U "), false, T0},
+        {Labelled("  S "), false, T0 - 7200},
+        {Labelled("    "), false, T0 - 3600},
+        {Labelled("  X "), true, -1},
+        {Unlabelled("    U   "), false, T0},
+        {Unlabelled("    S   "), false, T0 - 7200},
+        {Unlabelled("        "), false, T0 - 3600},
+        {Unlabelled("    X   "), true, -1},
+        // "U" before the status group marks the time as UTC, whatever the zone says.
+        {Unlabelled(" U  X   "), false, T0},
+        {Unlabelled(" U  S   "), false, T0},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(Read(c.telegram)) << c.telegram;
+        EXPECT_EQ(Warning, c.warning) << c.telegram;
+        if (c.seconds >= 0) {
+            EXPECT_EQ(GpsTime.tv_sec, c.seconds) << c.telegram;
+        }
+        EXPECT_EQ(GpsTime.tv_usec, 0) << c.telegram;
+    }
+    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39m\033[36mUnable to parse MeinbergStandard sentence\033[0;39m")), 2);
+}
+
+TEST_F(MeinbergStandard, HashWarnsAndStarIsAllowedForHalfAnHour)
+{
+    struct Step {
+        std::string telegram;
+        bool warning;
+    };
+    const Step steps[] = {
+        {Labelled(" *U "), true},                // nothing synchronised yet
+        {Labelled("# U "), true},                // "#" without "*"
+        {Labelled("  U "), false},               // synchronised at T0
+        {Labelled("#*U ", "12.35.20"), true},    // "#" wins over "*"
+        {Labelled(" *U ", "13.05.18"), false},   // T0 + 1799
+        {Unlabelled("   *U   ", "13:05:19"), true},  // T0 + 1800, the other layout
+        {Unlabelled("        ", "14:05:19"), false},  // synchronised again, CET: T0 + 1800
+        {Labelled(" *U ", "12.35.20"), false},
+    };
+    for (const auto &s : steps) {
+        ASSERT_TRUE(Read(s.telegram)) << s.telegram;
+        EXPECT_EQ(Warning, s.warning) << s.telegram;
+    }
+}
+
+TEST_F(MeinbergStandard, TheReceiptTimeIsTakenAtTheStx)
+{
+    Renew(1000);  // the peer pauses longer than the usual time-out
+    const std::string telegram = Labelled("  U ");
+    Peer.Queue(TPeerScript{{"xx\002", 0}, {telegram.substr(1), 300}});
+    ASSERT_TRUE(Read());
+    EXPECT_FALSE(Warning);
+    EXPECT_GE(Microseconds(After, ReceiptTime), 250000);
+    EXPECT_GE(Microseconds(ReceiptTime, Before), 0);
+}
+
+TEST_F(MeinbergStandard, TheParityBitIsStripped)
+{
+    std::string high = Unlabelled("    U   ");
+    for (char &byte : high)
+        byte = static_cast<char>(byte | 0x80);
+    ASSERT_TRUE(Read(high));
+    EXPECT_FALSE(Warning);
+    EXPECT_EQ(GpsTime.tv_sec, T0);
+}
+
+TEST_F(MeinbergStandard, ReadingLimits)
+{
+    EXPECT_TRUE(Read(std::string(900, 'x') + Labelled("  U ")));
+    EXPECT_FALSE(Read(std::string(960, 'x') + Labelled("  U ")));
+    EXPECT_EQ(Capture.Count(Log("ERROR", "\033[35mMeinbergStandard Protocol not recognized, garbage read from "
+                                         "serial port\033[0;39m")),
+              1);
+    std::string runs;
+    for (int run = 0; run < 50; ++run)
+        runs += "\002short\003";
+    EXPECT_FALSE(Read(runs + Labelled("  U ")));
+    EXPECT_EQ(Capture.Count(Log("ERROR", "\033[35mCouldn't find MeinbergStandard within 50 sentences read from "
+                                         "GPS\033[0;39m")),
+              1);
+    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39m\033[31mUnable to read MeinbergStandard sentence\033[0;39m")), 2);
+}
+
+TEST_F(MeinbergStandard, ASilentPortOrATricklingPeerGivesFalse)
+{
+    Warning = true;
+    EXPECT_FALSE(Read());
+    EXPECT_TRUE(Warning);
+    EXPECT_EQ(Capture.Count("Read from serial port failed..."), 1);
+
+    Receiver->SetReadDeadline(300);
+    Peer.QueueTrickle('x', 20);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Read());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(Capture.Count("MeinbergStandard reading gave up after the deadline of 300 ms"), 1);
+}
+
+TEST_F(MeinbergStandard, LifeOfTheReceiverIsLogged)
+{
+    Receiver.reset();
+    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mMEINBERG protocol created\033[0;39m")), 1);
+    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mMEINBERG protocol destroyed\033[0;39m")), 1);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Popups never block: each takes the next answer that a test queued, else
+// its default button, and is recorded (title, text, buttons, answer) so that
+// tests can check what the user would have seen.
+#include <cstring>
+
+#include "cvi_model.h"
+
+using namespace cvi;
+
+static bool take_answer(const PopupRecord &shown, PopupAnswer *a) {
+  State &s = state();
+  if (s.popupAnswers.empty()) return s.popupResponder && s.popupResponder(shown, a);
+  *a = s.popupAnswers.front();
+  s.popupAnswers.pop_front();
+  return true;
+}
+
+static void record(PopupRecord rec) {
+  if (!rec.fromQueue)
+    log_line("%s popup \"%s\" answered by its default (%d)", rec.kind.c_str(), rec.title.c_str(), rec.answer);
+  state().popupLog.push_back(std::move(rec));
+}
+
+static void copy_out(char *buffer, int maxLength, const std::string &text) {
+  if (!buffer || maxLength < 0) return;
+  size_t n = std::min(text.size(), static_cast<size_t>(maxLength));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+int MessagePopup(const char *title, const char *message) {
+  PopupRecord rec{"message", title ? title : "", message ? message : "", {"OK"}, 1, "", false};
+  PopupAnswer a;
+  rec.fromQueue = take_answer(rec, &a);
+  record(rec);
+  return 0;
+}
+
+int ConfirmPopup(const char *title, const char *message) {
+  PopupRecord rec{"confirm", title ? title : "", message ? message : "", {"Yes", "No"}, 1, "", false};
+  PopupAnswer a;
+  if ((rec.fromQueue = take_answer(rec, &a))) rec.answer = a.button ? 1 : 0;
+  record(rec);
+  return rec.answer;
+}
+
+int PromptPopup(const char *title, const char *message, char *responseBuffer, int maxResponseLength) {
+  PopupRecord rec{"prompt", title ? title : "", message ? message : "", {"OK", "Cancel"}, 0, "", false};
+  PopupAnswer a;
+  if ((rec.fromQueue = take_answer(rec, &a))) {
+    rec.answer = a.button;
+    rec.response = a.text;
+    if (a.button >= 0) copy_out(responseBuffer, maxResponseLength, a.text);
+  }
+  record(rec);
+  return rec.answer;
+}
+
+int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
+                        const char *button3, char *responseBuffer, int maxResponseLength, int iconId,
+                        int enterButton, int escapeButton) {
+  (void)iconId;
+  (void)escapeButton;
+  PopupRecord rec{"generic", title ? title : "", message ? message : "", {}, enterButton, "", false};
+  int count = 0;
+  for (const char *b : {button1, button2, button3})
+    if (b && *b) {
+      rec.buttons.push_back(b);
+      count++;
+    }
+  if (rec.answer < 1 || rec.answer > count) rec.answer = 1;
+  PopupAnswer a;
+  if ((rec.fromQueue = take_answer(rec, &a))) {
+    if (a.button < 1 || a.button > count) {
+      log_line("generic popup \"%s\": queued answer %d is no button; taking %d", rec.title.c_str(), a.button, rec.answer);
+    } else {
+      rec.answer = a.button;
+    }
+    rec.response = a.text;
+    copy_out(responseBuffer, maxResponseLength, a.text);
+  }
+  record(rec);
+  return rec.answer;
+}
+
+int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
+                    const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
+                    int allowCancel, int allowMakeDirectory, char *pathName) {
+  (void)fileTypeList;
+  (void)buttonLabel;
+  (void)restrictDirectory;
+  (void)restrictExtension;
+  (void)allowCancel;
+  (void)allowMakeDirectory;
+  std::string msg = std::string(defaultDirectory ? defaultDirectory : "") + "|" + (defaultFileSpec ? defaultFileSpec : "");
+  PopupRecord rec{"file", title ? title : "", msg, {"Select", "Cancel"}, VAL_NO_FILE_SELECTED, "", false};
+  PopupAnswer a;
+  if ((rec.fromQueue = take_answer(rec, &a))) {
+    rec.answer = a.button;
+    rec.response = a.text;
+  }
+  if (pathName) {
+    if (rec.answer > 0) std::strcpy(pathName, rec.response.c_str());
+    else pathName[0] = '\0';
+  }
+  record(rec);
+  return rec.answer;
+}
+
+int DirSelectPopup(const char *defaultDirectory, const char *title, int allowCancel, int allowMakeDirectory,
+                   char *pathName) {
+  (void)allowCancel;
+  (void)allowMakeDirectory;
+  PopupRecord rec{"directory", title ? title : "", defaultDirectory ? defaultDirectory : "", {"Select", "Cancel"}, 0, "", false};
+  PopupAnswer a;
+  if ((rec.fromQueue = take_answer(rec, &a))) {
+    rec.answer = a.button;
+    rec.response = a.text;
+  }
+  if (pathName) {
+    if (rec.answer > 0) std::strcpy(pathName, rec.response.c_str());
+    else pathName[0] = '\0';
+  }
+  record(rec);
+  return rec.answer;
+}

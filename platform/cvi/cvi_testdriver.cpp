@@ -1,0 +1,321 @@
+// Test driver: plays the user against the model and reads it back.
+#include "cvi_testdriver.h"
+
+#include <algorithm>
+
+#include "cvi_clock.h"
+#include "cvi_model.h"
+
+using namespace cvi;
+
+void cvi_test_reset(void) {
+  reset_state();
+  cvi_clock_set_virtual(1);
+}
+
+static int user_target(int panel) {
+  if (!find_panel(panel)) return fail(UIEInvalidPanel, "panel %d does not exist", panel);
+  if (!panel_accepts_user_input(panel))
+    return fail(UIENotModalTarget, "panel %d does not take input while popup %d is up", panel, topmost_popup());
+  return 0;
+}
+
+int cvi_test_post(int panel, int control, int event, int eventData1, int eventData2) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Ctrl *c = find_ctrl(panel, control);
+  if (!c) return fail(UIEInvalidControl, "control %d of panel %d does not exist", control, panel);
+  // A user cannot reach a dimmed or hidden control; a test that tries is wrong.
+  Value dimmed, visible;
+  attr_get(*c, ATTR_DIMMED, &dimmed);
+  attr_get(*c, ATTR_VISIBLE, &visible);
+  if (dimmed.asInt() || !visible.asInt())
+    return fail(UIEItemDimmed, "control %d of panel %d is dimmed or hidden", control, panel);
+  Event e;
+  e.kind = Event::Control;
+  e.panel = panel;
+  e.control = control;
+  e.event = event;
+  e.data1 = eventData1;
+  e.data2 = eventData2;
+  e.fromUser = true;
+  post(e);
+  return 0;
+}
+
+int cvi_test_post_panel(int panel, int event, int eventData1, int eventData2) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Event e;
+  e.kind = Event::PanelEv;
+  e.panel = panel;
+  e.event = event;
+  e.data1 = eventData1;
+  e.data2 = eventData2;
+  e.fromUser = true;
+  post(e);
+  return 0;
+}
+
+int cvi_test_commit(int panel, int control) { return cvi_test_post(panel, control, EVENT_COMMIT, 0, 0); }
+
+template <typename T>
+static int set_and_commit(int panel, int control, T value) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Ctrl *c = find_ctrl(panel, control);
+  if (c && !is_operable(*c)) return fail(UIEItemDimmed, "control %d of panel %d cannot be operated", control, panel);
+  rc = SetCtrlVal(panel, control, value);
+  if (rc < 0) return rc;
+  rc = cvi_test_post(panel, control, EVENT_VAL_CHANGED, 0, 0);
+  return rc < 0 ? rc : cvi_test_post(panel, control, EVENT_COMMIT, 0, 0);
+}
+
+int cvi_test_set_and_commit(int panel, int control, int value) { return set_and_commit(panel, control, value); }
+int cvi_test_set_and_commit(int panel, int control, double value) { return set_and_commit(panel, control, value); }
+int cvi_test_set_and_commit(int panel, int control, const char *value) { return set_and_commit(panel, control, value); }
+
+static int list_change(int panel, int control, int index, int checked) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Ctrl *c = find_ctrl(panel, control);
+  if (c && !is_operable(*c)) return fail(UIEItemDimmed, "control %d of panel %d cannot be operated", control, panel);
+  rc = checked < 0 ? SetCtrlIndex(panel, control, index) : CheckListItem(panel, control, index, checked);
+  if (rc < 0) return rc;
+  rc = cvi_test_post(panel, control, EVENT_VAL_CHANGED, 0, index);
+  return rc < 0 ? rc : cvi_test_post(panel, control, EVENT_COMMIT, 0, index);
+}
+
+int cvi_test_select_index(int panel, int control, int index) { return list_change(panel, control, index, -1); }
+int cvi_test_check_item(int panel, int control, int index, int checked) {
+  return list_change(panel, control, index, checked ? 1 : 0);
+}
+
+static void post_focus(int panel, int control, int event) {
+  Event e;
+  e.kind = Event::Control;
+  e.panel = panel;
+  e.control = control;
+  e.event = event;
+  e.fromUser = true;
+  post(e);
+}
+
+// A click on an operable control moves the focus to it first, as the mouse does.
+static int click(int panel, int control, int event, int y, int x) {
+  Panel *p = find_panel(panel);
+  Ctrl *c = find_ctrl(panel, control);
+  int old = p ? p->activeCtrl : 0;
+  bool takesFocus = p && c && is_operable(*c) && old != control;
+  if (takesFocus) {
+    int rc = user_target(panel);
+    if (rc < 0) return rc;
+    Value dimmed, visible;
+    attr_get(*c, ATTR_DIMMED, &dimmed);
+    attr_get(*c, ATTR_VISIBLE, &visible);
+    if (!dimmed.asInt() && visible.asInt()) {
+      if (old && find_ctrl(panel, old)) post_focus(panel, old, EVENT_LOST_FOCUS);
+      p->activeCtrl = control;
+      post_focus(panel, control, EVENT_GOT_FOCUS);
+    }
+  }
+  int rc = cvi_test_post(panel, control, event, y, x);
+  if (rc < 0) return rc;
+  State &s = state();
+  s.mousePanel = panel;
+  s.mouseY = y;
+  s.mouseX = x;
+  return 0;
+}
+
+int cvi_test_click(int panel, int control, int y, int x) { return click(panel, control, EVENT_LEFT_CLICK, y, x); }
+int cvi_test_double_click(int panel, int control, int y, int x) {
+  return click(panel, control, EVENT_LEFT_DOUBLE_CLICK, y, x);
+}
+
+int cvi_test_key(int panel, int keyCode) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Event e;
+  e.kind = Event::Key;
+  e.panel = panel;
+  e.data1 = keyCode;
+  e.fromUser = true;
+  post(e);
+  return 0;
+}
+
+int cvi_test_type(int panel, const char *text) {
+  for (const unsigned char *s = reinterpret_cast<const unsigned char *>(text); s && *s; s++) {
+    int rc = cvi_test_key(panel, *s);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+int cvi_test_close(int panel) { return cvi_test_post_panel(panel, EVENT_CLOSE, 0, 0); }
+
+int cvi_test_activate_panel(int panel) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  State &s = state();
+  int old = s.activePanel;
+  if (old == panel) return 0;
+  if (old && find_panel(old) && panel_accepts_user_input(old)) cvi_test_post_panel(old, EVENT_LOST_FOCUS, 0, 0);
+  rc = SetActivePanel(panel);
+  if (rc < 0) return rc;
+  if (Panel *p = find_panel(panel)) p->zOrder = ++s.zCounter;
+  return cvi_test_post_panel(panel, EVENT_GOT_FOCUS, 0, 0);
+}
+
+static void extended(int panel, int event, int y, int x) {
+  Panel *p = find_panel(panel);
+  if (!p) return;
+  double now = cvi_clock_now();
+  for (auto &kv : p->ctrls) {
+    Ctrl &c = *kv.second;
+    if (!c.extMouse) continue;
+    if (event == EVENT_MOUSE_MOVE) {
+      if (now - c.extLast + 1e-9 < c.extPeriod) continue;  // at most once per period
+      c.extLast = now;
+    }
+    Event e;
+    e.kind = Event::Control;
+    e.panel = panel;
+    e.control = c.id;
+    e.event = event;
+    e.data1 = y;
+    e.data2 = x;
+    e.fromUser = true;
+    post(e);
+  }
+}
+
+int cvi_test_mouse_move(int panel, int y, int x) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  State &s = state();
+  s.mousePanel = panel;
+  s.mouseY = y;
+  s.mouseX = x;
+  extended(panel, EVENT_MOUSE_MOVE, y, x);
+  return 0;
+}
+
+int cvi_test_mouse_button(int panel, int left, int y, int x) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  State &s = state();
+  s.mousePanel = panel;
+  s.mouseY = y;
+  s.mouseX = x;
+  bool released = s.mouseLeft && !left;
+  s.mouseLeft = left ? 1 : 0;
+  if (released) extended(panel, EVENT_LEFT_MOUSE_UP, y, x);
+  return 0;
+}
+
+int cvi_test_menu_pick(int menuBar, int menuItem) {
+  MenuBar *mb = find_menu_bar(menuBar);
+  if (!mb) return fail(UIEInvalidMenuBar, "menu bar %d does not exist", menuBar);
+  if (mb->panel) {
+    int rc = user_target(mb->panel);
+    if (rc < 0) return rc;
+  }
+  if (mb->dimmer) mb->dimmer(menuBar, mb->panel);
+  mb = find_menu_bar(menuBar);
+  if (!mb) return fail(UIEInvalidMenuBar, "menu bar %d went away in its dimmer", menuBar);
+  auto it = mb->items.find(menuItem);
+  if (it == mb->items.end()) return fail(UIEInvalidMenuItem, "item %d does not exist in bar %d", menuItem, menuBar);
+  // An item is out of reach when it or any menu above it is dimmed.
+  for (int menu = it->second.menu; menu;) {
+    auto m = mb->menus.find(menu);
+    if (m == mb->menus.end()) break;
+    if (m->second.dimmed) return fail(UIEItemDimmed, "menu %d above item %d is dimmed", menu, menuItem);
+    auto owner = mb->items.find(m->second.parentItem);
+    if (owner == mb->items.end()) break;
+    if (owner->second.dimmed) return fail(UIEItemDimmed, "item %d above item %d is dimmed", owner->first, menuItem);
+    menu = owner->second.menu;
+  }
+  if (it->second.dimmed) return fail(UIEItemDimmed, "item %d is dimmed", menuItem);
+  Event e;
+  e.kind = Event::MenuPick;
+  e.panel = menuBar;
+  e.control = menuItem;
+  e.fromUser = true;
+  post(e);
+  return 0;
+}
+
+void cvi_test_at(double delaySeconds, std::function<void()> action) {
+  state().scripted.push_back({cvi_clock_now() + delaySeconds, std::move(action)});
+}
+
+int cvi_test_run_until_idle(void) {
+  State &s = state();
+  int count = 0;
+  run_scripted();
+  check_timers();
+  while (!s.queue.empty() && count < 100000) {
+    Event e = s.queue.front();
+    s.queue.pop_front();
+    dispatch(e);
+    count++;
+  }
+  return count;
+}
+
+int cvi_test_advance(double seconds) {
+  double target = cvi_clock_now() + seconds;
+  int count = cvi_test_run_until_idle();
+  for (;;) {
+    double due = next_timer_due();
+    for (const auto &sc : state().scripted) due = std::min(due, sc.first);
+    if (due > target + 1e-9) break;
+    double now = cvi_clock_now();
+    if (due > now) cvi_clock_advance(due - now);
+    count += cvi_test_run_until_idle();
+  }
+  double now = cvi_clock_now();
+  if (target > now) cvi_clock_advance(target - now);
+  return count + cvi_test_run_until_idle();
+}
+
+void cvi_test_queue_popup_answer(int button, const char *text) {
+  state().popupAnswers.push_back({button, text ? text : ""});
+}
+
+std::vector<CviPopupShown> cvi_test_popups(void) {
+  std::vector<CviPopupShown> out;
+  for (const auto &r : state().popupLog)
+    out.push_back({r.kind, r.title, r.message, r.buttons, r.answer, r.response, r.fromQueue});
+  return out;
+}
+
+void cvi_test_clear_popups(void) { state().popupLog.clear(); }
+
+void cvi_test_set_popup_responder(std::function<int(const CviPopupShown &shown, std::string *text)> responder) {
+  if (!responder) {
+    state().popupResponder = nullptr;
+    return;
+  }
+  state().popupResponder = [responder](const PopupRecord &r, PopupAnswer *a) {
+    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, 0, "", true};
+    a->text.clear();
+    a->button = responder(shown, &a->text);
+    return true;
+  };
+}
+
+int cvi_test_find_panel(const char *constantName) {
+  int found = 0;
+  for (auto &kv : state().panels)
+    if (kv.second->constantName == constantName) found = kv.first;
+  return found;
+}
+
+std::vector<std::string> cvi_test_log(void) { return state().log; }
+std::string cvi_test_last_log(void) { return state().log.empty() ? "" : state().log.back(); }
+std::string cvi_test_clipboard_text(void) { return state().clipboardText; }
+int cvi_test_beeps(void) { return state().beeps; }
+int cvi_test_queue_length(void) { return static_cast<int>(state().queue.size()); }

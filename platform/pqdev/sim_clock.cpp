@@ -1,0 +1,372 @@
+/* The recorder's clock. On hardware and in realtime speed it is the system's
+ * clock plus a settable offset; in max and factor speeds a virtual clock
+ * kept in a shared page ("clock" in the simulator's directory), so every
+ * process of one simulated recorder reads the same time:
+ *   internal = v0 + (monotonic - r0) x rate + push
+ * where push grows as the max-speed stream runs ahead, and the recorder's
+ * clock adds the offset that clock_settime left. */
+#include "sim_clock.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "pqdev_clock.h"
+#include "sim_recorder.h"
+#include "sim_state.h"
+
+namespace pqsim {
+
+namespace {
+
+constexpr char kMagic[8] = {'P', 'Q', 'C', 'L', 'O', 'C', 'K', '1'};
+
+struct clock_page_t {
+    char magic[8];
+    int32_t speed;
+    int32_t start_given;
+    double rate;
+    int64_t start_ns;
+    int64_t v0;
+    int64_t r0;
+    int64_t push;   /* atomic */
+    int64_t offset; /* atomic */
+};
+
+enum mode_t { MODE_UNSET, MODE_HARDWARE, MODE_REALTIME, MODE_VIRTUAL };
+
+std::mutex g_mutex;
+std::atomic<int> g_mode{MODE_UNSET};
+clock_page_t *g_page = nullptr;
+std::atomic<uint64_t> g_reader_pauses{0};
+std::atomic<int> g_stream_open{0};
+thread_local bool t_reader = false;
+
+int64_t mono_ns()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+int64_t real_ns()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (int64_t)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+void page_init(clock_page_t &p, const scenario_t &sc)
+{
+    memset(&p, 0, sizeof p);
+    memcpy(p.magic, kMagic, sizeof kMagic);
+    p.speed = sc.speed;
+    p.start_given = sc.start_given;
+    p.rate = sc.speed == SPEED_FACTOR ? sc.factor : 1.0;
+    p.start_ns = sc.start_ns;
+    p.v0 = sc.start_given ? sc.start_ns : real_ns();
+    p.r0 = mono_ns();
+}
+
+bool page_matches(const clock_page_t &p, const scenario_t &sc)
+{
+    return memcmp(p.magic, kMagic, sizeof kMagic) == 0 && p.speed == sc.speed &&
+           p.start_given == (int)sc.start_given &&
+           p.rate == (sc.speed == SPEED_FACTOR ? sc.factor : 1.0) &&
+           (!sc.start_given || p.start_ns == sc.start_ns) && p.r0 <= mono_ns();
+}
+
+/* Maps the shared page, creating or renewing it when it belongs to another
+ * scenario or an earlier boot. Falls back to a private page. */
+clock_page_t *map_page(const scenario_t &sc)
+{
+    const std::string &dir = sim_dir();
+    if (!dir.empty()) {
+        dir_lock_t lock;
+        int fd = open((dir + "/clock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+        if (fd >= 0) {
+            clock_page_t cur{};
+            bool ok = pread(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur && page_matches(cur, sc);
+            if (!ok) {
+                page_init(cur, sc);
+                ok = ftruncate(fd, 4096) == 0 && pwrite(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur;
+            }
+            void *m = ok ? mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+            close(fd);
+            if (m != MAP_FAILED)
+                return static_cast<clock_page_t *>(m);
+        }
+    }
+    void *m = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    page_init(*static_cast<clock_page_t *>(m), sc);
+    return static_cast<clock_page_t *>(m);
+}
+
+int mode()
+{
+    int m = g_mode.load(std::memory_order_acquire);
+    if (m != MODE_UNSET)
+        return m;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    m = g_mode.load(std::memory_order_relaxed);
+    if (m != MODE_UNSET)
+        return m;
+    if (device_present(DEV_ADCRAW))
+        m = MODE_HARDWARE;
+    else {
+        const scenario_t *sc = recorder_scenario();
+        scenario_t fallback;
+        if (sc == nullptr)
+            sc = &fallback; /* a bad scenario was reported; keep a clock anyway */
+        g_page = map_page(*sc);
+        if (g_page == nullptr)
+            m = MODE_HARDWARE;
+        else
+            m = sc->speed == SPEED_REALTIME ? MODE_REALTIME : MODE_VIRTUAL;
+    }
+    g_mode.store(m, std::memory_order_release);
+    return m;
+}
+
+int64_t load(int64_t *p)
+{
+    return __atomic_load_n(p, __ATOMIC_ACQUIRE);
+}
+
+/* Virtual clock without offset, and the monotonic reading it came from. */
+int64_t virtual_internal(int64_t mono)
+{
+    return g_page->v0 + (int64_t)std::llround((double)(mono - g_page->r0) * g_page->rate) +
+           load(&g_page->push);
+}
+
+int64_t virtual_monotonic(int64_t mono)
+{
+    return g_page->r0 + (int64_t)std::llround((double)(mono - g_page->r0) * g_page->rate) +
+           load(&g_page->push);
+}
+
+int64_t recorder_monotonic()
+{
+    int m = mode();
+    return m == MODE_VIRTUAL ? virtual_monotonic(mono_ns()) : mono_ns();
+}
+
+void to_timespec(int64_t ns, struct timespec *ts)
+{
+    int64_t s = ns / 1000000000LL, r = ns % 1000000000LL;
+    if (r < 0) {
+        r += 1000000000LL;
+        s -= 1;
+    }
+    ts->tv_sec = (time_t)s;
+    ts->tv_nsec = (long)r;
+}
+
+void real_pause(int64_t ns)
+{
+    struct timespec ts;
+    to_timespec(ns, &ts);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+int64_t clock_internal_ns()
+{
+    int m = mode();
+    if (m == MODE_VIRTUAL)
+        return virtual_internal(mono_ns());
+    return real_ns();
+}
+
+int64_t clock_offset_ns()
+{
+    int m = mode();
+    return m == MODE_HARDWARE ? 0 : load(&g_page->offset);
+}
+
+void clock_push(int64_t internal_ns)
+{
+    if (mode() != MODE_VIRTUAL)
+        return;
+    for (;;) {
+        int64_t old = load(&g_page->push);
+        int64_t now = virtual_internal(mono_ns());
+        if (internal_ns <= now)
+            return;
+        int64_t want = old + (internal_ns - now);
+        if (__atomic_compare_exchange_n(&g_page->push, &old, want, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            return;
+    }
+}
+
+uint64_t clock_reader_pauses()
+{
+    return g_reader_pauses.load(std::memory_order_acquire);
+}
+
+void clock_mark_reader()
+{
+    t_reader = true;
+}
+
+void clock_stream_open(int delta)
+{
+    g_stream_open.fetch_add(delta, std::memory_order_acq_rel);
+}
+
+bool clock_is_max()
+{
+    if (mode() != MODE_VIRTUAL)
+        return false;
+    return g_page->speed == SPEED_MAX;
+}
+
+void clock_forget()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_page != nullptr)
+        munmap(g_page, 4096);
+    g_page = nullptr;
+    g_stream_open.store(0, std::memory_order_release);
+    g_mode.store(MODE_UNSET, std::memory_order_release);
+}
+
+} // namespace pqsim
+
+using namespace pqsim;
+
+extern "C" int pqdev_clock_gettime(clockid_t clock, struct timespec *ts)
+{
+    if (ts == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    switch (clock) {
+    case CLOCK_REALTIME:
+    case CLOCK_REALTIME_COARSE:
+        if (mode() == MODE_HARDWARE)
+            return clock_gettime(clock, ts);
+        to_timespec(clock_internal_ns() + clock_offset_ns(), ts);
+        return 0;
+    case CLOCK_MONOTONIC:
+    case CLOCK_MONOTONIC_COARSE:
+    case CLOCK_MONOTONIC_RAW:
+        if (mode() != MODE_VIRTUAL)
+            return clock_gettime(clock, ts);
+        to_timespec(recorder_monotonic(), ts);
+        return 0;
+    default:
+        return clock_gettime(clock, ts);
+    }
+}
+
+extern "C" int pqdev_clock_settime(clockid_t clock, const struct timespec *ts)
+{
+    if (ts == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (mode() == MODE_HARDWARE)
+        return clock_settime(clock, ts);
+    if (clock != CLOCK_REALTIME || ts->tv_nsec < 0 || ts->tv_nsec >= 1000000000L) {
+        errno = EINVAL;
+        return -1;
+    }
+    int64_t want = (int64_t)ts->tv_sec * 1000000000LL + ts->tv_nsec;
+    __atomic_store_n(&g_page->offset, want - clock_internal_ns(), __ATOMIC_RELEASE);
+    return 0;
+}
+
+extern "C" int pqdev_gettimeofday(struct timeval *tv)
+{
+    struct timespec ts;
+    if (tv == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    pqdev_clock_gettime(CLOCK_REALTIME, &ts);
+    tv->tv_sec = ts.tv_sec;
+    tv->tv_usec = ts.tv_nsec / 1000;
+    return 0;
+}
+
+extern "C" time_t pqdev_time(time_t *t)
+{
+    struct timespec ts;
+    pqdev_clock_gettime(CLOCK_REALTIME, &ts);
+    if (t != nullptr)
+        *t = ts.tv_sec;
+    return ts.tv_sec;
+}
+
+extern "C" int pqdev_nanosleep(const struct timespec *req, struct timespec *rem)
+{
+    if (req == nullptr || req->tv_nsec < 0 || req->tv_nsec >= 1000000000L || req->tv_sec < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (mode() != MODE_VIRTUAL)
+        return nanosleep(req, rem);
+    int64_t d = (int64_t)req->tv_sec * 1000000000LL + req->tv_nsec;
+    if (t_reader && g_page->speed == SPEED_MAX && g_stream_open.load(std::memory_order_acquire) > 0) {
+        /* The reader makes the clock move: waiting for it would wait for
+         * itself. A short real pause lets the other threads in. */
+        real_pause(std::min<int64_t>(d, 100000));
+        g_reader_pauses.fetch_add(1, std::memory_order_acq_rel);
+        if (rem != nullptr)
+            rem->tv_sec = rem->tv_nsec = 0;
+        return 0;
+    }
+    int64_t target = virtual_monotonic(mono_ns()) + d;
+    for (;;) {
+        int64_t now = virtual_monotonic(mono_ns());
+        if (now >= target)
+            break;
+        double real = (double)(target - now) / g_page->rate;
+        real_pause(std::max<int64_t>(20000, std::min<int64_t>((int64_t)real, 2000000)));
+    }
+    if (t_reader)
+        g_reader_pauses.fetch_add(1, std::memory_order_acq_rel);
+    if (rem != nullptr)
+        rem->tv_sec = rem->tv_nsec = 0;
+    return 0;
+}
+
+extern "C" int pqdev_usleep(unsigned long usec)
+{
+    struct timespec ts;
+    ts.tv_sec = (time_t)(usec / 1000000UL);
+    ts.tv_nsec = (long)(usec % 1000000UL) * 1000L;
+    return pqdev_nanosleep(&ts, nullptr);
+}
+
+extern "C" unsigned pqdev_sleep(unsigned sec)
+{
+    struct timespec ts;
+    ts.tv_sec = sec;
+    ts.tv_nsec = 0;
+    pqdev_nanosleep(&ts, nullptr);
+    return 0;
+}
+
+extern "C" void pqdev_delay_ms(int ms)
+{
+    if (ms > 0)
+        pqdev_usleep((unsigned long)ms * 1000UL);
+}
+
+extern "C" int pqdev_clock_is_virtual(void)
+{
+    return mode() == MODE_VIRTUAL;
+}

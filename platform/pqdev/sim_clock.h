@@ -1,0 +1,27 @@
+/* The simulator's clock as the other simulator modules see it. "Internal"
+ * time is the sample stream's time line (nanoseconds since the epoch, before
+ * any clock_settime offset); the recorder's clock is internal + offset. */
+#ifndef SIM_CLOCK_H
+#define SIM_CLOCK_H
+
+#include <cstdint>
+
+namespace pqsim {
+
+int64_t clock_internal_ns();
+int64_t clock_offset_ns();
+/* Max speed: the stream has delivered data up to t; the clock follows. */
+void clock_push(int64_t internal_ns);
+/* Number of pauses the raw-sample reader has taken (max speed bursts). */
+uint64_t clock_reader_pauses();
+/* The calling thread reads raw samples. */
+void clock_mark_reader();
+/* Raw-sample descriptors open in this process: only while one is open does
+ * the reader's pause stay brief in max speed. */
+void clock_stream_open(int delta);
+bool clock_is_max();
+void clock_forget();
+
+} // namespace pqsim
+
+#endif
