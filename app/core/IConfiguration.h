@@ -10,6 +10,7 @@ class IDatabase;
 class IErrorMessage;
 class IHandleeConfiguration;
 class IHandler;
+class IIECDaemon;
 class ILogger;
 class IMeasurement;
 class IMeasurementDatabase;
@@ -51,6 +52,10 @@ public:
     virtual IResourceManager *GetResourceManager() = 0;
     virtual IVersion *GetVersion() = 0;
     virtual IMeasurement *GetMeasurement() = 0;
+    // A new daemon client on the configured socket path, or the client whose
+    // operations all fail when the daemon cannot be reached. Unlike the
+    // other services it belongs to the caller, who deletes it.
+    virtual IIECDaemon *CreateIECDaemon() = 0;
     // Enters a handler under a name (replacing an earlier one); not owned.
     virtual void RegisterHandler(const char *name, IHandler *handler) = 0;
     // Null, with a fatal log line, for a name never registered.

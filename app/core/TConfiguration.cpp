@@ -5,6 +5,7 @@
 #include "core/ILogger.h"
 #include "core/TConfigurationParser.h"
 #include "core/TLogForCxx.h"
+#include "protocol/client/TIECDaemon.h"
 
 static std::atomic<TConfiguration *> Current{nullptr};
 
@@ -138,4 +139,9 @@ void TConfiguration::RegisterHandler(const char *name, IHandler *handler)
 IHandler *TConfiguration::GetHandler(const char *name)
 {
     return Static.GetHandler(name);
+}
+
+IIECDaemon *TConfiguration::CreateIECDaemon()
+{
+    return TIECDaemon::Create(Values.Clients.DaemonSocketPath);
 }

@@ -41,6 +41,7 @@ public:
     IResourceManager *GetResourceManager() override;
     IVersion *GetVersion() override;
     IMeasurement *GetMeasurement() override;
+    IIECDaemon *CreateIECDaemon() override;
     void RegisterHandler(const char *name, IHandler *handler) override;
     IHandler *GetHandler(const char *name) override;
 

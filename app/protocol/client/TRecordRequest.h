@@ -1,0 +1,27 @@
+// Request of get_capability_record_list and get_trigger_record_data: the
+// collections of a measurement with their time range and entities.
+#ifndef CV2APP_PROTOCOL_CLIENT_TRECORDREQUEST_H
+#define CV2APP_PROTOCOL_CLIENT_TRECORDREQUEST_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/client/TTimestamp.h"
+
+class TCollectionRequest {
+public:
+    std::string Collection;
+    TTimestamp Begin;
+    TTimestamp End;
+    std::vector<int32_t> Entities;
+};
+
+class TRecordRequest {
+public:
+    std::string MeasurementName;
+    std::string MeasurementVersion;
+    std::vector<TCollectionRequest> Collections;
+};
+
+#endif
