@@ -1,11 +1,83 @@
 /* Ring buffers of the registered quantities and the deferred data reads.
+ * One ring buffer per quantity, channel and sub-index, shared by every
+ * capability that reads it, each reader with its own position. Values of
+ * amplitudes are mean squares; the read side takes the root on request.
  * Callers hold the daemon lock unless a function says otherwise. */
 #ifndef PQ_BUFFER_H
 #define PQ_BUFFER_H
 
 #include <stdint.h>
 
+#include "pq_capability.h"
+#include "pq_list.h"
 #include "pq_wire.h"
+
+/* Status bits of stored values that this layer handles. */
+#define ST_INVALID 0x4u       /* set by a producer: never stored */
+#define ST_LOST 0x800u        /* first value of a reply after lost values */
+#define ST_FLAGGED 0x10000u   /* the value has a bit of the flagging mask */
+#define ST_HALF_START 0x1000000u /* must not start a half-cycle-thinned reply */
+
+/* Membership of a ring buffer in a channel's list of all ring buffers. */
+typedef struct {
+    pqlist_head_t head;
+    struct ringbuf *rb;
+} pqlist_all_t;
+
+typedef struct ringbuf {
+    pqlist_head_t pqlist_calc; /* in its code's processing list */
+    pqlist_head_t pqlist_cap;  /* reading capabilities */
+    pqlist_all_t list_all, list_all1, list_all2;
+    pqlist_head_t pqlist_stat;
+    pqlist_head_t pqlist_link_check;
+    int ch;
+    bool initialised; /* the first value has arrived */
+    bool full;        /* the ring wrapped at least once */
+    timestamp_t rtime; /* time of the value at position 0 */
+    data_t *data;
+    int timescale; /* 1: values carry times; 0: tick counts (scaled data) */
+    int bufsize;
+    int wptr;
+    uint32_t flaggingMask;
+    uint32_t newFlaggingMask;
+    pqlist_head_t pqlist_trig;
+    void *usrdata; /* the producing stage's state, freed with the buffer */
+    bool free_suppress_next;
+    int n_group;
+} ringbuf_t;
+
+#define REALLOC_ADD 0
+#define REALLOC_DEL 1
+
+#define BUFREAD_OK 0
+#define BUFREAD_WOULDBLOCK 1
+#define BUFREAD_MISSED 2
+
+extern pqlist_head_t pqlist_cap_read;
+
+int buf_register(capability_t *c, ringbuf_t **rb);
+int buf_alloc(capability_t *c, int n_group, ringbuf_t **rb);
+int buf_realloc(int mode, capability_t *c);
+/* The slot of the spec's quantity in its channel record: -15 for a code
+ * without one, -14 for a sub-index outside the slot array, -25 when every
+ * signalling slot is taken by another frequency. */
+int get_ringbuf(const capability_spec_t *spec, ringbuf_t **rb);
+int set_ringbuf(const capability_spec_t *spec, ringbuf_t *rb);
+
+void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd);
+/* Mode 0 the value at pos, 1 the one before, 2 the one two before. */
+int buf_getdata(int mode, const ringbuf_t *rb, int pos, data_t *out);
+/* The newest stored value; -1 when the ring holds none. */
+int buf_newest(const ringbuf_t *rb, data_t *out);
+void buf_sliding(ringbuf_t *rb, double u);
+void buf_update(ringbuf_t *rb);
+
+timestamp_t calc_time_this(const ringbuf_t *rb, int pos);
+int calc_time_next(const ringbuf_t *rb, int pos, timestamp_t *t);
+/* Seconds per value of c; -1 when it has none (statistics). The _ex form
+ * gives statistics their interval. */
+int buf_get_timeunit(const capability_t *c, double *unit);
+int buf_get_timeunit_ex(const capability_t *c, double *unit);
 
 void buf_channel_init(void);
 /* A run starts: every channel's zero-crossing state starts afresh. */
@@ -13,9 +85,11 @@ void buf_channel_restart(void);
 /* Accepts a CMD_READ_DATA: checks, sends status 0, queues the delivery.
  * Takes the daemon lock itself. */
 int buf_read(uint32_t id, int access, const timestamp_t *time, int32_t count, int fd);
+int do_buf_read(capability_t *c, int locked);
 /* One pass over the deferred-read queue (the poll loop's delivery step). */
 void buf_serve_deferred(void);
 /* Drops the pending reads of a closed connection; returns how many. */
 int buf_drop_deferred_of(int fd);
+int buf_available(capability_t *c);
 
 #endif

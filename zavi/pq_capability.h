@@ -1,20 +1,151 @@
-/* The capability registry: registration, release and the id hashes that
- * capabilities, triggers and events share. Callers hold the daemon lock. */
+/* The capability registry: the capability record, the catalogue of
+ * quantity codes with their dependencies, registration and release, and
+ * the capability id hash. Callers hold the daemon lock. */
 #ifndef PQ_CAPABILITY_H
 #define PQ_CAPABILITY_H
 
 #include <stdint.h>
 
+#include "pq_idhash.h"
+#include "pq_list.h"
 #include "pq_wire.h"
 
-struct capability;
+enum cap_code {
+    CAP_PLL = -2,
+    CAP_SCALED_DATA = 0,
+    CAP_RMS_HCYCLE2 = 1,
+    CAP_RMS_HCYCLE = 2,
+    CAP_RMS_200MS = 3, CAP_RMS_3S, CAP_RMS_10MIN, CAP_RMS_2H, CAP_RMS_FREE,
+    CAP_FFT_200MS = 8, CAP_FFT_3S, CAP_FFT_10MIN, CAP_FFT_2H, CAP_FFT_FREE,
+    CAP_FREQUENCY_10S = 13,
+    CAP_FLICKER_INST = 14,
+    CAP_FLICKER_ST = 15,
+    CAP_FLICKER_INTEG = 16,
+    CAP_FLICKER_LT = 17,
+    CAP_P_TRUE_200MS = 19,
+    CAP_P_REACT_200MS = 24,
+    CAP_P_APP_200MS = 29,
+    CAP_UNBAL_POS_200MS = 34,
+    CAP_THD_200MS = 39,
+    CAP_INTH_200MS = 44,
+    CAP_SIGNAL_200MS = 49,
+    CAP_TRANSIENT = 50,
+    CAP_HARM_200MS = 56,
+    CAP_P_DIST_200MS = 61,
+    CAP_UNBAL_NEG_200MS = 66,
+    CAP_UNBAL_ZERO_200MS = 71,
+    CAP_TID_200MS = 76,
+    CAP_DIND_200MS = 81,
+    CAP_DCAP_200MS = 86,
+    CAP_PSPEC_200MS = 91,
+    CAP_PCOSPHI_200MS = 96,
+    CAP_MIN = 101,
+    CAP_MAX = 102,
+    CAP_CLASSIFY = 103,
+    CAP_P_TRUE_HCYCLE = 104,
+    CAP_P_TRUE_HCYCLE2 = 105,
+    CAP_SIGNAL_3S = 106,
+    CAP_P_SUM_HCYCLE = 107,
+    CAP_P_SUM_HCYCLE2 = 108,
+    CAP_P_SUM_200MS = 109, CAP_P_SUM_3S, CAP_P_SUM_10MIN, CAP_P_SUM_2H, CAP_P_SUM_FREE,
+    CAP_SENSOR = 114,
+    CAP_PHARM_P_200MS = 115,
+    CAP_PHARM_Q_200MS = 120,
+    CAP_FREQUENCY_HCYCLE = 125,
+    CAP_FREQUENCY_HCYCLE2 = 126,
+    CAP_FREQUENCY_200MS = 127, CAP_FREQUENCY_3S, CAP_FREQUENCY_10MIN, CAP_FREQUENCY_2H, CAP_FREQUENCY_FREE,
+    CAP_AVERAGE = 132,
+    CAP_MAX_LINK = 133,
+    CAP_PSIGNAL_200MS = 134,
+    CAP_PSIGNAL_3S = 135,
+    CAP_P_REACT_HCYCLE = 136,
+    CAP_P_REACT_HCYCLE2 = 137,
+    CAP_P_APP_HCYCLE = 138,
+    CAP_P_APP_HCYCLE2 = 139,
+    CAP_THDS_200MS = 140,
+    CAP_TIDS_200MS = 145,
+    CAP_DINDS_200MS = 150,
+    CAP_DCAPS_200MS = 155,
+    CAP_HARM_REL_200MS = 160,
+    CAP_THDS_ABS_200MS = 165,
+    CAP_TIDS_ABS_200MS = 166,
+    CAP_UNDERDEV_200MS = 167,
+    CAP_OVERDEV_200MS = 172,
+    CAP_FLICKER_INST_MAX_HCYCLE = 177,
+    CAP_FLICKER_INST_MAX_HCYCLE2 = 178,
+    CAP_FLICKER_INST_MAX_200MS = 179,
+    CAP_FLICKER_INST_MAX_3S = 180
+};
 
-int cap_register(capability_spec_t *spec, uint32_t *id, struct capability *parent);
+/* Capability flags. */
+#define CAPF_TICKS 0x1u      /* scaled data: deliver raw tick counts */
+#define CAPF_SQRT 0x2u       /* deliver the signed square root */
+#define CAPF_NOWAIT 0x4u     /* a read with nothing unread fails with -9 */
+#define CAPF_HALF 0x8u       /* half-cycle thinning */
+#define CAPF_X10000 0x10u    /* deliver the value times 10000 */
+#define CAPF_DIFF 0x20u      /* deliver the difference to the previous value */
+#define CAPF_KEEP_NS 0x40u   /* statistics: keep nanoseconds; groups: no time reads */
+
+/* Time units of catalogue rows that are not a plain number of seconds. */
+#define TU_NONE 0.0
+#define TU_HCYCLE (-1.0)
+#define TU_CYCLE (-2.0)
+#define TU_TRANSIENT (-3.0)
+
+/* How a row's ring buffer is found in the channel record. */
+enum slot_index { SLOT_NONE, SLOT_PLAIN, SLOT_SUBIDX0, SLOT_SUBIDX1, SLOT_SIGNAL };
+
+typedef struct {
+    int cap;
+    pqlist_head_t *list; /* processing list of a new ring buffer, or NULL */
+    double timeUnit;     /* seconds between values, or a TU_ marker */
+    int capNeeded[5];    /* internal dependencies, ended by -1 */
+    bool needsFft;
+    bool needsFree;
+    int slot;            /* offset of the slot in channel_t, with slot_kind */
+    int slot_kind;       /* enum slot_index */
+    int slot_len;        /* number of slots of an array slot */
+} cap_dep_t;
+
+extern const cap_dep_t cap_dep_list[];
+const cap_dep_t *cap_dep_find(int code);
+
+struct ringbuf;
+
+typedef struct capability {
+    uint32_t id;
+    int rptr;
+    bool empty;
+    int lost;
+    struct ringbuf *rb;
+    pqlist_head_t pqlist_cap;  /* in the ring buffer's reader list */
+    pqlist_head_t pqlist_read; /* in the deferred-read queue */
+    idhash_node_t hash;
+    capability_spec_t cs;
+    int requested;
+    int fd;
+    bool isDummy;
+    pqlist_head_t pqlist_parent; /* the internal capabilities of this one */
+    pqlist_head_t pqlist_child;  /* in the parent's list */
+    bool writeHalf;
+    int cntHalf;
+    uint32_t defer_count;
+    uint32_t defer_start;
+    bool defer_recheck;
+    timestamp_t defer_time;
+    bool no_ns;
+} capability_t;
+
+extern idhash_t caphash;
+
+int cap_register(capability_spec_t *spec, uint32_t *id, capability_t *parent);
+int do_release_capability(capability_t *c);
 int do_release_resource(uint32_t id);
 /* Releases everything registered; -1 when memory for the id list ran out
  * (nothing released then). Clears the run flag. */
 int ClearAll(void);
 int cap_hash_count(void);
+capability_t *cap_find(uint32_t id);
 
 /* Id of the capability after `after` in hash order (0 = first), skipping
  * internal ones; 0 when there is none. */
@@ -22,5 +153,29 @@ uint32_t cap_hash_next_id(uint32_t after);
 /* Writes status 0, the id when with_id is set, and the stored spec of the
  * capability into fd's send buffer; -12 when the id names no capability. */
 int cap_reply(int fd, uint32_t id, int with_id);
+
+/* Catalogue queries. */
+int free_cap_check(int code);
+int cap_select_dummy(int code, const int **needed);
+int buf_add_calc(int code, struct ringbuf *rb);
+bool cap_write_half(const capability_spec_t *spec);
+void cap_no_ns(const capability_spec_t *spec, bool *no_ns);
+int cap_get_n_group(const capability_t *c, int *n);
+bool cap_is_stat(int code);
+bool cap_is_psum(int code);
+/* A harmonic order range (first order low, last order high 16 bits). */
+bool cap_is_group(const capability_spec_t *spec);
+/* Signalling frequency of a signalling capability (float bits). */
+double cap_signal_frequency(const capability_spec_t *spec);
+/* Seconds per value by catalogue and frequency; 0 when it has none. */
+double cap_row_timeunit(const capability_spec_t *spec);
+
+/* Local-time alignment of 2-hour and daily intervals. */
+int local_get_offset(int *offset, int ahead);
+void local_set_offset(capability_spec_t *spec);
+void local_update_offset(int interval, int *offset, bool *suppress_next);
+
+/* Acquisition cannot start: registrations are refused with this status. */
+#define PQ_ERR_HARDWARE PQ_ERR_TNHW
 
 #endif

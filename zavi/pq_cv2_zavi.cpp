@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include "pq_buffer.h"
+#include "pq_calc.h"
 #include "pq_listener.h"
 #include "pq_log.h"
 #include "pq_socket.h"
 #include "pq_stages.h"
 #include "pq_status.h"
+#include "pqdev.h"
 
 static int listen_fd = -1;
 
@@ -18,6 +20,11 @@ int main(int argc, char **argv)
     zlog_open();
     if (check_instance(argc, argv) != 0) {
         zlog(LOG_CRIT, "Process already running. Terminating.\n");
+        return 0;
+    }
+    char sim_error[256];
+    if (pqdev_is_simulated(PQ_ADCRAW_PATH) && pqdev_sim_init(sim_error, sizeof sim_error) != 0) {
+        zlog(LOG_CRIT, "Simulated recorder: %s. Terminating.\n", sim_error);
         return 0;
     }
     int fork_flag = 1;
@@ -46,9 +53,10 @@ int main(int argc, char **argv)
     sem_init(&zavi_status.sem, 0, 1);
     buf_channel_init();
 
-    pthread_t accept_thread;
-    if (pthread_create(&accept_thread, nullptr, listen_on_socket, &listen_fd) != 0) {
-        zlog(LOG_CRIT, "Cannot start the accept thread. Terminating.\n");
+    pthread_t accept_thread, acquisition_thread;
+    if (pthread_create(&accept_thread, nullptr, listen_on_socket, &listen_fd) != 0 ||
+        pthread_create(&acquisition_thread, nullptr, working_thread, nullptr) != 0) {
+        zlog(LOG_CRIT, "Cannot start the daemon's threads. Terminating.\n");
         return 0;
     }
     poll_loop();

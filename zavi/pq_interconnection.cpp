@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "pq_calc.h"
 #include "pq_field.h"
 #include "pq_protocol.h"
 #include "pq_stages.h"
@@ -113,6 +114,7 @@ int write_interconnection(int fd)
     flicker_rms2_min();
     acdc_process_forced(&interconnection);
     calc_rms2_limits();
+    acquisition_retry();
     reply_ok(fd);
     sem_post(&zavi_status.sem);
     return 0;

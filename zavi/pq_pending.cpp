@@ -1,23 +1,9 @@
 /* Stand-ins for the registries and processing stages that are not built
  * yet. Each answers as its engine does with nothing registered, so the
  * protocol is complete; the engine's own module replaces its entries here. */
-#include "pq_buffer.h"
-#include "pq_capability.h"
 #include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
-
-/* Capability registry: the catalogue is empty, so nothing can register. */
-int cap_register(capability_spec_t *, uint32_t *, struct capability *) { return PQ_ERR_UNSUPPORTED_CAP; }
-int do_release_resource(uint32_t) { return PQ_ERR_NOID; }
-int ClearAll(void)
-{
-    zavi_status.run = false;
-    return 0;
-}
-int cap_hash_count(void) { return 0; }
-uint32_t cap_hash_next_id(uint32_t) { return 0; }
-int cap_reply(int, uint32_t, int) { return PQ_ERR_NOID; }
 
 /* Trigger registry: without capabilities no trigger has anything to watch. */
 pqlist_head_t pqlist_event_read = PQLIST_HEAD_INIT(pqlist_event_read);
@@ -30,13 +16,10 @@ int trig_reply(int, uint32_t, int) { return PQ_ERR_NOID; }
 int event_reply(int, uint32_t, int, int) { return PQ_ERR_NOID; }
 int trig_manual_by_id(uint32_t) { return PQ_ERR_NOID; }
 void trig_forget_fd(int) {}
-
-/* Ring buffers: no capability, so no read can be accepted. */
-void buf_channel_init(void) {}
-void buf_channel_restart(void) {}
-int buf_read(uint32_t, int, const timestamp_t *, int32_t, int) { return PQ_ERR_NOID; }
-void buf_serve_deferred(void) {}
-int buf_drop_deferred_of(int) { return 0; }
+void trig_check(struct ringbuf *) {}
+void trig_proc_compound_list(void) {}
+int trig_release_resource(uint32_t) { return PQ_ERR_NOID; }
+void trig_release_all(void) {}
 
 /* Processing stages. */
 int fft_init(int) { return 0; }
@@ -44,11 +27,46 @@ void frequ_pll_init(int, int, int) {}
 void frequ_pll_attempt(double) {}
 void acdc_init(void) {}
 void acdc_process_forced(struct interconnection *) {}
-void calc_rms2_limits(void) {}
 void stat_dump(void) {}
 void stat_restore(void) {}
 
+/* Statistics, power sums and the LED capability: not offered yet. */
+pqlist_head_t pqlist_stat_all = PQLIST_HEAD_INIT(pqlist_stat_all);
+pqlist_head_t pqlist_stat_3s = PQLIST_HEAD_INIT(pqlist_stat_3s);
+int stat_register(capability_spec_t *, uint32_t *, void *) { return PQ_ERR_UNSUPPORTED_CAP; }
+int stat_release(uint32_t) { return PQ_ERR_NOID; }
+void stat_update(struct ringbuf *) {}
+void stat_get_val_link_recheck(pqlist_head_t *, const data_t *) {}
+void proc_stat(pqlist_head_t *, timestamp_t, int) {}
+int p_sum_register(capability_spec_t *, uint32_t *) { return PQ_ERR_UNSUPPORTED_CAP; }
+int p_sum_release(uint32_t) { return PQ_ERR_NOID; }
+int led_cap_register(capability_spec_t *, uint32_t *) { return PQ_ERR_UNSUPPORTED_CAP; }
+int led_release(uint32_t) { return 0; }
+int led_overflow(int) { return 0; }
+int led_overflow_reset(int) { return 0; }
+
+/* Quantities whose stages come later: they register, nothing is computed. */
+int cap_deviation_check(const capability_spec_t *) { return 0; }
+void cap_deviation_register(const capability_spec_t *) {}
+void cap_deviation_unregister(const capability_spec_t *) {}
+int signal_3s_rbinit(struct ringbuf *) { return 0; }
+int psignal_3s_rbinit(struct ringbuf *) { return 0; }
+void acdc_process(timestamp_t, int *, struct interconnection *) {}
+void frequ_pll_off(void) {}
+void proc_fft_200ms(int, int, int, timestamp_t) {}
+void proc_deviation_200ms(timestamp_t) {}
+void proc_deviation_free(pqlist_head_t *, timestamp_t) {}
+void proc_frequency(void) {}
+void proc_p_true_hcycle2(void) {}
+void proc_rms_hcycle2(void) {}
+
 /* Transient board: not present until its module exists. */
 static tn_config_t tn_config_stored;
+int cap_tn_check(const capability_spec_t *spec) { return spec->cap == 50 ? PQ_ERR_TNHW : 0; }
+void cap_tn_register(const capability_spec_t *) {}
+void cap_tn_unregister(const capability_spec_t *) {}
+void tn_clear_all(void) {}
+void tn_process(void) {}
+double tn_get_timeunit(void) { return 0.0; }
 int tn_wconfig(const tn_config_t *) { return PQ_ERR_TNHW; }
 void tn_rconfig(tn_config_t *config) { *config = tn_config_stored; }

@@ -9,6 +9,7 @@
 
 #include "pq_buffer.h"
 #include "pq_capability.h"
+#include "pq_clock.h"
 #include "pq_field.h"
 #include "pq_log.h"
 #include "pq_socket.h"
@@ -312,7 +313,7 @@ int write_sys_config(int fd)
     zavi_status.run = (flags & SYS_CONFIG_RUN) != 0;
     if (flags & SYS_CONFIG_RUN) {
         buf_channel_restart();
-        zavi_status.start_time = time(nullptr);
+        zavi_status.start_time = zavi_time();
     }
     if (flags & SYS_CONFIG_RESET) {
         /* A reset that could not run must not be reported as done. */

@@ -3,6 +3,7 @@
 #ifndef PQ_STAGES_H
 #define PQ_STAGES_H
 
+#include "pq_list.h"
 #include "pq_wire.h"
 
 struct interconnection;
@@ -25,6 +26,57 @@ void calc_rms2_limits(void);
 
 void stat_dump(void);
 void stat_restore(void);
+
+struct ringbuf;
+struct capability;
+
+/* Statistics (their capabilities and the values they take in). */
+int stat_register(capability_spec_t *spec, uint32_t *id, void *stat1);
+int stat_release(uint32_t id);
+void stat_update(struct ringbuf *rb);
+void stat_get_val_link_recheck(pqlist_head_t *list, const data_t *data);
+void proc_stat(pqlist_head_t *list, timestamp_t time, int ch);
+extern pqlist_head_t pqlist_stat_all;
+extern pqlist_head_t pqlist_stat_3s;
+
+/* Power sums. */
+int p_sum_register(capability_spec_t *spec, uint32_t *id);
+int p_sum_release(uint32_t id);
+
+/* Front-panel LEDs. */
+int led_cap_register(capability_spec_t *spec, uint32_t *id);
+int led_release(uint32_t id);
+int led_overflow(int hw_ch);
+int led_overflow_reset(int hw_ch);
+
+/* Deviation quantities. */
+int cap_deviation_check(const capability_spec_t *spec);
+void cap_deviation_register(const capability_spec_t *spec);
+void cap_deviation_unregister(const capability_spec_t *spec);
+
+/* Signalling 3-s values: processing data of a new ring buffer. */
+int signal_3s_rbinit(struct ringbuf *rb);
+int psignal_3s_rbinit(struct ringbuf *rb);
+
+/* Per-window stages of other quantities, run by the acquisition loop. */
+void proc_flicker_inst_max(timestamp_t time, int do_max, int cnt, int cap, int ch);
+void acdc_process(timestamp_t time, int *cnt_3s, struct interconnection *inter);
+void frequ_pll_off(void);
+void proc_fft_200ms(int i, int i1, int resync, timestamp_t time_curr);
+void proc_deviation_200ms(timestamp_t time_curr);
+void proc_deviation_free(pqlist_head_t *list, timestamp_t time_curr);
+void proc_frequency(void);
+void proc_flicker_inst(void);
+void proc_p_true_hcycle2(void);
+void proc_rms_hcycle2(void);
+
+/* Transient board. */
+int cap_tn_check(const capability_spec_t *spec);
+void cap_tn_register(const capability_spec_t *spec);
+void cap_tn_unregister(const capability_spec_t *spec);
+void tn_clear_all(void);
+void tn_process(void);
+double tn_get_timeunit(void);
 
 int tn_wconfig(const tn_config_t *config);
 void tn_rconfig(tn_config_t *config);

@@ -16,6 +16,7 @@ typedef struct {
     uint32_t id_cnt;        /* next id of capabilities, triggers and events */
     bool initialised;       /* the acquisition thread's processing state is set up */
     bool terminate;         /* stop request to the acquisition thread */
+    bool acq_failed;        /* the hardware could not start; retried later */
     uint32_t ns24_per_tick; /* ns per hardware tick times 2^24 */
     int free_start;
     int free_interval;

@@ -31,4 +31,14 @@ int trig_manual_by_id(uint32_t id);
 /* The connection closed: its triggers keep running, without a receiver. */
 void trig_forget_fd(int fd);
 
+struct ringbuf;
+/* Evaluates the triggers of a ring buffer that just received a value. */
+void trig_check(struct ringbuf *rb);
+/* Evaluates the compound triggers after a processing step. */
+void trig_proc_compound_list(void);
+/* Releases the trigger or event with this id; -12 when there is none. */
+int trig_release_resource(uint32_t id);
+/* Releases every trigger, then every event (the reset). */
+void trig_release_all(void);
+
 #endif

@@ -80,12 +80,17 @@ IDatabase *TConfiguration::GetDataDatabase()
 
 ISecurityDatabase *TConfiguration::GetSecurityDatabase()
 {
-    return nullptr;
+    return Dynamic.GetSecurityDatabase();
+}
+
+void TConfiguration::SetupDatabases()
+{
+    Dynamic.SetupDatabases(Values.Clients.Databases);
 }
 
 IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()
 {
-    return nullptr;
+    return Dynamic.GetMeasurementDatabase();
 }
 
 ILogger *TConfiguration::GetRootLogger()

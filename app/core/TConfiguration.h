@@ -45,6 +45,9 @@ public:
     void RegisterHandler(const char *name, IHandler *handler) override;
     IHandler *GetHandler(const char *name) override;
 
+    // Opens the databases at the paths the last Load read.
+    void SetupDatabases();
+
     // The values as the last Load left them.
     const TConfigurationValues &GetValues() const { return Values; }
 

@@ -30,6 +30,10 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/clients/database/data/buffering_layer/limits/capabilities/high", &P::CapabilitiesHigh},
     {"/cv2app/clients/database/security", &P::SecurityPath},
     {"/cv2app/clients/database/measurement", &P::MeasurementPath},
+    {"/cv2app/clients/database/security_defaults/security_script", &P::SecurityScript},
+    {"/cv2app/clients/database/security_defaults/data_script", &P::DataScript},
+    {"/cv2app/clients/database/security_defaults/administrator/name", &P::AdministratorName},
+    {"/cv2app/clients/database/security_defaults/administrator/secret", &P::AdministratorSecret},
     {"/cv2app/language/error", &P::ErrorLanguage},
     {"/cv2app/limits/disk/timeout", &P::DiskTimeout},
     {"/cv2app/limits/disk/free_space", &P::DiskFreeSpace},
@@ -167,6 +171,27 @@ void TConfigurationParser::SecurityPath(const char *text, int length)
 void TConfigurationParser::MeasurementPath(const char *text, int length)
 {
     Values->Clients.Databases.MeasurementPath = Trimmed(text, length);
+}
+
+void TConfigurationParser::SecurityScript(const char *text, int length)
+{
+    Values->Clients.Databases.SecurityDefaults.SecurityScript = Trimmed(text, length);
+}
+
+void TConfigurationParser::DataScript(const char *text, int length)
+{
+    Values->Clients.Databases.SecurityDefaults.DataScript = Trimmed(text, length);
+}
+
+void TConfigurationParser::AdministratorName(const char *text, int length)
+{
+    Values->Clients.Databases.SecurityDefaults.AdministratorName = Trimmed(text, length);
+}
+
+void TConfigurationParser::AdministratorSecret(const char *text, int length)
+{
+    // Leading and trailing blanks are layout of the file, as for every value.
+    Values->Clients.Databases.SecurityDefaults.AdministratorSecret = Trimmed(text, length);
 }
 
 void TConfigurationParser::ErrorLanguage(const char *text, int length)

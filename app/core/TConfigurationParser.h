@@ -35,6 +35,10 @@ public:
     void CapabilitiesHigh(const char *text, int length);
     void SecurityPath(const char *text, int length);
     void MeasurementPath(const char *text, int length);
+    void SecurityScript(const char *text, int length);
+    void DataScript(const char *text, int length);
+    void AdministratorName(const char *text, int length);
+    void AdministratorSecret(const char *text, int length);
     void ErrorLanguage(const char *text, int length);
     void DiskTimeout(const char *text, int length);
     void DiskFreeSpace(const char *text, int length);

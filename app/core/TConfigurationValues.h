@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TBufferingLayerLimits.h"
+#include "core/TSecurityDefaults.h"
 #include "core/TTcpServerSettings.h"
 
 class TDatabaseSettings {
@@ -14,6 +15,7 @@ public:
     std::string DataPath = "/data/cv2app.db";
     std::string MeasurementPath = "/data/cv2app_measurement.db";
     std::string SecurityPath = "./cv2app_security.db";
+    TSecurityDefaults SecurityDefaults;
     // Empty: no file storage in the storage chain.
     std::string FileStoragePath;
     bool BufferingLayer = false;

@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/TConfigurationValues.h"
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
+#include "database/optimized_sqlite/TFastSQLiteMeasurementDatabase.h"
+#include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
+
+TDynamicConfiguration::TDynamicConfiguration() = default;
 
 TDynamicConfiguration::~TDynamicConfiguration()
 {
@@ -29,6 +34,16 @@ bool TDynamicConfiguration::SetupLogger(const std::string &path)
     return true;
 }
 
+void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
+{
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+             [&](std::ostream &text) { text << "Security database path: " << settings.SecurityPath; });
+    SecurityDatabase = std::make_unique<TFastSQLiteSecurityDatabase>(settings.SecurityPath, settings.SecurityDefaults);
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+             [&](std::ostream &text) { text << "Measurement database path: " << settings.MeasurementPath; });
+    MeasurementDatabase = std::make_unique<TFastSQLiteMeasurementDatabase>(settings.MeasurementPath);
+}
+
 IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned index)
 {
     // An index past the end is a caller's mistake: it does not grow the list.
@@ -39,6 +54,8 @@ IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned
 
 void TDynamicConfiguration::Teardown()
 {
+    SecurityDatabase.reset();
+    MeasurementDatabase.reset();
     Privilege.reset();
     ErrorMessage.reset();
     RootLogger = nullptr;

@@ -13,10 +13,13 @@
 
 class IHandleeConfiguration;
 class ILogger;
+class IMeasurementDatabase;
+class ISecurityDatabase;
+class TDatabaseSettings;
 
 class TDynamicConfiguration {
 public:
-    TDynamicConfiguration() = default;
+    TDynamicConfiguration();
     // Runs the teardown again; it finds nothing left when Shutdown ran.
     ~TDynamicConfiguration();
     TDynamicConfiguration(const TDynamicConfiguration &) = delete;
@@ -25,9 +28,14 @@ public:
     // Configures logging from the file and keeps the root logger; false,
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
+    // Opens the security database (building a new file from the configured
+    // defaults) and the measurement-settings database at their paths.
+    void SetupDatabases(const TDatabaseSettings &settings);
     void Teardown();
 
     ILogger *GetRootLogger() { return RootLogger; }
+    ISecurityDatabase *GetSecurityDatabase() { return SecurityDatabase.get(); }
+    IMeasurementDatabase *GetMeasurementDatabase() { return MeasurementDatabase.get(); }
     IErrorMessage *GetErrorMessage() { return ErrorMessage.get(); }
     IPrivilege *GetPrivilege() { return Privilege.get(); }
     int GetTcpServerConfigurationCount() { return static_cast<int>(TcpServers.size()); }
@@ -39,6 +47,8 @@ private:
     ILogger *RootLogger = nullptr;
     std::unique_ptr<IErrorMessage> ErrorMessage;
     std::unique_ptr<IPrivilege> Privilege;
+    std::unique_ptr<ISecurityDatabase> SecurityDatabase;
+    std::unique_ptr<IMeasurementDatabase> MeasurementDatabase;
     std::vector<IHandleeConfiguration *> TcpServers;
     std::string DaemonSocketPath;
 };

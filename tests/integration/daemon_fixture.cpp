@@ -47,6 +47,37 @@ Request &Request::raw(const void *data, size_t size)
     return *this;
 }
 
+Request capability_request(const capability_spec_t &s)
+{
+    Request r;
+    r.i32(CMD_WRITE_CAPABILITY).i32(s.ch).i32(s.cap).u32(s.flags).i32(s.subidx0).i32(s.subidx1);
+    r.i32(s.free_start).i32(s.free_interval).i32(s.bufsize).i32(s.buftime);
+    return r;
+}
+
+Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights)
+{
+    int32_t m = static_cast<int32_t>(mask.size());
+    size_t nch = weights.size() / static_cast<size_t>(n);
+    Request r;
+    r.i32(CMD_WRITE_INTERCONNECTION).i32(m).text(mask, m + 1).text(std::string(m, '0'), m + 1).i32(n);
+    for (size_t j = 0; j < nch; j++)
+        r.f64(0.0);
+    for (double w : weights)
+        r.f64(w);
+    return r;
+}
+
+Request read_data_request(uint32_t id, int32_t access, int32_t count, timestamp_t t)
+{
+    Request r;
+    r.i32(CMD_READ_DATA).u32(id).i32(access);
+    if (access == ACC_TIME)
+        r.i32(t.sec).u32(t.ns);
+    r.i32(count);
+    return r;
+}
+
 static int connect_unix(const std::string &path)
 {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -130,6 +161,47 @@ bool DaemonClient::closed_by_peer(int timeout_ms)
     return recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+int32_t DaemonClient::register_capability(const capability_spec_t &spec, uint32_t *id)
+{
+    send(capability_request(spec));
+    int32_t status = receive_i32();
+    if (status == 0)
+        *id = static_cast<uint32_t>(receive_i32());
+    return status;
+}
+
+int32_t DaemonClient::release(uint32_t id)
+{
+    send(Request().i32(CMD_RELEASE).u32(id));
+    return receive_i32();
+}
+
+bool DaemonClient::receive_block(DataBlock *b, int timeout_ms)
+{
+    auto h = receive(20, timeout_ms);
+    if (h.size() != 20)
+        return false;
+    b->id = pq_get_i32(&h[0]);
+    b->n = pq_get_i32(&h[4]);
+    b->lost = pq_get_i32(&h[8]);
+    b->first = pq_get_timestamp(&h[12]);
+    b->samples.clear();
+    if (b->n <= 0)
+        return true;
+    auto body = receive(static_cast<size_t>(b->n) * 20, timeout_ms);
+    if (body.size() != static_cast<size_t>(b->n) * 20)
+        return false;
+    for (int i = 0; i < b->n; i++) {
+        const unsigned char *p = &body[20 * static_cast<size_t>(i)];
+        data_t d;
+        d.value = pq_get_double(p);
+        d.time = pq_get_timestamp(p + 8);
+        d.status = pq_get_u32(p + 16);
+        b->samples.push_back(d);
+    }
+    return true;
+}
+
 static std::string make_temp_dir()
 {
     char tmpl[] = "/tmp/pq_zavi_test.XXXXXX";
@@ -139,14 +211,35 @@ static std::string make_temp_dir()
     return d;
 }
 
-DaemonProcess::DaemonProcess(const std::vector<std::string> &extra_args)
-    : dir_(make_temp_dir()), socket_(dir_ + "/sock"), log_(dir_ + "/zavi.log")
+DaemonProcess::DaemonProcess(const std::vector<std::string> &extra_args, const Simulator &sim)
+    : dir_(make_temp_dir()), socket_(dir_ + "/sock"), log_(dir_ + "/zavi.log"), speed_(sim.speed)
 {
+    if (!sim.scenario.empty()) {
+        scenario_path_ = dir_ + "/scenario";
+        std::ofstream(scenario_path_) << sim.scenario;
+    }
     std::vector<std::string> args = {"-f", "-l", socket_};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
-    pid_ = spawn(args);
-    if (!wait_until_connectable())
-        ADD_FAILURE() << "daemon did not start; log:\n" << log();
+    // A daemon of another test run on this machine makes ours refuse to
+    // start: wait (up to a minute) for it to end instead of failing.
+    for (int waited_ms = 0;; waited_ms += 500) {
+        pid_ = spawn(args);
+        int status = 0;
+        bool exited = false;
+        for (int t = 0; t < 500 && !exited; t++) {
+            if (wait_until_connectable(0))
+                return;
+            exited = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!exited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!exited || log().find("Process already running") == std::string::npos || waited_ms >= 60000)
+            break;
+        pid_ = -1;
+        std::ofstream(log_, std::ios::trunc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ADD_FAILURE() << "daemon did not start; log:\n" << log();
 }
 
 DaemonProcess::DaemonProcess(const std::vector<std::string> &args, const std::string &socket_path)
@@ -162,6 +255,15 @@ pid_t DaemonProcess::spawn(const std::vector<std::string> &args, const std::stri
     pid_t pid = fork();
     if (pid == 0) {
         setenv("PQ_ZAVI_LOG", log_.c_str(), 1);
+        setenv("PQ_ROOT", dir_.c_str(), 0); // a test's own root stays
+        if (scenario_path_.empty())
+            unsetenv("PQ_SIM");
+        else
+            setenv("PQ_SIM", scenario_path_.c_str(), 1);
+        if (speed_.empty())
+            unsetenv("PQ_SIM_SPEED");
+        else
+            setenv("PQ_SIM_SPEED", speed_.c_str(), 1);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
         for (const auto &a : args)

@@ -30,6 +30,20 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
+// Requests of the measurement commands.
+Request capability_request(const capability_spec_t &spec);
+// An interconnection of nch inputs (mask) onto n channels: offsets 0, the
+// weights hardware-channel major (nch x n).
+Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights);
+Request read_data_request(uint32_t id, int32_t access, int32_t count, timestamp_t t = {0, 0});
+
+// A data block as it arrives after an accepted CMD_READ_DATA.
+struct DataBlock {
+    int32_t id = 0, n = -1, lost = 0;
+    timestamp_t first{};
+    std::vector<data_t> samples;
+};
+
 class DaemonClient {
 public:
     explicit DaemonClient(const std::string &socket_path);
@@ -48,15 +62,29 @@ public:
     bool silent(int timeout_ms = 300);
     // True when the daemon closed the connection within timeout_ms.
     bool closed_by_peer(int timeout_ms = 2000);
+    // Registers a capability: the status, and the id when it is 0.
+    int32_t register_capability(const capability_spec_t &spec, uint32_t *id);
+    int32_t release(uint32_t id);
+    // The block that follows an accepted read (timeout per part).
+    bool receive_block(DataBlock *block, int timeout_ms = 2000);
 
 private:
     int fd_ = -1;
 };
 
+// The simulated recorder a daemon runs on: a scenario text (empty: the
+// built-in one) and its speed ("max" runs the virtual clock flat out).
+struct Simulator {
+    std::string scenario;
+    std::string speed;
+};
+
 class DaemonProcess {
 public:
-    // Starts pq_cv2_zavi -f -l <dir>/sock with its log in <dir>/zavi.log.
-    explicit DaemonProcess(const std::vector<std::string> &extra_args = {});
+    // Starts pq_cv2_zavi -f -l <dir>/sock with its log in <dir>/zavi.log,
+    // PQ_ROOT=<dir> unless the test set one (so its simulated recorder is
+    // its own).
+    explicit DaemonProcess(const std::vector<std::string> &extra_args = {}, const Simulator &sim = {});
     // Starts it with exactly these arguments and waits for socket_path.
     DaemonProcess(const std::vector<std::string> &args, const std::string &socket_path);
     ~DaemonProcess();
@@ -79,6 +107,8 @@ private:
     std::string dir_;
     std::string socket_;
     std::string log_;
+    std::string scenario_path_;
+    std::string speed_;
     pid_t pid_ = -1;
 };
 

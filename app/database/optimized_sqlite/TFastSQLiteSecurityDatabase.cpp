@@ -1,0 +1,333 @@
+#include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/TLog.h"
+#include "core/TPthreadMutex.h"
+#include "core/TScopedLock.h"
+#include "database/optimized_sqlite/TRetryBusyHandler.h"
+#include "database/optimized_sqlite/TSQLiteEngine.h"
+#include "database/optimized_sqlite/TSecretHash.h"
+#include "database/optimized_sqlite/TSingleIntegerRowProcessor.h"
+#include "database/optimized_sqlite/TSingleTextRowProcessor.h"
+#include "protocol/client/capability/TCapability.h"
+#include "protocol/server/xml/TCommand.h"
+
+static const char SavepointName[] = "security_database_command";
+
+TFastSQLiteSecurityDatabase::TFastSQLiteSecurityDatabase(const std::string &path, const TSecurityDefaults &defaults)
+    : Path(path), Defaults(defaults), Engine(new TSQLiteEngine()), BusyHandler(new TRetryBusyHandler()),
+      Statements(),
+      SQLiteObject(this, &TFastSQLiteSecurityDatabase::RecreateDatabase, "security", &BuildSqlCommand, &Path,
+                   STATEMENT_COUNT, Statements, &Engine, &BusyHandler),
+      Mutex(new TPthreadMutex(TPthreadMutex::ADAPTIVE))
+{
+    for (int i = 0; i < STATEMENT_COUNT; ++i)
+        Statements[i] = TStatementEntry{nullptr, StatementSql[i]};
+    int attempts = 3;
+    SQLiteObject.Open(attempts);
+}
+
+TFastSQLiteSecurityDatabase::~TFastSQLiteSecurityDatabase()
+{
+    SQLiteObject.Close();
+    delete Mutex;
+    delete Engine;
+    delete BusyHandler;
+}
+
+bool TFastSQLiteSecurityDatabase::ExecuteCommand(const char *sql)
+{
+    TScopedLock lock(Mutex);
+    // A savepoint around the text, run statement by statement: the first
+    // failure undoes everything before it, and the text itself can neither
+    // end that transaction nor write outside the database.
+    std::string begin = std::string("SAVEPOINT ") + SavepointName;
+    if (!Engine->ExecuteSql(begin.c_str(), nullptr, "Unable to begin security database command"))
+        return false;
+    Engine->SetGuarded(true);
+    bool result = Engine->ExecuteSql(sql, nullptr, "Security database command failure");
+    Engine->SetGuarded(false);
+    std::string release = std::string("RELEASE ") + SavepointName;
+    if (result && Engine->ExecuteSql(release.c_str(), nullptr, "Security database command failure"))
+        return true;
+    // A trigger's RAISE(ROLLBACK) may already have ended the transaction;
+    // then these find nothing to undo.
+    std::string rollback = std::string("ROLLBACK TO ") + SavepointName;
+    Engine->ExecuteSql(rollback.c_str(), nullptr, "Unable to rollback");
+    Engine->ExecuteSql(release.c_str(), nullptr, "Unable to rollback");
+    return false;
+}
+
+bool TFastSQLiteSecurityDatabase::AddRight(const char *user, int capability, int command)
+{
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *statement = Statement(ADD_RIGHT);
+    return Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
+           Engine->BindInt(statement, 3, command) && Engine->Execute(statement, nullptr, "Unable to add right");
+}
+
+bool TFastSQLiteSecurityDatabase::RemoveRight(const char *user, int capability, int command)
+{
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *statement = Statement(REMOVE_RIGHT);
+    return Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
+           Engine->BindInt(statement, 3, command) && Engine->Execute(statement, nullptr, "Unable to remove right");
+}
+
+bool TFastSQLiteSecurityDatabase::GetRights(const char *user, TTextRows &rights)
+{
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *statement = Statement(GET_RIGHTS);
+    TGeneralRowProcessor processor(&rights);
+    return Engine->BindText(statement, 1, user) &&
+           Engine->Execute(statement, &processor, "Unable to retrieve rights");
+}
+
+bool TFastSQLiteSecurityDatabase::AddUser(const char *name, const char *secret, const char *description)
+{
+    std::string hash = TSecretHash::Hash(secret);
+    if (hash.empty()) {
+        TLog::To(LoggerName, TLog::ERROR,
+                 [&](std::ostream &text) { text << "Unable to add user: the secret could not be hashed"; });
+        return false;
+    }
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *statement = Statement(ADD_USER);
+    return Engine->BindText(statement, 1, name) && Engine->BindText(statement, 2, hash.c_str()) &&
+           Engine->BindText(statement, 3, description) && Engine->Execute(statement, nullptr, "Unable to add user");
+}
+
+bool TFastSQLiteSecurityDatabase::RemoveUser(const char *name)
+{
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *statement = Statement(REMOVE_USER);
+    return Engine->BindText(statement, 1, name) && Engine->Execute(statement, nullptr, "Unable to remove user");
+}
+
+bool TFastSQLiteSecurityDatabase::GetUserList(TTextRows &users)
+{
+    TScopedLock lock(Mutex);
+    users.clear();
+    TGeneralRowProcessor processor(&users);
+    return Engine->Execute(Statement(GET_USER_LIST), &processor, "Unable to get user list");
+}
+
+bool TFastSQLiteSecurityDatabase::ChangeSecret(const char *name, const char *secret)
+{
+    std::string hash = TSecretHash::Hash(secret);
+    if (hash.empty())
+        return false;
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *query = Statement(GET_USER_ID);
+    TSingleIntegerRowProcessor processor;
+    if (!Engine->BindText(query, 1, name) ||
+        !Engine->Execute(query, &processor, "Unable to check if user exists") || processor.GetValue() == 0)
+        return false;
+    sqlite3_stmt *update = Statement(CHANGE_SECRET);
+    return Engine->BindText(update, 1, hash.c_str()) && Engine->BindText(update, 2, name) &&
+           Engine->Execute(update, nullptr, "Unable to change secret");
+}
+
+bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secret, int command, int capability,
+                                              std::string &message)
+{
+    TScopedLock lock(Mutex);
+    if (AuthorizeUser(user, secret, command, capability)) {
+        message = "Access granted.";
+        return true;
+    }
+    message += std::string("User ") + user + " has no right to perform requested action," + " or " + user +
+               "'s secret is invalid.";
+    return false;
+}
+
+bool TFastSQLiteSecurityDatabase::AuthorizeUser(const char *user, const char *secret, int command, int capability)
+{
+    // No row, a NULL or empty stored value, or anything that is not a hash
+    // authenticates nobody; "anonymous" passes only with a row that holds
+    // the hash of the empty secret.
+    sqlite3_stmt *query = Statement(GET_SECRET);
+    TSingleTextRowProcessor stored;
+    bool ran = Engine->BindText(query, 1, user) && Engine->Execute(query, &stored, "Unable to get user secret");
+    if (!ran || stored.GetRowCount() == 0 || !TSecretHash::Matches(secret, stored.GetText())) {
+        TLog::To(LoggerName, TLog::WARN,
+                 [&](std::ostream &text) { text << "Unable to authenticate user '" << user << "'"; });
+        return false;
+    }
+    sqlite3_stmt *count = Statement(COUNT_RIGHTS);
+    TSingleIntegerRowProcessor rights;
+    if (!Engine->BindText(count, 1, user) || !Engine->BindInt(count, 2, capability) ||
+        !Engine->BindInt(count, 3, command) || !Engine->Execute(count, &rights, "Unable to get user right")) {
+        TLog::To(LoggerName, TLog::WARN, [&](std::ostream &text) {
+            text << "Unable to authorize user '" << user << "' for command = " << command
+                 << ", and capability = " << capability;
+        });
+        return false;
+    }
+    return CheckDefaultPolicy(rights.GetValue());
+}
+
+bool TFastSQLiteSecurityDatabase::CheckDefaultPolicy(int count)
+{
+    // "Allow/Deny": the rights are the grants; "Deny/Allow": the refusals.
+    std::string policy;
+    if (!ReadSingleText(GET_DEFAULT_POLICY, "Unable to get default policy", policy))
+        return false;
+    if (policy == "Deny/Allow")
+        return count == 0;
+    if (policy == "Allow/Deny")
+        return count != 0;
+    return false;
+}
+
+bool TFastSQLiteSecurityDatabase::ReadSingleText(int index, const char *errorText, std::string &value)
+{
+    TSingleTextRowProcessor processor;
+    if (!Engine->Execute(Statement(index), &processor, errorText) || processor.GetRowCount() == 0)
+        return false;
+    value = processor.GetText();
+    return true;
+}
+
+bool TFastSQLiteSecurityDatabase::GetDataValue(const std::string &name, std::string &value)
+{
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *statement = Statement(GET_DATA_VALUE);
+    std::string errorText = "Unable to get " + name;
+    bool result = Engine->BindText(statement, 1, name.c_str()) &&
+                  ReadSingleText(GET_DATA_VALUE, errorText.c_str(), value);
+    Engine->BindNull(statement, 1);
+    return result;
+}
+
+bool TFastSQLiteSecurityDatabase::SetDataValue(const std::string &name, const std::string &value)
+{
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *statement = Statement(SET_DATA_VALUE);
+    std::string errorText = "Unable to set " + name;
+    TSingleIntegerRowProcessor processor;
+    bool result = Engine->BindText(statement, 1, value.c_str()) && Engine->BindText(statement, 2, name.c_str()) &&
+                  Engine->Execute(statement, &processor, errorText.c_str()) && processor.GetChanges() != 0;
+    Engine->BindNull(statement, 1);
+    Engine->BindNull(statement, 2);
+    return result;
+}
+
+bool TFastSQLiteSecurityDatabase::GetDeviceName(std::string &value)
+{
+    TScopedLock lock(Mutex);
+    return ReadSingleText(GET_DEVICE_NAME, "Unable to get device name", value);
+}
+
+bool TFastSQLiteSecurityDatabase::GetDeviceType(std::string &value)
+{
+    TScopedLock lock(Mutex);
+    return ReadSingleText(GET_DEVICE_TYPE, "Unable to get device type", value);
+}
+
+bool TFastSQLiteSecurityDatabase::GetFirmwareVersion(std::string &value)
+{
+    TScopedLock lock(Mutex);
+    return ReadSingleText(GET_FIRMWARE_VERSION, "Unable to get firmware version", value);
+}
+
+bool TFastSQLiteSecurityDatabase::GetFirmwareDate(std::string &value)
+{
+    TScopedLock lock(Mutex);
+    return ReadSingleText(GET_FIRMWARE_DATE, "Unable to get firmware date", value);
+}
+
+bool TFastSQLiteSecurityDatabase::ResetDatabase()
+{
+    TScopedLock lock(Mutex);
+    return SQLiteObject.Recreate();
+}
+
+bool TFastSQLiteSecurityDatabase::RecreateDatabase()
+{
+    if (!FillCatalogues()) {
+        TLog::To(LoggerName, TLog::ERROR,
+                 [](std::ostream &text) { text << "Unable to fill command and capability tables"; });
+        return false;
+    }
+    if (!CreateAdministrator() || !ExecuteSqlFile(Defaults.SecurityScript)) {
+        TLog::To(LoggerName, TLog::ERROR,
+                 [](std::ostream &text) { text << "Unable to setup default security tables"; });
+        return false;
+    }
+    return ExecuteSqlFile(Defaults.DataScript);
+}
+
+bool TFastSQLiteSecurityDatabase::FillCatalogues()
+{
+    // Only the program's own fixed names go into this text.
+    std::ostringstream sql;
+    sql << "BEGIN TRANSACTION;";
+    for (int i = 0; i < TCapability::RowCount; ++i)
+        sql << "INSERT INTO Capability(Identifier, Description) VALUES(" << i << ", '"
+            << TCapability::GetNameByIndex(i) << "');";
+    for (const TCommand::TRow &row : TCommand::CommandTable)
+        sql << "INSERT INTO Command(Identifier, Description) VALUES(" << row.id << ", '" << row.name << "');";
+    sql << "COMMIT;";
+    if (Engine->ExecuteSql(sql.str().c_str(), nullptr, "Security database cmd/capability"))
+        return true;
+    Engine->ExecuteSql("ROLLBACK;", nullptr, "Unable to rollback");
+    return false;
+}
+
+bool TFastSQLiteSecurityDatabase::CreateAdministrator()
+{
+    if (Defaults.AdministratorName.empty())
+        return true;
+    std::string hash = TSecretHash::Hash(Defaults.AdministratorSecret);
+    if (hash.empty())
+        return false;
+    // The table's statements are not prepared while the file is being
+    // built, so these two are prepared for this once.
+    TStatementEntry statements[] = {
+        {nullptr, StatementSql[ADD_USER]},
+        {nullptr, StatementSql[ADD_RIGHT]},
+    };
+    if (!Engine->PrepareStatements(statements, 2))
+        return false;
+    const char *name = Defaults.AdministratorName.c_str();
+    bool result = Engine->BindText(statements[0].handle, 1, name) &&
+                  Engine->BindText(statements[0].handle, 2, hash.c_str()) &&
+                  Engine->BindText(statements[0].handle, 3, "Initial administrator") &&
+                  Engine->Execute(statements[0].handle, nullptr, "Unable to add user") &&
+                  Engine->BindText(statements[1].handle, 1, name) &&
+                  Engine->BindInt(statements[1].handle, 2, TCapability::WildcardIndex) &&
+                  Engine->BindInt(statements[1].handle, 3, TCommand::WildcardId) &&
+                  Engine->Execute(statements[1].handle, nullptr, "Unable to add right");
+    Engine->FinalizeStatements(statements, 2);
+    return result;
+}
+
+bool TFastSQLiteSecurityDatabase::ExecuteSqlFile(const std::string &path)
+{
+    if (path.empty() || path[0] != '/') {
+        TLog::To(LoggerName, TLog::ERROR, [&](std::ostream &text) {
+            text << "Default script path is not absolute, not read: " << path;
+        });
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        TLog::To(LoggerName, TLog::INFO, [&](std::ostream &text) { text << "Unable to open file " << path; });
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (content.str().empty()) {
+        TLog::To(LoggerName, TLog::ERROR,
+                 [&](std::ostream &text) { text << "Unable to read content of the file " << path; });
+        return false;
+    }
+    if (Engine->ExecuteSql(content.str().c_str(), nullptr, "Execution of file content"))
+        return true;
+    // A script that stops in the middle leaves no half transaction open.
+    Engine->ExecuteSql("ROLLBACK;", nullptr, "Unable to rollback");
+    return false;
+}

@@ -1,0 +1,77 @@
+// The security database over SQLite. A new file gets the schema, one
+// Capability row per capability table row, one Command row per command
+// table row, the initial administrator (all rights) and the two default
+// scripts. Lines go to "cv2app.database.optimized_sqlite.fast_sqlite_security_database";
+// secrets appear in none of them.
+#ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITESECURITYDATABASE_H
+#define CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITESECURITYDATABASE_H
+
+#include <string>
+
+#include "core/TSecurityDefaults.h"
+#include "database/optimized_sqlite/ISecurityDatabase.h"
+#include "database/optimized_sqlite/TSQLiteObject.h"
+
+class IBusyHandler;
+class ISQLiteEngine;
+class ISynchronizationObject;
+
+class TFastSQLiteSecurityDatabase : public ISecurityDatabase {
+public:
+    static constexpr const char *LoggerName = "cv2app.database.optimized_sqlite.fast_sqlite_security_database";
+    static const char *const BuildSqlCommand;
+    enum {
+        ADD_RIGHT, REMOVE_RIGHT, GET_RIGHTS, ADD_USER, REMOVE_USER, GET_USER_LIST, GET_USER_ID, CHANGE_SECRET,
+        GET_SECRET, COUNT_RIGHTS, GET_DEFAULT_POLICY, GET_DATA_VALUE, SET_DATA_VALUE, GET_DEVICE_NAME,
+        GET_DEVICE_TYPE, GET_FIRMWARE_VERSION, GET_FIRMWARE_DATE, STATEMENT_COUNT
+    };
+    // The SQL of each statement; every one of them is prepared per object.
+    static const char *const StatementSql[STATEMENT_COUNT];
+
+    TFastSQLiteSecurityDatabase(const std::string &path, const TSecurityDefaults &defaults = TSecurityDefaults());
+    ~TFastSQLiteSecurityDatabase() override;
+    TFastSQLiteSecurityDatabase(const TFastSQLiteSecurityDatabase &) = delete;
+    TFastSQLiteSecurityDatabase &operator=(const TFastSQLiteSecurityDatabase &) = delete;
+
+    bool ExecuteCommand(const char *sql) override;
+    bool AddRight(const char *user, int capability, int command) override;
+    bool RemoveRight(const char *user, int capability, int command) override;
+    bool GetRights(const char *user, TTextRows &rights) override;
+    bool AddUser(const char *name, const char *secret, const char *description) override;
+    bool RemoveUser(const char *name) override;
+    bool GetUserList(TTextRows &users) override;
+    bool ChangeSecret(const char *name, const char *secret) override;
+    bool CheckAccess(const char *user, const char *secret, int command, int capability,
+                     std::string &message) override;
+    bool GetDataValue(const std::string &name, std::string &value) override;
+    bool SetDataValue(const std::string &name, const std::string &value) override;
+    bool GetDeviceName(std::string &value) override;
+    bool GetDeviceType(std::string &value) override;
+    bool GetFirmwareVersion(std::string &value) override;
+    bool GetFirmwareDate(std::string &value) override;
+    bool ResetDatabase() override;
+
+    // The special setup of a freshly built file.
+    bool RecreateDatabase();
+
+private:
+    bool AuthorizeUser(const char *user, const char *secret, int command, int capability);
+    bool CheckDefaultPolicy(int count);
+    bool ExecuteSqlFile(const std::string &path);
+    bool FillCatalogues();
+    bool CreateAdministrator();
+    // Runs a statement of the table that reads one text; false also when it
+    // found no row.
+    bool ReadSingleText(int statement, const char *errorText, std::string &value);
+    sqlite3_stmt *Statement(int index) { return Statements[index].handle; }
+
+    std::string Path;
+    TSecurityDefaults Defaults;
+    ISQLiteEngine *Engine;
+    IBusyHandler *BusyHandler;
+    TStatementEntry Statements[STATEMENT_COUNT];
+    TSQLiteObject<TFastSQLiteSecurityDatabase> SQLiteObject;
+    ISynchronizationObject *Mutex;
+};
+
+#endif

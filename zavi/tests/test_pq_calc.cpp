@@ -1,0 +1,322 @@
+// The record loop without hardware: synthetic sample records go through
+// the interconnection, the 2048-record windows with their 10-minute
+// resynchronisation, the 200 ms RMS and frequency, the interval
+// aggregation and the scaled samples. Expected values are computed here
+// from the same samples.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "pq_calc.h"
+#include "pq_channel.h"
+#include "pq_free.h"
+#include "pq_lists.h"
+#include "pq_protocol.h"
+#include "pq_status.h"
+#include "zavi_fixture.h"
+
+namespace {
+
+// 24.4140625 ns per tick: one sample period of 1/10240 s is 4000 ticks.
+constexpr uint32_t kNs24 = 409600000u;
+constexpr uint32_t kTicksPerRecord = 4000;
+constexpr int32_t kBoundary = 1700000400; // a multiple of 600
+
+class Chain : public ZaviCore {
+protected:
+    void SetUp() override
+    {
+        ZaviCore::SetUp();
+        memset(&wt, 0, sizeof wt);
+        wt.n_ch = 4;
+        wt.raw = raw;
+        wt.ovrfl = ovrfl;
+        wt.cnt_ovrfl = cnt_ovrfl;
+        memset(&cdata, 0, sizeof cdata);
+        cdata.ns24_per_tick = kNs24;
+        zavi_status.ns24_per_tick = kNs24; // published with every read
+        cdata.fs = 10240.0;
+        proc_loop_reset();
+        zavi_status.run = true;
+    }
+
+    void TearDown() override
+    {
+        zavi_status.run = false;
+        zavi_status.ns24_per_tick = 25u << 24;
+        ZaviCore::TearDown();
+    }
+
+    // The records start `lead` records and `extra_ns` before a 10-minute
+    // boundary.
+    void StartBefore(int lead, int64_t extra_ns)
+    {
+        first_record_ns = int64_t{kBoundary} * 1000000000 - RecordNs(lead) - extra_ns;
+    }
+
+    static int64_t RecordNs(int64_t idx) { return idx * 390625 / 4; } // idx x 97656.25 ns
+
+    // One record with the sample s on inputs 0..2 and s3 on input 3.
+    void Feed(int16_t s, uint16_t status = 0) { Feed(s, status, s); }
+    void Feed(int16_t s, uint16_t status, int16_t s3)
+    {
+        if (idx % 256 == 0) {
+            // A new read: its header time belongs to this record.
+            int64_t t = first_record_ns + RecordNs(idx);
+            cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
+            cdata.ticks0 = Ticks(idx);
+        }
+        unsigned char rec[14];
+        for (int p = 0; p < 4; p++) {
+            int16_t x = p == 3 ? s3 : s;
+            rec[2 * p] = static_cast<unsigned char>(x & 0xFF);
+            rec[2 * p + 1] = static_cast<unsigned char>((x >> 8) & 0xFF);
+        }
+        uint32_t ticks = Ticks(idx);
+        for (int b = 0; b < 4; b++)
+            rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
+        rec[12] = static_cast<unsigned char>(status & 0xFF);
+        rec[13] = static_cast<unsigned char>(status >> 8);
+        calc_record(&wt, rec);
+        samples.push_back(s);
+        idx++;
+    }
+
+    uint32_t Ticks(int64_t i) const { return 0xFFF00000u + static_cast<uint32_t>(i) * kTicksPerRecord; }
+
+    // Mean square of the records [from, to] as fed.
+    double MeanSquare(int64_t from, int64_t to) const
+    {
+        double sum = 0;
+        for (int64_t i = from; i <= to; i++)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        return sum / static_cast<double>(to - from + 1);
+    }
+
+    timestamp_t TimeOf(int64_t i) const
+    {
+        int64_t t = first_record_ns + RecordNs(i);
+        return {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
+    }
+
+    std::vector<data_t> Stored(uint32_t id)
+    {
+        ringbuf_t *rb = Ring(id);
+        std::vector<data_t> out;
+        int n = rb->full ? rb->bufsize : rb->wptr;
+        int start = rb->full ? rb->wptr : 0;
+        for (int k = 0; k < n; k++)
+            out.push_back(rb->data[(start + k) % rb->bufsize]);
+        return out;
+    }
+
+    wtdata_t wt;
+    double raw[4];
+    bool ovrfl[4];
+    int32_t cnt_ovrfl[4];
+    int64_t first_record_ns = int64_t{kBoundary - 300} * 1000000000;
+    int64_t idx = 0;
+    std::vector<int16_t> samples;
+};
+
+int16_t Ramp(int64_t i) { return static_cast<int16_t>((i * 7) % 20000 - 10000); }
+
+TEST_F(Chain, TwoHundredMillisecondRmsIsTheMeanSquareOfItsWindow)
+{
+    uint32_t id = MustRegister(Spec(CAP_RMS_200MS, 0, 10));
+    uint32_t fid = MustRegister(Spec(CAP_FREQUENCY_200MS, 0, 10));
+    for (int i = 0; i < 4 * 2048; i++)
+        Feed(Ramp(i));
+    std::vector<data_t> v = Stored(id);
+    ASSERT_EQ(v.size(), 3u); // the first window only starts the ring
+    for (int w = 1; w <= 3; w++) {
+        EXPECT_DOUBLE_EQ(v[w - 1].value, MeanSquare(2048 * w, 2048 * w + 2047));
+        timestamp_t t = TimeOf(2048 * w + 2047);
+        EXPECT_EQ(v[w - 1].time.sec, t.sec);
+        EXPECT_NEAR(v[w - 1].time.ns, t.ns, 1.0);
+    }
+    // Samples exactly 1/10240 s apart: the nominal 50 Hz.
+    std::vector<data_t> f = Stored(fid);
+    ASSERT_EQ(f.size(), 3u);
+    for (const auto &x : f)
+        EXPECT_NEAR(x.value, 50.0, 1e-9);
+}
+
+TEST_F(Chain, OverrangeMarksEveryChannelTheInputFeedsAndDiscardedWindowsAreNotStored)
+{
+    // Channel 3 is input 3 alone, which stays in range; -32700 is in range.
+    uint32_t ch0 = MustRegister(Spec(CAP_RMS_200MS, 0, 10));
+    uint32_t ch3 = MustRegister(Spec(CAP_RMS_200MS, 3, 10));
+    for (int i = 0; i < 2 * 2048; i++)
+        Feed(i == 3000 ? 32701 : (i == 3001 ? -32700 : 100), 0, 100);
+    for (int i = 0; i < 2 * 2048; i++)
+        Feed(i == 3000 ? -32700 : 100, 0, 100);
+    for (int i = 0; i < 2048; i++)
+        Feed(100, i == 10 ? 0x4 : 0x400);
+    std::vector<data_t> v0 = Stored(ch0), v3 = Stored(ch3);
+    ASSERT_EQ(v0.size(), 3u); // the window with the discard mark is not kept
+    EXPECT_EQ(v0[0].status, 0x400000u);
+    EXPECT_EQ(v0[1].status, 0u);
+    EXPECT_EQ(v0[2].status, 0u);
+    EXPECT_EQ(v3[0].status, 0u);
+}
+
+TEST_F(Chain, TheReferenceChannelIsTheRawInputOfTheLockChannel)
+{
+    zavi_status.ch_lock = 2;
+    interconnection.offset[2] = 5.0;
+    interconnection.matrix[2 * 4 + 2] = 2.0;
+    Feed(32701);
+    EXPECT_EQ(cdata.data[CH_REFERENCE], 32701.0);
+    EXPECT_EQ(cdata.status[CH_REFERENCE], 0x400000u);
+    EXPECT_EQ(cdata.data[2], 2.0 * (32701.0 + 5.0));
+    zavi_status.ch_lock = 0;
+    interconnection.offset[2] = 0.0;
+    interconnection.matrix[2 * 4 + 2] = 1.0;
+}
+
+TEST_F(Chain, PllModeFourReplacesTheHardwareLockBit)
+{
+    zavi_status.config_lock = 4;
+    zavi_status.fft_locked = false;
+    Feed(1, 0x4000 | 0x8000 | 0x800);
+    EXPECT_EQ(cdata.status[0], 0x100000u | 0x800u);
+    zavi_status.config_lock = 2;
+    Feed(1, 0x4000);
+    EXPECT_EQ(cdata.status[0], 0x4000u);
+}
+
+TEST_F(Chain, WindowsResynchroniseJustAfterATenMinuteBoundary)
+{
+    // Record 9728 half a sample before the boundary: windows would end
+    // 0.15 s before and 0.05 s after it.
+    StartBefore(9728, 48828);
+    uint32_t id = MustRegister(Spec(CAP_RMS_200MS, 0, 20));
+    uint32_t tenmin = MustRegister(Spec(CAP_RMS_10MIN, 0, 5));
+    uint32_t freq = MustRegister(Spec(CAP_FREQUENCY_200MS, 0, 20));
+    for (int i = 0; i < 13800; i++)
+        Feed(Ramp(i));
+    // The window after the boundary takes its sample period from the two
+    // values around it: still the nominal 50 Hz.
+    std::vector<data_t> f = Stored(freq);
+    ASSERT_EQ(f.size(), 5u);
+    for (const auto &x : f)
+        EXPECT_NEAR(x.value, 50.0, 1e-4);
+    std::vector<data_t> v = Stored(id);
+    // Windows end at records 4095, 6143, 8191, 10239, then 2048 records
+    // after the first record one sample past the boundary (9730): 11777.
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_DOUBLE_EQ(v[2].value, MeanSquare(6144, 8191));
+    EXPECT_DOUBLE_EQ(v[3].value, MeanSquare(8192, 10239));
+    EXPECT_DOUBLE_EQ(v[4].value, MeanSquare(9730, 11777));
+    EXPECT_EQ(v[4].time.sec, kBoundary);
+    EXPECT_NEAR(v[4].time.ns, TimeOf(11777).ns, 1.0);
+    // The 10-minute interval closes at the first window in the boundary's
+    // second: the one that ends at record 10239.
+    std::vector<data_t> t = Stored(tenmin);
+    EXPECT_TRUE(t.empty()); // its first value only starts the ring
+    EXPECT_EQ(Ring(tenmin)->initialised, true);
+    EXPECT_EQ(Ring(tenmin)->data[0].time.sec, kBoundary);
+    EXPECT_NEAR(Ring(tenmin)->data[0].time.ns, TimeOf(10239).ns, 1.0);
+}
+
+TEST_F(Chain, ThreeSecondValuesAverageFifteenWindows)
+{
+    uint32_t src = MustRegister(Spec(CAP_RMS_200MS, 0, 100));
+    uint32_t id = MustRegister(Spec(CAP_RMS_3S, 0, 10));
+    for (int i = 0; i < 47 * 2048; i++)
+        Feed(Ramp(i / 3));
+    std::vector<data_t> w = Stored(src); // windows 1..46
+    std::vector<data_t> v = Stored(id);
+    // 3-s values close at windows 14, 29, 44; the first only starts the ring.
+    ASSERT_EQ(v.size(), 2u);
+    for (int k = 0; k < 2; k++) {
+        double sum = 0;
+        for (int j = 15 + 15 * k; j < 30 + 15 * k; j++)
+            sum += w[j - 1].value;
+        EXPECT_NEAR(v[k].value, sum / 15, 1e-6 * v[k].value);
+        EXPECT_EQ(v[k].time.sec, w[29 + 15 * k - 1].time.sec);
+    }
+}
+
+TEST_F(Chain, ScaledSamplesKeepEveryRecordWithItsTicks)
+{
+    capability_spec_t s = Spec(CAP_SCALED_DATA, 0, 100);
+    uint32_t id = MustRegister(s);
+    for (int i = 0; i < 10; i++)
+        Feed(static_cast<int16_t>(i * 11), i == 4 ? 0x4 : 0);
+    ringbuf_t *rb = Ring(id);
+    ASSERT_EQ(rb->wptr, 10); // every record, including the discarded one
+    EXPECT_EQ(rb->data[4].status, 0x4u);
+    EXPECT_EQ(rb->data[7].value, 77.0);
+    EXPECT_EQ(rb->data[7].time.ns, Ticks(7));
+    timestamp_t t = calc_time_this(rb, 7);
+    EXPECT_EQ(t.sec, TimeOf(7).sec);
+    EXPECT_NEAR(t.ns, TimeOf(7).ns, 1.0);
+    // Readers get converted times unless they ask for ticks.
+    Block b = Read(id, ACC_OLDEST, 10);
+    ASSERT_EQ(b.samples.size(), 10u);
+    EXPECT_NEAR(b.samples[7].ns, TimeOf(7).ns, 1.0);
+}
+
+TEST_F(Chain, NothingIsComputedWhileTheRunFlagIsClear)
+{
+    zavi_status.run = false;
+    uint32_t id = MustRegister(Spec(CAP_RMS_200MS, 0, 10));
+    for (int i = 0; i < 3 * 2048; i++)
+        Feed(Ramp(i));
+    EXPECT_FALSE(Ring(id)->initialised);
+}
+
+// The closing rule on its own, with hand-made 200 ms values.
+class Aggregation : public ZaviCore {
+protected:
+    void Close(ringbuf_t *src, ringbuf_t *agg, double v, int32_t sec)
+    {
+        data_t d{v, {sec, 0}, 0};
+        buf_adddata(src, d, true);
+        ASSERT_EQ(pqlist_rms_free.next, &agg->pqlist_calc); // the only aggregation
+        proc_free(&pqlist_rms_free, {sec, 0});
+    }
+};
+
+TEST_F(Aggregation, SignedSquaresOfDcAverageAsAmplitudes)
+{
+    struct Case { std::vector<double> in; double out; };
+    static const Case cases[] = {{{4, -4}, 0.0}, {{4, 16}, 9.0}, {{-4, -16}, -9.0}};
+    for (const auto &c : cases) {
+        uint32_t src = MustRegister(Spec(CAP_RMS_200MS, 0, 10));
+        uint32_t id = MustRegister(Spec(CAP_RMS_10MIN, 0, 10));
+        tmp_free_t *f = static_cast<tmp_free_t *>(Ring(id)->usrdata);
+        f->isDC = true;
+        Ring(id)->initialised = true; // keep the first interval
+        Close(Ring(src), Ring(id), 0, kBoundary - 2); // starts the source ring
+        f->val = 0;
+        f->cnt = 0;
+        Close(Ring(src), Ring(id), c.in[0], kBoundary - 1);
+        Close(Ring(src), Ring(id), c.in[1], kBoundary);
+        ASSERT_EQ(Ring(id)->wptr, 1);
+        EXPECT_NEAR(Ring(id)->data[0].value, c.out, 1e-12);
+        ReleaseAll();
+    }
+}
+
+TEST_F(Aggregation, OneValuePerClosingSecondAndNoneWithoutASource)
+{
+    uint32_t src = MustRegister(Spec(CAP_RMS_200MS, 0, 10));
+    uint32_t id = MustRegister(Spec(CAP_RMS_10MIN, 0, 10));
+    Ring(id)->initialised = true;
+    // The source holds nothing yet: not even the due instant counts.
+    proc_free(&pqlist_rms_free, {kBoundary, 0});
+    EXPECT_EQ(Ring(id)->wptr, 0);
+    Close(Ring(src), Ring(id), 1, kBoundary); // first source value is dropped
+    Close(Ring(src), Ring(id), 2, kBoundary);
+    Close(Ring(src), Ring(id), 3, kBoundary);
+    EXPECT_EQ(Ring(id)->wptr, 1);
+    Close(Ring(src), Ring(id), 5, kBoundary + 1);
+    Close(Ring(src), Ring(id), 7, kBoundary + 600);
+    ASSERT_EQ(Ring(id)->wptr, 2);
+    EXPECT_DOUBLE_EQ(Ring(id)->data[1].value, (3.0 + 5.0 + 7.0) / 3);
+}
+
+} // namespace
