@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
 
 #include "daemon_fixture.h"
 #include "pty_process.h"
@@ -17,6 +25,55 @@ protected:
     void write_file(const std::string &name, const std::string &content)
     {
         std::ofstream(daemon->dir() + "/" + name, std::ios::binary) << content;
+    }
+    std::string read_file(const std::string &path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    /* The sample lines of the one output file of the run, the header cut off. */
+    std::vector<std::string> sample_lines()
+    {
+        std::string run;
+        DIR *d = opendir(daemon->dir().c_str());
+        while (struct dirent *e = readdir(d))
+            if (strlen(e->d_name) == 15 && e->d_name[8] == '_')
+                run = e->d_name;
+        closedir(d);
+        std::string path;
+        if (!run.empty()) {
+            DIR *r = opendir((daemon->dir() + "/" + run).c_str());
+            while (struct dirent *e = readdir(r))
+                if (e->d_name[0] != '.')
+                    path = daemon->dir() + "/" + run + "/" + e->d_name;
+            closedir(r);
+        }
+        std::string body = path.empty() ? "" : read_file(path);
+        size_t at = body.find("Requested number of samples:");
+        std::vector<std::string> lines;
+        if (at == std::string::npos)
+            return lines;
+        std::istringstream in(body.substr(body.find("\n\n", at) + 2));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    /* Channel 0 of the simulated recorder: 50 counts per volt. */
+    void configure_channel_0()
+    {
+        write_file("iecmon.conf", "unaddr " + daemon->socket_path() + "\n"
+                                  "interconnection 1 0x31 0x0 0x30 0x0 1\n"
+                                  "  0.0\n"
+                                  "  0.02\n"
+                                  "conf 0 2 0 0 230 0\n");
+    }
+    int32_t capabilities_left()
+    {
+        client->send(Request().i32(CMD_READ_STATUS));
+        auto status = client->receive(20);
+        return status.size() == 20 ? pq_get_i32(status.data() + 16) : -1;
     }
     std::unique_ptr<PtyProcess> start(const std::string &program, const std::vector<std::string> &args)
     {
@@ -76,6 +133,65 @@ TEST_F(ClientsOnDaemon, IecmonStopsAtAConfigurationTheDaemonRefuses)
     auto iecmon = start(IECMON_PATH, {});
     EXPECT_EQ(iecmon->wait_exit(WAIT_MS), 255);
     EXPECT_NE(iecmon->output().find("Command CMD_WRITE_CONF not accepted."), std::string::npos) << iecmon->output();
+}
+
+/* The simulated recorder's phase 1 is 230 V RMS; 200 ms values of a
+ * square-rooted mean square come within a volt of it. */
+TEST_F(ClientsOnDaemon, IecmonWritesTheMeasuredVoltageAndReleasesItsCapability)
+{
+    configure_channel_0();
+    write_file("iecmon.in", "U1 0 0 3 2 0 0 0 0 100 0 5\n");
+    auto iecmon = start(IECMON_PATH, {"-t", "0"});
+    ASSERT_EQ(iecmon->wait_exit(30000), 0) << iecmon->output();
+    auto lines = sample_lines();
+    ASSERT_EQ(lines.size(), 5u) << iecmon->output();
+    const std::regex format(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{9} +(\d+\.\d{5}) \(0x[0-9a-f]{8}\))");
+    for (const auto &line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, format)) << line;
+        EXPECT_NEAR(atof(m[1].str().c_str()), 230.0, 1.0) << line;
+    }
+    EXPECT_EQ(capabilities_left(), 0);
+}
+
+TEST_F(ClientsOnDaemon, IecmonQuietWritesOnlyTheValues)
+{
+    configure_channel_0();
+    write_file("iecmon.in", "U1 0 0 3 2 0 0 0 0 100 0 3\n");
+    auto iecmon = start(IECMON_PATH, {"-t", "0", "-q"});
+    ASSERT_EQ(iecmon->wait_exit(30000), 0) << iecmon->output();
+    auto lines = sample_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto &line : lines) {
+        EXPECT_EQ(line.size(), 11u) << line;
+        EXPECT_NEAR(atof(line.c_str()), 230.0, 1.0) << line;
+    }
+}
+
+TEST_F(ClientsOnDaemon, InterruptReleasesEveryCapabilityIecmonRegistered)
+{
+    configure_channel_0();
+    write_file("iecmon.in", "U1 0 0 3 2 0 0 0 0 100 0 -1\nU1b 0 0 3 2 0 0 0 0 100 0 -1\n");
+    auto iecmon = start(IECMON_PATH, {"-t", "0"});
+    for (int i = 0; i < 300 && capabilities_left() < 2; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(capabilities_left(), 2) << iecmon->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    iecmon->signal(SIGINT);
+    EXPECT_EQ(iecmon->wait_exit(WAIT_MS), 0) << iecmon->output();
+    EXPECT_EQ(capabilities_left(), 0);
+}
+
+TEST_F(ClientsOnDaemon, IecmonDisplayShowsTheVoltage)
+{
+    configure_channel_0();
+    write_file("iecmon.in", "U1 0 0 3 2 0 0 0 0 100 0 -1\n");
+    auto iecmon = start(IECMON_PATH, {"-t", "0", "-d"});
+    /* The screen is drawn with cursor moves; the value's digits show. */
+    ASSERT_TRUE(iecmon->read_until("230.", 30000)) << iecmon->output();
+    iecmon->type("q");
+    EXPECT_EQ(iecmon->wait_exit(WAIT_MS), 0) << iecmon->output();
+    EXPECT_EQ(capabilities_left(), 0);
 }
 
 } // namespace
