@@ -5,11 +5,11 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -145,11 +145,23 @@ TEST_F(ClientsOnDaemon, IecmonWritesTheMeasuredVoltageAndReleasesItsCapability)
     ASSERT_EQ(iecmon->wait_exit(30000), 0) << iecmon->output();
     auto lines = sample_lines();
     ASSERT_EQ(lines.size(), 5u) << iecmon->output();
-    const std::regex format(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{9} +(\d+\.\d{5}) \(0x[0-9a-f]{8}\))");
+    /* "dd/mm/yyyy hh:mm:ss.nnnnnnnnn" (29 characters), a blank, the value
+     * right-aligned in 11 characters with 5 decimals, " (0x", 8 digits, ")". */
     for (const auto &line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, format)) << line;
-        EXPECT_NEAR(atof(m[1].str().c_str()), 230.0, 1.0) << line;
+        int day, month, year, hour, minute, second, used = 0;
+        unsigned ns, status;
+        double value;
+        ASSERT_EQ(sscanf(line.c_str(), "%2d/%2d/%4d %2d:%2d:%2d.%9u %lf (0x%8x)%n", &day, &month, &year, &hour,
+                         &minute, &second, &ns, &value, &status, &used),
+                  9)
+            << line;
+        EXPECT_EQ(used, static_cast<int>(line.size())) << line;
+        ASSERT_EQ(line.size(), 29u + 1 + 11 + 13) << line;
+        EXPECT_EQ(line[2], '/') << line;
+        EXPECT_EQ(line[19], '.') << line;
+        EXPECT_EQ(line.substr(line.size() - 13, 4), " (0x") << line;
+        EXPECT_EQ(line.substr(line.size() - 19, 1), ".") << line; /* 5 decimals */
+        EXPECT_NEAR(value, 230.0, 1.0) << line;
     }
     EXPECT_EQ(capabilities_left(), 0);
 }
