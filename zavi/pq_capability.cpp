@@ -715,7 +715,9 @@ static int client_checks(capability_spec_t *s, uint32_t *id, bool *handed_over, 
         s->buftime = 0;
     }
     int limit = s->cap == CAP_SCALED_DATA ? 524288 : s->cap == CAP_TRANSIENT ? 262144 : 10240000;
-    if (s->bufsize <= 0 || s->bufsize > limit || ((s->flags & CAPF_DIFF) && s->bufsize < 2))
+    /* A histogram's size is its class count, judged by the statistics. */
+    bool classes = s->cap == CAP_CLASSIFY;
+    if (!classes && (s->bufsize <= 0 || s->bufsize > limit || ((s->flags & CAPF_DIFF) && s->bufsize < 2)))
         return PQ_ERR_BUFSIZE;
     if (cap_is_stat(s->cap)) {
         *handed_over = true;

@@ -27,17 +27,8 @@ void frequ_pll_init(int, int, int) {}
 void frequ_pll_attempt(double) {}
 void acdc_init(void) {}
 void acdc_process_forced(struct interconnection *) {}
-void stat_dump(void) {}
-void stat_restore(void) {}
 
-/* Statistics, power sums and the LED capability: not offered yet. */
-pqlist_head_t pqlist_stat_all = PQLIST_HEAD_INIT(pqlist_stat_all);
-pqlist_head_t pqlist_stat_3s = PQLIST_HEAD_INIT(pqlist_stat_3s);
-int stat_register(capability_spec_t *, uint32_t *, void *) { return PQ_ERR_UNSUPPORTED_CAP; }
-int stat_release(uint32_t) { return PQ_ERR_NOID; }
-void stat_update(struct ringbuf *) {}
-void stat_get_val_link_recheck(pqlist_head_t *, const data_t *) {}
-void proc_stat(pqlist_head_t *, timestamp_t, int) {}
+/* Power sums and the LED capability: not offered yet. */
 int p_sum_register(capability_spec_t *, uint32_t *) { return PQ_ERR_UNSUPPORTED_CAP; }
 int p_sum_release(uint32_t) { return PQ_ERR_NOID; }
 int led_cap_register(capability_spec_t *, uint32_t *) { return PQ_ERR_UNSUPPORTED_CAP; }

@@ -296,11 +296,13 @@ int read_dump_en50160(int fd)
         return PQ_ERR_TIMEOUT;
     if (memcmp(word, PQ_DUMP_CONFIRM_BYTES, PQ_DUMP_CONFIRM_SIZE) != 0)
         return PQ_ERR_CONFIRM;
+    /* Done is answered only once both files are on disk. */
     sem_wait(&zavi_status.sem);
-    reply_ok(fd);
-    stat_dump();
+    int r = stat_dump();
+    if (r == 0)
+        reply_ok(fd);
     sem_post(&zavi_status.sem);
-    return 0;
+    return r;
 }
 
 int write_sys_config(int fd)

@@ -24,7 +24,8 @@ void acdc_process_forced(struct interconnection *inter);
 
 void calc_rms2_limits(void);
 
-void stat_dump(void);
+/* 0 once both dump files are written and synced, else a failure status. */
+int stat_dump(void);
 void stat_restore(void);
 
 struct ringbuf;

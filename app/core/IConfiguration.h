@@ -11,6 +11,7 @@ class IErrorMessage;
 class IHandleeConfiguration;
 class IHandler;
 class IIECDaemon;
+class ILED;
 class ILogger;
 class IMeasurement;
 class IMeasurementDatabase;
@@ -20,6 +21,8 @@ class ISecurityDatabase;
 class ISynchronizationObject;
 class IThreadManager;
 class IVersion;
+class TCapability;
+class TCommand;
 
 class IConfiguration {
 public:
@@ -60,6 +63,11 @@ public:
     virtual void RegisterHandler(const char *name, IHandler *handler) = 0;
     // Null, with a fatal log line, for a name never registered.
     virtual IHandler *GetHandler(const char *name) = 0;
+    // The front-panel LEDs, and the command and capability tables; they
+    // live as long as the registry.
+    virtual ILED *GetLED() = 0;
+    virtual TCommand *GetCommand() = 0;
+    virtual TCapability *GetCapability() = 0;
 };
 
 #endif

@@ -131,6 +131,21 @@ IVersion *TConfiguration::GetVersion()
     return Static.GetVersion();
 }
 
+ILED *TConfiguration::GetLED()
+{
+    return Static.GetLED();
+}
+
+TCommand *TConfiguration::GetCommand()
+{
+    return Static.GetCommand();
+}
+
+TCapability *TConfiguration::GetCapability()
+{
+    return Static.GetCapability();
+}
+
 IMeasurement *TConfiguration::GetMeasurement()
 {
     return nullptr;

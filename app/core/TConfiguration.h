@@ -40,6 +40,9 @@ public:
     IThreadManager *GetThreadManager() override;
     IResourceManager *GetResourceManager() override;
     IVersion *GetVersion() override;
+    ILED *GetLED() override;
+    TCommand *GetCommand() override;
+    TCapability *GetCapability() override;
     IMeasurement *GetMeasurement() override;
     IIECDaemon *CreateIECDaemon() override;
     void RegisterHandler(const char *name, IHandler *handler) override;

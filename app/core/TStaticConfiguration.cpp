@@ -6,6 +6,9 @@
 #include "core/TResourceManager.h"
 #include "core/TThreadManager.h"
 #include "core/TVersion.h"
+#include "protocol/client/capability/TCapability.h"
+#include "protocol/client/devices/TLED.h"
+#include "protocol/server/xml/TCommand.h"
 
 TStaticConfiguration::TStaticConfiguration()
 {
@@ -25,10 +28,16 @@ void TStaticConfiguration::CreateServices()
     ResourceManager.reset(new TResourceManager());
     Version.reset(new TVersion());
     Mutex.reset(new TPthreadMutex(TPthreadMutex::RECURSIVE));
+    Led.reset(new TLED());
+    Command.reset(new TCommand());
+    Capability.reset(new TCapability());
 }
 
 void TStaticConfiguration::DeleteServices()
 {
+    Capability.reset();
+    Command.reset();
+    Led.reset();
     Mutex.reset();
     Version.reset();
     ResourceManager.reset();

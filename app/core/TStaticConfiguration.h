@@ -12,6 +12,9 @@
 #include "core/THashTable.h"
 
 class IHandler;
+class ILED;
+class TCapability;
+class TCommand;
 
 class TStaticConfiguration {
 public:
@@ -24,6 +27,9 @@ public:
     IResourceManager *GetResourceManager() { return ResourceManager.get(); }
     IVersion *GetVersion() { return Version.get(); }
     ISynchronizationObject *GetMutex() { return Mutex.get(); }
+    ILED *GetLED() { return Led.get(); }
+    TCommand *GetCommand() { return Command.get(); }
+    TCapability *GetCapability() { return Capability.get(); }
     void RegisterHandler(const char *name, IHandler *handler);
     IHandler *GetHandler(const char *name);
 
@@ -37,6 +43,9 @@ private:
     std::unique_ptr<IResourceManager> ResourceManager;
     std::unique_ptr<IVersion> Version;
     std::unique_ptr<ISynchronizationObject> Mutex;
+    std::unique_ptr<ILED> Led;
+    std::unique_ptr<TCommand> Command;
+    std::unique_ptr<TCapability> Capability;
 };
 
 #endif

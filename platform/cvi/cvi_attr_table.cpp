@@ -7,7 +7,9 @@
 #include <strings.h>
 #include <vector>
 
+#include "cvi_graph_model.h"
 #include "cvi_model.h"
+#include "cvi_table_model.h"
 
 namespace cvi {
 
@@ -51,11 +53,19 @@ static std::vector<AttrInfo> &added() {
   return extra;
 }
 
+// The drawn controls (graph, strip chart, canvas, table) bring their own
+// rules; they are registered before anyone asks for attributes or styles.
+static void register_drawn_controls() {
+  static const bool done = (register_graph_styles(), register_table_style(), true);
+  (void)done;
+}
+
 void register_attributes(const AttrInfo *table, int count) {
   for (int k = 0; k < count; k++) added().push_back(table[k]);
 }
 
 const AttrInfo *attr_info(int id) {
+  register_drawn_controls();
   for (const auto &a : attrs)
     if (a.id == id) return &a;
   for (const auto &a : added())
@@ -64,6 +74,7 @@ const AttrInfo *attr_info(int id) {
 }
 
 const AttrInfo *attr_by_name(const std::string &name) {
+  register_drawn_controls();
   for (const auto &a : attrs)
     if (strcasecmp(a.name, name.c_str()) == 0) return &a;
   for (const auto &a : added())
@@ -79,6 +90,7 @@ static std::map<int, StyleHooks> &hooks() {
 void register_style_hooks(int style, const StyleHooks &h) { hooks()[style] = h; }
 
 const StyleHooks *style_hooks(int style) {
+  register_drawn_controls();
   auto it = hooks().find(style);
   return it == hooks().end() ? nullptr : &it->second;
 }

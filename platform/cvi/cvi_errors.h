@@ -29,4 +29,5 @@ enum {
   UIEInvalidArgument = -22,
   UIEReadOnlyAttribute = -23,
   UIEItemDimmed = -24,
+  UIEOutOfAxisRange = -25,
 };

@@ -90,6 +90,16 @@ int CreateMetaFont(const char *metaFontName, const char *typeface, int pointSize
   return 0;
 }
 
+bool cvi_meta_font(const char *name, std::string *typeface, int *pointSize, int *bold, int *italic) {
+  auto it = fonts().find(name ? name : "");
+  if (it == fonts().end()) return false;
+  *typeface = it->second.typeface;
+  *pointSize = it->second.pointSize;
+  *bold = it->second.bold;
+  *italic = it->second.italic;
+  return true;
+}
+
 int GetTextDisplaySize(const char *text, const char *metaFont, int *height, int *width) {
   int size = 13, bold = 0;
   if (metaFont && *metaFont) {
@@ -142,6 +152,7 @@ const char *GetUILErrorString(int errorCode) {
     case UIEInvalidArgument: return "Invalid argument";
     case UIEReadOnlyAttribute: return "The attribute cannot be set";
     case UIEItemDimmed: return "The menu item or control is dimmed or hidden";
+    case UIEOutOfAxisRange: return "The point lies outside the axis range";
     default: return "Unknown error";
   }
 }

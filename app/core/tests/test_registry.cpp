@@ -12,6 +12,8 @@
 #include "core/ISynchronizationObject.h"
 #include "core/IVersion.h"
 #include "core/TConfiguration.h"
+#include "protocol/client/capability/TCapability.h"
+#include "protocol/server/xml/TCommand.h"
 
 namespace {
 
@@ -100,6 +102,16 @@ TEST(Registry, BuiltServicesAreNullBeforeLoadAndFixedOnesOutliveShutdown)
     EXPECT_TRUE(mutex->Lock()) << "recursive";
     EXPECT_TRUE(mutex->Unlock());
     EXPECT_TRUE(mutex->Unlock());
+
+    // The LEDs and the fixed tables outlive a shutdown.
+    ASSERT_NE(configuration->GetLED(), nullptr);
+    EXPECT_EQ(configuration->GetLED(), configuration->GetLED());
+    ASSERT_NE(configuration->GetCommand(), nullptr);
+    EXPECT_EQ(configuration->GetCommand(), configuration->GetCommand());
+    EXPECT_STREQ(configuration->GetCommand()->GetCommandName(1), "wildcard");
+    ASSERT_NE(configuration->GetCapability(), nullptr);
+    EXPECT_EQ(configuration->GetCapability()->GetIndexByName("CAP_RMS_200MS"),
+              TCapability::GetIndexByCode(3));
 }
 
 }  // namespace

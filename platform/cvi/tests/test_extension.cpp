@@ -34,6 +34,8 @@ int set(cvi::Ctrl &c, int attribute, const cvi::Value &v) {
 TEST_F(UiTest, LaterLayersAddControlStateAndAttributes) {
   static const cvi::AttrInfo extra[] = {{ATTR_TEST_PEN_WIDTH, "ATTR_TEST_PEN_WIDTH", cvi::Value::Int}};
   cvi::register_attributes(extra, 1);
+  const cvi::StyleHooks *builtin = cvi::style_hooks(CTRL_CANVAS);
+  cvi::StyleHooks saved = builtin ? *builtin : cvi::StyleHooks();
   cvi::StyleHooks hooks;
   hooks.get = get;
   hooks.set = set;
@@ -56,5 +58,5 @@ TEST_F(UiTest, LaterLayersAddControlStateAndAttributes) {
   int other = NewCtrl(p, CTRL_STRING, "", 0, 0);
   EXPECT_EQ(GetCtrlAttribute(p, other, ATTR_TEST_PEN_WIDTH, &width), 0);  // known, with a neutral default
   EXPECT_EQ(width, 0);
-  cvi::register_style_hooks(CTRL_CANVAS, cvi::StyleHooks());
+  cvi::register_style_hooks(CTRL_CANVAS, saved);
 }

@@ -1,0 +1,193 @@
+#include "protocol/client/devices/TLED.h"
+
+#include <memory>
+
+#include "core/TConfiguration.h"
+#include "core/TLog.h"
+#include "core/TScopedLock.h"
+#include "protocol/client/IIECDaemon.h"
+#include "protocol/client/TCapabilityData.h"
+#include "protocol/client/TDummyIECDaemon.h"
+#include "protocol/client/devices/DeviceLoggers.h"
+#include "protocol/client/devices/TControl.h"
+
+namespace {
+
+template <class Build>
+void Log(TLog::Level level, Build &&build)
+{
+    TLog::To(DeviceLoggers::LED, level, std::forward<Build>(build));
+}
+
+}  // namespace
+
+TLED::TLED()
+    : TLED([] { return TConfiguration::Instance()->CreateIECDaemon(); },
+           []() -> IControl * { return new TControl(); })
+{
+}
+
+TLED::TLED(TDaemonFactory daemons, TControlFactory controls)
+    : Mutex(TPthreadMutex::ADAPTIVE), Daemons(std::move(daemons)), Controls(std::move(controls))
+{
+}
+
+TLED::~TLED()
+{
+    Release();
+}
+
+std::unique_ptr<IIECDaemon> TLED::NewDaemon()
+{
+    std::unique_ptr<IIECDaemon> daemon(Daemons());
+    if (!daemon)
+        daemon = std::make_unique<TDummyIECDaemon>();
+    return daemon;
+}
+
+void TLED::GrowChannels(unsigned int channel)
+{
+    if (channel >= Channels.size())
+        Channels.resize(static_cast<size_t>(channel) + 1);
+}
+
+std::list<TLedState> &TLED::StateList(uint32_t led)
+{
+    // A deque keeps the lists (and so the tokens' places) where they are
+    // while new LEDs are added.
+    while (led >= States.size())
+        States.emplace_back();
+    return States[led];
+}
+
+bool TLED::RegisterCapability(IIECDaemon &daemon, unsigned int channel)
+{
+    TCapabilityData capability;
+    capability.Type = SensorCapability;
+    capability.Channel = static_cast<int32_t>(channel);
+    capability.SubIndex0 = Channels[channel].ProbeState == 1 ? 1 : 0;
+    if (!daemon.RegisterCapability(capability, capability.Handle))
+        return false;
+    Channels[channel].Handle = capability.Handle;
+    return true;
+}
+
+bool TLED::SetState(unsigned int channel, int probeState, bool registration)
+{
+    TScopedLock lock(Mutex);
+    GrowChannels(channel);
+    Channels[channel].ProbeState = probeState;
+    if (!registration)
+        return true;
+    return RegisterChannel(channel);
+}
+
+bool TLED::RegisterChannel(unsigned int channel)
+{
+    GrowChannels(channel);
+    std::unique_ptr<IIECDaemon> daemon = NewDaemon();
+    bool result = true;
+    TChannel &entry = Channels[channel];
+    if (entry.Handle != 0) {
+        Log(TLog::DEBUG, [&](std::ostream &text) { text << "Releasing LED's CAP_SENSOR for channel: " << channel + 1; });
+        result = daemon->ReleaseResource(entry.Handle);
+        if (result)
+            entry.Handle = 0;
+        else
+            Log(TLog::ERROR, [&](std::ostream &text) {
+                text << "Unable to release CAP_SENSOR capability channel: " << channel + 1;
+            });
+    }
+    if (entry.ProbeState != 0) {
+        result = RegisterCapability(*daemon, channel);
+        if (result)
+            Log(TLog::DEBUG, [&](std::ostream &text) {
+                text << "Registered LED capability for channel " << channel + 1 << ", got handle: " << entry.Handle;
+            });
+        else
+            Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to register CAP_SENSOR capability"; });
+    }
+    return result;
+}
+
+bool TLED::Register()
+{
+    TScopedLock lock(Mutex);
+    std::unique_ptr<IIECDaemon> daemon = NewDaemon();
+    bool result = true;
+    for (unsigned int channel = 0; channel < Channels.size(); ++channel) {
+        if (Channels[channel].ProbeState == 0)
+            continue;
+        result = RegisterCapability(*daemon, channel);
+        if (!result)
+            Log(TLog::ERROR, [&](std::ostream &text) {
+                text << "Unable to register CAP_SENSOR capability for channel " << channel + 1;
+            });
+    }
+    return result;
+}
+
+bool TLED::Release()
+{
+    TScopedLock lock(Mutex);
+    std::unique_ptr<IIECDaemon> daemon = NewDaemon();
+    bool result = true;
+    for (unsigned int channel = 0; channel < Channels.size(); ++channel) {
+        TChannel &entry = Channels[channel];
+        if (entry.Handle == 0)
+            continue;
+        if (daemon->ReleaseResource(entry.Handle)) {
+            entry.Handle = 0;
+            continue;
+        }
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Unable to release CAP_SENSOR capability for channel: " << channel + 1;
+        });
+        result = false;
+    }
+    return result;
+}
+
+void TLED::BeginState(const TLedState &state, TLedStateToken *&token)
+{
+    TScopedLock lock(Mutex);
+    std::list<TLedState> &list = StateList(state.Led);
+    list.push_back(state);
+    Log(TLog::DEBUG,
+        [&](std::ostream &text) { text << "Begining state, list size after adding: " << list.size(); });
+    token = new TLedStateToken{std::prev(list.end())};
+    SetDirect(state);
+}
+
+void TLED::EndState(TLedStateToken *token)
+{
+    TScopedLock lock(Mutex);
+    const uint32_t led = token->Element->Led;
+    std::list<TLedState> &list = StateList(led);
+    Log(TLog::DEBUG,
+        [&](std::ostream &text) { text << "Ending state, list size before erasing: " << list.size(); });
+    list.erase(token->Element);
+    if (list.empty())
+        SetDirect(TLedState(led, 1, 0));
+    else
+        SetDirect(list.back());
+    delete token;
+}
+
+bool TLED::SetDirect(const TLedState &state)
+{
+    std::unique_ptr<IControl> control(Controls());
+    return control && control->SetLed(state);
+}
+
+std::vector<TLED::TChannel> TLED::GetChannels()
+{
+    TScopedLock lock(Mutex);
+    return Channels;
+}
+
+size_t TLED::GetStateListCount()
+{
+    TScopedLock lock(Mutex);
+    return States.size();
+}

@@ -1,0 +1,16 @@
+// Test driver of the graph controls: the user's mouse on a graph (cursors)
+// and on a table (selection by dragging). Coordinates are panel pixels.
+#pragma once
+
+// Press in the plot area moves the active cursor there (value changed); drag
+// moves it on (value changed per move); the release sends commit. A graph in
+// indicator mode or a fixed cursor does not move.
+int cvi_test_graph_press(int panel, int graph, int y, int x);
+int cvi_test_graph_drag(int panel, int graph, int y, int x);
+int cvi_test_graph_release(int panel, int graph, int y, int x);
+
+// Press on a cell makes it active and selects it; dragging extends the
+// selection (readable during the extended mouse events); release ends it.
+int cvi_test_table_press(int panel, int table, int y, int x);
+int cvi_test_table_drag(int panel, int table, int y, int x);
+int cvi_test_table_release(int panel, int table, int y, int x);

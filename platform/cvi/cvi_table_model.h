@@ -1,0 +1,54 @@
+// What a table control holds, and its geometry: where rows and columns lie
+// in the control, which rows show, and which cell lies under a pixel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cvi_bitmap_model.h"
+#include "cvi_model.h"
+#include "cvi_table.h"
+
+namespace cvi {
+
+struct Cell {
+  int type = VAL_CELL_STRING;
+  std::string text;
+  double number = 0.0;
+  Bitmap picture;
+  int bgColor = VAL_WHITE, textColor = VAL_BLACK, justify = VAL_LEFT_JUSTIFIED, precision = 2;
+  bool dimmed = false;
+};
+
+struct TableLine {  // a row or a column
+  int size = 0;     // height of a row, width of a column
+  std::string label;
+  bool useLabelText = false, visible = true;
+};
+
+struct TableState : CtrlExtension {
+  std::vector<std::vector<Cell>> cells;  // [row][column]
+  std::vector<TableLine> rows, columns;
+  Rect selection{0, 0, 0, 0};
+  Rect anchor{0, 0, 0, 0};  // where a drag selection started
+  Point active{1, 1};
+  int firstVisibleRow = 1;
+  bool dragging = false;
+  std::unique_ptr<CtrlExtension> clone() const override { return std::make_unique<TableState>(*this); }
+};
+
+enum { TABLE_ROW_HEIGHT = 20, TABLE_COLUMN_WIDTH = 80, TABLE_ROW_LABEL_WIDTH = 40, TABLE_COLUMN_LABEL_HEIGHT = 20 };
+
+TableState *table_state(Ctrl &c);
+const TableState *table_state(const Ctrl &c);
+int lookup_table(int panel, int control, Ctrl **c, TableState **t);
+// Left edge of the cells and top edge of the first visible row, in control pixels.
+int table_cells_left(const Ctrl &c);
+int table_cells_top(const Ctrl &c);
+int table_visible_rows(const Ctrl &c);
+// Control pixel -> cell (see GetTableCellFromPoint).
+Point table_cell_at(const Ctrl &c, int x, int y);
+std::string cell_text(const Cell &cell);
+void register_table_style();
+
+}  // namespace cvi

@@ -1,0 +1,327 @@
+// Drawing of panels and their controls. Plain controls are drawn simply (a
+// frame, their value or label, LED and meter colours); graphs, strip charts,
+// canvases and tables in full. Controls are stacked as the panel's z-order says.
+#include "cvi_draw.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cvi_bitmap.h"
+#include "cvi_bitmap_model.h"
+#include "cvi_graph_model.h"
+#include "cvi_table_model.h"
+#include "cvi_text_convert.h"
+
+namespace cvi {
+
+int ctrl_attr_int(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+static std::string ctrl_attr_text(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return v.kind == Value::Text ? v.s : std::string();
+}
+
+void set_colour(cairo_t *cr, int rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+// A pango layout of the text in the font; the caller unrefs it.
+static PangoLayout *text_layout(cairo_t *cr, const std::string &utf8, const char *family, double pixelSize, bool bold) {
+  PangoLayout *layout = pango_cairo_create_layout(cr);
+  PangoFontDescription *font = pango_font_description_new();
+  pango_font_description_set_family(font, family && *family ? family : "Sans");
+  pango_font_description_set_absolute_size(font, pixelSize * PANGO_SCALE);
+  pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, utf8.c_str(), -1);
+  return layout;
+}
+
+double measure_text(cairo_t *cr, const std::string &cp1252, const char *family, double pixelSize, bool bold) {
+  PangoLayout *layout = text_layout(cr, cp1252_to_utf8(cp1252), family, pixelSize, bold);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  return w;
+}
+
+double draw_text(Painter &p, double x, double y, const std::string &cp1252, const char *family, double pixelSize,
+                 bool bold, int colour, TextAlign align) {
+  if (cp1252.empty()) return 0;
+  std::string utf8 = cp1252_to_utf8(cp1252);
+  PangoLayout *layout = text_layout(p.cr, utf8, family, pixelSize, bold);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  double left = align == AlignLeft ? x : align == AlignCenter ? x - w / 2.0 : x - w;
+  if (colour != static_cast<int>(VAL_TRANSPARENT)) {
+    set_colour(p.cr, colour);
+    cairo_move_to(p.cr, left, y);
+    pango_cairo_show_layout(p.cr, layout);
+    double ux = left, uy = y;
+    cairo_user_to_device(p.cr, &ux, &uy);
+    p.texts.push_back({ux, uy, utf8});
+  }
+  g_object_unref(layout);
+  return w;
+}
+
+static void frame(cairo_t *cr, double x, double y, double w, double h, int fill, int edge) {
+  if (fill != static_cast<int>(VAL_TRANSPARENT)) {
+    set_colour(cr, fill);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+  }
+  if (edge >= 0) {
+    set_colour(cr, edge);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
+    cairo_stroke(cr);
+  }
+}
+
+// A bitmap at a pixel, its half-transparent pixels and more drawn, the rest left out.
+static void draw_pixels(cairo_t *cr, const Bitmap &b, double left, double top) {
+  for (int y = 0; y < b.height; y++)
+    for (int x = 0; x < b.width; x++) {
+      unsigned v = b.pixels[static_cast<size_t>(y * b.width + x)];
+      if ((v >> 24) < 128) continue;
+      set_colour(cr, static_cast<int>(v & 0xFFFFFF));
+      cairo_rectangle(cr, left + x, top + y, 1, 1);
+      cairo_fill(cr);
+    }
+}
+
+void draw_table(Painter &p, const Ctrl &c, double left, double top) {
+  const TableState &t = *table_state(c);
+  cairo_t *cr = p.cr;
+  int width = ctrl_attr_int(c, ATTR_WIDTH), height = ctrl_attr_int(c, ATTR_HEIGHT);
+  int grid = ctrl_attr_int(c, ATTR_TABLE_GRID_COLOR);
+  cairo_save(cr);
+  cairo_rectangle(cr, left, top, width, height);
+  cairo_clip(cr);
+  frame(cr, left, top, width, height, ctrl_attr_int(c, ATTR_TABLE_BGCOLOR), grid);
+  int cellsLeft = table_cells_left(c), cellsTop = table_cells_top(c);
+  // Column labels, then the rows from the first visible one down.
+  double x = left + cellsLeft;
+  for (size_t k = 0; k < t.columns.size(); k++) {
+    if (!t.columns[k].visible) continue;
+    int w = t.columns[k].size;
+    if (cellsTop > 0) {
+      frame(cr, x, top, w, cellsTop, VAL_PANEL_GRAY, grid);
+      char number[24];
+      snprintf(number, sizeof number, "%zu", k + 1);
+      draw_text(p, x + w / 2.0, top + 3, t.columns[k].useLabelText || !t.columns[k].label.empty() ? t.columns[k].label : number,
+                "Sans", 11, true, VAL_BLACK, AlignCenter);
+    }
+    x += w;
+  }
+  double y = top + cellsTop;
+  for (size_t r = static_cast<size_t>(std::max(0, t.firstVisibleRow - 1)); r < t.rows.size() && y < top + height; r++) {
+    int h = t.rows[r].size;
+    if (cellsLeft > 0) {
+      frame(cr, left, y, cellsLeft, h, VAL_PANEL_GRAY, grid);
+      char number[24];
+      snprintf(number, sizeof number, "%zu", r + 1);
+      draw_text(p, left + cellsLeft / 2.0, y + (h - 14) / 2.0, t.rows[r].label.empty() ? number : t.rows[r].label, "Sans", 11,
+                true, VAL_BLACK, AlignCenter);
+    }
+    x = left + cellsLeft;
+    for (size_t k = 0; k < t.columns.size(); k++) {
+      if (!t.columns[k].visible) continue;
+      int w = t.columns[k].size;
+      const Cell &cell = t.cells[r][k];
+      int row = static_cast<int>(r) + 1, col = static_cast<int>(k) + 1;
+      bool selected = row >= t.selection.top && row < t.selection.top + t.selection.height && col >= t.selection.left &&
+                      col < t.selection.left + t.selection.width;
+      frame(cr, x, y, w, h, selected ? 0xC0C0FF : cell.bgColor, grid);
+      if (cell.type == VAL_CELL_PICTURE && cell.picture.width > 0) {
+        // Pictures are centred in their cell.
+        draw_pixels(cr, cell.picture, std::floor(x + (w - cell.picture.width) / 2.0), std::floor(y + (h - cell.picture.height) / 2.0));
+      } else {
+        std::string text = cell_text(cell);
+        TextAlign align = cell.justify == VAL_RIGHT_JUSTIFIED ? AlignRight : cell.justify == VAL_CENTER_JUSTIFIED ? AlignCenter : AlignLeft;
+        double tx = align == AlignLeft ? x + 3 : align == AlignCenter ? x + w / 2.0 : x + w - 3;
+        draw_text(p, tx, y + (h - 14) / 2.0, text, "Sans", 11, false, cell.dimmed ? VAL_GRAY : cell.textColor, align);
+      }
+      x += w;
+    }
+    y += h;
+  }
+  cairo_restore(cr);
+}
+
+static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int width, int height) {
+  cairo_t *cr = p.cr;
+  int text = ctrl_attr_int(c, ATTR_TEXT_COLOR), bg = ctrl_attr_int(c, ATTR_TEXT_BGCOLOR);
+  double size = ctrl_attr_int(c, ATTR_TEXT_POINT_SIZE);
+  bool bold = ctrl_attr_int(c, ATTR_TEXT_BOLD) != 0;
+  switch (c.style) {
+    case CTRL_TEXT_MSG:
+      frame(cr, left, top, width, height, bg, -1);
+      draw_text(p, left, top, c.value.s, "Sans", size, bold, text, AlignLeft);
+      break;
+    case CTRL_COMMAND_BUTTON: case CTRL_TOGGLE_BUTTON: case CTRL_PICTURE_BUTTON:
+      frame(cr, left, top, width, height, ctrl_attr_int(c, ATTR_CMD_BUTTON_COLOR), VAL_BLACK);
+      draw_text(p, left + width / 2.0, top + (height - size * 1.2) / 2, ctrl_attr_text(c, ATTR_LABEL_TEXT), "Sans", size, bold,
+                text, AlignCenter);
+      break;
+    case CTRL_LED: {
+      int on = ctrl_attr_int(c, ATTR_ON_COLOR), off = ctrl_attr_int(c, ATTR_OFF_COLOR);
+      set_colour(cr, c.value.asInt() ? on : off);
+      cairo_arc(cr, left + width / 2.0, top + height / 2.0, std::min(width, height) / 2.0 - 1, 0, 2 * M_PI);
+      cairo_fill(cr);
+      break;
+    }
+    case CTRL_METER: case CTRL_SLIDE: {
+      Value mn, mx;
+      attr_get(c, ATTR_MIN_VALUE, &mn);
+      attr_get(c, ATTR_MAX_VALUE, &mx);
+      double f = mx.asDouble() > mn.asDouble() ? (c.value.asDouble() - mn.asDouble()) / (mx.asDouble() - mn.asDouble()) : 0;
+      frame(cr, left, top, width, height, VAL_WHITE, VAL_BLACK);
+      set_colour(cr, ctrl_attr_int(c, ATTR_FILL_COLOR));
+      cairo_rectangle(cr, left + 1, top + 1, (width - 2) * std::clamp(f, 0.0, 1.0), height - 2);
+      cairo_fill(cr);
+      break;
+    }
+    case CTRL_DECORATION: frame(cr, left, top, width, height, VAL_TRANSPARENT, ctrl_attr_int(c, ATTR_FRAME_COLOR)); break;
+    case CTRL_TIMER: break;
+    case CTRL_STRING: case CTRL_NUMERIC: case CTRL_TEXT_BOX: case CTRL_RING: case CTRL_LIST_BOX: case CTRL_CHECK_LIST: {
+      frame(cr, left, top, width, height, bg, VAL_GRAY);
+      std::vector<std::string> lines;
+      if (c.style == CTRL_TEXT_BOX) lines = c.lines;
+      else if (is_list_style(c.style)) {
+        for (const ListItem &it : c.items) {
+          char plain[512];
+          ListLabelStyle style;
+          plain[0] = 0;
+          ParseListLabel(it.label.c_str(), plain, sizeof plain, &style);
+          lines.push_back(plain);
+        }
+        if (c.style == CTRL_RING) lines = c.index >= 0 && c.index < static_cast<int>(lines.size()) ? std::vector<std::string>{lines[static_cast<size_t>(c.index)]} : std::vector<std::string>{};
+      } else {
+        lines.push_back(c.value.asText());
+      }
+      cairo_save(cr);
+      cairo_rectangle(cr, left, top, width, height);
+      cairo_clip(cr);
+      for (size_t k = 0; k < lines.size() && 3 + k * 16 < static_cast<size_t>(height); k++)
+        draw_text(p, left + 3, top + 2 + k * 16.0, lines[k], "Sans", size, bold, text, AlignLeft);
+      cairo_restore(cr);
+      break;
+    }
+    case CTRL_PICTURE: {
+      // The picture file, centred; a frame where it cannot be read.
+      std::string file = ctrl_attr_text(c, ATTR_IMAGE_FILE);
+      int bitmap = 0;
+      if (file.empty() || GetBitmapFromFile(file.c_str(), &bitmap) < 0) {
+        frame(cr, left, top, width, height, VAL_TRANSPARENT, VAL_GRAY);
+        break;
+      }
+      const Bitmap *b = find_bitmap(bitmap);
+      draw_pixels(cr, *b, std::floor(left + (width - b->width) / 2.0), std::floor(top + (height - b->height) / 2.0));
+      DiscardBitmap(bitmap);
+      break;
+    }
+    default:  // check boxes, switches: a frame with the state inside
+      frame(cr, left, top, width, height, VAL_WHITE, VAL_BLACK);
+      if (is_binary_style(c.style) && c.value.asInt()) {
+        set_colour(cr, VAL_BLACK);
+        cairo_rectangle(cr, left + 3, top + 3, width - 6, height - 6);
+        cairo_fill(cr);
+      }
+  }
+}
+
+void draw_ctrl(Painter &p, const Ctrl &c, bool withLabel) {
+  double left = ctrl_attr_int(c, ATTR_LEFT), top = ctrl_attr_int(c, ATTR_TOP);
+  int width = ctrl_attr_int(c, ATTR_WIDTH), height = ctrl_attr_int(c, ATTR_HEIGHT);
+  switch (c.style) {
+    case CTRL_GRAPH: draw_graph(p, c, left, top); break;
+    case CTRL_STRIP_CHART: draw_strip_chart(p, c, left, top); break;
+    case CTRL_CANVAS: draw_canvas(p, c, left, top); break;
+    case CTRL_TABLE: draw_table(p, c, left, top); break;
+    default: draw_plain(p, c, left, top, width, height);
+  }
+  if (withLabel && ctrl_attr_int(c, ATTR_LABEL_VISIBLE) && c.style != CTRL_TEXT_MSG)
+    draw_text(p, ctrl_attr_int(c, ATTR_LABEL_LEFT), ctrl_attr_int(c, ATTR_LABEL_TOP), ctrl_attr_text(c, ATTR_LABEL_TEXT), "Sans",
+              ctrl_attr_int(c, ATTR_LABEL_POINT_SIZE), ctrl_attr_int(c, ATTR_LABEL_BOLD) != 0, ctrl_attr_int(c, ATTR_LABEL_COLOR),
+              AlignLeft);
+}
+
+void panel_size(const Panel &panel, int *width, int *height) {
+  Value w, h;
+  panel_attr_get(panel, ATTR_WIDTH, &w);
+  panel_attr_get(panel, ATTR_HEIGHT, &h);
+  *width = std::max(1, static_cast<int>(w.asInt()));
+  *height = std::max(1, static_cast<int>(h.asInt()));
+}
+
+static int panel_int(const Panel &panel, int attribute) {
+  Value v;
+  panel_attr_get(panel, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+// A child panel inside its parent's client area: frame, title bar with the
+// title, then its own content clipped to its client area.
+static void draw_child(Painter &p, const Panel &child) {
+  cairo_t *cr = p.cr;
+  int top = panel_int(child, ATTR_TOP), left = panel_int(child, ATTR_LEFT);
+  int width, height;
+  panel_size(child, &width, &height);
+  int frame = panel_int(child, ATTR_FRAME_THICKNESS);
+  int title = panel_int(child, ATTR_TITLEBAR_VISIBLE) ? panel_int(child, ATTR_TITLEBAR_THICKNESS) : 0;
+  set_colour(cr, 0x808080);
+  cairo_rectangle(cr, left - frame, top - title - frame, width + 2 * frame, height + title + 2 * frame);
+  cairo_fill(cr);
+  if (title > 0) {
+    set_colour(cr, 0x000080);
+    cairo_rectangle(cr, left, top - title, width, title);
+    cairo_fill(cr);
+    Value t;
+    panel_attr_get(child, ATTR_TITLE, &t);
+    draw_text(p, left + 4, top - title + (title - 14) / 2.0, t.asText(), "Sans", 11, true, VAL_WHITE, AlignLeft);
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, left, top, width, height);
+  cairo_clip(cr);
+  cairo_translate(cr, left, top);
+  draw_panel(p, child);
+  cairo_restore(cr);
+}
+
+void draw_panel(Painter &p, const Panel &panel) {
+  Value bg;
+  panel_attr_get(panel, ATTR_BACKCOLOR, &bg);
+  set_colour(p.cr, static_cast<int>(bg.asInt()));
+  cairo_paint(p.cr);
+  cairo_save(p.cr);
+  cairo_translate(p.cr, -panel_int(panel, ATTR_HSCROLL_OFFSET), -panel_int(panel, ATTR_VSCROLL_OFFSET));
+  // Back to front; "top 1000" and hidden controls do not show.
+  for (auto it = panel.ctrlZOrder.rbegin(); it != panel.ctrlZOrder.rend(); ++it) {
+    auto c = panel.ctrls.find(*it);
+    if (c == panel.ctrls.end() || !ctrl_attr_int(*c->second, ATTR_VISIBLE)) continue;
+    cairo_save(p.cr);
+    draw_ctrl(p, *c->second, true);
+    cairo_restore(p.cr);
+  }
+  // Child panels lie over the controls, the most recently raised in front.
+  std::vector<const Panel *> children;
+  for (int handle : panel.children)
+    if (const Panel *child = find_panel(handle))
+      if (child->visible) children.push_back(child);
+  std::sort(children.begin(), children.end(), [](const Panel *a, const Panel *b) { return a->zOrder < b->zOrder; });
+  for (const Panel *child : children) draw_child(p, *child);
+  cairo_restore(p.cr);
+}
+
+}  // namespace cvi

@@ -1,0 +1,42 @@
+// Drawing of model objects onto a cairo context, in panel pixels. Texts drawn
+// are also listed (position and UTF-8), so that vector outputs can carry them
+// as text.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "cvi_model.h"
+
+namespace cvi {
+
+struct DrawnText {
+  double x, y;
+  std::string utf8;
+};
+
+struct Painter {
+  cairo_t *cr;
+  std::vector<DrawnText> texts;
+};
+
+enum TextAlign { AlignLeft, AlignCenter, AlignRight };
+
+void set_colour(cairo_t *cr, int rgb);
+// Draws Windows-1252 text with its top at y, aligned at x; returns its width.
+double draw_text(Painter &p, double x, double y, const std::string &cp1252, const char *family, double pixelSize,
+                 bool bold, int colour, TextAlign align);
+double measure_text(cairo_t *cr, const std::string &cp1252, const char *family, double pixelSize, bool bold);
+// A control at its place in the panel (the context's origin is the panel's).
+void draw_ctrl(Painter &p, const Ctrl &c, bool withLabel);
+void draw_graph(Painter &p, const Ctrl &c, double left, double top);
+void draw_strip_chart(Painter &p, const Ctrl &c, double left, double top);
+void draw_canvas(Painter &p, const Ctrl &c, double left, double top);
+void draw_table(Painter &p, const Ctrl &c, double left, double top);
+void draw_panel(Painter &p, const Panel &panel);
+void panel_size(const Panel &panel, int *width, int *height);
+int ctrl_attr_int(const Ctrl &c, int attribute);
+
+}  // namespace cvi

@@ -1,0 +1,153 @@
+// Printing to PDF: the pages are rendered back with pdftoppm and text is read
+// back with pdftotext, so the checks go through an independent PDF reader.
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cvi_render.h"
+#include "cvi_test_fixture.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct Page {
+  cairo_surface_t *s = nullptr;
+  explicit Page(const std::string &png) { s = cairo_image_surface_create_from_png(png.c_str()); }
+  ~Page() { cairo_surface_destroy(s); }
+  bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(s); }
+  int height() const { return cairo_image_surface_get_height(s); }
+  int at(int x, int y) const {
+    const unsigned char *d = cairo_image_surface_get_data(s);
+    return static_cast<int>(*reinterpret_cast<const unsigned *>(d + y * cairo_image_surface_get_stride(s) + x * 4) & 0xFFFFFF);
+  }
+};
+
+class PrintTest : public UiTest {
+ protected:
+  TempDir dir;
+  int panel = 0;
+  void SetUp() override {
+    UiTest::SetUp();
+    cvi_set_print_dir(dir.file("print").c_str());
+    SetPrintAttribute(ATTR_ORIENTATION, VAL_PORTRAIT);
+    SetPrintAttribute(ATTR_PRINT_AREA_WIDTH, VAL_INTEGRAL_SCALE);
+    SetPrintAttribute(ATTR_PRINT_AREA_HEIGHT, VAL_INTEGRAL_SCALE);
+    SetPrintAttribute(ATTR_COLOR_MODE, VAL_COLOR);
+    SetPrintAttribute(ATTR_NUMCOPIES, 1);
+    // A red panel of 400 x 300 pixels: 300 x 225 points at its own size.
+    panel = NewPanel(0, "PROTOKOLL", 0, 0, 300, 400);
+    SetPanelAttribute(panel, ATTR_BACKCOLOR, VAL_RED);
+  }
+  void TearDown() override {
+    cvi_set_print_dir(nullptr);
+    UiTest::TearDown();
+  }
+  // First page at 72 dpi, one pixel per point.
+  std::string render(const std::string &pdf) {
+    std::string out = dir.file("page");
+    std::string cmd = "pdftoppm -r 72 -png -singlefile -f 1 -l 1 " + pdf + " " + out;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return out + ".png";
+  }
+  int pages(const std::string &pdf) {
+    for (int n = 1; n < 10; n++)
+      if (std::system(("pdfinfo " + pdf + " | grep -q '^Pages: *" + std::to_string(n) + "$'").c_str()) == 0) return n;
+    return 0;
+  }
+};
+
+TEST_F(PrintTest, PrintedPanelRendersOnAnA4Page) {
+  ASSERT_EQ(PrintPanel(panel, "", VAL_ENTIRE_OBJECT, 0, 0), 0);
+  std::string pdf = cvi_last_print_file();
+  EXPECT_EQ(pdf, dir.file("print") + "/print-0001.pdf");
+  Page page(render(pdf));
+  ASSERT_TRUE(page.ok());
+  EXPECT_NEAR(page.width(), 595, 1);
+  EXPECT_NEAR(page.height(), 842, 1);
+  // Own size, centred: red from x 148 to 447, y 309 to 533.
+  EXPECT_EQ(page.at(297, 421), VAL_RED);
+  EXPECT_EQ(page.at(152, 421), VAL_RED);
+  EXPECT_EQ(page.at(140, 421), VAL_WHITE);
+  EXPECT_EQ(page.at(297, 300), VAL_WHITE);
+  ASSERT_EQ(PrintPanel(panel, nullptr, VAL_ENTIRE_OBJECT, 0, 0), 0);
+  EXPECT_EQ(std::string(cvi_last_print_file()), dir.file("print") + "/print-0002.pdf");
+}
+
+TEST_F(PrintTest, LandscapeAndFitToWidthChangeThePage) {
+  ASSERT_EQ(SetPrintAttribute(ATTR_PRINT_AREA_WIDTH, VAL_USE_ENTIRE_PAPER), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("fit.pdf").c_str(), VAL_ENTIRE_OBJECT, 0, 0), 0);
+  {
+    Page page(render(dir.file("fit.pdf")));
+    ASSERT_TRUE(page.ok());
+    // Fitted to the width between 10 mm margins: red from x 29 to 566, 404 points high.
+    EXPECT_EQ(page.at(32, 421), VAL_RED);
+    EXPECT_EQ(page.at(562, 421), VAL_RED);
+    EXPECT_EQ(page.at(20, 421), VAL_WHITE);
+    EXPECT_EQ(page.at(297, 230), VAL_RED);
+    EXPECT_EQ(page.at(297, 210), VAL_WHITE);
+  }
+  ASSERT_EQ(SetPrintAttribute(ATTR_ORIENTATION, VAL_LANDSCAPE), 0);
+  int w, h;
+  GetPrintAttribute(ATTR_PRINT_PAGE_WIDTH, &w);
+  GetPrintAttribute(ATTR_PRINT_PAGE_HEIGHT, &h);
+  EXPECT_EQ(w, 842);
+  EXPECT_EQ(h, 595);
+  ASSERT_EQ(PrintPanel(panel, dir.file("land.pdf").c_str(), VAL_ENTIRE_OBJECT, 0, 0), 0);
+  Page page(render(dir.file("land.pdf")));
+  ASSERT_TRUE(page.ok());
+  EXPECT_NEAR(page.width(), 842, 1);
+  EXPECT_NEAR(page.height(), 595, 1);
+  // Fitting the width would overflow the height: the page height limits it
+  // (538.6 points high, 718 wide, centred).
+  EXPECT_EQ(page.at(421, 32), VAL_RED);
+  EXPECT_EQ(page.at(66, 297), VAL_RED);
+  EXPECT_EQ(page.at(58, 297), VAL_WHITE);
+
+  SetPrintAttribute(ATTR_COLOR_MODE, VAL_GRAYSCALE);
+  ASSERT_EQ(PrintPanel(panel, dir.file("grey.pdf").c_str(), VAL_ENTIRE_OBJECT, 0, 0), 0);
+  Page grey(render(dir.file("grey.pdf")));
+  int c = grey.at(421, 297);
+  EXPECT_EQ((c >> 16) & 0xFF, c & 0xFF);  // no colour left
+}
+
+TEST_F(PrintTest, ControlsAndTextFilesPrint) {
+  int msg = NewCtrl(panel, CTRL_TEXT_MSG, "Protokoll", 10, 10);
+  ASSERT_EQ(PrintCtrl(panel, msg, dir.file("ctrl.pdf").c_str(), 1, 0), 0);
+  Page page(render(dir.file("ctrl.pdf")));
+  ASSERT_TRUE(page.ok());
+
+  std::string text;
+  for (int k = 1; k <= 100; k++) text += "Zeile " + std::to_string(k) + "\tGr\xFC\xDF" "e\r\n";
+  std::ofstream(dir.file("report.txt"), std::ios::binary) << text;
+  SetPrintAttribute(ATTR_PRINT_FONT_NAME, "Courier New");
+  SetPrintAttribute(ATTR_PRINT_POINT_SIZE, 10);
+  ASSERT_EQ(PrintTextFile(dir.file("report.txt").c_str(), dir.file("text.pdf").c_str()), 0);
+  // 12 points a line, 785 points of room: 65 lines a page, so two pages.
+  EXPECT_EQ(pages(dir.file("text.pdf")), 2);
+  ASSERT_EQ(std::system(("pdftotext " + dir.file("text.pdf") + " " + dir.file("text.txt")).c_str()), 0);
+  std::ifstream in(dir.file("text.txt"));
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("Zeile 100"), std::string::npos);
+  EXPECT_NE(ss.str().find("Gr\xC3\xBC\xC3\x9F" "e"), std::string::npos);  // from Windows-1252 to Unicode
+
+  struct stat st;
+  ASSERT_EQ(PrintTextBuffer("", dir.file("empty.pdf").c_str()), 0);
+  EXPECT_NE(stat(dir.file("empty.pdf").c_str(), &st), 0);  // nothing printed
+  int dpi;
+  SetPrintAttribute(ATTR_XRESOLUTION, VAL_USE_PRINTER_DEFAULT);
+  GetPrintAttribute(ATTR_XRESOLUTION, &dpi);
+  EXPECT_GT(dpi, 0);
+  EXPECT_EQ(PrintTextFile(dir.file("none.txt").c_str(), nullptr), UIEFileNotFound);
+  EXPECT_EQ(SetPrintAttribute(ATTR_ORIENTATION, 5), UIEInvalidAttributeValue);
+  char name[64];
+  SetPrintAttribute(ATTR_PRINTER_NAME, "Kyocera FS");
+  GetPrintAttribute(ATTR_PRINTER_NAME, name);
+  EXPECT_STREQ(name, "Kyocera FS");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// Rendering checked against the model: a graph with two traces, a step line,
+// bars, a log axis, axis items, two cursors, a clipped +-1e32 line and a text
+// plot is drawn to PNG, read back with cairo's own PNG reader and sampled at
+// the pixels the model computes. SVG output is checked with xmllint and for
+// its Unicode text; BMP output by an independent reader.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cvi_graph.h"
+#include "cvi_graph_testdriver.h"
+#include "cvi_render.h"
+#include "cvi_table.h"
+#include "cvi_test_fixture.h"
+#include "cvi_text_convert.h"
+#include "temp_dir.h"
+
+namespace {
+
+enum {
+  RED = 0xFF0000, NAVY = 0x000080, MAGENTA = 0xFF00FF, BAR = 0x00C000, ORANGE = 0xFF8000, OLIVE = 0x808000,
+  CURSOR1 = 0x336666, CURSOR2 = 0xCC0000, GRID = 0xE0E0E0, GRAPH_BG = 0xC0C0C0, YELLOW = 0xFFFF00,
+};
+
+struct Png {
+  cairo_surface_t *s = nullptr;
+  explicit Png(const std::string &file) { s = cairo_image_surface_create_from_png(file.c_str()); }
+  ~Png() { cairo_surface_destroy(s); }
+  bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(s); }
+  int height() const { return cairo_image_surface_get_height(s); }
+  int at(int x, int y) const {
+    const unsigned char *d = cairo_image_surface_get_data(s);
+    unsigned px = *reinterpret_cast<const unsigned *>(d + y * cairo_image_surface_get_stride(s) + x * 4);
+    return static_cast<int>(px & 0xFFFFFF);
+  }
+};
+
+class RenderTest : public UiTest {
+ protected:
+  int panel = 0, graph = 0;
+  TempDir dir;
+  void SetUp() override {
+    UiTest::SetUp();
+    panel = NewPanel(0, "render", 0, 0, 400, 500);
+    graph = NewCtrl(panel, CTRL_GRAPH, "", 20, 30);
+    SetCtrlAttribute(panel, graph, ATTR_WIDTH, 420);
+    SetCtrlAttribute(panel, graph, ATTR_HEIGHT, 300);
+    SetCtrlAttribute(panel, graph, ATTR_GRID_COLOR, GRID);
+    SetCtrlAttribute(panel, graph, ATTR_GRAPH_BGCOLOR, GRAPH_BG);
+    SetCtrlAttribute(panel, graph, ATTR_XMAP_MODE, VAL_LOG);
+    SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, 1.0, 1000.0);
+    SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 1.0);
+  }
+  Point at(double x, double y) {
+    Point p{};
+    EXPECT_EQ(GetPointFromGraphCoords(panel, graph, x, y, &p), 0);
+    return p;
+  }
+  int line(std::vector<double> x, std::vector<double> y, int style, int colour) {
+    return PlotXY(panel, graph, x.data(), y.data(), static_cast<int>(x.size()), VAL_DOUBLE, VAL_DOUBLE, style, VAL_NO_POINT,
+                  VAL_SOLID, 1, colour);
+  }
+};
+
+TEST_F(RenderTest, DrawnGraphMatchesTheModel) {
+  for (auto item : {std::make_pair("  0 %", 0.0), std::make_pair("  75 %", 0.75), std::make_pair("  100 %", 1.0)})
+    InsertAxisItem(panel, graph, VAL_LEFT_YAXIS, -1, item.first, item.second);
+  line({1, 1000}, {0.9, 0.9}, VAL_THIN_LINE, RED);
+  line({1, 1000}, {0.8, 0.8}, VAL_THIN_LINE, NAVY);
+  line({1, 10, 100}, {0.2, 0.6, 0.4}, VAL_THIN_STEP, MAGENTA);
+  line({200, 400}, {0.3, 0.3}, VAL_VERTICAL_BAR, BAR);
+  PlotLine(panel, graph, 50, -1e32, 50, 1e32, ORANGE);
+  PlotLine(panel, graph, -1e23, 0.5, 1e32, 0.5, OLIVE);
+  CreateMetaFont("__TmpMetaFont", "Sans", 12, 0, 0, 0, 0);
+  PlotText(panel, graph, 300, 0.99, "Max", "__TmpMetaFont", VAL_BLACK, YELLOW);
+  SetCursorAttribute(panel, graph, 1, ATTR_CURSOR_COLOR, CURSOR1);
+  SetCursorAttribute(panel, graph, 2, ATTR_CURSOR_COLOR, CURSOR2);
+  SetCursorAttribute(panel, graph, 2, ATTR_CROSS_HAIR_STYLE, VAL_SHORT_CROSS);
+  ASSERT_EQ(SetGraphCursor(panel, graph, 1, 700, 0.7), 0);
+  ASSERT_EQ(SetGraphCursor(panel, graph, 2, 5, 0.35), 0);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("graph.png").c_str()), 0);
+  Png png(dir.file("graph.png"));
+  ASSERT_TRUE(png.ok());
+  ASSERT_EQ(png.width(), 500);
+  ASSERT_EQ(png.height(), 400);
+
+  int top, left, width, height;
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_TOP, &top);
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_LEFT, &left);
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_WIDTH, &width);
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_HEIGHT, &height);
+  int areaTop = 20 + top, areaBottom = 20 + top + height - 1;
+
+  struct Case {
+    const char *what;
+    Point p;
+    int colour;
+  };
+  const Case cases[] = {
+      {"trace 1", at(2, 0.9), RED},
+      {"trace 2", at(20, 0.8), NAVY},
+      {"step: first level", at(3.16, 0.2), MAGENTA},
+      {"step: rises at the next x", at(10, 0.4), MAGENTA},
+      {"step: second level", at(30, 0.6), MAGENTA},
+      {"step: nothing under the level", at(30, 0.3), VAL_WHITE},
+      {"bar", at(200, 0.15), BAR},
+      {"bar's other side of the point", Point{at(200, 0.15).x + 2, at(200, 0.15).y}, BAR},
+      {"between the bars", at(283, 0.15), VAL_WHITE},
+      {"clipped line at the top edge", Point{at(50, 0.5).x, areaTop}, ORANGE},
+      {"clipped line at the bottom edge", Point{at(50, 0.5).x, areaBottom}, ORANGE},
+      {"nothing above the plot area", Point{at(50, 0.5).x, areaTop - 3}, GRAPH_BG},
+      {"-1e23 line on the log axis", at(1.2, 0.5), OLIVE},
+      {"grid at an axis item", at(1.5, 0.75), GRID},
+      {"grid at a decade", at(100, 0.05), GRID},
+      {"cursor 1, long cross", at(700, 0.05), CURSOR1},
+      {"cursor 1, horizontal", at(1.5, 0.7), CURSOR1},
+      {"cursor 2, short cross", Point{at(5, 0.35).x, at(5, 0.35).y + 5}, CURSOR2},
+      {"cursor 2 ends short", Point{at(5, 0.35).x, at(5, 0.35).y + 20}, VAL_WHITE},
+  };
+  for (const Case &c : cases) EXPECT_EQ(png.at(c.p.x, c.p.y), c.colour) << c.what << " at " << c.p.x << "," << c.p.y;
+
+  // The text plot: its box is yellow with dark glyph pixels in it.
+  Point t = at(300, 0.99);
+  int h, w, yellow = 0, dark = 0;
+  GetTextDisplaySize("Max", "__TmpMetaFont", &h, &w);
+  for (int y = t.y; y < t.y + h; y++)
+    for (int x = t.x; x < t.x + w; x++) {
+      int c = png.at(x, y);
+      yellow += c == YELLOW;
+      dark += ((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60;
+    }
+  EXPECT_GT(yellow, w * h / 3);
+  EXPECT_GT(dark, 5);
+
+  // Axis item labels are drawn left of the plot area: dark pixels there,
+  // none where the numeric labels would have been without items.
+  int labelInk = 0;
+  Point l75 = at(1, 0.75);
+  for (int y = l75.y - 7; y < l75.y + 7; y++)
+    for (int x = 30 + 2; x < l75.x - 2; x++) labelInk += png.at(x, y) < 0x404040;
+  EXPECT_GT(labelInk, 5);
+}
+
+TEST_F(RenderTest, HorizontalBarsAndStripCharts) {
+  SetCtrlAttribute(panel, graph, ATTR_XMAP_MODE, VAL_LINEAR);
+  SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, 0.0, 10.0);
+  SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, -1.0, 2.0);
+  float values[] = {3.5f, 7.0f};
+  PlotX(panel, graph, values, 2, VAL_FLOAT, VAL_HORIZONTAL_BAR, VAL_NO_POINT, VAL_SOLID, 1, BAR);
+  SetCtrlAttribute(panel, graph, ATTR_NUM_CURSORS, 0);
+  int strip = NewCtrl(panel, CTRL_STRIP_CHART, "", 20, 30);
+  SetCtrlAttribute(panel, strip, ATTR_VISIBLE, 0);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("bars.png").c_str()), 0);
+  {
+    Png png(dir.file("bars.png"));
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.at(at(2, 0).x, at(2, 0).y), BAR);
+    EXPECT_EQ(png.at(at(5.5, 0).x, at(5.5, 0).y), VAL_WHITE);  // beyond the first value
+    EXPECT_EQ(png.at(at(6.9, 1).x, at(6.9, 1).y), BAR);
+    EXPECT_EQ(png.at(at(2, 0.5).x, at(2, 0.5).y), VAL_WHITE);  // between the rows
+  }
+  // A strip chart of one trace at 0.5 on 0 .. 1 draws across the middle of its plot area.
+  SetCtrlAttribute(panel, strip, ATTR_VISIBLE, 1);
+  SetCtrlAttribute(panel, strip, ATTR_ZPLANE_POSITION, 0);
+  SetCtrlAttribute(panel, strip, ATTR_POINTS_PER_SCREEN, 10);
+  SetAxisScalingMode(panel, strip, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 1.0);
+  SetTraceAttribute(panel, strip, 1, ATTR_TRACE_COLOR, MAGENTA);
+  for (int k = 0; k < 10; k++) PlotStripChartPoint(panel, strip, 0.5);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, strip, dir.file("strip.png").c_str()), 0);
+  Png png(dir.file("strip.png"));
+  int left, top, width, height;
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_LEFT, &left);
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_TOP, &top);
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_WIDTH, &width);
+  GetCtrlAttribute(panel, strip, ATTR_PLOT_AREA_HEIGHT, &height);
+  int middle = top + static_cast<int>(std::floor((height - 1) / 2.0 + 0.5));
+  EXPECT_EQ(png.at(left + width / 2, middle), MAGENTA);
+  EXPECT_NE(png.at(left + width / 2, middle + 3), MAGENTA);
+}
+
+TEST_F(RenderTest, PhasorGridCirclesAroundTheCentre) {
+  SetCtrlAttribute(panel, graph, ATTR_XMAP_MODE, VAL_LINEAR);
+  SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, 0.0, 1.0);
+  SetCtrlAttribute(panel, graph, ATTR_NUM_CURSORS, 0);
+  SetCtrlAttribute(panel, graph, ATTR_XGRID_VISIBLE, 0);
+  SetCtrlAttribute(panel, graph, ATTR_YGRID_VISIBLE, 0);
+  for (double r : {0.25, 0.4, 3.0})  // the last one lies wholly outside the plot area
+    ASSERT_GT(PlotArc(panel, graph, 0.5 - r, 0.5 - r, 0.5 + r, 0.5 + r, 0, 3600, NAVY, VAL_TRANSPARENT), 0);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("arcs.png").c_str()), 0);
+  Png png(dir.file("arcs.png"));
+  ASSERT_TRUE(png.ok());
+  for (auto c : {std::make_pair(0.75, 0.5), std::make_pair(0.25, 0.5), std::make_pair(0.5, 0.75), std::make_pair(0.5, 0.9)})
+    EXPECT_EQ(png.at(at(c.first, c.second).x, at(c.first, c.second).y), NAVY) << c.first << "," << c.second;
+  EXPECT_EQ(png.at(at(0.5, 0.5).x, at(0.5, 0.5).y), VAL_WHITE);  // unfilled
+  EXPECT_EQ(png.at(at(0.6, 0.6).x, at(0.6, 0.6).y), VAL_WHITE);
+}
+
+TEST_F(RenderTest, PictureControlsShowTheirFileAndTablesTheirPictures) {
+  const unsigned pixels[] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0x00000000};
+  int bitmap;
+  NewBitmapFromPixels(2, 2, pixels, &bitmap);
+  ASSERT_EQ(SaveBitmapToFile(dir.file("Upp.bmp").c_str(), bitmap), 0);
+  int picture = NewCtrl(panel, CTRL_PICTURE, "", 340, 400);
+  SetCtrlAttribute(panel, picture, ATTR_WIDTH, 10);
+  SetCtrlAttribute(panel, picture, ATTR_HEIGHT, 10);
+  ASSERT_EQ(SetCtrlAttribute(panel, picture, ATTR_IMAGE_FILE, dir.file("Upp.bmp").c_str()), 0);
+  int table = NewCtrl(panel, CTRL_TABLE, "", 340, 100);
+  InsertTableColumns(panel, table, -1, 1, VAL_CELL_PICTURE);
+  InsertTableRows(panel, table, -1, 1, VAL_CELL_PICTURE);
+  SetTableCellVal(panel, table, MakePoint(1, 1), bitmap);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("pictures.png").c_str()), 0);
+  Png png(dir.file("pictures.png"));
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(png.at(404, 344), 0x00FF00);  // centred: the picture's top left at (404, 344)
+  EXPECT_EQ(png.at(405, 345), VAL_WHITE);  // its last pixel was transparent, white in the BMP
+  EXPECT_EQ(png.at(403, 344), 0xC0C0C0);
+  // The cell (1, 1) starts at (140, 360) and is 80 x 20: its picture at (179, 369).
+  EXPECT_EQ(png.at(179, 369), 0x00FF00);
+  EXPECT_EQ(png.at(180, 370), VAL_WHITE);  // the cell shows through the transparent pixel
+}
+
+TEST_F(RenderTest, PanelPicturesShowTheirChildPanels) {
+  // The whole window, as printed and copied: child panels over the controls.
+  int child = NewPanel(panel, "Messung", 60, 50, 40, 80);
+  SetPanelAttribute(child, ATTR_BACKCOLOR, VAL_RED);
+  int hidden = NewPanel(panel, "versteckt", 340, 400, 40, 80);
+  SetPanelAttribute(hidden, ATTR_BACKCOLOR, VAL_BLUE);
+  ASSERT_EQ(DisplayPanel(child), 0);
+  int bitmap, w, h;
+  ASSERT_EQ(GetPanelDisplayBitmap(panel, VAL_ENTIRE_OBJECT, MakeRect(0, 0, 0, 0), &bitmap), 0);
+  GetBitmapInfo(bitmap, &w, &h);
+  ASSERT_EQ(w, 500);
+  std::vector<unsigned> px(static_cast<size_t>(w * h));
+  GetBitmapPixels(bitmap, px.data(), w * h);
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y * w + x)] & 0xFFFFFF; };
+  EXPECT_EQ(at(50 + 40, 60 + 20), 0xFF0000u);           // the child's client area
+  EXPECT_EQ(at(50 + 1, 60 - 2), 0x000080u);             // its title bar
+  EXPECT_EQ(at(400 + 40, 340 + 20), 0xC0C0C0u);  // a hidden child does not show
+}
+
+TEST_F(RenderTest, SvgIsWellFormedAndCarriesUnicodeText) {
+  SetCtrlAttribute(panel, graph, ATTR_YNAME, "Temperatur in \xB0" "C");
+  SetCtrlAttribute(panel, graph, ATTR_XNAME, "H\xF6he <&>");
+  line({1, 1000}, {0.1, 0.9}, VAL_THIN_LINE, RED);
+  std::string file = dir.file("graph.svg");
+  ASSERT_EQ(cvi_render_ctrl_svg(panel, graph, file.c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout " + file).c_str()), 0);
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string svg = ss.str();
+  EXPECT_NE(svg.find("Temperatur in \xC2\xB0" "C"), std::string::npos);  // U+00B0
+  EXPECT_NE(svg.find("H\xC3\xB6he &lt;&amp;&gt;"), std::string::npos);    // U+00F6
+  ASSERT_EQ(cvi_render_panel_svg(panel, dir.file("panel.svg").c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout " + dir.file("panel.svg")).c_str()), 0);
+}
+
+TEST_F(RenderTest, ExportedGraphBitmapIsAWindowsBmpOfTheControlSize) {
+  SetCtrlAttribute(panel, graph, ATTR_WIDTH, 800);
+  SetCtrlAttribute(panel, graph, ATTR_HEIGHT, 500);
+  SetCtrlAttribute(panel, graph, ATTR_PLOT_BGCOLOR, VAL_WHITE);
+  line({1, 1000}, {0.5, 0.5}, VAL_THIN_LINE, RED);
+  int bitmap, w, h;
+  ASSERT_EQ(GetCtrlDisplayBitmap(panel, graph, 0, &bitmap), 0);
+  GetBitmapInfo(bitmap, &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 500);
+  std::string file = dir.file("TmpPicture.bmp");
+  ASSERT_EQ(SaveBitmapToFile(file.c_str(), bitmap), 0);
+  // Python reads the headers and the pixel of the red line (rows bottom-up).
+  Point p = at(10, 0.5);
+  char cmd[1024];
+  snprintf(cmd, sizeof cmd,
+           "python3 -c \"import struct,sys; d=open('%s','rb').read(); w,h=struct.unpack('<ii',d[18:26]); "
+           "o=struct.unpack('<I',d[10:14])[0]; s=(w*3+3)//4*4; x,y=%d,%d; i=o+(h-1-y)*s+3*x; "
+           "sys.exit(0 if (d[:2]==b'BM' and (w,h)==(800,500) and d[i:i+3]==bytes([0,0,255])) else 1)\"",
+           file.c_str(), p.x - 30, p.y - 20);
+  EXPECT_EQ(std::system(cmd), 0);
+  ASSERT_EQ(ClipboardPutBitmap(bitmap), 0);
+  DiscardBitmap(bitmap);
+  // A panel rectangle: the part above the graph is panel background only.
+  ASSERT_EQ(GetPanelDisplayBitmap(panel, VAL_ENTIRE_OBJECT, MakeRect(0, 0, 19, 100), &bitmap), 0);
+  GetBitmapInfo(bitmap, &w, &h);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 19);
+  unsigned px[1];
+  GetBitmapPixels(bitmap, px, 1);
+  EXPECT_EQ(px[0], 0xFFC0C0C0u);
+}
+
+TEST_F(RenderTest, CanvasOverTheGraphShowsTheBitmapAndTheRubberBand) {
+  int bitmap;
+  ASSERT_EQ(GetCtrlDisplayBitmap(panel, graph, 0, &bitmap), 0);
+  int canvas = NewCtrl(panel, CTRL_CANVAS, "", 20, 30);
+  SetCtrlAttribute(panel, canvas, ATTR_WIDTH, 420);
+  SetCtrlAttribute(panel, canvas, ATTR_HEIGHT, 300);
+  CanvasDrawBitmap(panel, canvas, bitmap, MakeRect(0, 0, 0, 0), MakeRect(0, 0, 0, 0));
+  SetCtrlAttribute(panel, canvas, ATTR_PEN_COLOR, VAL_BLUE);
+  CanvasDrawRect(panel, canvas, MakeRect(50, 100, 40, 60), VAL_DRAW_FRAME);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, canvas, dir.file("canvas.png").c_str()), 0);
+  Png png(dir.file("canvas.png"));
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(png.at(100, 50), VAL_BLUE);   // corner of the rubber band
+  EXPECT_EQ(png.at(130, 70), VAL_WHITE);  // inside it the graph's plot area shows
+  EXPECT_EQ(png.at(1, 1), GRAPH_BG);      // the graph's bitmap under it
+}
+
+TEST_F(RenderTest, TableDrawsCellsAndTheirColours) {
+  int table = NewCtrl(panel, CTRL_TABLE, "", 20, 30);
+  SetCtrlAttribute(panel, table, ATTR_WIDTH, 300);
+  SetCtrlAttribute(panel, table, ATTR_HEIGHT, 120);
+  InsertTableColumns(panel, table, -1, 2, VAL_CELL_STRING);
+  InsertTableRows(panel, table, -1, 3, VAL_CELL_STRING);
+  SetTableCellVal(panel, table, MakePoint(1, 1), "Spannung \xB0");
+  SetTableCellRangeAttribute(panel, table, MakeRect(2, 1, 1, VAL_TO_EDGE), ATTR_TEXT_BGCOLOR, 0xFFFFC0);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, table, dir.file("table.png").c_str()), 0);
+  Png png(dir.file("table.png"));
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(png.at(40 + 75, 20 + 20 + 18), 0xFFFFC0);  // row 2, near its right end
+  EXPECT_EQ(png.at(40 + 75, 20 + 40 + 18), VAL_WHITE);  // row 3
+  ASSERT_EQ(cvi_render_ctrl_svg(panel, table, dir.file("table.svg").c_str()), 0);
+  std::ifstream in(dir.file("table.svg"));
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("Spannung \xC2\xB0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextConvert, Windows1252BecomesUtf8) {
+  struct Case {
+    const char *cp1252, *utf8;
+  };
+  const Case cases[] = {
+      {"abc", "abc"},
+      {"\xB0" "C", "\xC2\xB0" "C"},                // degree sign
+      {"\xE4\xF6\xFC\xDF", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"},
+      {"\x80", "\xE2\x82\xAC"},                    // euro sign
+      {"\x96\x84\x93", "\xE2\x80\x93\xE2\x80\x9E\xE2\x80\x9C"},
+      {"\x81", "\xEF\xBF\xBD"},                    // undefined in the code page
+      {"\xFF", "\xC3\xBF"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(cvi::cp1252_to_utf8(c.cp1252), c.utf8) << c.cp1252;
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// EN 50160 statistics on the real daemon over the simulated recorder: 3-s
+// statistics of the 200 ms RMS, and a persistent statistic dumped, the
+// daemon restarted, restored at the first interconnection table and handed
+// back to the same registration once.
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "daemon_fixture.h"
+
+namespace {
+
+// Quantity codes of the daemon's catalogue.
+constexpr int32_t CAP_RMS_200MS = 3, CAP_MIN = 101, CAP_MAX = 102, CAP_AVERAGE = 132;
+
+capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0x2)
+{
+    capability_spec_t s{};
+    s.ch = ch;
+    s.cap = code;
+    s.flags = flags;
+    s.bufsize = bufsize;
+    return s;
+}
+
+const std::string kScenario =
+    "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n";
+
+class Statistics : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/pq_stat_root.XXXXXX";
+        root = mkdtemp(tmpl);
+        setenv("PQ_ROOT", root.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        client.reset();
+        daemon.reset();
+        unsetenv("PQ_ROOT");
+        std::string cmd = "rm -rf '" + root + "'";
+        if (system(cmd.c_str()) != 0) {
+            // A leftover temporary folder is harmless.
+        }
+    }
+    void Start()
+    {
+        client.reset();
+        daemon.reset(); // one daemon at a time
+        daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{kScenario, "max"});
+        client = std::make_unique<DaemonClient>(daemon->socket_path());
+        ASSERT_TRUE(client->connected());
+        client->send(interconnection_request("1", 1, {1.0 / 50}));
+        ASSERT_EQ(client->receive_i32(), 0);
+        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
+        ASSERT_EQ(client->receive_i32(), 0);
+    }
+    uint32_t Register(const capability_spec_t &s)
+    {
+        uint32_t id = 0;
+        EXPECT_EQ(client->register_capability(s, &id), 0) << "code " << s.cap;
+        return id;
+    }
+    DataBlock Read(uint32_t id, int32_t count)
+    {
+        client->send(read_data_request(id, ACC_OLDEST, count));
+        EXPECT_EQ(client->receive_i32(), 0);
+        DataBlock b;
+        EXPECT_TRUE(client->receive_block(&b, 30000));
+        return b;
+    }
+    std::string root;
+    std::unique_ptr<DaemonProcess> daemon;
+    std::unique_ptr<DaemonClient> client;
+};
+
+TEST_F(Statistics, ThreeSecondExtremesAndAverageOfTheRms)
+{
+    Start();
+    uint32_t rms = Register(Spec(CAP_RMS_200MS, 0, 100));
+    capability_spec_t st = Spec(CAP_MAX, static_cast<int32_t>(rms), 10);
+    st.free_interval = 3;
+    uint32_t mx = Register(st);
+    st.cap = CAP_MIN;
+    uint32_t mn = Register(st);
+    st.cap = CAP_AVERAGE;
+    uint32_t av = Register(st);
+    for (uint32_t id : {mx, mn, av}) {
+        DataBlock b = Read(id, 2);
+        ASSERT_GE(b.samples.size(), 1u);
+        for (const auto &s : b.samples)
+            EXPECT_NEAR(s.value, 230.0, 0.5) << "id " << id;
+        if (b.samples.size() == 2) {
+            double dt = (b.samples[1].time.sec - b.samples[0].time.sec) +
+                        (static_cast<double>(b.samples[1].time.ns) - b.samples[0].time.ns) * 1e-9;
+            EXPECT_NEAR(dt, 3.0, 0.01);
+        }
+    }
+}
+
+TEST_F(Statistics, DumpRestartAndRestoreHandBackThePersistentStatistic)
+{
+    Start();
+    uint32_t rms = Register(Spec(CAP_RMS_200MS, 0, 100));
+    capability_spec_t st = Spec(CAP_MAX, static_cast<int32_t>(rms), 6, 0x2 | 0x100);
+    st.free_interval = 600;
+    Register(st);
+    Read(rms, 5); // measuring
+    client->send(Request().i32(CMD_DUMP_EN50160).raw(PQ_DUMP_CONFIRM_BYTES, PQ_DUMP_CONFIRM_SIZE));
+    ASSERT_EQ(client->receive_i32(), 0);
+    std::string dir = root + "/data/cv2zavi_dump";
+    // Done is answered only once both files are there.
+    EXPECT_EQ(access((dir + "/dump.lst").c_str(), F_OK), 0);
+    EXPECT_EQ(access((dir + "/dump.dat").c_str(), F_OK), 0);
+
+    Start(); // the battery ran out; the daemon starts afresh
+    EXPECT_TRUE(daemon->log_contains("1 capabilities restored"));
+    EXPECT_NE(access((dir + "/dump.lst").c_str(), F_OK), 0);
+    uint32_t rms2 = Register(Spec(CAP_RMS_200MS, 0, 100));
+    st.ch = static_cast<int32_t>(rms2);
+    uint32_t first = Register(st);
+    uint32_t second = Register(st);
+    EXPECT_NE(first, second);
+    // The restored statistic was created before the new source.
+    EXPECT_LT(first, rms2);
+    EXPECT_GT(second, rms2);
+}
+
+} // namespace
