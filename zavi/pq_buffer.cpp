@@ -36,7 +36,7 @@ static capability_t *first_reader(const ringbuf_t *rb)
     return pqlist_entry(rb->pqlist_cap.next, capability_t, pqlist_cap);
 }
 
-/* The slot of the spec's quantity; NULL with *err set when it has none. */
+/* The slot of the requested quantity; NULL with *err set when it has none. */
 static ringbuf_t **slot_of(const capability_spec_t *s, int *err)
 {
     const cap_dep_t *row = cap_dep_find(s->cap);

@@ -58,7 +58,7 @@ extern pqlist_head_t pqlist_cap_read;
 int buf_register(capability_t *c, ringbuf_t **rb);
 int buf_alloc(capability_t *c, int n_group, ringbuf_t **rb);
 int buf_realloc(int mode, capability_t *c);
-/* The slot of the spec's quantity in its channel record: -15 for a code
+/* The slot of the requested quantity in its channel record: -15 for a code
  * without one, -14 for a sub-index outside the slot array, -25 when every
  * signalling slot is taken by another frequency. */
 int get_ringbuf(const capability_spec_t *spec, ringbuf_t **rb);

@@ -478,7 +478,7 @@ static int restore_record(uint32_t *ids)
     ringbuf_t *rb = s->rb;
     int bufsize = static_cast<int32_t>(get32(misc + 16));
     int wptr = static_cast<int32_t>(get32(misc + 20));
-    /* The ring buffer was created with the dumped specification's size. */
+    /* The ring buffer was created with the size of the dumped capability. */
     if (bufsize < 1 || bufsize > STAT_BUFSIZE_MAX || bufsize != rb->bufsize || wptr < 0 || wptr >= bufsize)
         return -1;
     get_misc(misc, s, rb);

@@ -23,19 +23,19 @@ public:
     bool ResetLostSamplesBeforePretrigger = true;
 };
 
-// Finds the specification of one capability handle.
+// Finds the read and write entry of one capability handle.
 class THandlePredicate {
 public:
     explicit THandlePredicate(int32_t handle) : Handle(handle) {}
-    bool operator()(const TReadWriteSpecification &specification) const
+    bool operator()(const TReadWriteSpecification &entry) const
     {
-        return specification.CapabilityHandle == Handle;
+        return entry.CapabilityHandle == Handle;
     }
 
 private:
     int32_t Handle;
 };
 
-std::ostream &operator<<(std::ostream &out, const TReadWriteSpecification &specification);
+std::ostream &operator<<(std::ostream &out, const TReadWriteSpecification &entry);
 
 #endif
