@@ -80,21 +80,7 @@ int deviation_free_rbinit(const capability_spec_t *s, ringbuf_t *rb)
     if (g == nullptr)
         return PQ_ERR_NOMEM;
     g->isOverdev = c >= 173;
-    switch ((c - 168) % 5) {
-    case 0:
-        g->use_3s = true;
-        break;
-    case 1:
-        g->dt = 600;
-        break;
-    case 2:
-        g->t0 = s->free_start;
-        g->dt = 7200;
-        break;
-    default:
-        g->t0 = s->free_start;
-        g->dt = s->free_interval;
-    }
+    free_set_interval(g, (c - 168) % 5, s);
     rb->usrdata = g;
     return 0;
 }

@@ -44,25 +44,6 @@ bool spectral_free_code(int cap)
     return false;
 }
 
-static void set_interval(tmp_free_t *f, const capability_spec_t *spec, int kind)
-{
-    switch (kind) {
-    case 0:
-        f->use_3s = true;
-        break;
-    case 1:
-        f->dt = 600;
-        break;
-    case 2:
-        f->t0 = spec->free_start;
-        f->dt = 7200;
-        break;
-    default:
-        f->t0 = spec->free_start;
-        f->dt = spec->free_interval;
-    }
-}
-
 static fft_signallist_t *signal_entry_of(const capability_spec_t *spec)
 {
     pqlist_head_t *list = spec->cap == CAP_SIGNAL_3S ? &pqlist_signal_200ms : &pqlist_psignal_200ms;
@@ -109,7 +90,7 @@ int spectral_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
         return PQ_ERR_NOMEM;
     f->rb_200ms = source;
     f->isDC = dc;
-    set_interval(f, spec, kind);
+    free_set_interval(f, kind, spec);
     rb->usrdata = f;
     return 0;
 }

@@ -30,4 +30,27 @@ typedef struct {
 int free_due(tmp_free_t *f, timestamp_t time_curr);
 void proc_free(pqlist_head_t *list, timestamp_t time_curr);
 
+/* Every aggregated quantity comes as a family of four capabilities:
+ * 3 s, 10 min, 2 h (from free_start) and free. Sets the interval of the
+ * family member at `kind` (0..3) in any record with t0, dt and use_3s. */
+template <typename interval_record_t>
+void free_set_interval(interval_record_t *r, int kind, const capability_spec_t *spec)
+{
+    switch (kind) {
+    case 0:
+        r->use_3s = true;
+        break;
+    case 1:
+        r->dt = 600;
+        break;
+    case 2:
+        r->t0 = spec->free_start;
+        r->dt = 7200;
+        break;
+    default:
+        r->t0 = spec->free_start;
+        r->dt = spec->free_interval;
+    }
+}
+
 #endif

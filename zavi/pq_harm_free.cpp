@@ -80,21 +80,7 @@ static int group_rbinit(const capability_spec_t *spec, ringbuf_t *rb, int first,
     g->data200ms = data;
     g->status200ms = status;
     g->isDC = dc;
-    switch (spec->cap - first) {
-    case 0:
-        g->use_3s = true;
-        break;
-    case 1:
-        g->dt = 600;
-        break;
-    case 2:
-        g->t0 = spec->free_start;
-        g->dt = 7200;
-        break;
-    default:
-        g->t0 = spec->free_start;
-        g->dt = spec->free_interval;
-    }
+    free_set_interval(g, spec->cap - first, spec);
     rb->usrdata = g;
     return 0;
 }

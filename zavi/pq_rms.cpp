@@ -40,21 +40,7 @@ int rms_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     if (f == nullptr)
         return PQ_ERR_NOMEM;
     f->rb_200ms = &channel[spec->ch].rms_200ms;
-    switch (spec->cap) {
-    case CAP_RMS_3S:
-        f->use_3s = true;
-        break;
-    case CAP_RMS_10MIN:
-        f->dt = 600;
-        break;
-    case CAP_RMS_2H:
-        f->t0 = spec->free_start;
-        f->dt = 7200;
-        break;
-    default:
-        f->t0 = spec->free_start;
-        f->dt = spec->free_interval;
-    }
+    free_set_interval(f, spec->cap - CAP_RMS_3S, spec);
     rb->usrdata = f;
     return 0;
 }
