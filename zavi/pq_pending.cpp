@@ -17,6 +17,10 @@ void frequ_pll_off(void) {}
 void proc_frequency(void) {}
 void proc_p_true_hcycle2(void) {}
 void proc_rms_hcycle2(void) {}
+void proc_p_app_hcycle(int) {}
+void proc_p_app_hcycle2(int) {}
+void proc_p_react_hcycle(int, int *) {}
+void proc_p_react_hcycle2(int, int *) {}
 
 /* Transient board: not present until its module exists. */
 static tn_config_t tn_config_stored;

@@ -72,6 +72,14 @@ void proc_flicker_inst(void);
 void proc_p_true_hcycle2(void);
 void proc_rms_hcycle2(void);
 
+/* Half-cycle and one-cycle apparent and reactive power, run by the
+ * half-cycle stage after a boundary of ch. `sign` is cleared by the caller
+ * before the first reactive call and shared by both. */
+void proc_p_app_hcycle(int ch);
+void proc_p_app_hcycle2(int ch);
+void proc_p_react_hcycle(int ch, int *sign);
+void proc_p_react_hcycle2(int ch, int *sign);
+
 /* Transient board. */
 int cap_tn_check(const capability_spec_t *spec);
 void cap_tn_register(const capability_spec_t *spec);
