@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "pq_log.h"
 #include "pq_root.h"
 #include "pq_wire.h"
@@ -192,6 +194,33 @@ int cmp_cmdline(const char *cmdline_path, const char *argv0)
     return strcmp(a, b) == 0 ? 0 : -1;
 }
 
+/* A daemon running on a private root (PQ_ROOT, tests and demos) is another
+ * recorder: only daemons on the same root count as the same instance. */
+static bool same_root(long pid)
+{
+    const char *mine = getenv("PQ_ROOT");
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+    FILE *f = fopen(path, "r");
+    if (f == nullptr)
+        return mine == nullptr || *mine == '\0';
+    static const char key[] = "PQ_ROOT=";
+    std::string theirs;
+    std::string entry;
+    int c;
+    while ((c = fgetc(f)) != EOF) {
+        if (c != '\0') {
+            entry.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (entry.compare(0, sizeof key - 1, key) == 0)
+            theirs = entry.substr(sizeof key - 1);
+        entry.clear();
+    }
+    fclose(f);
+    return theirs == (mine != nullptr ? mine : "");
+}
+
 int check_instance(int, char **argv)
 {
     DIR *dir = opendir("/proc");
@@ -208,7 +237,7 @@ int check_instance(int, char **argv)
             continue;
         char path[128];
         snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
-        if (cmp_cmdline(path, argv[0]) == 0)
+        if (cmp_cmdline(path, argv[0]) == 0 && same_root(pid))
             matches++;
     }
     closedir(dir);

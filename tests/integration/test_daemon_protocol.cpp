@@ -275,6 +275,18 @@ TEST(DaemonStartup, SecondInstanceRefusesToStart)
     EXPECT_EQ(c.receive(20), idle_status);
 }
 
+TEST(DaemonStartup, DaemonOnAnotherRootIsAnotherRecorder)
+{
+    DaemonProcess first;
+    DaemonProcess second; // its own temporary root
+    EXPECT_FALSE(second.log_contains("Process already running"));
+    for (DaemonProcess *d : {&first, &second}) {
+        DaemonClient c(d->socket_path());
+        c.send(Request().i32(CMD_READ_STATUS));
+        EXPECT_EQ(c.receive(20), idle_status);
+    }
+}
+
 TEST(DaemonStartup, StaleSocketFileIsReplaced)
 {
     char tmpl[] = "/tmp/pq_zavi_stale.XXXXXX";
