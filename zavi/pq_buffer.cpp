@@ -17,6 +17,7 @@
 #include "pq_flicker_link.h"
 #include "pq_lists.h"
 #include "pq_log.h"
+#include "pq_power.h"
 #include "pq_rms.h"
 #include "pq_socket.h"
 #include "pq_stages.h"
@@ -141,6 +142,8 @@ static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
         return harm_rel_free_rbinit(spec, rb);
     if ((spec->cap >= 168 && spec->cap <= 171) || (spec->cap >= 173 && spec->cap <= 176))
         return deviation_free_rbinit(spec, rb);
+    if (power_rbinit_code(spec->cap))
+        return power_rbinit(spec, rb);
     return 0;
 }
 

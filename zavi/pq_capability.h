@@ -156,6 +156,11 @@ int cap_reply(int fd, uint32_t id, int with_id);
 
 /* Catalogue queries. */
 int free_cap_check(int code);
+/* The common free interval: a registration's check (-13), its use and
+ * its release; nothing for codes that do not use it. */
+int cap_free_check(const capability_spec_t *spec);
+void cap_free_register(const capability_spec_t *spec);
+void cap_free_unregister(const capability_spec_t *spec);
 int cap_select_dummy(int code, const int **needed);
 int buf_add_calc(int code, struct ringbuf *rb);
 bool cap_write_half(const capability_spec_t *spec);
