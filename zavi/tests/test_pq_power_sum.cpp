@@ -233,6 +233,39 @@ TEST_F(PowerSum, TenMinuteSumStartsInTheBoundarySecond)
     EXPECT_EQ(Ring(sum)->wptr, 1);
 }
 
+TEST_F(PowerSum, ReleasingASumLeavesTheTransformedChannelsAlone)
+{
+    // Key 0 is also a channel number: the sum must not count as its user.
+    Member(19, 0, 0);
+    uint32_t sum = MustRegister(SumSpec(CAP_P_SUM_200MS, 0));
+    EXPECT_EQ(do_release_resource(sum), 0);
+    int refcount = 0;
+    pqlist_head_t *pos, *n;
+    pqlist_for_each_safe(pos, n, &pqlist_fft_channel) {
+        fft_chlist_t *e = pqlist_entry(pos, fft_chlist_t, list);
+        if (e->channel == 0)
+            refcount = e->refcount;
+    }
+    EXPECT_EQ(refcount, 1);
+}
+
+TEST_F(PowerSum, FreeIntervalSumTakesTheCommonInterval)
+{
+    capability_spec_t m = PowerSpec(23, 0, 3, kKey);
+    m.free_interval = 60;
+    MustRegister(m);
+    capability_spec_t other = SumSpec(CAP_P_SUM_FREE);
+    other.free_interval = 30;
+    uint32_t id = 0;
+    EXPECT_EQ(Register(other, &id), PQ_ERR_FREEINT);
+    int usage = zavi_status.free_usage;
+    uint32_t sum = MustRegister(SumSpec(CAP_P_SUM_FREE));
+    // The sum and its internal member each use the interval.
+    EXPECT_EQ(zavi_status.free_usage, usage + 2);
+    EXPECT_EQ(do_release_resource(sum), 0);
+    EXPECT_EQ(zavi_status.free_usage, usage);
+}
+
 TEST_F(PowerSum, SetUpHookOfTheIntervalSums)
 {
     struct Case {
