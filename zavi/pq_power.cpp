@@ -29,8 +29,11 @@ typedef struct {
 
 static bool pair_of(const ringbuf_t *rb, fftw_complex *const *out, const uint32_t *stat, pair_t *p)
 {
-    int ch = rb->ch, partner = channel[ch].power_idx;
-    if (ch < 0 || ch >= PQ_MAX_CHANNELS || partner < 0 || partner >= PQ_MAX_CHANNELS)
+    int ch = rb->ch;
+    if (ch < 0 || ch >= PQ_MAX_CHANNELS)
+        return false;
+    int partner = channel[ch].power_idx;
+    if (partner < 0 || partner >= PQ_MAX_CHANNELS)
         return false;
     if (out[ch] == nullptr || out[partner] == nullptr)
         return false;

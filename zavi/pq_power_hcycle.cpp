@@ -16,6 +16,9 @@
 #include "pq_util.h"
 
 #define NOT_TRANSFORMED 0xFFFFFFFFu
+/* The half cycle ending at the value's boundary was the positive one (a
+ * half-cycle-thinned reply never starts with such a value). */
+#define ST_POSITIVE_HALF ST_HALF_START
 
 static double nominal_half_cycle(void) { return zavi_status.frequency == 1 ? 256.0 / 3.0 : 102.4; }
 
@@ -63,7 +66,7 @@ void proc_p_true_hcycle2(void)
         int excess = u->cnt - static_cast<int>(nh);
         if (excess < 0 || excess > 1)
             divisor = u->cnt;
-        uint32_t positive = u->posCycle ? ST_HALF_START : 0;
+        uint32_t positive = u->posCycle ? ST_POSITIVE_HALF : 0;
         if (u->initialised) {
             timestamp_t t = sample_time();
             store(rb, (u->value1_tmp + u->value_tmp) / (divisor + u->cnt1d), u->stat1_tmp | u->stat_tmp | positive,
@@ -98,7 +101,7 @@ static void apparent(int ch, rbslot_t channel_t::*out, rbslot_t channel_t::*rms)
     data_t a, b;
     if (ra == nullptr || rb == nullptr || buf_newest(ra, &a) != 0 || buf_newest(rb, &b) != 0)
         return;
-    store(channel[ch].*out, sqrt(a.value * b.value), a.status | (b.status & ~ST_HALF_START), a.time);
+    store(channel[ch].*out, sqrt(a.value * b.value), a.status | (b.status & ~ST_POSITIVE_HALF), a.time);
 }
 
 void proc_p_app_hcycle(int ch) { apparent(ch, &channel_t::p_app_hcycle, &channel_t::rms_hcycle); }
@@ -143,7 +146,7 @@ static void reactive(int ch, int *sign, rbslot_t channel_t::*out, rbslot_t chann
     if (rs == nullptr || rp == nullptr || buf_newest(rs, &s) != 0 || buf_newest(rp, &p) != 0)
         return;
     store(channel[ch].*out, *sign * sqrt(fabs(s.value * s.value - p.value * p.value)),
-          (s.status & ~ST_HALF_START) | p.status, s.time);
+          (s.status & ~ST_POSITIVE_HALF) | p.status, s.time);
 }
 
 void proc_p_react_hcycle(int ch, int *sign)
