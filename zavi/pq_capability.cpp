@@ -571,7 +571,7 @@ static void fft_channel_remove(int ch)
     }
 }
 
-static void cap_fft_register(const capability_spec_t *s)
+void cap_fft_register(const capability_spec_t *s)
 {
     int chs[3];
     int n = fft_channels(s, chs);
@@ -579,7 +579,7 @@ static void cap_fft_register(const capability_spec_t *s)
         fft_channel_add(chs[i]);
 }
 
-static void cap_fft_unregister(const capability_spec_t *s)
+void cap_fft_unregister(const capability_spec_t *s)
 {
     int chs[3];
     int n = fft_channels(s, chs);

@@ -154,6 +154,11 @@ uint32_t cap_hash_next_id(uint32_t after);
  * capability into fd's send buffer; -12 when the id names no capability. */
 int cap_reply(int fd, uint32_t id, int with_id);
 
+/* Adds (removes) the channels a capability has transformed; the
+ * frequency lock uses it for its reference channel (CAP_PLL, channel 16). */
+void cap_fft_register(const capability_spec_t *spec);
+void cap_fft_unregister(const capability_spec_t *spec);
+
 /* Catalogue queries. */
 int free_cap_check(int code);
 /* The common free interval: a registration's check (-13), its use and

@@ -4,13 +4,7 @@
 #include "pq_stages.h"
 #include "pq_status.h"
 
-/* Processing stages. */
-void frequ_pll_init(int, int, int) {}
-void frequ_pll_attempt(double) {}
-
 /* Quantities whose stages come later: they register, nothing is computed. */
-void frequ_pll_off(void) {}
-void proc_frequency(void) {}
 void proc_rms_hcycle2(void) {}
 
 /* Transient board: not present until its module exists. */
