@@ -23,7 +23,9 @@ capability_spec_t PowerSpec(int32_t code, int32_t subidx1 = 0)
 class DaemonPower : public ::testing::Test {
 protected:
     // Input 0 the voltage on channel 0, input 1 the current on channel 1.
-    void Start(double current_degrees)
+    void Start(double current_degrees) { Start(current_degrees, "3", 2, {1.0 / 50, 0.0, 0.0, 1.0 / 2000}); }
+
+    void Start(double current_degrees, const std::string &mask, int32_t n, const std::vector<double> &weights)
     {
         std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
                                "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n"
@@ -32,7 +34,7 @@ protected:
         daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "max"});
         client = std::make_unique<DaemonClient>(daemon->socket_path());
         ASSERT_TRUE(client->connected());
-        client->send(interconnection_request("3", 2, {1.0 / 50, 0.0, 0.0, 1.0 / 2000}));
+        client->send(interconnection_request(mask, n, weights));
         ASSERT_EQ(client->receive_i32(), 0);
         client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
         ASSERT_EQ(client->receive_i32(), 0);
@@ -98,6 +100,28 @@ TEST_F(DaemonPower, ActiveReactiveAndApparentPowerOfAShiftedCurrent)
             EXPECT_NEAR(v.value, 0.866025, 1e-4);
         TearDown();
     }
+}
+
+TEST_F(DaemonPower, ThreeActivePowersSummedByTheirKey)
+{
+    // Channels 0..2 carry the voltage at 230, 115 and 460 V, channel 3 the
+    // current lagging 30 degrees.
+    Start(-30.0, "3", 4, {1.0 / 50, 1.0 / 100, 1.0 / 25, 0.0, 0.0, 0.0, 0.0, 1.0 / 2000});
+    capability_spec_t sum{};
+    sum.cap = 109;
+    sum.ch = 7;
+    sum.bufsize = 1000;
+    uint32_t id = 0;
+    EXPECT_EQ(client->register_capability(sum, &id), PQ_ERR_POWERSUM_COUNT);
+    for (int32_t ch = 0; ch < 3; ch++) {
+        capability_spec_t m = PowerSpec(19, 7);
+        m.ch = ch;
+        m.subidx0 = 3;
+        Register(m);
+    }
+    uint32_t total = Register(sum);
+    for (const data_t &v : ReadOldest(total, 3))
+        EXPECT_NEAR(v.value, 805.0 * 10.0 * std::cos(M_PI / 6), 6971.0 * 1e-4);
 }
 
 } // namespace
