@@ -10,7 +10,6 @@ int p_sum_release(uint32_t) { return PQ_ERR_NOID; }
 
 /* Quantities whose stages come later: they register, nothing is computed. */
 void proc_p_true_hcycle2(void) {}
-void proc_rms_hcycle2(void) {}
 void proc_p_app_hcycle(int) {}
 void proc_p_app_hcycle2(int) {}
 void proc_p_react_hcycle(int, int *) {}
