@@ -20,6 +20,7 @@
 #include "pq_log.h"
 #include "pq_power.h"
 #include "pq_rms.h"
+#include "pq_rms_hcycle.h"
 #include "pq_socket.h"
 #include "pq_stages.h"
 #include "pq_status.h"
@@ -141,6 +142,8 @@ static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
         return inth_free_rbinit(spec, rb);
     if (spec->cap == CAP_FREQUENCY_10S)
         return frequ_rbinit(rb);
+    if (spec->cap == CAP_RMS_HCYCLE2)
+        return hcycle2_rbinit(rb);
     if (spec->cap >= CAP_FREQUENCY_3S && spec->cap <= CAP_FREQUENCY_FREE)
         return frequency_free_rbinit(spec, rb);
     if (spec->cap >= 161 && spec->cap <= 164)

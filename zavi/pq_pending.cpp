@@ -4,9 +4,6 @@
 #include "pq_stages.h"
 #include "pq_status.h"
 
-/* Quantities whose stages come later: they register, nothing is computed. */
-void proc_rms_hcycle2(void) {}
-
 /* Transient board: not present until its module exists. */
 static tn_config_t tn_config_stored;
 int cap_tn_check(const capability_spec_t *spec) { return spec->cap == 50 ? PQ_ERR_TNHW : 0; }

@@ -21,6 +21,7 @@ constexpr int32_t kSqrt = 0x2;
 constexpr int32_t kStartEpoch = 1767484800; // 2026-01-04T00:00:00Z
 // Quantity codes.
 constexpr int32_t kRms200ms = 3, kFrequency10s = 13, kFrequency200ms = 127, kFrequency10min = 129;
+constexpr int32_t kRmsCycle = 1, kRmsHalfCycle = 2, kFrequencyHalfCycle = 125;
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0)
 {
@@ -240,6 +241,63 @@ TEST_F(Frequency, HardwarePllWithoutLockIsGivenUpAfterSeventyChecksAndRetriedAft
     };
     EXPECT_EQ(count("waiting for pll lock...", on1, off), 70u);
     EXPECT_EQ(count("waiting for pll lock timed out...", off, on2), 200u);
+}
+
+// The half cycles of 230 V, 50 Hz with a dip to 50 % for 100 ms that starts
+// at a crest (2.005 s): on a grid at the zero crossings the half cycle
+// around the start and the one around the end hold half of each level.
+TEST_F(Frequency, HalfCycleRmsOfASineWithADipLiesOnTheZeroCrossingGrid)
+{
+    Start(Scenario("rms = 230\nfrequency = 50\ndip = 2.005s 100ms 50%\n"));
+    uint32_t half = Register(Spec(kRmsHalfCycle, 0, kLong, kSqrt));
+    uint32_t cycle = Register(Spec(kRmsCycle, 0, kLong, kSqrt));
+    uint32_t fhalf = Register(Spec(kFrequencyHalfCycle, 0, kLong));
+    DataBlock h = ReadAll(half, 400);
+    DataBlock c = ReadAll(cycle, 400);
+    ASSERT_EQ(h.samples.size(), 400u);
+    ASSERT_EQ(c.samples.size(), 400u);
+    const double mixed = std::sqrt((230.0 * 230.0 + 115.0 * 115.0) / 2.0);
+    size_t first = 0, run = 0;
+    for (size_t k = 0; k < h.samples.size(); k++)
+        if (std::fabs(h.samples[k].value - 115.0) < 1.15) {
+            if (run == 0)
+                first = k;
+            run++;
+        }
+    ASSERT_EQ(run, 9u) << "full half cycles in the dip";
+    ASSERT_GT(first, 1u);
+    for (size_t k = 0; k < h.samples.size(); k++) {
+        double expected = 230.0;
+        if (k >= first && k < first + 9)
+            expected = 115.0;
+        else if (k == first - 1 || k == first + 9)
+            expected = mixed;
+        EXPECT_NEAR(h.samples[k].value, expected, expected * 0.01) << k;
+        if (k > 0) {
+            EXPECT_NEAR(Seconds(h.samples[k].time) - Seconds(h.samples[k - 1].time), 0.01, 1.0 / 10240 + 1e-6) << k;
+            EXPECT_NE(h.samples[k].status & 0x1000000u, h.samples[k - 1].status & 0x1000000u) << k;
+        }
+    }
+    // One cycle ending at each half-cycle boundary: the two last half cycles.
+    std::vector<double> sq;
+    for (const auto &v : h.samples)
+        sq.push_back(v.value * v.value);
+    size_t matched = 0;
+    for (size_t k = 0; k < c.samples.size(); k++) {
+        // The half cycle that ends at the same time.
+        for (size_t j = 1; j < h.samples.size(); j++) {
+            if (h.samples[j].time.sec != c.samples[k].time.sec || h.samples[j].time.ns != c.samples[k].time.ns)
+                continue;
+            double expected = std::sqrt((sq[j - 1] + sq[j]) / 2.0);
+            EXPECT_NEAR(c.samples[k].value, expected, expected * 0.005) << k;
+            matched++;
+        }
+    }
+    EXPECT_GT(matched, 390u);
+    DataBlock f = ReadAll(fhalf, 50);
+    // Samples 1/10240 s apart, within the whole ticks of their time stamps.
+    for (const auto &v : f.samples)
+        EXPECT_NEAR(v.value, 50.0, 2e-4);
 }
 
 } // namespace
