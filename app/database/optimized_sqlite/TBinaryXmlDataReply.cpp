@@ -87,7 +87,7 @@ void TBinaryXmlDataReply::AddSample(TSample *sample)
 {
     if (BinaryData == nullptr) {
         TLog::To(LoggerName, TLog::WARN,
-                 [](std::ostream &text) { text << "\x1b[36m" << "Data was not stored to Blob"; });
+                 [](std::ostream &text) { text << "Data was not stored to Blob"; });
         return;
     }
     char record[RecordSize];

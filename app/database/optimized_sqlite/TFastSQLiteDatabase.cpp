@@ -514,6 +514,11 @@ bool TFastSQLiteDatabase::ExecuteQuery(const std::string &sql, TTextRows &rows)
     TScopedLock lock(Mutex);
     KeptError.clear();
     TGeneralRowProcessor processor(&rows);
-    std::string errorText = ": Unable to execute SQL command: " + sql;
-    return Engine->ExecuteSql(sql.c_str(), &processor, errorText.c_str());
+    // The service engineer's SQL may carry anything, so the log names the
+    // failure but never the text; guarded, it can neither leave a
+    // transaction open on the shared connection nor reach other files.
+    Engine->SetGuarded(true);
+    bool done = Engine->ExecuteSql(sql.c_str(), &processor, ": Unable to execute SQL command");
+    Engine->SetGuarded(false);
+    return done;
 }
