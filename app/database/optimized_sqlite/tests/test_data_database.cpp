@@ -191,6 +191,29 @@ TEST_F(DataDatabase, DeletingTheNewestRunTakesItsIndexRowsAndItsIdsAreNotReused)
     EXPECT_GT(complete.IndexId, indexId);
 }
 
+TEST_F(DataDatabase, DeletingARunTakesEverythingItRecordedAndNothingElse)
+{
+    for (const char *name : {"kept", "gone"}) {
+        int triggerId = StartWithTrigger(name, "dips", 1);
+        std::vector<TEventData> events{Event(triggerId, 1, 0, 1.0)};
+        ASSERT_TRUE(Database->StoreEventData(events));
+        TReadData block;
+        block.CapabilityId = std::stoi(One("SELECT MAX(Id) FROM Capability"));
+        block.Samples = 1;
+        block.Buffer[0] = TSample();
+        std::vector<TReadData *> blocks{&block};
+        ASSERT_TRUE(Database->StoreRecordData(blocks));
+        ASSERT_TRUE(Database->SetMeasurementState(name, "1", "starting", "stopped", 0));
+    }
+    ASSERT_TRUE(Database->DeleteMeasurement(Measurement("gone", "1", "")));
+    for (const char *table : {"Trigger", "Capability", "Event", "Record", "Data"})
+        EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + table), "1") << table;
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Data, Record, Capability, Measurement WHERE Data.RecordId=Record.Id AND "
+                  "Record.CapabilityId=Capability.Id AND Capability.MeasurementId=Measurement.Id AND Name='kept'"),
+              "1");
+    EXPECT_EQ(IntegrityCheck(Path), "ok");
+}
+
 TEST_F(DataDatabase, CapabilitiesGoOnlyToAStartingRun)
 {
     ASSERT_TRUE(Database->StoreMeasurement(Measurement("grid", "1", "active")));
