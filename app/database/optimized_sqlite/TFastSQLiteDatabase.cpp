@@ -243,11 +243,12 @@ bool TFastSQLiteDatabase::BindTrigger(sqlite3_stmt *s, const TTriggerData &t, co
         return e->BindDouble(s, HOLDOFF, t.SignalFormData.Holdoff) &&
                e->BindDouble(s, DELTA, t.SignalFormData.Delta);
     case TTriggerData::Phase:
-        return e->BindDouble(s, HOLDOFF, t.PhaseData.Holdoff) && e->BindDouble(s, DPHI, t.PhaseData.DeltaPhi);
+        return e->BindDouble(s, HOLDOFF, t.PhaseData.Holdoff) && e->BindDouble(s, DPHI, t.PhaseData.Delta);
     case TTriggerData::SlewRate:
         return e->BindDouble(s, HOLDOFF, t.SlewRateData.Holdoff) && e->BindDouble(s, DELTA, t.SlewRateData.Delta);
     case TTriggerData::Time:
-        return e->BindInt(s, SECONDS, t.TimeData.Seconds) && e->BindInt(s, NANOSECONDS, t.TimeData.Nanoseconds);
+        return e->BindInt(s, SECONDS, t.TimeData.Start.Seconds) &&
+               e->BindInt(s, NANOSECONDS, t.TimeData.Start.Nanoseconds);
     case TTriggerData::Compound: {
         // The code holds zero bytes (operator 0); stored as readable text
         // so that nothing is cut off.

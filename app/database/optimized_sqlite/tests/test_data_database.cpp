@@ -339,7 +339,7 @@ TEST_F(DataDatabase, EachTriggerTypeFillsItsOwnParameterColumns)
     t.SignalFormData = {9, 10};            // delta, hold-off
     t.PhaseData = {11, 12};                // phase difference, hold-off
     t.SlewRateData = {13, 14};
-    t.TimeData = {15, 16, 0, 0};           // seconds, nanoseconds
+    t.TimeData.Start = Time(15, 16);
     t.CompoundData.Holdoff = 17;
     t.SignalFormChangeData = {18, 19};
     t.TransientData = {20, 21, 22};        // level, pre-trigger, hold-off
