@@ -135,7 +135,7 @@ TEST_F(DataReplies, TheCapGivesAFailureElementAndNoPartialData)
         reply.AddSample(&sample);
     EXPECT_FALSE(reply.End());
     EXPECT_EQ(binary, "earlier");
-    EXPECT_NE(result.find("<failure>"), std::string::npos);
+    EXPECT_NE(result.find("      <failure id='15'>"), std::string::npos);
     EXPECT_TRUE(WellFormed(Document(result, "")));
 }
 
