@@ -251,7 +251,7 @@ TEST_F(Power, ReactiveSignByThePartnersZeroCrossing)
     EXPECT_EQ(sign, 0);
 }
 
-class HalfCycle : public Power {
+class HalfCyclePower : public Power {
 protected:
     void SetUp() override
     {
@@ -284,7 +284,7 @@ protected:
     }
 };
 
-TEST_F(HalfCycle, OneCycleActivePowerDividesAShortHalfCycleByItsSamples)
+TEST_F(HalfCyclePower, OneCycleActivePowerDividesAShortHalfCycleByItsSamples)
 {
     MustRegister(PowerSpec(CAP_P_TRUE_HCYCLE2, 0, 1));
     uint32_t half = MustRegister(PowerSpec(CAP_P_TRUE_HCYCLE, 0, 1));
@@ -316,7 +316,7 @@ TEST_F(HalfCycle, OneCycleActivePowerDividesAShortHalfCycleByItsSamples)
     EXPECT_NE(last.status & 0x1000000u, before.status & 0x1000000u);
 }
 
-TEST_F(HalfCycle, NewEstimateSetsTheHalfCycleSign)
+TEST_F(HalfCyclePower, NewEstimateSetsTheHalfCycleSign)
 {
     MustRegister(PowerSpec(CAP_P_TRUE_HCYCLE2, 0, 1));
     ringbuf_t *cycle = channel[0].p_true_hcycle2;
@@ -332,7 +332,7 @@ TEST_F(HalfCycle, NewEstimateSetsTheHalfCycleSign)
     EXPECT_EQ(Newest(cycle).status & 0x1000000u, 0u);
 }
 
-TEST_F(HalfCycle, ApparentAndReactivePowerFromTheHalfCycleValues)
+TEST_F(HalfCyclePower, ApparentAndReactivePowerFromTheHalfCycleValues)
 {
     struct Case {
         double partner_d; // zero-crossing phase of the current, units of pi
@@ -367,7 +367,7 @@ TEST_F(HalfCycle, ApparentAndReactivePowerFromTheHalfCycleValues)
     }
 }
 
-TEST_F(HalfCycle, ReactivePowerWithoutEstimateIsZeroAndEmptyInputsSkip)
+TEST_F(HalfCyclePower, ReactivePowerWithoutEstimateIsZeroAndEmptyInputsSkip)
 {
     MustRegister(PowerSpec(CAP_P_REACT_HCYCLE, 0, 1));
     ringbuf_t *q = channel[0].p_react_hcycle;
