@@ -77,6 +77,7 @@ struct impulse_t {
     double peak; /* raw board counts */
     double duration;
     int channel;
+    bool square = false; /* rectangular pulse instead of a half sine */
 };
 
 struct scenario_t {
