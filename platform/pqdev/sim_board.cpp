@@ -3,6 +3,7 @@
  * counts around zero), so the status simply compares it with the clock. */
 #include "sim_board.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -185,7 +186,7 @@ uint32_t board_t::status(double now)
     if (!triggered_)
         return PQ_TN_STAT_ARMED;
     double ready_at = t_trig_ + 4.0 * post_ * period_s(rate_);
-    return now >= ready_at ? PQ_TN_STAT_READY : PQ_TN_STAT_TRIGGERED;
+    return now >= ready_at && sc_->board_completes ? PQ_TN_STAT_READY : PQ_TN_STAT_TRIGGERED;
 }
 
 bool board_t::trigger_time(double now, double &t)
@@ -207,7 +208,7 @@ long board_t::read(uint8_t *buf, size_t size, double now)
     double start = t_trig_ - 4.0 * period * (65537 - (double)post_);
     size_t n = size / 8;
     size_t done = 0;
-    while (done < n && read_pos_ < kRecordInstants) {
+    while (done < n && read_pos_ < std::min(kRecordInstants, sc_->board_instants)) {
         double t = start + (double)read_pos_ * period;
         for (int ch = 0; ch < 4; ++ch) {
             uint16_t w = word(ch, t);

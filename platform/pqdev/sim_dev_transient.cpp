@@ -3,7 +3,8 @@
  * process has died); the registers, status and time go to the board model.
  * Impulses injected by tests live in the shared state ("transient.impulses"
  * counts them, "transient.impulse.N" holds channel, board time in ns, peak,
- * duration and shape), so the process that holds the board sees them. */
+ * duration and shape), so the process that holds the board sees them; the
+ * level register written last is kept there as "transient.level". */
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -118,6 +119,8 @@ int transient_ioctl(const scenario_t &sc, unsigned long req, void *arg)
         if (in_word(arg, w) != 0)
             return -1;
         log_op(req, w);
+        /* Other processes (tests) see what the board triggers on. */
+        state_set("transient.level", std::to_string(w & 0xFFFF));
         return b.write_level(w, now_s());
     case PQ_TN_IOC_WRITE_RATE:
         if (in_word(arg, w) != 0)

@@ -106,6 +106,7 @@ TEST_F(BoardInjection, SquareImpulseAfterArmingTriggersAtItsBoardTime)
 {
     Arm();
     EXPECT_EQ(Status(fd), 0x2u);
+    EXPECT_EQ(State("transient.level"), "400");
     int64_t at = Now() + 1000000000; /* 1 s ahead on the recorder's clock */
     ASSERT_EQ(pqdev_sim_board_impulse(2, at, 1000, 50e-6, 1), 0);
     std::vector<uint16_t> w = Record();
@@ -161,6 +162,39 @@ TEST_F(BoardInjection, BadImpulsesAreRefused)
     EXPECT_EQ(pqdev_sim_board_impulse(-1, Now(), 100, 1e-6, 1), -1);
     EXPECT_EQ(pqdev_sim_board_impulse(0, Now(), 100, 0, 1), -1);
     EXPECT_EQ(pqdev_sim_board_impulse(0, Now(), NAN, 1e-6, 1), -1);
+}
+
+} // namespace
+
+namespace {
+
+class BoardScenario : public SimTest {};
+
+TEST_F(BoardScenario, BoardThatNeverCompletesAndRecordThatEndsEarly)
+{
+    Load("[recorder]\nspeed = 10\n[transient]\ncomplete = no\n");
+    int fd = pqdev_open("/dev/pq_transient", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(Write(fd, 0x4004ba03, 1), 0);
+    ASSERT_EQ(Write(fd, 0x4004ba02, 9 + 0x100), 0);
+    pqdev_delay_ms(50);
+    EXPECT_EQ(Status(fd), 0x4u); /* triggered, never ready */
+    pqdev_close(fd);
+
+    Load("[recorder]\nspeed = 10\n[transient]\ninstants = 300\n");
+    fd = pqdev_open("/dev/pq_transient", O_RDWR);
+    ASSERT_EQ(Write(fd, 0x4004ba03, 1), 0);
+    ASSERT_EQ(Write(fd, 0x4004ba02, 9 + 0x100), 0);
+    pqdev_delay_ms(5);
+    ASSERT_EQ(Status(fd), 0x8u);
+    uint8_t chunk[2048];
+    size_t total = 0;
+    ssize_t n;
+    while ((n = pqdev_read(fd, chunk, sizeof chunk)) > 0)
+        total += (size_t)n;
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(total, 300u * 8);
+    pqdev_close(fd);
 }
 
 } // namespace
