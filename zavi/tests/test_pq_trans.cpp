@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -231,6 +232,16 @@ protected:
         return ids;
     }
 
+    std::string SimState(const std::string &key)
+    {
+        std::ifstream f(root + "/tmp/pq_sim/state");
+        std::string line;
+        while (std::getline(f, line))
+            if (line.compare(0, key.size() + 1, key + " ") == 0)
+                return line.substr(key.size() + 1);
+        return "";
+    }
+
     std::string root;
 };
 
@@ -373,8 +384,24 @@ TEST_F(Transient, ImpulseOnChannelTwoGivesStartAndEndEvents)
     ASSERT_EQ(Cap(2, 1000, &cap2), 0);
     // Level 100 -> code 100 (200 counts); 100 us before the trigger:
     // d = 50.5, post 0x10000 - 50, the record starts 51 groups before.
-    ASSERT_EQ(Trig(2, {100, 100e-6, 0}, &trig, TRA_START_PUSH | TRA_END_PUSH), 0);
+    // Alarm output 2 at the start and at each end; values beyond the level
+    // count as flagged.
+    ASSERT_EQ(Trig(2, {100, 100e-6, 0}, &trig, TRA_START_PUSH | TRA_END_PUSH | TRA_ALARM_START | TRA_ALARM_END, 2),
+              0);
     EXPECT_EQ(tn_status.post, 0x10000 - 50);
+    zavi_status.flagging_mask = TN_ST_BEYOND;
+    // A Compound over the Transient trigger starts at the record's board time.
+    trigger_spec_t cs{};
+    cs.type = TRIG_COMPOUND;
+    cs.action = TRA_START_PUSH;
+    cs.data_size = 5 + 8;
+    unsigned char ops[13] = {4};
+    pq_put_u32(ops + 1, trig);
+    pq_put_double(ops + 5, 0);
+    uint32_t compound = 0;
+    Lock();
+    ASSERT_EQ(trig_register(&cs, ops, &compound, server_fd), 0);
+    Unlock();
     ASSERT_TRUE(PassUntil([] { return LevelWritten(100); }));
     int64_t at = Now() + 2000000000; // 2 s of recorder time ahead
     ASSERT_EQ(pqdev_sim_board_impulse(2, at, 1000, 50e-6, 1), 0);
@@ -384,10 +411,12 @@ TEST_F(Transient, ImpulseOnChannelTwoGivesStartAndEndEvents)
     ASSERT_TRUE(PassUntil([&] {
         if (tn_status.tn_stat != TN_PROCESSING)
             return false;
-        // The start event exists before the record is read.
+        // The start events exist before the record is read.
         auto ev = Events();
-        EXPECT_EQ(ev.size(), 1u);
-        if (ev.size() == 1) {
+        EXPECT_EQ(ev.size(), 2u);
+        if (ev.size() == 2) {
+            EXPECT_EQ(ev[1]->type, TRIG_COMPOUND);
+            EXPECT_EQ(Ns(ev[1]->time), Ns(ev[0]->time));
             start_id = ev[0]->id;
             board = ev[0]->time;
             EXPECT_EQ(ev[0]->type, TRIG_TRANSIENT);
@@ -412,7 +441,7 @@ TEST_F(Transient, ImpulseOnChannelTwoGivesStartAndEndEvents)
     for (int i = 0; i < 1000; i++) {
         ASSERT_EQ(b.samples[i].value, x[i]) << i;
         uint32_t st = 0x1000u | ((i >= 204 && i < 304) ? 0x800000u : 0u);
-        ASSERT_EQ(b.samples[i].status & ~0x800u, st) << i;
+        ASSERT_EQ(b.samples[i].status & ~(0x800u | 0x10000u), st) << i;
         int64_t t = static_cast<int64_t>(b.samples[i].sec) * 1000000000LL + b.samples[i].ns;
         ASSERT_EQ(t, Ns(board) + (i - 204) * 500LL) << i;
     }
@@ -422,10 +451,11 @@ TEST_F(Transient, ImpulseOnChannelTwoGivesStartAndEndEvents)
 
     Lock();
     auto ev = Events();
-    ASSERT_EQ(ev.size(), 2u);
-    const event_t *end = ev[1];
+    ASSERT_EQ(ev.size(), 3u);
+    const event_t *end = ev[2];
     EXPECT_EQ(end->type, TRIG_TRANSIENT);
-    EXPECT_EQ(end->flags, EVF_END);
+    EXPECT_EQ(ev[0]->flags, EVF_START); // start events are never flagged
+    EXPECT_EQ(end->flags, EVF_END | EVF_FLAGGED);
     EXPECT_EQ(end->data.tn.ch, 2);
     EXPECT_EQ(Ns(end->time), Ns(board));
     EXPECT_EQ(end->eventid, start_id);
@@ -435,8 +465,11 @@ TEST_F(Transient, ImpulseOnChannelTwoGivesStartAndEndEvents)
     double peak = HighPassPeak(x, 1591.55, 2e6);
     EXPECT_GT(peak, 490); // the rising edge, nearly all of 500
     EXPECT_NEAR(end->data.tn.value, peak, 1e-9 * std::fabs(peak));
-    EXPECT_EQ(Pushed(), (std::vector<uint32_t>{start_id, end->id}));
+    EXPECT_EQ(Pushed(), (std::vector<uint32_t>{start_id, ev[1]->id, end->id}));
     Unlock();
+    EXPECT_EQ(SimState("alarm.2"), "2");
+    zavi_status.flagging_mask = 0;
+    EXPECT_EQ(Release(compound), 0);
     EXPECT_EQ(Release(trig), 0);
 }
 
