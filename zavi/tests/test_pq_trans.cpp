@@ -409,7 +409,7 @@ TEST_F(Transient, ImpulseOnChannelTwoGivesStartAndEndEvents)
     uint32_t start_id = 0;
     timestamp_t board{};
     ASSERT_TRUE(PassUntil([&] {
-        if (tn_status.tn_stat != TN_PROCESSING)
+        if (State() != TN_PROCESSING)
             return false;
         // The start events exist before the record is read.
         auto ev = Events();
@@ -495,7 +495,7 @@ TEST_F(Transient, ManualRecordWithoutLevelGivesOnlyTheStartAndIsReleased)
     EXPECT_NE(record, 0u);
     EXPECT_EQ(find_trigger_by_id(record)->flags & TRF_TN_NOLEVEL, TRF_TN_NOLEVEL);
     Unlock();
-    ASSERT_TRUE(PassUntil([] { return tn_status.tn_stat == TN_PROCESSING; }));
+    ASSERT_TRUE(PassUntil([] { return State() == TN_PROCESSING; }));
     ASSERT_TRUE(WaitFor([] { return tn_threads_running() == 0; }, 5000));
     Lock();
     EXPECT_EQ(Armed(), 0u);
@@ -571,7 +571,7 @@ TEST_F(Transient, BoardThatNeverGetsReadyIsResetAfterThreeSeconds)
     int64_t began = 0;
     ASSERT_TRUE(PassUntil([&] {
         began = Now();
-        return tn_status.tn_stat == TN_PROCESSING;
+        return State() == TN_PROCESSING;
     }));
     ASSERT_TRUE(WaitFor([] { return tn_threads_running() == 0; }, 5000));
     std::vector<pqdev_board_op_t> ops = Ops();
@@ -598,7 +598,7 @@ TEST_F(Transient, RecordThatEndsEarlyIsAbandoned)
     uint32_t cap = 0, trig = 0;
     ASSERT_EQ(Cap(0, 1000, &cap), 0);
     ASSERT_EQ(Trig(0, {0, 0, 0}, &trig, TRA_EVENTS, TRF_TN_NOLEVEL), 0);
-    ASSERT_TRUE(PassUntil([] { return tn_status.tn_stat == TN_PROCESSING; }));
+    ASSERT_TRUE(PassUntil([] { return State() == TN_PROCESSING; }));
     ASSERT_TRUE(WaitFor([] { return tn_threads_running() == 0; }, 5000));
     Lock();
     EXPECT_EQ(State(), TN_IDLE);
