@@ -468,6 +468,7 @@ TEST_F(Transient, ImpulseOnChannelTwoGivesStartAndEndEvents)
     EXPECT_EQ(Pushed(), (std::vector<uint32_t>{start_id, ev[1]->id, end->id}));
     Unlock();
     EXPECT_EQ(SimState("alarm.2"), "2");
+    EXPECT_EQ(Armed(), trig); // armed again for the next record
     zavi_status.flagging_mask = 0;
     EXPECT_EQ(Release(compound), 0);
     EXPECT_EQ(Release(trig), 0);
@@ -743,6 +744,27 @@ TEST_F(Transient, StackSuspendAndReleaseRules)
     for (char name : std::string("ABCDEFGI"))
         EXPECT_EQ(find_trigger_by_id(id[name]), nullptr) << name;
     Unlock();
+}
+
+TEST_F(Transient, SystemResetForgetsTheBoardAndItsTriggers)
+{
+    ASSERT_EQ(Config(19), 0);
+    uint32_t cap = 0, a = 0, b = 0;
+    ASSERT_EQ(Cap(0, 10, &cap), 0);
+    ASSERT_EQ(Trig(0, {100, 0, 0}, &a), 0);
+    ASSERT_EQ(Trig(0, {100, 0, 0}, &b), 0);
+    Lock();
+    ASSERT_EQ(ClearAll(), 0);
+    EXPECT_EQ(trig_hash_count(), 0);
+    EXPECT_EQ(tn_status.fd, -1);
+    EXPECT_EQ(tn_status.bufsize_max, 0);
+    tn_config_t c{};
+    tn_rconfig(&c);
+    EXPECT_EQ(c.rate, -1);
+    Unlock();
+    EXPECT_EQ(Armed(), 0u);
+    EXPECT_TRUE(Stack().empty());
+    EXPECT_EQ(Cap(0, 10, &cap), PQ_ERR_TNRATE);
 }
 
 } // namespace
