@@ -767,4 +767,43 @@ TEST_F(Transient, SystemResetForgetsTheBoardAndItsTriggers)
     EXPECT_EQ(Cap(0, 10, &cap), PQ_ERR_TNRATE);
 }
 
+TEST_F(Transient, TimestampTriggerStartsARecordAtOnce)
+{
+    ASSERT_EQ(Config(9), 0);
+    uint32_t cap = 0, stamp = 0;
+    ASSERT_EQ(Cap(2, 10, &cap), 0);
+    // At T0 + 2 s on the values of the 200 ms RMS of channel 2; the record's
+    // events go where subidx0 says.
+    trigger_spec_t s{};
+    s.type = TRIG_TIMESTAMP;
+    s.ch = 2;
+    s.bufid = CAP_RMS_200MS;
+    s.flags = TRF_TN_START;
+    s.subidx0 = TRA_START_PUSH;
+    s.data_size = 16;
+    const int32_t t0 = 1700000000;
+    unsigned char d[16];
+    pq_put_timestamp(d, timestamp_t{t0 + 2, 0});
+    pq_put_timestamp(d + 8, timestamp_t{0, 0});
+    Lock();
+    ASSERT_EQ(trig_register(&s, d, &stamp, server_fd), 0);
+    ringbuf_t *rb = cap_find(find_trigger_by_id(stamp)->using_id)->rb;
+    for (int sec : {0, 1}) {
+        Add(rb, 1.0, t0 + sec);
+        EXPECT_EQ(Armed(), 0u) << sec;
+    }
+    Add(rb, 1.0, t0 + 3);
+    uint32_t record = Armed();
+    ASSERT_NE(record, 0u);
+    const trigger_t *t = find_trigger_by_id(record);
+    EXPECT_EQ(t->type, TRIG_TRANSIENT);
+    EXPECT_EQ(t->ch, 2);
+    EXPECT_EQ(t->action, TRA_START_PUSH);
+    EXPECT_EQ(t->flags & (TRF_TN_NOLEVEL | TRF_TN_START), TRF_TN_NOLEVEL | TRF_TN_START);
+    EXPECT_EQ(t->data.tn.holdoff, 0);
+    EXPECT_EQ(tn_status.post, 0xffff);
+    Unlock();
+    EXPECT_EQ(Release(stamp), 0);
+}
+
 } // namespace
