@@ -194,6 +194,7 @@ void register_graph_styles() {
   h.get = get;
   h.set = set;
   h.created = created;
+  graph_panel_state_hooks(&h);
   register_style_hooks(CTRL_GRAPH, h);
   register_style_hooks(CTRL_STRIP_CHART, h);
   register_style_hooks(CTRL_CANVAS, h);

@@ -130,5 +130,6 @@ bool snap_cursor(const Ctrl &c, Cursor &cur, double px, double py);
 int to_doubles(const void *array, int n, int type, std::vector<double> *out);
 
 void register_graph_styles();
+void graph_panel_state_hooks(StyleHooks *h);
 
 }  // namespace cvi

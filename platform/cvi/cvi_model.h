@@ -249,10 +249,17 @@ void register_attributes(const AttrInfo *table, int count);
 // Rules of one control style beyond the common ones: get returns true when it
 // answered; set returns 1 when the attribute is not its own, else 0 or a
 // negative code; created runs when a control of the style is made.
+// saveState gives what the control holds beyond its value (cells, plots) as
+// panel-state records under key suffixes; restoreState checks such records
+// and builds the contents they give without touching the control (null when
+// they are damaged), so a recall changes all controls or none.
+using StateRecords = std::vector<std::pair<std::string, std::string>>;
 struct StyleHooks {
   bool (*get)(const Ctrl &c, int attribute, Value *out) = nullptr;
   int (*set)(Ctrl &c, int attribute, const Value &v) = nullptr;
   void (*created)(Ctrl &c) = nullptr;
+  void (*saveState)(const Ctrl &c, StateRecords *records) = nullptr;
+  std::unique_ptr<CtrlExtension> (*restoreState)(const Ctrl &c, const StateRecords &records) = nullptr;
 };
 void register_style_hooks(int style, const StyleHooks &hooks);
 const StyleHooks *style_hooks(int style);

@@ -159,6 +159,7 @@ void register_table_style() {
   h.get = get;
   h.set = set;
   h.created = created;
+  table_panel_state_hooks(&h);
   register_style_hooks(CTRL_TABLE, h);
 }
 

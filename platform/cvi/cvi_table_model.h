@@ -50,5 +50,6 @@ int table_visible_rows(const Ctrl &c);
 Point table_cell_at(const Ctrl &c, int x, int y);
 std::string cell_text(const Cell &cell);
 void register_table_style();
+void table_panel_state_hooks(StyleHooks *h);
 
 }  // namespace cvi
