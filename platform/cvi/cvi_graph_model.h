@@ -99,6 +99,9 @@ struct PlotArea {
 enum { LABEL_CHAR_WIDTH = 7, LABEL_HEIGHT = 16, NAME_HEIGHT = 20, GRAPH_FRAME = 2, GRAPH_MARGIN = 8 };
 
 PlotArea plot_area(const Ctrl &c);
+// A graph's or strip chart's label is its title, inside the control above
+// the plot area (which then starts NAME_HEIGHT lower), centred on the control.
+bool graph_title_shown(const Ctrl &c);
 // The range an axis shows now (manual, autoscaled from its plots, or locked).
 void axis_range(const Ctrl &c, int axis, double *min, double *max);
 int axis_divisions(const Ctrl &c, int axis);

@@ -56,6 +56,31 @@ int table_visible_rows(const Ctrl &c) {
   return n;
 }
 
+int table_visible_columns(const Ctrl &c) {
+  const TableState &t = *table_state(c);
+  int room = cells_width(c), n = 0;
+  for (size_t k = static_cast<size_t>(t.firstVisibleColumn - 1); k < t.columns.size(); k++) {
+    if (!t.columns[k].visible) continue;
+    room -= t.columns[k].size;
+    if (room < 0) break;
+    n++;
+  }
+  return n;
+}
+
+// The last column shown whole (1-based), or the one before the first visible.
+static int last_whole_column(const Ctrl &c) {
+  const TableState &t = *table_state(c);
+  int room = cells_width(c), last = t.firstVisibleColumn - 1;
+  for (size_t k = static_cast<size_t>(t.firstVisibleColumn - 1); k < t.columns.size(); k++) {
+    if (!t.columns[k].visible) continue;
+    room -= t.columns[k].size;
+    if (room < 0) break;
+    last = static_cast<int>(k) + 1;
+  }
+  return last;
+}
+
 Point table_cell_at(const Ctrl &c, int x, int y) {
   const TableState &t = *table_state(c);
   Point cell{-1, -1};
@@ -65,7 +90,7 @@ Point table_cell_at(const Ctrl &c, int x, int y) {
     cell.x = 0;
   } else {
     int edge = left;
-    for (size_t k = 0; k < t.columns.size(); k++) {
+    for (size_t k = static_cast<size_t>(t.firstVisibleColumn - 1); k < t.columns.size(); k++) {
       if (!t.columns[k].visible) continue;
       edge += t.columns[k].size;
       if (x < edge) {
@@ -109,6 +134,8 @@ static bool get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_NUM_COLUMNS: *out = Value::ofInt(static_cast<long long>(t->columns.size())); return true;
     case ATTR_NUM_VISIBLE_ROWS: *out = Value::ofInt(table_visible_rows(c)); return true;
     case ATTR_FIRST_VISIBLE_ROW: *out = Value::ofInt(t->firstVisibleRow); return true;
+    case ATTR_FIRST_VISIBLE_COLUMN: *out = Value::ofInt(t->firstVisibleColumn); return true;
+    case ATTR_NUM_VISIBLE_COLUMNS: *out = Value::ofInt(table_visible_columns(c)); return true;
     default: break;
   }
   if (c.attrs.count(attribute)) return false;
@@ -127,14 +154,16 @@ static int set(Ctrl &c, int attribute, const Value &v) {
   TableState *t = table_state(c);
   if (!t) return 1;
   switch (attribute) {
-    case ATTR_NUM_ROWS: case ATTR_NUM_COLUMNS: case ATTR_NUM_VISIBLE_ROWS:
+    case ATTR_NUM_ROWS: case ATTR_NUM_COLUMNS: case ATTR_NUM_VISIBLE_ROWS: case ATTR_NUM_VISIBLE_COLUMNS:
       return fail(UIEReadOnlyAttribute, "table attribute %d cannot be set", attribute);
-    case ATTR_FIRST_VISIBLE_ROW: {
-      if (v.kind == Value::Text || v.kind == Value::Ptr) return fail(UIEInvalidType, "first visible row is a number");
-      long long r = v.asInt();
-      if (r < 1 || r > static_cast<long long>(std::max<size_t>(1, t->rows.size())))
-        return fail(UIEIndexOutOfRange, "row %lld of %zu", r, t->rows.size());
-      t->firstVisibleRow = static_cast<int>(r);
+    case ATTR_FIRST_VISIBLE_ROW: case ATTR_FIRST_VISIBLE_COLUMN: {
+      bool row = attribute == ATTR_FIRST_VISIBLE_ROW;
+      const char *what = row ? "row" : "column";
+      if (v.kind == Value::Text || v.kind == Value::Ptr) return fail(UIEInvalidType, "first visible %s is a number", what);
+      size_t n = row ? t->rows.size() : t->columns.size();
+      long long k = v.asInt();
+      if (k < 1 || k > static_cast<long long>(std::max<size_t>(1, n))) return fail(UIEIndexOutOfRange, "%s %lld of %zu", what, k, n);
+      (row ? t->firstVisibleRow : t->firstVisibleColumn) = static_cast<int>(k);
       return 0;
     }
     default: return 1;
@@ -149,7 +178,7 @@ static const AttrInfo table_attrs[] = {
     A(ATTR_NUM_VISIBLE_ROWS, Int), A(ATTR_FIRST_VISIBLE_ROW, Int), A(ATTR_TABLE_GRID_COLOR, Int),
     A(ATTR_TABLE_BGCOLOR, Int), A(ATTR_CELL_TYPE, Int), A(ATTR_CELL_JUSTIFY, Int), A(ATTR_CELL_DIMMED, Int),
     A(ATTR_COLUMN_WIDTH, Int), A(ATTR_ROW_HEIGHT, Int), A(ATTR_USE_LABEL_TEXT, Int), A(ATTR_COLUMN_VISIBLE, Int),
-    A(ATTR_CELL_PRECISION, Int),
+    A(ATTR_CELL_PRECISION, Int), A(ATTR_FIRST_VISIBLE_COLUMN, Int), A(ATTR_NUM_VISIBLE_COLUMNS, Int),
 };
 #undef A
 
@@ -177,6 +206,7 @@ void keep_inside(TableState &t) {
   t.active.y = std::clamp(t.active.y, 1, std::max(1, rows));
   t.active.x = std::clamp(t.active.x, 1, std::max(1, cols));
   t.firstVisibleRow = std::clamp(t.firstVisibleRow, 1, std::max(1, rows));
+  t.firstVisibleColumn = std::clamp(t.firstVisibleColumn, 1, std::max(1, cols));
 }
 
 int insert_lines(int panel, int table, int index, int count, int cellType, bool rows) {
@@ -623,9 +653,11 @@ int SetActiveTableCell(int panel, int table, Point cell) {
   if (rc < 0) return rc;
   if (!find_cell(*t, cell)) return fail(UIEIndexOutOfRange, "table %d has no cell (%d, %d)", table, cell.x, cell.y);
   t->active = cell;
-  // The active row scrolls into view.
+  // The active cell scrolls into view, down and across.
   if (cell.y < t->firstVisibleRow) t->firstVisibleRow = cell.y;
   while (cell.y >= t->firstVisibleRow + table_visible_rows(*c) && t->firstVisibleRow < cell.y) t->firstVisibleRow++;
+  if (cell.x < t->firstVisibleColumn) t->firstVisibleColumn = cell.x;
+  while (t->firstVisibleColumn < cell.x && last_whole_column(*c) < cell.x) t->firstVisibleColumn++;
   return 0;
 }
 

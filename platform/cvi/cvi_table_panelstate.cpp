@@ -96,6 +96,7 @@ std::unique_ptr<CtrlExtension> restore(const Ctrl &c, const StateRecords &record
     t->selection = Rect{0, 0, 0, 0};
   if (t->active.y > nr || t->active.x > nc) t->active = Point{1, 1};
   if (t->firstVisibleRow > nr) t->firstVisibleRow = 1;
+  if (t->firstVisibleColumn > nc) t->firstVisibleColumn = 1;
   return t;
 }
 
