@@ -268,6 +268,10 @@ const AttrInfo *attr_by_name(const std::string &name);
 int style_by_name(const std::string &name);
 const char *style_name(int style);
 
+// The print dialog of an interactive print job, answered like every popup:
+// false when the user cancels; a text answer names the printer to use.
+bool print_dialog(const char *what, const std::string &printer, int copies, std::string *chosenPrinter);
+
 // Looks up callbacks that modules registered by name.
 CtrlCallbackPtr find_ctrl_callback(const std::string &name);
 PanelCallbackPtr find_panel_callback(const std::string &name);

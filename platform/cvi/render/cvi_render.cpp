@@ -50,12 +50,27 @@ cairo_surface_t *render_ctrl_image(const Ctrl &c, bool withLabel) {
   return s;
 }
 
-cairo_surface_t *render_panel_image(const Panel &panel) {
+static int panel_int(const Panel &panel, int attribute) {
+  Value v;
+  panel_attr_get(panel, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+cairo_surface_t *render_panel_image(const Panel &panel, int scope) {
   int width, height;
   panel_size(panel, &width, &height);
+  int bars = panel_int(panel, ATTR_SCROLL_BARS);
+  bool entire = scope == VAL_ENTIRE_OBJECT && bars != VAL_NO_SCROLL_BARS;
+  if (entire) {
+    int barSize = panel_int(panel, ATTR_SCROLL_BAR_SIZE);
+    width = std::max(1, width - ((bars & VAL_VERT_SCROLL_BAR) ? barSize : 0) + panel_int(panel, ATTR_HSCROLL_OFFSET_MAX));
+    height = std::max(1, height - ((bars & VAL_HORIZ_SCROLL_BAR) ? barSize : 0) + panel_int(panel, ATTR_VSCROLL_OFFSET_MAX));
+  }
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t *cr = cairo_create(s);
   Painter p{cr, {}};
+  // The whole content starts at its origin, whatever the window scrolled to.
+  if (entire) cairo_translate(cr, panel_int(panel, ATTR_HSCROLL_OFFSET), panel_int(panel, ATTR_VSCROLL_OFFSET));
   draw_panel(p, panel);
   cairo_destroy(cr);
   return s;
@@ -197,7 +212,7 @@ int GetPanelDisplayBitmap(int panel, int scope, Rect area, int *bitmap) {
   Panel *p = find_panel(panel);
   if (!p) return fail(UIEInvalidPanel, "panel %d does not exist", panel);
   if (scope != VAL_ENTIRE_OBJECT && scope != VAL_VISIBLE_AREA) return fail(UIEInvalidArgument, "scope %d", scope);
-  cairo_surface_t *s = render_panel_image(*p);
+  cairo_surface_t *s = render_panel_image(*p, scope);
   int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   if (area.width > 0 && area.height > 0) {
     if (area.left < 0 || area.top < 0 || area.left >= w || area.top >= h) {
