@@ -200,19 +200,25 @@ double side(int setting, double natural, double room) {
 }
 
 // scaled: the picture takes the print area the attributes give; else it
-// keeps its own size (96 pixels per inch), only shrunk to fit the page.
-int print_image(cairo_surface_t *image, const char *outputFileName, bool scaled) {
+// keeps its own size (96 pixels per inch), only shrunk to fit the page. It
+// prints as a bitmap when bitmap printing is on, on picture printers and in
+// grey or black and white; else its lines and texts stay vectors and text.
+int print_picture(const Picture &picture, const char *outputFileName, bool scaled) {
   std::string file;
   int rc = output_file(outputFileName, &file);
-  if (rc < 0) {
-    cairo_surface_destroy(image);
-    return rc;
+  if (rc < 0) return rc;
+  cairo_surface_t *image = nullptr;
+  if (settings.bitmapPrinting || settings.colourMode != VAL_COLOR || form_of(file) == FormPng) {
+    image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+    cairo_t *cr = cairo_create(image);
+    picture.draw(cr);
+    cairo_destroy(cr);
+    if (settings.colourMode != VAL_COLOR) to_grey(image, settings.colourMode == VAL_BW);
   }
-  if (settings.colourMode != VAL_COLOR) to_grey(image, settings.colourMode == VAL_BW);
   double pw, ph;
   page_size(&pw, &ph);
   double roomW = pw - 2 * MARGIN, roomH = ph - 2 * MARGIN;
-  double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+  double iw = picture.width, ih = picture.height;
   double naturalW = iw * 0.75, naturalH = ih * 0.75;  // 96 pixels per inch
   int areaWidth = scaled ? settings.areaWidth : VAL_INTEGRAL_SCALE, areaHeight = scaled ? settings.areaHeight : VAL_INTEGRAL_SCALE;
   double w = side(areaWidth, naturalW, roomW), h = side(areaHeight, naturalH, roomH);
@@ -236,14 +242,18 @@ int print_image(cairo_surface_t *image, const char *outputFileName, bool scaled)
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, w / iw, h / ih);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-    cairo_paint(cr);
+    if (image) {
+      cairo_set_source_surface(cr, image, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+      cairo_paint(cr);
+    } else {
+      picture.draw(cr);
+    }
     cairo_restore(cr);
     sink.endPage();
   }
   rc = sink.finish();
-  cairo_surface_destroy(image);
+  if (image) cairo_surface_destroy(image);
   if (rc < 0) return rc;
   last_file = file;
   log_line("printed to %s", file.c_str());
@@ -394,7 +404,7 @@ int PrintPanel(int panel, const char *outputFileName, int scaling, int area, int
     int rc = ask_to_print("a panel");
     if (rc < 0) return rc;
   }
-  return print_image(render_panel_image(*p, area), outputFileName, scaling != 0);
+  return print_picture(panel_picture(*p, area), outputFileName, scaling != 0);
 }
 
 int PrintCtrl(int panel, int control, const char *outputFileName, int scaling, int interactive) {
@@ -403,7 +413,7 @@ int PrintCtrl(int panel, int control, const char *outputFileName, int scaling, i
   int rc = lookup_ctrl(panel, control, &p, &c);
   if (rc < 0) return rc;
   if (interactive && (rc = ask_to_print("a control")) < 0) return rc;
-  return print_image(render_ctrl_image(*c, false), outputFileName, scaling != 0);
+  return print_picture(ctrl_picture(*c, false), outputFileName, scaling != 0);
 }
 
 int PrintTextFile(const char *fileName, const char *outputFileName) {

@@ -257,4 +257,27 @@ TEST_F(PrintTest, PngAndPostScriptOutput) {
   SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");
 }
 
+TEST_F(PrintTest, WithoutBitmapPrintingTextsStayText) {
+  int msg = NewCtrl(panel, CTRL_TEXT_MSG, "Wochenprotokoll Gr\xF6\xDF" "e", 20, 20);
+  ASSERT_GT(msg, 0);
+  auto text_of = [&](const std::string &pdf) {
+    std::string txt = pdf + ".txt";
+    EXPECT_EQ(std::system(("pdftotext " + pdf + " " + txt).c_str()), 0);
+    std::ifstream in(txt);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  ASSERT_EQ(SetPrintAttribute(ATTR_BITMAP_PRINTING, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("vector.pdf").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  EXPECT_NE(text_of(dir.file("vector.pdf")).find("Wochenprotokoll Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos);
+  Page page(render(dir.file("vector.pdf")));
+  ASSERT_TRUE(page.ok());
+  EXPECT_EQ(page.at(297, 500), VAL_RED);   // the panel, centred at its own size
+  EXPECT_EQ(page.at(297, 300), VAL_WHITE);  // nothing of it beyond its edge
+  ASSERT_EQ(SetPrintAttribute(ATTR_BITMAP_PRINTING, 1), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("bitmap.pdf").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  EXPECT_EQ(text_of(dir.file("bitmap.pdf")).find("Wochenprotokoll"), std::string::npos);
+}
+
 }  // namespace
