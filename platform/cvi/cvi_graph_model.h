@@ -90,6 +90,14 @@ GraphState *graph_state(Ctrl &c);
 const GraphState *graph_state(const Ctrl &c);
 // Looks up a graph (or strip chart when strip is true) or logs why not.
 int lookup_graph(int panel, int control, Ctrl **c, GraphState **g, bool strip = false);
+// Runs act on the graph control and its state, or passes the lookup's failure back.
+template <typename Act>
+int with_graph(int panel, int control, bool strip, Act act) {
+  Ctrl *c;
+  GraphState *g;
+  int rc = lookup_graph(panel, control, &c, &g, strip);
+  return rc < 0 ? rc : act(*c, *g);
+}
 
 struct PlotArea {
   int left, top, width, height;  // in control coordinates

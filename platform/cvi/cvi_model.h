@@ -205,6 +205,13 @@ MenuBar *find_menu_bar(int handle);
 // Looks a control up or logs why it cannot: result 0 or a negative code.
 int lookup_ctrl(int panel, int control, Panel **p, Ctrl **c);
 
+// Copies a value out to the caller's int, double or text buffer. A text read
+// as a number, or a number read as a text, is refused with UIEInvalidType,
+// `what` naming the value in the log ("item 3 holds a text").
+int value_out(const Value &v, int *out, const std::string &what);
+int value_out(const Value &v, double *out, const std::string &what);
+int value_out(const Value &v, char *out, const std::string &what);
+
 bool is_list_style(int style);
 bool is_text_value_style(int style);
 bool is_binary_style(int style);
