@@ -41,6 +41,9 @@ class PrintTest : public UiTest {
     SetPrintAttribute(ATTR_PRINT_AREA_HEIGHT, VAL_INTEGRAL_SCALE);
     SetPrintAttribute(ATTR_COLOR_MODE, VAL_COLOR);
     SetPrintAttribute(ATTR_NUMCOPIES, 1);
+    SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");
+    SetPrintAttribute(ATTR_BITMAP_PRINTING, 1);
+    SetPrintAttribute(ATTR_XRESOLUTION, VAL_USE_PRINTER_DEFAULT);
     // A red panel of 400 x 300 pixels: 300 x 225 points at its own size.
     panel = NewPanel(0, "PROTOKOLL", 0, 0, 300, 400);
     SetPanelAttribute(panel, ATTR_BACKCOLOR, VAL_RED);
