@@ -61,11 +61,18 @@ TEST_F(PanelStateTest, TableCellsComeBackWithPicturesValuesAndRowCount) {
   int bmp;
   ASSERT_EQ(NewBitmapFromPixels(2, 2, check, &bmp), 0);
   SetTableCellVal(panel, table, MakePoint(1, 2), bmp);
+  SetTableCellVal(panel, table, MakePoint(1, 3), bmp);
   SetTableCellVal(panel, table, MakePoint(2, 1), "U1 \"L1\" 50%\t\xB0" "C");
   SetTableCellVal(panel, table, MakePoint(2, 3), "");
   SetTableCellVal(panel, table, MakePoint(3, 2), 1);
   SetTableCellAttribute(panel, table, MakePoint(2, 1), ATTR_TEXT_BGCOLOR, 0xFFFFC0);
   ASSERT_EQ(SavePanelState(panel, file.c_str(), 7), 0);
+  // One picture shown twice is stored once.
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("Picture.1"), std::string::npos);
+  EXPECT_EQ(ss.str().find("Picture.2"), std::string::npos);
 
   SetTableCellVal(panel, table, MakePoint(1, 2), 0);
   SetTableCellVal(panel, table, MakePoint(2, 1), "changed");
@@ -85,6 +92,7 @@ TEST_F(PanelStateTest, TableCellsComeBackWithPicturesValuesAndRowCount) {
   EXPECT_EQ(cellInt(3, 2), 1);
   EXPECT_EQ(cellInt(3, 1), 0);
   EXPECT_EQ(picture(2), std::vector<unsigned>(check, check + 4));
+  EXPECT_EQ(picture(3), std::vector<unsigned>(check, check + 4));
   EXPECT_TRUE(picture(1).empty());
   // Colours are the program's to set: the recall leaves them.
   int colour;
