@@ -1,4 +1,4 @@
-// Bitmap handles, the ".ico" and ".bmp" decoders, Windows BMP output and the
+// Bitmap handles, the ".ico", ".bmp" and ".png" decoders (PNG through libpng), Windows BMP output and the
 // clipboard. Decoding follows the Windows icon and device-independent bitmap
 // layouts: little-endian headers, rows bottom-up unless the height is
 // negative, rows padded to 4 bytes, icons with their AND transparency mask
@@ -10,6 +10,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+
+#include <png.h>
 
 #include "cvi_bitmap.h"
 #include "cvi_bitmap_model.h"
@@ -98,6 +100,8 @@ int decode_dib(const unsigned char *p, size_t n, bool icon, Bitmap *out) {
   return 0;
 }
 
+bool is_png(const unsigned char *p, size_t n) { return n >= 8 && memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0; }
+
 bool read_file(const char *name, std::vector<unsigned char> *data) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
@@ -118,32 +122,56 @@ int add_bitmap(Bitmap b) {
   return h;
 }
 
+int decode_png(const unsigned char *p, size_t n, Bitmap *out) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, p, n))
+    return fail(UIEBadFileFormat, "PNG image unreadable: %s", image.message);
+  if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096) {
+    png_image_free(&image);
+    return fail(UIEBadFileFormat, "PNG image size %u x %u", image.width, image.height);
+  }
+  // Blue, green, red, alpha bytes are 0xAARRGGBB words on this little-endian
+  // machine, not premultiplied, as every bitmap here.
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<unsigned> pixels(static_cast<size_t>(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return fail(UIEBadFileFormat, "PNG image unreadable: %s", image.message);
+  }
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->pixels = std::move(pixels);
+  return 0;
+}
+
 int decode_ico(const std::vector<unsigned char> &f, Bitmap *out) {
   if (f.size() < 6 || u16(&f[0]) != 0 || u16(&f[2]) != 1) return fail(UIEBadFileFormat, "not an icon file");
   unsigned count = u16(&f[4]);
   if (count == 0 || f.size() < 6 + 16 * static_cast<size_t>(count)) return fail(UIEBadFileFormat, "icon directory cut short");
-  // The largest image, and of equal sizes the deepest one; images stored as
-  // PNG (the large ones of newer icons) are passed over.
-  int best = -1;
-  long bestScore = -1;
-  bool onlyPng = true;
+  // The largest image, and of equal sizes the deepest one. Images stored as
+  // PNG (the large ones of newer icons) count only when there is no other:
+  // the bitmap images are the sizes drawn in table cells and buttons.
+  int best = -1, bestPng = -1;
+  long bestScore = -1, bestPngScore = -1;
   for (unsigned k = 0; k < count; k++) {
     const unsigned char *e = &f[6 + 16 * k];
     size_t size = u32(e + 8), offset = u32(e + 12);
     if (offset >= f.size() || size > f.size() - offset) return fail(UIEBadFileFormat, "icon image outside the file");
-    if (size >= 4 && memcmp(&f[offset], "\x89PNG", 4) == 0) continue;
-    onlyPng = false;
     long w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
     long score = w * h * 64 + u16(e + 6);
-    if (score > bestScore) {
-      bestScore = score;
-      best = static_cast<int>(k);
+    bool png = is_png(&f[offset], size);
+    long &top = png ? bestPngScore : bestScore;
+    if (score > top) {
+      top = score;
+      (png ? bestPng : best) = static_cast<int>(k);
     }
   }
-  if (onlyPng) return fail(UIEBadFileFormat, "icons holding only PNG images are not read");
-  const unsigned char *e = &f[6 + 16 * static_cast<size_t>(best)];
+  bool png = best < 0;
+  const unsigned char *e = &f[6 + 16 * static_cast<size_t>(png ? bestPng : best)];
   size_t size = u32(e + 8), offset = u32(e + 12);
-  return decode_dib(&f[offset], size, true, out);
+  return png ? decode_png(&f[offset], size, out) : decode_dib(&f[offset], size, true, out);
 }
 
 int decode_bmp(const std::vector<unsigned char> &f, Bitmap *out) {
@@ -218,7 +246,9 @@ int GetBitmapFromFile(const char *fileName, int *bitmap) {
   Bitmap b;
   const char *dot = strrchr(fileName, '.');
   bool isBmp = data.size() >= 2 && data[0] == 'B' && data[1] == 'M';
-  int rc = isBmp ? decode_bmp(data, &b) : decode_ico(data, &b);
+  int rc = isBmp                             ? decode_bmp(data, &b)
+           : is_png(data.data(), data.size()) ? decode_png(data.data(), data.size(), &b)
+                                              : decode_ico(data, &b);
   if (rc < 0) {
     log_line("picture \"%s\" (%s) cannot be read", fileName, dot ? dot : "no extension");
     return rc;

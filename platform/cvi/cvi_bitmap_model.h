@@ -15,8 +15,9 @@ struct Bitmap {
 const Bitmap *find_bitmap(int handle);
 int add_bitmap(Bitmap b);  // the new handle
 // Windows icon files: the largest image not stored as PNG, of 1, 4, 8, 24 or
-// 32 bits with its AND mask. 0 or a negative code.
+// 32 bits with its AND mask, else the largest PNG image. 0 or a negative code.
 int decode_ico(const std::vector<unsigned char> &file, Bitmap *out);
+int decode_png(const unsigned char *file, size_t size, Bitmap *out);
 int decode_bmp(const std::vector<unsigned char> &file, Bitmap *out);
 std::vector<unsigned char> encode_bmp(const Bitmap &b);
 

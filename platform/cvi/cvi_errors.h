@@ -30,4 +30,5 @@ enum {
   UIEReadOnlyAttribute = -23,
   UIEItemDimmed = -24,
   UIEOutOfAxisRange = -25,
+  UIEPrintCancelled = -26,  // the user cancelled the print dialog
 };

@@ -48,8 +48,14 @@ std::string scientific(double v, int precision, int expDigits) {
   if (e == std::string::npos || expDigits <= 0) return s;  // inf, nan
   std::string mant = s.substr(0, e), sign = s.substr(e + 1, 1), digits = s.substr(e + 2);
   while (static_cast<int>(digits.size()) > expDigits && digits[0] == '0') digits.erase(0, 1);
-  while (static_cast<int>(digits.size()) < expDigits) digits.insert(0, "0");
-  return mant + "e" + sign + digits;
+  // Zeros in front and the pieces appended one by one: g++ 12 at -O2 warns
+  // falsely about inserting a text at the front and about the chained form.
+  if (static_cast<int>(digits.size()) < expDigits) digits = std::string(static_cast<size_t>(expDigits) - digits.size(), '0') + digits;
+  std::string out = mant;
+  out += 'e';
+  out += sign;
+  out += digits;
+  return out;
 }
 
 std::string pad(const std::string &s, int width) {

@@ -60,6 +60,17 @@ static bool get(const Ctrl &c, int attribute, Value *out) {
   const Axis &x = g->axes[VAL_XAXIS];
   const Axis &y = g->axes[active_y(*g)];
   switch (attribute) {
+    case ATTR_LABEL_TOP: case ATTR_LABEL_LEFT: {
+      if (c.style == CTRL_CANVAS) return false;
+      Value top, left, width, labelWidth;
+      attr_get(c, ATTR_TOP, &top);
+      attr_get(c, ATTR_LEFT, &left);
+      attr_get(c, ATTR_WIDTH, &width);
+      attr_get(c, ATTR_LABEL_WIDTH, &labelWidth);
+      *out = Value::ofInt(attribute == ATTR_LABEL_TOP ? top.asInt() + GRAPH_FRAME + 2
+                                                      : left.asInt() + (width.asInt() - labelWidth.asInt()) / 2);
+      return true;
+    }
     case ATTR_PLOT_AREA_WIDTH: *out = Value::ofInt(plot_area(c).width); return true;
     case ATTR_PLOT_AREA_HEIGHT: *out = Value::ofInt(plot_area(c).height); return true;
     case ATTR_PLOT_AREA_TOP: *out = Value::ofInt(plot_area(c).top); return true;
@@ -194,6 +205,7 @@ void register_graph_styles() {
   h.get = get;
   h.set = set;
   h.created = created;
+  graph_panel_state_hooks(&h);
   register_style_hooks(CTRL_GRAPH, h);
   register_style_hooks(CTRL_STRIP_CHART, h);
   register_style_hooks(CTRL_CANVAS, h);

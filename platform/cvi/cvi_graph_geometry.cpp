@@ -90,11 +90,18 @@ bool axis_shows_labels(const Ctrl &c, int axis) { return graph_state(c)->axes[ax
 static bool name_shown(const Axis &a) { return a.nameVisible && !a.name.empty(); }
 
 // Top and height of the plot area: they depend on the height alone.
+bool graph_title_shown(const Ctrl &c) {
+  Value visible, text;
+  attr_get(c, ATTR_LABEL_VISIBLE, &visible);
+  attr_get(c, ATTR_LABEL_TEXT, &text);
+  return visible.asInt() && !text.asText().empty();
+}
+
 static void vertical_extent(const Ctrl &c, int *top, int *height) {
   const GraphState &g = *graph_state(c);
   const Axis &x = g.axes[VAL_XAXIS];
   int bottom = GRAPH_FRAME + GRAPH_MARGIN + (x.labelsVisible ? LABEL_HEIGHT + 4 : 0) + (name_shown(x) ? NAME_HEIGHT : 0);
-  *top = GRAPH_FRAME + GRAPH_MARGIN;
+  *top = GRAPH_FRAME + GRAPH_MARGIN + (graph_title_shown(c) ? NAME_HEIGHT : 0);
   *height = std::max(0, ctrl_int(c, ATTR_HEIGHT) - *top - bottom);
 }
 

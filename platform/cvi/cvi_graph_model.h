@@ -90,6 +90,14 @@ GraphState *graph_state(Ctrl &c);
 const GraphState *graph_state(const Ctrl &c);
 // Looks up a graph (or strip chart when strip is true) or logs why not.
 int lookup_graph(int panel, int control, Ctrl **c, GraphState **g, bool strip = false);
+// Runs act on the graph control and its state, or passes the lookup's failure back.
+template <typename Act>
+int with_graph(int panel, int control, bool strip, Act act) {
+  Ctrl *c;
+  GraphState *g;
+  int rc = lookup_graph(panel, control, &c, &g, strip);
+  return rc < 0 ? rc : act(*c, *g);
+}
 
 struct PlotArea {
   int left, top, width, height;  // in control coordinates
@@ -99,6 +107,9 @@ struct PlotArea {
 enum { LABEL_CHAR_WIDTH = 7, LABEL_HEIGHT = 16, NAME_HEIGHT = 20, GRAPH_FRAME = 2, GRAPH_MARGIN = 8 };
 
 PlotArea plot_area(const Ctrl &c);
+// A graph's or strip chart's label is its title, inside the control above
+// the plot area (which then starts NAME_HEIGHT lower), centred on the control.
+bool graph_title_shown(const Ctrl &c);
 // The range an axis shows now (manual, autoscaled from its plots, or locked).
 void axis_range(const Ctrl &c, int axis, double *min, double *max);
 int axis_divisions(const Ctrl &c, int axis);
@@ -130,5 +141,6 @@ bool snap_cursor(const Ctrl &c, Cursor &cur, double px, double py);
 int to_doubles(const void *array, int n, int type, std::vector<double> *out);
 
 void register_graph_styles();
+void graph_panel_state_hooks(StyleHooks *h);
 
 }  // namespace cvi

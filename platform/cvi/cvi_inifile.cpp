@@ -70,7 +70,10 @@ static int put(IniText ini, const char *section, const char *item, const std::st
 }
 
 int Ini_PutString(IniText ini, const char *section, const char *item, const char *value) {
-  return put(ini, section, item, "\"" + cvi::ini_escape(value ? value : "") + "\"");
+  std::string quoted = "\"";  // built by appending: g++ 12 at -O2 warns falsely about "\"" + text
+  quoted += cvi::ini_escape(value ? value : "");
+  quoted += '"';
+  return put(ini, section, item, quoted);
 }
 
 int Ini_PutRawString(IniText ini, const char *section, const char *item, const char *value) {

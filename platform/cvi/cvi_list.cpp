@@ -16,37 +16,55 @@ static int list_ctrl(int panel, int control, Ctrl **c) {
   return 0;
 }
 
-int ClearListCtrl(int panel, int control) {
+// Runs act on the list control, or passes the lookup's failure back.
+template <typename Act>
+static int with_list(int panel, int control, Act act) {
   Ctrl *c;
   int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  c->items.clear();
-  c->index = -1;
-  return 0;
+  return rc < 0 ? rc : act(*c);
+}
+
+static int index_outside(int index, size_t count) {
+  return fail(UIEIndexOutOfRange, "item index %d outside the %zu items", index, count);
+}
+
+// Runs act on item index of the list control, or says why there is none.
+template <typename Act>
+static int with_item(int panel, int control, int index, Act act) {
+  return with_list(panel, control, [&](Ctrl &c) {
+    if (index < 0 || index >= static_cast<int>(c.items.size())) return index_outside(index, c.items.size());
+    return act(c.items[static_cast<size_t>(index)]);
+  });
+}
+
+int ClearListCtrl(int panel, int control) {
+  return with_list(panel, control, [](Ctrl &c) {
+    c.items.clear();
+    c.index = -1;
+    return 0;
+  });
 }
 
 int GetNumListItems(int panel, int control, int *count) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  *count = static_cast<int>(c->items.size());
-  return 0;
+  return with_list(panel, control, [&](Ctrl &c) {
+    *count = static_cast<int>(c.items.size());
+    return 0;
+  });
 }
 
 static int insert_item(int panel, int control, int index, const char *label, const Value &v) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  int n = static_cast<int>(c->items.size());
-  if (index == -1) index = n;
-  if (index < 0 || index > n) return fail(UIEIndexOutOfRange, "item index %d outside 0..%d", index, n);
-  ListItem li;
-  li.label = label ? label : "";
-  li.value = v;
-  c->items.insert(c->items.begin() + index, li);
-  if (c->index < 0) c->index = 0;
-  else if (index <= c->index && n > 0) c->index++;
-  return 0;
+  return with_list(panel, control, [&](Ctrl &c) {
+    int n = static_cast<int>(c.items.size());
+    if (index == -1) index = n;
+    if (index < 0 || index > n) return fail(UIEIndexOutOfRange, "item index %d outside 0..%d", index, n);
+    ListItem li;
+    li.label = label ? label : "";
+    li.value = v;
+    c.items.insert(c.items.begin() + index, li);
+    if (c.index < 0) c.index = 0;
+    else if (index <= c.index && n > 0) c.index++;
+    return 0;
+  });
 }
 
 int InsertListItem(int panel, int control, int index, const char *label, int value) {
@@ -63,14 +81,11 @@ int InsertListItem(int panel, int control, int index, const char *label, const c
 }
 
 static int replace_item(int panel, int control, int index, const char *label, const Value &v) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  if (index < 0 || index >= static_cast<int>(c->items.size()))
-    return fail(UIEIndexOutOfRange, "item index %d outside the %zu items", index, c->items.size());
-  if (label) c->items[index].label = label;
-  c->items[index].value = v;
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) {
+    if (label) li.label = label;
+    li.value = v;
+    return 0;
+  });
 }
 
 int ReplaceListItem(int panel, int control, int index, const char *label, int value) {
@@ -87,97 +102,62 @@ int ReplaceListItem(int panel, int control, int index, const char *label, const 
 }
 
 int DeleteListItem(int panel, int control, int index, int count) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  int n = static_cast<int>(c->items.size());
-  if (index < 0 || index >= n) return fail(UIEIndexOutOfRange, "item index %d outside the %d items", index, n);
-  if (count < 0 || index + count > n) count = n - index;
-  c->items.erase(c->items.begin() + index, c->items.begin() + index + count);
-  n -= count;
-  if (n == 0) c->index = -1;
-  else if (c->index >= index + count) c->index -= count;
-  else if (c->index >= index) c->index = index < n ? index : n - 1;
-  return 0;
+  return with_list(panel, control, [&](Ctrl &c) {
+    int n = static_cast<int>(c.items.size());
+    if (index < 0 || index >= n) return index_outside(index, c.items.size());
+    if (count < 0 || index + count > n) count = n - index;
+    c.items.erase(c.items.begin() + index, c.items.begin() + index + count);
+    n -= count;
+    if (n == 0) c.index = -1;
+    else if (c.index >= index + count) c.index -= count;
+    else if (c.index >= index) c.index = index < n ? index : n - 1;
+    return 0;
+  });
 }
 
 int GetCtrlIndex(int panel, int control, int *index) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  *index = c->index;
-  return 0;
+  return with_list(panel, control, [&](Ctrl &c) {
+    *index = c.index;
+    return 0;
+  });
 }
 
 int SetCtrlIndex(int panel, int control, int index) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  if (index < 0 || index >= static_cast<int>(c->items.size()))
-    return fail(UIEIndexOutOfRange, "item index %d outside the %zu items", index, c->items.size());
-  c->index = index;
-  return 0;
-}
-
-static int item_at(int panel, int control, int index, ListItem **li) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  if (index < 0 || index >= static_cast<int>(c->items.size()))
-    return fail(UIEIndexOutOfRange, "item index %d outside the %zu items", index, c->items.size());
-  *li = &c->items[index];
-  return 0;
+  return with_list(panel, control, [&](Ctrl &c) {
+    if (index < 0 || index >= static_cast<int>(c.items.size())) return index_outside(index, c.items.size());
+    c.index = index;
+    return 0;
+  });
 }
 
 int GetValueFromIndex(int panel, int control, int index, int *value) {
-  ListItem *li = nullptr;
-  int rc = item_at(panel, control, index, &li);
-  if (rc < 0) return rc;
-  if (li->value.kind == Value::Text) return fail(UIEInvalidType, "item %d holds a text", index);
-  *value = static_cast<int>(li->value.asInt());
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) { return value_out(li.value, value, "item " + std::to_string(index)); });
 }
 int GetValueFromIndex(int panel, int control, int index, double *value) {
-  ListItem *li = nullptr;
-  int rc = item_at(panel, control, index, &li);
-  if (rc < 0) return rc;
-  if (li->value.kind == Value::Text) return fail(UIEInvalidType, "item %d holds a text", index);
-  *value = li->value.asDouble();
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) { return value_out(li.value, value, "item " + std::to_string(index)); });
 }
 int GetValueFromIndex(int panel, int control, int index, char *value) {
-  ListItem *li = nullptr;
-  int rc = item_at(panel, control, index, &li);
-  if (rc < 0) return rc;
-  if (li->value.kind != Value::Text) return fail(UIEInvalidType, "item %d holds a number", index);
-  std::memcpy(value, li->value.s.c_str(), li->value.s.size() + 1);
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) { return value_out(li.value, value, "item " + std::to_string(index)); });
 }
 int GetLabelFromIndex(int panel, int control, int index, char *label) {
-  ListItem *li = nullptr;
-  int rc = item_at(panel, control, index, &li);
-  if (rc < 0) return rc;
-  std::memcpy(label, li->label.c_str(), li->label.size() + 1);
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) { return value_out(Value::ofText(li.label), label, "label"); });
 }
 int GetLabelLengthFromIndex(int panel, int control, int index, int *length) {
-  ListItem *li = nullptr;
-  int rc = item_at(panel, control, index, &li);
-  if (rc < 0) return rc;
-  *length = static_cast<int>(li->label.size());
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) {
+    *length = static_cast<int>(li.label.size());
+    return 0;
+  });
 }
 
 static int index_of(int panel, int control, int *index, const Value &v) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  for (size_t k = 0; k < c->items.size(); k++)
-    if (c->items[k].value == v) {
-      *index = static_cast<int>(k);
-      return 0;
-    }
-  return fail(UIEValueNotFound, "control %d has no item of value %s", control, v.asText().c_str());
+  return with_list(panel, control, [&](Ctrl &c) {
+    for (size_t k = 0; k < c.items.size(); k++)
+      if (c.items[k].value == v) {
+        *index = static_cast<int>(k);
+        return 0;
+      }
+    return fail(UIEValueNotFound, "control %d has no item of value %s", control, v.asText().c_str());
+  });
 }
 
 int GetIndexFromValue(int panel, int control, int *index, int value) {
@@ -194,26 +174,23 @@ int GetIndexFromValue(int panel, int control, int *index, const char *value) {
 }
 
 int IsListItemChecked(int panel, int control, int index, int *checked) {
-  ListItem *li = nullptr;
-  int rc = item_at(panel, control, index, &li);
-  if (rc < 0) return rc;
-  *checked = li->checked ? 1 : 0;
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) {
+    *checked = li.checked ? 1 : 0;
+    return 0;
+  });
 }
 int CheckListItem(int panel, int control, int index, int checked) {
-  ListItem *li = nullptr;
-  int rc = item_at(panel, control, index, &li);
-  if (rc < 0) return rc;
-  li->checked = checked != 0;
-  return 0;
+  return with_item(panel, control, index, [&](ListItem &li) {
+    li.checked = checked != 0;
+    return 0;
+  });
 }
 int GetNumCheckedItems(int panel, int control, int *count) {
-  Ctrl *c;
-  int rc = list_ctrl(panel, control, &c);
-  if (rc < 0) return rc;
-  *count = 0;
-  for (const auto &li : c->items) *count += li.checked ? 1 : 0;
-  return 0;
+  return with_list(panel, control, [&](Ctrl &c) {
+    *count = 0;
+    for (const auto &li : c.items) *count += li.checked ? 1 : 0;
+    return 0;
+  });
 }
 
 int ParseListLabel(const char *label, char *plainText, size_t plainSize, ListLabelStyle *style) {
@@ -290,6 +267,29 @@ static std::string join_lines(const std::vector<std::string> &lines) {
   return out;
 }
 
+// Runs act on the text box's lines; when it changes them (change true) and
+// succeeds, they become the box's text.
+template <typename Act>
+static int with_lines(int panel, int control, bool change, Act act) {
+  Ctrl *c;
+  int rc = text_box(panel, control, &c);
+  if (rc < 0) return rc;
+  auto lines = split_lines(c->value.s);
+  rc = act(lines);
+  if (rc == 0 && change) c->value.s = join_lines(lines);
+  return rc;
+}
+
+// Runs act on one existing line of the text box.
+template <typename Act>
+static int with_line(int panel, int control, int line, bool change, Act act) {
+  return with_lines(panel, control, change, [&](std::vector<std::string> &lines) {
+    if (line < 0 || line >= static_cast<int>(lines.size()))
+      return fail(UIEIndexOutOfRange, "line %d outside the %zu lines", line, lines.size());
+    return act(lines, static_cast<size_t>(line));
+  });
+}
+
 int ResetTextBox(int panel, int control, const char *text) {
   Ctrl *c;
   int rc = text_box(panel, control, &c);
@@ -299,68 +299,45 @@ int ResetTextBox(int panel, int control, const char *text) {
 }
 
 int InsertTextBoxLine(int panel, int control, int line, const char *text) {
-  Ctrl *c;
-  int rc = text_box(panel, control, &c);
-  if (rc < 0) return rc;
-  auto lines = split_lines(c->value.s);
-  int n = static_cast<int>(lines.size());
-  if (line == -1) line = n;
-  if (line < 0 || line > n) return fail(UIEIndexOutOfRange, "line %d outside 0..%d", line, n);
-  lines.insert(lines.begin() + line, text ? text : "");
-  c->value.s = join_lines(lines);
-  return 0;
+  return with_lines(panel, control, true, [&](std::vector<std::string> &lines) {
+    int n = static_cast<int>(lines.size());
+    if (line == -1) line = n;
+    if (line < 0 || line > n) return fail(UIEIndexOutOfRange, "line %d outside 0..%d", line, n);
+    lines.insert(lines.begin() + line, text ? text : "");
+    return 0;
+  });
 }
 
 int ReplaceTextBoxLine(int panel, int control, int line, const char *text) {
-  Ctrl *c;
-  int rc = text_box(panel, control, &c);
-  if (rc < 0) return rc;
-  auto lines = split_lines(c->value.s);
-  if (line < 0 || line >= static_cast<int>(lines.size()))
-    return fail(UIEIndexOutOfRange, "line %d outside the %zu lines", line, lines.size());
-  lines[line] = text ? text : "";
-  c->value.s = join_lines(lines);
-  return 0;
+  return with_line(panel, control, line, true, [&](std::vector<std::string> &lines, size_t k) {
+    lines[k] = text ? text : "";
+    return 0;
+  });
 }
 
 int DeleteTextBoxLine(int panel, int control, int line) {
-  Ctrl *c;
-  int rc = text_box(panel, control, &c);
-  if (rc < 0) return rc;
-  auto lines = split_lines(c->value.s);
-  if (line < 0 || line >= static_cast<int>(lines.size()))
-    return fail(UIEIndexOutOfRange, "line %d outside the %zu lines", line, lines.size());
-  lines.erase(lines.begin() + line);
-  c->value.s = join_lines(lines);
-  return 0;
+  return with_line(panel, control, line, true, [&](std::vector<std::string> &lines, size_t k) {
+    lines.erase(lines.begin() + static_cast<long>(k));
+    return 0;
+  });
 }
 
 int GetNumTextBoxLines(int panel, int control, int *count) {
-  Ctrl *c;
-  int rc = text_box(panel, control, &c);
-  if (rc < 0) return rc;
-  *count = static_cast<int>(split_lines(c->value.s).size());
-  return 0;
+  return with_lines(panel, control, false, [&](std::vector<std::string> &lines) {
+    *count = static_cast<int>(lines.size());
+    return 0;
+  });
 }
 
 int GetTextBoxLine(int panel, int control, int line, char *text) {
-  Ctrl *c;
-  int rc = text_box(panel, control, &c);
-  if (rc < 0) return rc;
-  auto lines = split_lines(c->value.s);
-  if (line < 0 || line >= static_cast<int>(lines.size()))
-    return fail(UIEIndexOutOfRange, "line %d outside the %zu lines", line, lines.size());
-  std::memcpy(text, lines[line].c_str(), lines[line].size() + 1);
-  return 0;
+  return with_line(panel, control, line, false, [&](std::vector<std::string> &lines, size_t k) {
+    return value_out(Value::ofText(lines[k]), text, "line");
+  });
 }
 
 int GetTextBoxLineLength(int panel, int control, int line, int *length) {
-  Ctrl *c;
-  int rc = text_box(panel, control, &c);
-  if (rc < 0) return rc;
-  auto lines = split_lines(c->value.s);
-  if (line < 0 || line >= static_cast<int>(lines.size()))
-    return fail(UIEIndexOutOfRange, "line %d outside the %zu lines", line, lines.size());
-  *length = static_cast<int>(lines[line].size());
-  return 0;
+  return with_line(panel, control, line, false, [&](std::vector<std::string> &lines, size_t k) {
+    *length = static_cast<int>(lines[k].size());
+    return 0;
+  });
 }

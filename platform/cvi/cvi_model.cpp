@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 
 namespace cvi {
@@ -133,6 +134,24 @@ int new_ctrl(Panel &p, int style, int id, const char *label, int top, int left) 
   p.ctrls[id] = std::move(c);
   if (id >= p.nextCtrlId) p.nextCtrlId = id + 1;
   return id;
+}
+
+int value_out(const Value &v, int *out, const std::string &what) {
+  if (v.kind == Value::Text) return fail(UIEInvalidType, "%s holds a text", what.c_str());
+  *out = static_cast<int>(v.asInt());
+  return 0;
+}
+
+int value_out(const Value &v, double *out, const std::string &what) {
+  if (v.kind == Value::Text) return fail(UIEInvalidType, "%s holds a text", what.c_str());
+  *out = v.asDouble();
+  return 0;
+}
+
+int value_out(const Value &v, char *out, const std::string &what) {
+  if (v.kind != Value::Text) return fail(UIEInvalidType, "%s holds a number", what.c_str());
+  std::memcpy(out, v.s.c_str(), v.s.size() + 1);
+  return 0;
 }
 
 }  // namespace cvi

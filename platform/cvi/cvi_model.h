@@ -205,6 +205,13 @@ MenuBar *find_menu_bar(int handle);
 // Looks a control up or logs why it cannot: result 0 or a negative code.
 int lookup_ctrl(int panel, int control, Panel **p, Ctrl **c);
 
+// Copies a value out to the caller's int, double or text buffer. A text read
+// as a number, or a number read as a text, is refused with UIEInvalidType,
+// `what` naming the value in the log ("item 3 holds a text").
+int value_out(const Value &v, int *out, const std::string &what);
+int value_out(const Value &v, double *out, const std::string &what);
+int value_out(const Value &v, char *out, const std::string &what);
+
 bool is_list_style(int style);
 bool is_text_value_style(int style);
 bool is_binary_style(int style);
@@ -249,10 +256,17 @@ void register_attributes(const AttrInfo *table, int count);
 // Rules of one control style beyond the common ones: get returns true when it
 // answered; set returns 1 when the attribute is not its own, else 0 or a
 // negative code; created runs when a control of the style is made.
+// saveState gives what the control holds beyond its value (cells, plots) as
+// panel-state records under key suffixes; restoreState checks such records
+// and builds the contents they give without touching the control (null when
+// they are damaged), so a recall changes all controls or none.
+using StateRecords = std::vector<std::pair<std::string, std::string>>;
 struct StyleHooks {
   bool (*get)(const Ctrl &c, int attribute, Value *out) = nullptr;
   int (*set)(Ctrl &c, int attribute, const Value &v) = nullptr;
   void (*created)(Ctrl &c) = nullptr;
+  void (*saveState)(const Ctrl &c, StateRecords *records) = nullptr;
+  std::unique_ptr<CtrlExtension> (*restoreState)(const Ctrl &c, const StateRecords &records) = nullptr;
 };
 void register_style_hooks(int style, const StyleHooks &hooks);
 const StyleHooks *style_hooks(int style);
@@ -260,6 +274,10 @@ const StyleHooks *style_hooks(int style);
 const AttrInfo *attr_by_name(const std::string &name);
 int style_by_name(const std::string &name);
 const char *style_name(int style);
+
+// The print dialog of an interactive print job, answered like every popup:
+// false when the user cancels; a text answer names the printer to use.
+bool print_dialog(const char *what, const std::string &printer, int copies, std::string *chosenPrinter);
 
 // Looks up callbacks that modules registered by name.
 CtrlCallbackPtr find_ctrl_callback(const std::string &name);

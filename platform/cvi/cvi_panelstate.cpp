@@ -1,7 +1,11 @@
 // Panel states: the values of a panel's controls kept under a state number in
-// one file, an ini of our own ("[State <n>]"). A state remembers which panel
-// kind wrote it, so recalling it into another kind fails and changes nothing.
+// one file, an ini of our own ("[State <n>]"): values, list choices, and the
+// contents of tables and graphs as their style saves them. A state remembers
+// which panel kind wrote it, so recalling it into another kind fails and
+// changes nothing.
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "cvi_ini_doc.h"
 #include "cvi_model.h"
@@ -65,6 +69,12 @@ int SavePanelState(int panel, const char *fileName, int stateNumber) {
     } else if (c.value.kind != Value::None) {
       doc.put(sec, "Ctrl." + id, encode(c.value));
     }
+    const StyleHooks *h = style_hooks(c.style);
+    if (h && h->saveState && c.extension) {
+      StateRecords records;
+      h->saveState(c, &records);
+      for (const auto &rec : records) doc.put(sec, "Ext." + id + "." + rec.first, rec.second);
+    }
   }
   rc = doc.writeFile(path);
   if (rc < 0) return fail(rc, "cannot write panel-state file \"%s\"", path.c_str());
@@ -86,11 +96,27 @@ int RecallPanelState(int panel, const char *fileName, int stateNumber) {
     return fail(UIEStateMismatch, "state %d was saved by panel \"%s\", not by \"%s\"", stateNumber,
                 kind ? kind->c_str() : "?", panel_kind(*p).c_str());
   // Checked before anything changes, so a damaged state leaves the panel alone.
+  std::map<int, StateRecords> extRecords;
   for (const auto &it : s->items) {
     Value v;
     if (it.key.rfind("Ctrl.", 0) == 0 && !decode(it.value, &v))
       return fail(UIEBadFileFormat, "state %d: bad value \"%s\"", stateNumber, it.value.c_str());
+    if (it.key.rfind("Ext.", 0) == 0) {
+      size_t dot = it.key.find('.', 4);
+      if (dot == std::string::npos) return fail(UIEBadFileFormat, "state %d: bad key \"%s\"", stateNumber, it.key.c_str());
+      extRecords[std::atoi(it.key.c_str() + 4)].push_back({it.key.substr(dot + 1), it.value});
+    }
   }
+  std::map<int, std::unique_ptr<CtrlExtension>> restored;
+  for (const auto &kv : extRecords) {
+    Ctrl *c = find_ctrl(panel, kv.first);
+    const StyleHooks *h = c ? style_hooks(c->style) : nullptr;
+    if (!h || !h->restoreState || !c->extension) continue;
+    restored[kv.first] = h->restoreState(*c, kv.second);
+    if (!restored[kv.first])
+      return fail(UIEBadFileFormat, "state %d: the contents of control %d are damaged", stateNumber, kv.first);
+  }
+  for (auto &kv : restored) find_ctrl(panel, kv.first)->extension = std::move(kv.second);
   for (const auto &it : s->items) {
     size_t dot = it.key.find('.');
     if (dot == std::string::npos) continue;

@@ -124,3 +124,18 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, int allowCan
   record(rec);
   return rec.answer;
 }
+
+bool cvi::print_dialog(const char *what, const std::string &printer, int copies, std::string *chosenPrinter) {
+  std::string msg = std::string("Print ") + what + " on \"" + printer + "\", " + std::to_string(copies) + " cop" +
+                    (copies == 1 ? "y" : "ies");
+  PopupRecord rec{"print", "Print", msg, {"Print", "Cancel"}, 1, "", false};
+  PopupAnswer a;
+  if ((rec.fromQueue = take_answer(rec, &a))) {
+    rec.answer = a.button == 1 ? 1 : 2;
+    rec.response = a.text;
+  }
+  record(rec);
+  chosenPrinter->clear();
+  if (rec.answer == 1) *chosenPrinter = rec.response;
+  return rec.answer == 1;
+}

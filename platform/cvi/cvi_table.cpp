@@ -56,6 +56,31 @@ int table_visible_rows(const Ctrl &c) {
   return n;
 }
 
+int table_visible_columns(const Ctrl &c) {
+  const TableState &t = *table_state(c);
+  int room = cells_width(c), n = 0;
+  for (size_t k = static_cast<size_t>(t.firstVisibleColumn - 1); k < t.columns.size(); k++) {
+    if (!t.columns[k].visible) continue;
+    room -= t.columns[k].size;
+    if (room < 0) break;
+    n++;
+  }
+  return n;
+}
+
+// The last column shown whole (1-based), or the one before the first visible.
+static int last_whole_column(const Ctrl &c) {
+  const TableState &t = *table_state(c);
+  int room = cells_width(c), last = t.firstVisibleColumn - 1;
+  for (size_t k = static_cast<size_t>(t.firstVisibleColumn - 1); k < t.columns.size(); k++) {
+    if (!t.columns[k].visible) continue;
+    room -= t.columns[k].size;
+    if (room < 0) break;
+    last = static_cast<int>(k) + 1;
+  }
+  return last;
+}
+
 Point table_cell_at(const Ctrl &c, int x, int y) {
   const TableState &t = *table_state(c);
   Point cell{-1, -1};
@@ -65,7 +90,7 @@ Point table_cell_at(const Ctrl &c, int x, int y) {
     cell.x = 0;
   } else {
     int edge = left;
-    for (size_t k = 0; k < t.columns.size(); k++) {
+    for (size_t k = static_cast<size_t>(t.firstVisibleColumn - 1); k < t.columns.size(); k++) {
       if (!t.columns[k].visible) continue;
       edge += t.columns[k].size;
       if (x < edge) {
@@ -109,6 +134,8 @@ static bool get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_NUM_COLUMNS: *out = Value::ofInt(static_cast<long long>(t->columns.size())); return true;
     case ATTR_NUM_VISIBLE_ROWS: *out = Value::ofInt(table_visible_rows(c)); return true;
     case ATTR_FIRST_VISIBLE_ROW: *out = Value::ofInt(t->firstVisibleRow); return true;
+    case ATTR_FIRST_VISIBLE_COLUMN: *out = Value::ofInt(t->firstVisibleColumn); return true;
+    case ATTR_NUM_VISIBLE_COLUMNS: *out = Value::ofInt(table_visible_columns(c)); return true;
     default: break;
   }
   if (c.attrs.count(attribute)) return false;
@@ -127,14 +154,16 @@ static int set(Ctrl &c, int attribute, const Value &v) {
   TableState *t = table_state(c);
   if (!t) return 1;
   switch (attribute) {
-    case ATTR_NUM_ROWS: case ATTR_NUM_COLUMNS: case ATTR_NUM_VISIBLE_ROWS:
+    case ATTR_NUM_ROWS: case ATTR_NUM_COLUMNS: case ATTR_NUM_VISIBLE_ROWS: case ATTR_NUM_VISIBLE_COLUMNS:
       return fail(UIEReadOnlyAttribute, "table attribute %d cannot be set", attribute);
-    case ATTR_FIRST_VISIBLE_ROW: {
-      if (v.kind == Value::Text || v.kind == Value::Ptr) return fail(UIEInvalidType, "first visible row is a number");
-      long long r = v.asInt();
-      if (r < 1 || r > static_cast<long long>(std::max<size_t>(1, t->rows.size())))
-        return fail(UIEIndexOutOfRange, "row %lld of %zu", r, t->rows.size());
-      t->firstVisibleRow = static_cast<int>(r);
+    case ATTR_FIRST_VISIBLE_ROW: case ATTR_FIRST_VISIBLE_COLUMN: {
+      bool row = attribute == ATTR_FIRST_VISIBLE_ROW;
+      const char *what = row ? "row" : "column";
+      if (v.kind == Value::Text || v.kind == Value::Ptr) return fail(UIEInvalidType, "first visible %s is a number", what);
+      size_t n = row ? t->rows.size() : t->columns.size();
+      long long k = v.asInt();
+      if (k < 1 || k > static_cast<long long>(std::max<size_t>(1, n))) return fail(UIEIndexOutOfRange, "%s %lld of %zu", what, k, n);
+      (row ? t->firstVisibleRow : t->firstVisibleColumn) = static_cast<int>(k);
       return 0;
     }
     default: return 1;
@@ -149,7 +178,7 @@ static const AttrInfo table_attrs[] = {
     A(ATTR_NUM_VISIBLE_ROWS, Int), A(ATTR_FIRST_VISIBLE_ROW, Int), A(ATTR_TABLE_GRID_COLOR, Int),
     A(ATTR_TABLE_BGCOLOR, Int), A(ATTR_CELL_TYPE, Int), A(ATTR_CELL_JUSTIFY, Int), A(ATTR_CELL_DIMMED, Int),
     A(ATTR_COLUMN_WIDTH, Int), A(ATTR_ROW_HEIGHT, Int), A(ATTR_USE_LABEL_TEXT, Int), A(ATTR_COLUMN_VISIBLE, Int),
-    A(ATTR_CELL_PRECISION, Int),
+    A(ATTR_CELL_PRECISION, Int), A(ATTR_FIRST_VISIBLE_COLUMN, Int), A(ATTR_NUM_VISIBLE_COLUMNS, Int),
 };
 #undef A
 
@@ -159,6 +188,7 @@ void register_table_style() {
   h.get = get;
   h.set = set;
   h.created = created;
+  table_panel_state_hooks(&h);
   register_style_hooks(CTRL_TABLE, h);
 }
 
@@ -176,50 +206,56 @@ void keep_inside(TableState &t) {
   t.active.y = std::clamp(t.active.y, 1, std::max(1, rows));
   t.active.x = std::clamp(t.active.x, 1, std::max(1, cols));
   t.firstVisibleRow = std::clamp(t.firstVisibleRow, 1, std::max(1, rows));
+  t.firstVisibleColumn = std::clamp(t.firstVisibleColumn, 1, std::max(1, cols));
+}
+
+// Runs act on the table control and its state, or passes the lookup's failure back.
+template <typename Act>
+int with_table(int panel, int table, Act act) {
+  Ctrl *c;
+  TableState *t;
+  int rc = lookup_table(panel, table, &c, &t);
+  return rc < 0 ? rc : act(*c, *t);
 }
 
 int insert_lines(int panel, int table, int index, int count, int cellType, bool rows) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  if (cellType < VAL_CELL_STRING || cellType > VAL_CELL_INTEGER) return fail(UIEInvalidAttributeValue, "cell type %d", cellType);
-  auto &lines = rows ? t->rows : t->columns;
-  int n = static_cast<int>(lines.size());
-  if (count < 0) return fail(UIEInvalidArgument, "count %d", count);
-  if (index == -1) index = n + 1;
-  if (index < 1 || index > n + 1) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
-  TableLine line;
-  line.size = rows ? TABLE_ROW_HEIGHT : TABLE_COLUMN_WIDTH;
-  lines.insert(lines.begin() + (index - 1), static_cast<size_t>(count), line);
-  Cell cell;
-  cell.type = cellType;
-  if (rows) {
-    t->cells.insert(t->cells.begin() + (index - 1), static_cast<size_t>(count), std::vector<Cell>(t->columns.size(), cell));
-  } else {
-    for (auto &row : t->cells) row.insert(row.begin() + (index - 1), static_cast<size_t>(count), cell);
-  }
-  return 0;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    if (cellType < VAL_CELL_STRING || cellType > VAL_CELL_INTEGER) return fail(UIEInvalidAttributeValue, "cell type %d", cellType);
+    auto &lines = rows ? t.rows : t.columns;
+    int n = static_cast<int>(lines.size());
+    if (count < 0) return fail(UIEInvalidArgument, "count %d", count);
+    if (index == -1) index = n + 1;
+    if (index < 1 || index > n + 1) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
+    TableLine line;
+    line.size = rows ? TABLE_ROW_HEIGHT : TABLE_COLUMN_WIDTH;
+    lines.insert(lines.begin() + (index - 1), static_cast<size_t>(count), line);
+    Cell cell;
+    cell.type = cellType;
+    if (rows) {
+      t.cells.insert(t.cells.begin() + (index - 1), static_cast<size_t>(count), std::vector<Cell>(t.columns.size(), cell));
+    } else {
+      for (auto &row : t.cells) row.insert(row.begin() + (index - 1), static_cast<size_t>(count), cell);
+    }
+    return 0;
+  });
 }
 
 int delete_lines(int panel, int table, int index, int count, bool rows) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  auto &lines = rows ? t->rows : t->columns;
-  int n = static_cast<int>(lines.size());
-  if (n == 0 && count < 0) return 0;
-  if (index < 1 || index > n) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
-  int end = count < 0 ? n : std::min(n, index - 1 + count);
-  lines.erase(lines.begin() + (index - 1), lines.begin() + end);
-  if (rows) {
-    t->cells.erase(t->cells.begin() + (index - 1), t->cells.begin() + end);
-  } else {
-    for (auto &row : t->cells) row.erase(row.begin() + (index - 1), row.begin() + end);
-  }
-  keep_inside(*t);
-  return 0;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    auto &lines = rows ? t.rows : t.columns;
+    int n = static_cast<int>(lines.size());
+    if (n == 0 && count < 0) return 0;
+    if (index < 1 || index > n) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
+    int end = count < 0 ? n : std::min(n, index - 1 + count);
+    lines.erase(lines.begin() + (index - 1), lines.begin() + end);
+    if (rows) {
+      t.cells.erase(t.cells.begin() + (index - 1), t.cells.begin() + end);
+    } else {
+      for (auto &row : t.cells) row.erase(row.begin() + (index - 1), row.begin() + end);
+    }
+    keep_inside(t);
+    return 0;
+  });
 }
 
 Cell *find_cell(TableState &t, Point cell) {
@@ -228,13 +264,27 @@ Cell *find_cell(TableState &t, Point cell) {
   return &t.cells[static_cast<size_t>(cell.y - 1)][static_cast<size_t>(cell.x - 1)];
 }
 
-int lookup_cell(int panel, int table, Point cell, TableState **t, Cell **out) {
-  Ctrl *c;
-  int rc = lookup_table(panel, table, &c, t);
-  if (rc < 0) return rc;
-  *out = find_cell(**t, cell);
-  if (!*out) return fail(UIEIndexOutOfRange, "table %d has no cell (%d, %d)", table, cell.x, cell.y);
-  return 0;
+int range_bounds(const TableState &t, Rect r, int *r0, int *r1, int *c0, int *c1);
+
+// Runs act on the rows r0 .. r1 - 1 and columns c0 .. c1 - 1 (0-based) that a
+// range covers, or says why it lies outside the cells.
+template <typename Act>
+int with_range(int panel, int table, Rect range, Act act) {
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    int r0, r1, c0, c1;
+    int rc = range_bounds(t, range, &r0, &r1, &c0, &c1);
+    return rc < 0 ? rc : act(t, r0, r1, c0, c1);
+  });
+}
+
+// Runs act on one cell of the table, or says why there is none.
+template <typename Act>
+int with_cell(int panel, int table, Point at, Act act) {
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    Cell *cell = find_cell(t, at);
+    if (!cell) return fail(UIEIndexOutOfRange, "table %d has no cell (%d, %d)", table, at.x, at.y);
+    return act(*cell);
+  });
 }
 
 int set_cell(Cell &cell, const Value &v) {
@@ -264,10 +314,7 @@ int set_cell(Cell &cell, const Value &v) {
 }
 
 int set_val(int panel, int table, Point at, const Value &v) {
-  TableState *t;
-  Cell *cell;
-  int rc = lookup_cell(panel, table, at, &t, &cell);
-  return rc < 0 ? rc : set_cell(*cell, v);
+  return with_cell(panel, table, at, [&](Cell &cell) { return set_cell(cell, v); });
 }
 
 // The rows and columns a range covers, 0-based and exclusive at the end.
@@ -297,19 +344,17 @@ int DeleteTableColumns(int panel, int table, int index, int count) {
 }
 
 int GetNumTableRows(int panel, int table, int *rows) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc == 0) *rows = static_cast<int>(t->rows.size());
-  return rc;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    *rows = static_cast<int>(t.rows.size());
+    return 0;
+  });
 }
 
 int GetNumTableColumns(int panel, int table, int *columns) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc == 0) *columns = static_cast<int>(t->columns.size());
-  return rc;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    *columns = static_cast<int>(t.columns.size());
+    return 0;
+  });
 }
 
 int SetTableCellVal(int panel, int table, Point cell, int value) { return set_val(panel, table, cell, Value::ofInt(value)); }
@@ -321,85 +366,71 @@ int SetTableCellVal(int panel, int table, Point cell, const char *value) {
 }
 
 int GetTableCellVal(int panel, int table, Point at, int *value) {
-  TableState *t;
-  Cell *cell;
-  int rc = lookup_cell(panel, table, at, &t, &cell);
-  if (rc < 0) return rc;
-  if (cell->type == VAL_CELL_STRING) return fail(UIEInvalidType, "cell (%d, %d) holds a text", at.x, at.y);
-  if (cell->type == VAL_CELL_PICTURE) {
-    *value = 0;
-    return cell->picture.width > 0 ? (*value = add_bitmap(cell->picture), 0) : 0;
-  }
-  *value = static_cast<int>(cell->number);
-  return 0;
+  return with_cell(panel, table, at, [&](Cell &cell) {
+    if (cell.type == VAL_CELL_STRING) return fail(UIEInvalidType, "cell (%d, %d) holds a text", at.x, at.y);
+    if (cell.type == VAL_CELL_PICTURE) {
+      *value = cell.picture.width > 0 ? add_bitmap(cell.picture) : 0;
+      return 0;
+    }
+    *value = static_cast<int>(cell.number);
+    return 0;
+  });
 }
 
 int GetTableCellVal(int panel, int table, Point at, double *value) {
-  TableState *t;
-  Cell *cell;
-  int rc = lookup_cell(panel, table, at, &t, &cell);
-  if (rc < 0) return rc;
-  if (cell->type != VAL_CELL_NUMERIC && cell->type != VAL_CELL_INTEGER)
-    return fail(UIEInvalidType, "cell (%d, %d) holds no number", at.x, at.y);
-  *value = cell->number;
-  return 0;
+  return with_cell(panel, table, at, [&](Cell &cell) {
+    if (cell.type != VAL_CELL_NUMERIC && cell.type != VAL_CELL_INTEGER)
+      return fail(UIEInvalidType, "cell (%d, %d) holds no number", at.x, at.y);
+    *value = cell.number;
+    return 0;
+  });
 }
 
 int GetTableCellVal(int panel, int table, Point at, char *value) {
-  TableState *t;
-  Cell *cell;
-  int rc = lookup_cell(panel, table, at, &t, &cell);
-  if (rc < 0) return rc;
-  strcpy(value, cell_text(*cell).c_str());
-  return 0;
+  return with_cell(panel, table, at, [&](Cell &cell) {
+    strcpy(value, cell_text(cell).c_str());
+    return 0;
+  });
 }
 
 int SetTableCellRangeVals(int panel, int table, Rect range, const void *array, int fillOrder) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  int r0, r1, c0, c1;
-  if ((rc = range_bounds(*t, range, &r0, &r1, &c0, &c1)) < 0) return rc;
-  if (fillOrder != VAL_ROW_MAJOR && fillOrder != VAL_COLUMN_MAJOR) return fail(UIEInvalidArgument, "fill order %d", fillOrder);
-  int type = r1 > r0 && c1 > c0 ? t->cells[static_cast<size_t>(r0)][static_cast<size_t>(c0)].type : VAL_CELL_STRING;
-  for (int r = r0; r < r1; r++)
-    for (int k = c0; k < c1; k++)
-      if (t->cells[static_cast<size_t>(r)][static_cast<size_t>(k)].type != type)
-        return fail(UIEInvalidType, "cell range mixes cell types");
-  if (type == VAL_CELL_PICTURE) return fail(UIEInvalidType, "picture cells are set one by one");
-  int rows = r1 - r0, cols = c1 - c0;
-  for (int r = r0; r < r1; r++)
-    for (int k = c0; k < c1; k++) {
-      size_t i = static_cast<size_t>(fillOrder == VAL_ROW_MAJOR ? (r - r0) * cols + (k - c0) : (k - c0) * rows + (r - r0));
-      Value v = type == VAL_CELL_STRING    ? Value::ofText(static_cast<const char *const *>(array)[i] ? static_cast<const char *const *>(array)[i] : "")
-                : type == VAL_CELL_INTEGER ? Value::ofInt(static_cast<const int *>(array)[i])
-                                           : Value::ofDouble(static_cast<const double *>(array)[i]);
-      set_cell(t->cells[static_cast<size_t>(r)][static_cast<size_t>(k)], v);
-    }
-  return 0;
+  return with_range(panel, table, range, [&](TableState &t, int r0, int r1, int c0, int c1) {
+    if (fillOrder != VAL_ROW_MAJOR && fillOrder != VAL_COLUMN_MAJOR) return fail(UIEInvalidArgument, "fill order %d", fillOrder);
+    int type = r1 > r0 && c1 > c0 ? t.cells[static_cast<size_t>(r0)][static_cast<size_t>(c0)].type : VAL_CELL_STRING;
+    for (int r = r0; r < r1; r++)
+      for (int k = c0; k < c1; k++)
+        if (t.cells[static_cast<size_t>(r)][static_cast<size_t>(k)].type != type)
+          return fail(UIEInvalidType, "cell range mixes cell types");
+    if (type == VAL_CELL_PICTURE) return fail(UIEInvalidType, "picture cells are set one by one");
+    int rows = r1 - r0, cols = c1 - c0;
+    for (int r = r0; r < r1; r++)
+      for (int k = c0; k < c1; k++) {
+        size_t i = static_cast<size_t>(fillOrder == VAL_ROW_MAJOR ? (r - r0) * cols + (k - c0) : (k - c0) * rows + (r - r0));
+        Value v = type == VAL_CELL_STRING    ? Value::ofText(static_cast<const char *const *>(array)[i] ? static_cast<const char *const *>(array)[i] : "")
+                  : type == VAL_CELL_INTEGER ? Value::ofInt(static_cast<const int *>(array)[i])
+                                             : Value::ofDouble(static_cast<const double *>(array)[i]);
+        set_cell(t.cells[static_cast<size_t>(r)][static_cast<size_t>(k)], v);
+      }
+    return 0;
+  });
 }
 
 int GetTableCellRangeVals(int panel, int table, Rect range, void *array, int fillOrder) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  int r0, r1, c0, c1;
-  if ((rc = range_bounds(*t, range, &r0, &r1, &c0, &c1)) < 0) return rc;
-  int rows = r1 - r0, cols = c1 - c0;
-  for (int r = r0; r < r1; r++)
-    for (int k = c0; k < c1; k++) {
-      const Cell &cell = t->cells[static_cast<size_t>(r)][static_cast<size_t>(k)];
-      size_t i = static_cast<size_t>(fillOrder == VAL_ROW_MAJOR ? (r - r0) * cols + (k - c0) : (k - c0) * rows + (r - r0));
-      if (cell.type == VAL_CELL_INTEGER)
-        static_cast<int *>(array)[i] = static_cast<int>(cell.number);
-      else if (cell.type == VAL_CELL_NUMERIC)
-        static_cast<double *>(array)[i] = cell.number;
-      else
-        return fail(UIEInvalidType, "only numeric cells are read as a range");
-    }
-  return 0;
+  return with_range(panel, table, range, [&](TableState &t, int r0, int r1, int c0, int c1) {
+    int rows = r1 - r0, cols = c1 - c0;
+    for (int r = r0; r < r1; r++)
+      for (int k = c0; k < c1; k++) {
+        const Cell &cell = t.cells[static_cast<size_t>(r)][static_cast<size_t>(k)];
+        size_t i = static_cast<size_t>(fillOrder == VAL_ROW_MAJOR ? (r - r0) * cols + (k - c0) : (k - c0) * rows + (r - r0));
+        if (cell.type == VAL_CELL_INTEGER)
+          static_cast<int *>(array)[i] = static_cast<int>(cell.number);
+        else if (cell.type == VAL_CELL_NUMERIC)
+          static_cast<double *>(array)[i] = cell.number;
+        else
+          return fail(UIEInvalidType, "only numeric cells are read as a range");
+      }
+    return 0;
+  });
 }
 
 static int cell_attr_set(Cell &cell, int attribute, const Value &v) {
@@ -445,102 +476,87 @@ static int cell_attr_get(const Cell &cell, int attribute, int *value) {
 }
 
 int SetTableCellAttribute(int panel, int table, Point at, int attribute, int value) {
-  TableState *t;
-  Cell *cell;
-  int rc = lookup_cell(panel, table, at, &t, &cell);
-  return rc < 0 ? rc : cell_attr_set(*cell, attribute, Value::ofInt(value));
+  return with_cell(panel, table, at, [&](Cell &cell) { return cell_attr_set(cell, attribute, Value::ofInt(value)); });
 }
 
 int SetTableCellAttribute(int panel, int table, Point at, int attribute, const char *value) {
-  TableState *t;
-  Cell *cell;
-  int rc = lookup_cell(panel, table, at, &t, &cell);
-  return rc < 0 ? rc : cell_attr_set(*cell, attribute, Value::ofText(value ? value : ""));
+  return with_cell(panel, table, at, [&](Cell &cell) { return cell_attr_set(cell, attribute, Value::ofText(value ? value : "")); });
 }
 
 int GetTableCellAttribute(int panel, int table, Point at, int attribute, int *value) {
-  TableState *t;
-  Cell *cell;
-  int rc = lookup_cell(panel, table, at, &t, &cell);
-  return rc < 0 ? rc : cell_attr_get(*cell, attribute, value);
+  return with_cell(panel, table, at, [&](Cell &cell) { return cell_attr_get(cell, attribute, value); });
 }
 
 int SetTableCellRangeAttribute(int panel, int table, Rect range, int attribute, int value) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  int r0, r1, c0, c1;
-  if ((rc = range_bounds(*t, range, &r0, &r1, &c0, &c1)) < 0) return rc;
-  for (int r = r0; r < r1; r++)
-    for (int k = c0; k < c1; k++)
-      if ((rc = cell_attr_set(t->cells[static_cast<size_t>(r)][static_cast<size_t>(k)], attribute, Value::ofInt(value))) < 0)
-        return rc;
-  return 0;
+  return with_range(panel, table, range, [&](TableState &t, int r0, int r1, int c0, int c1) {
+    for (int r = r0; r < r1; r++)
+      for (int k = c0; k < c1; k++) {
+        int rc = cell_attr_set(t.cells[static_cast<size_t>(r)][static_cast<size_t>(k)], attribute, Value::ofInt(value));
+        if (rc < 0) return rc;
+      }
+    return 0;
+  });
 }
 
 // A row or column attribute; ATTR_CELL_TYPE and the cell attributes go to all
 // its cells. index -1 means every row or column.
 static int line_attr_set(int panel, int table, int index, int attribute, const Value &v, bool rows) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  auto &lines = rows ? t->rows : t->columns;
-  int n = static_cast<int>(lines.size());
-  if (index != -1 && (index < 1 || index > n)) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
-  int from = index == -1 ? 0 : index - 1, to = index == -1 ? n : index;
-  for (int k = from; k < to; k++) {
-    TableLine &line = lines[static_cast<size_t>(k)];
-    switch (attribute) {
-      case ATTR_LABEL_TEXT:
-        if (v.kind != Value::Text) return fail(UIEInvalidType, "label is a text");
-        line.label = v.s;
-        break;
-      case ATTR_USE_LABEL_TEXT: line.useLabelText = v.asInt() != 0; break;
-      case ATTR_COLUMN_VISIBLE: line.visible = v.asInt() != 0; break;
-      case ATTR_COLUMN_WIDTH: case ATTR_ROW_HEIGHT:
-        if (v.kind != Value::Int || v.i < 1) return fail(UIEInvalidAttributeValue, "size %s", v.asText().c_str());
-        if ((attribute == ATTR_ROW_HEIGHT) != rows) return fail(UIEInvalidAttribute, "attribute %d", attribute);
-        line.size = static_cast<int>(v.i);
-        break;
-      default: {
-        if (rows)
-          for (Cell &cell : t->cells[static_cast<size_t>(k)]) {
-            if ((rc = cell_attr_set(cell, attribute, v)) < 0) return rc;
-          }
-        else
-          for (auto &row : t->cells)
-            if ((rc = cell_attr_set(row[static_cast<size_t>(k)], attribute, v)) < 0) return rc;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    int rc;
+    auto &lines = rows ? t.rows : t.columns;
+    int n = static_cast<int>(lines.size());
+    if (index != -1 && (index < 1 || index > n)) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
+    int from = index == -1 ? 0 : index - 1, to = index == -1 ? n : index;
+    for (int k = from; k < to; k++) {
+      TableLine &line = lines[static_cast<size_t>(k)];
+      switch (attribute) {
+        case ATTR_LABEL_TEXT:
+          if (v.kind != Value::Text) return fail(UIEInvalidType, "label is a text");
+          line.label = v.s;
+          break;
+        case ATTR_USE_LABEL_TEXT: line.useLabelText = v.asInt() != 0; break;
+        case ATTR_COLUMN_VISIBLE: line.visible = v.asInt() != 0; break;
+        case ATTR_COLUMN_WIDTH: case ATTR_ROW_HEIGHT:
+          if (v.kind != Value::Int || v.i < 1) return fail(UIEInvalidAttributeValue, "size %s", v.asText().c_str());
+          if ((attribute == ATTR_ROW_HEIGHT) != rows) return fail(UIEInvalidAttribute, "attribute %d", attribute);
+          line.size = static_cast<int>(v.i);
+          break;
+        default: {
+          if (rows)
+            for (Cell &cell : t.cells[static_cast<size_t>(k)]) {
+              if ((rc = cell_attr_set(cell, attribute, v)) < 0) return rc;
+            }
+          else
+            for (auto &row : t.cells)
+              if ((rc = cell_attr_set(row[static_cast<size_t>(k)], attribute, v)) < 0) return rc;
+        }
       }
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 static int line_attr_get(int panel, int table, int index, int attribute, Value *out, bool rows) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  auto &lines = rows ? t->rows : t->columns;
-  int n = static_cast<int>(lines.size());
-  if (index < 1 || index > n) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
-  const TableLine &line = lines[static_cast<size_t>(index - 1)];
-  switch (attribute) {
-    case ATTR_LABEL_TEXT: *out = Value::ofText(line.label); return 0;
-    case ATTR_USE_LABEL_TEXT: *out = Value::ofInt(line.useLabelText); return 0;
-    case ATTR_COLUMN_VISIBLE: *out = Value::ofInt(line.visible); return 0;
-    case ATTR_COLUMN_WIDTH: case ATTR_ROW_HEIGHT: *out = Value::ofInt(line.size); return 0;
-    default: {
-      int v = 0;
-      if ((rows ? t->columns.empty() : t->rows.empty())) return fail(UIEIndexOutOfRange, "the line has no cells");
-      const Cell &cell = rows ? t->cells[static_cast<size_t>(index - 1)].front() : t->cells.front()[static_cast<size_t>(index - 1)];
-      rc = cell_attr_get(cell, attribute, &v);
-      *out = Value::ofInt(v);
-      return rc;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    auto &lines = rows ? t.rows : t.columns;
+    int n = static_cast<int>(lines.size());
+    if (index < 1 || index > n) return fail(UIEIndexOutOfRange, "%s %d of %d", rows ? "row" : "column", index, n);
+    const TableLine &line = lines[static_cast<size_t>(index - 1)];
+    switch (attribute) {
+      case ATTR_LABEL_TEXT: *out = Value::ofText(line.label); return 0;
+      case ATTR_USE_LABEL_TEXT: *out = Value::ofInt(line.useLabelText); return 0;
+      case ATTR_COLUMN_VISIBLE: *out = Value::ofInt(line.visible); return 0;
+      case ATTR_COLUMN_WIDTH: case ATTR_ROW_HEIGHT: *out = Value::ofInt(line.size); return 0;
+      default: {
+        int v = 0;
+        if ((rows ? t.columns.empty() : t.rows.empty())) return fail(UIEIndexOutOfRange, "the line has no cells");
+        const Cell &cell = rows ? t.cells[static_cast<size_t>(index - 1)].front() : t.cells.front()[static_cast<size_t>(index - 1)];
+        int rc = cell_attr_get(cell, attribute, &v);
+        *out = Value::ofInt(v);
+        return rc;
+      }
     }
-  }
+  });
 }
 
 int SetTableColumnAttribute(int panel, int table, int column, int attribute, int value) {
@@ -560,15 +576,7 @@ template <typename T>
 static int line_get(int panel, int table, int index, int attribute, T *value, bool rows) {
   Value v;
   int rc = line_attr_get(panel, table, index, attribute, &v, rows);
-  if (rc < 0) return rc;
-  if constexpr (std::is_same_v<T, char>) {
-    if (v.kind != Value::Text) return fail(UIEInvalidType, "attribute %d is a number", attribute);
-    strcpy(value, v.s.c_str());
-  } else {
-    if (v.kind == Value::Text) return fail(UIEInvalidType, "attribute %d is a text", attribute);
-    *value = static_cast<int>(v.asInt());
-  }
-  return 0;
+  return rc < 0 ? rc : value_out(v, value, "attribute " + std::to_string(attribute));
 }
 
 int GetTableColumnAttribute(int panel, int table, int column, int attribute, int *value) {
@@ -585,75 +593,66 @@ int GetTableRowAttribute(int panel, int table, int row, int attribute, char *val
 }
 
 int GetTableSelection(int panel, int table, Rect *selection) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc == 0) *selection = t->selection;
-  return rc;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    *selection = t.selection;
+    return 0;
+  });
 }
 
 int SetTableSelection(int panel, int table, Rect selection) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  if (selection.height == 0 || selection.width == 0) {
-    t->selection = Rect{0, 0, 0, 0};
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    if (selection.height == 0 || selection.width == 0) {
+      t.selection = Rect{0, 0, 0, 0};
+      return 0;
+    }
+    int r0, r1, c0, c1;
+    int rc = range_bounds(t, selection, &r0, &r1, &c0, &c1);
+    if (rc < 0) return rc;
+    t.selection = Rect{r0 + 1, c0 + 1, r1 - r0, c1 - c0};
     return 0;
-  }
-  int r0, r1, c0, c1;
-  if ((rc = range_bounds(*t, selection, &r0, &r1, &c0, &c1)) < 0) return rc;
-  t->selection = Rect{r0 + 1, c0 + 1, r1 - r0, c1 - c0};
-  return 0;
+  });
 }
 
 int GetActiveTableCell(int panel, int table, Point *cell) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc == 0) *cell = t->active;
-  return rc;
+  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+    *cell = t.active;
+    return 0;
+  });
 }
 
 int SetActiveTableCell(int panel, int table, Point cell) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  if (!find_cell(*t, cell)) return fail(UIEIndexOutOfRange, "table %d has no cell (%d, %d)", table, cell.x, cell.y);
-  t->active = cell;
-  // The active row scrolls into view.
-  if (cell.y < t->firstVisibleRow) t->firstVisibleRow = cell.y;
-  while (cell.y >= t->firstVisibleRow + table_visible_rows(*c) && t->firstVisibleRow < cell.y) t->firstVisibleRow++;
-  return 0;
+  return with_table(panel, table, [&](Ctrl &c, TableState &t) {
+    if (!find_cell(t, cell)) return fail(UIEIndexOutOfRange, "table %d has no cell (%d, %d)", table, cell.x, cell.y);
+    t.active = cell;
+    // The active cell scrolls into view, down and across.
+    if (cell.y < t.firstVisibleRow) t.firstVisibleRow = cell.y;
+    while (cell.y >= t.firstVisibleRow + table_visible_rows(c) && t.firstVisibleRow < cell.y) t.firstVisibleRow++;
+    if (cell.x < t.firstVisibleColumn) t.firstVisibleColumn = cell.x;
+    while (t.firstVisibleColumn < cell.x && last_whole_column(c) < cell.x) t.firstVisibleColumn++;
+    return 0;
+  });
 }
 
 int GetTableCellFromPoint(int panel, int table, Point point, Point *cell) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  Value top, left;
-  attr_get(*c, ATTR_TOP, &top);
-  attr_get(*c, ATTR_LEFT, &left);
-  *cell = table_cell_at(*c, point.x - static_cast<int>(left.asInt()), point.y - static_cast<int>(top.asInt()));
-  return 0;
+  return with_table(panel, table, [&](Ctrl &c, TableState &) {
+    Value top, left;
+    attr_get(c, ATTR_TOP, &top);
+    attr_get(c, ATTR_LEFT, &left);
+    *cell = table_cell_at(c, point.x - static_cast<int>(left.asInt()), point.y - static_cast<int>(top.asInt()));
+    return 0;
+  });
 }
 
 int ClipboardPutTableVals(int panel, int table, Rect range) {
-  Ctrl *c;
-  TableState *t;
-  int rc = lookup_table(panel, table, &c, &t);
-  if (rc < 0) return rc;
-  int r0, r1, c0, c1;
-  if ((rc = range_bounds(*t, range, &r0, &r1, &c0, &c1)) < 0) return rc;
-  std::string text;
-  for (int r = r0; r < r1; r++) {
-    for (int k = c0; k < c1; k++) {
-      if (k > c0) text += '\t';
-      text += cell_text(t->cells[static_cast<size_t>(r)][static_cast<size_t>(k)]);
+  return with_range(panel, table, range, [&](TableState &t, int r0, int r1, int c0, int c1) {
+    std::string text;
+    for (int r = r0; r < r1; r++) {
+      for (int k = c0; k < c1; k++) {
+        if (k > c0) text += '\t';
+        text += cell_text(t.cells[static_cast<size_t>(r)][static_cast<size_t>(k)]);
+      }
+      text += "\r\n";
     }
-    text += "\r\n";
-  }
-  return ClipboardPutText(text.c_str());
+    return ClipboardPutText(text.c_str());
+  });
 }

@@ -47,6 +47,8 @@ enum {
   ATTR_USE_LABEL_TEXT,  // rows and columns: show their own label text
   ATTR_COLUMN_VISIBLE,
   ATTR_CELL_PRECISION,
+  ATTR_FIRST_VISIBLE_COLUMN,  // the horizontal scroll position
+  ATTR_NUM_VISIBLE_COLUMNS,   // read only: visible columns shown whole
   // ATTR_TEXT_COLOR, ATTR_TEXT_BGCOLOR, ATTR_LABEL_TEXT also apply to cells, rows and columns.
 };
 

@@ -32,7 +32,7 @@ struct TableState : CtrlExtension {
   Rect selection{0, 0, 0, 0};
   Rect anchor{0, 0, 0, 0};  // where a drag selection started
   Point active{1, 1};
-  int firstVisibleRow = 1;
+  int firstVisibleRow = 1, firstVisibleColumn = 1;
   bool dragging = false;
   std::unique_ptr<CtrlExtension> clone() const override { return std::make_unique<TableState>(*this); }
 };
@@ -46,9 +46,11 @@ int lookup_table(int panel, int control, Ctrl **c, TableState **t);
 int table_cells_left(const Ctrl &c);
 int table_cells_top(const Ctrl &c);
 int table_visible_rows(const Ctrl &c);
+int table_visible_columns(const Ctrl &c);  // visible columns shown whole from the first visible one
 // Control pixel -> cell (see GetTableCellFromPoint).
 Point table_cell_at(const Ctrl &c, int x, int y);
 std::string cell_text(const Cell &cell);
 void register_table_style();
+void table_panel_state_hooks(StyleHooks *h);
 
 }  // namespace cvi

@@ -20,6 +20,35 @@ static int user_target(int panel) {
   return 0;
 }
 
+// Queues an event as the user's input.
+static void post_user(Event::Kind kind, int panel, int control, int event, int data1, int data2) {
+  Event e;
+  e.kind = kind;
+  e.panel = panel;
+  e.control = control;
+  e.event = event;
+  e.data1 = data1;
+  e.data2 = data2;
+  e.fromUser = true;
+  post(e);
+}
+
+// The user can operate the control now: its panel takes input and it is
+// neither dimmed nor an indicator. 0 or a negative code.
+static int operable_target(int panel, int control) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Ctrl *c = find_ctrl(panel, control);
+  if (c && !is_operable(*c)) return fail(UIEItemDimmed, "control %d of panel %d cannot be operated", control, panel);
+  return 0;
+}
+
+// What a changed value brings: value changed, then commit.
+static int changed_then_commit(int panel, int control, int data2) {
+  int rc = cvi_test_post(panel, control, EVENT_VAL_CHANGED, 0, data2);
+  return rc < 0 ? rc : cvi_test_post(panel, control, EVENT_COMMIT, 0, data2);
+}
+
 int cvi_test_post(int panel, int control, int event, int eventData1, int eventData2) {
   int rc = user_target(panel);
   if (rc < 0) return rc;
@@ -31,29 +60,14 @@ int cvi_test_post(int panel, int control, int event, int eventData1, int eventDa
   attr_get(*c, ATTR_VISIBLE, &visible);
   if (dimmed.asInt() || !visible.asInt())
     return fail(UIEItemDimmed, "control %d of panel %d is dimmed or hidden", control, panel);
-  Event e;
-  e.kind = Event::Control;
-  e.panel = panel;
-  e.control = control;
-  e.event = event;
-  e.data1 = eventData1;
-  e.data2 = eventData2;
-  e.fromUser = true;
-  post(e);
+  post_user(Event::Control, panel, control, event, eventData1, eventData2);
   return 0;
 }
 
 int cvi_test_post_panel(int panel, int event, int eventData1, int eventData2) {
   int rc = user_target(panel);
   if (rc < 0) return rc;
-  Event e;
-  e.kind = Event::PanelEv;
-  e.panel = panel;
-  e.event = event;
-  e.data1 = eventData1;
-  e.data2 = eventData2;
-  e.fromUser = true;
-  post(e);
+  post_user(Event::PanelEv, panel, 0, event, eventData1, eventData2);
   return 0;
 }
 
@@ -61,14 +75,9 @@ int cvi_test_commit(int panel, int control) { return cvi_test_post(panel, contro
 
 template <typename T>
 static int set_and_commit(int panel, int control, T value) {
-  int rc = user_target(panel);
-  if (rc < 0) return rc;
-  Ctrl *c = find_ctrl(panel, control);
-  if (c && !is_operable(*c)) return fail(UIEItemDimmed, "control %d of panel %d cannot be operated", control, panel);
-  rc = SetCtrlVal(panel, control, value);
-  if (rc < 0) return rc;
-  rc = cvi_test_post(panel, control, EVENT_VAL_CHANGED, 0, 0);
-  return rc < 0 ? rc : cvi_test_post(panel, control, EVENT_COMMIT, 0, 0);
+  int rc = operable_target(panel, control);
+  if (rc == 0) rc = SetCtrlVal(panel, control, value);
+  return rc < 0 ? rc : changed_then_commit(panel, control, 0);
 }
 
 int cvi_test_set_and_commit(int panel, int control, int value) { return set_and_commit(panel, control, value); }
@@ -76,14 +85,9 @@ int cvi_test_set_and_commit(int panel, int control, double value) { return set_a
 int cvi_test_set_and_commit(int panel, int control, const char *value) { return set_and_commit(panel, control, value); }
 
 static int list_change(int panel, int control, int index, int checked) {
-  int rc = user_target(panel);
-  if (rc < 0) return rc;
-  Ctrl *c = find_ctrl(panel, control);
-  if (c && !is_operable(*c)) return fail(UIEItemDimmed, "control %d of panel %d cannot be operated", control, panel);
-  rc = checked < 0 ? SetCtrlIndex(panel, control, index) : CheckListItem(panel, control, index, checked);
-  if (rc < 0) return rc;
-  rc = cvi_test_post(panel, control, EVENT_VAL_CHANGED, 0, index);
-  return rc < 0 ? rc : cvi_test_post(panel, control, EVENT_COMMIT, 0, index);
+  int rc = operable_target(panel, control);
+  if (rc == 0) rc = checked < 0 ? SetCtrlIndex(panel, control, index) : CheckListItem(panel, control, index, checked);
+  return rc < 0 ? rc : changed_then_commit(panel, control, index);
 }
 
 int cvi_test_select_index(int panel, int control, int index) { return list_change(panel, control, index, -1); }
@@ -91,15 +95,7 @@ int cvi_test_check_item(int panel, int control, int index, int checked) {
   return list_change(panel, control, index, checked ? 1 : 0);
 }
 
-static void post_focus(int panel, int control, int event) {
-  Event e;
-  e.kind = Event::Control;
-  e.panel = panel;
-  e.control = control;
-  e.event = event;
-  e.fromUser = true;
-  post(e);
-}
+static void post_focus(int panel, int control, int event) { post_user(Event::Control, panel, control, event, 0, 0); }
 
 // A click on an operable control moves the focus to it first, as the mouse does.
 static int click(int panel, int control, int event, int y, int x) {
@@ -136,12 +132,7 @@ int cvi_test_double_click(int panel, int control, int y, int x) {
 int cvi_test_key(int panel, int keyCode) {
   int rc = user_target(panel);
   if (rc < 0) return rc;
-  Event e;
-  e.kind = Event::Key;
-  e.panel = panel;
-  e.data1 = keyCode;
-  e.fromUser = true;
-  post(e);
+  post_user(Event::Key, panel, 0, 0, keyCode, 0);
   return 0;
 }
 
@@ -179,36 +170,32 @@ static void extended(int panel, int event, int y, int x) {
       if (now - c.extLast + 1e-9 < c.extPeriod) continue;  // at most once per period
       c.extLast = now;
     }
-    Event e;
-    e.kind = Event::Control;
-    e.panel = panel;
-    e.control = c.id;
-    e.event = event;
-    e.data1 = y;
-    e.data2 = x;
-    e.fromUser = true;
-    post(e);
+    post_user(Event::Control, panel, c.id, event, y, x);
   }
 }
 
-int cvi_test_mouse_move(int panel, int y, int x) {
+// The mouse is over the panel at (y, x): 0, or why the user cannot reach it.
+static int mouse_at(int panel, int y, int x) {
   int rc = user_target(panel);
   if (rc < 0) return rc;
   State &s = state();
   s.mousePanel = panel;
   s.mouseY = y;
   s.mouseX = x;
+  return 0;
+}
+
+int cvi_test_mouse_move(int panel, int y, int x) {
+  int rc = mouse_at(panel, y, x);
+  if (rc < 0) return rc;
   extended(panel, EVENT_MOUSE_MOVE, y, x);
   return 0;
 }
 
 int cvi_test_mouse_button(int panel, int left, int y, int x) {
-  int rc = user_target(panel);
+  int rc = mouse_at(panel, y, x);
   if (rc < 0) return rc;
   State &s = state();
-  s.mousePanel = panel;
-  s.mouseY = y;
-  s.mouseX = x;
   bool released = s.mouseLeft && !left;
   s.mouseLeft = left ? 1 : 0;
   if (released) extended(panel, EVENT_LEFT_MOUSE_UP, y, x);
@@ -238,12 +225,7 @@ int cvi_test_menu_pick(int menuBar, int menuItem) {
     menu = owner->second.menu;
   }
   if (it->second.dimmed) return fail(UIEItemDimmed, "item %d is dimmed", menuItem);
-  Event e;
-  e.kind = Event::MenuPick;
-  e.panel = menuBar;
-  e.control = menuItem;
-  e.fromUser = true;
-  post(e);
+  post_user(Event::MenuPick, menuBar, menuItem, 0, 0, 0);
   return 0;
 }
 

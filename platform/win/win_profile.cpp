@@ -98,7 +98,14 @@ unsigned GetPrivateProfileInt(const char *section, const char *key, int defaultV
 DWORD GetProfileString(const char *section, const char *key, const char *defaultValue, char *buffer, DWORD size) {
   IniDoc doc;
   const char *path = std::getenv("PQ_PRINTER_PROFILE");
-  if (path && *path) load(&doc, path);
+  if (path && *path) {
+    load(&doc, path);
+  } else {
+    // This machine's own printers: each writes files of its kind into the
+    // print folder, the first is the default.
+    doc.parse("[windows]\nDevice=PDF,winspool,FILE:\n[PrinterPorts]\nPDF=winspool,FILE:\nPostScript=winspool,FILE:\n"
+              "PNG=winspool,FILE:\n");
+  }
   return profile_string(doc, section, key, defaultValue, buffer, size);
 }
 

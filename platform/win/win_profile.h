@@ -19,7 +19,8 @@ BOOL WritePrivateProfileString(const char *section, const char *key, const char 
 unsigned GetPrivateProfileInt(const char *section, const char *key, int defaultValue, const char *fileName);
 
 // The printer profile ("win.ini"): [windows] Device and [PrinterPorts].
-// It lives in the file named by PQ_PRINTER_PROFILE, empty when unset.
+// It lives in the file named by PQ_PRINTER_PROFILE; unset, it lists the
+// print layer's own printers "PDF" (the default), "PostScript" and "PNG".
 DWORD GetProfileString(const char *section, const char *key, const char *defaultValue, char *buffer, DWORD size);
 
 // The registry holds only the computer name, which is the host name.

@@ -23,7 +23,7 @@ int ctrl_attr_int(const Ctrl &c, int attribute) {
   return static_cast<int>(v.asInt());
 }
 
-static std::string ctrl_attr_text(const Ctrl &c, int attribute) {
+std::string ctrl_attr_text(const Ctrl &c, int attribute) {
   Value v;
   attr_get(c, attribute, &v);
   return v.kind == Value::Text ? v.s : std::string();
@@ -110,9 +110,11 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
   cairo_clip(cr);
   frame(cr, left, top, width, height, ctrl_attr_int(c, ATTR_TABLE_BGCOLOR), grid);
   int cellsLeft = table_cells_left(c), cellsTop = table_cells_top(c);
-  // Column labels, then the rows from the first visible one down.
+  // Column labels, then the rows from the first visible one down, each from
+  // the first visible column across.
+  size_t firstColumn = static_cast<size_t>(std::max(0, t.firstVisibleColumn - 1));
   double x = left + cellsLeft;
-  for (size_t k = 0; k < t.columns.size(); k++) {
+  for (size_t k = firstColumn; k < t.columns.size(); k++) {
     if (!t.columns[k].visible) continue;
     int w = t.columns[k].size;
     if (cellsTop > 0) {
@@ -135,7 +137,7 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
                 true, VAL_BLACK, AlignCenter);
     }
     x = left + cellsLeft;
-    for (size_t k = 0; k < t.columns.size(); k++) {
+    for (size_t k = firstColumn; k < t.columns.size(); k++) {
       if (!t.columns[k].visible) continue;
       int w = t.columns[k].size;
       const Cell &cell = t.cells[r][k];
@@ -156,6 +158,21 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
     }
     y += h;
   }
+  // Scroll bars over the cells' far edges, the thumb where the first visible
+  // row or column lies among all of them.
+  int bars = ctrl_attr_int(c, ATTR_SCROLL_BARS), size = ctrl_attr_int(c, ATTR_SCROLL_BAR_SIZE);
+  auto bar = [&](bool vertical, size_t first, size_t count) {
+    double x0 = vertical ? left + width - size : left, y0 = vertical ? top : top + height - size;
+    double length = vertical ? height - ((bars & VAL_HORIZ_SCROLL_BAR) ? size : 0) : width - ((bars & VAL_VERT_SCROLL_BAR) ? size : 0);
+    frame(cr, x0, y0, vertical ? size : length, vertical ? length : size, 0xE0E0E0, grid);
+    double thumb = std::max(8.0, length / std::max<size_t>(1, count)), at = count > 1 ? (length - thumb) * first / (count - 1.0) : 0;
+    if (vertical)
+      frame(cr, x0 + 2, y0 + at, size - 4, thumb, VAL_PANEL_GRAY, VAL_GRAY);
+    else
+      frame(cr, x0 + at, y0 + 2, thumb, size - 4, VAL_PANEL_GRAY, VAL_GRAY);
+  };
+  if (bars & VAL_VERT_SCROLL_BAR) bar(true, static_cast<size_t>(std::max(0, t.firstVisibleRow - 1)), t.rows.size());
+  if (bars & VAL_HORIZ_SCROLL_BAR) bar(false, firstColumn, t.columns.size());
   cairo_restore(cr);
 }
 
@@ -251,7 +268,9 @@ void draw_ctrl(Painter &p, const Ctrl &c, bool withLabel) {
     case CTRL_TABLE: draw_table(p, c, left, top); break;
     default: draw_plain(p, c, left, top, width, height);
   }
-  if (withLabel && ctrl_attr_int(c, ATTR_LABEL_VISIBLE) && c.style != CTRL_TEXT_MSG)
+  // Graphs and strip charts draw their label themselves, as their title.
+  bool titled = c.style == CTRL_GRAPH || c.style == CTRL_STRIP_CHART;
+  if (withLabel && ctrl_attr_int(c, ATTR_LABEL_VISIBLE) && c.style != CTRL_TEXT_MSG && !titled)
     draw_text(p, ctrl_attr_int(c, ATTR_LABEL_LEFT), ctrl_attr_int(c, ATTR_LABEL_TOP), ctrl_attr_text(c, ATTR_LABEL_TEXT), "Sans",
               ctrl_attr_int(c, ATTR_LABEL_POINT_SIZE), ctrl_attr_int(c, ATTR_LABEL_BOLD) != 0, ctrl_attr_int(c, ATTR_LABEL_COLOR),
               AlignLeft);

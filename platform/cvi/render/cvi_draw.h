@@ -38,5 +38,6 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top);
 void draw_panel(Painter &p, const Panel &panel);
 void panel_size(const Panel &panel, int *width, int *height);
 int ctrl_attr_int(const Ctrl &c, int attribute);
+std::string ctrl_attr_text(const Ctrl &c, int attribute);  // "" for a number
 
 }  // namespace cvi

@@ -273,6 +273,40 @@ void draw_cursor(cairo_t *cr, const Ctrl &c, const Cursor &cur, const Box &box) 
   marker(cr, cur.pointStyle, x, y);
 }
 
+// A grid line across the plot area at pixel p of the axis.
+void grid_line(cairo_t *cr, int axis, double p, const PlotArea &pa, int left, int top) {
+  if (axis == VAL_XAXIS) {
+    cairo_move_to(cr, left + centre(p), top + pa.top + 0.5);
+    cairo_line_to(cr, left + centre(p), top + pa.top + pa.height - 0.5);
+  } else {
+    cairo_move_to(cr, left + pa.left + 0.5, top + centre(p));
+    cairo_line_to(cr, left + pa.left + pa.width - 0.5, top + centre(p));
+  }
+}
+
+// Log axes without items show 2 ... 9 times each decade in the grid colour
+// made 1.3 times brighter, the decades (drawn with the labels) in the grid colour.
+void minor_log_grid(cairo_t *cr, const Ctrl &c, int axis, const PlotArea &pa, int left, int top) {
+  double min, max;
+  axis_range(c, axis, &min, &max);
+  if (!(min > 0 && max > 0)) return;
+  if (min > max) std::swap(min, max);
+  int grid = ctrl_attr_int(c, ATTR_GRID_COLOR), minor = 0;
+  for (int shift : {16, 8, 0}) minor |= std::min(255, static_cast<int>(((grid >> shift) & 0xFF) * 1.3)) << shift;
+  AxisMap m = axis_map(c, axis);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  set_colour(cr, minor);
+  cairo_set_line_width(cr, 1);
+  int first = static_cast<int>(std::floor(std::log10(min))), last = static_cast<int>(std::ceil(std::log10(max)));
+  for (int k = first; k <= last && k - first < 400; k++)
+    for (int n = 2; n <= 9; n++) {
+      double v = n * std::pow(10.0, k);
+      if (v < min * (1 - 1e-12) || v > max * (1 + 1e-12)) continue;
+      grid_line(cr, axis, map_to_pixel(m, v), pa, left, top);
+    }
+  cairo_stroke(cr);
+}
+
 void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int top) {
   const GraphState &g = *graph_state(c);
   cairo_t *cr = pt.cr;
@@ -283,6 +317,7 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
     AxisMap m = axis_map(c, axis);
     std::vector<AxisLabel> labels = axis_labels(c, axis);
     bool grid = a.gridVisible && (axis != VAL_RIGHT_YAXIS || !a.items.empty());
+    if (grid && a.mapMode == VAL_LOG && a.items.empty()) minor_log_grid(cr, c, axis, pa, left, top);
     for (const AxisLabel &l : labels) {
       double p = map_to_pixel(m, l.value);
       if (!std::isfinite(p) || p < m.origin - 0.5 || p > m.origin + m.span + 0.5) continue;
@@ -290,13 +325,7 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
       if (grid) {
         set_colour(cr, gridColour);
         cairo_set_line_width(cr, 1);
-        if (axis == VAL_XAXIS) {
-          cairo_move_to(cr, left + centre(p), top + pa.top + 0.5);
-          cairo_line_to(cr, left + centre(p), bottom - 0.5);
-        } else {
-          cairo_move_to(cr, left + pa.left + 0.5, top + centre(p));
-          cairo_line_to(cr, left + pa.left + pa.width - 0.5, top + centre(p));
-        }
+        grid_line(cr, axis, p, pa, left, top);
         cairo_stroke(cr);
       }
       if (!a.labelsVisible) continue;
@@ -333,6 +362,14 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
   }
 }
 
+void draw_title(Painter &pt, const Ctrl &c, double left, double top) {
+  if (!graph_title_shown(c)) return;
+  cairo_set_antialias(pt.cr, CAIRO_ANTIALIAS_DEFAULT);
+  draw_text(pt, left + ctrl_attr_int(c, ATTR_WIDTH) / 2.0, top + static_cast<int>(GRAPH_FRAME) + 2, ctrl_attr_text(c, ATTR_LABEL_TEXT), "Sans",
+            ctrl_attr_int(c, ATTR_LABEL_POINT_SIZE), ctrl_attr_int(c, ATTR_LABEL_BOLD) != 0, ctrl_attr_int(c, ATTR_LABEL_COLOR),
+            AlignCenter);
+}
+
 }  // namespace
 
 void draw_graph(Painter &pt, const Ctrl &c, double left, double top) {
@@ -355,6 +392,7 @@ void draw_graph(Painter &pt, const Ctrl &c, double left, double top) {
   cairo_rectangle(cr, left + pa.left - 0.5, top + pa.top - 0.5, pa.width + 1, pa.height + 1);
   cairo_stroke(cr);
   axis_texts(pt, c, pa, static_cast<int>(left), static_cast<int>(top));
+  draw_title(pt, c, left, top);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
   if (pa.width > 0 && pa.height > 0) {
@@ -386,6 +424,7 @@ void draw_strip_chart(Painter &pt, const Ctrl &c, double left, double top) {
   cairo_rectangle(cr, left + pa.left, top + pa.top, pa.width, pa.height);
   cairo_fill(cr);
   axis_texts(pt, c, pa, static_cast<int>(left), static_cast<int>(top));
+  draw_title(pt, c, left, top);
   Value gain, offset;
   attr_get(c, ATTR_YAXIS_GAIN, &gain);
   attr_get(c, ATTR_YAXIS_OFFSET, &offset);

@@ -1,12 +1,17 @@
-// Printing: every job becomes a PDF file, A4, in the print folder (or the file
-// the caller names). Panels and controls print as pictures placed by the
-// print attributes (orientation, fit to width or height, centring, colour
-// mode, copies); texts print in a monospaced font, as many lines per page as fit.
+// Printing: every job becomes a file, A4, in the print folder (or the file
+// the caller names): PDF, PostScript, or PNG pages (one picture per page).
+// Panels and controls print as pictures placed by the print attributes
+// (orientation, fit to width or height, centring, colour mode, copies);
+// texts print in a monospaced font, as many lines per page as fit. An
+// interactive job first shows the print dialog, which the user may cancel.
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <pango/pangocairo.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +28,9 @@ namespace {
 
 const double PAGE_SHORT = 595.28, PAGE_LONG = 841.89;  // A4 in points
 const double MARGIN = 28.35;                            // 10 mm
-const int PRINTER_DPI = 600;
+const int PRINTER_DPI = 600, PICTURE_PRINTER_DPI = 150;
+
+enum OutputForm { FormPdf, FormPostScript, FormPng };
 
 struct PrintSettings {
   std::string printer = "PDF", font = "Courier New";
@@ -41,12 +48,39 @@ void page_size(double *w, double *h) {
   *h = settings.orientation == VAL_LANDSCAPE ? PAGE_SHORT : PAGE_LONG;
 }
 
+bool ends_with(const std::string &s, const char *tail) {
+  size_t n = strlen(tail);
+  if (s.size() < n) return false;
+  for (size_t k = 0; k < n; k++)
+    if (tolower(static_cast<unsigned char>(s[s.size() - n + k])) != tolower(static_cast<unsigned char>(tail[k]))) return false;
+  return true;
+}
+
+// The printer's form: printers named "... PNG" print pictures, "... PostScript"
+// (or "... PS") PostScript; every other printer writes PDF.
+OutputForm printer_form() {
+  if (ends_with(settings.printer, "png")) return FormPng;
+  if (ends_with(settings.printer, "postscript") || ends_with(settings.printer, " ps")) return FormPostScript;
+  return FormPdf;
+}
+
+// A named file's form follows its extension, else the printer's.
+OutputForm form_of(const std::string &file) {
+  if (ends_with(file, ".png")) return FormPng;
+  if (ends_with(file, ".ps")) return FormPostScript;
+  if (ends_with(file, ".pdf")) return FormPdf;
+  return printer_form();
+}
+
+int printer_dpi() { return printer_form() == FormPng ? PICTURE_PRINTER_DPI : PRINTER_DPI; }
+
 // The file a job writes: the one named, else the next free number in the folder.
 int output_file(const char *named, std::string *out) {
   if (named && *named) {
     *out = named;
     return 0;
   }
+  static const char *const extension[] = {"pdf", "ps", "png"};
   std::string dir = print_dir;
   if (dir.empty()) dir = getenv("PQ_PRINT_DIR") ? getenv("PQ_PRINT_DIR") : "print";
   mkdir(dir.c_str(), 0777);
@@ -54,13 +88,93 @@ int output_file(const char *named, std::string *out) {
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(UIEIOError, "print folder \"%s\" is missing", dir.c_str());
   for (int n = 1; n < 100000; n++) {
     char name[32];
-    snprintf(name, sizeof name, "/print-%04d.pdf", n);
+    snprintf(name, sizeof name, "/print-%04d.%s", n, extension[printer_form()]);
     if (stat((dir + name).c_str(), &st) != 0) {
       *out = dir + name;
       return 0;
     }
   }
   return fail(UIEIOError, "print folder \"%s\" is full", dir.c_str());
+}
+
+// Where a job's pages go. PDF and PostScript pages are drawn in points; a
+// PNG page is a white picture at the x resolution, drawn in points scaled to
+// it, and pages after the first go to "<name>-2.png", "<name>-3.png", ...
+class PageSink {
+ public:
+  PageSink(const std::string &file, double pageWidth, double pageHeight)
+      : file_(file), form_(form_of(file)), pw_(pageWidth), ph_(pageHeight) {
+    if (form_ == FormPdf) surface_ = cairo_pdf_surface_create(file.c_str(), pw_, ph_);
+    if (form_ == FormPostScript) surface_ = cairo_ps_surface_create(file.c_str(), pw_, ph_);
+    if (surface_) cr_ = cairo_create(surface_);
+  }
+  ~PageSink() { finish(); }
+  // The context of the page being drawn.
+  cairo_t *page() {
+    if (form_ == FormPng && !cr_) {
+      int dpi = settings.xResolution > 0 ? settings.xResolution : PICTURE_PRINTER_DPI;
+      double scale = dpi / 72.0;
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(pw_ * scale)),
+                                            static_cast<int>(std::ceil(ph_ * scale)));
+      cr_ = cairo_create(surface_);
+      cairo_set_source_rgb(cr_, 1, 1, 1);
+      cairo_paint(cr_);
+      cairo_scale(cr_, scale, scale);
+    }
+    return cr_;
+  }
+  void endPage() {
+    if (form_ != FormPng) {
+      cairo_show_page(cr_);
+      return;
+    }
+    pages_++;
+    std::string name = file_;
+    if (pages_ > 1) name = file_.substr(0, file_.size() - (ends_with(file_, ".png") ? 4 : 0)) + "-" + std::to_string(pages_) + ".png";
+    keep(cairo_surface_write_to_png(surface_, name.c_str()));
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+    cr_ = nullptr;
+    surface_ = nullptr;
+  }
+  // 0, or a negative code when the file could not be written.
+  int finish() {
+    if (cr_) {
+      keep(cairo_status(cr_));
+      cairo_destroy(cr_);
+      cr_ = nullptr;
+    }
+    if (surface_) {
+      cairo_surface_finish(surface_);
+      keep(cairo_surface_status(surface_));
+      cairo_surface_destroy(surface_);
+      surface_ = nullptr;
+    }
+    if (status_ != CAIRO_STATUS_SUCCESS) return fail(UIEIOError, "cannot print to \"%s\": %s", file_.c_str(), cairo_status_to_string(status_));
+    return 0;
+  }
+
+ private:
+  void keep(cairo_status_t st) {
+    if (status_ == CAIRO_STATUS_SUCCESS) status_ = st;
+  }
+  std::string file_;
+  OutputForm form_;
+  double pw_, ph_;
+  cairo_surface_t *surface_ = nullptr;
+  cairo_t *cr_ = nullptr;
+  int pages_ = 0;
+  cairo_status_t status_ = CAIRO_STATUS_SUCCESS;
+};
+
+// The print dialog of an interactive job: the user prints (may pick another
+// printer by name) or cancels.
+int ask_to_print(const char *what) {
+  std::string printer;
+  if (!print_dialog(what, settings.printer, settings.copies, &printer))
+    return fail(UIEPrintCancelled, "printing of %s cancelled", what);
+  if (!printer.empty()) settings.printer = printer;
+  return 0;
 }
 
 void to_grey(cairo_surface_t *s, bool blackWhite) {
@@ -85,25 +199,34 @@ double side(int setting, double natural, double room) {
   return natural;
 }
 
-int print_image(cairo_surface_t *image, const char *outputFileName) {
+// scaled: the picture takes the print area the attributes give; else it
+// keeps its own size (96 pixels per inch), only shrunk to fit the page. It
+// prints as a bitmap when bitmap printing is on, on picture printers and in
+// grey or black and white; else its lines and texts stay vectors and text.
+int print_picture(const Picture &picture, const char *outputFileName, bool scaled) {
   std::string file;
   int rc = output_file(outputFileName, &file);
-  if (rc < 0) {
-    cairo_surface_destroy(image);
-    return rc;
+  if (rc < 0) return rc;
+  cairo_surface_t *image = nullptr;
+  if (settings.bitmapPrinting || settings.colourMode != VAL_COLOR || form_of(file) == FormPng) {
+    image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+    cairo_t *cr = cairo_create(image);
+    picture.draw(cr);
+    cairo_destroy(cr);
+    if (settings.colourMode != VAL_COLOR) to_grey(image, settings.colourMode == VAL_BW);
   }
-  if (settings.colourMode != VAL_COLOR) to_grey(image, settings.colourMode == VAL_BW);
   double pw, ph;
   page_size(&pw, &ph);
   double roomW = pw - 2 * MARGIN, roomH = ph - 2 * MARGIN;
-  double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+  double iw = picture.width, ih = picture.height;
   double naturalW = iw * 0.75, naturalH = ih * 0.75;  // 96 pixels per inch
-  double w = side(settings.areaWidth, naturalW, roomW), h = side(settings.areaHeight, naturalH, roomH);
+  int areaWidth = scaled ? settings.areaWidth : VAL_INTEGRAL_SCALE, areaHeight = scaled ? settings.areaHeight : VAL_INTEGRAL_SCALE;
+  double w = side(areaWidth, naturalW, roomW), h = side(areaHeight, naturalH, roomH);
   // A side left to the picture follows the other one, keeping the proportions.
-  bool fixedW = settings.areaWidth != VAL_INTEGRAL_SCALE, fixedH = settings.areaHeight != VAL_INTEGRAL_SCALE;
+  bool fixedW = areaWidth != VAL_INTEGRAL_SCALE, fixedH = areaHeight != VAL_INTEGRAL_SCALE;
   if (fixedW && !fixedH) h = w * ih / iw;
   if (fixedH && !fixedW) w = h * iw / ih;
-  if (settings.areaWidth == VAL_USE_ENTIRE_PAPER && settings.areaHeight == VAL_USE_ENTIRE_PAPER) {
+  if (areaWidth == VAL_USE_ENTIRE_PAPER && areaHeight == VAL_USE_ENTIRE_PAPER) {
     double s = std::min(roomW / iw, roomH / ih);
     w = iw * s;
     h = ih * s;
@@ -113,24 +236,25 @@ int print_image(cairo_surface_t *image, const char *outputFileName) {
   h *= shrink;
   double x = settings.xOffset == VAL_CENTER_ON_PAPER ? (pw - w) / 2 : MARGIN + std::max(0, settings.xOffset) / 254.0 * 72.0;
   double y = settings.yOffset == VAL_CENTER_ON_PAPER ? (ph - h) / 2 : MARGIN + std::max(0, settings.yOffset) / 254.0 * 72.0;
-  cairo_surface_t *pdf = cairo_pdf_surface_create(file.c_str(), pw, ph);
-  cairo_t *cr = cairo_create(pdf);
+  PageSink sink(file, pw, ph);
   for (int copy = 0; copy < std::max(1, settings.copies); copy++) {
+    cairo_t *cr = sink.page();
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, w / iw, h / ih);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-    cairo_paint(cr);
+    if (image) {
+      cairo_set_source_surface(cr, image, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+      cairo_paint(cr);
+    } else {
+      picture.draw(cr);
+    }
     cairo_restore(cr);
-    cairo_show_page(cr);
+    sink.endPage();
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf);
-  cairo_status_t st = cairo_surface_status(pdf);
-  cairo_surface_destroy(pdf);
-  cairo_surface_destroy(image);
-  if (st != CAIRO_STATUS_SUCCESS) return fail(UIEIOError, "cannot print to \"%s\": %s", file.c_str(), cairo_status_to_string(st));
+  rc = sink.finish();
+  if (image) cairo_surface_destroy(image);
+  if (rc < 0) return rc;
   last_file = file;
   log_line("printed to %s", file.c_str());
   return 0;
@@ -161,14 +285,14 @@ int print_text(const std::string &text, const char *outputFileName) {
     }
   }
   if (!text.empty() && text.back() == '\n') lines.pop_back();
-  cairo_surface_t *pdf = cairo_pdf_surface_create(file.c_str(), pw, ph);
-  cairo_t *cr = cairo_create(pdf);
-  PangoLayout *layout = pango_cairo_create_layout(cr);
+  PageSink sink(file, pw, ph);
   PangoFontDescription *font = pango_font_description_from_string((settings.font + ", Monospace").c_str());
   pango_font_description_set_size(font, size * PANGO_SCALE);
-  pango_layout_set_font_description(layout, font);
   for (int copy = 0; copy < std::max(1, settings.copies); copy++)
     for (size_t first = 0; first < lines.size(); first += static_cast<size_t>(perPage)) {
+      cairo_t *cr = sink.page();
+      PangoLayout *layout = pango_cairo_create_layout(cr);
+      pango_layout_set_font_description(layout, font);
       cairo_set_source_rgb(cr, 0, 0, 0);
       for (size_t k = first; k < std::min(lines.size(), first + static_cast<size_t>(perPage)); k++) {
         std::string utf8 = cp1252_to_utf8(lines[k]);
@@ -176,15 +300,11 @@ int print_text(const std::string &text, const char *outputFileName) {
         cairo_move_to(cr, MARGIN, MARGIN + (k - first) * lineHeight);
         pango_cairo_show_layout(cr, layout);
       }
-      cairo_show_page(cr);
+      g_object_unref(layout);
+      sink.endPage();
     }
   pango_font_description_free(font);
-  g_object_unref(layout);
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf);
-  cairo_status_t st = cairo_surface_status(pdf);
-  cairo_surface_destroy(pdf);
-  if (st != CAIRO_STATUS_SUCCESS) return fail(UIEIOError, "cannot print to \"%s\"", file.c_str());
+  if ((rc = sink.finish()) < 0) return rc;
   last_file = file;
   log_line("printed to %s", file.c_str());
   return 0;
@@ -259,8 +379,8 @@ int GetPrintAttribute(int attribute, int *value) {
     case ATTR_XOFFSET: *value = s.xOffset; return 0;
     case ATTR_YOFFSET: *value = s.yOffset; return 0;
     // The printer's own resolution stands in for "printer default".
-    case ATTR_XRESOLUTION: *value = s.xResolution == VAL_USE_PRINTER_DEFAULT ? PRINTER_DPI : s.xResolution; return 0;
-    case ATTR_YRESOLUTION: *value = s.yResolution == VAL_USE_PRINTER_DEFAULT ? PRINTER_DPI : s.yResolution; return 0;
+    case ATTR_XRESOLUTION: *value = s.xResolution == VAL_USE_PRINTER_DEFAULT ? printer_dpi() : s.xResolution; return 0;
+    case ATTR_YRESOLUTION: *value = s.yResolution == VAL_USE_PRINTER_DEFAULT ? printer_dpi() : s.yResolution; return 0;
     case ATTR_BITMAP_PRINTING: *value = s.bitmapPrinting; return 0;
     case ATTR_PRINT_PAGE_WIDTH: *value = static_cast<int>(pw + 0.5); return 0;
     case ATTR_PRINT_PAGE_HEIGHT: *value = static_cast<int>(ph + 0.5); return 0;
@@ -276,23 +396,24 @@ int GetPrintAttribute(int attribute, char *value) {
   }
 }
 
-int PrintPanel(int panel, const char *outputFileName, int scope, int area, int interactive) {
-  (void)area;
-  (void)interactive;  // no print dialog: the job goes straight to its file
+int PrintPanel(int panel, const char *outputFileName, int scaling, int area, int interactive) {
   Panel *p = find_panel(panel);
   if (!p) return fail(UIEInvalidPanel, "panel %d does not exist", panel);
-  if (scope != VAL_ENTIRE_OBJECT && scope != VAL_VISIBLE_AREA) return fail(UIEInvalidArgument, "scope %d", scope);
-  return print_image(render_panel_image(*p), outputFileName);
+  if (area != VAL_ENTIRE_OBJECT && area != VAL_VISIBLE_AREA) return fail(UIEInvalidArgument, "print area %d", area);
+  if (interactive) {
+    int rc = ask_to_print("a panel");
+    if (rc < 0) return rc;
+  }
+  return print_picture(panel_picture(*p, area), outputFileName, scaling != 0);
 }
 
 int PrintCtrl(int panel, int control, const char *outputFileName, int scaling, int interactive) {
-  (void)scaling;
-  (void)interactive;
   Panel *p;
   Ctrl *c;
   int rc = lookup_ctrl(panel, control, &p, &c);
   if (rc < 0) return rc;
-  return print_image(render_ctrl_image(*c, false), outputFileName);
+  if (interactive && (rc = ask_to_print("a control")) < 0) return rc;
+  return print_picture(ctrl_picture(*c, false), outputFileName, scaling != 0);
 }
 
 int PrintTextFile(const char *fileName, const char *outputFileName) {

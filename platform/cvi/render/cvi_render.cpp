@@ -33,33 +33,66 @@ void paint_ctrl(Painter &p, const Ctrl &c, bool withLabel, int left, int top) {
   cairo_restore(p.cr);
 }
 
-cairo_surface_t *render_ctrl_image(const Ctrl &c, bool withLabel) {
+Picture ctrl_picture(const Ctrl &c, bool withLabel) {
   int left, top, width, height;
   bounds_of(c, withLabel, &left, &top, &width, &height);
-  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+  Picture pic;
+  pic.width = std::max(1, width);
+  pic.height = std::max(1, height);
+  pic.draw = [&c, withLabel, left, top, pic](cairo_t *cr) {
+    Painter p{cr, {}};
+    if (withLabel) {  // what lies around the control belongs to its panel
+      Value bg;
+      if (Panel *panel = find_panel(c.panel)) panel_attr_get(*panel, ATTR_BACKCOLOR, &bg);
+      set_colour(cr, static_cast<int>(bg.asInt()));
+      cairo_rectangle(cr, 0, 0, pic.width, pic.height);
+      cairo_fill(cr);
+    }
+    paint_ctrl(p, c, withLabel, left, top);
+  };
+  return pic;
+}
+
+static cairo_surface_t *render_picture(const Picture &pic) {
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.width, pic.height);
   cairo_t *cr = cairo_create(s);
-  Painter p{cr, {}};
-  if (withLabel) {  // what lies around the control belongs to its panel
-    Value bg;
-    if (Panel *panel = find_panel(c.panel)) panel_attr_get(*panel, ATTR_BACKCOLOR, &bg);
-    set_colour(cr, static_cast<int>(bg.asInt()));
-    cairo_paint(cr);
-  }
-  paint_ctrl(p, c, withLabel, left, top);
+  pic.draw(cr);
   cairo_destroy(cr);
   return s;
 }
 
-cairo_surface_t *render_panel_image(const Panel &panel) {
-  int width, height;
-  panel_size(panel, &width, &height);
-  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t *cr = cairo_create(s);
-  Painter p{cr, {}};
-  draw_panel(p, panel);
-  cairo_destroy(cr);
-  return s;
+cairo_surface_t *render_ctrl_image(const Ctrl &c, bool withLabel) { return render_picture(ctrl_picture(c, withLabel)); }
+
+static int panel_int(const Panel &panel, int attribute) {
+  Value v;
+  panel_attr_get(panel, attribute, &v);
+  return static_cast<int>(v.asInt());
 }
+
+Picture panel_picture(const Panel &panel, int scope) {
+  Picture pic;
+  panel_size(panel, &pic.width, &pic.height);
+  int bars = panel_int(panel, ATTR_SCROLL_BARS);
+  bool entire = scope == VAL_ENTIRE_OBJECT && bars != VAL_NO_SCROLL_BARS;
+  if (entire) {
+    int barSize = panel_int(panel, ATTR_SCROLL_BAR_SIZE);
+    pic.width = std::max(1, pic.width - ((bars & VAL_VERT_SCROLL_BAR) ? barSize : 0) + panel_int(panel, ATTR_HSCROLL_OFFSET_MAX));
+    pic.height = std::max(1, pic.height - ((bars & VAL_HORIZ_SCROLL_BAR) ? barSize : 0) + panel_int(panel, ATTR_VSCROLL_OFFSET_MAX));
+  }
+  pic.draw = [&panel, entire, pic](cairo_t *cr) {
+    Painter p{cr, {}};
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, pic.width, pic.height);
+    cairo_clip(cr);
+    // The whole content starts at its origin, whatever the window scrolled to.
+    if (entire) cairo_translate(cr, panel_int(panel, ATTR_HSCROLL_OFFSET), panel_int(panel, ATTR_VSCROLL_OFFSET));
+    draw_panel(p, panel);
+    cairo_restore(cr);
+  };
+  return pic;
+}
+
+cairo_surface_t *render_panel_image(const Panel &panel, int scope) { return render_picture(panel_picture(panel, scope)); }
 
 int bitmap_from_surface(cairo_surface_t *s, int x0, int y0, int width, int height) {
   cairo_surface_flush(s);
@@ -197,7 +230,7 @@ int GetPanelDisplayBitmap(int panel, int scope, Rect area, int *bitmap) {
   Panel *p = find_panel(panel);
   if (!p) return fail(UIEInvalidPanel, "panel %d does not exist", panel);
   if (scope != VAL_ENTIRE_OBJECT && scope != VAL_VISIBLE_AREA) return fail(UIEInvalidArgument, "scope %d", scope);
-  cairo_surface_t *s = render_panel_image(*p);
+  cairo_surface_t *s = render_panel_image(*p, scope);
   int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   if (area.width > 0 && area.height > 0) {
     if (area.left < 0 || area.top < 0 || area.left >= w || area.top >= h) {

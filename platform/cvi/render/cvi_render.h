@@ -1,7 +1,7 @@
 // Drawing of the user-interface model with cairo and pango: a control, a
-// panel or a graph to PNG or SVG files and to bitmaps, and printing to PDF
-// files. The model is only read; texts (Windows-1252 bytes in the model) are
-// converted to Unicode when drawn.
+// panel or a graph to PNG or SVG files and to bitmaps, and printing to PDF,
+// PostScript or PNG files. The model is only read; texts (Windows-1252
+// bytes in the model) are converted to Unicode when drawn.
 #pragma once
 
 #include "cvi_bitmap.h"
@@ -19,8 +19,13 @@ int GetCtrlDisplayBitmap(int panel, int control, int includeLabel, int *bitmap);
 // rectangle of it (height or width 0 or less: all of it).
 int GetPanelDisplayBitmap(int panel, int scope, Rect area, int *bitmap);
 
-// ---- Printing: each print job becomes a PDF file in the print folder ------------------------
+// ---- Printing: each print job becomes a file in the print folder -------------------------
 // The folder is PQ_PRINT_DIR, else "print" in the working directory, unless set here.
+// The file's form is the printer's: a printer whose name ends in "PNG" prints
+// PNG pictures of the pages (150 dpi unless a resolution is set; pages after
+// the first as "<name>-2.png", ...), one ending in "PostScript" or " PS"
+// PostScript, any other PDF. A named output file's extension (".pdf", ".ps",
+// ".png") chooses the form instead.
 void cvi_set_print_dir(const char *folder);
 // The file the last print job wrote ("" before any).
 const char *cvi_last_print_file(void);
@@ -60,9 +65,14 @@ int SetPrintAttribute(int attribute, const char *value);
 int GetPrintAttribute(int attribute, int *value);
 int GetPrintAttribute(int attribute, char *value);
 
-// scope VAL_ENTIRE_OBJECT or VAL_VISIBLE_AREA; outputFileName "" or null
-// prints into the print folder, else writes that file.
-int PrintPanel(int panel, const char *outputFileName, int scope, int area, int interactive);
+// outputFileName "" or null prints into the print folder, else writes that
+// file. scaling 1: the picture takes the print area of the print attributes;
+// 0: its own size (96 pixels per inch), shrunk only to fit the page. area
+// VAL_ENTIRE_OBJECT: all of the panel that its scroll bars reach;
+// VAL_VISIBLE_AREA: what its window shows. interactive 1 shows the print
+// dialog first (a popup, answered as popups are); cancelled, the job prints
+// nothing and returns UIEPrintCancelled.
+int PrintPanel(int panel, const char *outputFileName, int scaling, int area, int interactive);
 int PrintCtrl(int panel, int control, const char *outputFileName, int scaling, int interactive);
 int PrintTextFile(const char *fileName, const char *outputFileName);
 // An empty buffer prints nothing (it only settles the resolution read-back).

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #include "cvi_bitmap.h"
 #include "cvi_graph.h"
 #include "cvi_test_fixture.h"
@@ -83,7 +85,7 @@ TEST_F(UiTest, IconsDecodeWithTheirMask) {
   GetBitmapInfo(bitmap, &w, &h);
   EXPECT_EQ(w, 2);
   std::vector<unsigned char> png(mixed.begin(), mixed.begin() + 46);
-  png[4] = 1;  // the PNG image alone
+  png[4] = 1;  // the PNG image alone, cut after its signature
   write(dir.file("high.ico"), png);
   EXPECT_EQ(GetBitmapFromFile(dir.file("high.ico").c_str(), &bitmap), UIEBadFileFormat);
 
@@ -98,6 +100,63 @@ TEST_F(UiTest, IconsDecodeWithTheirMask) {
   ASSERT_EQ(GetBitmapFromFile("check.ico", &bitmap), 0);
   GetBitmapInfo(bitmap, &w, &h);
   EXPECT_EQ(w, 2);
+}
+
+// A PNG file written by hand: 2 x 1 pixels of 8-bit RGBA, the image data
+// in one stored (uncompressed) deflate block; checksums from zlib.
+void put_be32(std::vector<unsigned char> &v, unsigned x) {
+  for (int shift : {24, 16, 8, 0}) v.push_back(static_cast<unsigned char>(x >> shift));
+}
+void put_chunk(std::vector<unsigned char> &v, const char *type, const std::vector<unsigned char> &data) {
+  put_be32(v, static_cast<unsigned>(data.size()));
+  std::vector<unsigned char> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  v.insert(v.end(), body.begin(), body.end());
+  put_be32(v, static_cast<unsigned>(crc32(0, body.data(), static_cast<unsigned>(body.size()))));
+}
+std::vector<unsigned char> png_red_and_half_blue() {
+  std::vector<unsigned char> v = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  std::vector<unsigned char> ihdr;
+  put_be32(ihdr, 2);
+  put_be32(ihdr, 1);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, no interlace
+  put_chunk(v, "IHDR", ihdr);
+  const std::vector<unsigned char> raw = {0, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x80};  // filter 0, two pixels
+  std::vector<unsigned char> idat = {0x78, 0x01, 0x01, static_cast<unsigned char>(raw.size()), 0,
+                                     static_cast<unsigned char>(~raw.size()), 0xFF};
+  idat.insert(idat.end(), raw.begin(), raw.end());
+  put_be32(idat, static_cast<unsigned>(adler32(1, raw.data(), static_cast<unsigned>(raw.size()))));
+  put_chunk(v, "IDAT", idat);
+  put_chunk(v, "IEND", {});
+  return v;
+}
+
+TEST_F(UiTest, PngPicturesAndIconsHoldingOnlyPngAreRead) {
+  TempDir dir;
+  std::vector<unsigned char> png = png_red_and_half_blue();
+  // An icon with one 2 x 1 image stored as PNG.
+  std::vector<unsigned char> ico = {0, 0, 1, 0, 1, 0, 2, 1, 0, 0, 1, 0, 32, 0};
+  for (unsigned x : {static_cast<unsigned>(png.size()), 22u})
+    for (int shift : {0, 8, 16, 24}) ico.push_back(static_cast<unsigned char>(x >> shift));
+  ico.insert(ico.end(), png.begin(), png.end());
+  write(dir.file("low.ico"), ico);
+  write(dir.file("low.png"), png);
+  for (const char *name : {"low.ico", "low.png"}) {
+    int bitmap = 0, w = 0, h = 0;
+    ASSERT_EQ(GetBitmapFromFile(dir.file(name).c_str(), &bitmap), 0) << name;
+    GetBitmapInfo(bitmap, &w, &h);
+    EXPECT_EQ(w, 2) << name;
+    EXPECT_EQ(h, 1) << name;
+    unsigned px[2] = {0, 0};
+    GetBitmapPixels(bitmap, px, 2);
+    EXPECT_EQ(px[0], 0xFFFF0000u) << name;
+    EXPECT_EQ(px[1], 0x800000FFu) << name;  // alpha kept, colour not premultiplied
+    DiscardBitmap(bitmap);
+  }
+  png[png.size() - 20] ^= 0xFF;  // a damaged image-data checksum
+  write(dir.file("bad.png"), png);
+  int bitmap;
+  EXPECT_EQ(GetBitmapFromFile(dir.file("bad.png").c_str(), &bitmap), UIEBadFileFormat);
 }
 
 TEST_F(UiTest, BitmapsAreSavedAsWindowsBmp) {

@@ -85,6 +85,13 @@ TEST_F(GraphTest, PlotAreaFollowsSizeAndAttributes) {
          SetCtrlAttribute(p, g, ATTR_YLABEL_VISIBLE, 1);
        },
        49, 10, 202, 160},
+      {"title", 300, 200, [](int p, int g) { SetCtrlAttribute(p, g, ATTR_LABEL_TEXT, "Pegel"); }, 49, 30, 241, 140},
+      {"hidden title", 300, 200,
+       [](int p, int g) {
+         SetCtrlAttribute(p, g, ATTR_LABEL_TEXT, "Pegel");
+         SetCtrlAttribute(p, g, ATTR_LABEL_VISIBLE, 0);
+       },
+       49, 10, 241, 160},
       {"too small", 50, 30, [](int, int) {}, 49, 10, 0, 0},
   };
   for (const Case &c : cases) {

@@ -216,4 +216,38 @@ TEST_F(TableTest, PictureCellsKeepTheirOwnCopy) {
   EXPECT_EQ(SetTableCellVal(panel, table, MakePoint(4, 2), 12345), UIEInvalidArgument);
 }
 
+TEST_F(TableTest, ColumnsScrollAcross) {
+  // 300 px wide: 40 px row labels and a 17 px scroll bar leave 243 px, three
+  // whole 80 px columns; the table has five.
+  InsertTableColumns(panel, table, -1, 2, VAL_CELL_NUMERIC);
+  int shown = -1;
+  GetCtrlAttribute(panel, table, ATTR_NUM_VISIBLE_COLUMNS, &shown);
+  EXPECT_EQ(shown, 3);
+  ASSERT_EQ(SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_COLUMN, 3), 0);
+  struct Case {
+    int x, column;
+  };
+  const Case cases[] = {{20 + 40 + 10, 3}, {20 + 40 + 90, 4}, {20 + 40 + 170, 5}, {20 + 40 + 245, -1}, {20 + 20, 0}};
+  for (const Case &c : cases) {
+    Point cell;
+    ASSERT_EQ(GetTableCellFromPoint(panel, table, MakePoint(c.x, 50 + 30), &cell), 0);
+    EXPECT_EQ(cell.x, c.column) << c.x;
+    EXPECT_EQ(cell.y, c.column < 0 ? cell.y : 1) << c.x;
+  }
+  // The active cell scrolls into view: back to column 1, then out to column 5.
+  ASSERT_EQ(SetActiveTableCell(panel, table, MakePoint(1, 1)), 0);
+  int first = -1;
+  GetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_COLUMN, &first);
+  EXPECT_EQ(first, 1);
+  ASSERT_EQ(SetActiveTableCell(panel, table, MakePoint(5, 1)), 0);
+  GetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_COLUMN, &first);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_COLUMN, 6), UIEIndexOutOfRange);
+  EXPECT_EQ(SetCtrlAttribute(panel, table, ATTR_NUM_VISIBLE_COLUMNS, 2), UIEReadOnlyAttribute);
+  // Deleting columns keeps the first visible one among them.
+  DeleteTableColumns(panel, table, 2, -1);
+  GetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_COLUMN, &first);
+  EXPECT_EQ(first, 1);
+}
+
 }  // namespace

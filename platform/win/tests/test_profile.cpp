@@ -82,7 +82,7 @@ TEST_F(Profile, WritesKeepTheRestAndDeleteOnNull) {
   EXPECT_EQ(std::string(list, n), std::string("Language\0", 9));
 }
 
-TEST_F(Profile, PrinterProfileComesFromItsFile) {
+TEST_F(Profile, PrinterProfileComesFromItsFileElseListsTheOwnPrinters) {
   std::string p = dir_ + "/win.ini";
   std::ofstream(p) << "[windows]\nDevice=PDF Printer,winspool,PDF:\n[PrinterPorts]\nPDF Printer=winspool,PDF:\nLaser=winspool,LPT1:\n";
   setenv("PQ_PRINTER_PROFILE", p.c_str(), 1);
@@ -93,8 +93,11 @@ TEST_F(Profile, PrinterProfileComesFromItsFile) {
   DWORD n = GetProfileString("PrinterPorts", nullptr, "", list, sizeof list);
   EXPECT_EQ(std::string(list, n), std::string("PDF Printer\0Laser\0", 18));
   unsetenv("PQ_PRINTER_PROFILE");
+  // Without a profile: the print layer's own printers, one per output form.
   GetProfileString("windows", "Device", "none", device, 80);
-  EXPECT_STREQ(device, "none");
+  EXPECT_STREQ(device, "PDF,winspool,FILE:");
+  n = GetProfileString("PrinterPorts", nullptr, "", list, sizeof list);
+  EXPECT_EQ(std::string(list, n), std::string("PDF\0PostScript\0PNG\0", 19));
 }
 
 TEST(ComputerName, IsTheUpperCaseHostNameFromTheRegistryKey) {

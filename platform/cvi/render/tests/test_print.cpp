@@ -1,12 +1,15 @@
-// Printing to PDF: the pages are rendered back with pdftoppm and text is read
-// back with pdftotext, so the checks go through an independent PDF reader.
+// Printing: PDF pages are rendered back with pdftoppm and text is read back
+// with pdftotext, so the checks go through an independent PDF reader; PNG
+// pages are read with cairo's PNG reader.
 #include <cairo.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "cvi_bitmap.h"
 #include "cvi_render.h"
 #include "cvi_test_fixture.h"
 #include "temp_dir.h"
@@ -38,6 +41,9 @@ class PrintTest : public UiTest {
     SetPrintAttribute(ATTR_PRINT_AREA_HEIGHT, VAL_INTEGRAL_SCALE);
     SetPrintAttribute(ATTR_COLOR_MODE, VAL_COLOR);
     SetPrintAttribute(ATTR_NUMCOPIES, 1);
+    SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");
+    SetPrintAttribute(ATTR_BITMAP_PRINTING, 1);
+    SetPrintAttribute(ATTR_XRESOLUTION, VAL_USE_PRINTER_DEFAULT);
     // A red panel of 400 x 300 pixels: 300 x 225 points at its own size.
     panel = NewPanel(0, "PROTOKOLL", 0, 0, 300, 400);
     SetPanelAttribute(panel, ATTR_BACKCOLOR, VAL_RED);
@@ -61,7 +67,7 @@ class PrintTest : public UiTest {
 };
 
 TEST_F(PrintTest, PrintedPanelRendersOnAnA4Page) {
-  ASSERT_EQ(PrintPanel(panel, "", VAL_ENTIRE_OBJECT, 0, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, "", 1, VAL_ENTIRE_OBJECT, 0), 0);
   std::string pdf = cvi_last_print_file();
   EXPECT_EQ(pdf, dir.file("print") + "/print-0001.pdf");
   Page page(render(pdf));
@@ -73,13 +79,13 @@ TEST_F(PrintTest, PrintedPanelRendersOnAnA4Page) {
   EXPECT_EQ(page.at(152, 421), VAL_RED);
   EXPECT_EQ(page.at(140, 421), VAL_WHITE);
   EXPECT_EQ(page.at(297, 300), VAL_WHITE);
-  ASSERT_EQ(PrintPanel(panel, nullptr, VAL_ENTIRE_OBJECT, 0, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, nullptr, 1, VAL_ENTIRE_OBJECT, 0), 0);
   EXPECT_EQ(std::string(cvi_last_print_file()), dir.file("print") + "/print-0002.pdf");
 }
 
 TEST_F(PrintTest, LandscapeAndFitToWidthChangeThePage) {
   ASSERT_EQ(SetPrintAttribute(ATTR_PRINT_AREA_WIDTH, VAL_USE_ENTIRE_PAPER), 0);
-  ASSERT_EQ(PrintPanel(panel, dir.file("fit.pdf").c_str(), VAL_ENTIRE_OBJECT, 0, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("fit.pdf").c_str(), 1, VAL_ENTIRE_OBJECT, 0), 0);
   {
     Page page(render(dir.file("fit.pdf")));
     ASSERT_TRUE(page.ok());
@@ -96,7 +102,7 @@ TEST_F(PrintTest, LandscapeAndFitToWidthChangeThePage) {
   GetPrintAttribute(ATTR_PRINT_PAGE_HEIGHT, &h);
   EXPECT_EQ(w, 842);
   EXPECT_EQ(h, 595);
-  ASSERT_EQ(PrintPanel(panel, dir.file("land.pdf").c_str(), VAL_ENTIRE_OBJECT, 0, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("land.pdf").c_str(), 1, VAL_ENTIRE_OBJECT, 0), 0);
   Page page(render(dir.file("land.pdf")));
   ASSERT_TRUE(page.ok());
   EXPECT_NEAR(page.width(), 842, 1);
@@ -108,7 +114,7 @@ TEST_F(PrintTest, LandscapeAndFitToWidthChangeThePage) {
   EXPECT_EQ(page.at(58, 297), VAL_WHITE);
 
   SetPrintAttribute(ATTR_COLOR_MODE, VAL_GRAYSCALE);
-  ASSERT_EQ(PrintPanel(panel, dir.file("grey.pdf").c_str(), VAL_ENTIRE_OBJECT, 0, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("grey.pdf").c_str(), 1, VAL_ENTIRE_OBJECT, 0), 0);
   Page grey(render(dir.file("grey.pdf")));
   int c = grey.at(421, 297);
   EXPECT_EQ((c >> 16) & 0xFF, c & 0xFF);  // no colour left
@@ -148,6 +154,133 @@ TEST_F(PrintTest, ControlsAndTextFilesPrint) {
   SetPrintAttribute(ATTR_PRINTER_NAME, "Kyocera FS");
   GetPrintAttribute(ATTR_PRINTER_NAME, name);
   EXPECT_STREQ(name, "Kyocera FS");
+}
+
+TEST_F(PrintTest, UnscaledPrintsKeepTheirOwnSize) {
+  ASSERT_EQ(SetPrintAttribute(ATTR_PRINT_AREA_WIDTH, VAL_USE_ENTIRE_PAPER), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("own.pdf").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  Page page(render(dir.file("own.pdf")));
+  ASSERT_TRUE(page.ok());
+  // 300 x 225 points, centred, as without fitting.
+  EXPECT_EQ(page.at(152, 421), VAL_RED);
+  EXPECT_EQ(page.at(140, 421), VAL_WHITE);
+}
+
+TEST_F(PrintTest, InteractiveJobsAskFirstAndCanBeCancelled) {
+  struct stat st;
+  cvi_test_queue_popup_answer(2, "");  // Cancel
+  EXPECT_EQ(PrintPanel(panel, dir.file("no.pdf").c_str(), 1, VAL_ENTIRE_OBJECT, 1), UIEPrintCancelled);
+  EXPECT_NE(stat(dir.file("no.pdf").c_str(), &st), 0);
+  int msg = NewCtrl(panel, CTRL_TEXT_MSG, "Protokoll", 10, 10);
+  cvi_test_queue_popup_answer(2, "");
+  EXPECT_EQ(PrintCtrl(panel, msg, dir.file("no2.pdf").c_str(), 1, 1), UIEPrintCancelled);
+  EXPECT_NE(stat(dir.file("no2.pdf").c_str(), &st), 0);
+  // Without an answer the dialog takes its default, printing.
+  ASSERT_EQ(PrintPanel(panel, dir.file("yes.pdf").c_str(), 1, VAL_ENTIRE_OBJECT, 1), 0);
+  EXPECT_EQ(stat(dir.file("yes.pdf").c_str(), &st), 0);
+  std::vector<CviPopupShown> shown = cvi_test_popups();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].kind, "print");
+  // Not interactive: no dialog.
+  ASSERT_EQ(PrintPanel(panel, dir.file("quiet.pdf").c_str(), 1, VAL_ENTIRE_OBJECT, 0), 0);
+  EXPECT_EQ(cvi_test_popups().size(), 3u);
+  // The user picks a picture printer in the dialog: the job comes out as PNG.
+  cvi_test_queue_popup_answer(1, "Bilder PNG");
+  ASSERT_EQ(PrintPanel(panel, nullptr, 1, VAL_ENTIRE_OBJECT, 1), 0);
+  EXPECT_EQ(std::string(cvi_last_print_file()), dir.file("print") + "/print-0001.png");
+  char name[64];
+  GetPrintAttribute(ATTR_PRINTER_NAME, name);
+  EXPECT_STREQ(name, "Bilder PNG");
+  SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");
+}
+
+TEST_F(PrintTest, PrintAreaIsTheVisibleWindowOrAllItsScrollBarsReach) {
+  // A window of 400 x 300 with scroll bars, a red field out at x 600 .. 700.
+  SetPanelAttribute(panel, ATTR_BACKCOLOR, VAL_WHITE);
+  SetPanelAttribute(panel, ATTR_SCROLL_BARS, VAL_BOTH_SCROLL_BARS);
+  int field = NewCtrl(panel, CTRL_TEXT_MSG, "", 10, 600);
+  SetCtrlAttribute(panel, field, ATTR_WIDTH, 100);
+  SetCtrlAttribute(panel, field, ATTR_HEIGHT, 50);
+  SetCtrlAttribute(panel, field, ATTR_TEXT_BGCOLOR, VAL_RED);
+  int bar;
+  GetPanelAttribute(panel, ATTR_SCROLL_BAR_SIZE, &bar);
+  int visible, entire, w, h;
+  ASSERT_EQ(GetPanelDisplayBitmap(panel, VAL_VISIBLE_AREA, MakeRect(0, 0, 0, 0), &visible), 0);
+  GetBitmapInfo(visible, &w, &h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+  ASSERT_EQ(GetPanelDisplayBitmap(panel, VAL_ENTIRE_OBJECT, MakeRect(0, 0, 0, 0), &entire), 0);
+  GetBitmapInfo(entire, &w, &h);
+  EXPECT_EQ(w, 700);  // out to the field's right edge
+  EXPECT_EQ(h, 300 - bar);
+  std::vector<unsigned> px(static_cast<size_t>(w * h));
+  GetBitmapPixels(entire, px.data(), w * h);
+  EXPECT_EQ(px[static_cast<size_t>(35 * w + 650)] & 0xFFFFFF, static_cast<unsigned>(VAL_RED));
+
+  // Printed at their own size (0.75 points a pixel), centred on the page.
+  ASSERT_EQ(PrintPanel(panel, dir.file("all.pdf").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("window.pdf").c_str(), 0, VAL_VISIBLE_AREA, 0), 0);
+  Page all(render(dir.file("all.pdf")));
+  double x0 = (595.28 - 700 * 0.75) / 2, y0 = (841.89 - (300 - bar) * 0.75) / 2;
+  EXPECT_EQ(all.at(static_cast<int>(x0 + 650 * 0.75), static_cast<int>(y0 + 35 * 0.75)), VAL_RED);
+  Page window(render(dir.file("window.pdf")));
+  int red = 0;
+  for (int y = 0; y < window.height(); y += 3)
+    for (int x = 0; x < window.width(); x += 3) red += window.at(x, y) == VAL_RED;
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(PrintPanel(panel, nullptr, 0, 7, 0), UIEInvalidArgument);
+}
+
+TEST_F(PrintTest, PngAndPostScriptOutput) {
+  // A PNG page of A4 at 150 dpi, the red panel centred at its own size.
+  ASSERT_EQ(PrintPanel(panel, dir.file("page.png").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  Page png(dir.file("page.png"));
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(png.width(), 1241);   // 595.28 points * 150 / 72, rounded up
+  EXPECT_EQ(png.height(), 1754);  // 841.89 points * 150 / 72
+  EXPECT_EQ(png.at(620, 877), VAL_RED);
+  EXPECT_EQ(png.at(620, 877 - 260), VAL_WHITE);  // 225 points high is 469 pixels
+  // A text of two pages: the second page gets its own picture.
+  std::string text;
+  for (int k = 1; k <= 100; k++) text += "Zeile " + std::to_string(k) + "\r\n";
+  ASSERT_EQ(PrintTextBuffer(text.c_str(), dir.file("text.png").c_str()), 0);
+  struct stat st;
+  EXPECT_EQ(stat(dir.file("text-2.png").c_str(), &st), 0);
+  EXPECT_NE(stat(dir.file("text-3.png").c_str(), &st), 0);
+
+  ASSERT_EQ(PrintPanel(panel, dir.file("page.ps").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  std::ifstream in(dir.file("page.ps"), std::ios::binary);
+  std::string head(10, '\0');
+  in.read(&head[0], 10);
+  EXPECT_EQ(head, "%!PS-Adobe");
+  // The printer chooses the form of jobs into the print folder.
+  SetPrintAttribute(ATTR_PRINTER_NAME, "Laser PostScript");
+  ASSERT_EQ(PrintPanel(panel, nullptr, 0, VAL_ENTIRE_OBJECT, 0), 0);
+  EXPECT_EQ(std::string(cvi_last_print_file()), dir.file("print") + "/print-0001.ps");
+  SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");
+}
+
+TEST_F(PrintTest, WithoutBitmapPrintingTextsStayText) {
+  int msg = NewCtrl(panel, CTRL_TEXT_MSG, "Wochenprotokoll Gr\xF6\xDF" "e", 20, 20);
+  ASSERT_GT(msg, 0);
+  auto text_of = [&](const std::string &pdf) {
+    std::string txt = pdf + ".txt";
+    EXPECT_EQ(std::system(("pdftotext " + pdf + " " + txt).c_str()), 0);
+    std::ifstream in(txt);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  ASSERT_EQ(SetPrintAttribute(ATTR_BITMAP_PRINTING, 0), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("vector.pdf").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  EXPECT_NE(text_of(dir.file("vector.pdf")).find("Wochenprotokoll Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos);
+  Page page(render(dir.file("vector.pdf")));
+  ASSERT_TRUE(page.ok());
+  EXPECT_EQ(page.at(297, 500), VAL_RED);   // the panel, centred at its own size
+  EXPECT_EQ(page.at(297, 300), VAL_WHITE);  // nothing of it beyond its edge
+  ASSERT_EQ(SetPrintAttribute(ATTR_BITMAP_PRINTING, 1), 0);
+  ASSERT_EQ(PrintPanel(panel, dir.file("bitmap.pdf").c_str(), 0, VAL_ENTIRE_OBJECT, 0), 0);
+  EXPECT_EQ(text_of(dir.file("bitmap.pdf")).find("Wochenprotokoll"), std::string::npos);
 }
 
 }  // namespace

@@ -329,6 +329,90 @@ TEST_F(RenderTest, TableDrawsCellsAndTheirColours) {
   EXPECT_NE(ss.str().find("Spannung \xC2\xB0"), std::string::npos);
 }
 
+TEST_F(RenderTest, TableScrolledAcrossShowsItsLaterColumns) {
+  int table = NewCtrl(panel, CTRL_TABLE, "", 20, 30);
+  SetCtrlAttribute(panel, table, ATTR_WIDTH, 300);
+  SetCtrlAttribute(panel, table, ATTR_HEIGHT, 120);
+  InsertTableColumns(panel, table, -1, 5, VAL_CELL_STRING);
+  InsertTableRows(panel, table, -1, 2, VAL_CELL_STRING);
+  const int colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF};
+  for (int k = 1; k <= 5; k++) SetTableColumnAttribute(panel, table, k, ATTR_TEXT_BGCOLOR, colours[k - 1]);
+  ASSERT_EQ(SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_COLUMN, 3), 0);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, table, dir.file("table.png").c_str()), 0);
+  Png png(dir.file("table.png"));
+  ASSERT_TRUE(png.ok());
+  // Sample across the first row; the model says which column lies under each
+  // pixel (cell borders, where the neighbours differ, are left out).
+  int seen = 0;
+  for (int x = 45; x < 280; x += 7) {
+    Point cell, before, after;
+    ASSERT_EQ(GetTableCellFromPoint(panel, table, MakePoint(30 + x, 20 + 35), &cell), 0);
+    GetTableCellFromPoint(panel, table, MakePoint(30 + x - 2, 20 + 35), &before);
+    GetTableCellFromPoint(panel, table, MakePoint(30 + x + 2, 20 + 35), &after);
+    if (cell.x < 1 || cell.y != 1 || before.x != cell.x || after.x != cell.x) continue;
+    EXPECT_EQ(png.at(x, 35), colours[cell.x - 1]) << x;
+    EXPECT_GE(cell.x, 3);
+    seen |= 1 << cell.x;
+  }
+  EXPECT_EQ(seen, (1 << 3) | (1 << 4) | (1 << 5));
+  EXPECT_NE(png.at(150, 118), colours[0]);  // the horizontal scroll bar, not cells
+}
+
+TEST_F(RenderTest, LogAxesShowMinorGridLines) {
+  SetCtrlAttribute(panel, graph, ATTR_GRID_COLOR, 0x808080);
+  SetCtrlAttribute(panel, graph, ATTR_YMAP_MODE, VAL_LOG);
+  SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.1, 10.0);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, graph, dir.file("log.png").c_str()), 0);
+  Png png(dir.file("log.png"));
+  ASSERT_TRUE(png.ok());
+  const int minor = 0xA6A6A6;  // 0x80 * 1.3 = 166.4
+  struct Case {
+    const char *what;
+    double x, y;
+    int colour;
+  };
+  const Case cases[] = {
+      {"x decade", 10, 0.25, 0x808080},    {"x minor 3", 3, 0.25, minor},   {"x minor 70", 70, 0.25, minor},
+      {"y decade", 1.5, 1.0, 0x808080},    {"y minor 0.3", 1.5, 0.3, minor}, {"y minor 6", 1.5, 6.0, minor},
+      {"between lines", 1.5, 0.25, VAL_WHITE}, {"between x lines", 2.5, 0.25, VAL_WHITE},
+  };
+  for (const Case &c : cases) {
+    Point p = at(c.x, c.y);
+    EXPECT_EQ(png.at(p.x - 30, p.y - 20), c.colour) << c.what;
+  }
+}
+
+TEST_F(RenderTest, GraphTitleStandsAboveThePlotArea) {
+  SetCtrlAttribute(panel, graph, ATTR_LABEL_TEXT, "Pegel-Zeit-Diagramm");
+  SetCtrlAttribute(panel, graph, ATTR_LABEL_COLOR, VAL_BLACK);
+  SetCtrlAttribute(panel, graph, ATTR_GRAPH_BGCOLOR, VAL_WHITE);
+  SetPanelAttribute(panel, ATTR_BACKCOLOR, VAL_WHITE);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("title.png").c_str()), 0);
+  Png png(dir.file("title.png"));
+  ASSERT_TRUE(png.ok());
+  int labelTop, labelLeft, labelHeight, labelWidth, areaTop;
+  GetCtrlAttribute(panel, graph, ATTR_LABEL_TOP, &labelTop);
+  GetCtrlAttribute(panel, graph, ATTR_LABEL_LEFT, &labelLeft);
+  GetCtrlAttribute(panel, graph, ATTR_LABEL_HEIGHT, &labelHeight);
+  GetCtrlAttribute(panel, graph, ATTR_LABEL_WIDTH, &labelWidth);
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_TOP, &areaTop);
+  EXPECT_GT(labelTop, 20);                              // inside the control
+  EXPECT_LE(labelTop + labelHeight, 20 + areaTop + 2);  // and above its plot area
+  auto dark = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < y1; y++)
+      for (int x = std::max(0, x0); x < x1; x++) n += (png.at(x, y) & 0xFF) < 0x80;
+    return n;
+  };
+  EXPECT_GT(dark(labelLeft, labelTop, labelLeft + labelWidth, labelTop + labelHeight), 20);
+  EXPECT_EQ(dark(0, 0, 500, 20), 0);  // nothing above the control
+  // Its bounding rectangle is the control itself.
+  int top, left, height, width;
+  GetCtrlBoundingRect(panel, graph, &top, &left, &height, &width);
+  EXPECT_EQ(top, 20);
+  EXPECT_EQ(height, 300);
+}
+
 }  // namespace
 
 namespace {
