@@ -21,6 +21,12 @@
 
 #define STARTUP_BLACKOUT_S 4.0
 #define SINE_TABLE 4095
+/* Crossings are interpolated between samples, and on a converter's signal
+ * they scatter by about a thousandth of a sample. A phase step lengthens
+ * one period and the next one is as much shorter again: that return must
+ * not replace the step by noise, so period changes closer than this (in
+ * samples) count as equal and the first one stays. */
+#define PHASE_TIE 0.01
 
 static bool run_marked = false;
 static struct timespec run_mono;
@@ -259,11 +265,11 @@ template <typename P> static void cond_beyond(trigger_t *t, P *p, const data_t *
     t->status |= dv->status;
 }
 
-/* A signed extreme of larger magnitude replaces value_max; the linked
- * start event shows it as reported (scaled). */
-template <typename P> static void cond_extreme(trigger_t *t, P *p, double value, double reported)
+/* A signed extreme of larger magnitude (by more than margin) replaces
+ * value_max; the linked start event shows it as reported (scaled). */
+template <typename P> static void cond_extreme(trigger_t *t, P *p, double value, double reported, double margin = 0)
 {
-    if (fabs(value) > fabs(p->value_max)) {
+    if (fabs(value) > fabs(p->value_max) + margin) {
         p->value_max = value;
         if (t->start_event)
             t->start_event->data.comp.value = reported;
@@ -525,7 +531,7 @@ void trig_proc_phase_sine(ringbuf_t *rb, trigger_t *t)
     if (triggered) {
         double scaled = value;
         trig_scale_phase_sine(t, &scaled);
-        cond_extreme(t, p, value, scaled);
+        cond_extreme(t, p, value, scaled, signalform ? 0 : PHASE_TIE);
         cond_beyond(t, p, dv);
         return;
     }
