@@ -1,0 +1,73 @@
+// Trigger requests, event replies and the simulator's state file.
+#include "trigger_client.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+Request trigger_request(const TriggerHead &h, const Request &data)
+{
+    Request r;
+    r.i32(CMD_WRITE_TRIGGER).i32(h.type).i32(h.ch).i32(h.bufid).i32(h.action).u32(h.flags);
+    r.i32(h.subidx0).i32(h.subidx1).i32(h.tstart.sec).u32(h.tstart.ns).i32(h.tend.sec).u32(h.tend.ns);
+    r.i32(static_cast<int32_t>(data.bytes().size())).raw(data.bytes().data(), data.bytes().size());
+    return r;
+}
+
+int32_t register_trigger(DaemonClient *c, const TriggerHead &h, const Request &data, uint32_t *id)
+{
+    c->send(trigger_request(h, data));
+    int32_t status = c->receive_i32();
+    if (status == 0)
+        *id = static_cast<uint32_t>(c->receive_i32());
+    return status;
+}
+
+TriggerEvent read_event(DaemonClient *c, uint32_t id, bool hold)
+{
+    TriggerEvent e;
+    c->send(Request().i32(hold ? CMD_READ_EVENT_AND_HOLD : CMD_READ_EVENT).i32(ACC_ID).u32(id));
+    e.status = c->receive_i32();
+    if (e.status != 0)
+        return e;
+    auto h = c->receive(28);
+    e.type = pq_get_i32(&h[0]);
+    e.trigid = pq_get_i32(&h[4]);
+    e.eventid = pq_get_i32(&h[8]);
+    e.flags = pq_get_u32(&h[12]);
+    e.time = pq_get_timestamp(&h[16]);
+    e.size = pq_get_i32(&h[24]);
+    auto d = c->receive(static_cast<size_t>(e.size));
+    if (e.size == 24) {
+        e.value = pq_get_double(&d[0]);
+        e.depth = pq_get_double(&d[8]);
+        e.duration = pq_get_timestamp(&d[16]);
+    } else if (e.size == 16) {
+        e.value = pq_get_double(&d[0]);
+        e.duration = pq_get_timestamp(&d[8]);
+    }
+    return e;
+}
+
+std::map<std::string, std::string> sim_state(const std::string &dir)
+{
+    std::map<std::string, std::string> m;
+    std::ifstream f(dir + "/tmp/pq_sim/state");
+    std::string k, v;
+    while (f >> k >> v)
+        m[k] = v;
+    return m;
+}
+
+bool sim_state_becomes(const std::string &dir, const std::string &key, const std::string &value, int timeout_ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (sim_state(dir)[key] != value) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+double seconds_of(timestamp_t t) { return t.sec + t.ns * 1e-9; }
