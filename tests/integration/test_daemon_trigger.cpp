@@ -32,10 +32,8 @@ TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     ASSERT_EQ(client.receive_i32(), 0);
     uint32_t trig = static_cast<uint32_t>(client.receive_i32());
 
-    uint32_t start = static_cast<uint32_t>(client.receive_i32(30000));
-    uint32_t end = static_cast<uint32_t>(client.receive_i32(30000));
-    ASSERT_NE(start, 0u);
-    ASSERT_NE(end, 0u);
+    auto ids = pushed_ids(&client, 2);
+    const uint32_t start = ids[0], end = ids[1];
 
     TriggerEvent s = read_event(&client, start, true);
     ASSERT_EQ(s.status, 0);

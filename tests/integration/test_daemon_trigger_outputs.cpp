@@ -21,16 +21,6 @@ constexpr const char *kOff = "0x00000000";
 const char *const kMinus = "led.32", *const kOkRed = "led.24", *const kOkGreen = "led.16",
                   *const kPlusRed = "led.8", *const kPlusGreen = "led.0";
 
-// Waits for n pushed ids. No request may be sent while ids can still
-// come: a pushed id is a bare word and would be taken for a reply.
-std::vector<uint32_t> pushed_ids(DaemonClient *c, int n)
-{
-    std::vector<uint32_t> ids;
-    for (int k = 0; k < n; k++)
-        ids.push_back(static_cast<uint32_t>(c->receive_i32(30000)));
-    return ids;
-}
-
 } // namespace
 
 TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
@@ -142,15 +132,7 @@ TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     // (the interval in progress at the end keeps the flag).
     const double begin = seconds_of(comp_end.time);
     const double end = begin + seconds_of(comp_end.duration);
-    std::vector<data_t> values;
-    for (int32_t access = ACC_OLDEST; values.size() < 50; access = ACC_CONTINUE) {
-        client.send(read_data_request(rms_id, access, 50 - static_cast<int32_t>(values.size())));
-        ASSERT_EQ(client.receive_i32(), 0);
-        DataBlock b;
-        ASSERT_TRUE(client.receive_block(&b, 20000));
-        ASSERT_GT(b.n, 0);
-        values.insert(values.end(), b.samples.begin(), b.samples.end());
-    }
+    std::vector<data_t> values = read_values(&client, rms_id, 50);
     int flagged = 0;
     for (const data_t &v : values) {
         double t = seconds_of(v.time);

@@ -49,6 +49,33 @@ TriggerEvent read_event(DaemonClient *c, uint32_t id, bool hold)
     return e;
 }
 
+std::vector<uint32_t> pushed_ids(DaemonClient *c, int n, int timeout_ms)
+{
+    std::vector<uint32_t> ids;
+    for (int k = 0; k < n; k++) {
+        ids.push_back(static_cast<uint32_t>(c->receive_i32(timeout_ms)));
+        EXPECT_NE(ids.back(), 0u) << "pushed id " << k;
+    }
+    return ids;
+}
+
+std::vector<data_t> read_values(DaemonClient *c, uint32_t id, int32_t n)
+{
+    std::vector<data_t> got;
+    for (int32_t access = ACC_OLDEST; static_cast<int32_t>(got.size()) < n; access = ACC_CONTINUE) {
+        c->send(read_data_request(id, access, n - static_cast<int32_t>(got.size())));
+        int32_t status = c->receive_i32();
+        EXPECT_EQ(status, 0);
+        DataBlock b;
+        if (status != 0 || !c->receive_block(&b, 20000) || b.n <= 0) {
+            ADD_FAILURE() << "values of " << id << " end after " << got.size();
+            break;
+        }
+        got.insert(got.end(), b.samples.begin(), b.samples.end());
+    }
+    return got;
+}
+
 std::map<std::string, std::string> sim_state(const std::string &dir)
 {
     std::map<std::string, std::string> m;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "daemon_fixture.h"
 
@@ -30,6 +31,14 @@ struct TriggerEvent {
     timestamp_t duration{};
 };
 TriggerEvent read_event(DaemonClient *c, uint32_t id, bool hold);
+
+// Waits for n pushed event ids. No request may be sent while ids can still
+// come: a pushed id is a bare word and would be taken for a reply.
+std::vector<uint32_t> pushed_ids(DaemonClient *c, int n, int timeout_ms = 30000);
+
+// The first n values of a capability, oldest first (a read, then continued
+// reads until n are there).
+std::vector<data_t> read_values(DaemonClient *c, uint32_t id, int32_t n);
 
 // "key value" lines of <dir>/tmp/pq_sim/state.
 std::map<std::string, std::string> sim_state(const std::string &dir);
