@@ -192,3 +192,30 @@ TEST_F(Waveforms, SignalFormChangeSeesAnImpulseAndItsEchoOnePeriodLater)
         trig_release_resource(id);
     }
 }
+
+TEST_F(Waveforms, SignalFormChangeHoldoffJoinsNearbyChangesAndKeepsTheSignedExtreme)
+{
+    // Holdoff 1 ms: 11 samples back inside end a condition. Impulses of +10
+    // and -12 five samples apart form one condition, and so do their
+    // echoes one period (204.8 samples) later, with 0.8 of their size.
+    Mains(50);
+    uint32_t id = MustTrig(TRIG_SIGFORMCHANGE, CAP_SCALED_DATA, Bytes().d(5).d(0.001), TRA_START_PUSH | TRA_END_PUSH);
+    ringbuf_t *rb = RingOf(id);
+    const double w = 2 * M_PI * 50 / kRate;
+    const uint32_t first = 1000, second = 1005;
+    Feed(rb, 0, 2000, [&](uint32_t n) {
+        return 100 * std::sin(w * n) + (n == first ? 10 : n == second ? -12 : 0);
+    });
+    auto ends = EndEvents();
+    ASSERT_EQ(ends.size(), 2u);
+    const double tol = 100 * w * w / 8 + 1e-6;
+    // now - one period earlier: -10, then +12.
+    EXPECT_NEAR(ends[0].a, 12, tol);
+    EXPECT_NEAR(Sec(ends[0].time), SampleSec(first), 1e-8);
+    // From the first change to the first sample back after the last one.
+    EXPECT_NEAR(Dur(ends[0].duration), 6 / kRate, 1e-7);
+    EXPECT_NEAR(ends[1].a, 0.8 * -12, tol);
+    EXPECT_NEAR(Sec(ends[1].time), SampleSec(first + 205), 1e-8);
+    EXPECT_NEAR(Dur(ends[1].duration), 6 / kRate, 1e-7);
+    trig_release_resource(id);
+}
