@@ -15,9 +15,12 @@
 #include "pq_clock.h"
 #include "pq_fft.h"
 #include "pq_flicker_link.h"
+#include "pq_frequency.h"
 #include "pq_lists.h"
 #include "pq_log.h"
+#include "pq_power.h"
 #include "pq_rms.h"
+#include "pq_rms_hcycle.h"
 #include "pq_socket.h"
 #include "pq_stages.h"
 #include "pq_status.h"
@@ -137,10 +140,18 @@ static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
         return harm_free_rbinit(spec, rb);
     if (spec->cap >= 45 && spec->cap <= 48)
         return inth_free_rbinit(spec, rb);
+    if (spec->cap == CAP_FREQUENCY_10S)
+        return frequ_rbinit(rb);
+    if (spec->cap == CAP_RMS_HCYCLE2)
+        return hcycle2_rbinit(rb);
+    if (spec->cap >= CAP_FREQUENCY_3S && spec->cap <= CAP_FREQUENCY_FREE)
+        return frequency_free_rbinit(spec, rb);
     if (spec->cap >= 161 && spec->cap <= 164)
         return harm_rel_free_rbinit(spec, rb);
     if ((spec->cap >= 168 && spec->cap <= 171) || (spec->cap >= 173 && spec->cap <= 176))
         return deviation_free_rbinit(spec, rb);
+    if (power_rbinit_code(spec->cap))
+        return power_rbinit(spec, rb);
     return 0;
 }
 

@@ -235,7 +235,7 @@ int cap_reply(int fd, uint32_t id, int with_id)
 
 /* ---- per-quantity families ---- */
 
-static int cap_free_check(const capability_spec_t *s)
+int cap_free_check(const capability_spec_t *s)
 {
     if (free_cap_check(s->cap) != 0)
         return 0;
@@ -248,7 +248,7 @@ static int cap_free_check(const capability_spec_t *s)
     return 0;
 }
 
-static void cap_free_register(const capability_spec_t *s)
+void cap_free_register(const capability_spec_t *s)
 {
     if (free_cap_check(s->cap) != 0)
         return;
@@ -260,7 +260,7 @@ static void cap_free_register(const capability_spec_t *s)
            zavi_status.free_usage);
 }
 
-static void cap_free_unregister(const capability_spec_t *s)
+void cap_free_unregister(const capability_spec_t *s)
 {
     if (free_cap_check(s->cap) != 0)
         return;
@@ -513,7 +513,8 @@ static void cap_totharm_unregister(const capability_spec_t *s)
 static int fft_channels(const capability_spec_t *s, int out[3])
 {
     const cap_dep_t *row = cap_dep_find(s->cap);
-    if (row == nullptr || !row->needsFft)
+    /* A sum's ch is its group key: its members hold their own channels. */
+    if (row == nullptr || !row->needsFft || cap_is_psum(s->cap))
         return 0;
     int n = 0;
     out[n++] = s->ch;
@@ -570,7 +571,7 @@ static void fft_channel_remove(int ch)
     }
 }
 
-static void cap_fft_register(const capability_spec_t *s)
+void cap_fft_register(const capability_spec_t *s)
 {
     int chs[3];
     int n = fft_channels(s, chs);
@@ -578,7 +579,7 @@ static void cap_fft_register(const capability_spec_t *s)
         fft_channel_add(chs[i]);
 }
 
-static void cap_fft_unregister(const capability_spec_t *s)
+void cap_fft_unregister(const capability_spec_t *s)
 {
     int chs[3];
     int n = fft_channels(s, chs);

@@ -154,8 +154,18 @@ uint32_t cap_hash_next_id(uint32_t after);
  * capability into fd's send buffer; -12 when the id names no capability. */
 int cap_reply(int fd, uint32_t id, int with_id);
 
+/* Adds (removes) the channels a capability has transformed; the
+ * frequency lock uses it for its reference channel (CAP_PLL, channel 16). */
+void cap_fft_register(const capability_spec_t *spec);
+void cap_fft_unregister(const capability_spec_t *spec);
+
 /* Catalogue queries. */
 int free_cap_check(int code);
+/* The common free interval: a registration's check (-13), its use and
+ * its release; nothing for codes that do not use it. */
+int cap_free_check(const capability_spec_t *spec);
+void cap_free_register(const capability_spec_t *spec);
+void cap_free_unregister(const capability_spec_t *spec);
 int cap_select_dummy(int code, const int **needed);
 int buf_add_calc(int code, struct ringbuf *rb);
 bool cap_write_half(const capability_spec_t *spec);

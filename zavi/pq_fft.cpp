@@ -11,8 +11,10 @@
 #include "pq_capability.h"
 #include "pq_channel.h"
 #include "pq_free.h"
+#include "pq_frequency_pll.h"
 #include "pq_lists.h"
 #include "pq_log.h"
+#include "pq_power.h"
 #include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_util.h"
@@ -127,18 +129,39 @@ static void transform_channels(void)
             for (int j = 0; j < FFT_SIZE; j++)
                 in[c][j] *= hanning[j];
         fftw_execute(plan[c]);
+        frequ_zerocrossing(c, out[c]);
     }
+}
+
+/* The frequency lock looks at the reference input while no lock holds
+ * the sampling clock (always in the software-lock mode). */
+static void lock_step(double fs_eff)
+{
+    int mode = zavi_status.config_lock;
+    bool wanted = ((mode == 3 || mode == 5) && !zavi_status.pll_locked) || mode == 4;
+    if (wanted && zavi_status.fft_registered && !(stat[CH_REFERENCE] & ST_INVALID))
+        frequ_pll_try(hanning, in[CH_REFERENCE], fs_eff);
 }
 
 static void window_end(int resync, timestamp_t time_curr)
 {
     timestamp_t d = sub_time(time_curr, start_time);
     double t = d.sec + d.ns * 1e-9;
-    zdebug("proc_fft_200ms(): win_time= %f fs_eff= %f\n", t, t > 0 ? (FFT_SIZE - 1) / t : 0.0);
+    double fs_eff = t > 0 ? (FFT_SIZE - 1) / t : 0.0;
+    zdebug("proc_fft_200ms(): win_time= %f fs_eff= %f\n", t, fs_eff);
+    lock_step(fs_eff);
     transform_channels();
     proc_fft_bins(time_curr);
     proc_free(&pqlist_fft_free, time_curr);
     proc_spectral_stages(time_curr);
+    proc_p_true_200ms(out, time_curr, stat);
+    proc_p_react_200ms(out, time_curr, stat);
+    proc_p_app_200ms(out, time_curr, stat);
+    proc_p_dist_200ms(out, time_curr, stat);
+    proc_pspec_200ms(out, time_curr, stat);
+    proc_pcosphi_200ms(out, time_curr, stat);
+    proc_pharm_p_200ms(out, time_curr, stat);
+    proc_pharm_q_200ms(out, time_curr, stat);
     proc_unbalance_stages(time_curr);
     proc_signalling_200ms(time_curr);
     proc_psignalling_200ms(time_curr);

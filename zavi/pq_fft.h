@@ -69,6 +69,8 @@ int cap_harm_group_set_idx(capability_spec_t *spec, int idx0, int idx1);
 int harm_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int inth_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int harm_rel_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
+int pharm_p_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
+int pharm_q_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 void proc_harm_free(pqlist_head_t *list, timestamp_t time_curr);
 
 #endif

@@ -100,6 +100,16 @@ int harm_rel_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     return group_rbinit(spec, rb, 161, cdata.harm_rel, cdata.harm_rel_status, true);
 }
 
+int pharm_p_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
+{
+    return group_rbinit(spec, rb, 116, cdata.pharm_p, cdata.pharm_p_status, false);
+}
+
+int pharm_q_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
+{
+    return group_rbinit(spec, rb, 121, cdata.pharm_q, cdata.pharm_q_status, false);
+}
+
 static int group_due(tmp_free_harm_group_t *g, timestamp_t t)
 {
     if (g->use_3s)

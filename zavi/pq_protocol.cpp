@@ -11,6 +11,7 @@
 #include "pq_capability.h"
 #include "pq_clock.h"
 #include "pq_field.h"
+#include "pq_frequency_pll.h"
 #include "pq_log.h"
 #include "pq_socket.h"
 #include "pq_stages.h"
@@ -233,7 +234,7 @@ int write_config(int fd)
     zavi_status.windowing = c.windowing != 0;
     zavi_status.flagging_mask = c.flagging_mask;
     if (c.mode == 2)
-        frequ_pll_attempt(FS_NOMINAL);
+        frequ_pll_try(nullptr, nullptr, FS_NOMINAL);
     sem_post(&zavi_status.sem);
     return 0;
 }

@@ -12,8 +12,6 @@ struct interconnection;
 int fft_init(int mode);
 
 void frequ_pll_init(int mode, int ch_new, int freq_conf);
-/* One attempt of the software lock at sampling rate fs (mode 2). */
-void frequ_pll_attempt(double fs);
 
 int flicker_init(int frequency);
 void flicker_reinit(int frequency, double fs, int force);

@@ -53,14 +53,24 @@ int control_ioctl(const scenario_t &sc, unsigned long req, void *arg)
     case PQ_CONTROL_IOC_SET_FS:
         if ((int32_t)w < PQ_CONTROL_FS_CENTRE / 2 || (int32_t)w > PQ_CONTROL_FS_CENTRE * 2)
             return fail(EINVAL);
+    {
         r.stream.set_fs((int)w);
-        return state_set_int("fs", (int32_t)w);
+        /* Counted, so that a test sees every write, not only the last. */
+        dir_lock_t lock;
+        state_set_locked("fs.writes", std::to_string(state_get_int("fs.writes", 0) + 1));
+        return state_set_locked("fs", std::to_string((int32_t)w));
+    }
     case PQ_CONTROL_IOC_SET_PLL:
         if (high > PQ_CONTROL_PLL_60HZ || input >= sc.inputs)
             return fail(EINVAL);
+    {
         r.stream.set_pll((int)high, input);
-        state_set_int("pll.mode", high);
-        return state_set_int("pll.input", input);
+        dir_lock_t lock;
+        if (high != 0)
+            state_set_locked("pll.switch_ons", std::to_string(state_get_int("pll.switch_ons", 0) + 1));
+        state_set_locked("pll.mode", std::to_string(high));
+        return state_set_locked("pll.input", std::to_string(input));
+    }
     case PQ_CONTROL_IOC_SET_COUPLING:
         if (high > 1 || input >= sc.inputs)
             return fail(EINVAL);

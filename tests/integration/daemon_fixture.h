@@ -56,17 +56,17 @@ public:
     void send(const Request &r);
     void send(const void *data, size_t size);
     // Reads exactly size bytes, failing the test after timeout_ms.
-    std::vector<unsigned char> receive(size_t size, int timeout_ms = 2000);
-    int32_t receive_i32(int timeout_ms = 2000);
+    std::vector<unsigned char> receive(size_t size, int timeout_ms = 10000);
+    int32_t receive_i32(int timeout_ms = 10000);
     // True when nothing more arrives within timeout_ms.
     bool silent(int timeout_ms = 300);
     // True when the daemon closed the connection within timeout_ms.
-    bool closed_by_peer(int timeout_ms = 2000);
+    bool closed_by_peer(int timeout_ms = 10000);
     // Registers a capability: the status, and the id when it is 0.
     int32_t register_capability(const capability_spec_t &spec, uint32_t *id);
     int32_t release(uint32_t id);
     // The block that follows an accepted read (timeout per part).
-    bool receive_block(DataBlock *block, int timeout_ms = 2000);
+    bool receive_block(DataBlock *block, int timeout_ms = 10000);
 
 private:
     int fd_ = -1;

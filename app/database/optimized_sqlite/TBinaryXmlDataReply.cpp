@@ -87,7 +87,7 @@ void TBinaryXmlDataReply::AddSample(TSample *sample)
 {
     if (BinaryData == nullptr) {
         TLog::To(LoggerName, TLog::WARN,
-                 [](std::ostream &text) { text << "\x1b[36m" << "Data was not stored to Blob"; });
+                 [](std::ostream &text) { text << "Data was not stored to Blob"; });
         return;
     }
     char record[RecordSize];
@@ -107,7 +107,9 @@ bool TBinaryXmlDataReply::End()
     if (!Exceeded)
         return true;
     std::ostringstream text;
-    text << "      <failure>The data exceed the limit of " << LimitBytes
+    // The id of the failure to retrieve capability data, in the form the
+    // command protocol gives its own failures, so the PC reads it alike.
+    text << "      <failure id='15'>The data exceed the limit of " << LimitBytes
          << " bytes of one reply; ask for fewer collections or a shorter time</failure>\n";
     Response->Write(text.str());
     return false;

@@ -243,11 +243,12 @@ bool TFastSQLiteDatabase::BindTrigger(sqlite3_stmt *s, const TTriggerData &t, co
         return e->BindDouble(s, HOLDOFF, t.SignalFormData.Holdoff) &&
                e->BindDouble(s, DELTA, t.SignalFormData.Delta);
     case TTriggerData::Phase:
-        return e->BindDouble(s, HOLDOFF, t.PhaseData.Holdoff) && e->BindDouble(s, DPHI, t.PhaseData.DeltaPhi);
+        return e->BindDouble(s, HOLDOFF, t.PhaseData.Holdoff) && e->BindDouble(s, DPHI, t.PhaseData.Delta);
     case TTriggerData::SlewRate:
         return e->BindDouble(s, HOLDOFF, t.SlewRateData.Holdoff) && e->BindDouble(s, DELTA, t.SlewRateData.Delta);
     case TTriggerData::Time:
-        return e->BindInt(s, SECONDS, t.TimeData.Seconds) && e->BindInt(s, NANOSECONDS, t.TimeData.Nanoseconds);
+        return e->BindInt(s, SECONDS, t.TimeData.Start.Seconds) &&
+               e->BindInt(s, NANOSECONDS, t.TimeData.Start.Nanoseconds);
     case TTriggerData::Compound: {
         // The code holds zero bytes (operator 0); stored as readable text
         // so that nothing is cut off.
@@ -514,6 +515,11 @@ bool TFastSQLiteDatabase::ExecuteQuery(const std::string &sql, TTextRows &rows)
     TScopedLock lock(Mutex);
     KeptError.clear();
     TGeneralRowProcessor processor(&rows);
-    std::string errorText = ": Unable to execute SQL command: " + sql;
-    return Engine->ExecuteSql(sql.c_str(), &processor, errorText.c_str());
+    // The service engineer's SQL may carry anything, so the log names the
+    // failure but never the text; guarded, it can neither leave a
+    // transaction open on the shared connection nor reach other files.
+    Engine->SetGuarded(true);
+    bool done = Engine->ExecuteSql(sql.c_str(), &processor, ": Unable to execute SQL command");
+    Engine->SetGuarded(false);
+    return done;
 }

@@ -5,6 +5,7 @@
 #ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITEDATABASE_H
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITEDATABASE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 class IBusyHandler;
 class ISQLiteEngine;
 class ISynchronizationObject;
+class TCollectionEventData;
+class TCollectionIndexData;
+class TEntityEventData;
+class TEntityIndexData;
 
 class TFastSQLiteDatabase : public IDatabase {
 public:
@@ -57,7 +62,8 @@ public:
     bool ResetDatabase() override;
     std::string GetLastError() override;
 
-    // Any SQL text, for the service engineer; its rows as texts.
+    // Any SQL text, for the service engineer; its rows as texts. The text is
+    // never logged and may not open, end or leave a transaction.
     bool ExecuteQuery(const std::string &sql, TTextRows &rows);
 
     // The readable form of a compound trigger's postfix code: operands as
@@ -79,6 +85,32 @@ private:
     // Runs a text built at run time with its texts bound in order.
     bool ExecuteBound(const std::string &sql, const std::vector<std::string> &texts, IRowProcessor *processor,
                       const char *errorText);
+
+    // Record retrieval. The queries are built from the request with only
+    // numbers in their text; the texts to bind go to texts, in order.
+    // False for an empty list, which leaves the text as it was.
+    static bool BuildEntityList(const std::vector<int32_t> &entities, std::string &text);
+    static bool BuildEventDataQuery(const TRecordRequest &request, std::string &sql, std::vector<std::string> &texts);
+    static bool BuildIndexDataQuery(const TRecordRequest &request, std::string &sql, std::vector<std::string> &texts);
+    static bool BuildCapabilityDataQuery(const TRecordDataRequest &request, int collection, std::string &sql,
+                                         std::vector<std::string> &texts);
+    // The first row after start whose text in the column differs from
+    // start's, or end: the end of start's run in rows sorted by that column.
+    static unsigned GetEnd(unsigned start, unsigned end, int column, const TTextRows &rows);
+    // The sorted rows become one collection entry per run of equal
+    // collection text, and within it one entry per run of equal entity.
+    static void WalkEventCollections(const TTextRows &rows, int collectionColumn, int entityColumn,
+                                     TTriggerRecordListData &result);
+    static void WalkIndexCollections(const TTextRows &rows, int collectionColumn, int entityColumn,
+                                     TRecordListData &result);
+    static void WalkEventEntities(unsigned first, unsigned end, const TTextRows &rows, int collectionColumn,
+                                  int entityColumn, TCollectionEventData &collection);
+    static void WalkIndexEntities(unsigned first, unsigned end, const TTextRows &rows, int collectionColumn,
+                                  int entityColumn, TCollectionIndexData &collection);
+    static void FillEntityEventData(unsigned first, unsigned end, const TTextRows &rows,
+                                    std::vector<TEntityEventData> &events);
+    static void FillEntityIndexData(unsigned first, unsigned end, const TTextRows &rows,
+                                    std::vector<TEntityIndexData> &entities);
 
     ISQLiteEngine *Engine;
     IBusyHandler *BusyHandler;

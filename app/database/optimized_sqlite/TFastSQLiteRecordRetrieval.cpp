@@ -1,7 +1,8 @@
 // The record-data queries of the data database. Their SQL is built at run
 // time from the request; every text of the request (collection,
 // measurement name and version) is bound, only numbers are written into
-// the text.
+// the text. The rows come back sorted by collection and entity and are
+// walked run by run into the nested results.
 #include <sstream>
 
 #include "core/NumberConversion.h"
@@ -17,26 +18,51 @@
 
 namespace {
 
-void EntityList(const std::vector<int32_t> &entities, std::ostream &sql)
+template <class Build>
+void Debug(Build &&build)
 {
-    for (size_t i = 0; i < entities.size(); ++i)
-        sql << (i == 0 ? "" : ",") << entities[i];
+    TLog::To(TFastSQLiteDatabase::LoggerName, TLog::DEBUG, build);
 }
 
-// Rows start..end-1 that share the text of row start in the column.
-size_t RunEnd(const TTextRows &rows, size_t start, size_t column)
+typedef unsigned (*TGetEnd)(unsigned, unsigned, int, const TTextRows &);
+
+// Calls walk(start, stop) for each run of rows with equal text in the
+// column, from first to end - 1; getEnd finds where a run stops.
+template <class Walk>
+void ForEachRun(unsigned first, unsigned end, int column, const TTextRows &rows, TGetEnd getEnd, Walk &&walk)
 {
-    size_t end = start + 1;
-    while (end < rows.size() && rows[end][column] == rows[start][column])
-        ++end;
-    return end;
+    for (unsigned start = first, stop = getEnd(first, end, column, rows); start < end;
+         start = stop, stop = getEnd(stop, end, column, rows))
+        walk(start, stop);
 }
 
-int ToInt(const std::string &text)
+// One collection entry per run of equal collection text, each filled by
+// walkEntities(start, stop, entry).
+template <class Collections, class WalkEntities>
+void WalkCollectionRuns(const TTextRows &rows, int collectionColumn, Collections &collections, TGetEnd getEnd,
+                        WalkEntities &&walkEntities)
 {
-    int value = 0;
-    StringToInt(text, &value);
-    return value;
+    ForEachRun(0, static_cast<unsigned>(rows.size()), collectionColumn, rows, getEnd,
+               [&](unsigned start, unsigned stop) {
+                   Debug([](std::ostream &text) { text << "Processing collection..."; });
+                   collections.emplace_back();
+                   walkEntities(start, stop, collections.back());
+               });
+    Debug([&](std::ostream &text) { text << "Collections count: " << collections.size(); });
+}
+
+// Names the collection after its first row and fills its list run by run
+// of equal entity text.
+template <class Entries, class Fill>
+void WalkEntityRuns(unsigned first, unsigned end, const TTextRows &rows, int collectionColumn, int entityColumn,
+                    std::string &collection, Entries &entries, TGetEnd getEnd, Fill fill)
+{
+    collection = rows[first][static_cast<size_t>(collectionColumn)];
+    ForEachRun(first, end, entityColumn, rows, getEnd, [&](unsigned start, unsigned stop) {
+        Debug([&](std::ostream &text) { text << "Processing entity from: " << start << " to: " << stop; });
+        fill(start, stop, rows, entries);
+    });
+    Debug([&](std::ostream &text) { text << "Collection entities count: " << entries.size(); });
 }
 
 }  // namespace
@@ -44,7 +70,6 @@ int ToInt(const std::string &text)
 bool TFastSQLiteDatabase::ExecuteBound(const std::string &sql, const std::vector<std::string> &texts,
                                        IRowProcessor *processor, const char *errorText)
 {
-    TLog::To(LoggerName, TLog::DEBUG, [&](std::ostream &text) { text << errorText << " SQL: " << sql; });
     TStatementEntry entry{nullptr, sql.c_str()};
     if (!Engine->PrepareStatements(&entry, 1))
         return false;
@@ -56,64 +81,212 @@ bool TFastSQLiteDatabase::ExecuteBound(const std::string &sql, const std::vector
     return done;
 }
 
+bool TFastSQLiteDatabase::BuildEntityList(const std::vector<int32_t> &entities, std::string &text)
+{
+    if (entities.empty())
+        return false;
+    std::ostringstream list;
+    for (size_t i = 0; i < entities.size(); ++i)
+        list << (i == 0 ? "" : ",") << entities[i];
+    text = list.str();
+    return true;
+}
+
+bool TFastSQLiteDatabase::BuildEventDataQuery(const TRecordRequest &request, std::string &sql,
+                                              std::vector<std::string> &texts)
+{
+    std::ostringstream query;
+    for (size_t i = 0; i < request.Collections.size(); ++i) {
+        const TCollectionRequest &c = request.Collections[i];
+        std::string entities;
+        bool named = BuildEntityList(c.Entities, entities);
+        Debug([&](std::ostream &text) { text << "Collection(" << c.Collection << ") Entities list: " << entities; });
+        query << "SELECT Collection,Entity,TimeSeconds,TimeNanoseconds,DurationSeconds,DurationNanoseconds,"
+                 "Event.Flags,Value,Depth, Event.Channel, TriggerId, Event.Id FROM Event, Trigger, Measurement "
+                 "WHERE TriggerId=Trigger.id AND Collection=? AND MeasurementId=Measurement.Id AND Name=? AND "
+                 "Version=? AND ";
+        texts.insert(texts.end(), {c.Collection, request.MeasurementName, request.MeasurementVersion});
+        if (named)
+            query << "Entity IN (" << entities << ") AND ";
+        // The start of an event lies in the closed window: nanoseconds
+        // count only where the seconds equal a bound.
+        query << "(TimeSeconds BETWEEN " << c.Begin.Seconds << " AND " << c.End.Seconds
+              << ") AND (NOT TimeSeconds=" << c.Begin.Seconds << " OR TimeNanoseconds>=" << c.Begin.Nanoseconds
+              << ")AND(NOT TimeSeconds=" << c.End.Seconds << " OR TimeNanoseconds<=" << c.End.Nanoseconds << ")";
+        if (i + 1 < request.Collections.size())
+            query << " UNION ";
+    }
+    query << " ORDER BY Collection, Entity, TimeSeconds, TimeNanoseconds";
+    sql = query.str();
+    return true;
+}
+
+bool TFastSQLiteDatabase::BuildIndexDataQuery(const TRecordRequest &request, std::string &sql,
+                                              std::vector<std::string> &texts)
+{
+    std::ostringstream query;
+    for (size_t i = 0; i < request.Collections.size(); ++i) {
+        const TCollectionRequest &c = request.Collections[i];
+        query << "SELECT Indices.Id,Collection,Entity,BeginTimeSeconds,BeginTimeNanoseconds,Size,EndTimeSeconds,"
+                 "EndTimeNanoseconds FROM Capability,Indices WHERE CapabilityId=Capability.Id AND Collection=? AND ";
+        std::string entities;
+        if (BuildEntityList(c.Entities, entities))
+            query << "Entity IN ( " << entities << ") AND ";
+        // An open index row has a NULL end and never passes the end test.
+        query << "BeginTimeSeconds>=" << c.Begin.Seconds << " AND (NOT BeginTimeSeconds=" << c.Begin.Seconds
+              << " OR BeginTimeNanoseconds>=" << c.Begin.Nanoseconds << ")AND EndTimeSeconds<=" << c.End.Seconds
+              << " AND (NOT EndTimeSeconds=" << c.End.Seconds << " OR EndTimeNanoseconds<=" << c.End.Nanoseconds
+              << ") AND MeasurementId IN (SELECT Id FROM Measurement WHERE Name=? AND Version=?)";
+        texts.insert(texts.end(), {c.Collection, request.MeasurementName, request.MeasurementVersion});
+        query << (i + 1 < request.Collections.size() ? " UNION " : "");
+    }
+    query << "ORDER BY Collection, Entity, BeginTimeSeconds, BeginTimeNanoseconds;";
+    sql = query.str();
+    return true;
+}
+
+bool TFastSQLiteDatabase::BuildCapabilityDataQuery(const TRecordDataRequest &request, int collection,
+                                                   std::string &sql, std::vector<std::string> &texts)
+{
+    const TCollectionData &c = request.Collections[static_cast<size_t>(collection)];
+    const TTimestamp &b = request.Begin;
+    const TTimestamp &e = request.End;
+    std::ostringstream query;
+    // Another measurement may have filed samples under the same collection
+    // name; only the requested one's belong to the reply.
+    query << "SELECT Collection,Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data  "
+             "WHERE Data.CapabilityId=Capability.Id AND Seconds >= "
+          << b.Seconds << " AND Seconds <=" << e.Seconds << " AND (NOT Seconds=" << b.Seconds
+          << " OR Nanoseconds>=" << b.Nanoseconds << ") AND (NOT Seconds=" << e.Seconds
+          << " OR Nanoseconds<=" << e.Nanoseconds
+          << ") AND Capability.Collection=? AND Capability.MeasurementId IN "
+             "(SELECT Id FROM Measurement WHERE Name=? AND Version=?)";
+    texts.insert(texts.end(), {c.Collection, request.MeasurementName, request.MeasurementVersion});
+    std::string entities;
+    if (BuildEntityList(c.Entities, entities))
+        query << " AND Entity IN (" << entities << ")";
+    query << " ORDER BY Entity,Data.Id;";
+    sql = query.str();
+    return true;
+}
+
+unsigned TFastSQLiteDatabase::GetEnd(unsigned start, unsigned end, int column, const TTextRows &rows)
+{
+    unsigned stop = end;
+    for (unsigned row = start + 1; row < end; ++row) {
+        if (rows[row][static_cast<size_t>(column)] != rows[start][static_cast<size_t>(column)]) {
+            stop = row;
+            break;
+        }
+    }
+    Debug([&](std::ostream &text) {
+        text << "GetEnd(): column: " << column << "; start: " << start << "; end: " << stop;
+    });
+    return stop;
+}
+
+void TFastSQLiteDatabase::WalkEventCollections(const TTextRows &rows, int collectionColumn, int entityColumn,
+                                               TTriggerRecordListData &result)
+{
+    WalkCollectionRuns(rows, collectionColumn, result.Collections, &GetEnd,
+                       [&](unsigned start, unsigned stop, TCollectionEventData &collection) {
+                           WalkEventEntities(start, stop, rows, collectionColumn, entityColumn, collection);
+                       });
+}
+
+void TFastSQLiteDatabase::WalkIndexCollections(const TTextRows &rows, int collectionColumn, int entityColumn,
+                                               TRecordListData &result)
+{
+    WalkCollectionRuns(rows, collectionColumn, result.Collections, &GetEnd,
+                       [&](unsigned start, unsigned stop, TCollectionIndexData &collection) {
+                           WalkIndexEntities(start, stop, rows, collectionColumn, entityColumn, collection);
+                       });
+}
+
+void TFastSQLiteDatabase::WalkEventEntities(unsigned first, unsigned end, const TTextRows &rows,
+                                            int collectionColumn, int entityColumn,
+                                            TCollectionEventData &collection)
+{
+    WalkEntityRuns(first, end, rows, collectionColumn, entityColumn, collection.Collection, collection.Events,
+                   &GetEnd, &FillEntityEventData);
+}
+
+void TFastSQLiteDatabase::WalkIndexEntities(unsigned first, unsigned end, const TTextRows &rows,
+                                            int collectionColumn, int entityColumn,
+                                            TCollectionIndexData &collection)
+{
+    WalkEntityRuns(first, end, rows, collectionColumn, entityColumn, collection.Collection, collection.Entities,
+                   &GetEnd, &FillEntityIndexData);
+}
+
+void TFastSQLiteDatabase::FillEntityEventData(unsigned first, unsigned end, const TTextRows &rows,
+                                              std::vector<TEntityEventData> &events)
+{
+    // Columns of the event query.
+    enum { ENTITY = 1, SECONDS, NANOSECONDS, DURATION_SECONDS, DURATION_NANOSECONDS, FLAGS, VALUE, DEPTH, CHANNEL };
+    for (unsigned r = first; r < end; ++r) {
+        const std::vector<std::string> &row = rows[r];
+        events.emplace_back();
+        TEntityEventData &event = events.back();
+        StringToInt(row[ENTITY], &event.Entity);
+        StringToDouble(row[VALUE], &event.Value);
+        unsigned flags = 0;
+        if (StringToUnsigned(row[FLAGS], flags))
+            event.Flags = flags;
+        // A NULL channel reads as the empty text and keeps the 0.
+        StringToInt(row[CHANNEL], &event.Channel);
+        StringToInt(row[SECONDS], &event.Start.Seconds);
+        StringToInt(row[NANOSECONDS], &event.Start.Nanoseconds);
+        TTimestamp duration;
+        StringToInt(row[DURATION_SECONDS], &duration.Seconds);
+        StringToInt(row[DURATION_NANOSECONDS], &duration.Nanoseconds);
+        event.End = event.Start;
+        event.End += duration;
+    }
+}
+
+void TFastSQLiteDatabase::FillEntityIndexData(unsigned first, unsigned end, const TTextRows &rows,
+                                              std::vector<TEntityIndexData> &entities)
+{
+    // Columns of the index query.
+    enum { INDEX_ID, ENTITY = 2, BEGIN_SECONDS, BEGIN_NANOSECONDS, SIZE, END_SECONDS, END_NANOSECONDS };
+    entities.emplace_back();
+    TEntityIndexData &entity = entities.back();
+    for (unsigned r = first; r < end; ++r) {
+        const std::vector<std::string> &row = rows[r];
+        StringToInt(row[ENTITY], &entity.Entity);
+        entity.Indices.emplace_back();
+        TIndexData &index = entity.Indices.back();
+        StringToInt(row[INDEX_ID], &index.IndexId);
+        StringToInt(row[BEGIN_SECONDS], &index.Begin.Seconds);
+        StringToInt(row[BEGIN_NANOSECONDS], &index.Begin.Nanoseconds);
+        unsigned size = 0;
+        if (StringToUnsigned(row[SIZE], size))
+            index.DataSize = size;
+        StringToInt(row[END_SECONDS], &index.End.Seconds);
+        StringToInt(row[END_NANOSECONDS], &index.End.Nanoseconds);
+    }
+}
+
 bool TFastSQLiteDatabase::GetEventData(const TRecordRequest &request, TTriggerRecordListData &result)
 {
     TScopedLock lock(Mutex);
     KeptError.clear();
-    if (request.Collections.empty())
-        return false;
-    std::ostringstream sql;
+    // A request without collections leaves only the ORDER BY, which does
+    // not prepare: the request fails like any broken query.
+    std::string sql;
     std::vector<std::string> texts;
-    for (size_t i = 0; i < request.Collections.size(); ++i) {
-        const TCollectionRequest &c = request.Collections[i];
-        sql << (i == 0 ? "" : " UNION ")
-            << "SELECT Collection,Entity,TimeSeconds,TimeNanoseconds,DurationSeconds,DurationNanoseconds,"
-               "Event.Flags,Value,Depth,Event.Channel,TriggerId,Event.Id FROM Event, Trigger, Measurement "
-               "WHERE TriggerId=Trigger.Id AND Collection=? AND MeasurementId=Measurement.Id AND Name=? AND "
-               "Version=? AND ";
-        texts.insert(texts.end(), {c.Collection, request.MeasurementName, request.MeasurementVersion});
-        if (!c.Entities.empty()) {
-            sql << "Entity IN (";
-            EntityList(c.Entities, sql);
-            sql << ") AND ";
-        }
-        sql << "(TimeSeconds BETWEEN " << c.Begin.Seconds << " AND " << c.End.Seconds << ") AND (NOT TimeSeconds="
-            << c.Begin.Seconds << " OR TimeNanoseconds>=" << c.Begin.Nanoseconds << ") AND (NOT TimeSeconds="
-            << c.End.Seconds << " OR TimeNanoseconds<=" << c.End.Nanoseconds << ")";
-    }
-    sql << " ORDER BY Collection, Entity, TimeSeconds, TimeNanoseconds";
+    BuildEventDataQuery(request, sql, texts);
+    Debug([&](std::ostream &text) { text << "Get Event Data SQL Command: " << sql; });
     TTextRows rows;
     TGeneralRowProcessor processor(&rows);
-    if (!ExecuteBound(sql.str(), texts, &processor, "GetEventData()")) {
+    if (!ExecuteBound(sql, texts, &processor, "GetEventData()")) {
         TLog::To(LoggerName, TLog::ERROR,
-                 [&](std::ostream &text) { text << "Unable to execute sql command: " << sql.str(); });
+                 [&](std::ostream &text) { text << "Unable to execute sql command: " << sql; });
         return false;
     }
-    for (size_t start = 0; start < rows.size();) {
-        size_t end = RunEnd(rows, start, 0);
-        TCollectionEventData collection;
-        collection.Collection = rows[start][0];
-        for (size_t r = start; r < end; ++r) {
-            const std::vector<std::string> &row = rows[r];
-            TEntityEventData event;
-            event.Entity = ToInt(row[1]);
-            StringToDouble(row[7], &event.Value);
-            unsigned flags = 0;
-            if (StringToUnsigned(row[6], flags))
-                event.Flags = flags;
-            StringToInt(row[9], &event.Channel);
-            event.Start.Seconds = ToInt(row[2]);
-            event.Start.Nanoseconds = ToInt(row[3]);
-            TTimestamp duration;
-            duration.Seconds = ToInt(row[4]);
-            duration.Nanoseconds = ToInt(row[5]);
-            event.End = event.Start;
-            event.End += duration;
-            collection.Events.push_back(event);
-        }
-        result.Collections.push_back(collection);
-        start = end;
-    }
+    Debug([&](std::ostream &text) { text << "Number of events to be processed: " << rows.size(); });
+    WalkEventCollections(rows, 0, 1, result);
     return true;
 }
 
@@ -121,63 +294,19 @@ bool TFastSQLiteDatabase::GetIndexData(const TRecordRequest &request, TRecordLis
 {
     TScopedLock lock(Mutex);
     KeptError.clear();
-    if (request.Collections.empty())
-        return false;
-    std::ostringstream sql;
+    // Without collections the text is the bare ORDER BY and fails, as the
+    // event query does.
+    std::string sql;
     std::vector<std::string> texts;
-    for (size_t i = 0; i < request.Collections.size(); ++i) {
-        const TCollectionRequest &c = request.Collections[i];
-        sql << (i == 0 ? "" : " UNION ")
-            << "SELECT Indices.Id,Collection,Entity,BeginTimeSeconds,BeginTimeNanoseconds,Size,EndTimeSeconds,"
-               "EndTimeNanoseconds FROM Capability,Indices WHERE CapabilityId=Capability.Id AND Collection=? AND ";
-        if (!c.Entities.empty()) {
-            sql << "Entity IN (";
-            EntityList(c.Entities, sql);
-            sql << ") AND ";
-        }
-        // An open index row has a NULL end and never passes the end test.
-        sql << "BeginTimeSeconds>=" << c.Begin.Seconds << " AND (NOT BeginTimeSeconds=" << c.Begin.Seconds
-            << " OR BeginTimeNanoseconds>=" << c.Begin.Nanoseconds << ") AND EndTimeSeconds<=" << c.End.Seconds
-            << " AND (NOT EndTimeSeconds=" << c.End.Seconds << " OR EndTimeNanoseconds<=" << c.End.Nanoseconds
-            << ") AND MeasurementId IN (SELECT Id FROM Measurement WHERE Name=? AND Version=?)";
-        texts.insert(texts.end(), {c.Collection, request.MeasurementName, request.MeasurementVersion});
-    }
-    sql << " ORDER BY Collection, Entity, BeginTimeSeconds, BeginTimeNanoseconds";
+    BuildIndexDataQuery(request, sql, texts);
+    Debug([&](std::ostream &text) { text << sql; });
     TTextRows rows;
     TGeneralRowProcessor processor(&rows);
-    if (!ExecuteBound(sql.str(), texts, &processor, "GetIndexData()"))
+    if (!ExecuteBound(sql, texts, &processor, "GetIndexData()"))
         return false;
     result.MeasurementName = request.MeasurementName;
     result.MeasurementVersion = request.MeasurementVersion;
-    for (size_t start = 0; start < rows.size();) {
-        size_t end = RunEnd(rows, start, 1);
-        TCollectionIndexData collection;
-        collection.Collection = rows[start][1];
-        for (size_t first = start; first < end;) {
-            size_t last = first + 1;
-            while (last < end && rows[last][2] == rows[first][2])
-                ++last;
-            TEntityIndexData entity;
-            entity.Entity = ToInt(rows[first][2]);
-            for (size_t r = first; r < last; ++r) {
-                const std::vector<std::string> &row = rows[r];
-                TIndexData index;
-                StringToInt(row[0], &index.IndexId);
-                StringToInt(row[3], &index.Begin.Seconds);
-                StringToInt(row[4], &index.Begin.Nanoseconds);
-                unsigned size = 0;
-                if (StringToUnsigned(row[5], size))
-                    index.DataSize = size;
-                StringToInt(row[6], &index.End.Seconds);
-                StringToInt(row[7], &index.End.Nanoseconds);
-                entity.Indices.push_back(index);
-            }
-            collection.Entities.push_back(entity);
-            first = last;
-        }
-        result.Collections.push_back(collection);
-        start = end;
-    }
+    WalkIndexCollections(rows, 1, 2, result);
     return true;
 }
 
@@ -185,28 +314,19 @@ bool TFastSQLiteDatabase::GetCapabilityData(const TRecordDataRequest &request, I
 {
     TScopedLock lock(Mutex);
     KeptError.clear();
-    if (request.Collections.empty())
+    if (request.Collections.empty()) {
+        TLog::To(LoggerName, TLog::ERROR,
+                 [](std::ostream &text) { text << "GetCapabilityData(): the request names no collection"; });
         return false;
+    }
+    // One processor for all collections, so that the reply sees each change
+    // of collection and entity once.
     TBinaryDataRowProcessor processor(reply);
-    for (const TCollectionData &c : request.Collections) {
-        std::ostringstream sql;
-        const TTimestamp &b = request.Begin;
-        const TTimestamp &e = request.End;
-        sql << "SELECT Collection,Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data "
-               "WHERE Data.CapabilityId=Capability.Id AND Seconds >= "
-            << b.Seconds << " AND Seconds <=" << e.Seconds << " AND (NOT Seconds=" << b.Seconds
-            << " OR Nanoseconds>=" << b.Nanoseconds << ") AND (NOT Seconds=" << e.Seconds
-            << " OR Nanoseconds<=" << e.Nanoseconds
-            << ") AND Capability.Collection=? AND Capability.MeasurementId IN "
-               "(SELECT Id FROM Measurement WHERE Name=? AND Version=?)";
-        if (!c.Entities.empty()) {
-            sql << " AND Entity IN (";
-            EntityList(c.Entities, sql);
-            sql << ")";
-        }
-        sql << " ORDER BY Entity,Data.Id;";
-        if (!ExecuteBound(sql.str(), {c.Collection, request.MeasurementName, request.MeasurementVersion}, &processor,
-                          "GetCapabilityData()"))
+    for (size_t i = 0; i < request.Collections.size(); ++i) {
+        std::string sql;
+        std::vector<std::string> texts;
+        BuildCapabilityDataQuery(request, static_cast<int>(i), sql, texts);
+        if (!ExecuteBound(sql, texts, &processor, "GetCapabilityData()"))
             return false;
     }
     return true;

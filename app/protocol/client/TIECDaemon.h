@@ -16,6 +16,7 @@
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/client/TIECDaemonSocket.h"
 
+class TDeltaParameters;
 class TSubject;
 
 class TIECDaemon : public IIECDaemon {
@@ -100,6 +101,9 @@ private:
     void WriteTriggerDigital(const TTriggerData &trigger);
     void WriteTriggerTransient(const TTriggerData &trigger);
     void WriteTriggerManual(const TTriggerData &trigger);
+    // The four triggers of a change and a hold-off share one layout.
+    void WriteTriggerDelta(const TDeltaParameters &delta);
+    bool ReadTriggerDelta(TDeltaParameters &delta, const char *name);
     bool ReadTriggerDSI(TTriggerData &trigger);
     bool ReadTriggerLevel(TTriggerData &trigger);
     bool ReadTriggerSignalForm(TTriggerData &trigger);

@@ -80,38 +80,37 @@ void TIECDaemon::WriteTriggerLevel(const TTriggerData &t)
         WriteDouble(value);
 }
 
-void TIECDaemon::WriteTriggerSignalForm(const TTriggerData &t)
+void TIECDaemon::WriteTriggerDelta(const TDeltaParameters &delta)
 {
     Socket << static_cast<int>(DeltaSize);
-    WriteDouble(t.SignalFormData.Delta);
-    WriteDouble(t.SignalFormData.Holdoff);
+    WriteDouble(delta.Delta);
+    WriteDouble(delta.Holdoff);
+}
+
+void TIECDaemon::WriteTriggerSignalForm(const TTriggerData &t)
+{
+    WriteTriggerDelta(t.SignalFormData);
 }
 
 void TIECDaemon::WriteTriggerPhase(const TTriggerData &t)
 {
-    Socket << static_cast<int>(DeltaSize);
-    WriteDouble(t.PhaseData.DeltaPhi);
-    WriteDouble(t.PhaseData.Holdoff);
+    WriteTriggerDelta(t.PhaseData);
 }
 
 void TIECDaemon::WriteTriggerSlewRate(const TTriggerData &t)
 {
-    Socket << static_cast<int>(DeltaSize);
-    WriteDouble(t.SlewRateData.Delta);
-    WriteDouble(t.SlewRateData.Holdoff);
+    WriteTriggerDelta(t.SlewRateData);
 }
 
 void TIECDaemon::WriteTriggerSignalFormChange(const TTriggerData &t)
 {
-    Socket << static_cast<int>(DeltaSize);
-    WriteDouble(t.SignalFormChangeData.Delta);
-    WriteDouble(t.SignalFormChangeData.Holdoff);
+    WriteTriggerDelta(t.SignalFormChangeData);
 }
 
 void TIECDaemon::WriteTriggerTimestamp(const TTriggerData &t)
 {
-    const TTimestamp start{t.TimeData.Seconds, t.TimeData.Nanoseconds};
-    const TTimestamp repetition{t.TimeData.RepetitionSeconds, t.TimeData.RepetitionNanoseconds};
+    const TTimestamp &start = t.TimeData.Start;
+    const TTimestamp &repetition = t.TimeData.Repetition;
     TLog::To(Logger, TLog::DEBUG, [&](std::ostream &text) {
         text << "Time trigger set at: " << start << ", Time repetition: " << repetition;
     });
@@ -204,48 +203,39 @@ bool TIECDaemon::ReadTriggerLevel(TTriggerData &t)
     return true;
 }
 
+bool TIECDaemon::ReadTriggerDelta(TDeltaParameters &delta, const char *name)
+{
+    if (!ReadTriggerSize(DeltaSize, name))
+        return false;
+    Socket >> delta.Delta >> delta.Holdoff;
+    return true;
+}
+
 bool TIECDaemon::ReadTriggerSignalForm(TTriggerData &t)
 {
-    if (!ReadTriggerSize(DeltaSize, "SignalForm"))
-        return false;
-    Socket >> t.SignalFormData.Delta >> t.SignalFormData.Holdoff;
-    return true;
+    return ReadTriggerDelta(t.SignalFormData, "SignalForm");
 }
 
 bool TIECDaemon::ReadTriggerPhase(TTriggerData &t)
 {
-    if (!ReadTriggerSize(DeltaSize, "Phase"))
-        return false;
-    Socket >> t.PhaseData.DeltaPhi >> t.PhaseData.Holdoff;
-    return true;
+    return ReadTriggerDelta(t.PhaseData, "Phase");
 }
 
 bool TIECDaemon::ReadTriggerSlewRate(TTriggerData &t)
 {
-    if (!ReadTriggerSize(DeltaSize, "SlewRate"))
-        return false;
-    Socket >> t.SlewRateData.Delta >> t.SlewRateData.Holdoff;
-    return true;
+    return ReadTriggerDelta(t.SlewRateData, "SlewRate");
 }
 
 bool TIECDaemon::ReadTriggerSignalFormChange(TTriggerData &t)
 {
-    if (!ReadTriggerSize(DeltaSize, "SignalFormChange"))
-        return false;
-    Socket >> t.SignalFormChangeData.Delta >> t.SignalFormChangeData.Holdoff;
-    return true;
+    return ReadTriggerDelta(t.SignalFormChangeData, "SignalFormChange");
 }
 
 bool TIECDaemon::ReadTriggerTimestamp(TTriggerData &t)
 {
     if (!ReadTriggerSize(TimestampSize, "Timestamp"))
         return false;
-    TTimestamp start, repetition;
-    Socket >> start >> repetition;
-    t.TimeData.Seconds = start.Seconds;
-    t.TimeData.Nanoseconds = start.Nanoseconds;
-    t.TimeData.RepetitionSeconds = repetition.Seconds;
-    t.TimeData.RepetitionNanoseconds = repetition.Nanoseconds;
+    Socket >> t.TimeData.Start >> t.TimeData.Repetition;
     return true;
 }
 

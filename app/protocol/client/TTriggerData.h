@@ -31,25 +31,19 @@ public:
     double Holdoff = 0.0;
 };
 
-// Slew-rate, signal-form and signal-form-change triggers.
+// Slew-rate, signal-form, signal-form-change and phase triggers: the change
+// that fires them (for the phase trigger the phase difference) and the
+// hold-off.
 class TDeltaParameters {
 public:
     double Delta = 0.0;
     double Holdoff = 0.0;
 };
 
-class TPhaseParameters {
-public:
-    double DeltaPhi = 0.0;
-    double Holdoff = 0.0;
-};
-
 class TTimeParameters {
 public:
-    int32_t Seconds = 0;
-    int32_t Nanoseconds = 0;
-    int32_t RepetitionSeconds = 0;
-    int32_t RepetitionNanoseconds = 0;
+    TTimestamp Start;
+    TTimestamp Repetition;
 };
 
 class TCompoundParameters {
@@ -97,7 +91,7 @@ public:
     TDsiParameters DsiData;
     TLevelParameters LevelData;
     TDeltaParameters SlewRateData;
-    TPhaseParameters PhaseData;
+    TDeltaParameters PhaseData;
     TDeltaParameters SignalFormData;
     TDeltaParameters SignalFormChangeData;
     TTimeParameters TimeData;

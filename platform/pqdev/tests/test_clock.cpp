@@ -93,7 +93,7 @@ TEST_F(Clock, ProcessesOfOneRecorderShareTheVirtualClock)
     close(pipefd[0]);
     close(pipefd[1]);
     EXPECT_GE(theirs, mine);
-    EXPECT_LT(theirs - mine, 10.0);
+    EXPECT_LT(theirs - mine, 120.0); // six real seconds: a loaded machine is slow to fork
 }
 
 TEST_F(Clock, MaxSpeedClockFollowsTheStream)

@@ -2,11 +2,10 @@
 // measurement states, index rows, ids that are never reused, and record
 // retrieval with hostile names.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include "TTestDirectory.h"
-#include "database/optimized_sqlite/IDataReply.h"
-#include "database/optimized_sqlite/TFastSQLiteDatabase.h"
+#include <algorithm>
+
+#include "TDataDatabaseFixture.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TCollectionEntity.h"
 #include "protocol/client/TDataSpec.h"
@@ -22,119 +21,6 @@
 #include "protocol/client/TTriggerRecordListData.h"
 
 namespace {
-
-TMeasurementInfo Measurement(const std::string &name, const std::string &version, const std::string &state)
-{
-    TMeasurementInfo run;
-    run.Name = name;
-    run.Version = version;
-    run.State = state;
-    run.StartTime.Seconds = 1000;
-    return run;
-}
-
-TCapabilityData Capability(int handle, const std::string &collection, int entity)
-{
-    TCapabilityData capability;
-    capability.Handle = handle;
-    capability.DatabaseFlag = true;
-    capability.Collection = collection;
-    capability.Entity = entity;
-    return capability;
-}
-
-TTimestamp Time(int seconds, int nanoseconds)
-{
-    TTimestamp time;
-    time.Seconds = seconds;
-    time.Nanoseconds = nanoseconds;
-    return time;
-}
-
-TEventData Event(int triggerId, int seconds, int nanoseconds, double value)
-{
-    TEventData event;
-    event.TriggerId = triggerId;
-    event.TriggerType = TTriggerData::Level;
-    event.Start = Time(seconds, nanoseconds);
-    event.Duration = Time(0, 600000000);
-    event.Value = value;
-    return event;
-}
-
-// Runs SQL on a connection of its own, as another process would.
-class TOutsideConnection {
-public:
-    explicit TOutsideConnection(const std::string &path) { sqlite3_open(path.c_str(), &Db); }
-    ~TOutsideConnection() { sqlite3_close(Db); }
-    bool Run(const std::string &sql) { return sqlite3_exec(Db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3 *Db = nullptr;
-};
-
-struct TRecordedSample {
-    std::string Collection;
-    int Entity;
-    double Value;
-    int Seconds;
-};
-
-// Records what the storage announces, in order.
-class TRecordingReply : public IDataReply {
-public:
-    bool Begin() override { return true; }
-    bool End() override { return true; }
-    void SetEntity(int entity) override
-    {
-        Entity = entity;
-        Calls.push_back("E" + std::to_string(entity));
-    }
-    void SetCollection(const char *collection) override
-    {
-        Collection = collection;
-        Calls.push_back(std::string("C") + collection);
-    }
-    void AddSample(TSample *sample) override
-    {
-        Samples.push_back({Collection, Entity, sample->Value, sample->Seconds});
-    }
-    std::vector<std::string> Calls;
-    std::vector<TRecordedSample> Samples;
-    std::string Collection;
-    int Entity = -1;
-};
-
-class DataDatabase : public ::testing::Test {
-protected:
-    DataDatabase() : Path(Directory.Path("data.db")), Database(new TFastSQLiteDatabase(Path, 50)) {}
-    ~DataDatabase() override { delete Database; }
-
-    std::string One(const std::string &sql) { return QueryOne(Path, sql); }
-
-    // A started run with one flagged trigger (id written back) whose action
-    // registers capability handle 7 in the given collection.
-    int StartWithTrigger(const std::string &name, const std::string &collection, int entity)
-    {
-        EXPECT_TRUE(Database->StoreMeasurement(Measurement(name, "1", "starting")));
-        std::vector<TTriggerData> triggers(1);
-        triggers[0].TriggerHandle = 5;
-        triggers[0].DatabaseFlag = true;
-        triggers[0].Type = TTriggerData::Level;
-        triggers[0].Collection = collection;
-        triggers[0].Entity = entity;
-        triggers[0].Actions.resize(1);
-        static_cast<TCapabilityData &>(triggers[0].Actions[0]) = Capability(7, collection, entity);
-        EXPECT_TRUE(Database->StoreTriggers(triggers, name.c_str(), "1"));
-        EXPECT_GT(triggers[0].TriggerId, 0);
-        EXPECT_GT(triggers[0].Actions[0].CapabilityId, 0);
-        return triggers[0].TriggerId;
-    }
-
-    TTestDirectory Directory;
-    std::string Path;
-    TFastSQLiteDatabase *Database;
-};
 
 TEST_F(DataDatabase, ANewFileHoldsOnlyTheInitialRows)
 {
@@ -305,6 +191,29 @@ TEST_F(DataDatabase, DeletingTheNewestRunTakesItsIndexRowsAndItsIdsAreNotReused)
     EXPECT_GT(complete.IndexId, indexId);
 }
 
+TEST_F(DataDatabase, DeletingARunTakesEverythingItRecordedAndNothingElse)
+{
+    for (const char *name : {"kept", "gone"}) {
+        int triggerId = StartWithTrigger(name, "dips", 1);
+        std::vector<TEventData> events{Event(triggerId, 1, 0, 1.0)};
+        ASSERT_TRUE(Database->StoreEventData(events));
+        TReadData block;
+        block.CapabilityId = std::stoi(One("SELECT MAX(Id) FROM Capability"));
+        block.Samples = 1;
+        block.Buffer[0] = TSample();
+        std::vector<TReadData *> blocks{&block};
+        ASSERT_TRUE(Database->StoreRecordData(blocks));
+        ASSERT_TRUE(Database->SetMeasurementState(name, "1", "starting", "stopped", 0));
+    }
+    ASSERT_TRUE(Database->DeleteMeasurement(Measurement("gone", "1", "")));
+    for (const char *table : {"Trigger", "Capability", "Event", "Record", "Data"})
+        EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + table), "1") << table;
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Data, Record, Capability, Measurement WHERE Data.RecordId=Record.Id AND "
+                  "Record.CapabilityId=Capability.Id AND Capability.MeasurementId=Measurement.Id AND Name='kept'"),
+              "1");
+    EXPECT_EQ(IntegrityCheck(Path), "ok");
+}
+
 TEST_F(DataDatabase, CapabilitiesGoOnlyToAStartingRun)
 {
     ASSERT_TRUE(Database->StoreMeasurement(Measurement("grid", "1", "active")));
@@ -342,6 +251,240 @@ TEST_F(DataDatabase, ResetLeavesOnlyTheInitialRows)
     EXPECT_EQ(One("SELECT COUNT(*) FROM Capability"), "0");
     EXPECT_EQ(One("SELECT COUNT(*) FROM Trigger"), "0");
     EXPECT_EQ(IntegrityCheck(Path), "ok");
+}
+
+TEST_F(DataDatabase, RecordBlocksKeepTheirOwnSamplesAndTheNewestEventOfTheirTrigger)
+{
+    int triggerId = StartWithTrigger("grid", "wave", 1);
+    int capabilityId = std::stoi(One("SELECT Id FROM Capability"));
+    // Three blocks of one capability whose trigger has no event yet: two
+    // samples, none, one.
+    TReadData blocks[3];
+    const int counts[3] = {2, 0, 1};
+    std::vector<TReadData *> list;
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_TRUE(blocks[b].Reserve(2));
+        blocks[b].CapabilityId = capabilityId;
+        blocks[b].Samples = counts[b];
+        blocks[b].LostSamples = b;
+        for (int i = 0; i < counts[b]; ++i) {
+            blocks[b].Buffer[i] = TSample();
+            blocks[b].Buffer[i].Value = 10.0 * (b + 1) + i;
+        }
+        list.push_back(&blocks[b]);
+    }
+    ASSERT_TRUE(Database->StoreRecordData(list));
+    EXPECT_EQ(QueryColumn(Path, "SELECT Samples||'/'||Lost||'/'||EventId FROM Record ORDER BY Id"),
+              (std::vector<std::string>{"2/0/0", "0/1/0", "1/2/0"}));
+    // Each sample points at its own block's row; the empty block has none.
+    EXPECT_EQ(QueryColumn(Path, "SELECT Record.Samples||':'||Data.Value FROM Data, Record "
+                                "WHERE Data.RecordId=Record.Id ORDER BY Data.Id"),
+              (std::vector<std::string>{"2:10.0", "2:11.0", "1:30.0"}));
+
+    std::vector<TEventData> events{Event(triggerId, 1, 0, 1.0), Event(triggerId, 2, 0, 2.0)};
+    ASSERT_TRUE(Database->StoreEventData(events));
+    std::vector<TReadData *> later{&blocks[2]};
+    ASSERT_TRUE(Database->StoreRecordData(later));
+    EXPECT_EQ(One("SELECT EventId FROM Record ORDER BY Id DESC LIMIT 1"),
+              One("SELECT Id FROM Event WHERE Value=2"));
+}
+
+TEST_F(DataDatabase, AFailingSampleLeavesNoBlockOfTheList)
+{
+    StartWithTrigger("grid", "wave", 1);
+    TOutsideConnection outside(Path);
+    ASSERT_TRUE(outside.Run("CREATE TRIGGER Refuse BEFORE INSERT ON Data WHEN new.Value=9 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TReadData good, bad;
+    for (TReadData *block : {&good, &bad}) {
+        ASSERT_TRUE(block->Reserve(2));
+        block->CapabilityId = std::stoi(One("SELECT Id FROM Capability"));
+        block->Samples = 2;
+        block->Buffer[0] = block->Buffer[1] = TSample();
+    }
+    bad.Buffer[1].Value = 9;
+    std::vector<TReadData *> list{&good, &bad};
+    EXPECT_FALSE(Database->StoreRecordData(list));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Record"), "0");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Data"), "0");
+}
+
+TEST_F(DataDatabase, EventsKeepDepthOnlyForDipsAndChannelOnlyForTransients)
+{
+    int triggerId = StartWithTrigger("grid", "dips", 3);
+    struct Case { int type; const char *stored; };
+    static const Case cases[] = {
+        {TTriggerData::Dsi, "62.5/"}, {TTriggerData::Transient, "/3"}, {TTriggerData::Level, "/"}};
+    for (const Case &c : cases) {
+        TEventData event = Event(triggerId, c.type, 0, 1.0);
+        event.TriggerType = c.type;
+        event.Depth = 62.5;
+        event.Channel = 3;
+        std::vector<TEventData> events{event};
+        ASSERT_TRUE(Database->StoreEventData(events));
+        EXPECT_EQ(One("SELECT IFNULL(Depth,'')||'/'||IFNULL(Channel,'') FROM Event WHERE TriggerType=" +
+                      std::to_string(c.type)),
+                  c.stored)
+            << c.type;
+    }
+}
+
+TEST_F(DataDatabase, EachTriggerTypeFillsItsOwnParameterColumns)
+{
+    ASSERT_TRUE(Database->StoreMeasurement(Measurement("grid", "1", "starting")));
+    TTriggerData t;
+    t.DatabaseFlag = true;
+    t.DsiData = {1, 2, 3, 4, 5};           // level, hysteresis, rated, limit, hold-off
+    t.LevelData = {-1, 6, 7, 8};           // slope, amount, hysteresis, hold-off
+    t.SignalFormData = {9, 10};            // delta, hold-off
+    t.PhaseData = {11, 12};                // phase difference, hold-off
+    t.SlewRateData = {13, 14};
+    t.TimeData.Start = Time(15, 16);
+    t.CompoundData.Holdoff = 17;
+    t.SignalFormChangeData = {18, 19};
+    t.TransientData = {20, 21, 22};        // level, pre-trigger, hold-off
+    t.ManualData.Holdoff = 23;
+    // Slope|Level|Hysteresis|HoldOff|Rated|TriggerLimit|Seconds|Nanoseconds|Delta|Dphi
+    struct Case { int type; const char *columns; };
+    static const Case cases[] = {
+        {TTriggerData::Dsi, "|1.0|2.0|5.0|3.0|4.0||||"},
+        {TTriggerData::Level, "-1|6.0|7.0|8.0||||||"},
+        {TTriggerData::SignalForm, "|||10.0|||||9.0|"},
+        {TTriggerData::Phase, "|||12.0||||||11.0"},
+        {TTriggerData::SlewRate, "|||14.0|||||13.0|"},
+        {TTriggerData::Time, "||||||15|16||"},
+        {TTriggerData::Compound, "|||17.0||||||"},
+        {TTriggerData::SignalFormChange, "|||19.0|||||18.0|"},
+        {TTriggerData::Digital, "|||||||||"},
+        {TTriggerData::Transient, "|20.0||22.0|||||21.0|"},
+        {TTriggerData::Manual, "|||23.0||||||"},
+    };
+    std::vector<TTriggerData> triggers;
+    for (const Case &c : cases) {
+        triggers.push_back(t);
+        triggers.back().Type = c.type;
+        triggers.back().TriggerHandle = 100 + c.type;
+    }
+    ASSERT_TRUE(Database->StoreTriggers(triggers, "grid", "1"));
+    for (const Case &c : cases)
+        EXPECT_EQ(One("SELECT IFNULL(Slope,'')||'|'||IFNULL(Level,'')||'|'||IFNULL(Hysteresis,'')||'|'||"
+                      "IFNULL(HoldOff,'')||'|'||IFNULL(Rated,'')||'|'||IFNULL(TriggerLimit,'')||'|'||"
+                      "IFNULL(Seconds,'')||'|'||IFNULL(Nanoseconds,'')||'|'||IFNULL(Delta,'')||'|'||"
+                      "IFNULL(Dphi,'') FROM Trigger WHERE Type=" + std::to_string(c.type)),
+                  c.columns)
+            << "type " << c.type;
+}
+
+TEST_F(DataDatabase, AnUnflaggedTriggerStillStoresTheCapabilitiesOfItsActions)
+{
+    ASSERT_TRUE(Database->StoreMeasurement(Measurement("grid", "1", "starting")));
+    std::vector<TTriggerData> none;
+    EXPECT_TRUE(Database->StoreTriggers(none, "grid", "1"));
+
+    std::vector<TTriggerData> triggers(1);
+    triggers[0].TriggerHandle = 5;
+    triggers[0].TriggerId = 77;  // held from an earlier registration
+    triggers[0].Actions.resize(2);
+    static_cast<TCapabilityData &>(triggers[0].Actions[0]) = Capability(8, "wave", 1);
+    static_cast<TCapabilityData &>(triggers[0].Actions[1]) = Capability(9, "wave", 2);
+    triggers[0].Actions[1].DatabaseFlag = false;
+    ASSERT_TRUE(Database->StoreTriggers(triggers, "grid", "1"));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Trigger"), "0");
+    EXPECT_EQ(QueryColumn(Path, "SELECT TriggerId||'/'||CapabilityHandle FROM Capability"),
+              (std::vector<std::string>{"77/8"}));
+    EXPECT_EQ(triggers[0].TriggerId, 77);
+    EXPECT_GT(triggers[0].Actions[0].CapabilityId, 0);
+    EXPECT_EQ(triggers[0].Actions[1].CapabilityId, 0);
+}
+
+TEST_F(DataDatabase, AFailingSecondTriggerStoresNeitherAndWritesNoIds)
+{
+    ASSERT_TRUE(Database->StoreMeasurement(Measurement("grid", "1", "starting")));
+    TOutsideConnection outside(Path);
+    ASSERT_TRUE(outside.Run("CREATE TRIGGER Refuse BEFORE INSERT ON Capability WHEN new.CapabilityHandle=9 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    std::vector<TTriggerData> triggers(2);
+    for (int i = 0; i < 2; ++i) {
+        triggers[i].TriggerHandle = 5 + i;
+        triggers[i].DatabaseFlag = true;
+        triggers[i].Actions.resize(1);
+        static_cast<TCapabilityData &>(triggers[i].Actions[0]) = Capability(8 + i, "wave", i);
+    }
+    EXPECT_FALSE(Database->StoreTriggers(triggers, "grid", "1"));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Trigger"), "0");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Capability"), "0");
+    EXPECT_EQ(triggers[0].TriggerId, 0);
+    EXPECT_EQ(triggers[0].Actions[0].CapabilityId, 0);
+}
+
+TEST_F(DataDatabase, AFailingContinuationLeavesNoNewRun)
+{
+    ASSERT_TRUE(Database->StoreMeasurement(Measurement("grid", "2", "starting")));
+    ASSERT_TRUE(Database->SetMeasurementState("grid", "2", "starting", "pending", 0));
+    TOutsideConnection outside(Path);
+    ASSERT_TRUE(outside.Run("CREATE TRIGGER Refuse BEFORE UPDATE ON Measurement WHEN new.State='interrupted' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_FALSE(Database->StoreMeasurement(Measurement("grid", "2", "starting")));
+    EXPECT_EQ(QueryColumn(Path, "SELECT State FROM Measurement WHERE Name='grid'"),
+              (std::vector<std::string>{"pending"}));
+}
+
+TEST_F(DataDatabase, LookUpsOfWhatIsNotThereSucceedEmpty)
+{
+    std::vector<int> handles{42};
+    ASSERT_TRUE(Database->GetResourceHandles("grid", handles));
+    EXPECT_EQ(handles, std::vector<int>{42});  // appended to, nothing found
+
+    TDataSpec spec("m", "v", "c", "e", 99);
+    ASSERT_TRUE(Database->GetCapabilityCredentials(spec));
+    EXPECT_EQ(spec.Measurement + spec.Version + spec.Collection + spec.Entity, "");
+
+    TCollectionEntity item;
+    item.TriggerHandle = 12;
+    item.Collection = "old";
+    item.Entity = 4;
+    ASSERT_TRUE(Database->GetCollectionAndEntity(item));
+    EXPECT_EQ(item.Collection, "");
+    EXPECT_EQ(item.Entity, 4);
+    item.Collection = "wave";
+    ASSERT_TRUE(Database->GetResourceHandle(item));
+    EXPECT_EQ(item.TriggerHandle, 0);
+}
+
+TEST_F(DataDatabase, GetEntitiesOverwritesOnlyThePlacesItFills)
+{
+    StartWithTrigger("grid", "wave", 1);
+    AddTrigger("grid", 6, "wave", 2, 8);
+    AddTrigger("grid", 9, "other", 3, 10);
+    std::vector<TDataSpec> specs(5, TDataSpec("old", "0", "x", "-9", 55));
+    ASSERT_TRUE(Database->GetEntities(TDataSpec("grid", "1", "wave", "", 1), specs));
+    ASSERT_EQ(specs.size(), 5u);
+    std::vector<std::string> entities;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(specs[i].Measurement + "/" + specs[i].Version + "/" + specs[i].Collection, "grid/1/wave");
+        EXPECT_EQ(specs[i].CapabilityId, 55);  // not a field the look-up fills
+        entities.push_back(specs[i].Entity);
+    }
+    std::sort(entities.begin(), entities.end());
+    EXPECT_EQ(entities, (std::vector<std::string>{"1", "2"}));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(specs[i].Measurement + "/" + specs[i].Entity, "old/-9") << i;
+
+    std::vector<TDataSpec> grown;
+    ASSERT_TRUE(Database->GetEntities(TDataSpec("grid", "1", "other", "", 0), grown));
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(grown[0].Entity, "3");
+}
+
+TEST_F(DataDatabase, ServiceQueriesCannotLeaveATransactionOpen)
+{
+    TTextRows rows;
+    EXPECT_FALSE(Database->ExecuteQuery("BEGIN", rows));
+    EXPECT_TRUE(Database->ExecuteQuery("SELECT Name FROM Measurement", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "Unspecified");
+    // The store operations still run their own transactions.
+    EXPECT_TRUE(Database->StoreMeasurement(Measurement("grid", "1", "starting")));
 }
 
 // ---- retrieval ----
@@ -435,13 +578,7 @@ TEST_F(DataRetrieval, TwoCollectionsGiveTwoGroupsAndOtherRunsStayOut)
     for (const TEntityEventData &event : first.Collections[0].Events)
         EXPECT_EQ(event.Entity, 3);
 
-    TRecordDataRequest samples;
-    samples.MeasurementName = "grid2";
-    samples.MeasurementVersion = "1";
-    samples.Begin = Time(100, 0);
-    samples.End = Time(200, 0);
-    samples.Collections.resize(1);
-    samples.Collections[0].Collection = "dips";
+    TRecordDataRequest samples = SampleRequest("grid2", Time(100, 0), Time(200, 0), {"dips"});
     TRecordingReply reply;
     ASSERT_TRUE(Database->GetCapabilityData(samples, &reply));
     ASSERT_EQ(reply.Samples.size(), 1u);
@@ -454,14 +591,7 @@ TEST_F(DataRetrieval, ASampleCollectionChangeAnnouncesTheEntityAgain)
     Recorded("grid", "a", 1, 1.0);
     ASSERT_TRUE(Database->DeleteMeasurement(Measurement("grid", "1", "")));
     Recorded("grid", "a", 1, 1.0);
-    TRecordDataRequest samples;
-    samples.MeasurementName = "grid";
-    samples.MeasurementVersion = "1";
-    samples.Begin = Time(0, 0);
-    samples.End = Time(200, 0);
-    samples.Collections.resize(2);
-    samples.Collections[0].Collection = "a";
-    samples.Collections[1].Collection = "none";
+    TRecordDataRequest samples = SampleRequest("grid", Time(0, 0), Time(200, 0), {"a", "none"});
     TRecordingReply reply;
     ASSERT_TRUE(Database->GetCapabilityData(samples, &reply));
     EXPECT_EQ(reply.Calls, (std::vector<std::string>{"Ca", "E1"}));

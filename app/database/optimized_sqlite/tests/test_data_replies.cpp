@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TLogCapture.h"
 #include "TTestDirectory.h"
 #include "core/TStringResponse.h"
 #include "database/optimized_sqlite/TBinaryXmlDataReply.h"
@@ -134,7 +135,7 @@ TEST_F(DataReplies, TheCapGivesAFailureElementAndNoPartialData)
         reply.AddSample(&sample);
     EXPECT_FALSE(reply.End());
     EXPECT_EQ(binary, "earlier");
-    EXPECT_NE(result.find("<failure>"), std::string::npos);
+    EXPECT_NE(result.find("      <failure id='15'>"), std::string::npos);
     EXPECT_TRUE(WellFormed(Document(result, "")));
 }
 
@@ -188,6 +189,87 @@ TEST_F(DataReplies, TheDatabaseFillsABinaryReplyWithHostileNames)
     ASSERT_TRUE(reply.End());
     EXPECT_EQ(ReadBinary(Document(result, binary)), "4 0.5 150 0 1\nend\n");
     EXPECT_TRUE(WellFormed(Document(result, "")));
+}
+
+// A database whose "grid" run filed samples of entity 4 under "A" and "C"
+// only.
+class RepliesFromTheDatabase : public DataReplies {
+protected:
+    RepliesFromTheDatabase() : Database(Directory.Path("data.db"), 50)
+    {
+        TTextRows rows;
+        EXPECT_TRUE(Database.ExecuteQuery("INSERT INTO Measurement(Name,Version,TimeSync,State,StartTime) "
+                                          "VALUES('grid <&''>','1',0,'stopped',0);"
+                                          "INSERT INTO Capability VALUES(1,1,0,9,0,0,0,0,0,0,0,0,0,'A',4);"
+                                          "INSERT INTO Capability VALUES(2,1,0,9,0,0,0,0,0,0,0,0,0,'C',4);"
+                                          "INSERT INTO Data VALUES(1,1,0,0.5,150,0,1);"
+                                          "INSERT INTO Data VALUES(2,2,0,-1.25,160,3,2);",
+                                          rows));
+    }
+    // The XML form of the reply to the request.
+    std::string XmlReply(const TRecordDataRequest &request)
+    {
+        std::string result;
+        TStringResponse response(&result);
+        TXmlDataReply reply(&response, &request);
+        EXPECT_TRUE(reply.Begin());
+        EXPECT_TRUE(Database.GetCapabilityData(request, &reply));
+        EXPECT_TRUE(reply.End());
+        return result;
+    }
+    TFastSQLiteDatabase Database;
+};
+
+TEST_F(RepliesFromTheDatabase, AnEmptyCollectionHasNoGroupOfItsOwn)
+{
+    TRecordDataRequest request = Request({"A", "B", "C"});
+    std::string result, binary;
+    TStringResponse response(&result);
+    TBinaryXmlDataReply reply(&response, &request, &binary);
+    ASSERT_TRUE(reply.Begin());
+    ASSERT_TRUE(Database.GetCapabilityData(request, &reply));
+    ASSERT_TRUE(reply.End());
+    EXPECT_NE(result.find("<collection id='2'>\n        <name>C</name>"), std::string::npos);
+    EXPECT_EQ(ReadBinary(Document(result, binary)), "4 0.5 150 0 1\nend\n4 -1.25 160 3 2\nend\n");
+}
+
+TEST_F(RepliesFromTheDatabase, TheXmlFormWithoutRowsIsTheHeadAlone)
+{
+    std::string result = XmlReply(Request({"B"}));
+    EXPECT_EQ(result, "      <success/>\n      <measurement>\n        <name>grid &lt;&amp;&apos;&gt;</name>\n"
+                      "        <version>1</version>\n      </measurement>\n");
+    EXPECT_TRUE(WellFormed(Document(result, "")));
+}
+
+TEST_F(RepliesFromTheDatabase, TheXmlFormClosesEachCollectionsEntityBeforeItsRecord)
+{
+    std::string result = XmlReply(Request({"A", "C"}));
+    EXPECT_TRUE(WellFormed(Document(result, ""))) << result;
+    const std::string first = "<entity id='0'>\n            <number>4</number>\n            <value>0.5 </value>\n"
+                              "            <seconds>150 </seconds>\n            <nanoseconds>0 </nanoseconds>\n"
+                              "            <status>1 </status>\n          </entity>\n        </record>\n"
+                              "      </collection>\n      <collection id='1'>\n";
+    EXPECT_NE(result.find(first), std::string::npos) << result;
+    EXPECT_NE(result.find("<entity id='1'>\n            <number>4</number>\n            <value>-1.25 </value>"),
+              std::string::npos);
+}
+
+TEST_F(DataReplies, WithoutBinaryDataSamplesAreDroppedWithAWarning)
+{
+    TLogCapture log;
+    TRecordDataRequest request = Request({"A"});
+    std::string result;
+    TStringResponse response(&result);
+    TBinaryXmlDataReply reply(&response, &request, nullptr);
+    ASSERT_TRUE(reply.Begin());
+    TSample sample = Sample(1.0, 1, 1, 1);
+    reply.SetCollection("A");
+    reply.SetEntity(1);
+    reply.AddSample(&sample);
+    reply.SetCollection("B");
+    EXPECT_TRUE(reply.End());
+    EXPECT_EQ(log.Count("cv2app.datareply.binary_xml_data_reply|WARN|\x1b[36mData was not stored to Blob\x1b[0;39m\n"),
+              1);
 }
 
 }  // namespace

@@ -215,7 +215,11 @@ TEST_F(SQLiteObjectTest, AFileLockedByAnotherProcessIsNeverMoved)
     const std::string content = ReadFile(Database);
     const std::string flag = Directory.Path("locked.flag");
     const std::string script = Directory.Path("lock.sql");
-    WriteFile(script, "BEGIN EXCLUSIVE;\n.shell touch '" + flag + "'\n.shell sleep 1\nCOMMIT;\n");
+    const std::string release = Directory.Path("release.flag");
+    // The outside writer holds its lock until the test has tried to open,
+    // however slow the machine is.
+    WriteFile(script, "BEGIN EXCLUSIVE;\n.shell touch '" + flag + "'\n.shell while [ ! -e '" + release +
+                          "' ]; do sleep 0.01; done\nCOMMIT;\n");
     std::thread outside([&] {
         std::string command = "sqlite3 '" + Database + "' < '" + script + "' > /dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -230,6 +234,7 @@ TEST_F(SQLiteObjectTest, AFileLockedByAnotherProcessIsNeverMoved)
         EXPECT_FALSE(owner.Object.Open(attempts));
         EXPECT_EQ(owner.SetupRuns, 0);
     }
+    WriteFile(release, "");
     outside.join();
     EXPECT_EQ(Log.Count("moved aside"), 0);
     EXPECT_EQ(ReadFile(Database), content);

@@ -2,14 +2,11 @@
 
 #include <termios.h>
 
-#include "core/TLog.h"
-#include "protocol/client/gps/GpsColours.h"
 #include "protocol/client/gps/TelegramFields.h"
 #include "protocol/client/gps/TelegramReading.h"
 
 namespace {
 
-const char *const Logger = TGpsHopf6021::LoggerName;
 const TTelegramReading Reading{18, TGpsHopf6021::LoggerName, "HOPF6021", false};
 
 bool HexDigitValue(char digit, int &value)
@@ -38,41 +35,8 @@ TSerialSettings TGpsHopf6021::LineSettings(const std::string &device, int baudRa
     return TSerialSettings(device, baudRate, CS8 | CREAD | CLOCAL, IGNBRK | ISTRIP, 0, 0);
 }
 
-TGpsHopf6021::TGpsHopf6021(TSerial *port) : Port(port), LastSynchronisedTime{0, 0}
+TGpsHopf6021::TGpsHopf6021(TSerial *port) : ATelegramReceiver(port, Reading, "HOPF6021", "Hopf6021")
 {
-    TLog::To(Logger, TLog::DEBUG, [](std::ostream &out) { out << "HOPF6021 protocol created"; });
-}
-
-TGpsHopf6021::~TGpsHopf6021()
-{
-    delete Port;
-    Port = nullptr;
-    TLog::To(Logger, TLog::DEBUG, [](std::ostream &out) { out << "HOPF6021 protocol destroyed"; });
-}
-
-bool TGpsHopf6021::ReadTime(timeval *gps_time, timeval *receipt_time, bool *warning)
-{
-    if (Port != nullptr)
-        Port->Flush();
-    TGpsByteReader reader(Port, ReadDeadline, Logger, "HOPF6021");
-    std::string telegram;
-    if (!ReadTelegram(reader, telegram, receipt_time)) {
-        TLog::To(Logger, TLog::DEBUG,
-                 [](std::ostream &out) { out << GpsColour::Red << "Unable to read Hopf6021 sentence"; });
-        return false;
-    }
-    if (!ParseTelegram(telegram, gps_time, warning)) {
-        TLog::To(Logger, TLog::DEBUG,
-                 [](std::ostream &out) { out << GpsColour::Cyan << "Unable to parse Hopf6021 sentence"; });
-        *warning = true;
-        return true;
-    }
-    return true;
-}
-
-bool TGpsHopf6021::ReadTelegram(TGpsByteReader &port, std::string &telegram, timeval *receipt_time)
-{
-    return ::ReadTelegram(port, Reading, telegram, receipt_time);
 }
 
 bool TGpsHopf6021::ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning)

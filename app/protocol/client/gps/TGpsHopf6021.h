@@ -5,18 +5,13 @@
 
 #include <string>
 
-#include "core/TSerial.h"
 #include "core/TSerialSettings.h"
-#include "protocol/client/gps/IGlobalPositioningSystem.h"
+#include "protocol/client/gps/ATelegramReceiver.h"
 #include "protocol/client/gps/TTelegramFormat.h"
 
-class TGpsByteReader;
-
-class TGpsHopf6021 : public IGlobalPositioningSystem {
+class TGpsHopf6021 : public ATelegramReceiver {
 public:
     static constexpr const char *LoggerName = "cv2app.protocol.client.gps.hopf6021.gps_hopf6021";
-    // One telegram a second, and room for a cut one after the flush.
-    static constexpr int DefaultReadDeadline = 5000;
     // Status bit 2 alone: the clock runs on its own this long after the last
     // synchronised telegram before its time is distrusted.
     static constexpr long HoldOverLimit = 3599;
@@ -28,22 +23,9 @@ public:
 
     // Owns the port from here on.
     explicit TGpsHopf6021(TSerial *port);
-    ~TGpsHopf6021() override;
-    TGpsHopf6021(const TGpsHopf6021 &) = delete;
-    TGpsHopf6021 &operator=(const TGpsHopf6021 &) = delete;
-
-    bool ReadTime(timeval *gps_time, timeval *receipt_time, bool *warning) override;
-
-    void SetReadDeadline(int ms) { ReadDeadline = ms; }
-    int GetReadDeadline() const { return ReadDeadline; }
 
 private:
-    bool ReadTelegram(TGpsByteReader &port, std::string &telegram, timeval *receipt_time);
-    bool ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning);
-
-    TSerial *Port;
-    timeval LastSynchronisedTime;
-    int ReadDeadline = DefaultReadDeadline;
+    bool ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning) override;
 };
 
 #endif

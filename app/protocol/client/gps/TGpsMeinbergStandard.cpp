@@ -2,14 +2,11 @@
 
 #include <termios.h>
 
-#include "core/TLog.h"
-#include "protocol/client/gps/GpsColours.h"
 #include "protocol/client/gps/TelegramFields.h"
 #include "protocol/client/gps/TelegramReading.h"
 
 namespace {
 
-const char *const Logger = TGpsMeinbergStandard::LoggerName;
 const TTelegramReading Reading{32, TGpsMeinbergStandard::LoggerName, "MeinbergStandard", true};
 
 // The zone character's offset from UTC: "U" UTC, blank CET, "S" CEST.
@@ -43,41 +40,8 @@ TSerialSettings TGpsMeinbergStandard::LineSettings(const std::string &device, in
                            IGNBRK | IGNPAR | ISTRIP, 0, 0);
 }
 
-TGpsMeinbergStandard::TGpsMeinbergStandard(TSerial *port) : Port(port), LastSynchronisedTime{0, 0}
+TGpsMeinbergStandard::TGpsMeinbergStandard(TSerial *port) : ATelegramReceiver(port, Reading, "MEINBERG", "MeinbergStandard")
 {
-    TLog::To(Logger, TLog::DEBUG, [](std::ostream &out) { out << "MEINBERG protocol created"; });
-}
-
-TGpsMeinbergStandard::~TGpsMeinbergStandard()
-{
-    delete Port;
-    Port = nullptr;
-    TLog::To(Logger, TLog::DEBUG, [](std::ostream &out) { out << "MEINBERG protocol destroyed"; });
-}
-
-bool TGpsMeinbergStandard::ReadTime(timeval *gps_time, timeval *receipt_time, bool *warning)
-{
-    if (Port != nullptr)
-        Port->Flush();
-    TGpsByteReader reader(Port, ReadDeadline, Logger, "MeinbergStandard");
-    std::string telegram;
-    if (!ReadTelegram(reader, telegram, receipt_time)) {
-        TLog::To(Logger, TLog::DEBUG,
-                 [](std::ostream &out) { out << GpsColour::Red << "Unable to read MeinbergStandard sentence"; });
-        return false;
-    }
-    if (!ParseTelegram(telegram, gps_time, warning)) {
-        TLog::To(Logger, TLog::DEBUG,
-                 [](std::ostream &out) { out << GpsColour::Cyan << "Unable to parse MeinbergStandard sentence"; });
-        *warning = true;
-        return true;
-    }
-    return true;
-}
-
-bool TGpsMeinbergStandard::ReadTelegram(TGpsByteReader &port, std::string &telegram, timeval *receipt_time)
-{
-    return ::ReadTelegram(port, Reading, telegram, receipt_time);
 }
 
 bool TGpsMeinbergStandard::ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning)

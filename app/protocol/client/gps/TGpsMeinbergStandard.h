@@ -5,18 +5,14 @@
 
 #include <string>
 
-#include "core/TSerial.h"
 #include "core/TSerialSettings.h"
-#include "protocol/client/gps/IGlobalPositioningSystem.h"
+#include "protocol/client/gps/ATelegramReceiver.h"
 #include "protocol/client/gps/TTelegramFormat.h"
 
-class TGpsByteReader;
-
-class TGpsMeinbergStandard : public IGlobalPositioningSystem {
+class TGpsMeinbergStandard : public ATelegramReceiver {
 public:
     static constexpr const char *LoggerName =
         "cv2app.protocol.client.gps.meinberg_standard.gps_meinberg_standard";
-    static constexpr int DefaultReadDeadline = 5000;
     // "*" (running free): time still trusted this long after synchronisation.
     static constexpr long HoldOverLimit = 1799;
     static const TTelegramFormat TelegramFormat;            // "D:..;T:.;U:.."
@@ -28,22 +24,9 @@ public:
 
     // Owns the port from here on.
     explicit TGpsMeinbergStandard(TSerial *port);
-    ~TGpsMeinbergStandard() override;
-    TGpsMeinbergStandard(const TGpsMeinbergStandard &) = delete;
-    TGpsMeinbergStandard &operator=(const TGpsMeinbergStandard &) = delete;
-
-    bool ReadTime(timeval *gps_time, timeval *receipt_time, bool *warning) override;
-
-    void SetReadDeadline(int ms) { ReadDeadline = ms; }
-    int GetReadDeadline() const { return ReadDeadline; }
 
 private:
-    bool ReadTelegram(TGpsByteReader &port, std::string &telegram, timeval *receipt_time);
-    bool ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning);
-
-    TSerial *Port;
-    timeval LastSynchronisedTime;
-    int ReadDeadline = DefaultReadDeadline;
+    bool ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning) override;
 };
 
 #endif

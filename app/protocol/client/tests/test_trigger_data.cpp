@@ -157,8 +157,8 @@ TEST_F(IECDaemonTriggerData, ReadTriggerFillsTheTypeFields)
     TTriggerData time;
     ASSERT_TRUE(Client->ReadTrigger(0, 3, time));
     EXPECT_EQ(time.TriggerHandle, 4);
-    EXPECT_EQ(time.TimeData.Seconds, 10);
-    EXPECT_EQ(time.TimeData.RepetitionNanoseconds, 13);
+    EXPECT_EQ(time.TimeData.Start.Seconds, 10);
+    EXPECT_EQ(time.TimeData.Repetition.Nanoseconds, 13);
     EXPECT_FALSE(Client->ReadTrigger(0, 3, time));
     EXPECT_EQ(Client->GetLastStatus(), -12);
 }

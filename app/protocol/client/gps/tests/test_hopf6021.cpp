@@ -1,12 +1,9 @@
 // The hopf 6021 receiver against a peer that sends its 18-character telegrams.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
 
-#include "TGpsPeer.h"
-#include "TLogCapture.h"
+#include "AReceiverTest.h"
 #include "protocol/client/gps/TGpsHopf6021.h"
 
 namespace {
@@ -20,50 +17,7 @@ std::string Telegram(char status, const std::string &time = "123519", const std:
     return std::string("\002") + status + check + time + date + "\n\r\003";
 }
 
-std::string Log(const char *level, const std::string &text)
-{
-    return std::string(TGpsHopf6021::LoggerName) + "|" + level + "|" + text;
-}
-
-long Microseconds(const timeval &later, const timeval &earlier)
-{
-    return (later.tv_sec - earlier.tv_sec) * 1000000L + (later.tv_usec - earlier.tv_usec);
-}
-
-class Hopf6021 : public testing::Test {
-protected:
-    void SetUp() override { Renew(); }
-
-    void Renew(int readTimeoutMs = 200)
-    {
-        Receiver.reset();
-        Receiver = std::make_unique<TGpsHopf6021>(
-            Peer.OpenPort(TGpsHopf6021::LineSettings(Peer.Device(), 9600), readTimeoutMs));
-    }
-
-    bool Read(const std::string &stream)
-    {
-        Peer.Queue(stream);
-        return Read();
-    }
-
-    bool Read()
-    {
-        GpsTime = {0, 0};
-        ReceiptTime = {0, 0};
-        gettimeofday(&Before, nullptr);
-        const bool result = Receiver->ReadTime(&GpsTime, &ReceiptTime, &Warning);
-        gettimeofday(&After, nullptr);
-        Peer.Stop();
-        return result;
-    }
-
-    TLogCapture Capture;
-    TGpsPeer Peer;
-    std::unique_ptr<TGpsHopf6021> Receiver;
-    timeval GpsTime{}, ReceiptTime{}, Before{}, After{};
-    bool Warning = false;
-};
+using Hopf6021 = AReceiverTest<TGpsHopf6021>;
 
 TEST_F(Hopf6021, StatusDigitsDecideTheWarning)
 {
@@ -144,12 +98,7 @@ TEST_F(Hopf6021, TheReceiptTimeIsTakenAtTheEtx)
 
 TEST_F(Hopf6021, TheCarriageReturnReachesTheReceiverAndTheEighthBitIsStripped)
 {
-    std::string high = Telegram('8');
-    for (char &byte : high)
-        byte = static_cast<char>(byte | 0x80);
-    ASSERT_TRUE(Read(high));
-    EXPECT_FALSE(Warning);
-    EXPECT_EQ(GpsTime.tv_sec, T0);
+    ExpectEighthBitStripped(Telegram('8'), T0);
 }
 
 TEST_F(Hopf6021, ReadingLimits)
@@ -180,25 +129,13 @@ TEST_F(Hopf6021, ReadingLimits)
 
 TEST_F(Hopf6021, ASilentPortOrATricklingPeerGivesFalse)
 {
-    Warning = true;
-    EXPECT_FALSE(Read());
-    EXPECT_TRUE(Warning);
-    EXPECT_EQ(ReceiptTime.tv_sec, 0);
-    EXPECT_EQ(Capture.Count("Read from serial port failed..."), 1);
-
-    Receiver->SetReadDeadline(300);
-    Peer.QueueTrickle('\002', 20);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Read());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(Capture.Count("HOPF6021 reading gave up after the deadline of 300 ms"), 1);
+    ExpectSilentPortGivesFalse();
+    ExpectTrickleStoppedByTheDeadline('\002', "HOPF6021");
 }
 
 TEST_F(Hopf6021, LifeOfTheReceiverIsLogged)
 {
-    Receiver.reset();
-    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mHOPF6021 protocol created\033[0;39m")), 1);
-    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mHOPF6021 protocol destroyed\033[0;39m")), 1);
+    ExpectLifeLogged("HOPF6021");
 }
 
 }  // namespace

@@ -2,12 +2,9 @@
 // both layouts.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
 
-#include "TGpsPeer.h"
-#include "TLogCapture.h"
+#include "AReceiverTest.h"
 #include "protocol/client/gps/TGpsMeinbergStandard.h"
 
 namespace {
@@ -26,50 +23,7 @@ std::string Unlabelled(const std::string &tail, const std::string &time = "12:35
     return "\00223.03.94;03;3" + time + ";" + tail + "\003";
 }
 
-std::string Log(const char *level, const std::string &text)
-{
-    return std::string(TGpsMeinbergStandard::LoggerName) + "|" + level + "|" + text;
-}
-
-long Microseconds(const timeval &later, const timeval &earlier)
-{
-    return (later.tv_sec - earlier.tv_sec) * 1000000L + (later.tv_usec - earlier.tv_usec);
-}
-
-class MeinbergStandard : public testing::Test {
-protected:
-    void SetUp() override { Renew(); }
-
-    void Renew(int readTimeoutMs = 200)
-    {
-        Receiver.reset();
-        Receiver = std::make_unique<TGpsMeinbergStandard>(
-            Peer.OpenPort(TGpsMeinbergStandard::LineSettings(Peer.Device(), 9600), readTimeoutMs));
-    }
-
-    bool Read(const std::string &stream)
-    {
-        Peer.Queue(stream);
-        return Read();
-    }
-
-    bool Read()
-    {
-        GpsTime = {0, 0};
-        ReceiptTime = {0, 0};
-        gettimeofday(&Before, nullptr);
-        const bool result = Receiver->ReadTime(&GpsTime, &ReceiptTime, &Warning);
-        gettimeofday(&After, nullptr);
-        Peer.Stop();
-        return result;
-    }
-
-    TLogCapture Capture;
-    TGpsPeer Peer;
-    std::unique_ptr<TGpsMeinbergStandard> Receiver;
-    timeval GpsTime{}, ReceiptTime{}, Before{}, After{};
-    bool Warning = false;
-};
+using MeinbergStandard = AReceiverTest<TGpsMeinbergStandard>;
 
 TEST_F(MeinbergStandard, TheZoneCharacterGivesUtc)
 {
@@ -137,12 +91,7 @@ TEST_F(MeinbergStandard, TheReceiptTimeIsTakenAtTheStx)
 
 TEST_F(MeinbergStandard, TheParityBitIsStripped)
 {
-    std::string high = Unlabelled("    U   ");
-    for (char &byte : high)
-        byte = static_cast<char>(byte | 0x80);
-    ASSERT_TRUE(Read(high));
-    EXPECT_FALSE(Warning);
-    EXPECT_EQ(GpsTime.tv_sec, T0);
+    ExpectEighthBitStripped(Unlabelled("    U   "), T0);
 }
 
 TEST_F(MeinbergStandard, ReadingLimits)
@@ -164,24 +113,13 @@ TEST_F(MeinbergStandard, ReadingLimits)
 
 TEST_F(MeinbergStandard, ASilentPortOrATricklingPeerGivesFalse)
 {
-    Warning = true;
-    EXPECT_FALSE(Read());
-    EXPECT_TRUE(Warning);
-    EXPECT_EQ(Capture.Count("Read from serial port failed..."), 1);
-
-    Receiver->SetReadDeadline(300);
-    Peer.QueueTrickle('x', 20);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Read());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(Capture.Count("MeinbergStandard reading gave up after the deadline of 300 ms"), 1);
+    ExpectSilentPortGivesFalse();
+    ExpectTrickleStoppedByTheDeadline('x', "MeinbergStandard");
 }
 
 TEST_F(MeinbergStandard, LifeOfTheReceiverIsLogged)
 {
-    Receiver.reset();
-    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mMEINBERG protocol created\033[0;39m")), 1);
-    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mMEINBERG protocol destroyed\033[0;39m")), 1);
+    ExpectLifeLogged("MEINBERG");
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // The NMEA 0183 receiver against a peer that sends RMC sentences.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
 
-#include "TGpsPeer.h"
-#include "TLogCapture.h"
+#include "AReceiverTest.h"
 #include "protocol/client/gps/TGpsNMEA0183.h"
 
 namespace {
@@ -15,37 +12,13 @@ const std::string Reference = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.
 const long ReferenceSeconds = 3920186119;  // 2094-03-23 12:35:19 UTC
 const std::string Gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
 
-std::string Log(const char *level, const std::string &text)
-{
-    return std::string(TGpsNMEA0183::LoggerName) + "|" + level + "|" + text;
-}
-
-class Nmea0183 : public testing::Test {
+class Nmea0183 : public AReceiverTest<TGpsNMEA0183> {
 protected:
     void SetUp() override
     {
-        Receiver = std::make_unique<TGpsNMEA0183>(
-            Peer.OpenPort(TGpsNMEA0183::LineSettings(Peer.Device(), 4800), 150));
+        Renew(150, 4800);
+        Warning = true;
     }
-
-    bool Read()
-    {
-        GpsTime = {0, 0};
-        ReceiptTime = {0, 0};
-        timeval before{};
-        gettimeofday(&before, nullptr);
-        const bool result = Receiver->ReadTime(&GpsTime, &ReceiptTime, &Warning);
-        gettimeofday(&After, nullptr);
-        Before = before;
-        Peer.Stop();
-        return result;
-    }
-
-    TLogCapture Capture;
-    TGpsPeer Peer;
-    std::unique_ptr<TGpsNMEA0183> Receiver;
-    timeval GpsTime{}, ReceiptTime{}, Before{}, After{};
-    bool Warning = true;
 };
 
 TEST_F(Nmea0183, TheReferenceSentenceGivesItsUtcTime)
@@ -151,33 +124,19 @@ TEST_F(Nmea0183, TwentyFourHundredBytesWithoutALineEndTheRead)
 
 TEST_F(Nmea0183, ASilentPortGivesFalseAndTouchesNothing)
 {
-    Warning = true;
-    EXPECT_FALSE(Read());
-    EXPECT_TRUE(Warning) << "not written";
-    EXPECT_EQ(GpsTime.tv_sec, 0);
-    EXPECT_EQ(ReceiptTime.tv_sec, 0);
-    EXPECT_EQ(ReceiptTime.tv_usec, 0);
-    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mRead from serial port failed...\033[0;39m")), 1);
+    ExpectSilentPortGivesFalse();
     EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39m\033[31mUnable to read RMC sentence\033[0;39m")), 1);
 }
 
 TEST_F(Nmea0183, APeerThatTricklesBytesIsStoppedByTheDeadline)
 {
-    Receiver->SetReadDeadline(300);
-    Peer.QueueTrickle('x', 20);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Read());
-    const auto took = std::chrono::steady_clock::now() - start;
     // Without the deadline the 2400-byte budget would take 48 s here.
-    EXPECT_LT(took, std::chrono::seconds(3));
-    EXPECT_EQ(Capture.Count("NMEA0183 reading gave up after the deadline of 300 ms"), 1);
+    ExpectTrickleStoppedByTheDeadline('x', "NMEA0183");
 }
 
 TEST_F(Nmea0183, LifeOfTheReceiverIsLogged)
 {
-    Receiver.reset();
-    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mNMEA0183 protocol created\033[0;39m")), 1);
-    EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mNMEA0183 protocol destroyed\033[0;39m")), 1);
+    ExpectLifeLogged("NMEA0183");
 }
 
 }  // namespace

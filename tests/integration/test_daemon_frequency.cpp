@@ -1,0 +1,303 @@
+// The daemon's frequency measurement on the simulated recorder in virtual
+// time: 10-s values of steady and ramping mains, the 10-minute harmonic
+// mean, the software lock steering the sampling rate, and the hardware PLL
+// switched on, given up and dropped. The simulator's control device counts
+// the rate writes and PLL switch-ons in its shared state file.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "daemon_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int32_t kLong = 100000;
+constexpr int32_t kSqrt = 0x2;
+constexpr int32_t kStartEpoch = 1767484800; // 2026-01-04T00:00:00Z
+// Quantity codes.
+constexpr int32_t kRms200ms = 3, kFrequency10s = 13, kFrequency200ms = 127, kFrequency10min = 129;
+constexpr int32_t kRmsCycle = 1, kRmsHalfCycle = 2, kFrequencyHalfCycle = 125;
+
+capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0)
+{
+    capability_spec_t s{};
+    s.ch = ch;
+    s.cap = code;
+    s.flags = flags;
+    s.bufsize = bufsize;
+    return s;
+}
+
+std::string Scenario(const std::string &input0, const std::string &recorder = "",
+                     const std::string &start = "2026-01-04T00:00:00Z")
+{
+    return "[recorder]\ninputs = 8\nspeed = max\nstart = " + start + "\n" + recorder + "[input 0]\nscale = 50\n" +
+           input0;
+}
+
+double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
+
+class Frequency : public ::testing::Test {
+protected:
+    void Start(const std::string &scenario, int mode = 2, bool debug = false)
+    {
+        std::vector<std::string> args;
+        if (debug)
+            args.push_back("-d");
+        daemon = std::make_unique<DaemonProcess>(args, Simulator{scenario, "max"});
+        client = std::make_unique<DaemonClient>(daemon->socket_path());
+        ASSERT_TRUE(client->connected());
+        client->send(interconnection_request("1", 1, {1.0 / 50}));
+        ASSERT_EQ(client->receive_i32(), 0);
+        if (mode != 2) {
+            client->send(Request().i32(CMD_WRITE_CONFIG).i32(0).i32(mode).i32(0).i32(0).i32(230).u32(0));
+            ASSERT_EQ(client->receive_i32(), 0);
+        }
+        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
+        ASSERT_EQ(client->receive_i32(), 0);
+    }
+
+    uint32_t Register(const capability_spec_t &s)
+    {
+        uint32_t id = 0;
+        EXPECT_EQ(client->register_capability(s, &id), 0) << "code " << s.cap;
+        return id;
+    }
+
+    DataBlock Read(uint32_t id, int32_t access, int32_t count, int timeout_ms)
+    {
+        client->send(read_data_request(id, access, count));
+        EXPECT_EQ(client->receive_i32(), 0);
+        DataBlock b;
+        EXPECT_TRUE(client->receive_block(&b, timeout_ms));
+        return b;
+    }
+
+    DataBlock ReadAll(uint32_t id, int32_t count, int timeout_ms = 60000)
+    {
+        DataBlock all = Read(id, ACC_OLDEST, count, timeout_ms);
+        while (all.n > 0 && static_cast<int32_t>(all.samples.size()) < count) {
+            DataBlock more = Read(id, ACC_CONTINUE, count - static_cast<int32_t>(all.samples.size()), timeout_ms);
+            if (more.n <= 0)
+                break;
+            all.samples.insert(all.samples.end(), more.samples.begin(), more.samples.end());
+        }
+        return all;
+    }
+
+    // A setting of the simulated recorder's control device.
+    long long State(const std::string &key, long long fallback = -1)
+    {
+        std::ifstream in(daemon->dir() + "/tmp/pq_sim/state");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string k, v;
+            words >> k >> v;
+            if (k == key)
+                return std::strtoll(v.c_str(), nullptr, 0);
+        }
+        return fallback;
+    }
+
+    size_t LogCount(const std::string &text)
+    {
+        std::string log = daemon->log();
+        size_t n = 0;
+        for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
+            n++;
+        return n;
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        daemon.reset();
+    }
+
+    std::unique_ptr<DaemonProcess> daemon;
+    std::unique_ptr<DaemonClient> client;
+};
+
+TEST_F(Frequency, TenSecondValuesOfSteadyMainsAreWithinTwoMillihertz)
+{
+    for (double hz : {50.0, 49.5}) {
+        Start(Scenario("rms = 230\nfrequency = " + std::to_string(hz) + "\n"));
+        uint32_t f10 = Register(Spec(kFrequency10s, 0, kLong));
+        DataBlock b = ReadAll(f10, 3);
+        ASSERT_EQ(b.samples.size(), 3u) << daemon->log();
+        for (const auto &v : b.samples) {
+            EXPECT_NEAR(v.value, hz, 0.002) << hz;
+            EXPECT_EQ(v.time.sec % 10, 0);
+            EXPECT_EQ(v.status & 0x4u, 0u);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(Frequency, ARampIsFollowedWindowByWindowAndTenMinutesAreTheHarmonicMean)
+{
+    // From 49 Hz to 51 Hz over 600 s, starting 40 s before a 10-minute boundary.
+    Start(Scenario("rms = 230\nfrequency = 49..51 over 600s at 40s\n", "", "2026-01-04T00:09:20Z"));
+    uint32_t f10 = Register(Spec(kFrequency10s, 0, kLong));
+    uint32_t f10min = Register(Spec(kFrequency10min, 0, 10));
+    DataBlock mins = ReadAll(f10min, 1, 120000);
+    ASSERT_EQ(mins.samples.size(), 1u) << daemon->log();
+    int32_t end = mins.samples[0].time.sec;
+    EXPECT_EQ(end % 600, 0);
+    DataBlock tens = ReadAll(f10, 64, 60000);
+    // The stream's first sample comes a little after the scenario's start:
+    // the origin of the ramp is fitted (one offset), then every 10-s value
+    // is the mean of the ramp over its window.
+    const double start = kStartEpoch + 9 * 60 + 20;
+    auto ramp_mean = [](double mid) { return 49.0 + 2.0 * std::clamp((mid - 40.0) / 600.0, 0.0, 1.0); };
+    double residual = 0.0;
+    int inside = 0;
+    for (const auto &v : tens.samples) {
+        double mid = Seconds(v.time) - 5.0 - start;
+        if (mid > 60.0 && mid < 620.0) {
+            residual += v.value - ramp_mean(mid);
+            inside++;
+        }
+    }
+    ASSERT_GT(inside, 40);
+    double lag = -(residual / inside) / (2.0 / 600.0);
+    EXPECT_LT(std::fabs(lag), 3.0);
+    double inv = 0.0;
+    int n = 0;
+    for (const auto &v : tens.samples) {
+        double mid = Seconds(v.time) - 5.0 - start - lag;
+        EXPECT_NEAR(v.value, ramp_mean(mid), 0.002) << "at " << mid;
+        if (v.time.sec > end - 600 && v.time.sec <= end) {
+            inv += 1.0 / v.value;
+            n++;
+        }
+    }
+    ASSERT_EQ(n, 60);
+    EXPECT_NEAR(mins.samples[0].value, n / inv, 1e-9);
+}
+
+TEST_F(Frequency, SoftwareLockWritesTheRateAfterEveryEstimateAndTheGridFollowsTheMains)
+{
+    Start(Scenario("rms = 230\nfrequency = 49.8\n"), 4, true);
+    uint32_t f200 = Register(Spec(kFrequency200ms, 0, kLong));
+    // Once locked, the sampling rate makes ten cycles of the mains per window.
+    DataBlock b = ReadAll(f200, 40);
+    ASSERT_EQ(b.samples.size(), 40u);
+    EXPECT_NEAR(b.samples.back().value, 49.8, 0.01);
+    EXPECT_NEAR(State("fs") / 256.0, 49.8 * 10240 / 50, 0.02 * 10240 / 50);
+    // Every estimate is followed by a rate write: stop measuring, then the
+    // writes are those of the estimates and of the centre rate set at start-up.
+    ASSERT_EQ(client->release(f200), 0);
+    std::this_thread::sleep_for(300ms);
+    long long writes = State("fs.writes", 0);
+    size_t estimates = LogCount("frequ_pll_try(): f=");
+    size_t centre = LogCount("frequ_pll_init(): mode= 2");
+    EXPECT_GE(estimates, 40u);
+    EXPECT_EQ(static_cast<size_t>(writes), estimates + centre) << daemon->log();
+    EXPECT_EQ(State("pll.switch_ons", 0), 0);
+}
+
+TEST_F(Frequency, HardwarePllLocksAndIsDroppedByASampleWithoutLock)
+{
+    // The converter reports one short loss of lock 8 s in.
+    Start(Scenario("rms = 230\nfrequency = 50.2\n", "status = 0x4000 8s 50ms\n"), 3, true);
+    uint32_t f200 = Register(Spec(kFrequency200ms, 0, kLong));
+    ASSERT_TRUE(daemon->log_contains("pll has lock...", 30000)) << daemon->log();
+    EXPECT_EQ(State("pll.mode"), 1);
+    ASSERT_TRUE(daemon->log_contains("frequ_pll_off()", 30000));
+    // Switched on again at the next estimate.
+    for (int i = 0; i < 300 && State("pll.switch_ons", 0) < 2; i++)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(State("pll.switch_ons", 0), 2);
+    DataBlock b = ReadAll(f200, 80);
+    ASSERT_EQ(b.samples.size(), 80u);
+    EXPECT_NEAR(b.samples.back().value, 50.2, 0.001); // locked: ten cycles per window
+}
+
+TEST_F(Frequency, HardwarePllWithoutLockIsGivenUpAfterSeventyChecksAndRetriedAfterTheHoldOff)
+{
+    Start(Scenario("rms = 230\nfrequency = 50\n", "pll_lock = never\n"), 3, true);
+    Register(Spec(kRms200ms, 0, kLong, kSqrt));
+    ASSERT_TRUE(daemon->log_contains("pll cannot lock. waiting...", 60000)) << daemon->log();
+    for (int i = 0; i < 1500 && State("pll.switch_ons", 0) < 2; i++)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(State("pll.switch_ons", 0), 2);
+    std::string log = daemon->log();
+    size_t on1 = log.find("fft lock: pll switched on");
+    size_t off = log.find("pll cannot lock. waiting...");
+    size_t on2 = log.find("fft lock: pll switched on", on1 + 1);
+    ASSERT_NE(on2, std::string::npos);
+    auto count = [&](const std::string &text, size_t from, size_t to) {
+        size_t n = 0;
+        for (size_t p = log.find(text, from); p != std::string::npos && p < to; p = log.find(text, p + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(count("waiting for pll lock...", on1, off), 70u);
+    EXPECT_EQ(count("waiting for pll lock timed out...", off, on2), 200u);
+}
+
+// The half cycles of 230 V, 50 Hz with a dip to 50 % for 100 ms that starts
+// at a crest (2.005 s): on a grid at the zero crossings the half cycle
+// around the start and the one around the end hold half of each level.
+TEST_F(Frequency, HalfCycleRmsOfASineWithADipLiesOnTheZeroCrossingGrid)
+{
+    Start(Scenario("rms = 230\nfrequency = 50\ndip = 2.005s 100ms 50%\n"));
+    uint32_t half = Register(Spec(kRmsHalfCycle, 0, kLong, kSqrt));
+    uint32_t cycle = Register(Spec(kRmsCycle, 0, kLong, kSqrt));
+    uint32_t fhalf = Register(Spec(kFrequencyHalfCycle, 0, kLong));
+    DataBlock h = ReadAll(half, 400);
+    DataBlock c = ReadAll(cycle, 400);
+    ASSERT_EQ(h.samples.size(), 400u);
+    ASSERT_EQ(c.samples.size(), 400u);
+    const double mixed = std::sqrt((230.0 * 230.0 + 115.0 * 115.0) / 2.0);
+    size_t first = 0, run = 0;
+    for (size_t k = 0; k < h.samples.size(); k++)
+        if (std::fabs(h.samples[k].value - 115.0) < 1.15) {
+            if (run == 0)
+                first = k;
+            run++;
+        }
+    ASSERT_EQ(run, 9u) << "full half cycles in the dip";
+    ASSERT_GT(first, 1u);
+    for (size_t k = 0; k < h.samples.size(); k++) {
+        double expected = 230.0;
+        if (k >= first && k < first + 9)
+            expected = 115.0;
+        else if (k == first - 1 || k == first + 9)
+            expected = mixed;
+        EXPECT_NEAR(h.samples[k].value, expected, expected * 0.01) << k;
+        if (k > 0) {
+            EXPECT_NEAR(Seconds(h.samples[k].time) - Seconds(h.samples[k - 1].time), 0.01, 1.0 / 10240 + 1e-6) << k;
+            EXPECT_NE(h.samples[k].status & 0x1000000u, h.samples[k - 1].status & 0x1000000u) << k;
+        }
+    }
+    // One cycle ending at each half-cycle boundary: the two last half cycles.
+    std::vector<double> sq;
+    for (const auto &v : h.samples)
+        sq.push_back(v.value * v.value);
+    size_t matched = 0;
+    for (size_t k = 0; k < c.samples.size(); k++) {
+        // The half cycle that ends at the same time.
+        for (size_t j = 1; j < h.samples.size(); j++) {
+            if (h.samples[j].time.sec != c.samples[k].time.sec || h.samples[j].time.ns != c.samples[k].time.ns)
+                continue;
+            double expected = std::sqrt((sq[j - 1] + sq[j]) / 2.0);
+            EXPECT_NEAR(c.samples[k].value, expected, expected * 0.005) << k;
+            matched++;
+        }
+    }
+    EXPECT_GT(matched, 390u);
+    DataBlock f = ReadAll(fhalf, 50);
+    // Samples 1/10240 s apart, within the whole ticks of their time stamps.
+    for (const auto &v : f.samples)
+        EXPECT_NEAR(v.value, 50.0, 2e-4);
+}
+
+} // namespace

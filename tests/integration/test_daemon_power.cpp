@@ -1,0 +1,127 @@
+// 200 ms power of a voltage and a shifted current measured by the daemon on
+// the simulated recorder and read through the protocol. Expected values are
+// the closed forms of u = 230 V and i = 10 A at +-30 degrees, within the
+// int16 quantisation at 50 counts per volt and 2000 counts per ampere.
+#include <cmath>
+#include <memory>
+
+#include "daemon_fixture.h"
+
+namespace {
+
+capability_spec_t PowerSpec(int32_t code, int32_t subidx1 = 0)
+{
+    capability_spec_t s{};
+    s.ch = 0;
+    s.cap = code;
+    s.subidx0 = 1; // the current channel
+    s.subidx1 = subidx1;
+    s.bufsize = 1000;
+    return s;
+}
+
+class DaemonPower : public ::testing::Test {
+protected:
+    // Input 0 the voltage on channel 0, input 1 the current on channel 1.
+    void Start(double current_degrees) { Start(current_degrees, "3", 2, {1.0 / 50, 0.0, 0.0, 1.0 / 2000}); }
+
+    void Start(double current_degrees, const std::string &mask, int32_t n, const std::vector<double> &weights)
+    {
+        std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
+                               "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n"
+                               "[input 1]\nscale = 2000\nrms = 10\nfrequency = 50\nphase = " +
+                               std::to_string(current_degrees) + "\n";
+        daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "max"});
+        client = std::make_unique<DaemonClient>(daemon->socket_path());
+        ASSERT_TRUE(client->connected());
+        client->send(interconnection_request(mask, n, weights));
+        ASSERT_EQ(client->receive_i32(), 0);
+        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
+        ASSERT_EQ(client->receive_i32(), 0);
+    }
+
+    uint32_t Register(const capability_spec_t &s)
+    {
+        uint32_t id = 0;
+        EXPECT_EQ(client->register_capability(s, &id), 0) << "code " << s.cap;
+        return id;
+    }
+
+    std::vector<data_t> ReadOldest(uint32_t id, int32_t count)
+    {
+        client->send(read_data_request(id, ACC_OLDEST, count));
+        EXPECT_EQ(client->receive_i32(), 0);
+        DataBlock b;
+        EXPECT_TRUE(client->receive_block(&b, 20000));
+        EXPECT_EQ(b.id, static_cast<int32_t>(id));
+        EXPECT_EQ(b.samples.size(), static_cast<size_t>(count)) << "capability " << id;
+        return b.samples;
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        daemon.reset();
+    }
+
+    std::unique_ptr<DaemonProcess> daemon;
+    std::unique_ptr<DaemonClient> client;
+};
+
+TEST_F(DaemonPower, ActiveReactiveAndApparentPowerOfAShiftedCurrent)
+{
+    struct Case {
+        double current_degrees;
+        double q;
+    };
+    const Case cases[] = {{-30.0, 1150.0}, {30.0, -1150.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current_degrees);
+        Start(c.current_degrees);
+        uint32_t p = Register(PowerSpec(19));
+        uint32_t q = Register(PowerSpec(24));
+        uint32_t s = Register(PowerSpec(29));
+        uint32_t d = Register(PowerSpec(61));
+        uint32_t cosphi = Register(PowerSpec(96, 1));
+        const double expected_p = 2300.0 * std::cos(M_PI / 6);
+        for (const data_t &v : ReadOldest(p, 3))
+            EXPECT_NEAR(v.value, expected_p, expected_p * 1e-4);
+        for (const data_t &v : ReadOldest(q, 3))
+            EXPECT_NEAR(v.value, c.q, 1150.0 * 1e-4);
+        std::vector<data_t> apparent = ReadOldest(s, 3);
+        ASSERT_FALSE(apparent.empty());
+        for (const data_t &v : apparent) {
+            EXPECT_NEAR(v.value, 2300.0, 2300.0 * 1e-4);
+            EXPECT_EQ(v.status & ~0x800u, 0u);
+        }
+        for (const data_t &v : ReadOldest(d, 3))
+            EXPECT_LT(v.value, 2300.0 * 1e-3);
+        for (const data_t &v : ReadOldest(cosphi, 3))
+            EXPECT_NEAR(v.value, 0.866025, 1e-4);
+        TearDown();
+    }
+}
+
+TEST_F(DaemonPower, ThreeActivePowersSummedByTheirKey)
+{
+    // Channels 0..2 carry the voltage at 230, 115 and 460 V, channel 3 the
+    // current lagging 30 degrees.
+    Start(-30.0, "3", 4, {1.0 / 50, 1.0 / 100, 1.0 / 25, 0.0, 0.0, 0.0, 0.0, 1.0 / 2000});
+    capability_spec_t sum{};
+    sum.cap = 109;
+    sum.ch = 7;
+    sum.bufsize = 1000;
+    uint32_t id = 0;
+    EXPECT_EQ(client->register_capability(sum, &id), PQ_ERR_POWERSUM_COUNT);
+    for (int32_t ch = 0; ch < 3; ch++) {
+        capability_spec_t m = PowerSpec(19, 7);
+        m.ch = ch;
+        m.subidx0 = 3;
+        Register(m);
+    }
+    uint32_t total = Register(sum);
+    for (const data_t &v : ReadOldest(total, 3))
+        EXPECT_NEAR(v.value, 805.0 * 10.0 * std::cos(M_PI / 6), 6971.0 * 1e-4);
+}
+
+} // namespace

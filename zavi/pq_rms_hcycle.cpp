@@ -1,0 +1,146 @@
+/* One-cycle and half-cycle RMS (mean squares) and grid frequencies at the
+ * half-cycle boundaries of each channel; at every boundary also the
+ * half-cycle flicker maxima and the half-cycle and one-cycle apparent and
+ * reactive power of the channels that reached one. */
+#include "pq_rms_hcycle.h"
+
+#include <stdlib.h>
+
+#include "pq_buffer.h"
+#include "pq_capability.h"
+#include "pq_channel.h"
+#include "pq_frequency.h"
+#include "pq_lists.h"
+#include "pq_stages.h"
+#include "pq_status.h"
+#include "pq_util.h"
+
+#define TWO24 16777216.0
+
+int hcycle2_rbinit(ringbuf_t *rb)
+{
+    if (rb->usrdata)
+        return -1;
+    rb->usrdata = calloc(1, sizeof(hcycle2_t));
+    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
+}
+
+static void store(ringbuf_t *rb, double value, uint32_t status, timestamp_t time)
+{
+    data_t v;
+    v.value = value;
+    v.status = status;
+    v.time = time;
+    buf_adddata(rb, v, true);
+}
+
+/* Which channels reached a boundary in this sample, for the power stages. */
+typedef struct {
+    bool any;
+    bool half[PQ_MAX_CHANNELS];
+    bool cycle[PQ_MAX_CHANNELS];
+} marks_t;
+
+/* The values that end at ch's boundary. */
+static void emit(ringbuf_t *rb, hcycle2_t *u, double nh, marks_t *marks)
+{
+    int ch = rb->ch;
+    channel_t *c = &channel[ch];
+    uint32_t pos = u->posCycle ? ST_POS_HALF_CYCLE : 0u;
+    timestamp_t time;
+    calc_time(cdata.ticks0, &cdata.time0, u->tnow, &time, cdata.ns24_per_tick);
+
+    uint32_t cycle_status = u->stat1_tmp | u->stat_tmp | pos;
+    if (!u->drop1) {
+        store(rb, (u->value1_tmp + u->value_tmp) / (nh + u->cnt1d), cycle_status, time);
+        if (!(cycle_status & ST_POS_HALF_CYCLE))
+            proc_flicker_inst_max(time, 0, counter_3s, CAP_FLICKER_INST_MAX_HCYCLE2, ch);
+    }
+    proc_flicker_inst_max(time, 0, counter_3s, CAP_FLICKER_INST_MAX_HCYCLE, ch);
+    if (c->frequency_hcycle2 && !u->drop1 && u->cnt + u->cnt1 > 0) {
+        double dt = static_cast<double>(u->tnow - u->tlast2) * cdata.ns24_per_tick / ((u->cnt + u->cnt1) * TWO24);
+        proc_frequency_xxx(c->frequency_hcycle2, ((u->stat1_tmp | u->stat2_tmp) & ~ST_POS_HALF_CYCLE) | cycle_status,
+                           dt, time);
+    }
+
+    uint32_t half_status = u->stat_tmp | pos;
+    if (c->rms_hcycle) {
+        store(c->rms_hcycle, u->value_tmp / nh, half_status, time);
+        if (c->frequency_hcycle && u->cnt > 0) {
+            double dt = static_cast<double>(u->tnow - u->tlast1) * cdata.ns24_per_tick / (u->cnt * TWO24);
+            proc_frequency_xxx(c->frequency_hcycle, (u->stat1_tmp & ~ST_POS_HALF_CYCLE) | half_status, dt, time);
+        }
+    }
+    marks->any = true;
+    marks->half[ch] = true;
+    marks->cycle[ch] = !u->drop1;
+}
+
+static void roll_over(hcycle2_t *u, double nh)
+{
+    u->value1_tmp = u->value_tmp;
+    u->value_tmp = 0.0;
+    u->stat2_tmp = u->stat1_tmp;
+    u->stat1_tmp = u->stat_tmp;
+    u->stat_tmp = 0;
+    u->cnt1 = u->cnt;
+    u->cnt1d = nh;
+    u->cnt = 0;
+    u->tlast2 = cdata.ticks - (u->tnow - u->tlast1);
+    u->tlast1 = cdata.ticks;
+    u->drop1 = u->drop;
+    u->drop = false;
+}
+
+void proc_rms_hcycle2(void)
+{
+    bool sixty = zavi_status.frequency == 1;
+    double nh = sixty ? 85.333333 : 102.4;
+    uint32_t half_units = sixty ? 1280u : 1536u;
+    marks_t marks = {};
+    pqlist_head_t *pos, *n;
+    pqlist_for_each_safe(pos, n, &pqlist_rms_hcycle2) {
+        ringbuf_t *rb = pqlist_entry(pos, ringbuf_t, pqlist_calc);
+        hcycle2_t *u = static_cast<hcycle2_t *>(rb->usrdata);
+        if (u == nullptr)
+            continue;
+        int ch = rb->ch;
+        channel_t *c = &channel[ch];
+        /* Samples beyond the nominal count of a long half cycle are left out. */
+        if (u->cnt < nh + 2) {
+            u->value_tmp += cdata.sqr[ch];
+            u->stat_tmp |= cdata.status[ch];
+            u->cnt += 1;
+            u->tnow = cdata.ticks;
+        }
+        if (cdata.count + 1 < c->cnt_zerocrossing)
+            continue;
+        if (!rb->initialised) {
+            u->value1_tmp = u->value_tmp;
+            u->stat1_tmp = u->stat_tmp;
+        }
+        if (u->cnt - static_cast<int>(nh) < -2)
+            u->drop = true;
+        if (!u->initialised || u->drop)
+            u->initialised = true;
+        else
+            emit(rb, u, nh, &marks);
+        roll_over(u, nh);
+        u->posCycle = c->updated_zerocrossing ? c->pos_zerocrossing : !u->posCycle;
+        c->cnt_zerocrossing += half_units;
+        c->updated_zerocrossing = false;
+    }
+    if (!marks.any)
+        return;
+    for (int ch = 0; ch < PQ_MAX_CHANNELS; ch++) {
+        if (!marks.half[ch])
+            continue;
+        int sign = 0;
+        proc_p_app_hcycle(ch);
+        if (marks.cycle[ch])
+            proc_p_app_hcycle2(ch);
+        proc_p_react_hcycle(ch, &sign);
+        if (marks.cycle[ch])
+            proc_p_react_hcycle2(ch, &sign);
+    }
+}

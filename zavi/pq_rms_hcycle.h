@@ -1,0 +1,36 @@
+/* RMS values on the half-cycle grid: the mean square over one cycle,
+ * refreshed at every half-cycle boundary, and over one half cycle, with
+ * the grid frequency of both spans. The boundary is the channel's
+ * cnt_zerocrossing, advanced here by half a nominal cycle and re-placed
+ * by every zero-crossing estimate of the FFT stage. Acquisition thread,
+ * under the daemon lock. */
+#ifndef PQ_RMS_HCYCLE_H
+#define PQ_RMS_HCYCLE_H
+
+#include <stdint.h>
+
+struct ringbuf;
+
+/* Marks a value whose half cycle (the last of its span) was the positive one. */
+#define ST_POS_HALF_CYCLE 0x1000000u
+
+/* State of one channel (user data of its CAP_RMS_HCYCLE2 ring buffer). */
+typedef struct {
+    double value_tmp;  /* squared samples of the running half cycle */
+    double value1_tmp; /* the same of the previous one */
+    uint32_t stat_tmp, stat1_tmp, stat2_tmp;
+    int cnt, cnt1;
+    double cnt1d;      /* nominal sample count of the previous half cycle */
+    bool posCycle;     /* the running half cycle is the positive one */
+    uint32_t tlast1;   /* tick at the start of the running half cycle */
+    uint32_t tlast2;   /* tick at the start of the previous one */
+    uint32_t tnow;     /* tick of the last sample summed */
+    bool initialised;  /* one half cycle has been completed */
+    bool drop1, drop;  /* the previous / running half cycle was too short */
+} hcycle2_t;
+
+/* Set-up hook of CAP_RMS_HCYCLE2: 0, -1 when the ring buffer has user
+ * data, -11 without memory. */
+int hcycle2_rbinit(struct ringbuf *rb);
+
+#endif

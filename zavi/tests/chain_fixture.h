@@ -1,0 +1,168 @@
+// Sample records through the daemon's acquisition chain at exactly 10240
+// Hz (input 0 carries the test's signal, 0.02 V per count), with a private
+// simulated recorder behind the control device whose settings the test
+// can read back.
+#ifndef CHAIN_FIXTURE_H
+#define CHAIN_FIXTURE_H
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pq_calc.h"
+#include "pq_channel.h"
+#include "pq_fft.h"
+#include "pq_frequency_pll.h"
+#include "pq_protocol.h"
+#include "pq_stages.h"
+#include "pq_status.h"
+#include "pqdev.h"
+#include "zavi_fixture.h"
+
+namespace chain {
+constexpr uint32_t kNs24 = 409600000u; // 4000 ticks of 6.1035 ns = one sample period
+constexpr double kVoltsPerCount = 0.02;
+constexpr int kWin = 2048;
+constexpr int32_t kStart = 1700000100; // a multiple of 10 s (and of 600 s minus 300)
+} // namespace chain
+
+
+class RecordChain : public ZaviCore {
+protected:
+    void SetUp() override
+    {
+        ZaviCore::SetUp();
+        char tmpl[] = "/tmp/pq_frequency_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        setenv("PQ_ROOT", root.c_str(), 1);
+        pqdev_sim_reset();
+        char err[256];
+        ASSERT_EQ(pqdev_sim_load_text("frequency", "[recorder]\ninputs = 4\nspeed = max\n", err, sizeof err), 0)
+            << err;
+        ASSERT_EQ(fft_init(FFT_INIT), 0);
+        memset(&wt, 0, sizeof wt);
+        wt.n_ch = 4;
+        wt.raw = raw;
+        wt.ovrfl = ovrfl;
+        wt.cnt_ovrfl = cnt_ovrfl;
+        memset(&cdata, 0, sizeof cdata);
+        cdata.ns24_per_tick = chain::kNs24;
+        zavi_status.ns24_per_tick = chain::kNs24;
+        cdata.fs = 10240.0;
+        for (int p = 0; p < 4; p++)
+            interconnection.matrix[p * 4 + p] = chain::kVoltsPerCount;
+        zavi_status.windowing = false;
+        zavi_status.frequency = 0;
+        zavi_status.n_win = 10;
+        SetMode(2);
+        proc_loop_reset();
+        zavi_status.run = true;
+    }
+
+    void TearDown() override
+    {
+        zavi_status.run = false;
+        SetMode(2);
+        zavi_status.frequency = 0;
+        zavi_status.n_win = 10;
+        zavi_status.ns24_per_tick = 25u << 24;
+        for (int p = 0; p < 4; p++)
+            interconnection.matrix[p * 4 + p] = 1.0;
+        ReleaseAll();
+        fft_init(FFT_UNINIT);
+        pqdev_sim_reset();
+        unsetenv("PQ_ROOT");
+        std::filesystem::remove_all(root);
+        ZaviCore::TearDown();
+    }
+
+    // As the configuration command does: re-initialise, store, and let the
+    // lock note the new mode at once.
+    void SetMode(int mode, int frequency = 0)
+    {
+        frequ_pll_init(mode, 0, frequency);
+        zavi_status.config_lock = mode;
+        zavi_status.ch_lock = 0;
+        zavi_status.frequency = frequency;
+        zavi_status.n_win = frequency == 1 ? 12 : 10;
+        frequ_pll_try(nullptr, nullptr, 10240.0);
+    }
+
+    // Feeds n records; volts(i) is input 0's signal, word the status word.
+    void Feed(int64_t n, const std::function<double(int64_t)> &volts, uint32_t word = 0)
+    {
+        for (int64_t r = 0; r < n; r++, idx++) {
+            if (idx % 256 == 0) {
+                int64_t t = first_ns + idx * 390625 / 4;
+                cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
+                cdata.ticks0 = static_cast<uint32_t>(idx) * 4000u;
+            }
+            unsigned char rec[14] = {};
+            int16_t s = static_cast<int16_t>(std::lround(volts(idx) / chain::kVoltsPerCount));
+            rec[0] = static_cast<unsigned char>(s & 0xFF);
+            rec[1] = static_cast<unsigned char>((s >> 8) & 0xFF);
+            uint32_t ticks = static_cast<uint32_t>(idx) * 4000u;
+            for (int b = 0; b < 4; b++)
+                rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
+            rec[12] = static_cast<unsigned char>(word & 0xFF);
+            rec[13] = static_cast<unsigned char>(word >> 8);
+            calc_record(&wt, rec);
+        }
+    }
+    void FeedWindows(int n, const std::function<double(int64_t)> &volts, uint32_t word = 0)
+    {
+        Feed(static_cast<int64_t>(n) * chain::kWin, volts, word);
+    }
+
+    static std::function<double(int64_t)> Sine(double hz, double rms = 230.0, double phase = 0.0)
+    {
+        return [=](int64_t i) {
+            return rms * std::sqrt(2.0) * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 10240.0 + phase);
+        };
+    }
+
+    // A setting of the simulated recorder, as its control device recorded it.
+    long long State(const std::string &key, long long fallback = -1)
+    {
+        char dir[512];
+        EXPECT_EQ(pqdev_sim_dir(dir, sizeof dir), 0);
+        std::ifstream in(std::string(dir) + "/state");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string k, v;
+            words >> k >> v;
+            if (k == key)
+                return std::strtoll(v.c_str(), nullptr, 0);
+        }
+        return fallback;
+    }
+
+    static std::vector<data_t> Stored(const ringbuf_t *rb)
+    {
+        std::vector<data_t> out;
+        int n = rb->full ? rb->bufsize : rb->wptr;
+        int start = rb->full ? rb->wptr : 0;
+        for (int i = 0; i < n; i++)
+            out.push_back(rb->data[(start + i) % rb->bufsize]);
+        return out;
+    }
+
+    std::string root;
+    wtdata_t wt;
+    double raw[4];
+    bool ovrfl[4];
+    int32_t cnt_ovrfl[4];
+    int64_t first_ns = int64_t{chain::kStart} * 1000000000;
+    int64_t idx = 0;
+};
+
+
+#endif

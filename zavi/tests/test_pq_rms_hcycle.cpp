@@ -1,0 +1,131 @@
+// Half-cycle and one-cycle RMS on the grid of the zero-crossing estimate:
+// a sine with a DC offset gives different known mean squares in its
+// positive and negative half cycles, so the values show where the grid
+// lies; a moved boundary gives a short (dropped) or a long half cycle.
+#include <cmath>
+#include <vector>
+
+#include "chain_fixture.h"
+#include "pq_rms_hcycle.h"
+
+namespace {
+
+constexpr double kPeak = 100.0, kDc = 10.0;
+
+class HalfCycle : public RecordChain {
+protected:
+    void SetUp() override
+    {
+        RecordChain::SetUp();
+        cycle = MustRegister(Spec(CAP_RMS_HCYCLE2, 0, 1000));
+        half = MustRegister(Spec(CAP_RMS_HCYCLE, 0, 1000));
+        fhalf = MustRegister(Spec(CAP_FREQUENCY_HCYCLE, 0, 1000));
+        fcycle = MustRegister(Spec(CAP_FREQUENCY_HCYCLE2, 0, 1000));
+        zavi_status.run = true;
+    }
+
+    // 50 Hz with a DC offset, as fed (quantised to counts).
+    double Signal(int64_t i)
+    {
+        double v = kPeak * std::sin(2.0 * M_PI * 50.0 * static_cast<double>(i) / 10240.0) + kDc;
+        double q = std::lround(v / chain::kVoltsPerCount) * chain::kVoltsPerCount;
+        if (static_cast<size_t>(i) >= fed.size())
+            fed.resize(static_cast<size_t>(i) + 1);
+        fed[static_cast<size_t>(i)] = q;
+        return v;
+    }
+    void FeedSignal(int64_t n)
+    {
+        Feed(n, [this](int64_t i) { return Signal(i); });
+    }
+    // Feeds up to and including the record that reaches the next boundary.
+    void FeedToBoundary()
+    {
+        int before = Ring(half)->wptr;
+        for (int k = 0; k < 400 && Ring(half)->wptr == before; k++)
+            FeedSignal(1);
+        ASSERT_NE(Ring(half)->wptr, before);
+    }
+
+    uint32_t cycle = 0, half = 0, fhalf = 0, fcycle = 0;
+    std::vector<double> fed;
+};
+
+TEST_F(HalfCycle, ValuesFollowTheHalfCyclesOfTheFundamental)
+{
+    FeedSignal(3 * chain::kWin);
+    auto halves = Stored(Ring(half));
+    auto cycles = Stored(Ring(cycle));
+    ASSERT_GE(halves.size(), 35u);
+    ASSERT_GE(cycles.size(), 35u);
+    // Mean square of (A sin + c) over a half cycle: A^2/2 + c^2 +- 4Ac/pi.
+    double positive = kPeak * kPeak / 2 + kDc * kDc + 4 * kPeak * kDc / M_PI;
+    double negative = kPeak * kPeak / 2 + kDc * kDc - 4 * kPeak * kDc / M_PI;
+    for (size_t k = 0; k < halves.size(); k++) {
+        bool pos = halves[k].status & ST_POS_HALF_CYCLE;
+        EXPECT_NEAR(halves[k].value, pos ? positive : negative, 3e-3 * positive) << k;
+        if (k > 0) {
+            EXPECT_NE(pos, (halves[k - 1].status & ST_POS_HALF_CYCLE) != 0) << k;
+            double dt = (halves[k].time.sec - halves[k - 1].time.sec) + (halves[k].time.ns * 1e-9 - halves[k - 1].time.ns * 1e-9);
+            EXPECT_NEAR(dt, 0.01, 1.0 / 10240 + 1e-9) << k;
+        }
+    }
+    // A whole cycle: A^2/2 + c^2.
+    for (size_t k = 0; k < cycles.size(); k++)
+        EXPECT_NEAR(cycles[k].value, kPeak * kPeak / 2 + kDc * kDc, 2e-3 * positive) << k;
+    // The sampling clock runs at exactly 10240 Hz: the grid says 50 Hz.
+    for (const auto &v : Stored(Ring(fhalf)))
+        EXPECT_NEAR(v.value, 50.0, 1e-9);
+    for (const auto &v : Stored(Ring(fcycle)))
+        EXPECT_NEAR(v.value, 50.0, 1e-9);
+    EXPECT_FALSE(Stored(Ring(fcycle)).empty());
+}
+
+TEST_F(HalfCycle, WithoutANewEstimateTheGridAdvancesByHalfANominalCycle)
+{
+    FeedSignal(chain::kWin + 10);
+    FeedToBoundary();
+    for (int k = 0; k < 5; k++) {
+        uint32_t next = channel[0].cnt_zerocrossing;
+        bool pos = (Stored(Ring(half)).back().status & ST_POS_HALF_CYCLE) != 0;
+        FeedToBoundary();
+        EXPECT_EQ(channel[0].cnt_zerocrossing, next + 1536u);
+        EXPECT_NE((Stored(Ring(half)).back().status & ST_POS_HALF_CYCLE) != 0, pos);
+        EXPECT_FALSE(channel[0].updated_zerocrossing);
+    }
+}
+
+TEST_F(HalfCycle, AShortHalfCycleIsDroppedWithTheOneCycleValueAfterIt)
+{
+    FeedSignal(chain::kWin + 10);
+    FeedToBoundary();
+    size_t halves = Stored(Ring(half)).size(), cycles = Stored(Ring(cycle)).size();
+    // The next boundary after 99 samples (99 - 102 = -3).
+    uint32_t moved = cdata.count + 98 * 15 + 14;
+    channel[0].cnt_zerocrossing = moved;
+    FeedSignal(99);
+    EXPECT_EQ(channel[0].cnt_zerocrossing, moved + 1536u); // the boundary was reached
+    EXPECT_EQ(Stored(Ring(half)).size(), halves);
+    FeedToBoundary();
+    FeedToBoundary();
+    // No half-cycle value for the dropped one; no one-cycle value at its
+    // end nor at the next boundary.
+    EXPECT_EQ(Stored(Ring(half)).size(), halves + 2);
+    EXPECT_EQ(Stored(Ring(cycle)).size(), cycles + 1);
+}
+
+TEST_F(HalfCycle, ALongHalfCycleSumsOnlyItsFirstSamplesAndDividesByTheNominalCount)
+{
+    FeedSignal(chain::kWin + 10);
+    FeedToBoundary();
+    int64_t first = idx;
+    channel[0].cnt_zerocrossing = cdata.count + 109 * 15 + 14; // 110 samples
+    FeedToBoundary();
+    ASSERT_EQ(idx - first, 110);
+    double sum = 0.0;
+    for (int64_t i = first; i < first + 105; i++)
+        sum += fed[static_cast<size_t>(i)] * fed[static_cast<size_t>(i)];
+    EXPECT_NEAR(Stored(Ring(half)).back().value, sum / 102.4, 1e-9 * sum);
+}
+
+} // namespace
