@@ -19,7 +19,7 @@ TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     DaemonClient client(daemon.socket_path());
     ASSERT_TRUE(client.connected());
     client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(10000), 0); // waits for the daemon lock under load
+    ASSERT_EQ(client.receive_i32(), 0);
     client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
     ASSERT_EQ(client.receive_i32(), 0);
 

@@ -38,7 +38,7 @@ TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     ASSERT_TRUE(client.connected());
     const std::string &dir = daemon.dir();
     client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(10000), 0); // waits for the daemon lock under load
+    ASSERT_EQ(client.receive_i32(), 0);
     // 50 Hz, the flag bit 0x20000 counts as flagged.
     client.send(Request().i32(CMD_WRITE_CONFIG).i32(0).i32(2).i32(0).i32(0).i32(230).u32(kFlagged));
     ASSERT_EQ(client.receive_i32(), 0);

@@ -35,7 +35,7 @@ TEST(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJump)
     DaemonClient client(daemon.socket_path());
     ASSERT_TRUE(client.connected());
     client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(10000), 0); // waits for the daemon lock under load
+    ASSERT_EQ(client.receive_i32(), 0);
 
     TriggerHead h;
     h.bufid = 0; // the scaled samples
