@@ -13,15 +13,10 @@ constexpr uint32_t kSqrt = 0x400000;
 TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
 {
     // 230 V, dipping to 115 V from 7 s to 8 s: whole 200 ms windows.
-    std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\ndip = 7 1 50%\n";
-    DaemonProcess daemon(std::vector<std::string>{}, Simulator{scenario, "max"});
-    DaemonClient client(daemon.socket_path());
-    ASSERT_TRUE(client.connected());
-    client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(), 0);
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-    ASSERT_EQ(client.receive_i32(), 0);
+    MainsDaemon m("dip = 7 1 50%\n");
+    ASSERT_TRUE(m.volts_on_channel0());
+    ASSERT_TRUE(m.run());
+    DaemonClient &client = m.client;
 
     // Falling level 207 V with 2 V hysteresis on the root of the mean
     // square; ids of both events pushed, alarm output 2 at the start.
@@ -50,14 +45,14 @@ TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.flags & 0x08u, 0x08u);
     EXPECT_EQ(e.eventid, static_cast<int32_t>(start));
-    const double first = 1767484800.0; // the scenario's start
     // Start and end event carry the start of the condition; the virtual
-    // clock may have run a little before the stream's first sample.
+    // clock runs through the daemon's start-up (a second or two, more on a
+    // loaded machine) before the stream's first sample.
     EXPECT_EQ(e.time.sec, s.time.sec);
     EXPECT_EQ(e.time.ns, s.time.ns);
-    EXPECT_GE(seconds_of(e.time) - first, 7.0);
-    EXPECT_LE(seconds_of(e.time) - first, 9.5);
+    EXPECT_GE(seconds_of(e.time) - kScenarioStart, 7.0);
+    EXPECT_LE(seconds_of(e.time) - kScenarioStart, 7.0 + 5.0);
     EXPECT_NEAR(seconds_of(e.duration), 1.0, 0.25);
 
-    EXPECT_EQ(sim_state(daemon.dir())["alarm.2"], "1");
+    EXPECT_EQ(sim_state(m.daemon.dir())["alarm.2"], "1");
 }

@@ -19,15 +19,9 @@ constexpr uint32_t kFlagged = 0x20000;
 TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
 {
     const double dip_at = 7.0;
-    std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\ndip = 7s 100ms 50%\n";
-    DaemonProcess daemon(std::vector<std::string>{}, Simulator{scenario, "max"});
-    DaemonClient client(daemon.socket_path());
-    ASSERT_TRUE(client.connected());
-    client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(), 0);
-    client.send(Request().i32(CMD_WRITE_CONFIG).i32(0).i32(2).i32(0).i32(0).i32(230).u32(kFlagged));
-    ASSERT_EQ(client.receive_i32(), 0);
+    MainsDaemon m("dip = 7s 100ms 50%\n");
+    ASSERT_TRUE(m.volts_on_channel0(kFlagged));
+    DaemonClient &client = m.client;
 
     // The channel's one-cycle values as a client sees them (mean squares),
     // in a ring that the daemon, running flat out, does not turn over
@@ -47,8 +41,7 @@ TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
     h.flags = kFlag17;
     uint32_t trig = 0;
     ASSERT_EQ(register_trigger(&client, h, Request().f64(0.9).f64(2).f64(230).f64(0).f64(0), &trig), 0);
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-    ASSERT_EQ(client.receive_i32(), 0);
+    ASSERT_TRUE(m.run());
 
     auto ids = pushed_ids(&client, 2);
     const uint32_t start = ids[0], end = ids[1];
@@ -68,8 +61,7 @@ TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
     EXPECT_NEAR(seconds_of(e.duration), 0.110, 0.010);
     EXPECT_EQ(e.time.sec, s.time.sec);
     EXPECT_EQ(e.time.ns, s.time.ns);
-    const double first = 1767484800.0; // the scenario's start; its first sample comes later
-    EXPECT_GE(seconds_of(e.time) - first, dip_at);
+    EXPECT_GE(seconds_of(e.time) - kScenarioStart, dip_at);
 
     // Read-and-hold kept the start event; reading it deletes it.
     TriggerEvent again = read_event(&client, start, false);

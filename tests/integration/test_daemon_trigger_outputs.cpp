@@ -30,18 +30,10 @@ TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     // a condition are looked at while it lasts, so the virtual clock runs
     // at a fixed pace (8 times real time) rather than flat out, and a
     // condition lasts long against the time its pushed id takes.
-    std::string scenario = "[recorder]\ninputs = 8\nspeed = 8\nstart = 2026-01-04T00:00:00Z\n"
-                           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n"
-                           "dip = 5s 3s 50%\nswell = 10s 2s 210%\n";
-    DaemonProcess daemon(std::vector<std::string>{}, Simulator{scenario, "8"});
-    DaemonClient client(daemon.socket_path());
-    ASSERT_TRUE(client.connected());
-    const std::string &dir = daemon.dir();
-    client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(), 0);
-    // 50 Hz, the flag bit 0x20000 counts as flagged.
-    client.send(Request().i32(CMD_WRITE_CONFIG).i32(0).i32(2).i32(0).i32(0).i32(230).u32(kFlagged));
-    ASSERT_EQ(client.receive_i32(), 0);
+    MainsDaemon m("dip = 5s 3s 50%\nswell = 10s 2s 210%\n", "8");
+    ASSERT_TRUE(m.volts_on_channel0(kFlagged));
+    DaemonClient &client = m.client;
+    const std::string &dir = m.daemon.dir();
 
     // The LEDs of channel 0, correctly connected: OK green.
     capability_spec_t led{};
@@ -78,8 +70,7 @@ TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     const unsigned char operand = 4;
     ASSERT_EQ(register_trigger(&client, c, Request().raw(&operand, 1).u32(dip).f64(0), &compound), 0);
 
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-    ASSERT_EQ(client.receive_i32(), 0);
+    ASSERT_TRUE(m.run());
 
     // The dip begins: its start, then the Compound's.
     auto begun = pushed_ids(&client, 2);

@@ -28,14 +28,9 @@ TEST(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJump)
     // blackout, so that the SignalForm deviation before the next (delayed)
     // crossing has one largest swing only, at 368.8 degrees.
     const double jump_at = 7.0 + 0.625 / 50;
-    std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\nphasejump = " +
-                           std::to_string(jump_at) + "s -" + std::to_string(kJumpDeg) + "deg\n";
-    DaemonProcess daemon(std::vector<std::string>{}, Simulator{scenario, "max"});
-    DaemonClient client(daemon.socket_path());
-    ASSERT_TRUE(client.connected());
-    client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(), 0);
+    MainsDaemon m("phasejump = " + std::to_string(jump_at) + "s -" + std::to_string(kJumpDeg) + "deg\n");
+    ASSERT_TRUE(m.volts_on_channel0());
+    DaemonClient &client = m.client;
 
     TriggerHead h;
     h.bufid = 0; // the scaled samples
@@ -49,8 +44,7 @@ TEST(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJump)
     ASSERT_EQ(register_trigger(&client, h, Request().f64(30).f64(0.02), &form), 0);
     h.type = 7;
     ASSERT_EQ(register_trigger(&client, h, Request().f64(30).f64(0.02), &change), 0);
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-    ASSERT_EQ(client.receive_i32(), 0);
+    ASSERT_TRUE(m.run());
 
     // Each trigger pushes its start and end id. Replies come only after
     // the last push, so that no pushed id runs into a reply.
@@ -104,6 +98,5 @@ TEST(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJump)
     EXPECT_NEAR(seconds_of(p.end.time) - seconds_of(f.end.time), to_crossing, 1.5 * sample);
     // Scenario times count from the first sample, which comes when the
     // daemon's start-up has run for a while on the virtual clock.
-    const double first = 1767484800.0; // the scenario's start
-    EXPECT_GE(seconds_of(f.end.time) - first, jump_at);
+    EXPECT_GE(seconds_of(f.end.time) - kScenarioStart, jump_at);
 }
