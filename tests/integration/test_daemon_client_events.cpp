@@ -76,6 +76,9 @@ TEST(IECDaemonEvents, DsiEventsPushedToTheRegisteringClientAreReadOnAnother)
     EXPECT_EQ(again.Value, e.Value);
     EXPECT_FALSE(reader->ReadEvent(ACC_ID, end, TTimestamp{}, again, true));
     EXPECT_EQ(static_cast<TIECDaemon *>(reader.get())->GetLastStatus(), PQ_ERR_NOID);
+    // The dip gave these two events and no other.
+    EXPECT_FALSE(reader->ReadEvent(ACC_FIRST, 0, TTimestamp{}, again, true));
+    EXPECT_EQ(static_cast<TIECDaemon *>(reader.get())->GetLastStatus(), PQ_ERR_NOID);
 }
 
 } // namespace

@@ -68,6 +68,9 @@ TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.value, e.value); // the end event's data went into the start event
     EXPECT_EQ(read_event(&client, start, true).status, PQ_ERR_NOID);
+    // The dip gave these two events and no other.
+    client.send(Request().i32(CMD_READ_EVENT_AND_HOLD).i32(ACC_FIRST));
+    EXPECT_EQ(client.receive_i32(), PQ_ERR_NOID);
 
     // The one-cycle values: the one that started the dip and every one
     // until the one that ended it carry the flag bit; the others do not
