@@ -101,8 +101,10 @@ const cap_dep_t cap_dep_list[] = {
     {165, L(thds_abs_200ms), 0.2, NONE, true, false, S(thds_abs_200ms)},
     {166, L(tids_abs_200ms), 0.2, NONE, true, false, S(tids_abs_200ms)},
     {14, L(flicker_inst), 1.0 / 128.0, NONE, false, false, S(flicker_inst)},
-    {177, L(flicker_inst_max), TU_HCYCLE, NEEDS(14), false, false, S(flicker_inst_hcycle)},
-    {178, L(flicker_inst_max), TU_CYCLE, NEEDS(14), false, false, S(flicker_inst_hcycle2)},
+    /* The half-cycle and cycle maxima close at the boundaries of the
+     * channel's half-cycle RMS, which they bring along. */
+    {177, L(flicker_inst_max), TU_HCYCLE, NEEDS(14, 1), false, false, S(flicker_inst_hcycle)},
+    {178, L(flicker_inst_max), TU_CYCLE, NEEDS(14, 1), false, false, S(flicker_inst_hcycle2)},
     {179, L(flicker_inst_max), 0.2, NEEDS(14), false, false, S(flicker_inst_200ms)},
     {180, L(flicker_inst_max), 3.0, NEEDS(14), false, false, S(flicker_inst_3s)},
     {16, L(flicker_integ), 60.0, NEEDS(14), false, false, S(flicker_integ)},

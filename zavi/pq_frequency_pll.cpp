@@ -340,7 +340,23 @@ void frequ_zerocrossing(int ch, const fftw_complex *out)
             if (other.cnt_zerocrossing != 0xFFFFFFFFu)
                 other.cnt_zerocrossing += 0x100000u;
     }
-    c->cnt_zerocrossing = static_cast<uint32_t>(dcnt) + cdata.count;
+    uint32_t next = static_cast<uint32_t>(dcnt) + cdata.count;
+    /* A crossing within a sample of the window end is found as the next
+     * one or as the one after it, depending on rounding: while the grid
+     * runs, re-synchronise it on the crossing nearest its pending boundary,
+     * so that no boundary is skipped or taken twice. */
+    uint32_t pending = c->cnt_zerocrossing;
+    if (pending != 0xFFFFFFFFu) {
+        int32_t off = static_cast<int32_t>(next - pending);
+        if (off > nper / 2 && off <= nper + nper / 2) {
+            next -= static_cast<uint32_t>(nper);
+            c->pos_zerocrossing = !c->pos_zerocrossing;
+        } else if (off < -nper / 2 && off >= -(nper + nper / 2)) {
+            next += static_cast<uint32_t>(nper);
+            c->pos_zerocrossing = !c->pos_zerocrossing;
+        }
+    }
+    c->cnt_zerocrossing = next;
     c->updated_zerocrossing = true;
     c->zerocrossing_d = d;
 }

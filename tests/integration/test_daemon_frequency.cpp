@@ -22,6 +22,7 @@ constexpr int32_t kStartEpoch = 1767484800; // 2026-01-04T00:00:00Z
 // Quantity codes.
 constexpr int32_t kRms200ms = 3, kFrequency10s = 13, kFrequency200ms = 127, kFrequency10min = 129;
 constexpr int32_t kRmsCycle = 1, kRmsHalfCycle = 2, kFrequencyHalfCycle = 125;
+constexpr int32_t kFlickerMaxHalfCycle = 177, kFlickerMaxCycle = 178;
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0)
 {
@@ -298,6 +299,36 @@ TEST_F(Frequency, HalfCycleRmsOfASineWithADipLiesOnTheZeroCrossingGrid)
     // Samples 1/10240 s apart, within the whole ticks of their time stamps.
     for (const auto &v : f.samples)
         EXPECT_NEAR(v.value, 50.0, 2e-4);
+}
+
+// The maxima of the instantaneous flicker per half cycle and per cycle,
+// each registered on its own: they close at the half-cycle grid, and the
+// maximum of a cycle is the larger of its two half cycles' maxima.
+TEST_F(Frequency, FlickerMaximaCloseOnTheHalfCycleGrid)
+{
+    Start(Scenario("rms = 230\nfrequency = 50\nflicker = square 8.8Hz 2%\n"));
+    uint32_t half = Register(Spec(kFlickerMaxHalfCycle, 0, kLong));
+    uint32_t cycle = Register(Spec(kFlickerMaxCycle, 0, kLong));
+    DataBlock h = ReadAll(half, 600);
+    DataBlock c = ReadAll(cycle, 300);
+    ASSERT_EQ(h.samples.size(), 600u);
+    ASSERT_EQ(c.samples.size(), 300u);
+    for (size_t k = 1; k < h.samples.size(); k++)
+        EXPECT_NEAR(Seconds(h.samples[k].time) - Seconds(h.samples[k - 1].time), 0.01, 1.0 / 10240 + 1e-6) << k;
+    for (size_t k = 1; k < c.samples.size(); k++)
+        EXPECT_NEAR(Seconds(c.samples[k].time) - Seconds(c.samples[k - 1].time), 0.02, 1.0 / 10240 + 1e-6) << k;
+    size_t matched = 0, positive = 0;
+    for (const auto &v : c.samples) {
+        for (size_t j = 1; j < h.samples.size(); j++) {
+            if (h.samples[j].time.sec != v.time.sec || h.samples[j].time.ns != v.time.ns)
+                continue;
+            EXPECT_DOUBLE_EQ(v.value, std::max(h.samples[j].value, h.samples[j - 1].value));
+            matched++;
+            positive += v.value > 0.0;
+        }
+    }
+    EXPECT_GT(matched, 290u);
+    EXPECT_GT(positive, 100u);
 }
 
 } // namespace

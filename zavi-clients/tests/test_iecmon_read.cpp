@@ -363,10 +363,15 @@ TEST_F(ReadFailures, EndTheReaderWithTheirMessageAndReleaseTheCapability)
         testing::internal::CaptureStderr();
         EXPECT_EQ(read_data(STAT_UNADDR, socket_path().c_str()), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-        int releases = 0;
-        for (const auto &r : fake.requests())
-            releases += r.cmd == CMD_RELEASE && hex(r.bytes) == "00 00 00 09 00 00 00 2b ";
-        EXPECT_EQ(releases, 1) << c.message;
+        auto count_releases = [](const std::vector<FakeRequest> &requests) {
+            int releases = 0;
+            for (const auto &r : requests)
+                releases += r.cmd == CMD_RELEASE && hex(r.bytes) == "00 00 00 09 00 00 00 2b ";
+            return releases;
+        };
+        /* The fake records the last request on its own thread. */
+        fake.wait_closed(1, 5000);
+        EXPECT_EQ(count_releases(fake.requests()), 1) << c.message;
         del_all_entries();
     }
 }

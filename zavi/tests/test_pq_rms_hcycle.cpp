@@ -27,7 +27,7 @@ protected:
     // 50 Hz with a DC offset, as fed (quantised to counts).
     double Signal(int64_t i)
     {
-        double v = kPeak * std::sin(2.0 * M_PI * 50.0 * static_cast<double>(i) / 10240.0) + kDc;
+        double v = kPeak * std::sin(2.0 * M_PI * 50.0 * static_cast<double>(i) / 10240.0 + phase) + kDc;
         double q = std::lround(v / chain::kVoltsPerCount) * chain::kVoltsPerCount;
         if (static_cast<size_t>(i) >= fed.size())
             fed.resize(static_cast<size_t>(i) + 1);
@@ -48,6 +48,7 @@ protected:
     }
 
     uint32_t cycle = 0, half = 0, fhalf = 0, fcycle = 0;
+    double phase = 0.0;
     std::vector<double> fed;
 };
 
@@ -126,6 +127,27 @@ TEST_F(HalfCycle, ALongHalfCycleSumsOnlyItsFirstSamplesAndDividesByTheNominalCou
     for (int64_t i = first; i < first + 105; i++)
         sum += fed[static_cast<size_t>(i)] * fed[static_cast<size_t>(i)];
     EXPECT_NEAR(Stored(Ring(half)).back().value, sum / 102.4, 1e-9 * sum);
+}
+
+// Crossings a hair before and after the window ends: each estimate finds
+// the one at the window end as the next crossing or as the one after it,
+// and the grid still takes every boundary once.
+TEST_F(HalfCycle, ACrossingAtTheWindowEndIsNeitherSkippedNorTakenTwice)
+{
+    for (double p : {0.0005, -0.0005, 0.0}) {
+        phase = p;
+        size_t before = Stored(Ring(half)).size();
+        FeedSignal(4 * chain::kWin);
+        auto v = Stored(Ring(half));
+        // Twenty half cycles per window once the grid runs (the first
+        // window of the first round only places it).
+        EXPECT_GE(v.size() - before, p == 0.0005 ? 58u : 80u) << p;
+        EXPECT_LE(v.size() - before, 80u) << p;
+        for (size_t k = before + 1; k < v.size(); k++) {
+            double dt = (v[k].time.sec - v[k - 1].time.sec) + (v[k].time.ns * 1e-9 - v[k - 1].time.ns * 1e-9);
+            EXPECT_NEAR(dt, 0.01, 1.0 / 10240 + 1e-9) << p << " #" << k;
+        }
+    }
 }
 
 } // namespace
