@@ -330,3 +330,64 @@ TEST_F(Triggers, LedCapabilityAndDipLed)
     EXPECT_EQ(SimState()["led.18"], "0x00000000");
     EXPECT_EQ(led_channel_state[2], static_cast<int>(LED_STATE_INITIAL));
 }
+
+TEST_F(Triggers, DsiHoldoffIsADeadTimeFromThePreviousStart)
+{
+    // Half-cycle values at 50 Hz: a holdoff of 1 s is 100 values counted
+    // from a start. A dip 40 values after the first one is over before the
+    // holdoff; one from 90 values on is still there at the 100th value and
+    // starts then.
+    uint32_t id = MustTrig(TRIG_DSI, CAP_RMS_HCYCLE, Bytes().d(0.9).d(2).d(230).d(0).d(1.0),
+                           TRA_START_PUSH | TRA_END_PUSH);
+    ringbuf_t *rb = RingOf(id);
+    auto dipped = [](int k) { return (k >= 10 && k < 15) || (k >= 50 && k < 60) || (k >= 100 && k < 131); };
+    for (int k = 0; k < 150; k++)
+        Put(rb, dipped(k) ? 100.0 * 100 : 230.0 * 230, 0.01 * k);
+    auto pushed = Pushed();
+    ASSERT_EQ(pushed.size(), 4u);
+    Event first = ReadEvent(pushed[1], 0);
+    Event second = ReadEvent(pushed[3], 0);
+    EXPECT_NEAR(Sec(first.time), 0.10, 1e-6);
+    EXPECT_NEAR(Dur(first.duration), 0.05, 1e-6);
+    EXPECT_NEAR(Sec(second.time), 1.10, 1e-6);
+    EXPECT_NEAR(Dur(second.duration), 0.21, 1e-6);
+    EXPECT_DOUBLE_EQ(second.a, 100.0 * 100);
+    for (uint32_t e : EventIds())
+        ReadEvent(e, 0);
+}
+
+TEST_F(Triggers, DsiWithSlidingReferenceFollowsTheChannelsReference)
+{
+    // rated -230: the reference starts at 230^2 and the trigger owns a
+    // second capability, the channel's 200 ms RMS that moves it.
+    int caps = cap_hash_count();
+    uint32_t id = MustTrig(TRIG_DSI, CAP_RMS_HCYCLE2, Bytes().d(0.9).d(2).d(-230).d(0).d(0),
+                           TRA_START_PUSH | TRA_END_PUSH);
+    EXPECT_GE(cap_hash_count(), caps + 2);
+    ringbuf_t *rb = RingOf(id);
+    Put(rb, 230.0 * 230, 0);
+    Put(rb, 230.0 * 230, 0.01);
+    EXPECT_DOUBLE_EQ(channel[0].sliding_reference, 230.0 * 230);
+    // Reference 220 V: the start threshold is 0.9 x 220 = 198 V, so 200 V
+    // is no dip, 190 V is one, with depth 190 - 198.
+    channel[0].sliding_reference = 220.0 * 220;
+    Put(rb, 200.0 * 200, 0.02);
+    EXPECT_TRUE(Pushed().empty());
+    Put(rb, 190.0 * 190, 0.03);
+    EXPECT_EQ(Pushed().size(), 1u);
+    // A reference moving during the dip leaves its thresholds alone: it
+    // ends above (198 + 2)^2, not at the new reference's.
+    channel[0].sliding_reference = 230.0 * 230;
+    Put(rb, 199.0 * 199, 0.04);
+    EXPECT_TRUE(Pushed().empty());
+    Put(rb, 201.0 * 201, 0.05);
+    auto pushed = Pushed();
+    ASSERT_EQ(pushed.size(), 1u);
+    Event e = ReadEvent(pushed[0], 0);
+    EXPECT_NEAR(e.b, 190.0 - 198.0, 1e-9);
+    EXPECT_NEAR(Dur(e.duration), 0.02, 1e-6);
+    for (uint32_t ev : EventIds())
+        ReadEvent(ev, 0);
+    EXPECT_EQ(trig_release_resource(id), 0);
+    EXPECT_EQ(cap_hash_count(), caps);
+}
