@@ -5,6 +5,8 @@
 // output and the LEDs as the simulated recorder records them.
 #include "trigger_fixture.h"
 
+#include "pq_protocol.h"
+
 using namespace trigtest;
 
 TEST(TriggerDataSize, BoundedBeforeTheBlockIsRead)
@@ -390,4 +392,45 @@ TEST_F(Triggers, DsiWithSlidingReferenceFollowsTheChannelsReference)
         ReadEvent(ev, 0);
     EXPECT_EQ(trig_release_resource(id), 0);
     EXPECT_EQ(cap_hash_count(), caps);
+}
+
+TEST_F(Triggers, LedPatternsByChannelStateAndCondition)
+{
+    // Channel 0 correctly connected (OK), channel 1 not (WRONG).
+    uint32_t ok = 0, wrong = 0;
+    capability_spec_t s = Spec(CAP_SENSOR, 0, 0);
+    s.subidx0 = 1;
+    ASSERT_EQ(Register(s, &ok), 0);
+    ASSERT_EQ(Register(Spec(CAP_SENSOR, 1, 0), &wrong), 0);
+    const std::string on = "0xffffffff", off = "0x00000000";
+    struct Case { int ch; led_led_state_t state; std::string minus, ok_red, ok_green, plus_red, plus_green; };
+    const Case cases[] = {
+        {0, LED_DIP, on, off, off, off, off},
+        {1, LED_DIP, on, on, off, off, off},
+        {0, LED_SWELL, off, off, off, on, on},
+        {1, LED_SWELL, off, on, off, on, on},
+        {0, LED_SEQU_L1, off, off, "0x30303030", off, off},
+        {0, LED_SEQU_L3, off, off, "0x03030303", off, off},
+        {1, LED_SEQU_L2, off, on, off, off, off}, // sequence shows only while OK
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(led_set(c.ch, c.state), 0);
+        auto st = SimState();
+        const std::string at = std::to_string(c.ch) + "/" + std::to_string(c.state);
+        EXPECT_EQ(st["led." + std::to_string(32 + c.ch)], c.minus) << at;
+        EXPECT_EQ(st["led." + std::to_string(24 + c.ch)], c.ok_red) << at;
+        EXPECT_EQ(st["led." + std::to_string(16 + c.ch)], c.ok_green) << at;
+        EXPECT_EQ(st["led." + std::to_string(8 + c.ch)], c.plus_red) << at;
+        EXPECT_EQ(st["led." + std::to_string(c.ch)], c.plus_green) << at;
+        ASSERT_EQ(led_reset(c.ch, c.state), 0);
+        EXPECT_EQ(SimState()["led." + std::to_string(c.ch == 0 ? 16 : 25)], on) << at << " back to on";
+    }
+    // A software channel that no input feeds has no LEDs.
+    for (int p = 0; p < 4; p++) // the fixture's four inputs
+        interconnection.matrix[p * interconnection.n + 2] = 0.0;
+    int hw[9];
+    EXPECT_EQ(led_sw_to_hw(2, hw), -1);
+    auto before = SimState();
+    EXPECT_EQ(led_set(2, LED_DIP), -1);
+    EXPECT_EQ(SimState(), before);
 }
