@@ -2,7 +2,9 @@
 // the values stored for the channel carry the flag bit while a Compound
 // over a dip trigger is true, the dip and overload LED patterns and the
 // alarm output as the simulated recorder records them, and all of it back
-// to normal afterwards.
+// to normal afterwards; a failing alarm output is reported once.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "trigger_client.h"
@@ -142,4 +144,35 @@ TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     st = sim_state(dir);
     EXPECT_EQ(st[kOkGreen], kOff);
     EXPECT_EQ(st[kMinus], kOff);
+}
+
+TEST(DaemonTriggerOutputs, FailingAlarmOutputIsLoggedOnceAndEventsGoOn)
+{
+    // An alarm driver that refuses the request: /dev/null in its place.
+    MainsDaemon m("dip = 6s 1s 50%\ndip = 9s 1s 50%\n");
+    ASSERT_TRUE(m.volts_on_channel0());
+    const std::string dev = m.daemon.dir() + "/dev";
+    mkdir(dev.c_str(), 0755);
+    ASSERT_EQ(symlink("/dev/null", (dev + "/pq_parport").c_str()), 0);
+
+    TriggerHead h;
+    h.type = 1;
+    h.bufid = 3;
+    h.action = 0x06 | 0x18;
+    h.flags = kSqrt | 4;
+    uint32_t dip = 0;
+    ASSERT_EQ(register_trigger(&m.client, h, Request().i32(1).f64(207).f64(2).f64(0), &dip), 0);
+    ASSERT_TRUE(m.run());
+
+    // Both dips give their events although every alarm failed.
+    auto ids = pushed_ids(&m.client, 4);
+    for (uint32_t id : ids)
+        EXPECT_EQ(read_event(&m.client, id, false).trigid, static_cast<int32_t>(dip));
+    const std::string text = "cannot set alarm output 4";
+    ASSERT_TRUE(m.daemon.log_contains(text));
+    std::string log = m.daemon.log();
+    size_t at = log.find(text);
+    EXPECT_EQ(log.find(text, at + 1), std::string::npos) << "logged more than once";
+    EXPECT_NE(log.rfind("CRIT", at), std::string::npos);
+    EXPECT_EQ(sim_state(m.daemon.dir()).count("alarm.4"), 0u);
 }
