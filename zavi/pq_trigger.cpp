@@ -264,7 +264,7 @@ static int register_own_capability(trigger_t *t, int code, uint32_t *id)
 int trig_register(const trigger_spec_t *spec, const unsigned char *data, uint32_t *id, int fd)
 {
     if (spec->bufid == CAP_TRANSIENT || spec->type == TRIG_TRANSIENT)
-        return PQ_ERR_TNHW; /* no transient board: its triggers cannot arm */
+        return tn_trig_register(spec, data, id, fd);
     if (cap_is_psum(spec->bufid) && spec->ch >= interconnection.n)
         return PQ_ERR_CHANNEL;
     if (spec->type == TRIG_DSI && spec->bufid != CAP_RMS_HCYCLE2 && spec->bufid != CAP_RMS_HCYCLE)
@@ -356,6 +356,13 @@ int trig_register(const trigger_spec_t *spec, const unsigned char *data, uint32_
     return 0;
 }
 
+void trig_hash_add(trigger_t *t)
+{
+    t->id = zavi_status.id_cnt++;
+    t->hash.id = t->id;
+    idhash_insert(&trhash, &t->hash);
+}
+
 static bool start_event_linked(int type)
 {
     return type != TRIG_TIMESTAMP && type != TRIG_COMPOUND;
@@ -382,7 +389,8 @@ event_t *trig_event(trigger_t *t, int end, timestamp_t time, const void *data, u
     e->flags = (end ? EVF_END : EVF_START) | extra_flags;
     e->time = time;
     if (data)
-        memcpy(&e->data, data, t->type == TRIG_DSI ? sizeof(dsi_ev_t) : sizeof(comp_ev_t));
+        memcpy(&e->data, data,
+               t->type == TRIG_DSI ? sizeof(dsi_ev_t) : t->type == TRIG_TRANSIENT ? sizeof(tn_ev_t) : sizeof(comp_ev_t));
     if (!end) {
         if (start_event_linked(t->type)) {
             e->trig = t;
@@ -428,6 +436,8 @@ static int release_trigger(trigger_t *t)
         pqlist_del(&t->complist);
     else if (t->comp_refcount == 0)
         pqlist_del(&t->chlist);
+    if (t->type == TRIG_TRANSIENT)
+        tn_trig_unregister(t);
     t->deleted = true;
     trig_cleanup(t);
     return 0;

@@ -188,6 +188,19 @@ int trig_time_window(const trigger_t *t, timestamp_t time);
 /* Real time of the newest acquired sample (now when nothing acquired). */
 timestamp_t trig_now(void);
 
+/* Registration's last step for triggers registered elsewhere: the id
+ * from the daemon-wide counter and the entry in the id hash. */
+void trig_hash_add(trigger_t *t);
+
+/* Transient triggers, kept by the transient board's module. */
+int tn_trig_register(const trigger_spec_t *spec, const unsigned char *data, uint32_t *id, int fd);
+/* A Transient trigger is being released: 0 when it was the armed one. */
+int tn_trig_unregister(trigger_t *t);
+/* A Timestamp or Manual trigger starts a transient record. */
+int tn_trig_insert_manual(trigger_t *t, uint32_t *id);
+/* The last record's board time while a trigger is armed: 0, else -1. */
+int tn_get_start_time(timestamp_t *t);
+
 /* Alarm output and flagging. */
 typedef enum { TRIG_FLAG_RESET = 0, TRIG_FLAG_SET = 1 } trig_flag_t;
 void trig_alarm(const trigger_t *t);

@@ -639,6 +639,10 @@ void trig_proc_time(ringbuf_t *rb, trigger_t *t)
     if (!t->state) {
         if (trig_time_window(t, real) != 0 || !triggered)
             return;
+        if (t->flags & TRF_TN_START) {
+            uint32_t record_id;
+            tn_trig_insert_manual(t, &record_id);
+        }
         set_state(t, true);
         t->status |= dv->status;
         p->tbegin = real;
@@ -684,6 +688,10 @@ void trig_proc_manual(trigger_t *t)
     timestamp_t now = trig_now();
     if (t->deleted || trig_time_window(t, now) != 0)
         return;
+    if (t->flags & TRF_TN_START) {
+        uint32_t record_id;
+        tn_trig_insert_manual(t, &record_id);
+    }
     if (t->comp_refcount > 0) {
         checkCompound = true;
         t->state = t->state_d = true;
@@ -715,6 +723,7 @@ void trig_proc_compound(trigger_t *t)
     bool stack[TRIG_COMPOUND_MAX_DEPTH];
     int depth = 0;
     bool channels[PQ_MAX_CHANNELS] = {};
+    bool transient_true = false;
     const unsigned char *ops = t->data.compound.ops;
     int size = t->data.compound.ops_size;
     for (int i = 0; i < size;) {
@@ -727,6 +736,8 @@ void trig_proc_compound(trigger_t *t)
             if (o == nullptr || depth >= TRIG_COMPOUND_MAX_DEPTH)
                 return;
             stack[depth++] = (t->flags & TRF_STATE_D) ? o->state_d : o->state;
+            if (o->type == TRIG_TRANSIENT && (o->state || o->state_d))
+                transient_true = true;
             status |= o->status;
             if (o->ch >= 0 && o->ch < PQ_MAX_CHANNELS)
                 channels[o->ch] = true;
@@ -752,6 +763,8 @@ void trig_proc_compound(trigger_t *t)
     bool result = stack[0];
     if (result && !t->state) {
         timestamp_t begin = now;
+        if (transient_true)
+            tn_get_start_time(&begin); /* the record's board time while one is armed */
         if (trig_time_window(t, begin) != 0)
             return;
         p->begin = begin;

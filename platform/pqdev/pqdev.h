@@ -10,6 +10,7 @@
 #define PQDEV_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <sys/types.h>
 
 #include "pq_adcraw.h"
@@ -52,6 +53,26 @@ void pqdev_sim_reset(void);
 /* For tests: load a scenario from text instead of PQ_SIM (name is used in
  * error messages). 0, or -1 with the reason in err. */
 int pqdev_sim_load_text(const char *name, const char *text, char *err, size_t size);
+
+/* For tests: the transient board's reset and register writes of this
+ * process, oldest first, with the recorder's clock (ns since the epoch) at
+ * each. Reads are not recorded. Copies up to max and returns how many are
+ * kept (the newest 4096). */
+typedef struct {
+    uint32_t request;
+    uint32_t value; /* the word written; 0 for the reset */
+    int64_t time_ns;
+} pqdev_board_op_t;
+size_t pqdev_sim_board_ops(pqdev_board_op_t *ops, size_t max);
+void pqdev_sim_board_ops_clear(void);
+
+/* For tests: an impulse on board channel ch (0..3) seen by every process of
+ * this simulated recorder: from board time start_ns (the recorder's clock)
+ * for duration_s, peak counts above zero, rectangular (square = 1, every
+ * sample instant of the span at the peak) or a half sine (square = 0).
+ * 0, or -1 for a bad argument or when the simulator's files cannot be
+ * written. */
+int pqdev_sim_board_impulse(int ch, int64_t start_ns, double peak, double duration_s, int square);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
  * counts around zero), so the status simply compares it with the clock. */
 #include "sim_board.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -31,11 +32,32 @@ double board_t::period_s(int rate_code)
     }
 }
 
+void board_t::set_injected(std::vector<impulse_t> impulses, double now)
+{
+    injected_ = std::move(impulses);
+    if (armed_ && !triggered_ && level_ != 0xFFFF && rate_ >= 0) {
+        status(now);
+        if (!triggered_)
+            arm(now);
+    }
+}
+
 void board_t::reset()
 {
     level_ = 0xFFFF;
     armed_ = triggered_ = found_ = false;
     read_pos_ = 0;
+}
+
+/* A rectangular pulse covers the instants within half a sample period of
+ * its span, so that one of n periods always holds exactly n instants
+ * whatever rounding the instants' times carry. */
+double board_t::impulse(const impulse_t &p, double t) const
+{
+    if (!p.square)
+        return t >= p.start && t < p.start + p.duration ? p.peak * std::sin(M_PI * (t - p.start) / p.duration) : 0;
+    double half = rate_ >= 0 ? 0.5 * period_s(rate_) : 0;
+    return t >= p.start - half && t < p.start + p.duration - half ? p.peak : 0;
 }
 
 double board_t::raw(int ch, double t) const
@@ -44,8 +66,11 @@ double board_t::raw(int ch, double t) const
     if (ch < sc_->inputs)
         v = signal_clean(sc_->input[ch], t) * sc_->board_scale;
     for (const impulse_t &p : sc_->impulses)
-        if (p.channel == ch && t >= p.start && t < p.start + p.duration)
-            v += p.peak * std::sin(M_PI * (t - p.start) / p.duration);
+        if (p.channel == ch)
+            v += impulse(p, t);
+    for (const impulse_t &p : injected_)
+        if (p.channel == ch)
+            v += impulse(p, t);
     return PQ_TN_ZERO + std::nearbyint(v);
 }
 
@@ -94,9 +119,14 @@ void board_t::arm(double now)
         for (const envelope_t &e : sc_->input[ch].envelopes)
             if (e.kind == ENV_SWELL && e.start + e.duration > now)
                 scan(std::max(now, e.start), std::max(now, e.start) + 0.021);
-    for (const impulse_t &p : sc_->impulses)
+    auto across = [&](const impulse_t &p) {
         if (p.start + p.duration > now)
             scan(std::max(now, p.start), p.start + p.duration);
+    };
+    for (const impulse_t &p : sc_->impulses)
+        across(p);
+    for (const impulse_t &p : injected_)
+        across(p);
 }
 
 int board_t::write_level(uint32_t code, double now)
@@ -156,7 +186,7 @@ uint32_t board_t::status(double now)
     if (!triggered_)
         return PQ_TN_STAT_ARMED;
     double ready_at = t_trig_ + 4.0 * post_ * period_s(rate_);
-    return now >= ready_at ? PQ_TN_STAT_READY : PQ_TN_STAT_TRIGGERED;
+    return now >= ready_at && sc_->board_completes ? PQ_TN_STAT_READY : PQ_TN_STAT_TRIGGERED;
 }
 
 bool board_t::trigger_time(double now, double &t)
@@ -178,7 +208,7 @@ long board_t::read(uint8_t *buf, size_t size, double now)
     double start = t_trig_ - 4.0 * period * (65537 - (double)post_);
     size_t n = size / 8;
     size_t done = 0;
-    while (done < n && read_pos_ < kRecordInstants) {
+    while (done < n && read_pos_ < std::min(kRecordInstants, sc_->board_instants)) {
         double t = start + (double)read_pos_ * period;
         for (int ch = 0; ch < 4; ++ch) {
             uint16_t w = word(ch, t);

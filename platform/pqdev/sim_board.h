@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sim_scenario.h"
 
@@ -27,14 +28,20 @@ public:
     /* Sample words of a ready record; 0 at its end, -1 EAGAIN before. */
     long read(uint8_t *buf, size_t size, double now);
 
+    /* Impulses injected from outside the scenario (times as above); an
+     * armed board that has not triggered yet looks ahead again. */
+    void set_injected(std::vector<impulse_t> impulses, double now);
+
     static double period_s(int rate_code); /* -1 for an unknown code */
 
 private:
     uint16_t word(int ch, double t) const;
     double raw(int ch, double t) const;
+    double impulse(const impulse_t &p, double t) const;
     void arm(double now);
 
     const scenario_t *sc_ = nullptr;
+    std::vector<impulse_t> injected_;
     int rate_ = -1;
     uint32_t level_ = 0xFFFF;
     uint32_t post_ = 1;

@@ -9,8 +9,10 @@
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "pq_adcraw.h"
+#include "pqdev.h"
 #include "sim_board.h"
 #include "sim_recorder.h"
 #include "sim_stream.h"
@@ -45,6 +47,8 @@ struct recorder_t {
     unsigned long ctx_generation = 0;
     read_ctx_t ctx{};
     bool attached = false;
+    std::vector<pqdev_board_op_t> board_ops; /* for tests, the newest kept */
+    unsigned long impulses_generation = 0;     /* state the injected ones came from */
 };
 
 recorder_t &recorder();
@@ -71,6 +75,8 @@ int parport_ioctl(unsigned long req, void *arg);
 int board_open();
 void board_close();
 int transient_ioctl(const scenario_t &sc, unsigned long req, void *arg);
+/* Hands the injected impulses to the board when another call added some. */
+void board_sync_injected();
 int eeprom_ioctl(const scenario_t &sc, sim_fd_t &f, unsigned long req, void *arg);
 
 } // namespace pqsim

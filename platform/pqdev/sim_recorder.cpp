@@ -232,6 +232,8 @@ void recorder_reset()
         r.ctx_generation = 0;
         r.ctx = read_ctx_t{};
         r.attached = false;
+        r.board_ops.clear();
+        r.impulses_generation = 0;
     }
     clock_forget();
     state_forget();
@@ -284,6 +286,7 @@ ssize_t recorder_read(sim_fd_t &f, void *buf, size_t count)
     case DEV_TRANSIENT:
         if (buf == nullptr)
             return fail(EFAULT);
+        board_sync_injected();
         return g_rec->board.read(static_cast<uint8_t *>(buf), count, now_s());
     case DEV_INFO: {
         std::string text = "channels " + std::to_string(sc.inputs) + "\n";

@@ -515,6 +515,14 @@ int parser_t::line_transient(const std::string &key, const std::vector<std::stri
     } else if (key == "scale") {
         if (!number(v[0], sc_.board_scale) || sc_.board_scale < 0)
             return fail("scale must be a number of board counts per volt");
+    } else if (key == "complete") {
+        if (!yes_no(v[0], sc_.board_completes))
+            return fail("complete must be yes or no");
+    } else if (key == "instants") {
+        double n;
+        if (!number(v[0], n) || n < 0 || n > 4.0 * 65537 || n != std::floor(n))
+            return fail("instants must be a whole number up to 262148");
+        sc_.board_instants = (long)n;
     } else
         return fail("unknown key '" + key + "' in [transient]");
     return 0;

@@ -77,6 +77,7 @@ struct impulse_t {
     double peak; /* raw board counts */
     double duration;
     int channel;
+    bool square = false; /* rectangular pulse instead of a half sine */
 };
 
 struct scenario_t {
@@ -94,6 +95,8 @@ struct scenario_t {
     bool board = true;
     bool board_gps = false;
     double board_scale = 2; /* board counts per volt of inputs 0..3 */
+    bool board_completes = true;     /* a triggered record becomes ready */
+    long board_instants = 4L * 65537; /* sample instants a record delivers */
     std::vector<impulse_t> impulses;
     int eeprom_size = 64;
     std::map<int32_t, int> eeprom_sizes;       /* selector -> size */

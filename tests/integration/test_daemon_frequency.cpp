@@ -210,10 +210,13 @@ TEST_F(Frequency, HardwarePllLocksAndIsDroppedByASampleWithoutLock)
     Start(Scenario("rms = 230\nfrequency = 50.2\n", "status = 0x4000 8s 50ms\n"), 3, true);
     uint32_t f200 = Register(Spec(kFrequency200ms, 0, kLong));
     ASSERT_TRUE(daemon->log_contains("pll has lock...", 30000)) << daemon->log();
-    EXPECT_EQ(State("pll.mode"), 1);
     ASSERT_TRUE(daemon->log_contains("frequ_pll_off()", 30000));
+    // At full speed the loss of lock may follow at once, so the order of the
+    // log lines shows that the lock came first.
+    std::string log = daemon->log();
+    EXPECT_LT(log.find("pll has lock..."), log.find("frequ_pll_off()"));
     // Switched on again at the next estimate.
-    for (int i = 0; i < 300 && State("pll.switch_ons", 0) < 2; i++)
+    for (int i = 0; i < 1500 && State("pll.switch_ons", 0) < 2; i++)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(State("pll.switch_ons", 0), 2);
     DataBlock b = ReadAll(f200, 80);
@@ -229,10 +232,17 @@ TEST_F(Frequency, HardwarePllWithoutLockIsGivenUpAfterSeventyChecksAndRetriedAft
     for (int i = 0; i < 1500 && State("pll.switch_ons", 0) < 2; i++)
         std::this_thread::sleep_for(20ms);
     ASSERT_EQ(State("pll.switch_ons", 0), 2);
-    std::string log = daemon->log();
-    size_t on1 = log.find("fft lock: pll switched on");
-    size_t off = log.find("pll cannot lock. waiting...");
-    size_t on2 = log.find("fft lock: pll switched on", on1 + 1);
+    // The state is published before the line reaches the log.
+    std::string log;
+    size_t on1 = 0, off = 0, on2 = std::string::npos;
+    for (int i = 0; i < 500 && on2 == std::string::npos; i++) {
+        if (i > 0)
+            std::this_thread::sleep_for(20ms);
+        log = daemon->log();
+        on1 = log.find("fft lock: pll switched on");
+        off = log.find("pll cannot lock. waiting...");
+        on2 = on1 == std::string::npos ? std::string::npos : log.find("fft lock: pll switched on", on1 + 1);
+    }
     ASSERT_NE(on2, std::string::npos);
     auto count = [&](const std::string &text, size_t from, size_t to) {
         size_t n = 0;

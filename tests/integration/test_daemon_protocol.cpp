@@ -208,14 +208,14 @@ TEST_F(DaemonTest, DumpNeedsTheConfirmationWord)
     EXPECT_EQ(client->receive_i32(), PQ_OK);
 }
 
-TEST_F(DaemonTest, TransientConfigWithoutABoardIsRefused)
+TEST_F(DaemonTest, TransientConfigWithABadRateIsRefused)
 {
     Request r;
     r.i32(CMD_WRITE_TN_CONFIG).i32(0);
     for (int i = 0; i < 8; i++)
         r.f64(1.0);
     client->send(r);
-    EXPECT_EQ(client->receive_i32(), PQ_ERR_TNHW);
+    EXPECT_EQ(client->receive_i32(), PQ_ERR_TNRATE);
     client->send(Request().i32(CMD_READ_TN_CONFIG));
     EXPECT_EQ(client->receive_i32(), PQ_OK);
     EXPECT_EQ(client->receive(68).size(), 68u);

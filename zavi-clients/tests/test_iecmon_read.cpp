@@ -369,8 +369,9 @@ TEST_F(ReadFailures, EndTheReaderWithTheirMessageAndReleaseTheCapability)
                 releases += r.cmd == CMD_RELEASE && hex(r.bytes) == "00 00 00 09 00 00 00 2b ";
             return releases;
         };
-        /* The fake records the last request on its own thread. */
-        fake.wait_closed(1, 5000);
+        /* The fake records requests on its own threads: wait until both
+         * connections (the reader's and the one setting "running") ended. */
+        fake.wait_closed(2, 5000);
         EXPECT_EQ(count_releases(fake.requests()), 1) << c.message;
         del_all_entries();
     }

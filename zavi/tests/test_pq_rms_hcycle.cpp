@@ -27,7 +27,7 @@ protected:
     // 50 Hz with a DC offset, as fed (quantised to counts).
     double Signal(int64_t i)
     {
-        double v = kPeak * std::sin(2.0 * M_PI * 50.0 * static_cast<double>(i) / 10240.0 + phase) + kDc;
+        double v = kPeak * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 10240.0 + phase) + kDc;
         double q = std::lround(v / chain::kVoltsPerCount) * chain::kVoltsPerCount;
         if (static_cast<size_t>(i) >= fed.size())
             fed.resize(static_cast<size_t>(i) + 1);
@@ -49,6 +49,7 @@ protected:
 
     uint32_t cycle = 0, half = 0, fhalf = 0, fcycle = 0;
     double phase = 0.0;
+    double hz = 50.0;
     std::vector<double> fed;
 };
 
@@ -148,6 +149,28 @@ TEST_F(HalfCycle, ACrossingAtTheWindowEndIsNeitherSkippedNorTakenTwice)
             EXPECT_NEAR(dt, 0.01, 1.0 / 10240 + 1e-9) << p << " #" << k;
         }
     }
+}
+
+TEST_F(HalfCycle, SixtyHertzSystemsHaveTheirOwnGrid)
+{
+    SetMode(2, 1);
+    hz = 60.0;
+    FeedSignal(3 * chain::kWin);
+    auto halves = Stored(Ring(half));
+    ASSERT_GE(halves.size(), 45u);
+    double positive = kPeak * kPeak / 2 + kDc * kDc + 4 * kPeak * kDc / M_PI;
+    double negative = kPeak * kPeak / 2 + kDc * kDc - 4 * kPeak * kDc / M_PI;
+    for (size_t k = 0; k < halves.size(); k++) {
+        bool pos = halves[k].status & ST_POS_HALF_CYCLE;
+        // 85 or 86 samples summed, divided by 85.333.
+        EXPECT_NEAR(halves[k].value, pos ? positive : negative, 5e-3 * positive) << k;
+        if (k > 0) {
+            double dt = (halves[k].time.sec - halves[k - 1].time.sec) + (halves[k].time.ns * 1e-9 - halves[k - 1].time.ns * 1e-9);
+            EXPECT_NEAR(dt, 1.0 / 120, 1.0 / 10240 + 1e-9) << k;
+        }
+    }
+    for (const auto &v : Stored(Ring(fhalf)))
+        EXPECT_NEAR(v.value, 60.0, 1e-6);
 }
 
 } // namespace
