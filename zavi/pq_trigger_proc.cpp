@@ -21,6 +21,12 @@
 
 #define STARTUP_BLACKOUT_S 4.0
 #define SINE_TABLE 4095
+/* Crossings are interpolated between samples, and on a converter's signal
+ * they scatter by about a thousandth of a sample. A phase step lengthens
+ * one period and the next one is as much shorter again: that return must
+ * not replace the step by noise, so period changes closer than this (in
+ * samples) count as equal and the first one stays. */
+#define PHASE_TIE 0.01
 
 static bool run_marked = false;
 static struct timespec run_mono;
@@ -131,14 +137,25 @@ static void *usrdata(trigger_t *t, size_t size, bool *first)
     return t->usrdata;
 }
 
+/* The state record of a value trigger with a holdoff count: none while the
+ * ring buffer has no value yet; *first on the evaluation that creates it,
+ * on every later one the running holdoff count goes down by one. */
+template <typename P> static P *proc_state(ringbuf_t *rb, trigger_t *t, bool *first)
+{
+    if (!rb->initialised)
+        return nullptr;
+    P *p = static_cast<P *>(usrdata(t, sizeof(P), first));
+    if (p != nullptr && !*first)
+        holdoff_countdown(&p->holdoff_cnt);
+    return p;
+}
+
 /* ---- DSI ---- */
 
 void trig_proc_dsi(ringbuf_t *rb, trigger_t *t)
 {
-    if (!rb->initialised)
-        return;
     bool first;
-    proc_dsi_t *p = static_cast<proc_dsi_t *>(usrdata(t, sizeof(proc_dsi_t), &first));
+    proc_dsi_t *p = proc_state<proc_dsi_t>(rb, t, &first);
     if (p == nullptr)
         return;
     const data_t *v = &rb->data[rb->wptr];
@@ -154,8 +171,6 @@ void trig_proc_dsi(ringbuf_t *rb, trigger_t *t)
         holdoff_init(t, d->holdoff, &p->holdoff, &p->holdoff_cnt, &p->holdoff_max);
         zdebug("trig_proc_dsi() initialised: slope= %d sliding= %d threshold= %f holdoff= %d\n", p->slope,
                p->sliding, p->threshold1, p->holdoff_max);
-    } else {
-        holdoff_countdown(&p->holdoff_cnt);
     }
     state_d_clear(t);
     double x = v->value;
@@ -214,17 +229,8 @@ void trig_proc_dsi(ringbuf_t *rb, trigger_t *t)
     t->status = 0;
 }
 
-/* ---- the end rule of Level, SlewRate, SignalForm, Phase and
- * SignalFormChange: the first value back after one beyond marks the end;
- * the condition lasts until the holdoff count has run out. */
-static bool end_reached(bool *triggered_last, timestamp_t *end, timestamp_t real, int holdoff_cnt)
-{
-    if (*triggered_last) {
-        *end = real;
-        *triggered_last = false;
-    }
-    return holdoff_cnt == 0;
-}
+/* ---- the condition steps of Level, SlewRate, SignalForm, Phase and
+ * SignalFormChange, whose state records name these fields alike ---- */
 
 static void comp_end(trigger_t *t, timestamp_t begin, timestamp_t end, double value)
 {
@@ -239,14 +245,58 @@ static void comp_start(trigger_t *t, timestamp_t begin, double value)
     trig_event(t, 0, begin, &ev, 0);
 }
 
+/* The value dv (real time real) starts a condition with this extreme. */
+template <typename P>
+static void cond_start(trigger_t *t, P *p, const data_t *dv, timestamp_t real, double extreme)
+{
+    p->triggered_last = true;
+    p->value_max = extreme;
+    p->begin = real;
+    p->holdoff_cnt = p->holdoff_max;
+    t->status |= dv->status;
+    set_state(t, true);
+}
+
+/* A value still beyond keeps the condition and restarts the holdoff. */
+template <typename P> static void cond_beyond(trigger_t *t, P *p, const data_t *dv)
+{
+    p->holdoff_cnt = p->holdoff_max;
+    p->triggered_last = true;
+    t->status |= dv->status;
+}
+
+/* A signed extreme of larger magnitude (by more than margin) replaces
+ * value_max; the linked start event shows it as reported (scaled). */
+template <typename P> static void cond_extreme(trigger_t *t, P *p, double value, double reported, double margin = 0)
+{
+    if (fabs(value) > fabs(p->value_max) + margin) {
+        p->value_max = value;
+        if (t->start_event)
+            t->start_event->data.comp.value = reported;
+    }
+}
+
+/* A value back inside: the first one after one beyond marks the end; the
+ * condition lasts until the holdoff count has run out. True when it ends
+ * now (state cleared). */
+template <typename P> static bool cond_ended(trigger_t *t, P *p, timestamp_t real)
+{
+    if (p->triggered_last) {
+        p->end = real;
+        p->triggered_last = false;
+    }
+    if (p->holdoff_cnt != 0)
+        return false;
+    set_state(t, false);
+    return true;
+}
+
 /* ---- Level ---- */
 
 void trig_proc_level(ringbuf_t *rb, trigger_t *t)
 {
-    if (!rb->initialised)
-        return;
     bool first;
-    proc_level_t *p = static_cast<proc_level_t *>(usrdata(t, sizeof(proc_level_t), &first));
+    proc_level_t *p = proc_state<proc_level_t>(rb, t, &first);
     if (p == nullptr)
         return;
     const data_t *dv = &rb->data[rb->wptr];
@@ -266,8 +316,6 @@ void trig_proc_level(ringbuf_t *rb, trigger_t *t)
         p->value_last = v;
         if (t->flags & TRF_EDGE)
             return;
-    } else {
-        holdoff_countdown(&p->holdoff_cnt);
     }
     state_d_clear(t);
     timestamp_t real = calc_realtime(t, dv->time);
@@ -285,12 +333,7 @@ void trig_proc_level(ringbuf_t *rb, trigger_t *t)
         p->value_last = v;
         if (!start)
             return;
-        p->triggered_last = true;
-        p->value_max = v;
-        p->begin = real;
-        t->status |= dv->status;
-        p->holdoff_cnt = p->holdoff_max;
-        set_state(t, true);
+        cond_start(t, p, dv, real, v);
         zdebug("trig_proc_level(): level start time= %ld.%09u thr= %f val= %f\n", static_cast<long>(real.sec),
                real.ns, p->threshold1, v);
         led_if(t);
@@ -306,14 +349,11 @@ void trig_proc_level(ringbuf_t *rb, trigger_t *t)
             t->start_event->data.comp.value = v;
     }
     if (beyond) {
-        p->holdoff_cnt = p->holdoff_max;
-        p->triggered_last = true;
-        t->status |= dv->status;
+        cond_beyond(t, p, dv);
         return;
     }
-    if (!end_reached(&p->triggered_last, &p->end, real, p->holdoff_cnt))
+    if (!cond_ended(t, p, real))
         return;
-    set_state(t, false);
     zdebug("trig_proc_level(): level end time= %ld.%09u thr= %f val= %f\n", static_cast<long>(p->end.sec), p->end.ns,
            p->threshold2, v);
     led_if(t);
@@ -325,10 +365,8 @@ void trig_proc_level(ringbuf_t *rb, trigger_t *t)
 
 void trig_proc_slew(ringbuf_t *rb, trigger_t *t)
 {
-    if (!rb->initialised)
-        return;
     bool first;
-    proc_slew_t *p = static_cast<proc_slew_t *>(usrdata(t, sizeof(proc_slew_t), &first));
+    proc_slew_t *p = proc_state<proc_slew_t>(rb, t, &first);
     if (p == nullptr)
         return;
     const data_t *dv = &rb->data[rb->wptr];
@@ -336,8 +374,6 @@ void trig_proc_slew(ringbuf_t *rb, trigger_t *t)
     if (first) {
         p->last = v;
         holdoff_init(t, t->data.slew.holdoff, &p->holdoff, &p->holdoff_cnt, &p->holdoff_max);
-    } else {
-        holdoff_countdown(&p->holdoff_cnt);
     }
     state_d_clear(t);
     timestamp_t real = calc_realtime(t, dv->time);
@@ -348,12 +384,7 @@ void trig_proc_slew(ringbuf_t *rb, trigger_t *t)
         p->last = v;
         if (!(fabs(dd) > t->data.slew.delta))
             return;
-        p->triggered_last = true;
-        p->value_max = dd;
-        p->begin = real;
-        t->status |= dv->status;
-        p->holdoff_cnt = p->holdoff_max;
-        set_state(t, true);
+        cond_start(t, p, dv, real, dd);
         alarm_if(t, TRA_ALARM_START);
         if (t->action & (TRA_EVENTS | TRA_START_PUSH))
             zdebug("trig_proc_slew(): slew rate event start time= %ld.%09u thr= %f val= %f\n",
@@ -363,21 +394,13 @@ void trig_proc_slew(ringbuf_t *rb, trigger_t *t)
     }
     double dd = v - p->last;
     p->last = v;
-    bool exceeded = fabs(dd) > t->data.slew.delta;
-    if (exceeded && fabs(dd) > fabs(p->value_max)) {
-        p->value_max = dd;
-        if (t->start_event)
-            t->start_event->data.comp.value = dd;
-    }
-    if (exceeded) {
-        p->holdoff_cnt = p->holdoff_max;
-        p->triggered_last = true;
-        t->status |= dv->status;
+    if (fabs(dd) > t->data.slew.delta) {
+        cond_extreme(t, p, dd, dd);
+        cond_beyond(t, p, dv);
         return;
     }
-    if (!end_reached(&p->triggered_last, &p->end, real, p->holdoff_cnt))
+    if (!cond_ended(t, p, real))
         return;
-    set_state(t, false);
     zdebug("trig_proc_slew(): end time= %ld.%09u thr= %f val= %f\n", static_cast<long>(p->end.sec), p->end.ns,
            t->data.slew.delta, p->value_max);
     alarm_if(t, TRA_ALARM_END);
@@ -496,12 +519,7 @@ void trig_proc_phase_sine(ringbuf_t *rb, trigger_t *t)
     if (!t->state) {
         if (trig_time_window(t, real) != 0 || !triggered)
             return;
-        p->triggered_last = true;
-        p->value_max = value;
-        p->begin = real;
-        p->holdoff_cnt = p->holdoff_max;
-        t->status |= dv->status;
-        set_state(t, true);
+        cond_start(t, p, dv, real, value);
         zdebug("trig_proc_phase_sine(): phase/signal change event start time= %ld.%09u val= %f\n",
                static_cast<long>(real.sec), real.ns, v);
         alarm_if(t, TRA_ALARM_START);
@@ -511,21 +529,14 @@ void trig_proc_phase_sine(ringbuf_t *rb, trigger_t *t)
         return;
     }
     if (triggered) {
-        if (fabs(value) > fabs(p->value_max)) {
-            p->value_max = value;
-            double scaled = value;
-            trig_scale_phase_sine(t, &scaled);
-            if (t->start_event)
-                t->start_event->data.comp.value = scaled;
-        }
-        p->holdoff_cnt = p->holdoff_max;
-        p->triggered_last = true;
-        t->status |= dv->status;
+        double scaled = value;
+        trig_scale_phase_sine(t, &scaled);
+        cond_extreme(t, p, value, scaled, signalform ? 0 : PHASE_TIE);
+        cond_beyond(t, p, dv);
         return;
     }
-    if (!end_reached(&p->triggered_last, &p->end, real, p->holdoff_cnt))
+    if (!cond_ended(t, p, real))
         return;
-    set_state(t, false);
     zdebug("trig_proc_phase_sine(): phase/signal change event end time= %ld.%09u\n", static_cast<long>(p->end.sec),
            p->end.ns);
     alarm_if(t, TRA_ALARM_END);
@@ -538,10 +549,8 @@ void trig_proc_phase_sine(ringbuf_t *rb, trigger_t *t)
 
 void trig_proc_sigchg(ringbuf_t *rb, trigger_t *t)
 {
-    if (!rb->initialised)
-        return;
     bool first;
-    proc_sigchg_t *p = static_cast<proc_sigchg_t *>(usrdata(t, sizeof(proc_sigchg_t), &first));
+    proc_sigchg_t *p = proc_state<proc_sigchg_t>(rb, t, &first);
     if (p == nullptr)
         return;
     if (first) {
@@ -552,8 +561,6 @@ void trig_proc_sigchg(ringbuf_t *rb, trigger_t *t)
         p->weight1 = k - per;
         p->weight0 = 1 - p->weight1;
         holdoff_init(t, t->data.sigchg.holdoff, &p->holdoff, &p->holdoff_cnt, &p->holdoff_max);
-    } else {
-        holdoff_countdown(&p->holdoff_cnt);
     }
     state_d_clear(t);
     const data_t *dv = &rb->data[rb->wptr];
@@ -574,12 +581,7 @@ void trig_proc_sigchg(ringbuf_t *rb, trigger_t *t)
     if (!t->state) {
         if (trig_time_window(t, real) != 0 || !triggered)
             return;
-        p->triggered_last = true;
-        p->value_max = dd;
-        p->begin = real;
-        p->holdoff_cnt = p->holdoff_max;
-        t->status |= dv->status;
-        set_state(t, true);
+        cond_start(t, p, dv, real, dd);
         zdebug("trig_proc_sigchg(): signalform change event start time= %ld.%09u\n", static_cast<long>(real.sec),
                real.ns);
         alarm_if(t, TRA_ALARM_START);
@@ -587,19 +589,12 @@ void trig_proc_sigchg(ringbuf_t *rb, trigger_t *t)
         return;
     }
     if (triggered) {
-        if (fabs(dd) > fabs(p->value_max)) {
-            p->value_max = dd;
-            if (t->start_event)
-                t->start_event->data.comp.value = dd;
-        }
-        p->holdoff_cnt = p->holdoff_max;
-        p->triggered_last = true;
-        t->status |= dv->status;
+        cond_extreme(t, p, dd, dd);
+        cond_beyond(t, p, dv);
         return;
     }
-    if (!end_reached(&p->triggered_last, &p->end, real, p->holdoff_cnt))
+    if (!cond_ended(t, p, real))
         return;
-    set_state(t, false);
     zdebug("trig_proc_sigchg(): signalform change event end time= %ld.%09u\n", static_cast<long>(p->end.sec),
            p->end.ns);
     alarm_if(t, TRA_ALARM_END);

@@ -160,9 +160,7 @@ TEST_F(IECDaemonRealTest, VanishedDaemonFailsWithStatusOneAndGivesDummies)
 }
 
 // Registers the 200 ms RMS of channel 0 and a dip trigger on the half-cycle
-// RMS, reads measured values and releases both. It waits for the daemon's
-// capability registry, acquisition and triggers: until the daemon accepts
-// the registrations and delivers samples it is skipped.
+// RMS, reads measured values and releases both.
 TEST_F(IECDaemonRealTest, CapabilityAndTriggerRoundTrip)
 {
     constexpr int RmsOf200ms = 3, RmsOfHalfCycle = 2, NotifyAndStore = 0x06;
@@ -176,8 +174,7 @@ TEST_F(IECDaemonRealTest, CapabilityAndTriggerRoundTrip)
     rms.Type = RmsOf200ms;
     rms.BufferSize = 100;
     int capability = 0;
-    if (!Client->RegisterCapability(rms, capability))
-        GTEST_SKIP() << "the daemon does not register capabilities yet: " << Client->GetErrorString();
+    ASSERT_TRUE(Client->RegisterCapability(rms, capability)) << Client->GetErrorString();
 
     TTriggerData dip;
     dip.Type = TTriggerData::Dsi;
@@ -187,35 +184,29 @@ TEST_F(IECDaemonRealTest, CapabilityAndTriggerRoundTrip)
     dip.DsiData = {0.9, 0.02, 230.0, 0.1, 1.0};
     std::unique_ptr<IIECDaemon> triggerClient(TIECDaemon::Create(Daemon->socket_path()));
     int trigger = 0;
-    const bool triggerRegistered = triggerClient->RegisterTrigger(dip, trigger);
-    const std::string triggerRefusal = triggerClient->GetErrorString();
+    ASSERT_TRUE(triggerClient->RegisterTrigger(dip, trigger)) << triggerClient->GetErrorString();
 
     // A reader of its own: a read that times out closes only its connection.
     std::unique_ptr<IIECDaemon> reader(TIECDaemon::Create(Daemon->socket_path()));
     reader->SetTimeouts(3000, 3000);
     TReadData block;
     const bool read = reader->ReadData(capability, ACC_OLDEST, 10, TTimestamp{}, block);
-    const std::string readRefusal = reader->GetErrorString();
+    EXPECT_TRUE(read) << reader->GetErrorString();
 
-    if (triggerRegistered) {
-        TTriggerData back;
-        ASSERT_TRUE(Client->ReadTrigger(trigger, ACC_ID, back)) << Client->GetErrorString();
-        EXPECT_EQ(back.Type, TTriggerData::Dsi);
-        EXPECT_EQ(back.Capability, RmsOfHalfCycle);
-        EXPECT_EQ(back.Action, NotifyAndStore);
-        EXPECT_DOUBLE_EQ(back.DsiData.Rated, 230.0);
-        EXPECT_TRUE(Client->ReleaseResource(trigger)) << Client->GetErrorString();
-    }
+    TTriggerData back;
+    ASSERT_TRUE(Client->ReadTrigger(trigger, ACC_ID, back)) << Client->GetErrorString();
+    EXPECT_EQ(back.Type, TTriggerData::Dsi);
+    EXPECT_EQ(back.Capability, RmsOfHalfCycle);
+    EXPECT_EQ(back.Action, NotifyAndStore);
+    EXPECT_DOUBLE_EQ(back.DsiData.Rated, 230.0);
+    EXPECT_TRUE(Client->ReleaseResource(trigger)) << Client->GetErrorString();
     EXPECT_TRUE(Client->ReleaseResource(capability)) << Client->GetErrorString();
     TIECDaemonStatus status;
     ASSERT_TRUE(Client->ReadStatus(status));
     EXPECT_EQ(status.Capabilities, 0);
     EXPECT_EQ(status.Triggers, 0);
 
-    if (!triggerRegistered)
-        GTEST_SKIP() << "the daemon does not register triggers yet: " << triggerRefusal;
-    if (!read || block.Samples <= 0)
-        GTEST_SKIP() << "the daemon delivers no measured values yet: " << readRefusal;
+    ASSERT_GT(block.Samples, 0);
     EXPECT_EQ(block.Handle, static_cast<uint32_t>(capability));
     // Weights of 1 pass raw counts: the mean squares of a steady sine are
     // steady and positive, whatever the input's counts per volt.

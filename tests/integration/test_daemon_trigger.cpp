@@ -2,71 +2,21 @@
 // a Level trigger on the 200 ms RMS catches a timed dip, pushes its event
 // ids on the registering connection, sets the alarm output in the
 // simulator's files, and its events are read with and without hold.
-#include <fstream>
-#include <map>
-
-#include "daemon_fixture.h"
+#include "trigger_client.h"
 
 namespace {
 
 constexpr uint32_t kSqrt = 0x400000;
-
-std::map<std::string, std::string> SimState(const std::string &dir)
-{
-    std::map<std::string, std::string> m;
-    std::ifstream f(dir + "/tmp/pq_sim/state");
-    std::string k, v;
-    while (f >> k >> v)
-        m[k] = v;
-    return m;
-}
-
-struct Ev {
-    int32_t status = INT32_MIN, type = 0, trigid = 0, eventid = 0, size = 0;
-    uint32_t flags = 0;
-    timestamp_t time{};
-    double value = 0;
-    timestamp_t duration{};
-};
-
-Ev ReadEvent(DaemonClient *c, uint32_t id, bool hold)
-{
-    Ev e;
-    c->send(Request().i32(hold ? CMD_READ_EVENT_AND_HOLD : CMD_READ_EVENT).i32(ACC_ID).u32(id));
-    e.status = c->receive_i32();
-    if (e.status != 0)
-        return e;
-    auto h = c->receive(28);
-    e.type = pq_get_i32(&h[0]);
-    e.trigid = pq_get_i32(&h[4]);
-    e.eventid = pq_get_i32(&h[8]);
-    e.flags = pq_get_u32(&h[12]);
-    e.time = pq_get_timestamp(&h[16]);
-    e.size = pq_get_i32(&h[24]);
-    auto d = c->receive(static_cast<size_t>(e.size));
-    if (e.size == 16) {
-        e.value = pq_get_double(&d[0]);
-        e.duration = pq_get_timestamp(&d[8]);
-    }
-    return e;
-}
-
-double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 } // namespace
 
 TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
 {
     // 230 V, dipping to 115 V from 7 s to 8 s: whole 200 ms windows.
-    std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\ndip = 7 1 50%\n";
-    DaemonProcess daemon(std::vector<std::string>{}, Simulator{scenario, "max"});
-    DaemonClient client(daemon.socket_path());
-    ASSERT_TRUE(client.connected());
-    client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(), 0);
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-    ASSERT_EQ(client.receive_i32(), 0);
+    MainsDaemon m("dip = 7 1 50%\n");
+    ASSERT_TRUE(m.volts_on_channel0());
+    ASSERT_TRUE(m.run());
+    DaemonClient &client = m.client;
 
     // Falling level 207 V with 2 V hysteresis on the root of the mean
     // square; ids of both events pushed, alarm output 2 at the start.
@@ -77,34 +27,32 @@ TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     ASSERT_EQ(client.receive_i32(), 0);
     uint32_t trig = static_cast<uint32_t>(client.receive_i32());
 
-    uint32_t start = static_cast<uint32_t>(client.receive_i32(30000));
-    uint32_t end = static_cast<uint32_t>(client.receive_i32(30000));
-    ASSERT_NE(start, 0u);
-    ASSERT_NE(end, 0u);
+    auto ids = pushed_ids(&client, 2);
+    const uint32_t start = ids[0], end = ids[1];
 
-    Ev s = ReadEvent(&client, start, true);
+    TriggerEvent s = read_event(&client, start, true);
     ASSERT_EQ(s.status, 0);
     EXPECT_EQ(s.type, 1);
     EXPECT_EQ(s.trigid, static_cast<int32_t>(trig));
     EXPECT_EQ(s.eventid, static_cast<int32_t>(end));
     EXPECT_EQ(s.flags & 0x04u, 0x04u);
     EXPECT_NEAR(s.value, 115.0, 0.5);
-    Ev again = ReadEvent(&client, start, false);
+    TriggerEvent again = read_event(&client, start, false);
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(ReadEvent(&client, start, false).status, PQ_ERR_NOID);
+    EXPECT_EQ(read_event(&client, start, false).status, PQ_ERR_NOID);
 
-    Ev e = ReadEvent(&client, end, false);
+    TriggerEvent e = read_event(&client, end, false);
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.flags & 0x08u, 0x08u);
     EXPECT_EQ(e.eventid, static_cast<int32_t>(start));
-    const double first = 1767484800.0; // the scenario's start
     // Start and end event carry the start of the condition; the virtual
-    // clock may have run a little before the stream's first sample.
+    // clock runs through the daemon's start-up (a second or two, more on a
+    // loaded machine) before the stream's first sample.
     EXPECT_EQ(e.time.sec, s.time.sec);
     EXPECT_EQ(e.time.ns, s.time.ns);
-    EXPECT_GE(Seconds(e.time) - first, 7.0);
-    EXPECT_LE(Seconds(e.time) - first, 9.5);
-    EXPECT_NEAR(Seconds(e.duration), 1.0, 0.25);
+    EXPECT_GE(seconds_of(e.time) - kScenarioStart, 7.0);
+    EXPECT_LE(seconds_of(e.time) - kScenarioStart, 7.0 + 5.0);
+    EXPECT_NEAR(seconds_of(e.duration), 1.0, 0.25);
 
-    EXPECT_EQ(SimState(daemon.dir())["alarm.2"], "1");
+    EXPECT_EQ(sim_state(m.daemon.dir())["alarm.2"], "1");
 }

@@ -3,198 +3,11 @@
 // on synthetic values stored into their ring buffers (DSI, Level, SlewRate,
 // Phase, Timestamp, Manual inside a Compound), with flagging, the alarm
 // output and the LEDs as the simulated recorder records them.
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <algorithm>
-#include <map>
-#include <poll.h>
-#include <sstream>
-#include <unistd.h>
+#include "trigger_fixture.h"
 
-#include "pq_channel.h"
-#include "pq_ledcontrol.h"
-#include "pq_socket.h"
-#include "pq_stages.h"
-#include "pq_status.h"
-#include "pq_trigger.h"
-#include "pqdev.h"
-#include "zavi_fixture.h"
+#include "pq_protocol.h"
 
-namespace {
-
-const int32_t T0 = 1700000000;
-
-struct Bytes {
-    std::vector<unsigned char> b;
-    Bytes &d(double v) { size_t n = b.size(); b.resize(n + 8); pq_put_double(&b[n], v); return *this; }
-    Bytes &i(int32_t v) { size_t n = b.size(); b.resize(n + 4); pq_put_i32(&b[n], v); return *this; }
-    Bytes &op(unsigned char o) { b.push_back(o); return *this; }
-    Bytes &operand(uint32_t id) { b.push_back(4); return i(static_cast<int32_t>(id)); }
-};
-
-struct Event {
-    int32_t status = INT32_MIN, type = 0, trigid = 0, eventid = 0, size = 0;
-    uint32_t flags = 0;
-    timestamp_t time{};
-    double a = 0, b = 0; // ures/depth (DSI) or value
-    timestamp_t duration{};
-};
-
-class Triggers : public ZaviCore {
-protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/pq_trig_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        setenv("PQ_ROOT", root.c_str(), 1);
-        pqdev_sim_reset();
-        ZaviCore::SetUp();
-        zavi_status.id_cnt = 1;
-        checkCompound = false;
-        trig_run_forget();
-        led_init();
-    }
-
-    void TearDown() override
-    {
-        trig_release_all();
-        EXPECT_EQ(trig_hash_count(), 0);
-        EXPECT_EQ(event_hash_count(), 0);
-        ZaviCore::TearDown();
-        pqdev_sim_reset();
-        unsetenv("PQ_ROOT");
-        std::string cmd = "rm -rf " + root;
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-
-    int Trig(int type, int cap, const Bytes &data, uint32_t *id, int action = TRA_EVENTS, uint32_t flags = 0,
-             int ch = 0)
-    {
-        trigger_spec_t s{};
-        s.type = type;
-        s.ch = ch;
-        s.bufid = cap;
-        s.action = action;
-        s.flags = flags;
-        s.data_size = static_cast<int32_t>(data.b.size());
-        return trig_register(&s, data.b.data(), id, server_fd);
-    }
-
-    uint32_t MustTrig(int type, int cap, const Bytes &data, int action = TRA_EVENTS, uint32_t flags = 0, int ch = 0)
-    {
-        uint32_t id = 0;
-        EXPECT_EQ(Trig(type, cap, data, &id, action, flags, ch), 0);
-        return id;
-    }
-
-    ringbuf_t *RingOf(uint32_t trig)
-    {
-        trigger_t *t = find_trigger_by_id(trig);
-        return cap_find(t->using_id)->rb;
-    }
-
-    std::vector<unsigned char> Take(size_t n)
-    {
-        std::vector<unsigned char> b(n);
-        size_t got = 0;
-        while (got < n) {
-            pollfd p{client_fd, POLLIN, 0};
-            if (poll(&p, 1, 500) <= 0)
-                break;
-            ssize_t r = read(client_fd, b.data() + got, n - got);
-            if (r <= 0)
-                break;
-            got += static_cast<size_t>(r);
-        }
-        b.resize(got);
-        return b;
-    }
-
-    Event ReadEvent(uint32_t id, int hold)
-    {
-        Event e;
-        int r = event_reply(server_fd, id, 0, hold);
-        if (r != 0) {
-            e.status = r;
-            return e;
-        }
-        write_flush();
-        auto h = Take(32);
-        EXPECT_EQ(h.size(), 32u);
-        e.status = pq_get_i32(&h[0]);
-        e.type = pq_get_i32(&h[4]);
-        e.trigid = pq_get_i32(&h[8]);
-        e.eventid = pq_get_i32(&h[12]);
-        e.flags = pq_get_u32(&h[16]);
-        e.time = pq_get_timestamp(&h[20]);
-        e.size = pq_get_i32(&h[28]);
-        auto d = Take(static_cast<size_t>(e.size));
-        if (e.size == 24) {
-            e.a = pq_get_double(&d[0]);
-            e.b = pq_get_double(&d[8]);
-            e.duration = pq_get_timestamp(&d[16]);
-        } else if (e.size == 16) {
-            e.a = pq_get_double(&d[0]);
-            e.duration = pq_get_timestamp(&d[8]);
-        }
-        return e;
-    }
-
-    std::vector<uint32_t> EventIds()
-    {
-        std::vector<uint32_t> ids;
-        for (uint32_t id = event_hash_next_id(0); id; id = event_hash_next_id(id))
-            ids.push_back(id);
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-
-    // The pushed ids, as the poll loop sends them.
-    std::vector<uint32_t> Pushed()
-    {
-        std::vector<uint32_t> ids;
-        pqlist_head_t *pos, *n;
-        pqlist_for_each_safe(pos, n, &pqlist_event_read) {
-            evdata_t *ev = pqlist_entry(pos, evdata_t, list);
-            EXPECT_EQ(ev->fd, server_fd);
-            ids.push_back(ev->evid);
-            pqlist_del(&ev->list);
-            free(ev);
-        }
-        return ids;
-    }
-
-    std::map<std::string, std::string> SimState()
-    {
-        std::map<std::string, std::string> m;
-        std::ifstream f(root + "/tmp/pq_sim/state");
-        std::string k, v;
-        while (f >> k >> v)
-            m[k] = v;
-        return m;
-    }
-
-    std::string root;
-};
-
-timestamp_t At(double s)
-{
-    double whole = std::floor(s);
-    return {T0 + static_cast<int32_t>(whole), static_cast<uint32_t>(std::lround((s - whole) * 1e9))};
-}
-
-void Put(ringbuf_t *rb, double v, double s, uint32_t status = 0)
-{
-    data_t d{v, At(s), status};
-    buf_adddata(rb, d, true);
-}
-
-double Sec(timestamp_t t) { return t.sec - T0 + t.ns * 1e-9; }
-double Dur(timestamp_t t) { return t.sec + t.ns * 1e-9; }
-
-} // namespace
+using namespace trigtest;
 
 TEST(TriggerDataSize, BoundedBeforeTheBlockIsRead)
 {
@@ -467,7 +280,7 @@ TEST_F(Triggers, PhaseJumpOfTenSamplesAt50Hz)
     pushed = Pushed();
     ASSERT_EQ(pushed.size(), 1u);
     Event e = ReadEvent(pushed[0], 0);
-    EXPECT_NEAR(std::fabs(e.a), 17.578, 1e-3);
+    EXPECT_NEAR(e.a, 17.578, 1e-3); // the shorter period after the step does not replace it
     EXPECT_EQ(ReadEvent(e.eventid, 0).status, 0);
 }
 
@@ -518,4 +331,106 @@ TEST_F(Triggers, LedCapabilityAndDipLed)
     EXPECT_EQ(do_release_resource(id), 0);
     EXPECT_EQ(SimState()["led.18"], "0x00000000");
     EXPECT_EQ(led_channel_state[2], static_cast<int>(LED_STATE_INITIAL));
+}
+
+TEST_F(Triggers, DsiHoldoffIsADeadTimeFromThePreviousStart)
+{
+    // Half-cycle values at 50 Hz: a holdoff of 1 s is 100 values counted
+    // from a start. A dip 40 values after the first one is over before the
+    // holdoff; one from 90 values on is still there at the 100th value and
+    // starts then.
+    uint32_t id = MustTrig(TRIG_DSI, CAP_RMS_HCYCLE, Bytes().d(0.9).d(2).d(230).d(0).d(1.0),
+                           TRA_START_PUSH | TRA_END_PUSH);
+    ringbuf_t *rb = RingOf(id);
+    auto dipped = [](int k) { return (k >= 10 && k < 15) || (k >= 50 && k < 60) || (k >= 100 && k < 131); };
+    for (int k = 0; k < 150; k++)
+        Put(rb, dipped(k) ? 100.0 * 100 : 230.0 * 230, 0.01 * k);
+    auto pushed = Pushed();
+    ASSERT_EQ(pushed.size(), 4u);
+    Event first = ReadEvent(pushed[1], 0);
+    Event second = ReadEvent(pushed[3], 0);
+    EXPECT_NEAR(Sec(first.time), 0.10, 1e-6);
+    EXPECT_NEAR(Dur(first.duration), 0.05, 1e-6);
+    EXPECT_NEAR(Sec(second.time), 1.10, 1e-6);
+    EXPECT_NEAR(Dur(second.duration), 0.21, 1e-6);
+    EXPECT_DOUBLE_EQ(second.a, 100.0 * 100);
+    for (uint32_t e : EventIds())
+        ReadEvent(e, 0);
+}
+
+TEST_F(Triggers, DsiWithSlidingReferenceFollowsTheChannelsReference)
+{
+    // rated -230: the reference starts at 230^2 and the trigger owns a
+    // second capability, the channel's 200 ms RMS that moves it.
+    int caps = cap_hash_count();
+    uint32_t id = MustTrig(TRIG_DSI, CAP_RMS_HCYCLE2, Bytes().d(0.9).d(2).d(-230).d(0).d(0),
+                           TRA_START_PUSH | TRA_END_PUSH);
+    EXPECT_GE(cap_hash_count(), caps + 2);
+    ringbuf_t *rb = RingOf(id);
+    Put(rb, 230.0 * 230, 0);
+    Put(rb, 230.0 * 230, 0.01);
+    EXPECT_DOUBLE_EQ(channel[0].sliding_reference, 230.0 * 230);
+    // Reference 220 V: the start threshold is 0.9 x 220 = 198 V, so 200 V
+    // is no dip, 190 V is one, with depth 190 - 198.
+    channel[0].sliding_reference = 220.0 * 220;
+    Put(rb, 200.0 * 200, 0.02);
+    EXPECT_TRUE(Pushed().empty());
+    Put(rb, 190.0 * 190, 0.03);
+    EXPECT_EQ(Pushed().size(), 1u);
+    // A reference moving during the dip leaves its thresholds alone: it
+    // ends above (198 + 2)^2, not at the new reference's.
+    channel[0].sliding_reference = 230.0 * 230;
+    Put(rb, 199.0 * 199, 0.04);
+    EXPECT_TRUE(Pushed().empty());
+    Put(rb, 201.0 * 201, 0.05);
+    auto pushed = Pushed();
+    ASSERT_EQ(pushed.size(), 1u);
+    Event e = ReadEvent(pushed[0], 0);
+    EXPECT_NEAR(e.b, 190.0 - 198.0, 1e-9);
+    EXPECT_NEAR(Dur(e.duration), 0.02, 1e-6);
+    for (uint32_t ev : EventIds())
+        ReadEvent(ev, 0);
+    EXPECT_EQ(trig_release_resource(id), 0);
+    EXPECT_EQ(cap_hash_count(), caps);
+}
+
+TEST_F(Triggers, LedPatternsByChannelStateAndCondition)
+{
+    // Channel 0 correctly connected (OK), channel 1 not (WRONG).
+    uint32_t ok = 0, wrong = 0;
+    capability_spec_t s = Spec(CAP_SENSOR, 0, 0);
+    s.subidx0 = 1;
+    ASSERT_EQ(Register(s, &ok), 0);
+    ASSERT_EQ(Register(Spec(CAP_SENSOR, 1, 0), &wrong), 0);
+    const std::string on = "0xffffffff", off = "0x00000000";
+    struct Case { int ch; led_led_state_t state; std::string minus, ok_red, ok_green, plus_red, plus_green; };
+    const Case cases[] = {
+        {0, LED_DIP, on, off, off, off, off},
+        {1, LED_DIP, on, on, off, off, off},
+        {0, LED_SWELL, off, off, off, on, on},
+        {1, LED_SWELL, off, on, off, on, on},
+        {0, LED_SEQU_L1, off, off, "0x30303030", off, off},
+        {0, LED_SEQU_L3, off, off, "0x03030303", off, off},
+        {1, LED_SEQU_L2, off, on, off, off, off}, // sequence shows only while OK
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(led_set(c.ch, c.state), 0);
+        auto st = SimState();
+        const std::string at = std::to_string(c.ch) + "/" + std::to_string(c.state);
+        EXPECT_EQ(st["led." + std::to_string(32 + c.ch)], c.minus) << at;
+        EXPECT_EQ(st["led." + std::to_string(24 + c.ch)], c.ok_red) << at;
+        EXPECT_EQ(st["led." + std::to_string(16 + c.ch)], c.ok_green) << at;
+        EXPECT_EQ(st["led." + std::to_string(8 + c.ch)], c.plus_red) << at;
+        EXPECT_EQ(st["led." + std::to_string(c.ch)], c.plus_green) << at;
+        ASSERT_EQ(led_reset(c.ch, c.state), 0);
+        EXPECT_EQ(SimState()["led." + std::to_string(c.ch == 0 ? 16 : 25)], on) << at << " back to on";
+    }
+    // A software channel that no input feeds has no LEDs.
+    for (int p = 0; p < 4; p++) // the fixture's four inputs
+        interconnection.matrix[p * interconnection.n + 2] = 0.0;
+    int hw[9];
+    EXPECT_EQ(led_sw_to_hw(2, hw), -1);
+    auto before = SimState();
+    EXPECT_EQ(led_set(2, LED_DIP), -1);
+    EXPECT_EQ(SimState(), before);
 }
