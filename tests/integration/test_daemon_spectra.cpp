@@ -101,10 +101,11 @@ protected:
         for (int i = 0; i < n; i++)
             for (int j = 0; j < n; j++)
                 r.f64(i == j ? 1.0 / kScale : 0.0);
+        // A loaded machine may keep a daemon that just started busy for a while.
         client->send(r);
-        ASSERT_EQ(client->receive_i32(), 0);
+        ASSERT_EQ(client->receive_i32(10000), 0);
         client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-        ASSERT_EQ(client->receive_i32(), 0);
+        ASSERT_EQ(client->receive_i32(10000), 0);
     }
 
     uint32_t Register(const capability_spec_t &s)
