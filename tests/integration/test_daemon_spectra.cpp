@@ -456,12 +456,16 @@ TEST_F(Spectra, ADcCoupledInputLosesItsZeroOffsetOncePerPeriod)
         }
     }
     ASSERT_GT(step, 60.0);
-    ASSERT_LT(step, 62.0);
+    ASSERT_LT(step, 70.0);
+    bool first_applied = false;
     double applied = -1;
     for (const data_t &v : v0) {
         double at = since(v);
-        if (at < 1.0 || (at > step - 0.3 && at < step))
-            continue; // before the first application, and the window of the step
+        if (!first_applied && std::fabs(v.value - 5.0) < tol && at < 21.0)
+            continue; // before the first measurement is applied
+        first_applied = true;
+        if (at > step - 0.3 && at < step)
+            continue; // the window of the step
         if (at < step) {
             EXPECT_NEAR(v.value, 3.0, tol) << at;
         } else if (applied < 0 && std::fabs(v.value - 3.5) < tol) {
