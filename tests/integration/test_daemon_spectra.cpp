@@ -180,8 +180,8 @@ TEST_F(Spectra, ASineOnABinAndAConstantGiveTheirFftBins)
 TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
 {
     // Samples that are not periodic in the window: 50.3 Hz with a 7th
-    // harmonic and noise. The daemon's own samples (scaled data) of one
-    // window, transformed here term by term.
+    // harmonic and noise. The daemon's own samples (scaled data) of each
+    // value's window, transformed here term by term.
     Start(Scenario({"rms = 230\nfrequency = 50.3\nharmonic = 7 9 40\nnoise = 0.5\n"}));
     capability_spec_t raw = Spec(CAP_SCALED_DATA, 0, 524288); // 51 s of samples
     raw.flags = 0;                                            // values as stored: no root
@@ -192,6 +192,12 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
     raw.cap = CAP_HARM_200MS;
     raw.subidx0 = 7;
     uint32_t h7 = Register(raw);
+    raw.cap = CAP_INTH_200MS;
+    raw.subidx0 = 3;
+    uint32_t i3 = Register(raw);
+    raw.cap = CAP_THD_200MS;
+    raw.subidx0 = 0;
+    uint32_t thd = Register(raw);
     // The 2048 samples of the window that closed at `end`, read from a
     // little more than one window before it.
     auto window = [&](timestamp_t end) {
@@ -238,6 +244,25 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
     ASSERT_EQ(x.size(), 2048u);
     double e7 = power(x, 69) + power(x, 70) + power(x, 71);
     EXPECT_NEAR(h.samples[0].value, e7, 1e-9 * e7);
+    // Interharmonic subgroup 3: bins 32 to 38.
+    DataBlock i = Read(i3, ACC_NEWEST, 1);
+    ASSERT_EQ(i.samples.size(), 1u);
+    x = window(i.samples[0].time);
+    ASSERT_EQ(x.size(), 2048u);
+    double e3 = 0;
+    for (int k = 32; k <= 38; k++)
+        e3 += power(x, k);
+    EXPECT_NEAR(i.samples[0].value, e3, 1e-9 * e3);
+    // THD as a ratio of squares: the bins of orders 2..40 over the fundamental's.
+    DataBlock d = Read(thd, ACC_NEWEST, 1);
+    ASSERT_EQ(d.samples.size(), 1u);
+    x = window(d.samples[0].time);
+    ASSERT_EQ(x.size(), 2048u);
+    double num = 0;
+    for (int h = 2; h <= 40; h++)
+        num += power(x, 10 * h);
+    double ratio = num / power(x, 10);
+    EXPECT_NEAR(d.samples[0].value, ratio, 1e-9 * ratio);
 }
 
 TEST_F(Spectra, AFifthHarmonicOfFivePercent)
