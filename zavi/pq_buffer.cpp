@@ -107,7 +107,7 @@ int set_ringbuf(const capability_spec_t *spec, ringbuf_t *rb)
  * its slot is found by the pointer. */
 static void clear_slot(const capability_spec_t *spec, const ringbuf_t *rb)
 {
-    if (cap_is_group(spec))
+    if (cap_is_harm_group(spec) == 0)
         return;
     const cap_dep_t *row = cap_dep_find(spec->cap);
     if (row && row->slot_kind == SLOT_SIGNAL && spec->ch >= 0 && spec->ch < PQ_MAX_CHANNELS) {
@@ -207,7 +207,7 @@ int buf_alloc(capability_t *c, int n_group, ringbuf_t **out)
     pqlist_init(&rb->pqlist_trig);
     rb->ch = s->ch;
     rb->n_group = n_group > 0 ? n_group : 1;
-    bool slotted = !cap_is_group(s) && !cap_is_stat(s->cap) && !cap_is_psum(s->cap);
+    bool slotted = cap_is_harm_group(s) != 0 && !cap_is_stat(s->cap) && !cap_is_psum(s->cap);
     if (slotted) {
         int r = set_ringbuf(s, rb);
         if (r != 0) {
@@ -233,7 +233,7 @@ int buf_alloc(capability_t *c, int n_group, ringbuf_t **out)
 
 int buf_register(capability_t *c, ringbuf_t **out)
 {
-    if (!cap_is_group(&c->cs)) {
+    if (cap_is_harm_group(&c->cs) != 0) {
         int err = 0;
         ringbuf_t **slot = slot_of(&c->cs, &err);
         if (slot == nullptr)

@@ -11,6 +11,7 @@
 #include "pq_buffer.h"
 #include "pq_channel.h"
 #include "pq_clock.h"
+#include "pq_fft.h"
 #include "pq_field.h"
 #include "pq_lists.h"
 #include "pq_log.h"
@@ -22,8 +23,6 @@
 
 idhash_t caphash;
 
-#define GROUP_MIN 0x10000
-
 static bool in_range(int code, int first, int last) { return code >= first && code <= last; }
 
 bool cap_is_stat(int code)
@@ -34,20 +33,8 @@ bool cap_is_stat(int code)
 
 bool cap_is_psum(int code) { return in_range(code, CAP_P_SUM_HCYCLE, CAP_P_SUM_FREE); }
 
-/* Families whose order field may name a range of orders. */
-static bool harmonic_family(int code, bool *order_in_subidx1)
-{
-    *order_in_subidx1 = in_range(code, 91, 100) || in_range(code, 115, 124);
-    return in_range(code, 56, 60) || in_range(code, 160, 164) || in_range(code, 44, 48) || *order_in_subidx1;
-}
-
-bool cap_is_group(const capability_spec_t *spec)
-{
-    bool in1;
-    if (!harmonic_family(spec->cap, &in1))
-        return false;
-    return (in1 ? spec->subidx1 : spec->subidx0) >= GROUP_MIN;
-}
+/* The harmonic powers name their order in subidx1, the others in subidx0. */
+static bool order_in_subidx1(int code) { return in_range(code, 91, 100) || in_range(code, 115, 124); }
 
 static float float_bits(int32_t v)
 {
@@ -165,10 +152,9 @@ void cap_no_ns(const capability_spec_t *spec, bool *no_ns)
 
 static int group_size(const capability_spec_t *spec)
 {
-    bool in1;
-    harmonic_family(spec->cap, &in1);
-    int32_t v = in1 ? spec->subidx1 : spec->subidx0;
-    return ((v >> 16) & 0xFFFF) - (v & 0xFFFF) + 1;
+    int first = 0, last = 0;
+    cap_harm_group_get_idx(spec, &first, &last);
+    return last - first + 1;
 }
 
 int cap_get_n_group(const capability_t *c, int *n)
@@ -187,7 +173,7 @@ int cap_get_n_group(const capability_t *c, int *n)
         if (evaluated->rb)
             *n = evaluated->rb->n_group;
     }
-    if (cap_is_group(spec))
+    if (cap_is_harm_group(spec) == 0)
         *n = group_size(spec);
     return 0;
 }
@@ -279,13 +265,12 @@ static int cap_fftbin_check(const capability_spec_t *s)
 static int cap_harm_check(const capability_spec_t *s)
 {
     int c = s->cap;
-    bool in1 = false;
     if (!(c == 56 || c == 160 || c == 44 || c == 91 || c == 96 || c == 115 || c == 120))
         return 0;
-    harmonic_family(c, &in1);
-    int32_t order = in1 ? s->subidx1 : s->subidx0;
-    if (order >= GROUP_MIN) {
-        int first = order & 0xFFFF, last = (order >> 16) & 0xFFFF;
+    int32_t order = order_in_subidx1(c) ? s->subidx1 : s->subidx0;
+    if (cap_is_harm_group(s) == 0) {
+        int first = 0, last = 0;
+        cap_harm_group_get_idx(s, &first, &last);
         if (last < first || s->bufsize % (last - first + 1) != 0 || (s->flags & CAPF_DIFF))
             return PQ_ERR_GROUP;
         order = last;
@@ -680,7 +665,7 @@ static int cap_register_dummy(capability_t *c)
             d.free_start = p->free_start;
             d.free_interval = p->free_interval;
         }
-        d.bufsize = cap_is_group(&d) ? p->bufsize : 1;
+        d.bufsize = cap_is_harm_group(&d) == 0 ? p->bufsize : 1;
         uint32_t id;
         int r = cap_register(&d, &id, c);
         if (r != 0) {
@@ -736,7 +721,7 @@ static int client_checks(capability_spec_t *s, uint32_t *id, bool *handed_over, 
     } else if (s->ch < 0 || s->ch >= interconnection.n) {
         return PQ_ERR_CHANNEL;
     }
-    if (cap_is_group(s) && (s->flags & CAPF_DIFF))
+    if (cap_is_harm_group(s) == 0 && (s->flags & CAPF_DIFF))
         return PQ_ERR_UNSUPPORTED_CAP;
     return 0;
 }

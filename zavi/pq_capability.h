@@ -173,8 +173,6 @@ void cap_no_ns(const capability_spec_t *spec, bool *no_ns);
 int cap_get_n_group(const capability_t *c, int *n);
 bool cap_is_stat(int code);
 bool cap_is_psum(int code);
-/* A harmonic order range (first order low, last order high 16 bits). */
-bool cap_is_group(const capability_spec_t *spec);
 /* Signalling frequency of a signalling capability (float bits). */
 double cap_signal_frequency(const capability_spec_t *spec);
 /* Seconds per value by catalogue and frequency; 0 when it has none. */

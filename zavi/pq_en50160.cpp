@@ -7,6 +7,7 @@
 
 #include "pq_buffer.h"
 #include "pq_capability.h"
+#include "pq_fft.h"
 #include "pq_log.h"
 #include "pq_stages.h"
 #include "pq_status.h"
@@ -183,7 +184,7 @@ int stat_register(capability_spec_t *cs, uint32_t *id, void *stat1)
     if (!usable_source(src))
         return PQ_ERR_NOID;
     int n_group = 1;
-    bool group = cap_is_group(&src->cs);
+    bool group = cap_is_harm_group(&src->cs) == 0;
     if (group)
         cap_get_n_group(src, &n_group);
     capability_t *link = nullptr;

@@ -17,6 +17,7 @@
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_en50160.h"
+#include "pq_fft.h"
 #include "pq_log.h"
 #include "pq_root.h"
 #include "pq_stages.h"
@@ -288,7 +289,7 @@ static int stat_dump_single(capability_t *c)
         return 0;
     }
     capability_t *src = cap_find(static_cast<uint32_t>(c->cs.ch));
-    if ((src && cap_is_group(&src->cs)) || s->n_stat_harm_group > 0)
+    if ((src && cap_is_harm_group(&src->cs) == 0) || s->n_stat_harm_group > 0)
         return 0;
 
     timestamp_t now = zavi_now();

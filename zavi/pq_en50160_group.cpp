@@ -6,9 +6,8 @@
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_en50160.h"
+#include "pq_fft.h"
 #include "pq_stages.h"
-
-static bool order_in_subidx1(int code) { return (code >= 115 && code <= 124) || code == 91 || code == 96; }
 
 int stat_set_dummy(int dummy, const stat_t *stat)
 {
@@ -33,13 +32,12 @@ int stat_register_harm_group(const capability_spec_t *cs, stat_t *stat)
     capability_t *src = cap_find(static_cast<uint32_t>(cs->ch));
     if (src == nullptr)
         return PQ_ERR_NOID;
-    if (!cap_is_group(&src->cs))
+    if (cap_is_harm_group(&src->cs) != 0)
         return -1;
     if (cs->cap != CAP_MIN && cs->cap != CAP_MAX && cs->cap != CAP_AVERAGE && cs->cap != CAP_MAX_LINK)
         return PQ_ERR_GROUP;
-    bool in1 = order_in_subidx1(src->cs.cap);
-    int32_t range = in1 ? src->cs.subidx1 : src->cs.subidx0;
-    int first = range & 0xFFFF, last = (range >> 16) & 0xFFFF;
+    int first = 0, last = 0;
+    cap_harm_group_get_idx(&src->cs, &first, &last);
     int n = last - first + 1;
     if (n <= 0 || cs->bufsize % n != 0)
         return PQ_ERR_GROUP;
@@ -53,10 +51,7 @@ int stat_register_harm_group(const capability_spec_t *cs, stat_t *stat)
     ch_spec.buftime = 0;
     int done = 0, r = 0;
     for (int h = first; h <= last; h++) {
-        if (in1)
-            ch_spec.subidx1 = h;
-        else
-            ch_spec.subidx0 = h;
+        cap_harm_group_set_idx(&ch_spec, h, 0);
         uint32_t id_h = 0;
         r = cap_register(&ch_spec, &id_h, nullptr);
         if (r != 0)

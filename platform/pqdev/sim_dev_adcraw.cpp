@@ -8,6 +8,7 @@
 
 #include "sim_clock.h"
 #include "sim_devices.h"
+#include "sim_signal.h"
 #include "sim_state.h"
 
 namespace pqsim {
@@ -94,10 +95,14 @@ int adcraw_ioctl(const scenario_t &sc, unsigned long req, void *arg)
             if (t <= last)
                 t = last + 1;
             pq_drvtime_t ts{(int32_t)(t / 1000000000LL), (uint32_t)(t % 1000000000LL)};
+            /* The offset in force when the measurement ended, on the samples' time axis. */
+            double at = r.stream.started()
+                            ? (double)(o.done_at - clock_offset_ns() - r.stream.origin_ns()) * 1e-9
+                            : -1.0;
             for (int b = 0; b < sc.inputs; ++b)
                 if (b == 0 || (o.pending & (1u << b))) {
                     o.rec[b].timestamp = ts;
-                    o.rec[b].offset = (int32_t)std::lround(sc.input[b].dc * sc.input[b].scale);
+                    o.rec[b].offset = (int32_t)std::lround(signal_zero_offset(sc.input[b], at) * sc.input[b].scale);
                 }
             o.pending = 0;
             o.done_at = 0;

@@ -134,6 +134,9 @@ const read_ctx_t &read_ctx(const scenario_t &sc)
         for (int b = 0; b < sc.inputs; ++b)
             if (state_get("input." + std::to_string(b), "off") == "on")
                 c.on |= 1u << b;
+        for (int b = 0; b < sc.inputs; ++b)
+            if (state_get("coupling." + std::to_string(b), "ac") == "dc")
+                c.dc_coupled |= 1u << b;
         c.ns24 = (uint32_t)state_get_int("ns24_per_tick", PQ_ADCRAW_NS24_DEFAULT);
         if (c.ns24 == 0)
             c.ns24 = PQ_ADCRAW_NS24_DEFAULT;

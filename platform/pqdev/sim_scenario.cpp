@@ -449,6 +449,15 @@ int parser_t::line_input(input_t &in, const std::string &key, const std::vector<
                   [](const phasejump_t &a, const phasejump_t &b) { return a.at < b.at; });
         return 0;
     }
+    if (key == "dc_step") {
+        offset_step_t o{};
+        if (v.size() != 2 || !seconds(v[0], o.at) || o.at < 0 || !number(v[1], o.dc))
+            return fail("dc_step takes a time and the zero offset from then on");
+        in.dc_steps.push_back(o);
+        std::stable_sort(in.dc_steps.begin(), in.dc_steps.end(),
+                         [](const offset_step_t &a, const offset_step_t &b) { return a.at < b.at; });
+        return 0;
+    }
     if (key == "ripple") {
         ripple_t r{};
         if (v.size() != 4 || !hertz(v[0], r.frequency) || !number(v[1], r.rms) || r.rms < 0 ||
@@ -478,6 +487,9 @@ int parser_t::line_input(input_t &in, const std::string &key, const std::vector<
     } else if (key == "dc") {
         if (!number(v[0], in.dc))
             return fail("dc must be a number");
+    } else if (key == "dc_component") {
+        if (!number(v[0], in.dc_component))
+            return fail("dc_component must be a number");
     } else if (key == "noise") {
         if (!number(v[0], x) || x < 0)
             return fail("noise must be a number of at least 0");

@@ -40,6 +40,11 @@ struct phasejump_t {
     double rad;
 };
 
+struct offset_step_t {
+    double at;
+    double dc; /* the zero offset from then on */
+};
+
 struct ripple_t {
     double frequency, rms, start, duration;
 };
@@ -62,7 +67,9 @@ struct input_t {
     double f0 = 50, f1 = 50, ramp_at = 0, ramp_duration = 0;
     double rms = 0;
     double phase_rad = 0;
-    double dc = 0;
+    double dc = 0;           /* the input's own zero offset, always in the samples */
+    double dc_component = 0; /* DC of the measured quantity: passes only when DC-coupled */
+    std::vector<offset_step_t> dc_steps; /* sorted by time */
     double noise = 0;
     std::vector<harmonic_t> harmonics;
     std::vector<interharmonic_t> interharmonics;

@@ -149,6 +149,17 @@ double signal_from(const input_t &in, double t, double s1, double c1)
     return v;
 }
 
+double signal_zero_offset(const input_t &in, double t)
+{
+    double dc = in.dc;
+    for (const offset_step_t &o : in.dc_steps) {
+        if (o.at > t)
+            break;
+        dc = o.dc;
+    }
+    return dc;
+}
+
 uint32_t signal_status(const scenario_t &sc, double t)
 {
     uint32_t bits = 0;

@@ -39,6 +39,9 @@ private:
     int since_exact_ = 0;
 };
 
+/* The input's own zero offset at t: dc, or the last dc_step before t. */
+double signal_zero_offset(const input_t &in, double t);
+
 /* Status bits of the scenario's status spans at t. */
 uint32_t signal_status(const scenario_t &sc, double t);
 

@@ -176,7 +176,9 @@ size_t stream_t::read(uint8_t *buf, size_t size, long max_records, const read_ct
                 const input_t &in = sc_->input[b];
                 double s1, c1;
                 angles_[b].next(in, t, last_period_, s1, c1);
-                double v = signal_from(in, t, s1, c1) + in.dc;
+                double v = signal_from(in, t, s1, c1) + signal_zero_offset(in, t);
+                if (ctx.dc_coupled & (1u << b))
+                    v += in.dc_component;
                 if (in.noise > 0)
                     v += in.noise * noise_[b].next();
                 s = to_counts(v * in.scale);

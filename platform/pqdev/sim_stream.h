@@ -18,6 +18,7 @@ namespace pqsim {
 struct read_ctx_t {
     uint32_t selected;  /* inputs in the records (hwinit mask) */
     uint32_t on;        /* inputs switched on; others sample 0 */
+    uint32_t dc_coupled; /* inputs that pass the DC of what they measure */
     uint32_t ns24;      /* tick length, ns x 2^24 */
     int64_t offset_ns;  /* clock_settime offset, added to header times */
 };

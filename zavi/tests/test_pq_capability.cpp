@@ -198,6 +198,21 @@ TEST_F(CapabilityRegistry, HarmonicOrdersFollowTheWindowLength)
     zavi_status.n_win = 10;
 }
 
+TEST_F(CapabilityRegistry, HarmonicApparentPowerAndPowerFactorNameOneOrderOnly)
+{
+    // Their order addresses a slot of the channel: a range value is an
+    // order beyond the limit, never a group.
+    for (int code : {91, 96}) {
+        capability_spec_t s = Spec(code, 0, 6);
+        s.subidx1 = 0x00050002;
+        uint32_t id;
+        EXPECT_EQ(Register(s, &id), PQ_ERR_ORDER) << code;
+        s.subidx1 = 5;
+        EXPECT_EQ(Register(s, &id), 0) << code;
+        ReleaseAll();
+    }
+}
+
 TEST_F(CapabilityRegistry, HarmonicGroupsKeepWholeGroupsInABufferOfTheirOwn)
 {
     capability_spec_t s = Spec(CAP_HARM_200MS, 0, 6);

@@ -322,6 +322,29 @@ TEST_F(StreamTest, MaskChoosesRecordPositionsAndSwitchedOffInputsReadZero)
     pqdev_close(ctl);
 }
 
+TEST_F(StreamTest, OnlyADcCoupledInputPassesTheDcOfWhatItMeasures)
+{
+    /* Both inputs: 1 V zero offset and a 4 V DC component; input 1 DC-coupled.
+     * Input 0's offset steps to 2 V at 25 ms (sample 256). */
+    Load("[recorder]\ninputs = 2\nspeed = max\n"
+         "[input 0]\nscale = 100\ndc = 1\ndc_component = 4\ndc_step = 25ms 2\n"
+         "[input 1]\nscale = 100\ndc = 1\ndc_component = 4\n");
+    int ctl = pqdev_open("/dev/pq_control", 2);
+    int ac = 0, dc = 1 + 0x10000;
+    ASSERT_EQ(pqdev_ioctl(ctl, PQ_CONTROL_IOC_SET_COUPLING, &ac), 0);
+    ASSERT_EQ(pqdev_ioctl(ctl, PQ_CONTROL_IOC_SET_COUPLING, &dc), 0);
+    pqdev_close(ctl);
+    decoded_t d = acquire(0x3, 0.05);
+    ASSERT_EQ(d.n_ch, 2);
+    ASSERT_GT(d.s[0].size(), 300u);
+    for (size_t i = 0; i < d.s[0].size(); ++i) {
+        if (i < 255 || i > 257) {
+            ASSERT_EQ(d.s[0][i], i < 256 ? 100 : 200) << i;
+        }
+        ASSERT_EQ(d.s[1][i], 500) << i;
+    }
+}
+
 TEST_F(StreamTest, SamplesBeyondTheConverterRangeClip)
 {
     Load("[recorder]\nspeed = max\n[input 0]\nscale = 150\nrms = 230\n");
