@@ -7,9 +7,11 @@
 // int16 quantisation at 50 counts per volt, or a DFT computed here of the
 // daemon's own samples of the window.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon_fixture.h"
@@ -63,9 +65,10 @@ capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, int32_t subidx
 }
 
 // The inputs' sections after the recorder's; every input at 50 counts per volt.
-std::string Scenario(const std::vector<std::string> &inputs, const std::string &start = "2026-01-04T00:00:00Z")
+std::string Scenario(const std::vector<std::string> &inputs, const std::string &start = "2026-01-04T00:00:00Z",
+                     const std::string &speed = "max")
 {
-    std::string s = "[recorder]\ninputs = 8\nspeed = max\nstart = " + start + "\n";
+    std::string s = "[recorder]\ninputs = 8\nspeed = " + speed + "\nstart = " + start + "\n";
     for (size_t i = 0; i < inputs.size(); i++)
         s += "[input " + std::to_string(i) + "]\nscale = 50\n" + inputs[i];
     return s;
@@ -182,7 +185,9 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
     // Samples that are not periodic in the window: 50.3 Hz with a 7th
     // harmonic and noise. The daemon's own samples (scaled data) of each
     // value's window, transformed here term by term.
-    Start(Scenario({"rms = 230\nfrequency = 50.3\nharmonic = 7 9 40\nnoise = 0.5\n"}));
+    // Twenty times real time: the 51 s of samples kept cover the windows
+    // read, however slowly a loaded machine runs the test.
+    Start(Scenario({"rms = 230\nfrequency = 50.3\nharmonic = 7 9 40\nnoise = 0.5\n"}, "2026-01-04T00:00:00Z", "20"));
     capability_spec_t raw = Spec(CAP_SCALED_DATA, 0, 524288); // 51 s of samples
     raw.flags = 0;                                            // values as stored: no root
     uint32_t samples = Register(raw);
@@ -231,32 +236,46 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
         }
         return static_cast<double>((re * re + im * im) * 2.0L / (2048.0L * 2048.0L));
     };
-    DataBlock b = Read(bin35, ACC_NEWEST, 1);
+    // The newest value of a quantity whose whole window the samples hold:
+    // the first windows began before the samples were kept.
+    auto newest_with_window = [&](uint32_t id, DataBlock *b, std::vector<double> *x) {
+        for (int attempt = 0; attempt < 50; attempt++) {
+            *b = Read(id, ACC_NEWEST, 1);
+            if (b->samples.size() != 1u)
+                return;
+            *x = window(b->samples[0].time);
+            if (x->size() == 2048u)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    DataBlock b;
+    std::vector<double> x;
+    newest_with_window(bin35, &b, &x);
     ASSERT_EQ(b.samples.size(), 1u);
-    std::vector<double> x = window(b.samples[0].time);
     ASSERT_EQ(x.size(), 2048u);
     double p35 = power(x, 35);
     EXPECT_NEAR(b.samples[0].value, p35, 1e-9 * p35);
     // Harmonic 7: bins 69, 70 and 71.
-    DataBlock h = Read(h7, ACC_NEWEST, 1);
+    DataBlock h;
+    newest_with_window(h7, &h, &x);
     ASSERT_EQ(h.samples.size(), 1u);
-    x = window(h.samples[0].time);
     ASSERT_EQ(x.size(), 2048u);
     double e7 = power(x, 69) + power(x, 70) + power(x, 71);
     EXPECT_NEAR(h.samples[0].value, e7, 1e-9 * e7);
     // Interharmonic subgroup 3: bins 32 to 38.
-    DataBlock i = Read(i3, ACC_NEWEST, 1);
+    DataBlock i;
+    newest_with_window(i3, &i, &x);
     ASSERT_EQ(i.samples.size(), 1u);
-    x = window(i.samples[0].time);
     ASSERT_EQ(x.size(), 2048u);
     double e3 = 0;
     for (int k = 32; k <= 38; k++)
         e3 += power(x, k);
     EXPECT_NEAR(i.samples[0].value, e3, 1e-9 * e3);
     // THD as a ratio of squares: the bins of orders 2..40 over the fundamental's.
-    DataBlock d = Read(thd, ACC_NEWEST, 1);
+    DataBlock d;
+    newest_with_window(thd, &d, &x);
     ASSERT_EQ(d.samples.size(), 1u);
-    x = window(d.samples[0].time);
     ASSERT_EQ(x.size(), 2048u);
     double num = 0;
     for (int h = 2; h <= 40; h++)
