@@ -248,11 +248,8 @@ static void proc_harm_power(pqlist_head_t *list, const harm_power_t *hp, fftw_co
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, list) {
         ringbuf_t *rb = pqlist_entry(pos, ringbuf_t, pqlist_calc);
-        if (!rb->initialised) {
-            /* The first value only starts the ring. */
-            buf_store(rb, 0.0, 0, timestamp_t{0, 0}, true);
+        if (buf_start_with_zero(rb))
             continue;
-        }
         pair_t p;
         int first = 0, last = 0;
         if (!order_range(rb, &first, &last) || !pair_of(rb, out, stat, &p))
