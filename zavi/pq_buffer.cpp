@@ -417,6 +417,14 @@ void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd)
     buf_update(rb);
 }
 
+int buf_usrdata_alloc(ringbuf_t *rb, size_t size)
+{
+    if (rb->usrdata)
+        return -1;
+    rb->usrdata = calloc(1, size);
+    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
+}
+
 void buf_store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t, bool flag_upd)
 {
     data_t v;

@@ -4,7 +4,6 @@
  * reactive power of the channels that reached one. */
 #include "pq_rms_hcycle.h"
 
-#include <stdlib.h>
 
 #include "pq_buffer.h"
 #include "pq_capability.h"
@@ -19,10 +18,7 @@
 
 int hcycle2_rbinit(ringbuf_t *rb)
 {
-    if (rb->usrdata)
-        return -1;
-    rb->usrdata = calloc(1, sizeof(hcycle2_t));
-    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
+    return buf_usrdata_alloc(rb, sizeof(hcycle2_t));
 }
 
 /* Which channels reached a boundary in this sample, for the power stages. */
