@@ -81,14 +81,7 @@ void BM_PowerStagesThreePairs(benchmark::State &state)
     for (auto _ : state) {
         memset(cdata.pharm_p_usage, 0, sizeof cdata.pharm_p_usage);
         memset(cdata.pharm_q_usage, 0, sizeof cdata.pharm_q_usage);
-        proc_p_true_200ms(out, t, stat);
-        proc_p_react_200ms(out, t, stat);
-        proc_p_app_200ms(out, t, stat);
-        proc_p_dist_200ms(out, t, stat);
-        proc_pspec_200ms(out, t, stat);
-        proc_pcosphi_200ms(out, t, stat);
-        proc_pharm_p_200ms(out, t, stat);
-        proc_pharm_q_200ms(out, t, stat);
+        proc_power_200ms(out, t, stat);
         t.ns = (t.ns + 200000000u) % 1000000000u;
         t.sec += t.ns == 0;
     }

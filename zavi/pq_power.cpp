@@ -283,3 +283,15 @@ void proc_pharm_q_200ms(fftw_complex *const *out, timestamp_t time, const uint32
     proc_harm_power(&pqlist_pharm_q_200ms, &hp, out, time, stat);
     proc_harm_free(&pqlist_pharm_q_free, time);
 }
+
+void proc_power_200ms(fftw_complex *const *out, timestamp_t time, const uint32_t *stat)
+{
+    proc_p_true_200ms(out, time, stat);
+    proc_p_react_200ms(out, time, stat);
+    proc_p_app_200ms(out, time, stat);
+    proc_p_dist_200ms(out, time, stat);
+    proc_pspec_200ms(out, time, stat);
+    proc_pcosphi_200ms(out, time, stat);
+    proc_pharm_p_200ms(out, time, stat);
+    proc_pharm_q_200ms(out, time, stat);
+}
