@@ -23,21 +23,21 @@
 #include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
+#include "record_fixture.h"
 #include "zavi_fixture.h"
 
 namespace chain {
-constexpr uint32_t kNs24 = 409600000u; // 4000 ticks of 6.1035 ns = one sample period
 constexpr double kVoltsPerCount = 0.02;
 constexpr int kWin = 2048;
 constexpr int32_t kStart = 1700000100; // a multiple of 10 s (and of 600 s minus 300)
 } // namespace chain
 
 
-class RecordChain : public ZaviCore {
+class RecordChain : public RecordCore {
 protected:
     void SetUp() override
     {
-        ZaviCore::SetUp();
+        RecordCore::SetUp();
         char tmpl[] = "/tmp/pq_frequency_test_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
@@ -47,15 +47,7 @@ protected:
         ASSERT_EQ(pqdev_sim_load_text("frequency", "[recorder]\ninputs = 4\nspeed = max\n", err, sizeof err), 0)
             << err;
         ASSERT_EQ(fft_init(FFT_INIT), 0);
-        memset(&wt, 0, sizeof wt);
-        wt.n_ch = 4;
-        wt.raw = raw;
-        wt.ovrfl = ovrfl;
-        wt.cnt_ovrfl = cnt_ovrfl;
-        memset(&cdata, 0, sizeof cdata);
-        cdata.ns24_per_tick = chain::kNs24;
-        zavi_status.ns24_per_tick = chain::kNs24;
-        cdata.fs = 10240.0;
+        StartRecordState();
         for (int p = 0; p < 4; p++)
             interconnection.matrix[p * 4 + p] = chain::kVoltsPerCount;
         zavi_status.windowing = false;
@@ -80,7 +72,7 @@ protected:
         pqdev_sim_reset();
         unsetenv("PQ_ROOT");
         std::filesystem::remove_all(root);
-        ZaviCore::TearDown();
+        RecordCore::TearDown();
     }
 
     // As the configuration command does: re-initialise, store, and let the
@@ -145,21 +137,7 @@ protected:
         return fallback;
     }
 
-    static std::vector<data_t> Stored(const ringbuf_t *rb)
-    {
-        std::vector<data_t> out;
-        int n = rb->full ? rb->bufsize : rb->wptr;
-        int start = rb->full ? rb->wptr : 0;
-        for (int i = 0; i < n; i++)
-            out.push_back(rb->data[(start + i) % rb->bufsize]);
-        return out;
-    }
-
     std::string root;
-    wtdata_t wt;
-    double raw[4];
-    bool ovrfl[4];
-    int32_t cnt_ovrfl[4];
     int64_t first_ns = int64_t{chain::kStart} * 1000000000;
     int64_t idx = 0;
 };

@@ -13,29 +13,20 @@
 #include "pq_lists.h"
 #include "pq_protocol.h"
 #include "pq_status.h"
+#include "record_fixture.h"
 #include "zavi_fixture.h"
 
 namespace {
 
-// 24.4140625 ns per tick: one sample period of 1/10240 s is 4000 ticks.
-constexpr uint32_t kNs24 = 409600000u;
 constexpr uint32_t kTicksPerRecord = 4000;
 constexpr int32_t kBoundary = 1700000400; // a multiple of 600
 
-class Chain : public ZaviCore {
+class Chain : public RecordCore {
 protected:
     void SetUp() override
     {
-        ZaviCore::SetUp();
-        memset(&wt, 0, sizeof wt);
-        wt.n_ch = 4;
-        wt.raw = raw;
-        wt.ovrfl = ovrfl;
-        wt.cnt_ovrfl = cnt_ovrfl;
-        memset(&cdata, 0, sizeof cdata);
-        cdata.ns24_per_tick = kNs24;
-        zavi_status.ns24_per_tick = kNs24; // published with every read
-        cdata.fs = 10240.0;
+        RecordCore::SetUp();
+        StartRecordState();
         proc_loop_reset();
         zavi_status.run = true;
     }
@@ -44,7 +35,7 @@ protected:
     {
         zavi_status.run = false;
         zavi_status.ns24_per_tick = 25u << 24;
-        ZaviCore::TearDown();
+        RecordCore::TearDown();
     }
 
     // The records start `lead` records and `extra_ns` before a 10-minute
@@ -99,21 +90,8 @@ protected:
         return {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
     }
 
-    std::vector<data_t> Stored(uint32_t id)
-    {
-        ringbuf_t *rb = Ring(id);
-        std::vector<data_t> out;
-        int n = rb->full ? rb->bufsize : rb->wptr;
-        int start = rb->full ? rb->wptr : 0;
-        for (int k = 0; k < n; k++)
-            out.push_back(rb->data[(start + k) % rb->bufsize]);
-        return out;
-    }
+    std::vector<data_t> Stored(uint32_t id) { return RecordCore::Stored(Ring(id)); }
 
-    wtdata_t wt;
-    double raw[4];
-    bool ovrfl[4];
-    int32_t cnt_ovrfl[4];
     int64_t first_record_ns = int64_t{kBoundary - 300} * 1000000000;
     int64_t idx = 0;
     std::vector<int16_t> samples;

@@ -15,41 +15,26 @@
 #include "pq_rms.h"
 #include "pq_stages.h"
 #include "pq_status.h"
+#include "record_fixture.h"
 #include "zavi_fixture.h"
 
 namespace {
 
-constexpr uint32_t kNs24 = 409600000u; // 4000 ticks per sample period
 constexpr double kVoltsPerCount = 0.02;
 constexpr int kWin = 2048;
-
-int32_t FloatBits(float f)
-{
-    int32_t v;
-    memcpy(&v, &f, sizeof v);
-    return v;
-}
 
 double Sine(double rms, double hz, int64_t i, double phase = 0.0)
 {
     return rms * std::sqrt(2.0) * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 10240.0 + phase);
 }
 
-class Spectra : public ZaviCore {
+class Spectra : public RecordCore {
 protected:
     void SetUp() override
     {
-        ZaviCore::SetUp();
+        RecordCore::SetUp();
         ASSERT_EQ(fft_init(FFT_INIT), 0);
-        memset(&wt, 0, sizeof wt);
-        wt.n_ch = 4;
-        wt.raw = raw;
-        wt.ovrfl = ovrfl;
-        wt.cnt_ovrfl = cnt_ovrfl;
-        memset(&cdata, 0, sizeof cdata);
-        cdata.ns24_per_tick = kNs24;
-        zavi_status.ns24_per_tick = kNs24;
-        cdata.fs = 10240.0;
+        StartRecordState();
         for (int p = 0; p < 4; p++)
             interconnection.matrix[p * 4 + p] = kVoltsPerCount;
         calc_rms2_limits();
@@ -71,7 +56,7 @@ protected:
         calc_rms2_limits();
         ReleaseAll();
         fft_init(FFT_UNINIT);
-        ZaviCore::TearDown();
+        RecordCore::TearDown();
     }
 
     // Feeds n records; volts(p, i) is input p's signal in volts.
@@ -138,10 +123,6 @@ protected:
         return s;
     }
 
-    wtdata_t wt;
-    double raw[4];
-    bool ovrfl[4];
-    int32_t cnt_ovrfl[4];
     int64_t first_ns = int64_t{1700000100} * 1000000000;
     int64_t idx = 0;
     std::vector<double> fed[4];
