@@ -24,6 +24,7 @@
 #include "pq_status.h"
 #include "pqdev.h"
 #include "record_fixture.h"
+#include "sim_root.h"
 #include "zavi_fixture.h"
 
 namespace chain {
@@ -38,11 +39,8 @@ protected:
     void SetUp() override
     {
         RecordCore::SetUp();
-        char tmpl[] = "/tmp/pq_frequency_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        setenv("PQ_ROOT", root.c_str(), 1);
-        pqdev_sim_reset();
+        root = MakeSimRoot("pq_frequency_test_");
+        ASSERT_FALSE(root.empty());
         char err[256];
         ASSERT_EQ(pqdev_sim_load_text("frequency", "[recorder]\ninputs = 4\nspeed = max\n", err, sizeof err), 0)
             << err;
@@ -69,9 +67,7 @@ protected:
             interconnection.matrix[p * 4 + p] = 1.0;
         ReleaseAll();
         fft_init(FFT_UNINIT);
-        pqdev_sim_reset();
-        unsetenv("PQ_ROOT");
-        std::filesystem::remove_all(root);
+        RemoveSimRoot(root);
         RecordCore::TearDown();
     }
 

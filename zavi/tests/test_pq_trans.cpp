@@ -23,6 +23,7 @@
 #include "pq_trans.h"
 #include "pq_trigger.h"
 #include "pqdev.h"
+#include "sim_root.h"
 #include "zavi_fixture.h"
 
 namespace {
@@ -62,13 +63,10 @@ protected:
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/pq_trans_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        setenv("PQ_ROOT", root.c_str(), 1);
         unsetenv("PQ_SIM");
         unsetenv("PQ_SIM_SPEED");
-        pqdev_sim_reset();
+        root = MakeSimRoot("pq_trans_");
+        ASSERT_FALSE(root.empty());
         Start();
         ZaviCore::SetUp();
         zavi_status.id_cnt = 1;
