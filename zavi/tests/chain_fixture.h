@@ -87,21 +87,10 @@ protected:
     void Feed(int64_t n, const std::function<double(int64_t)> &volts, uint32_t word = 0)
     {
         for (int64_t r = 0; r < n; r++, idx++) {
-            if (idx % 256 == 0) {
-                int64_t t = first_ns + idx * 390625 / 4;
-                cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
-                cdata.ticks0 = static_cast<uint32_t>(idx) * 4000u;
-            }
-            unsigned char rec[14] = {};
-            int16_t s = static_cast<int16_t>(std::lround(volts(idx) / chain::kVoltsPerCount));
-            rec[0] = static_cast<unsigned char>(s & 0xFF);
-            rec[1] = static_cast<unsigned char>((s >> 8) & 0xFF);
-            uint32_t ticks = static_cast<uint32_t>(idx) * 4000u;
-            for (int b = 0; b < 4; b++)
-                rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
-            rec[12] = static_cast<unsigned char>(word & 0xFF);
-            rec[13] = static_cast<unsigned char>(word >> 8);
-            calc_record(&wt, rec);
+            if (idx % 256 == 0)
+                BeginRead(first_ns + idx * 390625 / 4, static_cast<uint32_t>(idx) * 4000u);
+            int16_t counts[4] = {static_cast<int16_t>(std::lround(volts(idx) / chain::kVoltsPerCount))};
+            FeedRecord(counts, static_cast<uint32_t>(idx) * 4000u, static_cast<uint16_t>(word));
         }
     }
     void FeedWindows(int n, const std::function<double(int64_t)> &volts, uint32_t word = 0)

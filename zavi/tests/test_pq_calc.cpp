@@ -51,24 +51,11 @@ protected:
     void Feed(int16_t s, uint16_t status = 0) { Feed(s, status, s); }
     void Feed(int16_t s, uint16_t status, int16_t s3)
     {
-        if (idx % 256 == 0) {
-            // A new read: its header time belongs to this record.
-            int64_t t = first_record_ns + RecordNs(idx);
-            cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
-            cdata.ticks0 = Ticks(idx);
-        }
-        unsigned char rec[14];
-        for (int p = 0; p < 4; p++) {
-            int16_t x = p == 3 ? s3 : s;
-            rec[2 * p] = static_cast<unsigned char>(x & 0xFF);
-            rec[2 * p + 1] = static_cast<unsigned char>((x >> 8) & 0xFF);
-        }
-        uint32_t ticks = Ticks(idx);
-        for (int b = 0; b < 4; b++)
-            rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
-        rec[12] = static_cast<unsigned char>(status & 0xFF);
-        rec[13] = static_cast<unsigned char>(status >> 8);
-        calc_record(&wt, rec);
+        // A new read: its header time belongs to this record.
+        if (idx % 256 == 0)
+            BeginRead(first_record_ns + RecordNs(idx), Ticks(idx));
+        const int16_t counts[4] = {s, s, s, s3};
+        FeedRecord(counts, Ticks(idx), status);
         samples.push_back(s);
         idx++;
     }

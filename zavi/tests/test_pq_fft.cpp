@@ -63,22 +63,14 @@ protected:
     void Feed(int n, const std::function<double(int, int64_t)> &volts)
     {
         for (int r = 0; r < n; r++, idx++) {
-            if (idx % 256 == 0) {
-                int64_t t = first_ns + idx * 390625 / 4;
-                cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
-                cdata.ticks0 = static_cast<uint32_t>(idx) * 4000u;
-            }
-            unsigned char rec[14] = {};
+            if (idx % 256 == 0)
+                BeginRead(first_ns + idx * 390625 / 4, static_cast<uint32_t>(idx) * 4000u);
+            int16_t counts[4];
             for (int p = 0; p < 4; p++) {
-                int16_t s = static_cast<int16_t>(std::lround(volts(p, idx) / kVoltsPerCount));
-                fed[p].push_back(s * kVoltsPerCount);
-                rec[2 * p] = static_cast<unsigned char>(s & 0xFF);
-                rec[2 * p + 1] = static_cast<unsigned char>((s >> 8) & 0xFF);
+                counts[p] = static_cast<int16_t>(std::lround(volts(p, idx) / kVoltsPerCount));
+                fed[p].push_back(counts[p] * kVoltsPerCount);
             }
-            uint32_t ticks = static_cast<uint32_t>(idx) * 4000u;
-            for (int b = 0; b < 4; b++)
-                rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
-            calc_record(&wt, rec);
+            FeedRecord(counts, static_cast<uint32_t>(idx) * 4000u);
         }
     }
 
