@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,18 +106,8 @@ protected:
     // A setting of the simulated recorder, as its control device recorded it.
     long long State(const std::string &key, long long fallback = -1)
     {
-        char dir[512];
-        EXPECT_EQ(pqdev_sim_dir(dir, sizeof dir), 0);
-        std::ifstream in(std::string(dir) + "/state");
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string k, v;
-            words >> k >> v;
-            if (k == key)
-                return std::strtoll(v.c_str(), nullptr, 0);
-        }
-        return fallback;
+        std::string v = SimState(key);
+        return v.empty() ? fallback : std::strtoll(v.c_str(), nullptr, 0);
     }
 
     std::string root;

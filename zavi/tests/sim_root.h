@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "pqdev.h"
 
@@ -23,6 +26,23 @@ inline std::string MakeSimRoot(const std::string &prefix)
     setenv("PQ_ROOT", root.c_str(), 1);
     pqdev_sim_reset();
     return root;
+}
+
+// A setting of the simulated recorder as its control device recorded it
+// in the state file, "" when absent.
+inline std::string SimState(const std::string &key)
+{
+    char dir[512];
+    int r = pqdev_sim_dir(dir, sizeof dir);
+    EXPECT_EQ(r, 0);
+    if (r != 0)
+        return "";
+    std::ifstream in(std::string(dir) + "/state");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, key.size() + 1, key + " ") == 0)
+            return line.substr(key.size() + 1);
+    return "";
 }
 
 inline void RemoveSimRoot(const std::string &root)

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -228,16 +227,6 @@ protected:
             ids.push_back(t[i]->id);
         sem_post(&tn_sem);
         return ids;
-    }
-
-    std::string SimState(const std::string &key)
-    {
-        std::ifstream f(root + "/tmp/pq_sim/state");
-        std::string line;
-        while (std::getline(f, line))
-            if (line.compare(0, key.size() + 1, key + " ") == 0)
-                return line.substr(key.size() + 1);
-        return "";
     }
 
     std::string root;
