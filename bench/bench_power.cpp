@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "bench_interconnection.h"
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_channel.h"
@@ -21,19 +22,6 @@
 namespace {
 
 constexpr int kChannels = 6;
-
-void install_interconnection()
-{
-    interconnection.mask_size = 2;
-    interconnection.mask = strdup("3f");
-    interconnection.dcmask = strdup("00");
-    interconnection.n = kChannels;
-    interconnection.offset = static_cast<double *>(calloc(kChannels, sizeof(double)));
-    interconnection.offset_orig = static_cast<double *>(calloc(kChannels, sizeof(double)));
-    interconnection.matrix = static_cast<double *>(calloc(kChannels * kChannels, sizeof(double)));
-    for (int p = 0; p < kChannels; p++)
-        interconnection.matrix[p * kChannels + p] = 1.0 / 50;
-}
 
 void register_power()
 {
@@ -63,7 +51,7 @@ void BM_PowerStagesThreePairs(benchmark::State &state)
     sem_init(&poll_conn.sem, 0, 1);
     zavi_status.n_win = 10;
     buf_channel_init();
-    install_interconnection();
+    bench_install_interconnection(kChannels);
     register_power();
     static fftw_complex spectra[kChannels][FFT_SIZE / 2 + 1];
     std::mt19937 gen(1);
@@ -81,14 +69,7 @@ void BM_PowerStagesThreePairs(benchmark::State &state)
     for (auto _ : state) {
         memset(cdata.pharm_p_usage, 0, sizeof cdata.pharm_p_usage);
         memset(cdata.pharm_q_usage, 0, sizeof cdata.pharm_q_usage);
-        proc_p_true_200ms(out, t, stat);
-        proc_p_react_200ms(out, t, stat);
-        proc_p_app_200ms(out, t, stat);
-        proc_p_dist_200ms(out, t, stat);
-        proc_pspec_200ms(out, t, stat);
-        proc_pcosphi_200ms(out, t, stat);
-        proc_pharm_p_200ms(out, t, stat);
-        proc_pharm_q_200ms(out, t, stat);
+        proc_power_200ms(out, t, stat);
         t.ns = (t.ns + 200000000u) % 1000000000u;
         t.sec += t.ns == 0;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <time.h>
 
+#include "bench_interconnection.h"
 #include "pq_buffer.h"
 #include "pq_calc.h"
 #include "pq_capability.h"
@@ -32,19 +33,6 @@ double cpu_seconds()
     struct timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
-void install_interconnection()
-{
-    interconnection.mask_size = 2;
-    interconnection.mask = strdup("ff");
-    interconnection.dcmask = strdup("00");
-    interconnection.n = kChannels;
-    interconnection.offset = static_cast<double *>(calloc(kChannels, sizeof(double)));
-    interconnection.offset_orig = static_cast<double *>(calloc(kChannels, sizeof(double)));
-    interconnection.matrix = static_cast<double *>(calloc(kChannels * kChannels, sizeof(double)));
-    for (int p = 0; p < kChannels; p++)
-        interconnection.matrix[p * kChannels + p] = 1.0 / 50;
 }
 
 void register_spectra()
@@ -97,7 +85,7 @@ void BM_AcquisitionChainEightChannels(benchmark::State &state)
     sem_init(&zavi_status.sem, 0, 1);
     sem_init(&poll_conn.sem, 0, 1);
     buf_channel_init();
-    install_interconnection();
+    bench_install_interconnection(kChannels);
     register_all();
     if (state.range(0)) {
         zavi_status.n_win = 10;

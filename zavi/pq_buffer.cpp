@@ -32,7 +32,7 @@ channel_t channel[PQ_MAX_CHANNELS];
 
 /* ---- slots ---- */
 
-static capability_t *first_reader(const ringbuf_t *rb)
+capability_t *buf_first_reader(const ringbuf_t *rb)
 {
     if (pqlist_empty(&rb->pqlist_cap))
         return nullptr;
@@ -60,7 +60,7 @@ static ringbuf_t **slot_of(const capability_spec_t *s, int *err)
         double f = cap_signal_frequency(s);
         int free_slot = -1;
         for (int i = 0; i < row->slot_len; i++) {
-            capability_t *r = base[i] ? first_reader(base[i]) : nullptr;
+            capability_t *r = base[i] ? buf_first_reader(base[i]) : nullptr;
             if (r && fabs(cap_signal_frequency(&r->cs) / f - 1.0) < 0.01)
                 return &base[i];
             if (base[i] == nullptr && free_slot < 0)
@@ -417,6 +417,31 @@ void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd)
     buf_update(rb);
 }
 
+int buf_usrdata_alloc(ringbuf_t *rb, size_t size)
+{
+    if (rb->usrdata)
+        return -1;
+    rb->usrdata = calloc(1, size);
+    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
+}
+
+void buf_store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t, bool flag_upd)
+{
+    data_t v;
+    v.value = value;
+    v.status = status;
+    v.time = t;
+    buf_adddata(rb, v, flag_upd);
+}
+
+bool buf_start_with_zero(ringbuf_t *rb)
+{
+    if (rb->initialised)
+        return false;
+    buf_store(rb, 0.0, 0, timestamp_t{0, 0}, true);
+    return true;
+}
+
 int buf_getdata(int mode, const ringbuf_t *rb, int pos, data_t *out)
 {
     if (mode < 0 || mode > 2 || pos < 0 || pos >= rb->bufsize)
@@ -586,7 +611,7 @@ int buf_get_readptr(const ringbuf_t *rb, timestamp_t t, int *out)
         return PQ_ERR_NODATA;
     }
     if (g <= 2) {
-        capability_t *r = first_reader(rb);
+        capability_t *r = buf_first_reader(rb);
         double unit = 0;
         if (r == nullptr || buf_get_timeunit_ex(r, &unit) != 0 || lround(unit) < 10)
             return PQ_ERR_NODATA;

@@ -6,6 +6,7 @@
 #ifndef PQ_BUFFER_H
 #define PQ_BUFFER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "pq_capability.h"
@@ -65,6 +66,17 @@ int get_ringbuf(const capability_spec_t *spec, ringbuf_t **rb);
 int set_ringbuf(const capability_spec_t *spec, ringbuf_t *rb);
 
 void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd);
+/* A ring's set-up hook gives it zeroed working data of this size: -1 when
+ * it has some already, -11 when memory ran out. */
+int buf_usrdata_alloc(ringbuf_t *rb, size_t size);
+/* One value with its status and time, as buf_adddata stores it. */
+void buf_store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t, bool flag_upd);
+/* A ring that never held a value takes a zero first: the ring's first-value
+ * rule consumes it, so a reader registered during a window gets nothing for
+ * that window. True when the zero was stored. */
+bool buf_start_with_zero(ringbuf_t *rb);
+/* The capability that reads this ring first; NULL when none does. */
+capability_t *buf_first_reader(const ringbuf_t *rb);
 /* Mode 0 the value at pos, 1 the one before, 2 the one two before. */
 int buf_getdata(int mode, const ringbuf_t *rb, int pos, data_t *out);
 /* The newest stored value; -1 when the ring holds none. */

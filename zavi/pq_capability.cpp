@@ -726,6 +726,19 @@ static int client_checks(capability_spec_t *s, uint32_t *id, bool *handed_over, 
     return 0;
 }
 
+capability_t *cap_new(const capability_spec_t *spec)
+{
+    capability_t *c = static_cast<capability_t *>(calloc(1, sizeof *c));
+    if (c == nullptr)
+        return nullptr;
+    c->cs = *spec;
+    pqlist_init(&c->pqlist_cap);
+    pqlist_init(&c->pqlist_read);
+    pqlist_init(&c->pqlist_parent);
+    pqlist_init(&c->pqlist_child);
+    return c;
+}
+
 int cap_register(capability_spec_t *spec, uint32_t *id, capability_t *parent)
 {
     local_set_offset(spec);
@@ -747,15 +760,10 @@ int cap_register(capability_spec_t *spec, uint32_t *id, capability_t *parent)
     if (r != 0)
         return r;
 
-    capability_t *c = static_cast<capability_t *>(calloc(1, sizeof *c));
+    capability_t *c = cap_new(spec);
     if (c == nullptr)
         return PQ_ERR_NOMEM;
-    c->cs = *spec;
     c->writeHalf = cap_write_half(spec);
-    pqlist_init(&c->pqlist_cap);
-    pqlist_init(&c->pqlist_read);
-    pqlist_init(&c->pqlist_parent);
-    pqlist_init(&c->pqlist_child);
 
     r = buf_register(c, &c->rb);
     if (r != 0) {

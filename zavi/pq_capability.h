@@ -138,6 +138,9 @@ typedef struct capability {
 
 extern idhash_t caphash;
 
+/* A capability holding a copy of spec, its lists empty and the rest zero;
+ * NULL when out of memory. */
+capability_t *cap_new(const capability_spec_t *spec);
 int cap_register(capability_spec_t *spec, uint32_t *id, capability_t *parent);
 int do_release_capability(capability_t *c);
 int do_release_resource(uint32_t id);

@@ -133,14 +133,9 @@ static int class_table(stat_t *s, const capability_spec_t *cs)
 /* The statistic's own capability with a private ring buffer. */
 static int create_capability(const capability_spec_t *cs, int n_group, capability_t **out)
 {
-    capability_t *c = static_cast<capability_t *>(calloc(1, sizeof *c));
+    capability_t *c = cap_new(cs);
     if (c == nullptr)
         return PQ_ERR_NOMEM;
-    c->cs = *cs;
-    pqlist_init(&c->pqlist_cap);
-    pqlist_init(&c->pqlist_read);
-    pqlist_init(&c->pqlist_parent);
-    pqlist_init(&c->pqlist_child);
     int r = buf_alloc(c, n_group, &c->rb);
     if (r != 0) {
         free(c);

@@ -154,14 +154,7 @@ static void window_end(int resync, timestamp_t time_curr)
     proc_fft_bins(time_curr);
     proc_free(&pqlist_fft_free, time_curr);
     proc_spectral_stages(time_curr);
-    proc_p_true_200ms(out, time_curr, stat);
-    proc_p_react_200ms(out, time_curr, stat);
-    proc_p_app_200ms(out, time_curr, stat);
-    proc_p_dist_200ms(out, time_curr, stat);
-    proc_pspec_200ms(out, time_curr, stat);
-    proc_pcosphi_200ms(out, time_curr, stat);
-    proc_pharm_p_200ms(out, time_curr, stat);
-    proc_pharm_q_200ms(out, time_curr, stat);
+    proc_power_200ms(out, time_curr, stat);
     proc_unbalance_stages(time_curr);
     proc_signalling_200ms(time_curr);
     proc_psignalling_200ms(time_curr);

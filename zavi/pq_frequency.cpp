@@ -23,10 +23,7 @@ static int n_dc_max;
 
 int frequ_rbinit(ringbuf_t *rb)
 {
-    if (rb->usrdata)
-        return -1;
-    rb->usrdata = calloc(1, sizeof(frequ_t));
-    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
+    return buf_usrdata_alloc(rb, sizeof(frequ_t));
 }
 
 int frequency_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)

@@ -71,33 +71,6 @@ double harm_relative(int ch, int h)
     return r;
 }
 
-static capability_t *first_reader(const ringbuf_t *rb)
-{
-    if (pqlist_empty(&rb->pqlist_cap))
-        return nullptr;
-    return pqlist_entry(rb->pqlist_cap.next, capability_t, pqlist_cap);
-}
-
-static void store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t, bool flag_upd)
-{
-    data_t v;
-    v.value = value;
-    v.status = status;
-    v.time = t;
-    buf_adddata(rb, v, flag_upd);
-}
-
-/* A ring buffer that never held a value takes a zero first: the ring's
- * first-value rule consumes it, so a capability registered during a window
- * delivers nothing for that window. */
-static bool first_value(ringbuf_t *rb)
-{
-    if (rb->initialised)
-        return false;
-    store(rb, 0.0, 0, timestamp_t{0, 0}, true);
-    return true;
-}
-
 enum order_kind { ORD_HARM, ORD_HARM_REL, ORD_INTH };
 
 static void proc_orders(pqlist_head_t *list, order_kind kind, timestamp_t t)
@@ -105,8 +78,8 @@ static void proc_orders(pqlist_head_t *list, order_kind kind, timestamp_t t)
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, list) {
         ringbuf_t *rb = pqlist_entry(pos, ringbuf_t, pqlist_calc);
-        capability_t *c = first_reader(rb);
-        if (c == nullptr || first_value(rb))
+        capability_t *c = buf_first_reader(rb);
+        if (c == nullptr || buf_start_with_zero(rb))
             continue;
         int ch = rb->ch, first = 0, last = 0;
         cap_harm_group_get_idx(&c->cs, &first, &last);
@@ -126,7 +99,7 @@ static void proc_orders(pqlist_head_t *list, order_kind kind, timestamp_t t)
                 v = fabs(harm_subgroup(ch, 1)) < channel[ch].rms2_limit ? 0.0 : r;
                 st = cdata.harm_status[ch];
             }
-            store(rb, v, st, t, h == last);
+            buf_store(rb, v, st, t, h == last);
         }
     }
 }
@@ -192,7 +165,7 @@ static void proc_ratio(pqlist_head_t *list, ratio_fn fn, bool weighted, timestam
         int ch = rb->ch;
         double den = 0.0, num = fn(ch, w, &den);
         double v = den == 0.0 || K * den < channel[ch].rms2_limit ? 0.0 : num / den;
-        store(rb, v, fft_status(ch), t, true);
+        buf_store(rb, v, fft_status(ch), t, true);
     }
 }
 
@@ -205,7 +178,7 @@ static void proc_thds_abs(timestamp_t t)
         double s = 0.0;
         for (int h = 2; h <= m; h++)
             s += harm_subgroup(ch, h);
-        store(rb, s, fft_status(ch), t, true);
+        buf_store(rb, s, fft_status(ch), t, true);
     }
 }
 
@@ -222,7 +195,7 @@ static void proc_tids_abs(timestamp_t t)
             if (r != 0 && r != 1 && r != N - 1)
                 s += bin_power(ch, k);
         }
-        store(rb, K * s, fft_status(ch), t, true);
+        buf_store(rb, K * s, fft_status(ch), t, true);
     }
 }
 
@@ -240,7 +213,7 @@ static void proc_subgroup_ratio(pqlist_head_t *list, rbslot_t channel_t::*abs_sl
             continue;
         double h1 = harm_subgroup(ch, 1);
         double v = h1 == 0.0 || h1 < channel[ch].rms2_limit ? 0.0 : a.value / h1;
-        store(rb, v, fft_status(ch), t, true);
+        buf_store(rb, v, fft_status(ch), t, true);
     }
 }
 

@@ -180,15 +180,10 @@ int led_cap_register(capability_spec_t *spec, uint32_t *id)
         return PQ_ERR_TNCHANNEL;
     if (!bit(ch, CH_OFF) || !bit(ch, LED_OFF))
         return PQ_ERR_BUSY;
-    capability_t *c = static_cast<capability_t *>(calloc(1, sizeof *c));
+    capability_t *c = cap_new(spec);
     if (c == nullptr)
         return PQ_ERR_NOMEM;
-    c->cs = *spec;
     c->empty = true;
-    pqlist_init(&c->pqlist_cap);
-    pqlist_init(&c->pqlist_read);
-    pqlist_init(&c->pqlist_parent);
-    pqlist_init(&c->pqlist_child);
     c->id = zavi_status.id_cnt++;
     c->hash.id = c->id;
     idhash_insert(&caphash, &c->hash);

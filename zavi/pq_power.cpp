@@ -49,22 +49,6 @@ static double re_xy(const pair_t *p, int k) { return p->x[k][0] * p->y[k][0] + p
 static double im_xy(const pair_t *p, int k) { return p->x[k][1] * p->y[k][0] - p->x[k][0] * p->y[k][1]; }
 static double abs2(const fftw_complex *s, int k) { return s[k][0] * s[k][0] + s[k][1] * s[k][1]; }
 
-static capability_t *first_reader(const ringbuf_t *rb)
-{
-    if (pqlist_empty(&rb->pqlist_cap))
-        return nullptr;
-    return pqlist_entry(rb->pqlist_cap.next, capability_t, pqlist_cap);
-}
-
-static void store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t, bool flag_upd)
-{
-    data_t v;
-    v.value = value;
-    v.status = status;
-    v.time = t;
-    buf_adddata(rb, v, flag_upd);
-}
-
 typedef double (*pair_value_fn)(const pair_t *p);
 
 /* One value per ring buffer of a single-valued quantity. */
@@ -76,7 +60,7 @@ static void proc_pairs(pqlist_head_t *list, pair_value_fn value, fftw_complex *c
         ringbuf_t *rb = pqlist_entry(pos, ringbuf_t, pqlist_calc);
         pair_t p;
         if (pair_of(rb, out, stat, &p))
-            store(rb, value(&p), p.status, t, true);
+            buf_store(rb, value(&p), p.status, t, true);
     }
 }
 
@@ -147,7 +131,7 @@ void proc_p_dist_200ms(fftw_complex *const *out, timestamp_t time, const uint32_
             continue;
         double s = latest(c->p_app_200ms), pt = latest(c->p_true_200ms), q = latest(c->p_react_200ms);
         double radicand = s * s - pt * pt - q * q;
-        store(rb, radicand > 0.0 ? sqrt(radicand) : 0.0, p.status, time, true);
+        buf_store(rb, radicand > 0.0 ? sqrt(radicand) : 0.0, p.status, time, true);
     }
     proc_free(&pqlist_p_dist_free, time);
 }
@@ -175,7 +159,7 @@ static bins_t order_bins(int h)
  * last (0: the first alone). */
 static bool order_range(const ringbuf_t *rb, int *first, int *last)
 {
-    capability_t *c = first_reader(rb);
+    capability_t *c = buf_first_reader(rb);
     if (c == nullptr)
         return false;
     uint32_t v = static_cast<uint32_t>(c->cs.subidx1);
@@ -210,7 +194,7 @@ static void proc_orders(pqlist_head_t *list, order_value_fn value, fftw_complex 
         for (int h = first; h <= last; h++) {
             uint32_t status = p.status;
             double v = value(&p, h, &status);
-            store(rb, v, status, t, h == last);
+            buf_store(rb, v, status, t, h == last);
         }
     }
 }
@@ -264,11 +248,8 @@ static void proc_harm_power(pqlist_head_t *list, const harm_power_t *hp, fftw_co
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, list) {
         ringbuf_t *rb = pqlist_entry(pos, ringbuf_t, pqlist_calc);
-        if (!rb->initialised) {
-            /* The first value only starts the ring. */
-            store(rb, 0.0, 0, timestamp_t{0, 0}, true);
+        if (buf_start_with_zero(rb))
             continue;
-        }
         pair_t p;
         int first = 0, last = 0;
         if (!order_range(rb, &first, &last) || !pair_of(rb, out, stat, &p))
@@ -284,7 +265,7 @@ static void proc_harm_power(pqlist_head_t *list, const harm_power_t *hp, fftw_co
                 hp->status[ch] = p.status;
                 hp->usage[ch][h] = true;
             }
-            store(rb, hp->value[ch][h], hp->status[ch], t, h == last);
+            buf_store(rb, hp->value[ch][h], hp->status[ch], t, h == last);
         }
     }
 }
@@ -301,4 +282,16 @@ void proc_pharm_q_200ms(fftw_complex *const *out, timestamp_t time, const uint32
     static const harm_power_t hp = {cdata.pharm_q, cdata.pharm_q_status, cdata.pharm_q_usage, im_xy};
     proc_harm_power(&pqlist_pharm_q_200ms, &hp, out, time, stat);
     proc_harm_free(&pqlist_pharm_q_free, time);
+}
+
+void proc_power_200ms(fftw_complex *const *out, timestamp_t time, const uint32_t *stat)
+{
+    proc_p_true_200ms(out, time, stat);
+    proc_p_react_200ms(out, time, stat);
+    proc_p_app_200ms(out, time, stat);
+    proc_p_dist_200ms(out, time, stat);
+    proc_pspec_200ms(out, time, stat);
+    proc_pcosphi_200ms(out, time, stat);
+    proc_pharm_p_200ms(out, time, stat);
+    proc_pharm_q_200ms(out, time, stat);
 }

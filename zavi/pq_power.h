@@ -27,6 +27,8 @@ void proc_pspec_200ms(fftw_complex *const *out, timestamp_t time, const uint32_t
 void proc_pcosphi_200ms(fftw_complex *const *out, timestamp_t time, const uint32_t *stat);
 void proc_pharm_p_200ms(fftw_complex *const *out, timestamp_t time, const uint32_t *stat);
 void proc_pharm_q_200ms(fftw_complex *const *out, timestamp_t time, const uint32_t *stat);
+/* All of them, in that order. */
+void proc_power_200ms(fftw_complex *const *out, timestamp_t time, const uint32_t *stat);
 
 /* State of the per-cycle active power of one channel. */
 typedef struct {

@@ -79,10 +79,7 @@ int pcosphi_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 
 int p_true_hcycle2_rbinit(ringbuf_t *rb)
 {
-    if (rb->usrdata)
-        return -1;
-    rb->usrdata = calloc(1, sizeof(p_true_hcycle2_t));
-    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
+    return buf_usrdata_alloc(rb, sizeof(p_true_hcycle2_t));
 }
 
 static bool in_family(int cap, int first) { return cap >= first && cap <= first + 3; }

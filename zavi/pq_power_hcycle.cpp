@@ -29,15 +29,6 @@ static timestamp_t sample_time(void)
     return t;
 }
 
-static void store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t)
-{
-    data_t v;
-    v.value = value;
-    v.status = status;
-    v.time = t;
-    buf_adddata(rb, v, true);
-}
-
 static bool valid_channel(int ch) { return ch >= 0 && ch < PQ_MAX_CHANNELS; }
 
 void proc_p_true_hcycle2(void)
@@ -69,11 +60,11 @@ void proc_p_true_hcycle2(void)
         uint32_t positive = u->posCycle ? ST_POSITIVE_HALF : 0;
         if (u->initialised) {
             timestamp_t t = sample_time();
-            store(rb, (u->value1_tmp + u->value_tmp) / (divisor + u->cnt1d), u->stat1_tmp | u->stat_tmp | positive,
-                  t);
+            buf_store(rb, (u->value1_tmp + u->value_tmp) / (divisor + u->cnt1d), u->stat1_tmp | u->stat_tmp | positive,
+                      t, true);
             proc_p_sum(&pqlist_p_sum_hcycle2, t, ch);
             if (c->p_true_hcycle) {
-                store(c->p_true_hcycle, u->value_tmp / divisor, u->stat_tmp | positive, t);
+                buf_store(c->p_true_hcycle, u->value_tmp / divisor, u->stat_tmp | positive, t, true);
                 proc_p_sum(&pqlist_p_sum_hcycle, t, ch);
             }
         } else {
@@ -101,7 +92,7 @@ static void apparent(int ch, rbslot_t channel_t::*out, rbslot_t channel_t::*rms)
     data_t a, b;
     if (ra == nullptr || rb == nullptr || buf_newest(ra, &a) != 0 || buf_newest(rb, &b) != 0)
         return;
-    store(channel[ch].*out, sqrt(a.value * b.value), a.status | (b.status & ~ST_POSITIVE_HALF), a.time);
+    buf_store(channel[ch].*out, sqrt(a.value * b.value), a.status | (b.status & ~ST_POSITIVE_HALF), a.time, true);
 }
 
 void proc_p_app_hcycle(int ch) { apparent(ch, &channel_t::p_app_hcycle, &channel_t::rms_hcycle); }
@@ -145,8 +136,8 @@ static void reactive(int ch, int *sign, rbslot_t channel_t::*out, rbslot_t chann
     data_t s, p;
     if (rs == nullptr || rp == nullptr || buf_newest(rs, &s) != 0 || buf_newest(rp, &p) != 0)
         return;
-    store(channel[ch].*out, *sign * sqrt(fabs(s.value * s.value - p.value * p.value)),
-          (s.status & ~ST_POSITIVE_HALF) | p.status, s.time);
+    buf_store(channel[ch].*out, *sign * sqrt(fabs(s.value * s.value - p.value * p.value)),
+              (s.status & ~ST_POSITIVE_HALF) | p.status, s.time, true);
 }
 
 void proc_p_react_hcycle(int ch, int *sign)

@@ -183,17 +183,12 @@ int p_sum_register(capability_spec_t *cs, uint32_t *id)
     if (r != 0)
         return r;
     p_sum_t *ps = static_cast<p_sum_t *>(calloc(1, sizeof *ps));
-    capability_t *c = static_cast<capability_t *>(calloc(1, sizeof *c));
+    capability_t *c = cap_new(cs);
     if (ps == nullptr || c == nullptr) {
         free(ps);
         free(c);
         return PQ_ERR_NOMEM;
     }
-    c->cs = *cs;
-    pqlist_init(&c->pqlist_cap);
-    pqlist_init(&c->pqlist_read);
-    pqlist_init(&c->pqlist_parent);
-    pqlist_init(&c->pqlist_child);
     bool fresh = false;
     r = collect_members(cs, ps);
     if (r == 0)

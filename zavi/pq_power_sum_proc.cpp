@@ -10,25 +10,6 @@
 #include "pq_power_sum.h"
 #include "pq_status.h"
 
-static void store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t)
-{
-    data_t v;
-    v.value = value;
-    v.status = status;
-    v.time = t;
-    buf_adddata(rb, v, true);
-}
-
-/* A ring buffer that never held a value takes a zero first, which only
- * starts it. */
-static bool first_value(ringbuf_t *rb)
-{
-    if (rb->initialised)
-        return false;
-    store(rb, 0.0, 0, timestamp_t{0, 0});
-    return true;
-}
-
 /* Sum and status of the members' latest values. The positive-half-cycle
  * bit is the first member's: the sum runs on its grid. */
 static void member_sum(const p_sum_t *ps, double *value, uint32_t *status)
@@ -54,20 +35,13 @@ void proc_p_sum(pqlist_head_t *list, timestamp_t time, int ch)
             continue;
         if (ch >= 0 && ch != ps->rbn[0]->ch)
             continue;
-        if (first_value(rb))
+        if (buf_start_with_zero(rb))
             continue;
         double value;
         uint32_t status;
         member_sum(ps, &value, &status);
-        store(rb, value, status, time);
+        buf_store(rb, value, status, time, true);
     }
-}
-
-static capability_t *first_reader(const ringbuf_t *rb)
-{
-    if (pqlist_empty(&rb->pqlist_cap))
-        return nullptr;
-    return pqlist_entry(rb->pqlist_cap.next, capability_t, pqlist_cap);
 }
 
 static bool boundary(const tmp_p_sum_free_t *f, timestamp_t t)
@@ -98,7 +72,7 @@ void proc_p_sum_free(timestamp_t time)
             continue;
         /* Starting the ring keeps tlast, so the next window of this second
          * stores the first sum. */
-        if (first_value(rb))
+        if (buf_start_with_zero(rb))
             continue;
         f->tlast = time.sec;
         if (rb->free_suppress_next) {
@@ -109,9 +83,9 @@ void proc_p_sum_free(timestamp_t time)
         double value;
         uint32_t status;
         member_sum(f->ps, &value, &status);
-        capability_t *c = first_reader(rb);
+        capability_t *c = buf_first_reader(rb);
         zdebug("proc_free() cap= %d val= %f time = %lu.%09u stat= 0x%08x\n", c ? c->cs.cap : -1, value,
                static_cast<unsigned long>(time.sec), time.ns, status);
-        store(rb, value, status, time);
+        buf_store(rb, value, status, time, true);
     }
 }

@@ -24,10 +24,7 @@
 
 int rms_200ms_rbinit(ringbuf_t *rb)
 {
-    if (rb->usrdata)
-        return -1;
-    rb->usrdata = calloc(1, sizeof(rms_200ms_t));
-    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
+    return buf_usrdata_alloc(rb, sizeof(rms_200ms_t));
 }
 
 int rms_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)

@@ -4,7 +4,6 @@
  * reactive power of the channels that reached one. */
 #include "pq_rms_hcycle.h"
 
-#include <stdlib.h>
 
 #include "pq_buffer.h"
 #include "pq_capability.h"
@@ -19,19 +18,7 @@
 
 int hcycle2_rbinit(ringbuf_t *rb)
 {
-    if (rb->usrdata)
-        return -1;
-    rb->usrdata = calloc(1, sizeof(hcycle2_t));
-    return rb->usrdata ? 0 : PQ_ERR_NOMEM;
-}
-
-static void store(ringbuf_t *rb, double value, uint32_t status, timestamp_t time)
-{
-    data_t v;
-    v.value = value;
-    v.status = status;
-    v.time = time;
-    buf_adddata(rb, v, true);
+    return buf_usrdata_alloc(rb, sizeof(hcycle2_t));
 }
 
 /* Which channels reached a boundary in this sample, for the power stages. */
@@ -52,7 +39,7 @@ static void emit(ringbuf_t *rb, hcycle2_t *u, double nh, marks_t *marks)
 
     uint32_t cycle_status = u->stat1_tmp | u->stat_tmp | pos;
     if (!u->drop1) {
-        store(rb, (u->value1_tmp + u->value_tmp) / (nh + u->cnt1d), cycle_status, time);
+        buf_store(rb, (u->value1_tmp + u->value_tmp) / (nh + u->cnt1d), cycle_status, time, true);
         if (!(cycle_status & ST_POS_HALF_CYCLE))
             proc_flicker_inst_max(time, 0, counter_3s, CAP_FLICKER_INST_MAX_HCYCLE2, ch);
     }
@@ -65,7 +52,7 @@ static void emit(ringbuf_t *rb, hcycle2_t *u, double nh, marks_t *marks)
 
     uint32_t half_status = u->stat_tmp | pos;
     if (c->rms_hcycle) {
-        store(c->rms_hcycle, u->value_tmp / nh, half_status, time);
+        buf_store(c->rms_hcycle, u->value_tmp / nh, half_status, time, true);
         if (c->frequency_hcycle && u->cnt > 0) {
             double dt = static_cast<double>(u->tnow - u->tlast1) * cdata.ns24_per_tick / (u->cnt * TWO24);
             proc_frequency_xxx(c->frequency_hcycle, (u->stat1_tmp & ~ST_POS_HALF_CYCLE) | half_status, dt, time);

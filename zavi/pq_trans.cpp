@@ -400,6 +400,20 @@ static int fill_chunk(void)
     return 0;
 }
 
+/* Adds the daemon lock to the held tn_sem, letting tn_sem go first so that
+ * the daemon lock is always taken before it. False, with the daemon lock let
+ * go again, when the trigger was released meanwhile. */
+static bool relock_still_armed(const trigger_t *t, uint32_t id)
+{
+    sem_post(&tn_sem);
+    sem_wait(&zavi_status.sem);
+    sem_wait(&tn_sem);
+    if (still_armed(t, id))
+        return true;
+    sem_post(&zavi_status.sem);
+    return false;
+}
+
 /* Stores the record chunk by chunk; entered and left with tn_sem held,
  * and with the daemon lock held on READ_DONE. */
 static int read_record(const trigger_t *t, uint32_t id, int n)
@@ -408,13 +422,8 @@ static int read_record(const trigger_t *t, uint32_t id, int n)
     for (int i = 0; i < n; i += groups_per_chunk) {
         if (fill_chunk() != 0)
             return READ_ABANDON;
-        sem_post(&tn_sem);
-        sem_wait(&zavi_status.sem);
-        sem_wait(&tn_sem);
-        if (!still_armed(t, id)) {
-            sem_post(&zavi_status.sem);
+        if (!relock_still_armed(t, id))
             return READ_GONE;
-        }
         for (int g = 0; g < groups_per_chunk && i + g < n; g++) {
             uint16_t words[4];
             for (int k = 0; k < 4; k++) {
@@ -427,13 +436,8 @@ static int read_record(const trigger_t *t, uint32_t id, int n)
             sem_post(&zavi_status.sem);
     }
     if (n <= 0) {
-        sem_post(&tn_sem);
-        sem_wait(&zavi_status.sem);
-        sem_wait(&tn_sem);
-        if (!still_armed(t, id)) {
-            sem_post(&zavi_status.sem);
+        if (!relock_still_armed(t, id))
             return READ_GONE;
-        }
     }
     return READ_DONE;
 }

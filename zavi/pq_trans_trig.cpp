@@ -151,26 +151,12 @@ int tn_trig_register(const trigger_spec_t *spec, const unsigned char *data, uint
         tn_status.trig = nullptr;
         suspended = true;
     }
-    trigger_t *t = static_cast<trigger_t *>(calloc(1, sizeof *t));
+    trigger_t *t = trig_new(spec, fd);
     if (t == nullptr) {
         restore_suspended(suspended);
         sem_post(&tn_sem);
         return PQ_ERR_NOMEM;
     }
-    t->type = spec->type;
-    t->ch = spec->ch;
-    t->bufid = spec->bufid;
-    t->action = spec->action;
-    t->flags = spec->flags;
-    t->subidx0 = spec->subidx0;
-    t->subidx1 = spec->subidx1;
-    t->tstart = spec->tstart;
-    t->tend = spec->tend;
-    t->toff = spec->tstart.sec == spec->tend.sec && spec->tstart.ns == spec->tend.ns;
-    t->fd = fd;
-    pqlist_init(&t->chlist);
-    pqlist_init(&t->complist);
-    pqlist_init(&t->manlist);
     t->data.tn.level = pq_get_double(data);
     t->data.tn.pre = pq_get_double(data + 8);
     t->data.tn.holdoff = pq_get_double(data + 16);

@@ -261,23 +261,11 @@ static int register_own_capability(trigger_t *t, int code, uint32_t *id)
     return 0;
 }
 
-int trig_register(const trigger_spec_t *spec, const unsigned char *data, uint32_t *id, int fd)
+trigger_t *trig_new(const trigger_spec_t *spec, int fd)
 {
-    if (spec->bufid == CAP_TRANSIENT || spec->type == TRIG_TRANSIENT)
-        return tn_trig_register(spec, data, id, fd);
-    if (cap_is_psum(spec->bufid) && spec->ch >= interconnection.n)
-        return PQ_ERR_CHANNEL;
-    if (spec->type == TRIG_DSI && spec->bufid != CAP_RMS_HCYCLE2 && spec->bufid != CAP_RMS_HCYCLE)
-        return PQ_ERR_TRIGGER;
-    if (free_cap_check(spec->bufid) == 0)
-        return PQ_ERR_FREEINT;
-    int r = trig_data_size_check(spec->type, spec->bufid, spec->data_size);
-    if (r != 0)
-        return r == PQ_ERR_TIMEOUT ? PQ_ERR_TRIGGER : r;
-
     trigger_t *t = static_cast<trigger_t *>(calloc(1, sizeof *t));
     if (t == nullptr)
-        return PQ_ERR_NOMEM;
+        return nullptr;
     t->type = spec->type;
     t->ch = spec->ch;
     t->bufid = spec->bufid;
@@ -292,6 +280,26 @@ int trig_register(const trigger_spec_t *spec, const unsigned char *data, uint32_
     pqlist_init(&t->chlist);
     pqlist_init(&t->complist);
     pqlist_init(&t->manlist);
+    return t;
+}
+
+int trig_register(const trigger_spec_t *spec, const unsigned char *data, uint32_t *id, int fd)
+{
+    if (spec->bufid == CAP_TRANSIENT || spec->type == TRIG_TRANSIENT)
+        return tn_trig_register(spec, data, id, fd);
+    if (cap_is_psum(spec->bufid) && spec->ch >= interconnection.n)
+        return PQ_ERR_CHANNEL;
+    if (spec->type == TRIG_DSI && spec->bufid != CAP_RMS_HCYCLE2 && spec->bufid != CAP_RMS_HCYCLE)
+        return PQ_ERR_TRIGGER;
+    if (free_cap_check(spec->bufid) == 0)
+        return PQ_ERR_FREEINT;
+    int r = trig_data_size_check(spec->type, spec->bufid, spec->data_size);
+    if (r != 0)
+        return r == PQ_ERR_TIMEOUT ? PQ_ERR_TRIGGER : r;
+
+    trigger_t *t = trig_new(spec, fd);
+    if (t == nullptr)
+        return PQ_ERR_NOMEM;
 
     if (t->type == TRIG_COMPOUND) {
         int n = spec->data_size - 8;

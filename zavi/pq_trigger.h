@@ -145,6 +145,9 @@ extern bool checkCompound;
  * to answer without reading it. */
 int trig_data_size_check(int type, int bufid, int32_t data_size);
 int trig_register(const trigger_spec_t *spec, const unsigned char *data, uint32_t *id, int fd);
+/* A trigger filled from the request's common fields, owned by fd, its
+ * lists empty and its type data zero; NULL when out of memory. */
+trigger_t *trig_new(const trigger_spec_t *spec, int fd);
 int trig_register_compound(trigger_t *t, unsigned char *ops, int size);
 int trig_unregister_compound(trigger_t *t);
 void trig_cleanup(trigger_t *t);

@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,39 +21,29 @@
 #include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
+#include "record_fixture.h"
+#include "sim_root.h"
 #include "zavi_fixture.h"
 
 namespace chain {
-constexpr uint32_t kNs24 = 409600000u; // 4000 ticks of 6.1035 ns = one sample period
 constexpr double kVoltsPerCount = 0.02;
 constexpr int kWin = 2048;
 constexpr int32_t kStart = 1700000100; // a multiple of 10 s (and of 600 s minus 300)
 } // namespace chain
 
 
-class RecordChain : public ZaviCore {
+class RecordChain : public RecordCore {
 protected:
     void SetUp() override
     {
-        ZaviCore::SetUp();
-        char tmpl[] = "/tmp/pq_frequency_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        setenv("PQ_ROOT", root.c_str(), 1);
-        pqdev_sim_reset();
+        RecordCore::SetUp();
+        root = MakeSimRoot("pq_frequency_test_");
+        ASSERT_FALSE(root.empty());
         char err[256];
         ASSERT_EQ(pqdev_sim_load_text("frequency", "[recorder]\ninputs = 4\nspeed = max\n", err, sizeof err), 0)
             << err;
         ASSERT_EQ(fft_init(FFT_INIT), 0);
-        memset(&wt, 0, sizeof wt);
-        wt.n_ch = 4;
-        wt.raw = raw;
-        wt.ovrfl = ovrfl;
-        wt.cnt_ovrfl = cnt_ovrfl;
-        memset(&cdata, 0, sizeof cdata);
-        cdata.ns24_per_tick = chain::kNs24;
-        zavi_status.ns24_per_tick = chain::kNs24;
-        cdata.fs = 10240.0;
+        StartRecordState();
         for (int p = 0; p < 4; p++)
             interconnection.matrix[p * 4 + p] = chain::kVoltsPerCount;
         zavi_status.windowing = false;
@@ -77,10 +65,8 @@ protected:
             interconnection.matrix[p * 4 + p] = 1.0;
         ReleaseAll();
         fft_init(FFT_UNINIT);
-        pqdev_sim_reset();
-        unsetenv("PQ_ROOT");
-        std::filesystem::remove_all(root);
-        ZaviCore::TearDown();
+        RemoveSimRoot(root);
+        RecordCore::TearDown();
     }
 
     // As the configuration command does: re-initialise, store, and let the
@@ -99,21 +85,10 @@ protected:
     void Feed(int64_t n, const std::function<double(int64_t)> &volts, uint32_t word = 0)
     {
         for (int64_t r = 0; r < n; r++, idx++) {
-            if (idx % 256 == 0) {
-                int64_t t = first_ns + idx * 390625 / 4;
-                cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
-                cdata.ticks0 = static_cast<uint32_t>(idx) * 4000u;
-            }
-            unsigned char rec[14] = {};
-            int16_t s = static_cast<int16_t>(std::lround(volts(idx) / chain::kVoltsPerCount));
-            rec[0] = static_cast<unsigned char>(s & 0xFF);
-            rec[1] = static_cast<unsigned char>((s >> 8) & 0xFF);
-            uint32_t ticks = static_cast<uint32_t>(idx) * 4000u;
-            for (int b = 0; b < 4; b++)
-                rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
-            rec[12] = static_cast<unsigned char>(word & 0xFF);
-            rec[13] = static_cast<unsigned char>(word >> 8);
-            calc_record(&wt, rec);
+            if (idx % 256 == 0)
+                BeginRead(first_ns + idx * 390625 / 4, static_cast<uint32_t>(idx) * 4000u);
+            int16_t counts[4] = {static_cast<int16_t>(std::lround(volts(idx) / chain::kVoltsPerCount))};
+            FeedRecord(counts, static_cast<uint32_t>(idx) * 4000u, static_cast<uint16_t>(word));
         }
     }
     void FeedWindows(int n, const std::function<double(int64_t)> &volts, uint32_t word = 0)
@@ -131,35 +106,11 @@ protected:
     // A setting of the simulated recorder, as its control device recorded it.
     long long State(const std::string &key, long long fallback = -1)
     {
-        char dir[512];
-        EXPECT_EQ(pqdev_sim_dir(dir, sizeof dir), 0);
-        std::ifstream in(std::string(dir) + "/state");
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string k, v;
-            words >> k >> v;
-            if (k == key)
-                return std::strtoll(v.c_str(), nullptr, 0);
-        }
-        return fallback;
-    }
-
-    static std::vector<data_t> Stored(const ringbuf_t *rb)
-    {
-        std::vector<data_t> out;
-        int n = rb->full ? rb->bufsize : rb->wptr;
-        int start = rb->full ? rb->wptr : 0;
-        for (int i = 0; i < n; i++)
-            out.push_back(rb->data[(start + i) % rb->bufsize]);
-        return out;
+        std::string v = SimState(key);
+        return v.empty() ? fallback : std::strtoll(v.c_str(), nullptr, 0);
     }
 
     std::string root;
-    wtdata_t wt;
-    double raw[4];
-    bool ovrfl[4];
-    int32_t cnt_ovrfl[4];
     int64_t first_ns = int64_t{chain::kStart} * 1000000000;
     int64_t idx = 0;
 };

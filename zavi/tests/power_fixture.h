@@ -64,14 +64,7 @@ protected:
         memset(cdata.pharm_p_usage, 0, sizeof cdata.pharm_p_usage);
         memset(cdata.pharm_q_usage, 0, sizeof cdata.pharm_q_usage);
         timestamp_t t = {sec, ns};
-        proc_p_true_200ms(out, t, stat);
-        proc_p_react_200ms(out, t, stat);
-        proc_p_app_200ms(out, t, stat);
-        proc_p_dist_200ms(out, t, stat);
-        proc_pspec_200ms(out, t, stat);
-        proc_pcosphi_200ms(out, t, stat);
-        proc_pharm_p_200ms(out, t, stat);
-        proc_pharm_q_200ms(out, t, stat);
+        proc_power_200ms(out, t, stat);
     }
 
     data_t Newest(ringbuf_t *rb)

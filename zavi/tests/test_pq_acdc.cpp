@@ -10,6 +10,7 @@
 #include "pq_protocol.h"
 #include "pq_stages.h"
 #include "pqdev.h"
+#include "sim_root.h"
 #include "zavi_fixture.h"
 
 namespace {
@@ -20,11 +21,8 @@ protected:
     {
         ZaviCore::SetUp();
         // A private simulator directory: no other run shares its state.
-        char tmpl[] = "/tmp/pq_acdc_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        setenv("PQ_ROOT", root.c_str(), 1);
-        pqdev_sim_reset();
+        root = MakeSimRoot("pq_acdc_test_");
+        ASSERT_FALSE(root.empty());
         char err[256];
         // 1.5 V DC at 100 counts per volt on input 1: 150 counts.
         ASSERT_EQ(pqdev_sim_load_text("acdc",
@@ -38,9 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        pqdev_sim_reset();
-        unsetenv("PQ_ROOT");
-        std::filesystem::remove_all(root);
+        RemoveSimRoot(root);
         ZaviCore::TearDown();
     }
     std::string root;

@@ -13,29 +13,20 @@
 #include "pq_lists.h"
 #include "pq_protocol.h"
 #include "pq_status.h"
+#include "record_fixture.h"
 #include "zavi_fixture.h"
 
 namespace {
 
-// 24.4140625 ns per tick: one sample period of 1/10240 s is 4000 ticks.
-constexpr uint32_t kNs24 = 409600000u;
 constexpr uint32_t kTicksPerRecord = 4000;
 constexpr int32_t kBoundary = 1700000400; // a multiple of 600
 
-class Chain : public ZaviCore {
+class Chain : public RecordCore {
 protected:
     void SetUp() override
     {
-        ZaviCore::SetUp();
-        memset(&wt, 0, sizeof wt);
-        wt.n_ch = 4;
-        wt.raw = raw;
-        wt.ovrfl = ovrfl;
-        wt.cnt_ovrfl = cnt_ovrfl;
-        memset(&cdata, 0, sizeof cdata);
-        cdata.ns24_per_tick = kNs24;
-        zavi_status.ns24_per_tick = kNs24; // published with every read
-        cdata.fs = 10240.0;
+        RecordCore::SetUp();
+        StartRecordState();
         proc_loop_reset();
         zavi_status.run = true;
     }
@@ -44,7 +35,7 @@ protected:
     {
         zavi_status.run = false;
         zavi_status.ns24_per_tick = 25u << 24;
-        ZaviCore::TearDown();
+        RecordCore::TearDown();
     }
 
     // The records start `lead` records and `extra_ns` before a 10-minute
@@ -60,24 +51,11 @@ protected:
     void Feed(int16_t s, uint16_t status = 0) { Feed(s, status, s); }
     void Feed(int16_t s, uint16_t status, int16_t s3)
     {
-        if (idx % 256 == 0) {
-            // A new read: its header time belongs to this record.
-            int64_t t = first_record_ns + RecordNs(idx);
-            cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
-            cdata.ticks0 = Ticks(idx);
-        }
-        unsigned char rec[14];
-        for (int p = 0; p < 4; p++) {
-            int16_t x = p == 3 ? s3 : s;
-            rec[2 * p] = static_cast<unsigned char>(x & 0xFF);
-            rec[2 * p + 1] = static_cast<unsigned char>((x >> 8) & 0xFF);
-        }
-        uint32_t ticks = Ticks(idx);
-        for (int b = 0; b < 4; b++)
-            rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
-        rec[12] = static_cast<unsigned char>(status & 0xFF);
-        rec[13] = static_cast<unsigned char>(status >> 8);
-        calc_record(&wt, rec);
+        // A new read: its header time belongs to this record.
+        if (idx % 256 == 0)
+            BeginRead(first_record_ns + RecordNs(idx), Ticks(idx));
+        const int16_t counts[4] = {s, s, s, s3};
+        FeedRecord(counts, Ticks(idx), status);
         samples.push_back(s);
         idx++;
     }
@@ -99,21 +77,8 @@ protected:
         return {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
     }
 
-    std::vector<data_t> Stored(uint32_t id)
-    {
-        ringbuf_t *rb = Ring(id);
-        std::vector<data_t> out;
-        int n = rb->full ? rb->bufsize : rb->wptr;
-        int start = rb->full ? rb->wptr : 0;
-        for (int k = 0; k < n; k++)
-            out.push_back(rb->data[(start + k) % rb->bufsize]);
-        return out;
-    }
+    std::vector<data_t> Stored(uint32_t id) { return RecordCore::Stored(Ring(id)); }
 
-    wtdata_t wt;
-    double raw[4];
-    bool ovrfl[4];
-    int32_t cnt_ovrfl[4];
     int64_t first_record_ns = int64_t{kBoundary - 300} * 1000000000;
     int64_t idx = 0;
     std::vector<int16_t> samples;

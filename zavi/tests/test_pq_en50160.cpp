@@ -20,13 +20,6 @@ using Statistics = ZaviCore;
 
 static const int32_t B = 1700000400; // a multiple of 600 s
 
-static int32_t FloatBits(float f)
-{
-    int32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 static capability_spec_t StatSpec(int code, uint32_t source, int interval, int bufsize = 6, uint32_t flags = 0)
 {
     capability_spec_t s{};
@@ -37,16 +30,6 @@ static capability_spec_t StatSpec(int code, uint32_t source, int interval, int b
     s.free_interval = interval;
     s.bufsize = bufsize;
     return s;
-}
-
-static std::vector<data_t> Emitted(const ringbuf_t *rb)
-{
-    std::vector<data_t> out;
-    int n = rb->full ? rb->bufsize : rb->wptr;
-    int start = rb->full ? rb->wptr : 0;
-    for (int i = 0; i < n; i++)
-        out.push_back(rb->data[(start + i) % rb->bufsize]);
-    return out;
 }
 
 static void Close(int32_t sec, uint32_t ns = 0) { proc_stat(&pqlist_stat_all, timestamp_t{sec, ns}, -1); }
@@ -123,7 +106,7 @@ TEST_F(Statistics, HistogramIsEmittedClassByClass)
     for (double v : {0.5, 2.5, 2.7, 3.9, 9.0})
         Add(rb, v, B + 12);
     Close(B + 20);
-    auto out = Emitted(Ring(id));
+    auto out = Stored(Ring(id));
     ASSERT_EQ(out.size(), 4u);
     double expect[] = {1, 0, 2, 2};
     for (int i = 0; i < 4; i++) {
@@ -144,16 +127,16 @@ TEST_F(Statistics, SilentIntervalIsCaughtUpWithTheMissedBoundary)
         Add(rb, (t - B) / 10.0, t + 1);
         Close(t + 10);
     }
-    auto out = Emitted(Ring(id));
+    auto out = Stored(Ring(id));
     ASSERT_EQ(out.size(), 1u); // the first, partial interval initialised the ring
     EXPECT_EQ(out[0].value, 119.0);
     EXPECT_EQ(out[0].time.sec, B + 1200);
     for (int32_t t = B + 1210; t <= B + 1800; t += 10)
         Close(t);
-    EXPECT_EQ(Emitted(Ring(id)).size(), 1u);
+    EXPECT_EQ(Stored(Ring(id)).size(), 1u);
     Add(rb, 7.0, B + 1805);
     Close(B + 1810);
-    out = Emitted(Ring(id));
+    out = Stored(Ring(id));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].value, 7.0);
     EXPECT_EQ(out[1].time.sec, B + 1800);
@@ -181,7 +164,7 @@ TEST_F(Statistics, ExtremeAfterTheFullSecondIsMovedBackIntoItsInterval)
         Add(rb, 1, B + 15);
         Add(rb, 9, B + 20, c.max_ns);
         Close(B + 20, 200000000);
-        auto out = Emitted(Ring(id));
+        auto out = Stored(Ring(id));
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].value, 9);
         EXPECT_EQ(out[0].time.sec, c.sec) << c.max_ns;
@@ -204,7 +187,7 @@ TEST_F(Statistics, FlaggedValuesAreSkippedOrMarked)
     Add(rb, 2, B + 12);
     Add(rb, 50, B + 13, 0, 0x20000);
     Close(B + 20);
-    auto a = Emitted(Ring(skip)), b = Emitted(Ring(take));
+    auto a = Stored(Ring(skip)), b = Stored(Ring(take));
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0].value, 2);
@@ -227,7 +210,7 @@ TEST_F(Statistics, AverageAndDifferences)
     for (double v : {4.0, 16.0, 25.0})
         Add(rb, v, B + 12);
     Close(B + 20);
-    auto a = Emitted(Ring(avg)), d = Emitted(Ring(dmax));
+    auto a = Stored(Ring(avg)), d = Stored(Ring(dmax));
     ASSERT_EQ(a.size(), 1u);
     EXPECT_DOUBLE_EQ(a[0].value, 15.0);
     ASSERT_EQ(d.size(), 1u);
@@ -254,7 +237,7 @@ TEST_F(Statistics, LinkedValueHasTheMaximumsTime)
     Add(a, 2, B + 14);
     Add(b, 200, B + 14);
     Close(B + 20);
-    auto out = Emitted(Ring(id));
+    auto out = Stored(Ring(id));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].value, 900);
     EXPECT_EQ(out[0].time.sec, B + 20);
@@ -416,7 +399,7 @@ TEST_F(StatisticsDump, RestoreHandsTheStatisticBackOnceAndCatchesUp)
     uint32_t restored_src = cap_hash_next_id(0);
     uint32_t restored = cap_hash_next_id(restored_src);
     ASSERT_NE(restored, 0u);
-    auto out = Emitted(Ring(restored));
+    auto out = Stored(Ring(restored));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].value, 12.0);
     EXPECT_EQ(out[0].time.sec, tlast + 600);

@@ -15,41 +15,26 @@
 #include "pq_rms.h"
 #include "pq_stages.h"
 #include "pq_status.h"
+#include "record_fixture.h"
 #include "zavi_fixture.h"
 
 namespace {
 
-constexpr uint32_t kNs24 = 409600000u; // 4000 ticks per sample period
 constexpr double kVoltsPerCount = 0.02;
 constexpr int kWin = 2048;
-
-int32_t FloatBits(float f)
-{
-    int32_t v;
-    memcpy(&v, &f, sizeof v);
-    return v;
-}
 
 double Sine(double rms, double hz, int64_t i, double phase = 0.0)
 {
     return rms * std::sqrt(2.0) * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 10240.0 + phase);
 }
 
-class Spectra : public ZaviCore {
+class Spectra : public RecordCore {
 protected:
     void SetUp() override
     {
-        ZaviCore::SetUp();
+        RecordCore::SetUp();
         ASSERT_EQ(fft_init(FFT_INIT), 0);
-        memset(&wt, 0, sizeof wt);
-        wt.n_ch = 4;
-        wt.raw = raw;
-        wt.ovrfl = ovrfl;
-        wt.cnt_ovrfl = cnt_ovrfl;
-        memset(&cdata, 0, sizeof cdata);
-        cdata.ns24_per_tick = kNs24;
-        zavi_status.ns24_per_tick = kNs24;
-        cdata.fs = 10240.0;
+        StartRecordState();
         for (int p = 0; p < 4; p++)
             interconnection.matrix[p * 4 + p] = kVoltsPerCount;
         calc_rms2_limits();
@@ -71,29 +56,21 @@ protected:
         calc_rms2_limits();
         ReleaseAll();
         fft_init(FFT_UNINIT);
-        ZaviCore::TearDown();
+        RecordCore::TearDown();
     }
 
     // Feeds n records; volts(p, i) is input p's signal in volts.
     void Feed(int n, const std::function<double(int, int64_t)> &volts)
     {
         for (int r = 0; r < n; r++, idx++) {
-            if (idx % 256 == 0) {
-                int64_t t = first_ns + idx * 390625 / 4;
-                cdata.time0 = {static_cast<int32_t>(t / 1000000000), static_cast<uint32_t>(t % 1000000000)};
-                cdata.ticks0 = static_cast<uint32_t>(idx) * 4000u;
-            }
-            unsigned char rec[14] = {};
+            if (idx % 256 == 0)
+                BeginRead(first_ns + idx * 390625 / 4, static_cast<uint32_t>(idx) * 4000u);
+            int16_t counts[4];
             for (int p = 0; p < 4; p++) {
-                int16_t s = static_cast<int16_t>(std::lround(volts(p, idx) / kVoltsPerCount));
-                fed[p].push_back(s * kVoltsPerCount);
-                rec[2 * p] = static_cast<unsigned char>(s & 0xFF);
-                rec[2 * p + 1] = static_cast<unsigned char>((s >> 8) & 0xFF);
+                counts[p] = static_cast<int16_t>(std::lround(volts(p, idx) / kVoltsPerCount));
+                fed[p].push_back(counts[p] * kVoltsPerCount);
             }
-            uint32_t ticks = static_cast<uint32_t>(idx) * 4000u;
-            for (int b = 0; b < 4; b++)
-                rec[8 + b] = static_cast<unsigned char>(ticks >> (8 * b));
-            calc_record(&wt, rec);
+            FeedRecord(counts, static_cast<uint32_t>(idx) * 4000u);
         }
     }
 
@@ -138,10 +115,6 @@ protected:
         return s;
     }
 
-    wtdata_t wt;
-    double raw[4];
-    bool ovrfl[4];
-    int32_t cnt_ovrfl[4];
     int64_t first_ns = int64_t{1700000100} * 1000000000;
     int64_t idx = 0;
     std::vector<double> fed[4];

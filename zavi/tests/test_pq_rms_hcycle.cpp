@@ -12,6 +12,12 @@ namespace {
 
 constexpr double kPeak = 100.0, kDc = 10.0;
 
+// Mean square of (A sin + c) over a half cycle: A^2/2 + c^2 +- 4Ac/pi.
+constexpr double HalfMeanSquare(bool positive)
+{
+    return kPeak * kPeak / 2 + kDc * kDc + (positive ? 4 : -4) * kPeak * kDc / M_PI;
+}
+
 class HalfCycle : public RecordChain {
 protected:
     void SetUp() override
@@ -60,9 +66,7 @@ TEST_F(HalfCycle, ValuesFollowTheHalfCyclesOfTheFundamental)
     auto cycles = Stored(Ring(cycle));
     ASSERT_GE(halves.size(), 35u);
     ASSERT_GE(cycles.size(), 35u);
-    // Mean square of (A sin + c) over a half cycle: A^2/2 + c^2 +- 4Ac/pi.
-    double positive = kPeak * kPeak / 2 + kDc * kDc + 4 * kPeak * kDc / M_PI;
-    double negative = kPeak * kPeak / 2 + kDc * kDc - 4 * kPeak * kDc / M_PI;
+    double positive = HalfMeanSquare(true), negative = HalfMeanSquare(false);
     for (size_t k = 0; k < halves.size(); k++) {
         bool pos = halves[k].status & ST_POS_HALF_CYCLE;
         EXPECT_NEAR(halves[k].value, pos ? positive : negative, 3e-3 * positive) << k;
@@ -158,8 +162,7 @@ TEST_F(HalfCycle, SixtyHertzSystemsHaveTheirOwnGrid)
     FeedSignal(3 * chain::kWin);
     auto halves = Stored(Ring(half));
     ASSERT_GE(halves.size(), 45u);
-    double positive = kPeak * kPeak / 2 + kDc * kDc + 4 * kPeak * kDc / M_PI;
-    double negative = kPeak * kPeak / 2 + kDc * kDc - 4 * kPeak * kDc / M_PI;
+    double positive = HalfMeanSquare(true), negative = HalfMeanSquare(false);
     for (size_t k = 0; k < halves.size(); k++) {
         bool pos = halves[k].status & ST_POS_HALF_CYCLE;
         // 85 or 86 samples summed, divided by 85.333.

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +22,7 @@
 #include "pq_trans.h"
 #include "pq_trigger.h"
 #include "pqdev.h"
+#include "sim_root.h"
 #include "zavi_fixture.h"
 
 namespace {
@@ -62,13 +62,10 @@ protected:
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/pq_trans_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        setenv("PQ_ROOT", root.c_str(), 1);
         unsetenv("PQ_SIM");
         unsetenv("PQ_SIM_SPEED");
-        pqdev_sim_reset();
+        root = MakeSimRoot("pq_trans_");
+        ASSERT_FALSE(root.empty());
         Start();
         ZaviCore::SetUp();
         zavi_status.id_cnt = 1;
@@ -230,16 +227,6 @@ protected:
             ids.push_back(t[i]->id);
         sem_post(&tn_sem);
         return ids;
-    }
-
-    std::string SimState(const std::string &key)
-    {
-        std::ifstream f(root + "/tmp/pq_sim/state");
-        std::string line;
-        while (std::getline(f, line))
-            if (line.compare(0, key.size() + 1, key + " ") == 0)
-                return line.substr(key.size() + 1);
-        return "";
     }
 
     std::string root;

@@ -183,3 +183,20 @@ void ZaviCore::ReleaseAll()
     for (uint32_t id = cap_hash_next_id(0); id != 0; id = cap_hash_next_id(0))
         ASSERT_EQ(do_release_resource(id), 0);
 }
+
+std::vector<data_t> ZaviCore::Stored(const ringbuf_t *rb)
+{
+    std::vector<data_t> out;
+    int n = rb->full ? rb->bufsize : rb->wptr;
+    int start = rb->full ? rb->wptr : 0;
+    for (int i = 0; i < n; i++)
+        out.push_back(rb->data[(start + i) % rb->bufsize]);
+    return out;
+}
+
+int32_t ZaviCore::FloatBits(float f)
+{
+    int32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    return bits;
+}

@@ -45,6 +45,10 @@ protected:
     // Runs the poll loop's delivery step and reads one block if one came.
     bool Deliver(Block *block, int timeout_ms = 200);
     Block Read(uint32_t id, int access, int32_t count, timestamp_t t = {0, 0});
+    // Every value the ring holds, oldest first.
+    static std::vector<data_t> Stored(const ringbuf_t *rb);
+    // A float's bits, as a spec's sub-index carries a limit.
+    static int32_t FloatBits(float f);
     // True when no byte is waiting at the client.
     bool ClientSilent();
     void ReleaseAll();
