@@ -11,40 +11,11 @@
 
 #include "daemon_fixture.h"
 #include "pqdev.h"
+#include "trigger_client.h"
 
 namespace {
 
 constexpr int32_t kCapTransient = 50, kTrigTransient = 9;
-
-struct TnEvent {
-    int32_t status = INT32_MIN, type = 0, trigid = 0, eventid = 0, size = 0, ch = 0;
-    uint32_t flags = 0;
-    timestamp_t time{}, duration{};
-    double value = 0;
-};
-
-TnEvent ReadEvent(DaemonClient *c, uint32_t id)
-{
-    TnEvent e;
-    c->send(Request().i32(CMD_READ_EVENT_AND_HOLD).i32(ACC_ID).u32(id));
-    e.status = c->receive_i32();
-    if (e.status != 0)
-        return e;
-    auto h = c->receive(28);
-    e.type = pq_get_i32(&h[0]);
-    e.trigid = pq_get_i32(&h[4]);
-    e.eventid = pq_get_i32(&h[8]);
-    e.flags = pq_get_u32(&h[12]);
-    e.time = pq_get_timestamp(&h[16]);
-    e.size = pq_get_i32(&h[24]);
-    auto d = c->receive(static_cast<size_t>(e.size));
-    if (e.size == 20) {
-        e.ch = pq_get_i32(&d[0]);
-        e.value = pq_get_double(&d[4]);
-        e.duration = pq_get_timestamp(&d[12]);
-    }
-    return e;
-}
 
 int64_t Ns(timestamp_t t) { return static_cast<int64_t>(t.sec) * 1000000000LL + t.ns; }
 
@@ -141,14 +112,14 @@ TEST(DaemonTransient, ImpulseOnChannelTwoIsRecordedWithItsEvents)
     uint32_t start_id = static_cast<uint32_t>(client.receive_i32(60000));
     uint32_t end_id = static_cast<uint32_t>(client.receive_i32(10000));
 
-    TnEvent start = ReadEvent(&client, start_id);
+    TriggerEvent start = read_event(&client, start_id, true);
     ASSERT_EQ(start.status, 0);
     EXPECT_EQ(start.type, kTrigTransient);
     EXPECT_EQ(start.trigid, static_cast<int32_t>(trig));
     EXPECT_EQ(start.flags, 0x04u);
     EXPECT_EQ(start.eventid, static_cast<int32_t>(end_id));
     EXPECT_NEAR(static_cast<double>(Ns(start.time) - at), 0.0, 500.0);
-    TnEvent end = ReadEvent(&client, end_id);
+    TriggerEvent end = read_event(&client, end_id, true);
     ASSERT_EQ(end.status, 0);
     EXPECT_EQ(end.flags, 0x08u);
     EXPECT_EQ(end.ch, 2);

@@ -42,6 +42,10 @@ TriggerEvent read_event(DaemonClient *c, uint32_t id, bool hold)
         e.value = pq_get_double(&d[0]);
         e.depth = pq_get_double(&d[8]);
         e.duration = pq_get_timestamp(&d[16]);
+    } else if (e.size == 20) { // a transient event: channel, peak, duration
+        e.ch = pq_get_i32(&d[0]);
+        e.value = pq_get_double(&d[4]);
+        e.duration = pq_get_timestamp(&d[12]);
     } else if (e.size == 16) {
         e.value = pq_get_double(&d[0]);
         e.duration = pq_get_timestamp(&d[8]);

@@ -28,6 +28,7 @@ struct TriggerEvent {
     timestamp_t time{};
     double value = 0;        // the extreme (ures of a DSI event)
     double depth = 0;        // DSI only
+    int32_t ch = 0;          // transient events only
     timestamp_t duration{};
 };
 TriggerEvent read_event(DaemonClient *c, uint32_t id, bool hold);
