@@ -161,6 +161,13 @@ bool DaemonClient::closed_by_peer(int timeout_ms)
     return recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+uint32_t DaemonClient::must_register(const capability_spec_t &spec)
+{
+    uint32_t id = 0;
+    EXPECT_EQ(register_capability(spec, &id), 0) << "code " << spec.cap;
+    return id;
+}
+
 int32_t DaemonClient::register_capability(const capability_spec_t &spec, uint32_t *id)
 {
     send(capability_request(spec));

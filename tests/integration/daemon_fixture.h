@@ -64,6 +64,9 @@ public:
     bool closed_by_peer(int timeout_ms = 10000);
     // Registers a capability: the status, and the id when it is 0.
     int32_t register_capability(const capability_spec_t &spec, uint32_t *id);
+    // Registers a capability that must be accepted (a failure fails the
+    // test); its id, or 0.
+    uint32_t must_register(const capability_spec_t &spec);
     int32_t release(uint32_t id);
     // The block that follows an accepted read (timeout per part).
     bool receive_block(DataBlock *block, int timeout_ms = 10000);

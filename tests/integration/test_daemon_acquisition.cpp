@@ -56,9 +56,7 @@ protected:
 
     uint32_t Register(const capability_spec_t &s)
     {
-        uint32_t id = 0;
-        EXPECT_EQ(client->register_capability(s, &id), 0) << "code " << s.cap;
-        return id;
+        return client->must_register(s);
     }
 
     // One read: the daemon answers once a second of data is there.

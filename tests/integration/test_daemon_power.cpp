@@ -42,9 +42,7 @@ protected:
 
     uint32_t Register(const capability_spec_t &s)
     {
-        uint32_t id = 0;
-        EXPECT_EQ(client->register_capability(s, &id), 0) << "code " << s.cap;
-        return id;
+        return client->must_register(s);
     }
 
     std::vector<data_t> ReadOldest(uint32_t id, int32_t count)

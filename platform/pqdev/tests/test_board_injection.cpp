@@ -137,7 +137,9 @@ TEST_F(BoardInjection, SquareImpulseAfterArmingTriggersAtItsBoardTime)
 TEST_F(BoardInjection, AnotherProcessOfTheRecorderInjects)
 {
     Arm();
-    int64_t at = Now() + 1000000000;
+    /* Ten recorder seconds ahead (one real second): a fresh process may be
+     * slow to start on a loaded machine, and an impulse in the past is lost. */
+    int64_t at = Now() + 10000000000LL;
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
