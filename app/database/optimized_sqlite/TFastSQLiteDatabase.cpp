@@ -12,7 +12,7 @@
 #include "database/optimized_sqlite/TVectorOfIntegersRowProcessor.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TCollectionEntity.h"
-#include "protocol/client/TDataSpec.h"
+#include "protocol/client/TCapabilityDataIdentity.h"
 #include "protocol/client/TEventData.h"
 #include "protocol/client/TIndexData.h"
 #include "protocol/client/TMeasurementInfo.h"

@@ -8,7 +8,7 @@
 #include "TDataDatabaseFixture.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TCollectionEntity.h"
-#include "protocol/client/TDataSpec.h"
+#include "protocol/client/TCapabilityDataIdentity.h"
 #include "protocol/client/TEventData.h"
 #include "protocol/client/TIndexData.h"
 #include "protocol/client/TMeasurementInfo.h"

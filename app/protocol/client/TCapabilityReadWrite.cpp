@@ -1,4 +1,4 @@
-#include "protocol/client/TReadWriteSpecification.h"
+#include "protocol/client/TCapabilityReadWrite.h"
 
 std::ostream &operator<<(std::ostream &out, const TReadWriteSpecification &s)
 {

@@ -1,4 +1,4 @@
-#include "protocol/client/TDataSpec.h"
+#include "protocol/client/TCapabilityDataIdentity.h"
 
 std::ostream &operator<<(std::ostream &out, const TDataSpec &spec)
 {

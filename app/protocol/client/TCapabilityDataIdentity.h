@@ -1,6 +1,7 @@
-// Identity of one capability's data: its row id and where it was measured.
-#ifndef CV2APP_PROTOCOL_CLIENT_TDATASPEC_H
-#define CV2APP_PROTOCOL_CLIENT_TDATASPEC_H
+// Identity of one capability's data (class TDataSpec): its row id and
+// where it was measured.
+#ifndef CV2APP_PROTOCOL_CLIENT_TCAPABILITYDATAIDENTITY_H
+#define CV2APP_PROTOCOL_CLIENT_TCAPABILITYDATAIDENTITY_H
 
 #include <cstdint>
 #include <ostream>

@@ -1,7 +1,8 @@
 // What the data readers need to read one capability from the daemon and
-// save it: access methods, counts, the intervals to keep and the saver.
-#ifndef CV2APP_PROTOCOL_CLIENT_TREADWRITESPECIFICATION_H
-#define CV2APP_PROTOCOL_CLIENT_TREADWRITESPECIFICATION_H
+// save it (class TReadWriteSpecification): access methods, counts, the
+// intervals to keep and the saver.
+#ifndef CV2APP_PROTOCOL_CLIENT_TCAPABILITYREADWRITE_H
+#define CV2APP_PROTOCOL_CLIENT_TCAPABILITYREADWRITE_H
 
 #include <cstdint>
 #include <ostream>
