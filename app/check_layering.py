@@ -18,6 +18,7 @@ FLOORS = {
     "protocol/server/xml": 1,  # command table
     "database": 1,
     "configuration": 2,
+    "handlers": 3,  # handler loop, handler commands, handlees
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
