@@ -19,6 +19,7 @@ FLOORS = {
     "database": 1,
     "configuration": 2,
     "handlers": 3,  # handler loop, handler commands, handlees
+    "application": 4,  # the cv2app program
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

@@ -47,6 +47,9 @@ public:
     void MaxEvents(const char *text, int length);
     void MaxDataFileDescriptors(const char *text, int length);
     void PrivilegeDropUser(const char *text, int length);
+    void CommandSetMaxBytes(const char *text, int length);
+    void CommandSetMaxCommands(const char *text, int length);
+    void CommandSetReceiveTimeout(const char *text, int length);
 
 private:
     static std::string Trimmed(const char *text, int length);

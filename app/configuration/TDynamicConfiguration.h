@@ -1,6 +1,6 @@
 // The registry's services built from the configuration values and torn
-// down at shutdown. So far: logging, and the accessors of the services the
-// later start-up steps build (null until then).
+// down at shutdown: the privilege drop, logging, the error texts, the
+// databases and the TCP servers' installation orders.
 #ifndef CV2APP_CONFIGURATION_TDYNAMICCONFIGURATION_H
 #define CV2APP_CONFIGURATION_TDYNAMICCONFIGURATION_H
 
@@ -11,7 +11,10 @@
 #include "core/IErrorMessage.h"
 #include "core/IPrivilege.h"
 
+class IDataProtocolFactory;
 class IHandleeConfiguration;
+class IServiceFactory;
+class TConfigurationValues;
 class ILogger;
 class IMeasurementDatabase;
 class IDatabase;
@@ -26,6 +29,16 @@ public:
     TDynamicConfiguration(const TDynamicConfiguration &) = delete;
     TDynamicConfiguration &operator=(const TDynamicConfiguration &) = delete;
 
+    // Builds every service in start-up order: privilege drop, logger, error
+    // texts, limits, clients (databases), TCP servers. False, with the reason
+    // on the error stream, when the privilege drop fails; nothing after it
+    // is built then. services: the program's factory, null builds no TCP
+    // server.
+    bool Build(const TConfigurationValues &values, IServiceFactory *services);
+    // The data protocol factory of a protocol name ("xml" only); null, with
+    // an error line, for any other.
+    IDataProtocolFactory *CreateDataProtocolFactory(const std::string &protocol, IServiceFactory *services);
+    void SetupErrorMessages(const std::string &language);
     // Configures logging from the file and keeps the root logger; false,
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
@@ -33,6 +46,8 @@ public:
     // defaults), the measurement-settings and the data database at their
     // paths.
     void SetupDatabases(const TDatabaseSettings &settings);
+    // Deletes what Build made (TCP servers first, the privilege object
+    // last), writes "Logger quit" and releases the loggers.
     void Teardown();
 
     ILogger *GetRootLogger() { return RootLogger; }
@@ -53,7 +68,7 @@ private:
     std::unique_ptr<ISecurityDatabase> SecurityDatabase;
     std::unique_ptr<IMeasurementDatabase> MeasurementDatabase;
     std::unique_ptr<IDatabase> DataDatabase;
-    std::vector<IHandleeConfiguration *> TcpServers;
+    std::vector<std::unique_ptr<IHandleeConfiguration>> TcpServers;
     std::string DaemonSocketPath;
 };
 

@@ -220,7 +220,7 @@ TEST_F(ConfigurationFile, EmptyOrMalformedFilesDoNotParse)
 TEST_F(ConfigurationFile, RegistryLoadKeepsTheValues)
 {
     std::ofstream(Path()) << "<cv2app><privilege_drop><user>loader</user></privilege_drop></cv2app>";
-    ASSERT_TRUE(TConfiguration::Instance()->Load(Path().c_str()));
+    ASSERT_TRUE(TConfiguration::Instance()->LoadValues(Path().c_str()));
     EXPECT_EQ(TConfiguration::Instance()->GetValues().PrivilegeDropUser, "loader");
 }
 
