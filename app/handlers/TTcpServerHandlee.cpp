@@ -102,7 +102,9 @@ bool TTcpServerHandlee::Action(short)
 bool TTcpServerHandlee::Admit(TInetServerSocket *connection)
 {
     std::lock_guard<std::mutex> hold(ConnectionsLock);
-    if (Policy.MaxConnections != 0 && Running >= Policy.MaxConnections)
+    // A connection counts until its socket is closed, so a client that saw
+    // its reply end finds its slot free.
+    if (Policy.MaxConnections != 0 && Connections.size() >= Policy.MaxConnections)
         return false;
     ++Running;
     Connections.insert(connection);

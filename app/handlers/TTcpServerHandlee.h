@@ -55,6 +55,8 @@ private:
     TConnectionPolicy Policy;
     std::mutex ConnectionsLock;
     std::condition_variable ConnectionsEnded;
+    // Open connections (the count the policy limits), and connection
+    // threads that still use the handlee.
     std::set<TInetServerSocket *> Connections;
     unsigned Running = 0;
     bool Closing = false;
