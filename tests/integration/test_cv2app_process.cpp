@@ -10,6 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
+
+#include "application/TApplication.h"
+#include "application/TApplicationServices.h"
+#include "configuration/TConfiguration.h"
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
 
@@ -231,4 +236,36 @@ TEST(Cv2appTcp, UnknownProtocolGetsNoListener)
     EXPECT_FALSE(app.send("<command_set/>").complete);
     app.signal(SIGTERM);
     EXPECT_EQ(0, app.wait_exit());
+}
+
+TEST(Cv2appLifecycle, RunLeavesOnlyTheMainThreadBehind)
+{
+    DaemonProcess daemon;
+    Cv2appProcess app(&daemon);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The application in this very process, on the same configuration.
+        if (chdir(app.dir().c_str()) != 0)
+            _exit(90);
+        setenv("PQ_ROOT", app.root().c_str(), 1);
+        static TApplicationServices services;
+        TConfiguration::Instance()->SetServiceFactory(&services);
+        TApplication application(0, nullptr);
+        int result = application.Run();
+        int threads = 0;
+        if (DIR *tasks = opendir("/proc/self/task")) {
+            while (dirent *entry = readdir(tasks))
+                if (entry->d_name[0] != '.')
+                    ++threads;
+            closedir(tasks);
+        }
+        _exit(result != 0 ? 80 + result : threads == 1 ? 0 : 100 + threads);
+    }
+    EXPECT_TRUE(app.log_contains("GPS Initialization finished", 20000));
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "80+: Run's status, 100+: threads left";
 }
