@@ -269,6 +269,12 @@ Cv2appReply Cv2appProcess::send(const std::string &document, int server, const c
         reply.text.append(buffer, static_cast<size_t>(received));
     }
     close(fd);
+    const std::string end = "</command_set_result>";
+    size_t at = reply.text.find(end);
+    if (at != std::string::npos) {
+        reply.binary = reply.text.substr(at + end.size());
+        reply.text.erase(at + end.size());
+    }
     return reply;
 }
 

@@ -35,10 +35,13 @@ struct Cv2appOptions {
     bool write_logger_configuration = true;
 };
 
-// A reply as the client received it: the text and whether it ended.
+// A reply as the client received it: whether cv2app ended it, the reply
+// document (up to its closing tag, or all of it when there is none) and the
+// binary data sent after the document.
 struct Cv2appReply {
     bool complete = false;
     std::string text;
+    std::string binary;
 };
 
 class Cv2appProcess {
