@@ -13,7 +13,7 @@
 
 #include "core/IErrorMessage.h"
 #include "core/IResponse.h"
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TSaxParserConsumer.h"
 #include "protocol/server/xml/ICommand.h"
 #include "protocol/server/xml/IExecutionContext.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/IResponse.h"
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TSaxParserConsumer.h"
 #include "protocol/server/xml/ICommand.h"
 #include "protocol/server/xml/IExecutionContext.h"

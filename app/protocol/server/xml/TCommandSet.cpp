@@ -7,7 +7,7 @@
 
 #include "core/IResponse.h"
 #include "core/ISaxParser.h"
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TLog.h"
 #include "core/TScopedTimer.h"
 #include "database/optimized_sqlite/TXmlText.h"

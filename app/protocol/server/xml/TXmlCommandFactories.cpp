@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "protocol/server/xml/commands/TAddRight.h"
 #include "protocol/server/xml/commands/TAddUser.h"
 #include "protocol/server/xml/commands/TChangeSecret.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/TCommandSetLimits.h"
+#include "configuration/TCommandSetLimits.h"
 #include "protocol/server/xml/IDataProtocol.h"
 #include "protocol/server/xml/TCommandSet.h"
 

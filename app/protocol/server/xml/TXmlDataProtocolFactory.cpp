@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TExpatParser.h"
 #include "protocol/server/xml/TXmlDataProtocol.h"
 

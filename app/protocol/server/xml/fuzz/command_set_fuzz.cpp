@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TExpatParser.h"
 #include "protocol/server/xml/TCommandSet.h"
 
@@ -36,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool parsed = parser.Parse();
     if (!parsed)
         Check(!parser.GetErrorString().empty());
-    // Everything the commands will be told must be whole texts.
+    // Everything the commands will be told must be whole texts of this
+    // document (the description alone may stay from an earlier one).
     Check(std::strlen(set.GetUser()) + std::strlen(set.GetSecret()) + std::strlen(set.GetMeasurementName()) +
-              std::strlen(set.GetMeasurementVersion()) + set.GetDescription().size() <=
-          4 * size + 64);
+              std::strlen(set.GetMeasurementVersion()) <=
+          size + 64);
+    Check(std::strlen(set.GetDescription().c_str()) <= set.GetDescription().size());
     Check(set.GetCommandCount() <= set.GetMaxCommands());
     Check(!set.HasTooManyCommands() || set.GetCommandCount() == set.GetMaxCommands());
     if (set.CurrentCommand() != nullptr)

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TStringResponse.h"
 #include "protocol/server/xml/TXmlDataProtocolFactory.h"
 

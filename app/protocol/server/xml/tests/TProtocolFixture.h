@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "TLogCapture.h"
+#include "TRegistryLogCapture.h"
 #include "TTestDirectory.h"
-#include "core/TCommandSetLimits.h"
+#include "configuration/TCommandSetLimits.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "protocol/server/xml/IDataProtocol.h"
 
@@ -40,7 +40,7 @@ protected:
     // empty when it is well-formed, else what xmllint said.
     std::string XmlLint(const std::string &reply);
 
-    TLogCapture Log;
+    TRegistryLogCapture Log;
     TTestDirectory Directory;
 
 private:

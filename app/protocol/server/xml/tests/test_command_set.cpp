@@ -7,7 +7,7 @@
 
 #include "TProbeCommands.h"
 #include "TProtocolFixture.h"
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TExpatParser.h"
 #include "core/TStringResponse.h"
 #include "protocol/server/xml/TXmlDataProtocol.h"

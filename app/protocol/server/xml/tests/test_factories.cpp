@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "core/TStringResponse.h"
 #include "measurement/IMeasurement.h"
 #include "protocol/server/xml/ICommand.h"

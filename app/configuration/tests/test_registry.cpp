@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "TLogCapture.h"
+#include "TRegistryLogCapture.h"
 #include "core/IErrorMessage.h"
 #include "core/IResourceManager.h"
 #include "core/ISynchronizationObject.h"
 #include "core/IVersion.h"
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "protocol/client/capability/TCapability.h"
 #include "protocol/server/xml/TCommand.h"
 
@@ -31,7 +31,7 @@ IHandler *FakeHandler(int *slot)
 
 TEST(HandlerTable, AMissIsNullWithAFatalMessage)
 {
-    TLogCapture capture;
+    TRegistryLogCapture capture;
     IConfiguration *configuration = TConfiguration::Instance();
     EXPECT_EQ(configuration->GetHandler("server"), nullptr);
     EXPECT_NE(capture.Text().find("cv2app.configuration.static_configuration|FATAL|\x1b[31m"
@@ -42,7 +42,7 @@ TEST(HandlerTable, AMissIsNullWithAFatalMessage)
 
 TEST(HandlerTable, LaterRegistrationsReplaceEarlierOnesAndNamesAreCaseSensitive)
 {
-    TLogCapture capture;
+    TRegistryLogCapture capture;
     IConfiguration *configuration = TConfiguration::Instance();
     int first = 0, second = 0;
     configuration->RegisterHandler("disk", FakeHandler(&first));
@@ -127,7 +127,7 @@ TEST(Registry, TheErrorTextsComeWithTheirOwnStepInEveryLanguageAsEnglish)
         const char *line;
     } cases[] = {{"english", "Set language: english"}, {"deutsch", "Set default language: english"}};
     for (const auto &c : cases) {
-        TLogCapture log;
+        TRegistryLogCapture log;
         char pattern[] = "/tmp/cv2app_language_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         const std::string file = std::string(pattern) + "/configuration.xml";
