@@ -4,9 +4,12 @@
 
 #include <memory>
 
+#include "TTestDirectory.h"
 #include "configuration/TConfiguration.h"
 #include "core/TStringResponse.h"
 #include "measurement/IMeasurement.h"
+#include "protocol/client/TInterconnectionTableData.h"
+#include "protocol/server/xml/AIECDFunctionHashCommand.h"
 #include "protocol/server/xml/ICommand.h"
 #include "protocol/server/xml/TCommandSet.h"
 #include "protocol/server/xml/TXmlCommandFactories.h"
@@ -50,6 +53,41 @@ TEST(CommandFactories, InstallingSkipsTheTwoSpecialRows)
     EXPECT_EQ(table.GetNewInstance("wildcard"), nullptr);
     EXPECT_EQ(table.GetNewInstance("add_user"), &TAddUser::NewInstance);
     EXPECT_EQ(table.GetNewInstance("no_such"), nullptr);
+}
+
+// A command of the daemon family, as get_transient_configure will be.
+class TDaemonProbe : public AIECDFunctionHashCommand<TDaemonProbe> {
+public:
+    IIECDaemon *GetDaemon() { return Daemon; }
+
+protected:
+    bool Perform(IExecutionContext *) override { return false; }
+    int GetCommandId() const override { return 12; }
+};
+
+}  // namespace
+
+template <>
+const TFunctionHashTable<TDaemonProbe>::TEntry TFunctionHashTable<TDaemonProbe>::Table[] = {
+    {"/command/description", &TDaemonProbe::SetDescription},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+TEST(CommandFactories, ADaemonCommandHoldsAClientThatFailsWithoutADaemon)
+{
+    TTestDirectory directory;
+    WriteFile(directory.Path("configuration.xml"), "<cv2app><clients><zavi><socket_path>" +
+                                                       directory.Path("no_daemon") +
+                                                       "</socket_path></zavi></clients></cv2app>");
+    ASSERT_TRUE(TConfiguration::Instance()->Load(directory.Path("configuration.xml").c_str()));
+    ISaxParserConsumer *consumer = nullptr;
+    std::unique_ptr<ICommand> command(TDaemonProbe::NewInstance(consumer));
+    TDaemonProbe *probe = dynamic_cast<TDaemonProbe *>(command.get());
+    ASSERT_NE(probe, nullptr);
+    ASSERT_NE(probe->GetDaemon(), nullptr);
+    EXPECT_FALSE(probe->GetDaemon()->WriteInterconnectionTable(TInterconnectionTableData()));
 }
 
 // The manager's interface as the later commands call it; until the manager
