@@ -121,7 +121,7 @@ std::uint32_t GetAdaptersInfo(IP_ADAPTER_INFO *block, std::uint32_t *size) {
     copy_text(info->AdapterName, sizeof info->AdapterName, a.name);
     copy_text(info->Description, sizeof info->Description, a.name);
     info->AddressLength = static_cast<std::uint32_t>(std::min<size_t>(a.hardwareAddress.size(), MAX_ADAPTER_ADDRESS_LENGTH));
-    std::memcpy(info->Address, a.hardwareAddress.data(), info->AddressLength);
+    if (info->AddressLength) std::memcpy(info->Address, a.hardwareAddress.data(), info->AddressLength);
     fill_address(&info->IpAddressList, a.ipv4[0]);
     IP_ADDR_STRING *last = &info->IpAddressList;
     for (size_t i = 1; i < a.ipv4.size(); ++i) {
@@ -157,7 +157,7 @@ std::uint32_t GetIfTable(MIB_IFTABLE *table, std::uint32_t *size, int order) {
     row->dwMtu = a.mtu;
     row->dwSpeed = a.speed;
     row->dwPhysAddrLen = static_cast<std::uint32_t>(std::min<size_t>(a.hardwareAddress.size(), MAXLEN_PHYSADDR));
-    std::memcpy(row->bPhysAddr, a.hardwareAddress.data(), row->dwPhysAddrLen);
+    if (row->dwPhysAddrLen) std::memcpy(row->bPhysAddr, a.hardwareAddress.data(), row->dwPhysAddrLen);
     row->dwAdminStatus = a.up ? 1 : 2;
     row->dwOperStatus = a.up ? 5 : 2;  // operational, down
     row->dwDescrLen = static_cast<std::uint32_t>(std::min<size_t>(a.name.size() + 1, MAXLEN_IFDESCR));

@@ -549,7 +549,8 @@ UCHAR submit(Env &env, NCB *ncb, UCHAR command, Op **queued) {
     UCHAR units = command == NCBSEND ? it->second.sto : it->second.rto;
     op->deadline = after_seconds(units * 0.5);
     if (command == NCBSEND && !it->second.aborted && !it->second.peerClosed)
-      it->second.out += nb_make_frame('M', std::string(reinterpret_cast<const char *>(ncb->ncb_buffer), ncb->ncb_length));
+      it->second.out += nb_make_frame(
+          'M', ncb->ncb_length ? std::string(reinterpret_cast<const char *>(ncb->ncb_buffer), ncb->ncb_length) : "");
   }
   *queued = op.get();
   env.pending.push_back(std::move(op));
