@@ -80,6 +80,11 @@ void TConfiguration::SetupDatabases()
     Dynamic.SetupDatabases(Values.Clients.Databases);
 }
 
+void TConfiguration::SetupErrorMessages()
+{
+    Dynamic.SetupErrorMessages(Values.ErrorLanguage);
+}
+
 IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()
 {
     return Dynamic.GetMeasurementDatabase();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "configuration/TBufferingLayerLimits.h"
-#include "core/TCommandSetLimits.h"
+#include "configuration/TCommandSetLimits.h"
 #include "core/TSecurityDefaults.h"
 #include "configuration/TTcpServerSettings.h"
 

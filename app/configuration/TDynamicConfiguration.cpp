@@ -58,15 +58,6 @@ IDataProtocolFactory *TDynamicConfiguration::CreateDataProtocolFactory(const std
     return nullptr;
 }
 
-void TDynamicConfiguration::SetupErrorMessages(const std::string &language)
-{
-    const bool english = language == "english";
-    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
-        text << (english ? "Set language: english" : "Set default language: english");
-    });
-    ErrorMessage = std::make_unique<TErrorMessageEnglish>();
-}
-
 bool TDynamicConfiguration::SetupLogger(const std::string &path)
 {
     FILE *probe = std::fopen(path.c_str(), "r");
@@ -96,6 +87,15 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Data database path: " << settings.DataPath; });
     DataDatabase = std::make_unique<TFastSQLiteDatabase>(settings.DataPath);
+}
+
+void TDynamicConfiguration::SetupErrorMessages(const std::string &language)
+{
+    const bool english = language == "english";
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+        text << (english ? "Set language: english" : "Set default language: english");
+    });
+    ErrorMessage = std::make_unique<TErrorMessageEnglish>();
 }
 
 IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned index)

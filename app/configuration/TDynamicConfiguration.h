@@ -38,7 +38,6 @@ public:
     // The data protocol factory of a protocol name ("xml" only); null, with
     // an error line, for any other.
     IDataProtocolFactory *CreateDataProtocolFactory(const std::string &protocol, IServiceFactory *services);
-    void SetupErrorMessages(const std::string &language);
     // Configures logging from the file and keeps the root logger; false,
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
@@ -46,6 +45,8 @@ public:
     // defaults), the measurement-settings and the data database at their
     // paths.
     void SetupDatabases(const TDatabaseSettings &settings);
+    // The error texts; English is the only language, whatever is asked.
+    void SetupErrorMessages(const std::string &language);
     // Deletes what Build made (TCP servers first, the privilege object
     // last), writes "Logger quit" and releases the loggers.
     void Teardown();

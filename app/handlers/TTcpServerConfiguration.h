@@ -9,7 +9,7 @@
 
 #include "configuration/IHandleeConfiguration.h"
 #include "configuration/TTcpServerSettings.h"
-#include "core/TCommandSetLimits.h"
+#include "configuration/TCommandSetLimits.h"
 #include "handlers/TConnectionPolicy.h"
 
 class IDataProtocolFactory;

@@ -113,6 +113,8 @@ TEST_F(ConfigurationFile, DefaultsStandWhereTheFileSaysNothing)
     EXPECT_EQ(v.Limits.MaxDataFileDescriptors, 700u);
     EXPECT_EQ(v.Limits.MaxEvents, 20000u);
     EXPECT_EQ(v.Limits.CommandSet.ReceiveTimeout, 60000u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 33554432u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 256u);
     EXPECT_EQ(v.ErrorLanguage, "english");
     EXPECT_EQ(v.PrivilegeDropUser, "ostrel");
 }
