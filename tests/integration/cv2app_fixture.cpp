@@ -232,9 +232,8 @@ int Cv2appProcess::wait_exit(int timeout_ms)
     }
 }
 
-Cv2appReply Cv2appProcess::send(const std::string &document, int server, const char *source, int timeout_ms) const
+int Cv2appProcess::open_connection(int server, const char *source) const
 {
-    Cv2appReply reply;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -246,8 +245,16 @@ Cv2appReply Cv2appProcess::send(const std::string &document, int server, const c
     if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
         connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
         close(fd);
-        return reply;
+        return -1;
     }
+    return fd;
+}
+
+Cv2appReply Cv2appProcess::finish(int fd, const std::string &document, int timeout_ms)
+{
+    Cv2appReply reply;
+    if (fd < 0)
+        return reply;
     size_t done = 0;
     while (done < document.size()) {
         ssize_t sent = ::send(fd, document.data() + done, document.size() - done, MSG_NOSIGNAL);
@@ -276,6 +283,11 @@ Cv2appReply Cv2appProcess::send(const std::string &document, int server, const c
         reply.text.erase(at + end.size());
     }
     return reply;
+}
+
+Cv2appReply Cv2appProcess::send(const std::string &document, int server, const char *source, int timeout_ms) const
+{
+    return finish(open_connection(server, source), document, timeout_ms);
 }
 
 std::string Cv2appProcess::user_list_request()

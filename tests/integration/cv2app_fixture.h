@@ -72,6 +72,10 @@ public:
     // the reply read to its end. source: the loopback address to bind.
     Cv2appReply send(const std::string &document, int server = 0, const char *source = "127.0.0.1",
                      int timeout_ms = 20000) const;
+    // A connection that the test drives itself: open, then finish (send the
+    // document, half-close, read the reply, close). -1 when refused.
+    int open_connection(int server = 0, const char *source = "127.0.0.1") const;
+    static Cv2appReply finish(int fd, const std::string &document, int timeout_ms = 20000);
     // A get_user_list command set as the configured administrator.
     static std::string user_list_request();
 
