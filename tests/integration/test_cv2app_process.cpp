@@ -65,14 +65,21 @@ TEST(Cv2appStart, BuildsItsServicesAndStopsInOrderOnTermAndInt)
         SCOPED_TRACE(number);
         DaemonProcess daemon;
         Cv2appProcess app(&daemon);
+        // The driver lines of LEDs 0 (68, 76), 2 (66, 74) and 3 (64, 72).
+        const char *const lines[] = {"led.64", "led.66", "led.68", "led.72", "led.74", "led.76"};
+        ASSERT_EQ(0, std::system(("mkdir -p '" + app.root() + "/tmp/pq_sim'").c_str()));
+        for (const char *line : lines)
+            SetSimState(app, line, "0x11111111");
         ASSERT_TRUE(app.start_and_wait_ready());
         std::string log = app.log();
         EXPECT_NE(std::string::npos, At(log, "cv2app.application|INFO|\033[34mBuild Version: 3356"));
         EXPECT_NE(std::string::npos, At(log, "TCP configuration:\n\t Protocol: xml\n\t Address:  127.0.0.1"));
-        // The three start states: LEDs 0, 2 and 3 without blinking leave
-        // every line of the front panel at pattern 0.
-        for (const char *line : {"led.64", "led.66", "led.68", "led.72", "led.74", "led.76"})
+        // The three start states: LEDs 0, 2 and 3 without blinking put both
+        // lines of each at pattern 0.
+        for (const char *line : lines)
             EXPECT_EQ("0x00000000", app.sim_state(line)) << line;
+        SetSimState(app, "led.68", "0x22222222");
+        SetSimState(app, "led.76", "0x22222222");
         app.signal(number);
         EXPECT_EQ(0, app.wait_exit());
         log = app.log();
@@ -86,6 +93,9 @@ TEST(Cv2appStart, BuildsItsServicesAndStopsInOrderOnTermAndInt)
             previous = exit;
         }
         EXPECT_NE(std::string::npos, log.find("Logger quit", previous));
+        // The final state of LED 0, after every thread was joined.
+        EXPECT_EQ("0x00000000", app.sim_state("led.68"));
+        EXPECT_EQ("0x00000000", app.sim_state("led.76"));
         std::string errors = app.error_log();
         EXPECT_NE(std::string::npos, At(errors, "Error log started: "));
         EXPECT_NE(std::string::npos, At(errors, "Error log ended: "));
