@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -170,6 +171,10 @@ void Cv2appProcess::start()
         setenv("PQ_ROOT", root_.c_str(), 1);
         unsetenv("PQ_SIM");
         unsetenv("PQ_SIM_SPEED");
+        if (options_.process_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options_.process_limit), static_cast<rlim_t>(options_.process_limit)};
+            setrlimit(RLIMIT_NPROC, &limit);
+        }
         execl(CV2APP_PATH, CV2APP_PATH, static_cast<char *>(nullptr));
         _exit(127);
     }

@@ -31,6 +31,9 @@ struct Cv2appOptions {
     bool buffering_layer = false;
     // Empty: the current user, or an unprivileged system user under root.
     std::string privilege_user;
+    // RLIMIT_NPROC of the process (0: unchanged): a small one makes thread
+    // creation fail once it runs as the privilege-drop user.
+    int process_limit = 0;
     bool write_configuration = true;
     bool write_logger_configuration = true;
 };

@@ -192,6 +192,21 @@ TEST(Cv2appStartFailures, EachEndsAsItShould)
     }
 }
 
+TEST(Cv2appStartFailures, HandlerThreadThatCannotStartEndsTheStart)
+{
+    Cv2appOptions options;
+    // Under the privilege-drop user no further thread can be made.
+    options.process_limit = 1;
+    Cv2appProcess app(nullptr, options);
+    app.start();
+    EXPECT_EQ(1, app.wait_exit());
+    std::string log = app.log();
+    EXPECT_NE(std::string::npos, At(log, "could not start its thread"));
+    EXPECT_EQ(std::string::npos, At(log, "GPS Initialization finished"));
+    EXPECT_NE(std::string::npos, At(log, "Logger quit"));
+    EXPECT_NE(std::string::npos, At(app.error_log(), "pthread_create() failed"));
+}
+
 TEST(Cv2appCalibration, StoredValueReachesTheDriverOnlyWhenPlausible)
 {
     DaemonProcess daemon;
