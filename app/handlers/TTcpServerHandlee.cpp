@@ -162,7 +162,11 @@ void TTcpServerHandlee::Serve(TInetServerSocket *connection)
     const std::string peer = PeerAddress(connection->GetDescriptor());
     std::string document;
     if (!connection->Read(document, 0)) {
-        if (errno == ETIMEDOUT && !IsClosing()) {
+        const int error = errno;
+        // Shut down by the server's end: nothing to report.
+        if (IsClosing())
+            return;
+        if (error == ETIMEDOUT) {
             TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
                 out << "Request from " << peer << " given up: no data for " << Policy.ReceiveTimeout << " ms";
             });
@@ -170,7 +174,7 @@ void TTcpServerHandlee::Serve(TInetServerSocket *connection)
         }
         // Over the size limit: the protocol answers its fixed text without
         // parsing anything.
-        if (errno != EMSGSIZE)
+        if (error != EMSGSIZE)
             throw TSocketException("Coud not read from socket, whole file.");
         TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
             out << "Request from " << peer << " longer than " << Policy.MaxBytes << " bytes";
