@@ -1,0 +1,19 @@
+// Stand-ins for services of modules that come later (panel collection,
+// definition registry, evaluation file-type panel, graph number formats).
+// They keep the call shapes; what they cannot know yet comes from hooks.
+#pragma once
+
+int MyNewPanel(int parent, const char *title, int top, int left, int height, int width);
+int MyLoadPanel(int parent, const char *fileName, int resourceId, int windowKind);
+int LoadPopupPanelAndCenterItToMainPanel(const char *fileName, int resourceId, int referencePanel, int noPopup);
+void Menu_Options_Choose_Proc(int menuBar, int menuItem, void *callbackData, int panel);
+int Move_FileTypePanel_CursorPosition(double shift);
+// Definition registry: 0 all read, 1 fewer, 2 key missing.
+int get_int(const char *key, int count, int *values);
+void AusgabeFormatErmitteln(double reference, double *factor, char *format);
+
+// Hooks: the definition's integer keys, and what the stand-ins saw.
+typedef int (*DefinitionIntLookup)(const char *key, int count, int *values);
+void Standins_SetDefinitionLookup(DefinitionIntLookup lookup);
+int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
+void Standins_Reset(void);

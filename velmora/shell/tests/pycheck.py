@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Independent answers for the shell tests, from Python's standard library.
+
+  leap FIRST LAST          years of FIRST..LAST that calendar.isleap accepts
+  halfhours YEAR           every half hour of YEAR: "Y M D h m s seconds-since-1900"
+                           (calendar.timegm + 2208988800)
+  ini PATH                 "section|key|value" for every item, case kept
+  unescape TEXT            the hex bytes of TEXT decoded with unicode_escape
+"""
+import calendar
+import codecs
+import configparser
+import sys
+import time
+
+
+def main():
+    command, args = sys.argv[1], sys.argv[2:]
+    if command == "leap":
+        print(" ".join(str(y) for y in range(int(args[0]), int(args[1]) + 1) if calendar.isleap(y)))
+    elif command == "halfhours":
+        year = int(args[0])
+        start = calendar.timegm((year, 1, 1, 0, 0, 0))
+        end = calendar.timegm((year + 1, 1, 1, 0, 0, 0))
+        for t in range(start, end, 1800):
+            g = time.gmtime(t)
+            print(g.tm_year, g.tm_mon, g.tm_mday, g.tm_hour, g.tm_min, g.tm_sec, t + 2208988800)
+    elif command == "ini":
+        parser = configparser.RawConfigParser(strict=True, delimiters=("=",), comment_prefixes=(";",))
+        parser.optionxform = str
+        with open(args[0], encoding="latin-1") as f:
+            parser.read_file(f)
+        for section in parser.sections():
+            for key, value in parser.items(section):
+                print("%s|%s|%s" % (section, key, value))
+    elif command == "unescape":
+        print(codecs.decode(args[0], "unicode_escape").encode("latin-1").hex())
+    else:
+        sys.exit("unknown command " + command)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,68 @@
+// Checks of a recorder's clock against the PC clock after a connection: the
+// recorder's UTC seconds (since 1970) or its local date and time; more than
+// half an hour apart gives a warning.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "custom_strings.h"
+#include "custom_time.h"
+#include "cvi_timebase.h"
+#include "cvi_userint.h"
+#include "messages.h"
+#include "vlm695.h"
+
+enum { kClockTolerance = 1800 };
+
+static long long seconds_apart(cvi_time_t a, cvi_time_t b) {
+  // Differences in 32 bits, so that a pair on both sides of the 2036 wrap
+  // still counts as close.
+  return std::llabs(static_cast<long long>(static_cast<int32_t>(a - b)));
+}
+
+static void show_warning(float title, const char *text) {
+  char shownTitle[kMessageResultSize], shownText[2 * kMessageResultSize];
+  std::snprintf(shownTitle, sizeof shownTitle, "%s", LRST(title));
+  std::snprintf(shownText, sizeof shownText, "%s", text);
+  Convert_String(shownText, 0);
+  MessagePopup(shownTitle, shownText);
+}
+
+int check_utc_time(const char *reply, const char *) {
+  if (!reply || reply[0] == 'N' || std::strlen(reply) < 4) return 0;
+  cvi_time_t pc = cvi_time(nullptr);
+  const char *first = std::strstr(reply + 3, "\r\n");
+  const char *second = first ? std::strstr(first + 2, "\r\n") : nullptr;
+  if (!second) return 0;  // no third line: nothing to compare
+  char *end = nullptr;
+  unsigned long long recorderUnix = std::strtoull(second + 2, &end, 10);
+  if (end == second + 2) return 0;
+  // The run-time's clock counts from 1900.
+  cvi_time_t recorder = static_cast<cvi_time_t>(recorderUnix + CVI_UNIX_EPOCH_OFFSET);
+  if (seconds_apart(pc, recorder) > kClockTolerance) show_warning(47.126f, LRST(47.125f));
+  return 0;
+}
+
+int check_time(const char *reply, const char *stationName) {
+  if (!reply || reply[0] == 'N' || std::strlen(reply) < 3) return 0;
+  struct tm recorder = {};
+  if (std::sscanf(reply + 3, "%d.%d.%d %d:%d:%d", &recorder.tm_mday, &recorder.tm_mon, &recorder.tm_year,
+                  &recorder.tm_hour, &recorder.tm_min, &recorder.tm_sec) != 6)
+    return 0;
+  recorder.tm_mon -= 1;
+  recorder.tm_year -= 1900;
+  cvi_time_t now = cvi_time(nullptr);
+  struct tm *local = cvi_localtime(&now);
+  if (!local) return 0;
+  struct tm pc = *local;
+  if (seconds_apart(utc_mktime(&pc), utc_mktime(&recorder)) <= kClockTolerance) return 0;
+  const char *name = stationName ? stationName : "";
+  if (std::strncmp(name, "\\\\", 2) == 0) name += 2;
+  char shortName[9];
+  std::snprintf(shortName, sizeof shortName, "%s", name);
+  char text[kMessageResultSize + sizeof shortName];
+  FillMessagePlaceholder(text, sizeof text, LRST(47.143f), "%s", shortName);
+  show_warning(47.144f, text);
+  return 0;
+}
