@@ -22,9 +22,10 @@ static long long seconds_apart(cvi_time_t a, cvi_time_t b) {
 }
 
 static void show_warning(float title, const char *text) {
+  // The text may be a lookup result: copied before the title's lookup overwrites it.
   char shownTitle[kMessageResultSize], shownText[2 * kMessageResultSize];
-  std::snprintf(shownTitle, sizeof shownTitle, "%s", LRST(title));
   std::snprintf(shownText, sizeof shownText, "%s", text);
+  std::snprintf(shownTitle, sizeof shownTitle, "%s", LRST(title));
   Convert_String(shownText, 0);
   MessagePopup(shownTitle, shownText);
 }

@@ -4,7 +4,7 @@
   leap FIRST LAST          years of FIRST..LAST that calendar.isleap accepts
   halfhours YEAR           every half hour of YEAR: "Y M D h m s seconds-since-1900"
                            (calendar.timegm + 2208988800)
-  ini PATH                 "section|key|value" for every item, case kept
+  ini PATH                 "section|key|value" for every item, case kept (none without a file)
   unescape TEXT            the hex bytes of TEXT decoded with unicode_escape
 """
 import calendar
@@ -28,8 +28,11 @@ def main():
     elif command == "ini":
         parser = configparser.RawConfigParser(strict=True, delimiters=("=",), comment_prefixes=(";",))
         parser.optionxform = str
-        with open(args[0], encoding="latin-1") as f:
-            parser.read_file(f)
+        try:
+            with open(args[0], encoding="latin-1") as f:
+                parser.read_file(f)
+        except FileNotFoundError:
+            pass  # no file: no items
         for section in parser.sections():
             for key, value in parser.items(section):
                 print("%s|%s|%s" % (section, key, value))
