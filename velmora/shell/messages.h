@@ -7,19 +7,13 @@
 #include <cstddef>
 #include <cstdio>
 
-enum {
-  kMessageResultSize = 1024,
-  kMessageHeaderLength = 32,
-  kMessageSectionCount = 73,    // sections 0 .. 72
-  kMessageSectionTableOffset = 36,
-};
+#include "message_file_reader.h"
+
+enum { kMessageResultSize = 1024 };
 
 char *LRS(int section, int index);
 char *LRST(float number);
 int LRSTi(float number);
-// Little-endian readers of the message file; 0 when nothing could be read.
-int ReadLongIntegerFromFile(std::FILE *file);
-int ReadIntegerFromFile(std::FILE *file);
 
 // Fills a message text that holds a placeholder ("%s") with a value by
 // substitution, never as a printf format: other '%' signs stay as they are.
