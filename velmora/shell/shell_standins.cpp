@@ -4,13 +4,18 @@
 // run-time and answer the registry through a hook.
 #include "shell_standins.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cvi_userint.h"
 #include "vlm695.h"
 
 static DefinitionIntLookup g_definitionLookup = nullptr;
 static int g_cursorMoves = 0;
+static std::vector<std::string> g_linkCalls;
+static int g_checkVersionAnswer = 1;
 
 int MyNewPanel(int parent, const char *title, int top, int left, int height, int width) {
   return NewPanel(parent, title, top, left, height, width);
@@ -61,4 +66,35 @@ int Standins_CursorMoves(void) { return g_cursorMoves; }
 void Standins_Reset(void) {
   g_definitionLookup = nullptr;
   g_cursorMoves = 0;
+  g_linkCalls.clear();
+  g_checkVersionAnswer = 1;
 }
+
+void set_corvantype_for_install(const char *typeWord) {
+  g_linkCalls.push_back(std::string("set_corvantype_for_install ") + (typeWord ? typeWord : ""));
+}
+
+int checkversion(int type, const char *, char *versionText) {
+  g_linkCalls.push_back("checkversion " + std::to_string(type));
+  if (versionText) std::strcpy(versionText, "V1");
+  return g_checkVersionAnswer;
+}
+
+int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
+                    const char *firmwareVersion) {
+  auto text = [](const char *t) { return std::string(t ? t : ""); };
+  g_linkCalls.push_back("SetDirectDevice " + std::to_string(kind) + " " + text(deviceAddress) + " " +
+                        text(serialNumber) + " [" + text(tcpIpAddress) + "] " + std::to_string(link) + " " +
+                        text(firmwareVersion));
+  return 0;
+}
+
+int ResetDirectDevice(void) {
+  g_linkCalls.push_back("ResetDirectDevice");
+  return 0;
+}
+
+void Set_init_change_def(int flag) { g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag)); }
+
+std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
+void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }

@@ -3,6 +3,9 @@
 // They keep the call shapes; what they cannot know yet comes from hooks.
 #pragma once
 
+#include <string>
+#include <vector>
+
 int MyNewPanel(int parent, const char *title, int top, int left, int height, int width);
 int MyLoadPanel(int parent, const char *fileName, int resourceId, int windowKind);
 int LoadPopupPanelAndCenterItToMainPanel(const char *fileName, int resourceId, int referencePanel, int noPopup);
@@ -17,3 +20,15 @@ typedef int (*DefinitionIntLookup)(const char *key, int count, int *values);
 void Standins_SetDefinitionLookup(DefinitionIntLookup lookup);
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
+
+// Station list and firmware services (recorded until those modules exist).
+void set_corvantype_for_install(const char *typeWord);
+int checkversion(int type, const char *stationPath, char *versionText);
+int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
+                    const char *firmwareVersion);
+int ResetDirectDevice(void);
+void Set_init_change_def(int flag);
+// What they saw, one line per call ("SetDirectDevice 3 ..."), and the answer
+// checkversion gives (default 1).
+std::vector<std::string> Standins_LinkCalls(void);
+void Standins_SetCheckVersionAnswer(int answer);

@@ -6,10 +6,12 @@
                            (calendar.timegm + 2208988800)
   ini PATH                 "section|key|value" for every item, case kept (none without a file)
   unescape TEXT            the hex bytes of TEXT decoded with unicode_escape
+  quantile N K             statistics.quantiles(range(N), n=K, method="inclusive")[-1]
 """
 import calendar
 import codecs
 import configparser
+import statistics
 import sys
 import time
 
@@ -36,6 +38,8 @@ def main():
         for section in parser.sections():
             for key, value in parser.items(section):
                 print("%s|%s|%s" % (section, key, value))
+    elif command == "quantile":
+        print(statistics.quantiles(range(int(args[0])), n=int(args[1]), method="inclusive")[-1])
     elif command == "unescape":
         print(codecs.decode(args[0], "unicode_escape").encode("latin-1").hex())
     else:
