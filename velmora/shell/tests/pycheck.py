@@ -6,6 +6,9 @@
                            (calendar.timegm + 2208988800)
   ini PATH                 "section|key|value" for every item, case kept (none without a file)
   unescape TEXT            the hex bytes of TEXT decoded with unicode_escape
+  profreport OUT TOTAL SELF SELFCOUNT NAME:TIME:CALLS...
+                           the profiler report of those events, written by
+                           % formatting with CR LF line ends
   quantile N K             statistics.quantiles(range(N), n=K, method="inclusive")[-1]
 """
 import calendar
@@ -38,6 +41,18 @@ def main():
         for section in parser.sections():
             for key, value in parser.items(section):
                 print("%s|%s|%s" % (section, key, value))
+    elif command == "profreport":
+        out, total, own, own_count = args[0], int(args[1]), int(args[2]), int(args[3])
+        line = "\n%2d   %13d   %14d     %20.2f   %7.2f   %s"
+        text = "id   consumed time   count of calls   consumed time per call   percent   event name\n"
+        events = [entry.rsplit(":", 2) for entry in args[4:]]
+        for i, (name, used, calls) in enumerate(events):
+            text += line % (i, int(used), int(calls), int(used) / int(calls), 100.0 * int(used) / total, name)
+        text += "\n" + "-" * 93
+        text += line % (len(events), own, own_count, own / own_count, 100.0 * own / total, "profiler overhead")
+        text += "\n\nTotal time: %6d ms" % total
+        with open(out, "wb") as f:
+            f.write(text.replace("\n", "\r\n").encode("latin-1"))
     elif command == "quantile":
         print(statistics.quantiles(range(int(args[0])), n=int(args[1]), method="inclusive")[-1])
     elif command == "unescape":
