@@ -13,6 +13,8 @@
 #include "vlm695.h"
 
 static DefinitionIntLookup g_definitionLookup = nullptr;
+static DefinitionStringLookup g_definitionStrings = nullptr;
+int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static int g_checkVersionAnswer = 1;
@@ -56,6 +58,17 @@ int get_int(const char *key, int count, int *values) {
   return g_definitionLookup ? g_definitionLookup(key, count, values) : 2;
 }
 
+int get_string(const char *key, int, char *buffer, int size) {
+  const char *value = g_definitionStrings ? g_definitionStrings(key) : nullptr;
+  if (!value) return 2;
+  if (size <= 0) return 0;
+  size_t n = std::strcspn(value, "\r\n");
+  if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
+  std::memcpy(buffer, value, n);
+  buffer[n] = '\0';
+  return 0;
+}
+
 void AusgabeFormatErmitteln(double, double *factor, char *format) {
   *factor = 1.0;
   std::strcpy(format, "%.3f");
@@ -63,8 +76,12 @@ void AusgabeFormatErmitteln(double, double *factor, char *format) {
 
 void Standins_SetDefinitionLookup(DefinitionIntLookup lookup) { g_definitionLookup = lookup; }
 int Standins_CursorMoves(void) { return g_cursorMoves; }
+void Standins_SetDefinitionStrings(DefinitionStringLookup lookup) { g_definitionStrings = lookup; }
+
 void Standins_Reset(void) {
   g_definitionLookup = nullptr;
+  g_definitionStrings = nullptr;
+  messystemflag = 0;
   g_cursorMoves = 0;
   g_linkCalls.clear();
   g_checkVersionAnswer = 1;

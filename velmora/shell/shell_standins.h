@@ -15,9 +15,16 @@ int Move_FileTypePanel_CursorPosition(double shift);
 int get_int(const char *key, int count, int *values);
 void AusgabeFormatErmitteln(double reference, double *factor, char *format);
 
+// Definition registry: the key's value up to its line end (at most size
+// characters); 0, or 2 when the key is missing. The measuring-system code.
+int get_string(const char *key, int index, char *buffer, int size);
+extern int messystemflag;
+
 // Hooks: the definition's integer keys, and what the stand-ins saw.
 typedef int (*DefinitionIntLookup)(const char *key, int count, int *values);
 void Standins_SetDefinitionLookup(DefinitionIntLookup lookup);
+typedef const char *(*DefinitionStringLookup)(const char *key);  // nullptr: missing
+void Standins_SetDefinitionStrings(DefinitionStringLookup lookup);
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
 

@@ -119,6 +119,8 @@ int DataFile_TestVersion(const char *text) {
   return (text ? std::atoi(text) : 0) > g_dataFileReference ? 1 : 0;
 }
 
+int DataFile_ReferenceDate(void) { return g_dataFileReference; }
+
 void VersionInfo_ResetForTests(void) {
   std::memset(g_versionTexts, 0, sizeof g_versionTexts);
   g_configuredType = INT_MIN;

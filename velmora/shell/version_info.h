@@ -8,4 +8,6 @@ char *Version_Info_PathName(char *path, int type);
 int SoftWareVersion(void);
 int DataFile_SaveVersion(const char *text);
 int DataFile_TestVersion(const char *text);
+// The reference date of the data file in use (0 while none is set).
+int DataFile_ReferenceDate(void);
 void VersionInfo_ResetForTests(void);

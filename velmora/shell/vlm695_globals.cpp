@@ -2,6 +2,7 @@
 // files name.
 #include "cvi_callbacks.h"
 #include "custom_memory.h"
+#include "custom_naming.h"
 #include "shell_standins.h"
 #include "version_info.h"
 #include "messages.h"
@@ -30,6 +31,7 @@ void Vlm695_ResetForTests(void) {
   Memory_ResetForTests();
   Messages_ResetForTests();
   VersionInfo_ResetForTests();
+  Naming_ResetForTests();
   Standins_Reset();
   g_MainPanelHandle = g_MenuHandle = 0;
 }
