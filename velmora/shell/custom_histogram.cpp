@@ -143,14 +143,19 @@ int interpol(const float *curve, int points, float *percentages, int count, floa
       results[i] = index == 0 ? lin_inter(1, p, range, curve[0], 100.0f)
                               : lin_inter(index + 1, p, range, curve[index], curve[index - 1]);
     } else {
+      // The parabola through the curve point where the curve first falls to
+      // p and the two before it (100 before the first point).
       int at = found >= 0 ? found + 1 : points;
-      if (at == points && points >= 3)
-        results[i] = nicht_lin_inter(at, p, range, curve[points - 1], curve[points - 2], curve[points - 3]);
-      else if (at > 1)
-        results[i] = nicht_lin_inter(at, p, range, curve[at - 1 < points ? at - 1 : points - 1], curve[at - 2],
-                                     at - 3 >= 0 ? curve[at - 3] : 100.0f);
-      else
-        results[i] = nicht_lin_inter(1, p, range, points > 1 ? curve[1] : curve[0], curve[0], 100.0f);
+      float y0, y1, y2;
+      if (at == points && points >= 3) {
+        at = points - 1;  // the last three points: the middle one is at - 1
+        y0 = curve[points - 1], y1 = curve[points - 2], y2 = curve[points - 3];
+      } else if (at > 1 && at < points) {
+        y0 = curve[at], y1 = curve[at - 1], y2 = curve[at - 2];
+      } else {
+        y0 = points > 1 ? curve[1] : curve[0], y1 = curve[0], y2 = 100.0f;
+      }
+      results[i] = nicht_lin_inter(at, p, range, y0, y1, y2);
     }
   }
   return 0;

@@ -223,3 +223,40 @@ TEST(Frequency, SpectralLineEstimator) {
   }
   EXPECT_EQ(getfreq1(onBin.data(), 6400, 5, 5000), 0) << "a window beyond the bins read";
 }
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+TEST(Fft, ATableThatCannotBeAllocatedEndsTheProgram) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+  char path[] = "/tmp/velmora_fft_fatal_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!std::freopen(path, "w", stdout)) _exit(99);
+    struct rlimit limit = {256u << 20, 256u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    ComplexValue dummy;
+    fft(&dummy, 28);  // a twiddle table of 1 GiB
+    _exit(98);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "\nUnable to allocate complex W array\n");
+  unlink(path);
+#endif
+}

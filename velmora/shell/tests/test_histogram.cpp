@@ -112,3 +112,18 @@ TEST_F(Percentile, FivePercentOfAHundredValuesAgainstPython) {
   EXPECT_NEAR(results[0], python, 1.0) << "within one class width";
   EXPECT_EQ(percentages[1], 99.99999f);
 }
+
+TEST(Histogram, QuadraticReadingOfSeveralPercentages) {
+  // A straight curve: the parabola is a line and both methods agree.
+  std::vector<float> curve(100);
+  for (int j = 0; j < 100; j++) curve[j] = 99.0f - j;
+  HistogramRange r = {0, 0, 99, 1};
+  float p1[] = {5, 50, 99.5f, 0}, p2[] = {5, 50, 99.5f, 0}, linear[4], quadratic[4];
+  interpol(curve.data(), 100, p1, 4, linear, &r, 1);
+  interpol(curve.data(), 100, p2, 4, quadratic, &r, 2);
+  for (int i = 0; i < 4; i++) EXPECT_NEAR(quadratic[i], linear[i], 1e-4) << p1[i];
+  float few[] = {60, 20}, p[] = {30}, out[1] = {-1};
+  interpol(few, 2, p, 1, out, &r, 2);  // two points only: nothing read past them
+  EXPECT_GE(out[0], 0);
+  EXPECT_EQ(interpol(few, 2, p, 1, out, &r, 3), 0) << "other methods do nothing";
+}
