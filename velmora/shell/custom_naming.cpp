@@ -238,8 +238,7 @@ char *InserModelName(char *text) {
   if (g_configuredType == INT_MIN) g_configuredType = GetProgrammType();
   if (g_configuredType != 3 && g_configuredType != 4) return text;
   std::string work = text, model = message(g_configuredType == 3 ? 2.091f : 2.090f);
-  for (size_t at = work.find("#brannt4410#"); at != std::string::npos; at = work.find("#brannt4410#", at + model.size()))
-    work.replace(at, 12, model);
+  ReplaceAllText(&work, "#brannt4410#", model);
   return result(text, work);
 }
 

@@ -152,3 +152,9 @@ size_t CopyText(char *destination, size_t size, const char *source) {
   destination[n] = '\0';
   return n;
 }
+
+void ReplaceAllText(std::string *text, const std::string &search, const std::string &replacement) {
+  if (search.empty()) return;
+  for (size_t at = text->find(search); at != std::string::npos; at = text->find(search, at + replacement.size()))
+    text->replace(at, search.size(), replacement);
+}

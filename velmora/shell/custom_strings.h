@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Cuts the text in place at every separator; *pieces gets a malloc'ed array
 // of pointers into the text (the caller frees the array). Returns the count.
@@ -36,3 +37,6 @@ int compare_string(const void *a, const void *b);
 // Copies at most size - 1 bytes and terminates; returns the copied length.
 // The bounded copy for fixed buffers whose source may be longer.
 size_t CopyText(char *destination, size_t size, const char *source);
+
+// Every occurrence replaced, for texts whose length may grow.
+void ReplaceAllText(std::string *text, const std::string &search, const std::string &replacement);

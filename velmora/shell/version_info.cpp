@@ -37,11 +37,6 @@ static void set_text(int kind, const std::string &text) {
   std::snprintf(g_versionTexts[kind], kVersionTextSize, "%s", text.c_str());
 }
 
-static void replace_all(std::string *text, const std::string &search, const std::string &replacement) {
-  for (size_t at = text->find(search); at != std::string::npos; at = text->find(search, at + replacement.size()))
-    text->replace(at, search.size(), replacement);
-}
-
 static void build_texts() {
   if (g_configuredType == INT_MIN) g_configuredType = GetProgrammType();
   std::string title = LRST(g_configuredType == 3 ? 2.001f : 2.005f);
@@ -68,13 +63,13 @@ static void build_texts() {
   set_text(1, title + " - [" + text4 + "]");
 
   std::string notice = LRST(2.071f);
-  replace_all(&notice, "#yyyy#", std::to_string(year));
+  ReplaceAllText(&notice, "#yyyy#", std::to_string(year));
   std::string legal = notice;
-  replace_all(&legal, ";", "");
+  ReplaceAllText(&legal, ";", "");
   set_text(5, legal);
   std::string splash = notice;
-  replace_all(&splash, "; ", ";");
-  replace_all(&splash, ";", "\n");
+  ReplaceAllText(&splash, "; ", ";");
+  ReplaceAllText(&splash, ";", "\n");
   set_text(7, splash);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clock_reply.h"
 #include "custom_strings.h"
 #include "custom_time.h"
 #include "cvi_timebase.h"
@@ -31,14 +32,9 @@ static void show_warning(float title, const char *text) {
 }
 
 int check_utc_time(const char *reply, const char *) {
-  if (!reply || reply[0] == 'N' || std::strlen(reply) < 4) return 0;
+  unsigned long long recorderUnix = 0;
+  if (!ParseGetTimeUtcSeconds(reply, &recorderUnix)) return 0;  // a refusal or no third line: nothing to compare
   cvi_time_t pc = cvi_time(nullptr);
-  const char *first = std::strstr(reply + 3, "\r\n");
-  const char *second = first ? std::strstr(first + 2, "\r\n") : nullptr;
-  if (!second) return 0;  // no third line: nothing to compare
-  char *end = nullptr;
-  unsigned long long recorderUnix = std::strtoull(second + 2, &end, 10);
-  if (end == second + 2) return 0;
   // The run-time's clock counts from 1900.
   cvi_time_t recorder = static_cast<cvi_time_t>(recorderUnix + CVI_UNIX_EPOCH_OFFSET);
   if (seconds_apart(pc, recorder) > kClockTolerance) show_warning(47.126f, LRST(47.125f));
@@ -46,13 +42,8 @@ int check_utc_time(const char *reply, const char *) {
 }
 
 int check_time(const char *reply, const char *stationName) {
-  if (!reply || reply[0] == 'N' || std::strlen(reply) < 3) return 0;
-  struct tm recorder = {};
-  if (std::sscanf(reply + 3, "%d.%d.%d %d:%d:%d", &recorder.tm_mday, &recorder.tm_mon, &recorder.tm_year,
-                  &recorder.tm_hour, &recorder.tm_min, &recorder.tm_sec) != 6)
-    return 0;
-  recorder.tm_mon -= 1;
-  recorder.tm_year -= 1900;
+  struct tm recorder;
+  if (!ParseGetTimeLocal(reply, &recorder)) return 0;
   cvi_time_t now = cvi_time(nullptr);
   struct tm *local = cvi_localtime(&now);
   if (!local) return 0;

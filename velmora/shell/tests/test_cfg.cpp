@@ -184,3 +184,10 @@ TEST_F(TypeCheck, TypeWordAgainstTheActiveType) {
     }
   }
 }
+
+TEST_F(TypeConfig, ADamagedCountReadsNoMoreThanTheFileHolds) {
+  writeFile(file("Cx1.cfg"), "NrOfFiletypes\n2147483647\nFiletype1\nA .a K34\n");
+  ASSERT_EQ(FileTypenInitialisieren("Cx1.cfg"), 0);
+  EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K31"), 0);  // returns at once
+  EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K34"), 1);
+}
