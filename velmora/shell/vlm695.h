@@ -76,5 +76,8 @@ int check_time(const char *reply, const char *stationName);
 
 // Registers this module's callbacks with the run-time (by name).
 void Vlm695_RegisterCallbacks(void);
-// Forgets the paths, flags and once-only answers kept for the run.
+// Forgets the paths, flags and once-only answers kept for the run (all of
+// the shell's modules; the two parts of this one separately).
 void Vlm695_ResetForTests(void);
+void Vlm695_ResetIniForTests(void);
+void Vlm695_ResetOptionsForTests(void);

@@ -22,9 +22,6 @@ void Vlm695_RegisterCallbacks(void) {
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }
 
-void Vlm695_ResetIniForTests(void);
-void Vlm695_ResetOptionsForTests(void);
-
 void Vlm695_ResetForTests(void) {
   Vlm695_ResetIniForTests();
   Vlm695_ResetOptionsForTests();
