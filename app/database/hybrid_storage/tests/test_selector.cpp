@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 
 #include "THybridStorageTools.h"
 #include "TLogCapture.h"
@@ -215,4 +216,38 @@ TEST_F(Selector, ASearchThatMissesMovesTheReferenceAndStillFindsTheBlock)
     EXPECT_EQ(Select(*selector, begin, begin + 50 * ms), BruteForce(records, begin, begin + 50 * ms));
     delete selector;
     EXPECT_EQ(log.Count("Derivative select succeeded with depth: 1\x1b"), 0);
+}
+
+TEST_F(Selector, DamagedFilesNeverCrashHangOrDeliverOutsideTheWindow)
+{
+    // Files a crash or a disk error could leave: random times that may go
+    // backwards, random lengths with a partial record at the end.
+    std::mt19937 random(26);
+    for (int round = 0; round < 40; ++round) {
+        unlink(Directory.Path("M_1_C_2.bin").c_str());
+        std::vector<TSample> records;
+        int count = static_cast<int>(random() % 400);
+        int64_t time = 1000 * NanosecondsPerSecond;
+        for (int k = 0; k < count; ++k) {
+            time += static_cast<int64_t>(random() % 3000000000u) - (random() % 5 == 0 ? 2000000000 : 0);
+            records.push_back(At(time < 0 ? 0 : time, k));
+        }
+        Write(records, std::string(random() % 20, '\x7f'));
+        TSelector *selector = Open();
+        for (int request = 0; request < 20; ++request) {
+            int64_t begin = 900 * NanosecondsPerSecond + static_cast<int64_t>(random() % 1000) * NanosecondsPerSecond;
+            int64_t end = begin + static_cast<int64_t>(random() % 200) * NanosecondsPerSecond;
+            TSampleReply reply;
+            TInterval window;
+            window.Begin = TimeAt(begin);
+            window.End = TimeAt(end);
+            selector->Select(window, &reply);
+            EXPECT_LE(reply.Samples.size(), records.size());
+            for (const TSample &s : reply.Samples) {
+                int64_t t = NanosecondsOf(TTimestamp{s.Seconds, s.Nanoseconds});
+                EXPECT_TRUE(t >= begin && t <= end) << "round " << round;
+            }
+        }
+        delete selector;
+    }
 }
