@@ -8,10 +8,12 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "TBufferedChain.h"
 #include "TLogCapture.h"
+#include "../../saver/tests/TRecordingDatabase.h"
 #include "database/saver/TContinuousChunkingIndexDataSaver.h"
 #include "protocol/client/TIndexData.h"
 #include "protocol/client/TReadData.h"
@@ -214,4 +216,45 @@ TEST_F(BufferingLayer, ProducersRacingAResetLoseExactlyWhatWasStoredBeforeIt)
     EXPECT_FALSE(returnedBefore.empty());
     EXPECT_EQ(startedAfter.size(), 400u);
     EXPECT_EQ(IntegrityCheck(Chain.DatabasePath), "ok");
+}
+
+namespace {
+
+// Fails or throws on the record stores it is told to.
+class TFailingBackend : public TRecordingDatabase {
+public:
+    bool StoreRecordData(std::vector<TReadData *> &records) override
+    {
+        if (Throw) {
+            Throw = false;
+            throw std::runtime_error("disk gone");
+        }
+        return TRecordingDatabase::StoreRecordData(records);
+    }
+    std::atomic<bool> Throw{false};
+};
+
+}  // namespace
+
+TEST(BufferingLayerFailures, AFailedSaveIsCountedAndDroppedAndAnExceptionEndsOnlyItsPass)
+{
+    TLogCapture log;
+    auto *backend = new TFailingBackend;
+    backend->FailRecords = true;
+    TBufferingLayer *layer = new TBufferingLayer(backend, TBufferingLayerLimits(), nullptr, nullptr);
+    TReadData block = Block(3, 100, 4);
+    std::vector<TReadData *> blocks{&block};
+    EXPECT_TRUE(layer->StoreRecordData(blocks));
+    EXPECT_TRUE(Eventually([&] { return layer->GetFailedSaveCount() == 1; }));
+    EXPECT_EQ(log.Count("CapabilityDataBuffer: 1 item(s) not saved and dropped"), 1);
+
+    backend->FailRecords = false;
+    backend->Throw = true;
+    EXPECT_TRUE(layer->StoreRecordData(blocks));
+    EXPECT_TRUE(Eventually([&] { return layer->GetFailedSaveCount() == 2; }));
+    EXPECT_EQ(log.Count("not saved and dropped: disk gone"), 1);
+    EXPECT_TRUE(layer->StoreRecordData(blocks));
+    delete layer;  // the worker still runs and saves the last block
+    // Never sent again: one call per store, the thrown one not recorded.
+    EXPECT_EQ(log.Count("Worker thread exiting."), 1);
 }
