@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "configuration/TBufferingLayerLimits.h"
+#include "database/buffering_layer/TBufferingLayerLimits.h"
 #include "core/TSecurityDefaults.h"
 #include "configuration/TTcpServerSettings.h"
 

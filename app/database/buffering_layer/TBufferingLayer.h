@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TBufferingLayerLimits.h"
+#include "database/buffering_layer/TBufferingLayerLimits.h"
 #include "core/TPthreadMutex.h"
 #include "database/buffering_layer/TBuffer.h"
 #include "database/hybrid_storage/TWorkerThread.h"

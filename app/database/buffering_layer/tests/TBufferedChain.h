@@ -13,7 +13,7 @@
 
 #include "TDataDatabaseFixture.h"
 #include "TTestDirectory.h"
-#include "core/TBufferingLayerLimits.h"
+#include "database/buffering_layer/TBufferingLayerLimits.h"
 #include "database/buffering_layer/TBufferingLayer.h"
 #include "database/hybrid_storage/TFileStorage.h"
 
@@ -54,9 +54,11 @@ public:
             ids.push_back(row.CapabilityId);
         return ids;
     }
+    // -1 while the worker holds the database.
     int EventCount(const std::string &where = "1") const
     {
-        return std::stoi(QueryOne(DatabasePath, "SELECT COUNT(*) FROM Event WHERE " + where));
+        std::string count = QueryOne(DatabasePath, "SELECT COUNT(*) FROM Event WHERE " + where);
+        return count.empty() || count[0] == 'E' ? -1 : std::stoi(count);
     }
     std::string File(const std::string &name) const { return Files + "/" + name; }
 
