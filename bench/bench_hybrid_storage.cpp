@@ -1,9 +1,10 @@
 // The hybrid storage's throughput: 10 M samples over 8 capabilities at
-// 100 samples/s each, stored in blocks of 100 through the chunking savers
-// and the file storage over the SQLite data database, then a 1-hour window
-// of every capability read back; beside them the plain SQLite data database
-// storing the same blocks one row per sample. Each reports samples per
-// second (items_per_second). Files go to a private temporary directory.
+// 100 samples/s each, stored in blocks of 100 through the savers and the
+// file storage over the SQLite data database (without and with the
+// buffering layer on top), then a 1-hour window of every capability read
+// back; beside them the plain SQLite data database storing the same blocks
+// one row per sample. The counters are samples per second. Files go to a
+// private temporary directory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "database/buffering_layer/TBufferingLayer.h"
 #include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/IDataReply.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/saver/TContinuousChunkingIndexDataSaver.h"
+#include "database/saver/TDirectDataSaver.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TMeasurementInfo.h"
 #include "protocol/client/TReadData.h"
@@ -79,13 +82,16 @@ void Fill(TReadData &block, int id, int second)
     }
 }
 
-// Stores count samples round robin over the capabilities through one
-// chunking saver per capability.
-void StoreThroughSavers(IDatabase *database, const std::vector<int> &ids, int64_t count)
+// Stores count samples round robin over the capabilities through one saver
+// per capability: chunking savers (an index row per block) or direct ones.
+void StoreThroughSavers(IDatabase *database, const std::vector<int> &ids, int64_t count, bool chunking)
 {
-    std::vector<std::unique_ptr<TContinuousChunkingIndexDataSaver>> savers;
+    std::vector<std::unique_ptr<IDataSaver>> savers;
     for (int i = 0; i < kCapabilities; ++i)
-        savers.push_back(std::make_unique<TContinuousChunkingIndexDataSaver>(database, 360000));
+        if (chunking)
+            savers.push_back(std::make_unique<TContinuousChunkingIndexDataSaver>(database, 360000));
+        else
+            savers.push_back(std::make_unique<TDirectDataSaver>(database));
     TReadData block;
     block.Reserve(kBlockSamples);
     int64_t seconds = count / (kCapabilities * kBlockSamples);
@@ -96,38 +102,64 @@ void StoreThroughSavers(IDatabase *database, const std::vector<int> &ids, int64_
         }
 }
 
-void BM_FileStorageStoreThenReadHour(benchmark::State &state)
+int64_t ReadHour(IDatabase *database, double &seconds)
+{
+    TRecordDataRequest request;
+    request.MeasurementName = "bench";
+    request.MeasurementVersion = "1";
+    request.Begin.Seconds = kFirstSecond + 3600;
+    request.End.Seconds = kFirstSecond + 7200 - 1;
+    request.End.Nanoseconds = 999999999;
+    request.Collections.resize(1);
+    request.Collections[0].Collection = "u";
+    TCountingReply reply;
+    auto start = std::chrono::steady_clock::now();
+    database->GetCapabilityData(request, &reply);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return reply.Count;
+}
+
+enum Chain { Unbuffered, UnbufferedDirect, Buffered };
+
+// Stores 10 M samples, then reads a 1-hour window of every capability. The
+// buffered store counts until the layer has written everything (deleted).
+void StoreThenReadHour(benchmark::State &state, Chain chain)
 {
     for (auto _ : state) {
         std::string directory = TemporaryDirectory();
-        auto *storage =
-            new TFileStorage(new TFastSQLiteDatabase(directory + "/data.db"), (directory + "/files").c_str());
-        std::vector<int> ids = AddMeasurement(storage);
+        std::string files = directory + "/files";
+        IDatabase *database = new TFileStorage(new TFastSQLiteDatabase(directory + "/data.db"), files.c_str());
+        if (chain == Buffered) {
+            TBufferingLayerLimits limits;
+            limits.CapabilitiesHigh = 512u * 1024u * 1024u;
+            database = new TBufferingLayer(database, limits, nullptr, nullptr);
+        }
+        std::vector<int> ids = AddMeasurement(database);
         auto start = std::chrono::steady_clock::now();
-        StoreThroughSavers(storage, ids, kSamples);
-        double storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        TRecordDataRequest request;
-        request.MeasurementName = "bench";
-        request.MeasurementVersion = "1";
-        request.Begin.Seconds = kFirstSecond + 3600;
-        request.End.Seconds = kFirstSecond + 7200 - 1;
-        request.End.Nanoseconds = 999999999;
-        request.Collections.resize(1);
-        request.Collections[0].Collection = "u";
-        TCountingReply reply;
-        start = std::chrono::steady_clock::now();
-        storage->GetCapabilityData(request, &reply);
-        double readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        state.counters["store_samples_per_second"] = static_cast<double>(kSamples) / storeSeconds;
-        state.counters["read_samples_per_second"] = static_cast<double>(reply.Count) / readSeconds;
-        state.counters["read_samples"] = static_cast<double>(reply.Count);
-        delete storage;
+        StoreThroughSavers(database, ids, kSamples, chain != UnbufferedDirect);
+        double accepted = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (chain == Buffered) {
+            delete database;
+            database = new TFileStorage(new TFastSQLiteDatabase(directory + "/data.db"), files.c_str());
+        }
+        double stored = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double readSeconds = 0;
+        int64_t read = ReadHour(database, readSeconds);
+        state.counters["store_samples_per_second"] = static_cast<double>(kSamples) / stored;
+        state.counters["accept_samples_per_second"] = static_cast<double>(kSamples) / accepted;
+        state.counters["read_samples_per_second"] = static_cast<double>(read) / readSeconds;
+        state.counters["read_samples"] = static_cast<double>(read);
+        delete database;
         std::filesystem::remove_all(directory);
     }
 }
-BENCHMARK(BM_FileStorageStoreThenReadHour)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(StoreThenReadHour, chunking_savers_file_storage, Unbuffered)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(StoreThenReadHour, direct_savers_file_storage, UnbufferedDirect)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(StoreThenReadHour, chunking_savers_buffered_file_storage, Buffered)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The SQLite data database alone, one row per sample; fewer samples, as the
 // rate is what counts.
