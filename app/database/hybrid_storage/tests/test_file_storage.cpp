@@ -264,12 +264,31 @@ TEST_F(FileStorage, UnknownCapabilitiesAndPartlyFailedStoresAreRefused)
     EXPECT_EQ(FileLength(File("grid_1_u_1.bin")), 60) << "the good block is stored all the same";
 }
 
+TEST_F(FileStorage, ANameTooLongForTheFileSystemFailsItsStoreEveryTime)
+{
+    const std::string name(300, 'x');
+    int id = AddMeasurement(name, "1", {{"u", 1}})[0];
+    int other = AddMeasurement(name.substr(0, 200), "1", {{"u", 1}})[0];
+    ASSERT_TRUE(Store(other, Series(2, 100, 1.0)));
+    TLogCapture log;
+    EXPECT_FALSE(Store(id, Series(2, 100, 1.0)));
+    EXPECT_FALSE(Store(id, Series(2, 102, 1.0)));
+    // Not cached as a failure: each store tries to open the file again.
+    EXPECT_EQ(log.Count("Unable to get opened descriptor for " + File(name + "_1_u_1.bin") + ": File name too long"),
+              2);
+    EXPECT_EQ(FileLength(File(name.substr(0, 200) + "_1_u_1.bin")), 40) << "never cut into another name";
+}
+
 TEST_F(FileStorage, MissingFilesHaveNoSamplesAndUnreadableOnesFail)
 {
     AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});
     TRecordDataRequest request = SampleRequest("grid", Time(0, 0), Time(1000, 0), {"u"});
     TSampleReply reply;
-    EXPECT_TRUE(Storage->GetCapabilityData(request, &reply));
+    {
+        TLogCapture log;
+        EXPECT_TRUE(Storage->GetCapabilityData(request, &reply));
+        EXPECT_EQ(log.Count("Cleaning hashes"), 0) << "a missing file evicts nothing";
+    }
     EXPECT_TRUE(reply.Samples.empty());
     // A directory where a data file belongs cannot be opened for reading.
     ASSERT_EQ(mkdir(File("grid_1_u_2.bin").c_str(), 0755), 0);
