@@ -78,8 +78,7 @@ TEST(IndexSaver, RowsBetweenPassesAreMergedAndUpdatesCarryTheDatabaseId)
     ASSERT_TRUE(database.WaitUntil("1:8:0:400:0:0"));
     saver->StoreEndIndexData(cEnd);
     delete saver;
-    Batches batches = database.WaitFor(0);
-    EXPECT_EQ(batches.back(), "2:8:102:400:405:6");
+    EXPECT_TRUE(database.WaitUntil("2:8:102:400:405:6"));
     EXPECT_EQ(log.Count("Writer thread received exit request"), 1);
     EXPECT_EQ(log.Count("Final Status: Cache.size(): 1"), 1);
 }
