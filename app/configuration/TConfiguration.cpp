@@ -82,6 +82,11 @@ void TConfiguration::SetupDatabases()
     Dynamic.SetupDatabases(Values.Clients.Databases, Static.GetThreadManager(), Static.GetLED());
 }
 
+void TConfiguration::SetupErrorMessages()
+{
+    Dynamic.SetupErrorMessages(Values.ErrorLanguage);
+}
+
 IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()
 {
     return Dynamic.GetMeasurementDatabase();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "configuration/TCommandSetLimits.h"
 #include "database/buffering_layer/TBufferingLayerLimits.h"
 #include "core/TSecurityDefaults.h"
 #include "configuration/TTcpServerSettings.h"
@@ -41,6 +42,7 @@ public:
     TDiskLimitSettings Disk;
     unsigned int MaxDataFileDescriptors = 700;
     unsigned int MaxEvents = 20000;
+    TCommandSetLimits CommandSet;
 };
 
 class TConfigurationValues {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "configuration/TConfigurationValues.h"
+#include "core/TErrorMessageEnglish.h"
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
@@ -73,6 +74,15 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings, IT
         chain = new TBufferingLayer(chain, settings.BufferingLayerLimits, threads, led);
     }
     DataDatabase.reset(chain);
+}
+
+void TDynamicConfiguration::SetupErrorMessages(const std::string &language)
+{
+    const bool english = language == "english";
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+        text << (english ? "Set language: english" : "Set default language: english");
+    });
+    ErrorMessage = std::make_unique<TErrorMessageEnglish>();
 }
 
 IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned index)

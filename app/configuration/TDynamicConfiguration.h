@@ -41,6 +41,8 @@ public:
     // set, a buffering layer over either when configured (its threads
     // registered with the manager, its writing state shown on the LEDs).
     void SetupDatabases(const TDatabaseSettings &settings, IThreadManager *threads, ILED *led);
+    // The error texts; English is the only language, whatever is asked.
+    void SetupErrorMessages(const std::string &language);
     void Teardown();
 
     ILogger *GetRootLogger() { return RootLogger; }
