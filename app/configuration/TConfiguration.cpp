@@ -26,7 +26,7 @@ TConfiguration::~TConfiguration()
 
 bool TConfiguration::Load(const char *path)
 {
-    return TConfigurationParser::ReadFile(path, &Values) && Dynamic.Build(Values, Services);
+    return TConfigurationParser::ReadFile(path, &Values) && Dynamic.Build(Values, Services, Static.GetThreadManager(), Static.GetLED());
 }
 
 bool TConfiguration::LoadValues(const char *path)
@@ -75,9 +75,14 @@ ISecurityDatabase *TConfiguration::GetSecurityDatabase()
     return Dynamic.GetSecurityDatabase();
 }
 
+void TConfiguration::SetupLimits()
+{
+    Dynamic.SetupLimits(Values.Limits);
+}
+
 void TConfiguration::SetupDatabases()
 {
-    Dynamic.SetupDatabases(Values.Clients.Databases);
+    Dynamic.SetupDatabases(Values.Clients.Databases, Static.GetThreadManager(), Static.GetLED());
 }
 
 void TConfiguration::SetupErrorMessages()

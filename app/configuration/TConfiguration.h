@@ -54,6 +54,8 @@ public:
     // Load, it outlives the registry's Shutdown.
     void SetServiceFactory(IServiceFactory *services) { Services = services; }
 
+    // Applies the limits the last Load read (before SetupDatabases).
+    void SetupLimits();
     // Opens the databases at the paths the last Load read.
     void SetupDatabases();
     // Makes the error texts of the configured language.

@@ -11,6 +11,9 @@
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
+#include "database/buffering_layer/TBufferingLayer.h"
+#include "database/hybrid_storage/TDescriptor.h"
+#include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TFastSQLiteMeasurementDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
@@ -22,7 +25,8 @@ TDynamicConfiguration::~TDynamicConfiguration()
     Teardown();
 }
 
-bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFactory *services)
+bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFactory *services,
+                                  IThreadManager *threads, ILED *led)
 {
     Privilege = std::make_unique<TLinuxPrivilege>(values.PrivilegeDropUser.c_str());
     // Everything after runs under the identity the drop has set; a process
@@ -31,10 +35,11 @@ bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFa
         return false;
     SetupLogger(values.LoggerConfiguration);
     SetupErrorMessages(values.ErrorLanguage);
+    SetupLimits(values.Limits);
     DaemonSocketPath = values.Clients.DaemonSocketPath;
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "ZAVI socket path: " << DaemonSocketPath; });
-    SetupDatabases(values.Clients.Databases);
+    SetupDatabases(values.Clients.Databases, threads, led);
     for (const TTcpServerSettings &server : values.TcpServers) {
         TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
             text << "TCP configuration:\n\t Protocol: " << server.Protocol << "\n\t Address:  " << server.Address
@@ -76,7 +81,18 @@ bool TDynamicConfiguration::SetupLogger(const std::string &path)
     return true;
 }
 
-void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
+void TDynamicConfiguration::SetupLimits(const TLimitSettings &settings)
+{
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+        text << "Maximum number of binary data file descriptors: " << settings.MaxDataFileDescriptors;
+    });
+    // Above INT_MAX the request is clamped like any other too large one.
+    TDescriptor::SetMaximumOpenedFiles(settings.MaxDataFileDescriptors > 2147483647u
+                                           ? 2147483647
+                                           : static_cast<int>(settings.MaxDataFileDescriptors));
+}
+
+void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings, IThreadManager *threads, ILED *led)
 {
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Security database path: " << settings.SecurityPath; });
@@ -86,7 +102,19 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
     MeasurementDatabase = std::make_unique<TFastSQLiteMeasurementDatabase>(settings.MeasurementPath);
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Data database path: " << settings.DataPath; });
-    DataDatabase = std::make_unique<TFastSQLiteDatabase>(settings.DataPath);
+    IDatabase *chain = new TFastSQLiteDatabase(settings.DataPath);
+    if (!settings.FileStoragePath.empty()) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+                 [&](std::ostream &text) { text << "File storage path: " << settings.FileStoragePath; });
+        chain = new TFileStorage(chain, settings.FileStoragePath.c_str());
+    }
+    if (settings.BufferingLayer) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+            text << "Using buffering layer with watermark limits: " << settings.BufferingLayerLimits;
+        });
+        chain = new TBufferingLayer(chain, settings.BufferingLayerLimits, threads, led);
+    }
+    DataDatabase.reset(chain);
 }
 
 void TDynamicConfiguration::SetupErrorMessages(const std::string &language)

@@ -13,13 +13,16 @@
 
 class IDataProtocolFactory;
 class IHandleeConfiguration;
+class ILED;
 class IServiceFactory;
 class TConfigurationValues;
 class ILogger;
+class IThreadManager;
 class IMeasurementDatabase;
 class IDatabase;
 class ISecurityDatabase;
 class TDatabaseSettings;
+class TLimitSettings;
 
 class TDynamicConfiguration {
 public:
@@ -30,21 +33,28 @@ public:
     TDynamicConfiguration &operator=(const TDynamicConfiguration &) = delete;
 
     // Builds every service in start-up order: privilege drop, logger, error
-    // texts, limits, clients (databases), TCP servers. False, with the reason
+    // texts, limits, clients (the databases and the storage chain), TCP
+    // servers. False, with the reason
     // on the error stream, when the privilege drop fails; nothing after it
     // is built then. services: the program's factory, null builds no TCP
     // server.
-    bool Build(const TConfigurationValues &values, IServiceFactory *services);
+    // threads and led: the registry's, for the storage chain's workers.
+    bool Build(const TConfigurationValues &values, IServiceFactory *services, IThreadManager *threads, ILED *led);
     // The data protocol factory of a protocol name ("xml" only); null, with
     // an error line, for any other.
     IDataProtocolFactory *CreateDataProtocolFactory(const std::string &protocol, IServiceFactory *services);
     // Configures logging from the file and keeps the root logger; false,
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
+    // The limits of the services built later: so far the maximum number of
+    // open binary data files.
+    void SetupLimits(const TLimitSettings &settings);
     // Opens the security database (building a new file from the configured
-    // defaults), the measurement-settings and the data database at their
-    // paths.
-    void SetupDatabases(const TDatabaseSettings &settings);
+    // defaults), the measurement-settings database and the data database's
+    // chain: SQLite, a file storage over it when a file storage path is
+    // set, a buffering layer over either when configured (its threads
+    // registered with the manager, its writing state shown on the LEDs).
+    void SetupDatabases(const TDatabaseSettings &settings, IThreadManager *threads, ILED *led);
     // The error texts; English is the only language, whatever is asked.
     void SetupErrorMessages(const std::string &language);
     // Deletes what Build made (TCP servers first, the privilege object
