@@ -294,3 +294,21 @@ TEST(Cv2appLifecycle, RunLeavesOnlyTheMainThreadBehind)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "80+: Run's status, 100+: threads left";
 }
+
+TEST(Cv2appStart, StorageChainWithFileStorageAndBufferingStartsAndStops)
+{
+    DaemonProcess daemon;
+    Cv2appOptions options;
+    options.file_storage = true;
+    options.buffering_layer = true;
+    Cv2appProcess app(&daemon, options);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    std::string log = app.log();
+    EXPECT_NE(std::string::npos, At(log, "File storage path: " + app.path("files")));
+    EXPECT_NE(std::string::npos, At(log, "Using buffering layer with watermark limits: "));
+    EXPECT_TRUE(app.send(Cv2appProcess::user_list_request()).complete);
+    app.signal(SIGTERM);
+    // The buffering layer's workers are joined with every other thread.
+    EXPECT_EQ(0, app.wait_exit());
+    EXPECT_NE(std::string::npos, At(app.log(), "Logger quit"));
+}
