@@ -552,7 +552,6 @@ int buf_get_timeunit_ex(const capability_t *c, double *unit)
     return buf_get_timeunit(c, unit);
 }
 
-static double seconds_of(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 static bool before(timestamp_t a, timestamp_t b) { return a.sec < b.sec || (a.sec == b.sec && a.ns < b.ns); }
 
@@ -628,9 +627,9 @@ int buf_get_readptr(const ringbuf_t *rb, timestamp_t t, int *out)
     }
     int oldest = rb->full ? w % g : 0;
     int newest_pos = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
-    double start = seconds_of(calc_time_this(rb, oldest * ng));
-    double end = seconds_of(calc_time_this(rb, newest_pos));
-    double want = seconds_of(t);
+    double start = ts_seconds(calc_time_this(rb, oldest * ng));
+    double end = ts_seconds(calc_time_this(rb, newest_pos));
+    double want = ts_seconds(t);
     zdebug("buf_get_readptr(): start= %f requ= %f end= %f\n", start, want, end);
     if (want < start || want > end)
         return PQ_ERR_NODATA;
@@ -638,7 +637,7 @@ int buf_get_readptr(const ringbuf_t *rb, timestamp_t t, int *out)
     int k = end > start ? static_cast<int>((want - start) / (end - start) * (g - 1)) : 0;
     if (k > g - 1)
         k = g - 1;
-    auto group_time = [&](int kk) { return seconds_of(calc_time_this(rb, ((oldest + kk) % g) * ng)); };
+    auto group_time = [&](int kk) { return ts_seconds(calc_time_this(rb, ((oldest + kk) % g) * ng)); };
     while (k > 0 && group_time(k) > want)
         k--;
     while (k + 1 < g && group_time(k + 1) < want)
@@ -660,12 +659,12 @@ static int buf_calc_deadline(capability_t *c, timestamp_t t, uint32_t *wait)
     data_t newest_value;
     buf_newest(rb, &newest_value);
     int newest_pos = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
-    double newest = seconds_of(calc_time_this(rb, newest_pos));
+    double newest = ts_seconds(calc_time_this(rb, newest_pos));
     double unit = 0;
     int r = buf_get_timeunit_ex(c, &unit);
     if (r != 0)
         return r;
-    double e = seconds_of(t) + unit;
+    double e = ts_seconds(t) + unit;
     if (e < newest)
         return PQ_ERR_PAST;
     long groups = lround((e - newest) * 0.8 / unit);
@@ -773,10 +772,9 @@ static int send_block(capability_t *c, int locked, const unsigned char *bytes, s
 
 static void put_header(unsigned char *p, const capability_t *c, int n, int lost, timestamp_t first)
 {
-    pq_put_u32(p, c->id);
-    pq_put_i32(p + 4, n);
-    pq_put_i32(p + 8, lost);
-    pq_put_timestamp(p + 12, first);
+    data_spec_t ds = {static_cast<int32_t>(c->id), n, lost};
+    pq_put_data_spec(p, &ds);
+    pq_put_timestamp(p + WIRE_DATA_SPEC, first);
 }
 
 static void send_empty_block(capability_t *c, int locked)
@@ -880,9 +878,7 @@ int do_buf_read(capability_t *c, int locked)
             v.status |= ST_LOST;
         if (v.status & zavi_status.flagging_mask)
             v.status |= ST_FLAGGED;
-        pq_put_double(p, v.value);
-        pq_put_timestamp(p + 8, v.time);
-        pq_put_u32(p + 16, v.status);
+        pq_put_data(p, &v);
         pos = (pos + step) % rb->bufsize;
     }
     send_block(c, locked, block, size);

@@ -36,13 +36,6 @@ bool cap_is_psum(int code) { return in_range(code, CAP_P_SUM_HCYCLE, CAP_P_SUM_F
 /* The harmonic powers name their order in subidx1, the others in subidx0. */
 static bool order_in_subidx1(int code) { return in_range(code, 91, 100) || in_range(code, 115, 124); }
 
-static float float_bits(int32_t v)
-{
-    float f;
-    memcpy(&f, &v, sizeof f);
-    return f;
-}
-
 static double half_cycle(void) { return zavi_status.frequency == 1 ? 1.0 / 120.0 : 1.0 / 100.0; }
 
 double cap_row_timeunit(const capability_spec_t *spec)
@@ -205,16 +198,7 @@ int cap_reply(int fd, uint32_t id, int with_id)
     reply_begin(&r);
     if (with_id)
         reply_u32(&r, id);
-    const capability_spec_t *s = &c->cs;
-    reply_i32(&r, s->ch);
-    reply_i32(&r, s->cap);
-    reply_u32(&r, s->flags);
-    reply_i32(&r, s->subidx0);
-    reply_i32(&r, s->subidx1);
-    reply_i32(&r, s->free_start);
-    reply_i32(&r, s->free_interval);
-    reply_i32(&r, s->bufsize);
-    reply_i32(&r, s->buftime);
+    reply_capability_spec(&r, &c->cs);
     reply_send(fd, &r);
     return 0;
 }
@@ -336,8 +320,8 @@ static int cap_unbal_check(const capability_spec_t *s)
 double cap_signal_frequency(const capability_spec_t *s)
 {
     if (s->cap == CAP_SIGNAL_200MS || s->cap == CAP_SIGNAL_3S)
-        return float_bits(s->subidx0);
-    return float_bits(s->subidx1);
+        return pq_float_of_bits(s->subidx0);
+    return pq_float_of_bits(s->subidx1);
 }
 
 static bool signal_code(int c) { return c == 49 || c == 106 || c == 134 || c == 135; }
@@ -427,7 +411,7 @@ static int cap_dind_check(const capability_spec_t *s)
 {
     if (!dind_code(s->cap))
         return 0;
-    double alpha = float_bits(s->subidx0);
+    double alpha = pq_float_of_bits(s->subidx0);
     if (!(alpha >= 1.0 && alpha <= 2.0))
         return PQ_ERR_DINDALPHA;
     if (zavi_status.dind_usage > 0 && fabs(alpha - zavi_status.dind_alpha) > 0.00001)
@@ -439,7 +423,7 @@ static void cap_dind_register(const capability_spec_t *s)
 {
     if (!dind_code(s->cap))
         return;
-    zavi_status.dind_alpha = float_bits(s->subidx0);
+    zavi_status.dind_alpha = pq_float_of_bits(s->subidx0);
     zavi_status.dind_usage += 1;
     zdebug("cap_dind_register(): %f (%d)\n", zavi_status.dind_alpha, zavi_status.dind_usage);
 }

@@ -28,12 +28,7 @@ typedef struct {
 
 static bool deviation_code(int c) { return c >= 167 && c <= 176; }
 
-static double nominal(const capability_spec_t *s)
-{
-    float f;
-    memcpy(&f, &s->subidx0, sizeof f);
-    return f;
-}
+static double nominal(const capability_spec_t *s) { return pq_float_of_bits(s->subidx0); }
 
 static bool channel_ok(const capability_spec_t *s) { return s->ch >= 0 && s->ch < PQ_MAX_CHANNELS; }
 

@@ -14,12 +14,6 @@
 #include "pq_lists.h"
 #include "pq_stages.h"
 
-static float float_of_bits(uint32_t v)
-{
-    float f;
-    memcpy(&f, &v, sizeof f);
-    return f;
-}
 
 typedef struct {
     int first; /* the 3-s code; 10 min, 2 h and free follow */
@@ -104,7 +98,7 @@ int dind_200ms_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     double *w = static_cast<double *>(calloc(HARM_ORDERS, sizeof *w));
     if (w == nullptr)
         return PQ_ERR_NOMEM;
-    double alpha = float_of_bits(spec->subidx0);
+    double alpha = pq_float_of_bits(spec->subidx0);
     for (int h = 1; h < HARM_ORDERS; h++)
         w[h] = pow(h, -alpha);
     rb->usrdata = w;

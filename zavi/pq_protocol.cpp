@@ -38,15 +38,7 @@ int write_capability(int fd)
     if (read_field(fd, w + 4, sizeof w - 4) != 0)
         return PQ_ERR_TIMEOUT;
     capability_spec_t spec;
-    spec.ch = pq_get_i32(w);
-    spec.cap = pq_get_i32(w + 4);
-    spec.flags = pq_get_u32(w + 8);
-    spec.subidx0 = pq_get_i32(w + 12);
-    spec.subidx1 = pq_get_i32(w + 16);
-    spec.free_start = pq_get_i32(w + 20);
-    spec.free_interval = pq_get_i32(w + 24);
-    spec.bufsize = pq_get_i32(w + 28);
-    spec.buftime = pq_get_i32(w + 32);
+    pq_get_capability_spec(w, &spec);
 
     sem_wait(&zavi_status.sem);
     uint32_t id = 0;

@@ -49,10 +49,9 @@ Request &Request::raw(const void *data, size_t size)
 
 Request capability_request(const capability_spec_t &s)
 {
-    Request r;
-    r.i32(CMD_WRITE_CAPABILITY).i32(s.ch).i32(s.cap).u32(s.flags).i32(s.subidx0).i32(s.subidx1);
-    r.i32(s.free_start).i32(s.free_interval).i32(s.bufsize).i32(s.buftime);
-    return r;
+    unsigned char w[WIRE_CAPABILITY_SPEC];
+    pq_put_capability_spec(w, &s);
+    return Request().i32(CMD_WRITE_CAPABILITY).raw(w, sizeof w);
 }
 
 Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights)
@@ -185,13 +184,15 @@ int32_t DaemonClient::release(uint32_t id)
 
 bool DaemonClient::receive_block(DataBlock *b, int timeout_ms)
 {
-    auto h = receive(20, timeout_ms);
-    if (h.size() != 20)
+    auto h = receive(WIRE_DATA_SPEC + WIRE_TIMESTAMP, timeout_ms);
+    if (h.size() != WIRE_DATA_SPEC + WIRE_TIMESTAMP)
         return false;
-    b->id = pq_get_i32(&h[0]);
-    b->n = pq_get_i32(&h[4]);
-    b->lost = pq_get_i32(&h[8]);
-    b->first = pq_get_timestamp(&h[12]);
+    data_spec_t ds;
+    pq_get_data_spec(&h[0], &ds);
+    b->id = ds.id;
+    b->n = ds.n;
+    b->lost = ds.lost;
+    b->first = pq_get_timestamp(&h[WIRE_DATA_SPEC]);
     b->samples.clear();
     if (b->n <= 0)
         return true;
@@ -199,11 +200,8 @@ bool DaemonClient::receive_block(DataBlock *b, int timeout_ms)
     if (body.size() != static_cast<size_t>(b->n) * 20)
         return false;
     for (int i = 0; i < b->n; i++) {
-        const unsigned char *p = &body[20 * static_cast<size_t>(i)];
         data_t d;
-        d.value = pq_get_double(p);
-        d.time = pq_get_timestamp(p + 8);
-        d.status = pq_get_u32(p + 16);
+        pq_get_data(&body[WIRE_DATA * static_cast<size_t>(i)], &d);
         b->samples.push_back(d);
     }
     return true;

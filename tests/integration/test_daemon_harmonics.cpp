@@ -22,36 +22,6 @@ constexpr uint32_t kSqrt = 0x2;
 constexpr int32_t kLong = 100000;
 constexpr double kScale = 50.0; // counts per volt of every scenario input
 
-// Quantity codes of the daemon's catalogue.
-enum : int32_t {
-    CAP_SCALED_DATA = 0,
-    CAP_RMS_3S = 4,
-    CAP_FFT_200MS = 8,
-    CAP_THD_200MS = 39,
-    CAP_INTH_200MS = 44,
-    CAP_SIGNAL_200MS = 49,
-    CAP_HARM_200MS = 56,
-    CAP_HARM_10MIN = 58,
-    CAP_TID_200MS = 76,
-    CAP_MAX = 102,
-    CAP_AVERAGE = 132,
-    CAP_SIGNAL_3S = 106,
-    CAP_THDS_200MS = 140,
-    CAP_HARM_REL_200MS = 160,
-    CAP_UNBAL_POS_200MS = 34,
-    CAP_UNBAL_NEG_200MS = 66,
-    CAP_UNBAL_ZERO_200MS = 71,
-    CAP_UNDERDEV_200MS = 167,
-    CAP_OVERDEV_200MS = 172,
-};
-
-int32_t FloatBits(float f)
-{
-    int32_t v;
-    memcpy(&v, &f, sizeof v);
-    return v;
-}
-
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, int32_t subidx0 = 0, int32_t subidx1 = 0)
 {
     capability_spec_t s{};
@@ -319,8 +289,8 @@ TEST_F(Spectra, AnInterharmonicAt75HzAndASignallingVoltageAt175Hz)
     uint32_t i1 = Register(Spec(CAP_INTH_200MS, 0, kLong, 1));
     uint32_t i2 = Register(Spec(CAP_INTH_200MS, 0, kLong, 2));
     uint32_t tid = Register(Spec(CAP_TID_200MS, 0, kLong));
-    uint32_t sig = Register(Spec(CAP_SIGNAL_200MS, 0, kLong, FloatBits(175.0f)));
-    uint32_t sig3 = Register(Spec(CAP_SIGNAL_3S, 0, kLong, FloatBits(175.0f)));
+    uint32_t sig = Register(Spec(CAP_SIGNAL_200MS, 0, kLong, pq_bits_of_float(175.0f)));
+    uint32_t sig3 = Register(Spec(CAP_SIGNAL_3S, 0, kLong, pq_bits_of_float(175.0f)));
     ExpectAll(i1, 10, 2.0, QuantisedTolerance(2.0, 7), "interharmonic subgroup 1");
     ExpectAll(i2, 10, 0.0, 1e-3, "interharmonic subgroup 2");
     // TID: every bin off the harmonics against the fundamental's bin; the
@@ -386,16 +356,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Spectra, DeviationFromTheNominalVoltage)
 {
     Start(Scenario({"rms = 253\nfrequency = 50\n"}));
-    uint32_t over = Register(Spec(CAP_OVERDEV_200MS, 0, kLong, FloatBits(230.0f)));
-    uint32_t under = Register(Spec(CAP_UNDERDEV_200MS, 0, kLong, FloatBits(230.0f)));
+    uint32_t over = Register(Spec(CAP_OVERDEV_200MS, 0, kLong, pq_bits_of_float(230.0f)));
+    uint32_t under = Register(Spec(CAP_UNDERDEV_200MS, 0, kLong, pq_bits_of_float(230.0f)));
     // 253 / 230 - 1 = 0.1, within the RMS's quantisation.
     ExpectAll(over, 10, 0.1, 1.1 * 1e-5 * 2, "over-deviation");
     ExpectAll(under, 10, 0.0, 1e-9, "under-deviation");
     // Another nominal voltage on the same channel: its square must stay
     // within 0.1 of the registered one.
     uint32_t id = 0;
-    EXPECT_EQ(client->register_capability(Spec(CAP_OVERDEV_200MS, 0, 10, FloatBits(230.01f)), &id), -38);
-    EXPECT_EQ(client->register_capability(Spec(CAP_UNDERDEV_200MS, 0, 10, FloatBits(230.0002f)), &id), 0);
+    EXPECT_EQ(client->register_capability(Spec(CAP_OVERDEV_200MS, 0, 10, pq_bits_of_float(230.01f)), &id), -38);
+    EXPECT_EQ(client->register_capability(Spec(CAP_UNDERDEV_200MS, 0, 10, pq_bits_of_float(230.0002f)), &id), 0);
 }
 
 TEST_F(Spectra, TenMinuteHarmonicIsTheMeanOfTheWindowsSquares)

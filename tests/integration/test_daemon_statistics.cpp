@@ -12,9 +12,6 @@
 
 namespace {
 
-// Quantity codes of the daemon's catalogue.
-constexpr int32_t CAP_RMS_200MS = 3, CAP_MIN = 101, CAP_MAX = 102, CAP_AVERAGE = 132;
-
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0x2)
 {
     capability_spec_t s{};
