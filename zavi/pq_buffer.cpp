@@ -13,6 +13,7 @@
 
 #include "pq_channel.h"
 #include "pq_clock.h"
+#include "pq_family.h"
 #include "pq_fft.h"
 #include "pq_flicker_link.h"
 #include "pq_frequency.h"
@@ -124,44 +125,6 @@ static void clear_slot(const capability_spec_t *spec, const ringbuf_t *rb)
 
 /* ---- creation, sharing and resizing ---- */
 
-static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
-{
-    if (spec->cap == CAP_RMS_200MS)
-        return rms_200ms_rbinit(rb);
-    if (spec->cap >= CAP_RMS_3S && spec->cap <= CAP_RMS_FREE)
-        return rms_free_rbinit(spec, rb);
-    if (flicker_code(spec->cap))
-        return flicker_rbinit(spec, rb);
-    if (spectral_free_code(spec->cap))
-        return spectral_free_rbinit(spec, rb);
-    if (spec->cap == CAP_DIND_200MS || spec->cap == CAP_DINDS_200MS)
-        return dind_200ms_rbinit(spec, rb);
-    if (spec->cap >= 57 && spec->cap <= 60)
-        return harm_free_rbinit(spec, rb);
-    if (spec->cap >= 45 && spec->cap <= 48)
-        return inth_free_rbinit(spec, rb);
-    if (spec->cap == CAP_FREQUENCY_10S)
-        return frequ_rbinit(rb);
-    if (spec->cap == CAP_RMS_HCYCLE2)
-        return hcycle2_rbinit(rb);
-    if (spec->cap >= CAP_FREQUENCY_3S && spec->cap <= CAP_FREQUENCY_FREE)
-        return frequency_free_rbinit(spec, rb);
-    if (spec->cap >= 161 && spec->cap <= 164)
-        return harm_rel_free_rbinit(spec, rb);
-    if ((spec->cap >= 168 && spec->cap <= 171) || (spec->cap >= 173 && spec->cap <= 176))
-        return deviation_free_rbinit(spec, rb);
-    if (power_rbinit_code(spec->cap))
-        return power_rbinit(spec, rb);
-    return 0;
-}
-
-/* The producing stage lets go of the user data before it is freed. */
-static void teardown_hook(const capability_spec_t *spec)
-{
-    if (flicker_code(spec->cap))
-        flicker_rbfree(spec);
-}
-
 static void join_channel_lists(const capability_spec_t *s, ringbuf_t *rb)
 {
     int code = s->cap;
@@ -217,12 +180,12 @@ int buf_alloc(capability_t *c, int n_group, ringbuf_t **out)
     }
     rb->data = static_cast<data_t *>(calloc(static_cast<size_t>(s->bufsize), sizeof(data_t)));
     rb->bufsize = s->bufsize;
-    int r = rb->data == nullptr ? PQ_ERR_NOMEM : setup_hook(s, rb);
+    int r = rb->data == nullptr ? PQ_ERR_NOMEM : cap_ring_setup(s, rb);
     if (r != 0) {
         if (slotted)
             set_ringbuf(s, nullptr);
         if (rb->usrdata)
-            teardown_hook(s);
+            cap_ring_teardown(s);
         free_ringbuf(rb);
         return r;
     }
@@ -342,7 +305,7 @@ int buf_realloc(int mode, capability_t *c)
     if (mode == REALLOC_DEL) {
         if (d == 0) {
             clear_slot(&c->cs, rb);
-            teardown_hook(&c->cs);
+            cap_ring_teardown(&c->cs);
             free_ringbuf(rb);
             c->rb = nullptr;
             zdebug("buf_realloc(): ringbuffer freed\n");
@@ -514,36 +477,21 @@ int calc_time_next(const ringbuf_t *rb, int pos, timestamp_t *t)
     return 0;
 }
 
-static bool half_cycle_code(int c)
-{
-    return c == 1 || c == 2 || c == 104 || c == 105 || c == 107 || c == 108 || c == 125 || c == 126 ||
-           (c >= 136 && c <= 139) || c == 177;
-}
-
 int buf_get_timeunit(const capability_t *c, double *unit)
 {
-    int code = c->cs.cap;
-    double half = zavi_status.frequency == 1 ? 1.0 / 120.0 : 1.0 / 100.0;
-    if (half_cycle_code(code))
-        *unit = half;
-    else if (code == CAP_FLICKER_INST_MAX_HCYCLE2)
-        *unit = 2.0 * half;
-    else if (code == CAP_TRANSIENT)
-        *unit = tn_get_timeunit();
-    else if (cap_is_stat(code))
+    /* A statistic has no pace of its own; the catalogue row has the rest. */
+    if (c->traits & CT_STAT)
         return -1;
-    else {
-        double u = cap_row_timeunit(&c->cs);
-        if (u <= 0)
-            return -1;
-        *unit = u;
-    }
+    double u = cap_row_timeunit(&c->cs);
+    if (u <= 0 && c->cs.cap != CAP_TRANSIENT)
+        return -1;
+    *unit = u;
     return 0;
 }
 
 int buf_get_timeunit_ex(const capability_t *c, double *unit)
 {
-    if (cap_is_stat(c->cs.cap)) {
+    if (c->traits & CT_STAT) {
         if (c->cs.free_interval <= 0)
             return -1;
         *unit = c->cs.free_interval;
@@ -561,10 +509,10 @@ static bool ring_holds_nothing(const ringbuf_t *rb) { return !rb->full && rb->wp
 
 static bool stats_no_conversion(const capability_t *c)
 {
-    return c->cs.cap == CAP_CLASSIFY || (cap_is_stat(c->cs.cap) && (c->cs.flags & CAPF_DIFF));
+    return c->cs.cap == CAP_CLASSIFY || ((c->traits & CT_STAT) && (c->cs.flags & CAPF_DIFF));
 }
 
-static bool diff_mode(const capability_t *c) { return (c->cs.flags & CAPF_DIFF) && !cap_is_stat(c->cs.cap); }
+static bool diff_mode(const capability_t *c) { return (c->cs.flags & CAPF_DIFF) && !(c->traits & CT_STAT); }
 
 int buf_available(capability_t *c)
 {
@@ -702,7 +650,7 @@ int buf_read(uint32_t id, int access, const timestamp_t *t, int32_t count, int f
     case ACC_TIME: {
         int n_group = 1;
         cap_get_n_group(c, &n_group);
-        if (c->cs.cap == CAP_CLASSIFY || (cap_is_stat(c->cs.cap) && (c->cs.flags & CAPF_KEEP_NS) && n_group > 1)) {
+        if (c->cs.cap == CAP_CLASSIFY || ((c->traits & CT_STAT) && (c->cs.flags & CAPF_KEEP_NS) && n_group > 1)) {
             result = PQ_ERR_ACCESS;
             break;
         }

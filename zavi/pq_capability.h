@@ -58,6 +58,7 @@ typedef struct capability {
     bool defer_recheck;
     timestamp_t defer_time;
     bool no_ns;
+    unsigned traits; /* of its family (pq_family.h), from cap_new on */
 } capability_t;
 
 extern idhash_t caphash;
