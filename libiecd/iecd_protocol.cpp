@@ -153,8 +153,8 @@ int rdata_result(int fd, const rdata_result_callbacks_t *cb, void *cba)
     return ret;
 }
 
-int rdata(int fd, int32_t id, int32_t acc, timestamp_t time, int32_t n, const capability_spec_t *cs,
-          timestamp_t tstart, const rdata_result_callbacks_t *cb, void *cba, int32_t *err)
+int rdata(int fd, int32_t id, int32_t acc, timestamp_t time, int32_t n, const capability_spec_t *cs, timestamp_t tstart,
+          const rdata_result_callbacks_t *cb, void *cba, int32_t *err)
 {
     (void)cs;
     (void)tstart;

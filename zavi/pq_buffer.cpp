@@ -43,12 +43,8 @@ static ringbuf_t **slot_of(const capability_spec_t *s, int *err)
     ringbuf_t **base = reinterpret_cast<ringbuf_t **>(reinterpret_cast<char *>(&channel[s->ch]) + row->slot);
     int index = 0;
     switch (row->slot_kind) {
-    case SLOT_SUBIDX0:
-        index = s->subidx0;
-        break;
-    case SLOT_SUBIDX1:
-        index = s->subidx1;
-        break;
+    case SLOT_SUBIDX0: index = s->subidx0; break;
+    case SLOT_SUBIDX1: index = s->subidx1; break;
     case SLOT_SIGNAL: {
         double f = cap_signal_frequency(s);
         int free_slot = -1;
@@ -65,8 +61,7 @@ static ringbuf_t **slot_of(const capability_spec_t *s, int *err)
         }
         return &base[free_slot];
     }
-    default:
-        break;
+    default: break;
     }
     if (index < 0 || index >= row->slot_len) {
         *err = PQ_ERR_ORDER;
@@ -254,7 +249,7 @@ static int resize(ringbuf_t *rb, int s, capability_t *leaving)
      * longer fits is counted as lost. */
     int held = new_full ? s : new_w;
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &rb->pqlist_cap) {
+    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
         capability_t *q = pqlist_entry(pos, capability_t, pqlist_cap);
         if (q == leaving)
             continue;
@@ -289,7 +284,7 @@ int buf_realloc(int mode, capability_t *c)
         return -1;
     int d = 0;
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &rb->pqlist_cap) {
+    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
         capability_t *q = pqlist_entry(pos, capability_t, pqlist_cap);
         if (q != c && q->cs.bufsize > d)
             d = q->cs.bufsize;
@@ -317,7 +312,7 @@ int buf_realloc(int mode, capability_t *c)
 void buf_update(ringbuf_t *rb)
 {
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &rb->pqlist_cap) {
+    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
         capability_t *c = pqlist_entry(pos, capability_t, pqlist_cap);
         if (c->isDummy)
             continue;

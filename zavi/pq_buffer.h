@@ -14,9 +14,9 @@
 #include "pq_wire.h"
 
 /* Status bits of stored values that this layer handles. */
-#define ST_INVALID 0x4u       /* set by a producer: never stored */
-#define ST_LOST 0x800u        /* first value of a reply after lost values */
-#define ST_FLAGGED 0x10000u   /* the value has a bit of the flagging mask */
+#define ST_INVALID 0x4u          /* set by a producer: never stored */
+#define ST_LOST 0x800u           /* first value of a reply after lost values */
+#define ST_FLAGGED 0x10000u      /* the value has a bit of the flagging mask */
 #define ST_HALF_START 0x1000000u /* must not start a half-cycle-thinned reply */
 
 /* Membership of a ring buffer in a channel's list of all ring buffers. */
@@ -32,8 +32,8 @@ typedef struct ringbuf {
     pqlist_head_t pqlist_stat;
     pqlist_head_t pqlist_link_check;
     int ch;
-    bool initialised; /* the first value has arrived */
-    bool full;        /* the ring wrapped at least once */
+    bool initialised;  /* the first value has arrived */
+    bool full;         /* the ring wrapped at least once */
     timestamp_t rtime; /* time of the value at position 0 */
     data_t *data;
     int timescale; /* 1: values carry times; 0: tick counts (scaled data) */

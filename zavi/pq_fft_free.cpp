@@ -15,7 +15,6 @@
 #include "pq_lists.h"
 #include "pq_stages.h"
 
-
 /* The channel slot each family's interval members aggregate. */
 typedef struct {
     int first; /* the 200 ms code */
@@ -23,11 +22,16 @@ typedef struct {
 } source_t;
 
 static const source_t sources[] = {
-    {CAP_THD_200MS, &channel_t::thd_200ms},           {CAP_THDS_200MS, &channel_t::thds_200ms},
-    {CAP_TID_200MS, &channel_t::tid_200ms},           {CAP_TIDS_200MS, &channel_t::tids_200ms},
-    {CAP_DIND_200MS, &channel_t::dind_200ms},         {CAP_DINDS_200MS, &channel_t::dinds_200ms},
-    {CAP_DCAP_200MS, &channel_t::dcap_200ms},         {CAP_DCAPS_200MS, &channel_t::dcaps_200ms},
-    {CAP_UNBAL_POS_200MS, &channel_t::unbal_pos_200ms}, {CAP_UNBAL_NEG_200MS, &channel_t::unbal_neg_200ms},
+    {CAP_THD_200MS, &channel_t::thd_200ms},
+    {CAP_THDS_200MS, &channel_t::thds_200ms},
+    {CAP_TID_200MS, &channel_t::tid_200ms},
+    {CAP_TIDS_200MS, &channel_t::tids_200ms},
+    {CAP_DIND_200MS, &channel_t::dind_200ms},
+    {CAP_DINDS_200MS, &channel_t::dinds_200ms},
+    {CAP_DCAP_200MS, &channel_t::dcap_200ms},
+    {CAP_DCAPS_200MS, &channel_t::dcaps_200ms},
+    {CAP_UNBAL_POS_200MS, &channel_t::unbal_pos_200ms},
+    {CAP_UNBAL_NEG_200MS, &channel_t::unbal_neg_200ms},
     {CAP_UNBAL_ZERO_200MS, &channel_t::unbal_zero_200ms},
 };
 
@@ -36,7 +40,7 @@ static fft_signallist_t *signal_entry_of(const capability_spec_t *spec)
     pqlist_head_t *list = spec->cap == CAP_SIGNAL_3S ? &pqlist_signal_200ms : &pqlist_psignal_200ms;
     double fc = cap_signal_frequency(spec);
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, list) {
+    pqlist_for_each_safe (pos, n, list) {
         fft_signallist_t *e = pqlist_entry(pos, fft_signallist_t, list);
         if (e->ch == spec->ch && fabs(e->fc / fc - 1.0) < 0.01)
             return e;

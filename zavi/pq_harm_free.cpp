@@ -121,7 +121,7 @@ static int group_due(tmp_free_harm_group_t *g, timestamp_t t)
 void proc_harm_free(pqlist_head_t *list, timestamp_t time_curr)
 {
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, list) {
+    pqlist_for_each_safe (pos, n, list) {
         ringbuf_t *r = pqlist_entry(pos, ringbuf_t, pqlist_calc);
         tmp_free_harm_group_t *g = static_cast<tmp_free_harm_group_t *>(r->usrdata);
         if (g == nullptr)

@@ -77,7 +77,4 @@ int pcosphi_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     return aggregation_rbinit(spec, rb, CAP_PCOSPHI_200MS, c ? order_slot(c->pcosphi_200ms, spec) : nullptr);
 }
 
-int p_true_hcycle2_rbinit(ringbuf_t *rb)
-{
-    return buf_usrdata_alloc(rb, sizeof(p_true_hcycle2_t));
-}
+int p_true_hcycle2_rbinit(ringbuf_t *rb) { return buf_usrdata_alloc(rb, sizeof(p_true_hcycle2_t)); }

@@ -7,6 +7,8 @@
 #ifndef PQ_QUANTITY_H
 #define PQ_QUANTITY_H
 
+/* One family a line. */
+// clang-format off
 enum cap_code {
     CAP_PLL = -2,
     CAP_SCALED_DATA = 0,
@@ -73,14 +75,15 @@ enum cap_code {
     CAP_FLICKER_INST_MAX_200MS = 179,
     CAP_FLICKER_INST_MAX_3S = 180
 };
+// clang-format on
 
 /* Capability flags (capability_spec_t.flags). */
-#define CAPF_TICKS 0x1u      /* scaled data: deliver raw tick counts */
-#define CAPF_SQRT 0x2u       /* deliver the signed square root */
-#define CAPF_NOWAIT 0x4u     /* a read with nothing unread fails with -9 */
-#define CAPF_HALF 0x8u       /* half-cycle thinning */
-#define CAPF_X10000 0x10u    /* deliver the value times 10000 */
-#define CAPF_DIFF 0x20u      /* deliver the difference to the previous value */
-#define CAPF_KEEP_NS 0x40u   /* statistics: keep nanoseconds; groups: no time reads */
+#define CAPF_TICKS 0x1u    /* scaled data: deliver raw tick counts */
+#define CAPF_SQRT 0x2u     /* deliver the signed square root */
+#define CAPF_NOWAIT 0x4u   /* a read with nothing unread fails with -9 */
+#define CAPF_HALF 0x8u     /* half-cycle thinning */
+#define CAPF_X10000 0x10u  /* deliver the value times 10000 */
+#define CAPF_DIFF 0x20u    /* deliver the difference to the previous value */
+#define CAPF_KEEP_NS 0x40u /* statistics: keep nanoseconds; groups: no time reads */
 
 #endif

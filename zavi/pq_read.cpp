@@ -25,7 +25,6 @@ pqlist_head_t pqlist_cap_read = PQLIST_HEAD_INIT(pqlist_cap_read);
 
 static bool before(timestamp_t a, timestamp_t b) { return a.sec < b.sec || (a.sec == b.sec && a.ns < b.ns); }
 
-
 static bool ring_holds_nothing(const ringbuf_t *rb) { return !rb->full && rb->wptr == 0; }
 
 static bool stats_no_conversion(const capability_t *c)
@@ -201,10 +200,8 @@ int buf_read(uint32_t id, int access, const timestamp_t *t, int32_t count, int f
         else
             c->rptr = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
         break;
-    case ACC_CONTINUE:
-        break;
-    default:
-        result = PQ_ERR_ACCESS;
+    case ACC_CONTINUE: break;
+    default: result = PQ_ERR_ACCESS;
     }
     if (result == 0 && c->empty && !c->defer_recheck && (c->cs.flags & CAPF_NOWAIT))
         result = PQ_ERR_NODATA;
@@ -315,8 +312,8 @@ int do_buf_read(capability_t *c, int take_lock)
         return PQ_ERR_NOMEM;
     timestamp_t first = calc_time_this(rb, c->rptr);
     put_header(block, c, n, c->lost, first);
-    zdebug("do_buf_read(): id= %d n= %d lost= %d wptr= %d rptr= %d\n", static_cast<int>(c->id), n, c->lost,
-           rb->wptr, c->rptr);
+    zdebug("do_buf_read(): id= %d n= %d lost= %d wptr= %d rptr= %d\n", static_cast<int>(c->id), n, c->lost, rb->wptr,
+           c->rptr);
     zdebug("do_buf_read(): timestamp= %ld.%09u\n", static_cast<long>(first.sec), first.ns);
 
     int pos = c->rptr;
@@ -357,7 +354,7 @@ int do_buf_read(capability_t *c, int take_lock)
 void buf_serve_deferred(void)
 {
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &pqlist_cap_read) {
+    pqlist_for_each_safe (pos, n, &pqlist_cap_read) {
         capability_t *c = pqlist_entry(pos, capability_t, pqlist_read);
         if (c->defer_count < c->defer_start)
             continue;
@@ -376,7 +373,7 @@ int buf_drop_deferred_of(int fd)
 {
     int count = 0;
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &pqlist_cap_read) {
+    pqlist_for_each_safe (pos, n, &pqlist_cap_read) {
         capability_t *c = pqlist_entry(pos, capability_t, pqlist_read);
         if (c->fd == fd) {
             pqlist_del(&c->pqlist_read);
