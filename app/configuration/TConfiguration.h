@@ -1,0 +1,65 @@
+// The registry itself: a function-local static made by the first Instance()
+// call on the main thread, before any other thread exists, and destroyed at
+// exit (the fixed services first, then the built ones, then the values).
+// It has no lock; other threads only read what the main thread set.
+// Logging never asks the registry: it publishes its root logger to TLog, so a
+// message can never build the registry in the middle of a notification (the
+// registry attaches observers to the very subjects that may be notifying).
+#ifndef CV2APP_CONFIGURATION_TCONFIGURATION_H
+#define CV2APP_CONFIGURATION_TCONFIGURATION_H
+
+#include "configuration/IConfiguration.h"
+#include "configuration/TConfigurationValues.h"
+#include "configuration/TDynamicConfiguration.h"
+#include "configuration/TStaticConfiguration.h"
+
+class TConfiguration : public IConfiguration {
+public:
+    static TConfiguration *Instance();
+
+    ~TConfiguration() override;
+    TConfiguration(const TConfiguration &) = delete;
+    TConfiguration &operator=(const TConfiguration &) = delete;
+
+    bool Load(const char *path) override;
+    bool Shutdown() override;
+    bool ConfigureLogger(const char *path) override;
+    int GetTcpServerConfigurationCount() override;
+    IHandleeConfiguration *GetTcpServerConfiguration(unsigned index) override;
+    IHandleeConfiguration *GetDiskLimitMonitorConfiguration() override;
+    ISynchronizationObject *GetMutex() override;
+    IDatabase *GetDataDatabase() override;
+    ISecurityDatabase *GetSecurityDatabase() override;
+    IMeasurementDatabase *GetMeasurementDatabase() override;
+    ILogger *GetRootLogger() override;
+    ILogger *GetLogger(const char *name) override;
+    IErrorMessage *GetErrorMessage() override;
+    IPrivilege *GetPrivilege() override;
+    IThreadManager *GetThreadManager() override;
+    IResourceManager *GetResourceManager() override;
+    IVersion *GetVersion() override;
+    ILED *GetLED() override;
+    TCommand *GetCommand() override;
+    TCapability *GetCapability() override;
+    IMeasurement *GetMeasurement() override;
+    IIECDaemon *CreateIECDaemon() override;
+    void RegisterHandler(const char *name, IHandler *handler) override;
+    IHandler *GetHandler(const char *name) override;
+
+    // Opens the databases at the paths the last Load read.
+    void SetupDatabases();
+    // Makes the error texts of the configured language.
+    void SetupErrorMessages();
+
+    // The values as the last Load left them.
+    const TConfigurationValues &GetValues() const { return Values; }
+
+private:
+    TConfiguration();
+
+    TConfigurationValues Values;
+    TDynamicConfiguration Dynamic;
+    TStaticConfiguration Static;
+};
+
+#endif

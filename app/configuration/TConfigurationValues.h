@@ -1,0 +1,58 @@
+// Every value of "configuration.xml" with its default, as Load leaves them
+// for the services to be built from.
+#ifndef CV2APP_CONFIGURATION_TCONFIGURATIONVALUES_H
+#define CV2APP_CONFIGURATION_TCONFIGURATIONVALUES_H
+
+#include <string>
+#include <vector>
+
+#include "configuration/TBufferingLayerLimits.h"
+#include "configuration/TCommandSetLimits.h"
+#include "core/TSecurityDefaults.h"
+#include "configuration/TTcpServerSettings.h"
+
+class TDatabaseSettings {
+public:
+    std::string DataPath = "/data/cv2app.db";
+    std::string MeasurementPath = "/data/cv2app_measurement.db";
+    std::string SecurityPath = "./cv2app_security.db";
+    TSecurityDefaults SecurityDefaults;
+    // Empty: no file storage in the storage chain.
+    std::string FileStoragePath;
+    bool BufferingLayer = false;
+    TBufferingLayerLimits BufferingLayerLimits;
+};
+
+class TClientSettings {
+public:
+    std::string DaemonSocketPath = "/tmp/pq_sock";
+    TDatabaseSettings Databases;
+};
+
+class TDiskLimitSettings {
+public:
+    unsigned int Timeout = 2000;  // milliseconds between checks
+    unsigned long long FreeSpace = 2097152;
+    std::string Path;
+    unsigned long long FreeSpaceHysteresis = 1048576;
+};
+
+class TLimitSettings {
+public:
+    TDiskLimitSettings Disk;
+    unsigned int MaxDataFileDescriptors = 700;
+    unsigned int MaxEvents = 20000;
+    TCommandSetLimits CommandSet;
+};
+
+class TConfigurationValues {
+public:
+    std::string LoggerConfiguration = "./logger.conf";
+    std::vector<TTcpServerSettings> TcpServers;
+    TClientSettings Clients;
+    TLimitSettings Limits;
+    std::string ErrorLanguage = "english";
+    std::string PrivilegeDropUser = "ostrel";
+};
+
+#endif

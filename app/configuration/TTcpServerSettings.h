@@ -1,0 +1,18 @@
+// One TCP command server of "configuration.xml"; a server the file opens
+// starts from these defaults.
+#ifndef CV2APP_CONFIGURATION_TTCPSERVERSETTINGS_H
+#define CV2APP_CONFIGURATION_TTCPSERVERSETTINGS_H
+
+#include <string>
+#include <vector>
+
+class TTcpServerSettings {
+public:
+    std::string Protocol = "xml";
+    std::string Address = "0.0.0.0";
+    unsigned short Port = 30000;
+    unsigned int Connections = 1;
+    std::vector<std::string> AllowedClients;
+};
+
+#endif
