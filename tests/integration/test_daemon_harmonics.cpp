@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,39 +218,35 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     };
-    DataBlock b;
-    std::vector<double> x;
-    newest_with_window(bin35, &b, &x);
-    ASSERT_EQ(b.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double p35 = power(x, 35);
-    EXPECT_NEAR(b.samples[0].value, p35, 1e-9 * p35);
-    // Harmonic 7: bins 69, 70 and 71.
-    DataBlock h;
-    newest_with_window(h7, &h, &x);
-    ASSERT_EQ(h.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double e7 = power(x, 69) + power(x, 70) + power(x, 71);
-    EXPECT_NEAR(h.samples[0].value, e7, 1e-9 * e7);
-    // Interharmonic subgroup 3: bins 32 to 38.
-    DataBlock i;
-    newest_with_window(i3, &i, &x);
-    ASSERT_EQ(i.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double e3 = 0;
-    for (int k = 32; k <= 38; k++)
-        e3 += power(x, k);
-    EXPECT_NEAR(i.samples[0].value, e3, 1e-9 * e3);
-    // THD as a ratio of squares: the bins of orders 2..40 over the fundamental's.
-    DataBlock d;
-    newest_with_window(thd, &d, &x);
-    ASSERT_EQ(d.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double num = 0;
-    for (int h = 2; h <= 40; h++)
-        num += power(x, 10 * h);
-    double ratio = num / power(x, 10);
-    EXPECT_NEAR(d.samples[0].value, ratio, 1e-9 * ratio);
+    // Each quantity against the sum of its bins' powers; THD as a ratio of
+    // squares: the bins of orders 2..40 over the fundamental's.
+    auto bins = [&](const std::vector<double> &x, int first, int last, int step = 1) {
+        double sum = 0;
+        for (int k = first; k <= last; k += step)
+            sum += power(x, k);
+        return sum;
+    };
+    struct Case {
+        uint32_t id;
+        const char *what;
+        std::function<double(const std::vector<double> &)> expected;
+    };
+    const Case cases[] = {
+        {bin35, "bin 35", [&](const std::vector<double> &x) { return power(x, 35); }},
+        {h7, "harmonic 7: bins 69, 70 and 71", [&](const std::vector<double> &x) { return bins(x, 69, 71); }},
+        {i3, "interharmonic subgroup 3: bins 32 to 38", [&](const std::vector<double> &x) { return bins(x, 32, 38); }},
+        {thd, "THD", [&](const std::vector<double> &x) { return bins(x, 20, 400, 10) / power(x, 10); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataBlock b;
+        std::vector<double> x;
+        newest_with_window(c.id, &b, &x);
+        ASSERT_EQ(b.samples.size(), 1u);
+        ASSERT_EQ(x.size(), 2048u);
+        double e = c.expected(x);
+        EXPECT_NEAR(b.samples[0].value, e, 1e-9 * e);
+    }
 }
 
 TEST_F(Spectra, AFifthHarmonicOfFivePercent)
