@@ -54,12 +54,14 @@ Request capability_request(const capability_spec_t &s)
     return Request().i32(CMD_WRITE_CAPABILITY).raw(w, sizeof w);
 }
 
-Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights)
+Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights,
+                                const std::string &dcmask)
 {
     int32_t m = static_cast<int32_t>(mask.size());
     size_t nch = weights.size() / static_cast<size_t>(n);
     Request r;
-    r.i32(CMD_WRITE_INTERCONNECTION).i32(m).text(mask, m + 1).text(std::string(m, '0'), m + 1).i32(n);
+    r.i32(CMD_WRITE_INTERCONNECTION).i32(m).text(mask, m + 1).text(dcmask.empty() ? std::string(m, '0') : dcmask, m + 1);
+    r.i32(n);
     for (size_t j = 0; j < nch; j++)
         r.f64(0.0);
     for (double w : weights)
@@ -349,6 +351,60 @@ void DaemonTest::SetUp()
 }
 
 void DaemonTest::TearDown()
+{
+    client.reset();
+    daemon.reset();
+}
+
+void MeasuringTest::StartMeasuring(const Measurement &m)
+{
+    daemon = std::make_unique<DaemonProcess>(m.args, Simulator{m.scenario, "max"});
+    client = std::make_unique<DaemonClient>(daemon->socket_path());
+    ASSERT_TRUE(client->connected());
+    client->send(interconnection_request(m.mask, m.channels, m.weights, m.dcmask));
+    ASSERT_EQ(client->receive_i32(), 0);
+    if (m.configure) {
+        const config_t &c = m.config;
+        client->send(Request()
+                         .i32(CMD_WRITE_CONFIG)
+                         .i32(c.frequency)
+                         .i32(c.mode)
+                         .i32(c.channel)
+                         .i32(c.windowing)
+                         .i32(c.voltage)
+                         .u32(c.flagging_mask));
+        ASSERT_EQ(client->receive_i32(), 0);
+    }
+    // Measuring before the hardware starts: windows begin at the first sample.
+    client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(SYS_CONFIG_RUN));
+    ASSERT_EQ(client->receive_i32(), 0);
+}
+
+DataBlock MeasuringTest::Read(uint32_t id, int32_t access, int32_t count, timestamp_t t, int timeout_ms)
+{
+    client->send(read_data_request(id, access, count, t));
+    EXPECT_EQ(client->receive_i32(), 0);
+    DataBlock b;
+    EXPECT_TRUE(client->receive_block(&b, timeout_ms));
+    if (check_block_ids) {
+        EXPECT_EQ(b.id, static_cast<int32_t>(id));
+    }
+    return b;
+}
+
+DataBlock MeasuringTest::ReadAll(uint32_t id, int32_t access, int32_t count, int timeout_ms)
+{
+    DataBlock all = Read(id, access, count, {0, 0}, timeout_ms);
+    while (all.n > 0 && static_cast<int32_t>(all.samples.size()) < count) {
+        DataBlock more = Read(id, ACC_CONTINUE, count - static_cast<int32_t>(all.samples.size()), {0, 0}, timeout_ms);
+        if (more.n <= 0)
+            break;
+        all.samples.insert(all.samples.end(), more.samples.begin(), more.samples.end());
+    }
+    return all;
+}
+
+void MeasuringTest::TearDown()
 {
     client.reset();
     daemon.reset();

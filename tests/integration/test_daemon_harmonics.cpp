@@ -57,56 +57,35 @@ double QuantisedTolerance(double a, int bins)
     return std::max(1e-5 * a, 4.0 * std::sqrt(bins * noise_per_bin));
 }
 
-class Spectra : public ::testing::Test {
+class Spectra : public MeasuringTest {
 protected:
     // A daemon on an interconnection of the first n inputs onto channels
     // 0..n-1 (in volts), the inputs of dcmask DC-coupled, measuring from the
     // first sample on.
     void Start(const std::string &scenario, int n = 1, const std::string &dcmask = "0")
     {
-        daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "max"});
-        client = std::make_unique<DaemonClient>(daemon->socket_path());
-        ASSERT_TRUE(client->connected());
         static const char hex[] = "0123456789abcdef";
-        Request r;
-        r.i32(CMD_WRITE_INTERCONNECTION).i32(1).text(std::string(1, hex[(1 << n) - 1]), 2).text(dcmask, 2).i32(n);
+        Measurement m;
+        m.scenario = scenario;
+        m.mask = std::string(1, hex[(1 << n) - 1]);
+        m.channels = n;
+        m.weights.assign(static_cast<size_t>(n * n), 0.0);
         for (int i = 0; i < n; i++)
-            r.f64(0.0); // configured offsets
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j < n; j++)
-                r.f64(i == j ? 1.0 / kScale : 0.0);
-        // A loaded machine may keep a daemon that just started busy for a while.
-        client->send(r);
-        ASSERT_EQ(client->receive_i32(10000), 0);
-        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-        ASSERT_EQ(client->receive_i32(10000), 0);
-    }
-
-    uint32_t Register(const capability_spec_t &s)
-    {
-        return client->must_register(s);
+            m.weights[static_cast<size_t>(i * n + i)] = 1.0 / kScale;
+        m.dcmask = dcmask;
+        check_block_ids = true;
+        StartMeasuring(m);
     }
 
     DataBlock Read(uint32_t id, int32_t access, int32_t count, int timeout_ms = 30000)
     {
-        client->send(read_data_request(id, access, count));
-        EXPECT_EQ(client->receive_i32(), 0);
-        DataBlock b;
-        EXPECT_TRUE(client->receive_block(&b, timeout_ms));
-        EXPECT_EQ(b.id, static_cast<int32_t>(id));
-        return b;
+        return MeasuringTest::Read(id, access, count, {0, 0}, timeout_ms);
     }
 
     // count values from the oldest on, in as many reads as it takes.
     std::vector<data_t> Values(uint32_t id, int32_t count, int timeout_ms = 30000)
     {
-        DataBlock all = Read(id, ACC_OLDEST, count, timeout_ms);
-        while (all.n > 0 && static_cast<int32_t>(all.samples.size()) < count) {
-            DataBlock more = Read(id, ACC_CONTINUE, count - static_cast<int32_t>(all.samples.size()), timeout_ms);
-            if (more.n <= 0)
-                break;
-            all.samples.insert(all.samples.end(), more.samples.begin(), more.samples.end());
-        }
+        DataBlock all = ReadAll(id, ACC_OLDEST, count, timeout_ms);
         EXPECT_EQ(static_cast<int32_t>(all.samples.size()), count) << "id " << id;
         return all.samples;
     }
@@ -117,15 +96,6 @@ protected:
         for (const data_t &v : Values(id, count))
             EXPECT_NEAR(v.value, expected, tolerance) << what;
     }
-
-    void TearDown() override
-    {
-        client.reset();
-        daemon.reset();
-    }
-
-    std::unique_ptr<DaemonProcess> daemon;
-    std::unique_ptr<DaemonClient> client;
 };
 
 TEST_F(Spectra, ASineOnABinAndAConstantGiveTheirFftBins)
