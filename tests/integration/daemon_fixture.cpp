@@ -47,6 +47,16 @@ Request &Request::raw(const void *data, size_t size)
     return *this;
 }
 
+capability_spec_t capability_spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags)
+{
+    capability_spec_t s{};
+    s.ch = ch;
+    s.cap = code;
+    s.flags = flags;
+    s.bufsize = bufsize;
+    return s;
+}
+
 Request capability_request(const capability_spec_t &s)
 {
     unsigned char w[WIRE_CAPABILITY_SPEC];

@@ -30,6 +30,9 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
+// A capability of code on channel ch keeping bufsize values, the rest 0.
+capability_spec_t capability_spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0);
+
 // Requests of the measurement commands.
 Request capability_request(const capability_spec_t &spec);
 // An interconnection of nch inputs (mask) onto n channels: offsets 0, the

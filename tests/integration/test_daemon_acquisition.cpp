@@ -21,12 +21,7 @@ constexpr int32_t kLong = 100000;
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = kSqrt)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = flags;
-    s.bufsize = bufsize;
-    return s;
+    return capability_spec(code, ch, bufsize, flags);
 }
 
 std::string Scenario(const std::string &input0, const std::string &start = "2026-01-04T00:00:00Z")

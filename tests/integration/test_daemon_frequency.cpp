@@ -26,12 +26,7 @@ constexpr int32_t kFlickerMaxHalfCycle = 177, kFlickerMaxCycle = 178;
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = flags;
-    s.bufsize = bufsize;
-    return s;
+    return capability_spec(code, ch, bufsize, flags);
 }
 
 std::string Scenario(const std::string &input0, const std::string &recorder = "",

@@ -25,13 +25,9 @@ constexpr double kScale = 50.0; // counts per volt of every scenario input
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, int32_t subidx0 = 0, int32_t subidx1 = 0)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = kSqrt;
+    capability_spec_t s = capability_spec(code, ch, bufsize, kSqrt);
     s.subidx0 = subidx0;
     s.subidx1 = subidx1;
-    s.bufsize = bufsize;
     return s;
 }
 

@@ -14,12 +14,7 @@ namespace {
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0x2)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = flags;
-    s.bufsize = bufsize;
-    return s;
+    return capability_spec(code, ch, bufsize, flags);
 }
 
 const std::string kScenario =
