@@ -10,13 +10,14 @@ constexpr uint32_t kSqrt = 0x400000;
 
 } // namespace
 
-TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
+class DaemonTrigger : public MainsTest {};
+
+TEST_F(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
 {
     // 230 V, dipping to 115 V from 7 s to 8 s: whole 200 ms windows.
-    MainsDaemon m("dip = 7 1 50%\n");
-    ASSERT_TRUE(m.volts_on_channel0());
-    ASSERT_TRUE(m.run());
-    DaemonClient &client = m.client;
+    ASSERT_NO_FATAL_FAILURE(StartMains("mains_dip_1s"));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    DaemonClient &client = *this->client;
 
     // Falling level 207 V with 2 V hysteresis on the root of the mean
     // square; ids of both events pushed, alarm output 2 at the start.
@@ -54,5 +55,5 @@ TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     EXPECT_LE(seconds_of(e.time) - kScenarioStart, 7.0 + 5.0);
     EXPECT_NEAR(seconds_of(e.duration), 1.0, 0.25);
 
-    EXPECT_EQ(sim_state(m.daemon.dir())["alarm.2"], "1");
+    EXPECT_EQ(sim_state(daemon->dir())["alarm.2"], "1");
 }

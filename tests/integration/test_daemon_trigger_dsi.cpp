@@ -16,12 +16,13 @@ constexpr uint32_t kFlagged = 0x20000;
 
 } // namespace
 
-TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
+class DaemonTriggerDsi : public MainsTest {};
+
+TEST_F(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
 {
     const double dip_at = 7.0;
-    MainsDaemon m("dip = 7s 100ms 50%\n");
-    ASSERT_TRUE(m.volts_on_channel0(kFlagged));
-    DaemonClient &client = m.client;
+    ASSERT_NO_FATAL_FAILURE(StartMains("mains_dip_100ms", kFlagged));
+    DaemonClient &client = *this->client;
 
     // The channel's one-cycle values as a client sees them (mean squares),
     // in a ring that the daemon, running flat out, does not turn over
@@ -41,7 +42,7 @@ TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
     h.flags = kFlag17;
     uint32_t trig = 0;
     ASSERT_EQ(register_trigger(&client, h, Request().f64(0.9).f64(2).f64(230).f64(0).f64(0), &trig), 0);
-    ASSERT_TRUE(m.run());
+    ASSERT_NO_FATAL_FAILURE(Run());
 
     auto ids = pushed_ids(&client, 2);
     const uint32_t start = ids[0], end = ids[1];
