@@ -378,6 +378,30 @@ std::string corpus_scenario(const std::string &name)
     return s.str();
 }
 
+std::map<std::string, double> corpus_expected(const std::string &name)
+{
+    std::map<std::string, double> values;
+    std::ifstream in(std::string(PQ_CORPUS_DIR) + "/" + name + ".expected");
+    if (!in)
+        ADD_FAILURE() << "no expected values " << name << " in " << PQ_CORPUS_DIR;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::istringstream key(line.substr(0, eq));
+        std::string k;
+        key >> k;
+        char *end = nullptr;
+        std::string v = line.substr(eq + 1);
+        values[k] = strtod(v.c_str(), &end);
+        if (end == v.c_str())
+            ADD_FAILURE() << name << ".expected: no number for " << k;
+    }
+    return values;
+}
+
 void MeasuringTest::StartMeasuring(const Measurement &m)
 {
     daemon = std::make_unique<DaemonProcess>(m.args, Simulator{m.scenario, m.speed});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -123,6 +124,9 @@ private:
 // The text of a scenario of the corpus folder beside the tests
 // (<name>.scn); a missing file fails the test.
 std::string corpus_scenario(const std::string &name);
+// The values a scenario of the corpus is checked against: "key = number"
+// lines of <name>.expected beside it ("#" starts a comment).
+std::map<std::string, double> corpus_expected(const std::string &name);
 
 // What a measuring daemon is started with: its simulated recorder's
 // scenario and speed, extra daemon arguments, one interconnection table

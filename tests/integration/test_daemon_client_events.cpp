@@ -33,6 +33,8 @@ protected:
 
 TEST_F(IECDaemonEvents, DsiEventsPushedToTheRegisteringClientAreReadOnAnother)
 {
+    const auto expected = corpus_expected("mains_dip_100ms");
+    const double rms = expected.at("dip.rms_v");
     std::unique_ptr<IIECDaemon> owner(TIECDaemon::Create(daemon->socket_path()));
     std::unique_ptr<IIECDaemon> reader(TIECDaemon::Create(daemon->socket_path()));
     ASSERT_NE(dynamic_cast<TIECDaemon *>(owner.get()), nullptr) << daemon->log();
@@ -77,9 +79,9 @@ TEST_F(IECDaemonEvents, DsiEventsPushedToTheRegisteringClientAreReadOnAnother)
     EXPECT_EQ(e.Flags & TEventData::EndOfEvent, TEventData::EndOfEvent);
     EXPECT_EQ(e.Start.Seconds, s.Start.Seconds);
     EXPECT_EQ(e.Start.Nanoseconds, s.Start.Nanoseconds);
-    EXPECT_NEAR(e.Value, 13225.0, 13225.0 * 2e-4);
-    EXPECT_NEAR(e.Depth, 115.0 - 207.0, 0.03);
-    EXPECT_NEAR(e.Duration.ToSeconds(), 0.100, 0.010);
+    EXPECT_NEAR(e.Value, rms * rms, rms * rms * 2e-4);
+    EXPECT_NEAR(e.Depth, rms - 207.0, 0.03);
+    EXPECT_NEAR(e.Duration.ToSeconds(), expected.at("dip.duration_s"), 0.010);
 
     // The held start event is still there, with the end event's data; the
     // end event is gone.
