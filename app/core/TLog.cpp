@@ -1,6 +1,9 @@
 #include "core/TLog.h"
 
-#include "core/TConfiguration.h"
+#include <atomic>
+
+// Read by every thread that logs, set by the main thread.
+static std::atomic<ILogger *> Root{nullptr};
 
 const char *const TLog::Reset = "\033[0;39m";
 
@@ -51,6 +54,11 @@ void TLog::Write(ILogger *logger, Level level, const std::string &text)
 
 ILogger *TLog::Find(const char *loggerName)
 {
-    TConfiguration *configuration = TConfiguration::Existing();
-    return configuration == nullptr ? nullptr : configuration->GetLogger(loggerName);
+    ILogger *root = Root.load();
+    return root == nullptr ? nullptr : root->GetLogger(loggerName);
+}
+
+void TLog::Publish(ILogger *root)
+{
+    Root.store(root);
 }

@@ -1,6 +1,6 @@
 // The one way the application writes a log message: fetch the logger by its
-// full dotted name from the registry, test the level, and only then build the
-// text and frame it with the colour escapes of its level.
+// full dotted name under the published root logger, test the level, and only
+// then build the text and frame it with the colour escapes of its level.
 //
 //   TLog::To("cv2app.timer.timer", TLog::DEBUG,
 //            [&](std::ostream &text) { text << "took " << us << " [us]"; });
@@ -25,8 +25,13 @@ public:
     static bool IsEnabled(ILogger *logger, Level level);
     // Frames the text and hands it to the level's operation of the logger.
     static void Write(ILogger *logger, Level level, const std::string &text);
-    // The logger of that full name from the registry, null while there is none.
+    // The logger of that full name under the published root, null while
+    // no root is published.
     static ILogger *Find(const char *loggerName);
+    // Makes a root logger the one every Find asks (null: write nothing). Whoever
+    // configures logging publishes its root, and withdraws it before the
+    // loggers are released.
+    static void Publish(ILogger *root);
 
     template <class Build>
     static void To(const char *loggerName, Level level, Build &&build)

@@ -8,9 +8,11 @@
 
 #include <log4cxx/logmanager.h>
 
-#include "core/TConfiguration.h"
+#include "core/TLog.h"
+#include "core/TLogForCxx.h"
+#include "core/TLoggerNames.h"
 
-TLogCapture::TLogCapture(const std::string &extraProperties)
+TLogCapture::TLogCapture(const std::string &extraProperties, TSetup setup, TRelease release) : Release(release)
 {
     char pattern[] = "/tmp/cv2app_log_XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -29,16 +31,29 @@ TLogCapture::TLogCapture(const std::string &extraProperties)
     out.close();
     // Levels set by an earlier test's file must not linger.
     log4cxx::LogManager::resetConfiguration();
-    if (!TConfiguration::Instance()->ConfigureLogger(properties.c_str()))
+    if (!setup(properties.c_str()))
         throw std::runtime_error("logger configuration failed");
 }
 
 TLogCapture::~TLogCapture()
 {
-    TConfiguration::Instance()->Shutdown();
+    Release();
     log4cxx::LogManager::resetConfiguration();
     std::error_code ignored;
     std::filesystem::remove_all(Dir, ignored);
+}
+
+bool TLogCapture::PublishRoot(const char *propertiesPath)
+{
+    TLogForCxx::Configure(propertiesPath);
+    TLog::Publish(TLogForCxx::GetCachedLogger(TLoggerNames::Root));
+    return true;
+}
+
+void TLogCapture::WithdrawRoot()
+{
+    TLog::Publish(nullptr);
+    TLogForCxx::ReleaseLoggers();
 }
 
 std::string TLogCapture::Text() const

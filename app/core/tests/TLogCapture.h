@@ -1,6 +1,7 @@
-// Test helper: configures the registry's logging from a property file that
-// writes "logger|LEVEL|message" lines into a private file, and reads them
-// back. The registry's loggers are released again at the end.
+// Test helper: configures logging from a property file that writes
+// "logger|LEVEL|message" lines into a private file, and reads them back. By
+// itself it publishes log4cxx's root logger to TLog; a floor above may hand
+// in its own set-up (the registry's). The loggers are released at the end.
 #ifndef CV2APP_CORE_TESTS_TLOGCAPTURE_H
 #define CV2APP_CORE_TESTS_TLOGCAPTURE_H
 
@@ -8,8 +9,14 @@
 
 class TLogCapture {
 public:
+    // Configures logging from the property file; false when that fails.
+    using TSetup = bool (*)(const char *propertiesPath);
+    // Withdraws and releases what the set-up configured.
+    using TRelease = void (*)();
+
     // extraProperties: further property lines, e.g. levels of single names.
-    explicit TLogCapture(const std::string &extraProperties = "");
+    explicit TLogCapture(const std::string &extraProperties = "", TSetup setup = PublishRoot,
+                         TRelease release = WithdrawRoot);
     ~TLogCapture();
     TLogCapture(const TLogCapture &) = delete;
     TLogCapture &operator=(const TLogCapture &) = delete;
@@ -21,6 +28,10 @@ public:
     const std::string &Directory() const { return Dir; }
 
 private:
+    static bool PublishRoot(const char *propertiesPath);
+    static void WithdrawRoot();
+
+    TRelease Release;
     std::string Dir;
     std::string LogFile;
 };

@@ -1,5 +1,4 @@
-// Loggers, their cache, the registry's logging set-up and the framing of
-// texts by level.
+// Loggers, their cache and the framing of texts by level.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "TLogCapture.h"
-#include "core/TConfiguration.h"
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
@@ -49,72 +47,6 @@ TEST(LoggerNames, AllLieBelowTheRootAndAreUnique)
     EXPECT_TRUE(seen.count(TLoggerNames::Subject));
     EXPECT_TRUE(seen.count(TLoggerNames::LinuxPrivilege));
     EXPECT_TRUE(seen.count(TLoggerNames::Timer));
-}
-
-TEST(Registry, HasNoLoggersBeforeLoggingIsConfigured)
-{
-    IConfiguration *configuration = TConfiguration::Instance();
-    EXPECT_EQ(configuration, TConfiguration::Instance());
-    EXPECT_EQ(configuration->GetRootLogger(), nullptr);
-    EXPECT_EQ(configuration->GetLogger("cv2app.application"), nullptr);
-}
-
-TEST(Registry, AMissingLoggerFileIsReportedOnTheErrorStream)
-{
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(TConfiguration::Instance()->ConfigureLogger("/nonexistent/logger.conf"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Logger configuration file /nonexistent/logger.conf does not exist (or is not in the path). "
-              "Create/set it up before starting cv2 application\n");
-    EXPECT_EQ(TConfiguration::Instance()->GetRootLogger(), nullptr);
-}
-
-TEST(Registry, ConfiguredLoggingStartsWithItsInfoLineAndEndsAtShutdown)
-{
-    {
-        TLogCapture capture;
-        IConfiguration *configuration = TConfiguration::Instance();
-        ASSERT_NE(configuration->GetRootLogger(), nullptr);
-        EXPECT_EQ(capture.Text(), "cv2app.configuration.dynamic_configuration|INFO|\x1b[34mLogger start\x1b[0;39m\n");
-        EXPECT_EQ(configuration->GetRootLogger(), configuration->GetLogger("cv2app"));
-    }
-    EXPECT_EQ(TConfiguration::Instance()->GetRootLogger(), nullptr);
-    EXPECT_EQ(TConfiguration::Instance()->GetLogger("cv2app.application"), nullptr);
-}
-
-TEST(Registry, OneWrapperPerFullNameWhicheverLoggerIsAsked)
-{
-    TLogCapture capture;
-    IConfiguration *configuration = TConfiguration::Instance();
-    ILogger *application = configuration->GetLogger("cv2app.application");
-    ASSERT_NE(application, nullptr);
-    ILogger *timer = application->GetLogger("cv2app.timer.timer");
-    EXPECT_EQ(timer, configuration->GetLogger("cv2app.timer.timer"));
-    EXPECT_NE(timer, application);
-    timer->Info("not a child");
-    EXPECT_NE(capture.Text().find("cv2app.timer.timer|INFO|not a child\n"), std::string::npos);
-}
-
-TEST(Registry, TextsPassUnchangedAndDisabledLevelsAreDropped)
-{
-    TLogCapture capture("log4j.logger.cv2app.application=INFO\n");
-    ILogger *logger = TConfiguration::Instance()->GetLogger("cv2app.application");
-    ASSERT_NE(logger, nullptr);
-    EXPECT_FALSE(logger->IsDebugEnabled());
-    EXPECT_TRUE(logger->IsInfoEnabled());
-    logger->Debug("hidden");
-    logger->Warn("plain");
-    int built = 0;
-    TLog::To("cv2app.application", TLog::DEBUG, [&](std::ostream &) { ++built; });
-    TLog::To("cv2app.application", TLog::ERROR, [&](std::ostream &text) {
-        ++built;
-        text << "failed " << 3;
-    });
-    EXPECT_EQ(built, 1) << "a text is built only when its level is enabled";
-    const std::string text = capture.Text();
-    EXPECT_EQ(text.find("hidden"), std::string::npos);
-    EXPECT_NE(text.find("cv2app.application|WARN|plain\n"), std::string::npos);
-    EXPECT_NE(text.find("cv2app.application|ERROR|\x1b[35mfailed 3\x1b[0;39m\n"), std::string::npos);
 }
 
 TEST(LoggerCache, ConcurrentFirstRequestsMakeOneWrapperPerName)

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "core/TConfiguration.h"
 #include "core/TLog.h"
 #include "core/TScopedLock.h"
 #include "protocol/client/IIECDaemon.h"
@@ -20,12 +19,6 @@ void Log(TLog::Level level, Build &&build)
 }
 
 }  // namespace
-
-TLED::TLED()
-    : TLED([] { return TConfiguration::Instance()->CreateIECDaemon(); },
-           []() -> IControl * { return new TControl(); })
-{
-}
 
 TLED::TLED(TDaemonFactory daemons, TControlFactory controls)
     : Mutex(TPthreadMutex::ADAPTIVE), Daemons(std::move(daemons)), Controls(std::move(controls))

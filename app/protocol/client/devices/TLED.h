@@ -38,8 +38,6 @@ public:
     using TDaemonFactory = std::function<IIECDaemon *()>;
     using TControlFactory = std::function<IControl *()>;
 
-    // Daemon clients from the configuration registry, the control device.
-    TLED();
     TLED(TDaemonFactory daemons, TControlFactory controls);
     // Gives every channel LED back to the daemon's free state.
     ~TLED() override;

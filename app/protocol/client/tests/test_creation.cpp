@@ -1,13 +1,11 @@
-// Creating daemon clients: the "ZAVI" counts, the dummy client when the
-// daemon cannot be reached, and the registry's CreateIECDaemon.
+// Creating daemon clients: the "ZAVI" counts and the dummy client when the
+// daemon cannot be reached.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
 #include "TFakeDaemon.h"
 #include "TLogCapture.h"
-#include "core/TConfiguration.h"
 #include "core/TCounterStatus.h"
 #include "core/TCounterStatusObserver.h"
 #include "core/TNamedSubjects.h"
@@ -58,30 +56,6 @@ TEST_F(ZaviCountTest, NoDaemonGivesTheDummyClientAndCountsNothing)
               1);
     client.reset();
     EXPECT_EQ(Current(), 0u) << "deleting the dummy counts nothing";
-}
-
-TEST_F(ZaviCountTest, RegistryCreatesClientsOnTheConfiguredPath)
-{
-    TFakeDaemon fake;
-    fake.Step(TWire().I(8), TWire().I(0).I(65537).I(0).I(0).I(0));
-    fake.Start();
-    const std::string file = Capture.Directory() + "/configuration.xml";
-    std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << fake.Path()
-                        << "</socket_path></zavi></clients></cv2app>";
-    TConfiguration *registry = TConfiguration::Instance();
-    ASSERT_TRUE(registry->Load(file.c_str()));
-    std::unique_ptr<IIECDaemon> client(registry->CreateIECDaemon());
-    TIECDaemonStatus status;
-    EXPECT_TRUE(client->ReadStatus(status));
-    EXPECT_EQ(status.Version, 65537);
-    EXPECT_EQ(Current(), 1u);
-
-    std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Capture.Directory()
-                        << "/absent</socket_path></zavi></clients></cv2app>";
-    ASSERT_TRUE(registry->Load(file.c_str()));
-    std::unique_ptr<IIECDaemon> dummy(registry->CreateIECDaemon());
-    EXPECT_NE(dynamic_cast<TDummyIECDaemon *>(dummy.get()), nullptr);
-    EXPECT_EQ(Total(), 1u);
 }
 
 TEST(DummyIECDaemon, EveryOperationFailsAndTouchesNothing)

@@ -1,6 +1,5 @@
 // The LED controller: the state stack shown on the simulated front panel,
 // and the channel LEDs handed to a stand-in daemon.
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -8,7 +7,6 @@
 #include "TDeviceTest.h"
 #include "TFakeLEDDaemon.h"
 #include "TRecordingControl.h"
-#include "core/TConfiguration.h"
 #include "protocol/client/capability/TCapability.h"
 #include "protocol/client/devices/TLED.h"
 
@@ -264,27 +262,6 @@ TEST_F(LED, UnreachableDaemonFailsEveryChannelOperation)
     EXPECT_FALSE(led.Register());
     EXPECT_TRUE(led.Release());  // nothing was registered
     EXPECT_EQ(led.GetChannels()[0].Handle, 0);
-}
-
-}  // namespace
-
-namespace {
-
-// The registry's own daemon clients and control devices: with the daemon's
-// socket missing, the channel half fails and the status half still works.
-TEST_F(LED, RegistryClientsWithoutADaemon)
-{
-    const std::string configuration = root_ + "/configuration.xml";
-    std::ofstream(configuration) << "<cv2app><clients><zavi><socket_path>" << root_
-                                 << "/no_pq_sock</socket_path></zavi></clients></cv2app>\n";
-    ASSERT_TRUE(TConfiguration::Instance()->Load(configuration.c_str()));
-    TLED led;
-    EXPECT_FALSE(led.SetState(1, 1, true));
-    EXPECT_EQ(led.GetChannels()[1].Handle, 0);
-    EXPECT_EQ(Logged("ERROR", "Unable to register CAP_SENSOR capability"), 1);
-    EXPECT_TRUE(led.SetDirect(TLedState(0, 1, 1)));
-    EXPECT_EQ(State("led.76"), "0x0000ffff");
-    EXPECT_EQ(State("led.68"), "0x00000000");
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "TLogCapture.h"
+#include "TRegistryLogCapture.h"
 #include "core/IResourceManager.h"
 #include "core/ISynchronizationObject.h"
 #include "core/IVersion.h"
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "protocol/client/capability/TCapability.h"
 #include "protocol/server/xml/TCommand.h"
 
@@ -25,7 +25,7 @@ IHandler *FakeHandler(int *slot)
 
 TEST(HandlerTable, AMissIsNullWithAFatalMessage)
 {
-    TLogCapture capture;
+    TRegistryLogCapture capture;
     IConfiguration *configuration = TConfiguration::Instance();
     EXPECT_EQ(configuration->GetHandler("server"), nullptr);
     EXPECT_NE(capture.Text().find("cv2app.configuration.static_configuration|FATAL|\x1b[31m"
@@ -36,7 +36,7 @@ TEST(HandlerTable, AMissIsNullWithAFatalMessage)
 
 TEST(HandlerTable, LaterRegistrationsReplaceEarlierOnesAndNamesAreCaseSensitive)
 {
-    TLogCapture capture;
+    TRegistryLogCapture capture;
     IConfiguration *configuration = TConfiguration::Instance();
     int first = 0, second = 0;
     configuration->RegisterHandler("disk", FakeHandler(&first));

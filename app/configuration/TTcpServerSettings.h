@@ -1,7 +1,7 @@
 // One TCP command server of "configuration.xml"; a server the file opens
 // starts from these defaults.
-#ifndef CV2APP_CORE_TTCPSERVERSETTINGS_H
-#define CV2APP_CORE_TTCPSERVERSETTINGS_H
+#ifndef CV2APP_CONFIGURATION_TTCPSERVERSETTINGS_H
+#define CV2APP_CONFIGURATION_TTCPSERVERSETTINGS_H
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/TConfigurationParser.h"
+#include "configuration/TConfigurationParser.h"
 
 static void Check(bool condition)
 {

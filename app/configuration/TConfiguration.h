@@ -2,22 +2,20 @@
 // call on the main thread, before any other thread exists, and destroyed at
 // exit (the fixed services first, then the built ones, then the values).
 // It has no lock; other threads only read what the main thread set.
-#ifndef CV2APP_CORE_TCONFIGURATION_H
-#define CV2APP_CORE_TCONFIGURATION_H
+// Logging never asks the registry: it publishes its root logger to TLog, so a
+// message can never build the registry in the middle of a notification (the
+// registry attaches observers to the very subjects that may be notifying).
+#ifndef CV2APP_CONFIGURATION_TCONFIGURATION_H
+#define CV2APP_CONFIGURATION_TCONFIGURATION_H
 
-#include "core/IConfiguration.h"
-#include "core/TConfigurationValues.h"
-#include "core/TDynamicConfiguration.h"
-#include "core/TStaticConfiguration.h"
+#include "configuration/IConfiguration.h"
+#include "configuration/TConfigurationValues.h"
+#include "configuration/TDynamicConfiguration.h"
+#include "configuration/TStaticConfiguration.h"
 
 class TConfiguration : public IConfiguration {
 public:
     static TConfiguration *Instance();
-    // The registry when it exists, else null; never creates it. Logging
-    // goes through this, so a message can never build the registry in the
-    // middle of a notification (the registry attaches observers to the
-    // very subjects that may be notifying).
-    static TConfiguration *Existing();
 
     ~TConfiguration() override;
     TConfiguration(const TConfiguration &) = delete;

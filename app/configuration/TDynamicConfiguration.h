@@ -1,8 +1,8 @@
 // The registry's services built from the configuration values and torn
 // down at shutdown. So far: logging, and the accessors of the services the
 // later start-up steps build (null until then).
-#ifndef CV2APP_CORE_TDYNAMICCONFIGURATION_H
-#define CV2APP_CORE_TDYNAMICCONFIGURATION_H
+#ifndef CV2APP_CONFIGURATION_TDYNAMICCONFIGURATION_H
+#define CV2APP_CONFIGURATION_TDYNAMICCONFIGURATION_H
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
 // Every value of "configuration.xml" with its default, as Load leaves them
 // for the services to be built from.
-#ifndef CV2APP_CORE_TCONFIGURATIONVALUES_H
-#define CV2APP_CORE_TCONFIGURATIONVALUES_H
+#ifndef CV2APP_CONFIGURATION_TCONFIGURATIONVALUES_H
+#define CV2APP_CONFIGURATION_TCONFIGURATIONVALUES_H
 
 #include <string>
 #include <vector>
 
-#include "core/TBufferingLayerLimits.h"
+#include "configuration/TBufferingLayerLimits.h"
 #include "core/TSecurityDefaults.h"
-#include "core/TTcpServerSettings.h"
+#include "configuration/TTcpServerSettings.h"
 
 class TDatabaseSettings {
 public:

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "TLogCapture.h"
+#include "TRegistryLogCapture.h"
 #include "TTestDirectory.h"
-#include "core/TConfiguration.h"
+#include "configuration/TConfiguration.h"
 #include "database/optimized_sqlite/IDatabase.h"
 #include "database/optimized_sqlite/IMeasurementDatabase.h"
 #include "protocol/client/TMeasurementInfo.h"
@@ -28,7 +28,7 @@ TEST(RegistryDatabases, AreOpenedAtTheConfiguredPathsWithTheConfiguredDefaults)
                   "</security_script><data_script>" + script +
                   "</data_script><administrator><name>root2</name><secret> Configured-Secret </secret>"
                   "</administrator></security_defaults></database></clients></cv2app>");
-    TLogCapture log;
+    TRegistryLogCapture log;
     TConfiguration *configuration = TConfiguration::Instance();
     ASSERT_TRUE(configuration->Load(directory.Path("configuration.xml").c_str()));
     configuration->SetupDatabases();

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "core/TConfiguration.h"
-#include "core/TConfigurationParser.h"
+#include "configuration/TConfiguration.h"
+#include "configuration/TConfigurationParser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/TConfigurationParser.h"
+#include "configuration/TConfigurationParser.h"
 
 #include <fstream>
 #include <iostream>

@@ -1,9 +1,9 @@
-#include "core/TDynamicConfiguration.h"
+#include "configuration/TDynamicConfiguration.h"
 
 #include <cstdio>
 #include <iostream>
 
-#include "core/TConfigurationValues.h"
+#include "configuration/TConfigurationValues.h"
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
@@ -30,6 +30,7 @@ bool TDynamicConfiguration::SetupLogger(const std::string &path)
     std::fclose(probe);
     TLogForCxx::Configure(path.c_str());
     RootLogger = TLogForCxx::GetCachedLogger(TLoggerNames::Root);
+    TLog::Publish(RootLogger);
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::INFO,
              [](std::ostream &text) { text << "Logger start"; });
     return true;
@@ -64,5 +65,6 @@ void TDynamicConfiguration::Teardown()
     Privilege.reset();
     ErrorMessage.reset();
     RootLogger = nullptr;
+    TLog::Publish(nullptr);
     TLogForCxx::ReleaseLoggers();
 }

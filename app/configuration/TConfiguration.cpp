@@ -1,13 +1,10 @@
-#include "core/TConfiguration.h"
-
-#include <atomic>
+#include "configuration/TConfiguration.h"
 
 #include "core/ILogger.h"
-#include "core/TConfigurationParser.h"
+#include "core/TLog.h"
+#include "configuration/TConfigurationParser.h"
 #include "core/TLogForCxx.h"
 #include "protocol/client/TIECDaemon.h"
-
-static std::atomic<TConfiguration *> Current{nullptr};
 
 TConfiguration *TConfiguration::Instance()
 {
@@ -16,15 +13,7 @@ TConfiguration *TConfiguration::Instance()
     static const bool loggingPrepared = (TLogForCxx::Prepare(), true);
     (void)loggingPrepared;
     static TConfiguration configuration;
-    // Published once: a call after the registry has gone must not bring it back.
-    static const bool published = (Current.store(&configuration), true);
-    (void)published;
     return &configuration;
-}
-
-TConfiguration *TConfiguration::Existing()
-{
-    return Current.load();
 }
 
 TConfiguration::TConfiguration() = default;
@@ -32,7 +21,7 @@ TConfiguration::TConfiguration() = default;
 TConfiguration::~TConfiguration()
 {
     // What the parts still log while they go is dropped.
-    Current.store(nullptr);
+    TLog::Publish(nullptr);
 }
 
 // The services built from the values come with the start-up of the

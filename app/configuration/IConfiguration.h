@@ -3,8 +3,8 @@
 // It owns everything it hands out; callers borrow the pointers. Services
 // built from "configuration.xml" read as null before Load and after
 // Shutdown; the fixed services live as long as the registry.
-#ifndef CV2APP_CORE_ICONFIGURATION_H
-#define CV2APP_CORE_ICONFIGURATION_H
+#ifndef CV2APP_CONFIGURATION_ICONFIGURATION_H
+#define CV2APP_CONFIGURATION_ICONFIGURATION_H
 
 class IDatabase;
 class IErrorMessage;

@@ -1,4 +1,4 @@
-#include "core/TBufferingLayerLimits.h"
+#include "configuration/TBufferingLayerLimits.h"
 
 std::ostream &operator<<(std::ostream &out, const TBufferingLayerLimits &limits)
 {

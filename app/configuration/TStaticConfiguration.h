@@ -1,7 +1,7 @@
 // The registry's services that do not depend on the configuration file:
 // built with the registry, alive until process exit.
-#ifndef CV2APP_CORE_TSTATICCONFIGURATION_H
-#define CV2APP_CORE_TSTATICCONFIGURATION_H
+#ifndef CV2APP_CONFIGURATION_TSTATICCONFIGURATION_H
+#define CV2APP_CONFIGURATION_TSTATICCONFIGURATION_H
 
 #include <memory>
 
@@ -15,9 +15,14 @@ class IHandler;
 class ILED;
 class TCapability;
 class TCommand;
+class TLED;
 
 class TStaticConfiguration {
 public:
+    // The LEDs over the registry's daemon clients and the control device;
+    // the caller deletes them.
+    static TLED *CreateLED();
+
     TStaticConfiguration();
     ~TStaticConfiguration();
     TStaticConfiguration(const TStaticConfiguration &) = delete;

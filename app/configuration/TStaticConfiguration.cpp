@@ -1,5 +1,6 @@
-#include "core/TStaticConfiguration.h"
+#include "configuration/TStaticConfiguration.h"
 
+#include "configuration/TConfiguration.h"
 #include "core/TLog.h"
 #include "core/TLoggerNames.h"
 #include "core/TPthreadMutex.h"
@@ -7,8 +8,15 @@
 #include "core/TThreadManager.h"
 #include "core/TVersion.h"
 #include "protocol/client/capability/TCapability.h"
+#include "protocol/client/devices/TControl.h"
 #include "protocol/client/devices/TLED.h"
 #include "protocol/server/xml/TCommand.h"
+
+TLED *TStaticConfiguration::CreateLED()
+{
+    return new TLED([] { return TConfiguration::Instance()->CreateIECDaemon(); },
+                    []() -> IControl * { return new TControl(); });
+}
 
 TStaticConfiguration::TStaticConfiguration()
 {
@@ -28,7 +36,7 @@ void TStaticConfiguration::CreateServices()
     ResourceManager.reset(new TResourceManager());
     Version.reset(new TVersion());
     Mutex.reset(new TPthreadMutex(TPthreadMutex::RECURSIVE));
-    Led.reset(new TLED());
+    Led.reset(CreateLED());
     Command.reset(new TCommand());
     Capability.reset(new TCapability());
 }

@@ -1,12 +1,12 @@
 // The element handlers of "configuration.xml". Each value is taken trimmed
 // of surrounding white space, so a value may stand on a line of its own.
 // A number that does not convert leaves its field as it was.
-#ifndef CV2APP_CORE_TCONFIGURATIONPARSER_H
-#define CV2APP_CORE_TCONFIGURATIONPARSER_H
+#ifndef CV2APP_CONFIGURATION_TCONFIGURATIONPARSER_H
+#define CV2APP_CONFIGURATION_TCONFIGURATIONPARSER_H
 
 #include <string>
 
-#include "core/TConfigurationValues.h"
+#include "configuration/TConfigurationValues.h"
 #include "core/TFunctionHashTable.h"
 
 class TConfigurationParser {
