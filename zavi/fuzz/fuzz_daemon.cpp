@@ -10,6 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_channel.h"
@@ -61,6 +64,8 @@ void fuzz_daemon_init(void)
         fuzz_check(mkdtemp(made) != nullptr, "private root");
         root = made;
         setenv("PQ_ROOT", root, 1);
+        static std::string made_root = made;
+        atexit([] { std::filesystem::remove_all(made_root); });
     }
     /* Set PQ_ZAVI_LOG to see the daemon's messages. */
     setenv("PQ_ZAVI_LOG", "/dev/null", 0);
