@@ -58,6 +58,12 @@ requests = {
     "compound_trigger": cap(0, CAP_RMS_200MS) + trigger(1, 0, 1, bytes(28)) + trigger(1, 0, 1, bytes(28))
     + trigger(6, 0, 0, bytes(8) + words(2, 3, 1)),
     "dsi_trigger": cap(0, CAP_RMS_200MS) + trigger(0, 0, 1, bytes(40)),
+    # The other types with their data sizes: signal form, phase, slew rate,
+    # time stamp, signal-form change, transient (on its own capability).
+    "typed_triggers": cap(0, CAP_RMS_200MS) + trigger(2, 0, 1, bytes(16)) + trigger(3, 0, 1, bytes(16))
+    + trigger(4, 0, 1, bytes(16)) + trigger(5, 0, 1, bytes(16)) + trigger(7, 0, 1, bytes(16))
+    + cmd("read_trigger", words(ACC_FIRST)) + cmd("read_trigger", words(ACC_NEXT)),
+    "transient_trigger": trigger(9, 0, 0, bytes(24)) + cmd("read_tn_config"),
     "configs": cmd("read_config") + cmd("write_config", words(0, 2, 0, 0, 230, 0)) + cmd("read_tn_config")
     + cmd("write_tn_config", words(0) + struct.pack(">8d", 0, 0, 0, 0, 1, 1, 1, 1))
     + cmd("read_sys_config") + cmd("write_sys_config", words(0)),
