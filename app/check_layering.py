@@ -11,13 +11,20 @@ import os
 import re
 import sys
 
-# Folder under app/ (the longest matching one counts) and its floor.
+# Folder or file under app/ (the longest matching one counts) and its floor.
 FLOORS = {
     "core": 0,
     "protocol/client": 1,  # daemon client, gps, devices, capability table
-    "protocol/server/xml": 1,  # command table
+    # The command table, whose names the security database copies.
+    "protocol/server/xml/TCommand.h": 1,
+    "protocol/server/xml/TCommand.cpp": 1,
+    "protocol/server/xml/TCommandTable.cpp": 1,
     "database": 1,
     "configuration": 2,
+    # The protocol, the command families and the commands, which take their
+    # services from the registry; the measurement manager's interface.
+    "protocol/server/xml": 3,
+    "measurement": 3,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

@@ -77,6 +77,11 @@ void TConfiguration::SetupDatabases()
     Dynamic.SetupDatabases(Values.Clients.Databases);
 }
 
+void TConfiguration::SetupErrorMessages()
+{
+    Dynamic.SetupErrorMessages(Values.ErrorLanguage);
+}
+
 IMeasurementDatabase *TConfiguration::GetMeasurementDatabase()
 {
     return Dynamic.GetMeasurementDatabase();

@@ -48,6 +48,8 @@ public:
 
     // Opens the databases at the paths the last Load read.
     void SetupDatabases();
+    // Makes the error texts of the configured language.
+    void SetupErrorMessages();
 
     // The values as the last Load left them.
     const TConfigurationValues &GetValues() const { return Values; }

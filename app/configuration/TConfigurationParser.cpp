@@ -41,6 +41,8 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/limits/disk/path", &P::DiskPath},
     {"/cv2app/limits/max_events", &P::MaxEvents},
     {"/cv2app/limits/file_descriptors/max_data", &P::MaxDataFileDescriptors},
+    {"/cv2app/limits/command_set/max_bytes", &P::CommandSetMaxBytes},
+    {"/cv2app/limits/command_set/max_commands", &P::CommandSetMaxCommands},
     {"/cv2app/privilege_drop/user", &P::PrivilegeDropUser},
     {nullptr, nullptr},
 };
@@ -232,4 +234,14 @@ void TConfigurationParser::MaxDataFileDescriptors(const char *text, int length)
 void TConfigurationParser::PrivilegeDropUser(const char *text, int length)
 {
     Values->PrivilegeDropUser = Trimmed(text, length);
+}
+
+void TConfigurationParser::CommandSetMaxBytes(const char *text, int length)
+{
+    StringToUnsignedLongLong(Trimmed(text, length), Values->Limits.CommandSet.MaxBytes);
+}
+
+void TConfigurationParser::CommandSetMaxCommands(const char *text, int length)
+{
+    StringToUnsigned(Trimmed(text, length), Values->Limits.CommandSet.MaxCommands);
 }

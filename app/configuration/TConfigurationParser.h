@@ -46,6 +46,8 @@ public:
     void DiskPath(const char *text, int length);
     void MaxEvents(const char *text, int length);
     void MaxDataFileDescriptors(const char *text, int length);
+    void CommandSetMaxBytes(const char *text, int length);
+    void CommandSetMaxCommands(const char *text, int length);
     void PrivilegeDropUser(const char *text, int length);
 
 private:
@@ -57,7 +59,7 @@ private:
     TConfigurationValues *Values;
 };
 
-// The 25 path keys of the file, defined with the handlers.
+// The 27 path keys of the file, defined with the handlers.
 template <>
 const TFunctionHashTable<TConfigurationParser>::TEntry TFunctionHashTable<TConfigurationParser>::Table[];
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "configuration/TBufferingLayerLimits.h"
+#include "configuration/TCommandSetLimits.h"
 #include "core/TSecurityDefaults.h"
 #include "configuration/TTcpServerSettings.h"
 
@@ -41,6 +42,7 @@ public:
     TDiskLimitSettings Disk;
     unsigned int MaxDataFileDescriptors = 700;
     unsigned int MaxEvents = 20000;
+    TCommandSetLimits CommandSet;
 };
 
 class TConfigurationValues {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "configuration/TConfigurationValues.h"
+#include "core/TErrorMessageEnglish.h"
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
@@ -47,6 +48,15 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Data database path: " << settings.DataPath; });
     DataDatabase = std::make_unique<TFastSQLiteDatabase>(settings.DataPath);
+}
+
+void TDynamicConfiguration::SetupErrorMessages(const std::string &language)
+{
+    const bool english = language == "english";
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+        text << (english ? "Set language: english" : "Set default language: english");
+    });
+    ErrorMessage = std::make_unique<TErrorMessageEnglish>();
 }
 
 IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned index)

@@ -33,6 +33,8 @@ public:
     // defaults), the measurement-settings and the data database at their
     // paths.
     void SetupDatabases(const TDatabaseSettings &settings);
+    // The error texts; English is the only language, whatever is asked.
+    void SetupErrorMessages(const std::string &language);
     void Teardown();
 
     ILogger *GetRootLogger() { return RootLogger; }

@@ -25,6 +25,8 @@ void TExpatParser::InstallHandlers()
     XML_SetUserData(Parser, this);
     XML_SetElementHandler(Parser, StartElementHandler, EndElementHandler);
     XML_SetCharacterDataHandler(Parser, CharacterDataHandler);
+    XML_SetStartDoctypeDeclHandler(Parser, DoctypeHandler);
+    DoctypeRefused = false;
 }
 
 bool TExpatParser::Parse()
@@ -35,7 +37,11 @@ bool TExpatParser::Parse()
 std::string TExpatParser::GetErrorString()
 {
     std::ostringstream text;
-    text << XML_ErrorString(XML_GetErrorCode(Parser)) << " at line " << XML_GetCurrentLineNumber(Parser);
+    if (DoctypeRefused)
+        text << "document type declaration not allowed";
+    else
+        text << XML_ErrorString(XML_GetErrorCode(Parser));
+    text << " at line " << XML_GetCurrentLineNumber(Parser);
     return text.str();
 }
 
@@ -64,4 +70,13 @@ void XMLCALL TExpatParser::CharacterDataHandler(void *userData, const XML_Char *
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
     self->Consumer->CharacterData(self->Context, self, text, length);
+}
+
+void XMLCALL TExpatParser::DoctypeHandler(void *userData, const XML_Char *, const XML_Char *, const XML_Char *, int)
+{
+    TExpatParser *self = static_cast<TExpatParser *>(userData);
+    if (!self->RefuseDoctype)
+        return;
+    self->DoctypeRefused = true;
+    XML_StopParser(self->Parser, XML_FALSE);
 }

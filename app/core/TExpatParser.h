@@ -1,5 +1,7 @@
 // SAX parser over Expat. An Expat parser parses one document only: Reset
-// before each further one.
+// before each further one. For documents from outside the parser can refuse
+// a document type declaration as a parse error, so that no entity of a
+// document's own is ever expanded.
 #ifndef CV2APP_CORE_TEXPATPARSER_H
 #define CV2APP_CORE_TEXPATPARSER_H
 
@@ -18,14 +20,20 @@ public:
     bool Parse() override;
     std::string GetErrorString() override;
     void Reset() override;
+    // Kept across Reset.
+    void SetRefuseDoctype(bool refuse) { RefuseDoctype = refuse; }
 
 private:
     void InstallHandlers();
     static void XMLCALL StartElementHandler(void *userData, const XML_Char *name, const XML_Char **attributes);
     static void XMLCALL EndElementHandler(void *userData, const XML_Char *name);
     static void XMLCALL CharacterDataHandler(void *userData, const XML_Char *text, int length);
+    static void XMLCALL DoctypeHandler(void *userData, const XML_Char *name, const XML_Char *systemId,
+                                       const XML_Char *publicId, int hasInternalSubset);
 
     XML_Parser Parser;
+    bool RefuseDoctype = false;
+    bool DoctypeRefused = false;
 };
 
 #endif

@@ -11,7 +11,8 @@
 typedef unsigned int cvi_time_t;
 #define CVI_UNIX_EPOCH_OFFSET 2208988800u  // 1970-01-01 in seconds since 1900
 
-cvi_time_t cvi_time(cvi_time_t *t);                 // now
+// Now; the settings' [Clock] PinnedTime (UTC) holds it at one moment for tests.
+cvi_time_t cvi_time(cvi_time_t *t);
 cvi_time_t cvi_time_from_unix(long long unixSeconds);  // modulo 2^32
 long long cvi_time_to_unix(cvi_time_t t);
 cvi_time_t cvi_mktime(struct tm *local);  // (cvi_time_t)-1 when the time cannot be represented

@@ -321,12 +321,6 @@ int RenameFile(const char *existing, const char *newName) {
 int MakeDir(const char *directory) { return logged(MakeDir_impl(directory), "make folder", directory); }
 int SetDir(const char *directory) { return logged(SetDir_impl(directory), "change to folder", directory); }
 
-int OpenDocumentInDefaultViewer(const char *path, int) {
-  // No desktop viewer here: the request is logged so that it can be seen.
-  cvi::log_line("open document \"%s\" in the default viewer", path ? path : "");
-  return 0;
-}
-
 int InetPing(const char *address, int *reachable, int timeoutMs) {
   static const char *kRecorderPort = "30000";
   if (reachable) *reachable = 0;

@@ -43,6 +43,9 @@ int GetNextFile(char *fileName);
 int CopyFile(const char *source, const char *target);  // source may hold wildcards
 int DeleteFile(const char *pattern);                   // wildcards allowed
 int RenameFile(const char *existing, const char *newName);  // "*.ndf" -> "*.def" renames by extension
+// Starts the settings' [Viewer] Command with the path as its one argument
+// (no shell, not waited for) and returns 0; without a viewer, or when it
+// cannot be started, the request is logged and the result is negative.
 int OpenDocumentInDefaultViewer(const char *path, int mode);
 // Reachability of a host: a TCP connection attempt to the recorder port, since
 // ICMP needs privileges; a refused connection still proves the host is there.

@@ -160,8 +160,3 @@ int GetSystemMetrics(int index) {
     default: return 0;
   }
 }
-
-BOOL GetScreenCursorPosition(int *x, int *y) {
-  int panel;
-  return GetGlobalMouseState(&panel, x, y, nullptr, nullptr, nullptr) == 0 ? 1 : 0;
-}

@@ -35,5 +35,4 @@ enum {
   SM_CYCAPTION = 4, SM_CYMENU = 15, SM_CXFRAME = 32, SM_CYFRAME = 33,
 };
 int GetSystemMetrics(int index);
-// Screen position of the mouse pointer; non-zero on success.
-BOOL GetScreenCursorPosition(int *x, int *y);
+// The mouse pointer's screen position is GetCursorPos (win_window.h).

@@ -57,7 +57,8 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<language><error>english</error></language>"
         "<limits><disk><timeout>500</timeout><free_space>8589934592</free_space>"
         "<free_space_hysteresis>4294967296</free_space_hysteresis><path>/srv</path></disk>"
-        "<max_events>123</max_events><file_descriptors><max_data>64</max_data></file_descriptors></limits>"
+        "<max_events>123</max_events><file_descriptors><max_data>64</max_data></file_descriptors>"
+        "<command_set><max_bytes>1048576</max_bytes><max_commands>16</max_commands></command_set></limits>"
         "<privilege_drop><user>recorder</user></privilege_drop>"
         "</cv2app>";
     TConfigurationValues v;
@@ -86,6 +87,8 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.Limits.Disk.Path, "/srv");
     EXPECT_EQ(v.Limits.MaxEvents, 123u);
     EXPECT_EQ(v.Limits.MaxDataFileDescriptors, 64u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 1048576u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 16u);
     EXPECT_EQ(v.PrivilegeDropUser, "recorder");
 }
 
@@ -107,6 +110,8 @@ TEST_F(ConfigurationFile, DefaultsStandWhereTheFileSaysNothing)
     EXPECT_EQ(v.Limits.Disk.Path, "");
     EXPECT_EQ(v.Limits.MaxDataFileDescriptors, 700u);
     EXPECT_EQ(v.Limits.MaxEvents, 20000u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 33554432u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 256u);
     EXPECT_EQ(v.ErrorLanguage, "english");
     EXPECT_EQ(v.PrivilegeDropUser, "ostrel");
 }

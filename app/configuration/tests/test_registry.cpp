@@ -2,12 +2,18 @@
 // before anything is built.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TRegistryLogCapture.h"
+#include "core/IErrorMessage.h"
 #include "core/IResourceManager.h"
 #include "core/ISynchronizationObject.h"
 #include "core/IVersion.h"
@@ -112,6 +118,38 @@ TEST(Registry, BuiltServicesAreNullBeforeLoadAndFixedOnesOutliveShutdown)
     ASSERT_NE(configuration->GetCapability(), nullptr);
     EXPECT_EQ(configuration->GetCapability()->GetIndexByName("CAP_RMS_200MS"),
               TCapability::GetIndexByCode(3));
+}
+
+TEST(Registry, TheErrorTextsComeWithTheirOwnStepInEveryLanguageAsEnglish)
+{
+    const struct {
+        const char *language;
+        const char *line;
+    } cases[] = {{"english", "Set language: english"}, {"deutsch", "Set default language: english"}};
+    for (const auto &c : cases) {
+        TRegistryLogCapture log;
+        char pattern[] = "/tmp/cv2app_language_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string file = std::string(pattern) + "/configuration.xml";
+        {
+            std::ofstream out(file);
+            out << "<cv2app><language><error>" << c.language << "</error></language></cv2app>";
+        }
+        TConfiguration *configuration = TConfiguration::Instance();
+        ASSERT_TRUE(configuration->Load(file.c_str()));
+        EXPECT_EQ(configuration->GetErrorMessage(), nullptr) << "null until the step runs";
+        configuration->SetupErrorMessages();
+        IErrorMessage *messages = configuration->GetErrorMessage();
+        ASSERT_NE(messages, nullptr);
+        std::string text;
+        EXPECT_TRUE(messages->GetText(21, text));
+        EXPECT_EQ(text, "UNABLE_TO_RESET_MEASUREMENT_DATABASE");
+        EXPECT_EQ(log.Count(c.line), 1) << log.Text();
+        configuration->Shutdown();
+        EXPECT_EQ(configuration->GetErrorMessage(), nullptr);
+        std::remove(file.c_str());
+        rmdir(pattern);
+    }
 }
 
 }  // namespace

@@ -84,6 +84,27 @@ TEST(ExpatParser, EmptyAndMalformedTextsFailWithAReason)
     EXPECT_EQ(parser.GetDepth(), 2) << "the elements left open stay counted";
 }
 
+TEST(ExpatParser, ADocumentTypeDeclarationIsRefusedWhenAskedAndNothingIsExpanded)
+{
+    const std::string document = "<!DOCTYPE a [<!ENTITY e 'expanded'>]>\n<a>&e;</a>";
+    TRecorder recorder;
+    TExpatParser parser(&document, nullptr, &recorder);
+    parser.SetRefuseDoctype(true);
+    EXPECT_FALSE(parser.Parse());
+    EXPECT_EQ(parser.GetErrorString(), "document type declaration not allowed at line 1");
+    EXPECT_TRUE(recorder.Events.empty());
+    // The refusal stays across a reset; a plain document still parses.
+    parser.Reset();
+    parser.SetText("<a>text</a>");
+    EXPECT_TRUE(parser.Parse());
+    EXPECT_EQ(recorder.Text, "text");
+
+    TRecorder permissive;
+    TExpatParser local(&document, nullptr, &permissive);
+    EXPECT_TRUE(local.Parse()) << "files of the application itself may keep one";
+    EXPECT_EQ(permissive.Text, "expanded");
+}
+
 TEST(ExpatParser, ASecondDocumentNeedsAReset)
 {
     TRecorder recorder;

@@ -27,6 +27,9 @@ public:
     // The message gets "Access granted." or the refusal text appended.
     virtual bool CheckAccess(const char *user, const char *secret, int command, int capability,
                              std::string &message) = 0;
+    // The same decision for a user the caller vouches for (the owner of a
+    // stored run), without the secret; a user without a row is refused.
+    virtual bool CheckRights(const char *user, int command, int capability, std::string &message) = 0;
     // False when no row of that name exists.
     virtual bool GetDataValue(const std::string &name, std::string &value) = 0;
     // False when no row of that name exists: rows are never created here.

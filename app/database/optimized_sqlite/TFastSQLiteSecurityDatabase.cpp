@@ -138,9 +138,31 @@ bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secr
         message = "Access granted.";
         return true;
     }
+    Refuse(user, message);
+    return false;
+}
+
+bool TFastSQLiteSecurityDatabase::CheckRights(const char *user, int command, int capability, std::string &message)
+{
+    TScopedLock lock(Mutex);
+    sqlite3_stmt *query = Statement(GET_USER_ID);
+    TSingleIntegerRowProcessor row;
+    bool known = Engine->BindText(query, 1, user) &&
+                 Engine->Execute(query, &row, "Unable to check if user exists") && row.GetValue() != 0;
+    if (known && UserHasRight(user, command, capability)) {
+        message = "Access granted.";
+        return true;
+    }
+    if (!known)
+        TLog::To(LoggerName, TLog::WARN, [&](std::ostream &text) { text << "Unknown user '" << user << "'"; });
+    Refuse(user, message);
+    return false;
+}
+
+void TFastSQLiteSecurityDatabase::Refuse(const char *user, std::string &message)
+{
     message += std::string("User ") + user + " has no right to perform requested action," + " or " + user +
                "'s secret is invalid.";
-    return false;
 }
 
 bool TFastSQLiteSecurityDatabase::AuthorizeUser(const char *user, const char *secret, int command, int capability)
@@ -156,6 +178,11 @@ bool TFastSQLiteSecurityDatabase::AuthorizeUser(const char *user, const char *se
                  [&](std::ostream &text) { text << "Unable to authenticate user '" << user << "'"; });
         return false;
     }
+    return UserHasRight(user, command, capability);
+}
+
+bool TFastSQLiteSecurityDatabase::UserHasRight(const char *user, int command, int capability)
+{
     sqlite3_stmt *count = Statement(COUNT_RIGHTS);
     TSingleIntegerRowProcessor rights;
     if (!Engine->BindText(count, 1, user) || !Engine->BindInt(count, 2, capability) ||

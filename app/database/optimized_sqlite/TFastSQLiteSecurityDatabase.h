@@ -43,6 +43,7 @@ public:
     bool ChangeSecret(const char *name, const char *secret) override;
     bool CheckAccess(const char *user, const char *secret, int command, int capability,
                      std::string &message) override;
+    bool CheckRights(const char *user, int command, int capability, std::string &message) override;
     bool GetDataValue(const std::string &name, std::string &value) override;
     bool SetDataValue(const std::string &name, const std::string &value) override;
     bool GetDeviceName(std::string &value) override;
@@ -56,6 +57,8 @@ public:
 
 private:
     bool AuthorizeUser(const char *user, const char *secret, int command, int capability);
+    bool UserHasRight(const char *user, int command, int capability);
+    static void Refuse(const char *user, std::string &message);
     bool CheckDefaultPolicy(int count);
     bool ExecuteSqlFile(const std::string &path);
     bool FillCatalogues();

@@ -108,7 +108,27 @@ TEST_F(SecurityDatabaseTest, PolicyMatrix)
         EXPECT_EQ(database.CheckAccess("u", "s", c.command, c.capability, message), c.granted)
             << c.policy << " right (" << c.rightCapability << "," << c.rightCommand << ") asked (" << c.command
             << "," << c.capability << ")";
+        // A vouched-for user gets the same decision without its secret.
+        std::string rights;
+        EXPECT_EQ(database.CheckRights("u", c.command, c.capability, rights), c.granted) << c.policy;
+        EXPECT_EQ(rights, message);
     }
+}
+
+TEST_F(SecurityDatabaseTest, CheckingRightsWithoutASecretRefusesUsersWithoutARow)
+{
+    TFastSQLiteSecurityDatabase &database = Open();
+    ASSERT_TRUE(database.SetDataValue("DefaultPolicy", "Deny/Allow"));
+    std::string message;
+    EXPECT_FALSE(database.CheckRights("system", 44, 1, message));
+    EXPECT_EQ(message, "User system has no right to perform requested action, or system's secret is invalid.");
+    EXPECT_EQ(Log.Count("Unknown user 'system'"), 1);
+    ASSERT_TRUE(database.SetDataValue("DefaultPolicy", "Allow/Deny"));
+    message.clear();
+    EXPECT_TRUE(database.CheckRights("chief", 44, 77, message));
+    EXPECT_EQ(message, "Access granted.");
+    EXPECT_TRUE(database.CheckRights("anonymous", 30, 1, message));
+    EXPECT_FALSE(database.CheckRights("anonymous", 21, 1, message));
 }
 
 TEST_F(SecurityDatabaseTest, AMissingPolicyRowRefusesEveryone)

@@ -2,12 +2,20 @@
 
 #include <cstring>
 
+void TCommand::Install(const TFactoryRow *rows)
+{
+    for (const TFactoryRow *row = rows; row->factory != nullptr; ++row)
+        for (int index = 2; index < RowCount; ++index)
+            if (CommandTable[index].id == row->id)
+                Factories[index] = row->factory;
+}
+
 TCommand::TFactory TCommand::GetNewInstance(const char *name) const
 {
-    for (const TRow &row : CommandTable)
-        if (row.name == name)
-            return row.factory;
-    return CommandTable[0].factory;
+    for (int index = 0; index < RowCount; ++index)
+        if (CommandTable[index].name == name)
+            return Factories[index];
+    return Factories[0];
 }
 
 const char *TCommand::GetCommandName(int id) const

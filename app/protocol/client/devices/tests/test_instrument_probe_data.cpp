@@ -37,6 +37,7 @@ public:
         return true;
     }
     bool ExecuteCommand(const char *) override { return false; }
+    bool CheckRights(const char *, int, int, std::string &) override { return false; }
     bool AddRight(const char *, int, int) override { return false; }
     bool RemoveRight(const char *, int, int) override { return false; }
     bool GetRights(const char *, TTextRows &) override { return false; }

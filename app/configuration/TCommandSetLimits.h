@@ -1,0 +1,14 @@
+// How much one command_set document may hold. The PC writes its command
+// sets into 32 MiB buffers (set_measurement data alone reaches 1,000,000
+// bytes); each daemon command opens one daemon connection, so the count
+// stays below the daemon's 700 and above what a stored start set holds.
+#ifndef CV2APP_CONFIGURATION_TCOMMANDSETLIMITS_H
+#define CV2APP_CONFIGURATION_TCOMMANDSETLIMITS_H
+
+class TCommandSetLimits {
+public:
+    unsigned long long MaxBytes = 33554432;
+    unsigned int MaxCommands = 256;
+};
+
+#endif

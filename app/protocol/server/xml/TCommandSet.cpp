@@ -1,0 +1,379 @@
+#include "protocol/server/xml/TCommandSet.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <sstream>
+
+#include "core/IResponse.h"
+#include "core/ISaxParser.h"
+#include "configuration/TConfiguration.h"
+#include "core/TLog.h"
+#include "core/TScopedTimer.h"
+#include "database/optimized_sqlite/TXmlText.h"
+#include "protocol/server/xml/TCommand.h"
+#include "protocol/server/xml/TUnknownCommand.h"
+#include "protocol/server/xml/TXmlCommandFactories.h"
+
+const std::string TCommandSet::COMMAND_SET = "command_set";
+const std::string TCommandSet::COMMAND = "command";
+const std::string TCommandSet::DESCRIPTION = "description";
+const std::string TCommandSet::USER = "user";
+const std::string TCommandSet::MEASUREMENT = "measurement";
+const std::string TCommandSet::COMMAND_ATTRIBUTE_TYPE = "type";
+
+namespace {
+
+TCommandSet *SetOf(IStateContext *context)
+{
+    return static_cast<TCommandSet *>(context->Instance());
+}
+
+void LogUnexpected(const std::string &text)
+{
+    TLog::To(TCommandSet::LoggerName, TLog::ERROR, [&](std::ostream &out) { out << text; });
+}
+
+// A leaf element of user or measurement: joins its text and stores it at
+// its end through the setter it was made with.
+class TLeafState : public ISaxParserConsumer {
+public:
+    typedef void (TCommandSet::*TSetter)(const std::string &);
+    TLeafState(TSetter setter, const char *path, ISaxParserConsumer *(*parent)())
+        : Setter(setter), Path(path), Parent(parent)
+    {
+    }
+    void StartElement(IStateContext *, ISaxParser *, const char *, const char **) override
+    {
+        LogUnexpected(std::string("No element expected in ") + Path);
+    }
+    void EndElement(IStateContext *context, ISaxParser *parser, const char *) override
+    {
+        TCommandSet *set = SetOf(context);
+        std::string text;
+        if (set->TakeText(text))
+            (set->*Setter)(text);
+        parser->SetConsumer(Parent());
+    }
+    void CharacterData(IStateContext *context, ISaxParser *, const char *text, int length) override
+    {
+        SetOf(context)->AppendText(text, length);
+    }
+
+private:
+    TSetter Setter;
+    const char *Path;
+    ISaxParserConsumer *(*Parent)();
+};
+
+// An element with named leaf children (user: name, secret; measurement:
+// name, version); its end hands back to the top level, whatever it is.
+class TBranchState : public ISaxParserConsumer {
+public:
+    struct TChild {
+        const std::string *Name;
+        TLeafState *State;
+    };
+    TBranchState(const char *where, const TChild *children, int count)
+        : Where(where), Children(children), Count(count)
+    {
+    }
+    void StartElement(IStateContext *context, ISaxParser *parser, const char *name, const char **) override
+    {
+        for (int i = 0; i < Count; ++i)
+            if (*Children[i].Name == name) {
+                SetOf(context)->BeginText();
+                parser->SetConsumer(Children[i].State);
+                return;
+            }
+        LogUnexpected(std::string("Unexpected element name ") + name + " in " + Where);
+    }
+    void EndElement(IStateContext *context, ISaxParser *parser, const char *) override
+    {
+        parser->SetConsumer(context->Instance());
+    }
+    void CharacterData(IStateContext *, ISaxParser *, const char *, int) override {}
+
+private:
+    const char *Where;
+    const TChild *Children;
+    int Count;
+};
+
+}  // namespace
+
+// Reads the text of description; elements inside it are ignored, and only
+// the end of a description element hands back.
+class TCommandSet::TStateDescription : public ISaxParserConsumer {
+public:
+    static TStateDescription *Instance()
+    {
+        static TStateDescription state;
+        return &state;
+    }
+    void StartElement(IStateContext *, ISaxParser *, const char *, const char **) override {}
+    void EndElement(IStateContext *context, ISaxParser *parser, const char *name) override
+    {
+        if (name != DESCRIPTION)
+            return;
+        std::string text;
+        if (SetOf(context)->TakeText(text))
+            SetOf(context)->SetDescription(text);
+        parser->SetConsumer(context->Instance());
+    }
+    void CharacterData(IStateContext *context, ISaxParser *, const char *text, int length) override
+    {
+        SetOf(context)->AppendText(text, length);
+    }
+};
+
+class TCommandSet::TStateUser : public TBranchState {
+public:
+    static const std::string NAME;
+    static const std::string SECRET;
+    static ISaxParserConsumer *Instance()
+    {
+        static TLeafState name(&TCommandSet::SetUser, "//command_set/user/name", &TStateUser::Instance);
+        static TLeafState secret(&TCommandSet::SetSecret, "//command_set/user/secret", &TStateUser::Instance);
+        static const TChild children[] = {{&NAME, &name}, {&SECRET, &secret}};
+        static TStateUser state(children);
+        return &state;
+    }
+
+private:
+    explicit TStateUser(const TChild *children)
+        : TBranchState("TCommandSet::TStateUser::StartElement", children, 2)
+    {
+    }
+};
+
+class TCommandSet::TStateMeasurement : public TBranchState {
+public:
+    static const std::string NAME;
+    static const std::string VERSION;
+    static ISaxParserConsumer *Instance()
+    {
+        static TLeafState name(&TCommandSet::SetMeasurementName, "//command_set/measurement/name",
+                               &TStateMeasurement::Instance);
+        static TLeafState version(&TCommandSet::SetMeasurementVersion, "//command_set/measurement/version",
+                                  &TStateMeasurement::Instance);
+        static const TChild children[] = {{&NAME, &name}, {&VERSION, &version}};
+        static TStateMeasurement state(children);
+        return &state;
+    }
+
+private:
+    explicit TStateMeasurement(const TChild *children)
+        : TBranchState("TCommandSet::TStateMeasurement::StartElement", children, 2)
+    {
+    }
+};
+
+// After the last allowed command: the rest of the document is only checked
+// for well-formedness.
+class TCommandSet::TStateOverflow : public ISaxParserConsumer {
+public:
+    static TStateOverflow *Instance()
+    {
+        static TStateOverflow state;
+        return &state;
+    }
+    void StartElement(IStateContext *, ISaxParser *, const char *, const char **) override {}
+    void EndElement(IStateContext *, ISaxParser *, const char *) override {}
+    void CharacterData(IStateContext *, ISaxParser *, const char *, int) override {}
+};
+
+const std::string TCommandSet::TStateUser::NAME = "name";
+const std::string TCommandSet::TStateUser::SECRET = "secret";
+const std::string TCommandSet::TStateMeasurement::NAME = "name";
+const std::string TCommandSet::TStateMeasurement::VERSION = "version";
+
+TCommandSet::TCommandSet(unsigned maxCommands) : MaxCommands(maxCommands)
+{
+    TXmlCommandFactories::InstallInRegistry();
+    ResetContext();
+}
+
+TCommandSet::~TCommandSet()
+{
+    Clear();
+}
+
+void TCommandSet::StartElement(IStateContext *, ISaxParser *parser, const char *name, const char **attributes)
+{
+    if (name == DESCRIPTION) {
+        BeginText();
+        parser->SetConsumer(TStateDescription::Instance());
+    } else if (name == USER) {
+        parser->SetConsumer(TStateUser::Instance());
+    } else if (name == MEASUREMENT) {
+        parser->SetConsumer(TStateMeasurement::Instance());
+    } else if (name == COMMAND) {
+        if (Commands.size() >= MaxCommands) {
+            TooManyCommands = true;
+            parser->SetConsumer(TStateOverflow::Instance());
+            return;
+        }
+        ISaxParserConsumer *consumer = nullptr;
+        Commands.reserve(Commands.size() + 1);
+        ICommand *command = CreateCommand(attributes, consumer);
+        Commands.push_back(command);
+        SelfConsumingCommand = dynamic_cast<ISaxParserConsumer *>(command) == consumer ? consumer : nullptr;
+        parser->SetConsumer(consumer);
+    }
+}
+
+void TCommandSet::EndElement(IStateContext *, ISaxParser *, const char *) {}
+
+void TCommandSet::CharacterData(IStateContext *, ISaxParser *, const char *, int) {}
+
+ISaxParserConsumer *TCommandSet::Instance()
+{
+    return this;
+}
+
+ICommand *TCommandSet::CurrentCommand()
+{
+    return Commands.empty() ? nullptr : Commands.back();
+}
+
+ISaxParserConsumer *TCommandSet::CommandInstance()
+{
+    return Commands.empty() ? nullptr : SelfConsumingCommand;
+}
+
+ICommand *TCommandSet::CreateCommand(const char **attributes, ISaxParserConsumer *&consumer)
+{
+    std::string type;
+    GetTypeAttribute(attributes, type);
+    TCommand::TFactory factory = TConfiguration::Instance()->GetCommand()->GetNewInstance(type.c_str());
+    if (factory != nullptr)
+        return factory(consumer);
+    TLog::To(LoggerName, TLog::WARN, [&](std::ostream &text) {
+        text << "The command: " << type << " is unknown.\nCheck the CommandTable in command file";
+    });
+    TUnknownCommand *unknown = new TUnknownCommand();
+    unknown->SetUnknownCommandType(type.c_str());
+    consumer = unknown;
+    return unknown;
+}
+
+void TCommandSet::GetTypeAttribute(const char **attributes, std::string &type)
+{
+    type.clear();
+    for (int i = 0; attributes != nullptr && attributes[i] != nullptr; i += 2)
+        if (COMMAND_ATTRIBUTE_TYPE == attributes[i]) {
+            std::istringstream value(attributes[i + 1]);
+            value >> type;
+            return;
+        }
+}
+
+bool TCommandSet::Execute(IExecutionContext *)
+{
+    TScopedTimer timer("\033[31mCommand set execution\033[0;39m", "command_set.execute");
+    std::string text;
+    BuildReplyHeader(text);
+    ResponseSink->Write(text);
+    bool result = true;
+    try {
+        for (ICommand *command : Commands) {
+            result = command->Execute(this);
+            if (!result) {
+                ResponseSink->Write("  <command_set_error>Not continuing because of the error above</command_set_error>\n");
+                break;
+            }
+        }
+    } catch (const std::exception &error) {
+        // What a command let escape ends the set; the reply stays whole.
+        TLog::To(LoggerName, TLog::ERROR,
+                 [&](std::ostream &out) { out << "Command set execution failed: " << error.what(); });
+        ResponseSink->Write("  <command_set_error>Not continuing because of the error above</command_set_error>\n");
+        result = false;
+    }
+    BuildReplyTrailer(text);
+    ResponseSink->Write(text);
+    return result;
+}
+
+void TCommandSet::BuildReplyHeader(std::string &text)
+{
+    // The secret is never echoed.
+    text = "<command_set_result>\n  <user>\n    <name>" + XmlEscaped(UserName) +
+           "</name>\n    <secret></secret>\n  </user>\n";
+}
+
+void TCommandSet::BuildReplyTrailer(std::string &text)
+{
+    text = "</command_set_result>";
+    text += BinaryDataObject;
+    TLog::To(LoggerName, TLog::DEBUG,
+             [&](std::ostream &out) { out << "Size of BLOB:   " << BinaryDataObject.size(); });
+}
+
+void TCommandSet::SetUser(const std::string &name)
+{
+    if (!Trusted)
+        UserName = name;
+}
+
+void TCommandSet::SetSecret(const std::string &secret)
+{
+    if (!Trusted)
+        UserSecret = secret;
+}
+
+void TCommandSet::SetTrustedUser(const std::string &name)
+{
+    UserName = name;
+    UserSecret.clear();
+    Trusted = true;
+}
+
+void TCommandSet::ResetContext()
+{
+    UserName = "anonymous";
+    UserSecret.clear();
+    MeasurementName = "Unspecified";
+    MeasurementVersion = "Unspecified";
+}
+
+void TCommandSet::DeleteCommand(ICommand *command)
+{
+    delete command;
+}
+
+void TCommandSet::Clear()
+{
+    for (ICommand *command : Commands)
+        DeleteCommand(command);
+    Commands.clear();
+    SelfConsumingCommand = nullptr;
+    TooManyCommands = false;
+    Trusted = false;
+    PeerAddress.clear();
+    JoinedText.clear();
+    HasJoinedText = false;
+    ResetContext();
+}
+
+void TCommandSet::BeginText()
+{
+    JoinedText.clear();
+    HasJoinedText = false;
+}
+
+void TCommandSet::AppendText(const char *text, int length)
+{
+    JoinedText.append(text, static_cast<std::string::size_type>(length));
+    HasJoinedText = true;
+}
+
+bool TCommandSet::TakeText(std::string &text)
+{
+    if (!HasJoinedText)
+        return false;
+    text.swap(JoinedText);
+    BeginText();
+    return true;
+}

@@ -1,0 +1,17 @@
+// The question every command asks before it runs: may the user of the
+// command set run this command on this capability? A trusted user (the
+// owner of a stored run) is checked on its rights alone, anyone else with
+// the secret. A refusal writes the refusal block when asked to.
+#ifndef CV2APP_PROTOCOL_SERVER_XML_TRIGHTSCHECK_H
+#define CV2APP_PROTOCOL_SERVER_XML_TRIGHTSCHECK_H
+
+class IExecutionContext;
+class ISecurityDatabase;
+
+class TRightsCheck {
+public:
+    static bool Authorize(ISecurityDatabase *database, IExecutionContext *context, int command, int capability,
+                          bool writeFailure);
+};
+
+#endif

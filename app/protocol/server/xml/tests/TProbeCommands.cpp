@@ -1,0 +1,66 @@
+#include "TProbeCommands.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "database/optimized_sqlite/TXmlText.h"
+
+template <>
+const TFunctionHashTable<TPeerProbe>::TEntry TFunctionHashTable<TPeerProbe>::Table[] = {
+    {"/command/description", &TPeerProbe::SetDescription},
+    {"/command/bytes", &TPeerProbe::SetBytes},
+    {"/command/throw^", &TPeerProbe::SetThrow},
+    {nullptr, nullptr},
+};
+
+template <>
+const TFunctionHashTable<TWorkProbe>::TEntry TFunctionHashTable<TWorkProbe>::Table[] = {
+    {"/command/code", &TWorkProbe::SetCode},
+    {"/command/text", &TWorkProbe::SetText},
+    {nullptr, nullptr},
+};
+
+bool TPeerProbe::Perform(IExecutionContext *context)
+{
+    if (Throw)
+        throw std::runtime_error("probe thrown");
+    context->GetBinaryDataObject() += Bytes;
+    context->GetResponseInterface()->Write(TCommandReply::Head(TypeName()) + "      <peer>" +
+                                           XmlEscaped(context->GetPeerAddress()) + "</peer>\n" +
+                                           TCommandReply::Tail());
+    return true;
+}
+
+void TWorkProbe::SetCode(const char *text, int length)
+{
+    Code = std::atoi(std::string(text, length).c_str());
+    Fails = true;
+}
+
+bool TWorkProbe::Process(IExecutionContext *, int &code, std::string &text)
+{
+    if (Text == "throw")
+        throw std::runtime_error("work thrown");
+    if (!Fails)
+        return true;
+    if (Code >= 0)
+        code = Code;
+    if (!Text.empty())
+        text = Text;
+    return false;
+}
+
+void TWorkProbe::WriteReply(IExecutionContext *, std::ostream &reply)
+{
+    reply << "      <success/>\n";
+}
+
+void InstallProbeCommands()
+{
+    static const TCommand::TFactoryRow rows[] = {
+        {TPeerProbe::CommandId, &TPeerProbe::NewInstance},
+        {TWorkProbe::CommandId, &TWorkProbe::NewInstance},
+        {0, nullptr},
+    };
+    TConfiguration::Instance()->GetCommand()->Install(rows);
+}
