@@ -72,9 +72,14 @@ ISecurityDatabase *TConfiguration::GetSecurityDatabase()
     return Dynamic.GetSecurityDatabase();
 }
 
+void TConfiguration::SetupLimits()
+{
+    Dynamic.SetupLimits(Values.Limits);
+}
+
 void TConfiguration::SetupDatabases()
 {
-    Dynamic.SetupDatabases(Values.Clients.Databases);
+    Dynamic.SetupDatabases(Values.Clients.Databases, Static.GetThreadManager(), Static.GetLED());
 }
 
 void TConfiguration::SetupErrorMessages()

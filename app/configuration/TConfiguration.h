@@ -46,6 +46,8 @@ public:
     void RegisterHandler(const char *name, IHandler *handler) override;
     IHandler *GetHandler(const char *name) override;
 
+    // Applies the limits the last Load read (before SetupDatabases).
+    void SetupLimits();
     // Opens the databases at the paths the last Load read.
     void SetupDatabases();
     // Makes the error texts of the configured language.

@@ -8,6 +8,9 @@
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
+#include "database/buffering_layer/TBufferingLayer.h"
+#include "database/hybrid_storage/TDescriptor.h"
+#include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TFastSQLiteMeasurementDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
@@ -37,7 +40,18 @@ bool TDynamicConfiguration::SetupLogger(const std::string &path)
     return true;
 }
 
-void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
+void TDynamicConfiguration::SetupLimits(const TLimitSettings &settings)
+{
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+        text << "Maximum number of binary data file descriptors: " << settings.MaxDataFileDescriptors;
+    });
+    // Above INT_MAX the request is clamped like any other too large one.
+    TDescriptor::SetMaximumOpenedFiles(settings.MaxDataFileDescriptors > 2147483647u
+                                           ? 2147483647
+                                           : static_cast<int>(settings.MaxDataFileDescriptors));
+}
+
+void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings, IThreadManager *threads, ILED *led)
 {
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Security database path: " << settings.SecurityPath; });
@@ -47,7 +61,19 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
     MeasurementDatabase = std::make_unique<TFastSQLiteMeasurementDatabase>(settings.MeasurementPath);
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Data database path: " << settings.DataPath; });
-    DataDatabase = std::make_unique<TFastSQLiteDatabase>(settings.DataPath);
+    IDatabase *chain = new TFastSQLiteDatabase(settings.DataPath);
+    if (!settings.FileStoragePath.empty()) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+                 [&](std::ostream &text) { text << "File storage path: " << settings.FileStoragePath; });
+        chain = new TFileStorage(chain, settings.FileStoragePath.c_str());
+    }
+    if (settings.BufferingLayer) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+            text << "Using buffering layer with watermark limits: " << settings.BufferingLayerLimits;
+        });
+        chain = new TBufferingLayer(chain, settings.BufferingLayerLimits, threads, led);
+    }
+    DataDatabase.reset(chain);
 }
 
 void TDynamicConfiguration::SetupErrorMessages(const std::string &language)

@@ -12,11 +12,14 @@
 #include "core/IPrivilege.h"
 
 class IHandleeConfiguration;
+class ILED;
 class ILogger;
+class IThreadManager;
 class IMeasurementDatabase;
 class IDatabase;
 class ISecurityDatabase;
 class TDatabaseSettings;
+class TLimitSettings;
 
 class TDynamicConfiguration {
 public:
@@ -29,10 +32,15 @@ public:
     // Configures logging from the file and keeps the root logger; false,
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
+    // The limits of the services built later: so far the maximum number of
+    // open binary data files.
+    void SetupLimits(const TLimitSettings &settings);
     // Opens the security database (building a new file from the configured
-    // defaults), the measurement-settings and the data database at their
-    // paths.
-    void SetupDatabases(const TDatabaseSettings &settings);
+    // defaults), the measurement-settings database and the data database's
+    // chain: SQLite, a file storage over it when a file storage path is
+    // set, a buffering layer over either when configured (its threads
+    // registered with the manager, its writing state shown on the LEDs).
+    void SetupDatabases(const TDatabaseSettings &settings, IThreadManager *threads, ILED *led);
     // The error texts; English is the only language, whatever is asked.
     void SetupErrorMessages(const std::string &language);
     void Teardown();

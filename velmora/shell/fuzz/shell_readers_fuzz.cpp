@@ -1,0 +1,70 @@
+// libFuzzer target of the shell's readers of outside input. The first byte
+// chooses the reader: 0 the message file (then a section byte and a 16-bit
+// entry, the rest is the file), 1 the type configuration file, 2 a
+// recorder's reply to "GETTIME".
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "cfg.h"
+#include "cfg_table.h"
+#include "clock_reply.h"
+#include "message_file_reader.h"
+
+static void message_file(const uint8_t *data, size_t size) {
+  if (size < 3) return;
+  int section = static_cast<int8_t>(data[0]);
+  int index = data[1] | data[2] << 8;
+  std::FILE *file = fmemopen(const_cast<uint8_t *>(data + 3), size - 3, "rb");
+  if (!file) return;
+  char text[1024];
+  long long position, length;
+  MessageFile_ReadHeader(file, text, sizeof text);
+  MessageFile_ReadEntry(file, section, index, text, sizeof text, &position, &length);
+  MessageFile_ReadEntry(file, section, index, text, 8, &position, &length);
+  std::fclose(file);
+}
+
+static char *text_of(const uint8_t *data, size_t size) {
+  char *text = static_cast<char *>(std::malloc(size + 1));
+  if (!text) return nullptr;
+  std::memcpy(text, data, size);
+  text[size] = '\0';
+  return text;
+}
+
+static void type_config(const uint8_t *data, size_t size) {
+  char *text = text_of(data, size);
+  if (!text) return;
+  TypeConfig_Adopt(text);  // the table owns the text now
+  int values[3];
+  char tokens[3 * 4];
+  get_int_cfg("NrOfFiletypes", 3, values);
+  get_string_cfg("Filetype1", 3, tokens, 4);
+  get_string_cfg("Filetype2", 2, tokens, 1);
+  exist_device("NrOfFiletypes", "Filetype", "K31");
+  FileTypenDeInitialisieren();
+}
+
+static void clock_reply(const uint8_t *data, size_t size) {
+  char *text = text_of(data, size);
+  if (!text) return;
+  unsigned long long seconds;
+  struct tm local;
+  ParseGetTimeUtcSeconds(text, &seconds);
+  ParseGetTimeLocal(text, &local);
+  std::free(text);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) return 0;
+  switch (data[0] % 3) {
+    case 0: message_file(data + 1, size - 1); break;
+    case 1: type_config(data + 1, size - 1); break;
+    default: clock_reply(data + 1, size - 1); break;
+  }
+  return 0;
+}

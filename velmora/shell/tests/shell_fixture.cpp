@@ -1,0 +1,105 @@
+#include "shell_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cvi_callbacks.h"
+#include "cvi_clock.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "cvi_utility.h"
+#include "vlm695.h"
+
+namespace fs = std::filesystem;
+
+void ShellTest::SetUp() {
+  const char *base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmora_shell_XXXXXX";
+  char *made = mkdtemp(pattern.data());
+  ASSERT_NE(made, nullptr);
+  dir_ = made;
+  fs::create_directories(dir_ + "/message");
+  cvi_test_reset();
+  cvi_set_project_dir(dir_.c_str());
+  cvi_set_panel_file_dir(VELMORA_UIR_DIR);
+  Vlm695_ResetForTests();
+  Vlm695_RegisterCallbacks();
+}
+
+void ShellTest::TearDown() {
+  cvi_test_reset();
+  Vlm695_ResetForTests();
+  std::error_code ec;
+  if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+void ShellTest::writeFile(const std::string &path, const std::string &content) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string ShellTest::readFile(const std::string &path) const {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void ShellTest::installBuiltMessages() const {
+  fs::copy_file(std::string(VELMORA_BUILT_MESSAGES) + "/msg_usa.dat", messageFile("msg_usa.dat"),
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(std::string(VELMORA_BUILT_MESSAGES) + "/language.dat", messageFile("language.dat"),
+                fs::copy_options::overwrite_existing);
+}
+
+void ShellTest::writeMessages(const std::string &fileName, const std::string &key,
+                              const std::vector<std::string> &lines) const {
+  std::string source = file("messages.txt");
+  std::string text;
+  for (const auto &l : lines) text += l + "\n";
+  writeFile(source, text);
+  run_python("msgfile_writer.py", shell_quote(source) + " " + key + " " + shell_quote(messageFile(fileName)));
+}
+
+void ShellTest::useMessages(const std::vector<std::string> &lines) {
+  writeMessages("msg_usa.dat", "usa", lines);
+  writeFile(file("start.ini"), "[INSTALL]\nFirstRunAfterInstall=0\n");
+}
+
+void ShellTest::loadMainWindow() {
+  g_MainPanelHandle = NewPanel(0, "main", 0, 0, 600, 800);
+  ASSERT_GT(g_MainPanelHandle, 0);
+  g_MenuHandle = LoadMenuBar(g_MainPanelHandle, "MainWin_.uir", 1);
+  ASSERT_GT(g_MenuHandle, 0);
+}
+
+std::vector<std::string> ShellTest::popupTitles() const {
+  std::vector<std::string> titles;
+  for (const auto &p : cvi_test_popups()) titles.push_back(p.title);
+  return titles;
+}
+
+std::string shell_quote(const std::string &text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string run_python(const std::string &script, const std::string &args) {
+  std::string command = "python3 " + shell_quote(std::string(SHELL_TEST_DIR) + "/" + script) + " " + args;
+  std::string output;
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "cannot run " << command;
+    return output;
+  }
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+  int status = pclose(p);
+  EXPECT_EQ(status, 0) << command;
+  return output;
+}

@@ -1,0 +1,193 @@
+// Program types from the installed type configuration files, the key lookup
+// of the loaded file, and the type check of a connected recorder.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cfg.h"
+#include "cvi_testdriver.h"
+#include "program_type.h"
+#include "shell_fixture.h"
+#include "shell_standins.h"
+#include "vlm695.h"
+
+namespace fs = std::filesystem;
+
+class TypeConfig : public ShellTest {
+ protected:
+  void TearDown() override {
+    FileTypenDeInitialisieren();
+    Set_ProgrammType(0);
+    ShellTest::TearDown();
+  }
+  std::string storedType() {
+    char text[1000];
+    ReadAppIniFile("PROGRAM", "CurrentType", text, "none", 1);
+    return text;
+  }
+};
+
+TEST_F(TypeConfig, ProbeOrderAndNamesRegardlessOfCase) {
+  struct Case {
+    std::vector<const char *> files;
+    int type;
+  };
+  const Case cases[] = {
+      {{"Cx2.cfg", "Cx1.cfg"}, 3}, {{"Cx1D.cfg"}, 2}, {{"Cx1.cfg", "Cx2a.cfg"}, 1},
+      {{"Cx2a.cfg"}, 4},           {{"Cx2A.cfg"}, 4}, {{"cx1d.CFG"}, 2},
+  };
+  for (const auto &c : cases) {
+    for (const auto &entry : fs::directory_iterator(dir_))
+      if (entry.path().extension() != "") fs::remove(entry.path());
+    for (const char *name : c.files) writeFile(file(name), "NrOfFiletypes\n0\n");
+    Vlm695_ResetForTests();
+    EXPECT_EQ(CheckProgrammType(), c.type) << c.files[0];
+    EXPECT_EQ(storedType(), std::to_string(c.type)) << c.files[0];
+  }
+  for (const auto &entry : fs::directory_iterator(dir_))
+    if (entry.path().extension() != "") fs::remove(entry.path());
+  Vlm695_ResetForTests();
+  EXPECT_EQ(CheckProgrammType(), -1);
+  EXPECT_EQ(storedType(), "none") << "nothing stored";
+}
+
+TEST_F(TypeConfig, LineEndsDoNotChangeTheTokens) {
+  const std::string lines[] = {"NrOfFiletypes", "2", "Filetype1", "A01 .a01 K34A", "Filetype2", "B02 .b02 K31XYZ12",
+                               "Single", "5 7 word", "Last"};
+  std::string lf, crlf;
+  for (const auto &l : lines) {
+    lf += l + "\n";
+    crlf += l + "\r\n";
+  }
+  for (const std::string &content : {lf, crlf, lf.substr(0, lf.size() - 1)}) {
+    writeFile(file("Cx1.cfg"), content);
+    ASSERT_EQ(FileTypenInitialisieren("Cx1.cfg"), 0);
+    char tokens[3 * 8] = {};
+    EXPECT_EQ(get_string_cfg("Filetype1", 3, tokens, 8), 0);
+    EXPECT_STREQ(tokens, "A01");
+    EXPECT_STREQ(tokens + 8, ".a01");
+    EXPECT_STREQ(tokens + 16, "K34A");
+    int values[3] = {0, 0, 0};
+    EXPECT_EQ(get_int_cfg("Single", 3, values), 1) << "fewer integers than asked";
+    EXPECT_EQ(values[0], 5);
+    EXPECT_EQ(values[1], 7);
+    EXPECT_EQ(get_int_cfg("Last", 1, values), -1) << "a key on the last line has no value";
+    EXPECT_EQ(get_int_cfg("Absent", 1, values), -1);
+    EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K31"), 1);
+    EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K34"), 1);
+    EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K99"), 0);
+  }
+}
+
+TEST_F(TypeConfig, LongTokensStayInTheirSlots) {
+  writeFile(file("Cx2.cfg"), "Filetype1\nABCDEFG HIJKLMN OPQRSTUVWXYZ\n");
+  ASSERT_EQ(FileTypenInitialisieren("Cx2.cfg"), 0);
+  char slots[14];
+  std::memset(slots, '#', sizeof slots);
+  EXPECT_EQ(get_string_cfg("Filetype1", 3, slots, 4), 0);
+  EXPECT_STREQ(slots, "ABC");
+  EXPECT_STREQ(slots + 4, "HIJ") << "the next token starts after the whole previous one";
+  EXPECT_STREQ(slots + 8, "OPQ") << "the last token is cut too";
+  EXPECT_EQ(slots[12], '#') << "nothing written past the three slots";
+}
+
+TEST_F(TypeConfig, NoFileTypesAndMissingFile) {
+  writeFile(file("Cx2.cfg"), "NrOfFiletypes\n0\nFiletype1\nK31 .x K31\n");
+  ASSERT_EQ(FileTypenInitialisieren("Cx2.cfg"), 0);
+  EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K31"), 0);
+  useMessages({"2.021\tFile not found", "2.022\tMissing #pfadname#"});
+  cvi_test_clear_popups();
+  EXPECT_EQ(FileTypenInitialisieren("Cx1D.cfg"), -1);
+  auto shown = cvi_test_popups();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, "Missing " + file("Cx1D.cfg"));
+  EXPECT_EQ(cvi_test_beeps(), 1);
+  set_add_ini_on(1);
+  EXPECT_EQ(get_add_ini_on(), 1);
+  set_add_ini_on(0);
+}
+
+TEST_F(TypeConfig, InstalledFilesCarryTheirFamilyTags) {
+  struct Case {
+    const char *file, *tag;
+  };
+  const Case cases[] = {{"Cx1.cfg", "K31"}, {"Cx1D.cfg", "K34"}, {"Cx2.cfg", "K31"}, {"Cx2a.cfg", "K31"}};
+  for (const auto &c : cases) {
+    fs::copy_file(std::string(VELMORA_CONFIG_DIR) + "/" + c.file, file(c.file), fs::copy_options::overwrite_existing);
+    ASSERT_EQ(FileTypenInitialisieren(c.file), 0) << c.file;
+    EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", c.tag), 1) << c.file;
+    int n = -1;
+    EXPECT_EQ(get_int_cfg("NrOfRtFiletypes", 1, &n), 0) << c.file;
+  }
+}
+
+TEST(TypeNames, ExactAndCaseSensitive) {
+  struct Case {
+    const char *word;
+    int kind;
+  };
+  const Case cases[] = {
+      {"CORVAN1", 1},    {"CORVAN1_2", 1},  {"CORVAN1C", 2},   {"CORVAN1C_2", 2}, {"CORVAN1D", 2},
+      {"CORVAN1D_2", 2}, {"CORVAN1B", 3},   {"CORVAN1B_2", 3}, {"CORVAN1B_3", 3}, {"CORVAN1B_4", 3},
+      {"CORVAN2", 4},    {"corvan2", -1},   {"CORVAN2 ", -1},  {"CORVAN", -1},    {"", -1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(GetIntValueFromTypeName(c.word), c.kind) << c.word;
+}
+
+class TypeCheck : public ShellTest {
+ protected:
+  void TearDown() override {
+    Set_ProgrammType(0);
+    ShellTest::TearDown();
+  }
+};
+
+TEST_F(TypeCheck, TypeWordAgainstTheActiveType) {
+  useMessages({"47.117\tThis recorder \\n does not fit", "47.118\tWrong recorder"});
+  struct Case {
+    const char *word;
+    int active, checkVersion, result;
+    std::vector<std::string> calls;
+  };
+  const std::string dev = "SetDirectDevice ";
+  const Case cases[] = {
+      {"CORVAN1B_3", 4, 1, 3,
+       {"set_corvantype_for_install CORVAN1B_3", dev + "3 \\\\ST\\komm 123 [] 1 ", "checkversion 1"}},
+      {"CORVAN1B_3", 2, 1, -1,
+       {"set_corvantype_for_install CORVAN1B_3", "ResetDirectDevice", "Set_init_change_def 0"}},
+      {"CORVAN2", 4, 0, -2, {"set_corvantype_for_install CORVAN2", "checkversion 4", "Set_init_change_def 0"}},
+      {"CORVAN2", 4, 1, 4,
+       {"set_corvantype_for_install CORVAN2", "checkversion 4", dev + "4 \\\\ST\\komm 123 [10.0.0.2] 1 V1"}},
+      {"CORVAN1", 1, 1, 1,
+       {"set_corvantype_for_install CORVAN1", "checkversion 1", dev + "1 \\\\ST\\komm 123 [10.0.0.2] 1 V1"}},
+      {"CORVAN1C", 2, 1, 2,
+       {"set_corvantype_for_install CORVAN1C", "checkversion 2", dev + "2 \\\\ST\\komm 123 [] 1 V1"}},
+      {"CORVAN1C", 4, 1, -1,
+       {"set_corvantype_for_install CORVAN1C", "ResetDirectDevice", "Set_init_change_def 0"}},
+      {"corvan2", 4, 1, -1, {"set_corvantype_for_install corvan2", "ResetDirectDevice", "Set_init_change_def 0"}},
+  };
+  for (const auto &c : cases) {
+    Standins_Reset();
+    Standins_SetCheckVersionAnswer(c.checkVersion);
+    Set_ProgrammType(c.active);
+    cvi_test_clear_popups();
+    char firmware[64] = "";
+    EXPECT_EQ(checktype_name(c.word, "\\\\ST\\komm", "123", "10.0.0.2", firmware, 1), c.result)
+        << c.word << " with active type " << c.active;
+    EXPECT_EQ(Standins_LinkCalls(), c.calls) << c.word << " with active type " << c.active;
+    auto shown = cvi_test_popups();
+    ASSERT_EQ(shown.size(), c.result == -1 ? 1u : 0u) << c.word;
+    if (c.result == -1) {
+      EXPECT_EQ(shown[0].title, "Wrong recorder");
+      EXPECT_EQ(shown[0].message, "This recorder\ndoes not fit");
+    }
+  }
+}
+
+TEST_F(TypeConfig, ADamagedCountReadsNoMoreThanTheFileHolds) {
+  writeFile(file("Cx1.cfg"), "NrOfFiletypes\n2147483647\nFiletype1\nA .a K34\n");
+  ASSERT_EQ(FileTypenInitialisieren("Cx1.cfg"), 0);
+  EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K31"), 0);  // returns at once
+  EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", "K34"), 1);
+}
