@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "configuration/IHandleeConfiguration.h"
+#include "configuration/IServiceFactory.h"
 #include "configuration/TConfigurationValues.h"
 #include "core/TErrorMessageEnglish.h"
+#include "core/TLinuxPrivilege.h"
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
@@ -20,6 +23,44 @@ TDynamicConfiguration::TDynamicConfiguration() = default;
 TDynamicConfiguration::~TDynamicConfiguration()
 {
     Teardown();
+}
+
+bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFactory *services,
+                                  IThreadManager *threads, ILED *led)
+{
+    Privilege = std::make_unique<TLinuxPrivilege>(values.PrivilegeDropUser.c_str());
+    // Everything after runs under the identity the drop has set; a process
+    // that keeps root must not serve anything.
+    if (!Privilege->DropPrivileges())
+        return false;
+    SetupLogger(values.LoggerConfiguration);
+    SetupErrorMessages(values.ErrorLanguage);
+    SetupLimits(values.Limits);
+    DaemonSocketPath = values.Clients.DaemonSocketPath;
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+             [&](std::ostream &text) { text << "ZAVI socket path: " << DaemonSocketPath; });
+    SetupDatabases(values.Clients.Databases, threads, led);
+    for (const TTcpServerSettings &server : values.TcpServers) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+            text << "TCP configuration:\n\t Protocol: " << server.Protocol << "\n\t Address:  " << server.Address
+                 << "\n\t Port:     " << server.Port << "\n\t Connects: " << server.Connections;
+        });
+        if (services == nullptr)
+            continue;
+        IDataProtocolFactory *factory = CreateDataProtocolFactory(server.Protocol, services);
+        TcpServers.emplace_back(services->CreateTcpServerConfiguration(server, values.Limits.CommandSet, factory));
+    }
+    return true;
+}
+
+IDataProtocolFactory *TDynamicConfiguration::CreateDataProtocolFactory(const std::string &protocol,
+                                                                       IServiceFactory *services)
+{
+    if (protocol == "xml")
+        return services->CreateXmlDataProtocolFactory();
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::ERROR,
+             [&](std::ostream &text) { text << "Unknown data protocol: '" << protocol << "'"; });
+    return nullptr;
 }
 
 bool TDynamicConfiguration::SetupLogger(const std::string &path)
@@ -90,16 +131,18 @@ IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned
     // An index past the end is a caller's mistake: it does not grow the list.
     if (index >= TcpServers.size())
         return nullptr;
-    return TcpServers[index];
+    return TcpServers[index].get();
 }
 
 void TDynamicConfiguration::Teardown()
 {
-    DataDatabase.reset();
+    TcpServers.clear();
     SecurityDatabase.reset();
     MeasurementDatabase.reset();
-    Privilege.reset();
+    DataDatabase.reset();
     ErrorMessage.reset();
+    Privilege.reset();
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::INFO, [](std::ostream &text) { text << "Logger quit"; });
     RootLogger = nullptr;
     TLog::Publish(nullptr);
     TLogForCxx::ReleaseLoggers();

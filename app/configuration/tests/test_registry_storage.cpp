@@ -50,7 +50,7 @@ TEST(RegistryStorage, AFileStoragePathPutsTheFileStorageOverSqliteWithTheConfigu
     int saved = TDescriptor::GetMaximumOpenedFiles();
     TRegistryLogCapture log;
     TConfiguration *configuration = TConfiguration::Instance();
-    ASSERT_TRUE(configuration->Load(directory.Path("configuration.xml").c_str()));
+    ASSERT_TRUE(configuration->LoadValues(directory.Path("configuration.xml").c_str()));
     configuration->SetupLimits();
     configuration->SetupDatabases();
     EXPECT_EQ(TDescriptor::GetMaximumOpenedFiles(), 50);
@@ -84,7 +84,7 @@ TEST(RegistryStorage, TheBufferingLayerGoesOnTopAndShutdownWritesEverythingBehin
                             ""));
     TRegistryLogCapture log;
     TConfiguration *configuration = TConfiguration::Instance();
-    ASSERT_TRUE(configuration->Load(directory.Path("configuration.xml").c_str()));
+    ASSERT_TRUE(configuration->LoadValues(directory.Path("configuration.xml").c_str()));
     configuration->SetupLimits();
     configuration->SetupDatabases();
     IDatabase *database = configuration->GetDataDatabase();
