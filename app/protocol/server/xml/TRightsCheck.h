@@ -12,6 +12,9 @@ class TRightsCheck {
 public:
     static bool Authorize(ISecurityDatabase *database, IExecutionContext *context, int command, int capability,
                           bool writeFailure);
+    // The refusal block for the user of the command set, for a command that
+    // refuses on a stricter rule of its own after the check passed.
+    static void WriteRefusal(IExecutionContext *context, int command);
 };
 
 #endif

@@ -11,6 +11,8 @@
 #include "protocol/server/xml/commands/TGetUserList.h"
 #include "protocol/server/xml/commands/TRemoveRight.h"
 #include "protocol/server/xml/commands/TRemoveUser.h"
+#include "protocol/server/xml/commands/TResetDatabase.h"
+#include "protocol/server/xml/commands/TSecurityDatabaseCommand.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -20,6 +22,8 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TChangeSecret::CommandId, &TChangeSecret::NewInstance},
     {TGetUserList::CommandId, &TGetUserList::NewInstance},
     {TGetRights::CommandId, &TGetRights::NewInstance},
+    {TSecurityDatabaseCommand::CommandId, &TSecurityDatabaseCommand::NewInstance},
+    {TResetDatabase::CommandId, &TResetDatabase::NewInstance},
     {0, nullptr},
 };
 
