@@ -1,5 +1,6 @@
 #include "protocol/server/xml/TRightsCheck.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/IResponse.h"
@@ -18,6 +19,13 @@ void TRightsCheck::WriteRefusal(IExecutionContext *context, int command)
 {
     context->GetResponseInterface()->Write(
         TCommandReply::Refusal(TCommand::CommandName(command), RefusalText(context->GetUser())));
+}
+
+bool TRightsCheck::ExplicitGrant(ISecurityDatabase *database, IExecutionContext *context)
+{
+    std::string policy;
+    return database != nullptr && std::strcmp(context->GetUser(), "anonymous") != 0 &&
+           database->GetDataValue("DefaultPolicy", policy) && policy == "Allow/Deny";
 }
 
 bool TRightsCheck::Authorize(ISecurityDatabase *database, IExecutionContext *context, int command, int capability,

@@ -6,6 +6,7 @@
 #include "configuration/TConfiguration.h"
 #include "protocol/server/xml/commands/TAddRight.h"
 #include "protocol/server/xml/commands/TAddUser.h"
+#include "protocol/server/xml/commands/TAdminister.h"
 #include "protocol/server/xml/commands/TChangeSecret.h"
 #include "protocol/server/xml/commands/TGetRights.h"
 #include "protocol/server/xml/commands/TGetUserList.h"
@@ -24,6 +25,7 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TGetRights::CommandId, &TGetRights::NewInstance},
     {TSecurityDatabaseCommand::CommandId, &TSecurityDatabaseCommand::NewInstance},
     {TResetDatabase::CommandId, &TResetDatabase::NewInstance},
+    {TAdminister::CommandId, &TAdminister::NewInstance},
     {0, nullptr},
 };
 

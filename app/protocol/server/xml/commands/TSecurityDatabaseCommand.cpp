@@ -1,7 +1,5 @@
 #include "protocol/server/xml/commands/TSecurityDatabaseCommand.h"
 
-#include <cstring>
-
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 
 template <>
@@ -11,18 +9,11 @@ const TFunctionHashTable<TSecurityDatabaseCommand>::TEntry TFunctionHashTable<TS
     {nullptr, nullptr},
 };
 
-bool TSecurityDatabaseCommand::HasExplicitGrant(IExecutionContext *context)
-{
-    // The family's check already found the user and its rights; under
-    // "Deny/Allow" it passes anyone without a refusal row, which is no grant.
-    std::string policy;
-    return std::strcmp(context->GetUser(), "anonymous") != 0 &&
-           SecurityDatabase->GetDataValue("DefaultPolicy", policy) && policy == "Allow/Deny";
-}
-
 bool TSecurityDatabaseCommand::Perform(IExecutionContext *context)
 {
-    if (!HasExplicitGrant(context)) {
+    // The family's check passed; under "Deny/Allow" it passes anyone
+    // without a refusal row, which is no grant.
+    if (!TRightsCheck::ExplicitGrant(SecurityDatabase, context)) {
         TRightsCheck::WriteRefusal(context, CommandId);
         return false;
     }

@@ -24,8 +24,6 @@ protected:
     int GetCommandId() const override { return CommandId; }
 
 private:
-    bool HasExplicitGrant(IExecutionContext *context);
-
     std::string Sql;
 };
 
