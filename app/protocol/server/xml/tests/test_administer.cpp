@@ -1,6 +1,8 @@
 // administer: the actions file as a table, and the command through real
 // command sets with a temporary "administer.xml" and the real /bin/sh.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,7 +166,7 @@ TEST_F(Administer_, RunsTheDefinitionsOfTheRequestedNamesAndAnswersPerAction)
     Actions("<action><name>echo</name><command>echo</command><parameter>def1</parameter></action>"
             "<action><name>three</name><command>(echo out; exit 3)</command></action>"
             "<action><name>missing</name><command>no_such_program_x1</command></action>"
-            "<action><name>twice</name><command>echo first</command><output>tw</output></action>"
+            "<action><name>twice</name><command>(touch first_ran; echo first)</command><output>tw</output></action>"
             "<action><name>twice</name><command>echo second</command></action>");
     bool result = false;
     const std::string reply = Run(AsAdministrator(Administer(
@@ -179,6 +181,37 @@ TEST_F(Administer_, RunsTheDefinitionsOfTheRequestedNamesAndAnswersPerAction)
                                 Ran("twice", 0, "second\n") + Ran("echo", 0, "def1\n")) +
                          Trailer);
     EXPECT_EQ(Log.Count("Unable to find administer command unknown"), 1);
+    // Both definitions of "twice" ran; every output file is gone.
+    EXPECT_EQ(Left(), std::vector<std::string>{"first_ran"});
+}
+
+TEST_F(Administer_, TheShellStartsCleanAndLongOutputIsCut)
+{
+    Actions("<action><name>status</name><command>(grep -E '^Sig(Blk|Ign)' /proc/self/status; ls /proc/self/fd)</command></action>"
+            "<action><name>long</name><command>head -c 1048600 /dev/zero | tr '\\0' a</command></action>");
+    // What the application's threads may hold: blocked and ignored signals,
+    // and descriptors without close-on-exec.
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &saved);
+    const int held = dup2(2, 57);
+    const std::string reply = Run(AsAdministrator(Administer(Action("status") + Action("long"))));
+    close(held);
+    sigaction(SIGUSR2, &saved, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_NE(reply.find("SigBlk:\t0000000000000000\n"), std::string::npos) << reply;
+    // None of the 31 standard signals ignored (the C library keeps two of
+    // its own real-time ones).
+    const std::string::size_type ignored = reply.find("SigIgn:\t");
+    ASSERT_NE(ignored, std::string::npos);
+    EXPECT_EQ(std::stoull(reply.substr(ignored + 8, 16), nullptr, 16) & 0x7FFFFFFFull, 0u) << reply.substr(ignored, 24);
+    EXPECT_EQ(reply.find("\n57\n"), std::string::npos) << reply;
+    const std::string cut = "<response><![CDATA[" + std::string(1048576, 'a') + "\n[response cut at 1048576 bytes]]]>";
+    EXPECT_NE(reply.find(cut), std::string::npos);
     EXPECT_EQ(Left(), std::vector<std::string>());
 }
 
