@@ -195,8 +195,15 @@ int Spawn(const std::vector<std::string> &arguments)
     for (std::string &argument : copy)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The program's answer is its one line: the helpers' own messages go nowhere.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
     pid_t child = -1;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
         return -1;
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
