@@ -1,0 +1,163 @@
+// The application's data reader on "client" against the daemon on the
+// simulated recorder: three 200 ms RMS capabilities of 230 V inputs read
+// for 30 s of virtual time, and a daemon that dies while a reader reads.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "TLogCapture.h"
+#include "TMeasurementDouble.h"
+#include "TRecordingSaver.h"
+#include "TRunningHandler.h"
+#include "configuration/TConfiguration.h"
+#include "core/TThreadManager.h"
+#include "daemon_fixture.h"
+#include "handlers/TAddHandlee.h"
+#include "handlers/TMeasurementStopThread.h"
+#include "handlers/TMultipleCapabilityDataReaderHandlee.h"
+#include "protocol/client/TCapabilityData.h"
+#include "protocol/client/TCapabilityReadWrite.h"
+#include "protocol/client/TDaemonFlags.h"
+#include "protocol/client/TIECDaemon.h"
+#include "protocol/client/TInterconnectionTableData.h"
+
+namespace {
+
+const int Start = 1767484800;  // 2026-01-04T00:00:00Z, the scenario's start
+
+class DataReaderOnDaemon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string scenario = "[recorder]\ninputs = 8\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n";
+        for (int input = 0; input < 3; ++input)
+            scenario += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "20"});
+        const std::string file = Capture.Directory() + "/configuration.xml";
+        std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Daemon->socket_path()
+                            << "</socket_path></zavi></clients></cv2app>";
+        ASSERT_TRUE(TConfiguration::Instance()->LoadValues(file.c_str()));
+        TConfiguration::Instance()->RegisterHandler("client", Client.Handler);
+        Owner.reset(TIECDaemon::Create(Daemon->socket_path()));
+        TInterconnectionTableData volts;  // inputs 0-2 at 50 counts per volt
+        volts.ChannelMask = "7";
+        volts.DcMask = "0";
+        volts.Channels = 3;
+        volts.Offsets = {0.0, 0.0, 0.0};
+        volts.Matrix = {1.0 / 50, 0, 0, 0, 1.0 / 50, 0, 0, 0, 1.0 / 50};
+        ASSERT_TRUE(Owner->WriteInterconnectionTable(volts)) << Owner->GetErrorString();
+        TDaemonFlags run;
+        run.Set(TDaemonFlags::Run);
+        ASSERT_TRUE(Owner->WriteSystemConfiguration(run));
+    }
+    void TearDown() override
+    {
+        Client.Stop();
+        TConfiguration::Instance()->RegisterHandler("client", nullptr);
+    }
+    // Registers the 200 ms RMS of each channel, read from the oldest
+    // sample up to the end time.
+    std::vector<TReadWriteSpecification *> Specifications(int channels, int endSeconds, int count = -1)
+    {
+        constexpr int RmsOf200ms = 3;
+        std::vector<TReadWriteSpecification *> list;
+        for (int channel = 0; channel < channels; ++channel) {
+            TCapabilityData rms;
+            rms.Channel = channel;
+            rms.Type = RmsOf200ms;
+            rms.Flags = 2;
+            rms.BufferSize = 1000;
+            int handle = 0;
+            EXPECT_TRUE(Owner->RegisterCapability(rms, handle)) << Owner->GetErrorString();
+            auto journal = std::make_shared<TSaverJournal>();
+            Journals.push_back(journal);
+            auto *specification = new TReadWriteSpecification;
+            specification->CapabilityHandle = handle;
+            specification->AccessMethodFirst = 1;
+            specification->AccessMethodNext = 3;
+            specification->SamplesToRead = 50;
+            specification->SamplesCount = count;
+            specification->CapabilityId = channel + 1;
+            specification->IntervalData.Intervals.push_back(TInterval(0, 0, endSeconds, 0));
+            specification->DataSaver = new TRecordingSaver(journal);
+            list.push_back(specification);
+        }
+        return list;
+    }
+    bool AddReader(const std::vector<TReadWriteSpecification *> &list)
+    {
+        auto *reader = new TMultipleCapabilityDataReaderHandlee(TConfiguration::Instance()->CreateIECDaemon(), list);
+        TAddHandlee add(reader);
+        return Client.Handler->ExecuteCommand(&add);
+    }
+    // Waits until every saver was deleted with its specification.
+    bool AllDone(int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            bool done = true;
+            for (auto &journal : Journals)
+                done = done && journal->Deleted;
+            if (done)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    TLogCapture Capture;
+    std::unique_ptr<DaemonProcess> Daemon;
+    std::unique_ptr<IIECDaemon> Owner;
+    TRunningHandler Client{"client"};
+    std::vector<std::shared_ptr<TSaverJournal>> Journals;
+};
+
+TEST_F(DataReaderOnDaemon, ThirtySecondsOfThreeCapabilitiesAreSavedWithoutGap)
+{
+    // 30 s of virtual time are 150 samples.
+    ASSERT_TRUE(AddReader(Specifications(3, Start + 100000, 150)));
+    ASSERT_TRUE(AllDone(60000)) << "the reader ends when every interval is read";
+    for (auto &journal : Journals) {
+        ASSERT_EQ(journal->Samples.size(), 150u);
+        for (const TSavedBlock &block : journal->Blocks)
+            EXPECT_EQ(block.LostSamples, 0);
+        for (std::size_t index = 0; index < journal->Samples.size(); ++index) {
+            const TSample &sample = journal->Samples[index];
+            SCOPED_TRACE(index);
+            ASSERT_NEAR(sample.Value, 230.0, 230.0 * 2e-5);
+            const TSample &first = journal->Samples[0];
+            const long long ns = (sample.Seconds - first.Seconds) * 1000000000LL + sample.Nanoseconds - first.Nanoseconds;
+            ASSERT_EQ(ns, 200000000LL * static_cast<long long>(index)) << "200 ms apart, no gap";
+        }
+    }
+}
+
+TEST_F(DataReaderOnDaemon, DyingDaemonStopsTheMeasurementsOnTheStopThread)
+{
+    TMeasurementDouble measurement;
+    TThreadManager threads;
+    TConfiguration::Instance()->SetMeasurement(&measurement);
+    ASSERT_TRUE(TMeasurementStopThread::Instance().Start(&threads));
+    ASSERT_TRUE(AddReader(Specifications(1, Start + 100000)));
+    for (int waited = 0; waited < 10000 && Journals[0]->Blocks.empty(); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(Daemon->pid(), SIGKILL);
+    for (int waited = 0; waited < 10000 && !Journals[0]->Deleted; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Journals[0]->Deleted) << "the reader is gone";
+    for (int waited = 0; waited < 10000 && measurement.GetStates().empty(); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TMeasurementStopThread::Instance().Stop();
+    threads.JoinAll();
+    TConfiguration::Instance()->SetMeasurement(nullptr);
+    EXPECT_EQ(measurement.GetStates(), std::vector<int>{3});
+    ASSERT_EQ(measurement.GetThreads().size(), 1u);
+    EXPECT_NE(measurement.GetThreads()[0], std::this_thread::get_id());
+    EXPECT_EQ(Capture.Count("MCDRH: socket exception, stopping measurement."), 1);
+}
+
+}  // namespace
