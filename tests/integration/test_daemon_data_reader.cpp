@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -14,12 +15,14 @@
 #include "TMeasurementDouble.h"
 #include "TRecordingSaver.h"
 #include "TRunningHandler.h"
+#include "TTcpTestClient.h"
 #include "configuration/TConfiguration.h"
 #include "core/TThreadManager.h"
 #include "daemon_fixture.h"
 #include "handlers/TAddHandlee.h"
 #include "handlers/TMeasurementStopThread.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
+#include "handlers/TTcpServerDataForwarderHandlee.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TCapabilityReadWrite.h"
 #include "protocol/client/TDaemonFlags.h"
@@ -162,6 +165,54 @@ TEST_F(DataReaderOnDaemon, DyingDaemonStopsTheMeasurementsOnTheStopThread)
     ASSERT_EQ(measurement.GetThreads().size(), 1u);
     EXPECT_NE(measurement.GetThreads()[0], std::this_thread::get_id());
     EXPECT_EQ(Capture.Count("MCDRH: socket exception, stopping measurement."), 1);
+}
+
+// The big-endian word at the offset of the forwarded stream.
+int32_t Word(const std::string &text, std::size_t offset)
+{
+    uint32_t word = 0;
+    for (std::size_t index = 0; index < 4; ++index)
+        word = (word << 8) | static_cast<unsigned char>(text[offset + index]);
+    return static_cast<int32_t>(word);
+}
+
+TEST_F(DataReaderOnDaemon, ForwardedBlockCarriesTheSamplesInTheDaemonsLayout)
+{
+    TRunningHandler binary("binary");
+    TConfiguration::Instance()->RegisterHandler("binary", binary.Handler);
+    std::vector<TReadWriteSpecification *> list = Specifications(1, Start + 100000);
+    list[0]->AccessMethodNext = 1;  // the oldest samples
+    list[0]->SamplesToRead = 5;
+    // Five samples are there after a second of virtual time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int port = TTcpTestClient::FreePort();
+    auto *forwarder = new TTcpServerDataForwarderHandlee("127.0.0.1", port, list, false, "127.0.0.1", 10000);
+    TAddHandlee add(forwarder);
+    ASSERT_TRUE(binary.Handler->ExecuteCommand(&add));
+    TTcpTestClient client(port);
+    std::string text;
+    ASSERT_TRUE(client.ReadToEnd(text));
+    binary.Stop();
+    TConfiguration::Instance()->RegisterHandler("binary", nullptr);
+    ASSERT_GE(text.size(), 24u);
+    EXPECT_EQ(Word(text, 0), 0);
+    const int samples = Word(text, 8);
+    ASSERT_EQ(samples, 5);
+    ASSERT_EQ(text.size(), 24u + 20u * samples);
+    long long previous = 0;
+    for (int index = 0; index < samples; ++index) {
+        const std::size_t at = 24 + 20 * index;
+        const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(Word(text, at))) << 32) |
+                              static_cast<uint32_t>(Word(text, at + 4));
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        EXPECT_NEAR(value, 230.0, 230.0 * 2e-5);
+        const long long ns = static_cast<long long>(Word(text, at + 8)) * 1000000000LL + Word(text, at + 12);
+        if (index > 0) {
+            EXPECT_NEAR(static_cast<double>(ns - previous), 200000000.0, 1000.0);
+        }
+        previous = ns;
+    }
 }
 
 }  // namespace

@@ -143,4 +143,19 @@ TEST_F(EventReader, DestructorClosesTheTriggerConnectionThatACopyStillShares)
     EXPECT_EQ(copy.Daemon->GetDescriptor(), -1);
 }
 
+TEST(ReferenceCountedIECDaemonInstance, MisuseIsLoggedAndTheCountKept)
+{
+    TLogCapture capture;
+    TReferenceCountedIECDaemonInstance instance;
+    EXPECT_EQ(instance.DecrementReferenceCount(), -1);
+    EXPECT_EQ(capture.Count("Incorrectly used decrement of reference count"), 1);
+    EXPECT_EQ(instance.IncrementReferenceCount(), 0);
+    EXPECT_EQ(capture.Count("Reference counter is in inconsistent state"), 1);
+    EXPECT_EQ(instance.GetInstance(), nullptr) << "no connection for a count that was negative";
+    EXPECT_EQ(instance.IncrementReferenceCount(), 1);
+    EXPECT_NE(instance.GetInstance(), nullptr) << "from 0 a connection is opened";
+    EXPECT_EQ(instance.DecrementReferenceCount(), 0);
+    EXPECT_EQ(instance.GetInstance(), nullptr);
+}
+
 }  // namespace
