@@ -20,6 +20,7 @@
 #include "configuration/TConfiguration.h"
 #include "core/TThreadManager.h"
 #include "daemon_fixture.h"
+#include "pqdev.h"
 #include "database/optimized_sqlite/IDatabase.h"
 #include "database/saver/TContinuousChunkingIndexDataSaver.h"
 #include "protocol/client/TMeasurementInfo.h"
@@ -163,6 +164,9 @@ TEST_F(DataReaderOnDaemon, ThirtySecondsOfThreeCapabilitiesAreSavedWithoutGap)
 
 TEST_F(DataReaderOnDaemon, DyingDaemonStopsTheMeasurementsOnTheStopThread)
 {
+    // The application's LEDs go to the daemon's simulated recorder.
+    setenv("PQ_ROOT", Daemon->dir().c_str(), 1);
+    pqdev_sim_reset();
     TMeasurementDouble measurement;
     TThreadManager threads;
     TConfiguration::Instance()->SetMeasurement(&measurement);
@@ -183,6 +187,15 @@ TEST_F(DataReaderOnDaemon, DyingDaemonStopsTheMeasurementsOnTheStopThread)
     ASSERT_EQ(measurement.GetThreads().size(), 1u);
     EXPECT_NE(measurement.GetThreads()[0], std::this_thread::get_id());
     EXPECT_EQ(Capture.Count("MCDRH: socket exception, stopping measurement."), 1);
+    // LED 0 in colour 1, blinking: the simulator's state word of that LED.
+    std::ifstream state(Daemon->dir() + "/tmp/pq_sim/state");
+    std::string line, led;
+    while (std::getline(state, line))
+        if (line.rfind("led.76 ", 0) == 0)
+            led = line.substr(7);
+    EXPECT_EQ(led, "0x0000ffff");
+    pqdev_sim_reset();
+    unsetenv("PQ_ROOT");
 }
 
 // The whole chain under the reader: chunking savers over the buffering
