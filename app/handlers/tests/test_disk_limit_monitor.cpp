@@ -12,6 +12,7 @@
 #include "TRunningHandler.h"
 #include "configuration/TConfiguration.h"
 #include "core/TThreadManager.h"
+#include "handlers/TDiskLimitMonitorConfiguration.h"
 #include "handlers/TDiskLimitMonitorHandlee.h"
 #include "handlers/TMeasurementStopThread.h"
 
@@ -104,6 +105,20 @@ TEST(DiskLimitMonitor, TimeoutHandleeOfARunningHandlerChecksAtEveryTimeout)
     for (int waited = 0; waited < 10000 && checks->load() < 3; waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(checks->load(), 3) << "the check repeats after every time-out";
+}
+
+TEST(DiskLimitMonitor, InstallMakesTheMonitorTheTimeoutHandleeOrFails)
+{
+    TLogCapture capture;
+    TRunningHandler disk("disk");
+    TDiskLimitMonitorConfiguration refused(capture.Directory().c_str(), 0, 0, 0);
+    EXPECT_FALSE(refused.Install(disk.Handler)) << "a time-out of 0 is refused (and the monitor deleted)";
+    TDiskLimitMonitorConfiguration configuration(capture.Directory().c_str(), 0, 5, 100);
+    EXPECT_EQ(configuration.GetFreeSpaceHysteresis(), 5u);
+    ASSERT_TRUE(configuration.Install(disk.Handler));
+    for (int waited = 0; waited < 10000 && capture.Count("Not stopping any measurement") < 3; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(capture.Count("Not stopping any measurement"), 3) << "checked every 100 ms";
 }
 
 }  // namespace
