@@ -1,6 +1,9 @@
 #include "application/TApplicationServices.h"
 
+#include "configuration/TConfigurationValues.h"
+#include "handlers/TDiskLimitMonitorConfiguration.h"
 #include "handlers/TTcpServerConfiguration.h"
+#include "handlers/TTriggerEventReaderHandlee.h"
 #include "protocol/server/xml/TXmlDataProtocolFactory.h"
 
 IDataProtocolFactory *TApplicationServices::CreateXmlDataProtocolFactory()
@@ -15,4 +18,16 @@ IHandleeConfiguration *TApplicationServices::CreateTcpServerConfiguration(const 
     auto *configuration = new TTcpServerConfiguration(settings, limits);
     configuration->SetProtocolFactory(factory);
     return configuration;
+}
+
+void TApplicationServices::SetMaxEvents(unsigned limit)
+{
+    TTriggerEventReaderHandlee::SetMaxEvents(limit);
+}
+
+IHandleeConfiguration *TApplicationServices::CreateDiskLimitMonitorConfiguration(const TDiskLimitSettings &settings,
+                                                                                 const std::string &path)
+{
+    return new TDiskLimitMonitorConfiguration(path.c_str(), settings.FreeSpace, settings.FreeSpaceHysteresis,
+                                              static_cast<int>(settings.Timeout));
 }

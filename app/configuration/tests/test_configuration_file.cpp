@@ -11,6 +11,7 @@
 
 #include "configuration/TConfiguration.h"
 #include "configuration/TConfigurationParser.h"
+#include "configuration/TDynamicConfiguration.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<limits><disk><timeout>500</timeout><free_space>8589934592</free_space>"
         "<free_space_hysteresis>4294967296</free_space_hysteresis><path>/srv</path></disk>"
         "<max_events>123</max_events><file_descriptors><max_data>64</max_data></file_descriptors>"
+        "<binary_data><accept_timeout>500</accept_timeout></binary_data>"
         "<command_set><max_bytes>5000</max_bytes><max_commands>9</max_commands>"
         "<receive_timeout>750</receive_timeout></command_set></limits>"
         "<privilege_drop><user>recorder</user></privilege_drop>"
@@ -72,6 +74,8 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.TcpServers[0].AllowedClients, std::vector<std::string>{"10.0.0.1"});
     EXPECT_EQ(v.TcpServers[0].Protocol, "xml");
     EXPECT_EQ(v.Clients.DaemonSocketPath, "/run/pq_sock");
+    EXPECT_EQ(v.Limits.BinaryDataAcceptTimeout, 500u);
+    EXPECT_EQ(TConfigurationValues().Limits.BinaryDataAcceptTimeout, 30000u);
     EXPECT_EQ(v.Clients.Databases.DataPath, "/srv/data.db");
     EXPECT_EQ(v.Clients.Databases.FileStoragePath, "/srv/files");
     EXPECT_TRUE(v.Clients.Databases.BufferingLayer);
@@ -194,6 +198,28 @@ const Sample Samples[] = {
          EXPECT_EQ(v.Limits.Disk.FreeSpace, 2097152u);
      }},
 };
+
+// Without a configured path the disk monitor watches the data directory.
+TEST(DiskLimitPath, ConfiguredPathElseTheFileStorageElseTheDataDatabasesDirectory)
+{
+    struct {
+        const char *Path, *FileStorage, *Data, *Watched;
+    } const cases[] = {
+        {"/srv", "/srv/files", "/srv/data.db", "/srv"},
+        {"", "/srv/files", "/srv/data.db", "/srv/files"},
+        {"", "", "/srv/db/data.db", "/srv/db"},
+        {"", "", "/data.db", "/"},
+        {"", "", "data.db", "."},
+    };
+    for (const auto &c : cases) {
+        TConfigurationValues values;
+        values.Limits.Disk.Path = c.Path;
+        values.Clients.Databases.FileStoragePath = c.FileStorage;
+        values.Clients.Databases.DataPath = c.Data;
+        EXPECT_EQ(TDynamicConfiguration::DiskLimitPath(values), c.Watched) << c.Data;
+    }
+    EXPECT_EQ(TDynamicConfiguration::DiskLimitPath(TConfigurationValues()), "/data") << "the default data database";
+}
 
 TEST_F(ConfigurationFile, SampleFiles)
 {
