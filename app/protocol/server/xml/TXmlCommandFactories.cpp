@@ -7,10 +7,15 @@
 #include "protocol/server/xml/commands/TAddRight.h"
 #include "protocol/server/xml/commands/TAddUser.h"
 #include "protocol/server/xml/commands/TChangeSecret.h"
+#include "protocol/server/xml/commands/TGetDeviceInfo.h"
 #include "protocol/server/xml/commands/TGetRights.h"
+#include "protocol/server/xml/commands/TGetTime.h"
 #include "protocol/server/xml/commands/TGetUserList.h"
 #include "protocol/server/xml/commands/TRemoveRight.h"
+#include "protocol/server/xml/commands/TReadDaemonConfiguration.h"
 #include "protocol/server/xml/commands/TRemoveUser.h"
+#include "protocol/server/xml/commands/TSetTime.h"
+#include "protocol/server/xml/commands/TWriteDaemonConfiguration.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -20,6 +25,11 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TChangeSecret::CommandId, &TChangeSecret::NewInstance},
     {TGetUserList::CommandId, &TGetUserList::NewInstance},
     {TGetRights::CommandId, &TGetRights::NewInstance},
+    {TGetTime::CommandId, &TGetTime::NewInstance},
+    {TSetTime::CommandId, &TSetTime::NewInstance},
+    {TGetDeviceInfo::CommandId, &TGetDeviceInfo::NewInstance},
+    {TWriteDaemonConfiguration::CommandId, &TWriteDaemonConfiguration::NewInstance},
+    {TReadDaemonConfiguration::CommandId, &TReadDaemonConfiguration::NewInstance},
     {0, nullptr},
 };
 
