@@ -44,7 +44,7 @@ public:
     posix_spawnattr_t Attributes;
 };
 
-}  // namespace
+} // namespace
 
 int RunProgram(const std::string &program, const std::vector<std::string> &arguments)
 {

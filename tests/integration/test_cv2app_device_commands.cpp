@@ -19,7 +19,7 @@
 
 namespace {
 
-const int64_t Year2030 = 1893456000;  // 2030-01-01 00:00:00 UTC
+const int64_t Year2030 = 1893456000; // 2030-01-01 00:00:00 UTC
 
 std::string AsAdministrator(const std::string &commands)
 {
@@ -27,10 +27,7 @@ std::string AsAdministrator(const std::string &commands)
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
 }
 
-std::string Anonymous(const std::string &commands)
-{
-    return "<command_set>" + commands + "</command_set>";
-}
+std::string Anonymous(const std::string &commands) { return "<command_set>" + commands + "</command_set>"; }
 
 // get_time's epoch seconds: the seconds element after the UTC time block;
 // -1 when there is none.
@@ -86,9 +83,9 @@ DaemonCounts Status(DaemonClient &client)
     client.send(Request().i32(CMD_READ_STATUS));
     DaemonCounts counts;
     EXPECT_EQ(client.receive_i32(), 0);
-    client.receive_i32();  // protocol version
-    client.receive_i32();  // triggers
-    client.receive_i32();  // events
+    client.receive_i32(); // protocol version
+    client.receive_i32(); // triggers
+    client.receive_i32(); // events
     counts.capabilities = client.receive_i32();
     return counts;
 }
@@ -189,9 +186,9 @@ TEST(Cv2appDeviceCommands, DeviceInformationFromTheSecurityDatabase)
     ASSERT_EQ(app.wait_exit(), 0);
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(app.path("security.db").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM Data WHERE Name IN ('DeviceType', 'SerialNumber')", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "DELETE FROM Data WHERE Name IN ('DeviceType', 'SerialNumber')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     ASSERT_TRUE(app.start_and_wait_ready());
     reply = app.send(request);
@@ -211,8 +208,8 @@ TEST(Cv2appDeviceCommands, TheDaemonsRunAndResetFlags)
     ASSERT_TRUE(client.connected());
     const std::string read = "<command type='read_daemon_configuration'/>";
 
-    Cv2appReply reply = app.send(AsAdministrator(
-        "<command type='write_daemon_configuration'><flags><run>yes</run></flags></command>" + read));
+    Cv2appReply reply = app.send(
+        AsAdministrator("<command type='write_daemon_configuration'><flags><run>yes</run></flags></command>" + read));
     EXPECT_NE(reply.text.find("  <command type='write_daemon_configuration'>\n    <result>\n      <success/>\n"),
               std::string::npos)
         << reply.text;
@@ -227,17 +224,18 @@ TEST(Cv2appDeviceCommands, TheDaemonsRunAndResetFlags)
     ASSERT_NE(client.must_register(Rms200ms()), 0u);
     EXPECT_EQ(Status(client).capabilities, 1);
     reply = app.send(AsAdministrator(
-        "<command type='write_daemon_configuration'><flags><run>no</run><reset>yes</reset></flags></command>" +
-        read));
+        "<command type='write_daemon_configuration'><flags><run>no</run><reset>yes</reset></flags></command>" + read));
     EXPECT_NE(reply.text.find("<run value='0'>no</run>"), std::string::npos) << reply.text;
     EXPECT_EQ(Status(client).capabilities, 0);
     EXPECT_EQ(ReadSystemFlags(client) & 1u, 0u);
 
     for (const char *type : {"write_daemon_configuration", "read_daemon_configuration"}) {
-        reply = app.send(Anonymous(std::string("<command type='") + type + "'><flags><run>yes</run></flags></command>"));
+        reply =
+            app.send(Anonymous(std::string("<command type='") + type + "'><flags><run>yes</run></flags></command>"));
         const std::string refusal = std::string(" <command type='") + type + "'>\n   <result>\n     <failure>User " +
                                     "anonymous has no right to perform requested action, or anonymous&apos;s secret "
-                                    "is invalid.</failure>\n" + RefusalTail;
+                                    "is invalid.</failure>\n" +
+                                    RefusalTail;
         EXPECT_NE(reply.text.find(refusal), std::string::npos) << reply.text;
         EXPECT_EQ(reply.text.find("  <command type="), std::string::npos) << reply.text;
     }
@@ -258,4 +256,4 @@ TEST(Cv2appDeviceCommands, WithoutTheDaemonTheFlagCommandsFailWithItsCode)
     }
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,8 @@ protected:
         // its shell and the descriptors it holds.
         Script = Dir + "/record.sh";
         std::ofstream(Script) << "#!/bin/sh\n"
-                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << Dir << "/args'\n"
+                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                              << Dir << "/args'\n"
                               << "grep SigBlk /proc/$$/status > '" << Dir << "/mask'\n"
                               << "ls /proc/$$/fd > '" << Dir << "/fds'\n"
                               << "exit ${EXIT_WITH:-0}\n";
@@ -96,4 +97,4 @@ TEST_F(ProgramRunner, TheChildHasNoBlockedSignalAndNoInheritedDescriptor)
     EXPECT_FALSE(listed) << "the caller's descriptor reached the program";
 }
 
-}  // namespace
+} // namespace

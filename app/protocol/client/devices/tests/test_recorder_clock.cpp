@@ -34,7 +34,7 @@ TEST_F(RecorderClock, SettingMovesTheRecorderAndItsSamplesButNotTheHost)
 {
     Load("[recorder]\nspeed = realtime\n[input 0]\nrms = 1\n");
     TRecorderClock clock;
-    const timespec target{1893456000, 0};  // 2030-01-01 00:00:00 UTC
+    const timespec target{1893456000, 0}; // 2030-01-01 00:00:00 UTC
     ASSERT_EQ(clock.SetTime(target), 0);
     timespec now{};
     ASSERT_TRUE(clock.GetTime(now));
@@ -62,4 +62,4 @@ TEST_F(RecorderClock, ARefusedSetAnswersItsErrorAndChangesNothing)
     EXPECT_EQ(clock.SetTime(timespec{0, 1000000000}), EINVAL);
 }
 
-}  // namespace
+} // namespace

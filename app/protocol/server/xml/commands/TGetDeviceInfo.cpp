@@ -5,8 +5,7 @@
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "database/optimized_sqlite/TXmlText.h"
 
-template <>
-const TFunctionHashTable<TGetDeviceInfo>::TEntry TFunctionHashTable<TGetDeviceInfo>::Table[] = {
+template <> const TFunctionHashTable<TGetDeviceInfo>::TEntry TFunctionHashTable<TGetDeviceInfo>::Table[] = {
     {"/command/description", &TGetDeviceInfo::SetDescription},
     {nullptr, nullptr},
 };

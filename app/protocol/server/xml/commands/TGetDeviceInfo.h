@@ -27,7 +27,6 @@ protected:
 };
 
 // The element paths, defined with the handlers.
-template <>
-const TFunctionHashTable<TGetDeviceInfo>::TEntry TFunctionHashTable<TGetDeviceInfo>::Table[];
+template <> const TFunctionHashTable<TGetDeviceInfo>::TEntry TFunctionHashTable<TGetDeviceInfo>::Table[];
 
 #endif

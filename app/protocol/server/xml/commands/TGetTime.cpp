@@ -4,8 +4,7 @@
 
 #include "core/IRecorderClock.h"
 
-template <>
-const TFunctionHashTable<TGetTime>::TEntry TFunctionHashTable<TGetTime>::Table[] = {
+template <> const TFunctionHashTable<TGetTime>::TEntry TFunctionHashTable<TGetTime>::Table[] = {
     {"/command/description", &TGetTime::SetDescription},
     {nullptr, nullptr},
 };
@@ -27,7 +26,7 @@ void WriteBrokenDown(std::ostream &reply, const tm &time)
           << "        </time>\n";
 }
 
-}  // namespace
+} // namespace
 
 std::string TGetTime::TimeLines(time_t seconds)
 {

@@ -21,7 +21,6 @@ protected:
 };
 
 // The element paths, defined with the handlers.
-template <>
-const TFunctionHashTable<TGetTime>::TEntry TFunctionHashTable<TGetTime>::Table[];
+template <> const TFunctionHashTable<TGetTime>::TEntry TFunctionHashTable<TGetTime>::Table[];
 
 #endif

@@ -10,8 +10,7 @@
 #include "core/NumberConversion.h"
 #include "core/ProgramRunner.h"
 
-template <>
-const TFunctionHashTable<TSetTime>::TEntry TFunctionHashTable<TSetTime>::Table[] = {
+template <> const TFunctionHashTable<TSetTime>::TEntry TFunctionHashTable<TSetTime>::Table[] = {
     {"/command/description", &TSetTime::SetDescription},
     {"/command/mode", &TSetTime::SetMode},
     {"/command/type", &TSetTime::SetType},
@@ -42,7 +41,7 @@ bool Shifted(int value, long long offset, int &field)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void TSetTime::SetYear(const char *text, int length)
 {
@@ -143,8 +142,7 @@ bool TSetTime::SetSystemClock(std::string &error)
 
 bool TSetTime::ReplaceTimeServer(std::string &error)
 {
-    if (!IsServerName(Server) ||
-        RunProgram(TConfiguration::Instance()->GetValues().Clients.NtpScript, {Server}) != 0) {
+    if (!IsServerName(Server) || RunProgram(TConfiguration::Instance()->GetValues().Clients.NtpScript, {Server}) != 0) {
         error = ServerFailure;
         return false;
     }

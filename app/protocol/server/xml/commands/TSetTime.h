@@ -58,7 +58,6 @@ private:
 };
 
 // The element paths, defined with the handlers.
-template <>
-const TFunctionHashTable<TSetTime>::TEntry TFunctionHashTable<TSetTime>::Table[];
+template <> const TFunctionHashTable<TSetTime>::TEntry TFunctionHashTable<TSetTime>::Table[];
 
 #endif

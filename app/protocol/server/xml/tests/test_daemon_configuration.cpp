@@ -71,9 +71,9 @@ TEST_F(DaemonConfiguration, TheWordSentIsTheReportedOneWithTheNamedFlagsChanged)
         daemon.Step(TWire().I(WriteSysConfig).U(c.sent), TWire().I(0));
         daemon.Start();
         bool result = false;
-        const std::string reply = Run(AsAdministrator("<command type='write_daemon_configuration'><flags>" + c.flags +
-                                                      "</flags></command>"),
-                                      &result);
+        const std::string reply =
+            Run(AsAdministrator("<command type='write_daemon_configuration'><flags>" + c.flags + "</flags></command>"),
+                &result);
         EXPECT_TRUE(result) << c.flags;
         EXPECT_EQ(reply, Header("chief") + Command("write_daemon_configuration", "      <success/>\n") +
                              "</command_set_result>");
@@ -89,8 +89,7 @@ TEST_F(DaemonConfiguration, TheRunFlagAsTheDaemonReportsIt)
         daemon.Step(TWire().I(ReadSysConfig), TWire().I(0).U(word));
         daemon.Start();
         bool result = false;
-        const std::string reply =
-            Run(AsAdministrator("<command type='read_daemon_configuration'/>"), &result);
+        const std::string reply = Run(AsAdministrator("<command type='read_daemon_configuration'/>"), &result);
         EXPECT_TRUE(result);
         const std::string run = (word & 1) != 0 ? "<run value='1'>yes</run>" : "<run value='0'>no</run>";
         EXPECT_EQ(reply, Header("chief") +
@@ -119,11 +118,12 @@ TEST_F(DaemonConfiguration, DaemonFailuresCarryTheDaemonCode)
     UseSocket(Directory.Path("no_daemon"));
     for (const char *type : {"write_daemon_configuration", "read_daemon_configuration"}) {
         result = true;
-        EXPECT_EQ(Run(AsAdministrator(std::string("<command type='") + type + "'><flags><run>yes</run></flags></command>"),
-                      &result),
-                  Header("chief") +
-                      Command(type, "      <failure id='14'>Exception: unable to read/write from IEC Daemon.</failure>\n") +
-                      StopLine + "</command_set_result>")
+        EXPECT_EQ(
+            Run(AsAdministrator(std::string("<command type='") + type + "'><flags><run>yes</run></flags></command>"),
+                &result),
+            Header("chief") +
+                Command(type, "      <failure id='14'>Exception: unable to read/write from IEC Daemon.</failure>\n") +
+                StopLine + "</command_set_result>")
             << type;
         EXPECT_FALSE(result);
     }
@@ -142,4 +142,4 @@ TEST_F(DaemonConfiguration, OnlyALoginMayTouchTheFlags)
     }
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@
 namespace {
 
 const std::string Request = "<command_set><command type='get_device_info'/></command_set>";
-const std::string Header = "<command_set_result>\n  <user>\n    <name>anonymous</name>\n    <secret></secret>\n  </user>\n";
+const std::string Header =
+    "<command_set_result>\n  <user>\n    <name>anonymous</name>\n    <secret></secret>\n  </user>\n";
 const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
 std::string Reply(const std::string &result, bool failed = false)
@@ -86,7 +87,7 @@ TEST_F(DeviceInfo, FirmwareDatesAndValuesAsStored)
         std::string block;
     } dates[] = {
         {"2006-05-12", DateBlock(2006, 5, 12)},
-        {"12.05.2006", DateBlock(12, 5, 2006)},  // read in the order stored
+        {"12.05.2006", DateBlock(12, 5, 2006)}, // read in the order stored
         {" 2006 / 5 / 12 and later text", DateBlock(2006, 5, 12)},
         {"2006-05", ""},
         {"May 2006", ""},
@@ -105,4 +106,4 @@ TEST_F(DeviceInfo, FirmwareDatesAndValuesAsStored)
     EXPECT_EQ(XmlLint(reply), "");
 }
 
-}  // namespace
+} // namespace

@@ -105,13 +105,12 @@ protected:
         return Run(AsAdministrator("<command type='set_time'>" + elements + "</command>"), result);
     }
 
-    TTestClock *Clock;  // owned by the registry
+    TTestClock *Clock; // owned by the registry
     bool HadZone = false;
     std::string SavedZone;
 };
 
-std::string DateTime(int year, const std::string &month, const std::string &day, int hours, int minutes,
-                     int seconds)
+std::string DateTime(int year, const std::string &month, const std::string &day, int hours, int minutes, int seconds)
 {
     return "<date><year>" + std::to_string(year) + "</year><month>" + month + "</month><day>" + day +
            "</day></date><time><hours>" + std::to_string(hours) + "</hours><minutes>" + std::to_string(minutes) +
@@ -127,19 +126,14 @@ TEST_F(TimeCommands, DirectTimesAreNormalisedAndConvertedInTheirZone)
     } cases[] = {
         {"month 13 of 2006 is January 2007", "<type>utc</type>" + DateTime(2006, "13", "1", 0, 0, 0), 1167609600},
         {"local summer time, daylight saving by the zone's rules", DateTime(2006, "7", "1", 12, 0, 0), 1151748000},
-        {"an explicit mode and the word local", "<mode>direct</mode><type>local</type>" +
-                                                    DateTime(2006, "7", "1", 12, 0, 0),
-         1151748000},
-        {"a type that is not exactly utc is local", "<type>UTC</type>" + DateTime(2006, "1", "1", 0, 0, 0),
-         1136070000},
-        {"seconds 75 carry into the next minute", "<type>utc</type>" + DateTime(2006, "1", "1", 0, 0, 75),
-         1136073675},
-        {"a day x after no day is day 0, the last of February", "<type>utc</type>" +
-                                                                    DateTime(2006, "3", "x", 0, 0, 0),
+        {"an explicit mode and the word local",
+         "<mode>direct</mode><type>local</type>" + DateTime(2006, "7", "1", 12, 0, 0), 1151748000},
+        {"a type that is not exactly utc is local", "<type>UTC</type>" + DateTime(2006, "1", "1", 0, 0, 0), 1136070000},
+        {"seconds 75 carry into the next minute", "<type>utc</type>" + DateTime(2006, "1", "1", 0, 0, 75), 1136073675},
+        {"a day x after no day is day 0, the last of February", "<type>utc</type>" + DateTime(2006, "3", "x", 0, 0, 0),
          1141084800},
         {"the first second the clock holds", "<type>utc</type>" + DateTime(1970, "1", "1", 0, 0, 0), 0},
-        {"the last second the daemon holds", "<type>utc</type>" + DateTime(2038, "1", "19", 3, 14, 7),
-         2147483647},
+        {"the last second the daemon holds", "<type>utc</type>" + DateTime(2038, "1", "19", 3, 14, 7), 2147483647},
     };
     for (const auto &c : cases) {
         Clock->Sets.clear();
@@ -167,21 +161,18 @@ TEST_F(TimeCommands, RefusedRequestsSetNothingAndAnswerTheirFailureAtFourSpaces)
          "Unable to convert time"},
         {"the second before the first", "<type>utc</type>" + DateTime(1969, "12", "31", 23, 59, 59), 0,
          "Unable to convert time"},
-        {"local midnight of 1970 in Central Europe", DateTime(1970, "1", "1", 0, 0, 0), 0,
-         "Unable to convert time"},
+        {"local midnight of 1970 in Central Europe", DateTime(1970, "1", "1", 0, 0, 0), 0, "Unable to convert time"},
         {"a year past the broken-down time", "<type>utc</type>" + DateTime(2147483647, "1", "1", 0, 0, 0), 0,
          "Unable to convert time"},
         {"a month below every month", "<type>utc</type>" + DateTime(2006, "-2147483648", "1", 0, 0, 0), 0,
          "Unable to convert time"},
-        {"the clock refuses", "<type>utc</type>" + DateTime(2030, "1", "1", 0, 0, 0), EPERM,
-         "Operation not permitted"},
+        {"the clock refuses", "<type>utc</type>" + DateTime(2030, "1", "1", 0, 0, 0), EPERM, "Operation not permitted"},
     };
     for (const auto &c : cases) {
         Clock->Sets.clear();
         Clock->Refusal = c.refusal;
         bool result = true;
-        const std::string reply =
-            SetTime(c.elements, &result) ;
+        const std::string reply = SetTime(c.elements, &result);
         EXPECT_FALSE(result) << c.what;
         EXPECT_EQ(reply, Header("chief") + Command("set_time", "    <failure>" + c.failure + "</failure>\n") +
                              StopLine + "</command_set_result>")
@@ -203,8 +194,7 @@ TEST_F(TimeCommands, GetTimeDescribesOneInstantInBothBlocks)
     const auto reply = [&](const std::string &local, const std::string &utc, long long seconds) {
         return Header("anonymous") +
                Command("get_time", "      <success/>\n      <local>\n" + local + "      </local>\n      <utc>\n" + utc +
-                                       "        <seconds>" + std::to_string(seconds) +
-                                       "</seconds>\n      </utc>\n") +
+                                       "        <seconds>" + std::to_string(seconds) + "</seconds>\n      </utc>\n") +
                "</command_set_result>";
     };
     const std::string request = "<command_set><command type='get_time'/></command_set>";
@@ -223,9 +213,10 @@ TEST_F(TimeCommands, GetTimeDescribesOneInstantInBothBlocks)
 TEST_F(TimeCommands, OnlyALoginMaySetTheTime)
 {
     bool result = true;
-    std::string reply = Run("<command_set><command type='set_time'><type>utc</type>" +
-                                DateTime(2030, "1", "1", 0, 0, 0) + "</command><command type='get_time'/></command_set>",
-                            &result);
+    std::string reply =
+        Run("<command_set><command type='set_time'><type>utc</type>" + DateTime(2030, "1", "1", 0, 0, 0) +
+                "</command><command type='get_time'/></command_set>",
+            &result);
     EXPECT_FALSE(result);
     EXPECT_EQ(reply, Header("anonymous") +
                          " <command type='set_time'>\n   <result>\n     <failure>User anonymous has no right to "
@@ -261,9 +252,9 @@ TEST_F(TimeCommands, ServerModeHandsAHostNameToTheScriptAsOneArgument)
     const std::string refused = Header("chief") +
                                 Command("set_time", "    <failure>Unable to set ntp server</failure>\n") + StopLine +
                                 "</command_set_result>";
-    for (const std::string &server : {std::string("a;b"), std::string("a b"), std::string("host:123"),
-                                      std::string(100, 'a'), std::string("-x"), std::string("$(reboot)"),
-                                      std::string("a\nb")}) {
+    for (const std::string &server :
+         {std::string("a;b"), std::string("a b"), std::string("host:123"), std::string(100, 'a'), std::string("-x"),
+          std::string("$(reboot)"), std::string("a\nb")}) {
         std::remove(Directory.Path("arguments").c_str());
         bool result = true;
         EXPECT_EQ(SetTime("<mode>server</mode><server>" + server + "</server>", &result), refused) << server;
@@ -280,4 +271,4 @@ TEST_F(TimeCommands, ServerModeHandsAHostNameToTheScriptAsOneArgument)
     EXPECT_EQ(SetTime("<mode>server</mode>"), refused);
 }
 
-}  // namespace
+} // namespace
