@@ -150,7 +150,7 @@ TCapability *TConfiguration::GetCapability()
 
 IMeasurement *TConfiguration::GetMeasurement()
 {
-    return nullptr;
+    return Measurement;
 }
 
 void TConfiguration::RegisterHandler(const char *name, IHandler *handler)

@@ -53,6 +53,9 @@ public:
     // The program's factory of the services above the registry; set before
     // Load, it outlives the registry's Shutdown.
     void SetServiceFactory(IServiceFactory *services) { Services = services; }
+    // The measurement manager GetMeasurement hands out; not owned, null
+    // for none.
+    void SetMeasurement(IMeasurement *measurement) { Measurement = measurement; }
 
     // Applies the limits the last Load read (before SetupDatabases).
     void SetupLimits();
@@ -68,6 +71,7 @@ private:
     TConfiguration();
 
     IServiceFactory *Services = nullptr;
+    IMeasurement *Measurement = nullptr;
     TConfigurationValues Values;
     TDynamicConfiguration Dynamic;
     TStaticConfiguration Static;
