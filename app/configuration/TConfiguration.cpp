@@ -165,5 +165,7 @@ IHandler *TConfiguration::GetHandler(const char *name)
 
 IIECDaemon *TConfiguration::CreateIECDaemon()
 {
+    if (DaemonFactory)
+        return DaemonFactory();
     return TIECDaemon::Create(Values.Clients.DaemonSocketPath);
 }

@@ -268,7 +268,7 @@ TEST_F(SecurityDatabaseTest, MissingEmptyOrRelativeScriptsStopTheSetupButLeaveAU
         EXPECT_EQ(log.Count(c.line), 1) << c.line;
         EXPECT_EQ(log.Count("Unable to setup default security tables"), 1) << c.line;
         EXPECT_EQ(Query("SELECT COUNT(*) FROM Data WHERE Name='DataRan'"), "0");
-        EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "168");
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "182");
         EXPECT_TRUE(database.AddUser("later", "s", "usable"));
         Database.reset();
         EXPECT_EQ(IntegrityCheck(Path), "ok");
@@ -389,7 +389,7 @@ TEST_F(SecurityDatabaseTest, ResetRemovesEverythingAddedSinceTheFileWasBuilt)
     std::string serial;
     EXPECT_TRUE(database.GetDataValue("SerialNumber", serial));
     EXPECT_EQ(serial, "0");
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "168");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "182");
     EXPECT_EQ(Directory.Entries(), (std::vector<std::string>{"cv2app_security.db"}));
 }
 
