@@ -9,8 +9,10 @@
 #include "TProtocolFixture.h"
 #include "TScriptedDaemon.h"
 #include "configuration/TConfiguration.h"
+#include "protocol/client/capability/TCapability.h"
 #include "protocol/server/xml/commands/TGetEventList.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -409,6 +411,188 @@ TEST_F(AcquisitionCommands, LoggedInCommandsRefuseUsersWithoutTheRight)
                   Refusal(command, NoRight("anonymous")))
             << command;
     }
+}
+
+
+std::string CapabilityElement(int type, int channel, const std::string &more = "")
+{
+    return "<capability><type>" + std::to_string(type) + "</type><channel>" + std::to_string(channel) +
+           "</channel><flags>2</flags>" + more + "</capability>";
+}
+
+std::string RequestCapability(const std::string &capabilities)
+{
+    return "<command type='request_capability'>" + capabilities + "</command>";
+}
+
+std::string Success(int id, int handle)
+{
+    return "      <capability id='" + std::to_string(id) + "'>\n        <success/>\n        <handle>" +
+           std::to_string(handle) + "</handle>\n      </capability>\n";
+}
+
+const std::string UnknownError = "      <failure id='1'>UNKNOWN_ERROR</failure>\n";
+
+TEST_F(AcquisitionCommands, RequestCapabilityRegistersAndAnswersPerCapability)
+{
+    Script->RegistrationReplies = {11, 12, 13};
+    bool result = false;
+    std::string reply = Run(Anonymous(RequestCapability(CapabilityElement(3, 0) + CapabilityElement(3, 1) +
+                                                        CapabilityElement(3, 2))),
+                            &result);
+    EXPECT_EQ(Commands(reply), Head("request_capability") + Success(0, 11) + Success(1, 12) + Success(2, 13) + Tail());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Script->Requests, (std::vector<std::string>{"register 3 0", "register 3 1", "register 3 2"}));
+
+    // A, B, C with B refused: A keeps its handle, B shows the daemon's text,
+    // C (whose reply is never read) is not shown.
+    Script->Requests.clear();
+    Script->RegistrationReplies = {21, 0, 23};
+    Script->ErrorText = "Refused <order>";
+    reply = Run(Anonymous(RequestCapability(CapabilityElement(3, 0) + CapabilityElement(47, 0) +
+                                            CapabilityElement(3, 2))),
+                &result);
+    EXPECT_EQ(Commands(reply), Head("request_capability") + Success(0, 21) +
+                                   "      <capability id='1'>\n        <failure id='14'>Refused &lt;order&gt;"
+                                   "</failure>\n      </capability>\n" + UnknownError + Tail());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Script->Count("register"), 3);
+}
+
+TEST_F(AcquisitionCommands, RequestCapabilityNeverShowsAnUnregisteredRecordAsSuccess)
+{
+    // The dependent record is listed first but registered after the
+    // independent group, which fails: it was never sent.
+    Script->RegistrationReplies = {0};
+    bool result = true;
+    const std::string reply = Run(Anonymous(RequestCapability(
+        "<capability><type>3</type><channel is_reference='yes'>1</channel></capability>" + CapabilityElement(3, 0))),
+        &result);
+    EXPECT_EQ(Commands(reply), Head("request_capability") +
+                                   "      <capability id='0'>\n        <failure id='14'>Capability not registered"
+                                   "</failure>\n      </capability>\n" + UnknownError + Tail());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Script->Requests, (std::vector<std::string>{"register 3 0"}));
+}
+
+TEST_F(AcquisitionCommands, RequestCapabilityResolvesReferencesAfterTheIndependentGroup)
+{
+    Script->RegistrationReplies = {31, 32};
+    bool result = false;
+    const std::string reply = Run(Anonymous(RequestCapability(
+        "<capability><type>3</type><channel is_reference='yes'>1</channel></capability>" + CapabilityElement(3, 2))),
+        &result);
+    EXPECT_EQ(Commands(reply), Head("request_capability") + Success(0, 32) + Success(1, 31) + Tail());
+    EXPECT_TRUE(result);
+    // The dependent one went second, with the handle of record 1 as channel.
+    EXPECT_EQ(Script->Requests, (std::vector<std::string>{"register 3 2", "register 3 31"}));
+}
+
+TEST_F(AcquisitionCommands, RequestCapabilityRefusalsSendNothing)
+{
+    const int rms = TCapability::GetIndexByCode(3);
+    const int apparent = TCapability::GetIndexByCode(29);
+    ASSERT_GT(rms, 0);
+    ASSERT_GT(apparent, 0);
+    ASSERT_TRUE(Security()->AddUser("rms", "r", ""));
+    ASSERT_TRUE(Security()->AddRight("rms", rms, 3));
+    ASSERT_TRUE(Security()->AddUser("underdev", "u", ""));
+    ASSERT_TRUE(Security()->AddRight("underdev", 168, 3));
+    const std::string chief = Administrator;
+    const struct {
+        std::string user;
+        std::string secret;
+        std::string capabilities;
+        std::string refusal;  // empty: allowed
+    } cases[] = {
+        {"rms", "r", CapabilityElement(3, 0), ""},
+        {"rms", "r", CapabilityElement(3, 0) + CapabilityElement(29, 0), NoRight("rms")},
+        {"underdev", "u", CapabilityElement(167, 0), ""},
+        {"underdev", "u", CapabilityElement(167, 0) + CapabilityElement(172, 0), NoRight("underdev")},
+        {chief, AdministratorSecret, CapabilityElement(180, 0), ""},
+        // Code 18 is known to neither the table nor the daemon: refused for
+        // a wildcard user too, before anything is sent.
+        {chief, AdministratorSecret, CapabilityElement(18, 0), "Unknown capability type: 18"},
+        {chief, AdministratorSecret, CapabilityElement(3, 0) + CapabilityElement(-5, 0),
+         "Unknown capability type: -5"},
+    };
+    for (const auto &c : cases) {
+        Script->Requests.clear();
+        Script->RegistrationReplies = {41, 42};
+        bool result = c.refusal.empty();
+        const std::string reply = Run(As(c.user, c.secret, RequestCapability(c.capabilities)), &result);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(result) << c.user << c.capabilities;
+            EXPECT_EQ(Script->Count("register"), 1) << c.user << c.capabilities;
+            continue;
+        }
+        EXPECT_EQ(Commands(reply),
+                  Head("request_capability") + Refusal("request_capability", c.refusal) + UnknownError + Tail())
+            << c.user << c.capabilities;
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(Script->Requests.empty()) << c.user << c.capabilities;
+    }
+}
+
+TEST_F(AcquisitionCommands, RequestCapabilityFaultsOfTheRequestSendNothing)
+{
+    const struct {
+        std::string capabilities;
+        std::string failure;
+    } cases[] = {
+        {"<capability><type>3</type><channel is_reference='yes'>2</channel></capability>" + CapabilityElement(3, 0),
+         "Capability 0: channel reference 2 names no capability"},
+        {"<capability><type>3</type><subindex><value id='1' is_reference='yes'>-1</value></subindex></capability>",
+         "Capability 0: sub index 1 reference -1 names no capability"},
+        {"<capability><type>3</type><subindex><value>4</value></subindex></capability>",
+         "Sub index value of capability 0 without an id"},
+        {"<capability><type>3</type><subindex><value is_reference='yes'>0</value></subindex></capability>",
+         "Sub index is_reference of capability 0 without an id"},
+        {"<capability><type>3</type><subindex><value id='256'>4</value></subindex></capability>",
+         "Invalid sub index id: 256"},
+        {"<capability><type>3</type><subindex><value id='-1'>4</value></subindex></capability>",
+         "Invalid sub index id: -1"},
+        {"<capability><type>3</type><database><entity>1</entity><max_samples>0</max_samples></database>"
+         "</capability>",
+         "Capability 0: max_samples 0"},
+    };
+    for (const auto &c : cases) {
+        Script->Requests.clear();
+        Script->RegistrationReplies = {51, 52};
+        bool result = true;
+        const std::string reply = Run(Anonymous(RequestCapability(c.capabilities)), &result);
+        EXPECT_EQ(Commands(reply), Head("request_capability") + "      <failure id='1'>" + c.failure +
+                                       "</failure>\n" + Tail())
+            << c.capabilities;
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(Script->Requests.empty()) << c.capabilities;
+    }
+    // Sub-index ids 2 to 255 are taken as 0, as before.
+    Script->RegistrationReplies = {53};
+    bool result = false;
+    Run(Anonymous(RequestCapability(
+            "<capability><type>3</type><subindex><value id='7'>4</value></subindex></capability>")),
+        &result);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Script->Capabilities[53].SubIndex0, 4);
+}
+
+TEST_F(AcquisitionCommands, RequestCapabilityReleasesWhatItCannotStoreOrRead)
+{
+    // No "client" handler takes a reader here: the command fails and gives
+    // its capabilities back, so nothing stays registered without a reader.
+    Script->RegistrationReplies = {61, 62};
+    bool result = true;
+    const std::string reply = Run(Anonymous(RequestCapability(
+        CapabilityElement(3, 0, "<database><collection>U</collection><entity>0</entity></database>") +
+        CapabilityElement(3, 1))), &result);
+    EXPECT_FALSE(result);
+    EXPECT_NE(Commands(reply).find("<failure id='8'>UNABLE_TO_STORE_MEASUREMENT_INTO_DATA_DATABASE</failure>"),
+              std::string::npos) << reply;
+    EXPECT_EQ(Script->Count("release"), 2);
+    EXPECT_NE(std::find(Script->Requests.begin(), Script->Requests.end(), "release 61"), Script->Requests.end());
+    EXPECT_NE(std::find(Script->Requests.begin(), Script->Requests.end(), "release 62"), Script->Requests.end());
+    EXPECT_EQ(Commands(reply).find("<success/>"), std::string::npos) << reply;
 }
 
 }  // namespace
