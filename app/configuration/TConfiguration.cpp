@@ -160,7 +160,7 @@ void TConfiguration::SetRecorderClock(IRecorderClock *clock)
 
 IMeasurement *TConfiguration::GetMeasurement()
 {
-    return nullptr;
+    return Measurement;
 }
 
 void TConfiguration::RegisterHandler(const char *name, IHandler *handler)
@@ -175,5 +175,7 @@ IHandler *TConfiguration::GetHandler(const char *name)
 
 IIECDaemon *TConfiguration::CreateIECDaemon()
 {
+    if (DaemonFactory)
+        return DaemonFactory();
     return TIECDaemon::Create(Values.Clients.DaemonSocketPath);
 }
