@@ -1,7 +1,9 @@
 // The clock, identity and daemon-flag commands of cv2app end to end: cv2app
 // and the daemon on one simulated recorder in real time, command sets over
 // TCP, and what the daemon and the recorder's clock then hold, read by the
-// test itself. The host's clock is never set.
+// test itself (its own daemon client also writes the interconnection that
+// capabilities registered through request_capability need). The host's
+// clock is never set.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -104,14 +106,20 @@ void Interconnect(DaemonClient &client)
     ASSERT_EQ(client.receive_i32(), 0);
 }
 
-capability_spec_t Rms200ms()
+// The 200 ms RMS of channel 0 through cv2app.
+std::string RequestCapability()
 {
-    capability_spec_t spec{};
-    spec.ch = 0;
-    spec.cap = 3;
-    spec.flags = 0x2;
-    spec.bufsize = 100;
-    return spec;
+    return "<command type='request_capability'><capability><type>3</type><channel>0</channel><flags>2</flags>"
+           "<size><samples>100</samples></size></capability></command>";
+}
+
+// The text of the first such element, "" when there is none.
+std::string Element(const std::string &text, const std::string &name)
+{
+    const std::string open = "<" + name + ">";
+    const std::string::size_type at = text.find(open);
+    const std::string::size_type end = at == std::string::npos ? at : text.find("</" + name + ">", at);
+    return end == std::string::npos ? "" : text.substr(at + open.size(), end - at - open.size());
 }
 
 const std::string RefusalTail = "   </result>\n </command>\n";
@@ -148,20 +156,25 @@ TEST(Cv2appDeviceCommands, TheRecorderClockIsReadAndSetWithoutTheHostsClock)
     DaemonClient client(daemon.socket_path());
     ASSERT_TRUE(client.connected());
     Interconnect(client);
-    const uint32_t id = client.must_register(Rms200ms());
-    ASSERT_NE(id, 0u);
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-    ASSERT_EQ(client.receive_i32(), 0);
+    reply = app.send(AsAdministrator(RequestCapability() +
+                                     "<command type='write_daemon_configuration'><flags><run>yes</run></flags>"
+                                     "</command>"));
+    const int handle = std::atoi(Element(reply.text, "handle").c_str());
+    ASSERT_GT(handle, 0) << reply.text;
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    client.send(read_data_request(id, ACC_OLDEST, 2));
-    ASSERT_EQ(client.receive_i32(), 0);
-    DataBlock block;
-    ASSERT_TRUE(client.receive_block(&block));
-    ASSERT_FALSE(block.samples.empty());
-    for (const data_t &value : block.samples) {
-        EXPECT_GE(value.time.sec, Year2030);
-        EXPECT_LT(value.time.sec, Year2030 + 60);
+    reply = app.send(Anonymous("<command type='get_data'><data id='0'><capability_handle>" + std::to_string(handle) +
+                               "</capability_handle><access_method>1</access_method><samples_count>2"
+                               "</samples_count></data></command>"));
+    const std::string timestamps = "<timestamp>\n              <seconds>";
+    int values = 0;
+    for (std::string::size_type at = reply.text.find(timestamps); at != std::string::npos;
+         at = reply.text.find(timestamps, at + 1)) {
+        const long long seconds = std::atoll(reply.text.c_str() + at + timestamps.size());
+        EXPECT_GE(seconds, Year2030);
+        EXPECT_LT(seconds, Year2030 + 60);
+        ++values;
     }
+    EXPECT_GT(values, 0) << reply.text;
 
     EXPECT_LT(HostNow(), static_cast<double>(Year2030) - 1e6) << "the host's clock was set";
     EXPECT_GE(HostNow(), hostBefore);
@@ -221,7 +234,8 @@ TEST(Cv2appDeviceCommands, TheDaemonsRunAndResetFlags)
 
     // A reset drops every capability the daemon holds.
     Interconnect(client);
-    ASSERT_NE(client.must_register(Rms200ms()), 0u);
+    reply = app.send(AsAdministrator(RequestCapability()));
+    ASSERT_GT(std::atoi(Element(reply.text, "handle").c_str()), 0) << reply.text;
     EXPECT_EQ(Status(client).capabilities, 1);
     reply = app.send(AsAdministrator(
         "<command type='write_daemon_configuration'><flags><run>no</run><reset>yes</reset></flags></command>" + read));
