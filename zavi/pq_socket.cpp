@@ -319,8 +319,13 @@ static void serve_commands(void)
         int fd = poll_conn.pfd[i].fd;
         short ev = poll_conn.pfd[i].revents;
         swbuf_t *b = poll_conn.swbuf[i];
-        bool gone = (ev & (POLLERR | POLLHUP | POLLNVAL)) && !(ev & POLLIN);
-        if (!b->closing && (ev & POLLIN))
+        /* A peer that has closed can read no reply: its slot is freed at
+         * once, with whatever it sent that has not run yet, so that a
+         * flood of short connections cannot keep new clients waiting
+         * behind requests nobody waits for. (A peer that only shut its
+         * sending side still gets its replies.) */
+        bool gone = (ev & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        if (!gone && !b->closing && (ev & POLLIN))
             gone = parse_command(fd) < 0;
         if (b->closing) {
             /* Its requests are no longer read: do not let them wake us. */
