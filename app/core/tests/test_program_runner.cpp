@@ -25,13 +25,13 @@ protected:
         char pattern[] = "/tmp/cv2app_runner_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Dir = pattern;
-        // Writes each argument on a line of its own, then the signal mask of
-        // its shell and the descriptors it holds.
+        // Writes each argument on a line of its own, then the signal mask
+        // its commands start with and the descriptors its shell holds.
         Script = Dir + "/record.sh";
         std::ofstream(Script) << "#!/bin/sh\n"
                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                               << Dir << "/args'\n"
-                              << "grep SigBlk /proc/$$/status > '" << Dir << "/mask'\n"
+                              << "grep SigBlk /proc/self/status > '" << Dir << "/mask'\n"
                               << "ls /proc/$$/fd > '" << Dir << "/fds'\n"
                               << "exit ${EXIT_WITH:-0}\n";
         ASSERT_EQ(chmod(Script.c_str(), 0755), 0);
