@@ -1,6 +1,11 @@
 // The acquisition commands end to end: cv2app on the daemon's simulated
 // recorder, command sets over TCP as the PC sends them.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <chrono>
 #include <cmath>
@@ -63,13 +68,15 @@ protected:
         TDaemonFlags run;
         run.Set(TDaemonFlags::Run);
         ASSERT_TRUE(Client->WriteSystemConfiguration(run)) << Client->GetErrorString();
-        App = std::make_unique<Cv2appProcess>(Daemon.get());
+        Cv2appOptions options;
+        options.file_storage = true;
+        App = std::make_unique<Cv2appProcess>(Daemon.get(), options);
         ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
     }
 
     void TearDown() override
     {
-        if (App) {
+        if (App && App->running()) {
             App->signal(SIGTERM);
             EXPECT_EQ(App->wait_exit(), 0);
         }
@@ -87,6 +94,90 @@ protected:
     {
         return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
                Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
+    }
+
+    // A statement on cv2app's data database file; the first column of
+    // every row, joined by blanks.
+    std::string Sql(const std::string &statement)
+    {
+        sqlite3 *file = nullptr;
+        std::string result;
+        if (sqlite3_open(App->path("data.db").c_str(), &file) == SQLITE_OK) {
+            sqlite3_busy_timeout(file, 5000);
+            sqlite3_stmt *prepared = nullptr;
+            if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(prepared) == SQLITE_ROW) {
+                    const unsigned char *text = sqlite3_column_text(prepared, 0);
+                    result += (result.empty() ? "" : " ") + std::string(text ? reinterpret_cast<const char *>(text) : "NULL");
+                }
+            } else {
+                result = std::string("ERROR ") + sqlite3_errmsg(file);
+            }
+            sqlite3_finalize(prepared);
+        }
+        sqlite3_close(file);
+        return result;
+    }
+
+    struct Record {
+        double value;
+        int32_t seconds;
+        int32_t nanoseconds;
+        uint32_t status;
+    };
+    // The records of a data file, read independently of the storage code.
+    std::vector<Record> DataFile(const std::string &name)
+    {
+        std::ifstream in(App->path("files/" + name), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<Record> records;
+        for (std::size_t at = 0; at + 20 <= bytes.size(); at += 20) {
+            Record record;
+            std::memcpy(&record.value, bytes.data() + at, 8);
+            std::memcpy(&record.seconds, bytes.data() + at + 8, 4);
+            std::memcpy(&record.nanoseconds, bytes.data() + at + 12, 4);
+            std::memcpy(&record.status, bytes.data() + at + 16, 4);
+            records.push_back(record);
+        }
+        return records;
+    }
+
+    // Waits (at most 30 s, for a loaded machine) until the file holds that
+    // many records; the ordinary end then flushes the rest.
+    void WaitForRecords(const std::string &name, std::size_t count)
+    {
+        for (int attempt = 0; attempt < 300 && DataFile(name).size() < count; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    // The run the stored capabilities belong to, about to start.
+    std::string StartingRun()
+    {
+        EXPECT_EQ(Sql("INSERT INTO Measurement(Name, Version, TimeSync, State, StartTime) "
+                      "VALUES('m', '1', 0, 'starting', 0)"), "");
+        return Sql("SELECT Id FROM Measurement WHERE Name='m'");
+    }
+
+    // At least `seconds` of 230 V values, 200 ms apart without a gap; on the
+    // dipping input the one value per 10 s that holds the dip lies lower.
+    void ExpectContinuous230(const std::vector<Record> &records, int seconds, const std::string &name,
+                             bool dips = false)
+    {
+        ASSERT_GE(records.size(), static_cast<std::size_t>(seconds * 5)) << name;
+        std::size_t low = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (dips && records[i].value < 230 - 1 && records[i].value > 115) {
+                ++low;
+            } else {
+                EXPECT_NEAR(records[i].value, 230.0, 230 * 2e-5) << name << " " << i;
+            }
+            if (i == 0)
+                continue;
+            const double step = (records[i].seconds - records[i - 1].seconds) +
+                                (records[i].nanoseconds - records[i - 1].nanoseconds) * 1e-9;
+            EXPECT_NEAR(step, 0.2, 1e-6) << name << " " << i;
+        }
+        EXPECT_LE(low, records.size() / 50 + 1) << name;
     }
 
     std::unique_ptr<DaemonProcess> Daemon;
@@ -209,6 +300,81 @@ TEST_F(Cv2appAcquisition, TriggersAndTheirEvents)
     reply = App->send(get);
     EXPECT_NE(reply.text.find("<failure>"), std::string::npos) << reply.text;
     EXPECT_EQ(reply.text.find("<success/>"), std::string::npos) << reply.text;
+}
+
+const std::string Measurement = "<measurement><name>m</name><version>1</version></measurement>";
+
+std::string StoredCapability(int channel, int entity)
+{
+    return "<capability><type>3</type><channel>" + std::to_string(channel) +
+           "</channel><flags>2</flags><size><samples>100</samples></size><database><collection>U</collection>"
+           "<entity>" + std::to_string(entity) + "</entity></database></capability>";
+}
+
+TEST_F(Cv2appAcquisition, StoredCapabilitiesReachTheirDataFiles)
+{
+    const std::string run = StartingRun();
+    ASSERT_FALSE(run.empty());
+    std::string request = "<command_set>" + Measurement + "<command type='request_capability'>";
+    for (int entity = 0; entity < 3; ++entity)
+        request += StoredCapability(entity, entity);
+    request += "</command></command_set>";
+    const Cv2appReply reply = App->send(request);
+    ASSERT_EQ(All(reply.text, "<success/>\\s*<handle>(\\d+)</handle>").size(), 3u) << reply.text;
+    EXPECT_EQ(Sql("SELECT MeasurementId || ':' || Collection || ':' || Entity FROM Capability ORDER BY Entity"),
+              run + ":U:0 " + run + ":U:1 " + run + ":U:2");
+    // Ten seconds of virtual time and some to spare, then the storage is
+    // flushed by the ordinary end.
+    WaitForRecords("m_1_U_0.bin", 60);
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    for (int entity = 0; entity < 3; ++entity) {
+        const std::string name = "m_1_U_" + std::to_string(entity) + ".bin";
+        const std::vector<Record> records = DataFile(name);
+        ExpectContinuous230(records, 10, name, entity == 0);
+        // Entity 1 goes through the chunking saver, the only one that
+        // writes index rows.
+        if (records.empty() || entity != 1)
+            continue;
+        // Index rows of this capability cover the stored samples.
+        const std::string capability = Sql("SELECT Id FROM Capability WHERE Entity=" + std::to_string(entity));
+        const std::string covered = Sql(
+            "SELECT COUNT(*) FROM Indices WHERE CapabilityId=" + capability + " AND (BeginTimeSeconds < " +
+            std::to_string(records.front().seconds) + " OR (BeginTimeSeconds = " +
+            std::to_string(records.front().seconds) + " AND BeginTimeNanoseconds <= " +
+            std::to_string(records.front().nanoseconds) + ")) AND (EndTimeSeconds > " +
+            std::to_string(records.back().seconds) + " OR (EndTimeSeconds = " +
+            std::to_string(records.back().seconds) + " AND EndTimeNanoseconds >= " +
+            std::to_string(records.back().nanoseconds) + "))");
+        const std::string rows = Sql("SELECT COUNT(*) FROM Indices WHERE CapabilityId=" + capability);
+        EXPECT_NE(rows, "0") << name;
+        EXPECT_NE(covered, "0") << name << ": " << Sql("SELECT BeginTimeSeconds || '.' || "
+            "BeginTimeNanoseconds || '-' || EndTimeSeconds || '.' || EndTimeNanoseconds FROM Indices WHERE "
+            "CapabilityId=" + capability);
+    }
+}
+
+TEST_F(Cv2appAcquisition, ARefusedCapabilityEndsTheReplyAndTheOnesBeforeItAreStillStored)
+{
+    StartingRun();
+    const std::string request = "<command_set>" + Measurement + "<command type='request_capability'>" +
+                                StoredCapability(0, 0) + StoredCapability(9, 1) + StoredCapability(2, 2) +
+                                "</command></command_set>";
+    const Cv2appReply reply = App->send(request);
+    const std::vector<std::string> handles = All(reply.text, "<success/>\\s*<handle>(\\d+)</handle>");
+    ASSERT_EQ(handles.size(), 1u) << reply.text;
+    EXPECT_NE(reply.text.find("      <capability id='1'>\n        <failure id='14'>"), std::string::npos)
+        << reply.text;
+    EXPECT_EQ(reply.text.find("<capability id='2'>"), std::string::npos) << reply.text;
+    EXPECT_NE(reply.text.find("      </capability>\n      <failure id='1'>UNKNOWN_ERROR</failure>\n    </result>"),
+              std::string::npos)
+        << reply.text;
+    WaitForRecords("m_1_U_0.bin", 60);
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    // A's reader runs on a connection of its own, free of B's and C's replies.
+    ExpectContinuous230(DataFile("m_1_U_0.bin"), 5, "A", true);
+    EXPECT_TRUE(DataFile("m_1_U_2.bin").empty());
 }
 
 }  // namespace
