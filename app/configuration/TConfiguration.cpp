@@ -148,6 +148,16 @@ TCapability *TConfiguration::GetCapability()
     return Static.GetCapability();
 }
 
+IRecorderClock *TConfiguration::GetRecorderClock()
+{
+    return Static.GetRecorderClock();
+}
+
+void TConfiguration::SetRecorderClock(IRecorderClock *clock)
+{
+    Static.SetRecorderClock(clock);
+}
+
 IMeasurement *TConfiguration::GetMeasurement()
 {
     return Measurement;
@@ -165,5 +175,7 @@ IHandler *TConfiguration::GetHandler(const char *name)
 
 IIECDaemon *TConfiguration::CreateIECDaemon()
 {
+    if (DaemonFactory)
+        return DaemonFactory();
     return TIECDaemon::Create(Values.Clients.DaemonSocketPath);
 }

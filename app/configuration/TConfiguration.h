@@ -8,6 +8,9 @@
 #ifndef CV2APP_CONFIGURATION_TCONFIGURATION_H
 #define CV2APP_CONFIGURATION_TCONFIGURATION_H
 
+#include <functional>
+#include <utility>
+
 #include "configuration/IConfiguration.h"
 #include "configuration/IServiceFactory.h"
 #include "configuration/TConfigurationValues.h"
@@ -42,6 +45,7 @@ public:
     ILED *GetLED() override;
     TCommand *GetCommand() override;
     TCapability *GetCapability() override;
+    IRecorderClock *GetRecorderClock() override;
     IMeasurement *GetMeasurement() override;
     IIECDaemon *CreateIECDaemon() override;
     void RegisterHandler(const char *name, IHandler *handler) override;
@@ -56,6 +60,9 @@ public:
     // The measurement manager GetMeasurement hands out; not owned, null
     // for none.
     void SetMeasurement(IMeasurement *measurement) { Measurement = measurement; }
+    // What CreateIECDaemon hands out instead of a client of the configured
+    // socket (tests script the daemon's answers); empty for the socket.
+    void SetIECDaemonFactory(std::function<IIECDaemon *()> factory) { DaemonFactory = std::move(factory); }
 
     // Applies the limits the last Load read (before SetupDatabases).
     void SetupLimits();
@@ -63,6 +70,10 @@ public:
     void SetupDatabases();
     // Makes the error texts of the configured language.
     void SetupErrorMessages();
+
+    // Puts a clock in place of the recorder's and owns it; null brings the
+    // recorder's own back. For tests, before the clock's users run.
+    void SetRecorderClock(IRecorderClock *clock);
 
     // The values as the last Load left them.
     const TConfigurationValues &GetValues() const { return Values; }
@@ -72,6 +83,7 @@ private:
 
     IServiceFactory *Services = nullptr;
     IMeasurement *Measurement = nullptr;
+    std::function<IIECDaemon *()> DaemonFactory;
     TConfigurationValues Values;
     TDynamicConfiguration Dynamic;
     TStaticConfiguration Static;

@@ -8,12 +8,24 @@
 #include "protocol/server/xml/commands/TAddUser.h"
 #include "protocol/server/xml/commands/TAdminister.h"
 #include "protocol/server/xml/commands/TChangeSecret.h"
+#include "protocol/server/xml/commands/TGetCapability.h"
+#include "protocol/server/xml/commands/TGetData.h"
+#include "protocol/server/xml/commands/TGetDeviceInfo.h"
+#include "protocol/server/xml/commands/TGetEvent.h"
+#include "protocol/server/xml/commands/TGetEventList.h"
 #include "protocol/server/xml/commands/TGetRights.h"
+#include "protocol/server/xml/commands/TGetTime.h"
+#include "protocol/server/xml/commands/TGetTrigger.h"
 #include "protocol/server/xml/commands/TGetUserList.h"
+#include "protocol/server/xml/commands/TReadDaemonConfiguration.h"
+#include "protocol/server/xml/commands/TReleaseResource.h"
 #include "protocol/server/xml/commands/TRemoveRight.h"
 #include "protocol/server/xml/commands/TRemoveUser.h"
 #include "protocol/server/xml/commands/TResetDatabase.h"
 #include "protocol/server/xml/commands/TSecurityDatabaseCommand.h"
+#include "protocol/server/xml/commands/TRequestCapability.h"
+#include "protocol/server/xml/commands/TSetTime.h"
+#include "protocol/server/xml/commands/TWriteDaemonConfiguration.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -26,6 +38,18 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TSecurityDatabaseCommand::CommandId, &TSecurityDatabaseCommand::NewInstance},
     {TResetDatabase::CommandId, &TResetDatabase::NewInstance},
     {TAdminister::CommandId, &TAdminister::NewInstance},
+    {TRequestCapability::CommandId, &TRequestCapability::NewInstance},
+    {TGetData::CommandId, &TGetData::NewInstance},
+    {TGetEvent::CommandId, &TGetEvent::NewInstance},
+    {TGetCapability::CommandId, &TGetCapability::NewInstance},
+    {TGetTrigger::CommandId, &TGetTrigger::NewInstance},
+    {TReleaseResource::CommandId, &TReleaseResource::NewInstance},
+    {TGetEventList::CommandId, &TGetEventList::NewInstance},
+    {TGetTime::CommandId, &TGetTime::NewInstance},
+    {TSetTime::CommandId, &TSetTime::NewInstance},
+    {TGetDeviceInfo::CommandId, &TGetDeviceInfo::NewInstance},
+    {TWriteDaemonConfiguration::CommandId, &TWriteDaemonConfiguration::NewInstance},
+    {TReadDaemonConfiguration::CommandId, &TReadDaemonConfiguration::NewInstance},
     {0, nullptr},
 };
 
