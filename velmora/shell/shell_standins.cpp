@@ -1,7 +1,5 @@
-// Stand-ins for the panel collection, the definition registry, the
-// evaluation file-type panel, the language change and the graph number
-// formats, until those modules exist. They load and centre panels through the
-// run-time and answer the registry through a hook.
+// Stand-ins for modules that come later. They answer as for "nothing open,
+// nothing connected", answer the registry through a hook and record calls.
 #include "shell_standins.h"
 
 #include <cstdio>
@@ -17,35 +15,8 @@ static DefinitionStringLookup g_definitionStrings = nullptr;
 int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
+static std::vector<std::string> g_panelCalls;
 static int g_checkVersionAnswer = 1;
-
-int MyNewPanel(int parent, const char *title, int top, int left, int height, int width) {
-  return NewPanel(parent, title, top, left, height, width);
-}
-
-int MyLoadPanel(int parent, const char *fileName, int resourceId, int windowKind) {
-  if (parent == 0 && windowKind != 0) parent = g_MainPanelHandle;
-  return LoadPanel(parent, fileName, resourceId);
-}
-
-int LoadPopupPanelAndCenterItToMainPanel(const char *fileName, int resourceId, int referencePanel, int noPopup) {
-  int panel = LoadPanel(0, fileName, resourceId);
-  if (panel < 0) return panel;
-  int top = 0, left = 0, height = 0, width = 0, h = 0, w = 0;
-  if (referencePanel > 0) {
-    GetPanelAttribute(referencePanel, ATTR_TOP, &top);
-    GetPanelAttribute(referencePanel, ATTR_LEFT, &left);
-    GetPanelAttribute(referencePanel, ATTR_HEIGHT, &height);
-    GetPanelAttribute(referencePanel, ATTR_WIDTH, &width);
-  } else {
-    GetScreenSize(&height, &width);
-  }
-  GetPanelAttribute(panel, ATTR_HEIGHT, &h);
-  GetPanelAttribute(panel, ATTR_WIDTH, &w);
-  SetPanelPos(panel, top + (height - h) / 2, left + (width - w) / 2);
-  if (!noPopup) InstallPopup(panel);
-  return panel;
-}
 
 void Menu_Options_Choose_Proc(int, int, void *, int) {}
 
@@ -84,6 +55,7 @@ void Standins_Reset(void) {
   messystemflag = 0;
   g_cursorMoves = 0;
   g_linkCalls.clear();
+  g_panelCalls.clear();
   g_checkVersionAnswer = 1;
 }
 
@@ -115,3 +87,38 @@ void Set_init_change_def(int flag) { g_linkCalls.push_back("Set_init_change_def 
 
 std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
 void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }
+
+static void record(const std::string &call) { g_panelCalls.push_back(call); }
+static std::string num(int value) { return std::to_string(value); }
+
+void SetupMenu(void) { record("SetupMenu"); }
+int StatusZeile_Formatieren(int mode) {
+  record("StatusZeile_Formatieren " + num(mode));
+  return 0;
+}
+void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
+void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
+int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
+int TV_SetVisible(int show, int top, int left, int height, int width) {
+  record("TV_SetVisible " + num(show) + " " + num(top) + " " + num(left) + " " + num(height) + " " + num(width));
+  return 0;
+}
+
+// The close callbacks discard their panel on a commit, as the real ones do.
+static int close_on_commit(const char *name, int panel, int event) {
+  record(std::string(name) + " " + num(panel));
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
+int Auswert_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Auswert_Pan_Close", panel, event); }
+int Transfer_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Transfer_Pan_Close", panel, event); }
+int Online_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Online_Pan_Close", panel, event); }
+int Setting_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Setting_Close", panel, event); }
+int graph_shut(int panel, int, int event, void *, int, int) { return close_on_commit("graph_shut", panel, event); }
+int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
+  record("SetWindowToMaxOrNorm " + num(panel) + " " + num(mode));
+  return 0;
+}
+void print(int, int, void *, int) { record("print"); }
+void zwablage(int, int, void *, int) { record("zwablage"); }
+std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }

@@ -1,14 +1,15 @@
-// Stand-ins for services of modules that come later (panel collection,
-// definition registry, evaluation file-type panel, graph number formats).
+// Stand-ins for services of modules that come later (menus and status line,
+// definition registry, evaluation and graph display, settings editor,
+// transfer, tree view, emulation panel, printing).
 // They keep the call shapes; what they cannot know yet comes from hooks.
 #pragma once
 
 #include <string>
 #include <vector>
 
-int MyNewPanel(int parent, const char *title, int top, int left, int height, int width);
-int MyLoadPanel(int parent, const char *fileName, int resourceId, int windowKind);
-int LoadPopupPanelAndCenterItToMainPanel(const char *fileName, int resourceId, int referencePanel, int noPopup);
+#include "control_layout.h"
+#include "main_window.h"
+
 void Menu_Options_Choose_Proc(int menuBar, int menuItem, void *callbackData, int panel);
 int Move_FileTypePanel_CursorPosition(double shift);
 // Definition registry: 0 all read, 1 fewer, 2 key missing.
@@ -39,3 +40,24 @@ void Set_init_change_def(int flag);
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
 void Standins_SetCheckVersionAnswer(int answer);
+
+// Services the main window calls: menu texts and status line, graph
+// placement, the tree view, the emulation panel, the close callbacks of the
+// evaluation, transfer, online, settings and graph panels (which discard
+// their panel), graph maximising and the window-menu print and copy. Each
+// call is recorded as one line ("graph_shut 12").
+void SetupMenu(void);
+int StatusZeile_Formatieren(int mode);
+void DisplayEmulationPanel(int parentPanel);
+void VersatzGraphPanel(int panel, int previousPanel);
+int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
+int TV_SetVisible(int show, int top, int left, int height, int width);
+int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Setting_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
+void print(int menuBar, int menuItem, void *callbackData, int panel);
+void zwablage(int menuBar, int menuItem, void *callbackData, int panel);
+std::vector<std::string> Standins_PanelCalls(void);

@@ -3,6 +3,7 @@
 #include "cvi_callbacks.h"
 #include "custom_memory.h"
 #include "custom_naming.h"
+#include "main_window.h"
 #include "shell_standins.h"
 #include "version_info.h"
 #include "messages.h"
@@ -30,5 +31,6 @@ void Vlm695_ResetForTests(void) {
   VersionInfo_ResetForTests();
   Naming_ResetForTests();
   Standins_Reset();
+  MainWindow_ResetForTests();
   g_MainPanelHandle = g_MenuHandle = 0;
 }
