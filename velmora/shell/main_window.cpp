@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "cvi_userint.h"
+#include "main_menu.h"
 #include "main_window_state.h"
 #include "panel_collection.h"
 #include "shell_standins.h"
+#include "status_line.h"
 #include "version_info.h"
 #include "vlm695.h"
 
@@ -203,6 +205,9 @@ int DiscardOrHidePanel(int panel, int hide, int discard) {
   if (discard) {
     SavePanelPositionInIniFile(panel);
     result = DiscardPanel(panel);
+    // A discarded tool bar is never placed again.
+    for (int &slot : main_window_state().slots)
+      if (slot == panel) slot = 0;
   }
   int kind = -1;
   if (PanelCollection_GetAttribute(panel, kPanelAttrWindowKind, &kind) == 0) layout_for_hidden_kind(kind);

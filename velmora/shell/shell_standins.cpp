@@ -16,9 +16,8 @@ int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
+static int g_connectedKind = 0;
 static int g_checkVersionAnswer = 1;
-
-void Menu_Options_Choose_Proc(int, int, void *, int) {}
 
 int Move_FileTypePanel_CursorPosition(double) {
   g_cursorMoves++;
@@ -56,6 +55,7 @@ void Standins_Reset(void) {
   g_cursorMoves = 0;
   g_linkCalls.clear();
   g_panelCalls.clear();
+  g_connectedKind = 0;
   g_checkVersionAnswer = 1;
 }
 
@@ -91,9 +91,14 @@ void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer;
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-void SetupMenu(void) { record("SetupMenu"); }
-int StatusZeile_Formatieren(int mode) {
-  record("StatusZeile_Formatieren " + num(mode));
+void MenuCallback(int, int menuItem, void *callbackData, int) {
+  record("MenuCallback " + num(menuItem) + " " + (callbackData ? static_cast<const char *>(callbackData) : ""));
+}
+void ShutDownProgram(void) { record("ShutDownProgram"); }
+int get_verbindflag(int kind) { return g_connectedKind != 0 && g_connectedKind == kind ? 1 : 0; }
+void Standins_SetConnectedKind(int kind) { g_connectedKind = kind; }
+int cv2_avg_online(void) {
+  record("cv2_avg_online");
   return 0;
 }
 void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }

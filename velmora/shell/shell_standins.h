@@ -10,7 +10,6 @@
 #include "control_layout.h"
 #include "main_window.h"
 
-void Menu_Options_Choose_Proc(int menuBar, int menuItem, void *callbackData, int panel);
 int Move_FileTypePanel_CursorPosition(double shift);
 // Definition registry: 0 all read, 1 fewer, 2 key missing.
 int get_int(const char *key, int count, int *values);
@@ -41,13 +40,18 @@ void Set_init_change_def(int flag);
 std::vector<std::string> Standins_LinkCalls(void);
 void Standins_SetCheckVersionAnswer(int answer);
 
-// Services the main window calls: menu texts and status line, graph
+// Services the main window calls: graph
 // placement, the tree view, the emulation panel, the close callbacks of the
 // evaluation, transfer, online, settings and graph panels (which discard
 // their panel), graph maximising and the window-menu print and copy. Each
 // call is recorded as one line ("graph_shut 12").
-void SetupMenu(void);
-int StatusZeile_Formatieren(int mode);
+// Start-up and dispatch: MenuCallback records "MenuCallback <item> <data text>".
+void MenuCallback(int menuBar, int menuItem, void *callbackData, int panel);
+void ShutDownProgram(void);
+// Station list: connected device kind (0 none); cv2_avg_online is recorded.
+int get_verbindflag(int kind);
+void Standins_SetConnectedKind(int kind);
+int cv2_avg_online(void);
 void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
