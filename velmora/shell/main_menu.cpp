@@ -20,6 +20,7 @@
 #include "program_type.h"
 #include "shell_standins.h"
 #include "status_line.h"
+#include "velmora_main.h"
 #include "vlm695.h"
 
 namespace {

@@ -17,6 +17,8 @@ static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
 static int g_connectedKind = 0;
+static int g_openResult = -1, g_installResult = 0, g_helpListResult = 0;
+static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
 
 int Move_FileTypePanel_CursorPosition(double) {
@@ -56,6 +58,10 @@ void Standins_Reset(void) {
   g_linkCalls.clear();
   g_panelCalls.clear();
   g_connectedKind = 0;
+  g_openResult = -1;
+  g_installResult = 0;
+  g_helpListResult = 0;
+  g_mailboxReply.clear();
   g_checkVersionAnswer = 1;
 }
 
@@ -91,10 +97,6 @@ void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer;
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-void MenuCallback(int, int menuItem, void *callbackData, int) {
-  record("MenuCallback " + num(menuItem) + " " + (callbackData ? static_cast<const char *>(callbackData) : ""));
-}
-void ShutDownProgram(void) { record("ShutDownProgram"); }
 int get_verbindflag(int kind) { return g_connectedKind != 0 && g_connectedKind == kind ? 1 : 0; }
 void Standins_SetConnectedKind(int kind) { g_connectedKind = kind; }
 int cv2_avg_online(void) {
@@ -127,3 +129,135 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
 void print(int, int, void *, int) { record("print"); }
 void zwablage(int, int, void *, int) { record("zwablage"); }
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
+
+static std::string str(const char *text) { return text ? text : ""; }
+int help_liste_aktiv(void) {
+  record("help_liste_aktiv");
+  return g_helpListResult;
+}
+int MainCallBackFunction(int, int, int, void *, int, int) { return 0; }
+void TimerForToolTip(int mode) { record("TimerForToolTip " + num(mode)); }
+int config_stations(int mode) {
+  record("config_stations " + num(mode));
+  return 0;
+}
+void Create_new_Registr_def_object(void) { record("Create_new_Registr_def_object"); }
+void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
+void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
+int setrootpath(void) {
+  record("setrootpath");
+  return 0;
+}
+void Export_DefaultPfadeSetzen(void) { record("Export_DefaultPfadeSetzen"); }
+void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
+void DimmerFunction(int, int) { record("DimmerFunction"); }
+int Menu_File_Open_Proc(int mode) {
+  record("Menu_File_Open_Proc " + num(mode));
+  return g_openResult;
+}
+int Edit_Proc(int cell, int a, int b) {
+  record("Edit_Proc " + num(cell) + " " + num(a) + " " + num(b));
+  return 0;
+}
+int Menu_File_Saveas_Proc(void) {
+  record("Menu_File_Saveas_Proc");
+  return 0;
+}
+int Menu_File_Erase(void) {
+  record("Menu_File_Erase");
+  return 0;
+}
+int put_int(const char *key, int index, int value) {
+  record("put_int " + str(key) + " " + num(index) + " " + num(value));
+  return 0;
+}
+int put_string(const char *key, int index, const char *text) {
+  record("put_string " + str(key) + " " + num(index) + " " + str(text));
+  return 0;
+}
+int get_ChooseEvalSetHandle(void) { return 0; }
+int ChooseEvaluationSet(int panel, int control, int, void *, int, int) {
+  record("ChooseEvaluationSet " + num(panel) + " " + num(control));
+  return 0;
+}
+int Update_ausw_buttons(int panel, int button) {
+  record("Update_ausw_buttons " + num(panel) + " " + num(button));
+  return 0;
+}
+int Transfer_Proc(int mode, const char *, const char *) {
+  record("Transfer_Proc " + num(mode));
+  return 0;
+}
+int CorvanZeitEinstellen(void) {
+  record("CorvanZeitEinstellen");
+  return 0;
+}
+int AlarmOptionConfiguration(void) {
+  record("AlarmOptionConfiguration");
+  return 0;
+}
+int GpsOptionConfiguration(void) {
+  record("GpsOptionConfiguration");
+  return 0;
+}
+int installieren(int type, const char *address, int flag) {
+  record("installieren " + num(type) + " " + str(address) + " " + num(flag));
+  return g_installResult;
+}
+char *get_device(void) {
+  static char address[] = "DEV";
+  return address;
+}
+int vlmtalk(const char *address, const char *command, char *reply) {
+  record("vlmtalk " + str(address) + " " + str(command));
+  std::strcpy(reply, g_mailboxReply.c_str());
+  return 0;
+}
+int TransferEthernetPopupPanel(int entry, const char *, const char *, int) {
+  record("TransferEthernetPopupPanel " + num(entry));
+  return 0;
+}
+int EtherNet_OK(int panel, int control, int, void *, int, int) {
+  record("EtherNet_OK " + num(panel) + " " + num(control));
+  return 0;
+}
+int config_graphcolor(int, int) {
+  record("config_graphcolor");
+  return 0;
+}
+int Start_ExportConfig(void) {
+  record("Start_ExportConfig");
+  return 0;
+}
+int Auswert_Panel_Start_Proc(void) {
+  record("Auswert_Panel_Start_Proc");
+  return 0;
+}
+int set_printer_attributes(int panel) {
+  record("set_printer_attributes " + num(panel));
+  return 0;
+}
+int print_dialog_start(int panel, int, int, const char *) {
+  record("print_dialog_start " + num(panel));
+  return 0;
+}
+void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
+void free_helplist(void) { record("free_helplist"); }
+void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
+int setkomm(int mode) {
+  record("setkomm " + num(mode));
+  return 0;
+}
+int Start_Ascii_Eval(void) {
+  record("Start_Ascii_Eval");
+  return 0;
+}
+void Standins_SetOpenResult(int result) { g_openResult = result; }
+void Standins_SetMailboxReply(const char *reply) { g_mailboxReply = reply ? reply : ""; }
+void Standins_SetInstallResult(int result) { g_installResult = result; }
+void Standins_SetHelpListResult(int result) { g_helpListResult = result; }
+int ConnectDevice(int entry) {
+  record("ConnectDevice " + num(entry));
+  return 0;
+}
+void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }

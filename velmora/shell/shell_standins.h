@@ -45,9 +45,6 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online, settings and graph panels (which discard
 // their panel), graph maximising and the window-menu print and copy. Each
 // call is recorded as one line ("graph_shut 12").
-// Start-up and dispatch: MenuCallback records "MenuCallback <item> <data text>".
-void MenuCallback(int menuBar, int menuItem, void *callbackData, int panel);
-void ShutDownProgram(void);
 // Station list: connected device kind (0 none); cv2_avg_online is recorded.
 int get_verbindflag(int kind);
 void Standins_SetConnectedKind(int kind);
@@ -65,3 +62,54 @@ int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int
 void print(int menuBar, int menuItem, void *callbackData, int panel);
 void zwablage(int menuBar, int menuItem, void *callbackData, int panel);
 std::vector<std::string> Standins_PanelCalls(void);
+
+// Start-up, dispatch and shutdown partners (tooltips, stations, definition
+// registry and files, evaluation, transfer, recorder dialogs, firmware,
+// mailbox, printing, export, start-up screen, menu state). Recorded like the
+// others; the answers that matter come from the setters below.
+int help_liste_aktiv(void);
+int MainCallBackFunction(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+void TimerForToolTip(int mode);
+int config_stations(int mode);
+void Create_new_Registr_def_object(void);
+void Delete_Registr_def_object(void);
+void DiagrammAttributeInitialisieren(int mode);
+int setrootpath(void);
+void Export_DefaultPfadeSetzen(void);
+void EventPanelList_ArangeWindows(int mode);
+void DimmerFunction(int menuBar, int panel);
+int Menu_File_Open_Proc(int mode);
+int Edit_Proc(int cell, int a, int b);
+int Menu_File_Saveas_Proc(void);
+int Menu_File_Erase(void);
+int put_int(const char *key, int index, int value);
+int put_string(const char *key, int index, const char *text);
+int get_ChooseEvalSetHandle(void);
+int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Update_ausw_buttons(int panel, int button);
+int Transfer_Proc(int mode, const char *a, const char *b);
+int CorvanZeitEinstellen(void);
+int AlarmOptionConfiguration(void);
+int GpsOptionConfiguration(void);
+int installieren(int type, const char *address, int flag);
+char *get_device(void);
+int vlmtalk(const char *address, const char *command, char *reply);
+int TransferEthernetPopupPanel(int entry, const char *a, const char *b, int c);
+int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int config_graphcolor(int a, int b);
+int Start_ExportConfig(void);
+int Auswert_Panel_Start_Proc(void);
+int set_printer_attributes(int panel);
+int print_dialog_start(int panel, int a, int b, const char *text);
+void defdat_vect_deinit_all(void);
+void free_helplist(void);
+void FreeMemoryConnectionList(void);
+int setkomm(int mode);
+int Start_Ascii_Eval(void);
+void Standins_SetOpenResult(int result);        // Menu_File_Open_Proc (default -1)
+void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
+void Standins_SetInstallResult(int result);     // installieren (default 0)
+void Standins_SetHelpListResult(int result);    // help_liste_aktiv (default 0)
+// Connection dialogs and the online display.
+int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
+void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);

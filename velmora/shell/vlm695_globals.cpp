@@ -5,7 +5,10 @@
 #include "custom_naming.h"
 #include "main_menu.h"
 #include "main_window.h"
+#include "startup_screen.h"
 #include "status_line.h"
+#include "velmora_main.h"
+#include "window_menu.h"
 #include "shell_standins.h"
 #include "version_info.h"
 #include "messages.h"
@@ -21,8 +24,16 @@ void Vlm695_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(quit_def),           CVI_MENU_CALLBACK(CosPhiScaling),
       CVI_MENU_CALLBACK(PltAveraging),       CVI_MENU_CALLBACK(PowerFactorFormula),
       CVI_MENU_CALLBACK(Menu_Options_Choose_Proc), CVI_PANEL_CALLBACK(MainPanelCallBack),
+      CVI_MENU_CALLBACK(MenuCallback),       CVI_MENU_CALLBACK(ShutDownProgramWithMenu),
+      CVI_PANEL_CALLBACK(SplashScreen),      CVI_CTRL_CALLBACK(druckall_icon),
+      CVI_CTRL_CALLBACK(speichern),          CVI_CTRL_CALLBACK(iconopen),
+      CVI_CTRL_CALLBACK(iconnew),            CVI_CTRL_CALLBACK(start_ascii),
+      CVI_MENU_CALLBACK(menu_start_ascii),   CVI_MENU_CALLBACK(MenuWindowsMakePanelActive),
+      CVI_MENU_CALLBACK(CloseAllPanels),     CVI_MENU_CALLBACK(CloseAllGraphs),
+      CVI_MENU_CALLBACK(CloseAllTables),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
+  StartupScreen_RegisterCallbacks();
 }
 
 void Vlm695_ResetForTests(void) {
@@ -36,5 +47,6 @@ void Vlm695_ResetForTests(void) {
   MainWindow_ResetForTests();
   MainMenu_ResetForTests();
   StatusLine_ResetForTests();
+  VelmoraMain_ResetForTests();
   g_MainPanelHandle = g_MenuHandle = 0;
 }

@@ -212,14 +212,15 @@ TEST_F(MainMenuTest, NormalMainWindowIsHeldAtItsMinimumSize) {
   MainPanelCallBack(g_MainPanelHandle, EVENT_PANEL_SIZE, nullptr, 0, 0);
   GetPanelAttribute(g_MainPanelHandle, ATTR_HEIGHT, &height);
   EXPECT_EQ(height, 500);
-  // Close asks the program to shut down; the developer key needs a second-generation link.
-  MainPanelCallBack(g_MainPanelHandle, EVENT_CLOSE, nullptr, 0, 0);
-  EXPECT_EQ(Standins_PanelCalls().back(), "ShutDownProgram");
+  // The developer key needs a second-generation link; close shuts the program down.
   MainPanelCallBack(g_MainPanelHandle, EVENT_KEYPRESS, nullptr, 0x5004F, 0);
-  EXPECT_EQ(Standins_PanelCalls().back(), "ShutDownProgram");
+  EXPECT_TRUE(Standins_PanelCalls().empty() || Standins_PanelCalls().back() != "cv2_avg_online");
   Standins_SetConnectedKind(4);
   MainPanelCallBack(g_MainPanelHandle, EVENT_KEYPRESS, nullptr, 0x5004F, 0);
   EXPECT_EQ(Standins_PanelCalls().back(), "cv2_avg_online");
+  MainPanelCallBack(g_MainPanelHandle, EVENT_CLOSE, nullptr, 0, 0);
+  EXPECT_EQ(g_MainPanelHandle, 0);
+  EXPECT_EQ(Standins_PanelCalls().back(), "setkomm 0");
 }
 
 class StatusLineTest : public MainMenuTest {
