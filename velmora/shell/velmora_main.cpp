@@ -90,7 +90,9 @@ int VelmoraMain(int argc, const char *const *argv) {
   // The loop sleeps the most while it waits for events.
   SetSleepPolicy(VAL_SLEEP_MORE);
   StoreCommandLineParameters(argc, argv);
-  if (argc > 1 && argv[1][0] != '/') std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", argv[1]);
+  // A switch begins with "/"; so does a full path here, which names a file.
+  if (argc > 1 && (argv[1][0] != '/' || IstFileVorhanden(argv[1], 1) == 0))
+    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", argv[1]);
   if (help_liste_aktiv() == 0) InstallMainCallback(MainCallBackFunction, nullptr, 1);
   char dir[1024] = "";
   GetProjectDir(dir);
