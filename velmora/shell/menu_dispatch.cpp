@@ -8,6 +8,7 @@
 #include "cvi_userint.h"
 #include "cvi_timebase.h"
 #include "main_window.h"
+#include "menu_state.h"
 #include "messages.h"
 #include "panel_collection.h"
 #include "program_type.h"

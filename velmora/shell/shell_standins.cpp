@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+
 #include "cvi_userint.h"
 #include "vlm695.h"
 
@@ -17,6 +19,7 @@ static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
 static int g_connectedKind = 0;
+static std::vector<StandinStation> g_stations;
 static int g_openResult = -1, g_installResult = 0, g_helpListResult = 0;
 static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
@@ -58,6 +61,9 @@ void Standins_Reset(void) {
   g_linkCalls.clear();
   g_panelCalls.clear();
   g_connectedKind = 0;
+  g_stations.clear();
+  Set_init_change_def(0);
+  g_linkCalls.clear();
   g_openResult = -1;
   g_installResult = 0;
   g_helpListResult = 0;
@@ -89,7 +95,12 @@ int ResetDirectDevice(void) {
   return 0;
 }
 
-void Set_init_change_def(int flag) { g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag)); }
+static int g_initChangeDef = 0;
+void Set_init_change_def(int flag) {
+  g_initChangeDef = flag;
+  g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag));
+}
+int Get_init_change_def(void) { return g_initChangeDef; }
 
 std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
 void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }
@@ -150,7 +161,6 @@ int setrootpath(void) {
 }
 void Export_DefaultPfadeSetzen(void) { record("Export_DefaultPfadeSetzen"); }
 void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
-void DimmerFunction(int, int) { record("DimmerFunction"); }
 int Menu_File_Open_Proc(int mode) {
   record("Menu_File_Open_Proc " + num(mode));
   return g_openResult;
@@ -261,3 +271,41 @@ int ConnectDevice(int entry) {
   return 0;
 }
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
+
+void Standins_SetStations(const std::vector<StandinStation> &stations) { g_stations = stations; }
+int GetStationAttr(int station, int attribute, char *text) {
+  if (attribute == 1) return static_cast<int>(g_stations.size());
+  if (station < 0 || station >= static_cast<int>(g_stations.size()) || !text) return -1;
+  const StandinStation &s = g_stations[static_cast<size_t>(station)];
+  const std::string &value = attribute == 2 ? s.name : attribute == 3 ? s.modem : attribute == 6 ? s.address : std::string();
+  std::snprintf(text, 260, "%s", value.c_str());
+  return 0;
+}
+int get_station_number(int station) { return station + 1; }
+int IP_Address_FormatCheck(const char *address) {
+  in_addr parsed{};
+  return address && inet_pton(AF_INET, address, &parsed) == 1 ? 0 : 1;
+}
+int icon_graphpanel(void) { return 0; }
+int *ChooseEvalSet_actual_button_visible(void) { return nullptr; }
+int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
+#define STANDIN_MENU_HANDLER(name) \
+  void name(int, int menuItem, void *callbackData, int) { \
+    record(std::string(#name) + " " + num(menuItem) + " " + num(static_cast<int>(reinterpret_cast<intptr_t>(callbackData)))); \
+  }
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(kalibriere_all)
+STANDIN_MENU_HANDLER(getvlmstatus)
+STANDIN_MENU_HANDLER(editrefrenzedef)
+int getActualFileTypeHandle(void) { return 0; }

@@ -77,7 +77,6 @@ void DiagrammAttributeInitialisieren(int mode);
 int setrootpath(void);
 void Export_DefaultPfadeSetzen(void);
 void EventPanelList_ArangeWindows(int mode);
-void DimmerFunction(int menuBar, int panel);
 int Menu_File_Open_Proc(int mode);
 int Edit_Proc(int cell, int a, int b);
 int Menu_File_Saveas_Proc(void);
@@ -113,3 +112,37 @@ void Standins_SetHelpListResult(int result);    // help_liste_aktiv (default 0)
 // Connection dialogs and the online display.
 int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
 void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
+
+// Station list, graph tool panel, evaluation chooser and connection menus
+// as the menu state reads them.
+struct StandinStation {
+  std::string name, address, modem;
+};
+void Standins_SetStations(const std::vector<StandinStation> &stations);
+// Attribute 1: the count (returned); 2 name, 3 modem number, 6 TCP/IP address into text.
+int GetStationAttr(int station, int attribute, char *text);
+int get_station_number(int station);
+// 0 for a dotted IPv4 address, 1 otherwise.
+int IP_Address_FormatCheck(const char *address);
+int Get_init_change_def(void);
+int icon_graphpanel(void);
+int *ChooseEvalSet_actual_button_visible(void);
+int GetInfoBufferFromEvaluationName(void *record, const char *name);
+#define STANDIN_MENU_HANDLER(name) void name(int menuBar, int menuItem, void *callbackData, int panel);
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(kalibriere_all)
+STANDIN_MENU_HANDLER(getvlmstatus)
+STANDIN_MENU_HANDLER(editrefrenzedef)
+#undef STANDIN_MENU_HANDLER
+int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)

@@ -14,6 +14,7 @@
 #include "cvi_utility.h"
 #include "language_menu.h"
 #include "main_window.h"
+#include "menu_state.h"
 #include "messages.h"
 #include "program_type.h"
 #include "shell_standins.h"
@@ -24,6 +25,7 @@
 char g_DefFileName[260] = "";
 char savefilename[260] = "";
 char referencename[1024] = "";
+int g_DefFileLoaded = 0;
 
 namespace {
 int g_splashPanel = 0;
@@ -217,6 +219,7 @@ void ShutDownProgramWithMenu(int, int, void *, int) { ShutDownProgram(); }
 
 void VelmoraMain_ResetForTests(void) {
   g_DefFileName[0] = savefilename[0] = referencename[0] = '\0';
+  g_DefFileLoaded = 0;
   g_splashPanel = 0;
   freeNULL(&g_editCell);
 }

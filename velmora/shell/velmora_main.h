@@ -5,6 +5,7 @@
 extern char g_DefFileName[260];
 extern char savefilename[260];
 extern char referencename[1024];
+extern int g_DefFileLoaded;  // 1 while a definition is loaded
 
 // The program: start-up, the event loop, release. 0 after a normal run,
 // non-zero when start-up ended early.

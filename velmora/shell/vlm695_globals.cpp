@@ -11,6 +11,7 @@
 #include "window_menu.h"
 #include "shell_standins.h"
 #include "version_info.h"
+#include "menu_state.h"
 #include "messages.h"
 #include "vlm695.h"
 
@@ -30,7 +31,8 @@ void Vlm695_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(iconnew),            CVI_CTRL_CALLBACK(start_ascii),
       CVI_MENU_CALLBACK(menu_start_ascii),   CVI_MENU_CALLBACK(MenuWindowsMakePanelActive),
       CVI_MENU_CALLBACK(CloseAllPanels),     CVI_MENU_CALLBACK(CloseAllGraphs),
-      CVI_MENU_CALLBACK(CloseAllTables),
+      CVI_MENU_CALLBACK(CloseAllTables),     CVI_MENU_DIMMER(DimmerFunction),
+      CVI_CTRL_CALLBACK(activate_fenster_icon), CVI_MENU_CALLBACK(MonMenuCallback),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
   StartupScreen_RegisterCallbacks();
@@ -48,5 +50,6 @@ void Vlm695_ResetForTests(void) {
   MainMenu_ResetForTests();
   StatusLine_ResetForTests();
   VelmoraMain_ResetForTests();
+  MenuState_ResetForTests();
   g_MainPanelHandle = g_MenuHandle = 0;
 }

@@ -214,7 +214,9 @@ TEST_F(DispatchTest, NewDefinitionStartsAWeekFromTheNextFullHour) {
   EXPECT_TRUE(has("put_string MeasStart 1 2024 03 28 15 00 00"));
   // 604800 s later, across the change to summer time.
   EXPECT_TRUE(has("put_string MeasEnd 1 2024 04 04 16 00 00"));
-  EXPECT_EQ(list.back(), "DimmerFunction");
+  int dimmed = 0;
+  GetMenuBarAttribute(g_MenuHandle, 5, ATTR_DIMMED, &dimmed);
+  EXPECT_EQ(dimmed, 1) << "the menu state ran: no definition to save yet";
   cvi_settings_use_text("");
   unsetenv("TZ");
   tzset();
