@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "program_type.h"
+#include "file_menu.h"
 #include "shell_standins.h"
 #include "startup_screen.h"
 #include "velmora_main.h"

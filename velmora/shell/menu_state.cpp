@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "program_type.h"
+#include "file_menu.h"
 #include "shell_standins.h"
 #include "velmora_main.h"
 #include "vlm695.h"

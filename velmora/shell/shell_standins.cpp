@@ -20,7 +20,7 @@ static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
 static int g_connectedKind = 0;
 static std::vector<StandinStation> g_stations;
-static int g_openResult = -1, g_installResult = 0, g_helpListResult = 0;
+static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0, g_helpListResult = 0;
 static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
 
@@ -64,7 +64,8 @@ void Standins_Reset(void) {
   g_stations.clear();
   Set_init_change_def(0);
   g_linkCalls.clear();
-  g_openResult = -1;
+  g_readDefResult = kStandinByExistence;
+  g_writeDefResult = 1000;
   g_installResult = 0;
   g_helpListResult = 0;
   g_mailboxReply.clear();
@@ -137,8 +138,6 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
   record("SetWindowToMaxOrNorm " + num(panel) + " " + num(mode));
   return 0;
 }
-void print(int, int, void *, int) { record("print"); }
-void zwablage(int, int, void *, int) { record("zwablage"); }
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
 
 static std::string str(const char *text) { return text ? text : ""; }
@@ -161,22 +160,6 @@ int setrootpath(void) {
 }
 void Export_DefaultPfadeSetzen(void) { record("Export_DefaultPfadeSetzen"); }
 void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
-int Menu_File_Open_Proc(int mode) {
-  record("Menu_File_Open_Proc " + num(mode));
-  return g_openResult;
-}
-int Edit_Proc(int cell, int a, int b) {
-  record("Edit_Proc " + num(cell) + " " + num(a) + " " + num(b));
-  return 0;
-}
-int Menu_File_Saveas_Proc(void) {
-  record("Menu_File_Saveas_Proc");
-  return 0;
-}
-int Menu_File_Erase(void) {
-  record("Menu_File_Erase");
-  return 0;
-}
 int put_int(const char *key, int index, int value) {
   record("put_int " + str(key) + " " + num(index) + " " + num(value));
   return 0;
@@ -262,7 +245,6 @@ int Start_Ascii_Eval(void) {
   record("Start_Ascii_Eval");
   return 0;
 }
-void Standins_SetOpenResult(int result) { g_openResult = result; }
 void Standins_SetMailboxReply(const char *reply) { g_mailboxReply = reply ? reply : ""; }
 void Standins_SetInstallResult(int result) { g_installResult = result; }
 void Standins_SetHelpListResult(int result) { g_helpListResult = result; }
@@ -307,5 +289,31 @@ STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
 STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
-STANDIN_MENU_HANDLER(editrefrenzedef)
 int getActualFileTypeHandle(void) { return 0; }
+int read_def(const char *path, int remote, long expected, int buffer) {
+  record("read_def " + str(path) + " " + num(remote) + " " + num(static_cast<int>(expected)) + " " + num(buffer));
+  if (g_readDefResult != kStandinByExistence) return g_readDefResult;
+  std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return -1;
+  std::fclose(f);
+  return 0;
+}
+int write_def(const char *path, int mode, int) {
+  record("write_def " + str(path) + " " + num(mode));
+  return g_writeDefResult;
+}
+void SetDefDataCurrentBuffer(int which) { record("SetDefDataCurrentBuffer " + num(which)); }
+void reset_scale_flag(void) { record("reset_scale_flag"); }
+int Setting_Initialize(int, int, int, void *, int, int) { return 0; }
+int Editor_SelectCorvan1(int, int, int, void *, int, int) {
+  record("Editor_SelectCorvan1");
+  return 0;
+}
+int Editor_SelectCorvan2(int, int, int, void *, int, int) {
+  record("Editor_SelectCorvan2");
+  return 0;
+}
+void Property_SetCorvanTypeForSettings(int type) { record("Property_SetCorvanTypeForSettings " + num(type)); }
+void AutoTriggerOnOff(int on) { record("AutoTriggerOnOff " + num(on)); }
+void Standins_SetReadDefResult(int result) { g_readDefResult = result; }
+void Standins_SetWriteDefResult(int result) { g_writeDefResult = result; }

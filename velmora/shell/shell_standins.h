@@ -43,7 +43,7 @@ void Standins_SetCheckVersionAnswer(int answer);
 // Services the main window calls: graph
 // placement, the tree view, the emulation panel, the close callbacks of the
 // evaluation, transfer, online, settings and graph panels (which discard
-// their panel), graph maximising and the window-menu print and copy. Each
+// their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
 // Station list: connected device kind (0 none); cv2_avg_online is recorded.
 int get_verbindflag(int kind);
@@ -59,8 +59,6 @@ int Online_Pan_Close(int panel, int control, int event, void *callbackData, int 
 int Setting_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
-void print(int menuBar, int menuItem, void *callbackData, int panel);
-void zwablage(int menuBar, int menuItem, void *callbackData, int panel);
 std::vector<std::string> Standins_PanelCalls(void);
 
 // Start-up, dispatch and shutdown partners (tooltips, stations, definition
@@ -77,10 +75,6 @@ void DiagrammAttributeInitialisieren(int mode);
 int setrootpath(void);
 void Export_DefaultPfadeSetzen(void);
 void EventPanelList_ArangeWindows(int mode);
-int Menu_File_Open_Proc(int mode);
-int Edit_Proc(int cell, int a, int b);
-int Menu_File_Saveas_Proc(void);
-int Menu_File_Erase(void);
 int put_int(const char *key, int index, int value);
 int put_string(const char *key, int index, const char *text);
 int get_ChooseEvalSetHandle(void);
@@ -105,7 +99,6 @@ void free_helplist(void);
 void FreeMemoryConnectionList(void);
 int setkomm(int mode);
 int Start_Ascii_Eval(void);
-void Standins_SetOpenResult(int result);        // Menu_File_Open_Proc (default -1)
 void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 void Standins_SetHelpListResult(int result);    // help_liste_aktiv (default 0)
@@ -143,6 +136,19 @@ STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
 STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
-STANDIN_MENU_HANDLER(editrefrenzedef)
 #undef STANDIN_MENU_HANDLER
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
+// Definition registry and settings editor services.
+// read_def: -1 for a file that does not exist unless an answer is set.
+int read_def(const char *path, int remote, long expected, int buffer);
+int write_def(const char *path, int mode, int flag);  // the set answer (default 1000 bytes)
+void SetDefDataCurrentBuffer(int which);
+void reset_scale_flag(void);
+int Setting_Initialize(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Editor_SelectCorvan1(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Editor_SelectCorvan2(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+void Property_SetCorvanTypeForSettings(int type);
+void AutoTriggerOnOff(int on);
+void Standins_SetReadDefResult(int result);  // kStandinByExistence: by the file's existence
+void Standins_SetWriteDefResult(int result);
+enum { kStandinByExistence = -1000 };

@@ -17,6 +17,7 @@
 #include "menu_state.h"
 #include "messages.h"
 #include "program_type.h"
+#include "file_menu.h"
 #include "shell_standins.h"
 #include "startup_screen.h"
 #include "version_info.h"

@@ -3,6 +3,7 @@
 #include "cvi_callbacks.h"
 #include "custom_memory.h"
 #include "custom_naming.h"
+#include "file_menu.h"
 #include "main_menu.h"
 #include "main_window.h"
 #include "startup_screen.h"
@@ -36,6 +37,7 @@ void Vlm695_RegisterCallbacks(void) {
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
   StartupScreen_RegisterCallbacks();
+  FileMenu_RegisterCallbacks();
 }
 
 void Vlm695_ResetForTests(void) {
@@ -51,5 +53,6 @@ void Vlm695_ResetForTests(void) {
   StatusLine_ResetForTests();
   VelmoraMain_ResetForTests();
   MenuState_ResetForTests();
+  FileMenu_ResetForTests();
   g_MainPanelHandle = g_MenuHandle = 0;
 }

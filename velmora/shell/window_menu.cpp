@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "messages.h"
 #include "panel_collection.h"
+#include "file_menu.h"
 #include "shell_standins.h"
 #include "vlm695.h"
 

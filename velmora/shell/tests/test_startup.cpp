@@ -12,6 +12,7 @@
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "main_menu.h"
 #include "main_window.h"
 #include "program_type.h"
 #include "shell_fixture.h"
@@ -128,7 +129,7 @@ TEST_F(StartupTest, CommandLineSwitchIsStoredAndAFileIsOpenedBeforeTheStartUpScr
   char value[1000] = "";
   ReadAppIniFile("CommandLineParameter", "Parameter1", value, "", 0);
   EXPECT_EQ(std::string(value), "/tracecomm");
-  EXPECT_EQ(at("Menu_File_Open_Proc 1"), -1);
+  for (const std::string &call : calls()) EXPECT_NE(call.rfind("read_def", 0), 0u) << "nothing was opened";
   EXPECT_EQ(IsTraceCommEnabled(), 1);
 
   Standins_Reset();
@@ -137,7 +138,7 @@ TEST_F(StartupTest, CommandLineSwitchIsStoredAndAFileIsOpenedBeforeTheStartUpScr
   writeFile(definition, "[Definition]\n");
   EXPECT_EQ(run({"velmora", definition.c_str()}), 0);
   EXPECT_EQ(std::string(g_DefFileName), definition);
-  int open = at("Menu_File_Open_Proc 1");
+  int open = at("read_def " + definition + " 0 0 0");
   ASSERT_GE(open, 0);
   EXPECT_LT(at("Export_DefaultPfadeSetzen"), open);
   EXPECT_GT(at("EventPanelList_ArangeWindows -1"), open);
@@ -199,13 +200,19 @@ class DispatchTest : public StartupTest {
     StartupTest::SetUp();
     ASSERT_EQ(DiplayMainPanel(), 0);
   }
+  void useDefaultDefinition() {
+    std::snprintf(default_def_path, sizeof default_def_path, "%s", "vdf_31");
+    std::snprintf(default_def_name, sizeof default_def_name, "%s", "europe.vdf");
+    fs::create_directories(file("vdf_31"));
+    writeFile(file("vdf_31/europe.vdf"), "[Definition]\n");
+  }
 };
 
 TEST_F(DispatchTest, NewDefinitionStartsAWeekFromTheNextFullHour) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   cvi_settings_use_text("[Clock]\nPinnedTime = 2024-03-28 13:25:37\n");  // 14:25:37 local
-  Standins_SetOpenResult(0);
+  useDefaultDefinition();
   MenuCallback(g_MenuHandle, 3, nullptr, 0);
   auto list = calls();
   auto has = [&](const std::string &call) { return std::find(list.begin(), list.end(), call) != list.end(); };
@@ -214,26 +221,40 @@ TEST_F(DispatchTest, NewDefinitionStartsAWeekFromTheNextFullHour) {
   EXPECT_TRUE(has("put_string MeasStart 1 2024 03 28 15 00 00"));
   // 604800 s later, across the change to summer time.
   EXPECT_TRUE(has("put_string MeasEnd 1 2024 04 04 16 00 00"));
+  EXPECT_GT(cvi_test_find_panel("SETTING"), 0) << "the settings editor opened";
   int dimmed = 0;
-  GetMenuBarAttribute(g_MenuHandle, 5, ATTR_DIMMED, &dimmed);
-  EXPECT_EQ(dimmed, 1) << "the menu state ran: no definition to save yet";
+  GetMenuBarAttribute(g_MenuHandle, 3, ATTR_DIMMED, &dimmed);
+  EXPECT_EQ(dimmed, 1) << "the menu state ran with the editor open";
   cvi_settings_use_text("");
   unsetenv("TZ");
   tzset();
 }
 
 TEST_F(DispatchTest, RecentEntryOpensItsFileAndOpeningRunsTheAfterSteps) {
-  Standins_SetOpenResult(0);
-  MenuCallback(g_MenuHandle, 4711, const_cast<char *>("FileRecentlyUsed"), 0);
-  EXPECT_GE(at("Menu_File_Open_Proc 4711"), 0);
+  useDefaultDefinition();
+  std::string path = file("recent.def");
+  writeFile(path, "[Definition]\n");
+  char text[260];
+  std::snprintf(text, sizeof text, "%s", path.c_str());
+  int item = RecentlyUsedVerwalten(2, 0, text);
+  ASSERT_GT(item, 0);
+  MenuCallback(g_MenuHandle, item, const_cast<char *>("FileRecentlyUsed"), 0);
+  EXPECT_GE(at("read_def " + path + " 0 0 0"), 0);
   EXPECT_GE(at("Auswert_Panel_Start_Proc"), 0);
+  EXPECT_EQ(std::string(g_DefFileName), path);
+  // A cancelled dialog opens nothing.
   Standins_Reset();
-  Standins_SetOpenResult(-1);
+  cvi_test_set_popup_responder([](const CviPopupShown &, std::string *) { return 0; });
   MenuCallback(g_MenuHandle, 4, nullptr, 0);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"Menu_File_Open_Proc 0"}));
-  Standins_SetOpenResult(1);
-  MenuCallback(g_MenuHandle, 4, nullptr, 0);
-  EXPECT_GE(at("Edit_Proc 0 0 0"), 0);
+  EXPECT_EQ(at("Auswert_Panel_Start_Proc"), -1);
+  EXPECT_EQ(std::string(g_DefFileName), "nofile.err");
+  // A default definition named on the command line opens the settings editor.
+  std::string vdf = file("site.vdf");
+  writeFile(vdf, "[Definition]\n");
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", vdf.c_str());
+  MenuCallback(g_MenuHandle, 10001, nullptr, 0);
+  EXPECT_GT(cvi_test_find_panel("SETTING"), 0);
+  EXPECT_EQ(at("Auswert_Panel_Start_Proc"), -1);
 }
 
 TEST_F(DispatchTest, RestartReplyChoosesTheMessage) {
