@@ -24,7 +24,7 @@ char definmem[260] = "";
 int newpanel = 0;
 
 namespace {
-enum { kEditorPanel = 14, kStoreButton = 3, kDescriptionTable = 21, kModelText = 23 };
+enum { kEditorPanel = 14, kStoreButton = 3, kDescriptionTable = 21, kModelText = 23, kCellReadSize = 65536 };
 
 std::string message(int section, int entry) { return LRS(section, entry); }
 
@@ -108,9 +108,8 @@ void Description_FromTable(int panel, char *stored, int size) {
   for (int row = 1; row <= rows; row++) {
     if (row > 1) text += "\\n";
     for (int column = 1; column <= columns && column <= 2; column++) {
-      int length = 0;
-      GetTableCellAttribute(panel, kDescriptionTable, MakePoint(column, row), ATTR_STRING_TEXT_LENGTH, &length);
-      std::vector<char> cell(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+      // The run-time tells no cell length; typed cells stay far below this.
+      std::vector<char> cell(kCellReadSize, '\0');
       GetTableCellVal(panel, kDescriptionTable, MakePoint(column, row), cell.data());
       if (column > 1) text += "@";
       text += trimmed(cell.data(), column == 1 ? kDescriptionLabelMax : kDescriptionTextMax);

@@ -36,7 +36,7 @@ std::string without_underscores(const char *text) {
 int fill_window_list(int dialog) {
   int lastChecked = -1, index = 0;
   int count = PanelCollection_GetPanelFromIndex(-1);
-  for (int entry = 1; entry < count; entry++) {
+  for (int entry = 0; entry < count; entry++) {
     int panel = PanelCollection_GetPanelFromIndex(entry), kind = -1;
     PanelCollection_GetAttribute(panel, kPanelAttrWindowKind, &kind);
     if (kind != kKindChild || panel == dialog) continue;
@@ -69,6 +69,11 @@ void zwablage(int menuBar, int menuItem, void *, int) {
   int dialog = open_dialog(kCopyDialog, 92, 93, 94);
   if (dialog < 0) return;
   g_checkedIndex = fill_window_list(dialog);
+  // One window is copied: only the last normal one stays checked.
+  int count = 0;
+  GetNumListItems(dialog, kWindowList, &count);
+  for (int index = 0; index < count; index++)
+    if (index != g_checkedIndex) CheckListItem(dialog, kWindowList, index, 0);
   MyDisplayPanel(dialog, 0, 0, 0);
 }
 
@@ -80,15 +85,16 @@ int askcheck(int panel, int control, int event, void *, int, int) {
   if (checked == 0 && g_checkedIndex >= 0) {
     CheckListItem(panel, control, g_checkedIndex, 1);
   } else if (checked >= 2) {
-    for (int index = 0; index < count; index++) {
+    // The newly checked entry stays; every other one goes.
+    int chosen = -1;
+    for (int index = 0; index < count && chosen < 0; index++) {
       int on = 0;
       IsListItemChecked(panel, control, index, &on);
-      if (on && index != g_checkedIndex) {
-        if (g_checkedIndex >= 0) CheckListItem(panel, control, g_checkedIndex, 0);
-        g_checkedIndex = index;
-        break;
-      }
+      if (on && index != g_checkedIndex) chosen = index;
     }
+    for (int index = 0; index < count; index++)
+      if (index != chosen) CheckListItem(panel, control, index, 0);
+    g_checkedIndex = chosen;
   } else if (checked == 1) {
     for (int index = 0; index < count; index++) {
       int on = 0;
