@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "custom_strings.h"
+#include "description_text.h"
 #include "cvi_graph.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
@@ -73,29 +74,11 @@ std::string station_file(const char *name) {
 
 void Description_ToTable(int panel, const char *stored) {
   ensure_table(panel);
-  std::string text;
-  for (const char *p = stored; *p; p++)
-    if (*p != '\r') text += *p;
-  ReplaceAllText(&text, "\\n", "\n");
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  for (size_t row = 0; row < lines.size() && row < kDescriptionRows; row++) {
-    std::string line = lines[row];
-    if (line.find('@') == std::string::npos) ReplaceAllText(&line, ":", ":@");
-    size_t at = line.find('@');
-    std::string label, value;
-    if (at == std::string::npos) {
-      value = trimmed(line, kDescriptionLabelMax);
-    } else {
-      label = trimmed(line.substr(0, at), kDescriptionLabelMax);
-      value = trimmed(line.substr(at + 1), kDescriptionTextMax);
-    }
-    int y = static_cast<int>(row) + 1;
-    SetTableCellVal(panel, kDescriptionTable, MakePoint(1, y), label.c_str());
-    SetTableCellVal(panel, kDescriptionTable, MakePoint(2, y), value.c_str());
+  DescriptionRow rows[kDescriptionRowsMax];
+  int count = Description_ParseStored(stored, rows);
+  for (int row = 0; row < count; row++) {
+    SetTableCellVal(panel, kDescriptionTable, MakePoint(1, row + 1), rows[row].label.c_str());
+    SetTableCellVal(panel, kDescriptionTable, MakePoint(2, row + 1), rows[row].text.c_str());
   }
 }
 
@@ -221,8 +204,7 @@ void editrefrenzedef(int menuBar, int menuItem, void *, int) {
     definmem[0] = '\0';
     g_DefFileLoaded = 0;
     int size = 0;
-    // The name is read with a width: definmem holds 260 characters.
-    if (std::sscanf(reply, "%*s %259s %d", definmem, &size) < 2) {
+    if (ParseDefinitionNameReply(reply, definmem, sizeof definmem, &size) < 2) {
       show(87, 86);
       return;
     }
