@@ -25,6 +25,8 @@ FLOORS = {
     # services from the registry; the measurement manager's interface.
     "protocol/server/xml": 3,
     "measurement": 3,
+    "handlers": 3,  # handler loop, handler commands, handlees
+    "application": 4,  # the cv2app program
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

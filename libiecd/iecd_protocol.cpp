@@ -22,38 +22,12 @@ static int write_request(int fd, const unsigned char *req, size_t size)
     return write_loop(fd, req, size) == (int)size ? 0 : -1;
 }
 
-static void put_capability_spec(unsigned char *p, const capability_spec_t *cs)
-{
-    pq_put_i32(p, cs->ch);
-    pq_put_i32(p + 4, cs->cap);
-    pq_put_u32(p + 8, cs->flags);
-    pq_put_i32(p + 12, cs->subidx0);
-    pq_put_i32(p + 16, cs->subidx1);
-    pq_put_i32(p + 20, cs->free_start);
-    pq_put_i32(p + 24, cs->free_interval);
-    pq_put_i32(p + 28, cs->bufsize);
-    pq_put_i32(p + 32, cs->buftime);
-}
-
-static void get_capability_spec(const unsigned char *p, capability_spec_t *cs)
-{
-    cs->ch = pq_get_i32(p);
-    cs->cap = pq_get_i32(p + 4);
-    cs->flags = pq_get_u32(p + 8);
-    cs->subidx0 = pq_get_i32(p + 12);
-    cs->subidx1 = pq_get_i32(p + 16);
-    cs->free_start = pq_get_i32(p + 20);
-    cs->free_interval = pq_get_i32(p + 24);
-    cs->bufsize = pq_get_i32(p + 28);
-    cs->buftime = pq_get_i32(p + 32);
-}
-
 int write_capability(int fd, const capability_spec_t *cs, int32_t *id, int32_t *err)
 {
     unsigned char req[WIRE_WORD + WIRE_CAPABILITY_SPEC];
     *err = 0;
     pq_put_i32(req, CMD_WRITE_CAPABILITY);
-    put_capability_spec(req + WIRE_WORD, cs);
+    pq_put_capability_spec(req + WIRE_WORD, cs);
     if (write_request(fd, req, sizeof req) < 0)
         return -1;
     int32_t status;
@@ -95,7 +69,7 @@ int get_capability(int fd, int32_t acc, int32_t *id, capability_spec_t *cs, int3
     unsigned char rec[WIRE_CAPABILITY_SPEC];
     if (read_timeout(fd, rec, sizeof rec, IECD_REPLY_TIMEOUT_MS) != (int)sizeof rec)
         return -1;
-    get_capability_spec(rec, cs);
+    pq_get_capability_spec(rec, cs);
     return 0;
 }
 
@@ -146,9 +120,7 @@ static int read_data_block(int fd, const rdata_result_callbacks_t *cb, void *cba
     if (read_block(fd, b, WIRE_DATA_SPEC, "error reading data spec\n") < 0)
         return -1;
     data_spec_t ds;
-    ds.id = pq_get_i32(b);
-    ds.n = pq_get_i32(b + 4);
-    ds.lost = pq_get_i32(b + 8);
+    pq_get_data_spec(b, &ds);
     if (cb->handle_data_spec && cb->handle_data_spec(cba, &ds) != 0)
         return -1;
 
@@ -162,9 +134,7 @@ static int read_data_block(int fd, const rdata_result_callbacks_t *cb, void *cba
         if (read_block(fd, b, WIRE_DATA, "error reading data\n") < 0)
             return -1;
         data_t d;
-        d.value = pq_get_double(b);
-        d.time = pq_get_timestamp(b + 8);
-        d.status = pq_get_u32(b + 16);
+        pq_get_data(b, &d);
         if (cb->handle_data && cb->handle_data(cba, &d) != 0)
             return -1;
     }
@@ -183,8 +153,8 @@ int rdata_result(int fd, const rdata_result_callbacks_t *cb, void *cba)
     return ret;
 }
 
-int rdata(int fd, int32_t id, int32_t acc, timestamp_t time, int32_t n, const capability_spec_t *cs,
-          timestamp_t tstart, const rdata_result_callbacks_t *cb, void *cba, int32_t *err)
+int rdata(int fd, int32_t id, int32_t acc, timestamp_t time, int32_t n, const capability_spec_t *cs, timestamp_t tstart,
+          const rdata_result_callbacks_t *cb, void *cba, int32_t *err)
 {
     (void)cs;
     (void)tstart;

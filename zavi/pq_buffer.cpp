@@ -1,9 +1,8 @@
-/* Ring buffers: creation in the channel slots, sharing and resizing on
- * join and leave, appending (with the trigger, flagging and statistics
- * hooks), and the data reads by oldest, newest, continue and time with
- * their deferral and lost counts. Producers append from the acquisition
- * thread, reads are accepted and delivered by the main thread; all under
- * the daemon lock. */
+/* The ring store: ring buffers in the channel slots, sharing and resizing
+ * on join and leave, appending (with the trigger, flagging and statistics
+ * hooks) and the times of stored values. Producers append from the
+ * acquisition thread, the registry creates and resizes from the main
+ * thread; all under the daemon lock. The reads are pq_read's. */
 #include "pq_buffer.h"
 
 #include <math.h>
@@ -13,21 +12,15 @@
 
 #include "pq_channel.h"
 #include "pq_clock.h"
+#include "pq_family.h"
 #include "pq_fft.h"
-#include "pq_flicker_link.h"
-#include "pq_frequency.h"
 #include "pq_lists.h"
 #include "pq_log.h"
-#include "pq_power.h"
-#include "pq_rms.h"
-#include "pq_rms_hcycle.h"
-#include "pq_socket.h"
 #include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
 #include "pq_util.h"
 
-pqlist_head_t pqlist_cap_read = PQLIST_HEAD_INIT(pqlist_cap_read);
 channel_t channel[PQ_MAX_CHANNELS];
 
 /* ---- slots ---- */
@@ -50,12 +43,8 @@ static ringbuf_t **slot_of(const capability_spec_t *s, int *err)
     ringbuf_t **base = reinterpret_cast<ringbuf_t **>(reinterpret_cast<char *>(&channel[s->ch]) + row->slot);
     int index = 0;
     switch (row->slot_kind) {
-    case SLOT_SUBIDX0:
-        index = s->subidx0;
-        break;
-    case SLOT_SUBIDX1:
-        index = s->subidx1;
-        break;
+    case SLOT_SUBIDX0: index = s->subidx0; break;
+    case SLOT_SUBIDX1: index = s->subidx1; break;
     case SLOT_SIGNAL: {
         double f = cap_signal_frequency(s);
         int free_slot = -1;
@@ -72,8 +61,7 @@ static ringbuf_t **slot_of(const capability_spec_t *s, int *err)
         }
         return &base[free_slot];
     }
-    default:
-        break;
+    default: break;
     }
     if (index < 0 || index >= row->slot_len) {
         *err = PQ_ERR_ORDER;
@@ -123,44 +111,6 @@ static void clear_slot(const capability_spec_t *spec, const ringbuf_t *rb)
 }
 
 /* ---- creation, sharing and resizing ---- */
-
-static int setup_hook(const capability_spec_t *spec, ringbuf_t *rb)
-{
-    if (spec->cap == CAP_RMS_200MS)
-        return rms_200ms_rbinit(rb);
-    if (spec->cap >= CAP_RMS_3S && spec->cap <= CAP_RMS_FREE)
-        return rms_free_rbinit(spec, rb);
-    if (flicker_code(spec->cap))
-        return flicker_rbinit(spec, rb);
-    if (spectral_free_code(spec->cap))
-        return spectral_free_rbinit(spec, rb);
-    if (spec->cap == CAP_DIND_200MS || spec->cap == CAP_DINDS_200MS)
-        return dind_200ms_rbinit(spec, rb);
-    if (spec->cap >= 57 && spec->cap <= 60)
-        return harm_free_rbinit(spec, rb);
-    if (spec->cap >= 45 && spec->cap <= 48)
-        return inth_free_rbinit(spec, rb);
-    if (spec->cap == CAP_FREQUENCY_10S)
-        return frequ_rbinit(rb);
-    if (spec->cap == CAP_RMS_HCYCLE2)
-        return hcycle2_rbinit(rb);
-    if (spec->cap >= CAP_FREQUENCY_3S && spec->cap <= CAP_FREQUENCY_FREE)
-        return frequency_free_rbinit(spec, rb);
-    if (spec->cap >= 161 && spec->cap <= 164)
-        return harm_rel_free_rbinit(spec, rb);
-    if ((spec->cap >= 168 && spec->cap <= 171) || (spec->cap >= 173 && spec->cap <= 176))
-        return deviation_free_rbinit(spec, rb);
-    if (power_rbinit_code(spec->cap))
-        return power_rbinit(spec, rb);
-    return 0;
-}
-
-/* The producing stage lets go of the user data before it is freed. */
-static void teardown_hook(const capability_spec_t *spec)
-{
-    if (flicker_code(spec->cap))
-        flicker_rbfree(spec);
-}
 
 static void join_channel_lists(const capability_spec_t *s, ringbuf_t *rb)
 {
@@ -217,12 +167,12 @@ int buf_alloc(capability_t *c, int n_group, ringbuf_t **out)
     }
     rb->data = static_cast<data_t *>(calloc(static_cast<size_t>(s->bufsize), sizeof(data_t)));
     rb->bufsize = s->bufsize;
-    int r = rb->data == nullptr ? PQ_ERR_NOMEM : setup_hook(s, rb);
+    int r = rb->data == nullptr ? PQ_ERR_NOMEM : cap_ring_setup(s, rb);
     if (r != 0) {
         if (slotted)
             set_ringbuf(s, nullptr);
         if (rb->usrdata)
-            teardown_hook(s);
+            cap_ring_teardown(s);
         free_ringbuf(rb);
         return r;
     }
@@ -299,7 +249,7 @@ static int resize(ringbuf_t *rb, int s, capability_t *leaving)
      * longer fits is counted as lost. */
     int held = new_full ? s : new_w;
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &rb->pqlist_cap) {
+    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
         capability_t *q = pqlist_entry(pos, capability_t, pqlist_cap);
         if (q == leaving)
             continue;
@@ -334,7 +284,7 @@ int buf_realloc(int mode, capability_t *c)
         return -1;
     int d = 0;
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &rb->pqlist_cap) {
+    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
         capability_t *q = pqlist_entry(pos, capability_t, pqlist_cap);
         if (q != c && q->cs.bufsize > d)
             d = q->cs.bufsize;
@@ -342,7 +292,7 @@ int buf_realloc(int mode, capability_t *c)
     if (mode == REALLOC_DEL) {
         if (d == 0) {
             clear_slot(&c->cs, rb);
-            teardown_hook(&c->cs);
+            cap_ring_teardown(&c->cs);
             free_ringbuf(rb);
             c->rb = nullptr;
             zdebug("buf_realloc(): ringbuffer freed\n");
@@ -362,7 +312,7 @@ int buf_realloc(int mode, capability_t *c)
 void buf_update(ringbuf_t *rb)
 {
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &rb->pqlist_cap) {
+    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
         capability_t *c = pqlist_entry(pos, capability_t, pqlist_cap);
         if (c->isDummy)
             continue;
@@ -514,414 +464,25 @@ int calc_time_next(const ringbuf_t *rb, int pos, timestamp_t *t)
     return 0;
 }
 
-static bool half_cycle_code(int c)
-{
-    return c == 1 || c == 2 || c == 104 || c == 105 || c == 107 || c == 108 || c == 125 || c == 126 ||
-           (c >= 136 && c <= 139) || c == 177;
-}
-
 int buf_get_timeunit(const capability_t *c, double *unit)
 {
-    int code = c->cs.cap;
-    double half = zavi_status.frequency == 1 ? 1.0 / 120.0 : 1.0 / 100.0;
-    if (half_cycle_code(code))
-        *unit = half;
-    else if (code == CAP_FLICKER_INST_MAX_HCYCLE2)
-        *unit = 2.0 * half;
-    else if (code == CAP_TRANSIENT)
-        *unit = tn_get_timeunit();
-    else if (cap_is_stat(code))
+    /* A statistic has no pace of its own; the catalogue row has the rest. */
+    if (c->traits & CT_STAT)
         return -1;
-    else {
-        double u = cap_row_timeunit(&c->cs);
-        if (u <= 0)
-            return -1;
-        *unit = u;
-    }
+    double u = cap_row_timeunit(&c->cs);
+    if (u <= 0 && c->cs.cap != CAP_TRANSIENT)
+        return -1;
+    *unit = u;
     return 0;
 }
 
 int buf_get_timeunit_ex(const capability_t *c, double *unit)
 {
-    if (cap_is_stat(c->cs.cap)) {
+    if (c->traits & CT_STAT) {
         if (c->cs.free_interval <= 0)
             return -1;
         *unit = c->cs.free_interval;
         return 0;
     }
     return buf_get_timeunit(c, unit);
-}
-
-static double seconds_of(timestamp_t t) { return t.sec + t.ns * 1e-9; }
-
-static bool before(timestamp_t a, timestamp_t b) { return a.sec < b.sec || (a.sec == b.sec && a.ns < b.ns); }
-
-/* ---- reads ---- */
-
-static bool ring_holds_nothing(const ringbuf_t *rb) { return !rb->full && rb->wptr == 0; }
-
-static bool stats_no_conversion(const capability_t *c)
-{
-    return c->cs.cap == CAP_CLASSIFY || (cap_is_stat(c->cs.cap) && (c->cs.flags & CAPF_DIFF));
-}
-
-static bool diff_mode(const capability_t *c) { return (c->cs.flags & CAPF_DIFF) && !cap_is_stat(c->cs.cap); }
-
-int buf_available(capability_t *c)
-{
-    if (c->empty)
-        return 0;
-    const ringbuf_t *rb = c->rb;
-    int rptr = c->rptr, lost = c->lost;
-    int u = rb->wptr - rptr;
-    if (u <= 0)
-        u += rb->bufsize;
-    if (diff_mode(c) && (u == rb->bufsize || (!rb->full && rptr == 0))) {
-        /* The first value has no predecessor to subtract. */
-        if (u <= 1)
-            return 0;
-        rptr = (rptr + 1) % rb->bufsize;
-        lost += 1;
-        u -= 1;
-    }
-    if (c->writeHalf) {
-        if (rb->data[rptr].status & ST_HALF_START) {
-            if (u <= 1)
-                return 0;
-            rptr = (rptr + 1) % rb->bufsize;
-            u -= 1;
-        }
-        u /= 2;
-    }
-    if (u > 0) {
-        c->rptr = rptr;
-        c->lost = lost;
-    }
-    return u;
-}
-
-int buf_get_readptr(const ringbuf_t *rb, timestamp_t t, int *out)
-{
-    int ng = rb->n_group;
-    int g = (rb->full ? rb->bufsize : rb->wptr) / ng;
-    int w = rb->wptr / ng;
-    if (g == 0) {
-        zdebug("buf_get_readptr(): n_group= %d bufsize= %d wptr= %d full= %d\n", ng, rb->bufsize, rb->wptr,
-               rb->full ? 1 : 0);
-        return PQ_ERR_NODATA;
-    }
-    if (g <= 2) {
-        capability_t *r = buf_first_reader(rb);
-        double unit = 0;
-        if (r == nullptr || buf_get_timeunit_ex(r, &unit) != 0 || lround(unit) < 10)
-            return PQ_ERR_NODATA;
-        long u = lround(unit);
-        for (int k = 0; k < g; k++) {
-            long d = static_cast<long>(calc_time_this(rb, k * ng).sec) - t.sec;
-            if (u <= d && d < 2 * u) {
-                *out = k * ng;
-                zdebug("buf_get_readptr(): simplified treatment rptr= %d\n", *out);
-                return 0;
-            }
-        }
-        return PQ_ERR_NODATA;
-    }
-    int oldest = rb->full ? w % g : 0;
-    int newest_pos = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
-    double start = seconds_of(calc_time_this(rb, oldest * ng));
-    double end = seconds_of(calc_time_this(rb, newest_pos));
-    double want = seconds_of(t);
-    zdebug("buf_get_readptr(): start= %f requ= %f end= %f\n", start, want, end);
-    if (want < start || want > end)
-        return PQ_ERR_NODATA;
-    /* k counts groups from the oldest one. */
-    int k = end > start ? static_cast<int>((want - start) / (end - start) * (g - 1)) : 0;
-    if (k > g - 1)
-        k = g - 1;
-    auto group_time = [&](int kk) { return seconds_of(calc_time_this(rb, ((oldest + kk) % g) * ng)); };
-    while (k > 0 && group_time(k) > want)
-        k--;
-    while (k + 1 < g && group_time(k + 1) < want)
-        k++;
-    if (k + 2 >= g)
-        return PQ_ERR_NODATA; /* the start would reach the write group */
-    *out = ((oldest + k + 2) % g) * ng;
-    zdebug("buf_get_readptr(): rptr= %d\n", *out);
-    return 0;
-}
-
-static int buf_calc_deadline(capability_t *c, timestamp_t t, uint32_t *wait)
-{
-    const ringbuf_t *rb = c->rb;
-    if (ring_holds_nothing(rb)) {
-        *wait = 1;
-        return 0;
-    }
-    data_t newest_value;
-    buf_newest(rb, &newest_value);
-    int newest_pos = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
-    double newest = seconds_of(calc_time_this(rb, newest_pos));
-    double unit = 0;
-    int r = buf_get_timeunit_ex(c, &unit);
-    if (r != 0)
-        return r;
-    double e = seconds_of(t) + unit;
-    if (e < newest)
-        return PQ_ERR_PAST;
-    long groups = lround((e - newest) * 0.8 / unit);
-    long v = groups * rb->n_group;
-    *wait = v < 1 ? 1u : static_cast<uint32_t>(v);
-    zdebug("buf_calc_deadline(): cap= %d defer_start= %d\n", c->cs.cap, static_cast<int>(*wait));
-    return 0;
-}
-
-int buf_read(uint32_t id, int access, const timestamp_t *t, int32_t count, int fd)
-{
-    /* A negative count is no block size at all. */
-    if (count < 0)
-        return PQ_ERR_ACCESS;
-    sem_wait(&zavi_status.sem);
-    int result = 0;
-    capability_t *c = cap_find(id);
-    ringbuf_t *rb = c ? c->rb : nullptr;
-    if (c == nullptr || c->isDummy || rb == nullptr)
-        result = PQ_ERR_NOID;
-    else if (zavi_status.acq_failed)
-        result = PQ_ERR_NODATA; /* the hardware is down: nothing will come */
-    else if (!pqlist_empty(&c->pqlist_read))
-        result = PQ_ERR_BUSY;
-    else if (access == ACC_TIME && before(*t, zavi_now()) && ring_holds_nothing(rb))
-        result = PQ_ERR_PAST;
-    if (result != 0) {
-        sem_post(&zavi_status.sem);
-        return result;
-    }
-    c->defer_start = 1;
-    c->defer_count = 1;
-    c->defer_recheck = false;
-    switch (access) {
-    case ACC_TIME: {
-        int n_group = 1;
-        cap_get_n_group(c, &n_group);
-        if (c->cs.cap == CAP_CLASSIFY || (cap_is_stat(c->cs.cap) && (c->cs.flags & CAPF_KEEP_NS) && n_group > 1)) {
-            result = PQ_ERR_ACCESS;
-            break;
-        }
-        int pos = 0;
-        if (buf_get_readptr(rb, *t, &pos) == 0) {
-            c->rptr = pos;
-            c->empty = false;
-        } else {
-            uint32_t wait = 1;
-            result = buf_calc_deadline(c, *t, &wait);
-            if (result == 0) {
-                c->defer_start = wait;
-                c->defer_time = *t;
-                c->defer_count = 0;
-                c->defer_recheck = true;
-            }
-        }
-        break;
-    }
-    case ACC_OLDEST:
-        c->rptr = rb->full ? rb->wptr : 0;
-        if (!ring_holds_nothing(rb))
-            c->empty = false;
-        break;
-    case ACC_NEWEST:
-        if (ring_holds_nothing(rb))
-            c->empty = true;
-        else
-            c->rptr = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
-        break;
-    case ACC_CONTINUE:
-        break;
-    default:
-        result = PQ_ERR_ACCESS;
-    }
-    if (result == 0 && c->empty && !c->defer_recheck && (c->cs.flags & CAPF_NOWAIT))
-        result = PQ_ERR_NODATA;
-    if (result != 0) {
-        c->defer_start = c->defer_count = 0;
-        c->defer_recheck = false;
-        sem_post(&zavi_status.sem);
-        return result;
-    }
-    unsigned char status[4] = {0, 0, 0, 0};
-    write_swbuf_unlocked(fd, status, sizeof status);
-    c->requested = count;
-    c->fd = fd;
-    pqlist_add_tail(&c->pqlist_read, &pqlist_cap_read);
-    sem_post(&zavi_status.sem);
-    return 0;
-}
-
-/* The delivery conversions of one value (without the difference). */
-static double convert(const capability_t *c, double v)
-{
-    if (c->cs.flags & CAPF_X10000)
-        v *= 10000.0;
-    if (c->cs.flags & CAPF_SQRT)
-        v = v < 0 ? -sqrt(-v) : sqrt(v);
-    return v;
-}
-
-static int send_block(capability_t *c, int locked, const unsigned char *bytes, size_t size)
-{
-    return locked ? write_swbuf(c->fd, bytes, size) : write_swbuf_unlocked(c->fd, bytes, size);
-}
-
-static void put_header(unsigned char *p, const capability_t *c, int n, int lost, timestamp_t first)
-{
-    pq_put_u32(p, c->id);
-    pq_put_i32(p + 4, n);
-    pq_put_i32(p + 8, lost);
-    pq_put_timestamp(p + 12, first);
-}
-
-static void send_empty_block(capability_t *c, int locked)
-{
-    unsigned char h[WIRE_DATA_SPEC + WIRE_TIMESTAMP];
-    put_header(h, c, 0, 0, calc_time_this(c->rb, c->rptr));
-    send_block(c, locked, h, sizeof h);
-}
-
-int do_buf_read(capability_t *c, int locked)
-{
-    ringbuf_t *rb = c->rb;
-    if (c->defer_recheck) {
-        int pos = 0;
-        if (buf_get_readptr(rb, c->defer_time, &pos) != 0) {
-            zdebug("do_buf_read(): recalculating deadline...\n");
-            uint32_t wait = 1;
-            if (buf_calc_deadline(c, c->defer_time, &wait) == 0) {
-                c->defer_start = wait;
-                c->defer_count = 0;
-                return BUFREAD_OK;
-            }
-            send_empty_block(c, locked);
-            zdebug("do_buf_read(): deadline missed...\n");
-            c->defer_start = c->defer_count = 0;
-            c->defer_recheck = false;
-            return BUFREAD_MISSED;
-        }
-        zdebug("do_buf_read(): deadline met...\n");
-        c->rptr = pos;
-        c->empty = false;
-        c->defer_recheck = false;
-    }
-    int a = buf_available(c);
-    if (a == 0)
-        return BUFREAD_OK;
-    int n_group = rb->n_group;
-    if (a < c->requested) {
-        double unit = 0;
-        int r = buf_get_timeunit_ex(c, &unit);
-        if (r != 0) {
-            send_empty_block(c, locked);
-            zlog(LOG_CRIT, "do_buf_read(): can't get timeunit...\n");
-            return r;
-        }
-        if ((a / n_group) * unit < 1.0)
-            return BUFREAD_OK;
-    }
-    int n = c->requested < a ? c->requested : a;
-    int free_space = 0;
-    if ((locked ? write_avail(c->fd, &free_space) : write_avail_unlocked(c->fd, &free_space)) != 0) {
-        /* The reader is gone: the read ends without a block. */
-        c->defer_start = c->defer_count = 0;
-        return BUFREAD_OK;
-    }
-    if (free_space - (WIRE_DATA * n + 20) <= SWBUF_RESERVE - 1) {
-        n = c->cs.cap == CAP_CLASSIFY ? 0 : (free_space - (SWBUF_RESERVE + 20)) / WIRE_DATA;
-        if (n <= 0) {
-            zdebug("do_buf_read(): id=%d deferred write, would block.\n", static_cast<int>(c->id));
-            return BUFREAD_WOULDBLOCK;
-        }
-        zdebug("do_buf_read(): id=%d reduced write: nsamples=%d\n", static_cast<int>(c->id), n);
-    }
-    if (n == a)
-        c->empty = true;
-    c->defer_start = c->defer_count = 0;
-    c->defer_recheck = false;
-
-    size_t size = WIRE_DATA_SPEC + WIRE_TIMESTAMP + static_cast<size_t>(n) * WIRE_DATA;
-    unsigned char *block = static_cast<unsigned char *>(malloc(size));
-    if (block == nullptr)
-        return PQ_ERR_NOMEM;
-    timestamp_t first = calc_time_this(rb, c->rptr);
-    put_header(block, c, n, c->lost, first);
-    zdebug("do_buf_read(): id= %d n= %d lost= %d wptr= %d rptr= %d\n", static_cast<int>(c->id), n, c->lost,
-           rb->wptr, c->rptr);
-    zdebug("do_buf_read(): timestamp= %ld.%09u\n", static_cast<long>(first.sec), first.ns);
-
-    int pos = c->rptr;
-    int step = c->writeHalf ? 2 : 1;
-    unsigned char *p = block + WIRE_DATA_SPEC + WIRE_TIMESTAMP;
-    for (int i = 0; i < n; i++, p += WIRE_DATA) {
-        data_t v = rb->data[pos];
-        if (rb->timescale == 0 && !(c->cs.flags & CAPF_TICKS))
-            v.time = calc_time_this(rb, pos);
-        if (!stats_no_conversion(c)) {
-            v.value = convert(c, v.value);
-            if (diff_mode(c)) {
-                data_t prev;
-                if (buf_getdata(1, rb, pos, &prev) == 0) {
-                    v.value -= convert(c, prev.value);
-                    v.status |= prev.status;
-                } else {
-                    zlog(LOG_CRIT, "do_buf_read() buf_getdata() cannot get data (bug?)\n");
-                }
-            }
-        }
-        if (c->no_ns)
-            v.time.ns = 0;
-        if (i == 0 && c->lost > 0)
-            v.status |= ST_LOST;
-        if (v.status & zavi_status.flagging_mask)
-            v.status |= ST_FLAGGED;
-        pq_put_double(p, v.value);
-        pq_put_timestamp(p + 8, v.time);
-        pq_put_u32(p + 16, v.status);
-        pos = (pos + step) % rb->bufsize;
-    }
-    send_block(c, locked, block, size);
-    free(block);
-    c->rptr = pos;
-    c->lost = 0;
-    return BUFREAD_OK;
-}
-
-void buf_serve_deferred(void)
-{
-    pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &pqlist_cap_read) {
-        capability_t *c = pqlist_entry(pos, capability_t, pqlist_read);
-        if (c->defer_count < c->defer_start)
-            continue;
-        if (!c->defer_recheck && c->empty)
-            continue;
-        int r = do_buf_read(c, 1);
-        if (r == BUFREAD_MISSED)
-            zlog(LOG_CRIT, "main(): do_buf_read() missed deadline (buffer too small?).\n");
-        /* A read that failed for good must not answer again and again. */
-        if (c->defer_start == 0 || r == BUFREAD_MISSED || r < 0)
-            pqlist_del(&c->pqlist_read);
-    }
-}
-
-int buf_drop_deferred_of(int fd)
-{
-    int count = 0;
-    pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, &pqlist_cap_read) {
-        capability_t *c = pqlist_entry(pos, capability_t, pqlist_read);
-        if (c->fd == fd) {
-            pqlist_del(&c->pqlist_read);
-            c->defer_start = c->defer_count = 0;
-            c->defer_recheck = false;
-            count++;
-        }
-    }
-    return count;
 }

@@ -1,5 +1,5 @@
-/* Ring buffers of the registered quantities and the deferred data reads.
- * One ring buffer per quantity, channel and sub-index, shared by every
+/* The ring store: ring buffers of the registered quantities (the reads
+ * are pq_read.h's). One ring buffer per quantity, channel and sub-index, shared by every
  * capability that reads it, each reader with its own position. Values of
  * amplitudes are mean squares; the read side takes the root on request.
  * Callers hold the daemon lock unless a function says otherwise. */
@@ -14,9 +14,9 @@
 #include "pq_wire.h"
 
 /* Status bits of stored values that this layer handles. */
-#define ST_INVALID 0x4u       /* set by a producer: never stored */
-#define ST_LOST 0x800u        /* first value of a reply after lost values */
-#define ST_FLAGGED 0x10000u   /* the value has a bit of the flagging mask */
+#define ST_INVALID 0x4u          /* set by a producer: never stored */
+#define ST_LOST 0x800u           /* first value of a reply after lost values */
+#define ST_FLAGGED 0x10000u      /* the value has a bit of the flagging mask */
 #define ST_HALF_START 0x1000000u /* must not start a half-cycle-thinned reply */
 
 /* Membership of a ring buffer in a channel's list of all ring buffers. */
@@ -32,8 +32,8 @@ typedef struct ringbuf {
     pqlist_head_t pqlist_stat;
     pqlist_head_t pqlist_link_check;
     int ch;
-    bool initialised; /* the first value has arrived */
-    bool full;        /* the ring wrapped at least once */
+    bool initialised;  /* the first value has arrived */
+    bool full;         /* the ring wrapped at least once */
     timestamp_t rtime; /* time of the value at position 0 */
     data_t *data;
     int timescale; /* 1: values carry times; 0: tick counts (scaled data) */
@@ -49,12 +49,6 @@ typedef struct ringbuf {
 
 #define REALLOC_ADD 0
 #define REALLOC_DEL 1
-
-#define BUFREAD_OK 0
-#define BUFREAD_WOULDBLOCK 1
-#define BUFREAD_MISSED 2
-
-extern pqlist_head_t pqlist_cap_read;
 
 int buf_register(capability_t *c, ringbuf_t **rb);
 int buf_alloc(capability_t *c, int n_group, ringbuf_t **rb);
@@ -94,14 +88,5 @@ int buf_get_timeunit_ex(const capability_t *c, double *unit);
 void buf_channel_init(void);
 /* A run starts: every channel's zero-crossing state starts afresh. */
 void buf_channel_restart(void);
-/* Accepts a CMD_READ_DATA: checks, sends status 0, queues the delivery.
- * Takes the daemon lock itself. */
-int buf_read(uint32_t id, int access, const timestamp_t *time, int32_t count, int fd);
-int do_buf_read(capability_t *c, int locked);
-/* One pass over the deferred-read queue (the poll loop's delivery step). */
-void buf_serve_deferred(void);
-/* Drops the pending reads of a closed connection; returns how many. */
-int buf_drop_deferred_of(int fd);
-int buf_available(capability_t *c);
 
 #endif

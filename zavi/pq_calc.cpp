@@ -181,12 +181,6 @@ int working_thread_init(wtdata_t *wt)
     return 0;
 }
 
-static uint32_t le32(const unsigned char *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 static int bytes_available(wtdata_t *wt, int *avail)
 {
     if (pqdev_ioctl(wt->fd_raw, PQ_ADCRAW_IOC_GET_AVAIL, avail) != 0) {
@@ -219,11 +213,11 @@ static int read_block(wtdata_t *wt)
     cdata.ns24_per_tick = ns24;
     zavi_status.ns24_per_tick = ns24;
     cdata.fs = fs256 / 256.0;
-    timestamp_t header = {static_cast<int32_t>(le32(wt->buf)), le32(wt->buf + 4)};
+    timestamp_t header = {static_cast<int32_t>(pq_le32(wt->buf)), pq_le32(wt->buf + 4)};
     timestamp_t latency = {0, static_cast<uint32_t>(1.6e10 / cdata.fs)};
     cdata.time0 = sub_time(header, latency);
     int record = 2 * wt->n_ch + 6;
-    cdata.ticks0 = le32(wt->buf + PQ_ADCRAW_HEADER_SIZE + 2 * wt->n_ch);
+    cdata.ticks0 = pq_le32(wt->buf + PQ_ADCRAW_HEADER_SIZE + 2 * wt->n_ch);
     for (ssize_t off = PQ_ADCRAW_HEADER_SIZE; off + record <= n; off += record)
         calc_record(wt, wt->buf + off);
     return 0;

@@ -39,14 +39,6 @@ void proc_loop_reset(void)
     last_stat_10s = -1;
 }
 
-static uint16_t le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-static uint32_t le32(const unsigned char *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 static void record_time(timestamp_t *t)
 {
     calc_time(cdata.ticks0, &cdata.time0, cdata.ticks, t, cdata.ns24_per_tick);
@@ -142,7 +134,7 @@ void calc_record(wtdata_t *wt, const unsigned char *record)
 {
     int n_ch = wt->n_ch;
     for (int p = 0; p < n_ch; p++) {
-        int16_t s = static_cast<int16_t>(le16(record + 2 * p));
+        int16_t s = static_cast<int16_t>(pq_le16(record + 2 * p));
         if (s > SAMPLE_LIMIT || s < -SAMPLE_LIMIT) {
             wt->ovrfl[p] = true;
             if (wt->cnt_ovrfl[p] == 0)
@@ -176,8 +168,8 @@ void calc_record(wtdata_t *wt, const unsigned char *record)
         cdata.status[j] = st;
         cdata.sqr[j] = sum * sum;
     }
-    cdata.ticks = le32(record + 2 * n_ch);
-    uint32_t word = le16(record + 2 * n_ch + 4);
+    cdata.ticks = pq_le32(record + 2 * n_ch);
+    uint32_t word = pq_le16(record + 2 * n_ch + 4);
     if ((word & ST_PLL_NOLOCK) && zavi_status.pll_locked)
         frequ_pll_off();
     uint32_t st = word & ST_RECORD_MASK;

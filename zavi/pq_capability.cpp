@@ -11,6 +11,7 @@
 #include "pq_buffer.h"
 #include "pq_channel.h"
 #include "pq_clock.h"
+#include "pq_family.h"
 #include "pq_fft.h"
 #include "pq_field.h"
 #include "pq_lists.h"
@@ -23,25 +24,9 @@
 
 idhash_t caphash;
 
-static bool in_range(int code, int first, int last) { return code >= first && code <= last; }
+bool cap_is_stat(int code) { return cap_has(code, CT_STAT); }
 
-bool cap_is_stat(int code)
-{
-    return code == CAP_MIN || code == CAP_MAX || code == CAP_CLASSIFY || code == CAP_AVERAGE ||
-           code == CAP_MAX_LINK;
-}
-
-bool cap_is_psum(int code) { return in_range(code, CAP_P_SUM_HCYCLE, CAP_P_SUM_FREE); }
-
-/* The harmonic powers name their order in subidx1, the others in subidx0. */
-static bool order_in_subidx1(int code) { return in_range(code, 91, 100) || in_range(code, 115, 124); }
-
-static float float_bits(int32_t v)
-{
-    float f;
-    memcpy(&f, &v, sizeof f);
-    return f;
-}
+bool cap_is_psum(int code) { return cap_has(code, CT_PSUM); }
 
 static double half_cycle(void) { return zavi_status.frequency == 1 ? 1.0 / 120.0 : 1.0 / 100.0; }
 
@@ -133,8 +118,7 @@ int buf_add_calc(int code, ringbuf_t *rb)
 
 bool cap_write_half(const capability_spec_t *spec)
 {
-    int c = spec->cap;
-    return (spec->flags & CAPF_HALF) && (c == 1 || c == 105 || c == 108 || c == 126 || c == 137 || c == 139);
+    return (spec->flags & CAPF_HALF) && cap_has(spec->cap, CT_HALF_THIN);
 }
 
 void cap_no_ns(const capability_spec_t *spec, bool *no_ns)
@@ -205,16 +189,7 @@ int cap_reply(int fd, uint32_t id, int with_id)
     reply_begin(&r);
     if (with_id)
         reply_u32(&r, id);
-    const capability_spec_t *s = &c->cs;
-    reply_i32(&r, s->ch);
-    reply_i32(&r, s->cap);
-    reply_u32(&r, s->flags);
-    reply_i32(&r, s->subidx0);
-    reply_i32(&r, s->subidx1);
-    reply_i32(&r, s->free_start);
-    reply_i32(&r, s->free_interval);
-    reply_i32(&r, s->bufsize);
-    reply_i32(&r, s->buftime);
+    reply_capability_spec(&r, &c->cs);
     reply_send(fd, &r);
     return 0;
 }
@@ -257,7 +232,7 @@ void cap_free_unregister(const capability_spec_t *s)
 
 static int cap_fftbin_check(const capability_spec_t *s)
 {
-    if (in_range(s->cap, CAP_FFT_200MS, CAP_FFT_FREE) && (s->subidx0 < 0 || s->subidx0 > FFT_BINS - 1))
+    if (cap_has(s->cap, CT_FFT_BIN) && (s->subidx0 < 0 || s->subidx0 > FFT_BINS - 1))
         return PQ_ERR_ORDER;
     return 0;
 }
@@ -265,9 +240,9 @@ static int cap_fftbin_check(const capability_spec_t *s)
 static int cap_harm_check(const capability_spec_t *s)
 {
     int c = s->cap;
-    if (!(c == 56 || c == 160 || c == 44 || c == 91 || c == 96 || c == 115 || c == 120))
+    if (!cap_has(c, CT_ORDERED))
         return 0;
-    int32_t order = order_in_subidx1(c) ? s->subidx1 : s->subidx0;
+    int32_t order = cap_has(c, CT_ORDER_SUBIDX1) ? s->subidx1 : s->subidx0;
     if (cap_is_harm_group(s) == 0) {
         int first = 0, last = 0;
         cap_harm_group_get_idx(s, &first, &last);
@@ -283,11 +258,7 @@ static int cap_harm_check(const capability_spec_t *s)
     return 0;
 }
 
-static bool power_code(int c)
-{
-    return c == 19 || c == 24 || c == 29 || c == 61 || c == 91 || c == 96 || c == 115 || c == 120 ||
-           c == 104 || c == 105 || c == 134 || in_range(c, 136, 139);
-}
+static bool power_code(int c) { return cap_has(c, CT_POWER); }
 
 static bool any_slot(rbslot_t const *slots, int n)
 {
@@ -317,7 +288,7 @@ static int cap_power_check(const capability_spec_t *s)
     return 0;
 }
 
-static bool unbalance_code(int c) { return c == 34 || c == 66 || c == 71; }
+static bool unbalance_code(int c) { return cap_has(c, CT_UNBALANCE); }
 
 static int cap_unbal_check(const capability_spec_t *s)
 {
@@ -336,11 +307,11 @@ static int cap_unbal_check(const capability_spec_t *s)
 double cap_signal_frequency(const capability_spec_t *s)
 {
     if (s->cap == CAP_SIGNAL_200MS || s->cap == CAP_SIGNAL_3S)
-        return float_bits(s->subidx0);
-    return float_bits(s->subidx1);
+        return pq_float_of_bits(s->subidx0);
+    return pq_float_of_bits(s->subidx1);
 }
 
-static bool signal_code(int c) { return c == 49 || c == 106 || c == 134 || c == 135; }
+static bool signal_code(int c) { return cap_has(c, CT_SIGNAL); }
 
 static int cap_signal_check(const capability_spec_t *s)
 {
@@ -421,13 +392,13 @@ static void cap_signal_unregister(const capability_spec_t *s)
     }
 }
 
-static bool dind_code(int c) { return in_range(c, 81, 85) || in_range(c, 150, 154); }
+static bool dind_code(int c) { return cap_has(c, CT_DIND); }
 
 static int cap_dind_check(const capability_spec_t *s)
 {
     if (!dind_code(s->cap))
         return 0;
-    double alpha = float_bits(s->subidx0);
+    double alpha = pq_float_of_bits(s->subidx0);
     if (!(alpha >= 1.0 && alpha <= 2.0))
         return PQ_ERR_DINDALPHA;
     if (zavi_status.dind_usage > 0 && fabs(alpha - zavi_status.dind_alpha) > 0.00001)
@@ -439,7 +410,7 @@ static void cap_dind_register(const capability_spec_t *s)
 {
     if (!dind_code(s->cap))
         return;
-    zavi_status.dind_alpha = float_bits(s->subidx0);
+    zavi_status.dind_alpha = pq_float_of_bits(s->subidx0);
     zavi_status.dind_usage += 1;
     zdebug("cap_dind_register(): %f (%d)\n", zavi_status.dind_alpha, zavi_status.dind_usage);
 }
@@ -454,11 +425,7 @@ static void cap_dind_unregister(const capability_spec_t *s)
     zdebug("cap_dind_unregister(): (%d)\n", zavi_status.dind_usage);
 }
 
-static bool totharm_code(int c)
-{
-    return c == 39 || c == 76 || c == 81 || c == 86 || c == 140 || c == 145 || c == 150 || c == 155 ||
-           c == 165 || c == 166;
-}
+static bool totharm_code(int c) { return cap_has(c, CT_TOTHARM); }
 
 static int totharm_limit(const capability_spec_t *s) { return s->subidx1 == 0 || s->subidx1 == 1 ? 40 : s->subidx1; }
 
@@ -504,7 +471,7 @@ static int fft_channels(const capability_spec_t *s, int out[3])
     int n = 0;
     out[n++] = s->ch;
     int c = s->cap;
-    if (c == 19 || c == 24 || c == 29 || c == 61 || c == 91 || c == 96 || c == 115 || c == 120 || c == 134)
+    if (cap_has(c, CT_FFT_PARTNER))
         out[n++] = s->subidx0;
     if (unbalance_code(c)) {
         out[n++] = s->subidx0;
@@ -732,6 +699,7 @@ capability_t *cap_new(const capability_spec_t *spec)
     if (c == nullptr)
         return nullptr;
     c->cs = *spec;
+    c->traits = cap_traits(spec->cap);
     pqlist_init(&c->pqlist_cap);
     pqlist_init(&c->pqlist_read);
     pqlist_init(&c->pqlist_parent);

@@ -10,82 +10,6 @@
 #include "pq_list.h"
 #include "pq_wire.h"
 
-enum cap_code {
-    CAP_PLL = -2,
-    CAP_SCALED_DATA = 0,
-    CAP_RMS_HCYCLE2 = 1,
-    CAP_RMS_HCYCLE = 2,
-    CAP_RMS_200MS = 3, CAP_RMS_3S, CAP_RMS_10MIN, CAP_RMS_2H, CAP_RMS_FREE,
-    CAP_FFT_200MS = 8, CAP_FFT_3S, CAP_FFT_10MIN, CAP_FFT_2H, CAP_FFT_FREE,
-    CAP_FREQUENCY_10S = 13,
-    CAP_FLICKER_INST = 14,
-    CAP_FLICKER_ST = 15,
-    CAP_FLICKER_INTEG = 16,
-    CAP_FLICKER_LT = 17,
-    CAP_P_TRUE_200MS = 19,
-    CAP_P_REACT_200MS = 24,
-    CAP_P_APP_200MS = 29,
-    CAP_UNBAL_POS_200MS = 34,
-    CAP_THD_200MS = 39,
-    CAP_INTH_200MS = 44,
-    CAP_SIGNAL_200MS = 49,
-    CAP_TRANSIENT = 50,
-    CAP_HARM_200MS = 56,
-    CAP_P_DIST_200MS = 61,
-    CAP_UNBAL_NEG_200MS = 66,
-    CAP_UNBAL_ZERO_200MS = 71,
-    CAP_TID_200MS = 76,
-    CAP_DIND_200MS = 81,
-    CAP_DCAP_200MS = 86,
-    CAP_PSPEC_200MS = 91,
-    CAP_PCOSPHI_200MS = 96,
-    CAP_MIN = 101,
-    CAP_MAX = 102,
-    CAP_CLASSIFY = 103,
-    CAP_P_TRUE_HCYCLE = 104,
-    CAP_P_TRUE_HCYCLE2 = 105,
-    CAP_SIGNAL_3S = 106,
-    CAP_P_SUM_HCYCLE = 107,
-    CAP_P_SUM_HCYCLE2 = 108,
-    CAP_P_SUM_200MS = 109, CAP_P_SUM_3S, CAP_P_SUM_10MIN, CAP_P_SUM_2H, CAP_P_SUM_FREE,
-    CAP_SENSOR = 114,
-    CAP_PHARM_P_200MS = 115,
-    CAP_PHARM_Q_200MS = 120,
-    CAP_FREQUENCY_HCYCLE = 125,
-    CAP_FREQUENCY_HCYCLE2 = 126,
-    CAP_FREQUENCY_200MS = 127, CAP_FREQUENCY_3S, CAP_FREQUENCY_10MIN, CAP_FREQUENCY_2H, CAP_FREQUENCY_FREE,
-    CAP_AVERAGE = 132,
-    CAP_MAX_LINK = 133,
-    CAP_PSIGNAL_200MS = 134,
-    CAP_PSIGNAL_3S = 135,
-    CAP_P_REACT_HCYCLE = 136,
-    CAP_P_REACT_HCYCLE2 = 137,
-    CAP_P_APP_HCYCLE = 138,
-    CAP_P_APP_HCYCLE2 = 139,
-    CAP_THDS_200MS = 140,
-    CAP_TIDS_200MS = 145,
-    CAP_DINDS_200MS = 150,
-    CAP_DCAPS_200MS = 155,
-    CAP_HARM_REL_200MS = 160,
-    CAP_THDS_ABS_200MS = 165,
-    CAP_TIDS_ABS_200MS = 166,
-    CAP_UNDERDEV_200MS = 167,
-    CAP_OVERDEV_200MS = 172,
-    CAP_FLICKER_INST_MAX_HCYCLE = 177,
-    CAP_FLICKER_INST_MAX_HCYCLE2 = 178,
-    CAP_FLICKER_INST_MAX_200MS = 179,
-    CAP_FLICKER_INST_MAX_3S = 180
-};
-
-/* Capability flags. */
-#define CAPF_TICKS 0x1u      /* scaled data: deliver raw tick counts */
-#define CAPF_SQRT 0x2u       /* deliver the signed square root */
-#define CAPF_NOWAIT 0x4u     /* a read with nothing unread fails with -9 */
-#define CAPF_HALF 0x8u       /* half-cycle thinning */
-#define CAPF_X10000 0x10u    /* deliver the value times 10000 */
-#define CAPF_DIFF 0x20u      /* deliver the difference to the previous value */
-#define CAPF_KEEP_NS 0x40u   /* statistics: keep nanoseconds; groups: no time reads */
-
 /* Time units of catalogue rows that are not a plain number of seconds. */
 #define TU_NONE 0.0
 #define TU_HCYCLE (-1.0)
@@ -134,6 +58,7 @@ typedef struct capability {
     bool defer_recheck;
     timestamp_t defer_time;
     bool no_ns;
+    unsigned traits; /* of its family (pq_family.h), from cap_new on */
 } capability_t;
 
 extern idhash_t caphash;

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <sys/socket.h>
 
+#include "pq_lock.h"
 #include "pq_log.h"
 #include "pq_protocol.h"
 #include "pq_socket.h"
@@ -74,9 +75,8 @@ static void send_status(int fd, int status)
 {
     unsigned char word[4];
     pq_put_i32(word, status);
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     write_swbuf_unlocked(fd, word, sizeof word);
-    sem_post(&zavi_status.sem);
 }
 
 int parse_command(int fd)

@@ -2,6 +2,7 @@
  * detach, processing stages, then the accept thread and the poll loop. */
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "pq_buffer.h"
@@ -17,6 +18,10 @@ static int listen_fd = -1;
 
 int main(int argc, char **argv)
 {
+    if (wants_usage(argc, argv)) {
+        print_usage(stdout, argv[0]);
+        return 0;
+    }
     zlog_open();
     if (check_instance(argc, argv) != 0) {
         zlog(LOG_CRIT, "Process already running. Terminating.\n");

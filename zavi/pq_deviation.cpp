@@ -9,6 +9,7 @@
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_channel.h"
+#include "pq_family.h"
 #include "pq_free.h"
 #include "pq_lists.h"
 #include "pq_log.h"
@@ -26,14 +27,9 @@ typedef struct {
     uint32_t stat;
 } tmp_dev_free_t;
 
-static bool deviation_code(int c) { return c >= 167 && c <= 176; }
+static bool deviation_code(int c) { return cap_has(c, CT_DEVIATION); }
 
-static double nominal(const capability_spec_t *s)
-{
-    float f;
-    memcpy(&f, &s->subidx0, sizeof f);
-    return f;
-}
+static double nominal(const capability_spec_t *s) { return pq_float_of_bits(s->subidx0); }
 
 static bool channel_ok(const capability_spec_t *s) { return s->ch >= 0 && s->ch < PQ_MAX_CHANNELS; }
 
@@ -73,14 +69,16 @@ int deviation_free_rbinit(const capability_spec_t *s, ringbuf_t *rb)
 {
     if (rb->usrdata)
         return -1;
-    int c = s->cap;
-    if (!deviation_code(c) || c == 167 || c == 172)
+    int under = cap_member_of(s->cap, CAP_UNDERDEV_200MS), over = cap_member_of(s->cap, CAP_OVERDEV_200MS);
+    int member = under >= 0 ? under : over;
+    /* The 200 ms members have no interval to aggregate. */
+    if (member <= 0)
         return PQ_ERR_UNSUPPORTED_CAP;
     tmp_dev_free_t *g = static_cast<tmp_dev_free_t *>(calloc(1, sizeof *g));
     if (g == nullptr)
         return PQ_ERR_NOMEM;
-    g->isOverdev = c >= 173;
-    free_set_interval(g, (c - 168) % 5, s);
+    g->isOverdev = over > 0;
+    free_set_interval(g, member - 1, s);
     rb->usrdata = g;
     return 0;
 }

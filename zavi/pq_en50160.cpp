@@ -47,12 +47,6 @@ int stat_search(const double *cldef, double value, int n)
     return lo;
 }
 
-static float float_of_bits(int32_t bits)
-{
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 static bool usable_source(const capability_t *c)
 {
@@ -89,7 +83,7 @@ static int interval_check(const capability_spec_t *cs)
 static int size_check(const capability_spec_t *cs)
 {
     if (cs->cap == CAP_CLASSIFY) {
-        float lo = float_of_bits(cs->subidx0), hi = float_of_bits(cs->subidx1);
+        float lo = pq_float_of_bits(cs->subidx0), hi = pq_float_of_bits(cs->subidx1);
         if (isnan(lo) || isnan(hi) || !(lo < hi) || cs->bufsize <= 0 || cs->bufsize > STAT_CLASSES_MAX ||
             cs->buftime != 0)
             return PQ_ERR_CLASSIFIER;
@@ -116,7 +110,7 @@ static int class_table(stat_t *s, const capability_spec_t *cs)
     s->hist = static_cast<int *>(calloc(static_cast<size_t>(n), sizeof(int)));
     if (s->cldef == nullptr || s->hist == nullptr)
         return PQ_ERR_NOMEM;
-    double lo = float_of_bits(cs->subidx0), hi = float_of_bits(cs->subidx1);
+    double lo = pq_float_of_bits(cs->subidx0), hi = pq_float_of_bits(cs->subidx1);
     for (int i = 0; i <= n; i++) {
         double d = lo + (hi - lo) * i / n;
         if (!(cs->flags & STATF_DIFF)) {

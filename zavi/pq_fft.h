@@ -45,7 +45,6 @@ void proc_unbalance_stages(timestamp_t time_curr);
  * spectral interval quantity, and the DIND weights of a 200 ms ring. */
 int spectral_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int dind_200ms_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
-bool spectral_free_code(int cap);
 
 /* Order ranges of harmonic-type quantities. */
 typedef struct {

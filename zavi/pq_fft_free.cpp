@@ -9,47 +9,38 @@
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_channel.h"
+#include "pq_family.h"
 #include "pq_fft.h"
 #include "pq_free.h"
 #include "pq_lists.h"
 #include "pq_stages.h"
 
-static float float_of_bits(uint32_t v)
-{
-    float f;
-    memcpy(&f, &v, sizeof f);
-    return f;
-}
-
+/* The channel slot each family's interval members aggregate. */
 typedef struct {
-    int first; /* the 3-s code; 10 min, 2 h and free follow */
+    int first; /* the 200 ms code */
     rbslot_t channel_t::*source;
-} family_t;
+} source_t;
 
-static const family_t families[] = {
-    {40, &channel_t::thd_200ms},   {141, &channel_t::thds_200ms}, {77, &channel_t::tid_200ms},
-    {146, &channel_t::tids_200ms},         {82, &channel_t::dind_200ms},  {151, &channel_t::dinds_200ms},
-    {87, &channel_t::dcap_200ms},          {156, &channel_t::dcaps_200ms},
-    {35, &channel_t::unbal_pos_200ms},     {67, &channel_t::unbal_neg_200ms},
-    {72, &channel_t::unbal_zero_200ms},
+static const source_t sources[] = {
+    {CAP_THD_200MS, &channel_t::thd_200ms},
+    {CAP_THDS_200MS, &channel_t::thds_200ms},
+    {CAP_TID_200MS, &channel_t::tid_200ms},
+    {CAP_TIDS_200MS, &channel_t::tids_200ms},
+    {CAP_DIND_200MS, &channel_t::dind_200ms},
+    {CAP_DINDS_200MS, &channel_t::dinds_200ms},
+    {CAP_DCAP_200MS, &channel_t::dcap_200ms},
+    {CAP_DCAPS_200MS, &channel_t::dcaps_200ms},
+    {CAP_UNBAL_POS_200MS, &channel_t::unbal_pos_200ms},
+    {CAP_UNBAL_NEG_200MS, &channel_t::unbal_neg_200ms},
+    {CAP_UNBAL_ZERO_200MS, &channel_t::unbal_zero_200ms},
 };
-
-bool spectral_free_code(int cap)
-{
-    if (cap >= 9 && cap <= 12)
-        return true;
-    for (const family_t &f : families)
-        if (cap >= f.first && cap < f.first + 4)
-            return true;
-    return false;
-}
 
 static fft_signallist_t *signal_entry_of(const capability_spec_t *spec)
 {
     pqlist_head_t *list = spec->cap == CAP_SIGNAL_3S ? &pqlist_signal_200ms : &pqlist_psignal_200ms;
     double fc = cap_signal_frequency(spec);
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, list) {
+    pqlist_for_each_safe (pos, n, list) {
         fft_signallist_t *e = pqlist_entry(pos, fft_signallist_t, list);
         if (e->ch == spec->ch && fabs(e->fc / fc - 1.0) < 0.01)
             return e;
@@ -65,11 +56,11 @@ int spectral_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     ringbuf_t **source = nullptr;
     int kind = 0;
     bool dc = false;
-    if (cap >= 9 && cap <= 12) {
+    if (cap_member_of(cap, CAP_FFT_200MS) > 0) {
         if (spec->subidx0 < 0 || spec->subidx0 >= FFT_BINS)
             return PQ_ERR_UNSUPPORTED_CAP;
         source = &channel[spec->ch].fft_200ms[spec->subidx0];
-        kind = cap - 9;
+        kind = cap_member_of(cap, CAP_FFT_200MS) - 1;
         dc = spec->subidx0 == 0;
     } else if (cap == CAP_SIGNAL_3S || cap == CAP_PSIGNAL_3S) {
         fft_signallist_t *e = signal_entry_of(spec);
@@ -77,10 +68,10 @@ int spectral_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
             return PQ_ERR_UNSUPPORTED_CAP;
         source = &e->rb;
     } else {
-        for (const family_t &f : families)
-            if (cap >= f.first && cap < f.first + 4) {
+        for (const source_t &f : sources)
+            if (cap_member_of(cap, f.first) > 0) {
                 source = &(channel[spec->ch].*f.source);
-                kind = cap - f.first;
+                kind = cap_member_of(cap, f.first) - 1;
             }
     }
     if (source == nullptr)
@@ -104,7 +95,7 @@ int dind_200ms_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     double *w = static_cast<double *>(calloc(HARM_ORDERS, sizeof *w));
     if (w == nullptr)
         return PQ_ERR_NOMEM;
-    double alpha = float_of_bits(spec->subidx0);
+    double alpha = pq_float_of_bits(spec->subidx0);
     for (int h = 1; h < HARM_ORDERS; h++)
         w[h] = pow(h, -alpha);
     rb->usrdata = w;

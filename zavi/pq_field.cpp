@@ -71,6 +71,14 @@ void reply_double(reply_t *r, double v)
     }
 }
 
+void reply_capability_spec(reply_t *r, const capability_spec_t *spec)
+{
+    if (r->len + WIRE_CAPABILITY_SPEC <= sizeof r->bytes) {
+        pq_put_capability_spec(r->bytes + r->len, spec);
+        r->len += WIRE_CAPABILITY_SPEC;
+    }
+}
+
 void reply_send(int fd, const reply_t *r) { write_swbuf_unlocked(fd, r->bytes, r->len); }
 
 void reply_ok(int fd)

@@ -27,6 +27,7 @@ void reply_begin(reply_t *r); /* starts with status 0 */
 void reply_i32(reply_t *r, int32_t v);
 void reply_u32(reply_t *r, uint32_t v);
 void reply_double(reply_t *r, double v);
+void reply_capability_spec(reply_t *r, const capability_spec_t *spec);
 void reply_send(int fd, const reply_t *r);
 /* The reply of a command that returns nothing but its status 0. */
 void reply_ok(int fd);

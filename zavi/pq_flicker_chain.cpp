@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "pq_family.h"
 #include "pq_flicker_chain.h"
 #include "pq_log.h"
 #include "pq_status.h"
@@ -210,11 +211,8 @@ int flicker_front_sample(flicker_front_t *front, flicker_inst_t *const inst[], i
     return 1;
 }
 
-/* Capabilities 177..180: half cycle, cycle, 200 ms, 3 s. */
-int flicker_max_kind(int cap)
-{
-    return cap >= 177 && cap <= 180 ? cap - 177 : -1;
-}
+/* The maxima family: half cycle, cycle, 200 ms, 3 s. */
+int flicker_max_kind(int cap) { return cap_member_of(cap, CAP_FLICKER_INST_MAX_HCYCLE); }
 
 namespace {
 struct one_value {

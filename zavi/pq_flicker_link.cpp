@@ -30,12 +30,6 @@ static ringbuf_t **flicker_slot(int cap, int ch)
     }
 }
 
-bool flicker_code(int cap)
-{
-    return (cap >= CAP_FLICKER_INST && cap <= CAP_FLICKER_LT) ||
-           (cap >= CAP_FLICKER_INST_MAX_HCYCLE && cap <= CAP_FLICKER_INST_MAX_3S);
-}
-
 static void store_value(void *, int cap, int ch, double value, uint32_t status, timestamp_t time)
 {
     ringbuf_t **slot = flicker_slot(cap, ch);

@@ -7,7 +7,6 @@
 
 struct ringbuf;
 
-bool flicker_code(int cap);
 int flicker_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 /* Before the ring buffer and its user data are freed. */
 void flicker_rbfree(const capability_spec_t *spec);

@@ -55,7 +55,6 @@ int frequency_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     return 0;
 }
 
-static double seconds_of(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 /* The mean of cnt periods, or an invalid 0 when none was valid. */
 static data_t mean_value(int cnt, double sum, uint32_t stat, timestamp_t time)
@@ -77,7 +76,7 @@ void proc_frequency_3s_ch(int ch, timestamp_t time, uint32_t stat)
     if (!(stat & ST_INVALID)) {
         f->cnt += 1;
         f->stat |= stat;
-        f->val += seconds_of(sub_time(time, f->time_last));
+        f->val += ts_seconds(sub_time(time, f->time_last));
     }
     f->time_last = time;
     if (!start)
@@ -141,7 +140,7 @@ static void close_window(ringbuf_t *rb, frequ_t *u, timestamp_t now)
 {
     int ch = rb->ch;
     u->sec_next = (now.sec / 10 + 1) * 10;
-    double dt = seconds_of(u->time_sum);
+    double dt = ts_seconds(u->time_sum);
     data_t v;
     if (now.sec - u->time_end.sec > 9 || dt == 0.0) {
         v.value = 0.0;

@@ -16,7 +16,6 @@
 /* Mean square of a sinusoid per unit of bin power. */
 static const double K = 2.0 / (double(FFT_SIZE) * FFT_SIZE);
 
-static int bins_per_order(void) { return zavi_status.n_win > 0 ? zavi_status.n_win : 10; }
 
 static double bin_power(int ch, int k) { return k >= 0 && k <= FFT_SIZE / 2 ? fft_power(ch, k) : 0.0; }
 

@@ -7,20 +7,17 @@
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_channel.h"
+#include "pq_family.h"
 #include "pq_fft.h"
 #include "pq_free.h"
-
-static bool in_range(int c, int lo, int hi) { return c >= lo && c <= hi; }
 
 /* Range in subidx1 for the harmonic powers, in subidx0 for the others. */
 static const uint32_t *range_field(const capability_spec_t *s)
 {
-    int c = s->cap;
-    if (in_range(c, 44, 48) || in_range(c, 56, 60) || in_range(c, 160, 164))
-        return reinterpret_cast<const uint32_t *>(&s->subidx0);
-    if (in_range(c, 115, 124))
-        return reinterpret_cast<const uint32_t *>(&s->subidx1);
-    return nullptr;
+    unsigned traits = cap_traits(s->cap);
+    if (!(traits & CT_GROUP))
+        return nullptr;
+    return reinterpret_cast<const uint32_t *>(traits & CT_ORDER_SUBIDX1 ? &s->subidx1 : &s->subidx0);
 }
 
 int cap_is_harm_group(const capability_spec_t *spec)
@@ -66,7 +63,9 @@ static int group_rbinit(const capability_spec_t *spec, ringbuf_t *rb, int first,
 {
     if (rb->usrdata)
         return -1;
-    if (!in_range(spec->cap, first, first + 3))
+    /* Only the interval members aggregate. */
+    int member = cap_member_of(spec->cap, first);
+    if (member <= 0)
         return PQ_ERR_UNSUPPORTED_CAP;
     tmp_free_harm_group_t *g = static_cast<tmp_free_harm_group_t *>(calloc(1, sizeof *g));
     if (g == nullptr)
@@ -80,34 +79,34 @@ static int group_rbinit(const capability_spec_t *spec, ringbuf_t *rb, int first,
     g->data200ms = data;
     g->status200ms = status;
     g->isDC = dc;
-    free_set_interval(g, spec->cap - first, spec);
+    free_set_interval(g, member - 1, spec);
     rb->usrdata = g;
     return 0;
 }
 
 int harm_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
-    return group_rbinit(spec, rb, 57, cdata.harm, cdata.harm_status, true);
+    return group_rbinit(spec, rb, CAP_HARM_200MS, cdata.harm, cdata.harm_status, true);
 }
 
 int inth_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
-    return group_rbinit(spec, rb, 45, cdata.inth, cdata.inth_status, false);
+    return group_rbinit(spec, rb, CAP_INTH_200MS, cdata.inth, cdata.inth_status, false);
 }
 
 int harm_rel_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
-    return group_rbinit(spec, rb, 161, cdata.harm_rel, cdata.harm_rel_status, true);
+    return group_rbinit(spec, rb, CAP_HARM_REL_200MS, cdata.harm_rel, cdata.harm_rel_status, true);
 }
 
 int pharm_p_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
-    return group_rbinit(spec, rb, 116, cdata.pharm_p, cdata.pharm_p_status, false);
+    return group_rbinit(spec, rb, CAP_PHARM_P_200MS, cdata.pharm_p, cdata.pharm_p_status, false);
 }
 
 int pharm_q_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
-    return group_rbinit(spec, rb, 121, cdata.pharm_q, cdata.pharm_q_status, false);
+    return group_rbinit(spec, rb, CAP_PHARM_Q_200MS, cdata.pharm_q, cdata.pharm_q_status, false);
 }
 
 static int group_due(tmp_free_harm_group_t *g, timestamp_t t)
@@ -122,7 +121,7 @@ static int group_due(tmp_free_harm_group_t *g, timestamp_t t)
 void proc_harm_free(pqlist_head_t *list, timestamp_t time_curr)
 {
     pqlist_head_t *pos, *n;
-    pqlist_for_each_safe(pos, n, list) {
+    pqlist_for_each_safe (pos, n, list) {
         ringbuf_t *r = pqlist_entry(pos, ringbuf_t, pqlist_calc);
         tmp_free_harm_group_t *g = static_cast<tmp_free_harm_group_t *>(r->usrdata);
         if (g == nullptr)

@@ -7,6 +7,7 @@
 
 #include "pq_calc.h"
 #include "pq_field.h"
+#include "pq_lock.h"
 #include "pq_protocol.h"
 #include "pq_stages.h"
 #include "pq_status.h"
@@ -104,7 +105,7 @@ int write_interconnection(int fd)
         return r;
     }
 
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     free_table(&interconnection);
     interconnection = t;
     if (!zavi_status.en50160_restored) {
@@ -116,6 +117,5 @@ int write_interconnection(int fd)
     calc_rms2_limits();
     acquisition_retry();
     reply_ok(fd);
-    sem_post(&zavi_status.sem);
     return 0;
 }

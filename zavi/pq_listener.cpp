@@ -69,6 +69,35 @@ int parse_options(int argc, char **argv, cmd_options_t *options)
     return 0;
 }
 
+bool wants_usage(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        if (strcmp(a, "--") == 0)
+            return false;
+        if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0)
+            return true;
+        /* The value of an option that takes one is not an option. */
+        if (strcmp(a, "-l") == 0 || strcmp(a, "-p") == 0 || strcmp(a, "-i") == 0)
+            i++;
+    }
+    return false;
+}
+
+void print_usage(FILE *out, const char *program)
+{
+    fprintf(out,
+            "Usage: %s [-l path | -p port [-i address]] [-d] [-f]\n"
+            "  -l path     listen on a Unix-domain socket at path (default %s)\n"
+            "  -p port     listen on a TCP socket at port\n"
+            "  -i address  with -p: bind to this IPv4 address instead of all\n"
+            "  -d          debug traces in the system log\n"
+            "  -f          stay in the foreground\n"
+            "  -h, --help  print this text and end\n"
+            "An invalid command line falls back to the default socket.\n",
+            program, PQ_DEFAULT_SOCKET);
+}
+
 static void log_listening(const cmd_options_t *o)
 {
     if (o->local) {

@@ -138,7 +138,6 @@ void proc_p_dist_200ms(fftw_complex *const *out, timestamp_t time, const uint32_
 
 /* ---- per harmonic order: the three bins centred on the order ---- */
 
-static int bins_per_order(void) { return zavi_status.n_win > 0 ? zavi_status.n_win : 10; }
 
 typedef struct {
     int first, last;

@@ -55,8 +55,5 @@ int p_dist_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int pspec_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int pcosphi_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int p_true_hcycle2_rbinit(struct ringbuf *rb);
-/* Whether power_rbinit serves the code, and the hook by code. */
-bool power_rbinit_code(int cap);
-int power_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 
 #endif

@@ -12,7 +12,9 @@
 #include "pq_clock.h"
 #include "pq_field.h"
 #include "pq_frequency_pll.h"
+#include "pq_lock.h"
 #include "pq_log.h"
+#include "pq_read.h"
 #include "pq_socket.h"
 #include "pq_stages.h"
 #include "pq_status.h"
@@ -38,22 +40,13 @@ int write_capability(int fd)
     if (read_field(fd, w + 4, sizeof w - 4) != 0)
         return PQ_ERR_TIMEOUT;
     capability_spec_t spec;
-    spec.ch = pq_get_i32(w);
-    spec.cap = pq_get_i32(w + 4);
-    spec.flags = pq_get_u32(w + 8);
-    spec.subidx0 = pq_get_i32(w + 12);
-    spec.subidx1 = pq_get_i32(w + 16);
-    spec.free_start = pq_get_i32(w + 20);
-    spec.free_interval = pq_get_i32(w + 24);
-    spec.bufsize = pq_get_i32(w + 28);
-    spec.buftime = pq_get_i32(w + 32);
+    pq_get_capability_spec(w, &spec);
 
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     uint32_t id = 0;
     int r = cap_register(&spec, &id, nullptr);
     if (r == 0)
         reply_id(fd, id);
-    sem_post(&zavi_status.sem);
     return r;
 }
 
@@ -84,12 +77,11 @@ int write_trigger(int fd)
         return PQ_ERR_TIMEOUT;
     }
 
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     uint32_t id = 0;
     int r = trig_register(&spec, data, &id, fd);
     if (r == 0)
         reply_id(fd, id);
-    sem_post(&zavi_status.sem);
     free(data);
     return r;
 }
@@ -142,7 +134,7 @@ static int read_cursor(int fd, const registry_t *reg, int hold)
         return PQ_ERR_ACCESS;
     }
 
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     int r = 0;
     if (access != ACC_ID) {
         conn_t *c = conn_by_fd(fd);
@@ -160,7 +152,6 @@ static int read_cursor(int fd, const registry_t *reg, int hold)
         zdebug("id= %d\n", static_cast<int>(id));
         r = reg->reply(fd, id, access != ACC_ID, hold);
     }
-    sem_post(&zavi_status.sem);
     return r;
 }
 
@@ -170,7 +161,7 @@ int read_event(int hold, int fd) { return read_cursor(fd, &events, hold); }
 
 int read_status(int fd)
 {
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     reply_t r;
     reply_begin(&r);
     reply_u32(&r, PQ_PROTOCOL_VERSION);
@@ -178,7 +169,6 @@ int read_status(int fd)
     reply_i32(&r, event_hash_count());
     reply_i32(&r, cap_hash_count());
     reply_send(fd, &r);
-    sem_post(&zavi_status.sem);
     return 0;
 }
 
@@ -188,12 +178,11 @@ int release_resource(int fd)
     if (read_u32(fd, &id) != 0)
         return PQ_ERR_TIMEOUT;
     zdebug("release resource(): id= %d\n", static_cast<int>(id));
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     int r = do_release_resource(id);
     if (r == 0) {
         reply_ok(fd);
     }
-    sem_post(&zavi_status.sem);
     return r;
 }
 
@@ -221,7 +210,7 @@ int write_config(int fd)
     zdebug("write_config(): frequ= %d mode= %d ch= %d windowing= %d voltage= %d\n", c.frequency, c.mode,
            c.channel, c.windowing, c.voltage);
 
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     reply_ok(fd);
     flicker_reinit(c.frequency, FS_NOMINAL, 1);
     if (c.frequency != zavi_status.frequency || c.mode != zavi_status.config_lock ||
@@ -235,13 +224,12 @@ int write_config(int fd)
     zavi_status.flagging_mask = c.flagging_mask;
     if (c.mode == 2)
         frequ_pll_try(nullptr, nullptr, FS_NOMINAL);
-    sem_post(&zavi_status.sem);
     return 0;
 }
 
 int read_config(int fd)
 {
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     reply_t r;
     reply_begin(&r);
     reply_i32(&r, zavi_status.frequency);
@@ -251,7 +239,6 @@ int read_config(int fd)
     reply_i32(&r, 0);
     reply_u32(&r, zavi_status.flagging_mask);
     reply_send(fd, &r);
-    sem_post(&zavi_status.sem);
     return 0;
 }
 
@@ -266,18 +253,17 @@ int write_tn_config(int fd)
         c.offset[i] = pq_get_double(w + 4 + 8 * i);
         c.scale[i] = pq_get_double(w + 36 + 8 * i);
     }
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     int r = tn_wconfig(&c);
     if (r == 0) {
         reply_ok(fd);
     }
-    sem_post(&zavi_status.sem);
     return r;
 }
 
 int read_tn_config(int fd)
 {
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     tn_config_t c;
     tn_rconfig(&c);
     reply_t r;
@@ -288,7 +274,6 @@ int read_tn_config(int fd)
     for (double v : c.scale)
         reply_double(&r, v);
     reply_send(fd, &r);
-    sem_post(&zavi_status.sem);
     return 0;
 }
 
@@ -300,11 +285,10 @@ int read_dump_en50160(int fd)
     if (memcmp(word, PQ_DUMP_CONFIRM_BYTES, PQ_DUMP_CONFIRM_SIZE) != 0)
         return PQ_ERR_CONFIRM;
     /* Done is answered only once both files are on disk. */
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     int r = stat_dump();
     if (r == 0)
         reply_ok(fd);
-    sem_post(&zavi_status.sem);
     return r;
 }
 
@@ -313,7 +297,7 @@ int write_sys_config(int fd)
     uint32_t flags = 0;
     if (read_u32(fd, &flags) != 0)
         return PQ_ERR_TIMEOUT;
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     int result = 0;
     zavi_status.run = (flags & SYS_CONFIG_RUN) != 0;
     if (flags & SYS_CONFIG_RUN) {
@@ -331,18 +315,16 @@ int write_sys_config(int fd)
     if (result == 0) {
         reply_ok(fd);
     }
-    sem_post(&zavi_status.sem);
     return result;
 }
 
 int read_sys_config(int fd)
 {
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     reply_t r;
     reply_begin(&r);
     reply_u32(&r, zavi_status.run ? SYS_CONFIG_RUN : 0);
     reply_send(fd, &r);
-    sem_post(&zavi_status.sem);
     return 0;
 }
 
@@ -351,11 +333,10 @@ int manual_trigger(int fd)
     uint32_t id = 0;
     if (read_u32(fd, &id) != 0)
         return PQ_ERR_TIMEOUT;
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     int r = trig_manual_by_id(id);
     if (r == 0) {
         reply_ok(fd);
     }
-    sem_post(&zavi_status.sem);
     return r;
 }

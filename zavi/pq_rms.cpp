@@ -42,7 +42,6 @@ int rms_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     return 0;
 }
 
-static double seconds_of(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 int guess_frequ200ms_dt(ringbuf_t *rb, timestamp_t time_curr, double *dt)
 {
@@ -53,11 +52,11 @@ int guess_frequ200ms_dt(ringbuf_t *rb, timestamp_t time_curr, double *dt)
     timestamp_t t1 = rb->data[newest].time, t0 = rb->data[before].time;
     if ((t0.sec + 1) % 600 != 0 || t1.sec % 600 != 0)
         return -1;
-    double d0 = seconds_of(t0), d1 = seconds_of(t1);
+    double d0 = ts_seconds(t0), d1 = ts_seconds(t1);
     double period = (d1 - d0) / WINDOW;
     double k = trunc((t1.sec % 10 + t1.ns * 1e-9) / period);
     double start = d1 - k * period;
-    *dt = (seconds_of(time_curr) - start) * 1e9 / WINDOW;
+    *dt = (ts_seconds(time_curr) - start) * 1e9 / WINDOW;
     return 0;
 }
 

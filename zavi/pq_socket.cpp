@@ -9,9 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "pq_buffer.h"
 #include "pq_command.h"
+#include "pq_lock.h"
 #include "pq_log.h"
+#include "pq_read.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
 #include "pq_util.h"
@@ -122,11 +123,10 @@ int del_descr(int fd)
     poll_conn.cnt -= 1;
     close(fd);
 
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     int deleted = buf_drop_deferred_of(fd);
     trig_forget_fd(fd);
     drop_event_notifications(fd);
-    sem_post(&zavi_status.sem);
 
     if (deleted)
         zdebug("connection released (fd= %d, deleted= %d)\n", fd, deleted);
@@ -274,10 +274,8 @@ int write_swbuf_unlocked(int fd, const void *data, size_t size)
 
 int write_swbuf(int fd, const void *data, size_t size)
 {
-    sem_wait(&poll_conn.sem);
-    int r = write_swbuf_unlocked(fd, data, size);
-    sem_post(&poll_conn.sem);
-    return r;
+    pq_lock_guard lock(&poll_conn.sem);
+    return write_swbuf_unlocked(fd, data, size);
 }
 
 int write_avail_unlocked(int fd, int *free_space)
@@ -291,15 +289,13 @@ int write_avail_unlocked(int fd, int *free_space)
 
 int write_avail(int fd, int *free_space)
 {
-    sem_wait(&poll_conn.sem);
-    int r = write_avail_unlocked(fd, free_space);
-    sem_post(&poll_conn.sem);
-    return r;
+    pq_lock_guard lock(&poll_conn.sem);
+    return write_avail_unlocked(fd, free_space);
 }
 
 void write_flush(void)
 {
-    sem_wait(&poll_conn.sem);
+    pq_lock_guard lock(&poll_conn.sem);
     int cnt = poll_conn.cnt;
     int ready = poll(poll_conn.pfd_out, cnt, 0);
     if (ready < cnt)
@@ -309,7 +305,6 @@ void write_flush(void)
             if (poll_conn.pfd_out[i].revents & POLLOUT)
                 write_do(poll_conn.swbuf[i]);
     }
-    sem_post(&poll_conn.sem);
 }
 
 static bool swbuf_empty(const swbuf_t *b) { return !b->full && b->wptr == b->rptr; }
@@ -346,7 +341,7 @@ static void push_event_ids(void)
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, &pqlist_event_read) {
         evdata_t *ev = pqlist_entry(pos, evdata_t, list);
-        sem_wait(&poll_conn.sem);
+        pq_lock_guard lock(&poll_conn.sem);
         int free_space = 0;
         if (write_avail_unlocked(ev->fd, &free_space) != 0) {
             pqlist_del(&ev->list);
@@ -358,7 +353,6 @@ static void push_event_ids(void)
             pqlist_del(&ev->list);
             free(ev);
         }
-        sem_post(&poll_conn.sem);
     }
 }
 
@@ -375,16 +369,19 @@ void poll_loop(void)
         serve_commands();
         sem_post(&poll_conn.sem);
 
-        sem_wait(&zavi_status.sem);
-        buf_serve_deferred();
-        sem_post(&zavi_status.sem);
-
-        sem_wait(&zavi_status.sem);
-        push_event_ids();
-        sem_post(&zavi_status.sem);
-
-        sem_wait(&zavi_status.sem);
-        write_flush();
-        sem_post(&zavi_status.sem);
+        /* The daemon lock is let go between the steps, so that the
+         * acquisition thread is not held up for all three. */
+        {
+            pq_lock_guard lock(&zavi_status.sem);
+            buf_serve_deferred();
+        }
+        {
+            pq_lock_guard lock(&zavi_status.sem);
+            push_event_ids();
+        }
+        {
+            pq_lock_guard lock(&zavi_status.sem);
+            write_flush();
+        }
     }
 }

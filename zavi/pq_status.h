@@ -45,4 +45,8 @@ typedef struct {
 
 extern zavi_status_t zavi_status;
 
+/* FFT bins per harmonic order: the cycles in one window (10 at 50 Hz,
+ * 12 at 60 Hz), 10 before any configuration. */
+static inline int bins_per_order(void) { return zavi_status.n_win > 0 ? zavi_status.n_win : 10; }
+
 #endif

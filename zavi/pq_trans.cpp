@@ -22,6 +22,7 @@
 #include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trigger_proc.h"
+#include "pq_util.h"
 #include "pqdev.h"
 
 static const tn_status_t tn_status_def = [] {
@@ -428,7 +429,7 @@ static int read_record(const trigger_t *t, uint32_t id, int n)
             uint16_t words[4];
             for (int k = 0; k < 4; k++) {
                 const unsigned char *p = tn_status.tmp + 8 * g + 2 * k;
-                words[k] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+                words[k] = pq_le16(p);
             }
             tn_store_group(i + g, words);
         }

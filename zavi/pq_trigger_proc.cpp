@@ -43,7 +43,6 @@ void trig_run_started(void)
 
 void trig_run_forget(void) { run_marked = false; }
 
-static double seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 int trig_time_window(const trigger_t *t, timestamp_t time)
 {
@@ -224,7 +223,7 @@ void trig_proc_dsi(ringbuf_t *rb, trigger_t *t)
     dsi_ev_t ev{p->minmax, sqrt(p->minmax) - sqrt(p->threshold1), sub_time(v->time, p->begin)};
     uint32_t extra = 0;
     if (d->tlimit != 0)
-        extra = seconds(ev.duration) < d->tlimit ? EVF_SHORT : EVF_LONG;
+        extra = ts_seconds(ev.duration) < d->tlimit ? EVF_SHORT : EVF_LONG;
     trig_event(t, 1, p->begin, &ev, extra);
     t->status = 0;
 }
@@ -613,10 +612,10 @@ void trig_proc_time(ringbuf_t *rb, trigger_t *t)
         return;
     const data_t *dv = &rb->data[rb->wptr];
     timestamp_t real = calc_realtime(t, dv->time);
-    double now = seconds(real);
+    double now = ts_seconds(real);
     if (first) {
-        p->time0 = seconds(t->data.timetr.start);
-        p->time_rep = seconds(t->data.timetr.rep);
+        p->time0 = ts_seconds(t->data.timetr.start);
+        p->time_rep = ts_seconds(t->data.timetr.rep);
         if (p->time_rep == 0)
             p->time_last = now;
         else
@@ -717,7 +716,7 @@ void trig_proc_compound(trigger_t *t)
         p->holdoff = t->data.compound.holdoff;
     timestamp_t now = trig_now();
     if (!t->state && p->holdoff != 0 && (p->begin.sec != 0 || p->begin.ns != 0) &&
-        seconds(sub_time(now, p->begin)) < p->holdoff)
+        ts_seconds(sub_time(now, p->begin)) < p->holdoff)
         return;
     uint32_t status = 0;
     bool stack[TRIG_COMPOUND_MAX_DEPTH];

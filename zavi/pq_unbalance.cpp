@@ -16,7 +16,7 @@ static void proc_sequence(pqlist_head_t *list, sequence which, timestamp_t t)
 {
     const double a_re = cos(2.0943951023931953), a_im = sin(2.0943951023931953);
     const double a2_re = cos(4.1887902047863905), a2_im = sin(4.1887902047863905);
-    int N = zavi_status.n_win > 0 ? zavi_status.n_win : 10;
+    int N = bins_per_order();
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, list) {
         ringbuf_t *rb = pqlist_entry(pos, ringbuf_t, pqlist_calc);

@@ -1,7 +1,7 @@
-/* Leaf utilities of the daemon, compiled into its clients too: wire byte
- * order, hexadecimal channel masks, time-stamp and wrapping hardware-tick
- * arithmetic, reads with a per-wait time-out, whole-buffer writes and a
- * cascade of second-order IIR sections. */
+/* Leaf utilities of the daemon, compiled into its clients too: byte order,
+ * little-endian record fields, hexadecimal channel masks, time-stamp seconds
+ * and arithmetic, wrapping hardware-tick arithmetic, reads with a per-wait
+ * time-out, whole-buffer writes and a cascade of second-order IIR sections. */
 #ifndef PQ_UTIL_H
 #define PQ_UTIL_H
 
@@ -23,6 +23,17 @@ typedef struct {
 } filter_iir_t;
 
 void swap_end(void *buffer, int per, int size);
+
+/* Little-endian fields of the recorder's raw records. */
+static inline uint16_t pq_le16(const unsigned char *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+
+static inline uint32_t pq_le32(const unsigned char *p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+/* A time stamp (or a difference of two) in seconds. */
+static inline double ts_seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 int get_ch(const char *mask);
 int char_to_hex(char c);

@@ -1,12 +1,17 @@
 /* The daemon socket protocol as it stands on the wire: command indexes,
- * status codes and the records both the daemon and its clients use.
- * Every multi-byte field is big-endian on the wire; records here are the
- * host-order form, converted field by field (see pq_util swap_end). */
+ * status codes, quantity codes (pq_quantity.h) and the records both the
+ * daemon and its clients use, with their codecs. Every multi-byte field is
+ * big-endian on the wire; records here are the host-order form, converted
+ * field by field by the pq_put_* and pq_get_* codecs below. The daemon,
+ * libiecd, the recorder application's daemon client and the tests all
+ * encode and decode through these, so the byte layout is written once. */
 #ifndef PQ_WIRE_H
 #define PQ_WIRE_H
 
 #include <stdint.h>
 #include <string.h>
+
+#include "pq_quantity.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -234,6 +239,127 @@ static inline timestamp_t pq_get_timestamp(const unsigned char *p)
     t.sec = pq_get_i32(p);
     t.ns = pq_get_u32(p + 4);
     return t;
+}
+
+/* A float carried in a 32-bit field (signalling frequencies, statistic
+ * class limits, the inductance ratio): the field holds its bits. */
+static inline float pq_float_of_bits(int32_t bits)
+{
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+static inline int32_t pq_bits_of_float(float f)
+{
+    int32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+/* Record codecs; p points at WIRE_<record> bytes. */
+static inline void pq_put_capability_spec(unsigned char *p, const capability_spec_t *cs)
+{
+    pq_put_i32(p, cs->ch);
+    pq_put_i32(p + 4, cs->cap);
+    pq_put_u32(p + 8, cs->flags);
+    pq_put_i32(p + 12, cs->subidx0);
+    pq_put_i32(p + 16, cs->subidx1);
+    pq_put_i32(p + 20, cs->free_start);
+    pq_put_i32(p + 24, cs->free_interval);
+    pq_put_i32(p + 28, cs->bufsize);
+    pq_put_i32(p + 32, cs->buftime);
+}
+
+static inline void pq_get_capability_spec(const unsigned char *p, capability_spec_t *cs)
+{
+    cs->ch = pq_get_i32(p);
+    cs->cap = pq_get_i32(p + 4);
+    cs->flags = pq_get_u32(p + 8);
+    cs->subidx0 = pq_get_i32(p + 12);
+    cs->subidx1 = pq_get_i32(p + 16);
+    cs->free_start = pq_get_i32(p + 20);
+    cs->free_interval = pq_get_i32(p + 24);
+    cs->bufsize = pq_get_i32(p + 28);
+    cs->buftime = pq_get_i32(p + 32);
+}
+
+/* The fixed part of a trigger; its data_size bytes of data follow it. */
+static inline void pq_put_trigger_spec(unsigned char *p, const trigger_spec_t *ts)
+{
+    pq_put_i32(p, ts->type);
+    pq_put_i32(p + 4, ts->ch);
+    pq_put_i32(p + 8, ts->bufid);
+    pq_put_i32(p + 12, ts->action);
+    pq_put_u32(p + 16, ts->flags);
+    pq_put_i32(p + 20, ts->subidx0);
+    pq_put_i32(p + 24, ts->subidx1);
+    pq_put_timestamp(p + 28, ts->tstart);
+    pq_put_timestamp(p + 36, ts->tend);
+    pq_put_i32(p + 44, ts->data_size);
+}
+
+static inline void pq_get_trigger_spec(const unsigned char *p, trigger_spec_t *ts)
+{
+    ts->type = pq_get_i32(p);
+    ts->ch = pq_get_i32(p + 4);
+    ts->bufid = pq_get_i32(p + 8);
+    ts->action = pq_get_i32(p + 12);
+    ts->flags = pq_get_u32(p + 16);
+    ts->subidx0 = pq_get_i32(p + 20);
+    ts->subidx1 = pq_get_i32(p + 24);
+    ts->tstart = pq_get_timestamp(p + 28);
+    ts->tend = pq_get_timestamp(p + 36);
+    ts->data_size = pq_get_i32(p + 44);
+}
+
+/* The fixed part of an event; its data_size bytes of data follow it. */
+static inline void pq_put_event_spec(unsigned char *p, const event_spec_t *es)
+{
+    pq_put_i32(p, es->type);
+    pq_put_i32(p + 4, es->trigid);
+    pq_put_i32(p + 8, es->eventid);
+    pq_put_u32(p + 12, es->flags);
+    pq_put_timestamp(p + 16, es->time);
+    pq_put_i32(p + 24, es->data_size);
+}
+
+static inline void pq_get_event_spec(const unsigned char *p, event_spec_t *es)
+{
+    es->type = pq_get_i32(p);
+    es->trigid = pq_get_i32(p + 4);
+    es->eventid = pq_get_i32(p + 8);
+    es->flags = pq_get_u32(p + 12);
+    es->time = pq_get_timestamp(p + 16);
+    es->data_size = pq_get_i32(p + 24);
+}
+
+static inline void pq_put_data_spec(unsigned char *p, const data_spec_t *ds)
+{
+    pq_put_i32(p, ds->id);
+    pq_put_i32(p + 4, ds->n);
+    pq_put_i32(p + 8, ds->lost);
+}
+
+static inline void pq_get_data_spec(const unsigned char *p, data_spec_t *ds)
+{
+    ds->id = pq_get_i32(p);
+    ds->n = pq_get_i32(p + 4);
+    ds->lost = pq_get_i32(p + 8);
+}
+
+static inline void pq_put_data(unsigned char *p, const data_t *d)
+{
+    pq_put_double(p, d->value);
+    pq_put_timestamp(p + 8, d->time);
+    pq_put_u32(p + 16, d->status);
+}
+
+static inline void pq_get_data(const unsigned char *p, data_t *d)
+{
+    d->value = pq_get_double(p);
+    d->time = pq_get_timestamp(p + 8);
+    d->status = pq_get_u32(p + 16);
 }
 
 #ifdef __cplusplus

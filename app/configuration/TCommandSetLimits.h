@@ -9,6 +9,9 @@ class TCommandSetLimits {
 public:
     unsigned long long MaxBytes = 33554432;
     unsigned int MaxCommands = 256;
+    // Milliseconds a TCP client may stay silent before its request is
+    // given up; a stalled PC must not hold a connection thread for ever.
+    unsigned int ReceiveTimeout = 60000;
 };
 
 #endif

@@ -24,9 +24,12 @@ TConfiguration::~TConfiguration()
     TLog::Publish(nullptr);
 }
 
-// The services built from the values come with the start-up of the
-// application; until then Load only reads the values.
 bool TConfiguration::Load(const char *path)
+{
+    return TConfigurationParser::ReadFile(path, &Values) && Dynamic.Build(Values, Services, Static.GetThreadManager(), Static.GetLED());
+}
+
+bool TConfiguration::LoadValues(const char *path)
 {
     return TConfigurationParser::ReadFile(path, &Values);
 }
@@ -72,9 +75,14 @@ ISecurityDatabase *TConfiguration::GetSecurityDatabase()
     return Dynamic.GetSecurityDatabase();
 }
 
+void TConfiguration::SetupLimits()
+{
+    Dynamic.SetupLimits(Values.Limits);
+}
+
 void TConfiguration::SetupDatabases()
 {
-    Dynamic.SetupDatabases(Values.Clients.Databases);
+    Dynamic.SetupDatabases(Values.Clients.Databases, Static.GetThreadManager(), Static.GetLED());
 }
 
 void TConfiguration::SetupErrorMessages()

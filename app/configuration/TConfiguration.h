@@ -9,6 +9,7 @@
 #define CV2APP_CONFIGURATION_TCONFIGURATION_H
 
 #include "configuration/IConfiguration.h"
+#include "configuration/IServiceFactory.h"
 #include "configuration/TConfigurationValues.h"
 #include "configuration/TDynamicConfiguration.h"
 #include "configuration/TStaticConfiguration.h"
@@ -46,6 +47,15 @@ public:
     void RegisterHandler(const char *name, IHandler *handler) override;
     IHandler *GetHandler(const char *name) override;
 
+    // Reads the values only, building nothing (no privilege drop): for
+    // tests and tools that look at a configuration.
+    bool LoadValues(const char *path);
+    // The program's factory of the services above the registry; set before
+    // Load, it outlives the registry's Shutdown.
+    void SetServiceFactory(IServiceFactory *services) { Services = services; }
+
+    // Applies the limits the last Load read (before SetupDatabases).
+    void SetupLimits();
     // Opens the databases at the paths the last Load read.
     void SetupDatabases();
     // Makes the error texts of the configured language.
@@ -57,6 +67,7 @@ public:
 private:
     TConfiguration();
 
+    IServiceFactory *Services = nullptr;
     TConfigurationValues Values;
     TDynamicConfiguration Dynamic;
     TStaticConfiguration Static;

@@ -43,6 +43,7 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/limits/file_descriptors/max_data", &P::MaxDataFileDescriptors},
     {"/cv2app/limits/command_set/max_bytes", &P::CommandSetMaxBytes},
     {"/cv2app/limits/command_set/max_commands", &P::CommandSetMaxCommands},
+    {"/cv2app/limits/command_set/receive_timeout", &P::CommandSetReceiveTimeout},
     {"/cv2app/privilege_drop/user", &P::PrivilegeDropUser},
     {nullptr, nullptr},
 };
@@ -244,4 +245,9 @@ void TConfigurationParser::CommandSetMaxBytes(const char *text, int length)
 void TConfigurationParser::CommandSetMaxCommands(const char *text, int length)
 {
     StringToUnsigned(Trimmed(text, length), Values->Limits.CommandSet.MaxCommands);
+}
+
+void TConfigurationParser::CommandSetReceiveTimeout(const char *text, int length)
+{
+    StringToUnsigned(Trimmed(text, length), Values->Limits.CommandSet.ReceiveTimeout);
 }

@@ -48,6 +48,7 @@ public:
     void MaxDataFileDescriptors(const char *text, int length);
     void CommandSetMaxBytes(const char *text, int length);
     void CommandSetMaxCommands(const char *text, int length);
+    void CommandSetReceiveTimeout(const char *text, int length);
     void PrivilegeDropUser(const char *text, int length);
 
 private:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "configuration/TBufferingLayerLimits.h"
 #include "configuration/TCommandSetLimits.h"
+#include "database/buffering_layer/TBufferingLayerLimits.h"
 #include "core/TSecurityDefaults.h"
 #include "configuration/TTcpServerSettings.h"
 

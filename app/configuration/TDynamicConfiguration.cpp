@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <iostream>
 
+#include "configuration/IHandleeConfiguration.h"
+#include "configuration/IServiceFactory.h"
 #include "configuration/TConfigurationValues.h"
 #include "core/TErrorMessageEnglish.h"
+#include "core/TLinuxPrivilege.h"
 #include "core/TLog.h"
 #include "core/TLogForCxx.h"
 #include "core/TLoggerNames.h"
+#include "database/buffering_layer/TBufferingLayer.h"
+#include "database/hybrid_storage/TDescriptor.h"
+#include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TFastSQLiteMeasurementDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
@@ -17,6 +23,44 @@ TDynamicConfiguration::TDynamicConfiguration() = default;
 TDynamicConfiguration::~TDynamicConfiguration()
 {
     Teardown();
+}
+
+bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFactory *services,
+                                  IThreadManager *threads, ILED *led)
+{
+    Privilege = std::make_unique<TLinuxPrivilege>(values.PrivilegeDropUser.c_str());
+    // Everything after runs under the identity the drop has set; a process
+    // that keeps root must not serve anything.
+    if (!Privilege->DropPrivileges())
+        return false;
+    SetupLogger(values.LoggerConfiguration);
+    SetupErrorMessages(values.ErrorLanguage);
+    SetupLimits(values.Limits);
+    DaemonSocketPath = values.Clients.DaemonSocketPath;
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+             [&](std::ostream &text) { text << "ZAVI socket path: " << DaemonSocketPath; });
+    SetupDatabases(values.Clients.Databases, threads, led);
+    for (const TTcpServerSettings &server : values.TcpServers) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+            text << "TCP configuration:\n\t Protocol: " << server.Protocol << "\n\t Address:  " << server.Address
+                 << "\n\t Port:     " << server.Port << "\n\t Connects: " << server.Connections;
+        });
+        if (services == nullptr)
+            continue;
+        IDataProtocolFactory *factory = CreateDataProtocolFactory(server.Protocol, services);
+        TcpServers.emplace_back(services->CreateTcpServerConfiguration(server, values.Limits.CommandSet, factory));
+    }
+    return true;
+}
+
+IDataProtocolFactory *TDynamicConfiguration::CreateDataProtocolFactory(const std::string &protocol,
+                                                                       IServiceFactory *services)
+{
+    if (protocol == "xml")
+        return services->CreateXmlDataProtocolFactory();
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::ERROR,
+             [&](std::ostream &text) { text << "Unknown data protocol: '" << protocol << "'"; });
+    return nullptr;
 }
 
 bool TDynamicConfiguration::SetupLogger(const std::string &path)
@@ -37,7 +81,18 @@ bool TDynamicConfiguration::SetupLogger(const std::string &path)
     return true;
 }
 
-void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
+void TDynamicConfiguration::SetupLimits(const TLimitSettings &settings)
+{
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+        text << "Maximum number of binary data file descriptors: " << settings.MaxDataFileDescriptors;
+    });
+    // Above INT_MAX the request is clamped like any other too large one.
+    TDescriptor::SetMaximumOpenedFiles(settings.MaxDataFileDescriptors > 2147483647u
+                                           ? 2147483647
+                                           : static_cast<int>(settings.MaxDataFileDescriptors));
+}
+
+void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings, IThreadManager *threads, ILED *led)
 {
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Security database path: " << settings.SecurityPath; });
@@ -47,7 +102,19 @@ void TDynamicConfiguration::SetupDatabases(const TDatabaseSettings &settings)
     MeasurementDatabase = std::make_unique<TFastSQLiteMeasurementDatabase>(settings.MeasurementPath);
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Data database path: " << settings.DataPath; });
-    DataDatabase = std::make_unique<TFastSQLiteDatabase>(settings.DataPath);
+    IDatabase *chain = new TFastSQLiteDatabase(settings.DataPath);
+    if (!settings.FileStoragePath.empty()) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+                 [&](std::ostream &text) { text << "File storage path: " << settings.FileStoragePath; });
+        chain = new TFileStorage(chain, settings.FileStoragePath.c_str());
+    }
+    if (settings.BufferingLayer) {
+        TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+            text << "Using buffering layer with watermark limits: " << settings.BufferingLayerLimits;
+        });
+        chain = new TBufferingLayer(chain, settings.BufferingLayerLimits, threads, led);
+    }
+    DataDatabase.reset(chain);
 }
 
 void TDynamicConfiguration::SetupErrorMessages(const std::string &language)
@@ -64,16 +131,18 @@ IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned
     // An index past the end is a caller's mistake: it does not grow the list.
     if (index >= TcpServers.size())
         return nullptr;
-    return TcpServers[index];
+    return TcpServers[index].get();
 }
 
 void TDynamicConfiguration::Teardown()
 {
-    DataDatabase.reset();
+    TcpServers.clear();
     SecurityDatabase.reset();
     MeasurementDatabase.reset();
-    Privilege.reset();
+    DataDatabase.reset();
     ErrorMessage.reset();
+    Privilege.reset();
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::INFO, [](std::ostream &text) { text << "Logger quit"; });
     RootLogger = nullptr;
     TLog::Publish(nullptr);
     TLogForCxx::ReleaseLoggers();

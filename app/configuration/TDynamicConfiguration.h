@@ -1,6 +1,6 @@
 // The registry's services built from the configuration values and torn
-// down at shutdown. So far: logging, and the accessors of the services the
-// later start-up steps build (null until then).
+// down at shutdown: the privilege drop, logging, the error texts, the
+// databases and the TCP servers' installation orders.
 #ifndef CV2APP_CONFIGURATION_TDYNAMICCONFIGURATION_H
 #define CV2APP_CONFIGURATION_TDYNAMICCONFIGURATION_H
 
@@ -11,12 +11,18 @@
 #include "core/IErrorMessage.h"
 #include "core/IPrivilege.h"
 
+class IDataProtocolFactory;
 class IHandleeConfiguration;
+class ILED;
+class IServiceFactory;
+class TConfigurationValues;
 class ILogger;
+class IThreadManager;
 class IMeasurementDatabase;
 class IDatabase;
 class ISecurityDatabase;
 class TDatabaseSettings;
+class TLimitSettings;
 
 class TDynamicConfiguration {
 public:
@@ -26,15 +32,33 @@ public:
     TDynamicConfiguration(const TDynamicConfiguration &) = delete;
     TDynamicConfiguration &operator=(const TDynamicConfiguration &) = delete;
 
+    // Builds every service in start-up order: privilege drop, logger, error
+    // texts, limits, clients (the databases and the storage chain), TCP
+    // servers. False, with the reason
+    // on the error stream, when the privilege drop fails; nothing after it
+    // is built then. services: the program's factory, null builds no TCP
+    // server.
+    // threads and led: the registry's, for the storage chain's workers.
+    bool Build(const TConfigurationValues &values, IServiceFactory *services, IThreadManager *threads, ILED *led);
+    // The data protocol factory of a protocol name ("xml" only); null, with
+    // an error line, for any other.
+    IDataProtocolFactory *CreateDataProtocolFactory(const std::string &protocol, IServiceFactory *services);
     // Configures logging from the file and keeps the root logger; false,
     // with a line on the error stream, when the file cannot be opened.
     bool SetupLogger(const std::string &path);
+    // The limits of the services built later: so far the maximum number of
+    // open binary data files.
+    void SetupLimits(const TLimitSettings &settings);
     // Opens the security database (building a new file from the configured
-    // defaults), the measurement-settings and the data database at their
-    // paths.
-    void SetupDatabases(const TDatabaseSettings &settings);
+    // defaults), the measurement-settings database and the data database's
+    // chain: SQLite, a file storage over it when a file storage path is
+    // set, a buffering layer over either when configured (its threads
+    // registered with the manager, its writing state shown on the LEDs).
+    void SetupDatabases(const TDatabaseSettings &settings, IThreadManager *threads, ILED *led);
     // The error texts; English is the only language, whatever is asked.
     void SetupErrorMessages(const std::string &language);
+    // Deletes what Build made (TCP servers first, the privilege object
+    // last), writes "Logger quit" and releases the loggers.
     void Teardown();
 
     ILogger *GetRootLogger() { return RootLogger; }
@@ -55,7 +79,7 @@ private:
     std::unique_ptr<ISecurityDatabase> SecurityDatabase;
     std::unique_ptr<IMeasurementDatabase> MeasurementDatabase;
     std::unique_ptr<IDatabase> DataDatabase;
-    std::vector<IHandleeConfiguration *> TcpServers;
+    std::vector<std::unique_ptr<IHandleeConfiguration>> TcpServers;
     std::string DaemonSocketPath;
 };
 

@@ -19,6 +19,13 @@ public:
     {
         Start(manager);
     }
+    // The same, and whether the thread was created: the object itself may
+    // already be reaped by the registry when the constructor has returned.
+    TThread(Owner *owner, Member member, Argument argument, IThreadManager *manager, bool &started)
+        : OwnerObject(owner), MemberFunction(member), MemberArgument(argument)
+    {
+        Start(manager, &started);
+    }
 
 protected:
     void RunMember() override

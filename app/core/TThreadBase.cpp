@@ -14,7 +14,7 @@ TThreadBase::~TThreadBase()
         pthread_attr_destroy(&Attributes);
 }
 
-void TThreadBase::Start(IThreadManager *manager)
+void TThreadBase::Start(IThreadManager *manager, bool *started)
 {
     if (pthread_attr_init(&Attributes) != 0)
         std::cerr << "attr_init_failed" << std::endl;
@@ -29,6 +29,10 @@ void TThreadBase::Start(IThreadManager *manager)
         std::lock_guard<std::mutex> hold(StateLock);
         CurrentState = NOT_STARTED;
         StateChanged.notify_all();
+        if (started != nullptr)
+            *started = false;
+    } else if (started != nullptr) {
+        *started = true;
     }
     if (manager != nullptr)
         manager->Register(this);

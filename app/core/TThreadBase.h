@@ -29,7 +29,9 @@ protected:
     TThreadBase() = default;
     // Called by the derived constructor once its fields are set: starts the
     // thread, then registers with the manager (also when starting failed).
-    void Start(IThreadManager *manager);
+    // started, when given, tells the caller whether the thread was created,
+    // before the registry may reap the object.
+    void Start(IThreadManager *manager, bool *started = nullptr);
     virtual void RunMember() = 0;
 
 private:

@@ -47,20 +47,31 @@ Request &Request::raw(const void *data, size_t size)
     return *this;
 }
 
-Request capability_request(const capability_spec_t &s)
+capability_spec_t capability_spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags)
 {
-    Request r;
-    r.i32(CMD_WRITE_CAPABILITY).i32(s.ch).i32(s.cap).u32(s.flags).i32(s.subidx0).i32(s.subidx1);
-    r.i32(s.free_start).i32(s.free_interval).i32(s.bufsize).i32(s.buftime);
-    return r;
+    capability_spec_t s{};
+    s.ch = ch;
+    s.cap = code;
+    s.flags = flags;
+    s.bufsize = bufsize;
+    return s;
 }
 
-Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights)
+Request capability_request(const capability_spec_t &s)
+{
+    unsigned char w[WIRE_CAPABILITY_SPEC];
+    pq_put_capability_spec(w, &s);
+    return Request().i32(CMD_WRITE_CAPABILITY).raw(w, sizeof w);
+}
+
+Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights,
+                                const std::string &dcmask)
 {
     int32_t m = static_cast<int32_t>(mask.size());
     size_t nch = weights.size() / static_cast<size_t>(n);
     Request r;
-    r.i32(CMD_WRITE_INTERCONNECTION).i32(m).text(mask, m + 1).text(std::string(m, '0'), m + 1).i32(n);
+    r.i32(CMD_WRITE_INTERCONNECTION).i32(m).text(mask, m + 1).text(dcmask.empty() ? std::string(m, '0') : dcmask, m + 1);
+    r.i32(n);
     for (size_t j = 0; j < nch; j++)
         r.f64(0.0);
     for (double w : weights)
@@ -185,13 +196,15 @@ int32_t DaemonClient::release(uint32_t id)
 
 bool DaemonClient::receive_block(DataBlock *b, int timeout_ms)
 {
-    auto h = receive(20, timeout_ms);
-    if (h.size() != 20)
+    auto h = receive(WIRE_DATA_SPEC + WIRE_TIMESTAMP, timeout_ms);
+    if (h.size() != WIRE_DATA_SPEC + WIRE_TIMESTAMP)
         return false;
-    b->id = pq_get_i32(&h[0]);
-    b->n = pq_get_i32(&h[4]);
-    b->lost = pq_get_i32(&h[8]);
-    b->first = pq_get_timestamp(&h[12]);
+    data_spec_t ds;
+    pq_get_data_spec(&h[0], &ds);
+    b->id = ds.id;
+    b->n = ds.n;
+    b->lost = ds.lost;
+    b->first = pq_get_timestamp(&h[WIRE_DATA_SPEC]);
     b->samples.clear();
     if (b->n <= 0)
         return true;
@@ -199,11 +212,8 @@ bool DaemonClient::receive_block(DataBlock *b, int timeout_ms)
     if (body.size() != static_cast<size_t>(b->n) * 20)
         return false;
     for (int i = 0; i < b->n; i++) {
-        const unsigned char *p = &body[20 * static_cast<size_t>(i)];
         data_t d;
-        d.value = pq_get_double(p);
-        d.time = pq_get_timestamp(p + 8);
-        d.status = pq_get_u32(p + 16);
+        pq_get_data(&body[WIRE_DATA * static_cast<size_t>(i)], &d);
         b->samples.push_back(d);
     }
     return true;
@@ -351,6 +361,60 @@ void DaemonTest::SetUp()
 }
 
 void DaemonTest::TearDown()
+{
+    client.reset();
+    daemon.reset();
+}
+
+void MeasuringTest::StartMeasuring(const Measurement &m)
+{
+    daemon = std::make_unique<DaemonProcess>(m.args, Simulator{m.scenario, "max"});
+    client = std::make_unique<DaemonClient>(daemon->socket_path());
+    ASSERT_TRUE(client->connected());
+    client->send(interconnection_request(m.mask, m.channels, m.weights, m.dcmask));
+    ASSERT_EQ(client->receive_i32(), 0);
+    if (m.configure) {
+        const config_t &c = m.config;
+        client->send(Request()
+                         .i32(CMD_WRITE_CONFIG)
+                         .i32(c.frequency)
+                         .i32(c.mode)
+                         .i32(c.channel)
+                         .i32(c.windowing)
+                         .i32(c.voltage)
+                         .u32(c.flagging_mask));
+        ASSERT_EQ(client->receive_i32(), 0);
+    }
+    // Measuring before the hardware starts: windows begin at the first sample.
+    client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(SYS_CONFIG_RUN));
+    ASSERT_EQ(client->receive_i32(), 0);
+}
+
+DataBlock MeasuringTest::Read(uint32_t id, int32_t access, int32_t count, timestamp_t t, int timeout_ms)
+{
+    client->send(read_data_request(id, access, count, t));
+    EXPECT_EQ(client->receive_i32(), 0);
+    DataBlock b;
+    EXPECT_TRUE(client->receive_block(&b, timeout_ms));
+    if (check_block_ids) {
+        EXPECT_EQ(b.id, static_cast<int32_t>(id));
+    }
+    return b;
+}
+
+DataBlock MeasuringTest::ReadAll(uint32_t id, int32_t access, int32_t count, int timeout_ms)
+{
+    DataBlock all = Read(id, access, count, {0, 0}, timeout_ms);
+    while (all.n > 0 && static_cast<int32_t>(all.samples.size()) < count) {
+        DataBlock more = Read(id, ACC_CONTINUE, count - static_cast<int32_t>(all.samples.size()), {0, 0}, timeout_ms);
+        if (more.n <= 0)
+            break;
+        all.samples.insert(all.samples.end(), more.samples.begin(), more.samples.end());
+    }
+    return all;
+}
+
+void MeasuringTest::TearDown()
 {
     client.reset();
     daemon.reset();

@@ -30,11 +30,16 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
+// A capability of code on channel ch keeping bufsize values, the rest 0.
+capability_spec_t capability_spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0);
+
 // Requests of the measurement commands.
 Request capability_request(const capability_spec_t &spec);
 // An interconnection of nch inputs (mask) onto n channels: offsets 0, the
-// weights hardware-channel major (nch x n).
-Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights);
+// weights hardware-channel major (nch x n); the inputs of dcmask (as long
+// as mask; empty: none) DC-coupled.
+Request interconnection_request(const std::string &mask, int32_t n, const std::vector<double> &weights,
+                                const std::string &dcmask = "");
 Request read_data_request(uint32_t id, int32_t access, int32_t count, timestamp_t t = {0, 0});
 
 // A data block as it arrives after an accepted CMD_READ_DATA.
@@ -113,6 +118,37 @@ private:
     std::string scenario_path_;
     std::string speed_;
     pid_t pid_ = -1;
+};
+
+// What a measuring daemon is started with: its simulated recorder's
+// scenario (speed "max"), extra daemon arguments, one interconnection table
+// and, where set, a configuration to write before the run flag.
+struct Measurement {
+    std::string scenario;
+    std::vector<std::string> args;
+    std::string mask = "1";
+    int32_t channels = 1;
+    std::vector<double> weights = {1.0 / 50};
+    std::string dcmask; // empty: every input AC-coupled
+    bool configure = false;
+    config_t config{}; // written when configure is set
+};
+
+// A measuring daemon and one client: started, interconnected, configured
+// and running; then registrations and reads of whole blocks.
+class MeasuringTest : public ::testing::Test {
+protected:
+    void StartMeasuring(const Measurement &m);
+    uint32_t Register(const capability_spec_t &s) { return client->must_register(s); }
+    // One read: the daemon answers once the values are there.
+    DataBlock Read(uint32_t id, int32_t access, int32_t count, timestamp_t t = {0, 0}, int timeout_ms = 20000);
+    // count values: the first read by access, then continued reads.
+    DataBlock ReadAll(uint32_t id, int32_t access, int32_t count, int timeout_ms = 20000);
+    void TearDown() override;
+
+    bool check_block_ids = false; // a block must carry the id it was read for
+    std::unique_ptr<DaemonProcess> daemon;
+    std::unique_ptr<DaemonClient> client;
 };
 
 // A started daemon and one connected client.

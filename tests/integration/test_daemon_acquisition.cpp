@@ -21,12 +21,7 @@ constexpr int32_t kLong = 100000;
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = kSqrt)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = flags;
-    s.bufsize = bufsize;
-    return s;
+    return capability_spec(code, ch, bufsize, flags);
 }
 
 std::string Scenario(const std::string &input0, const std::string &start = "2026-01-04T00:00:00Z")
@@ -36,62 +31,18 @@ std::string Scenario(const std::string &input0, const std::string &start = "2026
 
 // A daemon on a one-input interconnection (input 0 in volts on channel 0),
 // measuring from the first sample on.
-class Acquisition : public ::testing::Test {
+class Acquisition : public MeasuringTest {
 protected:
+    void SetUp() override { check_block_ids = true; }
+
     void Start(const std::string &scenario, int frequency = 0)
     {
-        daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "max"});
-        client = std::make_unique<DaemonClient>(daemon->socket_path());
-        ASSERT_TRUE(client->connected());
-        client->send(interconnection_request("1", 1, {1.0 / 50}));
-        ASSERT_EQ(client->receive_i32(), 0);
-        if (frequency != 0) {
-            client->send(Request().i32(CMD_WRITE_CONFIG).i32(frequency).i32(2).i32(0).i32(0).i32(230).u32(0));
-            ASSERT_EQ(client->receive_i32(), 0);
-        }
-        // Measuring before the hardware starts: windows begin at the first sample.
-        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-        ASSERT_EQ(client->receive_i32(), 0);
+        Measurement m;
+        m.scenario = scenario;
+        m.configure = frequency != 0;
+        m.config = {frequency, 2, 0, 0, 230, 0};
+        StartMeasuring(m);
     }
-
-    uint32_t Register(const capability_spec_t &s)
-    {
-        return client->must_register(s);
-    }
-
-    // One read: the daemon answers once a second of data is there.
-    DataBlock Read(uint32_t id, int32_t access, int32_t count, timestamp_t t = {0, 0}, int timeout_ms = 20000)
-    {
-        client->send(read_data_request(id, access, count, t));
-        EXPECT_EQ(client->receive_i32(), 0);
-        DataBlock b;
-        EXPECT_TRUE(client->receive_block(&b, timeout_ms));
-        EXPECT_EQ(b.id, static_cast<int32_t>(id));
-        return b;
-    }
-
-    // count values: the first read by access, then continued reads.
-    DataBlock ReadAll(uint32_t id, int32_t access, int32_t count, int timeout_ms = 20000)
-    {
-        DataBlock all = Read(id, access, count, {0, 0}, timeout_ms);
-        while (all.n > 0 && static_cast<int32_t>(all.samples.size()) < count) {
-            DataBlock more = Read(id, ACC_CONTINUE, count - static_cast<int32_t>(all.samples.size()), {0, 0},
-                                  timeout_ms);
-            if (more.n <= 0)
-                break;
-            all.samples.insert(all.samples.end(), more.samples.begin(), more.samples.end());
-        }
-        return all;
-    }
-
-    void TearDown() override
-    {
-        client.reset();
-        daemon.reset();
-    }
-
-    std::unique_ptr<DaemonProcess> daemon;
-    std::unique_ptr<DaemonClient> client;
 };
 
 double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }

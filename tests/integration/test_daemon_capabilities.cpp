@@ -65,12 +65,9 @@ protected:
                 return out;
             }
             uint32_t id = static_cast<uint32_t>(client->receive_i32());
-            auto w = client->receive(36);
+            auto w = client->receive(WIRE_CAPABILITY_SPEC);
             capability_spec_t s{};
-            s.ch = pq_get_i32(&w[0]);
-            s.cap = pq_get_i32(&w[4]);
-            s.bufsize = pq_get_i32(&w[28]);
-            s.buftime = pq_get_i32(&w[32]);
+            pq_get_capability_spec(&w[0], &s);
             out.push_back({id, s});
             access = ACC_NEXT;
         }

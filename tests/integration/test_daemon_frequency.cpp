@@ -26,12 +26,7 @@ constexpr int32_t kFlickerMaxHalfCycle = 177, kFlickerMaxCycle = 178;
 
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = flags;
-    s.bufsize = bufsize;
-    return s;
+    return capability_spec(code, ch, bufsize, flags);
 }
 
 std::string Scenario(const std::string &input0, const std::string &recorder = "",
@@ -43,50 +38,22 @@ std::string Scenario(const std::string &input0, const std::string &recorder = ""
 
 double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
-class Frequency : public ::testing::Test {
+class Frequency : public MeasuringTest {
 protected:
     void Start(const std::string &scenario, int mode = 2, bool debug = false)
     {
-        std::vector<std::string> args;
+        Measurement m;
+        m.scenario = scenario;
         if (debug)
-            args.push_back("-d");
-        daemon = std::make_unique<DaemonProcess>(args, Simulator{scenario, "max"});
-        client = std::make_unique<DaemonClient>(daemon->socket_path());
-        ASSERT_TRUE(client->connected());
-        client->send(interconnection_request("1", 1, {1.0 / 50}));
-        ASSERT_EQ(client->receive_i32(), 0);
-        if (mode != 2) {
-            client->send(Request().i32(CMD_WRITE_CONFIG).i32(0).i32(mode).i32(0).i32(0).i32(230).u32(0));
-            ASSERT_EQ(client->receive_i32(), 0);
-        }
-        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-        ASSERT_EQ(client->receive_i32(), 0);
-    }
-
-    uint32_t Register(const capability_spec_t &s)
-    {
-        return client->must_register(s);
-    }
-
-    DataBlock Read(uint32_t id, int32_t access, int32_t count, int timeout_ms)
-    {
-        client->send(read_data_request(id, access, count));
-        EXPECT_EQ(client->receive_i32(), 0);
-        DataBlock b;
-        EXPECT_TRUE(client->receive_block(&b, timeout_ms));
-        return b;
+            m.args.push_back("-d");
+        m.configure = mode != 2;
+        m.config = {0, mode, 0, 0, 230, 0};
+        StartMeasuring(m);
     }
 
     DataBlock ReadAll(uint32_t id, int32_t count, int timeout_ms = 60000)
     {
-        DataBlock all = Read(id, ACC_OLDEST, count, timeout_ms);
-        while (all.n > 0 && static_cast<int32_t>(all.samples.size()) < count) {
-            DataBlock more = Read(id, ACC_CONTINUE, count - static_cast<int32_t>(all.samples.size()), timeout_ms);
-            if (more.n <= 0)
-                break;
-            all.samples.insert(all.samples.end(), more.samples.begin(), more.samples.end());
-        }
-        return all;
+        return MeasuringTest::ReadAll(id, ACC_OLDEST, count, timeout_ms);
     }
 
     // A setting of the simulated recorder's control device.
@@ -112,15 +79,6 @@ protected:
             n++;
         return n;
     }
-
-    void TearDown() override
-    {
-        client.reset();
-        daemon.reset();
-    }
-
-    std::unique_ptr<DaemonProcess> daemon;
-    std::unique_ptr<DaemonClient> client;
 };
 
 TEST_F(Frequency, TenSecondValuesOfSteadyMainsAreWithinTwoMillihertz)

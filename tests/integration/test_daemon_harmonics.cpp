@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,45 +23,11 @@ constexpr uint32_t kSqrt = 0x2;
 constexpr int32_t kLong = 100000;
 constexpr double kScale = 50.0; // counts per volt of every scenario input
 
-// Quantity codes of the daemon's catalogue.
-enum : int32_t {
-    CAP_SCALED_DATA = 0,
-    CAP_RMS_3S = 4,
-    CAP_FFT_200MS = 8,
-    CAP_THD_200MS = 39,
-    CAP_INTH_200MS = 44,
-    CAP_SIGNAL_200MS = 49,
-    CAP_HARM_200MS = 56,
-    CAP_HARM_10MIN = 58,
-    CAP_TID_200MS = 76,
-    CAP_MAX = 102,
-    CAP_AVERAGE = 132,
-    CAP_SIGNAL_3S = 106,
-    CAP_THDS_200MS = 140,
-    CAP_HARM_REL_200MS = 160,
-    CAP_UNBAL_POS_200MS = 34,
-    CAP_UNBAL_NEG_200MS = 66,
-    CAP_UNBAL_ZERO_200MS = 71,
-    CAP_UNDERDEV_200MS = 167,
-    CAP_OVERDEV_200MS = 172,
-};
-
-int32_t FloatBits(float f)
-{
-    int32_t v;
-    memcpy(&v, &f, sizeof v);
-    return v;
-}
-
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, int32_t subidx0 = 0, int32_t subidx1 = 0)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = kSqrt;
+    capability_spec_t s = capability_spec(code, ch, bufsize, kSqrt);
     s.subidx0 = subidx0;
     s.subidx1 = subidx1;
-    s.bufsize = bufsize;
     return s;
 }
 
@@ -86,56 +53,35 @@ double QuantisedTolerance(double a, int bins)
     return std::max(1e-5 * a, 4.0 * std::sqrt(bins * noise_per_bin));
 }
 
-class Spectra : public ::testing::Test {
+class Spectra : public MeasuringTest {
 protected:
     // A daemon on an interconnection of the first n inputs onto channels
     // 0..n-1 (in volts), the inputs of dcmask DC-coupled, measuring from the
     // first sample on.
     void Start(const std::string &scenario, int n = 1, const std::string &dcmask = "0")
     {
-        daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "max"});
-        client = std::make_unique<DaemonClient>(daemon->socket_path());
-        ASSERT_TRUE(client->connected());
         static const char hex[] = "0123456789abcdef";
-        Request r;
-        r.i32(CMD_WRITE_INTERCONNECTION).i32(1).text(std::string(1, hex[(1 << n) - 1]), 2).text(dcmask, 2).i32(n);
+        Measurement m;
+        m.scenario = scenario;
+        m.mask = std::string(1, hex[(1 << n) - 1]);
+        m.channels = n;
+        m.weights.assign(static_cast<size_t>(n * n), 0.0);
         for (int i = 0; i < n; i++)
-            r.f64(0.0); // configured offsets
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j < n; j++)
-                r.f64(i == j ? 1.0 / kScale : 0.0);
-        // A loaded machine may keep a daemon that just started busy for a while.
-        client->send(r);
-        ASSERT_EQ(client->receive_i32(10000), 0);
-        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-        ASSERT_EQ(client->receive_i32(10000), 0);
-    }
-
-    uint32_t Register(const capability_spec_t &s)
-    {
-        return client->must_register(s);
+            m.weights[static_cast<size_t>(i * n + i)] = 1.0 / kScale;
+        m.dcmask = dcmask;
+        check_block_ids = true;
+        StartMeasuring(m);
     }
 
     DataBlock Read(uint32_t id, int32_t access, int32_t count, int timeout_ms = 30000)
     {
-        client->send(read_data_request(id, access, count));
-        EXPECT_EQ(client->receive_i32(), 0);
-        DataBlock b;
-        EXPECT_TRUE(client->receive_block(&b, timeout_ms));
-        EXPECT_EQ(b.id, static_cast<int32_t>(id));
-        return b;
+        return MeasuringTest::Read(id, access, count, {0, 0}, timeout_ms);
     }
 
     // count values from the oldest on, in as many reads as it takes.
     std::vector<data_t> Values(uint32_t id, int32_t count, int timeout_ms = 30000)
     {
-        DataBlock all = Read(id, ACC_OLDEST, count, timeout_ms);
-        while (all.n > 0 && static_cast<int32_t>(all.samples.size()) < count) {
-            DataBlock more = Read(id, ACC_CONTINUE, count - static_cast<int32_t>(all.samples.size()), timeout_ms);
-            if (more.n <= 0)
-                break;
-            all.samples.insert(all.samples.end(), more.samples.begin(), more.samples.end());
-        }
+        DataBlock all = ReadAll(id, ACC_OLDEST, count, timeout_ms);
         EXPECT_EQ(static_cast<int32_t>(all.samples.size()), count) << "id " << id;
         return all.samples;
     }
@@ -146,15 +92,6 @@ protected:
         for (const data_t &v : Values(id, count))
             EXPECT_NEAR(v.value, expected, tolerance) << what;
     }
-
-    void TearDown() override
-    {
-        client.reset();
-        daemon.reset();
-    }
-
-    std::unique_ptr<DaemonProcess> daemon;
-    std::unique_ptr<DaemonClient> client;
 };
 
 TEST_F(Spectra, ASineOnABinAndAConstantGiveTheirFftBins)
@@ -247,39 +184,35 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     };
-    DataBlock b;
-    std::vector<double> x;
-    newest_with_window(bin35, &b, &x);
-    ASSERT_EQ(b.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double p35 = power(x, 35);
-    EXPECT_NEAR(b.samples[0].value, p35, 1e-9 * p35);
-    // Harmonic 7: bins 69, 70 and 71.
-    DataBlock h;
-    newest_with_window(h7, &h, &x);
-    ASSERT_EQ(h.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double e7 = power(x, 69) + power(x, 70) + power(x, 71);
-    EXPECT_NEAR(h.samples[0].value, e7, 1e-9 * e7);
-    // Interharmonic subgroup 3: bins 32 to 38.
-    DataBlock i;
-    newest_with_window(i3, &i, &x);
-    ASSERT_EQ(i.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double e3 = 0;
-    for (int k = 32; k <= 38; k++)
-        e3 += power(x, k);
-    EXPECT_NEAR(i.samples[0].value, e3, 1e-9 * e3);
-    // THD as a ratio of squares: the bins of orders 2..40 over the fundamental's.
-    DataBlock d;
-    newest_with_window(thd, &d, &x);
-    ASSERT_EQ(d.samples.size(), 1u);
-    ASSERT_EQ(x.size(), 2048u);
-    double num = 0;
-    for (int h = 2; h <= 40; h++)
-        num += power(x, 10 * h);
-    double ratio = num / power(x, 10);
-    EXPECT_NEAR(d.samples[0].value, ratio, 1e-9 * ratio);
+    // Each quantity against the sum of its bins' powers; THD as a ratio of
+    // squares: the bins of orders 2..40 over the fundamental's.
+    auto bins = [&](const std::vector<double> &x, int first, int last, int step = 1) {
+        double sum = 0;
+        for (int k = first; k <= last; k += step)
+            sum += power(x, k);
+        return sum;
+    };
+    struct Case {
+        uint32_t id;
+        const char *what;
+        std::function<double(const std::vector<double> &)> expected;
+    };
+    const Case cases[] = {
+        {bin35, "bin 35", [&](const std::vector<double> &x) { return power(x, 35); }},
+        {h7, "harmonic 7: bins 69, 70 and 71", [&](const std::vector<double> &x) { return bins(x, 69, 71); }},
+        {i3, "interharmonic subgroup 3: bins 32 to 38", [&](const std::vector<double> &x) { return bins(x, 32, 38); }},
+        {thd, "THD", [&](const std::vector<double> &x) { return bins(x, 20, 400, 10) / power(x, 10); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataBlock b;
+        std::vector<double> x;
+        newest_with_window(c.id, &b, &x);
+        ASSERT_EQ(b.samples.size(), 1u);
+        ASSERT_EQ(x.size(), 2048u);
+        double e = c.expected(x);
+        EXPECT_NEAR(b.samples[0].value, e, 1e-9 * e);
+    }
 }
 
 TEST_F(Spectra, AFifthHarmonicOfFivePercent)
@@ -319,8 +252,8 @@ TEST_F(Spectra, AnInterharmonicAt75HzAndASignallingVoltageAt175Hz)
     uint32_t i1 = Register(Spec(CAP_INTH_200MS, 0, kLong, 1));
     uint32_t i2 = Register(Spec(CAP_INTH_200MS, 0, kLong, 2));
     uint32_t tid = Register(Spec(CAP_TID_200MS, 0, kLong));
-    uint32_t sig = Register(Spec(CAP_SIGNAL_200MS, 0, kLong, FloatBits(175.0f)));
-    uint32_t sig3 = Register(Spec(CAP_SIGNAL_3S, 0, kLong, FloatBits(175.0f)));
+    uint32_t sig = Register(Spec(CAP_SIGNAL_200MS, 0, kLong, pq_bits_of_float(175.0f)));
+    uint32_t sig3 = Register(Spec(CAP_SIGNAL_3S, 0, kLong, pq_bits_of_float(175.0f)));
     ExpectAll(i1, 10, 2.0, QuantisedTolerance(2.0, 7), "interharmonic subgroup 1");
     ExpectAll(i2, 10, 0.0, 1e-3, "interharmonic subgroup 2");
     // TID: every bin off the harmonics against the fundamental's bin; the
@@ -386,16 +319,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Spectra, DeviationFromTheNominalVoltage)
 {
     Start(Scenario({"rms = 253\nfrequency = 50\n"}));
-    uint32_t over = Register(Spec(CAP_OVERDEV_200MS, 0, kLong, FloatBits(230.0f)));
-    uint32_t under = Register(Spec(CAP_UNDERDEV_200MS, 0, kLong, FloatBits(230.0f)));
+    uint32_t over = Register(Spec(CAP_OVERDEV_200MS, 0, kLong, pq_bits_of_float(230.0f)));
+    uint32_t under = Register(Spec(CAP_UNDERDEV_200MS, 0, kLong, pq_bits_of_float(230.0f)));
     // 253 / 230 - 1 = 0.1, within the RMS's quantisation.
     ExpectAll(over, 10, 0.1, 1.1 * 1e-5 * 2, "over-deviation");
     ExpectAll(under, 10, 0.0, 1e-9, "under-deviation");
     // Another nominal voltage on the same channel: its square must stay
     // within 0.1 of the registered one.
     uint32_t id = 0;
-    EXPECT_EQ(client->register_capability(Spec(CAP_OVERDEV_200MS, 0, 10, FloatBits(230.01f)), &id), -38);
-    EXPECT_EQ(client->register_capability(Spec(CAP_UNDERDEV_200MS, 0, 10, FloatBits(230.0002f)), &id), 0);
+    EXPECT_EQ(client->register_capability(Spec(CAP_OVERDEV_200MS, 0, 10, pq_bits_of_float(230.01f)), &id), -38);
+    EXPECT_EQ(client->register_capability(Spec(CAP_UNDERDEV_200MS, 0, 10, pq_bits_of_float(230.0002f)), &id), 0);
 }
 
 TEST_F(Spectra, TenMinuteHarmonicIsTheMeanOfTheWindowsSquares)

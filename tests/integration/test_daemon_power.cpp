@@ -20,50 +20,31 @@ capability_spec_t PowerSpec(int32_t code, int32_t subidx1 = 0)
     return s;
 }
 
-class DaemonPower : public ::testing::Test {
+class DaemonPower : public MeasuringTest {
 protected:
     // Input 0 the voltage on channel 0, input 1 the current on channel 1.
     void Start(double current_degrees) { Start(current_degrees, "3", 2, {1.0 / 50, 0.0, 0.0, 1.0 / 2000}); }
 
     void Start(double current_degrees, const std::string &mask, int32_t n, const std::vector<double> &weights)
     {
-        std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                               "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n"
-                               "[input 1]\nscale = 2000\nrms = 10\nfrequency = 50\nphase = " +
-                               std::to_string(current_degrees) + "\n";
-        daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "max"});
-        client = std::make_unique<DaemonClient>(daemon->socket_path());
-        ASSERT_TRUE(client->connected());
-        client->send(interconnection_request(mask, n, weights));
-        ASSERT_EQ(client->receive_i32(), 0);
-        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-        ASSERT_EQ(client->receive_i32(), 0);
-    }
-
-    uint32_t Register(const capability_spec_t &s)
-    {
-        return client->must_register(s);
+        Measurement m;
+        m.scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
+                     "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n"
+                     "[input 1]\nscale = 2000\nrms = 10\nfrequency = 50\nphase = " +
+                     std::to_string(current_degrees) + "\n";
+        m.mask = mask;
+        m.channels = n;
+        m.weights = weights;
+        StartMeasuring(m);
     }
 
     std::vector<data_t> ReadOldest(uint32_t id, int32_t count)
     {
-        client->send(read_data_request(id, ACC_OLDEST, count));
-        EXPECT_EQ(client->receive_i32(), 0);
-        DataBlock b;
-        EXPECT_TRUE(client->receive_block(&b, 20000));
-        EXPECT_EQ(b.id, static_cast<int32_t>(id));
+        check_block_ids = true;
+        DataBlock b = Read(id, ACC_OLDEST, count);
         EXPECT_EQ(b.samples.size(), static_cast<size_t>(count)) << "capability " << id;
         return b.samples;
     }
-
-    void TearDown() override
-    {
-        client.reset();
-        daemon.reset();
-    }
-
-    std::unique_ptr<DaemonProcess> daemon;
-    std::unique_ptr<DaemonClient> client;
 };
 
 TEST_F(DaemonPower, ActiveReactiveAndApparentPowerOfAShiftedCurrent)

@@ -327,6 +327,32 @@ TEST(DaemonStartup, SocketInUseIsNotTaken)
     EXPECT_EQ(c.receive(20), idle_status);
 }
 
+TEST(DaemonStartup, HelpPrintsTheUsageAndStartsNothing)
+{
+    char tmpl[] = "/tmp/pq_zavi_root.XXXXXX";
+    std::string root = mkdtemp(tmpl);
+    ASSERT_EQ(mkdir((root + "/tmp").c_str(), 0755), 0);
+    for (const char *option : {"-h", "--help"}) {
+        std::string cmd = "PQ_ROOT='" + root + "' PQ_ZAVI_LOG='" + root + "/zavi.log' '" PQ_DAEMON_PATH "' " + option;
+        FILE *out = popen(cmd.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, out)) > 0)
+            text.append(buf, n);
+        int status = pclose(out);
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << option;
+        for (const char *o : {"-l path", "-p port", "-i address", "-d", "-f"})
+            EXPECT_NE(text.find(o), std::string::npos) << option << ": " << o << " in\n" << text;
+        struct stat st;
+        EXPECT_NE(stat((root + "/tmp/pq_sock").c_str(), &st), 0) << option << ": a daemon started";
+    }
+    if (system(("rm -rf '" + root + "'").c_str()) != 0) {
+    }
+}
+
 TEST(DaemonStartup, WrongOptionsFallBackToTheDefaultSocket)
 {
     char tmpl[] = "/tmp/pq_zavi_root.XXXXXX";

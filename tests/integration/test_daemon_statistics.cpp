@@ -12,23 +12,15 @@
 
 namespace {
 
-// Quantity codes of the daemon's catalogue.
-constexpr int32_t CAP_RMS_200MS = 3, CAP_MIN = 101, CAP_MAX = 102, CAP_AVERAGE = 132;
-
 capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0x2)
 {
-    capability_spec_t s{};
-    s.ch = ch;
-    s.cap = code;
-    s.flags = flags;
-    s.bufsize = bufsize;
-    return s;
+    return capability_spec(code, ch, bufsize, flags);
 }
 
 const std::string kScenario =
     "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n";
 
-class Statistics : public ::testing::Test {
+class Statistics : public MeasuringTest {
 protected:
     void SetUp() override
     {
@@ -38,8 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        client.reset();
-        daemon.reset();
+        MeasuringTest::TearDown();
         unsetenv("PQ_ROOT");
         std::string cmd = "rm -rf '" + root + "'";
         if (system(cmd.c_str()) != 0) {
@@ -48,31 +39,13 @@ protected:
     }
     void Start()
     {
-        client.reset();
-        daemon.reset(); // one daemon at a time
-        daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{kScenario, "max"});
-        client = std::make_unique<DaemonClient>(daemon->socket_path());
-        ASSERT_TRUE(client->connected());
-        client->send(interconnection_request("1", 1, {1.0 / 50}));
-        ASSERT_EQ(client->receive_i32(), 0);
-        client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-        ASSERT_EQ(client->receive_i32(), 0);
+        MeasuringTest::TearDown(); // one daemon at a time
+        Measurement m;
+        m.scenario = kScenario;
+        StartMeasuring(m);
     }
-    uint32_t Register(const capability_spec_t &s)
-    {
-        return client->must_register(s);
-    }
-    DataBlock Read(uint32_t id, int32_t count)
-    {
-        client->send(read_data_request(id, ACC_OLDEST, count));
-        EXPECT_EQ(client->receive_i32(), 0);
-        DataBlock b;
-        EXPECT_TRUE(client->receive_block(&b, 30000));
-        return b;
-    }
+    DataBlock Read(uint32_t id, int32_t count) { return MeasuringTest::Read(id, ACC_OLDEST, count, {0, 0}, 30000); }
     std::string root;
-    std::unique_ptr<DaemonProcess> daemon;
-    std::unique_ptr<DaemonClient> client;
 };
 
 TEST_F(Statistics, ThreeSecondExtremesAndAverageOfTheRms)

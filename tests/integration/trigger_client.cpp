@@ -30,13 +30,15 @@ TriggerEvent read_event(DaemonClient *c, uint32_t id, bool hold)
     e.status = c->receive_i32();
     if (e.status != 0)
         return e;
-    auto h = c->receive(28);
-    e.type = pq_get_i32(&h[0]);
-    e.trigid = pq_get_i32(&h[4]);
-    e.eventid = pq_get_i32(&h[8]);
-    e.flags = pq_get_u32(&h[12]);
-    e.time = pq_get_timestamp(&h[16]);
-    e.size = pq_get_i32(&h[24]);
+    auto h = c->receive(WIRE_EVENT_SPEC);
+    event_spec_t es;
+    pq_get_event_spec(&h[0], &es);
+    e.type = es.type;
+    e.trigid = es.trigid;
+    e.eventid = es.eventid;
+    e.flags = es.flags;
+    e.time = es.time;
+    e.size = es.data_size;
     auto d = c->receive(static_cast<size_t>(e.size));
     if (e.size == 24) {
         e.value = pq_get_double(&d[0]);

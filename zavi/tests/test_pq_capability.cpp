@@ -10,12 +10,6 @@
 
 using CapabilityRegistry = ZaviCore;
 
-static int32_t float_bits(float f)
-{
-    int32_t v;
-    memcpy(&v, &f, sizeof v);
-    return v;
-}
 
 TEST(Catalogue, HoldsEveryRowOnceWithItsDependencies)
 {
@@ -239,24 +233,24 @@ TEST_F(CapabilityRegistry, HarmonicGroupsKeepWholeGroupsInABufferOfTheirOwn)
 TEST_F(CapabilityRegistry, SignallingFrequenciesShareAnEntryWithinOnePercent)
 {
     capability_spec_t s = Spec(CAP_SIGNAL_200MS);
-    s.subidx0 = float_bits(5120.0f);
+    s.subidx0 = pq_bits_of_float(5120.0f);
     uint32_t id;
     EXPECT_EQ(Register(s, &id), PQ_ERR_SIGNALLING);
-    s.subidx0 = float_bits(0.0f);
+    s.subidx0 = pq_bits_of_float(0.0f);
     EXPECT_EQ(Register(s, &id), PQ_ERR_SIGNALLING);
-    s.subidx0 = float_bits(317.5f);
+    s.subidx0 = pq_bits_of_float(317.5f);
     uint32_t a = MustRegister(s);
     ASSERT_FALSE(pqlist_empty(&pqlist_signal_200ms));
     fft_signallist_t *e = pqlist_entry(pqlist_signal_200ms.next, fft_signallist_t, list);
     EXPECT_EQ(e->nbins, 4);
     EXPECT_EQ(e->bins[0], 62);
     EXPECT_EQ(e->bins[3], 65);
-    s.subidx0 = float_bits(318.0f);
+    s.subidx0 = pq_bits_of_float(318.0f);
     uint32_t b = MustRegister(s);
     EXPECT_EQ(e->refcount, 2);
     EXPECT_EQ(Ring(a), Ring(b));
     EXPECT_EQ(channel[0].signal_200ms[0], Ring(a));
-    s.subidx0 = float_bits(500.0f); // on a bin: one bin only
+    s.subidx0 = pq_bits_of_float(500.0f); // on a bin: one bin only
     uint32_t c = MustRegister(s);
     EXPECT_EQ(channel[0].signal_200ms[1], Ring(c));
     fft_signallist_t *e2 = pqlist_entry(pqlist_signal_200ms.prev, fft_signallist_t, list);
@@ -271,18 +265,18 @@ TEST_F(CapabilityRegistry, SignallingFrequenciesShareAnEntryWithinOnePercent)
 TEST_F(CapabilityRegistry, DaemonWideSettingsMustAgreeWhileInUse)
 {
     capability_spec_t d = Spec(CAP_DIND_200MS);
-    d.subidx0 = float_bits(1.5f);
+    d.subidx0 = pq_bits_of_float(1.5f);
     MustRegister(d);
     EXPECT_DOUBLE_EQ(zavi_status.dind_alpha, 1.5);
     EXPECT_EQ(zavi_status.totharm_nmax, 40);
     capability_spec_t other = d;
     other.ch = 1;
-    other.subidx0 = float_bits(1.6f);
+    other.subidx0 = pq_bits_of_float(1.6f);
     uint32_t id;
     EXPECT_EQ(Register(other, &id), PQ_ERR_DINDALPHA);
-    other.subidx0 = float_bits(0.5f);
+    other.subidx0 = pq_bits_of_float(0.5f);
     EXPECT_EQ(Register(other, &id), PQ_ERR_DINDALPHA);
-    other.subidx0 = float_bits(1.5f);
+    other.subidx0 = pq_bits_of_float(1.5f);
     other.subidx1 = 50;
     EXPECT_EQ(Register(other, &id), PQ_ERR_TOTHARM);
     capability_spec_t thd = Spec(CAP_THD_200MS, 2);

@@ -76,6 +76,30 @@ TEST(Options, DefaultSocketFollowsTheRootDirectory)
     unsetenv("PQ_ROOT");
 }
 
+TEST(Options, UsageIsAskedByHelpOptionsOnly)
+{
+    struct Case { std::vector<std::string> args; bool usage; };
+    const Case cases[] = {
+        {{"-h"}, true},
+        {{"--help"}, true},
+        {{"-d", "-f", "--help"}, true},
+        {{}, false},
+        {{"-l", "-h"}, false}, // a socket path, not an option
+        {{"-p", "4000", "-i", "--help"}, false},
+        {{"--", "-h"}, false},
+        {{"-x"}, false}, // other invalid lines keep the fallback to the defaults
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "pq_cv2_zavi");
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(wants_usage(static_cast<int>(args.size()), argv.data()), c.usage) << c.args.size();
+    }
+}
+
 TEST(InstanceCheck, BaseNameOfTheFirstWord)
 {
     struct Case { const char *name; int size; const char *expected; int result; };

@@ -194,9 +194,4 @@ std::vector<data_t> ZaviCore::Stored(const ringbuf_t *rb)
     return out;
 }
 
-int32_t ZaviCore::FloatBits(float f)
-{
-    int32_t bits;
-    memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
+int32_t ZaviCore::FloatBits(float f) { return pq_bits_of_float(f); }

@@ -11,6 +11,7 @@
 
 #include "pq_buffer.h"
 #include "pq_capability.h"
+#include "pq_read.h"
 #include "pq_wire.h"
 
 struct Sample {

@@ -58,7 +58,8 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<limits><disk><timeout>500</timeout><free_space>8589934592</free_space>"
         "<free_space_hysteresis>4294967296</free_space_hysteresis><path>/srv</path></disk>"
         "<max_events>123</max_events><file_descriptors><max_data>64</max_data></file_descriptors>"
-        "<command_set><max_bytes>1048576</max_bytes><max_commands>16</max_commands></command_set></limits>"
+        "<command_set><max_bytes>5000</max_bytes><max_commands>9</max_commands>"
+        "<receive_timeout>750</receive_timeout></command_set></limits>"
         "<privilege_drop><user>recorder</user></privilege_drop>"
         "</cv2app>";
     TConfigurationValues v;
@@ -87,8 +88,9 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.Limits.Disk.Path, "/srv");
     EXPECT_EQ(v.Limits.MaxEvents, 123u);
     EXPECT_EQ(v.Limits.MaxDataFileDescriptors, 64u);
-    EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 1048576u);
-    EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 16u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 5000u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 9u);
+    EXPECT_EQ(v.Limits.CommandSet.ReceiveTimeout, 750u);
     EXPECT_EQ(v.PrivilegeDropUser, "recorder");
 }
 
@@ -110,6 +112,7 @@ TEST_F(ConfigurationFile, DefaultsStandWhereTheFileSaysNothing)
     EXPECT_EQ(v.Limits.Disk.Path, "");
     EXPECT_EQ(v.Limits.MaxDataFileDescriptors, 700u);
     EXPECT_EQ(v.Limits.MaxEvents, 20000u);
+    EXPECT_EQ(v.Limits.CommandSet.ReceiveTimeout, 60000u);
     EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 33554432u);
     EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 256u);
     EXPECT_EQ(v.ErrorLanguage, "english");
@@ -225,7 +228,7 @@ TEST_F(ConfigurationFile, EmptyOrMalformedFilesDoNotParse)
 TEST_F(ConfigurationFile, RegistryLoadKeepsTheValues)
 {
     std::ofstream(Path()) << "<cv2app><privilege_drop><user>loader</user></privilege_drop></cv2app>";
-    ASSERT_TRUE(TConfiguration::Instance()->Load(Path().c_str()));
+    ASSERT_TRUE(TConfiguration::Instance()->LoadValues(Path().c_str()));
     EXPECT_EQ(TConfiguration::Instance()->GetValues().PrivilegeDropUser, "loader");
 }
 

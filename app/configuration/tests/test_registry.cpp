@@ -136,7 +136,7 @@ TEST(Registry, TheErrorTextsComeWithTheirOwnStepInEveryLanguageAsEnglish)
             out << "<cv2app><language><error>" << c.language << "</error></language></cv2app>";
         }
         TConfiguration *configuration = TConfiguration::Instance();
-        ASSERT_TRUE(configuration->Load(file.c_str()));
+        ASSERT_TRUE(configuration->LoadValues(file.c_str()));
         EXPECT_EQ(configuration->GetErrorMessage(), nullptr) << "null until the step runs";
         configuration->SetupErrorMessages();
         IErrorMessage *messages = configuration->GetErrorMessage();

@@ -36,7 +36,7 @@ TEST_F(ZaviCountTest, RegistryCreatesClientsOnTheConfiguredPath)
     std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << fake.Path()
                         << "</socket_path></zavi></clients></cv2app>";
     TConfiguration *registry = TConfiguration::Instance();
-    ASSERT_TRUE(registry->Load(file.c_str()));
+    ASSERT_TRUE(registry->LoadValues(file.c_str()));
     std::unique_ptr<IIECDaemon> client(registry->CreateIECDaemon());
     TIECDaemonStatus status;
     EXPECT_TRUE(client->ReadStatus(status));
@@ -45,7 +45,7 @@ TEST_F(ZaviCountTest, RegistryCreatesClientsOnTheConfiguredPath)
 
     std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Capture.Directory()
                         << "/absent</socket_path></zavi></clients></cv2app>";
-    ASSERT_TRUE(registry->Load(file.c_str()));
+    ASSERT_TRUE(registry->LoadValues(file.c_str()));
     std::unique_ptr<IIECDaemon> dummy(registry->CreateIECDaemon());
     EXPECT_NE(dynamic_cast<TDummyIECDaemon *>(dummy.get()), nullptr);
     EXPECT_EQ(Total(), 1u);

@@ -30,7 +30,7 @@ TEST(RegistryDatabases, AreOpenedAtTheConfiguredPathsWithTheConfiguredDefaults)
                   "</administrator></security_defaults></database></clients></cv2app>");
     TRegistryLogCapture log;
     TConfiguration *configuration = TConfiguration::Instance();
-    ASSERT_TRUE(configuration->Load(directory.Path("configuration.xml").c_str()));
+    ASSERT_TRUE(configuration->LoadValues(directory.Path("configuration.xml").c_str()));
     configuration->SetupDatabases();
     ISecurityDatabase *database = configuration->GetSecurityDatabase();
     ASSERT_NE(database, nullptr);

@@ -28,7 +28,7 @@ TEST_F(RegistryLED, ClientsWithoutADaemon)
     const std::string configuration = root_ + "/configuration.xml";
     std::ofstream(configuration) << "<cv2app><clients><zavi><socket_path>" << root_
                                  << "/no_pq_sock</socket_path></zavi></clients></cv2app>\n";
-    ASSERT_TRUE(TConfiguration::Instance()->Load(configuration.c_str()));
+    ASSERT_TRUE(TConfiguration::Instance()->LoadValues(configuration.c_str()));
     std::unique_ptr<TLED> led(TStaticConfiguration::CreateLED());
     EXPECT_FALSE(led->SetState(1, 1, true));
     EXPECT_EQ(led->GetChannels()[1].Handle, 0);

@@ -101,6 +101,33 @@ bool TIECDaemon::WriteInterconnectionTable(const TInterconnectionTableData &tabl
     });
 }
 
+// The capability's record travels in the daemon's own wire layout.
+static void PutCapabilitySpec(TIECDaemonSocket &socket, const TCapabilityData &c)
+{
+    capability_spec_t spec = {c.Channel,   c.Type,         c.Flags,      c.SubIndex0, c.SubIndex1,
+                              c.FreeStart, c.FreeInterval, c.BufferSize, c.BufferTime};
+    unsigned char bytes[WIRE_CAPABILITY_SPEC];
+    pq_put_capability_spec(bytes, &spec);
+    socket.Put(std::string(reinterpret_cast<const char *>(bytes), sizeof bytes));
+}
+
+static void TakeCapabilitySpec(TIECDaemonSocket &socket, TCapabilityData &c)
+{
+    unsigned char bytes[WIRE_CAPABILITY_SPEC];
+    socket.Take(bytes, sizeof bytes);
+    capability_spec_t spec;
+    pq_get_capability_spec(bytes, &spec);
+    c.Channel = spec.ch;
+    c.Type = spec.cap;
+    c.Flags = spec.flags;
+    c.SubIndex0 = spec.subidx0;
+    c.SubIndex1 = spec.subidx1;
+    c.FreeStart = spec.free_start;
+    c.FreeInterval = spec.free_interval;
+    c.BufferSize = spec.bufsize;
+    c.BufferTime = spec.buftime;
+}
+
 bool TIECDaemon::RegisterCapability(const TCapabilityData &capability, int &handle)
 {
     if (!RequestRegisterCapability(capability))
@@ -111,8 +138,8 @@ bool TIECDaemon::RegisterCapability(const TCapabilityData &capability, int &hand
 bool TIECDaemon::RequestRegisterCapability(const TCapabilityData &c)
 {
     return Guarded([&] {
-        Socket << static_cast<int>(CMD_WRITE_CAPABILITY) << c.Channel << c.Type << c.Flags << c.SubIndex0
-               << c.SubIndex1 << c.FreeStart << c.FreeInterval << c.BufferSize << c.BufferTime;
+        Socket << static_cast<int>(CMD_WRITE_CAPABILITY);
+        PutCapabilitySpec(Socket, c);
         Socket.Flush();
         return true;
     });
@@ -138,8 +165,7 @@ bool TIECDaemon::ReadCapability(int handle, int access, TCapabilityData &c)
             return false;
         if (access == ACC_FIRST || access == ACC_NEXT)
             Socket >> c.Handle;
-        Socket >> c.Channel >> c.Type >> c.Flags >> c.SubIndex0 >> c.SubIndex1 >> c.FreeStart >> c.FreeInterval >>
-            c.BufferSize >> c.BufferTime;
+        TakeCapabilitySpec(Socket, c);
         return true;
     });
 }

@@ -136,6 +136,8 @@ TEST_F(Nlk, FailuresAsTheCallersTellThemApart) {
   };
   const Case cases[] = {
       {"reset", [](int fd) {
+         char go;
+         recv(fd, &go, 1, 0);  // a reset before the client saw its connection up would fail the connect instead
          struct linger hard = {1, 0};  // closing with linger 0 sends a reset
          setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
        }, NLK_COMMUNICATION_FAILURE, 0},
@@ -145,6 +147,7 @@ TEST_F(Nlk, FailuresAsTheCallersTellThemApart) {
     Server server(c.server);
     int h = nlk_connect("127.0.0.1", server.port());
     ASSERT_NE(h, 0) << c.name;
+    ASSERT_EQ(nlk_write(h, "x", 1), 1) << c.name;
     auto start = std::chrono::steady_clock::now();
     char buf[16];
     EXPECT_EQ(nlk_read(h, buf, sizeof buf), c.expected) << c.name;

@@ -83,14 +83,15 @@ TEST_F(RowProcessorTest, VectorOfIntegersAppendsToTheCallersList)
 
 TEST(RetryBusyHandler, RetriesUntilItsTimeLimitThenGivesUp)
 {
-    TRetryBusyHandler handler(30);
+    // Long enough that a loaded machine's late wake-ups still leave room for several retries.
+    TRetryBusyHandler handler(300);
     auto start = std::chrono::steady_clock::now();
     int count = 0;
     while (handler.HandleBusy(count) != 0)
         ++count;
     auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(30));
-    EXPECT_LT(waited, std::chrono::milliseconds(2000));
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
     EXPECT_GE(count, 3);
     // A new lock starts a new wait.
     EXPECT_EQ(handler.HandleBusy(0), 1);

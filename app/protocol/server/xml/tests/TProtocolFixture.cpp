@@ -21,7 +21,7 @@ TProtocolFixture::TProtocolFixture()
                   "<language><error>english</error></language><limits><command_set><max_bytes>33554432</max_bytes>"
                   "<max_commands>256</max_commands></command_set></limits></cv2app>");
     TConfiguration *configuration = TConfiguration::Instance();
-    if (!configuration->Load(Directory.Path("configuration.xml").c_str()))
+    if (!configuration->LoadValues(Directory.Path("configuration.xml").c_str()))
         ADD_FAILURE() << "configuration not loaded";
     configuration->SetupDatabases();
     configuration->SetupErrorMessages();

@@ -171,7 +171,7 @@ TEST_F(CommandSet, TheConfiguredLimitsReachTheFactorysProtocols)
     WriteFile(Directory.Path("limits.xml"),
               "<cv2app><limits><command_set><max_bytes> 100 </max_bytes><max_commands>1</max_commands>"
               "</command_set></limits></cv2app>");
-    ASSERT_TRUE(TConfiguration::Instance()->Load(Directory.Path("limits.xml").c_str()));
+    ASSERT_TRUE(TConfiguration::Instance()->LoadValues(Directory.Path("limits.xml").c_str()));
     EXPECT_EQ(Run("<command_set><description>" + std::string(100, 'd') + "</description></command_set>"),
               "command set larger than limits/command_set/max_bytes (100 bytes)");
     EXPECT_EQ(Run("<command_set><command type='get_time'/><command type='get_time'/></command_set>"),

@@ -81,7 +81,7 @@ TEST(CommandFactories, ADaemonCommandHoldsAClientThatFailsWithoutADaemon)
     WriteFile(directory.Path("configuration.xml"), "<cv2app><clients><zavi><socket_path>" +
                                                        directory.Path("no_daemon") +
                                                        "</socket_path></zavi></clients></cv2app>");
-    ASSERT_TRUE(TConfiguration::Instance()->Load(directory.Path("configuration.xml").c_str()));
+    ASSERT_TRUE(TConfiguration::Instance()->LoadValues(directory.Path("configuration.xml").c_str()));
     ISaxParserConsumer *consumer = nullptr;
     std::unique_ptr<ICommand> command(TDaemonProbe::NewInstance(consumer));
     TDaemonProbe *probe = dynamic_cast<TDaemonProbe *>(command.get());

@@ -1,4 +1,4 @@
-#include "configuration/TBufferingLayerLimits.h"
+#include "database/buffering_layer/TBufferingLayerLimits.h"
 
 std::ostream &operator<<(std::ostream &out, const TBufferingLayerLimits &limits)
 {

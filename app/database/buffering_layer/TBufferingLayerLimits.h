@@ -1,8 +1,8 @@
 // Watermarks of the buffering layer in bytes: below the low mark buffered
 // data is not saved yet, at the high mark further data of that kind is
 // dropped. Printed as "[ ELL(0), ELH(5242880), CLL(0), CLH(52428800)]".
-#ifndef CV2APP_CONFIGURATION_TBUFFERINGLAYERLIMITS_H
-#define CV2APP_CONFIGURATION_TBUFFERINGLAYERLIMITS_H
+#ifndef CV2APP_DATABASE_BUFFERING_LAYER_TBUFFERINGLAYERLIMITS_H
+#define CV2APP_DATABASE_BUFFERING_LAYER_TBUFFERINGLAYERLIMITS_H
 
 #include <cstdint>
 #include <ostream>

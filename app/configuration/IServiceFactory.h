@@ -1,0 +1,24 @@
+// What the registry builds out of the layers above it (handlees, protocols).
+// The program hands its factory in before Load; without one, those services
+// are not built (tests that only read values need none).
+#ifndef CV2APP_CONFIGURATION_ISERVICEFACTORY_H
+#define CV2APP_CONFIGURATION_ISERVICEFACTORY_H
+
+class IDataProtocolFactory;
+class IHandleeConfiguration;
+class TCommandSetLimits;
+class TTcpServerSettings;
+
+class IServiceFactory {
+public:
+    virtual ~IServiceFactory() = default;
+    // The factory of the "xml" data protocol; owned by the caller.
+    virtual IDataProtocolFactory *CreateXmlDataProtocolFactory() = 0;
+    // One TCP command server's installation order. It takes the protocol
+    // factory (null: the server has no protocol and is not installed).
+    virtual IHandleeConfiguration *CreateTcpServerConfiguration(const TTcpServerSettings &settings,
+                                                                const TCommandSetLimits &limits,
+                                                                IDataProtocolFactory *factory) = 0;
+};
+
+#endif

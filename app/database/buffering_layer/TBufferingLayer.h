@@ -1,0 +1,103 @@
+// The outermost link of the data database's chain: event records and
+// capability blocks are copied into two buffers and the store returns at
+// once; a worker thread saves them to the backend (the file storage or the
+// SQLite data database). Index rows go to an index saver that writes them
+// behind from a thread of its own. Everything else, the reads included,
+// passes straight to the backend: readers see what has left the buffers.
+//
+// Locks: a store holds only its buffer's mutex; forwarded operations and
+// the reset hold Mutex; the index saver pointer has a mutex of its own so a
+// reset never pulls it from under an index store. The worker takes no lock
+// of the layer while it calls the backend.
+#ifndef CV2APP_DATABASE_BUFFERING_LAYER_TBUFFERINGLAYER_H
+#define CV2APP_DATABASE_BUFFERING_LAYER_TBUFFERINGLAYER_H
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "database/buffering_layer/TBufferingLayerLimits.h"
+#include "core/TPthreadMutex.h"
+#include "database/buffering_layer/TBuffer.h"
+#include "database/hybrid_storage/TWorkerThread.h"
+#include "database/optimized_sqlite/IDatabase.h"
+#include "protocol/client/TEventData.h"
+#include "protocol/client/TReadData.h"
+
+class ILED;
+class IThreadManager;
+class TIndexSaver;
+
+class TBufferingLayer : public IDatabase {
+public:
+    static constexpr const char *LoggerName = "cv2app.database.buffering_layer.buffering_layer";
+    static constexpr const char *CountsLoggerName = "cv2app.database.buffering_layer.buffer.CSADC";
+
+    // Owns the backend; the thread manager and the LED controller are
+    // borrowed (either may be null). Starts the worker and the index saver.
+    TBufferingLayer(IDatabase *backend, const TBufferingLayerLimits &limits, IThreadManager *threads, ILED *led);
+    // Saves what is buffered, then deletes the backend.
+    ~TBufferingLayer() override;
+    TBufferingLayer(const TBufferingLayer &) = delete;
+    TBufferingLayer &operator=(const TBufferingLayer &) = delete;
+
+    // Buffered; false when items were discarded at the high watermark.
+    bool StoreEventData(std::vector<TEventData> &events) override;
+    bool GetEventData(const TRecordRequest &request, TTriggerRecordListData &result) override;
+    // Buffered; false when blocks were discarded at the high watermark.
+    bool StoreRecordData(std::vector<TReadData *> &records) override;
+    bool GetCapabilityData(const TRecordDataRequest &request, IDataReply *reply) override;
+    // To the index saver, row by row; the result of the last row.
+    bool StoreIndexData(std::vector<TIndexData *> &entries) override;
+    bool GetIndexData(const TRecordRequest &request, TRecordListData &result) override;
+    bool GetCollectionAndEntity(TCollectionEntity &item) override;
+    bool GetResourceHandle(TCollectionEntity &item) override;
+    bool StoreTriggers(std::vector<TTriggerData> &triggers, const char *name, const char *version) override;
+    bool StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
+                           const char *version) override;
+    bool StoreMeasurement(const TMeasurementInfo &measurement) override;
+    bool GetMeasurementsByState(const char *state, std::vector<std::vector<std::string>> &rows) override;
+    bool SetMeasurementState(const char *name, const char *version, const char *oldState, const char *newState,
+                             int stopTime) override;
+    bool DeleteMeasurement(const TMeasurementInfo &measurement) override;
+    bool GetResourceHandles(const char *name, std::vector<int> &handles) override;
+    bool GetCapabilityCredentials(TDataSpec &spec) override;
+    bool GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs) override;
+    // Saves what is buffered and stops the worker, replaces the index saver
+    // (whose rows are written first), resets the backend and starts a new
+    // worker; the backend's result.
+    bool ResetDatabase() override;
+    std::string GetLastError() override;
+
+    // Items discarded at a high watermark, and items whose save failed.
+    int GetDiscardedCount() const { return Discarded; }
+    int GetFailedSaveCount() const { return FailedSaves; }
+
+private:
+    void Start();
+    void Stop();
+    void WorkerThreadLoop();
+    void ProcessBuffers(bool force);
+    template <class T, class Save>
+    void CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save);
+    template <class T, class Item>
+    bool Buffer(TBuffer<T> &buffer, const std::vector<Item> &items);
+
+    IDatabase *Backend;
+    IThreadManager *Threads;
+    ILED *Led;
+    TIndexSaver *IndexSaver;
+    TPthreadMutex IndexSaverMutex;
+    TPthreadMutex Mutex;
+    sem_t WakeUp;
+    TWorkerThread Worker;
+    std::atomic<bool> StopRequested{false};
+    TBuffer<TEventData> EventDataBuffer;
+    TBuffer<TReadData> CapabilityDataBuffer;
+    std::atomic<int> Discarded{0};
+    std::atomic<int> FailedSaves{0};
+};
+
+#endif

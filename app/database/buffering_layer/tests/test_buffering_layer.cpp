@@ -1,0 +1,260 @@
+// The buffering layer over the real file storage and SQLite data database:
+// stores return at once and reach the backend when the worker wakes, the
+// watermarks hold and discard, a reset saves then wipes what was buffered,
+// destruction flushes, and producers racing a reset lose exactly what was
+// stored before it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "TBufferedChain.h"
+#include "TLogCapture.h"
+#include "../../saver/tests/TRecordingDatabase.h"
+#include "database/saver/TContinuousChunkingIndexDataSaver.h"
+#include "protocol/client/TIndexData.h"
+#include "protocol/client/TReadData.h"
+
+namespace {
+
+std::vector<TEventData> Events(int first, int count)
+{
+    std::vector<TEventData> events;
+    for (int i = 0; i < count; ++i)
+        events.push_back(Event(1, 100 + first + i, 0, first + i));
+    return events;
+}
+
+TReadData Block(int capabilityId, int firstSecond, int count, int lost = 0)
+{
+    TReadData block;
+    block.Reserve(static_cast<uint32_t>(count));
+    block.CapabilityId = capabilityId;
+    block.Samples = count;
+    block.LostSamples = lost;
+    for (int k = 0; k < count; ++k) {
+        block.Buffer[k] = TSample();
+        block.Buffer[k].Value = firstSecond + k;
+        block.Buffer[k].Seconds = firstSecond + k;
+    }
+    return block;
+}
+
+long long FileLength(const std::string &path)
+{
+    return static_cast<long long>(ReadFile(path).size());
+}
+
+class BufferingLayer : public ::testing::Test {
+protected:
+    TTestDirectory Directory;
+    TBufferedChain Chain{Directory.Directory()};
+};
+
+}  // namespace
+
+TEST_F(BufferingLayer, StoresReturnAtOnceAndReachTheBackendWhenTheWorkerWakes)
+{
+    TBufferingLayer *layer = Chain.Make(TBufferingLayerLimits());
+    int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
+    {
+        // With the database locked from outside the stores still return.
+        TOutsideConnection outside(Chain.DatabasePath);
+        ASSERT_TRUE(outside.Run("BEGIN EXCLUSIVE"));
+        std::vector<TEventData> events = Events(0, 3);
+        EXPECT_TRUE(layer->StoreEventData(events));
+        TReadData block = Block(id, 100, 10);
+        std::vector<TReadData *> blocks{&block};
+        EXPECT_TRUE(layer->StoreRecordData(blocks));
+        ASSERT_TRUE(outside.Run("COMMIT"));
+    }
+    EXPECT_TRUE(Eventually([&] { return Chain.EventCount() == 3; }));
+    EXPECT_TRUE(Eventually([&] { return FileLength(Chain.File("grid_1_u_1.bin")) == 200; }));
+    TRecordingReply reply;
+    TRecordDataRequest request = SampleRequest("grid", Time(0, 0), Time(1000, 0), {"u"});
+    EXPECT_TRUE(layer->GetCapabilityData(request, &reply));
+    EXPECT_EQ(reply.Samples.size(), 10u);
+    delete layer;
+    EXPECT_EQ(IntegrityCheck(Chain.DatabasePath), "ok");
+}
+
+TEST_F(BufferingLayer, TheLowWatermarkHoldsItemsUntilTheStopForcesThem)
+{
+    TLogCapture log;
+    TBufferingLayerLimits limits;
+    limits.EventsLow = 1000;
+    TBufferingLayer *layer = Chain.Make(limits);
+    std::vector<TEventData> events = Events(0, 3);
+    EXPECT_TRUE(layer->StoreEventData(events));
+    EXPECT_TRUE(Eventually([&] { return log.Count("Low limit 1000 not reached yet") > 0; }));
+    EXPECT_EQ(Chain.EventCount(), 0);
+    delete layer;
+    EXPECT_EQ(Chain.EventCount(), 3);
+}
+
+TEST_F(BufferingLayer, AboveTheHighWatermarkStoresAreDiscardedAndReported)
+{
+    TLogCapture log;
+    TBufferingLayerLimits limits;
+    limits.EventsHigh = 100;
+    limits.CapabilitiesHigh = 100;
+    limits.EventsLow = limits.CapabilitiesLow = 100000;  // nothing leaves the buffers meanwhile
+    TBufferingLayer *layer = Chain.Make(limits);
+    int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
+    std::vector<TEventData> events = Events(0, 3);
+    EXPECT_FALSE(layer->StoreEventData(events));
+    TReadData first = Block(id, 100, 10), second = Block(id, 110, 10);
+    std::vector<TReadData *> blocks{&first, &second};
+    EXPECT_FALSE(layer->StoreRecordData(blocks));
+    EXPECT_EQ(layer->GetDiscardedCount(), 2);
+    EXPECT_EQ(log.Count("EventDataBuffer: High watermark limit 100 reached, discarding item data: EventData["), 1);
+    EXPECT_EQ(log.Count("CapabilityDataBuffer: High watermark limit 100 reached, discarding item data: ReadData["),
+              1);
+    delete layer;
+    EXPECT_EQ(Chain.EventCount(), 2);
+    EXPECT_EQ(FileLength(Chain.File("grid_1_u_1.bin")), 200);
+}
+
+TEST_F(BufferingLayer, AResetSavesThenWipesWhatWasBufferedAndANewWorkerTakesOver)
+{
+    TBufferingLayerLimits limits;
+    limits.EventsLow = 100000;  // held until a stop forces them
+    TBufferingLayer *layer = Chain.Make(limits);
+    int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
+    std::vector<TEventData> before = Events(0, 4);
+    EXPECT_TRUE(layer->StoreEventData(before));
+    TIndexData begin;
+    begin.Kind = TIndexData::Open;
+    begin.CapabilityId = id;
+    std::vector<TIndexData *> rows{&begin};
+    EXPECT_TRUE(layer->StoreIndexData(rows));
+    EXPECT_EQ(begin.IndexId, 1);
+    EXPECT_TRUE(layer->ResetDatabase());
+    EXPECT_EQ(Chain.EventCount(), 0);
+    EXPECT_EQ(QueryOne(Chain.DatabasePath, "SELECT COUNT(*) FROM Indices"), "0");
+    // An end row of the old saver's chunk is unknown to the new one.
+    TIndexData end;
+    end.Kind = TIndexData::Close;
+    end.IndexId = 1;
+    std::vector<TIndexData *> ends{&end};
+    EXPECT_FALSE(layer->StoreIndexData(ends));
+
+    std::vector<TEventData> after = Events(10, 5);
+    EXPECT_TRUE(layer->StoreEventData(after));
+    delete layer;
+    EXPECT_EQ(Chain.EventCount(), 5);
+    EXPECT_EQ(Chain.EventCount("Value < 10"), 0);
+}
+
+TEST_F(BufferingLayer, IndexRowsOfTheSaversReachTheDatabaseBehindTheSamples)
+{
+    TBufferingLayer *layer = Chain.Make(TBufferingLayerLimits());
+    int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
+    {
+        TContinuousChunkingIndexDataSaver saver(layer, 10);
+        TReadData first = Block(id, 100, 25), second = Block(id, 125, 5), lost = Block(id, 140, 3, 2);
+        EXPECT_TRUE(saver.Save(&first));
+        EXPECT_TRUE(saver.Save(&second));
+        EXPECT_TRUE(saver.Save(&lost));
+    }
+    delete layer;
+    EXPECT_EQ(QueryColumn(Chain.DatabasePath, "SELECT BeginTimeSeconds||' '||EndTimeSeconds||' '||Size FROM Indices "
+                                              "ORDER BY BeginTimeSeconds"),
+              (std::vector<std::string>{"100 109 10", "110 119 10", "120 129 10", "140 142 3"}));
+    EXPECT_EQ(FileLength(Chain.File("grid_1_u_1.bin")), 33 * 20);
+    EXPECT_EQ(IntegrityCheck(Chain.DatabasePath), "ok");
+}
+
+TEST_F(BufferingLayer, ProducersRacingAResetLoseExactlyWhatWasStoredBeforeIt)
+{
+    TBufferingLayer *layer = Chain.Make(TBufferingLayerLimits());
+    // 0 before the reset begins, 1 during it, 2 after it returned.
+    std::atomic<int> phase{0};
+    std::mutex lock;
+    std::vector<std::pair<int, int>> returnedBefore, startedAfter;  // value ranges
+    // Each producer goes on until it made 200 stores after the reset.
+    auto produce = [&](int base) {
+        int after = 0;
+        for (int i = 0; i < 90000 && after < 200; ++i) {
+            int value = base + i;
+            int startPhase = phase;
+            std::vector<TEventData> events = Events(value, 1);
+            EXPECT_TRUE(layer->StoreEventData(events));
+            int endPhase = phase;
+            std::lock_guard<std::mutex> hold(lock);
+            if (endPhase == 0)
+                returnedBefore.push_back({value, value});
+            if (startPhase == 2) {
+                startedAfter.push_back({value, value});
+                ++after;
+            }
+            // A producer's pace, well below what the worker saves.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    std::thread first(produce, 0), second(produce, 100000);
+    Eventually([&] { return Chain.EventCount() > 50; });
+    phase = 1;
+    EXPECT_TRUE(layer->ResetDatabase());
+    phase = 2;
+    first.join();
+    second.join();
+    delete layer;
+    std::vector<std::string> stored = QueryColumn(Chain.DatabasePath, "SELECT CAST(Value AS INTEGER) FROM Event");
+    std::map<int, int> count;
+    for (const std::string &value : stored)
+        ++count[std::stoi(value)];
+    for (const auto &entry : count)
+        EXPECT_EQ(entry.second, 1) << entry.first;
+    for (const auto &range : returnedBefore)
+        EXPECT_EQ(count.count(range.first), 0u) << range.first;
+    for (const auto &range : startedAfter)
+        EXPECT_EQ(count.count(range.first), 1u) << range.first;
+    EXPECT_FALSE(returnedBefore.empty());
+    EXPECT_EQ(startedAfter.size(), 400u);
+    EXPECT_EQ(IntegrityCheck(Chain.DatabasePath), "ok");
+}
+
+namespace {
+
+// Fails or throws on the record stores it is told to.
+class TFailingBackend : public TRecordingDatabase {
+public:
+    bool StoreRecordData(std::vector<TReadData *> &records) override
+    {
+        if (Throw) {
+            Throw = false;
+            throw std::runtime_error("disk gone");
+        }
+        return TRecordingDatabase::StoreRecordData(records);
+    }
+    std::atomic<bool> Throw{false};
+};
+
+}  // namespace
+
+TEST(BufferingLayerFailures, AFailedSaveIsCountedAndDroppedAndAnExceptionEndsOnlyItsPass)
+{
+    TLogCapture log;
+    auto *backend = new TFailingBackend;
+    backend->FailRecords = true;
+    TBufferingLayer *layer = new TBufferingLayer(backend, TBufferingLayerLimits(), nullptr, nullptr);
+    TReadData block = Block(3, 100, 4);
+    std::vector<TReadData *> blocks{&block};
+    EXPECT_TRUE(layer->StoreRecordData(blocks));
+    EXPECT_TRUE(Eventually([&] { return layer->GetFailedSaveCount() == 1; }));
+    EXPECT_EQ(log.Count("CapabilityDataBuffer: 1 item(s) not saved and dropped"), 1);
+
+    backend->FailRecords = false;
+    backend->Throw = true;
+    EXPECT_TRUE(layer->StoreRecordData(blocks));
+    EXPECT_TRUE(Eventually([&] { return layer->GetFailedSaveCount() == 2; }));
+    EXPECT_EQ(log.Count("not saved and dropped: disk gone"), 1);
+    EXPECT_TRUE(layer->StoreRecordData(blocks));
+    delete layer;  // the worker still runs and saves the last block
+    // Never sent again: one call per store, the thrown one not recorded.
+    EXPECT_EQ(log.Count("Worker thread exiting."), 1);
+}

@@ -1,0 +1,28 @@
+// Names of the binary data files: directory "/" measurement "_" version "_"
+// collection "_" entity ".bin". Every name part is percent-encoded ('/',
+// '%', '_', NUL and a leading '.') so that any measurement name records,
+// two data specs never share a file, and the parts of a name can be told
+// apart again (the prefix of one measurement and version is unambiguous).
+#ifndef CV2APP_DATABASE_HYBRID_STORAGE_TDATAFILENAME_H
+#define CV2APP_DATABASE_HYBRID_STORAGE_TDATAFILENAME_H
+
+#include <string>
+
+class TDataSpec;
+
+class TDataFileName {
+public:
+    static constexpr const char *Extension = ".bin";
+
+    // Reversible: Unescape(Escape(x)) == x for every text.
+    static std::string Escape(const std::string &part);
+    static std::string Unescape(const std::string &part);
+    // The file's name inside its directory.
+    static std::string Of(const TDataSpec &spec);
+    // The full path.
+    static std::string Of(const std::string &directory, const TDataSpec &spec);
+    // What the names of every file of one measurement and version begin with.
+    static std::string Prefix(const std::string &measurement, const std::string &version);
+};
+
+#endif

@@ -1,0 +1,223 @@
+#include "database/hybrid_storage/TDescriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "core/TLog.h"
+#include "core/TNamedSubjects.h"
+#include "core/TSubjectChanges.h"
+#include "database/hybrid_storage/TDataFileName.h"
+
+TSubject &TDescriptor::Subject = TNamedSubjects::Bfds;
+std::atomic<int> TDescriptor::MaximumOpenedFiles{TDescriptor::DefaultMaximumOpenedFiles};
+std::atomic<int> TDescriptor::OpenedFiles{0};
+
+namespace {
+
+template <class Build>
+void Log(TLog::Level level, Build &&build)
+{
+    TLog::To(TDescriptor::LoggerName, level, std::forward<Build>(build));
+}
+
+}  // namespace
+
+TDescriptor::TDescriptor(const TDataSpec &spec, const char *directory, bool create)
+    : Spec(spec), Directory(directory == nullptr ? "" : directory), Create(create)
+{
+    FileName = TDataFileName::Of(Directory, Spec);
+    Open();
+    Log(TLog::DEBUG, [](std::ostream &text) { text << "Descriptor constructed."; });
+}
+
+TDescriptor::~TDescriptor()
+{
+    Close();
+}
+
+bool TDescriptor::LimitReached() const
+{
+    return OpenError == EMFILE || OpenError == ENFILE;
+}
+
+bool TDescriptor::Open()
+{
+    bool belowMaximum = OpenedFiles < MaximumOpenedFiles;
+    if (belowMaximum) {
+        FileDescriptor = open(FileName.c_str(), Create ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDWR | O_CLOEXEC, 0600);
+        OpenError = FileDescriptor == -1 ? errno : 0;
+    } else {
+        OpenError = EMFILE;
+    }
+    if (FileDescriptor == -1) {
+        Log(TLog::DEBUG, [&](std::ostream &text) {
+            text << "File " << FileName << " cannot be opened/created: " << std::strerror(OpenError);
+        });
+        if (!belowMaximum)
+            Log(TLog::DEBUG, [&](std::ostream &text) {
+                text << "Maximum opened files count " << MaximumOpenedFiles << " reached";
+            });
+        return false;
+    }
+    ++OpenedFiles;
+    Subject.Notify(TSubjectChanges::Created);
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Opened/Created: " << FileName; });
+    return true;
+}
+
+bool TDescriptor::Close()
+{
+    if (FileDescriptor == -1) {
+        Log(TLog::DEBUG, [](std::ostream &text) { text << "File descriptor set to -1, nothing to close then"; });
+        return true;
+    }
+    if (close(FileDescriptor) == -1) {
+        Log(TLog::ERROR, [&](std::ostream &text) { text << "File " << FileName << " cannot be closed"; });
+        return false;
+    }
+    FileDescriptor = -1;
+    --OpenedFiles;
+    Subject.Notify(TSubjectChanges::Destroyed);
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "File " << FileName << " closed"; });
+    return true;
+}
+
+bool TDescriptor::Append(const void *data, int length)
+{
+    off_t end = lseek(FileDescriptor, 0, SEEK_END);
+    if (end == -1) {
+        Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to seek to the end of the file: " << FileName; });
+        return false;
+    }
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Seek to the end of the file " << FileName << " was successful"; });
+    // A writer killed in the middle of a record left part of it behind;
+    // new records must start on a record boundary.
+    off_t partial = end % RecordSize;
+    if (partial != 0) {
+        if (ftruncate(FileDescriptor, end - partial) == -1) {
+            Log(TLog::ERROR, [&](std::ostream &text) {
+                text << "Unable to cut the partial last record off " << FileName << ": " << std::strerror(errno);
+            });
+            return false;
+        }
+        Log(TLog::WARN, [&](std::ostream &text) {
+            text << "Partial last record of " << partial << " bytes dropped from " << FileName;
+        });
+        end -= partial;
+        if (lseek(FileDescriptor, end, SEEK_SET) == -1)
+            return false;
+    }
+    if (length <= 0)
+        return length == 0;
+    ssize_t written = write(FileDescriptor, data, static_cast<size_t>(length));
+    if (written >= length) {
+        Log(TLog::DEBUG, [](std::ostream &text) { text << "Write was successful"; });
+        return true;
+    }
+    int error = errno;
+    if (written == -1)
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Unable to write data to: " << FileName << ": " << std::strerror(error);
+        });
+    else
+        Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to write data at once to file: " << FileName; });
+    // Half a block would shift every later record: take it back.
+    if (ftruncate(FileDescriptor, end) == -1)
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Unable to cut " << FileName << " back to " << end << " bytes: " << std::strerror(errno);
+        });
+    return false;
+}
+
+bool TDescriptor::Read(void *buffer, int size, off_t offset, int *bytesRead)
+{
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "[descriptor]Seeking to: " << offset; });
+    off_t position = lseek(FileDescriptor, offset, SEEK_SET);
+    if (position == -1) {
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Unable to seek to the position " << offset << " in the file: " << FileName;
+        });
+        return false;
+    }
+    if (position < offset) {
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Did not seek to the wanted position " << offset << ", but seeked to position " << position
+                 << " in file " << FileName;
+        });
+        return false;
+    }
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        text << "Seek to the given position in the file " << FileName << " was successful";
+    });
+    ssize_t got = read(FileDescriptor, buffer, static_cast<size_t>(size));
+    *bytesRead = static_cast<int>(got);
+    if (got < size)
+        Log(TLog::DEBUG, [&](std::ostream &text) { text << "Read less data from file " << FileName << " than requested"; });
+    else
+        Log(TLog::DEBUG, [&](std::ostream &text) { text << "All requested data read from file " << FileName; });
+    return true;
+}
+
+off_t TDescriptor::GetFileSize()
+{
+    return FileDescriptor == -1 ? -1 : lseek(FileDescriptor, 0, SEEK_END);
+}
+
+int TDescriptor::UpperBound(rlim_t softLimit)
+{
+    long long limit = softLimit == RLIM_INFINITY || softLimit > static_cast<rlim_t>(INT_MAX)
+                          ? INT_MAX
+                          : static_cast<long long>(softLimit);
+    long long bound = limit - ReservedDescriptors;
+    return bound < 1 ? 1 : static_cast<int>(bound);
+}
+
+int TDescriptor::Clamp(int requested, int upperBound)
+{
+    if (requested < 1)
+        return 1;
+    return requested > upperBound ? upperBound : requested;
+}
+
+void TDescriptor::SetMaximumOpenedFiles(int requested)
+{
+    rlim_t soft = 1024;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        Log(TLog::WARN, [](std::ostream &text) {
+            text << "Unable to get current limit for opened files, using " << 1024 - ReservedDescriptors;
+        });
+    } else {
+        soft = limit.rlim_cur;
+        Log(TLog::DEBUG, [&](std::ostream &text) {
+            text << "Current system limit for opened files: ";
+            if (soft == RLIM_INFINITY)
+                text << "unlimited";
+            else
+                text << soft;
+        });
+    }
+    int bound = UpperBound(soft);
+    MaximumOpenedFiles = Clamp(requested, bound);
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        text << "Minimum opened descriptors: " << 1 << "; Maximum opened descriptors: " << bound
+             << "; Set: " << MaximumOpenedFiles;
+    });
+}
+
+std::ostream &operator<<(std::ostream &out, const TDescriptor &descriptor)
+{
+    return out << "[file(" << descriptor.GetFileName() << "), fd(" << descriptor.GetFileDescriptor() << "), create("
+               << (descriptor.GetCreate() ? "true" : "false") << ")]";
+}
+
+std::ostream &operator<<(std::ostream &out, const std::vector<TDataSpec> &specs)
+{
+    for (const TDataSpec &spec : specs)
+        out << spec << ' ';
+    return out;
+}

@@ -1,0 +1,441 @@
+#include "database/hybrid_storage/TFileStorage.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/NumberConversion.h"
+#include "core/TLog.h"
+#include "core/TScopedLock.h"
+#include "core/TScopedTimer.h"
+#include "database/hybrid_storage/TDataFileName.h"
+#include "database/hybrid_storage/TDescriptor.h"
+#include "database/hybrid_storage/TSelector.h"
+#include "protocol/client/TCapabilityDataIdentity.h"
+#include "protocol/client/TInterval.h"
+#include "protocol/client/TMeasurementInfo.h"
+#include "protocol/client/TReadData.h"
+#include "protocol/client/TRecordDataRequest.h"
+#include "database/optimized_sqlite/IDataReply.h"
+
+namespace {
+
+const char *const TimerName = "file_storage";
+
+template <class Build>
+void Log(TLog::Level level, Build &&build)
+{
+    TLog::To(TFileStorage::LoggerName, level, std::forward<Build>(build));
+}
+
+bool EndsWith(const std::string &text, const std::string &suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+TFileStorage::TFileStorage(IDatabase *backend, const char *directory)
+    : Backend(backend), Directory(directory == nullptr ? "" : directory)
+{
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "File Storage " << Directory << " active"; });
+    struct stat status;
+    if (stat(Directory.c_str(), &status) == 0)
+        return;
+    int error = errno;
+    if (error == ENOENT) {
+        if (mkdir(Directory.c_str(), 0755) != 0) {
+            error = errno;
+            Log(TLog::ERROR, [&](std::ostream &text) {
+                text << "Cv2App data file storage path (" << Directory << ") problem: " << std::strerror(error);
+            });
+        }
+        return;
+    }
+    Log(TLog::ERROR, [&](std::ostream &text) {
+        text << "Cv2App data file storage path (" << Directory << ") problem: " << std::strerror(error);
+    });
+}
+
+TFileStorage::~TFileStorage()
+{
+    DeleteAll();
+    delete Backend;
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "File Storage " << Directory << " inactive"; });
+}
+
+// The pass-through operations: the backend's own result and error text.
+#define PASS_THROUGH(call)      \
+    TScopedLock lock(Mutex);    \
+    BackendErrorValid = true;   \
+    return Backend->call
+
+bool TFileStorage::StoreEventData(std::vector<TEventData> &events) { PASS_THROUGH(StoreEventData(events)); }
+
+bool TFileStorage::GetEventData(const TRecordRequest &request, TTriggerRecordListData &result)
+{
+    PASS_THROUGH(GetEventData(request, result));
+}
+
+bool TFileStorage::StoreIndexData(std::vector<TIndexData *> &entries) { PASS_THROUGH(StoreIndexData(entries)); }
+
+bool TFileStorage::GetIndexData(const TRecordRequest &request, TRecordListData &result)
+{
+    PASS_THROUGH(GetIndexData(request, result));
+}
+
+bool TFileStorage::GetCollectionAndEntity(TCollectionEntity &item) { PASS_THROUGH(GetCollectionAndEntity(item)); }
+
+bool TFileStorage::GetResourceHandle(TCollectionEntity &item) { PASS_THROUGH(GetResourceHandle(item)); }
+
+bool TFileStorage::StoreTriggers(std::vector<TTriggerData> &triggers, const char *name, const char *version)
+{
+    PASS_THROUGH(StoreTriggers(triggers, name, version));
+}
+
+bool TFileStorage::StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
+                                     const char *version)
+{
+    PASS_THROUGH(StoreCapabilities(capabilities, name, version));
+}
+
+bool TFileStorage::StoreMeasurement(const TMeasurementInfo &measurement)
+{
+    PASS_THROUGH(StoreMeasurement(measurement));
+}
+
+bool TFileStorage::GetMeasurementsByState(const char *state, std::vector<std::vector<std::string>> &rows)
+{
+    PASS_THROUGH(GetMeasurementsByState(state, rows));
+}
+
+bool TFileStorage::SetMeasurementState(const char *name, const char *version, const char *oldState,
+                                       const char *newState, int stopTime)
+{
+    PASS_THROUGH(SetMeasurementState(name, version, oldState, newState, stopTime));
+}
+
+bool TFileStorage::GetResourceHandles(const char *name, std::vector<int> &handles)
+{
+    PASS_THROUGH(GetResourceHandles(name, handles));
+}
+
+bool TFileStorage::GetCapabilityCredentials(TDataSpec &spec) { PASS_THROUGH(GetCapabilityCredentials(spec)); }
+
+bool TFileStorage::GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs)
+{
+    PASS_THROUGH(GetEntities(spec, specs));
+}
+
+#undef PASS_THROUGH
+
+bool TFileStorage::DeleteMeasurement(const TMeasurementInfo &measurement)
+{
+    TScopedLock lock(Mutex);
+    BackendErrorValid = true;
+    if (!Backend->DeleteMeasurement(measurement))
+        return false;
+    BackendErrorValid = false;
+    CloseMeasurement(measurement.Name, measurement.Version);
+    return DeleteDataFiles(TDataFileName::Prefix(measurement.Name, measurement.Version));
+}
+
+bool TFileStorage::ResetDatabase()
+{
+    TScopedLock lock(Mutex);
+    BackendErrorValid = true;
+    if (!Backend->ResetDatabase()) {
+        Log(TLog::ERROR, [](std::ostream &text) { text << "Unable to reset backend database"; });
+        return false;
+    }
+    DeleteAll();
+    BackendErrorValid = false;
+    return DeleteDataFiles("");
+}
+
+std::string TFileStorage::GetLastError()
+{
+    TScopedLock lock(Mutex);
+    return BackendErrorValid ? Backend->GetLastError() : std::string(OwnError);
+}
+
+bool TFileStorage::StoreRecordData(std::vector<TReadData *> &records)
+{
+    TScopedLock lock(Mutex);
+    BackendErrorValid = false;
+    bool result = true;
+    for (TReadData *block : records) {
+        int count = block->Buffer == nullptr || block->Samples <= 0
+                        ? 0
+                        : std::min<int>(block->Samples, static_cast<int>(block->Capacity));
+        if (count == 0)
+            continue;
+        TDescriptor *descriptor = GetDescriptor(block->CapabilityId);
+        if (descriptor == nullptr || !descriptor->Append(block->Buffer, count * TDescriptor::RecordSize))
+            result = false;
+    }
+    return result;
+}
+
+TDescriptor *TFileStorage::GetDescriptor(int capabilityId)
+{
+    auto cached = DescriptorHash.find(capabilityId);
+    if (cached != DescriptorHash.end()) {
+        AdjustDescriptorPriority(capabilityId);
+        return cached->second;
+    }
+    TDataSpec spec(capabilityId);
+    spec.Entity.clear();
+    bool known = Backend->GetCapabilityCredentials(spec);
+    if (!known || (spec.Measurement.empty() && spec.Version.empty() && spec.Collection.empty() && spec.Entity.empty())) {
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Capability " << capabilityId << " is not known to the database, its samples are refused";
+        });
+        return nullptr;
+    }
+    TDescriptor *descriptor = OpenDescriptor(spec, true);
+    if (descriptor->GetFileDescriptor() == -1) {
+        // Not cached: the next block tries again.
+        delete descriptor;
+        return nullptr;
+    }
+    DescriptorHash[capabilityId] = descriptor;
+    AdjustDescriptorPriority(capabilityId);
+    return descriptor;
+}
+
+TDescriptor *TFileStorage::OpenDescriptor(const TDataSpec &spec, bool create)
+{
+    TDescriptor *descriptor = new TDescriptor(spec, Directory.c_str(), create);
+    if (descriptor->GetFileDescriptor() != -1)
+        return descriptor;
+    if (descriptor->LimitReached()) {
+        Log(TLog::DEBUG, [&](std::ostream &text) {
+            text << "Unable to open descriptor for " << descriptor->GetFileName() << ". Cleaning hashes...";
+        });
+        RemoveLeastRecentlyUsed();
+        delete descriptor;
+        descriptor = new TDescriptor(spec, Directory.c_str(), create);
+        if (descriptor->GetFileDescriptor() != -1)
+            return descriptor;
+    }
+    if (create || descriptor->GetOpenError() != ENOENT) {
+        int error = descriptor->GetOpenError();
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Unable to get opened descriptor for " << descriptor->GetFileName() << ": "
+                 << std::strerror(error);
+        });
+    }
+    return descriptor;
+}
+
+bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataReply *reply)
+{
+    TScopedLock lock(Mutex);
+    TScopedTimer timer("\033[32mData retrieval\033[0;39m", TimerName);
+    TInterval window(request.Begin.Seconds, request.Begin.Nanoseconds, request.End.Seconds, request.End.Nanoseconds);
+    BackendErrorValid = false;
+    bool result = true;
+    for (const TCollectionData &collection : request.Collections) {
+        reply->SetCollection(collection.Collection.c_str());
+        Log(TLog::DEBUG, [&](std::ostream &text) { text << "Size of collection: " << request.Collections.size(); });
+        std::vector<TDataSpec> specs;
+        if (collection.Entities.empty()) {
+            Log(TLog::DEBUG, [](std::ostream &text) { text << "Requesting all entities..."; });
+            TDataSpec wanted(request.MeasurementName, request.MeasurementVersion, collection.Collection, "");
+            if (!Backend->GetEntities(wanted, specs)) {
+                BackendErrorValid = true;
+                result = false;
+                continue;
+            }
+            Log(TLog::DEBUG, [&](std::ostream &text) { text << "Specifiers retrieved: " << specs; });
+        } else {
+            Log(TLog::DEBUG, [&](std::ostream &text) {
+                text << "Number of specific entities requested:" << collection.Entities.size();
+            });
+            for (int32_t entity : collection.Entities)
+                specs.emplace_back(request.MeasurementName, request.MeasurementVersion, collection.Collection,
+                                   std::to_string(entity));
+        }
+        for (const TDataSpec &spec : specs) {
+            Log(TLog::DEBUG, [&](std::ostream &text) { text << "Processing specifier: " << spec; });
+            if (ProcessSpecifier(spec, window, reply) == Failed)
+                result = false;
+        }
+    }
+    return result;
+}
+
+TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, const TInterval &window,
+                                                     IDataReply *reply)
+{
+    std::string fileName = TDataFileName::Of(Directory, spec);
+    TSelector *selector = nullptr;
+    auto cached = SelectorHash.find(fileName);
+    if (cached != SelectorHash.end()) {
+        selector = cached->second;
+    } else {
+        TDescriptor *descriptor = OpenDescriptor(spec, false);
+        if (descriptor->GetFileDescriptor() == -1) {
+            bool missing = descriptor->GetOpenError() == ENOENT;
+            delete descriptor;
+            if (missing) {
+                Log(TLog::DEBUG, [&](std::ostream &text) { text << "No data file for specifier: " << spec; });
+                return NoFile;
+            }
+            Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to get data for specifier: " << spec; });
+            return Failed;
+        }
+        selector = new TSelector(descriptor);
+        SelectorHash[fileName] = selector;
+    }
+    AdjustSelectorPriority(fileName);
+    Log(TLog::DEBUG, [](std::ostream &text) {
+        text << "\033[31mOpened files count: " << TDescriptor::GetOpenedFiles() << TLog::Reset;
+    });
+    int entity = 0;
+    StringToInt(spec.Entity, &entity);
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Setting data reply entity to: " << entity; });
+    reply->SetEntity(entity);
+    return selector->Select(window, reply) ? Delivered : Failed;
+}
+
+void TFileStorage::AdjustDescriptorPriority(int capabilityId)
+{
+    TScopedTimer timer("\033[32m### Adjust DESCRIPTOR Priority ###\033[0;39m", TimerName);
+    DescriptorPriorityQueue.remove(capabilityId);
+    DescriptorPriorityQueue.push_front(capabilityId);
+}
+
+void TFileStorage::AdjustSelectorPriority(const std::string &fileName)
+{
+    TScopedTimer timer("\033[32m### Adjust SELECTOR Priority ###\033[0;39m", TimerName);
+    SelectorPriorityQueue.remove(fileName);
+    SelectorPriorityQueue.push_front(fileName);
+}
+
+void TFileStorage::RemoveLeastRecentlyUsed()
+{
+    TScopedTimer timer("\033[31m*** Removal of recently used data ***\033[0;39m", TimerName);
+    for (int pass = 0; pass < EvictionPasses; ++pass) {
+        if (DescriptorPriorityQueue.empty()) {
+            Log(TLog::DEBUG, [](std::ostream &text) { text << "Nothing to remove from Descriptor Hash"; });
+        } else {
+            auto found = DescriptorHash.find(DescriptorPriorityQueue.back());
+            if (found == DescriptorHash.end()) {
+                Log(TLog::ERROR, [](std::ostream &text) {
+                    text << "Inconsistency between descriptor priority queue and hash table, clearing hash and queue";
+                });
+                DeleteDescriptors();
+            } else {
+                Log(TLog::DEBUG, [&](std::ostream &text) { text << "Removed descriptor: " << *found->second; });
+                delete found->second;
+                DescriptorHash.erase(found);
+                DescriptorPriorityQueue.pop_back();
+                Log(TLog::DEBUG, [&](std::ostream &text) { text << "DescriptorHash size is: " << DescriptorHash.size(); });
+                Log(TLog::DEBUG, [&](std::ostream &text) {
+                    text << "DescriptorPriorityQueue size is: " << DescriptorPriorityQueue.size();
+                });
+            }
+        }
+        if (SelectorPriorityQueue.empty()) {
+            Log(TLog::DEBUG, [](std::ostream &text) { text << "Nothing to remove from Selector Hash"; });
+        } else {
+            auto found = SelectorHash.find(SelectorPriorityQueue.back());
+            if (found == SelectorHash.end()) {
+                Log(TLog::ERROR, [](std::ostream &text) {
+                    text << "Inconsistency between selector priority queue and hash table, clearing queue and hash";
+                });
+                DeleteSelectors();
+            } else {
+                Log(TLog::DEBUG, [&](std::ostream &text) { text << "Removed selector: " << *found->second; });
+                delete found->second;
+                SelectorHash.erase(found);
+                SelectorPriorityQueue.pop_back();
+                Log(TLog::DEBUG, [&](std::ostream &text) { text << "SelectorHash size is: " << SelectorHash.size(); });
+                Log(TLog::DEBUG, [&](std::ostream &text) {
+                    text << "SelectorPriorityQueue size is: " << SelectorPriorityQueue.size();
+                });
+            }
+        }
+    }
+}
+
+void TFileStorage::DeleteAll()
+{
+    DeleteDescriptors();
+    DeleteSelectors();
+}
+
+void TFileStorage::DeleteDescriptors()
+{
+    for (auto &entry : DescriptorHash)
+        delete entry.second;
+    DescriptorHash.clear();
+    DescriptorPriorityQueue.clear();
+}
+
+void TFileStorage::DeleteSelectors()
+{
+    for (auto &entry : SelectorHash)
+        delete entry.second;
+    SelectorHash.clear();
+    SelectorPriorityQueue.clear();
+}
+
+void TFileStorage::CloseMeasurement(const std::string &name, const std::string &version)
+{
+    for (auto entry = DescriptorHash.begin(); entry != DescriptorHash.end();) {
+        const TDataSpec &spec = entry->second->GetSpec();
+        if (spec.Measurement != name || spec.Version != version) {
+            ++entry;
+            continue;
+        }
+        DescriptorPriorityQueue.remove(entry->first);
+        delete entry->second;
+        entry = DescriptorHash.erase(entry);
+    }
+    for (auto entry = SelectorHash.begin(); entry != SelectorHash.end();) {
+        const TDataSpec &spec = entry->second->GetDescriptor()->GetSpec();
+        if (spec.Measurement != name || spec.Version != version) {
+            ++entry;
+            continue;
+        }
+        SelectorPriorityQueue.remove(entry->first);
+        delete entry->second;
+        entry = SelectorHash.erase(entry);
+    }
+}
+
+bool TFileStorage::DeleteDataFiles(const std::string &prefix)
+{
+    DIR *directory = opendir(Directory.c_str());
+    if (directory == nullptr) {
+        Log(TLog::ERROR, [&](std::ostream &text) {
+            text << "Unable to get directory list of " << Directory << ", does it exist?";
+        });
+        return false;
+    }
+    std::vector<std::string> names;
+    while (struct dirent *entry = readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (prefix.empty() || (name.compare(0, prefix.size(), prefix) == 0 && EndsWith(name, TDataFileName::Extension)))
+            names.push_back(name);
+    }
+    closedir(directory);
+    bool result = true;
+    for (const std::string &name : names) {
+        std::string path = Directory + "/" + name;
+        if (unlink(path.c_str()) != 0) {
+            Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to delete file " << path; });
+            result = false;
+        }
+    }
+    return result;
+}

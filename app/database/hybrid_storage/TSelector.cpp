@@ -1,0 +1,333 @@
+#include "database/hybrid_storage/TSelector.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/TLog.h"
+#include "database/hybrid_storage/TDescriptor.h"
+#include "database/optimized_sqlite/IDataReply.h"
+#include "protocol/client/TSample.h"
+
+namespace {
+
+const char *const Blue = "\033[34m";
+const char *const Yellow = "\033[33m";
+const char *const Green = "\033[32m";
+const TTimestamp Zero;
+
+template <class Build>
+void Log(TLog::Level level, Build &&build)
+{
+    TLog::To(TSelector::LoggerName, level, std::forward<Build>(build));
+}
+
+TTimestamp TimeOf(const TSample &record)
+{
+    return TTimestamp{record.Seconds, record.Nanoseconds};
+}
+
+// a - b in seconds, without the 32-bit overflow of a field-wise difference.
+double SecondsBetween(const TTimestamp &a, const TTimestamp &b)
+{
+    return static_cast<double>(static_cast<int64_t>(a.Seconds) - b.Seconds) +
+           static_cast<double>(static_cast<int64_t>(a.Nanoseconds) - b.Nanoseconds) * 1e-9;
+}
+
+// Blocks ahead of the reference point; a prediction that is not a number
+// starts at the file's beginning, one beyond any file is clamped to its end.
+int64_t Steps(double x)
+{
+    if (std::isnan(x))
+        return INT32_MIN;
+    const double limit = 1e15;
+    return std::llround(x < -limit ? -limit : (x > limit ? limit : x));
+}
+
+const char *ConditionText(int condition)
+{
+    static const char *const texts[] = {"", "cond: t == t1", "cond: t > t1 and t <= t2", "cond: t > t2 and t <= t3"};
+    return texts[condition];
+}
+
+}  // namespace
+
+TSelector::TSelector(TDescriptor *descriptor) : Descriptor(descriptor)
+{
+    Initialize();
+    Log(TLog::DEBUG, [](std::ostream &text) { text << "Selector constructed."; });
+}
+
+TSelector::~TSelector()
+{
+    delete Descriptor;
+    Descriptor = nullptr;
+}
+
+void TSelector::Initialize()
+{
+    TSample records[InitialRecords];  // zero records: a sample's members start at 0
+    int bytes = 0;
+    if (!Descriptor->Read(records, sizeof records, 0, &bytes)) {
+        Log(TLog::ERROR, [](std::ostream &text) { text << "Coudn't read from descriptor"; });
+    } else {
+        int count = bytes > 0 ? bytes / TDescriptor::RecordSize : 0;
+        FirstTime = count > 0 ? TimeOf(records[0]) : Zero;
+        ReferenceTime = FirstTime;
+        bool found = false;
+        for (int i = 1; i < count && !found; ++i) {
+            TTimestamp time = TimeOf(records[i]);
+            if (time == ReferenceTime) {
+                ++SamplesPerBlock;
+                continue;
+            }
+            found = true;
+            ReferenceTime = time;
+            ReferenceIndex = 1;
+            double difference = SecondsBetween(ReferenceTime, FirstTime);
+            if (difference == 0.0)
+                Log(TLog::ERROR, [](std::ostream &text) { text << "The computed gradient G will be invalid"; });
+            Gradient = 1.0 / difference;
+        }
+        if (!found)
+            SamplesPerBlock = count > 0 ? static_cast<uint32_t>(count) : 1;
+        BlockSize = TDescriptor::RecordSize * SamplesPerBlock;
+    }
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << Descriptor->GetFileName() << ": N = " << SamplesPerBlock; });
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << Descriptor->GetFileName() << ": B = " << BlockSize; });
+}
+
+bool TSelector::Select(const TInterval &window, IDataReply *reply)
+{
+    TInterval wanted = window;
+    if (wanted.Begin < FirstTime)
+        wanted.Begin = FirstTime;
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << Blue << "Selecting from " << Descriptor->GetFileName(); });
+    int depth = DerivativeDepth;
+    bool found = false;
+    bool result = DerivativeSelect(wanted, reply, depth, found);
+    if (found) {
+        // The block is known and its samples went out: a second search
+        // would deliver them again.
+        if (result)
+            Log(TLog::DEBUG, [&](std::ostream &text) {
+                text << "Derivative select succeeded with depth: " << DerivativeDepth - depth;
+            });
+        else
+            Log(TLog::ERROR, [&](std::ostream &text) {
+                text << "Delivery of samples from " << Descriptor->GetFileName() << " failed";
+            });
+        return result;
+    }
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        text << "Derivative select didn't succeed with depth: " << DerivativeDepth
+             << " for file: " << Descriptor->GetFileName() << ". Trying binary search.";
+    });
+    depth = BinaryDepth;
+    result = BinarySelect(wanted, reply, depth);
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        if (result)
+            text << "Binary select Succeeded with depth: " << BinaryDepth - depth;
+        else
+            text << "Binary select didn't succeed with depth: " << BinaryDepth;
+    });
+    return result;
+}
+
+int64_t TSelector::BlockCount()
+{
+    off_t length = Descriptor->GetFileSize();
+    return length > 0 ? static_cast<int64_t>(length) / BlockSize : 0;
+}
+
+bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times)
+{
+    times = TBlockTimes();
+    int64_t blocks = BlockCount();
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Requested position: " << position; });
+    if (blocks == 0) {
+        position = 0;
+        Log(TLog::ERROR, [](std::ostream &text) { text << "We didn't receive any data"; });
+        return true;
+    }
+    if (position < 0)
+        position = 0;
+    if (position > blocks - 1)
+        position = blocks - 1;
+    // Only whole blocks that exist are read; a missing neighbour keeps the
+    // zero time.
+    int64_t first = position > 0 ? position - 1 : 0;
+    int64_t last = position + 1 < blocks ? position + 1 : position;
+    int firstSlot = static_cast<int>(first - (position - 1));
+    std::vector<TSample> buffer(3 * static_cast<size_t>(SamplesPerBlock));
+    off_t offset = static_cast<off_t>(first) * BlockSize;
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Position: " << position << ", offset: " << offset; });
+    int bytes = 0;
+    bool result = Descriptor->Read(&buffer[static_cast<size_t>(firstSlot) * SamplesPerBlock],
+                                   static_cast<int>((last - first + 1) * BlockSize), offset, &bytes);
+    if (!result || bytes <= 0) {
+        Log(TLog::ERROR, [](std::ostream &text) { text << "We didn't receive any data"; });
+        return result && bytes == 0;
+    }
+    TTimestamp *slots[3] = {&times.Before, &times.At, &times.After};
+    for (int slot = firstSlot; slot < 3; ++slot)
+        if (static_cast<int64_t>(slot - firstSlot + 1) * BlockSize <= bytes)
+            *slots[slot] = TimeOf(buffer[static_cast<size_t>(slot) * SamplesPerBlock]);
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        text << "Timestamps (t1, t2, t3): (" << times.Before << ", " << times.At << ", " << times.After << ")";
+    });
+    return true;
+}
+
+TSelector::Condition TSelector::Test(const TTimestamp &t, const TBlockTimes &times) const
+{
+    if (t == times.Before)
+        return AtBefore;
+    if ((times.Before == Zero || t > times.Before) && t <= times.At)
+        return AtPosition;
+    if (t > times.At && (times.After == Zero || t <= times.After))
+        return AtAfter;
+    return None;
+}
+
+void TSelector::SetPosition(int64_t position, const TBlockTimes &times)
+{
+    int64_t blocks = BlockCount();
+    if (times.Before == Zero && position < 0)
+        ReferenceIndex = 0;
+    else if (times.After == Zero && position > blocks)
+        ReferenceIndex = blocks - 1;
+    else
+        ReferenceIndex = position;
+}
+
+bool TSelector::DerivativeSelect(const TInterval &window, IDataReply *reply, int &depth, bool &found)
+{
+    if (depth == 0)
+        return false;
+    --depth;
+    const TTimestamp &t = window.Begin;
+    double x = SecondsBetween(t, ReferenceTime) * Gradient;
+    int64_t steps = Steps(x);
+    int64_t position = ReferenceIndex + steps;
+    TBlockTimes times;
+    if (!ReadBlockTimes(position, times))
+        return false;
+    Condition condition = Test(t, times);
+    if (condition != None) {
+        Log(TLog::DEBUG, [&](std::ostream &text) { text << ConditionText(condition); });
+        found = true;
+        int64_t block = position + (condition == AtBefore ? -1 : condition == AtAfter ? 1 : 0);
+        SetPosition(block, times);
+        ReferenceTime = condition == AtBefore ? times.Before : condition == AtAfter ? times.After : times.At;
+        return DeliverUntil(block, window, reply);
+    }
+    // A miss: the probed block becomes the reference point and the gradient
+    // is learned from the last two reference points.
+    TTimestamp newTime = times.At;
+    if (steps == 0) {
+        if (x > 0) {
+            ++position;
+            if (times.After != Zero)
+                newTime = times.After;
+        } else {
+            --position;
+            if (times.Before != Zero)
+                newTime = times.Before;
+        }
+    }
+    double dT = SecondsBetween(newTime, ReferenceTime);
+    int64_t dO = position - ReferenceIndex;
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << Blue << "Depth: " << depth; });
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        text << Yellow << "[t, dT, T] = [" << times.At << ", " << dT << ", " << newTime << "]";
+    });
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        text << Yellow << "[o, dO, O] = [" << position << ", " << dO << ", " << ReferenceIndex << "]";
+    });
+    ReferenceTime = newTime;
+    Gradient = static_cast<double>(dO) / dT;
+    Log(TLog::DEBUG, [&](std::ostream &text) { text << Green << "Gradient is: " << Gradient; });
+    SetPosition(position, times);
+    return DerivativeSelect(window, reply, depth, found);
+}
+
+bool TSelector::BinarySelect(const TInterval &window, IDataReply *reply, int &depth)
+{
+    int64_t low = 0, high = BlockCount(), index = 0;
+    bool found = false;
+    if (depth == 0)
+        return false;
+    for (;;) {
+        if (!BinaryStep(low, high, index, window.Begin, found)) {
+            Log(TLog::ERROR, [](std::ostream &text) { text << "Binary check interval function failed"; });
+            return false;
+        }
+        if (found)
+            return DeliverUntil(index, window, reply);
+        --depth;
+        if (high < low || depth == 0)
+            return false;
+    }
+}
+
+bool TSelector::BinaryStep(int64_t &low, int64_t &high, int64_t &index, const TTimestamp &t, bool &found)
+{
+    int64_t middle = low + (high - low) / 2;
+    TBlockTimes times;
+    if (!ReadBlockTimes(middle, times))
+        return false;
+    Condition condition = Test(t, times);
+    found = condition != None;
+    if (found) {
+        index = middle + (condition == AtBefore ? -1 : condition == AtAfter ? 1 : 0);
+        Log(TLog::DEBUG, [&](std::ostream &text) { text << "Binary: " << ConditionText(condition); });
+    } else if (t < times.At) {
+        high = middle - 1;
+    } else if (t > times.At) {
+        low = middle + 1;
+    } else {
+        Log(TLog::ERROR, [](std::ostream &text) { text << "Should never happen - check"; });
+    }
+    return true;
+}
+
+bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply *reply)
+{
+    // The first record at or after the begin lies in the block before the
+    // first block whose time is not earlier (a time group may be longer than
+    // the learned block), so delivery starts there and skips what is earlier.
+    int64_t start = block > 1 ? block - 1 : 0;
+    off_t offset = static_cast<off_t>(start) * BlockSize;
+    TSample records[DeliveryRecords];
+    for (;;) {
+        int bytes = 0;
+        if (!Descriptor->Read(records, sizeof records, offset, &bytes))
+            return false;
+        if (bytes < 0) {
+            Log(TLog::ERROR, [&](std::ostream &text) {
+                text << "Unable to read samples at " << offset << " from " << Descriptor->GetFileName();
+            });
+            return false;
+        }
+        int whole = bytes / TDescriptor::RecordSize;
+        for (int i = 0; i < whole; ++i) {
+            TTimestamp time = TimeOf(records[i]);
+            if (time > window.End)
+                return true;
+            if (time < window.Begin)
+                continue;
+            reply->AddSample(&records[i]);
+        }
+        // The end of the file, or a partial last record that a writer left.
+        if (whole == 0)
+            return true;
+        offset += static_cast<off_t>(whole) * TDescriptor::RecordSize;
+    }
+}
+
+std::ostream &operator<<(std::ostream &out, const TSelector &selector)
+{
+    return out << "[d(" << *selector.GetDescriptor() << "), T(" << selector.GetReferenceTime() << "), G("
+               << selector.GetGradient() << "), N(" << selector.GetSamplesPerBlock() << ")]";
+}

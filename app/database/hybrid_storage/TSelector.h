@@ -1,0 +1,82 @@
+// Finds samples by time in one binary data file without scanning it. Records
+// are appended as they arrive, so their times never decrease and records of
+// one time stamp follow each other; the selector calls such a group a block.
+// From the start of the file it learns the block size, a reference block
+// with its time and a gradient (blocks per second), predicts the block of a
+// wanted time from them (derivative search, three probes at most) and falls
+// back to bisection when the predictions miss. The reference point survives
+// between requests, so requests near the previous one cost one probe.
+// Positions are 64-bit; the file length is read anew at every probe, so
+// records appended since the last request are found. Used under the file
+// storage's mutex only.
+#ifndef CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
+#define CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ostream>
+
+#include "protocol/client/TInterval.h"
+#include "protocol/client/TTimestamp.h"
+
+class IDataReply;
+class TDescriptor;
+
+class TSelector {
+public:
+    static constexpr const char *LoggerName = "cv2app.database.hybrid_storage.selector";
+    static constexpr int InitialRecords = 64;
+    static constexpr int DeliveryRecords = 256;
+    static constexpr int DerivativeDepth = 3;
+    static constexpr int BinaryDepth = 100;
+
+    // Takes the descriptor (opened for reading) over.
+    explicit TSelector(TDescriptor *descriptor);
+    ~TSelector();
+    TSelector(const TSelector &) = delete;
+    TSelector &operator=(const TSelector &) = delete;
+
+    // Adds the samples of the window (both ends inclusive) to the reply, in
+    // file order. False when the file could not be read.
+    bool Select(const TInterval &window, IDataReply *reply);
+
+    const TDescriptor *GetDescriptor() const { return Descriptor; }
+    const TTimestamp &GetReferenceTime() const { return ReferenceTime; }
+    int64_t GetReferenceIndex() const { return ReferenceIndex; }
+    double GetGradient() const { return Gradient; }
+    uint32_t GetSamplesPerBlock() const { return SamplesPerBlock; }
+
+private:
+    struct TBlockTimes {
+        TTimestamp Before, At, After;  // t1, t2, t3; zero where there is no block
+    };
+    enum Condition { None, AtBefore, AtPosition, AtAfter };
+
+    void Initialize();
+    // found tells whether a probe located the block; the result is then
+    // that of the delivery.
+    bool DerivativeSelect(const TInterval &window, IDataReply *reply, int &depth, bool &found);
+    bool BinarySelect(const TInterval &window, IDataReply *reply, int &depth);
+    bool BinaryStep(int64_t &low, int64_t &high, int64_t &index, const TTimestamp &t, bool &found);
+    // Reads the blocks around position (clamped to the file) in one read.
+    bool ReadBlockTimes(int64_t &position, TBlockTimes &times);
+    Condition Test(const TTimestamp &t, const TBlockTimes &times) const;
+    void SetPosition(int64_t position, const TBlockTimes &times);
+    bool DeliverUntil(int64_t block, const TInterval &window, IDataReply *reply);
+    // Whole blocks in the file now.
+    int64_t BlockCount();
+
+    TDescriptor *Descriptor;
+    TTimestamp ReferenceTime;
+    TTimestamp FirstTime;
+    int64_t ReferenceIndex = 0;
+    double Gradient = 1.0;
+    uint32_t SamplesPerBlock = 1;
+    uint32_t BlockSize = 20;
+};
+
+// "[d([file(..), fd(..), create(..)]), T(..), G(..), N(..)]"
+std::ostream &operator<<(std::ostream &out, const TSelector &selector);
+
+#endif

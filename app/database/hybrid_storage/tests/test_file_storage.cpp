@@ -1,0 +1,360 @@
+// The file storage over the real SQLite data database on a temporary
+// directory: samples stored through both savers come back by collection
+// through the binary reply (decoded by an independent reader) and lie in
+// the data files as the record layout says; names that once collided stay
+// apart; deleting a measurement removes its files; the reset empties the
+// directory; cut-short appends and partial records are repaired; the cache
+// honours the open-file maximum.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "TDataDatabaseFixture.h"
+#include "THybridStorageTools.h"
+#include "TLogCapture.h"
+#include "TTestDirectory.h"
+#include "core/TStringResponse.h"
+#include "database/hybrid_storage/TDescriptor.h"
+#include "database/hybrid_storage/TFileStorage.h"
+#include "database/optimized_sqlite/TBinaryXmlDataReply.h"
+#include "database/saver/TContinuousChunkingIndexDataSaver.h"
+#include "database/saver/TDirectDataSaver.h"
+
+namespace {
+
+std::vector<TSample> Series(int count, int firstSecond, double firstValue)
+{
+    std::vector<TSample> samples;
+    for (int k = 0; k < count; ++k)
+        samples.push_back(MakeSample(firstValue + k * 0.25, firstSecond + k, k * 1000, static_cast<unsigned>(k)));
+    return samples;
+}
+
+// The reader's line for a sample of an entity.
+std::string ReplyLine(int entity, const TSample &s)
+{
+    std::string record = RecordLines({s});
+    return std::to_string(entity) + " " + record.substr(0, record.size() - 1);
+}
+
+class FileStorage : public ::testing::Test {
+protected:
+    FileStorage()
+        : DatabasePath(Directory.Path("data.db")), Files(Directory.Path("files")),
+          Storage(new TFileStorage(new TFastSQLiteDatabase(DatabasePath, 50), Files.c_str()))
+    {
+    }
+    ~FileStorage() override { delete Storage; }
+
+    // A starting run of the name with one capability per (collection,
+    // entity); gives their ids in order.
+    std::vector<int> AddMeasurement(const std::string &name, const std::string &version,
+                                    const std::vector<std::pair<std::string, int>> &capabilities)
+    {
+        EXPECT_TRUE(Storage->StoreMeasurement(Measurement(name, version, "starting")));
+        std::vector<TCapabilityData> rows;
+        for (size_t i = 0; i < capabilities.size(); ++i)
+            rows.push_back(Capability(static_cast<int>(i) + 1, capabilities[i].first, capabilities[i].second));
+        EXPECT_TRUE(Storage->StoreCapabilities(rows, name.c_str(), version.c_str()));
+        std::vector<int> ids;
+        for (const TCapabilityData &row : rows)
+            ids.push_back(row.CapabilityId);
+        return ids;
+    }
+    bool Store(int capabilityId, const std::vector<TSample> &samples)
+    {
+        TReadData block = MakeBlock(capabilityId, samples);
+        std::vector<TReadData *> blocks{&block};
+        return Storage->StoreRecordData(blocks);
+    }
+    // The binary reply of a request, decoded by the independent reader.
+    std::string Download(const TRecordDataRequest &request, bool *result = nullptr)
+    {
+        std::string text, binary;
+        TStringResponse response(&text);
+        TBinaryXmlDataReply reply(&response, &request, &binary);
+        reply.Begin();
+        bool done = Storage->GetCapabilityData(request, &reply);
+        reply.End();
+        if (result != nullptr)
+            *result = done;
+        std::string path = Directory.Path("reply.bin");
+        WriteFile(path, "<command_set_result>" + text + "</command_set_result>" + binary);
+        std::string command = std::string("python3 ") + PQ_BINARY_REPLY_READER + " " + path;
+        std::string output;
+        FILE *pipe = popen(command.c_str(), "r");
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        return pclose(pipe) == 0 ? output : "FAILED: " + output;
+    }
+    std::vector<TSample> Samples(const std::string &name, const std::string &version, const std::string &collection,
+                                 int entity)
+    {
+        TRecordDataRequest request = SampleRequest(name, Time(0, 0), Time(2000000000, 0), {collection});
+        request.MeasurementVersion = version;
+        request.Collections[0].Entities = {entity};
+        TSampleReply reply;
+        EXPECT_TRUE(Storage->GetCapabilityData(request, &reply));
+        return reply.Samples;
+    }
+    std::string File(const std::string &name) { return Files + "/" + name; }
+
+    TTestDirectory Directory;
+    std::string DatabasePath;
+    std::string Files;
+    TFileStorage *Storage;
+};
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(FileStorage, SamplesStoredThroughTheSaversComeBackByCollection)
+{
+    std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}, {"i", 1}, {"i", 3}});
+    std::vector<TSample> u1 = Series(30, 100, 1.0), u2 = Series(7, 100, 50.0), i1 = Series(12, 105, -3.0),
+                         i3 = Series(4, 100, 9.5);
+    {
+        TContinuousChunkingIndexDataSaver chunked(Storage, 10);
+        TDirectDataSaver direct(Storage);
+        TReadData first = MakeBlock(ids[0], std::vector<TSample>(u1.begin(), u1.begin() + 25));
+        TReadData second = MakeBlock(ids[0], std::vector<TSample>(u1.begin() + 25, u1.end()));
+        TReadData other = MakeBlock(ids[1], u2), current = MakeBlock(ids[2], i1), third = MakeBlock(ids[3], i3);
+        EXPECT_TRUE(chunked.Save(&first));
+        EXPECT_TRUE(direct.Save(&other));
+        EXPECT_TRUE(chunked.Save(&second));
+        EXPECT_TRUE(direct.Save(&current));
+        EXPECT_TRUE(direct.Save(&third));
+    }
+    // The files, read from the record layout alone.
+    EXPECT_EQ(DataFileRecords(File("grid_1_u_1.bin")), RecordLines(u1));
+    EXPECT_EQ(DataFileRecords(File("grid_1_u_2.bin")), RecordLines(u2));
+    EXPECT_EQ(DataFileRecords(File("grid_1_i_1.bin")), RecordLines(i1));
+    // The chunking saver's index rows went through to SQLite.
+    EXPECT_EQ(QueryColumn(DatabasePath, "SELECT BeginTimeSeconds||'-'||EndTimeSeconds||'-'||Size FROM Indices "
+                                        "WHERE CapabilityId=" + std::to_string(ids[0]) + " ORDER BY Id"),
+              (std::vector<std::string>{"100-109-10", "110-119-10", "120-129-10"}));
+
+    // Collection u with all its entities (in the database's order), i with
+    // entity 1 only, in a window that cuts both ends.
+    TRecordDataRequest request = SampleRequest("grid", Time(102, 2000), Time(124, 24000), {"u", "i"});
+    request.Collections[1].Entities = {1};
+    bool result = false;
+    std::vector<std::string> lines = Lines(Download(request, &result));
+    EXPECT_TRUE(result);
+    std::vector<std::string> expectedU, expectedI;
+    for (const TSample &s : u1)
+        if (s.Seconds >= 102 && s.Seconds <= 124)
+            expectedU.push_back(ReplyLine(1, s));
+    for (const TSample &s : u2)
+        if (s.Seconds >= 102)
+            expectedU.push_back(ReplyLine(2, s));
+    for (const TSample &s : i1)
+        expectedI.push_back(ReplyLine(1, s));
+    auto end = std::find(lines.begin(), lines.end(), "end");
+    ASSERT_NE(end, lines.end());
+    std::vector<std::string> gotU(lines.begin(), end), gotI(end + 1, lines.end());
+    ASSERT_FALSE(gotI.empty());
+    EXPECT_EQ(gotI.back(), "end");
+    gotI.pop_back();
+    std::sort(gotU.begin(), gotU.end());
+    std::sort(expectedU.begin(), expectedU.end());
+    EXPECT_EQ(gotU, expectedU);
+    EXPECT_EQ(gotI, expectedI);
+}
+
+TEST_F(FileStorage, AnyMeasurementNameRecordsAndNoTwoSpecsShareAFile)
+{
+    int feeder = AddMeasurement("Feeder 1/2", "1", {{"u", 1}})[0];
+    ASSERT_TRUE(Store(feeder, Series(5, 100, 1.0)));
+    EXPECT_EQ(Samples("Feeder 1/2", "1", "u", 1).size(), 5u);
+    EXPECT_EQ(DataFileRecords(File("Feeder 1%2F2_1_u_1.bin")), RecordLines(Series(5, 100, 1.0)));
+
+    // Unescaped, both would be "a_b_c_u_1.bin".
+    int first = AddMeasurement("a_b", "c", {{"u", 1}})[0];
+    int second = AddMeasurement("a", "b_c", {{"u", 1}})[0];
+    ASSERT_TRUE(Store(first, Series(3, 100, 1.0)));
+    ASSERT_TRUE(Store(second, Series(4, 200, 7.0)));
+    EXPECT_EQ(RecordLines(Samples("a_b", "c", "u", 1)), RecordLines(Series(3, 100, 1.0)));
+    EXPECT_EQ(RecordLines(Samples("a", "b_c", "u", 1)), RecordLines(Series(4, 200, 7.0)));
+    EXPECT_EQ(FileLength(File("a%5Fb_c_u_1.bin")), 60);
+    EXPECT_EQ(FileLength(File("a_b%5Fc_u_1.bin")), 80);
+}
+
+TEST_F(FileStorage, ADeletedMeasurementTakesItsFilesAlong)
+{
+    std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"i", 1}});
+    int kept = AddMeasurement("other", "1", {{"u", 1}})[0];
+    ASSERT_TRUE(Store(ids[0], Series(10, 100, 1.0)));
+    ASSERT_TRUE(Store(ids[1], Series(10, 100, 2.0)));
+    ASSERT_TRUE(Store(kept, Series(3, 100, 3.0)));
+    EXPECT_EQ(Samples("grid", "1", "u", 1).size(), 10u);  // a cached selector now
+    int opened = TDescriptor::GetOpenedFiles();
+
+    ASSERT_TRUE(Storage->DeleteMeasurement(Measurement("grid", "1", "starting")));
+    EXPECT_EQ(FileLength(File("grid_1_u_1.bin")), -1);
+    EXPECT_EQ(FileLength(File("grid_1_i_1.bin")), -1);
+    EXPECT_EQ(FileLength(File("other_1_u_1.bin")), 60);
+    EXPECT_EQ(TDescriptor::GetOpenedFiles(), opened - 3) << "two write descriptors and one selector closed";
+
+    ids = AddMeasurement("grid", "1", {{"u", 1}});
+    ASSERT_TRUE(Store(ids[0], Series(2, 500, 8.0)));
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(Series(2, 500, 8.0)));
+    EXPECT_EQ(Samples("other", "1", "u", 1).size(), 3u);
+}
+
+TEST_F(FileStorage, TheResetEmptiesTheDirectoryAndTheDatabase)
+{
+    std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});
+    ASSERT_TRUE(Store(ids[0], Series(10, 100, 1.0)));
+    ASSERT_TRUE(Store(ids[1], Series(10, 100, 1.0)));
+    EXPECT_EQ(Samples("grid", "1", "u", 2).size(), 10u);
+    WriteFile(File("notes.txt"), "left by hand");
+    ASSERT_TRUE(Storage->ResetDatabase());
+    EXPECT_EQ(QueryColumn(DatabasePath, "SELECT Name FROM Measurement WHERE Name='grid'"), std::vector<std::string>());
+    DIR *listing = opendir(Files.c_str());
+    ASSERT_NE(listing, nullptr);
+    int entries = 0;
+    while (struct dirent *entry = readdir(listing))
+        entries += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
+    closedir(listing);
+    EXPECT_EQ(entries, 0);
+    EXPECT_EQ(Storage->GetLastError(), TFileStorage::OwnError);
+
+    // Stores after the reset start new files.
+    ids = AddMeasurement("grid", "1", {{"u", 1}});
+    ASSERT_TRUE(Store(ids[0], Series(2, 700, 1.0)));
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(Series(2, 700, 1.0)));
+
+    // A directory in the way is reported, the rest is still removed.
+    ASSERT_EQ(mkdir(File("sub").c_str(), 0755), 0);
+    TLogCapture log;
+    EXPECT_FALSE(Storage->ResetDatabase());
+    EXPECT_EQ(log.Count("Unable to delete file " + File("sub")), 1);
+    EXPECT_EQ(FileLength(File("grid_1_u_1.bin")), -1);
+}
+
+TEST_F(FileStorage, UnknownCapabilitiesAndPartlyFailedStoresAreRefused)
+{
+    int known = AddMeasurement("grid", "1", {{"u", 1}})[0];
+    TLogCapture log;
+    EXPECT_FALSE(Store(known + 100, Series(3, 100, 1.0)));
+    EXPECT_EQ(log.Count("Capability " + std::to_string(known + 100) + " is not known"), 1);
+    EXPECT_EQ(FileLength(File("___.bin")), -1);
+    EXPECT_EQ(FileLength(File("___-1.bin")), -1);
+
+    TReadData good = MakeBlock(known, Series(3, 100, 1.0)), bad = MakeBlock(known + 100, Series(3, 100, 1.0));
+    std::vector<TReadData *> blocks{&bad, &good};
+    EXPECT_FALSE(Storage->StoreRecordData(blocks));
+    EXPECT_EQ(FileLength(File("grid_1_u_1.bin")), 60) << "the good block is stored all the same";
+}
+
+TEST_F(FileStorage, ANameTooLongForTheFileSystemFailsItsStoreEveryTime)
+{
+    const std::string name(300, 'x');
+    int id = AddMeasurement(name, "1", {{"u", 1}})[0];
+    int other = AddMeasurement(name.substr(0, 200), "1", {{"u", 1}})[0];
+    ASSERT_TRUE(Store(other, Series(2, 100, 1.0)));
+    TLogCapture log;
+    EXPECT_FALSE(Store(id, Series(2, 100, 1.0)));
+    EXPECT_FALSE(Store(id, Series(2, 102, 1.0)));
+    // Not cached as a failure: each store tries to open the file again.
+    EXPECT_EQ(log.Count("Unable to get opened descriptor for " + File(name + "_1_u_1.bin") + ": File name too long"),
+              2);
+    EXPECT_EQ(FileLength(File(name.substr(0, 200) + "_1_u_1.bin")), 40) << "never cut into another name";
+}
+
+TEST_F(FileStorage, MissingFilesHaveNoSamplesAndUnreadableOnesFail)
+{
+    AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});
+    TRecordDataRequest request = SampleRequest("grid", Time(0, 0), Time(1000, 0), {"u"});
+    TSampleReply reply;
+    {
+        TLogCapture log;
+        EXPECT_TRUE(Storage->GetCapabilityData(request, &reply));
+        EXPECT_EQ(log.Count("Cleaning hashes"), 0) << "a missing file evicts nothing";
+    }
+    EXPECT_TRUE(reply.Samples.empty());
+    // A directory where a data file belongs cannot be opened for reading.
+    ASSERT_EQ(mkdir(File("grid_1_u_2.bin").c_str(), 0755), 0);
+    EXPECT_FALSE(Storage->GetCapabilityData(request, &reply));
+}
+
+TEST_F(FileStorage, WithOneOpenFileAllowedWritersTakeTurns)
+{
+    std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});
+    ASSERT_EQ(TDescriptor::GetOpenedFiles(), 0);
+    int saved = TDescriptor::GetMaximumOpenedFiles();
+    TDescriptor::SetMaximumOpenedFiles(1);
+    {
+        TLogCapture log;
+        ASSERT_TRUE(Store(ids[0], Series(2, 100, 1.0)));
+        ASSERT_TRUE(Store(ids[1], Series(2, 100, 2.0)));
+        EXPECT_EQ(log.Count("Removed descriptor: [file(" + File("grid_1_u_1.bin")), 1);
+        ASSERT_TRUE(Store(ids[0], Series(2, 102, 1.5)));
+        EXPECT_EQ(log.Count("Removed descriptor: [file(" + File("grid_1_u_2.bin")), 1);
+        EXPECT_EQ(log.Count("Opened/Created: " + File("grid_1_u_1.bin")), 2);
+        EXPECT_EQ(TDescriptor::GetOpenedFiles(), 1);
+    }
+    TDescriptor::SetMaximumOpenedFiles(saved);
+    std::vector<TSample> first = Series(2, 100, 1.0), again = Series(2, 102, 1.5);
+    first.insert(first.end(), again.begin(), again.end());
+    EXPECT_EQ(DataFileRecords(File("grid_1_u_1.bin")), RecordLines(first));
+    EXPECT_EQ(DataFileRecords(File("grid_1_u_2.bin")), RecordLines(Series(2, 100, 2.0)));
+}
+
+TEST_F(FileStorage, APartialLastRecordIsCutBackByTheNextStore)
+{
+    int id = AddMeasurement("grid", "1", {{"u", 1}})[0];
+    delete Storage;
+    std::string path = File("grid_1_u_1.bin");
+    ASSERT_EQ(Python("write_data_file.py", "'" + path + "' 1.5:100:0:1 2.5:101:0:2"), "");
+    FILE *file = fopen(path.c_str(), "ab");
+    fwrite("partial", 1, 7, file);
+    fclose(file);
+    Storage = new TFileStorage(new TFastSQLiteDatabase(DatabasePath, 50), Files.c_str());
+    ASSERT_TRUE(Store(id, {MakeSample(3.5, 102, 0, 3)}));
+    EXPECT_EQ(FileLength(path) % 20, 0);
+    std::vector<TSample> expected{MakeSample(1.5, 100, 0, 1), MakeSample(2.5, 101, 0, 2), MakeSample(3.5, 102, 0, 3)};
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(expected));
+}
+
+TEST_F(FileStorage, AStoreCutShortByTheFileSizeLimitLeavesWholeRecords)
+{
+    int id = AddMeasurement("grid", "1", {{"u", 1}})[0];
+    std::string path = File("grid_1_u_1.bin");
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        TFileStorage storage(new TFastSQLiteDatabase(DatabasePath, 50), Files.c_str());
+        TReadData first = MakeBlock(id, Series(3, 100, 1.0)), second = MakeBlock(id, Series(3, 103, 1.0));
+        std::vector<TReadData *> one{&first}, two{&second};
+        bool stored = storage.StoreRecordData(one);
+        struct rlimit limit = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool cut = !storage.StoreRecordData(two);
+        _exit(stored && cut ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileLength(path), 60);
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(Series(3, 100, 1.0)));
+}

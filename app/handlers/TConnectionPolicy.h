@@ -1,0 +1,22 @@
+// What a TCP command server admits and how long and large a request may be.
+#ifndef CV2APP_HANDLERS_TCONNECTIONPOLICY_H
+#define CV2APP_HANDLERS_TCONNECTIONPOLICY_H
+
+#include <set>
+#include <string>
+
+class TConnectionPolicy {
+public:
+    // Connections served at once; 0 serves any number.
+    unsigned MaxConnections = 0;
+    // When restricted, only clients whose IPv4 literal is listed are served
+    // (a list whose names all failed to resolve serves nobody).
+    bool RestrictClients = false;
+    std::set<std::string> AllowedAddresses;
+    // Longest request in bytes; 0 leaves it unlimited.
+    unsigned long long MaxBytes = 0;
+    // Longest silence within a request in milliseconds; -1 waits for ever.
+    int ReceiveTimeout = -1;
+};
+
+#endif

@@ -1,0 +1,93 @@
+#include "handlers/TTcpServerConfiguration.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <climits>
+
+#include "core/TLog.h"
+#include "core/TSocketException.h"
+#include "handlers/IHandler.h"
+#include "handlers/TAddHandlee.h"
+#include "handlers/TTcpServerHandlee.h"
+#include "protocol/server/xml/IDataProtocolFactory.h"
+
+namespace {
+
+const char *const Logger = "cv2app.configuration.tcp_server_configuration";
+
+// Every IPv4 address of a literal or a name; none when it does not resolve.
+void Resolve(const std::string &client, std::set<std::string> &addresses)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(client.c_str(), nullptr, &hints, &found) != 0) {
+        TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
+            out << "Allowed client '" << client << "' does not resolve to an IPv4 address";
+        });
+        return;
+    }
+    for (addrinfo *entry = found; entry != nullptr; entry = entry->ai_next) {
+        char text[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(entry->ai_addr)->sin_addr, text, sizeof text);
+        addresses.insert(text);
+    }
+    freeaddrinfo(found);
+}
+
+}  // namespace
+
+TTcpServerConfiguration::TTcpServerConfiguration()
+{
+    Settings.Address.clear();
+}
+
+TTcpServerConfiguration::TTcpServerConfiguration(const TTcpServerSettings &settings, const TCommandSetLimits &limits)
+    : Settings(settings), Limits(limits)
+{
+}
+
+TTcpServerConfiguration::~TTcpServerConfiguration() = default;
+
+void TTcpServerConfiguration::SetProtocolFactory(IDataProtocolFactory *factory)
+{
+    Factory.reset(factory);
+}
+
+TConnectionPolicy TTcpServerConfiguration::MakePolicy() const
+{
+    TConnectionPolicy policy;
+    // The server settings keep 16 bits of the connection count.
+    policy.MaxConnections = Settings.Connections & 0xFFFFu;
+    policy.RestrictClients = !Settings.AllowedClients.empty();
+    for (const std::string &client : Settings.AllowedClients)
+        Resolve(client, policy.AllowedAddresses);
+    policy.MaxBytes = Limits.MaxBytes;
+    policy.ReceiveTimeout = Limits.ReceiveTimeout > static_cast<unsigned>(INT_MAX)
+                                ? INT_MAX
+                                : static_cast<int>(Limits.ReceiveTimeout);
+    return policy;
+}
+
+bool TTcpServerConfiguration::Install(IHandler *handler)
+{
+    // A server without a protocol would have nothing to run its requests.
+    if (!Factory) {
+        TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
+            out << "TCP server on port " << Settings.Port << " has no data protocol; it is not installed";
+        });
+        return false;
+    }
+    TTcpServerHandlee *handlee = nullptr;
+    try {
+        handlee = new TTcpServerHandlee(Settings.Address.c_str(), Settings.Port, Factory.get(), MakePolicy());
+    } catch (const TSocketException &error) {
+        TLog::To(Logger, TLog::FATAL, [&](std::ostream &out) { out << error.what(); });
+        return false;
+    }
+    TAddHandlee command(handlee);
+    return handler->ExecuteCommand(&command);
+}

@@ -1,0 +1,226 @@
+#include "handlers/TTcpServerHandlee.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "configuration/TConfiguration.h"
+#include "core/TLog.h"
+#include "core/TNamedSubjects.h"
+#include "core/TSocketException.h"
+#include "core/TSocketResponse.h"
+#include "core/TThread.h"
+#include "protocol/client/TLedState.h"
+#include "protocol/client/devices/ILED.h"
+#include "protocol/server/xml/IDataProtocol.h"
+#include "protocol/server/xml/IDataProtocolFactory.h"
+
+namespace {
+
+const char *const Logger = "cv2app.handlers.tcp_server_handlee";
+
+// The IPv4 literal of the connection's peer, empty when it has none.
+std::string PeerAddress(int descriptor)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    char text[INET_ADDRSTRLEN] = "";
+    if (getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        return "";
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+TSubject &TTcpServerHandlee::Subject = TNamedSubjects::Conn;
+
+TTcpServerHandlee::TTcpServerHandlee(const char *address, int port, IDataProtocolFactory *factory,
+                                     const TConnectionPolicy &policy)
+    : Listening(address, port), Factory(factory), Policy(policy)
+{
+}
+
+TTcpServerHandlee::~TTcpServerHandlee()
+{
+    std::unique_lock<std::mutex> hold(ConnectionsLock);
+    Closing = true;
+    // Both directions, so reads and writes blocked on a client return.
+    for (TInetServerSocket *connection : Connections)
+        shutdown(connection->GetDescriptor(), SHUT_RDWR);
+    ConnectionsEnded.wait(hold, [this] { return Running == 0; });
+}
+
+bool TTcpServerHandlee::Action(short)
+{
+    auto *connection = new TInetServerSocket();
+    try {
+        Listening.AcceptConnection(connection);
+    } catch (const TSocketException &error) {
+        delete connection;
+        TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) { out << error.what(); });
+        return true;
+    }
+    const std::string peer = PeerAddress(connection->GetDescriptor());
+    if (Policy.RestrictClients && Policy.AllowedAddresses.count(peer) == 0) {
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
+            out << "Connection from " << peer << " closed: not an allowed client";
+        });
+        delete connection;
+        return true;
+    }
+    if (!Admit(connection)) {
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
+            out << "Connection from " << peer << " closed: " << Policy.MaxConnections
+                << " connections are served already";
+        });
+        delete connection;
+        return true;
+    }
+    connection->SetTimeouts(Policy.ReceiveTimeout, -1);
+    if (Policy.MaxBytes != 0)
+        // One byte more than allowed tells an over-size request apart.
+        connection->SetStreamLimit(Policy.MaxBytes + 1);
+    bool started = false;
+    new TThread<void, TTcpServerHandlee, TInetServerSocket *>(
+        this, &TTcpServerHandlee::ProcessIncommingConnection, connection,
+        TConfiguration::Instance()->GetThreadManager(), started);
+    if (!started) {
+        TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
+            out << "Connection from " << peer << " closed: its thread could not be created";
+        });
+        Release(connection);
+        delete connection;
+        Finish();
+    }
+    return true;
+}
+
+bool TTcpServerHandlee::Admit(TInetServerSocket *connection)
+{
+    std::lock_guard<std::mutex> hold(ConnectionsLock);
+    // A connection counts until its socket is closed, so a client that saw
+    // its reply end finds its slot free.
+    if (Policy.MaxConnections != 0 && Connections.size() >= Policy.MaxConnections)
+        return false;
+    ++Running;
+    Connections.insert(connection);
+    return true;
+}
+
+void TTcpServerHandlee::Release(TInetServerSocket *connection)
+{
+    std::lock_guard<std::mutex> hold(ConnectionsLock);
+    Connections.erase(connection);
+}
+
+void TTcpServerHandlee::Finish()
+{
+    // The last touch of the handlee by a connection: its destructor may
+    // go on as soon as the lock is free.
+    std::lock_guard<std::mutex> hold(ConnectionsLock);
+    --Running;
+    ConnectionsEnded.notify_all();
+}
+
+void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection)
+{
+    // Steps that run however the request ends, also by an exception.
+    class TEnd {
+    public:
+        TEnd(TTcpServerHandlee *server, TInetServerSocket *socket) : Server(server), Socket(socket)
+        {
+            Led = TConfiguration::Instance()->GetLED();
+            if (Led != nullptr)
+                Led->BeginState(TLedState(3, 0, 1), Token);
+            Subject.Notify(0);
+        }
+        ~TEnd()
+        {
+            Server->Release(Socket);
+            delete Socket;
+            Subject.Notify(1);
+            if (Led != nullptr)
+                Led->EndState(Token);
+            Server->Finish();
+        }
+
+    private:
+        TTcpServerHandlee *Server;
+        TInetServerSocket *Socket;
+        ILED *Led = nullptr;
+        TLedStateToken *Token = nullptr;
+    } end(this, connection);
+    Serve(connection);
+}
+
+void TTcpServerHandlee::Serve(TInetServerSocket *connection)
+{
+    const std::string peer = PeerAddress(connection->GetDescriptor());
+    std::string document;
+    if (!connection->Read(document, 0)) {
+        const int error = errno;
+        // Shut down by the server's end: nothing to report.
+        if (IsClosing())
+            return;
+        if (error == ETIMEDOUT) {
+            TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
+                out << "Request from " << peer << " given up: no data for " << Policy.ReceiveTimeout << " ms";
+            });
+            return;
+        }
+        // Over the size limit: the protocol answers its fixed text without
+        // parsing anything.
+        if (error != EMSGSIZE)
+            throw TSocketException("Coud not read from socket, whole file.");
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
+            out << "Request from " << peer << " longer than " << Policy.MaxBytes << " bytes";
+        });
+    }
+    // Shut down by the server's end: no partial request is run.
+    if (IsClosing())
+        return;
+    if (document.empty()) {
+        TLog::To(Logger, TLog::WARN, [](std::ostream &out) { out << "Empty data on incomming connection."; });
+        return;
+    }
+    std::unique_ptr<IDataProtocol> protocol(Factory->CreateDataProtocol());
+    TSocketResponse response(connection);
+    protocol->Process(document, &response, peer);
+}
+
+bool TTcpServerHandlee::IsClosing()
+{
+    std::lock_guard<std::mutex> hold(ConnectionsLock);
+    return Closing;
+}
+
+int TTcpServerHandlee::GetFileDescriptor()
+{
+    return Listening.GetDescriptor();
+}
+
+short TTcpServerHandlee::GetWatchedEvents()
+{
+    return 1;  // POLLIN
+}
+
+int TTcpServerHandlee::GetId(int)
+{
+    return Listening.GetDescriptor();
+}
+
+bool TTcpServerHandlee::Active(IHandlee *)
+{
+    TLog::To(Logger, TLog::ERROR,
+             [](std::ostream &out) { out << "You should not get here, it's an accident. Check backtrack."; });
+    return false;
+}
+
+bool TTcpServerHandlee::Initialize()
+{
+    return true;
+}

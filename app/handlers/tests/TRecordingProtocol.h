@@ -1,0 +1,49 @@
+// Test helper: a data protocol factory whose protocols record each document
+// with the peer address it came from and answer "reply:" and its length.
+#ifndef CV2APP_HANDLERS_TESTS_TRECORDINGPROTOCOL_H
+#define CV2APP_HANDLERS_TESTS_TRECORDINGPROTOCOL_H
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/IResponse.h"
+#include "protocol/server/xml/IDataProtocol.h"
+#include "protocol/server/xml/IDataProtocolFactory.h"
+
+class TRecordingProtocolFactory : public IDataProtocolFactory {
+public:
+    IDataProtocol *CreateDataProtocol() override { return new TProtocol(this); }
+
+    // (document, peer address) pairs in the order they were processed.
+    std::vector<std::pair<std::string, std::string>> Requests()
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        return Seen;
+    }
+
+private:
+    class TProtocol : public IDataProtocol {
+    public:
+        explicit TProtocol(TRecordingProtocolFactory *owner) : Owner(owner) {}
+        bool Process(const std::string &document, IResponse *response, const std::string &peerAddress,
+                     const char *) override
+        {
+            {
+                std::lock_guard<std::mutex> hold(Owner->Lock);
+                Owner->Seen.emplace_back(document, peerAddress);
+            }
+            return response->Write("reply:" + std::to_string(document.size()));
+        }
+        IExecutionContext *GetExecutionContext() override { return nullptr; }
+
+    private:
+        TRecordingProtocolFactory *Owner;
+    };
+
+    std::mutex Lock;
+    std::vector<std::pair<std::string, std::string>> Seen;
+};
+
+#endif

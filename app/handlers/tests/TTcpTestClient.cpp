@@ -1,0 +1,81 @@
+#include "TTcpTestClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TTcpTestClient::TTcpTestClient(int port, const char *source)
+{
+    Descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (bind(Descriptor, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        connect(Descriptor, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+        close(Descriptor);
+        Descriptor = -1;
+    }
+}
+
+TTcpTestClient::~TTcpTestClient()
+{
+    if (Descriptor >= 0)
+        close(Descriptor);
+}
+
+bool TTcpTestClient::Send(const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t sent = send(Descriptor, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+void TTcpTestClient::HalfClose()
+{
+    shutdown(Descriptor, SHUT_WR);
+}
+
+bool TTcpTestClient::ReadToEnd(std::string &text, int timeoutMs)
+{
+    text.clear();
+    for (;;) {
+        pollfd entry{Descriptor, POLLIN, 0};
+        if (poll(&entry, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[4096];
+        ssize_t received = recv(Descriptor, buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return true;
+        text.append(buffer, static_cast<size_t>(received));
+    }
+}
+
+bool TTcpTestClient::ClosedByServer(int timeoutMs)
+{
+    std::string rest;
+    return ReadToEnd(rest, timeoutMs) && rest.empty();
+}
+
+int TTcpTestClient::FreePort()
+{
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}

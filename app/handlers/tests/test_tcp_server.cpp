@@ -1,0 +1,239 @@
+// The TCP command server on a running handler, with a recording protocol:
+// admission (connection count, allowed clients), request limits, the peer
+// address handed to the protocol, and shutdown with clients connected.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "TLogCapture.h"
+#include "TRecordingProtocol.h"
+#include "TRunningHandler.h"
+#include "TTcpTestClient.h"
+#include "configuration/TConfiguration.h"
+#include "core/IObserver.h"
+#include "core/IThreadManager.h"
+#include "core/TNamedSubjects.h"
+#include "handlers/TTcpServerConfiguration.h"
+
+namespace {
+
+template <class Condition>
+bool Eventually(Condition condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// Connections open right now, as the "CONN" subject counts them.
+class TConnectionCount : public IObserver {
+public:
+    TConnectionCount() { TNamedSubjects::Conn.Attach(this); }
+    ~TConnectionCount() override { TNamedSubjects::Conn.Detach(this); }
+    void Update(int change) override { Open += change == 0 ? 1 : -1; }
+    std::atomic<int> Open{0};
+};
+
+class TcpServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The connection's LED state goes to a simulated recorder of its own.
+        char pattern[] = "/tmp/cv2app_tcp_XXXXXX";
+        Root = mkdtemp(pattern);
+        setenv("PQ_ROOT", Root.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        Running.reset();
+        TConfiguration::Instance()->GetThreadManager()->JoinAll();
+        std::string remove = "rm -rf " + Root;
+        (void)system(remove.c_str());
+    }
+
+    // Starts one server on a free port; false when Install refused it.
+    bool Serve(TTcpServerSettings settings = TTcpServerSettings(), TCommandSetLimits limits = TCommandSetLimits(),
+               bool withProtocol = true)
+    {
+        settings.Address = "127.0.0.1";
+        if (settings.Port == 30000)
+            settings.Port = static_cast<unsigned short>(TTcpTestClient::FreePort());
+        Port = settings.Port;
+        if (!Running)
+            Running = std::make_unique<TRunningHandler>("server");
+        auto configuration = std::make_unique<TTcpServerConfiguration>(settings, limits);
+        Factory = withProtocol ? new TRecordingProtocolFactory() : nullptr;
+        configuration->SetProtocolFactory(Factory);
+        bool installed = configuration->Install(Running->Handler);
+        Configurations.push_back(std::move(configuration));
+        return installed;
+    }
+
+    static TTcpServerSettings Unlimited()
+    {
+        TTcpServerSettings settings;
+        settings.Connections = 0;
+        return settings;
+    }
+
+    std::string Ask(const std::string &request, const char *source = "127.0.0.1")
+    {
+        TTcpTestClient client(Port, source);
+        EXPECT_TRUE(client.Connected());
+        client.Send(request);
+        client.HalfClose();
+        std::string reply;
+        EXPECT_TRUE(client.ReadToEnd(reply));
+        return reply;
+    }
+
+    std::string Root;
+    int Port = 0;
+    TRecordingProtocolFactory *Factory = nullptr;
+    // Declared before the handler: the handlee borrows their factories.
+    std::vector<std::unique_ptr<TTcpServerConfiguration>> Configurations;
+    std::unique_ptr<TRunningHandler> Running;
+};
+
+}  // namespace
+
+TEST_F(TcpServer, EachDocumentReachesTheProtocolWithItsClientsAddress)
+{
+    ASSERT_TRUE(Serve(Unlimited()));
+    EXPECT_EQ("reply:5", Ask("first"));
+    EXPECT_EQ("reply:6", Ask("second", "127.0.0.2"));
+    auto requests = Factory->Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ((std::pair<std::string, std::string>("first", "127.0.0.1")), requests[0]);
+    EXPECT_EQ((std::pair<std::string, std::string>("second", "127.0.0.2")), requests[1]);
+}
+
+TEST_F(TcpServer, ConnectionsPastTheCountAreClosedAtOnceAndTheHeldOnesAnswered)
+{
+    TLogCapture log;
+    TConnectionCount count;
+    TTcpServerSettings settings;
+    settings.Connections = 2;
+    ASSERT_TRUE(Serve(settings));
+    TTcpTestClient first(Port), second(Port);
+    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 2; }));
+    TTcpTestClient third(Port);
+    EXPECT_TRUE(third.ClosedByServer());
+    EXPECT_EQ(1, log.Count("Connection from 127.0.0.1 closed: 2 connections are served already"));
+    std::string reply;
+    first.Send("one");
+    first.HalfClose();
+    EXPECT_TRUE(first.ReadToEnd(reply));
+    EXPECT_EQ("reply:3", reply);
+    second.Send("two!");
+    second.HalfClose();
+    EXPECT_TRUE(second.ReadToEnd(reply));
+    EXPECT_EQ("reply:4", reply);
+    // A slot is free again.
+    EXPECT_EQ("reply:5", Ask("three"));
+}
+
+TEST_F(TcpServer, OnlyAllowedClientsAreServed)
+{
+    struct Case {
+        const char *allowed;
+        const char *source;
+        bool served;
+    };
+    const Case cases[] = {
+        {"127.0.0.2", "127.0.0.1", false},
+        {"127.0.0.2", "127.0.0.2", true},
+        {"localhost", "127.0.0.1", true},
+        {"no-such-host.invalid", "127.0.0.1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.allowed) + " from " + c.source);
+        TLogCapture log;
+        TTcpServerSettings settings = Unlimited();
+        settings.AllowedClients = {c.allowed};
+        ASSERT_TRUE(Serve(settings));
+        EXPECT_EQ(c.served ? "reply:7" : "", Ask("request", c.source));
+        EXPECT_EQ(c.served ? 1u : 0u, Factory->Requests().size());
+        if (!c.served) {
+            EXPECT_EQ(1, log.Count(std::string("Connection from ") + c.source + " closed: not an allowed client"));
+        }
+        Running.reset();
+    }
+}
+
+TEST_F(TcpServer, RequestStopsOneBytePastTheLimit)
+{
+    TCommandSetLimits limits;
+    limits.MaxBytes = 100;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    EXPECT_EQ("reply:101", Ask(std::string(3000, 'x')));
+    EXPECT_EQ("reply:100", Ask(std::string(100, 'y')));
+}
+
+TEST_F(TcpServer, SilentClientIsCutAfterTheReceiveTimeoutWhileOthersAreServed)
+{
+    TLogCapture log;
+    TCommandSetLimits limits;
+    limits.ReceiveTimeout = 500;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    TTcpTestClient silent(Port);
+    silent.Send("<command_set");
+    EXPECT_EQ("reply:4", Ask("busy"));
+    EXPECT_TRUE(silent.ClosedByServer());
+    EXPECT_EQ(1, log.Count("Request from 127.0.0.1 given up: no data for 500 ms"));
+    EXPECT_EQ(1u, Factory->Requests().size());
+}
+
+TEST_F(TcpServer, EmptyDocumentGetsNoReply)
+{
+    TLogCapture log;
+    ASSERT_TRUE(Serve(Unlimited()));
+    EXPECT_EQ("", Ask(""));
+    EXPECT_EQ(1, log.Count("Empty data on incomming connection."));
+    EXPECT_TRUE(Factory->Requests().empty());
+}
+
+TEST_F(TcpServer, StoppingTheHandlerShutsOpenConnectionsDownAndWaitsForThem)
+{
+    TConnectionCount count;
+    ASSERT_TRUE(Serve(Unlimited()));
+    TTcpTestClient silent(Port), halfway(Port);
+    halfway.Send("<command_set>");
+    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 2; }));
+    // Without the shutdown this would wait for the clients for ever.
+    EXPECT_TRUE(Running->Stop());
+    EXPECT_EQ(0, count.Open.load());
+    EXPECT_TRUE(silent.ClosedByServer());
+    EXPECT_TRUE(halfway.ClosedByServer());
+    // No partial request was run.
+    EXPECT_TRUE(Factory->Requests().empty());
+}
+
+TEST_F(TcpServer, TakenPortIsRefusedAndTheOtherServerServes)
+{
+    TLogCapture log;
+    TTcpServerSettings settings = Unlimited();
+    ASSERT_TRUE(Serve(settings));
+    const int taken = Port;
+    settings.Port = static_cast<unsigned short>(taken);
+    EXPECT_FALSE(Serve(settings));
+    EXPECT_EQ(1, log.Count("cv2app.configuration.tcp_server_configuration|FATAL|\033[31mCould not bind to the port."));
+    Port = taken;
+    EXPECT_EQ("reply:2", Ask("ok"));
+}
+
+TEST_F(TcpServer, ServerWithoutAProtocolIsNotInstalled)
+{
+    TLogCapture log;
+    EXPECT_FALSE(Serve(Unlimited(), TCommandSetLimits(), false));
+    EXPECT_EQ(1, log.Count("has no data protocol; it is not installed"));
+    TTcpTestClient client(Port);
+    EXPECT_FALSE(client.Connected());
+}

@@ -1,0 +1,192 @@
+// The hybrid storage's throughput: 10 M samples over 8 capabilities at
+// 100 samples/s each, stored in blocks of 100 through the savers and the
+// file storage over the SQLite data database (without and with the
+// buffering layer on top), then a 1-hour window of every capability read
+// back; beside them the plain SQLite data database storing the same blocks
+// one row per sample. The counters are samples per second. Files go to a
+// private temporary directory.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/buffering_layer/TBufferingLayer.h"
+#include "database/hybrid_storage/TFileStorage.h"
+#include "database/optimized_sqlite/IDataReply.h"
+#include "database/optimized_sqlite/TFastSQLiteDatabase.h"
+#include "database/saver/TContinuousChunkingIndexDataSaver.h"
+#include "database/saver/TDirectDataSaver.h"
+#include "protocol/client/TCapabilityData.h"
+#include "protocol/client/TMeasurementInfo.h"
+#include "protocol/client/TReadData.h"
+#include "protocol/client/TRecordDataRequest.h"
+
+namespace {
+
+constexpr int kCapabilities = 8;
+constexpr int kBlockSamples = 100;  // one second of one capability
+constexpr int64_t kSamples = 10000000;
+constexpr int kFirstSecond = 1700000000;
+
+class TCountingReply : public IDataReply {
+public:
+    bool Begin() override { return true; }
+    bool End() override { return true; }
+    void SetEntity(int) override {}
+    void SetCollection(const char *) override {}
+    void AddSample(TSample *) override { ++Count; }
+    int64_t Count = 0;
+};
+
+std::string TemporaryDirectory()
+{
+    char pattern[] = "/tmp/bench_hybrid_XXXXXX";
+    return mkdtemp(pattern);
+}
+
+std::vector<int> AddMeasurement(IDatabase *database)
+{
+    TMeasurementInfo run;
+    run.Name = "bench";
+    run.Version = "1";
+    run.State = "starting";
+    database->StoreMeasurement(run);
+    std::vector<TCapabilityData> capabilities(kCapabilities);
+    for (int i = 0; i < kCapabilities; ++i) {
+        capabilities[i].Handle = i + 1;
+        capabilities[i].DatabaseFlag = true;
+        capabilities[i].Collection = "u";
+        capabilities[i].Entity = i + 1;
+    }
+    database->StoreCapabilities(capabilities, "bench", "1");
+    std::vector<int> ids;
+    for (const TCapabilityData &c : capabilities)
+        ids.push_back(c.CapabilityId);
+    return ids;
+}
+
+// Second s of capability c: 100 samples 10 ms apart.
+void Fill(TReadData &block, int id, int second)
+{
+    block.CapabilityId = id;
+    block.Samples = kBlockSamples;
+    for (int k = 0; k < kBlockSamples; ++k) {
+        block.Buffer[k].Value = second + k * 0.01;
+        block.Buffer[k].Seconds = kFirstSecond + second;
+        block.Buffer[k].Nanoseconds = k * 10000000;
+        block.Buffer[k].Status = 0;
+    }
+}
+
+// Stores count samples round robin over the capabilities through one saver
+// per capability: chunking savers (an index row per block) or direct ones.
+void StoreThroughSavers(IDatabase *database, const std::vector<int> &ids, int64_t count, bool chunking)
+{
+    std::vector<std::unique_ptr<IDataSaver>> savers;
+    for (int i = 0; i < kCapabilities; ++i)
+        if (chunking)
+            savers.push_back(std::make_unique<TContinuousChunkingIndexDataSaver>(database, 360000));
+        else
+            savers.push_back(std::make_unique<TDirectDataSaver>(database));
+    TReadData block;
+    block.Reserve(kBlockSamples);
+    int64_t seconds = count / (kCapabilities * kBlockSamples);
+    for (int s = 0; s < seconds; ++s)
+        for (int i = 0; i < kCapabilities; ++i) {
+            Fill(block, ids[i], s);
+            savers[i]->Save(&block);
+        }
+}
+
+int64_t ReadHour(IDatabase *database, double &seconds)
+{
+    TRecordDataRequest request;
+    request.MeasurementName = "bench";
+    request.MeasurementVersion = "1";
+    request.Begin.Seconds = kFirstSecond + 3600;
+    request.End.Seconds = kFirstSecond + 7200 - 1;
+    request.End.Nanoseconds = 999999999;
+    request.Collections.resize(1);
+    request.Collections[0].Collection = "u";
+    TCountingReply reply;
+    auto start = std::chrono::steady_clock::now();
+    database->GetCapabilityData(request, &reply);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return reply.Count;
+}
+
+enum Chain { Unbuffered, UnbufferedDirect, Buffered };
+
+// Stores 10 M samples, then reads a 1-hour window of every capability. The
+// buffered store counts until the layer has written everything (deleted).
+void StoreThenReadHour(benchmark::State &state, Chain chain)
+{
+    for (auto _ : state) {
+        std::string directory = TemporaryDirectory();
+        std::string files = directory + "/files";
+        IDatabase *database = new TFileStorage(new TFastSQLiteDatabase(directory + "/data.db"), files.c_str());
+        if (chain == Buffered) {
+            TBufferingLayerLimits limits;
+            limits.CapabilitiesHigh = 512u * 1024u * 1024u;
+            database = new TBufferingLayer(database, limits, nullptr, nullptr);
+        }
+        std::vector<int> ids = AddMeasurement(database);
+        auto start = std::chrono::steady_clock::now();
+        StoreThroughSavers(database, ids, kSamples, chain != UnbufferedDirect);
+        double accepted = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (chain == Buffered) {
+            delete database;
+            database = new TFileStorage(new TFastSQLiteDatabase(directory + "/data.db"), files.c_str());
+        }
+        double stored = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double readSeconds = 0;
+        int64_t read = ReadHour(database, readSeconds);
+        state.counters["store_samples_per_second"] = static_cast<double>(kSamples) / stored;
+        state.counters["accept_samples_per_second"] = static_cast<double>(kSamples) / accepted;
+        state.counters["read_samples_per_second"] = static_cast<double>(read) / readSeconds;
+        state.counters["read_samples"] = static_cast<double>(read);
+        delete database;
+        std::filesystem::remove_all(directory);
+    }
+}
+BENCHMARK_CAPTURE(StoreThenReadHour, chunking_savers_file_storage, Unbuffered)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(StoreThenReadHour, direct_savers_file_storage, UnbufferedDirect)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(StoreThenReadHour, chunking_savers_buffered_file_storage, Buffered)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The SQLite data database alone, one row per sample; fewer samples, as the
+// rate is what counts.
+void BM_SQLiteRowPerSampleStore(benchmark::State &state)
+{
+    const int64_t count = state.range(0);
+    for (auto _ : state) {
+        std::string directory = TemporaryDirectory();
+        auto *database = new TFastSQLiteDatabase(directory + "/data.db");
+        std::vector<int> ids = AddMeasurement(database);
+        auto start = std::chrono::steady_clock::now();
+        TReadData block;
+        block.Reserve(kBlockSamples);
+        for (int s = 0; s < count / (kCapabilities * kBlockSamples); ++s)
+            for (int i = 0; i < kCapabilities; ++i) {
+                Fill(block, ids[i], s);
+                std::vector<TReadData *> blocks{&block};
+                database->StoreRecordData(blocks);
+            }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["store_samples_per_second"] = static_cast<double>(count) / seconds;
+        delete database;
+        std::filesystem::remove_all(directory);
+    }
+}
+BENCHMARK(BM_SQLiteRowPerSampleStore)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

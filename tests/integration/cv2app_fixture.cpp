@@ -1,0 +1,336 @@
+#include "cv2app_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "daemon_fixture.h"
+
+#ifndef CV2APP_PATH
+#error "CV2APP_PATH must name the cv2app binary"
+#endif
+#ifndef CV2APP_SQL_DIR
+#error "CV2APP_SQL_DIR must name the folder of the default SQL scripts"
+#endif
+
+const char *const Cv2appProcess::Administrator = "admin";
+const char *const Cv2appProcess::AdministratorSecret = "admin-secret";
+
+namespace {
+
+std::string temp_dir(const char *prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    // The privilege-drop user works in here.
+    chmod(buffer.data(), 0777);
+    return buffer.data();
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int free_port()
+{
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// Under root cv2app must drop to someone else; otherwise it stays itself.
+std::string default_user()
+{
+    if (geteuid() == 0)
+        return "nobody";
+    passwd *self = getpwuid(geteuid());
+    return self != nullptr ? self->pw_name : "nobody";
+}
+
+}  // namespace
+
+Cv2appProcess::Cv2appProcess(const DaemonProcess *daemon, const Cv2appOptions &options)
+    : options_(options), dir_(temp_dir("cv2app_"))
+{
+    if (daemon != nullptr) {
+        root_ = daemon->dir();
+        daemon_socket_ = daemon->socket_path();
+    } else {
+        root_ = temp_dir("cv2app_root_");
+        own_root_ = true;
+        daemon_socket_ = root_ + "/no_daemon_sock";
+    }
+    std::string logs = root_ + "/var/log";
+    std::string command = "mkdir -p '" + logs + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("cannot make " + logs);
+    for (Cv2appServer &server : options_.servers)
+        if (server.port == 0)
+            server.port = free_port();
+    if (options_.privilege_user.empty())
+        options_.privilege_user = default_user();
+    write_files();
+}
+
+Cv2appProcess::~Cv2appProcess()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::string command = "rm -rf '" + dir_ + "'";
+    if (own_root_)
+        command += " '" + root_ + "'";
+    (void)std::system(command.c_str());
+}
+
+void Cv2appProcess::write_files() const
+{
+    if (options_.write_configuration) {
+        std::ofstream out(path("configuration.xml"));
+        out << "<?xml version=\"1.0\"?>\n<cv2app>\n"
+            << "  <logger><configuration>" << path("logger.conf") << "</configuration></logger>\n  <servers>\n";
+        for (const Cv2appServer &server : options_.servers) {
+            out << "    <tcp><listen><address>" << server.address << "</address><port>" << server.port
+                << "</port></listen><connections>" << server.connections << "</connections><protocol>"
+                << server.protocol << "</protocol>";
+            if (!server.allowed.empty()) {
+                out << "<allowed>";
+                for (const std::string &client : server.allowed)
+                    out << "<client>" << client << "</client>";
+                out << "</allowed>";
+            }
+            out << "</tcp>\n";
+        }
+        out << "  </servers>\n  <clients>\n    <zavi><socket_path>" << daemon_socket_ << "</socket_path></zavi>\n"
+            << "    <database>\n      <data><path>" << path("data.db") << "</path>";
+        if (options_.file_storage)
+            out << "<file_storage>" << path("files") << "</file_storage>";
+        if (options_.buffering_layer)
+            out << "<buffering_layer/>";
+        out << "</data>\n"
+            << "      <security>" << path("security.db") << "</security>\n"
+            << "      <measurement>" << path("measurement.db") << "</measurement>\n"
+            << "      <security_defaults><security_script>" << CV2APP_SQL_DIR << "/default_security.sql"
+            << "</security_script><data_script>" << CV2APP_SQL_DIR << "/default_data.sql</data_script>"
+            << "<administrator><name>" << Administrator << "</name><secret>" << AdministratorSecret
+            << "</secret></administrator></security_defaults>\n"
+            << "    </database>\n  </clients>\n"
+            << "  <limits>" << options_.limits << "</limits>\n"
+            << "  <privilege_drop><user>" << options_.privilege_user << "</user></privilege_drop>\n"
+            << "</cv2app>\n";
+        if (options_.file_storage)
+            mkdir(path("files").c_str(), 0777);
+    }
+    if (options_.write_logger_configuration) {
+        std::ofstream out(path("logger.conf"));
+        out << "log4j.rootLogger=DEBUG, F\n"
+            << "log4j.appender.F=org.apache.log4j.FileAppender\n"
+            << "log4j.appender.F.File=" << path("cv2app.log") << "\n"
+            << "log4j.appender.F.ImmediateFlush=true\n"
+            << "log4j.appender.F.layout=org.apache.log4j.PatternLayout\n"
+            << "log4j.appender.F.layout.ConversionPattern=%c|%p|%m%n\n";
+    }
+}
+
+void Cv2appProcess::start()
+{
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        if (chdir(dir_.c_str()) != 0)
+            _exit(126);
+        setenv("PQ_ROOT", root_.c_str(), 1);
+        unsetenv("PQ_SIM");
+        unsetenv("PQ_SIM_SPEED");
+        if (options_.process_limit > 0) {
+            // A sanitizer's leak check needs a thread of its own at exit.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            rlimit limit{static_cast<rlim_t>(options_.process_limit), static_cast<rlim_t>(options_.process_limit)};
+            setrlimit(RLIMIT_NPROC, &limit);
+        }
+        execl(CV2APP_PATH, CV2APP_PATH, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    pid_ = child;
+}
+
+bool Cv2appProcess::start_and_wait_ready(int timeout_ms)
+{
+    // Counted, so a restart waits for its own line.
+    std::string before = log();
+    size_t seen = 0;
+    for (size_t at = before.find("GPS Initialization finished"); at != std::string::npos;
+         at = before.find("GPS Initialization finished", at + 1))
+        ++seen;
+    start();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string text = log();
+        size_t count = 0;
+        for (size_t at = text.find("GPS Initialization finished"); at != std::string::npos;
+             at = text.find("GPS Initialization finished", at + 1))
+            ++count;
+        if (count > seen)
+            return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void Cv2appProcess::signal(int number) const
+{
+    if (pid_ > 0)
+        kill(pid_, number);
+}
+
+int Cv2appProcess::wait_exit(int timeout_ms)
+{
+    if (pid_ <= 0)
+        return -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int Cv2appProcess::open_connection(int server, const char *source) const
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<uint16_t>(port(server)));
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+Cv2appReply Cv2appProcess::finish(int fd, const std::string &document, int timeout_ms)
+{
+    Cv2appReply reply;
+    if (fd < 0)
+        return reply;
+    size_t done = 0;
+    while (done < document.size()) {
+        ssize_t sent = ::send(fd, document.data() + done, document.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0)
+            break;
+        done += static_cast<size_t>(sent);
+    }
+    shutdown(fd, SHUT_WR);
+    for (;;) {
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, timeout_ms) <= 0)
+            break;
+        char buffer[4096];
+        ssize_t received = recv(fd, buffer, sizeof buffer, 0);
+        if (received <= 0) {
+            reply.complete = received == 0;
+            break;
+        }
+        reply.text.append(buffer, static_cast<size_t>(received));
+    }
+    close(fd);
+    const std::string end = "</command_set_result>";
+    size_t at = reply.text.find(end);
+    if (at != std::string::npos) {
+        reply.binary = reply.text.substr(at + end.size());
+        reply.text.erase(at + end.size());
+    }
+    return reply;
+}
+
+Cv2appReply Cv2appProcess::send(const std::string &document, int server, const char *source, int timeout_ms) const
+{
+    return finish(open_connection(server, source), document, timeout_ms);
+}
+
+std::string Cv2appProcess::user_list_request()
+{
+    return std::string("<command_set><user><name>") + Administrator + "</name><secret>" + AdministratorSecret +
+           "</secret></user><command type='get_user_list'/></command_set>";
+}
+
+std::string Cv2appProcess::log() const
+{
+    return read_file(path("cv2app.log"));
+}
+
+std::string Cv2appProcess::error_log() const
+{
+    return read_file(root_ + "/var/log/cv2app_error.log");
+}
+
+bool Cv2appProcess::log_contains(const std::string &text, int timeout_ms) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (log().find(text) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string Cv2appProcess::sim_state(const std::string &key) const
+{
+    std::istringstream in(read_file(root_ + "/tmp/pq_sim/state"));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, key.size() + 1, key + " ") == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}

@@ -1,0 +1,107 @@
+// cv2app started as a process for one test: in a temporary directory of its
+// own, on the private root (and so the simulated recorder) of a daemon
+// started by the test, or on a root of its own without a daemon. It writes
+// "configuration.xml" and a "logger.conf" that writes every logger at debug
+// to a file, sends command sets over TCP, sends signals, and reads both
+// logs. Every test that runs cv2app uses it.
+#ifndef CV2APP_FIXTURE_H
+#define CV2APP_FIXTURE_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class DaemonProcess;
+
+// One TCP command server of "configuration.xml".
+struct Cv2appServer {
+    int port = 0;  // 0: a free port
+    std::string protocol = "xml";
+    std::string address = "127.0.0.1";
+    int connections = 8;
+    std::vector<std::string> allowed;
+};
+
+struct Cv2appOptions {
+    std::vector<Cv2appServer> servers{Cv2appServer()};
+    // Further elements inside <limits> (e.g. "<command_set>...</command_set>").
+    std::string limits;
+    bool file_storage = false;
+    bool buffering_layer = false;
+    // Empty: the current user, or an unprivileged system user under root.
+    std::string privilege_user;
+    // RLIMIT_NPROC of the process (0: unchanged): a small one makes thread
+    // creation fail once it runs as the privilege-drop user.
+    int process_limit = 0;
+    bool write_configuration = true;
+    bool write_logger_configuration = true;
+};
+
+// A reply as the client received it: whether cv2app ended it, the reply
+// document (up to its closing tag, or all of it when there is none) and the
+// binary data sent after the document.
+struct Cv2appReply {
+    bool complete = false;
+    std::string text;
+    std::string binary;
+};
+
+class Cv2appProcess {
+public:
+    static const char *const Administrator;
+    static const char *const AdministratorSecret;
+
+    // daemon: the daemon whose root and socket cv2app uses; null gives cv2app
+    // a root of its own with nobody listening on the daemon socket.
+    explicit Cv2appProcess(const DaemonProcess *daemon, const Cv2appOptions &options = Cv2appOptions());
+    // Kills a cv2app still running and removes the directory.
+    ~Cv2appProcess();
+    Cv2appProcess(const Cv2appProcess &) = delete;
+    Cv2appProcess &operator=(const Cv2appProcess &) = delete;
+
+    // Starts cv2app (again, on the same directory and root).
+    void start();
+    // Starts it and waits until it waits for signals; false when it did not.
+    bool start_and_wait_ready(int timeout_ms = 20000);
+    bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    void signal(int number) const;
+    // The exit status, -1 when it had not ended within the time-out (it is
+    // then killed), -2 when it ended by a signal.
+    int wait_exit(int timeout_ms = 20000);
+
+    // The command set document over a new connection: sent, half-closed and
+    // the reply read to its end. source: the loopback address to bind.
+    Cv2appReply send(const std::string &document, int server = 0, const char *source = "127.0.0.1",
+                     int timeout_ms = 20000) const;
+    // A connection that the test drives itself: open, then finish (send the
+    // document, half-close, read the reply, close). -1 when refused.
+    int open_connection(int server = 0, const char *source = "127.0.0.1") const;
+    static Cv2appReply finish(int fd, const std::string &document, int timeout_ms = 20000);
+    // A get_user_list command set as the configured administrator.
+    static std::string user_list_request();
+
+    const std::string &dir() const { return dir_; }
+    const std::string &root() const { return root_; }
+    int port(int server = 0) const { return options_.servers.at(server).port; }
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    // The debug log of every logger, and the error log on the root.
+    std::string log() const;
+    std::string error_log() const;
+    bool log_contains(const std::string &text, int timeout_ms = 10000) const;
+    // A value of the simulated recorder's shared state, "" when absent.
+    std::string sim_state(const std::string &key) const;
+
+private:
+    void write_files() const;
+
+    Cv2appOptions options_;
+    std::string dir_;
+    std::string root_;
+    std::string daemon_socket_;
+    bool own_root_ = false;
+    pid_t pid_ = -1;
+};
+
+#endif
