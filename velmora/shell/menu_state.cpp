@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "custom_strings.h"
 #include "cvi_userint.h"
@@ -130,6 +132,94 @@ const Evaluation kEvaluations[] = {{18, 13, 2, -1}, {87, 12, 11, -1}, {112, 10, 
                                    {355, 8, 9, -1},  {381, 7, 10, -1}};
 const int kM4Entries[] = {399, 400, 401, 403, 424, 448, 472, 496, 520, 528, 536, 539};
 
+bool system_0_2_4(void) { return messystemflag == 0 || messystemflag == 2 || messystemflag == 4; }
+
+// Sub-entries of an enabled evaluation; the options panel is the first int
+// of the evaluation's record.
+void evaluation_sub_entries(int entry, void *record) {
+  int options = *static_cast<int *>(record);
+  auto follow = [options](std::initializer_list<std::pair<int, int>> pairs) {
+    for (const auto &p : pairs) MenuItemDimmUpdate(options, p.second, g_MenuHandle, p.first);
+  };
+  auto by_name = [record](std::initializer_list<std::pair<int, const char *>> pairs) {
+    for (const auto &p : pairs) MenuFreigeben(g_MenuHandle, p.first, p.second, record);
+  };
+  bool systems13 = messystemflag == 1 || messystemflag == 3;
+  switch (entry) {
+    case 18:
+      dim_all({20, 25, 30, 35, 40, 45, 50, 55}, 0);
+      if (system_0_2_4()) dim_all({60, 65, 70, 75, 80, 84, 85, 86}, 0);
+      break;
+    case 87:
+      dim_all({89, 94, 99, 104}, 0);
+      if (system_0_2_4()) dim_all({109, 110, 111}, 0);
+      break;
+    case 112: follow({{114, 4}, {118, 7}}); break;
+    case 130:
+      by_name({{132, "Urms "}, {136, "minUrms "}, {140, "maxUrms "}, {144, "Ump "}, {148, "minUmp "}, {152, "maxUmp "},
+               {156, "Irms "}, {160, "minIrms "}, {164, "maxIrms "}, {168, "Imp "}, {172, "minImp "}, {176, "maxImp "}});
+      if (system_0_2_4())
+        by_name({{180, "P "}, {184, "minP "}, {188, "maxP "}, {192, "Q "}, {196, "minQ "}, {200, "maxQ "}, {204, "S "},
+                 {208, "minS "}, {212, "maxS "}, {216, "Lambda "}, {220, "CosPhi "}, {224, "Arbeit "},
+                 {227, "ArbeitQ "}, {230, "ArbeitS "}});
+      break;
+    case 233:
+      by_name({{235, "UOver "}, {239, "UUnder "}, {243, "UV1Over "}, {247, "UV1Under "}});
+      if (systems13) by_name({{251, "IOver "}, {255, "IUnder "}, {259, "UV2Over "}, {263, "UV2Under "}});
+      break;
+    case 267: follow({{269, 11}, {273, 9}, {277, 8}, {281, 10}, {285, 7}}); break;
+    case 309: follow({{311, 4}, {315, 2}, {319, 3}}); break;
+    case 323:
+      SetMenuBarAttribute(g_MenuHandle, 325, ATTR_ITEM_NAME, LRS(7, 23));
+      follow({{325, 11}});
+      if (systems13) dim_all({330, 335, 340}, 1);
+      follow({{354, 15}});
+      break;
+    case 355:
+      if (systems13)
+        follow({{357, 11}, {361, 9}, {365, 6}, {369, 5}});
+      else
+        follow({{357, 10}, {361, 8}, {365, 4}, {369, 3}});
+      follow({{373, 7}, {377, 2}});
+      break;
+    default: break;
+  }
+}
+
+// The "M4" entries of the four feeder groups (base B) by item offset.
+void m4_group_items(std::initializer_list<int> offsets, int dimmed) {
+  for (int base : {424, 448, 472, 496})
+    for (int offset : offsets) dim(base + offset, dimmed);
+}
+
+void m4_sub_entries(int *flags, void *record) {
+  std::vector<int> all = {405, 407, 408, 409, 410, 411, 412, 414, 415, 416, 417, 418, 420, 421, 422, 423,
+                          522, 523, 524, 525, 526, 527, 530, 531, 532, 533, 534, 535, 538, 541};
+  for (int base : {424, 448, 472, 496})
+    for (int offset = 2; offset <= 23; offset++) all.push_back(base + offset);
+  for (int entry : all) dim(entry, 0);
+  int options = *static_cast<int *>(record), first = 0, second = 0;
+  GetCtrlVal(options, 3, &first);
+  GetCtrlVal(options, 4, &second);
+  bool switchOn = first == 1 || second == 1;
+  if (flags[13]) {
+    dim_all({411, 527, 535}, 1);
+    m4_group_items({9}, 1);
+    if (switchOn) {
+      dim_all({403, 525, 526, 533, 534}, 1);
+      m4_group_items({7, 8, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23}, 1);
+    }
+  }
+  if (flags[17]) {
+    dim_all({407, 408, 409, 410, 412, 418, 522, 523, 524, 525, 530, 531, 532, 533, 536, 539}, 1);
+    m4_group_items({4, 5, 6, 7, 10, 17}, 1);
+    if (switchOn) {
+      dim_all({403, 526, 534, 538, 541}, 1);
+      m4_group_items({8}, 1);
+    }
+  }
+}
+
 void evaluation_entries(void) {
   int chooser = get_ChooseEvalSetHandle();
   int *flags = ChooseEvalSet_actual_button_visible();
@@ -142,10 +232,17 @@ void evaluation_entries(void) {
     GetCtrlAttribute(chooser, e.button, ATTR_DIMMED, &dimmed);
     GetCtrlAttribute(chooser, e.button, ATTR_CALLBACK_DATA, &record);
     bool offered = flags[e.flag] != 0 || (e.otherFlag >= 0 && flags[e.otherFlag] != 0);
-    if (!dimmed && offered && record) dim(e.entry, 0);
+    if (!dimmed && offered && record) {
+      dim(e.entry, 0);
+      evaluation_sub_entries(e.entry, record);
+    }
   }
-  if (flags[13] || flags[17])
+  if (flags[13] || flags[17]) {
     for (int entry : kM4Entries) dim(entry, 0);
+    void *record = nullptr;
+    GetCtrlAttribute(chooser, 6, ATTR_CALLBACK_DATA, &record);
+    if (record) m4_sub_entries(flags, record);
+  }
 }
 
 void definition_entries(void) {
@@ -287,6 +384,34 @@ void MenuItemOffTextUpdate(int panel, int control, int menuBar, int entry) {
 }
 
 void MonMenuCallback(int, int, void *, int) {}
+
+void menu_graph(int, int menuItem, void *, int panel) {
+  struct Entry {
+    int item, button;
+    CtrlCallbackPtr action;
+    bool toggles;
+  };
+  static const Entry entries[] = {
+      {543, 4, ZoomIn, false},        {544, 5, ZoomOut, false},     {545, 3, DisplayAll, false},
+      {547, 9, zeit_abs_rel, true},   {548, 8, callbackline, true}, {549, 2, activplot, false},
+      {550, 21, full_size, true},     {551, 18, printg, false},     {552, 19, clipboard, false},
+      {554, 6, WriteValuesToTable, false}, {555, 20, data_file, false},
+  };
+  int tools = icon_graphpanel();
+  if (menuItem == 556) {
+    print_html(panel, 16, EVENT_COMMIT, nullptr, 0, 0);
+    return;
+  }
+  for (const Entry &e : entries) {
+    if (e.item != menuItem) continue;
+    if (e.toggles) {
+      int value = 0;
+      GetCtrlVal(tools, e.button, &value);
+      SetCtrlVal(tools, e.button, value ? 0 : 1);
+    }
+    e.action(tools, e.button, EVENT_COMMIT, nullptr, 0, 0);
+  }
+}
 
 int activate_fenster_icon(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;

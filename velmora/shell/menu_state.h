@@ -9,6 +9,8 @@ void MenuItemDimmUpdate(int panel, int control, int menuBar, int entry);
 int MenuFreigeben(int menuBar, int entry, const char *name, void *record);
 void MenuItemOffTextUpdate(int panel, int control, int menuBar, int entry);
 int activate_fenster_icon(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The graph menu presses the graph tool panel's buttons.
+void menu_graph(int menuBar, int menuItem, void *callbackData, int panel);
 void MonMenuCallback(int menuBar, int menuItem, void *callbackData, int panel);
 // The sub-menu hung under a connection entry by the last pass (0: none).
 int MenuState_SubMenuOf(int entry);

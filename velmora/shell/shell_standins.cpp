@@ -19,6 +19,8 @@ static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
 static int g_connectedKind = 0;
+static int g_chooser = 0, g_graphTools = 0;
+static int *g_chooserFlags = nullptr;
 static std::vector<StandinStation> g_stations;
 static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0, g_helpListResult = 0;
 static std::string g_mailboxReply;
@@ -69,6 +71,8 @@ void Standins_Reset(void) {
   g_installResult = 0;
   g_helpListResult = 0;
   g_mailboxReply.clear();
+  g_chooser = g_graphTools = 0;
+  g_chooserFlags = nullptr;
   g_checkVersionAnswer = 1;
 }
 
@@ -168,7 +172,7 @@ int put_string(const char *key, int index, const char *text) {
   record("put_string " + str(key) + " " + num(index) + " " + str(text));
   return 0;
 }
-int get_ChooseEvalSetHandle(void) { return 0; }
+int get_ChooseEvalSetHandle(void) { return g_chooser; }
 int ChooseEvaluationSet(int panel, int control, int, void *, int, int) {
   record("ChooseEvaluationSet " + num(panel) + " " + num(control));
   return 0;
@@ -268,8 +272,8 @@ int IP_Address_FormatCheck(const char *address) {
   in_addr parsed{};
   return address && inet_pton(AF_INET, address, &parsed) == 1 ? 0 : 1;
 }
-int icon_graphpanel(void) { return 0; }
-int *ChooseEvalSet_actual_button_visible(void) { return nullptr; }
+int icon_graphpanel(void) { return g_graphTools; }
+int *ChooseEvalSet_actual_button_visible(void) { return g_chooserFlags; }
 int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
 #define STANDIN_MENU_HANDLER(name) \
   void name(int, int menuItem, void *callbackData, int) { \
@@ -317,3 +321,25 @@ void Property_SetCorvanTypeForSettings(int type) { record("Property_SetCorvanTyp
 void AutoTriggerOnOff(int on) { record("AutoTriggerOnOff " + num(on)); }
 void Standins_SetReadDefResult(int result) { g_readDefResult = result; }
 void Standins_SetWriteDefResult(int result) { g_writeDefResult = result; }
+void Standins_SetEvaluationChooser(int panel, int *flags) {
+  g_chooser = panel;
+  g_chooserFlags = flags;
+}
+void Standins_SetGraphToolPanel(int panel) { g_graphTools = panel; }
+#define STANDIN_CTRL_HANDLER(name) \
+  int name(int panel, int control, int event, void *, int, int) { \
+    record(std::string(#name) + " " + num(panel) + " " + num(control) + " " + num(event)); \
+    return 0; \
+  }
+STANDIN_CTRL_HANDLER(ZoomIn)
+STANDIN_CTRL_HANDLER(ZoomOut)
+STANDIN_CTRL_HANDLER(DisplayAll)
+STANDIN_CTRL_HANDLER(zeit_abs_rel)
+STANDIN_CTRL_HANDLER(callbackline)
+STANDIN_CTRL_HANDLER(activplot)
+STANDIN_CTRL_HANDLER(full_size)
+STANDIN_CTRL_HANDLER(printg)
+STANDIN_CTRL_HANDLER(clipboard)
+STANDIN_CTRL_HANDLER(WriteValuesToTable)
+STANDIN_CTRL_HANDLER(data_file)
+STANDIN_CTRL_HANDLER(print_html)

@@ -152,3 +152,20 @@ void AutoTriggerOnOff(int on);
 void Standins_SetReadDefResult(int result);  // kStandinByExistence: by the file's existence
 void Standins_SetWriteDefResult(int result);
 enum { kStandinByExistence = -1000 };
+void Standins_SetEvaluationChooser(int panel, int *flags);  // the evaluation-set panel and its flags
+// Graph tool-panel buttons as the graph menu presses them (recorded).
+#define STANDIN_CTRL_HANDLER(name) int name(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+STANDIN_CTRL_HANDLER(ZoomIn)
+STANDIN_CTRL_HANDLER(ZoomOut)
+STANDIN_CTRL_HANDLER(DisplayAll)
+STANDIN_CTRL_HANDLER(zeit_abs_rel)
+STANDIN_CTRL_HANDLER(callbackline)
+STANDIN_CTRL_HANDLER(activplot)
+STANDIN_CTRL_HANDLER(full_size)
+STANDIN_CTRL_HANDLER(printg)
+STANDIN_CTRL_HANDLER(clipboard)
+STANDIN_CTRL_HANDLER(WriteValuesToTable)
+STANDIN_CTRL_HANDLER(data_file)
+STANDIN_CTRL_HANDLER(print_html)
+#undef STANDIN_CTRL_HANDLER
+void Standins_SetGraphToolPanel(int panel);

@@ -34,6 +34,7 @@ void Vlm695_RegisterCallbacks(void) {
       CVI_MENU_CALLBACK(CloseAllPanels),     CVI_MENU_CALLBACK(CloseAllGraphs),
       CVI_MENU_CALLBACK(CloseAllTables),     CVI_MENU_DIMMER(DimmerFunction),
       CVI_CTRL_CALLBACK(activate_fenster_icon), CVI_MENU_CALLBACK(MonMenuCallback),
+      CVI_MENU_CALLBACK(menu_graph),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
   StartupScreen_RegisterCallbacks();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cvi_model.h"
+#include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "main_window.h"
 #include "menu_state.h"
@@ -135,6 +136,67 @@ TEST_F(MenuStateTest, SettingsEditorEntryFollowsTheLaterOpenPanel) {
   EXPECT_EQ(dimmed(5), 1);
   EXPECT_EQ(dimmed(7), 0);
   EXPECT_EQ(dimmed(3), 0);
+}
+
+TEST_F(MenuStateTest, EvaluationEntriesFollowTheChooserAndTheMeasuringSystem) {
+  open(4, 4);
+  int chooser = NewPanel(0, "chooser", 0, 0, 200, 200), options = NewPanel(0, "options", 0, 0, 200, 200);
+  for (int button = 1; button <= 13; button++) NewCtrl(chooser, CTRL_COMMAND_BUTTON, "", 0, 0);
+  for (int control = 1; control <= 15; control++) NewCtrl(options, CTRL_CHECK_BOX, "", 0, 0);
+  int record[4] = {options, 0, 0, 0};
+  for (int button : {13, 10, 2}) SetCtrlAttribute(chooser, button, ATTR_CALLBACK_DATA, static_cast<void *>(record));
+  int flags[20] = {0};
+  flags[2] = 1;   // harmonics
+  flags[3] = 1;   // flicker
+  flags[14] = 1;  // trigger records by their second flag
+  Standins_SetEvaluationChooser(chooser, flags);
+  SetCtrlAttribute(options, 7, ATTR_DIMMED, 1);
+  struct Case {
+    int system;
+    bool upperHarmonics;
+  } cases[] = {{1, false}, {2, true}};
+  for (const Case &c : cases) {
+    messystemflag = c.system;
+    DimmerFunction(g_MenuHandle, 0);
+    EXPECT_EQ(dimmed(18), 0);
+    EXPECT_EQ(dimmed(20), 0);
+    EXPECT_EQ(dimmed(55), 0);
+    if (c.upperHarmonics) EXPECT_EQ(dimmed(86), 0) << c.system;
+    EXPECT_EQ(dimmed(112), 0);
+    EXPECT_EQ(dimmed(114), 0);
+    EXPECT_EQ(dimmed(118), 1) << "follows the options panel's control 7";
+    EXPECT_EQ(dimmed(323), 0);
+    EXPECT_EQ(dimmed(130), 1) << "no flag";
+    EXPECT_EQ(dimmed(87), 1) << "no record on its button";
+  }
+  // A dimmed button dims its entry whatever the flags say.
+  SetCtrlAttribute(chooser, 13, ATTR_DIMMED, 1);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(18), 1);
+}
+
+TEST_F(MenuStateTest, GraphMenuPressesTheToolPanelsButtons) {
+  open(4, 4);
+  int tools = NewPanel(0, "tools", 0, 0, 100, 400);
+  for (int control = 1; control <= 21; control++) NewCtrl(tools, CTRL_TOGGLE_BUTTON, "", 0, 0);
+  Standins_SetGraphToolPanel(tools);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(547), 1) << "the tool panel is hidden";
+  DisplayPanel(tools);
+  SetCtrlAttribute(tools, 5, ATTR_DIMMED, 1);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(544), 1) << "zoom out follows its button";
+  EXPECT_EQ(dimmed(543), 0);
+  EXPECT_EQ(dimmed(547), 0);
+  cvi_test_menu_pick(g_MenuHandle, 547);
+  cvi_test_run_until_idle();
+  int value = 0;
+  GetCtrlVal(tools, 9, &value);
+  EXPECT_EQ(value, 1) << "the relative-time switch was toggled first";
+  EXPECT_EQ(Standins_PanelCalls().back(), "zeit_abs_rel " + std::to_string(tools) + " 9 1");
+  cvi_test_menu_pick(g_MenuHandle, 543);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(Standins_PanelCalls().back(), "ZoomIn " + std::to_string(tools) + " 4 1");
 }
 
 }  // namespace
