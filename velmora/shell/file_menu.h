@@ -28,6 +28,8 @@ int Shutdownsave(int panel, int control, int event, void *callbackData, int even
 // The description between its stored form and table 21 of the editor.
 void Description_ToTable(int panel, const char *stored);
 void Description_FromTable(int panel, char *stored, int size);
+// Stores the editor's description table as the definition's description.
+int saveusertxt(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 void zwablage(int menuBar, int menuItem, void *callbackData, int panel);
 void print(int menuBar, int menuItem, void *callbackData, int panel);

@@ -266,3 +266,11 @@ int Shutdownsave(int panel, int, int event, void *, int, int) {
   MyDiscardPanel(panel);
   return 0;
 }
+
+int saveusertxt(int, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  char description[kDescriptionSize];
+  Description_FromTable(newpanel, description, sizeof description);
+  put_string("description", 1, description);
+  return 0;
+}

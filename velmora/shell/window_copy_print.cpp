@@ -163,6 +163,7 @@ void FileMenu_RegisterCallbacks(void) {
   static const CviCallbackEntry table[] = {
       CVI_CTRL_CALLBACK(askcheck),      CVI_CTRL_CALLBACK(zwcopy),         CVI_CTRL_CALLBACK(Quit_zw_panel),
       CVI_CTRL_CALLBACK(printaction),   CVI_CTRL_CALLBACK(Quit_print_panel), CVI_CTRL_CALLBACK(Shutdownsave),
+      CVI_CTRL_CALLBACK(saveusertxt),
       CVI_MENU_CALLBACK(zwablage),      CVI_MENU_CALLBACK(print),          CVI_MENU_CALLBACK(editrefrenzedef),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));

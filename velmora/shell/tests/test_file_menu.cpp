@@ -162,6 +162,9 @@ TEST_F(FileMenuTest, DescriptionRowsSplitAtTheSeparatorOrAfterTheColon) {
   }
   Description_FromTable(newpanel, back, sizeof back);
   EXPECT_EQ(std::strlen(back), 10u * (20 + 1 + 200) + 9u * 2);
+  Standins_Reset();
+  saveusertxt(newpanel, 0, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(Standins_PanelCalls().back(), std::string("put_string description 1 ") + back);
 }
 
 TEST_F(FileMenuTest, StoringTheReferenceDefinitionByTheRecordersReply) {
