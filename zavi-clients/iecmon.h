@@ -10,6 +10,8 @@
 #include <stdio.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "libiecd.h"
 #include "pq_list.h"
@@ -81,6 +83,16 @@ void get_now1(char *buf, size_t size);
 int parse_date_time(char **tokens, int ntokens, int *pos, int32_t *acc, timestamp_t *t);
 
 /* iecmon_conf.cpp */
+/* One step of the configuration: open the connection to an address, or
+ * send one command's record on the connection opened last. */
+typedef struct {
+    status_t st;
+    std::string addr;
+    std::vector<unsigned char> bytes;
+} conf_step_t;
+/* Reads the tokens of the configuration text (comments removed) into
+ * steps; nothing is sent yet. 0, or -1 with the reason on stderr. */
+int plan_configuration(char *text, std::vector<conf_step_t> *steps);
 int configure(status_t *addr_st, char *addr, size_t addr_size);
 int conn(status_t st, const char *addr, int *fd);
 int process(int fd, status_t st, const unsigned char *bytes, int len);

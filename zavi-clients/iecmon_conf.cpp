@@ -18,14 +18,6 @@ namespace {
 
 const int CONF_BUFFER_SIZE = 2048;
 
-/* One step of the configuration: open the connection to an address, or
- * send one command's record on the connection opened last. */
-typedef struct {
-    status_t st;
-    std::string addr;
-    std::vector<unsigned char> bytes;
-} conf_step_t;
-
 const char *keyword_name(status_t st)
 {
     switch (st) {
@@ -70,7 +62,8 @@ int finish_command(status_t st, const unsigned char *buf, int len, std::vector<c
     return 0;
 }
 
-/* Reads the tokens into steps; nothing is sent yet. */
+} // namespace
+
 int plan_configuration(char *text, std::vector<conf_step_t> *steps)
 {
     std::vector<char *> tokens;
@@ -128,8 +121,6 @@ int plan_configuration(char *text, std::vector<conf_step_t> *steps)
     /* A command keyword at the very end has no values at all. */
     return finish_command(s, buf, len, steps);
 }
-
-} // namespace
 
 /* Bytes of the record the values of st must form; -1 when that cannot be
  * told (an interconnection whose header is short or malformed). */

@@ -240,6 +240,32 @@ static int sync_dir(const char *dir)
     return r;
 }
 
+/* A new pair replaces the old one in steps that a power loss may cut
+ * anywhere: both are written as "*.tmp" first; once both are complete on
+ * disk the index is renamed to "dump.lst.ready", and only then do the
+ * renames over the old pair begin. A "ready" index therefore always belongs
+ * to a complete "dump.dat.tmp" (or, after its rename, "dump.dat"), and
+ * finishing its renames restores the new pair; without it any "*.tmp" file
+ * is a cut dump and the old pair is untouched. */
+static void ready_name(char *ready, size_t size) { snprintf(ready, size, "%s.ready", lstname); }
+
+/* Finishes the renames of a dump that was cut after it was complete.
+ * 0, or -1 when a rename failed. */
+static int finish_pending(const char *dir)
+{
+    char ready[300], dattmp[300];
+    ready_name(ready, sizeof ready);
+    if (access(ready, F_OK) != 0)
+        return 0;
+    snprintf(dattmp, sizeof dattmp, "%s.tmp", datname);
+    if (access(dattmp, F_OK) == 0 && rename(dattmp, datname) != 0)
+        return -1;
+    if (rename(ready, lstname) != 0)
+        return -1;
+    zlog(LOG_INFO, "stat_dump(): completed the dump cut short in: %s\n", dir);
+    return sync_dir(dir);
+}
+
 /* ---- dump ---- */
 
 static long dat_offset;
@@ -365,6 +391,10 @@ int stat_dump(void)
     if (dump_paths(dir, sizeof dir) != 0)
         return PQ_ERR_NOCONN;
     make_dir(dir);
+    /* A complete dump that was cut in its renames is the newest one; its
+     * "ready" index must not be taken for the one written now. */
+    if (finish_pending(dir) != 0)
+        return PQ_ERR_NOCONN;
     /* Written under other names first: a dump cut short leaves the previous
      * pair of files intact, and the index never points into another dump. */
     snprintf(lsttmp, sizeof lsttmp, "%s.tmp", lstname);
@@ -400,15 +430,32 @@ int stat_dump(void)
         r = -1;
     if (finish_file(&dat) != 0)
         r = -1;
+    bool complete = false;
     if (r == 0) {
-        unlink(lstname);
-        if (rename(dattmp, datname) != 0 || rename(lsttmp, lstname) != 0 || sync_dir(dir) != 0)
+        char ready[300];
+        ready_name(ready, sizeof ready);
+        if (rename(lsttmp, ready) != 0) {
             r = -1;
+        } else if (sync_dir(dir) != 0) {
+            /* Not known to be on disk: back to a cut dump. */
+            if (rename(ready, lsttmp) != 0)
+                complete = true;
+            r = -1;
+        } else {
+            /* Complete: what is not renamed now, the next dump or restore
+             * renames. */
+            complete = true;
+            unlink(lstname);
+            if (finish_pending(dir) != 0)
+                r = -1;
+        }
     }
     if (r != 0) {
         zlog(LOG_CRIT, "stat_dump(): Could not write file: %s\n", datname);
-        unlink(lsttmp);
-        unlink(dattmp);
+        if (!complete) {
+            unlink(lsttmp);
+            unlink(dattmp);
+        }
     }
     sigint_unblock();
     return r == 0 ? 0 : PQ_ERR_NOCONN;
@@ -529,6 +576,8 @@ void stat_restore(void)
     gettimeofday(&start, nullptr);
     if (dump_paths(dir, sizeof dir) != 0)
         return;
+    if (finish_pending(dir) != 0)
+        zlog(LOG_ERR, "stat_restore(): Could not complete the dump cut short in: %s\n", dir);
     lst = fopen(lstname, "rb");
     if (lst == nullptr) {
         zdebug("stat_restore(): Could not open file: %s\n", lstname);
