@@ -14,6 +14,7 @@
 #include "cvi_utility.h"
 #include "message_files.h"
 #include "messages.h"
+#include "main_menu.h"
 #include "shell_standins.h"
 #include "vlm695.h"
 

@@ -1,13 +1,13 @@
-// Stand-ins for the panel collection, the definition registry, the
-// evaluation file-type panel, the language change and the graph number
-// formats, until those modules exist. They load and centre panels through the
-// run-time and answer the registry through a hook.
+// Stand-ins for modules that come later. They answer as for "nothing open,
+// nothing connected", answer the registry through a hook and record calls.
 #include "shell_standins.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
 
 #include "cvi_userint.h"
 #include "vlm695.h"
@@ -17,37 +17,14 @@ static DefinitionStringLookup g_definitionStrings = nullptr;
 int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
+static std::vector<std::string> g_panelCalls;
+static int g_connectedKind = 0;
+static int g_chooser = 0, g_graphTools = 0;
+static int *g_chooserFlags = nullptr;
+static std::vector<StandinStation> g_stations;
+static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0, g_helpListResult = 0;
+static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
-
-int MyNewPanel(int parent, const char *title, int top, int left, int height, int width) {
-  return NewPanel(parent, title, top, left, height, width);
-}
-
-int MyLoadPanel(int parent, const char *fileName, int resourceId, int windowKind) {
-  if (parent == 0 && windowKind != 0) parent = g_MainPanelHandle;
-  return LoadPanel(parent, fileName, resourceId);
-}
-
-int LoadPopupPanelAndCenterItToMainPanel(const char *fileName, int resourceId, int referencePanel, int noPopup) {
-  int panel = LoadPanel(0, fileName, resourceId);
-  if (panel < 0) return panel;
-  int top = 0, left = 0, height = 0, width = 0, h = 0, w = 0;
-  if (referencePanel > 0) {
-    GetPanelAttribute(referencePanel, ATTR_TOP, &top);
-    GetPanelAttribute(referencePanel, ATTR_LEFT, &left);
-    GetPanelAttribute(referencePanel, ATTR_HEIGHT, &height);
-    GetPanelAttribute(referencePanel, ATTR_WIDTH, &width);
-  } else {
-    GetScreenSize(&height, &width);
-  }
-  GetPanelAttribute(panel, ATTR_HEIGHT, &h);
-  GetPanelAttribute(panel, ATTR_WIDTH, &w);
-  SetPanelPos(panel, top + (height - h) / 2, left + (width - w) / 2);
-  if (!noPopup) InstallPopup(panel);
-  return panel;
-}
-
-void Menu_Options_Choose_Proc(int, int, void *, int) {}
 
 int Move_FileTypePanel_CursorPosition(double) {
   g_cursorMoves++;
@@ -84,6 +61,18 @@ void Standins_Reset(void) {
   messystemflag = 0;
   g_cursorMoves = 0;
   g_linkCalls.clear();
+  g_panelCalls.clear();
+  g_connectedKind = 0;
+  g_stations.clear();
+  Set_init_change_def(0);
+  g_linkCalls.clear();
+  g_readDefResult = kStandinByExistence;
+  g_writeDefResult = 1000;
+  g_installResult = 0;
+  g_helpListResult = 0;
+  g_mailboxReply.clear();
+  g_chooser = g_graphTools = 0;
+  g_chooserFlags = nullptr;
   g_checkVersionAnswer = 1;
 }
 
@@ -111,7 +100,246 @@ int ResetDirectDevice(void) {
   return 0;
 }
 
-void Set_init_change_def(int flag) { g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag)); }
+static int g_initChangeDef = 0;
+void Set_init_change_def(int flag) {
+  g_initChangeDef = flag;
+  g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag));
+}
+int Get_init_change_def(void) { return g_initChangeDef; }
 
 std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
 void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }
+
+static void record(const std::string &call) { g_panelCalls.push_back(call); }
+static std::string num(int value) { return std::to_string(value); }
+
+int get_verbindflag(int kind) { return g_connectedKind != 0 && g_connectedKind == kind ? 1 : 0; }
+void Standins_SetConnectedKind(int kind) { g_connectedKind = kind; }
+int cv2_avg_online(void) {
+  record("cv2_avg_online");
+  return 0;
+}
+void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
+void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
+int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
+int TV_SetVisible(int show, int top, int left, int height, int width) {
+  record("TV_SetVisible " + num(show) + " " + num(top) + " " + num(left) + " " + num(height) + " " + num(width));
+  return 0;
+}
+
+// The close callbacks discard their panel on a commit, as the real ones do.
+static int close_on_commit(const char *name, int panel, int event) {
+  record(std::string(name) + " " + num(panel));
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
+int Auswert_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Auswert_Pan_Close", panel, event); }
+int Transfer_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Transfer_Pan_Close", panel, event); }
+int Online_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Online_Pan_Close", panel, event); }
+int Setting_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Setting_Close", panel, event); }
+int graph_shut(int panel, int, int event, void *, int, int) { return close_on_commit("graph_shut", panel, event); }
+int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
+  record("SetWindowToMaxOrNorm " + num(panel) + " " + num(mode));
+  return 0;
+}
+std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
+
+static std::string str(const char *text) { return text ? text : ""; }
+int help_liste_aktiv(void) {
+  record("help_liste_aktiv");
+  return g_helpListResult;
+}
+int MainCallBackFunction(int, int, int, void *, int, int) { return 0; }
+void TimerForToolTip(int mode) { record("TimerForToolTip " + num(mode)); }
+int config_stations(int mode) {
+  record("config_stations " + num(mode));
+  return 0;
+}
+void Create_new_Registr_def_object(void) { record("Create_new_Registr_def_object"); }
+void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
+void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
+int setrootpath(void) {
+  record("setrootpath");
+  return 0;
+}
+void Export_DefaultPfadeSetzen(void) { record("Export_DefaultPfadeSetzen"); }
+void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
+int put_int(const char *key, int index, int value) {
+  record("put_int " + str(key) + " " + num(index) + " " + num(value));
+  return 0;
+}
+int put_string(const char *key, int index, const char *text) {
+  record("put_string " + str(key) + " " + num(index) + " " + str(text));
+  return 0;
+}
+int get_ChooseEvalSetHandle(void) { return g_chooser; }
+int ChooseEvaluationSet(int panel, int control, int, void *, int, int) {
+  record("ChooseEvaluationSet " + num(panel) + " " + num(control));
+  return 0;
+}
+int Update_ausw_buttons(int panel, int button) {
+  record("Update_ausw_buttons " + num(panel) + " " + num(button));
+  return 0;
+}
+int Transfer_Proc(int mode, const char *, const char *) {
+  record("Transfer_Proc " + num(mode));
+  return 0;
+}
+int CorvanZeitEinstellen(void) {
+  record("CorvanZeitEinstellen");
+  return 0;
+}
+int AlarmOptionConfiguration(void) {
+  record("AlarmOptionConfiguration");
+  return 0;
+}
+int GpsOptionConfiguration(void) {
+  record("GpsOptionConfiguration");
+  return 0;
+}
+int installieren(int type, const char *address, int flag) {
+  record("installieren " + num(type) + " " + str(address) + " " + num(flag));
+  return g_installResult;
+}
+char *get_device(void) {
+  static char address[] = "DEV";
+  return address;
+}
+int vlmtalk(const char *address, const char *command, char *reply) {
+  record("vlmtalk " + str(address) + " " + str(command));
+  std::strcpy(reply, g_mailboxReply.c_str());
+  return 0;
+}
+int TransferEthernetPopupPanel(int entry, const char *, const char *, int) {
+  record("TransferEthernetPopupPanel " + num(entry));
+  return 0;
+}
+int EtherNet_OK(int panel, int control, int, void *, int, int) {
+  record("EtherNet_OK " + num(panel) + " " + num(control));
+  return 0;
+}
+int config_graphcolor(int, int) {
+  record("config_graphcolor");
+  return 0;
+}
+int Start_ExportConfig(void) {
+  record("Start_ExportConfig");
+  return 0;
+}
+int Auswert_Panel_Start_Proc(void) {
+  record("Auswert_Panel_Start_Proc");
+  return 0;
+}
+int set_printer_attributes(int panel) {
+  record("set_printer_attributes " + num(panel));
+  return 0;
+}
+int print_dialog_start(int panel, int, int, const char *) {
+  record("print_dialog_start " + num(panel));
+  return 0;
+}
+void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
+void free_helplist(void) { record("free_helplist"); }
+void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
+int setkomm(int mode) {
+  record("setkomm " + num(mode));
+  return 0;
+}
+int Start_Ascii_Eval(void) {
+  record("Start_Ascii_Eval");
+  return 0;
+}
+void Standins_SetMailboxReply(const char *reply) { g_mailboxReply = reply ? reply : ""; }
+void Standins_SetInstallResult(int result) { g_installResult = result; }
+void Standins_SetHelpListResult(int result) { g_helpListResult = result; }
+int ConnectDevice(int entry) {
+  record("ConnectDevice " + num(entry));
+  return 0;
+}
+void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
+
+void Standins_SetStations(const std::vector<StandinStation> &stations) { g_stations = stations; }
+int GetStationAttr(int station, int attribute, char *text) {
+  if (attribute == 1) return static_cast<int>(g_stations.size());
+  if (station < 0 || station >= static_cast<int>(g_stations.size()) || !text) return -1;
+  const StandinStation &s = g_stations[static_cast<size_t>(station)];
+  const std::string &value = attribute == 2 ? s.name : attribute == 3 ? s.modem : attribute == 6 ? s.address : std::string();
+  std::snprintf(text, 260, "%s", value.c_str());
+  return 0;
+}
+int get_station_number(int station) { return station + 1; }
+int IP_Address_FormatCheck(const char *address) {
+  in_addr parsed{};
+  return address && inet_pton(AF_INET, address, &parsed) == 1 ? 0 : 1;
+}
+int icon_graphpanel(void) { return g_graphTools; }
+int *ChooseEvalSet_actual_button_visible(void) { return g_chooserFlags; }
+int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
+#define STANDIN_MENU_HANDLER(name) \
+  void name(int, int menuItem, void *callbackData, int) { \
+    record(std::string(#name) + " " + num(menuItem) + " " + num(static_cast<int>(reinterpret_cast<intptr_t>(callbackData)))); \
+  }
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(kalibriere_all)
+STANDIN_MENU_HANDLER(getvlmstatus)
+int getActualFileTypeHandle(void) { return 0; }
+int read_def(const char *path, int remote, long expected, int buffer) {
+  record("read_def " + str(path) + " " + num(remote) + " " + num(static_cast<int>(expected)) + " " + num(buffer));
+  if (g_readDefResult != kStandinByExistence) return g_readDefResult;
+  std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return -1;
+  std::fclose(f);
+  return 0;
+}
+int write_def(const char *path, int mode, int) {
+  record("write_def " + str(path) + " " + num(mode));
+  return g_writeDefResult;
+}
+void SetDefDataCurrentBuffer(int which) { record("SetDefDataCurrentBuffer " + num(which)); }
+void reset_scale_flag(void) { record("reset_scale_flag"); }
+int Setting_Initialize(int, int, int, void *, int, int) { return 0; }
+int Editor_SelectCorvan1(int, int, int, void *, int, int) {
+  record("Editor_SelectCorvan1");
+  return 0;
+}
+int Editor_SelectCorvan2(int, int, int, void *, int, int) {
+  record("Editor_SelectCorvan2");
+  return 0;
+}
+void Property_SetCorvanTypeForSettings(int type) { record("Property_SetCorvanTypeForSettings " + num(type)); }
+void AutoTriggerOnOff(int on) { record("AutoTriggerOnOff " + num(on)); }
+void Standins_SetReadDefResult(int result) { g_readDefResult = result; }
+void Standins_SetWriteDefResult(int result) { g_writeDefResult = result; }
+void Standins_SetEvaluationChooser(int panel, int *flags) {
+  g_chooser = panel;
+  g_chooserFlags = flags;
+}
+void Standins_SetGraphToolPanel(int panel) { g_graphTools = panel; }
+#define STANDIN_CTRL_HANDLER(name) \
+  int name(int panel, int control, int event, void *, int, int) { \
+    record(std::string(#name) + " " + num(panel) + " " + num(control) + " " + num(event)); \
+    return 0; \
+  }
+STANDIN_CTRL_HANDLER(ZoomIn)
+STANDIN_CTRL_HANDLER(ZoomOut)
+STANDIN_CTRL_HANDLER(DisplayAll)
+STANDIN_CTRL_HANDLER(zeit_abs_rel)
+STANDIN_CTRL_HANDLER(callbackline)
+STANDIN_CTRL_HANDLER(activplot)
+STANDIN_CTRL_HANDLER(full_size)
+STANDIN_CTRL_HANDLER(printg)
+STANDIN_CTRL_HANDLER(clipboard)
+STANDIN_CTRL_HANDLER(WriteValuesToTable)
+STANDIN_CTRL_HANDLER(data_file)
+STANDIN_CTRL_HANDLER(print_html)

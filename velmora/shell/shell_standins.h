@@ -1,15 +1,15 @@
-// Stand-ins for services of modules that come later (panel collection,
-// definition registry, evaluation file-type panel, graph number formats).
+// Stand-ins for services of modules that come later (menus and status line,
+// definition registry, evaluation and graph display, settings editor,
+// transfer, tree view, emulation panel, printing).
 // They keep the call shapes; what they cannot know yet comes from hooks.
 #pragma once
 
 #include <string>
 #include <vector>
 
-int MyNewPanel(int parent, const char *title, int top, int left, int height, int width);
-int MyLoadPanel(int parent, const char *fileName, int resourceId, int windowKind);
-int LoadPopupPanelAndCenterItToMainPanel(const char *fileName, int resourceId, int referencePanel, int noPopup);
-void Menu_Options_Choose_Proc(int menuBar, int menuItem, void *callbackData, int panel);
+#include "control_layout.h"
+#include "main_window.h"
+
 int Move_FileTypePanel_CursorPosition(double shift);
 // Definition registry: 0 all read, 1 fewer, 2 key missing.
 int get_int(const char *key, int count, int *values);
@@ -39,3 +39,133 @@ void Set_init_change_def(int flag);
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
 void Standins_SetCheckVersionAnswer(int answer);
+
+// Services the main window calls: graph
+// placement, the tree view, the emulation panel, the close callbacks of the
+// evaluation, transfer, online, settings and graph panels (which discard
+// their panel), graph maximising. Each
+// call is recorded as one line ("graph_shut 12").
+// Station list: connected device kind (0 none); cv2_avg_online is recorded.
+int get_verbindflag(int kind);
+void Standins_SetConnectedKind(int kind);
+int cv2_avg_online(void);
+void DisplayEmulationPanel(int parentPanel);
+void VersatzGraphPanel(int panel, int previousPanel);
+int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
+int TV_SetVisible(int show, int top, int left, int height, int width);
+int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Setting_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
+std::vector<std::string> Standins_PanelCalls(void);
+
+// Start-up, dispatch and shutdown partners (tooltips, stations, definition
+// registry and files, evaluation, transfer, recorder dialogs, firmware,
+// mailbox, printing, export, start-up screen, menu state). Recorded like the
+// others; the answers that matter come from the setters below.
+int help_liste_aktiv(void);
+int MainCallBackFunction(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+void TimerForToolTip(int mode);
+int config_stations(int mode);
+void Create_new_Registr_def_object(void);
+void Delete_Registr_def_object(void);
+void DiagrammAttributeInitialisieren(int mode);
+int setrootpath(void);
+void Export_DefaultPfadeSetzen(void);
+void EventPanelList_ArangeWindows(int mode);
+int put_int(const char *key, int index, int value);
+int put_string(const char *key, int index, const char *text);
+int get_ChooseEvalSetHandle(void);
+int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Update_ausw_buttons(int panel, int button);
+int Transfer_Proc(int mode, const char *a, const char *b);
+int CorvanZeitEinstellen(void);
+int AlarmOptionConfiguration(void);
+int GpsOptionConfiguration(void);
+int installieren(int type, const char *address, int flag);
+char *get_device(void);
+int vlmtalk(const char *address, const char *command, char *reply);
+int TransferEthernetPopupPanel(int entry, const char *a, const char *b, int c);
+int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int config_graphcolor(int a, int b);
+int Start_ExportConfig(void);
+int Auswert_Panel_Start_Proc(void);
+int set_printer_attributes(int panel);
+int print_dialog_start(int panel, int a, int b, const char *text);
+void defdat_vect_deinit_all(void);
+void free_helplist(void);
+void FreeMemoryConnectionList(void);
+int setkomm(int mode);
+int Start_Ascii_Eval(void);
+void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
+void Standins_SetInstallResult(int result);     // installieren (default 0)
+void Standins_SetHelpListResult(int result);    // help_liste_aktiv (default 0)
+// Connection dialogs and the online display.
+int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
+void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
+
+// Station list, graph tool panel, evaluation chooser and connection menus
+// as the menu state reads them.
+struct StandinStation {
+  std::string name, address, modem;
+};
+void Standins_SetStations(const std::vector<StandinStation> &stations);
+// Attribute 1: the count (returned); 2 name, 3 modem number, 6 TCP/IP address into text.
+int GetStationAttr(int station, int attribute, char *text);
+int get_station_number(int station);
+// 0 for a dotted IPv4 address, 1 otherwise.
+int IP_Address_FormatCheck(const char *address);
+int Get_init_change_def(void);
+int icon_graphpanel(void);
+int *ChooseEvalSet_actual_button_visible(void);
+int GetInfoBufferFromEvaluationName(void *record, const char *name);
+#define STANDIN_MENU_HANDLER(name) void name(int menuBar, int menuItem, void *callbackData, int panel);
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Modem)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Ethernet)
+STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
+STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
+STANDIN_MENU_HANDLER(kalibriere_all)
+STANDIN_MENU_HANDLER(getvlmstatus)
+#undef STANDIN_MENU_HANDLER
+int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
+// Definition registry and settings editor services.
+// read_def: -1 for a file that does not exist unless an answer is set.
+int read_def(const char *path, int remote, long expected, int buffer);
+int write_def(const char *path, int mode, int flag);  // the set answer (default 1000 bytes)
+void SetDefDataCurrentBuffer(int which);
+void reset_scale_flag(void);
+int Setting_Initialize(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Editor_SelectCorvan1(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Editor_SelectCorvan2(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+void Property_SetCorvanTypeForSettings(int type);
+void AutoTriggerOnOff(int on);
+void Standins_SetReadDefResult(int result);  // kStandinByExistence: by the file's existence
+void Standins_SetWriteDefResult(int result);
+enum { kStandinByExistence = -1000 };
+void Standins_SetEvaluationChooser(int panel, int *flags);  // the evaluation-set panel and its flags
+// Graph tool-panel buttons as the graph menu presses them (recorded).
+#define STANDIN_CTRL_HANDLER(name) int name(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+STANDIN_CTRL_HANDLER(ZoomIn)
+STANDIN_CTRL_HANDLER(ZoomOut)
+STANDIN_CTRL_HANDLER(DisplayAll)
+STANDIN_CTRL_HANDLER(zeit_abs_rel)
+STANDIN_CTRL_HANDLER(callbackline)
+STANDIN_CTRL_HANDLER(activplot)
+STANDIN_CTRL_HANDLER(full_size)
+STANDIN_CTRL_HANDLER(printg)
+STANDIN_CTRL_HANDLER(clipboard)
+STANDIN_CTRL_HANDLER(WriteValuesToTable)
+STANDIN_CTRL_HANDLER(data_file)
+STANDIN_CTRL_HANDLER(print_html)
+#undef STANDIN_CTRL_HANDLER
+void Standins_SetGraphToolPanel(int panel);

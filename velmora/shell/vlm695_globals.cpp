@@ -3,8 +3,16 @@
 #include "cvi_callbacks.h"
 #include "custom_memory.h"
 #include "custom_naming.h"
+#include "file_menu.h"
+#include "main_menu.h"
+#include "main_window.h"
+#include "startup_screen.h"
+#include "status_line.h"
+#include "velmora_main.h"
+#include "window_menu.h"
 #include "shell_standins.h"
 #include "version_info.h"
+#include "menu_state.h"
 #include "messages.h"
 #include "vlm695.h"
 
@@ -17,9 +25,20 @@ void Vlm695_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(quit_tabelle),       CVI_CTRL_CALLBACK(set_defname),
       CVI_CTRL_CALLBACK(quit_def),           CVI_MENU_CALLBACK(CosPhiScaling),
       CVI_MENU_CALLBACK(PltAveraging),       CVI_MENU_CALLBACK(PowerFactorFormula),
-      CVI_MENU_CALLBACK(Menu_Options_Choose_Proc),
+      CVI_MENU_CALLBACK(Menu_Options_Choose_Proc), CVI_PANEL_CALLBACK(MainPanelCallBack),
+      CVI_MENU_CALLBACK(MenuCallback),       CVI_MENU_CALLBACK(ShutDownProgramWithMenu),
+      CVI_PANEL_CALLBACK(SplashScreen),      CVI_CTRL_CALLBACK(druckall_icon),
+      CVI_CTRL_CALLBACK(speichern),          CVI_CTRL_CALLBACK(iconopen),
+      CVI_CTRL_CALLBACK(iconnew),            CVI_CTRL_CALLBACK(start_ascii),
+      CVI_MENU_CALLBACK(menu_start_ascii),   CVI_MENU_CALLBACK(MenuWindowsMakePanelActive),
+      CVI_MENU_CALLBACK(CloseAllPanels),     CVI_MENU_CALLBACK(CloseAllGraphs),
+      CVI_MENU_CALLBACK(CloseAllTables),     CVI_MENU_DIMMER(DimmerFunction),
+      CVI_CTRL_CALLBACK(activate_fenster_icon), CVI_MENU_CALLBACK(MonMenuCallback),
+      CVI_MENU_CALLBACK(menu_graph),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
+  StartupScreen_RegisterCallbacks();
+  FileMenu_RegisterCallbacks();
 }
 
 void Vlm695_ResetForTests(void) {
@@ -30,5 +49,11 @@ void Vlm695_ResetForTests(void) {
   VersionInfo_ResetForTests();
   Naming_ResetForTests();
   Standins_Reset();
+  MainWindow_ResetForTests();
+  MainMenu_ResetForTests();
+  StatusLine_ResetForTests();
+  VelmoraMain_ResetForTests();
+  MenuState_ResetForTests();
+  FileMenu_ResetForTests();
   g_MainPanelHandle = g_MenuHandle = 0;
 }

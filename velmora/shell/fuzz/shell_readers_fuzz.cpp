@@ -1,7 +1,8 @@
 // libFuzzer target of the shell's readers of outside input. The first byte
 // chooses the reader: 0 the message file (then a section byte and a 16-bit
 // entry, the rest is the file), 1 the type configuration file, 2 a
-// recorder's reply to "GETTIME".
+// recorder's reply to "GETTIME", 3 a reply to "GETDEFNAME", 4 a stored
+// definition description.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "cfg.h"
 #include "cfg_table.h"
 #include "clock_reply.h"
+#include "description_text.h"
 #include "message_file_reader.h"
 
 static void message_file(const uint8_t *data, size_t size) {
@@ -59,12 +61,29 @@ static void clock_reply(const uint8_t *data, size_t size) {
   std::free(text);
 }
 
+static void definition_texts(const uint8_t *data, size_t size, bool reply) {
+  char *text = text_of(data, size);
+  if (!text) return;
+  if (reply) {
+    char name[260];
+    int length = 0;
+    ParseDefinitionNameReply(text, name, sizeof name, &length);
+    ParseDefinitionNameReply(text, name, 4, &length);
+  } else {
+    DescriptionRow rows[kDescriptionRowsMax];
+    Description_ParseStored(text, rows);
+  }
+  std::free(text);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  switch (data[0] % 3) {
+  switch (data[0] % 5) {
     case 0: message_file(data + 1, size - 1); break;
     case 1: type_config(data + 1, size - 1); break;
-    default: clock_reply(data + 1, size - 1); break;
+    case 2: clock_reply(data + 1, size - 1); break;
+    case 3: definition_texts(data + 1, size - 1, true); break;
+    default: definition_texts(data + 1, size - 1, false); break;
   }
   return 0;
 }

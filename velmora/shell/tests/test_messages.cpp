@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cvi_testdriver.h"
+#include "cvi_model.h"
 #include "cvi_userint.h"
 #include "language_menu.h"
 #include "messages.h"
@@ -206,7 +207,14 @@ TEST_F(Messages, PlaceholderIsSubstitutedNeverFormatted) {
   EXPECT_STREQ(out, "Version") << "cut to the buffer";
 }
 
-class LanguageMenu : public ShellTest {};
+class LanguageMenu : public ShellTest {
+ protected:
+  // The items of the language menu, in menu order.
+  std::vector<int> languageItems() {
+    const cvi::MenuBar *bar = cvi::find_menu_bar(g_MenuHandle);
+    return bar ? bar->menus.at(608).items : std::vector<int>();
+  }
+};
 
 TEST_F(LanguageMenu, OneItemPerInstalledLanguageWithTheCurrentDimmed) {
   loadMainWindow();
@@ -218,9 +226,8 @@ TEST_F(LanguageMenu, OneItemPerInstalledLanguageWithTheCurrentDimmed) {
   int count = 0;
   GetMenuBarAttribute(g_MenuHandle, 608, ATTR_NUM_MENU_ITEMS, &count);
   ASSERT_EQ(count, 2) << "French has no message file";
-  // The two new items follow the ids of the loaded menu bar.
   std::vector<std::pair<std::string, int>> items;
-  for (int id = 627; id < 640 && items.size() < 2; id++) {
+  for (int id : languageItems()) {
     char name[256] = "";
     if (GetMenuBarAttribute(g_MenuHandle, id, ATTR_ITEM_NAME, name) < 0) continue;
     int dimmed = -1;
@@ -267,7 +274,7 @@ TEST_F(LanguageMenu, LongKeysAreCutAndKeysPastTheNamedOnesShowThemselves) {
   GetMenuBarAttribute(g_MenuHandle, 608, ATTR_NUM_MENU_ITEMS, &count);
   EXPECT_EQ(count, 19);
   std::vector<std::string> names;
-  for (int id = 627; id < 700 && names.size() < 19; id++) {
+  for (int id : languageItems()) {
     char name[256] = "";
     if (GetMenuBarAttribute(g_MenuHandle, id, ATTR_ITEM_NAME, name) >= 0) names.push_back(name);
   }

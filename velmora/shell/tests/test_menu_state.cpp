@@ -1,0 +1,202 @@
+// Menu state as tables over program type, stored stations, connected kind
+// and open panels, on the program's main menu bar.
+#include <string>
+#include <vector>
+
+#include "cvi_model.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "main_window.h"
+#include "menu_state.h"
+#include "program_type.h"
+#include "shell_fixture.h"
+#include "shell_standins.h"
+#include "velmora_main.h"
+#include "vlm695.h"
+
+namespace {
+
+class MenuStateTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    installBuiltMessages();
+    writeFile(file("start.ini"), "[INSTALL]\nFirstRunAfterInstall=0\n");
+  }
+  void open(int configuredType, int activeType) {
+    SetProgrammType(configuredType);
+    Set_ProgrammType(activeType);
+    ASSERT_EQ(DiplayMainPanel(), 0);
+  }
+  // Texts of the items of the sub-menu hung under an entry; empty when none.
+  std::vector<std::string> subMenu(int entry) {
+    int sub = MenuState_SubMenuOf(entry);
+    std::vector<std::string> names;
+    const cvi::MenuBar *bar = cvi::find_menu_bar(g_MenuHandle);
+    if (sub <= 0 || !bar || !bar->menus.count(sub)) return names;
+    for (int id : bar->menus.at(sub).items) names.push_back(bar->items.at(id).name);
+    return names;
+  }
+  bool exists(int entry) {
+    char name[256];
+    return GetMenuBarAttribute(g_MenuHandle, entry, ATTR_ITEM_NAME, name) >= 0;
+  }
+  int dimmed(int entry) {
+    int value = -1;
+    GetMenuBarAttribute(g_MenuHandle, entry, ATTR_DIMMED, &value);
+    return value;
+  }
+  const std::vector<StandinStation> stations = {
+      {"Halle 1", "HALLE1", ""},         // named, no dotted address
+      {"Halle 2", "192.168.0.5", ""},    // at a dotted address
+      {"Halle 3", "", "0123456"},        // with a modem number
+      {"", "192.168.0.6", "0999"},       // without a name: never listed
+  };
+};
+
+TEST_F(MenuStateTest, StationSubMenusByConfiguredType) {
+  struct Case {
+    int configuredType;
+    std::vector<int> gone;
+    std::vector<std::pair<int, std::vector<std::string>>> menus;
+  } cases[] = {
+      {1, {558, 563}, {{571, {"Connect by Ethernet ...", "Halle 1", "Halle 3"}}, {573, {"Connect by modem ...", "Halle 3"}}}},
+      {2, {558, 563}, {{571, {"Connect by Ethernet ...", "Halle 1", "Halle 3"}}, {573, {"Connect by modem ...", "Halle 3"}}}},
+      {3, {569},
+       {{560, {"First generation by Ethernet ...", "Halle 1", "Halle 3"}},
+        {562, {"First generation by modem ...", "Halle 3"}},
+        {565, {"Second generation by Ethernet ...", "Halle 2"}},
+        {568, {"Second generation by modem ...", "Halle 3"}}}},
+      {4, {569, 558}, {{565, {"Search recorders ...", "Halle 2"}}, {568, {"Connect by modem ...", "Halle 3"}}}},
+  };
+  for (const Case &c : cases) {
+    Standins_SetStations(stations);
+    open(c.configuredType, 0);
+    DimmerFunction(g_MenuHandle, 0);
+    DimmerFunction(g_MenuHandle, 0);  // opened twice: nothing doubled
+    for (int entry : c.gone) EXPECT_FALSE(exists(entry)) << c.configuredType << " " << entry;
+    for (const auto &menu : c.menus) EXPECT_EQ(subMenu(menu.first), menu.second) << c.configuredType << " " << menu.first;
+    // No stations: the sub-menus go.
+    Standins_SetStations({});
+    DimmerFunction(g_MenuHandle, 0);
+    for (const auto &menu : c.menus) EXPECT_TRUE(subMenu(menu.first).empty()) << c.configuredType;
+    DiscardMainPanel();
+    MenuState_ResetForTests();
+  }
+}
+
+TEST_F(MenuStateTest, RecorderEntriesFollowTheConnection) {
+  struct Case {
+    int kind, versionMatch;
+    std::vector<int> enabled, dimmedEntries;
+  } cases[] = {
+      {4, 1, {586, 591, 593, 577, 581, 583, 584}, {587, 588, 589, 590, 594, 596, 629}},
+      {0, 1, {}, {581, 577, 583, 584, 586, 587, 588, 589, 590, 591, 593, 594, 596, 629}},
+      {4, 0, {586, 591, 593, 581, 583, 584}, {577, 576, 587, 588}},  // another firmware version
+      {1, 1, {586, 593, 594, 589, 587, 588, 577, 583, 584, 596, 629, 590, 591}, {}},
+  };
+  open(4, 4);
+  for (const Case &c : cases) {
+    Standins_SetConnectedKind(c.kind);
+    Set_init_change_def(c.versionMatch);
+    DimmerFunction(g_MenuHandle, 0);
+    for (int entry : c.enabled) EXPECT_EQ(dimmed(entry), 0) << c.kind << " " << entry;
+    for (int entry : c.dimmedEntries) EXPECT_EQ(dimmed(entry), 1) << c.kind << " " << entry;
+  }
+  // The recorder family reaches the calibration and status handlers.
+  Standins_SetConnectedKind(4);
+  DimmerFunction(g_MenuHandle, 0);
+  void *data = nullptr;
+  GetMenuBarAttribute(g_MenuHandle, 583, ATTR_CALLBACK_DATA, &data);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(*static_cast<int *>(data), 4);
+}
+
+TEST_F(MenuStateTest, SettingsEditorEntryFollowsTheLaterOpenPanel) {
+  const char *fixture = SHELL_TEST_DIR "/panels_fixture.uir";
+  enum { kEvaluation = 4, kSetting = 6 };
+  struct Case {
+    int first, second, entry13;
+  } cases[] = {{kSetting, kEvaluation, 0}, {kEvaluation, kSetting, 1}};
+  open(4, 4);
+  for (const Case &c : cases) {
+    int a = MyLoadPanel(0, fixture, c.first, 0), b = MyLoadPanel(0, fixture, c.second, 0);
+    MyDisplayPanel(a, 0, 0, -1);
+    MyDisplayPanel(b, 0, 0, -1);
+    DimmerFunction(g_MenuHandle, 0);
+    EXPECT_EQ(dimmed(13), c.entry13) << c.first;
+    EXPECT_EQ(dimmed(7), 1) << "an evaluation is open";
+    EXPECT_EQ(dimmed(5), 0);
+    MyDiscardPanel(a);
+    MyDiscardPanel(b);
+  }
+  // Nothing open and no definition: nothing to save, no editor.
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(13), 1);
+  EXPECT_EQ(dimmed(5), 1);
+  EXPECT_EQ(dimmed(7), 0);
+  EXPECT_EQ(dimmed(3), 0);
+}
+
+TEST_F(MenuStateTest, EvaluationEntriesFollowTheChooserAndTheMeasuringSystem) {
+  open(4, 4);
+  int chooser = NewPanel(0, "chooser", 0, 0, 200, 200), options = NewPanel(0, "options", 0, 0, 200, 200);
+  for (int button = 1; button <= 13; button++) NewCtrl(chooser, CTRL_COMMAND_BUTTON, "", 0, 0);
+  for (int control = 1; control <= 15; control++) NewCtrl(options, CTRL_CHECK_BOX, "", 0, 0);
+  int record[4] = {options, 0, 0, 0};
+  for (int button : {13, 10, 2}) SetCtrlAttribute(chooser, button, ATTR_CALLBACK_DATA, static_cast<void *>(record));
+  int flags[20] = {0};
+  flags[2] = 1;   // harmonics
+  flags[3] = 1;   // flicker
+  flags[14] = 1;  // trigger records by their second flag
+  Standins_SetEvaluationChooser(chooser, flags);
+  SetCtrlAttribute(options, 7, ATTR_DIMMED, 1);
+  struct Case {
+    int system;
+    bool upperHarmonics;
+  } cases[] = {{1, false}, {2, true}};
+  for (const Case &c : cases) {
+    messystemflag = c.system;
+    DimmerFunction(g_MenuHandle, 0);
+    EXPECT_EQ(dimmed(18), 0);
+    EXPECT_EQ(dimmed(20), 0);
+    EXPECT_EQ(dimmed(55), 0);
+    if (c.upperHarmonics) EXPECT_EQ(dimmed(86), 0) << c.system;
+    EXPECT_EQ(dimmed(112), 0);
+    EXPECT_EQ(dimmed(114), 0);
+    EXPECT_EQ(dimmed(118), 1) << "follows the options panel's control 7";
+    EXPECT_EQ(dimmed(323), 0);
+    EXPECT_EQ(dimmed(130), 1) << "no flag";
+    EXPECT_EQ(dimmed(87), 1) << "no record on its button";
+  }
+  // A dimmed button dims its entry whatever the flags say.
+  SetCtrlAttribute(chooser, 13, ATTR_DIMMED, 1);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(18), 1);
+}
+
+TEST_F(MenuStateTest, GraphMenuPressesTheToolPanelsButtons) {
+  open(4, 4);
+  int tools = NewPanel(0, "tools", 0, 0, 100, 400);
+  for (int control = 1; control <= 21; control++) NewCtrl(tools, CTRL_TOGGLE_BUTTON, "", 0, 0);
+  Standins_SetGraphToolPanel(tools);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(547), 1) << "the tool panel is hidden";
+  DisplayPanel(tools);
+  SetCtrlAttribute(tools, 5, ATTR_DIMMED, 1);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(544), 1) << "zoom out follows its button";
+  EXPECT_EQ(dimmed(543), 0);
+  EXPECT_EQ(dimmed(547), 0);
+  cvi_test_menu_pick(g_MenuHandle, 547);
+  cvi_test_run_until_idle();
+  int value = 0;
+  GetCtrlVal(tools, 9, &value);
+  EXPECT_EQ(value, 1) << "the relative-time switch was toggled first";
+  EXPECT_EQ(Standins_PanelCalls().back(), "zeit_abs_rel " + std::to_string(tools) + " 9 1");
+  cvi_test_menu_pick(g_MenuHandle, 543);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(Standins_PanelCalls().back(), "ZoomIn " + std::to_string(tools) + " 4 1");
+}
+
+}  // namespace
