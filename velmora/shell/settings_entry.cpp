@@ -18,6 +18,7 @@
 #include "panel_collection.h"
 #include "program_type.h"
 #include "shell_standins.h"
+#include "tooltips.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 

@@ -23,7 +23,7 @@ static int g_connectedKind = 0;
 static int g_chooser = 0, g_graphTools = 0;
 static int *g_chooserFlags = nullptr;
 static std::vector<StandinStation> g_stations;
-static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0, g_helpListResult = 0;
+static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0;
 static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
 
@@ -70,7 +70,6 @@ void Standins_Reset(void) {
   g_readDefResult = kStandinByExistence;
   g_writeDefResult = 1000;
   g_installResult = 0;
-  g_helpListResult = 0;
   g_mailboxReply.clear();
   g_chooser = g_graphTools = 0;
   g_chooserFlags = nullptr;
@@ -155,12 +154,6 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
 
 static std::string str(const char *text) { return text ? text : ""; }
-int help_liste_aktiv(void) {
-  record("help_liste_aktiv");
-  return g_helpListResult;
-}
-int MainCallBackFunction(int, int, int, void *, int, int) { return 0; }
-void TimerForToolTip(int mode) { record("TimerForToolTip " + num(mode)); }
 __attribute__((weak)) int config_stations(int mode) {
   record("config_stations " + num(mode));
   return 0;
@@ -252,7 +245,6 @@ int print_dialog_start(int panel, int, int, const char *) {
   return 0;
 }
 void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
-void free_helplist(void) { record("free_helplist"); }
 __attribute__((weak)) void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
 int setkomm(int mode) {
   record("setkomm " + num(mode));
@@ -264,7 +256,6 @@ int Start_Ascii_Eval(void) {
 }
 void Standins_SetMailboxReply(const char *reply) { g_mailboxReply = reply ? reply : ""; }
 void Standins_SetInstallResult(int result) { g_installResult = result; }
-void Standins_SetHelpListResult(int result) { g_helpListResult = result; }
 int ConnectDevice(int entry) {
   record("ConnectDevice " + num(entry));
   return 0;

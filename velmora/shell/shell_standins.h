@@ -67,13 +67,10 @@ int graph_shut(int panel, int control, int event, void *callbackData, int eventD
 int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
 std::vector<std::string> Standins_PanelCalls(void);
 
-// Start-up, dispatch and shutdown partners (tooltips, stations, definition
+// Start-up, dispatch and shutdown partners (stations, definition
 // registry and files, evaluation, transfer, recorder dialogs, firmware,
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
-int help_liste_aktiv(void);
-int MainCallBackFunction(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-void TimerForToolTip(int mode);
 int config_stations(int mode);
 void Create_new_Registr_def_object(void);
 void Delete_Registr_def_object(void);
@@ -101,13 +98,11 @@ int Auswert_Panel_Start_Proc(void);
 int set_printer_attributes(int panel);
 int print_dialog_start(int panel, int a, int b, const char *text);
 void defdat_vect_deinit_all(void);
-void free_helplist(void);
 void FreeMemoryConnectionList(void);
 int setkomm(int mode);
 int Start_Ascii_Eval(void);
 void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
 void Standins_SetInstallResult(int result);     // installieren (default 0)
-void Standins_SetHelpListResult(int result);    // help_liste_aktiv (default 0)
 // Connection dialogs and the online display.
 int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
 void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);

@@ -19,6 +19,7 @@
 #include "program_type.h"
 #include "file_menu.h"
 #include "shell_standins.h"
+#include "tooltips.h"
 #include "startup_screen.h"
 #include "version_info.h"
 #include "vlm695.h"

@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "startup_screen.h"
 #include "status_line.h"
+#include "tooltips.h"
 #include "velmora_main.h"
 #include "window_menu.h"
 #include "shell_standins.h"
@@ -34,7 +35,8 @@ void Vlm695_RegisterCallbacks(void) {
       CVI_MENU_CALLBACK(CloseAllPanels),     CVI_MENU_CALLBACK(CloseAllGraphs),
       CVI_MENU_CALLBACK(CloseAllTables),     CVI_MENU_DIMMER(DimmerFunction),
       CVI_CTRL_CALLBACK(activate_fenster_icon), CVI_MENU_CALLBACK(MonMenuCallback),
-      CVI_MENU_CALLBACK(menu_graph),
+      CVI_MENU_CALLBACK(menu_graph),          CVI_CTRL_CALLBACK(childTimerCallback),
+      CVI_CTRL_CALLBACK(ctrlTimerCallback),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
   StartupScreen_RegisterCallbacks();
@@ -55,5 +57,6 @@ void Vlm695_ResetForTests(void) {
   VelmoraMain_ResetForTests();
   MenuState_ResetForTests();
   FileMenu_ResetForTests();
+  Tooltips_ResetForTests();
   g_MainPanelHandle = g_MenuHandle = 0;
 }

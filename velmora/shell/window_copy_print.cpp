@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "shell_standins.h"
+#include "tooltips.h"
 #include "vlm695.h"
 
 namespace {

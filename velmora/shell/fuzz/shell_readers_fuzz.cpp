@@ -2,7 +2,7 @@
 // chooses the reader: 0 the message file (then a section byte and a 16-bit
 // entry, the rest is the file), 1 the type configuration file, 2 a
 // recorder's reply to "GETTIME", 3 a reply to "GETDEFNAME", 4 a stored
-// definition description.
+// definition description, 5 a line of the help list.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "cfg_table.h"
 #include "clock_reply.h"
 #include "description_text.h"
+#include "help_list_line.h"
 #include "message_file_reader.h"
 
 static void message_file(const uint8_t *data, size_t size) {
@@ -78,12 +79,19 @@ static void definition_texts(const uint8_t *data, size_t size, bool reply) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  switch (data[0] % 5) {
+  switch (data[0] % 6) {
     case 0: message_file(data + 1, size - 1); break;
     case 1: type_config(data + 1, size - 1); break;
     case 2: clock_reply(data + 1, size - 1); break;
     case 3: definition_texts(data + 1, size - 1, true); break;
-    default: definition_texts(data + 1, size - 1, false); break;
+    case 4: definition_texts(data + 1, size - 1, false); break;
+    default: {
+      char *text = text_of(data + 1, size - 1);
+      HelpEntry entry;
+      if (text) HelpList_ParseLine(text, &entry);
+      std::free(text);
+      break;
+    }
   }
   return 0;
 }

@@ -161,7 +161,9 @@ TEST_F(MenuStateTest, EvaluationEntriesFollowTheChooserAndTheMeasuringSystem) {
     EXPECT_EQ(dimmed(18), 0);
     EXPECT_EQ(dimmed(20), 0);
     EXPECT_EQ(dimmed(55), 0);
-    if (c.upperHarmonics) EXPECT_EQ(dimmed(86), 0) << c.system;
+    if (c.upperHarmonics) {
+      EXPECT_EQ(dimmed(86), 0) << c.system;
+    }
     EXPECT_EQ(dimmed(112), 0);
     EXPECT_EQ(dimmed(114), 0);
     EXPECT_EQ(dimmed(118), 1) << "follows the options panel's control 7";
