@@ -8,6 +8,7 @@
 
 void LinkTest::SetUp() {
   ShellTest::SetUp();
+  Standins_Reset();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
   installBuiltMessages();
@@ -18,6 +19,7 @@ void LinkTest::SetUp() {
 void LinkTest::TearDown() {
   FreeMemoryConnectionList();
   g_InitChangeDef = 0;
+  Standins_Reset();
   MainWindow_ResetForTests();
   ShellTest::TearDown();
 }

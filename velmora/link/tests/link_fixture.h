@@ -11,6 +11,8 @@
 // What the shell's stand-ins for later modules were asked, one line per call
 // (their header also declares the station list's stand-ins).
 std::vector<std::string> Standins_LinkCalls(void);
+std::vector<std::string> Standins_PanelCalls(void);
+void Standins_Reset(void);
 
 class LinkTest : public ShellTest {
  protected:

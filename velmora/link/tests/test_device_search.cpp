@@ -19,6 +19,7 @@
 #include "search_dialog.h"
 #include "station_editor.h"
 #include "station_list.h"
+#include "vlm695.h"
 
 namespace {
 
@@ -142,6 +143,55 @@ TEST_F(DeviceSearchTest, ASilentNetworkEndsAfterThreeTimeoutsWithTheNotFoundMess
   EXPECT_EQ(popups[0].message, LRST(47.169f));
   EXPECT_EQ(cvi_test_beeps(), 1);
   std::free(found);
+}
+
+TEST_F(DeviceSearchTest, DirectConnectionSaveAndTheBroadcastField) {
+  WriteAppIniFile("PROGRAM", "BroadCastAddress", "10.1.15.255", 0);
+  int panel = Panel_Search_IP_Addresses();
+  ASSERT_GT(panel, 0);
+  char address[64] = "";
+  int mode = -1;
+  SetCtrlVal(panel, kSearchDirect, 1);
+  Search_IP_DirectConnection(panel, kSearchDirect, EVENT_COMMIT, nullptr, 0, 0);
+  GetCtrlVal(panel, kSearchAddress, address);
+  GetCtrlAttribute(panel, kSearchAddress, ATTR_CTRL_MODE, &mode);
+  EXPECT_STREQ(address, "169.254.255.255");
+  EXPECT_EQ(mode, VAL_INDICATOR);
+  SetCtrlVal(panel, kSearchDirect, 0);
+  Search_IP_DirectConnection(panel, kSearchDirect, EVENT_COMMIT, nullptr, 0, 0);
+  GetCtrlVal(panel, kSearchAddress, address);
+  GetCtrlAttribute(panel, kSearchAddress, ATTR_CTRL_MODE, &mode);
+  EXPECT_STREQ(address, "10.1.15.255");
+  EXPECT_EQ(mode, VAL_HOT);
+
+  // A malformed address dims the search button and is not stored.
+  int dimmed = -1;
+  SetCtrlVal(panel, kSearchAddress, "10.1.15");
+  Search_BroadCastAddress(panel, kSearchAddress, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  GetCtrlAttribute(panel, kSearchButton, ATTR_DIMMED, &dimmed);
+  EXPECT_EQ(dimmed, 1);
+
+  // Save appends every found device to the station editor.
+  writeStations("");
+  ASSERT_EQ(InitStations(), 0);
+  m_IpAdrSearchResult = static_cast<FoundDevice *>(std::calloc(kSearchSlots, sizeof(FoundDevice)));
+  for (int i = 0; i < kSearchSlots; i++) m_IpAdrSearchResult[i].Index = i < 2 ? i : -1;
+  std::snprintf(m_IpAdrSearchResult[0].Name, 24, "K2-A");
+  std::snprintf(m_IpAdrSearchResult[0].Address, 16, "10.0.0.1");
+  std::snprintf(m_IpAdrSearchResult[1].Name, 24, "K2-B");
+  std::snprintf(m_IpAdrSearchResult[1].Address, 16, "10.0.0.2");
+  Search_IP_Save(panel, kSearchSave, EVENT_COMMIT, nullptr, 0, 0);
+  ASSERT_EQ(g_StationList->Count, 2);
+  EXPECT_STREQ(g_StationList->Stations[1]->SerialNumber, "K2-B");
+  int editor = cvi_test_find_panel("STATIONS");
+  ASSERT_GT(editor, 0);
+  EditStations_Cancel(editor, kEditStationCancel, EVENT_COMMIT, nullptr, 0, 0);
+
+  Search_IP_Close(panel, kSearchClose, EVENT_COMMIT, nullptr, 0, 0);
+  char stored[64] = "";
+  ReadAppIniFile("PROGRAM", "BroadCastAddress", stored, "", 0);
+  EXPECT_STREQ(stored, "10.1.15.255");
+  EXPECT_EQ(m_IpAdrSearchResult, nullptr);
 }
 
 class EditorSearchTest : public DeviceSearchTest {

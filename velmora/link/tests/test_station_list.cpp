@@ -2,6 +2,7 @@
 // what the rest of the program asks of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -245,6 +246,25 @@ TEST_F(StationListTest, VersionMatchFlagAndConfigStationsRebuildTheList) {
   EXPECT_EQ(config_stations(0), 0);
   EXPECT_EQ(g_StationList->Count, 1);
   EXPECT_EQ(g_StationList->Active, nullptr);
+}
+
+TEST_F(StationListTest, ConfigStationsClosesTheDownloadAndOnlinePanelsAndOpensTheEditorOnRequest) {
+  const std::string panels = std::string(LINK_TEST_DIR) + "/link_panels.uir";
+  int transfer = MyLoadPanel(0, panels.c_str(), 1, 0);
+  int online = MyLoadPanel(0, panels.c_str(), 2, 0);
+  ASSERT_GT(transfer, 0);
+  ASSERT_GT(online, 0);
+  MyDisplayPanel(transfer, 0, 0, -1);  // shown panels are in the collection
+  MyDisplayPanel(online, 0, 0, -1);
+  writeStations(stationSections(2));
+  EXPECT_EQ(config_stations(1), 0);
+  auto calls = Standins_PanelCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Transfer_Pan_Close " + std::to_string(transfer)), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Online_Pan_Close " + std::to_string(online)), calls.end());
+  EXPECT_EQ(cvi_test_find_panel("TRANSFER"), 0);
+  EXPECT_EQ(cvi_test_find_panel("ONLINE_ALL"), 0);
+  EXPECT_GT(cvi_test_find_panel("STATIONS"), 0);
+  EXPECT_EQ(g_StationList->Count, 2);
 }
 
 }  // namespace
