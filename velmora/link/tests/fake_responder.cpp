@@ -8,8 +8,6 @@
 
 FakeResponder::FakeResponder(std::function<std::vector<FakeReply>(int query)> script) : script_(std::move(script)) {
   int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  int on = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(30000);

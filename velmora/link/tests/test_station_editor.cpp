@@ -259,4 +259,26 @@ TEST_F(StationEditorTest, FieldFiltersAndArrowKeys) {
   EXPECT_EQ(field(kEditStationName), "Station2");
 }
 
+TEST_F(StationEditorTest, AClickOnACellSelectsItsRow) {
+  open(3);
+  int top = 0, left = 0, height = 0, width = 0;
+  GetCtrlBoundingRect(panel_, kEditStationTable, &top, &left, &height, &width);
+  // A point inside the third row, found through the run-time's own geometry.
+  int y = -1, x = left + width / 4;
+  for (int probe = top; probe < top + height && y < 0; probe++) {
+    Point cell{};
+    if (GetTableCellFromPoint(panel_, kEditStationTable, MakePoint(x, probe), &cell) >= 0 && cell.y == 3) y = probe;
+  }
+  ASSERT_GE(y, 0);
+  cvi_test_click(panel_, kEditStationTable, y, x);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(selected(), 3);
+  EXPECT_EQ(field(kEditStationName), "Station2");
+  int colour = 0;
+  GetTableCellAttribute(panel_, kEditStationTable, MakePoint(1, 3), ATTR_TEXT_BGCOLOR, &colour);
+  EXPECT_EQ(colour, 0xFFFFC0);
+  GetTableCellAttribute(panel_, kEditStationTable, MakePoint(1, 1), ATTR_TEXT_BGCOLOR, &colour);
+  EXPECT_EQ(colour, 0xFFFFFF);
+}
+
 }  // namespace
