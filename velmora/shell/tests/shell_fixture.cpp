@@ -33,6 +33,8 @@ void ShellTest::TearDown() {
   cvi_test_reset();
   Vlm695_ResetForTests();
   std::error_code ec;
+  // Start-up makes the program folder current; it is about to go.
+  fs::current_path(fs::temp_directory_path(), ec);
   if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
