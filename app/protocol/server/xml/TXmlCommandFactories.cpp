@@ -6,11 +6,14 @@
 #include "configuration/TConfiguration.h"
 #include "protocol/server/xml/commands/TAddRight.h"
 #include "protocol/server/xml/commands/TAddUser.h"
+#include "protocol/server/xml/commands/TAdminister.h"
 #include "protocol/server/xml/commands/TChangeSecret.h"
 #include "protocol/server/xml/commands/TGetRights.h"
 #include "protocol/server/xml/commands/TGetUserList.h"
 #include "protocol/server/xml/commands/TRemoveRight.h"
 #include "protocol/server/xml/commands/TRemoveUser.h"
+#include "protocol/server/xml/commands/TResetDatabase.h"
+#include "protocol/server/xml/commands/TSecurityDatabaseCommand.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -20,6 +23,9 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TChangeSecret::CommandId, &TChangeSecret::NewInstance},
     {TGetUserList::CommandId, &TGetUserList::NewInstance},
     {TGetRights::CommandId, &TGetRights::NewInstance},
+    {TSecurityDatabaseCommand::CommandId, &TSecurityDatabaseCommand::NewInstance},
+    {TResetDatabase::CommandId, &TResetDatabase::NewInstance},
+    {TAdminister::CommandId, &TAdminister::NewInstance},
     {0, nullptr},
 };
 
