@@ -2,6 +2,7 @@
 // nothing connected", answer the registry through a hook and record calls.
 #include "shell_standins.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,7 +86,7 @@ int checkversion(int type, const char *, char *versionText) {
   return g_checkVersionAnswer;
 }
 
-int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
+__attribute__((weak)) int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
                     const char *firmwareVersion) {
   auto text = [](const char *t) { return std::string(t ? t : ""); };
   g_linkCalls.push_back("SetDirectDevice " + std::to_string(kind) + " " + text(deviceAddress) + " " +
@@ -94,25 +95,34 @@ int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumbe
   return 0;
 }
 
-int ResetDirectDevice(void) {
+__attribute__((weak)) int ResetDirectDevice(void) {
   g_linkCalls.push_back("ResetDirectDevice");
   return 0;
 }
 
 static int g_initChangeDef = 0;
-void Set_init_change_def(int flag) {
+__attribute__((weak)) void Set_init_change_def(int flag) {
   g_initChangeDef = flag;
   g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag));
 }
-int Get_init_change_def(void) { return g_initChangeDef; }
+__attribute__((weak)) int Get_init_change_def(void) { return g_initChangeDef; }
 
+int Set_AttrChecked_Menu1Transfer(int link, int code) {
+  g_linkCalls.push_back("Set_AttrChecked_Menu1Transfer " + std::to_string(link) + " " + std::to_string(code));
+  return 0;
+}
+
+__attribute__((weak)) int Panel_EditStation(void) {
+  g_linkCalls.push_back("Panel_EditStation");
+  return 0;
+}
 std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
 void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }
 
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-int get_verbindflag(int kind) { return g_connectedKind != 0 && g_connectedKind == kind ? 1 : 0; }
+__attribute__((weak)) int get_verbindflag(int kind) { return g_connectedKind != 0 && g_connectedKind == kind ? 1 : 0; }
 void Standins_SetConnectedKind(int kind) { g_connectedKind = kind; }
 int cv2_avg_online(void) {
   record("cv2_avg_online");
@@ -144,7 +154,7 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
 
 static std::string str(const char *text) { return text ? text : ""; }
-int config_stations(int mode) {
+__attribute__((weak)) int config_stations(int mode) {
   record("config_stations " + num(mode));
   return 0;
 }
@@ -203,12 +213,15 @@ int vlmtalk(const char *address, const char *command, char *reply) {
   std::strcpy(reply, g_mailboxReply.c_str());
   return 0;
 }
-int TransferEthernetPopupPanel(int entry, const char *, const char *, int) {
+int TransferEthernetPopupPanel(int entry, const char *name, const char *address, int flag) {
   record("TransferEthernetPopupPanel " + num(entry));
+  g_linkCalls.push_back("TransferEthernetPopupPanel " + num(entry) + " [" + str(name) + "] [" + str(address) + "] " +
+                        num(flag));
   return 0;
 }
-int EtherNet_OK(int panel, int control, int, void *, int, int) {
+int EtherNet_OK(int panel, int control, int event, void *callbackData, int, int) {
   record("EtherNet_OK " + num(panel) + " " + num(control));
+  g_linkCalls.push_back("EtherNet_OK " + num(event) + " " + num(static_cast<int>(reinterpret_cast<std::intptr_t>(callbackData))));
   return 0;
 }
 int config_graphcolor(int, int) {
@@ -232,7 +245,7 @@ int print_dialog_start(int panel, int, int, const char *) {
   return 0;
 }
 void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
-void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
+__attribute__((weak)) void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
 int setkomm(int mode) {
   record("setkomm " + num(mode));
   return 0;
@@ -250,7 +263,7 @@ int ConnectDevice(int entry) {
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
 void Standins_SetStations(const std::vector<StandinStation> &stations) { g_stations = stations; }
-int GetStationAttr(int station, int attribute, char *text) {
+__attribute__((weak)) int GetStationAttr(int station, int attribute, char *text) {
   if (attribute == 1) return static_cast<int>(g_stations.size());
   if (station < 0 || station >= static_cast<int>(g_stations.size()) || !text) return -1;
   const StandinStation &s = g_stations[static_cast<size_t>(station)];
@@ -258,7 +271,7 @@ int GetStationAttr(int station, int attribute, char *text) {
   std::snprintf(text, 260, "%s", value.c_str());
   return 0;
 }
-int get_station_number(int station) { return station + 1; }
+__attribute__((weak)) int get_station_number(int station) { return station + 1; }
 int IP_Address_FormatCheck(const char *address) {
   in_addr parsed{};
   return address && inet_pton(AF_INET, address, &parsed) == 1 ? 0 : 1;

@@ -29,12 +29,18 @@ int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
 
 // Station list and firmware services (recorded until those modules exist).
+// The station list's stand-ins are weak: a program that links the station
+// list module gets the real ones.
 void set_corvantype_for_install(const char *typeWord);
 int checkversion(int type, const char *stationPath, char *versionText);
 int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
                     const char *firmwareVersion);
 int ResetDirectDevice(void);
 void Set_init_change_def(int flag);
+// Connection menu check marks and connected-device code (link 0 clears them).
+int Set_AttrChecked_Menu1Transfer(int link, int code);
+// The station editor popup (its panel; recorded).
+int Panel_EditStation(void);
 // What they saw, one line per call ("SetDirectDevice 3 ..."), and the answer
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
