@@ -16,6 +16,7 @@
 #include "core/TThread.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "handlers/THandler.h"
+#include "handlers/TMeasurementStopThread.h"
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/client/TLedState.h"
 #include "protocol/client/devices/ILED.h"
@@ -72,6 +73,8 @@ int TApplication::Run()
     ResetLeds();
     LoadRtcCalibration();
     int result = 1;
+    // Handlees hand measurement stops to this thread from their first run on.
+    TMeasurementStopThread::Instance().Start(configuration->GetThreadManager());
     if (StartHandlers()) {
         result = InitializeGps();
         if (result == 0) {
@@ -80,6 +83,8 @@ int TApplication::Run()
             result = WaitForSignals();
         }
     }
+    // The signal action has stopped the measurements: later requests go.
+    TMeasurementStopThread::Instance().Stop();
     StopHandlers();
     SaveRtcCalibration();
     configuration->Shutdown();

@@ -150,7 +150,7 @@ TCapability *TConfiguration::GetCapability()
 
 IMeasurement *TConfiguration::GetMeasurement()
 {
-    return nullptr;
+    return Measurement;
 }
 
 void TConfiguration::RegisterHandler(const char *name, IHandler *handler)
@@ -165,5 +165,7 @@ IHandler *TConfiguration::GetHandler(const char *name)
 
 IIECDaemon *TConfiguration::CreateIECDaemon()
 {
+    if (DaemonFactory)
+        return DaemonFactory();
     return TIECDaemon::Create(Values.Clients.DaemonSocketPath);
 }

@@ -8,6 +8,9 @@
 #ifndef CV2APP_CONFIGURATION_TCONFIGURATION_H
 #define CV2APP_CONFIGURATION_TCONFIGURATION_H
 
+#include <functional>
+#include <utility>
+
 #include "configuration/IConfiguration.h"
 #include "configuration/IServiceFactory.h"
 #include "configuration/TConfigurationValues.h"
@@ -53,6 +56,12 @@ public:
     // The program's factory of the services above the registry; set before
     // Load, it outlives the registry's Shutdown.
     void SetServiceFactory(IServiceFactory *services) { Services = services; }
+    // The measurement manager GetMeasurement hands out; not owned, null
+    // for none.
+    void SetMeasurement(IMeasurement *measurement) { Measurement = measurement; }
+    // What CreateIECDaemon hands out instead of a client of the configured
+    // socket (tests script the daemon's answers); empty for the socket.
+    void SetIECDaemonFactory(std::function<IIECDaemon *()> factory) { DaemonFactory = std::move(factory); }
 
     // Applies the limits the last Load read (before SetupDatabases).
     void SetupLimits();
@@ -68,6 +77,8 @@ private:
     TConfiguration();
 
     IServiceFactory *Services = nullptr;
+    IMeasurement *Measurement = nullptr;
+    std::function<IIECDaemon *()> DaemonFactory;
     TConfigurationValues Values;
     TDynamicConfiguration Dynamic;
     TStaticConfiguration Static;

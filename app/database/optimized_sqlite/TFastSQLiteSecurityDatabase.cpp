@@ -26,7 +26,8 @@ TFastSQLiteSecurityDatabase::TFastSQLiteSecurityDatabase(const std::string &path
     for (int i = 0; i < STATEMENT_COUNT; ++i)
         Statements[i] = TStatementEntry{nullptr, StatementSql[i]};
     int attempts = 3;
-    SQLiteObject.Open(attempts);
+    if (SQLiteObject.Open(attempts))
+        AddMissingCapabilities();
 }
 
 TFastSQLiteSecurityDatabase::~TFastSQLiteSecurityDatabase()
@@ -299,6 +300,24 @@ bool TFastSQLiteSecurityDatabase::FillCatalogues()
         sql << "INSERT INTO Command(Identifier, Description) VALUES(" << row.id << ", '" << row.name << "');";
     sql << "COMMIT;";
     if (Engine->ExecuteSql(sql.str().c_str(), nullptr, "Security database cmd/capability"))
+        return true;
+    Engine->ExecuteSql("ROLLBACK;", nullptr, "Unable to rollback");
+    return false;
+}
+
+bool TFastSQLiteSecurityDatabase::AddMissingCapabilities()
+{
+    // A file made by an older program lacks the rows appended since; the
+    // rows it has, and every right pointing at them, stay as they are.
+    std::ostringstream sql;
+    sql << "BEGIN TRANSACTION;";
+    for (int i = 0; i < TCapability::RowCount; ++i)
+        sql << "INSERT INTO Capability(Identifier, Description) SELECT " << i << ", '"
+            << TCapability::GetNameByIndex(i) << "' WHERE NOT EXISTS (SELECT 1 FROM Capability WHERE Identifier = "
+            << i << ");";
+    sql << "COMMIT;";
+    TScopedLock lock(Mutex);
+    if (Engine->ExecuteSql(sql.str().c_str(), nullptr, "Unable to add missing capabilities"))
         return true;
     Engine->ExecuteSql("ROLLBACK;", nullptr, "Unable to rollback");
     return false;

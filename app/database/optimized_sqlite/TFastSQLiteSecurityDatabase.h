@@ -62,6 +62,7 @@ private:
     bool CheckDefaultPolicy(int count);
     bool ExecuteSqlFile(const std::string &path);
     bool FillCatalogues();
+    bool AddMissingCapabilities();
     bool CreateAdministrator();
     // Runs a statement of the table that reads one text; false also when it
     // found no row.

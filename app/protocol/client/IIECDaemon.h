@@ -47,6 +47,9 @@ public:
     virtual bool WriteTransientConfiguration(const TTransientConfigurationData &configuration) = 0;
     virtual bool ReadTransientConfiguration(TTransientConfigurationData &configuration) = 0;
     virtual std::string GetErrorString() = 0;
+    // The status of the last exchange: 0 success, 1 the connection failed
+    // (every later call fails too), otherwise the daemon's negative status.
+    virtual int GetLastStatus() const = 0;
     // One event id the daemon pushed on this (the registering) connection.
     // Throws TSocketException when none can be read.
     virtual int ReadEventNotification() = 0;

@@ -30,6 +30,8 @@ public:
     int ReadEventNotification() override { return -1; }
     void Close() override {}
     int GetDescriptor() override { return -1; }
+    // Never connected: the connection failed.
+    int GetLastStatus() const override { return 1; }
     bool RequestReadData(int, int, int, const TTimestamp &) override { return false; }
     bool FinishReadData(TReadData &) override { return false; }
     bool ReadRawData(ASocket &, int) override { return false; }

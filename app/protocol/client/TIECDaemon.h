@@ -81,7 +81,7 @@ public:
 
     // Appends one double to the request being built.
     void WriteDouble(double value);
-    int GetLastStatus() const { return LastStatus; }
+    int GetLastStatus() const override { return LastStatus; }
 
     // The type-specific part of a trigger, by the record's trigger type.
     void WriteTriggerData(const TTriggerData &trigger);

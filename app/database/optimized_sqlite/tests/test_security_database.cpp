@@ -3,6 +3,10 @@
 // lock held by another process.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include "protocol/client/capability/TCapability.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -58,7 +62,7 @@ TEST_F(SecurityDatabaseTest, ANewFileHoldsTheCataloguesTheAdministratorAndTheDef
 {
     Open();
     EXPECT_EQ(Query("SELECT COUNT(*) || ' ' || MIN(Identifier) || ' ' || MAX(Identifier) FROM Capability"),
-              "168 0 167");
+              "182 0 181");
     EXPECT_EQ(Query("SELECT Description FROM Capability WHERE Identifier=1"), "CAP_CODE_WILDCARD");
     EXPECT_EQ(Query("SELECT Description FROM Capability WHERE Identifier=165"), "CAP_SENSOR");
     EXPECT_EQ(Query("SELECT Description FROM Capability WHERE Identifier=3"), "");
@@ -268,11 +272,50 @@ TEST_F(SecurityDatabaseTest, MissingEmptyOrRelativeScriptsStopTheSetupButLeaveAU
         EXPECT_EQ(log.Count(c.line), 1) << c.line;
         EXPECT_EQ(log.Count("Unable to setup default security tables"), 1) << c.line;
         EXPECT_EQ(Query("SELECT COUNT(*) FROM Data WHERE Name='DataRan'"), "0");
-        EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "168");
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "182");
         EXPECT_TRUE(database.AddUser("later", "s", "usable"));
         Database.reset();
         EXPECT_EQ(IntegrityCheck(Path), "ok");
     }
+}
+
+TEST_F(SecurityDatabaseTest, AFileOfTheOldCatalogueGainsTheNewCapabilitiesAndKeepsItsRights)
+{
+    {
+        TFastSQLiteSecurityDatabase &database = Open();
+        ASSERT_TRUE(database.AddUser("kept", "k", "from before"));
+        ASSERT_TRUE(database.AddRight("kept", 3, 3));
+        Database.reset();
+    }
+    // The catalogue as an older program wrote it: positions 0 to 167.
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(Path.c_str(), &file), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(file, "DELETE FROM Capability WHERE Identifier >= 168", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+    ASSERT_EQ(Query("SELECT COUNT(*) FROM Capability"), "168");
+    const std::string rightsBefore = Query("SELECT group_concat(UserId || ':' || CapabilityId || ':' || CommandId) "
+                                           "FROM AccessRight");
+    TFastSQLiteSecurityDatabase &database = Open();
+    // Rows 168 to 181 with the daemon's names, in code order 167 to 180.
+    const char *names[] = {"CAP_UNDERDEV_200MS",  "CAP_UNDERDEV_3S",  "CAP_UNDERDEV_10MIN",
+                           "CAP_UNDERDEV_2H",     "CAP_UNDERDEV_FREE", "CAP_OVERDEV_200MS",
+                           "CAP_OVERDEV_3S",      "CAP_OVERDEV_10MIN", "CAP_OVERDEV_2H",
+                           "CAP_OVERDEV_FREE",    "CAP_FLICKER_INST_MAX_HCYCLE", "CAP_FLICKER_INST_MAX_HCYCLE2",
+                           "CAP_FLICKER_INST_MAX_200MS", "CAP_FLICKER_INST_MAX_3S"};
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(Query("SELECT Description FROM Capability WHERE Identifier=" + std::to_string(168 + i)), names[i]);
+        EXPECT_EQ(TCapability::GetIndexByCode(167 + i), 168 + i);
+    }
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "182");
+    EXPECT_EQ(Query("SELECT Description FROM User WHERE Name='kept'"), "from before");
+    EXPECT_EQ(Query("SELECT group_concat(UserId || ':' || CapabilityId || ':' || CommandId) FROM AccessRight"),
+              rightsBefore);
+    EXPECT_TRUE(database.AddRight("kept", 181, 3));
+    // Opening again adds nothing twice.
+    Database.reset();
+    Open();
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "182");
 }
 
 TEST_F(SecurityDatabaseTest, RightsAndTheirWildcardRules)
@@ -282,7 +325,7 @@ TEST_F(SecurityDatabaseTest, RightsAndTheirWildcardRules)
     EXPECT_TRUE(database.AddRight("u", 7, 5));
     EXPECT_FALSE(database.AddRight("u", 7, 5));
     EXPECT_FALSE(database.AddRight("nobody", 7, 5));
-    EXPECT_FALSE(database.AddRight("u", 168, 5));
+    EXPECT_FALSE(database.AddRight("u", 182, 5));
     EXPECT_FALSE(database.AddRight("u", 7, 32));
     EXPECT_FALSE(database.AddRight("u", 1, 5));
     EXPECT_GE(Log.Count("Unable to add right\nDatabase error: Nonwildcard command/capability exists"), 1);
@@ -389,7 +432,7 @@ TEST_F(SecurityDatabaseTest, ResetRemovesEverythingAddedSinceTheFileWasBuilt)
     std::string serial;
     EXPECT_TRUE(database.GetDataValue("SerialNumber", serial));
     EXPECT_EQ(serial, "0");
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "168");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "182");
     EXPECT_EQ(Directory.Entries(), (std::vector<std::string>{"cv2app_security.db"}));
 }
 

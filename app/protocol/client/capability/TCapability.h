@@ -18,7 +18,7 @@ public:
         int code;
     };
 
-    static const int RowCount = 168;
+    static const int RowCount = 182;
     static const int WildcardIndex = 1;
     static const TRow Table[RowCount];
 

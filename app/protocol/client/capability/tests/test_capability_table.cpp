@@ -25,14 +25,14 @@ TEST(CapabilityTable, RowsKnowTheirIndexAndNamesAndCodesAreUnique)
         EXPECT_TRUE(codes.insert(row.code).second) << row.code;
     }
     EXPECT_EQ(reserved, 3);
-    // The daemon numbers 0..166 except 18 and 51..55, plus four negative codes.
-    for (int code = 0; code <= 166; ++code) {
+    // The daemon numbers 0..180 except 18 and 51..55, plus four negative codes.
+    for (int code = 0; code <= 180; ++code) {
         bool gap = code == 18 || (code >= 51 && code <= 55);
         EXPECT_EQ(codes.count(code), gap ? 0u : 1u) << code;
     }
     for (int code : {-999, -998, -2, -1})
         EXPECT_EQ(codes.count(code), 1u) << code;
-    EXPECT_EQ(codes.size(), 161u + 4u);
+    EXPECT_EQ(codes.size(), 175u + 4u);
 }
 
 TEST(CapabilityTable, ReservedRowsAreTwoToFour)
