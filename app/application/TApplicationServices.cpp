@@ -1,6 +1,7 @@
 #include "application/TApplicationServices.h"
 
 #include "handlers/TTcpServerConfiguration.h"
+#include "handlers/TTriggerEventReaderHandlee.h"
 #include "protocol/server/xml/TXmlDataProtocolFactory.h"
 
 IDataProtocolFactory *TApplicationServices::CreateXmlDataProtocolFactory()
@@ -15,4 +16,9 @@ IHandleeConfiguration *TApplicationServices::CreateTcpServerConfiguration(const 
     auto *configuration = new TTcpServerConfiguration(settings, limits);
     configuration->SetProtocolFactory(factory);
     return configuration;
+}
+
+void TApplicationServices::SetMaxEvents(unsigned limit)
+{
+    TTriggerEventReaderHandlee::SetMaxEvents(limit);
 }

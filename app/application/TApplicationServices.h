@@ -11,6 +11,7 @@ public:
     IHandleeConfiguration *CreateTcpServerConfiguration(const TTcpServerSettings &settings,
                                                         const TCommandSetLimits &limits,
                                                         IDataProtocolFactory *factory) override;
+    void SetMaxEvents(unsigned limit) override;
 };
 
 #endif

@@ -19,6 +19,8 @@ public:
     virtual IHandleeConfiguration *CreateTcpServerConfiguration(const TTcpServerSettings &settings,
                                                                 const TCommandSetLimits &limits,
                                                                 IDataProtocolFactory *factory) = 0;
+    // Hands the stored-event limit (0: none) to the trigger event readers.
+    virtual void SetMaxEvents(unsigned limit) { (void)limit; }
 };
 
 #endif

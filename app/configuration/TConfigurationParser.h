@@ -45,6 +45,7 @@ public:
     void DiskFreeSpaceHysteresis(const char *text, int length);
     void DiskPath(const char *text, int length);
     void MaxEvents(const char *text, int length);
+    void BinaryDataAcceptTimeout(const char *text, int length);
     void MaxDataFileDescriptors(const char *text, int length);
     void CommandSetMaxBytes(const char *text, int length);
     void CommandSetMaxCommands(const char *text, int length);

@@ -42,6 +42,8 @@ public:
     TDiskLimitSettings Disk;
     unsigned int MaxDataFileDescriptors = 700;
     unsigned int MaxEvents = 20000;
+    // How long a binary data port waits for its client, milliseconds.
+    unsigned int BinaryDataAcceptTimeout = 30000;
     TCommandSetLimits CommandSet;
 };
 

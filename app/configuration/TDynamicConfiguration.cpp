@@ -36,6 +36,10 @@ bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFa
     SetupLogger(values.LoggerConfiguration);
     SetupErrorMessages(values.ErrorLanguage);
     SetupLimits(values.Limits);
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
+             [&](std::ostream &text) { text << "Maximum number of events set to: " << values.Limits.MaxEvents; });
+    if (services != nullptr)
+        services->SetMaxEvents(values.Limits.MaxEvents);
     DaemonSocketPath = values.Clients.DaemonSocketPath;
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "ZAVI socket path: " << DaemonSocketPath; });

@@ -3,6 +3,7 @@
 #ifndef CV2APP_HANDLERS_TESTS_TRECORDINGSAVER_H
 #define CV2APP_HANDLERS_TESTS_TRECORDINGSAVER_H
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,9 @@ struct TSavedBlock {
 
 struct TSaverJournal {
     std::vector<TSavedBlock> Blocks;
+    std::vector<TSample> Samples;  // every sample saved, in order
     int Flushes = 0;
-    bool Deleted = false;
+    std::atomic<bool> Deleted{false};
     bool Refuse = false;
 };
 
@@ -39,6 +41,7 @@ public:
             saved.Last = {last.Seconds, last.Nanoseconds};
         }
         Journal->Blocks.push_back(saved);
+        Journal->Samples.insert(Journal->Samples.end(), block->Buffer, block->Buffer + block->Samples);
         return !Journal->Refuse;
     }
     void Flush() override { ++Journal->Flushes; }

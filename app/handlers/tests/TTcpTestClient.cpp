@@ -1,5 +1,7 @@
 #include "TTcpTestClient.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -59,6 +61,23 @@ bool TTcpTestClient::ReadToEnd(std::string &text, int timeoutMs)
             return true;
         text.append(buffer, static_cast<size_t>(received));
     }
+}
+
+bool TTcpTestClient::ReadExactly(std::string &text, std::size_t count, int timeoutMs)
+{
+    text.clear();
+    while (text.size() < count) {
+        pollfd entry{Descriptor, POLLIN, 0};
+        if (poll(&entry, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[4096];
+        const std::size_t wanted = std::min(sizeof buffer, count - text.size());
+        ssize_t received = recv(Descriptor, buffer, wanted, 0);
+        if (received <= 0)
+            return false;
+        text.append(buffer, static_cast<size_t>(received));
+    }
+    return true;
 }
 
 bool TTcpTestClient::ClosedByServer(int timeoutMs)

@@ -19,6 +19,8 @@ public:
     // Everything up to the server's end of the stream; false when it did
     // not end within the time-out.
     bool ReadToEnd(std::string &text, int timeoutMs = 10000);
+    // Exactly count bytes; false on the end of the stream or a time-out.
+    bool ReadExactly(std::string &text, std::size_t count, int timeoutMs = 10000);
     // True when the server closed the connection within the time-out.
     bool ClosedByServer(int timeoutMs = 10000);
 

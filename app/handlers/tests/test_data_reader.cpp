@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -10,8 +11,10 @@
 #include "TLogCapture.h"
 #include "TMeasurementDouble.h"
 #include "TRecordingSaver.h"
+#include "TRunningHandler.h"
 #include "configuration/TConfiguration.h"
 #include "core/TThreadManager.h"
+#include "handlers/TAddMCDRHItemHandlee.h"
 #include "handlers/TMeasurementStopThread.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
 #include "protocol/client/TCapabilityReadWrite.h"
@@ -260,6 +263,38 @@ TEST_F(DataReader, LostConnectionHandsTheStopToTheStopThread)
     TConfiguration::Instance()->SetMeasurement(nullptr);
     ASSERT_EQ(measurement.GetStates(), std::vector<int>{3});
     EXPECT_NE(measurement.GetThreads()[0], std::this_thread::get_id());
+}
+
+// The event readers' hand-over on a running "client" handler, whose new
+// readers connect to the fake daemon through the registry.
+TEST_F(DataReader, WindowsGoToTheFirstReaderOrMakeOne)
+{
+    const std::string file = Capture.Directory() + "/configuration.xml";
+    std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Fake.Path()
+                        << "</socket_path></zavi></clients></cv2app>";
+    ASSERT_TRUE(TConfiguration::Instance()->LoadValues(file.c_str()));
+    TRunningHandler client("client");
+    TConfiguration::Instance()->RegisterHandler("client", client.Handler);
+    Fake.Step(Request(5, 0, 50, {100, 0}), TWire().I(0));
+    Fake.Step(Request(6, 0, 50, {100, 0}), TWire());
+    Fake.Start();
+    auto hand = [&](std::vector<TReadWriteSpecification *> list) {
+        TAddMCDRHItemHandlee append(&list);
+        return client.Handler->ExecuteCommand(&append);
+    };
+    EXPECT_TRUE(hand({Spec(5, 0, -1, TInterval(100, 0, 101, 0))})) << "no reader yet: one is made";
+    // The same handle again: its window joins the running specification.
+    EXPECT_TRUE(hand({Spec(5, 0, -1, TInterval(101, 0, 102, 0))}));
+    EXPECT_TRUE(Journals[1]->Deleted);
+    EXPECT_FALSE(Journals[0]->Deleted);
+    EXPECT_TRUE(hand({Spec(6, 0, -1, TInterval(100, 0, 101, 0))}));
+    EXPECT_TRUE(Sent(Join({Request(5, 0, 50, {100, 0}), Request(6, 0, 50, {100, 0})})))
+        << "one reader, the second request after the first status";
+    EXPECT_EQ(Capture.Count("No MCDRH found, creating one..."), 1);
+    client.Stop();
+    TConfiguration::Instance()->RegisterHandler("client", nullptr);
+    EXPECT_TRUE(Journals[0]->Deleted);
+    EXPECT_TRUE(Journals[2]->Deleted);
 }
 
 TEST(MeasurementStopThread, RequestsWhileOneWaitsAreMergedAndLateOnesDropped)

@@ -138,6 +138,8 @@ TEST_F(TcpServer, ConnectionsPastTheCountAreClosedAtOnceAndTheHeldOnesAnswered)
     EXPECT_EQ("reply:4", reply);
     // A slot is free again.
     EXPECT_EQ("reply:5", Ask("three"));
+    // Connection threads log until they end: they end before the capture.
+    Running.reset();
 }
 
 TEST_F(TcpServer, OnlyAllowedClientsAreServed)
@@ -189,6 +191,8 @@ TEST_F(TcpServer, SilentClientIsCutAfterTheReceiveTimeoutWhileOthersAreServed)
     EXPECT_TRUE(silent.ClosedByServer());
     EXPECT_EQ(1, log.Count("Request from 127.0.0.1 given up: no data for 500 ms"));
     EXPECT_EQ(1u, Factory->Requests().size());
+    // Connection threads log until they end: they end before the capture.
+    Running.reset();
 }
 
 TEST_F(TcpServer, EmptyDocumentGetsNoReply)
@@ -198,6 +202,8 @@ TEST_F(TcpServer, EmptyDocumentGetsNoReply)
     EXPECT_EQ("", Ask(""));
     EXPECT_EQ(1, log.Count("Empty data on incomming connection."));
     EXPECT_TRUE(Factory->Requests().empty());
+    // Connection threads log until they end: they end before the capture.
+    Running.reset();
 }
 
 TEST_F(TcpServer, StoppingTheHandlerShutsOpenConnectionsDownAndWaitsForThem)
@@ -227,6 +233,8 @@ TEST_F(TcpServer, TakenPortIsRefusedAndTheOtherServerServes)
     EXPECT_EQ(1, log.Count("cv2app.configuration.tcp_server_configuration|FATAL|\033[31mCould not bind to the port."));
     Port = taken;
     EXPECT_EQ("reply:2", Ask("ok"));
+    // Connection threads log until they end: they end before the capture.
+    Running.reset();
 }
 
 TEST_F(TcpServer, ServerWithoutAProtocolIsNotInstalled)
@@ -236,4 +244,6 @@ TEST_F(TcpServer, ServerWithoutAProtocolIsNotInstalled)
     EXPECT_EQ(1, log.Count("has no data protocol; it is not installed"));
     TTcpTestClient client(Port);
     EXPECT_FALSE(client.Connected());
+    // Connection threads log until they end: they end before the capture.
+    Running.reset();
 }

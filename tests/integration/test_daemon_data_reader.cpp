@@ -1,0 +1,218 @@
+// The application's data reader on "client" against the daemon on the
+// simulated recorder: three 200 ms RMS capabilities of 230 V inputs read
+// for 30 s of virtual time, and a daemon that dies while a reader reads.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "TLogCapture.h"
+#include "TMeasurementDouble.h"
+#include "TRecordingSaver.h"
+#include "TRunningHandler.h"
+#include "TTcpTestClient.h"
+#include "configuration/TConfiguration.h"
+#include "core/TThreadManager.h"
+#include "daemon_fixture.h"
+#include "handlers/TAddHandlee.h"
+#include "handlers/TMeasurementStopThread.h"
+#include "handlers/TMultipleCapabilityDataReaderHandlee.h"
+#include "handlers/TTcpServerDataForwarderHandlee.h"
+#include "protocol/client/TCapabilityData.h"
+#include "protocol/client/TCapabilityReadWrite.h"
+#include "protocol/client/TDaemonFlags.h"
+#include "protocol/client/TIECDaemon.h"
+#include "protocol/client/TInterconnectionTableData.h"
+
+namespace {
+
+const int Start = 1767484800;  // 2026-01-04T00:00:00Z, the scenario's start
+
+class DataReaderOnDaemon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string scenario = "[recorder]\ninputs = 8\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n";
+        for (int input = 0; input < 3; ++input)
+            scenario += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "20"});
+        const std::string file = Capture.Directory() + "/configuration.xml";
+        std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Daemon->socket_path()
+                            << "</socket_path></zavi></clients></cv2app>";
+        ASSERT_TRUE(TConfiguration::Instance()->LoadValues(file.c_str()));
+        TConfiguration::Instance()->RegisterHandler("client", Client.Handler);
+        Owner.reset(TIECDaemon::Create(Daemon->socket_path()));
+        TInterconnectionTableData volts;  // inputs 0-2 at 50 counts per volt
+        volts.ChannelMask = "7";
+        volts.DcMask = "0";
+        volts.Channels = 3;
+        volts.Offsets = {0.0, 0.0, 0.0};
+        volts.Matrix = {1.0 / 50, 0, 0, 0, 1.0 / 50, 0, 0, 0, 1.0 / 50};
+        ASSERT_TRUE(Owner->WriteInterconnectionTable(volts)) << Owner->GetErrorString();
+        TDaemonFlags run;
+        run.Set(TDaemonFlags::Run);
+        ASSERT_TRUE(Owner->WriteSystemConfiguration(run));
+    }
+    void TearDown() override
+    {
+        Client.Stop();
+        TConfiguration::Instance()->RegisterHandler("client", nullptr);
+    }
+    // Registers the 200 ms RMS of each channel, read from the oldest
+    // sample up to the end time.
+    std::vector<TReadWriteSpecification *> Specifications(int channels, int endSeconds, int count = -1)
+    {
+        constexpr int RmsOf200ms = 3;
+        std::vector<TReadWriteSpecification *> list;
+        for (int channel = 0; channel < channels; ++channel) {
+            TCapabilityData rms;
+            rms.Channel = channel;
+            rms.Type = RmsOf200ms;
+            rms.Flags = 2;
+            rms.BufferSize = 1000;
+            int handle = 0;
+            EXPECT_TRUE(Owner->RegisterCapability(rms, handle)) << Owner->GetErrorString();
+            auto journal = std::make_shared<TSaverJournal>();
+            Journals.push_back(journal);
+            auto *specification = new TReadWriteSpecification;
+            specification->CapabilityHandle = handle;
+            specification->AccessMethodFirst = 1;
+            specification->AccessMethodNext = 3;
+            specification->SamplesToRead = 50;
+            specification->SamplesCount = count;
+            specification->CapabilityId = channel + 1;
+            specification->IntervalData.Intervals.push_back(TInterval(0, 0, endSeconds, 0));
+            specification->DataSaver = new TRecordingSaver(journal);
+            list.push_back(specification);
+        }
+        return list;
+    }
+    bool AddReader(const std::vector<TReadWriteSpecification *> &list)
+    {
+        auto *reader = new TMultipleCapabilityDataReaderHandlee(TConfiguration::Instance()->CreateIECDaemon(), list);
+        TAddHandlee add(reader);
+        return Client.Handler->ExecuteCommand(&add);
+    }
+    // Waits until every saver was deleted with its specification.
+    bool AllDone(int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            bool done = true;
+            for (auto &journal : Journals)
+                done = done && journal->Deleted;
+            if (done)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    TLogCapture Capture;
+    std::unique_ptr<DaemonProcess> Daemon;
+    std::unique_ptr<IIECDaemon> Owner;
+    TRunningHandler Client{"client"};
+    std::vector<std::shared_ptr<TSaverJournal>> Journals;
+};
+
+TEST_F(DataReaderOnDaemon, ThirtySecondsOfThreeCapabilitiesAreSavedWithoutGap)
+{
+    // 30 s of virtual time are 150 samples.
+    ASSERT_TRUE(AddReader(Specifications(3, Start + 100000, 150)));
+    ASSERT_TRUE(AllDone(60000)) << "the reader ends when every interval is read";
+    for (auto &journal : Journals) {
+        ASSERT_EQ(journal->Samples.size(), 150u);
+        for (const TSavedBlock &block : journal->Blocks)
+            EXPECT_EQ(block.LostSamples, 0);
+        for (std::size_t index = 0; index < journal->Samples.size(); ++index) {
+            const TSample &sample = journal->Samples[index];
+            SCOPED_TRACE(index);
+            ASSERT_NEAR(sample.Value, 230.0, 230.0 * 2e-5);
+            if (index == 0)
+                continue;
+            const TSample &previous = journal->Samples[index - 1];
+            const long long ns =
+                (sample.Seconds - previous.Seconds) * 1000000000LL + sample.Nanoseconds - previous.Nanoseconds;
+            // The sample clock's rounding moves a time by a few nanoseconds.
+            ASSERT_NEAR(static_cast<double>(ns), 200000000.0, 1000.0) << "200 ms apart, no gap";
+        }
+    }
+}
+
+TEST_F(DataReaderOnDaemon, DyingDaemonStopsTheMeasurementsOnTheStopThread)
+{
+    TMeasurementDouble measurement;
+    TThreadManager threads;
+    TConfiguration::Instance()->SetMeasurement(&measurement);
+    ASSERT_TRUE(TMeasurementStopThread::Instance().Start(&threads));
+    ASSERT_TRUE(AddReader(Specifications(1, Start + 100000)));
+    for (int waited = 0; waited < 10000 && Journals[0]->Blocks.empty(); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(Daemon->pid(), SIGKILL);
+    for (int waited = 0; waited < 10000 && !Journals[0]->Deleted; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Journals[0]->Deleted) << "the reader is gone";
+    for (int waited = 0; waited < 10000 && measurement.GetStates().empty(); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TMeasurementStopThread::Instance().Stop();
+    threads.JoinAll();
+    TConfiguration::Instance()->SetMeasurement(nullptr);
+    EXPECT_EQ(measurement.GetStates(), std::vector<int>{3});
+    ASSERT_EQ(measurement.GetThreads().size(), 1u);
+    EXPECT_NE(measurement.GetThreads()[0], std::this_thread::get_id());
+    EXPECT_EQ(Capture.Count("MCDRH: socket exception, stopping measurement."), 1);
+}
+
+// The big-endian word at the offset of the forwarded stream.
+int32_t Word(const std::string &text, std::size_t offset)
+{
+    uint32_t word = 0;
+    for (std::size_t index = 0; index < 4; ++index)
+        word = (word << 8) | static_cast<unsigned char>(text[offset + index]);
+    return static_cast<int32_t>(word);
+}
+
+TEST_F(DataReaderOnDaemon, ForwardedBlockCarriesTheSamplesInTheDaemonsLayout)
+{
+    TRunningHandler binary("binary");
+    TConfiguration::Instance()->RegisterHandler("binary", binary.Handler);
+    std::vector<TReadWriteSpecification *> list = Specifications(1, Start + 100000);
+    list[0]->AccessMethodNext = 1;  // the oldest samples
+    list[0]->SamplesToRead = 5;
+    // Five samples are there after a second of virtual time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int port = TTcpTestClient::FreePort();
+    auto *forwarder = new TTcpServerDataForwarderHandlee("127.0.0.1", port, list, false, "127.0.0.1", 10000);
+    TAddHandlee add(forwarder);
+    ASSERT_TRUE(binary.Handler->ExecuteCommand(&add));
+    TTcpTestClient client(port);
+    std::string text;
+    ASSERT_TRUE(client.ReadToEnd(text));
+    binary.Stop();
+    TConfiguration::Instance()->RegisterHandler("binary", nullptr);
+    ASSERT_GE(text.size(), 24u);
+    EXPECT_EQ(Word(text, 0), 0);
+    const int samples = Word(text, 8);
+    ASSERT_EQ(samples, 5);
+    ASSERT_EQ(text.size(), 24u + 20u * samples);
+    long long previous = 0;
+    for (int index = 0; index < samples; ++index) {
+        const std::size_t at = 24 + 20 * index;
+        const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(Word(text, at))) << 32) |
+                              static_cast<uint32_t>(Word(text, at + 4));
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        EXPECT_NEAR(value, 230.0, 230.0 * 2e-5);
+        const long long ns = static_cast<long long>(Word(text, at + 8)) * 1000000000LL + Word(text, at + 12);
+        if (index > 0) {
+            EXPECT_NEAR(static_cast<double>(ns - previous), 200000000.0, 1000.0);
+        }
+        previous = ns;
+    }
+}
+
+}  // namespace
