@@ -18,6 +18,14 @@
 #include "protocol/server/xml/commands/TRemoveRight.h"
 #include "protocol/server/xml/commands/TRemoveUser.h"
 #include "protocol/server/xml/commands/TRequestCapability.h"
+#include "protocol/server/xml/commands/TGetBinaryData.h"
+#include "protocol/server/xml/commands/TGetConfigure.h"
+#include "protocol/server/xml/commands/TGetStatus.h"
+#include "protocol/server/xml/commands/TGetTransientConfigure.h"
+#include "protocol/server/xml/commands/TManualTrigger.h"
+#include "protocol/server/xml/commands/TRegisterInterconnectionTable.h"
+#include "protocol/server/xml/commands/TRequestConfigure.h"
+#include "protocol/server/xml/commands/TRequestTransientConfigure.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -34,6 +42,14 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TGetTrigger::CommandId, &TGetTrigger::NewInstance},
     {TReleaseResource::CommandId, &TReleaseResource::NewInstance},
     {TGetEventList::CommandId, &TGetEventList::NewInstance},
+    {TRegisterInterconnectionTable::CommandId, &TRegisterInterconnectionTable::NewInstance},
+    {TRequestConfigure::CommandId, &TRequestConfigure::NewInstance},
+    {TRequestTransientConfigure::CommandId, &TRequestTransientConfigure::NewInstance},
+    {TGetStatus::CommandId, &TGetStatus::NewInstance},
+    {TGetConfigure::CommandId, &TGetConfigure::NewInstance},
+    {TGetTransientConfigure::CommandId, &TGetTransientConfigure::NewInstance},
+    {TGetBinaryData::CommandId, &TGetBinaryData::NewInstance},
+    {TManualTrigger::CommandId, &TManualTrigger::NewInstance},
     {0, nullptr},
 };
 
