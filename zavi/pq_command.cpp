@@ -44,18 +44,18 @@ static const struct {
 
 /* Collects the command index without waiting. The bytes of an index that
  * arrived only in part stay in the connection record for the next call.
- * Returns 1 with a whole index, 0 when it is not complete yet, -1 at end
- * of stream or on an error. */
+ * Returns 1 with a whole index, 0 when it is not complete yet,
+ * PQ_ERR_NOCONN at end of stream or on an error. */
 static int take_index(int fd, conn_t *c, uint32_t *index)
 {
     while (c->idx_len < 4) {
         ssize_t r = recv(fd, c->idx + c->idx_len, static_cast<size_t>(4 - c->idx_len), MSG_DONTWAIT);
         if (r == 0)
-            return -1;
+            return PQ_ERR_NOCONN;
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+            return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : PQ_ERR_NOCONN;
         }
         c->idx_len += static_cast<int>(r);
     }
@@ -83,7 +83,7 @@ int parse_command(int fd)
 {
     conn_t *c = conn_by_fd(fd);
     if (c == nullptr)
-        return -1;
+        return PQ_ERR_NOCONN;
     for (;;) {
         uint32_t index = 0;
         int got = take_index(fd, c, &index);

@@ -108,7 +108,7 @@ int del_descr(int fd)
 {
     int i = find_index(fd);
     if (i < 0)
-        return -1;
+        return PQ_ERR_NOCONN;
 
     swbuf_t *b = poll_conn.swbuf[i];
     unhash_swbuf(b);
@@ -237,7 +237,7 @@ static int write_direct(swbuf_t *b, const void *data, size_t size)
         if (b->full || b->wptr != b->rptr) {
             struct pollfd p = {b->fd, POLLOUT, 0};
             if (poll(&p, 1, 1000) < 0 && errno != EINTR)
-                return -1;
+                return PQ_ERR_NOCONN;
         }
     }
     return write_loop(b->fd, data, size);
@@ -247,7 +247,7 @@ int write_swbuf_unlocked(int fd, const void *data, size_t size)
 {
     swbuf_t *b = find_swbuf_by_fd(fd);
     if (b == nullptr || b->closing)
-        return -1;
+        return PQ_ERR_NOCONN;
     if (size == 0)
         return 0;
     if (size >= SWBUF_MAX)
@@ -269,7 +269,7 @@ int write_swbuf_unlocked(int fd, const void *data, size_t size)
     }
     b->closing = true;
     zlog(LOG_CRIT, "reply does not fit the send buffer, closing connection (fd= %d)\n", fd);
-    return -1;
+    return PQ_ERR_NOCONN;
 }
 
 int write_swbuf(int fd, const void *data, size_t size)
@@ -282,7 +282,7 @@ int write_avail_unlocked(int fd, int *free_space)
 {
     swbuf_t *b = find_swbuf_by_fd(fd);
     if (b == nullptr || b->closing)
-        return -1;
+        return PQ_ERR_NOCONN;
     *free_space = static_cast<int>(SWBUF_MAX - swbuf_used(b));
     return 0;
 }

@@ -59,6 +59,8 @@ int add_descr(int fd);
 int del_descr(int fd);
 void *listen_on_socket(void *listen_fd);
 
+/* Queue a reply whole (or report how much room is left); PQ_ERR_NOCONN
+ * when the connection is gone or being closed. */
 int write_swbuf_unlocked(int fd, const void *data, size_t size);
 int write_swbuf(int fd, const void *data, size_t size);
 int write_avail_unlocked(int fd, int *free_space);

@@ -366,13 +366,51 @@ void DaemonTest::TearDown()
     daemon.reset();
 }
 
+std::string corpus_scenario(const std::string &name)
+{
+    std::ifstream in(std::string(PQ_CORPUS_DIR) + "/" + name + ".scn");
+    if (!in) {
+        ADD_FAILURE() << "no scenario " << name << " in " << PQ_CORPUS_DIR;
+        return "";
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::map<std::string, double> corpus_expected(const std::string &name)
+{
+    std::map<std::string, double> values;
+    std::ifstream in(std::string(PQ_CORPUS_DIR) + "/" + name + ".expected");
+    if (!in)
+        ADD_FAILURE() << "no expected values " << name << " in " << PQ_CORPUS_DIR;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::istringstream key(line.substr(0, eq));
+        std::string k;
+        key >> k;
+        char *end = nullptr;
+        std::string v = line.substr(eq + 1);
+        values[k] = strtod(v.c_str(), &end);
+        if (end == v.c_str())
+            ADD_FAILURE() << name << ".expected: no number for " << k;
+    }
+    return values;
+}
+
 void MeasuringTest::StartMeasuring(const Measurement &m)
 {
-    daemon = std::make_unique<DaemonProcess>(m.args, Simulator{m.scenario, "max"});
+    daemon = std::make_unique<DaemonProcess>(m.args, Simulator{m.scenario, m.speed});
     client = std::make_unique<DaemonClient>(daemon->socket_path());
     ASSERT_TRUE(client->connected());
-    client->send(interconnection_request(m.mask, m.channels, m.weights, m.dcmask));
-    ASSERT_EQ(client->receive_i32(), 0);
+    if (!m.mask.empty()) {
+        client->send(interconnection_request(m.mask, m.channels, m.weights, m.dcmask));
+        ASSERT_EQ(client->receive_i32(), 0);
+    }
     if (m.configure) {
         const config_t &c = m.config;
         client->send(Request()
@@ -386,6 +424,12 @@ void MeasuringTest::StartMeasuring(const Measurement &m)
         ASSERT_EQ(client->receive_i32(), 0);
     }
     // Measuring before the hardware starts: windows begin at the first sample.
+    if (m.run)
+        Run();
+}
+
+void MeasuringTest::Run()
+{
     client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(SYS_CONFIG_RUN));
     ASSERT_EQ(client->receive_i32(), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -120,12 +121,23 @@ private:
     pid_t pid_ = -1;
 };
 
+// The text of a scenario of the corpus folder beside the tests
+// (<name>.scn); a missing file fails the test.
+std::string corpus_scenario(const std::string &name);
+// The values a scenario of the corpus is checked against: "key = number"
+// lines of <name>.expected beside it ("#" starts a comment).
+std::map<std::string, double> corpus_expected(const std::string &name);
+
 // What a measuring daemon is started with: its simulated recorder's
-// scenario (speed "max"), extra daemon arguments, one interconnection table
-// and, where set, a configuration to write before the run flag.
+// scenario and speed, extra daemon arguments, one interconnection table
+// (an empty mask: none), where set a configuration to write, and whether
+// the run flag is set at once (or later by the test, after its
+// registrations).
 struct Measurement {
     std::string scenario;
+    std::string speed = "max"; // empty: the simulator's own pace
     std::vector<std::string> args;
+    bool run = true;
     std::string mask = "1";
     int32_t channels = 1;
     std::vector<double> weights = {1.0 / 50};
@@ -139,6 +151,8 @@ struct Measurement {
 class MeasuringTest : public ::testing::Test {
 protected:
     void StartMeasuring(const Measurement &m);
+    // Sets the run flag (a failure fails the test).
+    void Run();
     uint32_t Register(const capability_spec_t &s) { return client->must_register(s); }
     // One read: the daemon answers once the values are there.
     DataBlock Read(uint32_t id, int32_t access, int32_t count, timestamp_t t = {0, 0}, int timeout_ms = 20000);

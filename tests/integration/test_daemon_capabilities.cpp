@@ -36,13 +36,19 @@ Counts Status(DaemonClient &c)
     return n;
 }
 
-class Capabilities : public DaemonTest {
+// An idle daemon (the simulator's own scenario and pace) on three inputs
+// onto three channels.
+class Capabilities : public MeasuringTest {
 protected:
     void SetUp() override
     {
-        DaemonTest::SetUp();
-        client->send(interconnection_request("7", 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}));
-        ASSERT_EQ(client->receive_i32(), 0);
+        Measurement m;
+        m.speed = "";
+        m.run = false;
+        m.mask = "7";
+        m.channels = 3;
+        m.weights = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        ASSERT_NO_FATAL_FAILURE(StartMeasuring(m));
     }
 
     uint32_t MustRegister(const capability_spec_t &s)

@@ -22,17 +22,27 @@
 
 namespace {
 
-class IECDaemonRealTest : public ::testing::Test {
+// An idle daemon on the simulator's own scenario and pace: the client
+// under test writes the interconnection and the run flag itself.
+class IECDaemonRealTest : public MeasuringTest {
 protected:
     void SetUp() override
     {
-        Daemon = std::make_unique<DaemonProcess>();
-        Client.reset(TIECDaemon::Create(Daemon->socket_path()));
-        ASSERT_NE(dynamic_cast<TIECDaemon *>(Client.get()), nullptr) << Daemon->log();
+        Measurement m;
+        m.speed = "";
+        m.mask = "";
+        m.run = false;
+        ASSERT_NO_FATAL_FAILURE(StartMeasuring(m));
+        Client.reset(TIECDaemon::Create(daemon->socket_path()));
+        ASSERT_NE(dynamic_cast<TIECDaemon *>(Client.get()), nullptr) << daemon->log();
+    }
+    void TearDown() override
+    {
+        Client.reset(); // before its daemon goes
+        MeasuringTest::TearDown();
     }
     TIECDaemon &Real() { return *static_cast<TIECDaemon *>(Client.get()); }
 
-    std::unique_ptr<DaemonProcess> Daemon;
     std::unique_ptr<IIECDaemon> Client;
 };
 
@@ -63,8 +73,8 @@ TEST_F(IECDaemonRealTest, ConnectionsAreCounted)
     TCounterStatus counter;
     TCounterStatusObserver observer(&counter, &TNamedSubjects::Zavi);
     {
-        std::unique_ptr<IIECDaemon> second(TIECDaemon::Create(Daemon->socket_path()));
-        std::unique_ptr<IIECDaemon> third(TIECDaemon::Create(Daemon->socket_path()));
+        std::unique_ptr<IIECDaemon> second(TIECDaemon::Create(daemon->socket_path()));
+        std::unique_ptr<IIECDaemon> third(TIECDaemon::Create(daemon->socket_path()));
         EXPECT_EQ(counter.CurrentCount, 2u);
         TIECDaemonStatus status;
         EXPECT_TRUE(third->ReadStatus(status));
@@ -148,13 +158,13 @@ TEST_F(IECDaemonRealTest, CursorReadsOnAnEmptyDaemon)
 
 TEST_F(IECDaemonRealTest, VanishedDaemonFailsWithStatusOneAndGivesDummies)
 {
-    kill(Daemon->pid(), SIGKILL);
-    waitpid(Daemon->pid(), nullptr, 0);
+    kill(daemon->pid(), SIGKILL);
+    waitpid(daemon->pid(), nullptr, 0);
     TIECDaemonStatus status;
     EXPECT_FALSE(Client->ReadStatus(status));
     EXPECT_EQ(Real().GetLastStatus(), 1);
     EXPECT_EQ(Client->GetDescriptor(), -1);
-    std::unique_ptr<IIECDaemon> next(TIECDaemon::Create(Daemon->socket_path()));
+    std::unique_ptr<IIECDaemon> next(TIECDaemon::Create(daemon->socket_path()));
     EXPECT_NE(dynamic_cast<TDummyIECDaemon *>(next.get()), nullptr);
     EXPECT_FALSE(next->ReadStatus(status));
 }
@@ -182,12 +192,12 @@ TEST_F(IECDaemonRealTest, CapabilityAndTriggerRoundTrip)
     dip.Capability = RmsOfHalfCycle;
     dip.Action = NotifyAndStore;
     dip.DsiData = {0.9, 0.02, 230.0, 0.1, 1.0};
-    std::unique_ptr<IIECDaemon> triggerClient(TIECDaemon::Create(Daemon->socket_path()));
+    std::unique_ptr<IIECDaemon> triggerClient(TIECDaemon::Create(daemon->socket_path()));
     int trigger = 0;
     ASSERT_TRUE(triggerClient->RegisterTrigger(dip, trigger)) << triggerClient->GetErrorString();
 
     // A reader of its own: a read that times out closes only its connection.
-    std::unique_ptr<IIECDaemon> reader(TIECDaemon::Create(Daemon->socket_path()));
+    std::unique_ptr<IIECDaemon> reader(TIECDaemon::Create(daemon->socket_path()));
     reader->SetTimeouts(3000, 3000);
     TReadData block;
     const bool read = reader->ReadData(capability, ACC_OLDEST, 10, TTimestamp{}, block);

@@ -16,14 +16,28 @@
 
 namespace {
 
-TEST(IECDaemonEvents, DsiEventsPushedToTheRegisteringClientAreReadOnAnother)
+// The daemon on its scenario; the client under test interconnects and
+// runs it.
+class IECDaemonEvents : public MeasuringTest {
+protected:
+    void SetUp() override
+    {
+        Measurement m;
+        m.scenario = corpus_scenario("mains_dip_100ms");
+        ASSERT_FALSE(m.scenario.empty());
+        m.mask = "";
+        m.run = false;
+        ASSERT_NO_FATAL_FAILURE(StartMeasuring(m));
+    }
+};
+
+TEST_F(IECDaemonEvents, DsiEventsPushedToTheRegisteringClientAreReadOnAnother)
 {
-    std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\ndip = 7s 100ms 50%\n";
-    DaemonProcess daemon(std::vector<std::string>{}, Simulator{scenario, "max"});
-    std::unique_ptr<IIECDaemon> owner(TIECDaemon::Create(daemon.socket_path()));
-    std::unique_ptr<IIECDaemon> reader(TIECDaemon::Create(daemon.socket_path()));
-    ASSERT_NE(dynamic_cast<TIECDaemon *>(owner.get()), nullptr) << daemon.log();
+    const auto expected = corpus_expected("mains_dip_100ms");
+    const double rms = expected.at("dip.rms_v");
+    std::unique_ptr<IIECDaemon> owner(TIECDaemon::Create(daemon->socket_path()));
+    std::unique_ptr<IIECDaemon> reader(TIECDaemon::Create(daemon->socket_path()));
+    ASSERT_NE(dynamic_cast<TIECDaemon *>(owner.get()), nullptr) << daemon->log();
     ASSERT_NE(dynamic_cast<TIECDaemon *>(reader.get()), nullptr);
 
     TInterconnectionTableData volts; // input 0 at 50 counts per volt
@@ -65,9 +79,9 @@ TEST(IECDaemonEvents, DsiEventsPushedToTheRegisteringClientAreReadOnAnother)
     EXPECT_EQ(e.Flags & TEventData::EndOfEvent, TEventData::EndOfEvent);
     EXPECT_EQ(e.Start.Seconds, s.Start.Seconds);
     EXPECT_EQ(e.Start.Nanoseconds, s.Start.Nanoseconds);
-    EXPECT_NEAR(e.Value, 13225.0, 13225.0 * 2e-4);
-    EXPECT_NEAR(e.Depth, 115.0 - 207.0, 0.03);
-    EXPECT_NEAR(e.Duration.ToSeconds(), 0.100, 0.010);
+    EXPECT_NEAR(e.Value, rms * rms, rms * rms * 2e-4);
+    EXPECT_NEAR(e.Depth, rms - 207.0, 0.03);
+    EXPECT_NEAR(e.Duration.ToSeconds(), expected.at("dip.duration_s"), 0.010);
 
     // The held start event is still there, with the end event's data; the
     // end event is gone.

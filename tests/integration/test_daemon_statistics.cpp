@@ -17,9 +17,6 @@ capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags
     return capability_spec(code, ch, bufsize, flags);
 }
 
-const std::string kScenario =
-    "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n";
-
 class Statistics : public MeasuringTest {
 protected:
     void SetUp() override
@@ -41,7 +38,7 @@ protected:
     {
         MeasuringTest::TearDown(); // one daemon at a time
         Measurement m;
-        m.scenario = kScenario;
+        m.scenario = corpus_scenario("mains_230v");
         StartMeasuring(m);
     }
     DataBlock Read(uint32_t id, int32_t count) { return MeasuringTest::Read(id, ACC_OLDEST, count, {0, 0}, 30000); }

@@ -63,23 +63,19 @@ private:
 
 } // namespace
 
-TEST(DaemonTransient, ImpulseOnChannelTwoIsRecordedWithItsEvents)
+class DaemonTransient : public MainsTest {};
+
+TEST_F(DaemonTransient, ImpulseOnChannelTwoIsRecordedWithItsEvents)
 {
     // The board sees the impulses only (scale 0 counts per volt of the inputs).
-    std::string scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n[transient]\nscale = 0\n";
-    DaemonProcess daemon(std::vector<std::string>{}, Simulator{scenario, "max"});
-    DaemonClient client(daemon.socket_path());
-    ASSERT_TRUE(client.connected());
-    client.send(interconnection_request("1", 1, {1.0 / 50}));
-    ASSERT_EQ(client.receive_i32(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartMains("transient_impulses_only"));
+    DaemonClient &client = *this->client;
     capability_spec_t rms{};
     rms.cap = 3;
     rms.bufsize = 10;
     uint32_t rms_id = 0;
     ASSERT_EQ(client.register_capability(rms, &rms_id), 0);
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(SYS_CONFIG_RUN));
-    ASSERT_EQ(client.receive_i32(), 0);
+    ASSERT_NO_FATAL_FAILURE(Run());
 
     // 500 ns samples, channel 2 in half counts.
     Request config;
@@ -105,7 +101,7 @@ TEST(DaemonTransient, ImpulseOnChannelTwoIsRecordedWithItsEvents)
 
     // Once the board is armed (after the 4 s start-up blackout), 1000
     // counts for 50 us well ahead: the recorder's clock runs flat out.
-    SimulatorView sim(daemon);
+    SimulatorView sim(*daemon);
     ASSERT_TRUE(sim.wait_for_level("100", 60000));
     int64_t at = sim.now() + 20000000000LL;
     ASSERT_EQ(pqdev_sim_board_impulse(2, at, 1000, 50e-6, 1), 0);

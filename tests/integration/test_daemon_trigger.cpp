@@ -10,13 +10,15 @@ constexpr uint32_t kSqrt = 0x400000;
 
 } // namespace
 
-TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
+class DaemonTrigger : public MainsTest {};
+
+TEST_F(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
 {
     // 230 V, dipping to 115 V from 7 s to 8 s: whole 200 ms windows.
-    MainsDaemon m("dip = 7 1 50%\n");
-    ASSERT_TRUE(m.volts_on_channel0());
-    ASSERT_TRUE(m.run());
-    DaemonClient &client = m.client;
+    ASSERT_NO_FATAL_FAILURE(StartMains("mains_dip_1s"));
+    const auto dip = corpus_expected("mains_dip_1s");
+    ASSERT_NO_FATAL_FAILURE(Run());
+    DaemonClient &client = *this->client;
 
     // Falling level 207 V with 2 V hysteresis on the root of the mean
     // square; ids of both events pushed, alarm output 2 at the start.
@@ -36,7 +38,7 @@ TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     EXPECT_EQ(s.trigid, static_cast<int32_t>(trig));
     EXPECT_EQ(s.eventid, static_cast<int32_t>(end));
     EXPECT_EQ(s.flags & 0x04u, 0x04u);
-    EXPECT_NEAR(s.value, 115.0, 0.5);
+    EXPECT_NEAR(s.value, dip.at("dip.rms_v"), 0.5);
     TriggerEvent again = read_event(&client, start, false);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(read_event(&client, start, false).status, PQ_ERR_NOID);
@@ -50,9 +52,9 @@ TEST(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     // loaded machine) before the stream's first sample.
     EXPECT_EQ(e.time.sec, s.time.sec);
     EXPECT_EQ(e.time.ns, s.time.ns);
-    EXPECT_GE(seconds_of(e.time) - kScenarioStart, 7.0);
-    EXPECT_LE(seconds_of(e.time) - kScenarioStart, 7.0 + 5.0);
-    EXPECT_NEAR(seconds_of(e.duration), 1.0, 0.25);
+    EXPECT_GE(seconds_of(e.time) - kScenarioStart, dip.at("dip.start_s"));
+    EXPECT_LE(seconds_of(e.time) - kScenarioStart, dip.at("dip.start_s") + 5.0);
+    EXPECT_NEAR(seconds_of(e.duration), dip.at("dip.duration_s"), 0.25);
 
-    EXPECT_EQ(sim_state(m.daemon.dir())["alarm.2"], "1");
+    EXPECT_EQ(sim_state(daemon->dir())["alarm.2"], "1");
 }

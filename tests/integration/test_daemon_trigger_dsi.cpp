@@ -16,12 +16,14 @@ constexpr uint32_t kFlagged = 0x20000;
 
 } // namespace
 
-TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
+class DaemonTriggerDsi : public MainsTest {};
+
+TEST_F(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
 {
-    const double dip_at = 7.0;
-    MainsDaemon m("dip = 7s 100ms 50%\n");
-    ASSERT_TRUE(m.volts_on_channel0(kFlagged));
-    DaemonClient &client = m.client;
+    ASSERT_NO_FATAL_FAILURE(StartMains("mains_dip_100ms", kFlagged));
+    const auto dip = corpus_expected("mains_dip_100ms");
+    const double dip_at = dip.at("dip.start_s"), rms = dip.at("dip.rms_v");
+    DaemonClient &client = *this->client;
 
     // The channel's one-cycle values as a client sees them (mean squares),
     // in a ring that the daemon, running flat out, does not turn over
@@ -41,7 +43,7 @@ TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
     h.flags = kFlag17;
     uint32_t trig = 0;
     ASSERT_EQ(register_trigger(&client, h, Request().f64(0.9).f64(2).f64(230).f64(0).f64(0), &trig), 0);
-    ASSERT_TRUE(m.run());
+    ASSERT_NO_FATAL_FAILURE(Run());
 
     auto ids = pushed_ids(&client, 2);
     const uint32_t start = ids[0], end = ids[1];
@@ -56,9 +58,10 @@ TEST(DaemonTriggerDsi, DipOnTheOneCycleRmsGivesDepthDurationAndFlaggedValues)
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.eventid, static_cast<int32_t>(start));
     EXPECT_EQ(e.flags & 0x0cu, 0x08u);
-    EXPECT_NEAR(e.value, 13225.0, 13225.0 * 2e-4); // sqrt: 115.0 V within 0.01 %
-    EXPECT_NEAR(e.depth, 115.0 - 207.0, 0.03);
-    EXPECT_NEAR(seconds_of(e.duration), 0.110, 0.010);
+    EXPECT_NEAR(e.value, rms * rms, rms * rms * 2e-4); // sqrt: the dip's RMS within 0.01 %
+    EXPECT_NEAR(e.depth, rms - 207.0, 0.03);
+    // Half a cycle into the dip until one cycle after it.
+    EXPECT_NEAR(seconds_of(e.duration), dip.at("dip.duration_s") - 0.010 + 0.020, 0.010);
     EXPECT_EQ(e.time.sec, s.time.sec);
     EXPECT_EQ(e.time.ns, s.time.ns);
     EXPECT_GE(seconds_of(e.time) - kScenarioStart, dip_at);

@@ -25,17 +25,18 @@ const char *const kMinus = "led.32", *const kOkRed = "led.24", *const kOkGreen =
 
 } // namespace
 
-TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
+class DaemonTriggerOutputs : public MainsTest {};
+
+TEST_F(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
 {
     // 230 V at 50 counts per volt: a dip to 50 % for 3 s, then a swell to
     // 210 %, whose peaks the converter clips (overload). The states during
     // a condition are looked at while it lasts, so the virtual clock runs
     // at a fixed pace (8 times real time) rather than flat out, and a
     // condition lasts long against the time its pushed id takes.
-    MainsDaemon m("dip = 5s 3s 50%\nswell = 10s 2s 210%\n", "8");
-    ASSERT_TRUE(m.volts_on_channel0(kFlagged));
-    DaemonClient &client = m.client;
-    const std::string &dir = m.daemon.dir();
+    ASSERT_NO_FATAL_FAILURE(StartMains("mains_dip_and_swell_pace8", kFlagged, "8"));
+    DaemonClient &client = *this->client;
+    const std::string &dir = daemon->dir();
 
     // The LEDs of channel 0, correctly connected: OK green.
     capability_spec_t led{};
@@ -72,7 +73,7 @@ TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     const unsigned char operand = 4;
     ASSERT_EQ(register_trigger(&client, c, Request().raw(&operand, 1).u32(dip).f64(0), &compound), 0);
 
-    ASSERT_TRUE(m.run());
+    ASSERT_NO_FATAL_FAILURE(Run());
 
     // The dip begins: its start, then the Compound's.
     auto begun = pushed_ids(&client, 2);
@@ -146,12 +147,11 @@ TEST(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     EXPECT_EQ(st[kMinus], kOff);
 }
 
-TEST(DaemonTriggerOutputs, FailingAlarmOutputIsLoggedOnceAndEventsGoOn)
+TEST_F(DaemonTriggerOutputs, FailingAlarmOutputIsLoggedOnceAndEventsGoOn)
 {
     // An alarm driver that refuses the request: /dev/null in its place.
-    MainsDaemon m("dip = 6s 1s 50%\ndip = 9s 1s 50%\n");
-    ASSERT_TRUE(m.volts_on_channel0());
-    const std::string dev = m.daemon.dir() + "/dev";
+    ASSERT_NO_FATAL_FAILURE(StartMains("mains_two_dips"));
+    const std::string dev = daemon->dir() + "/dev";
     mkdir(dev.c_str(), 0755);
     ASSERT_EQ(symlink("/dev/null", (dev + "/pq_parport").c_str()), 0);
 
@@ -161,18 +161,18 @@ TEST(DaemonTriggerOutputs, FailingAlarmOutputIsLoggedOnceAndEventsGoOn)
     h.action = 0x06 | 0x18;
     h.flags = kSqrt | 4;
     uint32_t dip = 0;
-    ASSERT_EQ(register_trigger(&m.client, h, Request().i32(1).f64(207).f64(2).f64(0), &dip), 0);
-    ASSERT_TRUE(m.run());
+    ASSERT_EQ(register_trigger(client.get(), h, Request().i32(1).f64(207).f64(2).f64(0), &dip), 0);
+    ASSERT_NO_FATAL_FAILURE(Run());
 
     // Both dips give their events although every alarm failed.
-    auto ids = pushed_ids(&m.client, 4);
+    auto ids = pushed_ids(client.get(), 4);
     for (uint32_t id : ids)
-        EXPECT_EQ(read_event(&m.client, id, false).trigid, static_cast<int32_t>(dip));
+        EXPECT_EQ(read_event(client.get(), id, false).trigid, static_cast<int32_t>(dip));
     const std::string text = "cannot set alarm output 4";
-    ASSERT_TRUE(m.daemon.log_contains(text));
-    std::string log = m.daemon.log();
+    ASSERT_TRUE(daemon->log_contains(text));
+    std::string log = daemon->log();
     size_t at = log.find(text);
     EXPECT_EQ(log.find(text, at + 1), std::string::npos) << "logged more than once";
     EXPECT_NE(log.rfind("CRIT", at), std::string::npos);
-    EXPECT_EQ(sim_state(m.daemon.dir()).count("alarm.4"), 0u);
+    EXPECT_EQ(sim_state(daemon->dir()).count("alarm.4"), 0u);
 }

@@ -22,15 +22,20 @@ struct Caught {
 
 } // namespace
 
-TEST(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJump)
+class DaemonTriggerWaveform : public MainsTest {};
+
+TEST_F(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJump)
 {
     // The jump comes at 225 degrees of the period after the start-up
     // blackout, so that the SignalForm deviation before the next (delayed)
     // crossing has one largest swing only, at 368.8 degrees.
     const double jump_at = 7.0 + 0.625 / 50;
-    MainsDaemon m("phasejump = " + std::to_string(jump_at) + "s -" + std::to_string(kJumpDeg) + "deg\n");
-    ASSERT_TRUE(m.volts_on_channel0());
-    DaemonClient &client = m.client;
+    // The expectations below follow from the jump the scenario holds.
+    ASSERT_NE(corpus_scenario("mains_phase_jump")
+                  .find("phasejump = " + std::to_string(jump_at) + "s -" + std::to_string(kJumpDeg) + "deg\n"),
+              std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(StartMains("mains_phase_jump"));
+    DaemonClient &client = *this->client;
 
     TriggerHead h;
     h.bufid = 0; // the scaled samples
@@ -44,7 +49,7 @@ TEST(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJump)
     ASSERT_EQ(register_trigger(&client, h, Request().f64(30).f64(0.02), &form), 0);
     h.type = 7;
     ASSERT_EQ(register_trigger(&client, h, Request().f64(30).f64(0.02), &change), 0);
-    ASSERT_TRUE(m.run());
+    ASSERT_NO_FATAL_FAILURE(Run());
 
     // Each trigger pushes its start and end id. Replies come only after
     // the last push, so that no pushed id runs into a reply.

@@ -105,39 +105,14 @@ bool sim_state_becomes(const std::string &dir, const std::string &key, const std
 
 double seconds_of(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
-static std::string mains_scenario(const std::string &input0_lines, const std::string &speed)
+void MainsTest::StartMains(const std::string &scenario, uint32_t flagging_mask, const std::string &speed)
 {
-    return "[recorder]\ninputs = 8\nspeed = " + speed + "\nstart = 2026-01-04T00:00:00Z\n"
-           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n" + input0_lines;
-}
-
-MainsDaemon::MainsDaemon(const std::string &input0_lines, const std::string &speed)
-    : daemon(std::vector<std::string>{}, Simulator{mains_scenario(input0_lines, speed), speed}),
-      client(daemon.socket_path())
-{
-}
-
-bool MainsDaemon::volts_on_channel0(uint32_t flagging_mask)
-{
-    if (!client.connected()) {
-        ADD_FAILURE() << "no connection to the daemon";
-        return false;
-    }
-    client.send(interconnection_request("1", 1, {1.0 / 50}));
-    int32_t status = client.receive_i32();
-    EXPECT_EQ(status, 0) << "interconnection";
-    if (status != 0 || flagging_mask == 0)
-        return status == 0;
-    client.send(Request().i32(CMD_WRITE_CONFIG).i32(0).i32(2).i32(0).i32(0).i32(230).u32(flagging_mask));
-    status = client.receive_i32();
-    EXPECT_EQ(status, 0) << "configuration";
-    return status == 0;
-}
-
-bool MainsDaemon::run()
-{
-    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1));
-    int32_t status = client.receive_i32();
-    EXPECT_EQ(status, 0) << "run bit";
-    return status == 0;
+    Measurement m;
+    m.scenario = corpus_scenario(scenario);
+    ASSERT_FALSE(m.scenario.empty());
+    m.speed = speed;
+    m.run = false;
+    m.configure = flagging_mask != 0;
+    m.config = {0, 2, 0, 0, 230, flagging_mask};
+    StartMeasuring(m);
 }

@@ -53,21 +53,14 @@ double seconds_of(timestamp_t t);
 // little later, when the daemon's start-up has run.
 constexpr double kScenarioStart = 1767484800.0; // 2026-01-04T00:00:00Z
 
-// A daemon on the simulated recorder with a 230 V / 50 Hz supply on input 0
-// at 50 counts per volt, plus the further lines of that input, at the given
-// speed ("max" or a factor of real time), and one client.
-class MainsDaemon {
-public:
-    explicit MainsDaemon(const std::string &input0_lines, const std::string &speed = "max");
-    // Input 0 in volts on channel 0; with a flagging mask also the 50 Hz
-    // configuration counting those status bits as flagged. False (with a
-    // test failure) when the daemon refuses.
-    bool volts_on_channel0(uint32_t flagging_mask = 0);
-    // Sets the run bit.
-    bool run();
-
-    DaemonProcess daemon;
-    DaemonClient client;
+// A measuring daemon on a scenario of the corpus (a 230 V / 50 Hz supply on
+// input 0 at 50 counts per volt), run at speed ("max" or a factor of real
+// time, as the scenario says), with input 0 in volts on channel 0; with a
+// flagging mask also the 50 Hz configuration counting those status bits as
+// flagged. The test sets the run flag (Run()) once its triggers are there.
+class MainsTest : public MeasuringTest {
+protected:
+    void StartMains(const std::string &scenario, uint32_t flagging_mask = 0, const std::string &speed = "max");
 };
 
 #endif
