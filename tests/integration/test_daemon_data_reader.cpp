@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,11 @@
 #include "configuration/TConfiguration.h"
 #include "core/TThreadManager.h"
 #include "daemon_fixture.h"
+#include "pqdev.h"
+#include "database/optimized_sqlite/IDatabase.h"
+#include "database/saver/TContinuousChunkingIndexDataSaver.h"
+#include "protocol/client/TMeasurementInfo.h"
+#include "handlers/IHandleeSelectionArbiter.h"
 #include "handlers/TAddHandlee.h"
 #include "handlers/TMeasurementStopThread.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
@@ -32,6 +38,19 @@
 namespace {
 
 const int Start = 1767484800;  // 2026-01-04T00:00:00Z, the scenario's start
+
+// Counts the data readers on a handler.
+class TTypeCount : public IHandleeSelectionArbiter {
+public:
+    bool Accept(IHandlee *handlee) override
+    {
+        if (dynamic_cast<TMultipleCapabilityDataReaderHandlee *>(handlee) != nullptr)
+            ++Readers;
+        return false;
+    }
+    IHandlee *GetSelected() override { return nullptr; }
+    int Readers = 0;
+};
 
 class DataReaderOnDaemon : public ::testing::Test {
 protected:
@@ -145,6 +164,9 @@ TEST_F(DataReaderOnDaemon, ThirtySecondsOfThreeCapabilitiesAreSavedWithoutGap)
 
 TEST_F(DataReaderOnDaemon, DyingDaemonStopsTheMeasurementsOnTheStopThread)
 {
+    // The application's LEDs go to the daemon's simulated recorder.
+    setenv("PQ_ROOT", Daemon->dir().c_str(), 1);
+    pqdev_sim_reset();
     TMeasurementDouble measurement;
     TThreadManager threads;
     TConfiguration::Instance()->SetMeasurement(&measurement);
@@ -165,6 +187,99 @@ TEST_F(DataReaderOnDaemon, DyingDaemonStopsTheMeasurementsOnTheStopThread)
     ASSERT_EQ(measurement.GetThreads().size(), 1u);
     EXPECT_NE(measurement.GetThreads()[0], std::this_thread::get_id());
     EXPECT_EQ(Capture.Count("MCDRH: socket exception, stopping measurement."), 1);
+    // LED 0 in colour 1, blinking: the simulator's state word of that LED.
+    std::ifstream state(Daemon->dir() + "/tmp/pq_sim/state");
+    std::string line, led;
+    while (std::getline(state, line))
+        if (line.rfind("led.76 ", 0) == 0)
+            led = line.substr(7);
+    EXPECT_EQ(led, "0x0000ffff");
+    pqdev_sim_reset();
+    unsetenv("PQ_ROOT");
+}
+
+// The whole chain under the reader: chunking savers over the buffering
+// layer, the file storage and SQLite, into a "starting" run's capabilities.
+TEST_F(DataReaderOnDaemon, StorageChainKeepsEverySampleWithItsIndexRows)
+{
+    const std::string files = Capture.Directory() + "/files", data = Capture.Directory() + "/data.db";
+    const std::string file = Capture.Directory() + "/configuration.xml";
+    std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Daemon->socket_path()
+                        << "</socket_path></zavi><database><data><path>" << data << "</path><file_storage>" << files
+                        << "</file_storage><buffering_layer/></data></database></clients></cv2app>";
+    TConfiguration *configuration = TConfiguration::Instance();
+    ASSERT_TRUE(configuration->LoadValues(file.c_str()));
+    configuration->SetupLimits();
+    configuration->SetupDatabases();
+    IDatabase *database = configuration->GetDataDatabase();
+    ASSERT_NE(database, nullptr);
+    TMeasurementInfo run;
+    run.Name = "grid";
+    run.Version = "1";
+    run.State = "starting";
+    run.StartTime.Seconds = 1000;
+    ASSERT_TRUE(database->StoreMeasurement(run));
+    std::vector<TReadWriteSpecification *> list = Specifications(3, Start + 100000, 150);
+    std::vector<TCapabilityData> rows;
+    for (int index = 0; index < 3; ++index) {
+        TCapabilityData row;
+        row.Handle = list[index]->CapabilityHandle;
+        row.DatabaseFlag = true;
+        row.Collection = "u" + std::to_string(index + 1);
+        row.Entity = 1;
+        rows.push_back(row);
+    }
+    ASSERT_TRUE(database->StoreCapabilities(rows, "grid", "1"));
+    for (int index = 0; index < 3; ++index) {
+        delete list[index]->DataSaver;
+        list[index]->CapabilityId = rows[index].CapabilityId;
+        list[index]->DataSaver = new TContinuousChunkingIndexDataSaver(database, 40);
+    }
+    ASSERT_TRUE(AddReader(list));
+    // The reader ends when every specification has its samples.
+    for (int waited = 0; waited < 60000; waited += 50) {
+        TTypeCount count;
+        Client.Run([&](IHandler *handler) { return handler->SelectHandlee(&count); });
+        if (count.Readers == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Client.Stop();
+    configuration->Shutdown();
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        std::ifstream in(files + "/grid_1_u" + std::to_string(index + 1) + "_1.bin", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 150u * 20u);
+        long long first = 0, last = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += 20) {
+            double value;
+            int32_t seconds, nanoseconds;
+            std::memcpy(&value, bytes.data() + at, 8);
+            std::memcpy(&seconds, bytes.data() + at + 8, 4);
+            std::memcpy(&nanoseconds, bytes.data() + at + 12, 4);
+            ASSERT_NEAR(value, 230.0, 230.0 * 2e-5);
+            const long long ns = seconds * 1000000000LL + nanoseconds;
+            if (at > 0) {
+                ASSERT_NEAR(static_cast<double>(ns - last), 200000000.0, 1000.0) << "no gap";
+            } else {
+                first = ns;
+            }
+            last = ns;
+        }
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(data.c_str(), &db), SQLITE_OK);
+        const std::string query = "SELECT MIN(BeginTimeSeconds*1000000000+BeginTimeNanoseconds), "
+                                  "MAX(EndTimeSeconds*1000000000+EndTimeNanoseconds) FROM Indices WHERE CapabilityId=" +
+                                  std::to_string(rows[index].CapabilityId);
+        sqlite3_stmt *statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(statement, 0), first) << "the index rows cover the samples";
+        EXPECT_EQ(sqlite3_column_int64(statement, 1), last);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
 }
 
 // The big-endian word at the offset of the forwarded stream.

@@ -259,16 +259,16 @@ void TRequestCapability::PrepareCapabilities(IExecutionContext *context)
             context->GetTimeWindow(window);
             if (window.Begin > record.Begin) {
                 window.Begin = record.Begin;
-                TLog::To(Logger, TLog::DEBUG, [&](std::ostream &out) {
-                    out << "BeginTime: " << record.Begin << "Adjusted START of the time window to: " << window.Begin;
-                });
+                TLog::To(Logger, TLog::DEBUG, [&](std::ostream &out) { out << "BeginTime: " << record.Begin; });
+                TLog::To(Logger, TLog::DEBUG,
+                         [&](std::ostream &out) { out << "Adjusted START of the time window to: " << window.Begin; });
                 context->SetTimeWindow(window);
             }
             if (window.End < record.End) {
                 window.End = record.End;
-                TLog::To(Logger, TLog::DEBUG, [&](std::ostream &out) {
-                    out << "EndTime: " << record.End << "Adjusted END of the time window to: " << window.End;
-                });
+                TLog::To(Logger, TLog::DEBUG, [&](std::ostream &out) { out << "EndTime: " << record.End; });
+                TLog::To(Logger, TLog::DEBUG,
+                         [&](std::ostream &out) { out << "Adjusted END of the time window to: " << window.End; });
                 context->SetTimeWindow(window);
             }
         }

@@ -10,6 +10,9 @@
 #include "TScriptedDaemon.h"
 #include "configuration/TConfiguration.h"
 #include "protocol/client/capability/TCapability.h"
+#include "core/IStateContext.h"
+#include "core/TExpatParser.h"
+#include "protocol/server/xml/commands/TGetCapability.h"
 #include "protocol/server/xml/commands/TGetEventList.h"
 
 #include <algorithm>
@@ -259,6 +262,45 @@ TEST_F(AcquisitionCommands, ListIndexesAreZeroFilledAndBounded)
     }
 }
 
+// The parse of one command element on its own, as the command set would
+// hand it over.
+class TSingleCommandContext : public IStateContext, public ISaxParserConsumer {
+public:
+    TSingleCommandContext(ICommand *command, ISaxParserConsumer *consumer) : Command(command), Consumer(consumer) {}
+    ISaxParserConsumer *Instance() override { return this; }
+    ICommand *CurrentCommand() override { return Command; }
+    ISaxParserConsumer *CommandInstance() override { return Consumer; }
+    void StartElement(IStateContext *, ISaxParser *, const char *, const char **) override {}
+    void EndElement(IStateContext *, ISaxParser *, const char *) override {}
+    void CharacterData(IStateContext *, ISaxParser *, const char *, int) override {}
+
+private:
+    ICommand *Command;
+    ISaxParserConsumer *Consumer;
+};
+
+TEST_F(AcquisitionCommands, DescriptionsJoinTheirTextRuns)
+{
+    const struct {
+        const char *element;
+        const char *description;
+    } cases[] = {
+        {"<description>one line</description>", "one line"},
+        // A line end and an entity reference split the parser's runs.
+        {"<description>first\nsecond &amp; third</description>", "first\nsecond & third"},
+        {"<description>a<b/>c</description>", "ac"},
+    };
+    for (const auto &c : cases) {
+        ISaxParserConsumer *consumer = nullptr;
+        std::unique_ptr<ICommand> command(TGetCapability::NewInstance(consumer));
+        TSingleCommandContext context(command.get(), consumer);
+        const std::string document = std::string("<command>") + c.element + "</command>";
+        TExpatParser parser(&document, &context, consumer);
+        ASSERT_TRUE(parser.Parse()) << c.element;
+        EXPECT_EQ(command->GetDescription(), c.description) << c.element;
+    }
+}
+
 TReadData Block(uint32_t handle, std::initializer_list<double> values)
 {
     TReadData block;
@@ -392,6 +434,21 @@ TEST_F(AcquisitionCommands, GetEventListWritesCollectionsInByteOrder)
                   event(1, 1, 2, true) + "        </collection>\n        <collection id='2'>\n"
                   "          <name>b</name>\n" + event(2, 0, 1, true) + event(3, 2, 3, true) +
                   "        </collection>\n");
+}
+
+TEST_F(AcquisitionCommands, AnUnknownTypeAfterAGoodCommandStopsTheSet)
+{
+    Script->Capabilities[5] = Capability(3, 2, 2);
+    bool result = true;
+    const std::string reply = Run(AsAdministrator(
+        "<command type='get_capability'><capability_handle>5</capability_handle></command>"
+        "<command type='get_capabilities'/><command type='get_capability'><capability_handle>5</capability_handle>"
+        "</command>"), &result);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Script->Count("read_capability"), 1);
+    EXPECT_NE(reply.find("<command type='get_capabilities'>\n    <result>\n      <failure>This type of command is "
+                         "unknown and thus unsupported</failure>"),
+              std::string::npos) << reply;
 }
 
 TEST_F(AcquisitionCommands, LoggedInCommandsRefuseUsersWithoutTheRight)
