@@ -1,5 +1,7 @@
 #include "application/TApplicationServices.h"
 
+#include "configuration/TConfigurationValues.h"
+#include "handlers/TDiskLimitMonitorConfiguration.h"
 #include "handlers/TTcpServerConfiguration.h"
 #include "handlers/TTriggerEventReaderHandlee.h"
 #include "protocol/server/xml/TXmlDataProtocolFactory.h"
@@ -21,4 +23,11 @@ IHandleeConfiguration *TApplicationServices::CreateTcpServerConfiguration(const 
 void TApplicationServices::SetMaxEvents(unsigned limit)
 {
     TTriggerEventReaderHandlee::SetMaxEvents(limit);
+}
+
+IHandleeConfiguration *TApplicationServices::CreateDiskLimitMonitorConfiguration(const TDiskLimitSettings &settings,
+                                                                                 const std::string &path)
+{
+    return new TDiskLimitMonitorConfiguration(path.c_str(), settings.FreeSpace, settings.FreeSpaceHysteresis,
+                                              static_cast<int>(settings.Timeout));
 }

@@ -11,6 +11,8 @@ public:
     IHandleeConfiguration *CreateTcpServerConfiguration(const TTcpServerSettings &settings,
                                                         const TCommandSetLimits &limits,
                                                         IDataProtocolFactory *factory) override;
+    IHandleeConfiguration *CreateDiskLimitMonitorConfiguration(const TDiskLimitSettings &settings,
+                                                               const std::string &path) override;
     void SetMaxEvents(unsigned limit) override;
 };
 

@@ -4,9 +4,12 @@
 #ifndef CV2APP_CONFIGURATION_ISERVICEFACTORY_H
 #define CV2APP_CONFIGURATION_ISERVICEFACTORY_H
 
+#include <string>
+
 class IDataProtocolFactory;
 class IHandleeConfiguration;
 class TCommandSetLimits;
+class TDiskLimitSettings;
 class TTcpServerSettings;
 
 class IServiceFactory {
@@ -19,6 +22,15 @@ public:
     virtual IHandleeConfiguration *CreateTcpServerConfiguration(const TTcpServerSettings &settings,
                                                                 const TCommandSetLimits &limits,
                                                                 IDataProtocolFactory *factory) = 0;
+    // The disk limit monitor's installation order over the path to watch
+    // (the data directory when none is configured); null: no monitor.
+    virtual IHandleeConfiguration *CreateDiskLimitMonitorConfiguration(const TDiskLimitSettings &settings,
+                                                                       const std::string &path)
+    {
+        (void)settings;
+        (void)path;
+        return nullptr;
+    }
     // Hands the stored-event limit (0: none) to the trigger event readers.
     virtual void SetMaxEvents(unsigned limit) { (void)limit; }
 };

@@ -35,6 +35,14 @@ bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFa
         return false;
     SetupLogger(values.LoggerConfiguration);
     SetupErrorMessages(values.ErrorLanguage);
+    const std::string diskPath = DiskLimitPath(values);
+    const TDiskLimitSettings &disk = values.Limits.Disk;
+    TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
+        text << "Setting up disk limit monitor configuration: path(" << diskPath << "), free_space(" << disk.FreeSpace
+             << "), timeout(" << disk.Timeout << ")";
+    });
+    if (services != nullptr)
+        DiskLimitMonitor.reset(services->CreateDiskLimitMonitorConfiguration(disk, diskPath));
     SetupLimits(values.Limits);
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "Maximum number of events set to: " << values.Limits.MaxEvents; });
@@ -138,9 +146,24 @@ IHandleeConfiguration *TDynamicConfiguration::GetTcpServerConfiguration(unsigned
     return TcpServers[index].get();
 }
 
+std::string TDynamicConfiguration::DiskLimitPath(const TConfigurationValues &values)
+{
+    if (!values.Limits.Disk.Path.empty())
+        return values.Limits.Disk.Path;
+    // Unset, statfs of "" would fail and stop every run at every check.
+    const TDatabaseSettings &databases = values.Clients.Databases;
+    if (!databases.FileStoragePath.empty())
+        return databases.FileStoragePath;
+    const std::string::size_type slash = databases.DataPath.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : databases.DataPath.substr(0, slash);
+}
+
 void TDynamicConfiguration::Teardown()
 {
     TcpServers.clear();
+    DiskLimitMonitor.reset();
     SecurityDatabase.reset();
     MeasurementDatabase.reset();
     DataDatabase.reset();

@@ -69,7 +69,10 @@ public:
     IPrivilege *GetPrivilege() { return Privilege.get(); }
     int GetTcpServerConfigurationCount() { return static_cast<int>(TcpServers.size()); }
     IHandleeConfiguration *GetTcpServerConfiguration(unsigned index);
-    IHandleeConfiguration *GetDiskLimitMonitorConfiguration() { return nullptr; }
+    IHandleeConfiguration *GetDiskLimitMonitorConfiguration() { return DiskLimitMonitor.get(); }
+    // The path the disk limit monitor watches: the configured one, else the
+    // data directory (the file storage's, else the data database's).
+    static std::string DiskLimitPath(const TConfigurationValues &values);
     const std::string &GetDaemonSocketPath() const { return DaemonSocketPath; }
 
 private:
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<IMeasurementDatabase> MeasurementDatabase;
     std::unique_ptr<IDatabase> DataDatabase;
     std::vector<std::unique_ptr<IHandleeConfiguration>> TcpServers;
+    std::unique_ptr<IHandleeConfiguration> DiskLimitMonitor;
     std::string DaemonSocketPath;
 };
 

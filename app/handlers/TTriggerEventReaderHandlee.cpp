@@ -139,7 +139,9 @@ bool TTriggerEventReaderHandlee::ProcessEvent(int id)
     IIECDaemon *daemon = nullptr;
     const bool read = ReadEvent(id, event, daemon);
     Debug([&](std::ostream &out) { out << "Received event: " << event; });
-    if (event.RelatedEvent != 0 && daemon != nullptr) {
+    // Only an end event releases the start it refers to: a start event read
+    // after its end refers to that end, which must still be read.
+    if ((event.Flags & TEventData::EndOfEvent) != 0 && event.RelatedEvent != 0 && daemon != nullptr) {
         const bool released = daemon->ReleaseResource(static_cast<int>(event.RelatedEvent));
         Debug([&](std::ostream &out) {
             out << "Release of: " << event.RelatedEvent << ": " << (released ? "true" : "false");

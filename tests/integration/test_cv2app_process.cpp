@@ -263,6 +263,19 @@ TEST(Cv2appTcp, UnknownProtocolGetsNoListener)
     EXPECT_EQ(0, app.wait_exit());
 }
 
+TEST(Cv2appDisk, MonitorWithATimeoutOfZeroIsNotInstalled)
+{
+    Cv2appOptions options;
+    options.limits = "<disk><timeout>0</timeout><free_space>0</free_space></disk>";
+    Cv2appProcess app(nullptr, options);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    EXPECT_TRUE(app.log_contains("Unable to set resource manager handlee"));
+    EXPECT_NE(std::string::npos, At(app.log(), "Setting up disk limit monitor configuration: path("));
+    EXPECT_NE(std::string::npos, At(app.log(), "), free_space(0), timeout(0)"));
+    app.signal(SIGTERM);
+    EXPECT_EQ(0, app.wait_exit());
+}
+
 TEST(Cv2appLifecycle, RunLeavesOnlyTheMainThreadBehind)
 {
     DaemonProcess daemon;

@@ -29,11 +29,14 @@
 #include "handlers/TMeasurementStopThread.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
 #include "handlers/TTcpServerDataForwarderHandlee.h"
+#include "handlers/TTriggerEventReaderHandlee.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TCapabilityReadWrite.h"
 #include "protocol/client/TDaemonFlags.h"
+#include "protocol/client/TEventData.h"
 #include "protocol/client/TIECDaemon.h"
 #include "protocol/client/TInterconnectionTableData.h"
+#include "protocol/client/TTriggerData.h"
 
 namespace {
 
@@ -58,7 +61,8 @@ protected:
     {
         std::string scenario = "[recorder]\ninputs = 8\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n";
         for (int input = 0; input < 3; ++input)
-            scenario += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
+            scenario += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n" +
+                        (input == 0 ? InputZero : std::string());
         Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "20"});
         const std::string file = Capture.Directory() + "/configuration.xml";
         std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Daemon->socket_path()
@@ -131,6 +135,8 @@ protected:
         return false;
     }
 
+    // More of the scenario's input 0.
+    std::string InputZero;
     TLogCapture Capture;
     std::unique_ptr<DaemonProcess> Daemon;
     std::unique_ptr<IIECDaemon> Owner;
@@ -279,6 +285,118 @@ TEST_F(DataReaderOnDaemon, StorageChainKeepsEverySampleWithItsIndexRows)
         EXPECT_EQ(sqlite3_column_int64(statement, 1), last);
         sqlite3_finalize(statement);
         sqlite3_close(db);
+    }
+}
+
+// A dip of input 0 to 50 % for 100 ms at 40 s (after the set-up), a DSI
+// trigger on the half-cycle RMS and one action: the 200 ms RMS from 500 ms
+// before to 500 ms after the event (the daemon's read by time starts after
+// the value that holds the time, so a window no wider than one value may
+// get none).
+class TriggerOnDaemon : public DataReaderOnDaemon {
+protected:
+    TriggerOnDaemon() { InputZero = "dip = 40s 100ms 50%\n"; }
+};
+
+TEST_F(TriggerOnDaemon, EventsAreStoredAndTheActionsWindowRecorded)
+{
+    const std::string files = Capture.Directory() + "/files", data = Capture.Directory() + "/data.db";
+    const std::string file = Capture.Directory() + "/configuration.xml";
+    std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Daemon->socket_path()
+                        << "</socket_path></zavi><database><data><path>" << data << "</path><file_storage>" << files
+                        << "</file_storage></data></database></clients></cv2app>";
+    TConfiguration *configuration = TConfiguration::Instance();
+    ASSERT_TRUE(configuration->LoadValues(file.c_str()));
+    configuration->SetupLimits();
+    configuration->SetupDatabases();
+    IDatabase *database = configuration->GetDataDatabase();
+    ASSERT_NE(database, nullptr);
+    TMeasurementInfo run;
+    run.Name = "grid";
+    run.Version = "1";
+    run.State = "starting";
+    run.StartTime.Seconds = 1000;
+    ASSERT_TRUE(database->StoreMeasurement(run));
+
+    TTriggerActionData action;
+    action.Channel = 0;
+    action.Type = 3;  // 200 ms RMS
+    action.Flags = 2;
+    action.BufferSize = 1000;
+    action.DatabaseFlag = true;
+    action.Collection = "u";
+    action.Entity = 1;
+    action.Pretrigger = TTimestamp{0, 500000000};
+    action.Posttrigger = TTimestamp{0, 500000000};
+    action.SamplesToRead = 50;
+    ASSERT_TRUE(Owner->RegisterCapability(action, action.Handle)) << Owner->GetErrorString();
+    TTriggerData dip;
+    dip.Type = TTriggerData::Dsi;
+    dip.Channel = 0;
+    dip.Capability = 1;  // half-cycle RMS
+    dip.Action = 6;
+    dip.DsiData = {0.9, 2.0, 230.0, 0.0, 0.0};
+    dip.DatabaseFlag = true;
+    dip.Collection = "dip";
+    dip.Entity = 1;
+    dip.Actions.push_back(action);
+    auto own = std::make_shared<TIECDaemon>(Daemon->socket_path());
+    ASSERT_TRUE(own->RegisterTrigger(dip, dip.TriggerHandle)) << own->GetErrorString();
+    dip.Daemon = own;
+    std::vector<TTriggerData> triggers{dip};
+    ASSERT_TRUE(database->StoreTriggers(triggers, "grid", "1"));
+    TAddHandlee add(new TTriggerEventReaderHandlee(triggers[0]));
+    triggers.clear();
+    own.reset();
+    ASSERT_TRUE(Client.Handler->ExecuteCommand(&add));
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(data.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    auto query = [&](const std::string &text, double &first, double &second) {
+        sqlite3_stmt *statement = nullptr;
+        bool row = sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                   sqlite3_step(statement) == SQLITE_ROW;
+        if (row) {
+            first = sqlite3_column_double(statement, 0);
+            second = sqlite3_column_double(statement, 1);
+        }
+        sqlite3_finalize(statement);
+        return row;
+    };
+    double events = 0, value = 0;
+    for (int waited = 0; waited < 30000 && events < 2; waited += 100) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        query("SELECT COUNT(*), MAX(Value) FROM Event", events, value);
+    }
+    ASSERT_EQ(events, 2.0) << "start and end";
+    EXPECT_NEAR(value, 13225.0, 13225.0 * 2e-4);
+    double startSeconds = 0, startNanoseconds = 0;
+    ASSERT_TRUE(query("SELECT TimeSeconds, TimeNanoseconds FROM Event ORDER BY Id LIMIT 1", startSeconds,
+                      startNanoseconds));
+    sqlite3_close(db);
+    TEventData left;
+    EXPECT_FALSE(Owner->ReadEvent(1, 0, TTimestamp{}, left, true)) << "no event is left in the daemon";
+    for (int waited = 0; waited < 30000; waited += 50) {
+        TTypeCount count;
+        Client.Run([&](IHandler *handler) { return handler->SelectHandlee(&count); });
+        if (count.Readers == 0 && Capture.Count("All data for CH: ") > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Client.Stop();
+    configuration->Shutdown();
+    std::ifstream in(files + "/grid_1_u_1.bin", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 40u) << "the window holds 200 ms values";
+    const long long start = static_cast<long long>(startSeconds) * 1000000000LL + static_cast<long long>(startNanoseconds);
+    for (std::size_t at = 0; at < bytes.size(); at += 20) {
+        int32_t seconds, nanoseconds;
+        std::memcpy(&seconds, bytes.data() + at + 8, 4);
+        std::memcpy(&nanoseconds, bytes.data() + at + 12, 4);
+        const long long ns = seconds * 1000000000LL + nanoseconds;
+        EXPECT_GE(ns, start - 500000000LL);
+        EXPECT_LE(ns, start + 500000000LL);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "configuration/TConfiguration.h"
 #include "configuration/TConfigurationParser.h"
+#include "configuration/TDynamicConfiguration.h"
 
 namespace {
 
@@ -197,6 +198,28 @@ const Sample Samples[] = {
          EXPECT_EQ(v.Limits.Disk.FreeSpace, 2097152u);
      }},
 };
+
+// Without a configured path the disk monitor watches the data directory.
+TEST(DiskLimitPath, ConfiguredPathElseTheFileStorageElseTheDataDatabasesDirectory)
+{
+    struct {
+        const char *Path, *FileStorage, *Data, *Watched;
+    } const cases[] = {
+        {"/srv", "/srv/files", "/srv/data.db", "/srv"},
+        {"", "/srv/files", "/srv/data.db", "/srv/files"},
+        {"", "", "/srv/db/data.db", "/srv/db"},
+        {"", "", "/data.db", "/"},
+        {"", "", "data.db", "."},
+    };
+    for (const auto &c : cases) {
+        TConfigurationValues values;
+        values.Limits.Disk.Path = c.Path;
+        values.Clients.Databases.FileStoragePath = c.FileStorage;
+        values.Clients.Databases.DataPath = c.Data;
+        EXPECT_EQ(TDynamicConfiguration::DiskLimitPath(values), c.Watched) << c.Data;
+    }
+    EXPECT_EQ(TDynamicConfiguration::DiskLimitPath(TConfigurationValues()), "/data") << "the default data database";
+}
 
 TEST_F(ConfigurationFile, SampleFiles)
 {
