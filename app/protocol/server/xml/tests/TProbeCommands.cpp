@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "database/optimized_sqlite/TXmlText.h"
+#include "protocol/server/xml/TXmlCommandFactories.h"
 
 template <>
 const TFunctionHashTable<TPeerProbe>::TEntry TFunctionHashTable<TPeerProbe>::Table[] = {
@@ -62,5 +63,11 @@ void InstallProbeCommands()
         {TWorkProbe::CommandId, &TWorkProbe::NewInstance},
         {0, nullptr},
     };
+    TXmlCommandFactories::InstallInRegistry();
     TConfiguration::Instance()->GetCommand()->Install(rows);
+}
+
+void RemoveProbeCommands()
+{
+    TConfiguration::Instance()->GetCommand()->Install(TXmlCommandFactories::Rows);
 }
