@@ -27,6 +27,8 @@ FLOORS = {
     "measurement": 3,
     "handlers": 3,  # handler loop, handler commands, handlees
     "application": 4,  # the cv2app program
+    # The firmware package check and the update program: stand-alone.
+    "administer": 0,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

@@ -16,6 +16,7 @@ class ILogger;
 class IMeasurement;
 class IMeasurementDatabase;
 class IPrivilege;
+class IRecorderClock;
 class IResourceManager;
 class ISecurityDatabase;
 class ISynchronizationObject;
@@ -68,6 +69,9 @@ public:
     virtual ILED *GetLED() = 0;
     virtual TCommand *GetCommand() = 0;
     virtual TCapability *GetCapability() = 0;
+    // The recorder's clock, through which every time that meets the
+    // daemon's times is read and set; lives as long as the registry.
+    virtual IRecorderClock *GetRecorderClock() = 0;
 };
 
 #endif

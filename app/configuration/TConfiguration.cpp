@@ -148,6 +148,16 @@ TCapability *TConfiguration::GetCapability()
     return Static.GetCapability();
 }
 
+IRecorderClock *TConfiguration::GetRecorderClock()
+{
+    return Static.GetRecorderClock();
+}
+
+void TConfiguration::SetRecorderClock(IRecorderClock *clock)
+{
+    Static.SetRecorderClock(clock);
+}
+
 IMeasurement *TConfiguration::GetMeasurement()
 {
     return Measurement;

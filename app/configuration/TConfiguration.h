@@ -45,6 +45,7 @@ public:
     ILED *GetLED() override;
     TCommand *GetCommand() override;
     TCapability *GetCapability() override;
+    IRecorderClock *GetRecorderClock() override;
     IMeasurement *GetMeasurement() override;
     IIECDaemon *CreateIECDaemon() override;
     void RegisterHandler(const char *name, IHandler *handler) override;
@@ -69,6 +70,10 @@ public:
     void SetupDatabases();
     // Makes the error texts of the configured language.
     void SetupErrorMessages();
+
+    // Puts a clock in place of the recorder's and owns it; null brings the
+    // recorder's own back. For tests, before the clock's users run.
+    void SetRecorderClock(IRecorderClock *clock);
 
     // The values as the last Load left them.
     const TConfigurationValues &GetValues() const { return Values; }

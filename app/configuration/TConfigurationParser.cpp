@@ -21,6 +21,7 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/servers/tcp/allowed/client", &P::TcpAllowedClient},
     {"/cv2app/servers/tcp/protocol", &P::TcpProtocol},
     {"/cv2app/clients/zavi/socket_path", &P::DaemonSocketPath},
+    {"/cv2app/clients/time/ntp_script", &P::NtpScript},
     {"/cv2app/clients/database/data/path", &P::DataPath},
     {"/cv2app/clients/database/data/file_storage", &P::FileStoragePath},
     {"/cv2app/clients/database/data/buffering_layer^", &P::BufferingLayerOn},
@@ -130,6 +131,11 @@ void TConfigurationParser::TcpProtocol(const char *text, int length)
 void TConfigurationParser::DaemonSocketPath(const char *text, int length)
 {
     Values->Clients.DaemonSocketPath = Trimmed(text, length);
+}
+
+void TConfigurationParser::NtpScript(const char *text, int length)
+{
+    Values->Clients.NtpScript = Trimmed(text, length);
 }
 
 void TConfigurationParser::DataPath(const char *text, int length)

@@ -26,6 +26,7 @@ public:
     void TcpAllowedClient(const char *text, int length);
     void TcpProtocol(const char *text, int length);
     void DaemonSocketPath(const char *text, int length);
+    void NtpScript(const char *text, int length);
     void DataPath(const char *text, int length);
     void FileStoragePath(const char *text, int length);
     void BufferingLayerOn(const char *text, int length);
@@ -61,7 +62,7 @@ private:
     TConfigurationValues *Values;
 };
 
-// The 27 path keys of the file, defined with the handlers.
+// The path keys of the file, defined with the handlers.
 template <>
 const TFunctionHashTable<TConfigurationParser>::TEntry TFunctionHashTable<TConfigurationParser>::Table[];
 

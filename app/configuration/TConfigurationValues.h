@@ -26,6 +26,9 @@ public:
 class TClientSettings {
 public:
     std::string DaemonSocketPath = "/tmp/pq_sock";
+    // The script that hands set_time's time server to the system's time
+    // synchronisation; a bare name is found through the search path.
+    std::string NtpScript = "replace_ntp_server.sh";
     TDatabaseSettings Databases;
 };
 

@@ -10,6 +10,7 @@
 #include "protocol/client/capability/TCapability.h"
 #include "protocol/client/devices/TControl.h"
 #include "protocol/client/devices/TLED.h"
+#include "protocol/client/devices/TRecorderClock.h"
 #include "protocol/server/xml/TCommand.h"
 
 TLED *TStaticConfiguration::CreateLED()
@@ -39,10 +40,17 @@ void TStaticConfiguration::CreateServices()
     Led.reset(CreateLED());
     Command.reset(new TCommand());
     Capability.reset(new TCapability());
+    Clock.reset(new TRecorderClock());
+}
+
+void TStaticConfiguration::SetRecorderClock(IRecorderClock *clock)
+{
+    Clock.reset(clock != nullptr ? clock : new TRecorderClock());
 }
 
 void TStaticConfiguration::DeleteServices()
 {
+    Clock.reset();
     Capability.reset();
     Command.reset();
     Led.reset();

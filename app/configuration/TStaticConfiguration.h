@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/IRecorderClock.h"
 #include "core/IResourceManager.h"
 #include "core/ISynchronizationObject.h"
 #include "core/IThreadManager.h"
@@ -35,6 +36,9 @@ public:
     ILED *GetLED() { return Led.get(); }
     TCommand *GetCommand() { return Command.get(); }
     TCapability *GetCapability() { return Capability.get(); }
+    IRecorderClock *GetRecorderClock() { return Clock.get(); }
+    // Null brings the recorder's own clock back.
+    void SetRecorderClock(IRecorderClock *clock);
     void RegisterHandler(const char *name, IHandler *handler);
     IHandler *GetHandler(const char *name);
 
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<ILED> Led;
     std::unique_ptr<TCommand> Command;
     std::unique_ptr<TCapability> Capability;
+    std::unique_ptr<IRecorderClock> Clock;
 };
 
 #endif

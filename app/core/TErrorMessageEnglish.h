@@ -10,6 +10,9 @@ public:
         unsigned Code;
         const char *Text;
     };
+    // The code of every failure of the measurement daemon.
+    static const int GenericIecDaemonError = 14;
+
     static const Row Table[];
     static const int TableSize;
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -333,4 +334,33 @@ std::string Cv2appProcess::sim_state(const std::string &key) const
         if (line.compare(0, key.size() + 1, key + " ") == 0)
             return line.substr(key.size() + 1);
     return "";
+}
+
+void Cv2appProcess::set_sim_state(const std::string &key, const std::string &value) const
+{
+    const std::string file = root_ + "/tmp/pq_sim/state";
+    std::istringstream in(read_file(file));
+    std::stringstream kept;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, key.size() + 1, key + " ") != 0)
+            kept << line << "\n";
+    kept << key << " " << value << "\n";
+    std::ofstream out(file, std::ios::trunc);
+    out << kept.str();
+}
+
+std::string Cv2appProcess::sql(const std::string &database, const std::string &statement)
+{
+    std::string command = "sqlite3 '" + database + "' \"" + statement + "\" 2>&1";
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    char buffer[256];
+    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    if (pipe != nullptr)
+        pclose(pipe);
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
 }

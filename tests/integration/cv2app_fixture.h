@@ -92,6 +92,11 @@ public:
     bool log_contains(const std::string &text, int timeout_ms = 10000) const;
     // A value of the simulated recorder's shared state, "" when absent.
     std::string sim_state(const std::string &key) const;
+    // Replaces (or adds) one value of that state.
+    void set_sim_state(const std::string &key, const std::string &value) const;
+    // What the sqlite3 shell prints for a statement (without its last line
+    // feeds) on a database file, as another process sees it.
+    static std::string sql(const std::string &database, const std::string &statement);
 
 private:
     void write_files() const;

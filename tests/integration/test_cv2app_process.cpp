@@ -26,37 +26,6 @@ size_t At(const std::string &log, const std::string &text)
     return log.find(text);
 }
 
-std::string Sql(const std::string &database, const std::string &statement)
-{
-    std::string command = "sqlite3 '" + database + "' \"" + statement + "\" 2>&1";
-    std::string output;
-    FILE *pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    if (pipe != nullptr)
-        pclose(pipe);
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
-
-// Replaces (or adds) one value of the simulated recorder's shared state.
-void SetSimState(const Cv2appProcess &app, const std::string &key, const std::string &value)
-{
-    const std::string file = app.root() + "/tmp/pq_sim/state";
-    std::ifstream in(file);
-    std::stringstream kept;
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, key.size() + 1, key + " ") != 0)
-            kept << line << "\n";
-    in.close();
-    kept << key << " " << value << "\n";
-    std::ofstream out(file, std::ios::trunc);
-    out << kept.str();
-}
-
 }  // namespace
 
 TEST(Cv2appStart, BuildsItsServicesAndStopsInOrderOnTermAndInt)
@@ -69,7 +38,7 @@ TEST(Cv2appStart, BuildsItsServicesAndStopsInOrderOnTermAndInt)
         const char *const lines[] = {"led.64", "led.66", "led.68", "led.72", "led.74", "led.76"};
         ASSERT_EQ(0, std::system(("mkdir -p '" + app.root() + "/tmp/pq_sim'").c_str()));
         for (const char *line : lines)
-            SetSimState(app, line, "0x11111111");
+            app.set_sim_state(line, "0x11111111");
         ASSERT_TRUE(app.start_and_wait_ready());
         std::string log = app.log();
         EXPECT_NE(std::string::npos, At(log, "cv2app.application|INFO|\033[34mBuild Version: 3356"));
@@ -78,8 +47,8 @@ TEST(Cv2appStart, BuildsItsServicesAndStopsInOrderOnTermAndInt)
         // lines of each at pattern 0.
         for (const char *line : lines)
             EXPECT_EQ("0x00000000", app.sim_state(line)) << line;
-        SetSimState(app, "led.68", "0x22222222");
-        SetSimState(app, "led.76", "0x22222222");
+        app.set_sim_state("led.68", "0x22222222");
+        app.set_sim_state("led.76", "0x22222222");
         app.signal(number);
         EXPECT_EQ(0, app.wait_exit());
         log = app.log();
@@ -230,9 +199,9 @@ TEST(Cv2appCalibration, StoredValueReachesTheDriverOnlyWhenPlausible)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
-        ASSERT_EQ("", Sql(security, std::string("UPDATE Data SET Value='") + c.stored +
+        ASSERT_EQ("", Cv2appProcess::sql(security, std::string("UPDATE Data SET Value='") + c.stored +
                                         "' WHERE Name='RTCNsPerTick';"));
-        SetSimState(app, "ns24_per_tick", c.driverBefore);
+        app.set_sim_state("ns24_per_tick", c.driverBefore);
         const size_t logBefore = app.log().size();
         ASSERT_TRUE(app.start_and_wait_ready());
         EXPECT_EQ(c.driverAfterStart, app.sim_state("ns24_per_tick"));
@@ -245,7 +214,8 @@ TEST(Cv2appCalibration, StoredValueReachesTheDriverOnlyWhenPlausible)
         app.signal(SIGTERM);
         ASSERT_EQ(0, app.wait_exit());
         // The driver's value goes back into the database at the end.
-        EXPECT_EQ(c.driverAfterStart, Sql(security, "SELECT Value FROM Data WHERE Name='RTCNsPerTick';"));
+        EXPECT_EQ(c.driverAfterStart,
+                  Cv2appProcess::sql(security, "SELECT Value FROM Data WHERE Name='RTCNsPerTick';"));
     }
 }
 

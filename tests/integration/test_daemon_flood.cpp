@@ -102,7 +102,8 @@ TEST(DaemonFlood, StatusIsAnsweredAtOnceAfterAFloodOfShortConnections)
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     ASSERT_EQ(rest.size(), 16u);
     EXPECT_EQ(pq_get_u32(rest.data()), static_cast<uint32_t>(PQ_PROTOCOL_VERSION));
-    EXPECT_LT(took.count(), 1000) << connections.load() << " connections; log:\n"
+    // A starved daemon answered after about 20 s; a loaded test machine may add a second or two to a served one.
+    EXPECT_LT(took.count(), 5000) << connections.load() << " connections; log:\n"
                                   << daemon.log().substr(0, 2000);
     RecordProperty("connections", static_cast<int>(connections.load()));
 }

@@ -50,6 +50,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<connections>4</connections><allowed><client>10.0.0.1</client></allowed>"
         "<protocol>xml</protocol></tcp></servers>"
         "<clients><zavi><socket_path>/run/pq_sock</socket_path></zavi>"
+        "<time><ntp_script>/usr/local/sbin/set_ntp.sh</ntp_script></time>"
         "<database><data><path>/srv/data.db</path><file_storage>/srv/files</file_storage>"
         "<buffering_layer><limits><events><low>1</low><high>2</high></events>"
         "<capabilities><low>3</low><high>4</high></capabilities></limits></buffering_layer></data>"
@@ -74,6 +75,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.TcpServers[0].AllowedClients, std::vector<std::string>{"10.0.0.1"});
     EXPECT_EQ(v.TcpServers[0].Protocol, "xml");
     EXPECT_EQ(v.Clients.DaemonSocketPath, "/run/pq_sock");
+    EXPECT_EQ(v.Clients.NtpScript, "/usr/local/sbin/set_ntp.sh");
     EXPECT_EQ(v.Limits.BinaryDataAcceptTimeout, 500u);
     EXPECT_EQ(TConfigurationValues().Limits.BinaryDataAcceptTimeout, 30000u);
     EXPECT_EQ(v.Clients.Databases.DataPath, "/srv/data.db");
@@ -105,6 +107,7 @@ TEST_F(ConfigurationFile, DefaultsStandWhereTheFileSaysNothing)
     EXPECT_EQ(v.LoggerConfiguration, "./logger.conf");
     EXPECT_TRUE(v.TcpServers.empty());
     EXPECT_EQ(v.Clients.DaemonSocketPath, "/tmp/pq_sock");
+    EXPECT_EQ(v.Clients.NtpScript, "replace_ntp_server.sh");
     EXPECT_EQ(v.Clients.Databases.DataPath, "/data/cv2app.db");
     EXPECT_EQ(v.Clients.Databases.MeasurementPath, "/data/cv2app_measurement.db");
     EXPECT_EQ(v.Clients.Databases.SecurityPath, "./cv2app_security.db");

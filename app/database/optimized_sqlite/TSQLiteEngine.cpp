@@ -29,7 +29,11 @@ void TSQLiteEngine::NoteFailure(int code)
 void TSQLiteEngine::LogFailure(int level, const std::string &message, bool extraLineBreak)
 {
     TLog::To(LoggerName, static_cast<TLog::Level>(level), [&](std::ostream &text) {
-        text << message << "\nDatabase error: " << sqlite3_errmsg(Connection);
+        // The library's message quotes names and tokens of the statement
+        // (near "...", no such table: ...); of a guarded text only the
+        // generic meaning of the code is shown.
+        text << message << "\nDatabase error: "
+             << (Guarded ? sqlite3_errstr(sqlite3_errcode(Connection)) : sqlite3_errmsg(Connection));
         if (extraLineBreak)
             text << "\n";
     });

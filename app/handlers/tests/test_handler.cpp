@@ -295,7 +295,8 @@ TEST(HandlerStop, CommandsSentWhileTheHandlerStopsGetTheirResultOrFalse)
     THandler *handler = running.Handler;
     std::atomic<bool> go{false};
     std::vector<std::thread> senders;
-    std::vector<int> wrong(8, 0), answered(8, 0);
+    std::vector<int> wrong(8, 0);
+    std::vector<std::atomic<int>> answered(8);
     for (int i = 0; i < 8; ++i) {
         senders.emplace_back([&, i] {
             while (!go.load())
@@ -316,13 +317,21 @@ TEST(HandlerStop, CommandsSentWhileTheHandlerStopsGetTheirResultOrFalse)
         });
     }
     go = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Stop only once every sender has had an answer, however late a loaded machine schedules it.
+    auto allAnswered = [&] {
+        for (const auto &count : answered)
+            if (count.load() == 0)
+                return false;
+        return true;
+    };
+    for (int waited = 0; waited < 10000 && !allAnswered(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(handler->StopHandler());
     for (std::thread &sender : senders)
         sender.join();
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(0, wrong[i]) << i;
-        EXPECT_GT(answered[i], 0) << i;
+        EXPECT_GT(answered[i].load(), 0) << i;
     }
     // Refused at once from now on.
     TFunctionCommand late([](IHandler *) { return true; });

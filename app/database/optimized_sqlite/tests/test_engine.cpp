@@ -220,6 +220,23 @@ TEST_F(EngineTest, GuardedTextsAreNotShownInTheDebugLine)
     EXPECT_EQ(Log.Count("SQL: (a command text of 43 bytes, not shown)"), 1);
 }
 
+TEST_F(EngineTest, FailuresOfGuardedTextsQuoteNothingOfThem)
+{
+    Engine.SetGuarded(true);
+    EXPECT_FALSE(Engine.ExecuteSql("UPDATE T SET Name='a' WHERE Id=1; UPDATE Table_c7 SET x=1", nullptr, "guarded"));
+    EXPECT_FALSE(Engine.ExecuteSql("UPDATE T SET Name=secret_b4 WHERE", nullptr, "guarded"));
+    EXPECT_FALSE(Engine.ExecuteSql("UPDATE T SET Name='x' WHERE Id=1; SELECT RAISE(ABORT, 'hash_9d')", nullptr,
+                                   "guarded"));
+    Engine.SetGuarded(false);
+    EXPECT_EQ(Log.Count("Table_c7"), 0) << Log.Text();
+    EXPECT_EQ(Log.Count("secret_b4"), 0) << Log.Text();
+    EXPECT_EQ(Log.Count("hash_9d"), 0) << Log.Text();
+    EXPECT_GE(Log.Count("Database error: SQL logic error"), 2) << Log.Text();
+    // Unguarded texts keep the library's full message for the developer.
+    EXPECT_FALSE(Engine.ExecuteSql("SELECT * FROM Table_c7", nullptr, "plain"));
+    EXPECT_EQ(Log.Count("no such table: Table_c7"), 1) << Log.Text();
+}
+
 }  // namespace
 
 namespace {

@@ -12,6 +12,13 @@ class TRightsCheck {
 public:
     static bool Authorize(ISecurityDatabase *database, IExecutionContext *context, int command, int capability,
                           bool writeFailure);
+    // For commands that can rewrite the recorder: a right is a grant only
+    // under the policy "Allow/Deny" (under "Deny/Allow" the rows are
+    // refusals), and "anonymous" never holds one. Asked after Authorize.
+    static bool ExplicitGrant(ISecurityDatabase *database, IExecutionContext *context);
+    // The refusal block for the user of the command set, for a command that
+    // refuses on a stricter rule of its own after the check passed.
+    static void WriteRefusal(IExecutionContext *context, int command);
 };
 
 #endif

@@ -6,17 +6,23 @@
 #include "configuration/TConfiguration.h"
 #include "protocol/server/xml/commands/TAddRight.h"
 #include "protocol/server/xml/commands/TAddUser.h"
+#include "protocol/server/xml/commands/TAdminister.h"
 #include "protocol/server/xml/commands/TChangeSecret.h"
 #include "protocol/server/xml/commands/TGetCapability.h"
 #include "protocol/server/xml/commands/TGetData.h"
+#include "protocol/server/xml/commands/TGetDeviceInfo.h"
 #include "protocol/server/xml/commands/TGetEvent.h"
 #include "protocol/server/xml/commands/TGetEventList.h"
 #include "protocol/server/xml/commands/TGetRights.h"
+#include "protocol/server/xml/commands/TGetTime.h"
 #include "protocol/server/xml/commands/TGetTrigger.h"
-#include "protocol/server/xml/commands/TReleaseResource.h"
 #include "protocol/server/xml/commands/TGetUserList.h"
+#include "protocol/server/xml/commands/TReadDaemonConfiguration.h"
+#include "protocol/server/xml/commands/TReleaseResource.h"
 #include "protocol/server/xml/commands/TRemoveRight.h"
 #include "protocol/server/xml/commands/TRemoveUser.h"
+#include "protocol/server/xml/commands/TResetDatabase.h"
+#include "protocol/server/xml/commands/TSecurityDatabaseCommand.h"
 #include "protocol/server/xml/commands/TRequestCapability.h"
 #include "protocol/server/xml/commands/TGetBinaryData.h"
 #include "protocol/server/xml/commands/TGetConfigure.h"
@@ -26,6 +32,8 @@
 #include "protocol/server/xml/commands/TRegisterInterconnectionTable.h"
 #include "protocol/server/xml/commands/TRequestConfigure.h"
 #include "protocol/server/xml/commands/TRequestTransientConfigure.h"
+#include "protocol/server/xml/commands/TSetTime.h"
+#include "protocol/server/xml/commands/TWriteDaemonConfiguration.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -35,6 +43,9 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TChangeSecret::CommandId, &TChangeSecret::NewInstance},
     {TGetUserList::CommandId, &TGetUserList::NewInstance},
     {TGetRights::CommandId, &TGetRights::NewInstance},
+    {TSecurityDatabaseCommand::CommandId, &TSecurityDatabaseCommand::NewInstance},
+    {TResetDatabase::CommandId, &TResetDatabase::NewInstance},
+    {TAdminister::CommandId, &TAdminister::NewInstance},
     {TRequestCapability::CommandId, &TRequestCapability::NewInstance},
     {TGetData::CommandId, &TGetData::NewInstance},
     {TGetEvent::CommandId, &TGetEvent::NewInstance},
@@ -50,6 +61,11 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TGetTransientConfigure::CommandId, &TGetTransientConfigure::NewInstance},
     {TGetBinaryData::CommandId, &TGetBinaryData::NewInstance},
     {TManualTrigger::CommandId, &TManualTrigger::NewInstance},
+    {TGetTime::CommandId, &TGetTime::NewInstance},
+    {TSetTime::CommandId, &TSetTime::NewInstance},
+    {TGetDeviceInfo::CommandId, &TGetDeviceInfo::NewInstance},
+    {TWriteDaemonConfiguration::CommandId, &TWriteDaemonConfiguration::NewInstance},
+    {TReadDaemonConfiguration::CommandId, &TReadDaemonConfiguration::NewInstance},
     {0, nullptr},
 };
 

@@ -63,6 +63,8 @@ void InstallProbeCommands()
         {TWorkProbe::CommandId, &TWorkProbe::NewInstance},
         {0, nullptr},
     };
+    // The real rows first, so the first command set does not put them back
+    // over the probes.
     TXmlCommandFactories::InstallInRegistry();
     TConfiguration::Instance()->GetCommand()->Install(rows);
 }

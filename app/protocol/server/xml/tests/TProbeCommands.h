@@ -1,5 +1,5 @@
-// Test commands entered into the registry's command table in place of
-// commands not built here: a probe of the AFunctionHashCommand family (as
+// Test commands entered into the registry's command table in place of two
+// commands (for the tests that install them): a probe of the AFunctionHashCommand family (as
 // get_time, id 15) that shows the peer address, appends bytes to the byte
 // buffer or throws, and a probe of the ABaseFunctionHashCommand family (as
 // get_status, id 7) whose work fails with a given code and text.

@@ -3,18 +3,29 @@
 #include <cstdio>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "configuration/TConfiguration.h"
 #include "core/TStringResponse.h"
 #include "protocol/server/xml/TXmlDataProtocolFactory.h"
 
-TProtocolFixture::TProtocolFixture()
+TProtocolFixture::TProtocolFixture(const TSetup &setup)
+    : SecurityFolder(setup.SecurityFolder.empty() ? Directory.Directory() : Directory.Path(setup.SecurityFolder)),
+      MeasurementFolder(setup.MeasurementFolder.empty() ? Directory.Directory()
+                                                        : Directory.Path(setup.MeasurementFolder))
 {
     const std::string scripts = PQ_DEFAULT_SCRIPTS_DIR;
+    mkdir(SecurityFolder.c_str(), 0700);
+    mkdir(MeasurementFolder.c_str(), 0700);
+    std::string dataChain;
+    if (!setup.FileStorage.empty())
+        dataChain += "<file_storage>" + Directory.Path(setup.FileStorage) + "</file_storage>";
+    dataChain += setup.BufferingLayer;
     WriteFile(Directory.Path("configuration.xml"),
               "<cv2app><clients><zavi><socket_path>" + Directory.Path("no_daemon") +
                   "</socket_path></zavi><database><data><path>" + Directory.Path("data.db") +
-                  "</path></data><security>" + Directory.Path("security.db") + "</security><measurement>" +
-                  Directory.Path("measurement.db") + "</measurement><security_defaults><security_script>" +
+                  "</path>" + dataChain + "</data><security>" + SecurityPath() + "</security><measurement>" +
+                  MeasurementPath() + "</measurement><security_defaults><security_script>" +
                   scripts + "/default_security.sql</security_script><data_script>" + scripts +
                   "/default_data.sql</data_script><administrator><name>" + Administrator + "</name><secret>" +
                   AdministratorSecret + "</secret></administrator></security_defaults></database></clients>"
@@ -74,6 +85,16 @@ std::string TProtocolFixture::As(const std::string &user, const std::string &sec
 ISecurityDatabase *TProtocolFixture::Security()
 {
     return TConfiguration::Instance()->GetSecurityDatabase();
+}
+
+std::string TProtocolFixture::SecurityPath() const
+{
+    return SecurityFolder + "/security.db";
+}
+
+std::string TProtocolFixture::MeasurementPath() const
+{
+    return MeasurementFolder + "/measurement.db";
 }
 
 std::string TProtocolFixture::XmlLint(const std::string &reply)

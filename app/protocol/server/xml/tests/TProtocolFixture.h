@@ -22,7 +22,19 @@ protected:
     static constexpr const char *Administrator = "chief";
     static constexpr const char *AdministratorSecret = "Chief-Secret";
 
-    TProtocolFixture();
+    // What may differ from the plain set-up: the data directory of a file
+    // storage and the buffering layer's element inside the data database
+    // (folders relative to the test directory, empty for none), and
+    // subfolders of the security and measurement databases, which a test
+    // can take away under them.
+    struct TSetup {
+        std::string FileStorage;
+        std::string BufferingLayer;
+        std::string SecurityFolder;
+        std::string MeasurementFolder;
+    };
+
+    explicit TProtocolFixture(const TSetup &setup = TSetup());
     ~TProtocolFixture() override;
 
     // The reply to one document through a protocol of the configured kind.
@@ -36,6 +48,8 @@ protected:
     static std::string AsAdministrator(const std::string &commands);
     static std::string As(const std::string &user, const std::string &secret, const std::string &commands);
     ISecurityDatabase *Security();
+    std::string SecurityPath() const;
+    std::string MeasurementPath() const;
     // xmllint's verdict on the reply without the bytes after its closing tag:
     // empty when it is well-formed, else what xmllint said.
     std::string XmlLint(const std::string &reply);
@@ -44,6 +58,8 @@ protected:
     TTestDirectory Directory;
 
 private:
+    std::string SecurityFolder;
+    std::string MeasurementFolder;
     std::unique_ptr<IDataProtocol> Shared;
 };
 

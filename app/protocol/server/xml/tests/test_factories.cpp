@@ -17,12 +17,14 @@
 
 namespace {
 
-TEST(CommandFactories, TheRowsOfTheUserAndRightsCommandsMakeIndependentCommandsWithConsumers)
+TEST(CommandFactories, TheRowsOfTheBuiltCommandsMakeIndependentCommandsWithConsumers)
 {
     TCommandSet set;  // installs the factories into the registry's table
     TCommand *table = TConfiguration::Instance()->GetCommand();
     for (const char *name : {"add_right", "remove_right", "add_user", "remove_user", "change_secret",
-                             "get_user_list", "get_rights"}) {
+                             "get_user_list", "get_rights", "security_database_command", "reset_database",
+                             "get_time", "set_time", "get_device_info", "write_daemon_configuration",
+                             "read_daemon_configuration"}) {
         TCommand::TFactory factory = table->GetNewInstance(name);
         ASSERT_NE(factory, nullptr) << name;
         ISaxParserConsumer *first = nullptr;
@@ -39,7 +41,7 @@ TEST(CommandFactories, TheRowsOfTheUserAndRightsCommandsMakeIndependentCommandsW
     std::unique_ptr<ICommand> made(table->GetNewInstance("add_user")(consumer));
     EXPECT_NE(dynamic_cast<TAddUser *>(made.get()), nullptr);
     // Rows of commands not built here stay unknown.
-    EXPECT_EQ(table->GetNewInstance("reset_database"), nullptr);
+    EXPECT_EQ(table->GetNewInstance("set_gps"), nullptr);
     EXPECT_EQ(table->GetNewInstance("wildcard"), nullptr);
 }
 
