@@ -217,8 +217,16 @@ TEST_F(Cv2appAcquisition, RegisterReadInspectAndReleaseCapabilities)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_EQ(values.size(), 15u) << reply.text;
-    for (const std::string &value : values)
-        EXPECT_NEAR(std::stod(value), 230.0, 230 * 2e-5);
+    // Input 0 dips every 10 s: one of its five newest values may hold a dip.
+    int low = 0;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double value = std::stod(values[k]);
+        if (k < 5 && value > 115 && value < 229)
+            ++low;
+        else
+            EXPECT_NEAR(value, 230.0, 230 * 2e-5) << k;
+    }
+    EXPECT_LE(low, 1);
     for (const std::string &status : All(reply.text, "<status>([^<]+)</status>"))
         EXPECT_EQ(status, "0");
     const std::vector<std::string> seconds = All(reply.text, "<seconds>(-?\\d+)</seconds>");
@@ -354,16 +362,24 @@ TEST_F(Cv2appAcquisition, StoredCapabilitiesReachTheirDataFiles)
     }
 }
 
+// The daemon client's text of status -14.
+const std::string OrderText = "Invalid fft bin";
+
 TEST_F(Cv2appAcquisition, ARefusedCapabilityEndsTheReplyAndTheOnesBeforeItAreStillStored)
 {
     StartingRun();
     const std::string request = "<command_set>" + Measurement + "<command type='request_capability'>" +
-                                StoredCapability(0, 0) + StoredCapability(9, 1) + StoredCapability(2, 2) +
+                                StoredCapability(0, 0) +
+                                // A harmonic order far past the daemon's limit.
+                                "<capability><type>56</type><channel>1</channel><subindex><value id='0'>5000"
+                                "</value></subindex><size><samples>100</samples></size></capability>" +
+                                StoredCapability(2, 2) +
                                 "</command></command_set>";
     const Cv2appReply reply = App->send(request);
     const std::vector<std::string> handles = All(reply.text, "<success/>\\s*<handle>(\\d+)</handle>");
     ASSERT_EQ(handles.size(), 1u) << reply.text;
-    EXPECT_NE(reply.text.find("      <capability id='1'>\n        <failure id='14'>"), std::string::npos)
+    EXPECT_NE(reply.text.find("      <capability id='1'>\n        <failure id='14'>" + OrderText + "</failure>"),
+              std::string::npos)
         << reply.text;
     EXPECT_EQ(reply.text.find("<capability id='2'>"), std::string::npos) << reply.text;
     EXPECT_NE(reply.text.find("      </capability>\n      <failure id='1'>UNKNOWN_ERROR</failure>\n    </result>"),
