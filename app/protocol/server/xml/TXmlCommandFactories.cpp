@@ -24,6 +24,14 @@
 #include "protocol/server/xml/commands/TResetDatabase.h"
 #include "protocol/server/xml/commands/TSecurityDatabaseCommand.h"
 #include "protocol/server/xml/commands/TRequestCapability.h"
+#include "protocol/server/xml/commands/TGetBinaryData.h"
+#include "protocol/server/xml/commands/TGetConfigure.h"
+#include "protocol/server/xml/commands/TGetStatus.h"
+#include "protocol/server/xml/commands/TGetTransientConfigure.h"
+#include "protocol/server/xml/commands/TManualTrigger.h"
+#include "protocol/server/xml/commands/TRegisterInterconnectionTable.h"
+#include "protocol/server/xml/commands/TRequestConfigure.h"
+#include "protocol/server/xml/commands/TRequestTransientConfigure.h"
 #include "protocol/server/xml/commands/TSetTime.h"
 #include "protocol/server/xml/commands/TWriteDaemonConfiguration.h"
 
@@ -45,6 +53,14 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TGetTrigger::CommandId, &TGetTrigger::NewInstance},
     {TReleaseResource::CommandId, &TReleaseResource::NewInstance},
     {TGetEventList::CommandId, &TGetEventList::NewInstance},
+    {TRegisterInterconnectionTable::CommandId, &TRegisterInterconnectionTable::NewInstance},
+    {TRequestConfigure::CommandId, &TRequestConfigure::NewInstance},
+    {TRequestTransientConfigure::CommandId, &TRequestTransientConfigure::NewInstance},
+    {TGetStatus::CommandId, &TGetStatus::NewInstance},
+    {TGetConfigure::CommandId, &TGetConfigure::NewInstance},
+    {TGetTransientConfigure::CommandId, &TGetTransientConfigure::NewInstance},
+    {TGetBinaryData::CommandId, &TGetBinaryData::NewInstance},
+    {TManualTrigger::CommandId, &TManualTrigger::NewInstance},
     {TGetTime::CommandId, &TGetTime::NewInstance},
     {TSetTime::CommandId, &TSetTime::NewInstance},
     {TGetDeviceInfo::CommandId, &TGetDeviceInfo::NewInstance},

@@ -68,3 +68,8 @@ void InstallProbeCommands()
     TXmlCommandFactories::InstallInRegistry();
     TConfiguration::Instance()->GetCommand()->Install(rows);
 }
+
+void RemoveProbeCommands()
+{
+    TConfiguration::Instance()->GetCommand()->Install(TXmlCommandFactories::Rows);
+}

@@ -48,7 +48,12 @@ const TFunctionHashTable<TPeerProbe>::TEntry TFunctionHashTable<TPeerProbe>::Tab
 template <>
 const TFunctionHashTable<TWorkProbe>::TEntry TFunctionHashTable<TWorkProbe>::Table[];
 
-// Enters both into the registry's command table.
+// Enters both into the registry's command table, over the real commands of
+// their ids (installed first, so that the first command set cannot put them
+// back).
 void InstallProbeCommands();
+// Puts the real commands of every id back, for the tests that follow in
+// the same process.
+void RemoveProbeCommands();
 
 #endif

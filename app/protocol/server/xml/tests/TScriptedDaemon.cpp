@@ -106,3 +106,56 @@ bool TScriptedDaemon::ReadEvent(int access, int handle, const TTimestamp &, TEve
         Script->Events.erase(found);
     return true;
 }
+
+bool TScriptedDaemon::WriteInterconnectionTable(const TInterconnectionTableData &table)
+{
+    Script->Requests.push_back("write_table " + std::to_string(table.Channels));
+    if (Script->AcceptWrites)
+        Script->Table = table;
+    return Script->AcceptWrites;
+}
+
+bool TScriptedDaemon::WriteConfiguration(const TConfigureData &configuration)
+{
+    Script->Requests.push_back("write_configuration " + std::to_string(configuration.Mode));
+    if (Script->AcceptWrites)
+        Script->Configuration = configuration;
+    return Script->AcceptWrites;
+}
+
+bool TScriptedDaemon::ReadConfiguration(TConfigureData &configuration)
+{
+    Script->Requests.push_back("read_configuration 0");
+    configuration = Script->Configuration;
+    return true;
+}
+
+bool TScriptedDaemon::WriteTransientConfiguration(const TTransientConfigurationData &configuration)
+{
+    Script->Requests.push_back("write_transient " + std::to_string(configuration.SampleRate));
+    if (Script->AcceptWrites)
+        Script->TransientConfiguration = configuration;
+    return Script->AcceptWrites;
+}
+
+bool TScriptedDaemon::ReadTransientConfiguration(TTransientConfigurationData &configuration)
+{
+    Script->Requests.push_back("read_transient 0");
+    configuration = Script->TransientConfiguration;
+    return true;
+}
+
+bool TScriptedDaemon::ReadStatus(TIECDaemonStatus &status)
+{
+    Script->Requests.push_back("read_status 0");
+    if (Script->StatusAvailable)
+        status = Script->Status;
+    return Script->StatusAvailable;
+}
+
+bool TScriptedDaemon::ManualTrigger(int &handle)
+{
+    Script->Requests.push_back("manual_trigger " + std::to_string(handle));
+    return std::find(Script->ManualTriggers.begin(), Script->ManualTriggers.end(), handle) !=
+           Script->ManualTriggers.end();
+}

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "protocol/client/TCapabilityData.h"
+#include "protocol/client/TConfigureData.h"
+#include "protocol/client/TIECDaemonStatus.h"
+#include "protocol/client/TInterconnectionTableData.h"
+#include "protocol/client/TTransientConfigurationData.h"
 #include "protocol/client/TDummyIECDaemon.h"
 #include "protocol/client/TEventData.h"
 #include "protocol/client/TReadData.h"
@@ -29,6 +33,17 @@ public:
     // Every request, as "operation handle".
     std::vector<std::string> Requests;
     int Connections = 0;
+    // The configuration writes succeed while this is true; the last ones
+    // written (or to be read) are kept.
+    bool AcceptWrites = true;
+    TInterconnectionTableData Table;
+    TConfigureData Configuration;
+    TTransientConfigurationData TransientConfiguration;
+    // The status read fails while this is false.
+    bool StatusAvailable = true;
+    TIECDaemonStatus Status;
+    // Handles a manual trigger fires; others are refused.
+    std::vector<int> ManualTriggers;
 
     // Requests of this operation.
     int Count(const std::string &operation) const;
@@ -45,6 +60,13 @@ public:
     bool ReleaseResource(int handle) override;
     bool ReadData(int handle, int access, int count, const TTimestamp &time, TReadData &block) override;
     bool ReadEvent(int access, int handle, const TTimestamp &time, TEventData &event, bool hold) override;
+    bool WriteInterconnectionTable(const TInterconnectionTableData &table) override;
+    bool WriteConfiguration(const TConfigureData &configuration) override;
+    bool ReadConfiguration(TConfigureData &configuration) override;
+    bool WriteTransientConfiguration(const TTransientConfigurationData &configuration) override;
+    bool ReadTransientConfiguration(TTransientConfigurationData &configuration) override;
+    bool ReadStatus(TIECDaemonStatus &status) override;
+    bool ManualTrigger(int &handle) override;
     std::string GetErrorString() override { return Script->ErrorText; }
 
 private:

@@ -32,6 +32,7 @@ std::string Failure(const std::string &type, const std::string &message)
 class CommandSet : public TProtocolFixture {
 protected:
     CommandSet() { InstallProbeCommands(); }
+    ~CommandSet() override { RemoveProbeCommands(); }
 };
 
 TEST_F(CommandSet, FullSetWithUserMeasurementAndTwoCommandsGivesTheExactReply)

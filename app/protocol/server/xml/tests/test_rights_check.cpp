@@ -19,6 +19,7 @@ std::string Refusal(const std::string &type, const std::string &user)
 class RightsCheck : public TProtocolFixture {
 protected:
     RightsCheck() { InstallProbeCommands(); }
+    ~RightsCheck() override { RemoveProbeCommands(); }
 };
 
 TEST_F(RightsCheck, Matrix)

@@ -1,0 +1,96 @@
+#include "protocol/server/xml/commands/TGetStatus.h"
+
+#include <mutex>
+
+#include "core/IResourceManager.h"
+#include "core/IVersion.h"
+#include "database/optimized_sqlite/TXmlText.h"
+#include "protocol/client/IIECDaemon.h"
+#include "protocol/client/devices/TTransient.h"
+
+template <>
+const TFunctionHashTable<TGetStatus>::TEntry TFunctionHashTable<TGetStatus>::Table[] = {
+    {"/command/description", &TGetStatus::SetDescription},
+    {nullptr, nullptr},
+};
+
+namespace {
+std::mutex FactoryMutex;
+TGetStatus::TTransientFactory &Factory()
+{
+    static TGetStatus::TTransientFactory factory;
+    return factory;
+}
+
+ITransient *NewTransient()
+{
+    std::lock_guard<std::mutex> lock(FactoryMutex);
+    if (Factory())
+        return Factory()();
+    return new TTransient();
+}
+}
+
+void TGetStatus::SetTransientFactory(TTransientFactory factory)
+{
+    std::lock_guard<std::mutex> lock(FactoryMutex);
+    Factory() = std::move(factory);
+}
+
+bool TGetStatus::Process(IExecutionContext *, int &, std::string &)
+{
+    IResourceManager *resources = TConfiguration::Instance()->GetResourceManager();
+    ApplicationStatusRead = resources != nullptr && resources->WriteStatus(ApplicationStatus);
+    {
+        std::unique_ptr<IIECDaemon> daemon(TConfiguration::Instance()->CreateIECDaemon());
+        DaemonStatusRead = daemon->ReadStatus(DaemonStatus);
+    }
+    {
+        // Held for this one query only: while it is open the daemon cannot
+        // open the board.
+        std::unique_ptr<ITransient> board(NewTransient());
+        TransientStatusRead = board->GetStatus(&TransientStatus);
+    }
+    return ApplicationStatusRead || DaemonStatusRead || TransientStatusRead;
+}
+
+void TGetStatus::WriteReply(IExecutionContext *, std::ostream &reply)
+{
+    reply << "      <success/>\n";
+    if (!TransientStatusRead) {
+        reply << "      <transient>NO DATA AVAILABLE</transient>\n";
+    } else {
+        reply << "      <transient>\n";
+        if (!TransientStatus.Present) {
+            reply << "        <present>no</present>\n";
+        } else {
+            reply << "        <present>yes</present>\n";
+            if (TransientStatus.Busy) {
+                reply << "        <busy>yes</busy>\n";
+            } else {
+                std::string state;
+                TransientStatus.GetStateText(state);
+                reply << "        <busy>no</busy>\n"
+                      << "        <status>0x" << std::hex << static_cast<uint32_t>(TransientStatus.State) << std::dec
+                      << "</status>\n"
+                      << "        <comment>" << state << "</comment>\n";
+            }
+        }
+        reply << "      </transient>\n";
+    }
+    if (!DaemonStatusRead) {
+        reply << "      <iec_daemon>NO DATA AVAILABLE</iec_daemon>\n";
+    } else {
+        reply << "      <iec_daemon>\n"
+              << "        <version>0x" << std::hex << static_cast<uint32_t>(DaemonStatus.Version) << std::dec
+              << "</version>\n"
+              << "        <triggers>" << DaemonStatus.Triggers << "</triggers>\n"
+              << "        <events>" << DaemonStatus.Events << "</events>\n"
+              << "        <capabilities>" << DaemonStatus.Capabilities << "</capabilities>\n"
+              << "      </iec_daemon>\n";
+    }
+    IVersion *version = TConfiguration::Instance()->GetVersion();
+    reply << "      <cv2_application>\n"
+          << "        <version>" << XmlEscaped(version != nullptr ? version->GetVersion() : "") << "</version>\n"
+          << ApplicationStatus.str() << "      </cv2_application>\n";
+}

@@ -1,0 +1,216 @@
+// cv2app's daemon settings commands over TCP against the real daemon on the
+// simulated recorder: the interconnection table, the standard and the
+// transient configuration, the status report.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "cv2app_fixture.h"
+#include "daemon_fixture.h"
+
+namespace {
+
+std::string AsAdministrator(const std::string &commands)
+{
+    return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+           Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
+}
+
+std::string Command(const std::string &type, const std::string &body)
+{
+    return "<command type='" + type + "'>" + body + "</command>";
+}
+
+// The text between the element's tags in the reply, "" when absent.
+std::string Element(const std::string &reply, const std::string &name)
+{
+    const std::string open = "<" + name + ">";
+    std::string::size_type begin = reply.find(open);
+    if (begin == std::string::npos)
+        return "";
+    begin += open.size();
+    return reply.substr(begin, reply.find("</" + name + ">", begin) - begin);
+}
+
+std::string Send(const Cv2appProcess &app, const std::string &commands)
+{
+    const Cv2appReply reply = app.send(AsAdministrator(commands));
+    EXPECT_TRUE(reply.complete) << reply.text;
+    return reply.text;
+}
+
+const char *const Configuration = "<frequency>0</frequency><mode>2</mode><channel>0</channel>"
+                                  "<windowing>1</windowing><voltage>230</voltage><flag_mask>4294967295</flag_mask>";
+
+// Everything the data port sends until it closes (or 20 s pass).
+std::string ReadPort(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string text;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        char buffer[4096];
+        pollfd entry{fd, POLLIN, 0};
+        while (poll(&entry, 1, 20000) == 1) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return text;
+}
+
+// The big-endian word at the offset of the forwarded stream.
+int32_t Word(const std::string &text, std::size_t offset)
+{
+    uint32_t word = 0;
+    for (std::size_t index = 0; index < 4; ++index)
+        word = (word << 8) | static_cast<unsigned char>(text[offset + index]);
+    return static_cast<int32_t>(word);
+}
+
+}  // namespace
+
+TEST(Cv2appDaemonSettings, ConfigurationsAndTableReachTheDaemon)
+{
+    DaemonProcess daemon;
+    Cv2appProcess app(&daemon);
+    ASSERT_TRUE(app.start_and_wait_ready());
+
+    std::string reply = Send(app, Command("request_configure", Configuration) + Command("get_configure", ""));
+    EXPECT_NE(reply.find("  <command type='request_configure'>\n    <result>\n      <success/>\n"), std::string::npos)
+        << reply;
+    EXPECT_EQ(Element(reply, "frequency"), "0");
+    EXPECT_EQ(Element(reply, "mode"), "2");
+    EXPECT_EQ(Element(reply, "windowing"), "1");
+    EXPECT_EQ(Element(reply, "voltage"), "0");  // this daemon answers 0
+    EXPECT_EQ(Element(reply, "flag_mask"), "4294967295");
+    // Mode 7 is refused and changes nothing.
+    reply = Send(app, Command("request_configure", "<mode>7</mode>"));
+    EXPECT_NE(reply.find("<failure id='14'>"), std::string::npos) << reply;
+    reply = Send(app, Command("get_configure", ""));
+    EXPECT_EQ(Element(reply, "mode"), "2") << reply;
+    EXPECT_EQ(Element(reply, "windowing"), "1");
+
+    reply = Send(app, Command("request_transient_configure",
+                              "<sample_rate>9</sample_rate><offset><value id='0'>0</value><value id='1'>0.5</value>"
+                              "<value id='2'>1</value><value id='3'>1.5</value></offset><scale><value id='0'>1</value>"
+                              "<value id='1'>1</value><value id='2'>1</value><value id='3'>1</value></scale>") +
+                          Command("get_transient_configure", ""));
+    EXPECT_NE(reply.find("<sample_rate>9</sample_rate>\n      <offset>\n        <value id='0'>0</value>\n"
+                         "        <value id='1'>0.5</value>\n        <value id='2'>1</value>\n"
+                         "        <value id='3'>1.5</value>\n      </offset>\n      <scale>\n"
+                         "        <value id='0'>1</value>\n"),
+              std::string::npos)
+        << reply;
+    reply = Send(app, Command("request_transient_configure", "<sample_rate>7</sample_rate>"));
+    EXPECT_NE(reply.find("    <failure>"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("<success/>\n    </result>"), std::string::npos) << reply;
+
+    std::string table = "<mask>7</mask><dc_mask>0</dc_mask><channels>3</channels><offsets>"
+                        "<value id='0'>0</value><value id='1'>0</value><value id='2'>0</value></offsets><matrix>";
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            table += "<value row='" + std::to_string(row) + "' col='" + std::to_string(col) + "'>" +
+                     (row == col ? "0.02" : "0") + "</value>";
+    table += "</matrix>";
+    reply = Send(app, Command("register_interconnection_table", table));
+    EXPECT_NE(reply.find("<command type='register_interconnection_table'>\n    <result>\n      <success/>"),
+              std::string::npos)
+        << reply;
+    std::string wide = table;
+    wide.replace(wide.find("<channels>3"), 11, "<channels>17");
+    reply = Send(app, Command("register_interconnection_table", wide));
+    EXPECT_NE(reply.find("<failure id='14'>"), std::string::npos) << reply;
+}
+
+TEST(Cv2appDaemonSettings, StatusReportsBoardDaemonAndApplication)
+{
+    DaemonProcess daemon;
+    Cv2appProcess app(&daemon);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    std::string reply = Send(app, Command("get_status", ""));
+    // An idle board, powered up and never armed.
+    EXPECT_NE(reply.find("      <transient>\n        <present>yes</present>\n        <busy>no</busy>\n"
+                         "        <status>0x1</status>\n        <comment>power_up </comment>\n"),
+              std::string::npos)
+        << reply;
+    EXPECT_NE(reply.find("<version>0x10001</version>"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("<cv2_application>\n        <version>3356</version>\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("<cv2app_connection_count>"), std::string::npos) << reply;
+    const int before = std::stoi(Element(reply, "capabilities"));
+    {
+        DaemonClient client(daemon.socket_path());
+        ASSERT_TRUE(client.connected());
+        client.send(interconnection_request("1", 1, {1.0 / 50}));
+        ASSERT_EQ(client.receive_i32(), 0);
+        client.must_register(capability_spec(3, 0, 100));
+        client.must_register(capability_spec(3, 0, 100));
+        reply = Send(app, Command("get_status", ""));
+    }
+    EXPECT_EQ(std::stoi(Element(reply, "capabilities")), before + 2) << reply;
+}
+
+TEST(Cv2appDaemonSettings, StatusWithoutDaemonStillSucceeds)
+{
+    Cv2appProcess app(nullptr);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    const std::string reply = Send(app, Command("get_status", ""));
+    EXPECT_NE(reply.find("<success/>"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("      <iec_daemon>NO DATA AVAILABLE</iec_daemon>\n"), std::string::npos) << reply;
+}
+
+TEST(Cv2appDaemonSettings, BinaryDataPortServesTheRequester)
+{
+    DaemonProcess daemon(std::vector<std::string>{}, Simulator{"[input 0]\nrms = 230\n", "20"});
+    DaemonClient client(daemon.socket_path());
+    ASSERT_TRUE(client.connected());
+    client.send(interconnection_request("1", 1, {1.0 / 50}));
+    ASSERT_EQ(client.receive_i32(), 0);
+    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(SYS_CONFIG_RUN));
+    ASSERT_EQ(client.receive_i32(), 0);
+    const uint32_t handle = client.must_register(capability_spec(3, 0, 100, 2));  // CAP_RMS_200MS
+    ASSERT_NE(handle, 0u);
+    Cv2appProcess app(&daemon);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    const std::string data = "<data id='0'><capability_handle>" + std::to_string(handle) +
+                             "</capability_handle><access_method>1</access_method><samples_count>3</samples_count>"
+                             "</data>";
+    std::string reply = Send(app, Command("get_binary_data", data));
+    EXPECT_NE(reply.find("      <port>40000</port>\n      <success/>\n"), std::string::npos) << reply;
+    // A second one while the first listens gets the next port.
+    reply = Send(app, Command("get_binary_data", data));
+    EXPECT_NE(reply.find("      <port>40001</port>\n      <success/>\n"), std::string::npos) << reply;
+    for (int port : {40000, 40001}) {
+        const std::string text = ReadPort(port);
+        ASSERT_GE(text.size(), 24u) << port;
+        EXPECT_EQ(Word(text, 0), 0);
+        const int samples = Word(text, 8);
+        ASSERT_GT(samples, 0);
+        ASSERT_GE(text.size(), 24u + 20u * static_cast<std::size_t>(samples));
+        for (int index = 0; index < samples; ++index) {
+            const std::size_t at = 24 + 20 * static_cast<std::size_t>(index);
+            const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(Word(text, at))) << 32) |
+                                  static_cast<uint32_t>(Word(text, at + 4));
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            EXPECT_NEAR(value, 230.0, 230.0 * 1e-3);
+        }
+    }
+    // Ids 0 and 2 without 1 are refused.
+    reply = Send(app, Command("get_binary_data", data + "<data id='2'><capability_handle>" + std::to_string(handle) +
+                                                     "</capability_handle></data>"));
+    EXPECT_NE(reply.find("      <failure>No data with id 1</failure>\n"), std::string::npos) << reply;
+}
