@@ -15,6 +15,7 @@
 #include "application/TApplication.h"
 #include "application/TApplicationServices.h"
 #include "configuration/TConfiguration.h"
+#include "handlers/TDiskLimitMonitorConfiguration.h"
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
 
@@ -244,6 +245,65 @@ TEST(Cv2appDisk, MonitorWithATimeoutOfZeroIsNotInstalled)
     EXPECT_NE(std::string::npos, At(app.log(), "), free_space(0), timeout(0)"));
     app.signal(SIGTERM);
     EXPECT_EQ(0, app.wait_exit());
+}
+
+namespace {
+
+// Loads the fixture's configuration in a child process (the registry is a
+// process-wide single instance) and compares the disk limit monitor's
+// values; the exit status names the first that differs.
+int DiskConfigurationMismatch(const Cv2appProcess &app, const std::string &path, uint64_t freeSpace,
+                              uint64_t hysteresis, int timeout)
+{
+    pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (chdir(app.dir().c_str()) != 0)
+            _exit(90);
+        setenv("PQ_ROOT", app.root().c_str(), 1);
+        static TApplicationServices services;
+        TConfiguration *configuration = TConfiguration::Instance();
+        configuration->SetServiceFactory(&services);
+        if (!configuration->Load(app.path("configuration.xml").c_str()))
+            _exit(91);
+        auto *disk = dynamic_cast<TDiskLimitMonitorConfiguration *>(configuration->GetDiskLimitMonitorConfiguration());
+        if (disk == nullptr)
+            _exit(92);
+        int result = path != disk->GetPath() ? 1
+                     : freeSpace != disk->GetFreeSpace() ? 2
+                     : hysteresis != disk->GetFreeSpaceHysteresis() ? 3
+                     : timeout != disk->GetTimeout() ? 4
+                                                     : 0;
+        _exit(result);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -2;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST(Cv2appDisk, ConfigurationHoldsTheConfiguredValuesAndDefaultsToTheDataDirectory)
+{
+    {
+        Cv2appOptions options;
+        options.limits = "<disk><path>/srv/pq</path><free_space>8589934592</free_space>"
+                         "<free_space_hysteresis>4294967296</free_space_hysteresis><timeout>700</timeout></disk>";
+        Cv2appProcess app(nullptr, options);
+        EXPECT_EQ(0, DiskConfigurationMismatch(app, "/srv/pq", 8589934592ULL, 4294967296ULL, 700))
+            << "1 path, 2 free space, 3 hysteresis, 4 timeout, 9x not loaded";
+    }
+    {
+        // No path: the data database's directory, or the file storage.
+        Cv2appProcess app(nullptr);
+        EXPECT_EQ(0, DiskConfigurationMismatch(app, app.dir(), 2097152, 1048576, 2000));
+        Cv2appOptions options;
+        options.file_storage = true;
+        Cv2appProcess stored(nullptr, options);
+        EXPECT_EQ(0, DiskConfigurationMismatch(stored, stored.path("files"), 2097152, 1048576, 2000));
+    }
 }
 
 TEST(Cv2appLifecycle, RunLeavesOnlyTheMainThreadBehind)
