@@ -626,6 +626,15 @@ bool TRequestTrigger::StoreAndStartReaders(IExecutionContext *context)
             record.Daemon.reset();
         return true;
     }
+    bool reading = false;
+    for (const TTriggerData &record : Triggers)
+        reading = reading || (record.TriggerHandle != 0 && record.DatabaseFlag && (record.Action & 6) != 0);
+    IHandler *handler = TConfiguration::Instance()->GetHandler("client");
+    if (reading && handler == nullptr) {
+        // Checked before anything is stored: no row may stay without its reader.
+        TLog::To(Logger, TLog::ERROR, [](std::ostream &out) { out << "No \"client\" handler for the event readers"; });
+        return false;
+    }
     IDatabase *database = TConfiguration::Instance()->GetDataDatabase();
     if (database == nullptr ||
         !database->StoreTriggers(Triggers, context->GetMeasurementName(), context->GetMeasurementVersion())) {
@@ -633,7 +642,6 @@ bool TRequestTrigger::StoreAndStartReaders(IExecutionContext *context)
         return false;
     }
     std::vector<int> started;
-    IHandler *handler = TConfiguration::Instance()->GetHandler("client");
     for (TTriggerData &record : Triggers) {
         if (record.TriggerHandle == 0 || !record.DatabaseFlag || (record.Action & 6) == 0) {
             record.Daemon.reset();

@@ -387,4 +387,27 @@ TEST_F(RequestTrigger, FaultsOfTheRequestRegisterNothing)
     }
 }
 
+TEST_F(RequestTrigger, ATriggerWhoseReaderCannotStartIsReleased)
+{
+    // No "client" handler here: a trigger whose events are pushed (notify
+    // 2 or 4) cannot be read, so it is given back before anything is stored.
+    Script->RegistrationReplies = {101};
+    bool result = true;
+    EXPECT_EQ(Results("<trigger><type>1</type><notify>6</notify><database><collection>dips</collection>"
+                      "<entity>0</entity></database></trigger>", &result),
+              Failure(0, Released) + UnknownError);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Script->Count("release"), 1);
+    EXPECT_TRUE(Script->Triggers.empty());
+
+    // With notify 1 no reader is needed: it stays registered.
+    Script->Requests.clear();
+    Script->RegistrationReplies = {102};
+    EXPECT_EQ(Results("<trigger><type>1</type><notify>1</notify><database><collection>dips</collection>"
+                      "<entity>0</entity></database></trigger>", &result),
+              Success(0, 102));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Script->Count("release"), 0);
+}
+
 }  // namespace
