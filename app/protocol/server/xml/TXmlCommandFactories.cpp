@@ -24,6 +24,7 @@
 #include "protocol/server/xml/commands/TResetDatabase.h"
 #include "protocol/server/xml/commands/TSecurityDatabaseCommand.h"
 #include "protocol/server/xml/commands/TRequestCapability.h"
+#include "protocol/server/xml/commands/TRequestTrigger.h"
 #include "protocol/server/xml/commands/TGetBinaryData.h"
 #include "protocol/server/xml/commands/TGetConfigure.h"
 #include "protocol/server/xml/commands/TGetStatus.h"
@@ -47,6 +48,7 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TResetDatabase::CommandId, &TResetDatabase::NewInstance},
     {TAdminister::CommandId, &TAdminister::NewInstance},
     {TRequestCapability::CommandId, &TRequestCapability::NewInstance},
+    {TRequestTrigger::CommandId, &TRequestTrigger::NewInstance},
     {TGetData::CommandId, &TGetData::NewInstance},
     {TGetEvent::CommandId, &TGetEvent::NewInstance},
     {TGetCapability::CommandId, &TGetCapability::NewInstance},

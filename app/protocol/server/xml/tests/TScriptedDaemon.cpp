@@ -66,12 +66,42 @@ bool TScriptedDaemon::ReadTrigger(int handle, int access, TTriggerData &trigger)
     return true;
 }
 
+bool TScriptedDaemon::RequestRegisterTrigger(const TTriggerData &trigger)
+{
+    if (!Script->SendTriggers)
+        return false;
+    std::string request = "register_trigger " + std::to_string(trigger.Type) + " " + std::to_string(trigger.Channel);
+    for (int32_t item : trigger.CompoundData.Operands)
+        request += " " + std::to_string(item);
+    Script->Requests.push_back(request);
+    PendingTriggers.push_back(trigger);
+    return true;
+}
+
+bool TScriptedDaemon::FinishRegisterTrigger(int &handle)
+{
+    if (PendingTriggers.empty() || Script->RegistrationReplies.empty())
+        return false;
+    TTriggerData trigger = PendingTriggers.front();
+    PendingTriggers.pop_front();
+    const int reply = Script->RegistrationReplies.front();
+    Script->RegistrationReplies.pop_front();
+    if (reply == 0)
+        return false;
+    handle = reply;
+    trigger.TriggerHandle = reply;
+    trigger.Daemon.reset();
+    Script->Triggers[reply] = trigger;
+    return true;
+}
+
 bool TScriptedDaemon::ReleaseResource(int handle)
 {
     Script->Requests.push_back("release " + std::to_string(handle));
     if (std::find(Script->Refused.begin(), Script->Refused.end(), handle) != Script->Refused.end())
         return false;
     Script->Capabilities.erase(handle);
+    Script->Triggers.erase(handle);
     return true;
 }
 

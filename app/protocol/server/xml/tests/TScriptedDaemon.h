@@ -42,6 +42,8 @@ public:
     // The status read fails while this is false.
     bool StatusAvailable = true;
     TIECDaemonStatus Status;
+    // A trigger registration request is not sent while this is false.
+    bool SendTriggers = true;
     // Handles a manual trigger fires; others are refused.
     std::vector<int> ManualTriggers;
 
@@ -57,6 +59,9 @@ public:
     bool FinishRegisterCapability(int &handle) override;
     bool ReadCapability(int handle, int access, TCapabilityData &capability) override;
     bool ReadTrigger(int handle, int access, TTriggerData &trigger) override;
+    // Triggers take their replies from RegistrationReplies too.
+    bool RequestRegisterTrigger(const TTriggerData &trigger) override;
+    bool FinishRegisterTrigger(int &handle) override;
     bool ReleaseResource(int handle) override;
     bool ReadData(int handle, int access, int count, const TTimestamp &time, TReadData &block) override;
     bool ReadEvent(int access, int handle, const TTimestamp &time, TEventData &event, bool hold) override;
@@ -72,6 +77,7 @@ public:
 private:
     std::shared_ptr<TDaemonScript> Script;
     std::deque<TCapabilityData> Pending;
+    std::deque<TTriggerData> PendingTriggers;
     int EventCursor = 0;
 };
 
