@@ -49,9 +49,6 @@ int led_overflow(int hw_ch);
 int led_overflow_reset(int hw_ch);
 
 /* Deviation quantities. */
-int cap_deviation_check(const capability_spec_t *spec);
-void cap_deviation_register(const capability_spec_t *spec);
-void cap_deviation_unregister(const capability_spec_t *spec);
 int deviation_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 
 /* Signalling 3-s values: processing data of a new ring buffer. */
@@ -79,9 +76,6 @@ void proc_p_react_hcycle(int ch, int *sign);
 void proc_p_react_hcycle2(int ch, int *sign);
 
 /* Transient board. */
-int cap_tn_check(const capability_spec_t *spec);
-void cap_tn_register(const capability_spec_t *spec);
-void cap_tn_unregister(const capability_spec_t *spec);
 void tn_clear_all(void);
 void tn_process(void);
 double tn_get_timeunit(void);
