@@ -2,6 +2,8 @@
  * value Udin, per window and over intervals, stored as squares of the
  * relative deviation. One nominal value per channel, shared by all its
  * deviation capabilities. */
+#include "pq_deviation.h"
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,7 +15,6 @@
 #include "pq_free.h"
 #include "pq_lists.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 
 typedef struct {

@@ -8,7 +8,7 @@
 #include "pq_power.h"
 #include "pq_rms.h"
 #include "pq_rms_hcycle.h"
-#include "pq_stages.h"
+#include "pq_deviation.h"
 
 /* Set-ups that need only the ring buffer. */
 static int rms_200ms_setup(const capability_spec_t *, struct ringbuf *rb) { return rms_200ms_rbinit(rb); }

@@ -16,7 +16,6 @@
 #include "pq_family.h"
 #include "pq_buffer.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
 
