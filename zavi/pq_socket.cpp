@@ -148,11 +148,13 @@ void *listen_on_socket(void *listen_fd)
             delay(100);
             continue;
         }
-        sem_wait(&poll_conn.sem);
-        int r = add_descr(fd);
-        if (r != 0)
-            close(fd);
-        sem_post(&poll_conn.sem);
+        int r;
+        {
+            pq_lock_guard lock(&poll_conn.sem);
+            r = add_descr(fd);
+            if (r != 0)
+                close(fd);
+        }
         if (r != 0)
             zlog(LOG_CRIT, "new connection cannot be registered (fd= %d)\n", fd);
         else
@@ -364,15 +366,17 @@ static void push_event_ids(void)
 void poll_loop(void)
 {
     for (;;) {
-        sem_wait(&poll_conn.sem);
-        int r = poll(poll_conn.pfd, poll_conn.cnt, 100);
+        int r;
+        {
+            pq_lock_guard lock(&poll_conn.sem);
+            r = poll(poll_conn.pfd, poll_conn.cnt, 100);
+            if (r >= 0)
+                serve_commands();
+        }
         if (r < 0) {
-            sem_post(&poll_conn.sem);
             delay(1000);
             continue;
         }
-        serve_commands();
-        sem_post(&poll_conn.sem);
 
         /* The daemon lock is let go between the steps, so that the
          * acquisition thread is not held up for all three. */
