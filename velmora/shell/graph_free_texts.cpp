@@ -18,6 +18,13 @@ int attr(int panel, int control, int attribute) {
   GetCtrlAttribute(panel, control, attribute, &value);
   return value;
 }
+// "INSERT...", also behind the panel's own prefix ("GRPANEL_INSERT...") as
+// our panel files name their controls.
+bool is_free_text_name(const char *name, const char *panelName) {
+  size_t prefix = std::strlen(panelName);
+  if (prefix && std::strncmp(name, panelName, prefix) == 0 && name[prefix] == '_') name += prefix + 1;
+  return std::strncmp(name, "INSERT", 6) == 0;
+}
 }  // namespace
 
 int insert_text_into_graph(int panel, int graph) {
@@ -29,12 +36,14 @@ int insert_text_into_graph(int panel, int graph) {
   int areaWidth = attr(panel, graph, ATTR_PLOT_AREA_WIDTH), areaHeight = attr(panel, graph, ATTR_PLOT_AREA_HEIGHT);
   if (areaWidth <= 0 || areaHeight <= 0) return -1;
   double xScale = (xMax - xMin) / areaWidth, yScale = (yMax - yMin) / areaHeight;
+  char panelName[256] = "";
+  GetPanelAttribute(panel, ATTR_CONSTANT_NAME, panelName);
   int control = 0;
   GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &control);
   for (; control > 0; control = attr(panel, control, ATTR_NEXT_CTRL)) {
     char name[256] = "", text[4096] = "";
     GetCtrlAttribute(panel, control, ATTR_CONSTANT_NAME, name);
-    if (std::strncmp(name, "INSERT", 6) != 0) continue;
+    if (!is_free_text_name(name, panelName)) continue;
     if (GetCtrlVal(panel, control, text) < 0 || text[0] == ' ' || text[0] == '\0') continue;
     if (plotcount >= kMaxInsertedTexts) {
       std::fprintf(stderr, "velmora: free text %s not printed, a graph takes at most %d\n", name, kMaxInsertedTexts);
