@@ -19,7 +19,7 @@
 #include "pq_clock.h"
 #include "pq_log.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
+#include "pq_trans.h"
 #include "pq_status.h"
 #include "pq_util.h"
 #include "pqdev.h"

@@ -19,7 +19,6 @@
 #include "pq_clock.h"
 #include "pq_flicker_design.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trigger_proc.h"
 #include "pq_util.h"

@@ -94,4 +94,11 @@ void tn_event_start(int ch, timestamp_t time);
 void tn_event_end(int ch, timestamp_t time, double value, timestamp_t duration, uint32_t status);
 void tn_generate_event_end(timestamp_t board_time);
 
+void tn_clear_all(void);
+/* The arming cycle, run after each acquisition pass. */
+void tn_process(void);
+double tn_get_timeunit(void);
+int tn_wconfig(const tn_config_t *config);
+void tn_rconfig(tn_config_t *config);
+
 #endif

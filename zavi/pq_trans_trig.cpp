@@ -13,9 +13,9 @@
 
 #include "pq_capability.h"
 #include "pq_channel.h"
+#include "pq_family.h"
 #include "pq_buffer.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
 
@@ -234,10 +234,8 @@ int tn_get_start_time(timestamp_t *out)
 
 /* ---- transient capabilities ---- */
 
-int cap_tn_check(const capability_spec_t *spec)
+static int transient_check(const capability_spec_t *spec)
 {
-    if (spec->cap != CAP_TRANSIENT)
-        return 0;
     if (!tn_status.sem_initialised || tn_status.conf.rate == -1)
         return PQ_ERR_TNRATE;
     sem_wait(&tn_sem);
@@ -255,10 +253,10 @@ int cap_tn_check(const capability_spec_t *spec)
     return r;
 }
 
-void cap_tn_register(const capability_spec_t *spec)
+static int transient_register(const capability_spec_t *spec, ringbuf_t *)
 {
-    if (spec->cap != CAP_TRANSIENT || tn_setup() != 0)
-        return;
+    if (tn_setup() != 0)
+        return 0;
     sem_wait(&tn_sem);
     if (spec->bufsize > tn_status.bufsize_max)
         tn_status.bufsize_max = spec->bufsize;
@@ -268,11 +266,12 @@ void cap_tn_register(const capability_spec_t *spec)
             tn_reset(tn_status.fd);
     }
     sem_post(&tn_sem);
+    return 0;
 }
 
-void cap_tn_unregister(const capability_spec_t *spec)
+static void transient_unregister(const capability_spec_t *)
 {
-    if (spec->cap != CAP_TRANSIENT || !tn_status.sem_initialised)
+    if (!tn_status.sem_initialised)
         return;
     sem_wait(&tn_sem);
     int m = 0;
@@ -313,3 +312,5 @@ void cap_tn_unregister(const capability_spec_t *spec)
         do_release_resource(ids[i]);
     free(ids);
 }
+
+const cap_hook_t transient_hook = {transient_check, transient_register, transient_unregister};

@@ -238,7 +238,7 @@ int Auswert_Panel_Start_Proc(void) {
 }
 void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
 __attribute__((weak)) void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
-int setkomm(int mode) {
+__attribute__((weak)) int setkomm(int mode) {
   record("setkomm " + num(mode));
   return 0;
 }

@@ -18,7 +18,7 @@
 #include "pq_channel.h"
 #include "pq_command.h"
 #include "pq_en50160.h"
-#include "pq_stages.h"
+#include "pq_frequency_pll.h"
 #include "pq_lists.h"
 #include "pq_log.h"
 #include "pq_protocol.h"
