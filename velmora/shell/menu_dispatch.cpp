@@ -11,6 +11,7 @@
 #include "menu_state.h"
 #include "messages.h"
 #include "panel_collection.h"
+#include "printlst.h"
 #include "program_type.h"
 #include "file_menu.h"
 #include "shell_standins.h"

@@ -26,6 +26,8 @@ static std::vector<StandinStation> g_stations;
 static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0;
 static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
+static std::vector<StandinTreeNotification> g_treeNotifications;
+static int g_graphKindPanel = 0, g_graphKind = 0;
 
 int Move_FileTypePanel_CursorPosition(double) {
   g_cursorMoves++;
@@ -74,6 +76,8 @@ void Standins_Reset(void) {
   g_chooser = g_graphTools = 0;
   g_chooserFlags = nullptr;
   g_checkVersionAnswer = 1;
+  g_treeNotifications.clear();
+  g_graphKindPanel = g_graphKind = 0;
 }
 
 void set_corvantype_for_install(const char *typeWord) {
@@ -131,10 +135,6 @@ int cv2_avg_online(void) {
 void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
 void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
 int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
-int TV_SetVisible(int show, int top, int left, int height, int width) {
-  record("TV_SetVisible " + num(show) + " " + num(top) + " " + num(left) + " " + num(height) + " " + num(width));
-  return 0;
-}
 
 // The close callbacks discard their panel on a commit, as the real ones do.
 static int close_on_commit(const char *name, int panel, int event) {
@@ -234,14 +234,6 @@ int Start_ExportConfig(void) {
 }
 int Auswert_Panel_Start_Proc(void) {
   record("Auswert_Panel_Start_Proc");
-  return 0;
-}
-int set_printer_attributes(int panel) {
-  record("set_printer_attributes " + num(panel));
-  return 0;
-}
-int print_dialog_start(int panel, int, int, const char *) {
-  record("print_dialog_start " + num(panel));
   return 0;
 }
 void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
@@ -347,3 +339,28 @@ STANDIN_CTRL_HANDLER(clipboard)
 STANDIN_CTRL_HANDLER(WriteValuesToTable)
 STANDIN_CTRL_HANDLER(data_file)
 STANDIN_CTRL_HANDLER(print_html)
+
+__attribute__((weak)) int *TreeView_Callback(HTREEITEM item, int mask, int event) {
+  static int lastEvent = 0;
+  g_treeNotifications.push_back({item, mask, event});
+  lastEvent = event;
+  return &lastEvent;
+}
+std::vector<StandinTreeNotification> Standins_TreeNotifications(void) { return g_treeNotifications; }
+__attribute__((weak)) int DateiPfadInfoErstellen(int where) {
+  record("DateiPfadInfoErstellen " + num(where));
+  return 0;
+}
+__attribute__((weak)) int PegelZeitDiagramExportieren(int panel, int graph, int width) {
+  record("PegelZeitDiagramExportieren " + num(panel) + " " + num(graph) + " " + num(width));
+  return 0;
+}
+__attribute__((weak)) int GetGraphAttribute(int panel, int id, int *value) {
+  if (panel <= 0 || panel != g_graphKindPanel || id != 2 || !value) return -1;
+  *value = g_graphKind;
+  return 0;
+}
+void Standins_SetGraphKind(int panel, int kind) {
+  g_graphKindPanel = panel;
+  g_graphKind = kind;
+}

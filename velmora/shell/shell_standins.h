@@ -9,6 +9,7 @@
 
 #include "control_layout.h"
 #include "main_window.h"
+#include "win_treeview.h"
 
 int Move_FileTypePanel_CursorPosition(double shift);
 // Definition registry: 0 all read, 1 fewer, 2 key missing.
@@ -58,7 +59,6 @@ int cv2_avg_online(void);
 void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
-int TV_SetVisible(int show, int top, int left, int height, int width);
 int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -95,8 +95,6 @@ int EtherNet_OK(int panel, int control, int event, void *callbackData, int event
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);
-int set_printer_attributes(int panel);
-int print_dialog_start(int panel, int a, int b, const char *text);
 void defdat_vect_deinit_all(void);
 void FreeMemoryConnectionList(void);
 int setkomm(int mode);
@@ -170,3 +168,20 @@ STANDIN_CTRL_HANDLER(data_file)
 STANDIN_CTRL_HANDLER(print_html)
 #undef STANDIN_CTRL_HANDLER
 void Standins_SetGraphToolPanel(int panel);
+
+// Report editor (its export item tree): the last tree notification, kept
+// as the report editor keeps it; every call is also recorded.
+struct StandinTreeNotification {
+  HTREEITEM item;
+  int mask, event;
+};
+int *TreeView_Callback(HTREEITEM item, int mask, int event);
+std::vector<StandinTreeNotification> Standins_TreeNotifications(void);
+// Export paths file and the diagram's information text (recorded; the
+// information text is whatever "TmpData.txt" already holds). The graph
+// kind of a graph panel (GetGraphAttribute id 2) is set by tests; other
+// panels answer -1.
+int DateiPfadInfoErstellen(int where);
+int PegelZeitDiagramExportieren(int panel, int graph, int width);
+int GetGraphAttribute(int panel, int id, int *value);
+void Standins_SetGraphKind(int panel, int kind);
