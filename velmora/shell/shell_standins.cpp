@@ -246,7 +246,7 @@ int print_dialog_start(int panel, int, int, const char *) {
 }
 void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
 __attribute__((weak)) void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
-int setkomm(int mode) {
+__attribute__((weak)) int setkomm(int mode) {
   record("setkomm " + num(mode));
   return 0;
 }
