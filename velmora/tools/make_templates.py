@@ -25,9 +25,9 @@ def template(device_type, sensor_range):
             ("ApplyFlagging", ["0"]),
             ("automatic", ["0"]),
             ("Zeit_On_Off", ["0"]),
-            ("TimeTrgStart", ["0"]),
-            ("MeasStart", ["0"]),
-            ("MeasEnd", ["0"]),
+            ("TimeTrgStart", '"2000 01 01 00 00 00"'),
+            ("MeasStart", '"2000 1 1 0 0 0"'),
+            ("MeasEnd", '"2000 1 2 0 0 0"'),
         ]),
         ("[Hardware]", sensors(sensor_range)),
         ("[Feeders]",
@@ -70,7 +70,7 @@ def template(device_type, sensor_range):
     return "\r\n".join(out) + "\r\n"
 
 
-here = os.path.dirname(os.path.abspath(__file__))
+here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "config")
 for name, device_type, sensor_range in (("ini7100.def", 4, "AUTO"), ("ini7140.def", 1, "---")):
     with open(os.path.join(here, name), "w", newline="") as f:
         f.write(template(device_type, sensor_range))
