@@ -15,6 +15,7 @@
 #include "pq_fft.h"
 #include "pq_field.h"
 #include "pq_lists.h"
+#include "pq_lock.h"
 #include "pq_log.h"
 #include "pq_protocol.h"
 #include "pq_en50160.h"
@@ -831,9 +832,8 @@ int ClearAll(void)
     zavi_status.acq_failed = false;
     /* Let the acquisition thread tear its state down before we go on. */
     while (zavi_status.initialised) {
-        sem_post(&zavi_status.sem);
+        pq_lock_release pause(&zavi_status.sem); /* our caller holds it */
         zavi_delay(1);
-        sem_wait(&zavi_status.sem);
     }
     zavi_delay(1000);
     return 0;

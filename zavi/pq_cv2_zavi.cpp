@@ -9,6 +9,7 @@
 #include "pq_calc.h"
 #include "pq_listener.h"
 #include "pq_log.h"
+#include "pq_poll.h"
 #include "pq_socket.h"
 #include "pq_acdc.h"
 #include "pq_fft.h"

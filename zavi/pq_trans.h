@@ -72,7 +72,10 @@ int tn_readtime(int fd, time_info_t *info);
 
 int tn_arm(void);
 /* Starts a record; entered with tn_sem held, leaves it released. */
-int tn_read(void);
+class pq_lock_guard;
+/* Reads the board time and starts the reading thread; tn_sem, held through
+ * lock, is let go while the thread starts. */
+int tn_read(pq_lock_guard &lock);
 
 /* Transient triggers (tn_sem held by the caller for activate, push, pop). */
 int tn_trig_activate(trigger_t *t);

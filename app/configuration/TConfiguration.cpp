@@ -31,7 +31,13 @@ bool TConfiguration::Load(const char *path)
 
 bool TConfiguration::LoadValues(const char *path)
 {
-    return TConfigurationParser::ReadFile(path, &Values);
+    // A value the file leaves out has its default, not what an earlier
+    // file said.
+    TConfigurationValues values;
+    if (!TConfigurationParser::ReadFile(path, &values))
+        return false;
+    Values = values;
+    return true;
 }
 
 bool TConfiguration::Shutdown()

@@ -5,9 +5,3 @@ TExecutionContext::TExecutionContext(const char *user, const char *secret, const
       Version(version != nullptr ? version : "")
 {
 }
-
-std::string &TExecutionContext::GetBinaryDataObject()
-{
-    Unsent.clear();
-    return Unsent;
-}

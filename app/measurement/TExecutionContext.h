@@ -16,8 +16,8 @@ public:
     const char *GetSecret() override { return Secret.c_str(); }
     const char *GetMeasurementName() override { return Name.c_str(); }
     const char *GetMeasurementVersion() override { return Version.c_str(); }
-    // No binary data channel: whatever is put here is never sent.
-    std::string &GetBinaryDataObject() override;
+    // No binary data channel.
+    TSpooledBytes *GetBinaryDataObject() override { return nullptr; }
     IResponse *GetResponseInterface() override { return nullptr; }
     void GetTimeWindow(TTimeWindowData &window) override { window = TimeWindow; }
     void SetTimeWindow(const TTimeWindowData &window) override { TimeWindow = window; }
@@ -32,7 +32,6 @@ private:
     std::string Name;
     std::string Version;
     TTimeWindowData TimeWindow;
-    std::string Unsent;
 };
 
 #endif

@@ -23,6 +23,7 @@
 #include "pq_log.h"
 #include "pq_protocol.h"
 #include "pq_read.h"
+#include "pq_poll.h"
 #include "pq_socket.h"
 #include "pq_status.h"
 #include "pq_trigger.h"

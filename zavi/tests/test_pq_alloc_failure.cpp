@@ -13,6 +13,7 @@
 
 #include "alloc_failure.h"
 #include "pq_en50160.h"
+#include "pq_poll.h"
 #include "pq_protocol.h"
 #include "trigger_fixture.h"
 
