@@ -166,7 +166,7 @@ void TConfiguration::SetRecorderClock(IRecorderClock *clock)
 
 IMeasurement *TConfiguration::GetMeasurement()
 {
-    return Measurement;
+    return Measurement != nullptr ? Measurement : Dynamic.GetMeasurement();
 }
 
 void TConfiguration::RegisterHandler(const char *name, IHandler *handler)
