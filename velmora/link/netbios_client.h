@@ -21,3 +21,8 @@ char *get_netbios_buffer(void);
 void set_start_noofbytes(int bytes);
 int get_start_noofbytes(void);
 void set_CallName(const char *name);
+
+// The local NetBIOS name of a set-up: the computer name with the time's
+// seconds modulo 64 written from position 14 (or behind a shorter name),
+// blank-padded to 16 characters (out: 17 bytes).
+void NetbiosClient_LocalName(const char *computerName, unsigned seconds, char *out);
