@@ -60,14 +60,6 @@ void pad_name(char *out, const char *text) {
   std::snprintf(out, kNbNameLength + 1, "%-16.16s", text ? text : "");
 }
 
-// The dialog's text for the code of the failed reconnection.
-std::string reconnect_text(int code) {
-  char text[kMessageResultSize];
-  std::snprintf(text, sizeof text, "\n\n%s", LRST(code == 18 ? 19.003f : 19.004f));
-  Convert_String(text, 0);
-  return text;
-}
-
 // Opens a new session on the chosen adapter: the name registered again (with
 // a dialog), then the call. 0, the failing code, or 254 after a cancel.
 int reconnect_netbios_session(int dialog, const std::string &text) {
@@ -186,7 +178,7 @@ int session_send_receive(int *length) {
     if (result != 0) {
       // The dialog keeps the text of the failure that opened it.
       if (dialog <= 0) {
-        text = reconnect_text(result);
+        text = NetbiosClient_ReconnectText(result);
         char title[kMessageResultSize], cancel[kMessageResultSize];
         std::snprintf(title, sizeof title, "%s", LRST(19.001f));
         std::snprintf(cancel, sizeof cancel, "%s", LRST(19.002f));
@@ -224,6 +216,13 @@ int netbios_send_receive(int *length) {
 char *get_netbios_buffer(void) { return in_force().buffer; }
 void set_start_noofbytes(int bytes) { in_force().startBlock = bytes; }
 int get_start_noofbytes(void) { return in_force().startBlock; }
+
+std::string NetbiosClient_ReconnectText(int code) {
+  char text[kMessageResultSize];
+  std::snprintf(text, sizeof text, "\n\n%s", LRST(code == 18 ? 19.003f : 19.004f));
+  Convert_String(text, 0);
+  return text;
+}
 
 void NetbiosClient_LocalName(const char *computerName, unsigned seconds, char *out) {
   char name[kNbNameLength + 8];

@@ -5,6 +5,8 @@
 // own exchange buffer and start block size; g_Interface_tcp picks one.
 #pragma once
 
+#include <string>
+
 enum { kNetbiosBufferSize = 64000, kStartBlockBytes = 3000 };
 
 extern int g_Interface_tcp;  // set by the connection dialogs
@@ -26,3 +28,6 @@ void set_CallName(const char *name);
 // seconds modulo 64 written from position 14 (or behind a shorter name),
 // blank-padded to 16 characters (out: 17 bytes).
 void NetbiosClient_LocalName(const char *computerName, unsigned seconds, char *out);
+// The reconnection dialog's text for the code of the failed reconnection:
+// "recorder busy" only for 18.
+std::string NetbiosClient_ReconnectText(int code);

@@ -166,7 +166,8 @@ std::string SimulatedRecorder::answer(const std::string &request) {
     FILE *f = file(b);
     int count = std::atoi(a), offset = std::atoi(c);
     if (!f || offset + count > static_cast<int>(request.size())) return "N";
-    std::uint32_t taken = static_cast<std::uint32_t>(std::fwrite(request.data() + offset, 1, static_cast<size_t>(count), f));
+    size_t given = static_cast<size_t>(count > 0 && shortWrites_ ? count - 1 : count);
+    std::uint32_t taken = static_cast<std::uint32_t>(std::fwrite(request.data() + offset, 1, given, f));
     std::fflush(f);
     std::string reply = "O";
     for (int i = 0; i < 4; i++) reply += static_cast<char>((taken >> (8 * i)) & 0xFF);

@@ -23,6 +23,8 @@ class SimulatedRecorder {
   void addMailboxReply(const std::string &reply);
   // Refuses every call with that NetBIOS code (18: busy with another partner).
   void refuseCalls(int code) { refuse_ = code; }
+  // Takes one byte less of every write than it was given.
+  void shortenWrites(bool on) { shortWrites_ = on; }
   std::vector<std::string> requests();   // command lines (FWRITE: its line only)
   std::vector<std::string> mailbox();    // the commands found in do.txt
 
@@ -36,6 +38,7 @@ class SimulatedRecorder {
   std::atomic<bool> stop_{false}, ready_{false};
   std::atomic<double> secondsPerExchange_{0};
   std::atomic<int> refuse_{0};
+  std::atomic<bool> shortWrites_{false};
   std::mutex mutex_;
   std::vector<std::string> requests_, mailbox_, replies_;
   std::map<unsigned, FILE *> files_;

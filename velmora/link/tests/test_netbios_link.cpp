@@ -73,7 +73,12 @@ TEST_F(NetbiosLinkTest, FilesAndTheMailboxOverTheSession) {
   int handle = gfopen("\\\\recorder1\\data.bin", "rb");
   ASSERT_GT(handle, 0);
   std::string buffer(20000, '\0');
+  // 3000 bytes in 0.01 s would move 600000 in 2 s: the next block is the
+  // read maximum, and it is remembered.
+  recorder_->setSecondsPerExchange(0.01);
   EXPECT_EQ(gfread(&buffer[0], 1, 20000, handle, 0), 10000);
+  recorder_->setSecondsPerExchange(0);
+  EXPECT_EQ(get_start_noofbytes(), 12288);
   EXPECT_EQ(buffer.substr(0, 10000), std::string(10000, 'd'));
   EXPECT_EQ(gfseek(handle, 0, 2), 0);
   EXPECT_EQ(gftell(handle), 10000);
@@ -81,6 +86,7 @@ TEST_F(NetbiosLinkTest, FilesAndTheMailboxOverTheSession) {
   auto requests = recorder_->requests();
   ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[1], "FREAD 3000 " + std::to_string(handle) + "\r\n");
+  EXPECT_EQ(requests[2], "FREAD 12288 " + std::to_string(handle) + "\r\n");  // 7000 come: the end
   EXPECT_EQ(requests[requests.size() - 3], "fseek " + std::to_string(handle) + " 0 SEEK_END\r\n");
 
   handle = gfopen("\\\\recorder1\\out.bin", "wb");
@@ -93,6 +99,14 @@ TEST_F(NetbiosLinkTest, FilesAndTheMailboxOverTheSession) {
   recorder_->addMailboxReply("OK 10:11:12");
   EXPECT_STREQ(vlmtalk("recorder1", "@GETTIME "), "OK 10:11:12");
   EXPECT_EQ(recorder_->mailbox(), (std::vector<std::string>{"GETTIME "}));
+  // A command the link took only in part is not handed over.
+  recorder_->shortenWrites(true);
+  EXPECT_STREQ(vlmtalk("recorder1", "BOOT"), "NOK DEVICE NOT AVAILABLE");
+  EXPECT_EQ(recorder_->mailbox().size(), 1u);
+  struct stat st{};
+  EXPECT_NE(stat((folder_ + "/komm/do.txt").c_str(), &st), 0);
+  EXPECT_NE(stat((folder_ + "/komm/done.txt").c_str(), &st), 0);
+  recorder_->shortenWrites(false);
   EXPECT_EQ(gremove("\\\\recorder1\\out.bin"), 0);
   EXPECT_EQ(gremove("\\\\recorder1\\out.bin"), -1);
 }
@@ -139,10 +153,9 @@ TEST_F(NetbiosLinkTest, ABusyRecorderIsRetriedInADialogUntilCancelled) {
   double start = Timer();
   EXPECT_EQ(gfopen("\\\\recorder1\\x.txt", "rb"), 0);  // the exchange failed
   EXPECT_GE(Timer() - start, 4.9);  // until the cancel
-  char expected[512];
-  std::snprintf(expected, sizeof expected, "\n\n%s", LRST(19.003f));
-  Convert_String(expected, 0);
-  EXPECT_EQ(seen.text, expected);
+  // The text follows the code of the first failed reconnection (18 here,
+  // unless the layer ran short of commands first).
+  EXPECT_TRUE(seen.text == NetbiosClient_ReconnectText(18) || seen.text == NetbiosClient_ReconnectText(9)) << seen.text;
   EXPECT_EQ(seen.title, LRST(19.001f));
   EXPECT_EQ(GetActivePopup(), 0);  // the dialog is gone
 }
@@ -161,6 +174,18 @@ TEST_F(NetbiosLinkTest, WhenNoAdapterReachesTheRecorderOnlyItsShareIsTried) {
   EXPECT_EQ(init_netbios_communication(unmapped, 1), 2);
   DisablePing = 0;
   g_Interface_tcp = 0;
+}
+
+TEST_F(NetbiosLinkTest, OnlyABusyRecorderIsNamedBusyInTheReconnectionDialog) {
+  auto text = [](float number) {
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "\n\n%s", LRST(number));
+    Convert_String(expected, 0);
+    return std::string(expected);
+  };
+  EXPECT_EQ(NetbiosClient_ReconnectText(18), text(19.003f));
+  for (int code : {0, 5, 9, 10, 20, 24}) EXPECT_EQ(NetbiosClient_ReconnectText(code), text(19.004f)) << code;
+  EXPECT_NE(text(19.003f), text(19.004f));
 }
 
 TEST(NetbiosNames, TheLocalNameCarriesTheTimeFromPosition14) {
