@@ -5,6 +5,7 @@
 #include "link_standins.h"
 #include "panel_collection.h"
 #include "shell_standins.h"
+#include "station_list.h"
 
 namespace {
 

@@ -7,9 +7,6 @@
 #include "progress_text_dialog.h"
 #include "share_paths.h"
 
-int kommline = 0;
-int currentcom = 0;
-
 enum { kReadSplit = 1500 };
 static const double kProgressAfterMs = 2000.0;
 
@@ -29,16 +26,6 @@ static int new_handle(FILE *file) {
     }
   g_files.push_back(file);
   return static_cast<int>(g_files.size());
-}
-
-// Closes the serial port of modes 1 and 2 (its driver comes with the serial
-// link; until then no port is ever opened).
-static void close_serial_port(void) { currentcom = 0; }
-
-int setkomm(int mode) {
-  kommline = mode;
-  if (currentcom != 0) close_serial_port();
-  return 0;
 }
 
 // Modes 1 to 3 carry file commands over a serial line, a modem or the

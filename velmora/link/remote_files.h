@@ -6,10 +6,8 @@
 // it was opened in.
 #pragma once
 
-extern int kommline;
-extern int currentcom;  // open serial port of modes 1 and 2, 0 when none
+#include "link_mode.h"
 
-int setkomm(int mode);
 int gfopen(const char *path, const char *mode);
 int gfclose(int handle);
 int gfseek(int handle, long offset, int whence);

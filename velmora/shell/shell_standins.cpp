@@ -19,10 +19,8 @@ __attribute__((weak)) int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
-static int g_connectedKind = 0;
 static int g_chooser = 0, g_graphTools = 0;
 static int *g_chooserFlags = nullptr;
-static std::vector<StandinStation> g_stations;
 static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0;
 static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
@@ -63,9 +61,6 @@ void Standins_Reset(void) {
   g_cursorMoves = 0;
   g_linkCalls.clear();
   g_panelCalls.clear();
-  g_connectedKind = 0;
-  g_stations.clear();
-  Set_init_change_def(0);
   g_linkCalls.clear();
   g_readDefResult = kStandinByExistence;
   g_writeDefResult = 1000;
@@ -86,44 +81,17 @@ int checkversion(int type, const char *, char *versionText) {
   return g_checkVersionAnswer;
 }
 
-__attribute__((weak)) int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
-                    const char *firmwareVersion) {
-  auto text = [](const char *t) { return std::string(t ? t : ""); };
-  g_linkCalls.push_back("SetDirectDevice " + std::to_string(kind) + " " + text(deviceAddress) + " " +
-                        text(serialNumber) + " [" + text(tcpIpAddress) + "] " + std::to_string(link) + " " +
-                        text(firmwareVersion));
-  return 0;
-}
-
-__attribute__((weak)) int ResetDirectDevice(void) {
-  g_linkCalls.push_back("ResetDirectDevice");
-  return 0;
-}
-
-static int g_initChangeDef = 0;
-__attribute__((weak)) void Set_init_change_def(int flag) {
-  g_initChangeDef = flag;
-  g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag));
-}
-__attribute__((weak)) int Get_init_change_def(void) { return g_initChangeDef; }
-
 int Set_AttrChecked_Menu1Transfer(int link, int code) {
   g_linkCalls.push_back("Set_AttrChecked_Menu1Transfer " + std::to_string(link) + " " + std::to_string(code));
   return 0;
 }
 
-__attribute__((weak)) int Panel_EditStation(void) {
-  g_linkCalls.push_back("Panel_EditStation");
-  return 0;
-}
 std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
 void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }
 
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-__attribute__((weak)) int get_verbindflag(int kind) { return g_connectedKind != 0 && g_connectedKind == kind ? 1 : 0; }
-void Standins_SetConnectedKind(int kind) { g_connectedKind = kind; }
 int cv2_avg_online(void) {
   record("cv2_avg_online");
   return 0;
@@ -154,10 +122,6 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
 
 static std::string str(const char *text) { return text ? text : ""; }
-__attribute__((weak)) int config_stations(int mode) {
-  record("config_stations " + num(mode));
-  return 0;
-}
 __attribute__((weak)) int Create_new_Registr_def_object(void) {
   record("Create_new_Registr_def_object");
   return 0;
@@ -207,10 +171,6 @@ int installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;
 }
-char *get_device(void) {
-  static char address[] = "DEV";
-  return address;
-}
 int vlmtalk(const char *address, const char *command, char *reply) {
   record("vlmtalk " + str(address) + " " + str(command));
   std::strcpy(reply, g_mailboxReply.c_str());
@@ -248,11 +208,6 @@ int print_dialog_start(int panel, int, int, const char *) {
   return 0;
 }
 void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
-__attribute__((weak)) void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
-__attribute__((weak)) int setkomm(int mode) {
-  record("setkomm " + num(mode));
-  return 0;
-}
 int Start_Ascii_Eval(void) {
   record("Start_Ascii_Eval");
   return 0;
@@ -265,16 +220,6 @@ int ConnectDevice(int entry) {
 }
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
-void Standins_SetStations(const std::vector<StandinStation> &stations) { g_stations = stations; }
-__attribute__((weak)) int GetStationAttr(int station, int attribute, char *text) {
-  if (attribute == 1) return static_cast<int>(g_stations.size());
-  if (station < 0 || station >= static_cast<int>(g_stations.size()) || !text) return -1;
-  const StandinStation &s = g_stations[static_cast<size_t>(station)];
-  const std::string &value = attribute == 2 ? s.name : attribute == 3 ? s.modem : attribute == 6 ? s.address : std::string();
-  std::snprintf(text, 260, "%s", value.c_str());
-  return 0;
-}
-__attribute__((weak)) int get_station_number(int station) { return station + 1; }
 int IP_Address_FormatCheck(const char *address) {
   in_addr parsed{};
   return address && inet_pton(AF_INET, address, &parsed) == 1 ? 0 : 1;

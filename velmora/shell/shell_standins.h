@@ -29,19 +29,11 @@ void Standins_SetDefinitionStrings(DefinitionStringLookup lookup);
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
 
-// Station list and firmware services (recorded until those modules exist).
-// The station list's stand-ins are weak: a program that links the station
-// list module gets the real ones.
+// Firmware services (recorded until that module exists).
 void set_corvantype_for_install(const char *typeWord);
 int checkversion(int type, const char *stationPath, char *versionText);
-int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
-                    const char *firmwareVersion);
-int ResetDirectDevice(void);
-void Set_init_change_def(int flag);
 // Connection menu check marks and connected-device code (link 0 clears them).
 int Set_AttrChecked_Menu1Transfer(int link, int code);
-// The station editor popup (its panel; recorded).
-int Panel_EditStation(void);
 // What they saw, one line per call ("SetDirectDevice 3 ..."), and the answer
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
@@ -52,9 +44,7 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online, settings and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
-// Station list: connected device kind (0 none); cv2_avg_online is recorded.
-int get_verbindflag(int kind);
-void Standins_SetConnectedKind(int kind);
+// cv2_avg_online is recorded.
 int cv2_avg_online(void);
 void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
@@ -68,11 +58,10 @@ int graph_shut(int panel, int control, int event, void *callbackData, int eventD
 int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
 std::vector<std::string> Standins_PanelCalls(void);
 
-// Start-up, dispatch and shutdown partners (stations, definition
+// Start-up, dispatch and shutdown partners (definition
 // registry and files, evaluation, transfer, recorder dialogs, firmware,
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
-int config_stations(int mode);
 int Create_new_Registr_def_object(void);
 void Delete_Registr_def_object(void);
 void DiagrammAttributeInitialisieren(int mode);
@@ -89,7 +78,6 @@ int CorvanZeitEinstellen(void);
 int AlarmOptionConfiguration(void);
 int GpsOptionConfiguration(void);
 int installieren(int type, const char *address, int flag);
-char *get_device(void);
 int vlmtalk(const char *address, const char *command, char *reply);
 int TransferEthernetPopupPanel(int entry, const char *a, const char *b, int c);
 int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -99,8 +87,6 @@ int Auswert_Panel_Start_Proc(void);
 int set_printer_attributes(int panel);
 int print_dialog_start(int panel, int a, int b, const char *text);
 void defdat_vect_deinit_all(void);
-void FreeMemoryConnectionList(void);
-int setkomm(int mode);
 int Start_Ascii_Eval(void);
 void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
 void Standins_SetInstallResult(int result);     // installieren (default 0)
@@ -108,18 +94,10 @@ void Standins_SetInstallResult(int result);     // installieren (default 0)
 int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
 void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
 
-// Station list, graph tool panel, evaluation chooser and connection menus
-// as the menu state reads them.
-struct StandinStation {
-  std::string name, address, modem;
-};
-void Standins_SetStations(const std::vector<StandinStation> &stations);
-// Attribute 1: the count (returned); 2 name, 3 modem number, 6 TCP/IP address into text.
-int GetStationAttr(int station, int attribute, char *text);
-int get_station_number(int station);
+// Graph tool panel, evaluation chooser and connection menus as the menu
+// state reads them.
 // 0 for a dotted IPv4 address, 1 otherwise.
 int IP_Address_FormatCheck(const char *address);
-int Get_init_change_def(void);
 int icon_graphpanel(void);
 int *ChooseEvalSet_actual_button_visible(void);
 int GetInfoBufferFromEvaluationName(void *record, const char *name);
