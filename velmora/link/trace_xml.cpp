@@ -1,5 +1,5 @@
 // A small checker of XML element content: tags matched by name (ASCII names
-// only), attributes quoted, references to the five predefined entities or to
+// without namespace prefixes), attributes quoted, references to the five predefined entities or to
 // valid characters, comments without "--", processing instructions not named
 // "xml", CDATA sections. Whatever it does not accept is traced as CDATA.
 #include "trace_xml.h"
@@ -32,7 +32,8 @@ int xml_char_length(const unsigned char *p, const unsigned char *end) {
 
 bool starts(const std::string &s, size_t i, const char *prefix) { return s.compare(i, std::strlen(prefix), prefix) == 0; }
 
-bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
+// No ':' either: a prefix without its declaration would break the namespace rules.
+bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

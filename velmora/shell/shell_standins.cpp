@@ -15,7 +15,7 @@
 
 static DefinitionIntLookup g_definitionLookup = nullptr;
 static DefinitionStringLookup g_definitionStrings = nullptr;
-int messystemflag = 0;
+__attribute__((weak)) int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
@@ -30,11 +30,11 @@ int Move_FileTypePanel_CursorPosition(double) {
   return 0;
 }
 
-int get_int(const char *key, int count, int *values) {
+__attribute__((weak)) int get_int(const char *key, int count, int *values) {
   return g_definitionLookup ? g_definitionLookup(key, count, values) : 2;
 }
 
-int get_string(const char *key, int, char *buffer, int size) {
+__attribute__((weak)) int get_string(const char *key, int, char *buffer, int size) {
   const char *value = g_definitionStrings ? g_definitionStrings(key) : nullptr;
   if (!value) return 2;
   if (size <= 0) return 0;
@@ -122,8 +122,11 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
 
 static std::string str(const char *text) { return text ? text : ""; }
-void Create_new_Registr_def_object(void) { record("Create_new_Registr_def_object"); }
-void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
+__attribute__((weak)) int Create_new_Registr_def_object(void) {
+  record("Create_new_Registr_def_object");
+  return 0;
+}
+__attribute__((weak)) void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
 void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
 // The remote-control mailbox is a module of the link library above the shell;
 // a program that links it gets the real one.
@@ -245,7 +248,7 @@ STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
-int read_def(const char *path, int remote, long expected, int buffer) {
+__attribute__((weak)) int read_def(const char *path, int remote, long expected, int buffer) {
   record("read_def " + str(path) + " " + num(remote) + " " + num(static_cast<int>(expected)) + " " + num(buffer));
   if (g_readDefResult != kStandinByExistence) return g_readDefResult;
   std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
@@ -253,11 +256,11 @@ int read_def(const char *path, int remote, long expected, int buffer) {
   std::fclose(f);
   return 0;
 }
-int write_def(const char *path, int mode, int) {
+__attribute__((weak)) int write_def(const char *path, int mode, int) {
   record("write_def " + str(path) + " " + num(mode));
   return g_writeDefResult;
 }
-void SetDefDataCurrentBuffer(int which) { record("SetDefDataCurrentBuffer " + num(which)); }
+__attribute__((weak)) void SetDefDataCurrentBuffer(int which) { record("SetDefDataCurrentBuffer " + num(which)); }
 void reset_scale_flag(void) { record("reset_scale_flag"); }
 int Setting_Initialize(int, int, int, void *, int, int) { return 0; }
 int Editor_SelectCorvan1(int, int, int, void *, int, int) {

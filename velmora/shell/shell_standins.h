@@ -1,6 +1,7 @@
 // Stand-ins for services of modules that come later (menus and status line,
 // definition registry, evaluation and graph display, settings editor,
-// transfer, tree view, emulation panel, printing).
+// transfer, tree view, emulation panel, printing). The registry's are weak:
+// a program that links the registry gets the real ones.
 // They keep the call shapes; what they cannot know yet comes from hooks.
 #pragma once
 
@@ -61,7 +62,7 @@ std::vector<std::string> Standins_PanelCalls(void);
 // registry and files, evaluation, transfer, recorder dialogs, firmware,
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
-void Create_new_Registr_def_object(void);
+int Create_new_Registr_def_object(void);
 void Delete_Registr_def_object(void);
 void DiagrammAttributeInitialisieren(int mode);
 int setrootpath(void);

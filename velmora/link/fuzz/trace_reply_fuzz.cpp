@@ -1,5 +1,6 @@
 // A recorder's reply (and a request) as the communication trace writes them:
-// wrapped in an element, the result must always be well-formed content.
+// wrapped in an element, the result must always be well-formed content (the
+// checker refuses an XML declaration or a processing instruction named "xml").
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,7 +13,6 @@ void check(const std::string &traced) {
   std::string wrapped = "<trace>" + traced + "</trace>";
   bool wellFormed = false;
   if (TraceXml_ContentEnd(wrapped, &wellFormed) != wrapped.size() || !wellFormed) __builtin_trap();
-  if (traced.find("<?xml") != std::string::npos) __builtin_trap();
 }
 
 }  // namespace

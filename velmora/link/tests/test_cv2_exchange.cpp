@@ -6,6 +6,10 @@
 #include "cvi_clock.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
+#include "link_standins.h"
+#include "main_window.h"
+#include "panel_collection.h"
+#include "station_list.h"
 #include "nlk.h"
 
 TEST_F(Cv2Test, RequestArrivesWholeThenItsEnd) {
@@ -142,4 +146,66 @@ TEST_F(Cv2Test, SwapEndAgainstPythonStruct) {
   unsigned char same[] = {1, 2, 3};
   EXPECT_EQ(swap_end(same, 1, 3), 3);
   EXPECT_EQ(same[0] + 10 * same[1] + 100 * same[2], 321);
+}
+
+// The shell's stand-in of the registry's integer values.
+typedef int (*DefinitionIntLookup)(const char *key, int count, int *values);
+void Standins_SetDefinitionLookup(DefinitionIntLookup lookup);
+
+namespace {
+
+int g_deviceType = 0;
+int device_type_lookup(const char *key, int count, int *values) {
+  if (std::strcmp(key, "DeviceType") != 0 || g_deviceType == 0) return 2;
+  for (int i = 0; i < count; i++) values[i] = g_deviceType;
+  return 0;
+}
+const char *g_nominalFreq = nullptr;
+const char *float_lookup(const char *key) { return std::strcmp(key, "nominalFreq") == 0 ? g_nominalFreq : nullptr; }
+
+// Panel 2 of the link tests' panel file is "ONLINE_ALL", panel 3 "AUSWERT".
+int collected_panel(int number) {
+  const std::string panels = std::string(LINK_TEST_DIR) + "/link_panels.uir";
+  int panel = MyLoadPanel(0, panels.c_str(), number, 0);
+  MyDisplayPanel(panel, 0, 0, -1);  // shown panels are in the collection
+  return panel;
+}
+
+}  // namespace
+
+TEST_F(Cv2Test, NominalFrequencyOverTheRegistryDouble) {
+  Standins_SetDefinitionLookup(device_type_lookup);
+  LinkStandins_SetDefinitionValues(float_lookup);
+  float hz = 0;
+  EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), -1);
+  EXPECT_EQ(hz, -1.0f);
+
+  int evaluation = collected_panel(3);
+  ASSERT_EQ(PanelCollection_ExistPanel("AUSWERT"), evaluation);
+  g_deviceType = 4;
+  EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), 0);
+  EXPECT_EQ(hz, 50.0f);  // no "nominalFreq" in the definition
+  g_nominalFreq = "60.000000";
+  EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), 0);
+  EXPECT_EQ(hz, 60.0f);
+  g_deviceType = 1;
+  EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), -1);
+  EXPECT_EQ(hz, -1.0f);
+
+  // The online display of a connected second-generation recorder.
+  collected_panel(2);
+  writeStations(stationSections(1));
+  ASSERT_EQ(InitStations(), 0);
+  ASSERT_EQ(SetStationAttr(0, 0, 6, 0), 0);  // the direct connection becomes the active station
+  SetDirectDevice(4, "127.0.0.1", "SN1", "127.0.0.1", 1, "1.0");
+  ASSERT_EQ(get_verbindflag(4), 1);
+  LinkStandins_SetOnlineNominalFrequency(16.7f);
+  EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), 0);
+  EXPECT_EQ(hz, 16.7f);
+  LinkStandins_SetOnlineNominalFrequency(0);
+  EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), 0);
+  EXPECT_EQ(hz, 60.0f);  // not known online: the definition's value
+  g_deviceType = 0;
+  g_nominalFreq = nullptr;
+  LinkStandins_Reset();
 }

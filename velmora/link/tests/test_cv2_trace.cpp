@@ -63,6 +63,20 @@ TEST_F(TraceTest, StaysWellFormedAfterEveryFlush) {
   expectWellFormed();
 }
 
+TEST_F(TraceTest, RepliesThatAreNoGoodContentStayReadable) {
+  const char *replies[] = {
+      "<a b=\"1\" b=\"2\"/>",          "<a>&undefined;</a>",         "<a><!-- x -- y --></a>",
+      "<?xml-stylesheet x?><a/>",    "<a xmlns:p=\"u\"><p:b/></a>", "<1a/>",
+      "a < b",                        "<a>&#0;</a>",                "<a><![CDATA[ok]]></a>tail",
+      "</a>",                         "<a>\xc3\xa4\xed\xa0\x80</a>", "<a b='x<y'/>",
+  };
+  for (const char *reply : replies) {
+    EXPECT_GT(talk("<q/>", answer({reply})), 0) << reply;
+    expectWellFormed();
+  }
+  EXPECT_NE(trace().find("<a>\xc3\xa4" "???" "</a>"), std::string::npos);  // a surrogate is no character
+}
+
 TEST_F(TraceTest, SecretsNeverReachTheTrace) {
   EXPECT_GT(talk("<command_set><user><name>u</name><secret>geheim</secret><new_secret>neu2</new_secret></user>"
                  "</command_set>",
