@@ -115,4 +115,6 @@ const char *const TFastSQLiteDatabase::StatementSql[STATEMENT_COUNT] = {
     "SELECT TriggerHandle FROM Trigger WHERE Collection=? AND Entity=? AND MeasurementId=" ACTIVE_MEASUREMENT
     " UNION SELECT CapabilityHandle FROM Capability WHERE Collection=? AND Entity=? AND MeasurementId="
     ACTIVE_MEASUREMENT,
+    "DELETE FROM Trigger WHERE Id=?",
+    "DELETE FROM Capability WHERE Id=?",
 };
