@@ -150,6 +150,8 @@ void Cv2appProcess::write_files() const
         if (options_.file_storage)
             mkdir(path("files").c_str(), 0777);
     }
+    if (!options_.scenario.empty())
+        std::ofstream(path("scenario")) << options_.scenario;
     if (options_.write_logger_configuration) {
         std::ofstream out(path("logger.conf"));
         out << "log4j.rootLogger=DEBUG, F\n"
@@ -170,7 +172,10 @@ void Cv2appProcess::start()
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         setenv("PQ_ROOT", root_.c_str(), 1);
-        unsetenv("PQ_SIM");
+        if (options_.scenario.empty())
+            unsetenv("PQ_SIM");
+        else
+            setenv("PQ_SIM", path("scenario").c_str(), 1);
         unsetenv("PQ_SIM_SPEED");
         if (options_.process_limit > 0) {
             // A sanitizer's leak check needs a thread of its own at exit.

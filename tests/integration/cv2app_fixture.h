@@ -34,6 +34,9 @@ struct Cv2appOptions {
     // RLIMIT_NPROC of the process (0: unchanged): a small one makes thread
     // creation fail once it runs as the privilege-drop user.
     int process_limit = 0;
+    // The scenario of cv2app's own view of the simulated recorder (empty:
+    // the built-in one), e.g. "[transient]\nboard = no\n".
+    std::string scenario;
     bool write_configuration = true;
     bool write_logger_configuration = true;
 };
