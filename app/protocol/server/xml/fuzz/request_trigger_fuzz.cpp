@@ -88,13 +88,12 @@ public:
     const char *GetSecret() override { return ""; }
     const char *GetMeasurementName() override { return "m"; }
     const char *GetMeasurementVersion() override { return "1"; }
-    std::string &GetBinaryDataObject() override { return Binary; }
+    TSpooledBytes *GetBinaryDataObject() override { return nullptr; }
     IResponse *GetResponseInterface() override { return &Response; }
     void GetTimeWindow(TTimeWindowData &) override {}
     void SetTimeWindow(const TTimeWindowData &) override {}
     const char *GetPeerAddress() override { return ""; }
     bool IsUserTrusted() override { return false; }
-    std::string Binary;
     TFuzzResponse Response;
 };
 
