@@ -118,9 +118,17 @@ TEST_F(NetbiosLinkTest, ASessionTheRecorderDroppedIsOpenedAgainOnTheNextSend) {
   recorder_ = std::make_unique<SimulatedRecorder>(port_, folder_);
   ASSERT_TRUE(recorder_->ready());
   writeFile(folder_ + "/x.txt", "abc");
+  auto panels = [] {
+    int n = 0, visible = 0;
+    for (int handle = 1; handle < 500; handle++) n += GetPanelAttribute(handle, ATTR_VISIBLE, &visible) >= 0 ? 1 : 0;
+    return n;
+  };
+  int before = panels();
+  cvi_test_clear_popups();
   int handle = gfopen("\\\\recorder1\\x.txt", "rb");
   EXPECT_GT(handle, 0);
-  EXPECT_EQ(cvi_test_find_panel("PROGRESS_TEXT"), 0);  // reconnected without a dialog
+  EXPECT_EQ(panels(), before);  // reconnected at once, without a dialog
+  EXPECT_TRUE(cvi_test_popups().empty());
 }
 
 TEST_F(NetbiosLinkTest, ABusyRecorderIsRetriedInADialogUntilCancelled) {
