@@ -19,7 +19,7 @@
 #include "pq_channel.h"
 #include "pq_protocol.h"
 #include "pq_socket.h"
-#include "pq_stages.h"
+#include "pq_fft.h"
 #include "pq_status.h"
 #include "pqdev.h"
 

@@ -2,6 +2,8 @@
  * hardware measures its own offsets on request, once per 120-s period, and
  * the measured offsets are taken off the configured ones of those inputs
  * when the driver's record of input 0 changes. Under the daemon lock. */
+#include "pq_acdc.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,7 +11,6 @@
 
 #include "pq_log.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_util.h"
 #include "pqdev.h"

@@ -16,7 +16,7 @@
 #include "pq_fft.h"
 #include "pq_lists.h"
 #include "pq_log.h"
-#include "pq_stages.h"
+#include "pq_en50160.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
 #include "pq_util.h"

@@ -17,9 +17,10 @@
 #include "pq_buffer.h"
 #include "pq_channel.h"
 #include "pq_clock.h"
+#include "pq_lock.h"
 #include "pq_log.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
+#include "pq_trans.h"
 #include "pq_status.h"
 #include "pq_util.h"
 #include "pqdev.h"
@@ -292,18 +293,16 @@ void *working_thread(void *)
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), -10);
     zdebug("working_thread(): priority= %d\n", getpriority(PRIO_PROCESS, static_cast<id_t>(tid)));
 
-    sem_wait(&zavi_status.sem);
+    pq_lock_guard lock(&zavi_status.sem);
     for (;;) {
         if (zavi_status.terminate) {
             if (zavi_status.initialised)
                 acquisition_stop(&wt);
-            sem_post(&zavi_status.sem);
             return nullptr;
         }
         while (!zavi_status.initialised && !may_start()) {
-            sem_post(&zavi_status.sem);
+            pq_lock_release pause(lock);
             zavi_delay(1000);
-            sem_wait(&zavi_status.sem);
         }
         if (!zavi_status.initialised) {
             snprintf(started_mask, sizeof started_mask, "%s", interconnection.mask ? interconnection.mask : "");
@@ -322,13 +321,12 @@ void *working_thread(void *)
             if (result < 0)
                 acquisition_failed(&wt);
         }
-        sem_post(&zavi_status.sem);
+        pq_lock_release pause(lock);
         /* Caught up: wait for data. Behind: a brief pause all the same, so
          * that commands get the lock between two passes. */
         if (result == 1)
             zavi_delay(30);
         else
             pqdev_usleep(100);
-        sem_wait(&zavi_status.sem);
     }
 }

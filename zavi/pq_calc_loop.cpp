@@ -2,7 +2,8 @@
  * marks, the measurement channels through the interconnection matrix,
  * status bits, then the stages in their fixed order, with the 2048-record
  * window loop and its resynchronisation just after every UTC 10-minute
- * boundary. Acquisition thread, under the daemon lock. */
+ * boundary. This file alone says which stage runs when; a stage's file
+ * computes its quantities. Acquisition thread, under the daemon lock. */
 #include <math.h>
 #include <string.h>
 
@@ -14,7 +15,16 @@
 #include "pq_log.h"
 #include "pq_protocol.h"
 #include "pq_rms.h"
-#include "pq_stages.h"
+#include "pq_acdc.h"
+#include "pq_deviation.h"
+#include "pq_en50160.h"
+#include "pq_fft.h"
+#include "pq_flicker_link.h"
+#include "pq_frequency.h"
+#include "pq_frequency_pll.h"
+#include "pq_ledcontrol.h"
+#include "pq_power.h"
+#include "pq_rms_hcycle.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
 #include "pq_util.h"
@@ -44,6 +54,35 @@ static void record_time(timestamp_t *t)
     calc_time(cdata.ticks0, &cdata.time0, cdata.ticks, t, cdata.ns24_per_tick);
 }
 
+/* The stages over a window's spectra, after its transforms. */
+static void spectral_stages(timestamp_t time_curr)
+{
+    proc_fft_bins(time_curr);
+    proc_free(&pqlist_fft_free, time_curr);
+    proc_spectral_stages(time_curr);
+    proc_power_200ms(fft_spectra(), time_curr, fft_statuses());
+    proc_unbalance_stages(time_curr);
+    proc_signalling_200ms(time_curr);
+    proc_psignalling_200ms(time_curr);
+}
+
+/* The power stages of the channels that reached a half-cycle boundary;
+ * the one-cycle values where the cycle closed too. */
+static void hcycle_power_stages(const hcycle_marks_t *marks)
+{
+    for (int ch = 0; ch < PQ_MAX_CHANNELS; ch++) {
+        if (!marks->half[ch])
+            continue;
+        int sign = 0;
+        proc_p_app_hcycle(ch);
+        if (marks->cycle[ch])
+            proc_p_app_hcycle2(ch);
+        proc_p_react_hcycle(ch, &sign);
+        if (marks->cycle[ch])
+            proc_p_react_hcycle2(ch, &sign);
+    }
+}
+
 void proc_loop_200ms(int *do_stat, timestamp_t *time_curr)
 {
     *do_stat = 0;
@@ -68,8 +107,10 @@ void proc_loop_200ms(int *do_stat, timestamp_t *time_curr)
 
     if (!pqlist_empty(&pqlist_rms_200ms))
         proc_rms_200ms(win_i, win_i1, resync, *time_curr);
-    if (!pqlist_empty(&pqlist_fft_channel))
-        proc_fft_200ms(win_i, win_i1, resync, *time_curr);
+    if (!pqlist_empty(&pqlist_fft_channel) && fft_collect(win_i, win_i1, resync, *time_curr)) {
+        spectral_stages(*time_curr);
+        fft_window_next(resync);
+    }
 
     if (closes) {
         proc_free(&pqlist_rms_free, *time_curr);
@@ -123,8 +164,12 @@ static void run_stages(void)
         proc_flicker_inst();
     if (!pqlist_empty(&pqlist_p_true_hcycle2))
         proc_p_true_hcycle2();
-    if (!pqlist_empty(&pqlist_rms_hcycle2))
-        proc_rms_hcycle2();
+    if (!pqlist_empty(&pqlist_rms_hcycle2)) {
+        hcycle_marks_t marks;
+        proc_rms_hcycle2(&marks);
+        if (marks.any)
+            hcycle_power_stages(&marks);
+    }
     if (do_stat)
         proc_loop_200ms_final(time_curr);
     trig_proc_compound_list();

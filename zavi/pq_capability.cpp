@@ -15,9 +15,13 @@
 #include "pq_fft.h"
 #include "pq_field.h"
 #include "pq_lists.h"
+#include "pq_lock.h"
 #include "pq_log.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
+#include "pq_en50160.h"
+#include "pq_ledcontrol.h"
+#include "pq_power_sum.h"
+#include "pq_trans.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
 #include "pq_util.h"
@@ -230,18 +234,16 @@ void cap_free_unregister(const capability_spec_t *s)
            zavi_status.free_usage);
 }
 
-static int cap_fftbin_check(const capability_spec_t *s)
+static int fft_bin_check(const capability_spec_t *s)
 {
-    if (cap_has(s->cap, CT_FFT_BIN) && (s->subidx0 < 0 || s->subidx0 > FFT_BINS - 1))
-        return PQ_ERR_ORDER;
-    return 0;
+    return s->subidx0 < 0 || s->subidx0 > FFT_BINS - 1 ? PQ_ERR_ORDER : 0;
 }
 
-static int cap_harm_check(const capability_spec_t *s)
+const cap_hook_t fft_bin_hook = {fft_bin_check, nullptr, nullptr};
+
+static int order_check(const capability_spec_t *s)
 {
     int c = s->cap;
-    if (!cap_has(c, CT_ORDERED))
-        return 0;
     int32_t order = cap_has(c, CT_ORDER_SUBIDX1) ? s->subidx1 : s->subidx0;
     if (cap_is_harm_group(s) == 0) {
         int first = 0, last = 0;
@@ -258,7 +260,7 @@ static int cap_harm_check(const capability_spec_t *s)
     return 0;
 }
 
-static bool power_code(int c) { return cap_has(c, CT_POWER); }
+const cap_hook_t order_hook = {order_check, nullptr, nullptr};
 
 static bool any_slot(rbslot_t const *slots, int n)
 {
@@ -276,10 +278,8 @@ static bool channel_has_power(const channel_t *ch)
            any_slot(ch->psignal_200ms, SIGNAL_SLOTS);
 }
 
-static int cap_power_check(const capability_spec_t *s)
+static int power_check(const capability_spec_t *s)
 {
-    if (!power_code(s->cap))
-        return 0;
     if (s->subidx0 < 0 || s->subidx0 >= interconnection.n)
         return PQ_ERR_POWERCH;
     const channel_t *ch = &channel[s->ch];
@@ -288,12 +288,18 @@ static int cap_power_check(const capability_spec_t *s)
     return 0;
 }
 
+static int power_register(const capability_spec_t *s, ringbuf_t *)
+{
+    channel[s->ch].power_idx = s->subidx0;
+    return 0;
+}
+
+const cap_hook_t power_hook = {power_check, power_register, nullptr};
+
 static bool unbalance_code(int c) { return cap_has(c, CT_UNBALANCE); }
 
-static int cap_unbal_check(const capability_spec_t *s)
+static int unbalance_check(const capability_spec_t *s)
 {
-    if (!unbalance_code(s->cap))
-        return 0;
     /* The other two phases index channel records: they must exist. */
     if (s->subidx0 < 0 || s->subidx0 >= interconnection.n || s->subidx1 < 0 || s->subidx1 >= interconnection.n)
         return PQ_ERR_UNBALCH;
@@ -304,6 +310,15 @@ static int cap_unbal_check(const capability_spec_t *s)
     return 0;
 }
 
+static int unbalance_register(const capability_spec_t *s, ringbuf_t *)
+{
+    channel[s->ch].unbal_idx[0] = s->subidx0;
+    channel[s->ch].unbal_idx[1] = s->subidx1;
+    return 0;
+}
+
+const cap_hook_t unbalance_hook = {unbalance_check, unbalance_register, nullptr};
+
 double cap_signal_frequency(const capability_spec_t *s)
 {
     if (s->cap == CAP_SIGNAL_200MS || s->cap == CAP_SIGNAL_3S)
@@ -311,15 +326,13 @@ double cap_signal_frequency(const capability_spec_t *s)
     return pq_float_of_bits(s->subidx1);
 }
 
-static bool signal_code(int c) { return cap_has(c, CT_SIGNAL); }
-
-static int cap_signal_check(const capability_spec_t *s)
+static int signal_check(const capability_spec_t *s)
 {
-    if (!signal_code(s->cap))
-        return 0;
     double f = cap_signal_frequency(s);
     return f > 0.0 && f < 5120.0 ? 0 : PQ_ERR_SIGNALLING;
 }
+
+const cap_hook_t signal_hook = {signal_check, nullptr, nullptr};
 
 static pqlist_head_t *signal_list(int code)
 {
@@ -341,7 +354,7 @@ static fft_signallist_t *signal_entry(pqlist_head_t *list, int ch, double f)
     return nullptr;
 }
 
-static int cap_signal_register(const capability_spec_t *s, ringbuf_t *rb)
+static int signal_bin_register(const capability_spec_t *s, ringbuf_t *rb)
 {
     pqlist_head_t *list = signal_list(s->cap);
     if (list == nullptr)
@@ -373,7 +386,7 @@ static int cap_signal_register(const capability_spec_t *s, ringbuf_t *rb)
     return 0;
 }
 
-static void cap_signal_unregister(const capability_spec_t *s)
+static void signal_bin_unregister(const capability_spec_t *s)
 {
     pqlist_head_t *list = signal_list(s->cap);
     if (list == nullptr)
@@ -392,12 +405,10 @@ static void cap_signal_unregister(const capability_spec_t *s)
     }
 }
 
-static bool dind_code(int c) { return cap_has(c, CT_DIND); }
+const cap_hook_t signal_bin_hook = {signal_check, signal_bin_register, signal_bin_unregister};
 
-static int cap_dind_check(const capability_spec_t *s)
+static int dind_check(const capability_spec_t *s)
 {
-    if (!dind_code(s->cap))
-        return 0;
     double alpha = pq_float_of_bits(s->subidx0);
     if (!(alpha >= 1.0 && alpha <= 2.0))
         return PQ_ERR_DINDALPHA;
@@ -406,33 +417,28 @@ static int cap_dind_check(const capability_spec_t *s)
     return 0;
 }
 
-static void cap_dind_register(const capability_spec_t *s)
+static int dind_register(const capability_spec_t *s, ringbuf_t *)
 {
-    if (!dind_code(s->cap))
-        return;
     zavi_status.dind_alpha = pq_float_of_bits(s->subidx0);
     zavi_status.dind_usage += 1;
     zdebug("cap_dind_register(): %f (%d)\n", zavi_status.dind_alpha, zavi_status.dind_usage);
+    return 0;
 }
 
-static void cap_dind_unregister(const capability_spec_t *s)
+static void dind_unregister(const capability_spec_t *)
 {
-    if (!dind_code(s->cap))
-        return;
     zavi_status.dind_usage -= 1;
     if (zavi_status.dind_usage == 0)
         zavi_status.dind_alpha = 0.0;
     zdebug("cap_dind_unregister(): (%d)\n", zavi_status.dind_usage);
 }
 
-static bool totharm_code(int c) { return cap_has(c, CT_TOTHARM); }
+const cap_hook_t dind_hook = {dind_check, dind_register, dind_unregister};
 
 static int totharm_limit(const capability_spec_t *s) { return s->subidx1 == 0 || s->subidx1 == 1 ? 40 : s->subidx1; }
 
-static int cap_totharm_check(const capability_spec_t *s)
+static int totharm_check(const capability_spec_t *s)
 {
-    if (!totharm_code(s->cap))
-        return 0;
     if (s->subidx1 < 0 || s->subidx1 > 102)
         return PQ_ERR_TOTHARM;
     if (zavi_status.totharm_usage > 0 && totharm_limit(s) != zavi_status.totharm_nmax)
@@ -440,25 +446,24 @@ static int cap_totharm_check(const capability_spec_t *s)
     return 0;
 }
 
-static void cap_totharm_register(const capability_spec_t *s)
+static int totharm_register(const capability_spec_t *s, ringbuf_t *)
 {
-    if (!totharm_code(s->cap))
-        return;
     if (zavi_status.totharm_usage == 0)
         zavi_status.totharm_nmax = totharm_limit(s);
     zavi_status.totharm_usage += 1;
     zdebug("cap_total_harm_register(): usage= %d\n", zavi_status.totharm_usage);
+    return 0;
 }
 
-static void cap_totharm_unregister(const capability_spec_t *s)
+static void totharm_unregister(const capability_spec_t *)
 {
-    if (!totharm_code(s->cap))
-        return;
     zavi_status.totharm_usage -= 1;
     if (zavi_status.totharm_usage == 0)
         zavi_status.totharm_nmax = 40;
     zdebug("cap_totharm_unregister(): usage= %d\n", zavi_status.totharm_usage);
 }
+
+const cap_hook_t totharm_hook = {totharm_check, totharm_register, totharm_unregister};
 
 /* ---- channels to transform ---- */
 
@@ -548,53 +553,32 @@ void cap_fft_unregister(const capability_spec_t *s)
 
 /* ---- registration ---- */
 
+/* The daemon-wide settings of the catalogue (free interval, transformed
+ * channels), then the family's own. */
 static int quantity_checks(const capability_spec_t *s)
 {
-    int (*const checks[])(const capability_spec_t *) = {
-        cap_free_check, cap_fftbin_check, cap_harm_check, cap_power_check, cap_unbal_check,
-        cap_signal_check, cap_tn_check, cap_dind_check, cap_totharm_check, cap_deviation_check,
-    };
-    for (auto check : checks) {
-        int r = check(s);
-        if (r != 0)
-            return r;
-    }
-    return 0;
+    int r = cap_free_check(s);
+    return r != 0 ? r : cap_hooks_check(s);
 }
 
 static int quantity_register(capability_t *c)
 {
     const capability_spec_t *s = &c->cs;
     cap_fft_register(s);
-    if (power_code(s->cap))
-        channel[s->ch].power_idx = s->subidx0;
     cap_free_register(s);
-    if (unbalance_code(s->cap)) {
-        channel[s->ch].unbal_idx[0] = s->subidx0;
-        channel[s->ch].unbal_idx[1] = s->subidx1;
-    }
-    int r = cap_signal_register(s, c->rb);
+    int r = cap_hooks_register(s, c->rb);
     if (r != 0) {
         cap_free_unregister(s);
         cap_fft_unregister(s);
-        return r;
     }
-    cap_tn_register(s);
-    cap_dind_register(s);
-    cap_totharm_register(s);
-    cap_deviation_register(s);
-    return 0;
+    return r;
 }
 
 static void quantity_unregister(const capability_spec_t *s)
 {
     cap_free_unregister(s);
     cap_fft_unregister(s);
-    cap_signal_unregister(s);
-    cap_tn_unregister(s);
-    cap_dind_unregister(s);
-    cap_totharm_unregister(s);
-    cap_deviation_unregister(s);
+    cap_hooks_unregister(s);
 }
 
 static void release_children(capability_t *c)
@@ -848,9 +832,8 @@ int ClearAll(void)
     zavi_status.acq_failed = false;
     /* Let the acquisition thread tear its state down before we go on. */
     while (zavi_status.initialised) {
-        sem_post(&zavi_status.sem);
+        pq_lock_release pause(&zavi_status.sem); /* our caller holds it */
         zavi_delay(1);
-        sem_wait(&zavi_status.sem);
     }
     zavi_delay(1000);
     return 0;

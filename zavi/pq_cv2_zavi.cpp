@@ -9,8 +9,12 @@
 #include "pq_calc.h"
 #include "pq_listener.h"
 #include "pq_log.h"
+#include "pq_poll.h"
 #include "pq_socket.h"
-#include "pq_stages.h"
+#include "pq_acdc.h"
+#include "pq_fft.h"
+#include "pq_flicker.h"
+#include "pq_frequency_pll.h"
 #include "pq_status.h"
 #include "pqdev.h"
 

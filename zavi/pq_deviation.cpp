@@ -2,6 +2,8 @@
  * value Udin, per window and over intervals, stored as squares of the
  * relative deviation. One nominal value per channel, shared by all its
  * deviation capabilities. */
+#include "pq_deviation.h"
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,7 +15,6 @@
 #include "pq_free.h"
 #include "pq_lists.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 
 typedef struct {
@@ -27,15 +28,13 @@ typedef struct {
     uint32_t stat;
 } tmp_dev_free_t;
 
-static bool deviation_code(int c) { return cap_has(c, CT_DEVIATION); }
-
 static double nominal(const capability_spec_t *s) { return pq_float_of_bits(s->subidx0); }
 
 static bool channel_ok(const capability_spec_t *s) { return s->ch >= 0 && s->ch < PQ_MAX_CHANNELS; }
 
-int cap_deviation_check(const capability_spec_t *s)
+static int deviation_check(const capability_spec_t *s)
 {
-    if (!deviation_code(s->cap) || !channel_ok(s))
+    if (!channel_ok(s))
         return 0;
     double u = nominal(s);
     if (zavi_status.udin_usage[s->ch] > 0 && fabs(u * u - zavi_status.udin2[s->ch]) > 0.1)
@@ -43,19 +42,20 @@ int cap_deviation_check(const capability_spec_t *s)
     return 0;
 }
 
-void cap_deviation_register(const capability_spec_t *s)
+static int deviation_register(const capability_spec_t *s, ringbuf_t *)
 {
-    if (!deviation_code(s->cap) || !channel_ok(s))
-        return;
+    if (!channel_ok(s))
+        return 0;
     double u = nominal(s);
     zavi_status.udin2[s->ch] = u * u;
     zavi_status.udin_usage[s->ch] += 1;
     zdebug("cap_deviation_register(): %f (ch= %d cnt= %d)\n", u, s->ch, zavi_status.udin_usage[s->ch]);
+    return 0;
 }
 
-void cap_deviation_unregister(const capability_spec_t *s)
+static void deviation_unregister(const capability_spec_t *s)
 {
-    if (!deviation_code(s->cap) || !channel_ok(s))
+    if (!channel_ok(s))
         return;
     zavi_status.udin_usage[s->ch] -= 1;
     if (zavi_status.udin_usage[s->ch] <= 0) {
@@ -64,6 +64,8 @@ void cap_deviation_unregister(const capability_spec_t *s)
     }
     zdebug("cap_deviation_unregister(): (ch= %d cnt= %d)\n", s->ch, zavi_status.udin_usage[s->ch]);
 }
+
+const cap_hook_t deviation_hook = {deviation_check, deviation_register, deviation_unregister};
 
 int deviation_free_rbinit(const capability_spec_t *s, ringbuf_t *rb)
 {

@@ -9,7 +9,6 @@
 #include "pq_capability.h"
 #include "pq_fft.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 
 pqlist_head_t pqlist_stat_all = PQLIST_HEAD_INIT(pqlist_stat_all);

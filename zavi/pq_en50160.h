@@ -91,4 +91,17 @@ int stat_unregister_harm_group(stat_t *stat);
 void proc_stat_harm_group(stat_t *stat);
 int stat_set_dummy(int dummy, const stat_t *stat);
 
+/* 0 once both dump files are written and synced, else a failure status. */
+int stat_dump(void);
+void stat_restore(void);
+
+/* Statistics (their capabilities and the values they take in). */
+int stat_register(capability_spec_t *spec, uint32_t *id, void *stat1);
+int stat_release(uint32_t id);
+void stat_update(struct ringbuf *rb);
+void stat_get_val_link_recheck(pqlist_head_t *list, const data_t *data);
+void proc_stat(pqlist_head_t *list, timestamp_t time, int ch);
+extern pqlist_head_t pqlist_stat_all;
+extern pqlist_head_t pqlist_stat_3s;
+
 #endif

@@ -6,7 +6,6 @@
 #include "pq_channel.h"
 #include "pq_en50160.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 
 void stat_check_time(data_t *data, timestamp_t time)

@@ -20,7 +20,6 @@
 #include "pq_fft.h"
 #include "pq_log.h"
 #include "pq_root.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_clock.h"
 

@@ -7,7 +7,6 @@
 #include "pq_capability.h"
 #include "pq_en50160.h"
 #include "pq_fft.h"
-#include "pq_stages.h"
 
 int stat_set_dummy(int dummy, const stat_t *stat)
 {

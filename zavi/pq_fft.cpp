@@ -1,7 +1,9 @@
 /* Transform buffers and the window loop of the spectra: samples collected
  * per record (and into the secondary window during a resynchronisation),
  * the Hann window while no lock holds the sampling clock, one transform
- * per channel and window, then the spectral stages in their fixed order. */
+ * per channel and window. The stages over the spectra run from the
+ * acquisition loop (pq_calc_loop.cpp) between the transform and the next
+ * window. */
 #include "pq_fft.h"
 
 #include <math.h>
@@ -15,7 +17,6 @@
 #include "pq_lists.h"
 #include "pq_log.h"
 #include "pq_power.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_util.h"
 
@@ -77,6 +78,8 @@ int fft_init(int mode)
 
 const fftw_complex *fft_spectrum(int ch) { return out[ch]; }
 uint32_t fft_status(int ch) { return stat[ch]; }
+fftw_complex *const *fft_spectra(void) { return out; }
+const uint32_t *fft_statuses(void) { return stat; }
 
 double fft_power(int ch, int k)
 {
@@ -93,7 +96,7 @@ static capability_t *first_reader(const ringbuf_t *rb)
 
 /* FFT bin values: the mean square of the sinusoid in bin k, and the signed
  * square of the mean for bin 0. */
-static void proc_fft_bins(timestamp_t time_curr)
+void proc_fft_bins(timestamp_t time_curr)
 {
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, &pqlist_fft_200ms) {
@@ -143,7 +146,8 @@ static void lock_step(double fs_eff)
         frequ_pll_try(hanning, in[CH_REFERENCE], fs_eff);
 }
 
-static void window_end(int resync, timestamp_t time_curr)
+/* The window's transforms, once its last record is in. */
+static void window_end(timestamp_t time_curr)
 {
     timestamp_t d = sub_time(time_curr, start_time);
     double t = d.sec + d.ns * 1e-9;
@@ -151,14 +155,10 @@ static void window_end(int resync, timestamp_t time_curr)
     zdebug("proc_fft_200ms(): win_time= %f fs_eff= %f\n", t, fs_eff);
     lock_step(fs_eff);
     transform_channels();
-    proc_fft_bins(time_curr);
-    proc_free(&pqlist_fft_free, time_curr);
-    proc_spectral_stages(time_curr);
-    proc_power_200ms(out, time_curr, stat);
-    proc_unbalance_stages(time_curr);
-    proc_signalling_200ms(time_curr);
-    proc_psignalling_200ms(time_curr);
+}
 
+void fft_window_next(int resync)
+{
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, &pqlist_fft_channel) {
         int c = pqlist_entry(pos, fft_chlist_t, list)->channel;
@@ -176,10 +176,10 @@ static void window_end(int resync, timestamp_t time_curr)
         start_time = start_time1;
 }
 
-void proc_fft_200ms(int i, int i1, int resync, timestamp_t time_curr)
+bool fft_collect(int i, int i1, int resync, timestamp_t time_curr)
 {
     if (!fft_ready)
-        return;
+        return false;
     if (i == 0)
         start_time = time_curr;
     pqlist_head_t *pos, *n;
@@ -196,6 +196,8 @@ void proc_fft_200ms(int i, int i1, int resync, timestamp_t time_curr)
                 start_time1 = time_curr;
         }
     }
-    if (i == FFT_SIZE - 1)
-        window_end(resync, time_curr);
+    if (i != FFT_SIZE - 1)
+        return false;
+    window_end(time_curr);
+    return true;
 }

@@ -24,6 +24,10 @@ struct ringbuf;
 const fftw_complex *fft_spectrum(int ch);
 uint32_t fft_status(int ch);
 
+/* All channels' spectra and statuses, indexed by channel. */
+fftw_complex *const *fft_spectra(void);
+const uint32_t *fft_statuses(void);
+
 /* Power of bin k: (Re X_k)^2 + (Im X_k)^2. */
 double fft_power(int ch, int k);
 
@@ -34,7 +38,18 @@ double harm_subgroup(int ch, int h);
 double inth_subgroup(int ch, int h);
 double harm_relative(int ch, int h);
 
+#define FFT_INIT 0
+int fft_init(int mode);
+
+/* Collects record i of the window (i1 of the next one while it is
+ * resynchronised); at the window's last record runs the lock step and the
+ * transforms and returns true: the stages over the spectra run then, before
+ * fft_window_next() starts the next window. */
+bool fft_collect(int i, int i1, int resync, timestamp_t time_curr);
+void fft_window_next(int resync);
+
 /* 200 ms stages over the spectra, run at the window end. */
+void proc_fft_bins(timestamp_t time_curr);
 void proc_spectral_stages(timestamp_t time_curr);
 void proc_signalling_200ms(timestamp_t time_curr);
 void proc_psignalling_200ms(timestamp_t time_curr);
@@ -44,6 +59,9 @@ void proc_unbalance_stages(timestamp_t time_curr);
 /* Aggregation set-up hooks: processing data of a new ring buffer of a
  * spectral interval quantity, and the DIND weights of a 200 ms ring. */
 int spectral_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
+/* Signalling 3-s values: processing data of a new ring buffer. */
+int signal_3s_rbinit(struct ringbuf *rb);
+int psignal_3s_rbinit(struct ringbuf *rb);
 int dind_200ms_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 
 /* Order ranges of harmonic-type quantities. */

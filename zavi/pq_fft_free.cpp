@@ -13,7 +13,6 @@
 #include "pq_fft.h"
 #include "pq_free.h"
 #include "pq_lists.h"
-#include "pq_stages.h"
 
 /* The channel slot each family's interval members aggregate. */
 typedef struct {

@@ -1,6 +1,8 @@
 /* Request fields and reply building for the handlers; see pq_field.h. */
 #include "pq_field.h"
 
+#include <stdlib.h>
+
 #include "pq_socket.h"
 #include "pq_util.h"
 
@@ -86,4 +88,51 @@ void reply_ok(int fd)
     reply_t r;
     reply_begin(&r);
     reply_send(fd, &r);
+}
+
+int reply_block_begin(reply_block_t *r, size_t size)
+{
+    r->len = 0;
+    r->size = size;
+    r->bytes = size <= sizeof r->head ? r->head : static_cast<unsigned char *>(malloc(size));
+    return r->bytes != nullptr ? 0 : PQ_ERR_NOMEM;
+}
+
+/* The next n bytes of the block, or NULL when the block is full. */
+static unsigned char *block_room(reply_block_t *r, size_t n)
+{
+    if (r->len + n > r->size)
+        return nullptr;
+    unsigned char *p = r->bytes + r->len;
+    r->len += n;
+    return p;
+}
+
+void reply_block_data_spec(reply_block_t *r, const data_spec_t *ds)
+{
+    if (unsigned char *p = block_room(r, WIRE_DATA_SPEC))
+        pq_put_data_spec(p, ds);
+}
+
+void reply_block_timestamp(reply_block_t *r, timestamp_t t)
+{
+    if (unsigned char *p = block_room(r, WIRE_TIMESTAMP))
+        pq_put_timestamp(p, t);
+}
+
+void reply_block_data(reply_block_t *r, const data_t *v)
+{
+    if (unsigned char *p = block_room(r, WIRE_DATA))
+        pq_put_data(p, v);
+}
+
+void reply_block_send(int fd, reply_block_t *r, int take_lock)
+{
+    if (take_lock)
+        write_swbuf(fd, r->bytes, r->len);
+    else
+        write_swbuf_unlocked(fd, r->bytes, r->len);
+    if (r->bytes != r->head)
+        free(r->bytes);
+    r->bytes = nullptr;
 }

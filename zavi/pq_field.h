@@ -32,4 +32,23 @@ void reply_send(int fd, const reply_t *r);
 /* The reply of a command that returns nothing but its status 0. */
 void reply_ok(int fd);
 
+/* A reply of any length (a data block of CMD_READ_DATA, without status):
+ * built whole, then queued whole. A short block is kept in place, a
+ * longer one on the heap. */
+typedef struct {
+    unsigned char head[WIRE_DATA_SPEC + WIRE_TIMESTAMP];
+    unsigned char *bytes;
+    size_t len;
+    size_t size;
+} reply_block_t;
+
+/* Room for size bytes; PQ_ERR_NOMEM (and nothing to free) without it. */
+int reply_block_begin(reply_block_t *r, size_t size);
+void reply_block_data_spec(reply_block_t *r, const data_spec_t *ds);
+void reply_block_timestamp(reply_block_t *r, timestamp_t t);
+void reply_block_data(reply_block_t *r, const data_t *v);
+/* Queues the block, taking the send buffers' lock with take_lock set (its
+ * caller holds it otherwise), and frees it. */
+void reply_block_send(int fd, reply_block_t *r, int take_lock);
+
 #endif

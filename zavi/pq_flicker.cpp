@@ -7,7 +7,6 @@
 
 #include "pq_flicker.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_util.h"
 

@@ -1,8 +1,7 @@
 /* The flickermeter stage of the daemon: the shared filter designs, their
  * redesign on a configuration change or a drift of the sampling rate, and
- * the per-channel minimum level below which no flicker is evaluated. The
- * entry points the start-up and command handlers call are declared in
- * pq_stages.h; callers hold the daemon lock. */
+ * the per-channel minimum level below which no flicker is evaluated.
+ * Callers hold the daemon lock, except at start-up. */
 #ifndef PQ_FLICKER_H
 #define PQ_FLICKER_H
 
@@ -19,5 +18,9 @@ flicker_stage_t *flicker_daemon_stage(void);
 /* Minimum mean square of a measurement channel's input (0 before the
  * first interconnection table). */
 double flicker_channel_rms2_min(int ch);
+
+int flicker_init(int frequency);
+void flicker_reinit(int frequency, double fs, int force);
+int flicker_rms2_min(void);
 
 #endif

@@ -9,7 +9,6 @@
 #include "pq_capability.h"
 #include "pq_channel.h"
 #include "pq_flicker.h"
-#include "pq_stages.h"
 #include "pq_util.h"
 
 static ringbuf_t **flicker_slot(int cap, int ch)

@@ -11,4 +11,9 @@ int flicker_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 /* Before the ring buffer and its user data are freed. */
 void flicker_rbfree(const capability_spec_t *spec);
 
+/* The instantaneous flicker of every channel, per sample record. */
+void proc_flicker_inst(void);
+/* The maxima of the instantaneous flicker that close at time. */
+void proc_flicker_inst_max(timestamp_t time, int do_max, int cnt, int cap, int ch);
+
 #endif

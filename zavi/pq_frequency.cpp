@@ -12,7 +12,6 @@
 #include "pq_en50160.h"
 #include "pq_lists.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_util.h"
 

@@ -60,4 +60,7 @@ void proc_frequency_free_ch(int ch, timestamp_t time, uint32_t stat, double f10)
  * clock follows the mains, so a nominal period means nominal frequency). */
 void proc_frequency_xxx(struct ringbuf *rb, uint32_t status, double dt, timestamp_t time);
 
+/* The 10-s frequency's period count, per sample record. */
+void proc_frequency(void);
+
 #endif

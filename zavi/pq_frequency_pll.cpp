@@ -15,7 +15,6 @@
 #include "pq_channel.h"
 #include "pq_flicker_design.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
 

@@ -43,4 +43,10 @@ void frequ_pll_try(const double *hanning, const double *in, double fs_eff);
  * unnormalised), which places its next half-cycle boundary. */
 void frequ_zerocrossing(int ch, const fftw_complex *out);
 
+/* Start-up and configuration: the synchronisation mode, the reference
+ * input and the configured mains frequency. */
+void frequ_pll_init(int mode, int ch_new, int freq_conf);
+/* The hardware PLL lost its lock. */
+void frequ_pll_off(void);
+
 #endif

@@ -9,7 +9,10 @@
 #include "pq_field.h"
 #include "pq_lock.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
+#include "pq_acdc.h"
+#include "pq_en50160.h"
+#include "pq_flicker.h"
+#include "pq_rms.h"
 #include "pq_status.h"
 #include "pq_util.h"
 

@@ -10,7 +10,6 @@
 #include "pq_capability.h"
 #include "pq_log.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
 #include "pq_util.h"

@@ -35,4 +35,9 @@ int led_set_hw(int hw_ch);
 /* Back to the start state (every channel off; tests). */
 void led_init(void);
 
+int led_cap_register(capability_spec_t *spec, uint32_t *id);
+int led_release(uint32_t id);
+int led_overflow(int hw_ch);
+int led_overflow_reset(int hw_ch);
+
 #endif

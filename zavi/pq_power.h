@@ -56,4 +56,14 @@ int pspec_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int pcosphi_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 int p_true_hcycle2_rbinit(struct ringbuf *rb);
 
+/* Active power per half cycle and cycle, per sample record. */
+void proc_p_true_hcycle2(void);
+/* Half-cycle and one-cycle apparent and reactive power, run after a
+ * half-cycle boundary of ch. `sign` is cleared by the caller before the
+ * first reactive call and shared by both. */
+void proc_p_app_hcycle(int ch);
+void proc_p_app_hcycle2(int ch);
+void proc_p_react_hcycle(int ch, int *sign);
+void proc_p_react_hcycle2(int ch, int *sign);
+
 #endif

@@ -11,7 +11,6 @@
 #include "pq_lists.h"
 #include "pq_power.h"
 #include "pq_power_sum.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_util.h"
 

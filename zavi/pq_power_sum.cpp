@@ -10,7 +10,6 @@
 #include "pq_capability.h"
 #include "pq_free.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 
 /* Member code of each sum code, 107..113. */

@@ -42,4 +42,7 @@ int p_sum_rbinit(const capability_spec_t *spec, struct ringbuf *rb, p_sum_t *ps)
 void proc_p_sum(pqlist_head_t *list, timestamp_t time, int ch);
 void proc_p_sum_free(timestamp_t time);
 
+int p_sum_register(capability_spec_t *spec, uint32_t *id);
+int p_sum_release(uint32_t id);
+
 #endif

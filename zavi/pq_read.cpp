@@ -1,13 +1,12 @@
 /* The read service of CMD_READ_DATA: the access methods (oldest, newest,
  * continue, time), deferral until the values are there and the receiver
- * has room, and the framing of the data block (data_spec_t, the first
- * value's time, the data_t records) into the connection's send buffer.
+ * has room, and the data block (data_spec_t, the first value's time, the
+ * data_t records), framed through pq_field's block reply.
  * Reads are accepted and delivered by the main thread under the daemon
  * lock; the ring store (pq_buffer) keeps the values. */
 #include "pq_read.h"
 
 #include <math.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "pq_clock.h"
@@ -142,29 +141,26 @@ static int buf_calc_deadline(capability_t *c, timestamp_t t, uint32_t *wait)
     return 0;
 }
 
-int buf_read(uint32_t id, int access, const timestamp_t *t, int32_t count, int fd)
+/* Why c cannot take a read now, or 0. */
+static int read_refused(const capability_t *c, int access, const timestamp_t *t)
 {
-    /* A negative count is no block size at all. */
-    if (count < 0)
-        return PQ_ERR_ACCESS;
-    pq_lock_guard lock(&zavi_status.sem);
+    if (c == nullptr || c->isDummy || c->rb == nullptr)
+        return PQ_ERR_NOID;
+    if (zavi_status.acq_failed)
+        return PQ_ERR_NODATA; /* the hardware is down: nothing will come */
+    if (!pqlist_empty(&c->pqlist_read))
+        return PQ_ERR_BUSY;
+    if (access == ACC_TIME && before(*t, zavi_now()) && ring_holds_nothing(c->rb))
+        return PQ_ERR_PAST;
+    return 0;
+}
+
+/* Places c's reading position by the access method, or defers the read
+ * until the time asked for is in the ring. */
+static int read_position(capability_t *c, int access, const timestamp_t *t)
+{
+    ringbuf_t *rb = c->rb;
     int result = 0;
-    capability_t *c = cap_find(id);
-    ringbuf_t *rb = c ? c->rb : nullptr;
-    if (c == nullptr || c->isDummy || rb == nullptr)
-        result = PQ_ERR_NOID;
-    else if (zavi_status.acq_failed)
-        result = PQ_ERR_NODATA; /* the hardware is down: nothing will come */
-    else if (!pqlist_empty(&c->pqlist_read))
-        result = PQ_ERR_BUSY;
-    else if (access == ACC_TIME && before(*t, zavi_now()) && ring_holds_nothing(rb))
-        result = PQ_ERR_PAST;
-    if (result != 0) {
-        return result;
-    }
-    c->defer_start = 1;
-    c->defer_count = 1;
-    c->defer_recheck = false;
     switch (access) {
     case ACC_TIME: {
         int n_group = 1;
@@ -205,17 +201,39 @@ int buf_read(uint32_t id, int access, const timestamp_t *t, int32_t count, int f
     }
     if (result == 0 && c->empty && !c->defer_recheck && (c->cs.flags & CAPF_NOWAIT))
         result = PQ_ERR_NODATA;
-    if (result != 0) {
-        c->defer_start = c->defer_count = 0;
-        c->defer_recheck = false;
-        return result;
+    return result;
+}
+
+static void defer_clear(capability_t *c)
+{
+    c->defer_start = c->defer_count = 0;
+    c->defer_recheck = false;
+}
+
+int buf_read(uint32_t id, int access, const timestamp_t *t, int32_t count, int fd)
+{
+    /* A negative count is no block size at all. */
+    int result = count < 0 ? PQ_ERR_ACCESS : 0;
+    if (result == 0) {
+        pq_lock_guard lock(&zavi_status.sem);
+        capability_t *c = cap_find(id);
+        result = read_refused(c, access, t);
+        if (result == 0) {
+            c->defer_start = 1;
+            c->defer_count = 1;
+            c->defer_recheck = false;
+            result = read_position(c, access, t);
+            if (result != 0) {
+                defer_clear(c);
+            } else {
+                reply_ok(fd);
+                c->requested = count;
+                c->fd = fd;
+                pqlist_add_tail(&c->pqlist_read, &pqlist_cap_read);
+            }
+        }
     }
-    unsigned char status[4] = {0, 0, 0, 0};
-    write_swbuf_unlocked(fd, status, sizeof status);
-    c->requested = count;
-    c->fd = fd;
-    pqlist_add_tail(&c->pqlist_read, &pqlist_cap_read);
-    return 0;
+    return result;
 }
 
 /* The delivery conversions of one value (without the difference). */
@@ -228,23 +246,21 @@ static double convert(const capability_t *c, double v)
     return v;
 }
 
-static int send_block(capability_t *c, int take_lock, const unsigned char *bytes, size_t size)
-{
-    return take_lock ? write_swbuf(c->fd, bytes, size) : write_swbuf_unlocked(c->fd, bytes, size);
-}
-
-static void put_header(unsigned char *p, const capability_t *c, int n, int lost, timestamp_t first)
+/* A data block's head: which capability, how many values, how many were
+ * lost before them, and the first one's time. */
+static void block_head(reply_block_t *r, const capability_t *c, int n, int lost, timestamp_t first)
 {
     data_spec_t ds = {static_cast<int32_t>(c->id), n, lost};
-    pq_put_data_spec(p, &ds);
-    pq_put_timestamp(p + WIRE_DATA_SPEC, first);
+    reply_block_data_spec(r, &ds);
+    reply_block_timestamp(r, first);
 }
 
 static void send_empty_block(capability_t *c, int take_lock)
 {
-    unsigned char h[WIRE_DATA_SPEC + WIRE_TIMESTAMP];
-    put_header(h, c, 0, 0, calc_time_this(c->rb, c->rptr));
-    send_block(c, take_lock, h, sizeof h);
+    reply_block_t r;
+    reply_block_begin(&r, WIRE_DATA_SPEC + WIRE_TIMESTAMP); /* kept in place: cannot fail */
+    block_head(&r, c, 0, 0, calc_time_this(c->rb, c->rptr));
+    reply_block_send(c->fd, &r, take_lock);
 }
 
 int do_buf_read(capability_t *c, int take_lock)
@@ -262,8 +278,7 @@ int do_buf_read(capability_t *c, int take_lock)
             }
             send_empty_block(c, take_lock);
             zdebug("do_buf_read(): deadline missed...\n");
-            c->defer_start = c->defer_count = 0;
-            c->defer_recheck = false;
+            defer_clear(c);
             return BUFREAD_MISSED;
         }
         zdebug("do_buf_read(): deadline met...\n");
@@ -303,23 +318,20 @@ int do_buf_read(capability_t *c, int take_lock)
     }
     if (n == a)
         c->empty = true;
-    c->defer_start = c->defer_count = 0;
-    c->defer_recheck = false;
+    defer_clear(c);
 
-    size_t size = WIRE_DATA_SPEC + WIRE_TIMESTAMP + static_cast<size_t>(n) * WIRE_DATA;
-    unsigned char *block = static_cast<unsigned char *>(malloc(size));
-    if (block == nullptr)
+    reply_block_t block;
+    if (reply_block_begin(&block, WIRE_DATA_SPEC + WIRE_TIMESTAMP + static_cast<size_t>(n) * WIRE_DATA) != 0)
         return PQ_ERR_NOMEM;
     timestamp_t first = calc_time_this(rb, c->rptr);
-    put_header(block, c, n, c->lost, first);
+    block_head(&block, c, n, c->lost, first);
     zdebug("do_buf_read(): id= %d n= %d lost= %d wptr= %d rptr= %d\n", static_cast<int>(c->id), n, c->lost, rb->wptr,
            c->rptr);
     zdebug("do_buf_read(): timestamp= %ld.%09u\n", static_cast<long>(first.sec), first.ns);
 
     int pos = c->rptr;
     int step = c->writeHalf ? 2 : 1;
-    unsigned char *p = block + WIRE_DATA_SPEC + WIRE_TIMESTAMP;
-    for (int i = 0; i < n; i++, p += WIRE_DATA) {
+    for (int i = 0; i < n; i++) {
         data_t v = rb->data[pos];
         if (rb->timescale == 0 && !(c->cs.flags & CAPF_TICKS))
             v.time = calc_time_this(rb, pos);
@@ -341,11 +353,10 @@ int do_buf_read(capability_t *c, int take_lock)
             v.status |= ST_LOST;
         if (v.status & zavi_status.flagging_mask)
             v.status |= ST_FLAGGED;
-        pq_put_data(p, &v);
+        reply_block_data(&block, &v);
         pos = (pos + step) % rb->bufsize;
     }
-    send_block(c, take_lock, block, size);
-    free(block);
+    reply_block_send(c->fd, &block, take_lock);
     c->rptr = pos;
     c->lost = 0;
     return BUFREAD_OK;
@@ -377,8 +388,7 @@ int buf_drop_deferred_of(int fd)
         capability_t *c = pqlist_entry(pos, capability_t, pqlist_read);
         if (c->fd == fd) {
             pqlist_del(&c->pqlist_read);
-            c->defer_start = c->defer_count = 0;
-            c->defer_recheck = false;
+            defer_clear(c);
             count++;
         }
     }

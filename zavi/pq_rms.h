@@ -29,4 +29,7 @@ int guess_frequ200ms_dt(struct ringbuf *rb, timestamp_t time_curr, double *dt);
 void proc_scaled_data(void);
 void calc_rms2_limits(void);
 
+/* The channels' minimum mean squares from the interconnection table. */
+void calc_rms2_limits(void);
+
 #endif

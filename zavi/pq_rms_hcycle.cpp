@@ -1,7 +1,7 @@
 /* One-cycle and half-cycle RMS (mean squares) and grid frequencies at the
- * half-cycle boundaries of each channel; at every boundary also the
- * half-cycle flicker maxima and the half-cycle and one-cycle apparent and
- * reactive power of the channels that reached one. */
+ * half-cycle boundaries of each channel, with the half-cycle flicker maxima
+ * that close there; the channels that reached a boundary are marked for the
+ * half-cycle power stages that follow. */
 #include "pq_rms_hcycle.h"
 
 
@@ -10,7 +10,7 @@
 #include "pq_channel.h"
 #include "pq_frequency.h"
 #include "pq_lists.h"
-#include "pq_stages.h"
+#include "pq_flicker_link.h"
 #include "pq_status.h"
 #include "pq_util.h"
 
@@ -21,15 +21,8 @@ int hcycle2_rbinit(ringbuf_t *rb)
     return buf_usrdata_alloc(rb, sizeof(hcycle2_t));
 }
 
-/* Which channels reached a boundary in this sample, for the power stages. */
-typedef struct {
-    bool any;
-    bool half[PQ_MAX_CHANNELS];
-    bool cycle[PQ_MAX_CHANNELS];
-} marks_t;
-
 /* The values that end at ch's boundary. */
-static void emit(ringbuf_t *rb, hcycle2_t *u, double nh, marks_t *marks)
+static void emit(ringbuf_t *rb, hcycle2_t *u, double nh, hcycle_marks_t *marks)
 {
     int ch = rb->ch;
     channel_t *c = &channel[ch];
@@ -79,12 +72,12 @@ static void roll_over(hcycle2_t *u, double nh)
     u->drop = false;
 }
 
-void proc_rms_hcycle2(void)
+void proc_rms_hcycle2(hcycle_marks_t *marks)
 {
     bool sixty = zavi_status.frequency == 1;
     double nh = sixty ? 85.333333 : 102.4;
     uint32_t half_units = sixty ? 1280u : 1536u;
-    marks_t marks = {};
+    *marks = {};
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, &pqlist_rms_hcycle2) {
         ringbuf_t *rb = pqlist_entry(pos, ringbuf_t, pqlist_calc);
@@ -111,23 +104,10 @@ void proc_rms_hcycle2(void)
         if (!u->initialised || u->drop)
             u->initialised = true;
         else
-            emit(rb, u, nh, &marks);
+            emit(rb, u, nh, marks);
         roll_over(u, nh);
         u->posCycle = c->updated_zerocrossing ? c->pos_zerocrossing : !u->posCycle;
         c->cnt_zerocrossing += half_units;
         c->updated_zerocrossing = false;
-    }
-    if (!marks.any)
-        return;
-    for (int ch = 0; ch < PQ_MAX_CHANNELS; ch++) {
-        if (!marks.half[ch])
-            continue;
-        int sign = 0;
-        proc_p_app_hcycle(ch);
-        if (marks.cycle[ch])
-            proc_p_app_hcycle2(ch);
-        proc_p_react_hcycle(ch, &sign);
-        if (marks.cycle[ch])
-            proc_p_react_hcycle2(ch, &sign);
     }
 }

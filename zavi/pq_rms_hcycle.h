@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "pq_status.h"
+
 struct ringbuf;
 
 /* Marks a value whose half cycle (the last of its span) was the positive one. */
@@ -28,6 +30,18 @@ typedef struct {
     bool initialised;  /* one half cycle has been completed */
     bool drop1, drop;  /* the previous / running half cycle was too short */
 } hcycle2_t;
+
+/* The channels that reached a half-cycle boundary in this sample record
+ * (half), and those of them whose one-cycle value closed there (cycle). */
+typedef struct {
+    bool any;
+    bool half[PQ_MAX_CHANNELS];
+    bool cycle[PQ_MAX_CHANNELS];
+} hcycle_marks_t;
+
+/* The half-cycle grid's stage: sums the record's samples and emits the
+ * values that end at a boundary, marking its channel. */
+void proc_rms_hcycle2(hcycle_marks_t *marks);
 
 /* Set-up hook of CAP_RMS_HCYCLE2: 0, -1 when the ring buffer has user
  * data, -11 without memory. */

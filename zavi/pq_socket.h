@@ -1,7 +1,7 @@
-/* The connection table, the per-connection send buffers, the accept
- * thread and the main thread's poll loop. The table and the send buffers
- * are guarded by poll_conn.sem; only the main thread ever holds both it
- * and the daemon lock. */
+/* The connection table, the per-connection send buffers and the accept
+ * thread (the main thread's poll loop is pq_poll.h's). The table and the
+ * send buffers are guarded by poll_conn.sem; only the main thread ever
+ * holds both it and the daemon lock. */
 #ifndef PQ_SOCKET_H
 #define PQ_SOCKET_H
 
@@ -56,7 +56,9 @@ typedef struct {
 extern poll_t poll_conn;
 
 int add_descr(int fd);
-int del_descr(int fd);
+/* Frees fd's slot and send buffer and closes it; PQ_ERR_NOCONN when fd
+ * is not in the table. What else fd left queued is del_descr's. */
+int conn_remove(int fd);
 void *listen_on_socket(void *listen_fd);
 
 /* Queue a reply whole (or report how much room is left); PQ_ERR_NOCONN
@@ -71,7 +73,7 @@ void write_flush(void);
  * Caller holds poll_conn.sem. */
 conn_t *conn_by_fd(int fd);
 
-/* The main thread's loop; never returns. */
-void poll_loop(void);
+/* Nothing waits in the send buffer. */
+bool swbuf_empty(const swbuf_t *b);
 
 #endif

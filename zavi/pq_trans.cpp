@@ -18,8 +18,8 @@
 #include "pq_capability.h"
 #include "pq_clock.h"
 #include "pq_flicker_design.h"
+#include "pq_lock.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trigger_proc.h"
 #include "pq_util.h"
@@ -209,11 +209,9 @@ int tn_wconfig(const tn_config_t *config)
     int period = tn_rate_period_ns(config->rate);
     if (period < 0)
         return PQ_ERR_TNRATE;
-    sem_wait(&tn_sem);
-    if (tn_status.bufsize_max != 0 && config->rate != tn_status.conf.rate) {
-        sem_post(&tn_sem);
+    pq_lock_guard lock(&tn_sem);
+    if (tn_status.bufsize_max != 0 && config->rate != tn_status.conf.rate)
         return PQ_ERR_TNRATE;
-    }
     tn_status.conf = *config;
     butterworth(1, TN_HIGHPASS_HZ, 1e9 / period, &tn_highpass, 1);
     trigger_t *t = tn_status.trig;
@@ -223,7 +221,6 @@ int tn_wconfig(const tn_config_t *config)
         if (!(t->flags & TRF_TN_NOLEVEL) && tn_status.fd >= 0)
             tn_writelevel(tn_status.fd, static_cast<uint16_t>(code));
     }
-    sem_post(&tn_sem);
     return 0;
 }
 
@@ -237,40 +234,34 @@ static bool still_armed(const trigger_t *t, uint32_t id)
     return tn_status.trig == t && t->id == id && tn_status.fd >= 0;
 }
 
-/* Gives tn_sem up for a pause. */
+/* Gives tn_sem, which the caller holds, up for a pause. */
 static void pause_unlocked(int ms)
 {
-    sem_post(&tn_sem);
+    pq_lock_release pause(&tn_sem);
     zavi_delay(ms);
-    sem_wait(&tn_sem);
 }
 
 static void *tn_arm_thread(void *arg)
 {
     unsigned generation = static_cast<unsigned>(reinterpret_cast<uintptr_t>(arg));
     zdebug("tn_arm_thread(): init prio= %d\n", thread_priority());
-    sem_wait(&tn_sem);
+    pq_lock_guard lock(&tn_sem);
     trigger_t *t = tn_status.trig;
     if (t == nullptr) {
         tn_status.tn_stat = TN_IDLE;
-        sem_post(&tn_sem);
         return nullptr;
     }
     uint32_t id = t->id;
     auto mine = [&] { return generation == arm_generation && still_armed(t, id); };
-    if (!mine()) {
-        sem_post(&tn_sem);
+    if (!mine())
         return nullptr;
-    }
     int rate = tn_status.conf.rate;
     tn_reset(tn_status.fd);
     tn_writelevel(tn_status.fd, 0xffff);
     tn_writerate(tn_status.fd, static_cast<uint16_t>(rate));
     pause_unlocked(5);
-    if (!mine()) {
-        sem_post(&tn_sem);
+    if (!mine())
         return nullptr;
-    }
     tn_writepost(tn_status.fd, static_cast<uint16_t>(tn_status.post));
     if (t->flags & TRF_TN_NOLEVEL) {
         pause_unlocked(5);
@@ -290,36 +281,27 @@ static void *tn_arm_thread(void *arg)
         }
     }
     zdebug("tn_arm_thread(): level= %d rate= %d post= %d\n", tn_status.level, rate, tn_status.post);
-    sem_post(&tn_sem);
     return nullptr;
 }
 
 int tn_arm(void)
 {
-    sem_wait(&tn_sem);
+    pq_lock_guard lock(&tn_sem);
     trigger_t *t = tn_status.trig;
-    if (t == nullptr) {
-        sem_post(&tn_sem);
+    if (t == nullptr)
         return -1;
-    }
     timestamp_t now = zavi_now();
-    if (trig_time_window(t, now) != 0) {
-        sem_post(&tn_sem);
+    if (trig_time_window(t, now) != 0)
         return -1;
-    }
     /* A clock stepped back behind the last record counts as a passed
      * holdoff, so that the board is not left unarmed until it catches up. */
     double elapsed = (time_ns(now) - time_ns(tn_status.tlast)) * 1e-9;
-    if (elapsed >= 0 && !(elapsed - wait_buf > t->data.tn.holdoff)) {
-        sem_post(&tn_sem);
+    if (elapsed >= 0 && !(elapsed - wait_buf > t->data.tn.holdoff))
         return -1;
-    }
     if (tn_unfinished_read()) {
         wait_buf += 1;
-        if (wait_buf <= TN_MAX_DEFERRALS) {
-            sem_post(&tn_sem);
+        if (wait_buf <= TN_MAX_DEFERRALS)
             return -1;
-        }
     }
     wait_buf = 0;
     unsigned generation = ++arm_generation;
@@ -328,7 +310,6 @@ int tn_arm(void)
     int r = start_thread(tn_arm_thread, reinterpret_cast<void *>(static_cast<uintptr_t>(generation)));
     if (r != 0)
         tn_status.tn_stat = TN_IDLE;
-    sem_post(&tn_sem);
     return r == 0 ? 0 : -1;
 }
 
@@ -336,30 +317,30 @@ void tn_process(void)
 {
     if (tn_setup() != 0 || tn_status.fd < 0)
         return;
-    for (int look = 0; look < 2; look++) {
-        /* Released once in between: waiting threads get their turn. */
-        sem_wait(&tn_sem);
-        if (tn_status.trig == nullptr) {
-            tn_status.tn_stat = TN_IDLE;
-            sem_post(&tn_sem);
-            return;
+    bool idle = false;
+    {
+        pq_lock_guard lock(&tn_sem);
+        for (int look = 0; look < 2; look++) {
+            /* Let go once in between: waiting threads get their turn. */
+            if (look == 1) {
+                pq_lock_release turn(lock);
+            }
+            if (tn_status.trig == nullptr) {
+                tn_status.tn_stat = TN_IDLE;
+                return;
+            }
         }
-        if (look == 0)
-            sem_post(&tn_sem);
+        idle = tn_status.tn_stat == TN_IDLE;
+        uint16_t st = 0;
+        if (!idle && tn_readstat(tn_status.fd, &st) >= 0 && (st & (PQ_TN_STAT_TRIGGERED | PQ_TN_STAT_READY)) &&
+            tn_status.tn_stat == TN_ARMED) {
+            tn_status.tn_stat = TN_PROCESSING;
+            tn_read(lock);
+        }
     }
-    if (tn_status.tn_stat == TN_IDLE) {
-        sem_post(&tn_sem);
+    /* Armed without tn_sem: arming takes it. */
+    if (idle)
         tn_arm();
-        return;
-    }
-    uint16_t st = 0;
-    if (tn_readstat(tn_status.fd, &st) >= 0 && (st & (PQ_TN_STAT_TRIGGERED | PQ_TN_STAT_READY)) &&
-        tn_status.tn_stat == TN_ARMED) {
-        tn_status.tn_stat = TN_PROCESSING;
-        tn_read();
-        return;
-    }
-    sem_post(&tn_sem);
 }
 
 /* ---- reading a record ---- */
@@ -507,7 +488,7 @@ static void *tn_readsamples_thread(void *)
     return nullptr;
 }
 
-int tn_read(void)
+int tn_read(pq_lock_guard &lock)
 {
     time_info_t info;
     bool valid = false;
@@ -524,7 +505,6 @@ int tn_read(void)
     }
     if (!valid || tn_status.trig == nullptr) {
         tn_status.tn_stat = TN_IDLE;
-        sem_post(&tn_sem);
         return -1;
     }
     timestamp_t board_time;
@@ -534,12 +514,14 @@ int tn_read(void)
     tn_status.gps_sync = info.gps_sync == INFO_GPS_SYNC;
     int64_t pre_ns = 4LL * tn_get_timeunit_ns() * (65537 - tn_status.post);
     tn_record_start(board_time, time_ns(board_time) - pre_ns);
-    sem_post(&tn_sem);
-    trig_proc_compound_list();
-    if (start_thread(tn_readsamples_thread, nullptr) != 0) {
-        sem_wait(&tn_sem);
+    int r;
+    {
+        pq_lock_release reading(lock);
+        trig_proc_compound_list();
+        r = start_thread(tn_readsamples_thread, nullptr);
+    }
+    if (r != 0) {
         tn_status.tn_stat = TN_IDLE;
-        sem_post(&tn_sem);
         return -1;
     }
     return 0;
@@ -551,7 +533,7 @@ void tn_clear_all(void)
         tn_status = tn_status_def;
         return;
     }
-    sem_wait(&tn_sem);
+    pq_lock_guard lock(&tn_sem);
     /* Normally nothing is left: the last transient capability took the
      * triggers and the board with it. */
     if (tn_status.trig) {
@@ -569,5 +551,4 @@ void tn_clear_all(void)
     tn_status.pthread_attr = attr;
     tn_status.sem_initialised = true; /* a thread may still be waiting for tn_sem */
     wait_buf = 0;
-    sem_post(&tn_sem);
 }

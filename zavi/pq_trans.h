@@ -72,7 +72,10 @@ int tn_readtime(int fd, time_info_t *info);
 
 int tn_arm(void);
 /* Starts a record; entered with tn_sem held, leaves it released. */
-int tn_read(void);
+class pq_lock_guard;
+/* Reads the board time and starts the reading thread; tn_sem, held through
+ * lock, is let go while the thread starts. */
+int tn_read(pq_lock_guard &lock);
 
 /* Transient triggers (tn_sem held by the caller for activate, push, pop). */
 int tn_trig_activate(trigger_t *t);
@@ -93,5 +96,12 @@ void tn_mark_not_empty(void);
 void tn_event_start(int ch, timestamp_t time);
 void tn_event_end(int ch, timestamp_t time, double value, timestamp_t duration, uint32_t status);
 void tn_generate_event_end(timestamp_t board_time);
+
+void tn_clear_all(void);
+/* The arming cycle, run after each acquisition pass. */
+void tn_process(void);
+double tn_get_timeunit(void);
+int tn_wconfig(const tn_config_t *config);
+void tn_rconfig(tn_config_t *config);
 
 #endif

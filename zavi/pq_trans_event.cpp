@@ -9,6 +9,7 @@
 
 #include "pq_buffer.h"
 #include "pq_channel.h"
+#include "pq_lock.h"
 #include "pq_log.h"
 #include "pq_status.h"
 #include "pq_trans.h"
@@ -178,8 +179,7 @@ static void channel_result(int ch, tn_channel_result_t *out)
         }
         out->status |= d->status;
         if ((i + 1) % TN_YIELD_SAMPLES == 0) {
-            sem_post(&tn_sem);
-            sem_wait(&tn_sem);
+            pq_lock_release yield(&tn_sem); /* our caller holds it */
         }
     }
 }

@@ -13,9 +13,10 @@
 
 #include "pq_capability.h"
 #include "pq_channel.h"
+#include "pq_family.h"
 #include "pq_buffer.h"
+#include "pq_lock.h"
 #include "pq_log.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
 
@@ -140,34 +141,32 @@ int tn_trig_register(const trigger_spec_t *spec, const unsigned char *data, uint
     if (spec->ch < 0 || spec->ch > 3 || spec->type != TRIG_TRANSIENT || spec->bufid != CAP_TRANSIENT ||
         spec->data_size != TN_DATA_SIZE)
         return PQ_ERR_TRIGGER;
-    sem_wait(&tn_sem);
-    bool suspended = false;
-    trigger_t *armed = tn_status.trig;
-    if (armed && !armed->deleted) {
-        if (tn_trig_push(armed) != 0) {
-            sem_post(&tn_sem);
+    trigger_t *t;
+    {
+        pq_lock_guard lock(&tn_sem);
+        bool suspended = false;
+        trigger_t *armed = tn_status.trig;
+        if (armed && !armed->deleted) {
+            if (tn_trig_push(armed) != 0)
+                return PQ_ERR_NOMEM;
+            tn_status.trig = nullptr;
+            suspended = true;
+        }
+        t = trig_new(spec, fd);
+        if (t == nullptr) {
+            restore_suspended(suspended);
             return PQ_ERR_NOMEM;
         }
-        tn_status.trig = nullptr;
-        suspended = true;
+        t->data.tn.level = pq_get_double(data);
+        t->data.tn.pre = pq_get_double(data + 8);
+        t->data.tn.holdoff = pq_get_double(data + 16);
+        int r = tn_trig_activate(t);
+        if (r != 0) {
+            free(t);
+            restore_suspended(suspended);
+            return r;
+        }
     }
-    trigger_t *t = trig_new(spec, fd);
-    if (t == nullptr) {
-        restore_suspended(suspended);
-        sem_post(&tn_sem);
-        return PQ_ERR_NOMEM;
-    }
-    t->data.tn.level = pq_get_double(data);
-    t->data.tn.pre = pq_get_double(data + 8);
-    t->data.tn.holdoff = pq_get_double(data + 16);
-    int r = tn_trig_activate(t);
-    if (r != 0) {
-        free(t);
-        restore_suspended(suspended);
-        sem_post(&tn_sem);
-        return r;
-    }
-    sem_post(&tn_sem);
     trig_hash_add(t);
     pqlist_add_tail(&t->manlist, &pqlist_manual);
     t->refcount += 1;
@@ -181,7 +180,7 @@ int tn_trig_unregister(trigger_t *t)
 {
     if (!tn_status.sem_initialised)
         return -1;
-    sem_wait(&tn_sem);
+    pq_lock_guard lock(&tn_sem);
     int r = -1;
     if (tn_status.trig == t) {
         tn_status.trig = nullptr;
@@ -198,7 +197,6 @@ int tn_trig_unregister(trigger_t *t)
                 next->refcount -= 1;
         }
     }
-    sem_post(&tn_sem);
     return r;
 }
 
@@ -234,13 +232,11 @@ int tn_get_start_time(timestamp_t *out)
 
 /* ---- transient capabilities ---- */
 
-int cap_tn_check(const capability_spec_t *spec)
+static int transient_check(const capability_spec_t *spec)
 {
-    if (spec->cap != CAP_TRANSIENT)
-        return 0;
     if (!tn_status.sem_initialised || tn_status.conf.rate == -1)
         return PQ_ERR_TNRATE;
-    sem_wait(&tn_sem);
+    pq_lock_guard lock(&tn_sem);
     int r = 0;
     if (tn_status.tn_stat == TN_PROCESSING)
         r = PQ_ERR_BUSY;
@@ -251,15 +247,14 @@ int cap_tn_check(const capability_spec_t *spec)
         if (tn_status.tmp == nullptr)
             r = PQ_ERR_NOMEM;
     }
-    sem_post(&tn_sem);
     return r;
 }
 
-void cap_tn_register(const capability_spec_t *spec)
+static int transient_register(const capability_spec_t *spec, ringbuf_t *)
 {
-    if (spec->cap != CAP_TRANSIENT || tn_setup() != 0)
-        return;
-    sem_wait(&tn_sem);
+    if (tn_setup() != 0)
+        return 0;
+    pq_lock_guard lock(&tn_sem);
     if (spec->bufsize > tn_status.bufsize_max)
         tn_status.bufsize_max = spec->bufsize;
     if (tn_status.fd < 0) {
@@ -267,49 +262,54 @@ void cap_tn_register(const capability_spec_t *spec)
         if (tn_status.fd >= 0)
             tn_reset(tn_status.fd);
     }
-    sem_post(&tn_sem);
+    return 0;
 }
 
-void cap_tn_unregister(const capability_spec_t *spec)
+static void transient_unregister(const capability_spec_t *)
 {
-    if (spec->cap != CAP_TRANSIENT || !tn_status.sem_initialised)
+    if (!tn_status.sem_initialised)
         return;
-    sem_wait(&tn_sem);
-    int m = 0;
-    for (int ch = 0; ch < 4; ch++) {
-        ringbuf_t *rb = channel[ch].transient;
-        if (rb && rb->bufsize > m)
-            m = rb->bufsize;
+    int n = 0;
+    uint32_t *ids = nullptr;
+    {
+        pq_lock_guard lock(&tn_sem);
+        int m = 0;
+        for (int ch = 0; ch < 4; ch++) {
+            ringbuf_t *rb = channel[ch].transient;
+            if (rb && rb->bufsize > m)
+                m = rb->bufsize;
+        }
+        if (m > 0) {
+            if (m < tn_status.bufsize_max)
+                tn_status.bufsize_max = m;
+            return;
+        }
+        /* The last one: its triggers, the board and the read buffer go. */
+        int cap = 1 + tn_trig_stack(nullptr, 0);
+        ids = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * static_cast<size_t>(cap)));
+        if (ids == nullptr)
+            zlog(LOG_CRIT, "cap_tn_unregister(): out of memory, transient triggers kept\n");
+        if (tn_status.trig) {
+            if (ids)
+                ids[n++] = tn_status.trig->id;
+            tn_status.trig->refcount -= 1;
+            tn_status.trig = nullptr;
+        }
+        trigger_t *t;
+        while (tn_trig_pop(&t) == 0)
+            if (ids)
+                ids[n++] = t->id;
+        if (tn_status.fd >= 0)
+            pqdev_close(tn_status.fd);
+        tn_status.fd = -1;
+        free(tn_status.tmp);
+        tn_status.tmp = nullptr;
+        tn_status.bufsize_max = 0;
     }
-    if (m > 0) {
-        if (m < tn_status.bufsize_max)
-            tn_status.bufsize_max = m;
-        sem_post(&tn_sem);
-        return;
-    }
-    /* The last one: its triggers, the board and the read buffer go. */
-    int n = 0, cap = 1 + tn_trig_stack(nullptr, 0);
-    uint32_t *ids = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * static_cast<size_t>(cap)));
-    if (ids == nullptr)
-        zlog(LOG_CRIT, "cap_tn_unregister(): out of memory, transient triggers kept\n");
-    if (tn_status.trig) {
-        if (ids)
-            ids[n++] = tn_status.trig->id;
-        tn_status.trig->refcount -= 1;
-        tn_status.trig = nullptr;
-    }
-    trigger_t *t;
-    while (tn_trig_pop(&t) == 0)
-        if (ids)
-            ids[n++] = t->id;
-    if (tn_status.fd >= 0)
-        pqdev_close(tn_status.fd);
-    tn_status.fd = -1;
-    free(tn_status.tmp);
-    tn_status.tmp = nullptr;
-    tn_status.bufsize_max = 0;
-    sem_post(&tn_sem);
+    /* Released without tn_sem: their release takes it. */
     for (int i = 0; i < n; i++)
         do_release_resource(ids[i]);
     free(ids);
 }
+
+const cap_hook_t transient_hook = {transient_check, transient_register, transient_unregister};

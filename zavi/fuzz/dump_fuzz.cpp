@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "fuzz_daemon.h"
-#include "pq_stages.h"
+#include "pq_en50160.h"
 
 namespace {
 

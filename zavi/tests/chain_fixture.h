@@ -18,7 +18,6 @@
 #include "pq_fft.h"
 #include "pq_frequency_pll.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
 #include "record_fixture.h"

@@ -10,7 +10,6 @@
 #include "pq_channel.h"
 #include "pq_fft.h"
 #include "pq_power.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "zavi_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "pq_protocol.h"
-#include "pq_stages.h"
+#include "pq_acdc.h"
 #include "pqdev.h"
 #include "sim_root.h"
 #include "zavi_fixture.h"

@@ -13,8 +13,8 @@
 
 #include "alloc_failure.h"
 #include "pq_en50160.h"
+#include "pq_poll.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
 #include "trigger_fixture.h"
 
 using namespace trigtest;

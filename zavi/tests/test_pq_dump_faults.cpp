@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "pq_en50160.h"
-#include "pq_stages.h"
 #include "trigger_fixture.h"
 
 using namespace trigtest;

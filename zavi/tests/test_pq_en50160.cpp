@@ -12,7 +12,6 @@
 
 #include "pq_clock.h"
 #include "pq_en50160.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "zavi_fixture.h"
 

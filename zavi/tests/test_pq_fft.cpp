@@ -13,7 +13,6 @@
 #include "pq_lists.h"
 #include "pq_protocol.h"
 #include "pq_rms.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "record_fixture.h"
 #include "zavi_fixture.h"

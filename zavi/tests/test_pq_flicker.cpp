@@ -12,7 +12,6 @@
 #include "pq_flicker.h"
 #include "pq_flicker_stage.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 
 namespace {

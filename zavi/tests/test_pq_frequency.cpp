@@ -21,7 +21,6 @@
 #include "pq_frequency_pll.h"
 #include "pq_lists.h"
 #include "pq_protocol.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pqdev.h"
 #include "chain_fixture.h"

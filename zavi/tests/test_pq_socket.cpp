@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pq_poll.h"
 #include "pq_socket.h"
 #include "pq_status.h"
 #include "pq_trigger.h"

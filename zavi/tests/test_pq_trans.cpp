@@ -17,7 +17,6 @@
 
 #include "pq_channel.h"
 #include "pq_socket.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trans.h"
 #include "pq_trigger.h"

@@ -18,7 +18,6 @@
 #include "pq_channel.h"
 #include "pq_ledcontrol.h"
 #include "pq_socket.h"
-#include "pq_stages.h"
 #include "pq_status.h"
 #include "pq_trigger.h"
 #include "pqdev.h"

@@ -10,6 +10,7 @@
 #include "pq_channel.h"
 #include "pq_lists.h"
 #include "pq_protocol.h"
+#include "pq_poll.h"
 #include "pq_socket.h"
 #include "pq_status.h"
 

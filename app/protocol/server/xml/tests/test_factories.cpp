@@ -42,9 +42,10 @@ TEST(CommandFactories, TheRowsOfTheBuiltCommandsMakeIndependentCommandsWithConsu
     ISaxParserConsumer *consumer = nullptr;
     std::unique_ptr<ICommand> made(table->GetNewInstance("add_user")(consumer));
     EXPECT_NE(dynamic_cast<TAddUser *>(made.get()), nullptr);
-    // Rows of commands not built here stay unknown.
-    EXPECT_EQ(table->GetNewInstance("get_measurement"), nullptr);
+    // The two special rows and names outside the table make nothing.
+    EXPECT_EQ(table->GetNewInstance("invalid"), nullptr);
     EXPECT_EQ(table->GetNewInstance("wildcard"), nullptr);
+    EXPECT_EQ(table->GetNewInstance("no_such_command"), nullptr);
 }
 
 TEST(CommandFactories, InstallingSkipsTheTwoSpecialRows)
@@ -98,13 +99,13 @@ TEST(CommandFactories, ADaemonCommandHoldsAClientThatFailsWithoutADaemon)
 // exists the registry hands out none, which callers read as "nothing running".
 class TNoMeasurements : public IMeasurement {
 public:
-    bool AddMeasurement(const TMeasurementData &) override { return false; }
+    bool AddMeasurement(const TMeasurementData &, std::string &) override { return false; }
     bool GetMeasurement(std::vector<TMeasurementData> &) override { return false; }
     bool GetMeasurementList(std::vector<TMeasurementData> &) override { return false; }
     bool RemoveMeasurement(const TMeasurementData &) override { return false; }
-    bool ChangeMeasurement(const TMeasurementData &) override { return false; }
+    bool ChangeMeasurement(const TMeasurementData &, std::string &) override { return false; }
     bool Start(const TMeasurementData &, IExecutionContext *, IResponse *) override { return false; }
-    bool Stop(const TMeasurementData &, int) override { return false; }
+    bool Stop(TMeasurementData &, int) override { return false; }
     bool ClearDaemonRunFlag() override { return false; }
     bool StopRunningMeasurements(int) override { return true; }
     bool GetMeasurementsByState(TRuns &, int) override { return true; }
