@@ -17,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -26,6 +28,8 @@
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
+#include "pqdev.h"
+#include "pqdev_clock.h"
 
 namespace {
 
@@ -92,6 +96,116 @@ private:
     std::atomic<bool> Stopping{false};
     std::thread Writer;
 };
+
+// An RMC sentence of the recorder's current time (the clock the daemon and
+// cv2app read on the daemon's root), with status A or V.
+std::string RecorderTimeSentence(char status)
+{
+    timespec now{};
+    pqdev_clock_gettime(CLOCK_REALTIME, &now);
+    std::tm fields{};
+    gmtime_r(&now.tv_sec, &fields);
+    char body[128];
+    std::snprintf(body, sizeof body,
+                  "GPRMC,%02d%02d%02d.%02ld,%c,4807.038,N,01131.000,E,022.4,084.4,%02d%02d%02d,003.1,W", fields.tm_hour,
+                  fields.tm_min, fields.tm_sec, now.tv_nsec / 10000000, status, fields.tm_mday, fields.tm_mon + 1,
+                  fields.tm_year % 100);
+    unsigned char sum = 0;
+    for (const char *c = body; *c != '\0'; ++c)
+        sum ^= static_cast<unsigned char>(*c);
+    char sentence[160];
+    std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
+    return sentence;
+}
+
+// A GPS receiver on a pseudo-terminal that cv2app's unprivileged user may
+// open, sending a sentence of the recorder's time every 100 ms; the test's
+// own device layer reads the daemon's root for it.
+class TReceiver {
+public:
+    TReceiver(const DaemonProcess &daemon, char status)
+    {
+        setenv("PQ_ROOT", daemon.dir().c_str(), 1);
+        unsetenv("PQ_SIM");
+        unsetenv("PQ_SIM_SPEED");
+        pqdev_sim_reset();
+        Status = status;
+        Master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(Master);
+        unlockpt(Master);
+        Device = ptsname(Master);
+        if (geteuid() == 0)
+            if (const passwd *user = getpwnam("nobody"))
+                if (chown(Device.c_str(), user->pw_uid, user->pw_gid) != 0) {
+                }
+        Writer = std::thread([this] {
+            while (!Stopping) {
+                const std::string sentence = RecorderTimeSentence(Status);
+                if (write(Master, sentence.data(), sentence.size()) < 0) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~TReceiver()
+    {
+        Stopping = true;
+        Writer.join();
+        close(Master);
+        pqdev_sim_reset();
+        unsetenv("PQ_ROOT");
+    }
+
+    std::string Device;
+
+private:
+    char Status;
+    int Master = -1;
+    std::atomic<bool> Stopping{false};
+    std::thread Writer;
+};
+
+std::string GpsSettings(const std::string &type, const std::string &slope, int pulseTime, const std::string &port,
+                        int baudRate, int timeout, int initialTimeout)
+{
+    return "      <success/>\n      <receiver_type>" + type + "</receiver_type>\n      <pulse_slope>" + slope +
+           "</pulse_slope>\n      <pulse_time>" + std::to_string(pulseTime) +
+           "</pulse_time>\n      <tz_offset>0</tz_offset>\n      <serial_port>" + port +
+           "</serial_port>\n      <baud_rate>" + std::to_string(baudRate) + "</baud_rate>\n      <timeout>" +
+           std::to_string(timeout) + "</timeout>\n      <initial_timeout>" + std::to_string(initialTimeout) +
+           "</initial_timeout>\n";
+}
+
+TEST(Cv2appGps, SetGpsWaitsForTheFirstLockAndNonRemovesTheReceiver)
+{
+    DaemonProcess daemon;
+    Cv2appProcess app(&daemon);
+    ASSERT_TRUE(app.start_and_wait_ready()) << app.log();
+    TReceiver receiver(daemon, 'A');
+    const auto start = std::chrono::steady_clock::now();
+    Cv2appReply reply = app.send(AsAdministrator(
+        "<command type='set_gps'><receiver_type>NMEA0183</receiver_type><pulse_slope>rising</pulse_slope>"
+        "<pulse_time>3</pulse_time><serial_port>" +
+        receiver.Device +
+        "</serial_port><baud_rate>9600</baud_rate><timeout>1000</timeout><initial_timeout>5</initial_timeout>"
+        "<wait_for_lock_or_timeout/></command><command type='get_gps'/>"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "released by the lock";
+    EXPECT_NE(reply.text.find("  <command type='set_gps'>\n    <result>\n      <success/>\n"), std::string::npos)
+        << reply.text << app.log();
+    EXPECT_NE(reply.text.find(GpsSettings("NMEA0183", "rising", 3, receiver.Device, 9600, 1000, 5)), std::string::npos)
+        << reply.text;
+    EXPECT_EQ(app.sim_state("gps_timeout"), "3");
+    EXPECT_EQ(app.sim_state("gps_slope"), "1") << "the control driver's coding is the opposite";
+
+    reply = app.send(AsAdministrator(
+        "<command type='set_gps'><receiver_type>NON</receiver_type></command><command type='get_gps'/>"));
+    EXPECT_NE(reply.text.find(GpsSettings("NON", "rising", 1, "/dev/ttyS1", 19200, 5000, 60)), std::string::npos)
+        << reply.text;
+    EXPECT_EQ(app.sim_state("gps_timeout"), "0");
+    EXPECT_EQ(app.sim_state("gps_slope"), "1");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
 
 TEST(Cv2appGpsStartUp, StoredSettingsAreAppliedAndSigusr1EndsTheWait)
 {
@@ -226,7 +340,14 @@ TEST_F(Cv2appProbes, TheSupervisorAppliesTheProbeFactorsAndFollowsTheEeproms)
     reply = App->send(AsAdministrator(request));
     Handles = All(reply.text, "<success/>\\s*<handle>(\\d+)</handle>");
     ASSERT_EQ(Handles.size(), 3u) << reply.text;
-    std::vector<double> values = Values();
+    // The values of the block the run starts in may be empty (0).
+    std::vector<double> values;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        values = Values();
+        if (values.size() == 3u && values[0] != 0.0 && values[1] != 0.0 && values[2] != 0.0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     ASSERT_EQ(values.size(), 3u);
     EXPECT_NEAR(values[0], 230.0, 230 * 2e-5) << App->log();
     EXPECT_NEAR(values[1], 460.0, 460 * 2e-5);
