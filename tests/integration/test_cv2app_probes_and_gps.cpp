@@ -19,7 +19,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -238,12 +240,18 @@ TEST(Cv2appGpsStartUp, StoredSettingsAreAppliedAndSigusr1EndsTheWait)
     EXPECT_EQ(app.wait_exit(), 0);
 }
 
-// Inputs 0 to 2 at 230 V.
+// Channel 1's probe divides by 2.
+const char *const ProbeTexts[] = {"PRB1 S1 RNG1 1.0V/V", "PRB2 S2 RNG2 2.0V/V", "PRB1 S1 RNG1 1.0V/V"};
+
+// Inputs 0 to 2 at 230 V, and the probes' EEPROM texts.
 std::string ProbeScenario()
 {
     std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
     for (int input = 0; input < 3; ++input)
         text += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
+    text += "[eeprom]\nsize = 64\n";
+    for (int channel = 0; channel < 3; ++channel)
+        text += "area " + std::to_string(channel) + " = " + ProbeTexts[channel] + "\n";
     return text;
 }
 
@@ -274,16 +282,23 @@ protected:
     void SetUp() override
     {
         Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{ProbeScenario(), "20"});
-        // cv2app reads the areas the scenario's texts would create; it runs
-        // on the daemon's root without the scenario, so they are laid down
-        // here, open to its unprivileged user.
-        const char *const texts[] = {"PRB1 S1 RNG1 1.0V/V", "PRB2 S2 RNG2 2.0V/V", "PRB1 S1 RNG1 1.0V/V"};
+        // cv2app runs on the daemon's root without its scenario: the areas
+        // the scenario's texts give are laid down here (whichever process
+        // touches them first), open to cv2app's unprivileged user.
+        const std::string folder = Daemon->dir() + "/tmp/pq_sim";
+        std::filesystem::create_directories(folder);
         for (int channel = 0; channel < 3; ++channel) {
-            const std::string path = Daemon->dir() + "/tmp/pq_sim/eeprom.0." + std::to_string(channel);
-            std::string bytes = texts[channel];
+            const std::string path = folder + "/eeprom.0." + std::to_string(channel);
+            std::string bytes = ProbeTexts[channel];
             bytes.resize(64, '\0');
-            std::ofstream(path, std::ios::binary) << bytes;
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out << bytes;
+            }
             chmod(path.c_str(), 0666);
+            std::ifstream in(path, std::ios::binary);
+            std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_EQ(back, bytes) << path;
         }
         App = std::make_unique<Cv2appProcess>(Daemon.get());
         ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
