@@ -332,6 +332,40 @@ protected:
         return values;
     }
 
+    // The 200 ms RMS of the three channels, and the run flag.
+    void Register()
+    {
+        std::string request = "<command type='request_capability'>";
+        for (int channel = 0; channel < 3; ++channel)
+            request += "<capability><type>3</type><channel>" + std::to_string(channel) +
+                       "</channel><flags>2</flags><size><samples>100</samples></size></capability>";
+        request += "</command><command type='write_daemon_configuration'><flags><run>yes</run></flags></command>";
+        const Cv2appReply reply = App->send(AsAdministrator(request));
+        Handles = All(reply.text, "<success/>\\s*<handle>(\\d+)</handle>");
+        ASSERT_EQ(Handles.size(), 3u) << reply.text;
+    }
+
+    // Values once the run has filled a block (the one it starts in may hold 0).
+    std::vector<double> RunningValues()
+    {
+        std::vector<double> values;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            values = Values();
+            if (values.size() == 3u && values[0] != 0.0 && values[1] != 0.0 && values[2] != 0.0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return values;
+    }
+
+    void GiveChannelOneFactorOne()
+    {
+        const Cv2appReply reply =
+            App->send(AsAdministrator("<command type='write_sensor_id'><module handle='0'><sensor channel='1'>"
+                                      "<text>PRB1 S1 RNG1 1.0V/V</text></sensor></module></command>"));
+        ASSERT_NE(reply.text.find("<sensor channel='1'>\n          <success/>"), std::string::npos) << reply.text;
+    }
+
     std::unique_ptr<DaemonProcess> Daemon;
     std::unique_ptr<Cv2appProcess> App;
     std::vector<std::string> Handles;
@@ -347,31 +381,15 @@ TEST_F(Cv2appProbes, TheSupervisorAppliesTheProbeFactorsAndFollowsTheEeproms)
     EXPECT_EQ(App->sim_state("coupling.1"), "ac");
     EXPECT_EQ(App->sim_state("coupling.2"), "dc");
 
-    std::string request = "<command type='request_capability'>";
-    for (int channel = 0; channel < 3; ++channel)
-        request += "<capability><type>3</type><channel>" + std::to_string(channel) +
-                   "</channel><flags>2</flags><size><samples>100</samples></size></capability>";
-    request += "</command><command type='write_daemon_configuration'><flags><run>yes</run></flags></command>";
-    reply = App->send(AsAdministrator(request));
-    Handles = All(reply.text, "<success/>\\s*<handle>(\\d+)</handle>");
-    ASSERT_EQ(Handles.size(), 3u) << reply.text;
-    // The values of the block the run starts in may be empty (0).
-    std::vector<double> values;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        values = Values();
-        if (values.size() == 3u && values[0] != 0.0 && values[1] != 0.0 && values[2] != 0.0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    ASSERT_NO_FATAL_FAILURE(Register());
+    std::vector<double> values = RunningValues();
     ASSERT_EQ(values.size(), 3u);
     EXPECT_NEAR(values[0], 230.0, 230 * 2e-5) << App->log();
     EXPECT_NEAR(values[1], 460.0, 460 * 2e-5);
     EXPECT_NEAR(values[2], 230.0, 230 * 2e-5);
 
     // Channel 1 gets a probe of factor 1: the next check applies it.
-    reply = App->send(AsAdministrator("<command type='write_sensor_id'><module handle='0'><sensor channel='1'>"
-                                      "<text>PRB1 S1 RNG1 1.0V/V</text></sensor></module></command>"));
-    ASSERT_NE(reply.text.find("<sensor channel='1'>\n          <success/>"), std::string::npos) << reply.text;
+    ASSERT_NO_FATAL_FAILURE(GiveChannelOneFactorOne());
     for (int attempt = 0; attempt < 50; ++attempt) {
         values = Values();
         if (values.size() == 3u && std::abs(values[1] - 230.0) < 230 * 2e-5)
@@ -388,6 +406,17 @@ TEST_F(Cv2appProbes, AProbeChangeTimeOutOfZeroInstallsNoSupervisor)
     EXPECT_NE(reply.text.find("<failure id='50'>UNABLE_TO_SET_UP_REQUESTED_HARDWARE_CONFIGURATION</failure>"),
               std::string::npos)
         << reply.text;
+    // The refused supervisor applied the configuration once; nobody
+    // follows the EEPROMs afterwards.
+    ASSERT_NO_FATAL_FAILURE(Register());
+    std::vector<double> values = RunningValues();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NEAR(values[1], 460.0, 460 * 2e-5);
+    ASSERT_NO_FATAL_FAILURE(GiveChannelOneFactorOne());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    values = Values();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NEAR(values[1], 460.0, 460 * 2e-5) << "left alone";
 }
 
 } // namespace
