@@ -45,9 +45,10 @@ TEST(CommandFactories, TheRowsOfTheBuiltCommandsMakeIndependentCommandsWithConsu
     ISaxParserConsumer *consumer = nullptr;
     std::unique_ptr<ICommand> made(table->GetNewInstance("add_user")(consumer));
     EXPECT_NE(dynamic_cast<TAddUser *>(made.get()), nullptr);
-    // Names outside the table and the special rows stay unknown.
-    EXPECT_EQ(table->GetNewInstance("no_such_command"), nullptr);
+    // The two special rows and names outside the table make nothing.
+    EXPECT_EQ(table->GetNewInstance("invalid"), nullptr);
     EXPECT_EQ(table->GetNewInstance("wildcard"), nullptr);
+    EXPECT_EQ(table->GetNewInstance("no_such_command"), nullptr);
 }
 
 TEST(CommandFactories, InstallingSkipsTheTwoSpecialRows)
