@@ -385,7 +385,13 @@ TEST_F(Cv2appTriggers, ARefusedSecondTriggerLeavesNothingBehind)
               std::string::npos)
         << reply;
     EXPECT_EQ(reply.find("<success/>"), std::string::npos) << reply;
-    EXPECT_EQ(Status().Triggers, before);
+    // The daemon drops a released trigger in its own cycle, not in the reply.
+    int triggers = Status().Triggers;
+    for (int i = 0; i < 100 && triggers != before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        triggers = Status().Triggers;
+    }
+    EXPECT_EQ(triggers, before);
     EXPECT_EQ(Count("Trigger"), 0);
     EXPECT_EQ(Count("Capability"), 0);
     reply = Send(Command("get_status", ""));
