@@ -218,12 +218,19 @@ TEST_F(Cv2appTriggers, DipsAreStoredWithTheSamplesAroundThem)
         "WHERE TriggerId=(SELECT Id FROM Trigger) ORDER BY Id");
     ASSERT_GE(events.size(), 4u);
     int ends = 0;
+    // An end carries the residual; a start may carry the window that
+    // straddles the dip's begin (half at 230 V, half at 115 V), and the
+    // duration depends on how the half cycles meet the dip's edges.
+    const double straddling = (Full + Half) / 2;
     for (const std::string &row : events) {
         const std::vector<std::string> event = Split(row);
-        EXPECT_NEAR(std::stod(event[6]), Half, Half * 2e-4) << row;
-        if ((std::stoi(event[1]) & 8) != 0) {
+        if ((std::stoi(event[1]) & 8) == 0) {
+            EXPECT_GE(std::stod(event[6]), Half * (1 - 2e-4)) << row;
+            EXPECT_LE(std::stod(event[6]), straddling * (1 + 2e-4)) << row;
+        } else {
             ++ends;
-            EXPECT_NEAR(Seconds(event[4], event[5]), 0.110, 0.010) << row;
+            EXPECT_NEAR(std::stod(event[6]), Half, Half * 2e-4) << row;
+            EXPECT_NEAR(Seconds(event[4], event[5]), 0.110, 0.015) << row;
         }
     }
     EXPECT_GE(ends, 2);
@@ -408,13 +415,7 @@ TEST_F(Cv2appTriggers, ARefusedSecondTriggerLeavesNothingBehind)
               std::string::npos)
         << reply;
     EXPECT_EQ(reply.find("<success/>"), std::string::npos) << reply;
-    // The daemon drops a released trigger in its own cycle, not in the reply.
-    int triggers = Status().Triggers;
-    for (int i = 0; i < 100 && triggers != before; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        triggers = Status().Triggers;
-    }
-    EXPECT_EQ(triggers, before);
+    EXPECT_EQ(Status().Triggers, before);
     EXPECT_EQ(Count("Trigger"), 0);
     EXPECT_EQ(Count("Capability"), 0);
     reply = Send(Command("get_status", ""));
