@@ -21,8 +21,10 @@ FLOORS = {
     "protocol/server/xml/TCommandTable.cpp": 1,
     "database": 1,
     "configuration": 2,
+    # The manager's interface: the registry builds, owns and deletes it.
+    "measurement/IMeasurement.h": 2,
     # The protocol, the command families and the commands, which take their
-    # services from the registry; the measurement manager's interface.
+    # services from the registry; the measurement manager.
     "protocol/server/xml": 3,
     "measurement": 3,
     "handlers": 3,  # handler loop, handler commands, handlees

@@ -1,9 +1,13 @@
-// The PC program's entry: the shell's callbacks are made known to the
-// run-time by name, then start-up runs.
+// The PC program's entry: the callbacks of the shell, the station editor and
+// the device search are made known to the run-time by name, then start-up runs.
+#include "search_dialog.h"
+#include "station_editor.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 
 int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
+  StationEditor_RegisterCallbacks();
+  SearchDialog_RegisterCallbacks();
   return VelmoraMain(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "handlers/THandler.h"
 #include "handlers/TMeasurementStopThread.h"
+#include "measurement/IMeasurement.h"
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/client/TLedState.h"
 #include "protocol/client/devices/ILED.h"
@@ -233,20 +234,42 @@ int TApplication::InitializeGps()
     return 0;
 }
 
-// The measurement manager comes with the measurement campaigns; until then
-// there is nothing to recover or stop.
-void TApplication::SetMeasurementsPending() {}
+void TApplication::SetMeasurementsPending()
+{
+    IMeasurement *measurement = TConfiguration::Instance()->GetMeasurement();
+    if (measurement == nullptr)
+        return;
+    // What ran when the program ended without stopping it is taken up again.
+    IMeasurement::TRuns runs;
+    if (measurement->GetMeasurementsByState(runs, IMeasurement::ACTIVE))
+        measurement->SetMeasurementState(runs, IMeasurement::ACTIVE, IMeasurement::PENDING);
+    runs.clear();
+    if (measurement->GetMeasurementsByState(runs, IMeasurement::STARTING))
+        measurement->SetMeasurementState(runs, IMeasurement::STARTING, IMeasurement::PENDING);
+}
 
-void TApplication::RestartMeasurements() {}
+void TApplication::RestartMeasurements()
+{
+    if (IMeasurement *measurement = TConfiguration::Instance()->GetMeasurement())
+        measurement->RestartActiveMeasurements();
+}
 
-void TApplication::StopMeasurements() {}
+void TApplication::StopMeasurements(int targetState)
+{
+    if (IMeasurement *measurement = TConfiguration::Instance()->GetMeasurement())
+        measurement->StopRunningMeasurements(targetState);
+}
 
 void TApplication::HandleBatteryDying()
 {
     std::unique_ptr<IIECDaemon> daemon(TConfiguration::Instance()->CreateIECDaemon());
+    // The daemon stops acquiring whether or not a run is recorded as going.
+    if (IMeasurement *measurement = TConfiguration::Instance()->GetMeasurement())
+        measurement->ClearDaemonRunFlag();
     if (!daemon->DumpEN50160())
         Error("Dumping of EN50160 statistics failed!");
-    StopMeasurements();
+    // Left "pending", the runs start again at the next start-up.
+    StopMeasurements(IMeasurement::PENDING);
 }
 
 int TApplication::WaitForSignals()
@@ -263,7 +286,7 @@ int TApplication::WaitForSignals()
         }
         if (number == SIGINT || number == SIGTERM) {
             Info("Signal no. " + std::to_string(number) + " caught, exiting");
-            StopMeasurements();
+            StopMeasurements(IMeasurement::INACTIVE);
             return 0;
         }
         Info("Ignoring signal no.: " + std::to_string(number));

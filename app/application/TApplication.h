@@ -47,7 +47,7 @@ private:
     int InitializeGps();
     void SetMeasurementsPending();
     void RestartMeasurements();
-    void StopMeasurements();
+    void StopMeasurements(int targetState);
     void HandleBatteryDying();
     int WaitForSignals();
     void SetFinalLedState();

@@ -4,6 +4,7 @@
 #include "handlers/TDiskLimitMonitorConfiguration.h"
 #include "handlers/TTcpServerConfiguration.h"
 #include "handlers/TTriggerEventReaderHandlee.h"
+#include "measurement/TMeasurement.h"
 #include "protocol/server/xml/TXmlDataProtocolFactory.h"
 
 IDataProtocolFactory *TApplicationServices::CreateXmlDataProtocolFactory()
@@ -18,6 +19,11 @@ IHandleeConfiguration *TApplicationServices::CreateTcpServerConfiguration(const 
     auto *configuration = new TTcpServerConfiguration(settings, limits);
     configuration->SetProtocolFactory(factory);
     return configuration;
+}
+
+IMeasurement *TApplicationServices::CreateMeasurement(IMeasurementDatabase *database)
+{
+    return TMeasurement::NewInstance(database);
 }
 
 void TApplicationServices::SetMaxEvents(unsigned limit)

@@ -13,6 +13,7 @@ public:
                                                         IDataProtocolFactory *factory) override;
     IHandleeConfiguration *CreateDiskLimitMonitorConfiguration(const TDiskLimitSettings &settings,
                                                                const std::string &path) override;
+    IMeasurement *CreateMeasurement(IMeasurementDatabase *database) override;
     void SetMaxEvents(unsigned limit) override;
 };
 

@@ -8,6 +8,8 @@
 
 class IDataProtocolFactory;
 class IHandleeConfiguration;
+class IMeasurement;
+class IMeasurementDatabase;
 class TCommandSetLimits;
 class TDiskLimitSettings;
 class TTcpServerSettings;
@@ -29,6 +31,13 @@ public:
     {
         (void)settings;
         (void)path;
+        return nullptr;
+    }
+    // The measurement manager over the measurement-settings database; the
+    // registry owns it. Null: no manager.
+    virtual IMeasurement *CreateMeasurement(IMeasurementDatabase *database)
+    {
+        (void)database;
         return nullptr;
     }
     // Hands the stored-event limit (0: none) to the trigger event readers.

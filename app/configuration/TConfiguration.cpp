@@ -31,7 +31,13 @@ bool TConfiguration::Load(const char *path)
 
 bool TConfiguration::LoadValues(const char *path)
 {
-    return TConfigurationParser::ReadFile(path, &Values);
+    // A value the file leaves out has its default, not what an earlier
+    // file said.
+    TConfigurationValues values;
+    if (!TConfigurationParser::ReadFile(path, &values))
+        return false;
+    Values = values;
+    return true;
 }
 
 bool TConfiguration::Shutdown()
@@ -160,7 +166,7 @@ void TConfiguration::SetRecorderClock(IRecorderClock *clock)
 
 IMeasurement *TConfiguration::GetMeasurement()
 {
-    return Measurement;
+    return Measurement != nullptr ? Measurement : Dynamic.GetMeasurement();
 }
 
 void TConfiguration::RegisterHandler(const char *name, IHandler *handler)

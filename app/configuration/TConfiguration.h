@@ -57,8 +57,8 @@ public:
     // The program's factory of the services above the registry; set before
     // Load, it outlives the registry's Shutdown.
     void SetServiceFactory(IServiceFactory *services) { Services = services; }
-    // The measurement manager GetMeasurement hands out; not owned, null
-    // for none.
+    // A measurement manager GetMeasurement hands out instead of the one
+    // Load built (tests); not owned, null for the built one.
     void SetMeasurement(IMeasurement *measurement) { Measurement = measurement; }
     // What CreateIECDaemon hands out instead of a client of the configured
     // socket (tests script the daemon's answers); empty for the socket.

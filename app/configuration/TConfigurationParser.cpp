@@ -42,6 +42,7 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/limits/disk/path", &P::DiskPath},
     {"/cv2app/limits/max_events", &P::MaxEvents},
     {"/cv2app/limits/binary_data/accept_timeout", &P::BinaryDataAcceptTimeout},
+    {"/cv2app/limits/binary_reply", &P::BinaryReplyBytes},
     {"/cv2app/limits/file_descriptors/max_data", &P::MaxDataFileDescriptors},
     {"/cv2app/limits/command_set/max_bytes", &P::CommandSetMaxBytes},
     {"/cv2app/limits/command_set/max_commands", &P::CommandSetMaxCommands},
@@ -237,6 +238,11 @@ void TConfigurationParser::MaxEvents(const char *text, int length)
 void TConfigurationParser::BinaryDataAcceptTimeout(const char *text, int length)
 {
     StringToUnsigned(Trimmed(text, length), Values->Limits.BinaryDataAcceptTimeout);
+}
+
+void TConfigurationParser::BinaryReplyBytes(const char *text, int length)
+{
+    StringToUnsignedLongLong(Trimmed(text, length), Values->Limits.BinaryReplyBytes);
 }
 
 void TConfigurationParser::MaxDataFileDescriptors(const char *text, int length)

@@ -47,6 +47,7 @@ public:
     void DiskPath(const char *text, int length);
     void MaxEvents(const char *text, int length);
     void BinaryDataAcceptTimeout(const char *text, int length);
+    void BinaryReplyBytes(const char *text, int length);
     void MaxDataFileDescriptors(const char *text, int length);
     void CommandSetMaxBytes(const char *text, int length);
     void CommandSetMaxCommands(const char *text, int length);

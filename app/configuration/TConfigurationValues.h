@@ -47,6 +47,9 @@ public:
     unsigned int MaxEvents = 20000;
     // How long a binary data port waits for its client, milliseconds.
     unsigned int BinaryDataAcceptTimeout = 30000;
+    // The most bytes of binary records one capability data reply may carry
+    // (they spool to the data directory, not memory).
+    unsigned long long BinaryReplyBytes = 1024ull * 1024ull * 1024ull;
     TCommandSetLimits CommandSet;
 };
 

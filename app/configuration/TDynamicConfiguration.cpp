@@ -17,6 +17,7 @@
 #include "database/optimized_sqlite/TFastSQLiteMeasurementDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
+#include "measurement/IMeasurement.h"
 
 TDynamicConfiguration::TDynamicConfiguration() = default;
 
@@ -52,6 +53,8 @@ bool TDynamicConfiguration::Build(const TConfigurationValues &values, IServiceFa
     TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG,
              [&](std::ostream &text) { text << "ZAVI socket path: " << DaemonSocketPath; });
     SetupDatabases(values.Clients.Databases, threads, led);
+    if (services != nullptr)
+        Measurement.reset(services->CreateMeasurement(MeasurementDatabase.get()));
     for (const TTcpServerSettings &server : values.TcpServers) {
         TLog::To(TLoggerNames::DynamicConfiguration, TLog::DEBUG, [&](std::ostream &text) {
             text << "TCP configuration:\n\t Protocol: " << server.Protocol << "\n\t Address:  " << server.Address
@@ -164,6 +167,8 @@ void TDynamicConfiguration::Teardown()
 {
     TcpServers.clear();
     DiskLimitMonitor.reset();
+    // It uses the databases below.
+    Measurement.reset();
     SecurityDatabase.reset();
     MeasurementDatabase.reset();
     DataDatabase.reset();

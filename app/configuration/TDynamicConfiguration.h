@@ -12,6 +12,7 @@
 #include "core/IPrivilege.h"
 
 class IDataProtocolFactory;
+class IMeasurement;
 class IHandleeConfiguration;
 class ILED;
 class IServiceFactory;
@@ -33,8 +34,8 @@ public:
     TDynamicConfiguration &operator=(const TDynamicConfiguration &) = delete;
 
     // Builds every service in start-up order: privilege drop, logger, error
-    // texts, limits, clients (the databases and the storage chain), TCP
-    // servers. False, with the reason
+    // texts, limits, clients (the databases and the storage chain, then the
+    // measurement manager over them), TCP servers. False, with the reason
     // on the error stream, when the privilege drop fails; nothing after it
     // is built then. services: the program's factory, null builds no TCP
     // server.
@@ -65,6 +66,7 @@ public:
     ISecurityDatabase *GetSecurityDatabase() { return SecurityDatabase.get(); }
     IMeasurementDatabase *GetMeasurementDatabase() { return MeasurementDatabase.get(); }
     IDatabase *GetDataDatabase() { return DataDatabase.get(); }
+    IMeasurement *GetMeasurement() { return Measurement.get(); }
     IErrorMessage *GetErrorMessage() { return ErrorMessage.get(); }
     IPrivilege *GetPrivilege() { return Privilege.get(); }
     int GetTcpServerConfigurationCount() { return static_cast<int>(TcpServers.size()); }
@@ -82,6 +84,8 @@ private:
     std::unique_ptr<ISecurityDatabase> SecurityDatabase;
     std::unique_ptr<IMeasurementDatabase> MeasurementDatabase;
     std::unique_ptr<IDatabase> DataDatabase;
+    // Built over the opened databases, gone before them.
+    std::unique_ptr<IMeasurement> Measurement;
     std::vector<std::unique_ptr<IHandleeConfiguration>> TcpServers;
     std::unique_ptr<IHandleeConfiguration> DiskLimitMonitor;
     std::string DaemonSocketPath;

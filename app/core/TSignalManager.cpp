@@ -30,10 +30,6 @@ bool TSignalManager::RegisterHandler(int signalNumber, ISignalHandler *handler)
     if (signalNumber < 0 || signalNumber >= Capacity || Table[signalNumber].Handler != nullptr)
         return false;
     SignalEntry &entry = Table[signalNumber];
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    pthread_sigmask(SIG_UNBLOCK, &only, &entry.SavedMask);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = SignalAction;
@@ -42,6 +38,13 @@ bool TSignalManager::RegisterHandler(int signalNumber, ISignalHandler *handler)
     sigemptyset(&action.sa_mask);
     entry.Handler = handler;
     sigaction(signalNumber, &action, &entry.SavedAction);
+    // Unblocked only once the action is in place: a signal already pending
+    // in this thread is delivered at the unblocking, and under the previous
+    // (often the default, terminating) action it would end the process.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, &entry.SavedMask);
     return true;
 }
 
@@ -50,9 +53,11 @@ bool TSignalManager::UnregisterHandler(int signalNumber)
     if (signalNumber < 0 || signalNumber >= Capacity || Table[signalNumber].Handler == nullptr)
         return false;
     SignalEntry &entry = Table[signalNumber];
+    // The mask first, for the same reason: no delivery may meet the
+    // previous action while the signal is still unblocked here.
+    pthread_sigmask(SIG_SETMASK, &entry.SavedMask, nullptr);
     sigaction(signalNumber, &entry.SavedAction, nullptr);
     entry.Handler = nullptr;
-    pthread_sigmask(SIG_SETMASK, &entry.SavedMask, nullptr);
     return true;
 }
 

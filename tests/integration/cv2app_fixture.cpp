@@ -83,6 +83,10 @@ Cv2appProcess::Cv2appProcess(const DaemonProcess *daemon, const Cv2appOptions &o
     if (daemon != nullptr) {
         root_ = daemon->dir();
         daemon_socket_ = daemon->socket_path();
+        if (options.share_simulator) {
+            scenario_path_ = daemon->scenario_path();
+            speed_ = daemon->speed();
+        }
     } else {
         root_ = temp_dir("cv2app_root_");
         own_root_ = true;
@@ -144,7 +148,11 @@ void Cv2appProcess::write_files() const
             << "<administrator><name>" << Administrator << "</name><secret>" << AdministratorSecret
             << "</secret></administrator></security_defaults>\n"
             << "    </database>\n  </clients>\n"
-            << "  <limits>" << options_.limits << "</limits>\n"
+            // The disk limit monitor and the measurement start watch the
+            // test's own directory.
+            << "  <limits>"
+            << (options_.disk_path_in_directory ? "<disk><path>" + dir_ + "</path></disk>" : std::string())
+            << options_.limits << "</limits>\n"
             << "  <privilege_drop><user>" << options_.privilege_user << "</user></privilege_drop>\n"
             << "</cv2app>\n";
         if (options_.file_storage)
@@ -170,8 +178,14 @@ void Cv2appProcess::start()
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         setenv("PQ_ROOT", root_.c_str(), 1);
-        unsetenv("PQ_SIM");
-        unsetenv("PQ_SIM_SPEED");
+        if (scenario_path_.empty())
+            unsetenv("PQ_SIM");
+        else
+            setenv("PQ_SIM", scenario_path_.c_str(), 1);
+        if (speed_.empty())
+            unsetenv("PQ_SIM_SPEED");
+        else
+            setenv("PQ_SIM_SPEED", speed_.c_str(), 1);
         if (options_.process_limit > 0) {
             // A sanitizer's leak check needs a thread of its own at exit.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);

@@ -34,6 +34,13 @@ struct Cv2appOptions {
     // RLIMIT_NPROC of the process (0: unchanged): a small one makes thread
     // creation fail once it runs as the privilege-drop user.
     int process_limit = 0;
+    // The disk limit path is the test's directory (a later <disk><path> in
+    // limits overrides it); false leaves it unset.
+    bool disk_path_in_directory = true;
+    // cv2app runs on the daemon's simulated recorder (its scenario and
+    // speed), so its clock is the one the daemon stamps samples with;
+    // otherwise it keeps the simulator's defaults.
+    bool share_simulator = false;
     bool write_configuration = true;
     bool write_logger_configuration = true;
 };
@@ -105,6 +112,8 @@ private:
     std::string dir_;
     std::string root_;
     std::string daemon_socket_;
+    std::string scenario_path_;
+    std::string speed_;
     bool own_root_ = false;
     pid_t pid_ = -1;
 };

@@ -103,6 +103,10 @@ public:
     const std::string &dir() const { return dir_; }
     const std::string &socket_path() const { return socket_; }
     const std::string &log_path() const { return log_; }
+    // The simulated recorder it was started with (empty: the built-in
+    // scenario, the simulator's own pace).
+    const std::string &scenario_path() const { return scenario_path_; }
+    const std::string &speed() const { return speed_; }
     pid_t pid() const { return pid_; }
     // Starts another daemon process with these arguments and the same log;
     // returns its exit status, or -1 when it was still running after 5 s.

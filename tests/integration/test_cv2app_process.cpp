@@ -297,9 +297,12 @@ TEST(Cv2appDisk, ConfigurationHoldsTheConfiguredValuesAndDefaultsToTheDataDirect
     }
     {
         // No path: the data database's directory, or the file storage.
-        Cv2appProcess app(nullptr);
+        Cv2appOptions unset;
+        unset.disk_path_in_directory = false;
+        Cv2appProcess app(nullptr, unset);
         EXPECT_EQ(0, DiskConfigurationMismatch(app, app.dir(), 2097152, 1048576, 2000));
         Cv2appOptions options;
+        options.disk_path_in_directory = false;
         options.file_storage = true;
         Cv2appProcess stored(nullptr, options);
         EXPECT_EQ(0, DiskConfigurationMismatch(stored, stored.path("files"), 2097152, 1048576, 2000));

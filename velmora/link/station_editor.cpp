@@ -394,7 +394,16 @@ int EditStations_SetInTable(const FoundDevice *found, int index) {
   return 0;
 }
 
+// "station.ini" held more stations than the list has slots.
+static void report_stations_left_out(int count) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%s %d", LRST(50.031f), count);
+  MessagePopup(LRST(50.030f), text);
+}
+
 void StationEditor_RegisterCallbacks(void) {
+  StationList_Hooks()->openEditor = Panel_EditStation;
+  StationList_Hooks()->stationsLeftOut = report_stations_left_out;
   static const CviCallbackEntry table[] = {
       CVI_CTRL_CALLBACK(EditStations_New),           CVI_CTRL_CALLBACK(EditStations_Delete),
       CVI_CTRL_CALLBACK(EditStations_Change),        CVI_CTRL_CALLBACK(EditStations_OK),

@@ -53,5 +53,7 @@ int EditStations_InsertFoundInTable(const FoundDevice *found);
 int EditStations_GetFromTable(FoundDevice *record, int index);
 int EditStations_SetInTable(const FoundDevice *found, int index);
 
-// Registers the editor's callbacks with the run-time.
+// Registers the editor's callbacks with the run-time, and the editor as the
+// station list's user interface (opened by config_stations, told of stations
+// left out).
 void StationEditor_RegisterCallbacks(void);

@@ -6,19 +6,7 @@
 #include <vector>
 
 #include "cvi_inifile.h"
-#include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "status_line.h"
-
-// Services of the transfer and online panels and the connection menu (their
-// modules come later; the shell stands in for them meanwhile).
-int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Set_AttrChecked_Menu1Transfer(int link, int code);
-int Panel_EditStation(void);
 
 StationList *g_StationList = nullptr;
 StationRecord *g_DirectStation = nullptr;
@@ -28,7 +16,10 @@ int g_InitChangeDef = 0;
 static std::vector<StationRecord *> g_retired;
 
 static const char kStationFile[] = "station.ini";
-enum { kToolbarConnectionButton = 4, kGetDeviceCut = 30 };
+enum { kGetDeviceCut = 30 };
+
+static StationListHooks g_hooks;
+StationListHooks *StationList_Hooks(void) { return &g_hooks; }
 
 void StationCopyText(char *field, int size, const char *text) {
   if (size <= 0) return;
@@ -92,11 +83,7 @@ int InitStations(void) {
     g_StationList->Count = i + 1;
   }
   if (ini) Ini_Dispose(ini);
-  if (sections > kStationSlots) {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s %d", LRST(50.031f), sections - kStationSlots);
-    MessagePopup(LRST(50.030f), text);
-  }
+  if (sections > kStationSlots && g_hooks.stationsLeftOut) g_hooks.stationsLeftOut(sections - kStationSlots);
   return 0;
 }
 
@@ -144,17 +131,10 @@ int FreeMemoryConnectionList(void) {
   return 0;
 }
 
-// A panel of another module is closed as its close button would.
-static void close_if_open(const char *name, int (*close)(int, int, int, void *, int, int)) {
-  int panel = PanelCollection_ExistPanel(name);
-  if (panel > 0) close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
-}
-
 int config_stations(int openEditor) {
-  close_if_open("TRANSFER", Transfer_Pan_Close);
-  close_if_open("ONLINE_ALL", Online_Pan_Close);
+  if (g_hooks.closeConnectionPanels) g_hooks.closeConnectionPanels();
   InitStations();
-  if (openEditor == 1) Panel_EditStation();
+  if (openEditor == 1 && g_hooks.openEditor) g_hooks.openEditor();
   return 0;
 }
 
@@ -226,15 +206,13 @@ int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumbe
   StationCopy(record->SerialNumber, serialNumber);
   StationCopy(record->TcpIpAddress, tcpIpAddress);
   StationCopy(record->FirmwareVersion, firmwareVersion);
-  int toolbar = GetMainToolbarPanel();
-  if (toolbar > 0) SetCtrlAttribute(toolbar, kToolbarConnectionButton, ATTR_DIMMED, kind == 0 ? 1 : 0);
+  if (g_hooks.connectionKindSet) g_hooks.connectionKindSet(kind);
   return 0;
 }
 
 int ResetDirectDevice(void) {
   SetDirectDevice(0, "", "", "", 0, "");
-  StatusZeile_InsertOnLineStatus(0, "", "", "", "");
-  Set_AttrChecked_Menu1Transfer(0, 0);
+  if (g_hooks.connectionReset) g_hooks.connectionReset();
   return 0;
 }
 

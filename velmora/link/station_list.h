@@ -1,6 +1,8 @@
 // The station list: the address book of recorders ("station.ini") and the
 // record of the recorder the program is connected to now. Every other module
 // asks get_device and get_verbindflag which recorder is connected and how.
+// It lies below the shell: what the windows around it show of the
+// connection, and the editor it opens, come in through StationListHooks.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,18 @@ int GetFirmWareVersionFromActiveDevice(char *out);
 int ActiveStation_GetHostName(char *out);
 void Set_init_change_def(int flag);
 int Get_init_change_def(void);
+
+// Set at start-up by the modules above the list (null members: nothing is
+// done). The shell shows the connection; the station editor is the list's
+// user interface.
+struct StationListHooks {
+  void (*connectionKindSet)(int kind);  // after SetDirectDevice
+  void (*connectionReset)(void);        // after ResetDirectDevice
+  void (*closeConnectionPanels)(void);  // before config_stations rebuilds the list
+  int (*openEditor)(void);              // config_stations with 1
+  void (*stationsLeftOut)(int count);   // "station.ini" held more than the slots
+};
+StationListHooks *StationList_Hooks(void);
 
 // A new zero-filled record at slot index (the list's Count is the caller's).
 StationRecord *StationList_NewRecord(int index);

@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "program_type.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "vlm695.h"
 
 // The file of that name in the program folder, found regardless of case;

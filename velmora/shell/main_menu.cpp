@@ -19,6 +19,7 @@
 #include "panel_collection.h"
 #include "program_type.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "status_line.h"
 #include "velmora_main.h"
 #include "vlm695.h"

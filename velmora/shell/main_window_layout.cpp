@@ -8,6 +8,7 @@
 #include "main_window_state.h"
 #include "panel_collection.h"
 #include "shell_standins.h"
+#include "tree_view.h"
 #include "vlm695.h"
 
 static int panel_attr(int panel, int attribute) {

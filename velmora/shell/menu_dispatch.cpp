@@ -3,6 +3,7 @@
 // program type and device kind, and the recorder restart.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "custom_strings.h"
 #include "cvi_userint.h"
@@ -11,9 +12,11 @@
 #include "menu_state.h"
 #include "messages.h"
 #include "panel_collection.h"
+#include "printlst.h"
 #include "program_type.h"
 #include "file_menu.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "startup_screen.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -79,9 +82,16 @@ void evaluation_shortcut(int button) {
   Update_ausw_buttons(chooser, button);
 }
 
+// The active station's device address (empty without an active station).
+std::string device_address(void) {
+  char address[64] = "";
+  get_device(0, nullptr, address, nullptr);
+  return address;
+}
+
 void install_firmware(void) {
   int t = Get_ProgrammType();
-  const char *address = get_device();
+  std::string address = device_address();
   bool recorderType = t == CORVAN1K2K();
   struct Row {
     bool when;
@@ -93,7 +103,7 @@ void install_firmware(void) {
   };
   for (const Row &row : rows) {
     if (!row.when) continue;
-    if (installieren(row.type, address, row.flag) != 0 && row.type == 4) {
+    if (installieren(row.type, address.c_str(), row.flag) != 0 && row.type == 4) {
       // Reconnect to the restarted recorder at once.
       int panel = TransferEthernetPopupPanel(563, "", "", 0);
       void *data = nullptr;
@@ -111,7 +121,7 @@ void restart_recorder(void) {
     return;
   }
   char reply[4096] = "";
-  vlmtalk(get_device(), "BOOT", reply);
+  vlmtalk(device_address().c_str(), "BOOT", reply);
   RemovePopup(1);
   SetMouseCursor(VAL_DEFAULT_CURSOR);
   if (reply[0] == 'N')

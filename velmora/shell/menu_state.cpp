@@ -3,6 +3,7 @@
 // are kept. Failing menu calls (an entry already removed) change nothing.
 #include "menu_state.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -19,6 +20,7 @@
 #include "program_type.h"
 #include "file_menu.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 #include "window_menu.h"
@@ -98,7 +100,7 @@ void build_station_menus(int configuredType, int stations) {
                                                                : IP_Address_FormatCheck(address.c_str()) == 1;
         if (listed)
           NewMenuItem(g_MenuHandle, slot, name.c_str(), -1, 0, menu.stationHandler,
-                      reinterpret_cast<void *>(static_cast<intptr_t>(get_station_number(station))));
+                      static_cast<void *>(get_station_number(station)));
       }
     }
     for (int entry : set.discarded)
@@ -353,7 +355,8 @@ void open_window_entries(void) {
 }  // namespace
 
 void DimmerFunction(int, int) {
-  int stations = GetStationAttr(0, 1, nullptr);
+  std::int32_t stations = 0;
+  GetStationAttr(0, 1, reinterpret_cast<char *>(&stations));  // the count comes through the out argument
   build_station_menus(GetProgrammType(), stations);
   graph_entries();
   evaluation_entries();

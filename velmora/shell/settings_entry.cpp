@@ -18,6 +18,7 @@
 #include "panel_collection.h"
 #include "program_type.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "tooltips.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -66,9 +67,16 @@ void ensure_table(int panel) {
 
 bool is_local_drive(void) { return get_verbindflag(6) != 0; }
 
+// The active station's device address (empty without an active station).
+std::string device_address(void) {
+  char address[64] = "";
+  get_device(0, nullptr, address, nullptr);
+  return address;
+}
+
 std::string station_file(const char *name) {
   char path[1024];
-  MakePathname(get_device(), name, path);
+  MakePathname(device_address().c_str(), name, path);
   return path;
 }
 }  // namespace
@@ -193,7 +201,7 @@ void editrefrenzedef(int menuBar, int menuItem, void *, int) {
   long expected = 0;
   if (is_local_drive()) {
     char pattern[1024], found[260] = "";
-    MakePathname(get_device(), "*.def", pattern);
+    MakePathname(device_address().c_str(), "*.def", pattern);
     if (GetFirstFile(pattern, 1, 1, 0, 0, 1, 0, found) != 0) {
       show(85, 84);
       return;
@@ -201,7 +209,7 @@ void editrefrenzedef(int menuBar, int menuItem, void *, int) {
     std::snprintf(definmem, sizeof definmem, "%s", found);
   } else {
     char reply[4096] = "";
-    vlmtalk(get_device(), "GETDEFNAME", reply);
+    vlmtalk(device_address().c_str(), "GETDEFNAME", reply);
     definmem[0] = '\0';
     g_DefFileLoaded = 0;
     int size = 0;
@@ -254,7 +262,7 @@ int Shutdownsave(int panel, int, int event, void *, int, int) {
       if (written >= 0) {
         char command[64];
         std::snprintf(command, sizeof command, "INITPARTIAL %d", written);
-        vlmtalk(get_device(), command, reply);
+        vlmtalk(device_address().c_str(), command, reply);
       }
     }
     // Only an "O" reply is success; a failed write or read-back is not.

@@ -15,28 +15,28 @@
 
 static DefinitionIntLookup g_definitionLookup = nullptr;
 static DefinitionStringLookup g_definitionStrings = nullptr;
-int messystemflag = 0;
+__attribute__((weak)) int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
-static int g_connectedKind = 0;
 static int g_chooser = 0, g_graphTools = 0;
 static int *g_chooserFlags = nullptr;
-static std::vector<StandinStation> g_stations;
 static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0;
 static std::string g_mailboxReply;
 static int g_checkVersionAnswer = 1;
+static std::vector<StandinTreeNotification> g_treeNotifications;
+static int g_graphKindPanel = 0, g_graphKind = 0;
 
 int Move_FileTypePanel_CursorPosition(double) {
   g_cursorMoves++;
   return 0;
 }
 
-int get_int(const char *key, int count, int *values) {
+__attribute__((weak)) int get_int(const char *key, int count, int *values) {
   return g_definitionLookup ? g_definitionLookup(key, count, values) : 2;
 }
 
-int get_string(const char *key, int, char *buffer, int size) {
+__attribute__((weak)) int get_string(const char *key, int, char *buffer, int size) {
   const char *value = g_definitionStrings ? g_definitionStrings(key) : nullptr;
   if (!value) return 2;
   if (size <= 0) return 0;
@@ -63,9 +63,6 @@ void Standins_Reset(void) {
   g_cursorMoves = 0;
   g_linkCalls.clear();
   g_panelCalls.clear();
-  g_connectedKind = 0;
-  g_stations.clear();
-  Set_init_change_def(0);
   g_linkCalls.clear();
   g_readDefResult = kStandinByExistence;
   g_writeDefResult = 1000;
@@ -74,6 +71,8 @@ void Standins_Reset(void) {
   g_chooser = g_graphTools = 0;
   g_chooserFlags = nullptr;
   g_checkVersionAnswer = 1;
+  g_treeNotifications.clear();
+  g_graphKindPanel = g_graphKind = 0;
 }
 
 void set_corvantype_for_install(const char *typeWord) {
@@ -86,44 +85,17 @@ int checkversion(int type, const char *, char *versionText) {
   return g_checkVersionAnswer;
 }
 
-__attribute__((weak)) int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
-                    const char *firmwareVersion) {
-  auto text = [](const char *t) { return std::string(t ? t : ""); };
-  g_linkCalls.push_back("SetDirectDevice " + std::to_string(kind) + " " + text(deviceAddress) + " " +
-                        text(serialNumber) + " [" + text(tcpIpAddress) + "] " + std::to_string(link) + " " +
-                        text(firmwareVersion));
-  return 0;
-}
-
-__attribute__((weak)) int ResetDirectDevice(void) {
-  g_linkCalls.push_back("ResetDirectDevice");
-  return 0;
-}
-
-static int g_initChangeDef = 0;
-__attribute__((weak)) void Set_init_change_def(int flag) {
-  g_initChangeDef = flag;
-  g_linkCalls.push_back("Set_init_change_def " + std::to_string(flag));
-}
-__attribute__((weak)) int Get_init_change_def(void) { return g_initChangeDef; }
-
 int Set_AttrChecked_Menu1Transfer(int link, int code) {
   g_linkCalls.push_back("Set_AttrChecked_Menu1Transfer " + std::to_string(link) + " " + std::to_string(code));
   return 0;
 }
 
-__attribute__((weak)) int Panel_EditStation(void) {
-  g_linkCalls.push_back("Panel_EditStation");
-  return 0;
-}
 std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
 void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }
 
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-__attribute__((weak)) int get_verbindflag(int kind) { return g_connectedKind != 0 && g_connectedKind == kind ? 1 : 0; }
-void Standins_SetConnectedKind(int kind) { g_connectedKind = kind; }
 int cv2_avg_online(void) {
   record("cv2_avg_online");
   return 0;
@@ -131,10 +103,6 @@ int cv2_avg_online(void) {
 void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
 void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
 int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
-int TV_SetVisible(int show, int top, int left, int height, int width) {
-  record("TV_SetVisible " + num(show) + " " + num(top) + " " + num(left) + " " + num(height) + " " + num(width));
-  return 0;
-}
 
 // The close callbacks discard their panel on a commit, as the real ones do.
 static int close_on_commit(const char *name, int panel, int event) {
@@ -154,12 +122,11 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
 
 static std::string str(const char *text) { return text ? text : ""; }
-__attribute__((weak)) int config_stations(int mode) {
-  record("config_stations " + num(mode));
+__attribute__((weak)) int Create_new_Registr_def_object(void) {
+  record("Create_new_Registr_def_object");
   return 0;
 }
-void Create_new_Registr_def_object(void) { record("Create_new_Registr_def_object"); }
-void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
+__attribute__((weak)) void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
 void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
 int setrootpath(void) {
   record("setrootpath");
@@ -204,10 +171,6 @@ int installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;
 }
-char *get_device(void) {
-  static char address[] = "DEV";
-  return address;
-}
 int vlmtalk(const char *address, const char *command, char *reply) {
   record("vlmtalk " + str(address) + " " + str(command));
   std::strcpy(reply, g_mailboxReply.c_str());
@@ -236,20 +199,7 @@ int Auswert_Panel_Start_Proc(void) {
   record("Auswert_Panel_Start_Proc");
   return 0;
 }
-int set_printer_attributes(int panel) {
-  record("set_printer_attributes " + num(panel));
-  return 0;
-}
-int print_dialog_start(int panel, int, int, const char *) {
-  record("print_dialog_start " + num(panel));
-  return 0;
-}
 void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
-__attribute__((weak)) void FreeMemoryConnectionList(void) { record("FreeMemoryConnectionList"); }
-int setkomm(int mode) {
-  record("setkomm " + num(mode));
-  return 0;
-}
 int Start_Ascii_Eval(void) {
   record("Start_Ascii_Eval");
   return 0;
@@ -262,16 +212,6 @@ int ConnectDevice(int entry) {
 }
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
-void Standins_SetStations(const std::vector<StandinStation> &stations) { g_stations = stations; }
-__attribute__((weak)) int GetStationAttr(int station, int attribute, char *text) {
-  if (attribute == 1) return static_cast<int>(g_stations.size());
-  if (station < 0 || station >= static_cast<int>(g_stations.size()) || !text) return -1;
-  const StandinStation &s = g_stations[static_cast<size_t>(station)];
-  const std::string &value = attribute == 2 ? s.name : attribute == 3 ? s.modem : attribute == 6 ? s.address : std::string();
-  std::snprintf(text, 260, "%s", value.c_str());
-  return 0;
-}
-__attribute__((weak)) int get_station_number(int station) { return station + 1; }
 int IP_Address_FormatCheck(const char *address) {
   in_addr parsed{};
   return address && inet_pton(AF_INET, address, &parsed) == 1 ? 0 : 1;
@@ -298,7 +238,7 @@ STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
-int read_def(const char *path, int remote, long expected, int buffer) {
+__attribute__((weak)) int read_def(const char *path, int remote, long expected, int buffer) {
   record("read_def " + str(path) + " " + num(remote) + " " + num(static_cast<int>(expected)) + " " + num(buffer));
   if (g_readDefResult != kStandinByExistence) return g_readDefResult;
   std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
@@ -306,11 +246,11 @@ int read_def(const char *path, int remote, long expected, int buffer) {
   std::fclose(f);
   return 0;
 }
-int write_def(const char *path, int mode, int) {
+__attribute__((weak)) int write_def(const char *path, int mode, int) {
   record("write_def " + str(path) + " " + num(mode));
   return g_writeDefResult;
 }
-void SetDefDataCurrentBuffer(int which) { record("SetDefDataCurrentBuffer " + num(which)); }
+__attribute__((weak)) void SetDefDataCurrentBuffer(int which) { record("SetDefDataCurrentBuffer " + num(which)); }
 void reset_scale_flag(void) { record("reset_scale_flag"); }
 int Setting_Initialize(int, int, int, void *, int, int) { return 0; }
 int Editor_SelectCorvan1(int, int, int, void *, int, int) {
@@ -347,3 +287,28 @@ STANDIN_CTRL_HANDLER(clipboard)
 STANDIN_CTRL_HANDLER(WriteValuesToTable)
 STANDIN_CTRL_HANDLER(data_file)
 STANDIN_CTRL_HANDLER(print_html)
+
+__attribute__((weak)) int *TreeView_Callback(HTREEITEM item, int mask, int event) {
+  static int lastEvent = 0;
+  g_treeNotifications.push_back({item, mask, event});
+  lastEvent = event;
+  return &lastEvent;
+}
+std::vector<StandinTreeNotification> Standins_TreeNotifications(void) { return g_treeNotifications; }
+__attribute__((weak)) int DateiPfadInfoErstellen(int where) {
+  record("DateiPfadInfoErstellen " + num(where));
+  return 0;
+}
+__attribute__((weak)) int PegelZeitDiagramExportieren(int panel, int graph, int width) {
+  record("PegelZeitDiagramExportieren " + num(panel) + " " + num(graph) + " " + num(width));
+  return 0;
+}
+__attribute__((weak)) int GetGraphAttribute(int panel, int id, int *value) {
+  if (panel <= 0 || panel != g_graphKindPanel || id != 2 || !value) return -1;
+  *value = g_graphKind;
+  return 0;
+}
+void Standins_SetGraphKind(int panel, int kind) {
+  g_graphKindPanel = panel;
+  g_graphKind = kind;
+}

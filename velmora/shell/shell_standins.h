@@ -1,6 +1,7 @@
 // Stand-ins for services of modules that come later (menus and status line,
 // definition registry, evaluation and graph display, settings editor,
-// transfer, tree view, emulation panel, printing).
+// transfer, tree view, emulation panel, printing). The registry's are weak:
+// a program that links the registry gets the real ones.
 // They keep the call shapes; what they cannot know yet comes from hooks.
 #pragma once
 
@@ -9,6 +10,7 @@
 
 #include "control_layout.h"
 #include "main_window.h"
+#include "win_treeview.h"
 
 int Move_FileTypePanel_CursorPosition(double shift);
 // Definition registry: 0 all read, 1 fewer, 2 key missing.
@@ -28,19 +30,11 @@ void Standins_SetDefinitionStrings(DefinitionStringLookup lookup);
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
 
-// Station list and firmware services (recorded until those modules exist).
-// The station list's stand-ins are weak: a program that links the station
-// list module gets the real ones.
+// Firmware services (recorded until that module exists).
 void set_corvantype_for_install(const char *typeWord);
 int checkversion(int type, const char *stationPath, char *versionText);
-int SetDirectDevice(int kind, const char *deviceAddress, const char *serialNumber, const char *tcpIpAddress, int link,
-                    const char *firmwareVersion);
-int ResetDirectDevice(void);
-void Set_init_change_def(int flag);
 // Connection menu check marks and connected-device code (link 0 clears them).
 int Set_AttrChecked_Menu1Transfer(int link, int code);
-// The station editor popup (its panel; recorded).
-int Panel_EditStation(void);
 // What they saw, one line per call ("SetDirectDevice 3 ..."), and the answer
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
@@ -51,14 +45,11 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online, settings and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
-// Station list: connected device kind (0 none); cv2_avg_online is recorded.
-int get_verbindflag(int kind);
-void Standins_SetConnectedKind(int kind);
+// cv2_avg_online is recorded.
 int cv2_avg_online(void);
 void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
-int TV_SetVisible(int show, int top, int left, int height, int width);
 int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -67,12 +58,11 @@ int graph_shut(int panel, int control, int event, void *callbackData, int eventD
 int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
 std::vector<std::string> Standins_PanelCalls(void);
 
-// Start-up, dispatch and shutdown partners (stations, definition
+// Start-up, dispatch and shutdown partners (definition
 // registry and files, evaluation, transfer, recorder dialogs, firmware,
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
-int config_stations(int mode);
-void Create_new_Registr_def_object(void);
+int Create_new_Registr_def_object(void);
 void Delete_Registr_def_object(void);
 void DiagrammAttributeInitialisieren(int mode);
 int setrootpath(void);
@@ -88,18 +78,13 @@ int CorvanZeitEinstellen(void);
 int AlarmOptionConfiguration(void);
 int GpsOptionConfiguration(void);
 int installieren(int type, const char *address, int flag);
-char *get_device(void);
 int vlmtalk(const char *address, const char *command, char *reply);
 int TransferEthernetPopupPanel(int entry, const char *a, const char *b, int c);
 int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);
-int set_printer_attributes(int panel);
-int print_dialog_start(int panel, int a, int b, const char *text);
 void defdat_vect_deinit_all(void);
-void FreeMemoryConnectionList(void);
-int setkomm(int mode);
 int Start_Ascii_Eval(void);
 void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
 void Standins_SetInstallResult(int result);     // installieren (default 0)
@@ -107,18 +92,10 @@ void Standins_SetInstallResult(int result);     // installieren (default 0)
 int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
 void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
 
-// Station list, graph tool panel, evaluation chooser and connection menus
-// as the menu state reads them.
-struct StandinStation {
-  std::string name, address, modem;
-};
-void Standins_SetStations(const std::vector<StandinStation> &stations);
-// Attribute 1: the count (returned); 2 name, 3 modem number, 6 TCP/IP address into text.
-int GetStationAttr(int station, int attribute, char *text);
-int get_station_number(int station);
+// Graph tool panel, evaluation chooser and connection menus as the menu
+// state reads them.
 // 0 for a dotted IPv4 address, 1 otherwise.
 int IP_Address_FormatCheck(const char *address);
-int Get_init_change_def(void);
 int icon_graphpanel(void);
 int *ChooseEvalSet_actual_button_visible(void);
 int GetInfoBufferFromEvaluationName(void *record, const char *name);
@@ -170,3 +147,20 @@ STANDIN_CTRL_HANDLER(data_file)
 STANDIN_CTRL_HANDLER(print_html)
 #undef STANDIN_CTRL_HANDLER
 void Standins_SetGraphToolPanel(int panel);
+
+// Report editor (its export item tree): the last tree notification, kept
+// as the report editor keeps it; every call is also recorded.
+struct StandinTreeNotification {
+  HTREEITEM item;
+  int mask, event;
+};
+int *TreeView_Callback(HTREEITEM item, int mask, int event);
+std::vector<StandinTreeNotification> Standins_TreeNotifications(void);
+// Export paths file and the diagram's information text (recorded; the
+// information text is whatever "TmpData.txt" already holds). The graph
+// kind of a graph panel (GetGraphAttribute id 2) is set by tests; other
+// panels answer -1.
+int DateiPfadInfoErstellen(int where);
+int PegelZeitDiagramExportieren(int panel, int graph, int width);
+int GetGraphAttribute(int panel, int id, int *value);
+void Standins_SetGraphKind(int panel, int kind);

@@ -9,6 +9,7 @@
 #include "cvi_userint.h"
 #include "messages.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "velmora_main.h"
 #include "version_info.h"
 #include "vlm695.h"

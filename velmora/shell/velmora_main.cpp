@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "cfg.h"
+#include "connection_display.h"
+#include "link_mode.h"
 #include "control_layout.h"
 #include "custom_files.h"
 #include "custom_memory.h"
@@ -19,6 +21,7 @@
 #include "program_type.h"
 #include "file_menu.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "tooltips.h"
 #include "startup_screen.h"
 #include "version_info.h"
@@ -131,6 +134,7 @@ int VelmoraMain(int argc, const char *const *argv) {
   SetMenuBarAttribute(g_MenuHandle, 13, ATTR_CALLBACK_DATA, static_cast<void *>(g_editCell));
   TimerForToolTip(0);
   TimerForToolTip(1);
+  ConnectionDisplay_Register();
   config_stations(0);
   Create_new_Registr_def_object();
   DiagrammAttributeInitialisieren(0);

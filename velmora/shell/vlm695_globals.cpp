@@ -6,9 +6,11 @@
 #include "file_menu.h"
 #include "main_menu.h"
 #include "main_window.h"
+#include "printlst.h"
 #include "startup_screen.h"
 #include "status_line.h"
 #include "tooltips.h"
+#include "tree_view.h"
 #include "velmora_main.h"
 #include "window_menu.h"
 #include "shell_standins.h"
@@ -41,6 +43,7 @@ void Vlm695_RegisterCallbacks(void) {
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
   StartupScreen_RegisterCallbacks();
   FileMenu_RegisterCallbacks();
+  PrintDialog_RegisterCallbacks();
 }
 
 void Vlm695_ResetForTests(void) {
@@ -58,5 +61,7 @@ void Vlm695_ResetForTests(void) {
   MenuState_ResetForTests();
   FileMenu_ResetForTests();
   Tooltips_ResetForTests();
+  TV_RemoveTreeCtrl();
+  PrintDialog_ResetForTests();
   g_MainPanelHandle = g_MenuHandle = 0;
 }

@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "messages.h"
 #include "panel_collection.h"
+#include "printlst.h"
 #include "shell_standins.h"
 #include "tooltips.h"
 #include "vlm695.h"

@@ -61,6 +61,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<free_space_hysteresis>4294967296</free_space_hysteresis><path>/srv</path></disk>"
         "<max_events>123</max_events><file_descriptors><max_data>64</max_data></file_descriptors>"
         "<binary_data><accept_timeout>500</accept_timeout></binary_data>"
+        "<binary_reply>5000000000</binary_reply>"
         "<command_set><max_bytes>5000</max_bytes><max_commands>9</max_commands>"
         "<receive_timeout>750</receive_timeout></command_set></limits>"
         "<privilege_drop><user>recorder</user></privilege_drop>"
@@ -78,6 +79,8 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.Clients.NtpScript, "/usr/local/sbin/set_ntp.sh");
     EXPECT_EQ(v.Limits.BinaryDataAcceptTimeout, 500u);
     EXPECT_EQ(TConfigurationValues().Limits.BinaryDataAcceptTimeout, 30000u);
+    EXPECT_EQ(v.Limits.BinaryReplyBytes, 5000000000ull);
+    EXPECT_EQ(TConfigurationValues().Limits.BinaryReplyBytes, 1ull << 30);
     EXPECT_EQ(v.Clients.Databases.DataPath, "/srv/data.db");
     EXPECT_EQ(v.Clients.Databases.FileStoragePath, "/srv/files");
     EXPECT_TRUE(v.Clients.Databases.BufferingLayer);

@@ -42,7 +42,8 @@ TEST(RegistryDatabases, AreOpenedAtTheConfiguredPathsWithTheConfiguredDefaults)
     ASSERT_NE(settings, nullptr);
     TMeasurementData entry;
     entry.Name = "campaign";
-    EXPECT_TRUE(settings->AddMeasurement(entry));
+    std::string version;
+    EXPECT_TRUE(settings->AddMeasurement(entry, version));
     EXPECT_EQ(log.Count("Measurement database path: " + measurement), 1);
     IDatabase *recorded = configuration->GetDataDatabase();
     ASSERT_NE(recorded, nullptr);

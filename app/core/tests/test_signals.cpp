@@ -100,4 +100,26 @@ TEST(SignalManager, DeliversOnceAndPutsMaskAndActionBack)
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+TEST(SignalManager, ASignalPendingBeforeRegistrationReachesTheHandler)
+{
+    // Blocked and already pending when the handler is registered: the
+    // unblocking must find the new action in place, not the default one
+    // (which would end the test program).
+    sigset_t usr1, before;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, &before);
+    pthread_kill(pthread_self(), SIGUSR1);
+    TBarrier barrier;
+    TSignalHandler<void, TBarrier> handler(&barrier, &TBarrier::Open);
+    {
+        TSignalManager manager;
+        ASSERT_TRUE(manager.RegisterHandler(SIGUSR1, &handler));
+        EXPECT_EQ(handler.GetCallCount(), 1);
+        EXPECT_EQ(barrier.Opened, 1);
+        ASSERT_TRUE(manager.UnregisterHandler(SIGUSR1));
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 }  // namespace

@@ -255,6 +255,11 @@ bool TBufferingLayer::GetResourceHandles(const char *name, std::vector<int> &han
     FORWARD(GetResourceHandles(name, handles));
 }
 
+bool TBufferingLayer::GetStartingResourceHandles(const char *name, const char *version, std::vector<int> &handles)
+{
+    FORWARD(GetStartingResourceHandles(name, version, handles));
+}
+
 bool TBufferingLayer::GetCapabilityCredentials(TDataSpec &spec) { FORWARD(GetCapabilityCredentials(spec)); }
 
 bool TBufferingLayer::GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs)

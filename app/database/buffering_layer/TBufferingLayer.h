@@ -63,6 +63,7 @@ public:
                              int stopTime) override;
     bool DeleteMeasurement(const TMeasurementInfo &measurement) override;
     bool GetResourceHandles(const char *name, std::vector<int> &handles) override;
+    bool GetStartingResourceHandles(const char *name, const char *version, std::vector<int> &handles) override;
     bool GetCapabilityCredentials(TDataSpec &spec) override;
     bool GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs) override;
     // Saves what is buffered and stops the worker, replaces the index saver

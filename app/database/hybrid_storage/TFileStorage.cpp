@@ -124,6 +124,11 @@ bool TFileStorage::GetResourceHandles(const char *name, std::vector<int> &handle
     PASS_THROUGH(GetResourceHandles(name, handles));
 }
 
+bool TFileStorage::GetStartingResourceHandles(const char *name, const char *version, std::vector<int> &handles)
+{
+    PASS_THROUGH(GetStartingResourceHandles(name, version, handles));
+}
+
 bool TFileStorage::GetCapabilityCredentials(TDataSpec &spec) { PASS_THROUGH(GetCapabilityCredentials(spec)); }
 
 bool TFileStorage::GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs)

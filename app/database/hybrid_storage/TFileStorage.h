@@ -57,6 +57,7 @@ public:
     // too, so a name added again never sees old samples.
     bool DeleteMeasurement(const TMeasurementInfo &measurement) override;
     bool GetResourceHandles(const char *name, std::vector<int> &handles) override;
+    bool GetStartingResourceHandles(const char *name, const char *version, std::vector<int> &handles) override;
     bool GetCapabilityCredentials(TDataSpec &spec) override;
     bool GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs) override;
     // Resets the backend, then closes every cached file and empties the

@@ -47,7 +47,12 @@ public:
     virtual bool SetMeasurementState(const char *name, const char *version, const char *oldState,
                                      const char *newState, int stopTime) = 0;
     virtual bool DeleteMeasurement(const TMeasurementInfo &measurement) = 0;
+    // The capability and trigger handles of the active run of a name,
+    // highest first.
     virtual bool GetResourceHandles(const char *name, std::vector<int> &handles) = 0;
+    // The same of the run of that name and version still "starting" (what a
+    // failed start has registered).
+    virtual bool GetStartingResourceHandles(const char *name, const char *version, std::vector<int> &handles) = 0;
     virtual bool GetCapabilityCredentials(TDataSpec &spec) = 0;
     // Writes its specs from position 0 on.
     virtual bool GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs) = 0;

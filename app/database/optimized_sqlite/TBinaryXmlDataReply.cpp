@@ -6,6 +6,7 @@
 
 #include "core/IResponse.h"
 #include "core/TLog.h"
+#include "core/TSpooledBytes.h"
 #include "database/optimized_sqlite/TXmlText.h"
 #include "protocol/client/TRecordDataRequest.h"
 #include "protocol/client/TSample.h"
@@ -21,11 +22,11 @@ void PutLittleEndian(char *to, uint64_t value, int bytes)
 }  // namespace
 
 TBinaryXmlDataReply::TBinaryXmlDataReply(IResponse *response, const TRecordDataRequest *request,
-                                         std::string *binaryData, size_t limitBytes)
+                                         TSpooledBytes *binaryData, size_t limitBytes)
     : BinaryData(binaryData), Response(response), Request(request), LimitBytes(limitBytes)
 {
     if (BinaryData != nullptr)
-        StartSize = BinaryData->size();
+        StartSize = BinaryData->Size();
 }
 
 bool TBinaryXmlDataReply::Begin()
@@ -58,15 +59,18 @@ bool TBinaryXmlDataReply::Begin()
 
 void TBinaryXmlDataReply::Append(const char *record)
 {
-    if (Exceeded)
+    if (Exceeded || SpoolFailed)
         return;
-    if (BinaryData->size() - StartSize + RecordSize > LimitBytes) {
+    if (BinaryData->Size() - StartSize + RecordSize > LimitBytes) {
         // Half a download is worse than none: the PC asks again for less.
         Exceeded = true;
-        BinaryData->resize(StartSize);
+        BinaryData->Truncate(StartSize);
         return;
     }
-    BinaryData->append(record, RecordSize);
+    if (!BinaryData->Append(record, RecordSize)) {
+        SpoolFailed = true;
+        BinaryData->Truncate(StartSize);
+    }
 }
 
 void TBinaryXmlDataReply::SetCollection(const char *collection)
@@ -104,13 +108,17 @@ void TBinaryXmlDataReply::AddSample(TSample *sample)
 bool TBinaryXmlDataReply::End()
 {
     SetCollection(Collection.c_str());
-    if (!Exceeded)
+    if (!Exceeded && !SpoolFailed)
         return true;
     std::ostringstream text;
     // The id of the failure to retrieve capability data, in the form the
     // command protocol gives its own failures, so the PC reads it alike.
-    text << "      <failure id='15'>The data exceed the limit of " << LimitBytes
-         << " bytes of one reply; ask for fewer collections or a shorter time</failure>\n";
+    if (Exceeded)
+        text << "      <failure id='15'>The data exceed the limit of " << LimitBytes
+             << " bytes of one reply; ask for fewer collections or a shorter time</failure>\n";
+    else
+        text << "      <failure id='15'>The data could not be spooled for sending; the recorder's disk may be "
+                "full</failure>\n";
     Response->Write(text.str());
     return false;
 }

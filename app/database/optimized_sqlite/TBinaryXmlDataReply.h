@@ -1,9 +1,11 @@
 // The binary form of a data reply: an XML header describing the
 // collections and the 24-byte little-endian record, and the records
 // themselves appended to the command set's binary data, each collection
-// ended by a record of 24 zero bytes. The records are held in memory until
-// the reply is sent, so they are capped: past the limit nothing of this
-// reply stays and End writes a failure element.
+// ended by a record of 24 zero bytes. The binary data spools to disk past
+// its memory part; the records are capped all the same, and past the cap
+// (or when the spool cannot take them) nothing of this reply stays and End
+// writes a failure element: the PC reads entity 0 as the end of a group and
+// never the XML status, so a cut-off reply must hold no records at all.
 #ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TBINARYXMLDATAREPLY_H
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_TBINARYXMLDATAREPLY_H
 
@@ -14,6 +16,7 @@
 
 class IResponse;
 class TRecordDataRequest;
+class TSpooledBytes;
 
 class TBinaryXmlDataReply : public IDataReply {
 public:
@@ -21,7 +24,7 @@ public:
     static constexpr size_t RecordSize = 24;
     static constexpr size_t DefaultLimitBytes = 64u * 1024u * 1024u;
 
-    TBinaryXmlDataReply(IResponse *response, const TRecordDataRequest *request, std::string *binaryData,
+    TBinaryXmlDataReply(IResponse *response, const TRecordDataRequest *request, TSpooledBytes *binaryData,
                         size_t limitBytes = DefaultLimitBytes);
     bool Begin() override;
     // False, with a failure element, when the limit was exceeded.
@@ -35,12 +38,14 @@ private:
 
     int Entity = 0;
     std::string Collection;
-    std::string *BinaryData;
+    TSpooledBytes *BinaryData;
     IResponse *Response;
     const TRecordDataRequest *Request;
     size_t LimitBytes;
     size_t StartSize = 0;
     bool Exceeded = false;
+    // The spool could not take the records (a full disk).
+    bool SpoolFailed = false;
 };
 
 #endif

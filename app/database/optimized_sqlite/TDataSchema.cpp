@@ -13,7 +13,7 @@ const char *const TFastSQLiteDatabase::BuildSqlCommand =
     "BEGIN TRANSACTION;\n"
     "CREATE TABLE Measurement(" ROW_ID "ContinuationId INTEGER DEFAULT 0, Name VARCHAR" REQUIRED
     ", Version VARCHAR" REQUIRED ", TimeSync INTEGER" REQUIRED ", State VARCHAR" REQUIRED
-    ", StartTime INTEGER" REQUIRED ", StopTime INTEGER, Description VARCHAR, "
+    ", StartTime INTEGER" REQUIRED ", StopTime INTEGER, Description VARCHAR, User VARCHAR DEFAULT '', "
     "FOREIGN KEY(ContinuationId) REFERENCES Measurement(Id));\n"
     "CREATE TABLE Trigger(" ROW_ID "ParentTriggerId INTEGER DEFAULT 0, MeasurementId INTEGER" REQUIRED
     ", TriggerHandle INTEGER" REQUIRED ", Type INTEGER" REQUIRED ", Channel INTEGER" REQUIRED
@@ -62,7 +62,7 @@ const char *const TFastSQLiteDatabase::BuildSqlCommand =
     "WHERE State='active'; END;\n"
     "INSERT INTO Measurement VALUES(0, 0, 'Unspecified', 'Unspecified', 0,'always_active', 0, 0, "
     "'This measurement is not a measurement, it is used for registration of triggers/capabilities, that do "
-    "not belong to any measurement (e.g. for so called online data)');\n"
+    "not belong to any measurement (e.g. for so called online data)', '');\n"
     "INSERT INTO UniqueId VALUES(1);\n"
     "COMMIT;\n";
 
@@ -88,13 +88,13 @@ const char *const TFastSQLiteDatabase::StatementSql[STATEMENT_COUNT] = {
     "SubIndex_2, Collection, Entity, BeginSeconds, BeginNanoseconds, EndSeconds, EndNanoseconds, Slope, Level, "
     "Hysteresis, HoldOff, Rated, TriggerLimit, Seconds, Nanoseconds, Delta, Dphi, Expression) "
     "VALUES(" STARTING_MEASUREMENT ",?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-    "INSERT INTO Measurement(Name, Version, TimeSync, State, StartTime, StopTime, Description)"
-    "VALUES(?, ?, ?, ?, ?, ?, ?)",
+    "INSERT INTO Measurement(Name, Version, TimeSync, State, StartTime, StopTime, Description, User)"
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
     "DELETE FROM Measurement WHERE Name=? AND Version=?",
     "SELECT CapabilityHandle FROM Capability WHERE MeasurementId=(SELECT Id FROM Measurement WHERE "
     "State='active' AND Name=?)UNION SELECT TriggerHandle FROM Trigger WHERE MeasurementId=(SELECT Id FROM "
     "Measurement WHERE State='active' AND Name=?) ORDER BY CapabilityHandle DESC",
-    "SELECT Name, Version, TimeSync, Description FROM Measurement WHERE State=?",
+    "SELECT Name, Version, TimeSync, Description, User FROM Measurement WHERE State=?",
     // The last condition keeps a second row from becoming active: the
     // insert trigger alone cannot see an update.
     "UPDATE Measurement SET State=?, StopTime=? WHERE Name=? AND Version=? AND State =? "
@@ -115,4 +115,14 @@ const char *const TFastSQLiteDatabase::StatementSql[STATEMENT_COUNT] = {
     "SELECT TriggerHandle FROM Trigger WHERE Collection=? AND Entity=? AND MeasurementId=" ACTIVE_MEASUREMENT
     " UNION SELECT CapabilityHandle FROM Capability WHERE Collection=? AND Entity=? AND MeasurementId="
     ACTIVE_MEASUREMENT,
+    "SELECT CapabilityHandle FROM Capability WHERE MeasurementId=(SELECT Id FROM Measurement WHERE "
+    "State='starting' AND Name=? AND Version=?) UNION SELECT TriggerHandle FROM Trigger WHERE MeasurementId="
+    "(SELECT Id FROM Measurement WHERE State='starting' AND Name=? AND Version=?) ORDER BY CapabilityHandle DESC",
 };
+
+// Run on an existing file before the statements are prepared: a file made
+// before runs kept their user gets the column (its old runs have none).
+const char *const TFastSQLiteDatabase::UserColumnQuery =
+    "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='Measurement'), "
+    "(SELECT COUNT(*) FROM pragma_table_info('Measurement') WHERE name='User')";
+const char *const TFastSQLiteDatabase::UserColumnUpgrade = "ALTER TABLE Measurement ADD COLUMN User VARCHAR DEFAULT ''";

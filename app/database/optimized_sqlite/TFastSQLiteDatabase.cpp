@@ -37,8 +37,22 @@ TFastSQLiteDatabase::TFastSQLiteDatabase(const std::string &path, int busyLimitM
 {
     for (int i = 0; i < STATEMENT_COUNT; ++i)
         Statements[i] = TStatementEntry{nullptr, StatementSql[i]};
+    SQLiteObject.SetUpgrade(&TFastSQLiteDatabase::UpgradeSchema);
     int attempts = 3;
     SQLiteObject.Open(attempts);
+}
+
+bool TFastSQLiteDatabase::UpgradeSchema()
+{
+    TTextRows rows;
+    TGeneralRowProcessor processor(&rows);
+    if (!Engine->ExecuteSql(UserColumnQuery, &processor, "Unable to read the measurement columns"))
+        return false;
+    // A new file has no table yet; its schema brings the column.
+    const bool hasTable = !rows.empty() && rows[0].size() == 2 && rows[0][0] != "0";
+    if (!hasTable || rows[0][1] != "0")
+        return true;
+    return Engine->ExecuteSql(UserColumnUpgrade, nullptr, "Unable to add the user column");
 }
 
 TFastSQLiteDatabase::~TFastSQLiteDatabase()
@@ -368,7 +382,7 @@ bool TFastSQLiteDatabase::StoreMeasurement(const TMeasurementInfo &m)
     bool done = Engine->BindText(insert, 1, m.Name.c_str()) && Engine->BindText(insert, 2, m.Version.c_str()) &&
                 Engine->BindInt(insert, 3, m.TimeSync) && Engine->BindText(insert, 4, m.State.c_str()) &&
                 Engine->BindInt(insert, 5, m.StartTime.Seconds) && Engine->BindInt(insert, 6, m.StopTime.Seconds) &&
-                Engine->BindText(insert, 7, m.Description.c_str()) &&
+                Engine->BindText(insert, 7, m.Description.c_str()) && Engine->BindText(insert, 8, m.User.c_str()) &&
                 Engine->Execute(insert, nullptr, "Unable to store measurement data") &&
                 Engine->BindText(update, 1, m.Name.c_str()) && Engine->BindText(update, 2, m.Version.c_str()) &&
                 Engine->BindText(update, 3, m.Name.c_str()) && Engine->BindText(update, 4, m.Version.c_str()) &&
@@ -420,6 +434,16 @@ bool TFastSQLiteDatabase::GetResourceHandles(const char *name, std::vector<int> 
     TVectorOfIntegersRowProcessor processor(&handles);
     return Engine->BindText(s, 1, name) && Engine->BindText(s, 2, name) &&
            Engine->Execute(s, &processor, "Unable to get resource handles");
+}
+
+bool TFastSQLiteDatabase::GetStartingResourceHandles(const char *name, const char *version, std::vector<int> &handles)
+{
+    TScopedLock lock(Mutex);
+    KeptError.clear();
+    sqlite3_stmt *s = Statement(STARTING_HANDLES_SELECT);
+    TVectorOfIntegersRowProcessor processor(&handles);
+    return Engine->BindText(s, 1, name) && Engine->BindText(s, 2, version) && Engine->BindText(s, 3, name) &&
+           Engine->BindText(s, 4, version) && Engine->Execute(s, &processor, "Unable to get resource handles");
 }
 
 bool TFastSQLiteDatabase::GetCollectionAndEntity(TCollectionEntity &item)

@@ -29,9 +29,11 @@ public:
         BEGIN, COMMIT, ROLLBACK, EVENT_INSERT, EVENT_ID_SELECT, RECORD_INSERT, SAMPLE_INSERT, CAPABILITY_INSERT,
         TRIGGER_INSERT, MEASUREMENT_INSERT, MEASUREMENT_DELETE, HANDLES_SELECT, BY_STATE_SELECT, STATE_UPDATE,
         CONTINUATION_UPDATE, COMPLETE_INDEX_INSERT, BEGIN_INDEX_INSERT, END_INDEX_UPDATE, CREDENTIALS_SELECT,
-        ENTITIES_SELECT, COLLECTION_ENTITY_SELECT, HANDLE_SELECT, STATEMENT_COUNT
+        ENTITIES_SELECT, COLLECTION_ENTITY_SELECT, HANDLE_SELECT, STARTING_HANDLES_SELECT, STATEMENT_COUNT
     };
     static const char *const StatementSql[STATEMENT_COUNT];
+    static const char *const UserColumnQuery;
+    static const char *const UserColumnUpgrade;
 
     // The busy limit is how long an outside lock on the file is waited for
     // before a statement fails.
@@ -57,6 +59,7 @@ public:
                              int stopTime) override;
     bool DeleteMeasurement(const TMeasurementInfo &measurement) override;
     bool GetResourceHandles(const char *name, std::vector<int> &handles) override;
+    bool GetStartingResourceHandles(const char *name, const char *version, std::vector<int> &handles) override;
     bool GetCapabilityCredentials(TDataSpec &spec) override;
     bool GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &specs) override;
     bool ResetDatabase() override;
@@ -72,6 +75,9 @@ public:
 
 private:
     sqlite3_stmt *Statement(int index) { return Statements[index].handle; }
+    // Brings an older file's tables up to the statements; true when nothing
+    // was needed or the change succeeded.
+    bool UpgradeSchema();
     bool BeginTransaction();
     // On a failed COMMIT the transaction is rolled back.
     bool CommitTransaction();

@@ -5,6 +5,7 @@
 #include "database/optimized_sqlite/TGeneralRowProcessor.h"
 #include "database/optimized_sqlite/TRetryBusyHandler.h"
 #include "database/optimized_sqlite/TSQLiteEngine.h"
+#include "database/optimized_sqlite/TSingleTextRowProcessor.h"
 
 TFastSQLiteMeasurementDatabase::TFastSQLiteMeasurementDatabase(const std::string &path)
     : Engine(new TSQLiteEngine()), BusyHandler(new TRetryBusyHandler()), Path(path), LastError(NO_ERROR),
@@ -40,7 +41,7 @@ bool TFastSQLiteMeasurementDatabase::InsertVersion(const TMeasurementData &entry
            Engine->Execute(statement, nullptr, errorText);
 }
 
-bool TFastSQLiteMeasurementDatabase::AddMeasurement(const TMeasurementData &entry)
+bool TFastSQLiteMeasurementDatabase::AddMeasurement(const TMeasurementData &entry, std::string &version)
 {
     TScopedLock lock(Mutex);
     if (!Engine->Execute(Statement(BEGIN), nullptr, "Unable to begin transaction")) {
@@ -52,7 +53,7 @@ bool TFastSQLiteMeasurementDatabase::AddMeasurement(const TMeasurementData &entr
     if (!Engine->BindText(definition, 1, entry.Name.c_str()) ||
         !Engine->BindText(definition, 2, entry.Description.c_str()) ||
         !Engine->Execute(definition, nullptr, "Unable to add measurement ") ||
-        !InsertVersion(entry, "Unable to add version ")) {
+        !InsertVersion(entry, "Unable to add version ") || !ReadInsertedVersion(version)) {
         LastError = ADD_FAILED;
         Rollback();
         return false;
@@ -65,13 +66,25 @@ bool TFastSQLiteMeasurementDatabase::AddMeasurement(const TMeasurementData &entr
     return true;
 }
 
-bool TFastSQLiteMeasurementDatabase::ChangeMeasurement(const TMeasurementData &entry)
+bool TFastSQLiteMeasurementDatabase::ChangeMeasurement(const TMeasurementData &entry, std::string &version)
 {
     TScopedLock lock(Mutex);
-    if (!InsertVersion(entry, "Unable to change measurement")) {
+    if (!InsertVersion(entry, "Unable to change measurement") || !ReadInsertedVersion(version)) {
         LastError = CHANGE_FAILED;
         return false;
     }
+    return true;
+}
+
+bool TFastSQLiteMeasurementDatabase::ReadInsertedVersion(std::string &version)
+{
+    int64_t row = 0;
+    sqlite3_stmt *statement = Statement(INSERTED_VERSION);
+    TSingleTextRowProcessor processor;
+    if (!Engine->GetLastInsertRowId(row) || !Engine->BindInt(statement, 1, static_cast<int>(row)) ||
+        !Engine->Execute(statement, &processor, "Unable to read the stored version") || processor.GetText().empty())
+        return false;
+    version = processor.GetText();
     return true;
 }
 

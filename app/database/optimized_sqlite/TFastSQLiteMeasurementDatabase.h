@@ -19,7 +19,7 @@ public:
     static const char *const BuildSqlCommand;
     enum {
         DEFINITION_INSERT, VERSION_INSERT, EXACT_SELECT, FIRST_SELECT, LAST_SELECT, ALL_SELECT, LIST_QUERY,
-        EXACT_DELETE, FIRST_DELETE, LAST_DELETE, NAME_DELETE, BEGIN, COMMIT, ROLLBACK, STATEMENT_COUNT
+        EXACT_DELETE, FIRST_DELETE, LAST_DELETE, NAME_DELETE, BEGIN, COMMIT, ROLLBACK, INSERTED_VERSION, STATEMENT_COUNT
     };
     static const char *const StatementSql[STATEMENT_COUNT];
     enum {
@@ -32,11 +32,11 @@ public:
     TFastSQLiteMeasurementDatabase(const TFastSQLiteMeasurementDatabase &) = delete;
     TFastSQLiteMeasurementDatabase &operator=(const TFastSQLiteMeasurementDatabase &) = delete;
 
-    bool AddMeasurement(const TMeasurementData &entry) override;
+    bool AddMeasurement(const TMeasurementData &entry, std::string &version) override;
     bool RemoveMeasurement(const TMeasurementData &selection) override;
     bool GetMeasurementList(std::vector<TMeasurementData> &list) override;
     bool GetMeasurement(std::vector<TMeasurementData> &list) override;
-    bool ChangeMeasurement(const TMeasurementData &entry) override;
+    bool ChangeMeasurement(const TMeasurementData &entry, std::string &version) override;
     void GetErrorMessage(std::string &text, int &kind) override;
     bool ResetDatabase() override;
 
@@ -46,6 +46,8 @@ private:
     // the version; picks the statement of the selection's version text.
     sqlite3_stmt *Select(const TMeasurementData &selection, int exact, int first, int last, int all);
     bool InsertVersion(const TMeasurementData &entry, const char *errorText);
+    // The version text of the row the last insert made.
+    bool ReadInsertedVersion(std::string &version);
     void Rollback();
 
     ISQLiteEngine *Engine;

@@ -55,4 +55,6 @@ const char *const TFastSQLiteMeasurementDatabase::StatementSql[STATEMENT_COUNT] 
     "COMMIT TRANSACTION",
     // ROLLBACK
     "ROLLBACK TRANSACTION",
+    // INSERTED_VERSION
+    "SELECT Version FROM Version WHERE Id=?",
 };

@@ -61,12 +61,18 @@ public:
         return result;
     }
 
+    // Run on every opened file before its statements are prepared, so an
+    // older file gains what the statements need instead of being set aside.
+    void SetUpgrade(TSpecialSetup upgrade) { Upgrade = upgrade; }
+
     bool Open(int &attempts)
     {
         int left = attempts--;
         if (left < 1)
             return false;
         bool opened = OpenDatabase();
+        if (opened && Upgrade != nullptr && !(Owner->*Upgrade)())
+            TDatabaseFile::LogError(Name, ": Unable to upgrade the tables");
         if (opened && (*Engine)->PrepareStatements(Statements, StatementCount)) {
             (*Engine)->SetBusyHandler(*BusyHandler);
             return true;
@@ -140,6 +146,7 @@ private:
 
     T *Owner;
     TSpecialSetup SpecialSetup;
+    TSpecialSetup Upgrade = nullptr;
     std::string Name;
     const char *const *SchemaScript;
     std::string *Path;

@@ -16,6 +16,8 @@ public:
     TTimestamp StartTime;  // stored as seconds
     TTimestamp StopTime;   // stored as seconds
     std::string Description = "No description provided";
+    // Who started the run; a restart runs under this user.
+    std::string User;
 };
 
 #endif

@@ -6,13 +6,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+
 FakeResponder::FakeResponder(std::function<std::vector<FakeReply>(int query)> script) : script_(std::move(script)) {
   int s = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(30000);
   local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0) {
+  // Another test run on this machine (another build folder) may hold the
+  // port for a while: wait for it rather than fail.
+  bool bound = false;
+  for (int attempt = 0; s >= 0 && attempt < 1200 && !bound; attempt++) {
+    bound = ::bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0;
+    if (!bound && errno != EADDRINUSE) break;
+    if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (bound) {
     socket_ = s;
     thread_ = std::thread([this] { run(); });
   } else if (s >= 0) {

@@ -48,6 +48,20 @@ class DeviceSearchTest : public LinkTest {
     GetTableCellAttribute(panel, table, MakePoint(column, row), ATTR_TEXT_BGCOLOR, &colour);
     return colour;
   }
+  // A point inside a row of the table, found through the run-time's own geometry.
+  bool pointInRow(int panel, int table, int row, int *y, int *x) {
+    int top = 0, left = 0, height = 0, width = 0;
+    GetCtrlBoundingRect(panel, table, &top, &left, &height, &width);
+    *x = left + width / 4;
+    for (int probe = top; probe < top + height; probe++) {
+      Point cell{};
+      if (GetTableCellFromPoint(panel, table, MakePoint(*x, probe), &cell) >= 0 && cell.y == row) {
+        *y = probe;
+        return true;
+      }
+    }
+    return false;
+  }
   // Opens the search dialog and searches behind 127.0.0.1.
   int searchInDialog() {
     int panel = Panel_Search_IP_Addresses();
@@ -103,6 +117,50 @@ TEST_F(DeviceSearchTest, DialogListsEachDeviceOnceInNameOrderWithTheNewestRowHig
   EXPECT_EQ(calls.back(), "EtherNet_OK " + std::to_string(EVENT_COMMIT) + " 563");
   EXPECT_EQ(cvi_test_find_panel("SEARCH_IP"), 0);
   EXPECT_EQ(m_IpAdrSearchResult, nullptr);
+}
+
+TEST_F(DeviceSearchTest, ADoubleClickConnectsOrWithDirectConnectionSearchesBehindTheRowsAddress) {
+  FakeResponder responder([](int) {
+    // Mike answers from the searched address itself, so a search behind its row reaches the responder again.
+    return std::vector<FakeReply>{{"127.0.0.1", device_reply("Mike")}, {"127.0.0.3", device_reply("Alpha")}};
+  });
+  ASSERT_TRUE(responder.ready());
+  int panel = searchInDialog();
+  ASSERT_EQ(rows(panel, kSearchTable), 2);
+  int y = -1, x = -1;
+
+  // Direct connection checked: a click takes the row's address into the
+  // address field, a double click searches behind it.
+  SetCtrlVal(panel, kSearchDirect, 1);
+  ASSERT_TRUE(pointInRow(panel, kSearchTable, 2, &y, &x));
+  cvi_test_click(panel, kSearchTable, y, x);
+  cvi_test_run_until_idle();
+  char address[64] = "";
+  GetCtrlVal(panel, kSearchAddress, address);
+  EXPECT_STREQ(address, "127.0.0.1");  // "Mike" sorts after "Alpha"
+  EXPECT_EQ(background(panel, kSearchTable, 1, 2), 0xFFFFC0);
+  EXPECT_EQ(background(panel, kSearchTable, 1, 1), 0xFFFFFF);
+  EXPECT_EQ(responder.queries().size(), 3u);
+  EXPECT_TRUE(Standins_LinkCalls().empty());
+
+  SetCtrlVal(panel, kSearchAddress, "");
+  cvi_test_double_click(panel, kSearchTable, y, x);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(responder.queries().size(), 6u);  // searched again, three passes
+  EXPECT_TRUE(Standins_LinkCalls().empty());  // and did not connect
+  EXPECT_EQ(cvi_test_find_panel("SEARCH_IP"), panel);
+
+  // Unchecked: a double click connects to the clicked row and closes the dialog.
+  SetCtrlVal(panel, kSearchDirect, 0);
+  ASSERT_TRUE(pointInRow(panel, kSearchTable, 1, &y, &x));
+  cvi_test_double_click(panel, kSearchTable, y, x);
+  cvi_test_run_until_idle();
+  auto calls = Standins_LinkCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "TransferEthernetPopupPanel 563 [Alpha] [127.0.0.3] 1");
+  EXPECT_EQ(calls[1], "EtherNet_OK " + std::to_string(EVENT_COMMIT) + " 563");
+  EXPECT_EQ(cvi_test_find_panel("SEARCH_IP"), 0);
+  EXPECT_EQ(responder.queries().size(), 6u);
 }
 
 TEST_F(DeviceSearchTest, AtMostHundredDevicesAreCollected) {

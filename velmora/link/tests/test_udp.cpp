@@ -143,3 +143,25 @@ TEST_F(AdaptersTest, CheckAdaptersOffersUsableBroadcastsOnly) {
 }
 
 }  // namespace
+
+TEST_F(AdaptersTest, InterfaceInfoShowsOnePopupPerInterfaceInIndexOrder) {
+  win::AdapterRecord wired = adapter("eth0", {{"192.168.1.17", "255.255.255.0"}});
+  wired.index = 7;
+  wired.mtu = 1500;
+  wired.speed = 100000000;
+  win::AdapterRecord loop = adapter("lo", {{"127.0.0.1", "255.0.0.0"}});
+  loop.index = 1;
+  loop.mtu = 65536;
+  loop.speed = 10000000;
+  loop.hardwareAddress.clear();
+  loop.loopback = true;
+  use({wired, loop});
+  cvi_test_clear_popups();
+  EXPECT_EQ(InterfaceInfo(), 0);
+  auto popups = cvi_test_popups();
+  ASSERT_EQ(popups.size(), 2u);
+  for (const auto &popup : popups) EXPECT_EQ(popup.title, "Interface Info");
+  EXPECT_EQ(popups[0].message, "ID#: 1\r\nName: lo\r\nMTU Size: 65536\r\nSpeed: 10000000\r\nPhys Addr: ");
+  EXPECT_EQ(popups[1].message,
+            "ID#: 7\r\nName: eth0\r\nMTU Size: 1500\r\nSpeed: 100000000\r\nPhys Addr: 00-1b-2c-3d-4e-5f");
+}

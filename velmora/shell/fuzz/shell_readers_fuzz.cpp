@@ -2,7 +2,8 @@
 // chooses the reader: 0 the message file (then a section byte and a 16-bit
 // entry, the rest is the file), 1 the type configuration file, 2 a
 // recorder's reply to "GETTIME", 3 a reply to "GETDEFNAME", 4 a stored
-// definition description, 5 a line of the help list.
+// definition description, 5 a line of the help list, 6 the information
+// text of a graph printout (laid out on a printout panel).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,9 @@
 #include <ctime>
 
 #include "cfg.h"
+#include "cvi_callbacks.h"
+#include "cvi_userint.h"
+#include "printlst.h"
 #include "cfg_table.h"
 #include "clock_reply.h"
 #include "description_text.h"
@@ -77,14 +81,32 @@ static void definition_texts(const uint8_t *data, size_t size, bool reply) {
   std::free(text);
 }
 
+// The text in a buffer of exactly its size, so that a read past it is seen.
+static void information_text(const uint8_t *data, size_t size) {
+  static int panel = 0, graph = 0;
+  if (panel <= 0) {
+    cvi_set_panel_file_dir(VELMORA_UIR_DIR);
+    panel = NewPanel(0, "Graph", 0, 0, 500, 700);
+    graph = NewCtrl(panel, CTRL_GRAPH, "", 10, 10);
+  }
+  char *text = static_cast<char *>(std::malloc(size ? size : 1));
+  if (!text) return;
+  if (size) std::memcpy(text, data, size);
+  int printout = druck_info_layout(panel, graph, text, size);
+  if (printout > 0) DiscardPanel(printout);
+  remove_text_from_graph(panel, graph);
+  std::free(text);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  switch (data[0] % 6) {
+  switch (data[0] % 7) {
     case 0: message_file(data + 1, size - 1); break;
     case 1: type_config(data + 1, size - 1); break;
     case 2: clock_reply(data + 1, size - 1); break;
     case 3: definition_texts(data + 1, size - 1, true); break;
     case 4: definition_texts(data + 1, size - 1, false); break;
+    case 6: information_text(data + 1, size - 1); break;
     default: {
       char *text = text_of(data + 1, size - 1);
       HelpEntry entry;

@@ -9,11 +9,13 @@
   profreport OUT TOTAL SELF SELFCOUNT NAME:TIME:CALLS...
                            the profiler report of those events, written by
                            % formatting with CR LF line ends
+  pdfpages PDF             the number of pages of a PDF file (its "/Type /Page" objects)
   quantile N K             statistics.quantiles(range(N), n=K, method="inclusive")[-1]
 """
 import calendar
 import codecs
 import configparser
+import re
 import statistics
 import sys
 import time
@@ -41,6 +43,10 @@ def main():
         for section in parser.sections():
             for key, value in parser.items(section):
                 print("%s|%s|%s" % (section, key, value))
+    elif command == "pdfpages":
+        with open(args[0], "rb") as f:
+            data = f.read()
+        print(len(re.findall(rb"/Type\s*/Page[^s]", data)))
     elif command == "profreport":
         out, total, own, own_count = args[0], int(args[1]), int(args[2]), int(args[3])
         line = "\n%2d   %13d   %14d     %20.2f   %7.2f   %s"

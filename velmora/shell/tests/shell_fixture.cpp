@@ -10,7 +10,9 @@
 #include "cvi_clock.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "connection_display.h"
 #include "cvi_utility.h"
+#include "station_list.h"
 #include "vlm695.h"
 
 namespace fs = std::filesystem;
@@ -27,15 +29,35 @@ void ShellTest::SetUp() {
   cvi_set_panel_file_dir(VELMORA_UIR_DIR);
   Vlm695_ResetForTests();
   Vlm695_RegisterCallbacks();
+  ConnectionDisplay_Register();
 }
 
 void ShellTest::TearDown() {
+  FreeMemoryConnectionList();
+  Set_init_change_def(0);
   cvi_test_reset();
   Vlm695_ResetForTests();
   std::error_code ec;
   // Start-up makes the program folder current; it is about to go.
   fs::current_path(fs::temp_directory_path(), ec);
   if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+void ShellTest::connectAs(int kind, const char *address) {
+  if (!g_StationList) {
+    ASSERT_EQ(InitStations(), 0);
+  }
+  SetStationAttr(0, 0, 6, 0);  // the direct-connection record is the active station
+  SetDirectDevice(kind, address, "", "", kind == 0 ? 0 : 1, "");
+}
+
+void ShellTest::useStations(const std::vector<std::array<std::string, 3>> &stations) {
+  std::string text;
+  for (size_t i = 0; i < stations.size(); i++)
+    text += "[S" + std::to_string(i) + "]\nStationName = \"" + stations[i][0] + "\"\nTcpIpAddress = \"" +
+            stations[i][1] + "\"\nModem = \"" + stations[i][2] + "\"\n";
+  writeFile(file("station.ini"), text);
+  ASSERT_EQ(InitStations(), 0);
 }
 
 void ShellTest::writeFile(const std::string &path, const std::string &content) const {

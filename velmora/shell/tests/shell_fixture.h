@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ class ShellTest : public ::testing::Test {
   void loadMainWindow();
   // Popups shown so far, and only their titles.
   std::vector<std::string> popupTitles() const;
+  // Makes the station list's direct-connection record the active station,
+  // connected as a recorder of kind (0: none) at address.
+  void connectAs(int kind, const char *address = "DEV");
+  // Writes "station.ini" with these stations (name, TCP/IP address, modem
+  // number) and loads it.
+  void useStations(const std::vector<std::array<std::string, 3>> &stations);
 
   std::string dir_;
 };

@@ -10,6 +10,7 @@
 #include "program_type.h"
 #include "shell_fixture.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "vlm695.h"
 
 namespace fs = std::filesystem;
@@ -144,30 +145,30 @@ class TypeCheck : public ShellTest {
 };
 
 TEST_F(TypeCheck, TypeWordAgainstTheActiveType) {
-  useMessages({"47.117\tThis recorder \\n does not fit", "47.118\tWrong recorder"});
+  // 3.122: the status line's offline text, shown when a connection is reset.
+  useMessages({"3.122\tOffline", "47.117\tThis recorder \\n does not fit", "47.118\tWrong recorder"});
+  enum { kUnchanged = -1 };
   struct Case {
     const char *word;
     int active, checkVersion, result;
     std::vector<std::string> calls;
+    int kind;  // of the active station afterwards; kUnchanged: still the earlier connection
+    const char *tcpIp, *firmware;
   };
-  const std::string dev = "SetDirectDevice ";
+  const std::string reset = "Set_AttrChecked_Menu1Transfer 0 0";  // the connection menu cleared
   const Case cases[] = {
-      {"CORVAN1B_3", 4, 1, 3,
-       {"set_corvantype_for_install CORVAN1B_3", dev + "3 \\\\ST\\komm 123 [] 1 ", "checkversion 1"}},
-      {"CORVAN1B_3", 2, 1, -1,
-       {"set_corvantype_for_install CORVAN1B_3", "ResetDirectDevice", "Set_init_change_def 0"}},
-      {"CORVAN2", 4, 0, -2, {"set_corvantype_for_install CORVAN2", "checkversion 4", "Set_init_change_def 0"}},
-      {"CORVAN2", 4, 1, 4,
-       {"set_corvantype_for_install CORVAN2", "checkversion 4", dev + "4 \\\\ST\\komm 123 [10.0.0.2] 1 V1"}},
-      {"CORVAN1", 1, 1, 1,
-       {"set_corvantype_for_install CORVAN1", "checkversion 1", dev + "1 \\\\ST\\komm 123 [10.0.0.2] 1 V1"}},
-      {"CORVAN1C", 2, 1, 2,
-       {"set_corvantype_for_install CORVAN1C", "checkversion 2", dev + "2 \\\\ST\\komm 123 [] 1 V1"}},
-      {"CORVAN1C", 4, 1, -1,
-       {"set_corvantype_for_install CORVAN1C", "ResetDirectDevice", "Set_init_change_def 0"}},
-      {"corvan2", 4, 1, -1, {"set_corvantype_for_install corvan2", "ResetDirectDevice", "Set_init_change_def 0"}},
+      {"CORVAN1B_3", 4, 1, 3, {"set_corvantype_for_install CORVAN1B_3", "checkversion 1"}, 3, "", ""},
+      {"CORVAN1B_3", 2, 1, -1, {"set_corvantype_for_install CORVAN1B_3", reset}, 0, "", ""},
+      {"CORVAN2", 4, 0, -2, {"set_corvantype_for_install CORVAN2", "checkversion 4"}, kUnchanged, "", ""},
+      {"CORVAN2", 4, 1, 4, {"set_corvantype_for_install CORVAN2", "checkversion 4"}, 4, "10.0.0.2", "V1"},
+      {"CORVAN1", 1, 1, 1, {"set_corvantype_for_install CORVAN1", "checkversion 1"}, 1, "10.0.0.2", "V1"},
+      {"CORVAN1C", 2, 1, 2, {"set_corvantype_for_install CORVAN1C", "checkversion 2"}, 2, "", "V1"},
+      {"CORVAN1C", 4, 1, -1, {"set_corvantype_for_install CORVAN1C", reset}, 0, "", ""},
+      {"corvan2", 4, 1, -1, {"set_corvantype_for_install corvan2", reset}, 0, "", ""},
   };
   for (const auto &c : cases) {
+    connectAs(6, "OLD");  // an earlier connection, versions matching
+    Set_init_change_def(1);
     Standins_Reset();
     Standins_SetCheckVersionAnswer(c.checkVersion);
     Set_ProgrammType(c.active);
@@ -176,6 +177,23 @@ TEST_F(TypeCheck, TypeWordAgainstTheActiveType) {
     EXPECT_EQ(checktype_name(c.word, "\\\\ST\\komm", "123", "10.0.0.2", firmware, 1), c.result)
         << c.word << " with active type " << c.active;
     EXPECT_EQ(Standins_LinkCalls(), c.calls) << c.word << " with active type " << c.active;
+    const StationRecord *active = g_StationList->Active;
+    if (c.kind == kUnchanged) {
+      EXPECT_EQ(active->DeviceKind, 6) << c.word;
+      EXPECT_STREQ(active->DeviceAddress, "OLD") << c.word;
+    } else if (c.kind == 0) {
+      EXPECT_EQ(active->DeviceKind, 0) << c.word;
+      EXPECT_EQ(active->Link, 0) << c.word;
+      EXPECT_STREQ(active->DeviceAddress, "") << c.word;
+    } else {
+      EXPECT_EQ(active->DeviceKind, c.kind) << c.word;
+      EXPECT_EQ(active->Link, 1) << c.word;
+      EXPECT_STREQ(active->DeviceAddress, "\\\\ST\\komm") << c.word;
+      EXPECT_STREQ(active->SerialNumber, "123") << c.word;
+      EXPECT_STREQ(active->TcpIpAddress, c.tcpIp) << c.word;
+      EXPECT_STREQ(active->FirmwareVersion, c.firmware) << c.word;  // kind 3 is stored before the version check
+    }
+    EXPECT_EQ(Get_init_change_def(), c.result < 0 ? 0 : 1) << c.word;
     auto shown = cvi_test_popups();
     ASSERT_EQ(shown.size(), c.result == -1 ? 1u : 0u) << c.word;
     if (c.result == -1) {

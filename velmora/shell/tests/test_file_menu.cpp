@@ -168,7 +168,7 @@ TEST_F(FileMenuTest, DescriptionRowsSplitAtTheSeparatorOrAfterTheColon) {
 }
 
 TEST_F(FileMenuTest, StoringTheReferenceDefinitionByTheRecordersReply) {
-  Standins_SetConnectedKind(4);
+  connectAs(4);
   struct Case {
     const char *reply;
     int written;
@@ -182,7 +182,7 @@ TEST_F(FileMenuTest, StoringTheReferenceDefinitionByTheRecordersReply) {
   };
   for (const Case &c : cases) {
     Standins_Reset();
-    Standins_SetConnectedKind(4);
+    connectAs(4);
     Standins_SetMailboxReply(c.reply);
     Standins_SetWriteDefResult(c.written);
     std::snprintf(definmem, sizeof definmem, "%s", "ref.def");
@@ -210,7 +210,7 @@ TEST_F(FileMenuTest, StoringTheReferenceDefinitionByTheRecordersReply) {
 }
 
 TEST_F(FileMenuTest, ReferenceDefinitionNameIsReadWithItsWidth) {
-  Standins_SetConnectedKind(1);
+  connectAs(1);
   std::string longName(400, 'n');
   Standins_SetMailboxReply(("OK " + longName + " 512").c_str());
   editrefrenzedef(g_MenuHandle, 577, nullptr, 0);

@@ -11,10 +11,12 @@
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "link_mode.h"
 #include "main_menu.h"
 #include "main_window.h"
 #include "program_type.h"
 #include "shell_fixture.h"
+#include "station_list.h"
 #include "shell_standins.h"
 #include "status_line.h"
 #include "vlm695.h"
@@ -215,12 +217,14 @@ TEST_F(MainMenuTest, NormalMainWindowIsHeldAtItsMinimumSize) {
   // The developer key needs a second-generation link; close shuts the program down.
   MainPanelCallBack(g_MainPanelHandle, EVENT_KEYPRESS, nullptr, 0x5004F, 0);
   EXPECT_TRUE(Standins_PanelCalls().empty() || Standins_PanelCalls().back() != "cv2_avg_online");
-  Standins_SetConnectedKind(4);
+  connectAs(4);
   MainPanelCallBack(g_MainPanelHandle, EVENT_KEYPRESS, nullptr, 0x5004F, 0);
   EXPECT_EQ(Standins_PanelCalls().back(), "cv2_avg_online");
+  setkomm(3);
   MainPanelCallBack(g_MainPanelHandle, EVENT_CLOSE, nullptr, 0, 0);
   EXPECT_EQ(g_MainPanelHandle, 0);
-  EXPECT_EQ(Standins_PanelCalls().back(), "setkomm 0");
+  EXPECT_EQ(kommline, 0);  // shut down: plain files again, the station list released
+  EXPECT_EQ(g_StationList, nullptr);
 }
 
 class StatusLineTest : public MainMenuTest {
@@ -284,7 +288,7 @@ TEST_F(StatusLineTest, StationAndLampFollowTheConnection) {
   EXPECT_EQ(text(7), "  T3.126  ");
   EXPECT_EQ(text(10), "  second  ");
   EXPECT_EQ(text(11), "");
-  Standins_SetConnectedKind(4);
+  connectAs(4);
   StatusZeile_InsertOnLineStatus(1, "", "", "", "");
   EXPECT_EQ(text(6), "  T3.130  ");
   EXPECT_EQ(text(5), "  T3.123  ");

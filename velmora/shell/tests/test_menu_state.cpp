@@ -1,5 +1,6 @@
 // Menu state as tables over program type, stored stations, connected kind
 // and open panels, on the program's main menu bar.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "program_type.h"
 #include "shell_fixture.h"
 #include "shell_standins.h"
+#include "station_list.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 
@@ -46,12 +48,23 @@ class MenuStateTest : public ShellTest {
     GetMenuBarAttribute(g_MenuHandle, entry, ATTR_DIMMED, &value);
     return value;
   }
-  const std::vector<StandinStation> stations = {
-      {"Halle 1", "HALLE1", ""},         // named, no dotted address
-      {"Halle 2", "192.168.0.5", ""},    // at a dotted address
-      {"Halle 3", "", "0123456"},        // with a modem number
-      {"", "192.168.0.6", "0999"},       // without a name: never listed
-  };
+  // Callback data of the items of the sub-menu hung under an entry.
+  std::vector<void *> subMenuData(int entry) {
+    int sub = MenuState_SubMenuOf(entry);
+    std::vector<void *> data;
+    const cvi::MenuBar *bar = cvi::find_menu_bar(g_MenuHandle);
+    if (sub <= 0 || !bar || !bar->menus.count(sub)) return data;
+    for (int id : bar->menus.at(sub).items) data.push_back(bar->items.at(id).callbackData);
+    return data;
+  }
+  void loadStations() {
+    useStations({{{"Halle 1", "HALLE1", ""}},         // named, no dotted address
+                 {{"Halle 2", "192.168.0.5", ""}},    // at a dotted address
+                 {{"Halle 3", "", "0123456"}},        // with a modem number
+                 {{"Station 4", "192.168.0.6", "0999"}}});
+    ASSERT_EQ(g_StationList->Count, 4);
+    g_StationList->Stations[3]->Name[0] = '\0';  // without a name: never listed
+  }
 };
 
 TEST_F(MenuStateTest, StationSubMenusByConfiguredType) {
@@ -70,14 +83,26 @@ TEST_F(MenuStateTest, StationSubMenusByConfiguredType) {
       {4, {569, 558}, {{565, {"Search recorders ...", "Halle 2"}}, {568, {"Connect by modem ...", "Halle 3"}}}},
   };
   for (const Case &c : cases) {
-    Standins_SetStations(stations);
+    loadStations();
     open(c.configuredType, 0);
     DimmerFunction(g_MenuHandle, 0);
     DimmerFunction(g_MenuHandle, 0);  // opened twice: nothing doubled
     for (int entry : c.gone) EXPECT_FALSE(exists(entry)) << c.configuredType << " " << entry;
     for (const auto &menu : c.menus) EXPECT_EQ(subMenu(menu.first), menu.second) << c.configuredType << " " << menu.first;
+    // A station item carries the station's own index through the list's
+    // pointer, valid until the list is rebuilt.
+    for (const auto &menu : c.menus) {
+      auto data = subMenuData(menu.first);
+      ASSERT_EQ(data.size(), menu.second.size()) << c.configuredType << " " << menu.first;
+      for (size_t i = 1; i < data.size(); i++) {
+        ASSERT_NE(data[i], nullptr);
+        int index = *static_cast<std::int32_t *>(data[i]);
+        EXPECT_EQ(data[i], static_cast<void *>(get_station_number(index)));
+        EXPECT_EQ(g_StationList->Stations[index]->Name, menu.second[i]) << c.configuredType << " " << menu.first;
+      }
+    }
     // No stations: the sub-menus go.
-    Standins_SetStations({});
+    useStations({});
     DimmerFunction(g_MenuHandle, 0);
     for (const auto &menu : c.menus) EXPECT_TRUE(subMenu(menu.first).empty()) << c.configuredType;
     DiscardMainPanel();
@@ -97,14 +122,14 @@ TEST_F(MenuStateTest, RecorderEntriesFollowTheConnection) {
   };
   open(4, 4);
   for (const Case &c : cases) {
-    Standins_SetConnectedKind(c.kind);
+    connectAs(c.kind);
     Set_init_change_def(c.versionMatch);
     DimmerFunction(g_MenuHandle, 0);
     for (int entry : c.enabled) EXPECT_EQ(dimmed(entry), 0) << c.kind << " " << entry;
     for (int entry : c.dimmedEntries) EXPECT_EQ(dimmed(entry), 1) << c.kind << " " << entry;
   }
   // The recorder family reaches the calibration and status handlers.
-  Standins_SetConnectedKind(4);
+  connectAs(4);
   DimmerFunction(g_MenuHandle, 0);
   void *data = nullptr;
   GetMenuBarAttribute(g_MenuHandle, 583, ATTR_CALLBACK_DATA, &data);

@@ -17,7 +17,9 @@
 #include "program_type.h"
 #include "shell_fixture.h"
 #include "shell_standins.h"
+#include "link_mode.h"
 #include "startup_screen.h"
+#include "station_list.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 
@@ -180,10 +182,12 @@ TEST_F(StartupTest, ShutdownAndReleaseRunInOrder) {
   templates();
   WriteAppIniFile_Integer("PROGRAM", "StartUpScreen_DoNotShow", 1);
   cvi_test_at(8.0, [] { cvi_test_close(g_MainPanelHandle); });
+  setkomm(3);  // connected through NetBIOS when the program closes
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(g_MainPanelHandle, 0);
-  std::vector<std::string> order = {"FreeMemoryConnectionList", "setkomm 0",
-                                    "Delete_Registr_def_object", "defdat_vect_deinit_all"};
+  EXPECT_EQ(g_StationList, nullptr);  // built at start-up, released at shutdown
+  EXPECT_EQ(kommline, 0);
+  std::vector<std::string> order = {"Delete_Registr_def_object", "defdat_vect_deinit_all"};
   int previous = -1;
   for (const std::string &call : order) {
     int position = at(call);
@@ -191,8 +195,7 @@ TEST_F(StartupTest, ShutdownAndReleaseRunInOrder) {
     previous = position;
   }
   // Start-up steps in their order.
-  std::vector<std::string> steps = {"config_stations 0",
-                                    "Create_new_Registr_def_object", "DiagrammAttributeInitialisieren 0",
+  std::vector<std::string> steps = {"Create_new_Registr_def_object", "DiagrammAttributeInitialisieren 0",
                                     "setrootpath", "Export_DefaultPfadeSetzen", "EventPanelList_ArangeWindows -1"};
   previous = -1;
   for (const std::string &call : steps) {
@@ -274,6 +277,7 @@ TEST_F(DispatchTest, RestartReplyChoosesTheMessage) {
   } cases[] = {{"NOK busy", "Restart recorder", "The recorder refused the restart.\nPlease try again later."},
                {"OK", "Restart recorder", "The recorder restarts now.\nConnect again in a few minutes."},
                {"", "Restart recorder", "The recorder restarts now.\nConnect again in a few minutes."}};
+  connectAs(1);
   for (const Case &c : cases) {
     Standins_SetMailboxReply(c.reply);
     cvi_test_clear_popups();
@@ -296,7 +300,7 @@ TEST_F(DispatchTest, FirmwareInstallationByTypeAndKind) {
   for (const Case &c : cases) {
     Standins_Reset();
     Set_ProgrammType(c.activeType);
-    Standins_SetConnectedKind(c.kind);
+    connectAs(c.kind);
     cvi_test_clear_popups();
     MenuCallback(g_MenuHandle, 593, nullptr, 0);
     if (c.call) {
@@ -312,7 +316,7 @@ TEST_F(DispatchTest, FirmwareInstallationByTypeAndKind) {
   // A second-generation installation that restarted the recorder reconnects.
   Standins_Reset();
   Set_ProgrammType(4);
-  Standins_SetConnectedKind(4);
+  connectAs(4);
   Standins_SetInstallResult(1);
   MenuCallback(g_MenuHandle, 593, nullptr, 0);
   EXPECT_GE(at("TransferEthernetPopupPanel 563"), 0);
@@ -364,7 +368,7 @@ TEST_F(StartupScreenTest, ChoicesAreStoredAtOnceAndUsbConnectsNothing) {
   EXPECT_EQ(at("ConnectDevice 566"), -1);
   EXPECT_EQ(screen(), 0);
   // With a second-generation recorder connected, live goes on.
-  Standins_SetConnectedKind(4);
+  connectAs(4);
   StarUpScreen_StartPanel(0);
   panel = screen();
   GetCtrlVal(panel, 13, &on);

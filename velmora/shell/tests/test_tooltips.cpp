@@ -6,6 +6,8 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "help_list_line.h"
+#include "messages.h"
 #include "main_window.h"
 #include "panel_collection.h"
 #include "shell_fixture.h"
@@ -107,6 +109,24 @@ TEST_F(TooltipTest, MainCallbackSnapsMovedPanelsAndEndsTheProgramAtLogOff) {
   EXPECT_EQ(left, F);
   MainCallBackFunction(g_MainPanelHandle, 0, EVENT_END_TASK, nullptr, 0, 0);
   EXPECT_EQ(g_MainPanelHandle, 0);
+}
+
+// Every tip of the installation's help list has its text in the message file.
+TEST_F(ShellTest, InstalledHelpListTipsAllHaveTexts) {
+  installBuiltMessages();
+  writeFile(file("start.ini"), "[INSTALL]\nFirstRunAfterInstall=0\n");
+  std::string list = readFile(std::string(VELMORA_CONFIG_DIR) + "/Iconlst.dat");
+  size_t count = 0;
+  for (size_t from = 0; from < list.size();) {
+    size_t end = list.find('\n', from);
+    std::string line = list.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
+    from = end == std::string::npos ? list.size() : end + 1;
+    HelpEntry entry{};
+    ASSERT_TRUE(HelpList_ParseLine(line.c_str(), &entry)) << line;
+    EXPECT_STRNE(LRS(entry.section, entry.index), "") << line;
+    count++;
+  }
+  EXPECT_GE(count, 12u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "THybridStorageTools.h"
 #include "TLogCapture.h"
 #include "TTestDirectory.h"
+#include "core/TSpooledBytes.h"
 #include "core/TStringResponse.h"
 #include "database/hybrid_storage/TDescriptor.h"
 #include "database/hybrid_storage/TFileStorage.h"
@@ -78,11 +79,14 @@ protected:
     std::string Download(const TRecordDataRequest &request, bool *result = nullptr)
     {
         std::string text, binary;
+        TSpooledBytes spool(Directory.Path("."));
         TStringResponse response(&text);
-        TBinaryXmlDataReply reply(&response, &request, &binary);
+        TBinaryXmlDataReply reply(&response, &request, &spool);
         reply.Begin();
         bool done = Storage->GetCapabilityData(request, &reply);
         reply.End();
+        TStringResponse bytes(&binary);
+        spool.WriteTo(&bytes);
         if (result != nullptr)
             *result = done;
         std::string path = Directory.Path("reply.bin");

@@ -125,6 +125,67 @@ TEST_F(DataDatabase, APendingRunIsInterruptedByItsContinuation)
     EXPECT_EQ(One("SELECT ContinuationId FROM Measurement WHERE Id=1"), "2");
 }
 
+TEST_F(DataDatabase, ARunKeepsItsUserAndListsItAfterTheDescription)
+{
+    TMeasurementInfo run = Measurement("grid", "2", "starting");
+    run.User = "operator's";
+    ASSERT_TRUE(Database->StoreMeasurement(run));
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(Database->GetMeasurementsByState("starting", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 5u);
+    EXPECT_EQ(rows[0][0], "grid");
+    EXPECT_EQ(rows[0][4], "operator's");
+}
+
+TEST_F(DataDatabase, AFileWithoutTheUserColumnGainsItAndKeepsItsRuns)
+{
+    delete Database;
+    Database = nullptr;
+    {
+        // A file as it was before runs kept their user.
+        TOutsideConnection outside(Path);
+        ASSERT_TRUE(outside.Run("DROP TABLE Measurement; CREATE TABLE Measurement(Id INTEGER PRIMARY KEY "
+                                "AUTOINCREMENT, ContinuationId INTEGER DEFAULT 0, Name VARCHAR NOT NULL, Version "
+                                "VARCHAR NOT NULL, TimeSync INTEGER NOT NULL, State VARCHAR NOT NULL, StartTime "
+                                "INTEGER NOT NULL, StopTime INTEGER, Description VARCHAR);"
+                                "INSERT INTO Measurement(Name, Version, TimeSync, State, StartTime) "
+                                "VALUES('old', '1', 0, 'pending', 5);"));
+    }
+    Database = new TFastSQLiteDatabase(Path, 50);
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(Database->GetMeasurementsByState("pending", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "old");
+    EXPECT_EQ(rows[0][4], "");
+    TMeasurementInfo run = Measurement("old", "1", "starting");
+    run.User = "admin";
+    ASSERT_TRUE(Database->StoreMeasurement(run));
+    EXPECT_EQ(One("SELECT State || ContinuationId FROM Measurement WHERE Id=1"), "interrupted2");
+    EXPECT_EQ(One("SELECT User FROM Measurement WHERE Id=2"), "admin");
+    // Opened again, nothing changes any more.
+    delete Database;
+    Database = new TFastSQLiteDatabase(Path, 50);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "2");
+}
+
+TEST_F(DataDatabase, AStartingRunsHandlesAreFoundByNameAndVersion)
+{
+    StartWithTrigger("grid", "dips", 3);
+    std::vector<int> handles;
+    ASSERT_TRUE(Database->GetStartingResourceHandles("grid", "1", handles));
+    EXPECT_EQ(handles, (std::vector<int>{7, 5}));
+    handles.clear();
+    ASSERT_TRUE(Database->GetStartingResourceHandles("grid", "2", handles));
+    EXPECT_TRUE(handles.empty());
+    // The active run's handles are not a starting run's.
+    ASSERT_TRUE(Database->SetMeasurementState("grid", "1", "starting", "active", 0));
+    ASSERT_TRUE(Database->GetStartingResourceHandles("grid", "1", handles));
+    EXPECT_TRUE(handles.empty());
+    ASSERT_TRUE(Database->GetResourceHandles("grid", handles));
+    EXPECT_EQ(handles, (std::vector<int>{7, 5}));
+}
+
 TEST_F(DataDatabase, OnlyOneRunIsActive)
 {
     ASSERT_TRUE(Database->StoreMeasurement(Measurement("a", "1", "starting")));

@@ -8,6 +8,7 @@
 
 #include "TLogCapture.h"
 #include "TTestDirectory.h"
+#include "core/TSpooledBytes.h"
 #include "core/TStringResponse.h"
 #include "database/optimized_sqlite/TBinaryXmlDataReply.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
@@ -48,6 +49,15 @@ std::string Document(const std::string &result, const std::string &binary)
            "    </result>\n  </command>\n</command_set_result>" + binary;
 }
 
+// Everything the spool holds, in order.
+std::string Bytes(TSpooledBytes &spool)
+{
+    std::string bytes;
+    TStringResponse sink(&bytes);
+    spool.WriteTo(&sink);
+    return bytes;
+}
+
 std::string Output(const std::string &command)
 {
     std::string output;
@@ -79,9 +89,10 @@ protected:
 TEST_F(DataReplies, BinaryRecordsAreReadBackByAnIndependentReader)
 {
     TRecordDataRequest request = Request({"A", "B"});
-    std::string result, binary;
+    std::string result;
+    TSpooledBytes spool(Directory.Path("."));
     TStringResponse response(&result);
-    TBinaryXmlDataReply reply(&response, &request, &binary);
+    TBinaryXmlDataReply reply(&response, &request, &spool);
     ASSERT_TRUE(reply.Begin());
     TSample first = Sample(0.5, 100, 7, 1), second = Sample(-2.25, -3, 999999999, 0xfffffffe),
             third = Sample(230.0, 150, 0, 0);
@@ -94,6 +105,7 @@ TEST_F(DataReplies, BinaryRecordsAreReadBackByAnIndependentReader)
     reply.SetEntity(2);
     reply.AddSample(&third);
     ASSERT_TRUE(reply.End());
+    const std::string binary = Bytes(spool);
     ASSERT_EQ(binary.size(), 120u);
     // The first record byte by byte, written from the layout.
     const unsigned char expected[24] = {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F,
@@ -112,11 +124,13 @@ TEST_F(DataReplies, BinaryRecordsAreReadBackByAnIndependentReader)
 TEST_F(DataReplies, NothingAnnouncedLeavesNoBytes)
 {
     TRecordDataRequest request = Request({"A"});
-    std::string result, binary;
+    std::string result;
+    TSpooledBytes spool(Directory.Path("."));
     TStringResponse response(&result);
-    TBinaryXmlDataReply reply(&response, &request, &binary);
+    TBinaryXmlDataReply reply(&response, &request, &spool);
     ASSERT_TRUE(reply.Begin());
     ASSERT_TRUE(reply.End());
+    const std::string binary = Bytes(spool);
     EXPECT_TRUE(binary.empty());
     EXPECT_EQ(ReadBinary(Document(result, binary)), "");
 }
@@ -124,9 +138,11 @@ TEST_F(DataReplies, NothingAnnouncedLeavesNoBytes)
 TEST_F(DataReplies, TheCapGivesAFailureElementAndNoPartialData)
 {
     TRecordDataRequest request = Request({"A"});
-    std::string result, binary = "earlier";
+    std::string result;
+    TSpooledBytes spool(Directory.Path("."));
+    spool.Append("earlier", 7);
     TStringResponse response(&result);
-    TBinaryXmlDataReply reply(&response, &request, &binary, 48);
+    TBinaryXmlDataReply reply(&response, &request, &spool, 48);
     ASSERT_TRUE(reply.Begin());
     TSample sample = Sample(1.0, 1, 1, 1);
     reply.SetCollection("A");
@@ -134,7 +150,7 @@ TEST_F(DataReplies, TheCapGivesAFailureElementAndNoPartialData)
     for (int i = 0; i < 3; ++i)
         reply.AddSample(&sample);
     EXPECT_FALSE(reply.End());
-    EXPECT_EQ(binary, "earlier");
+    EXPECT_EQ(Bytes(spool), "earlier");
     EXPECT_NE(result.find("      <failure id='15'>"), std::string::npos);
     EXPECT_TRUE(WellFormed(Document(result, "")));
 }
@@ -181,13 +197,14 @@ TEST_F(DataReplies, TheDatabaseFillsABinaryReplyWithHostileNames)
                                       "INSERT INTO Data VALUES(1,1,0,0.5,150,0,1);"
                                       "INSERT INTO Data VALUES(2,2,0,9.5,150,0,1);",
                                       rows));
-    std::string result, binary;
+    std::string result;
+    TSpooledBytes spool(Directory.Path("."));
     TStringResponse response(&result);
-    TBinaryXmlDataReply reply(&response, &request, &binary);
+    TBinaryXmlDataReply reply(&response, &request, &spool);
     ASSERT_TRUE(reply.Begin());
     ASSERT_TRUE(database.GetCapabilityData(request, &reply));
     ASSERT_TRUE(reply.End());
-    EXPECT_EQ(ReadBinary(Document(result, binary)), "4 0.5 150 0 1\nend\n");
+    EXPECT_EQ(ReadBinary(Document(result, Bytes(spool))), "4 0.5 150 0 1\nend\n");
     EXPECT_TRUE(WellFormed(Document(result, "")));
 }
 
@@ -223,14 +240,15 @@ protected:
 TEST_F(RepliesFromTheDatabase, AnEmptyCollectionHasNoGroupOfItsOwn)
 {
     TRecordDataRequest request = Request({"A", "B", "C"});
-    std::string result, binary;
+    std::string result;
+    TSpooledBytes spool(Directory.Path("."));
     TStringResponse response(&result);
-    TBinaryXmlDataReply reply(&response, &request, &binary);
+    TBinaryXmlDataReply reply(&response, &request, &spool);
     ASSERT_TRUE(reply.Begin());
     ASSERT_TRUE(Database.GetCapabilityData(request, &reply));
     ASSERT_TRUE(reply.End());
     EXPECT_NE(result.find("<collection id='2'>\n        <name>C</name>"), std::string::npos);
-    EXPECT_EQ(ReadBinary(Document(result, binary)), "4 0.5 150 0 1\nend\n4 -1.25 160 3 2\nend\n");
+    EXPECT_EQ(ReadBinary(Document(result, Bytes(spool))), "4 0.5 150 0 1\nend\n4 -1.25 160 3 2\nend\n");
 }
 
 TEST_F(RepliesFromTheDatabase, TheXmlFormWithoutRowsIsTheHeadAlone)

@@ -51,11 +51,17 @@ protected:
     // holding the settings "settings v".
     void StoreVersions(int count)
     {
-        ASSERT_TRUE(Database->AddMeasurement(Entry("m", "ignored", "settings 1", "first definition")));
-        for (int v = 2; v <= count; ++v)
-            ASSERT_TRUE(Database->ChangeMeasurement(Entry("m", "", "settings " + std::to_string(v), "not kept")));
+        ASSERT_TRUE(Database->AddMeasurement(Entry("m", "ignored", "settings 1", "first definition"), Version));
+        ASSERT_EQ(Version, "1");
+        for (int v = 2; v <= count; ++v) {
+            ASSERT_TRUE(
+                Database->ChangeMeasurement(Entry("m", "", "settings " + std::to_string(v), "not kept"), Version));
+            ASSERT_EQ(Version, std::to_string(v));
+        }
     }
 
+    // The version the last add or change reported.
+    std::string Version;
     TLogCapture Log;
     TTestDirectory Directory;
     std::string Path = Directory.Path("cv2app_measurement.db");
@@ -112,11 +118,11 @@ TEST_F(MeasurementDatabaseTest, RemovalByFirstLastNumberAndAll)
     }
     EXPECT_EQ(QueryOne(Path, "SELECT COUNT(*) FROM Measurement"), "0");
     // The last version taken by its number takes the definition with it.
-    ASSERT_TRUE(Database->AddMeasurement(Entry("n", "", "x")));
+    ASSERT_TRUE(Database->AddMeasurement(Entry("n", "", "x"), Version));
     EXPECT_TRUE(Database->RemoveMeasurement(Entry("n", "1")));
     EXPECT_EQ(QueryOne(Path, "SELECT COUNT(*) FROM Measurement"), "0");
     // After removal the numbering starts again at 1.
-    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", "again")));
+    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", "again"), Version));
     std::vector<TMeasurementData> list{Entry("m", "last")};
     ASSERT_TRUE(Database->GetMeasurement(list));
     EXPECT_EQ(Versions(list), std::vector<std::string>{"1"});
@@ -124,8 +130,8 @@ TEST_F(MeasurementDatabaseTest, RemovalByFirstLastNumberAndAll)
 
 TEST_F(MeasurementDatabaseTest, AddingAnExistingNameFailsAndKeepsTheFirstDefinition)
 {
-    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", "original", "one")));
-    EXPECT_FALSE(Database->AddMeasurement(Entry("m", "", "replacement", "two")));
+    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", "original", "one"), Version));
+    EXPECT_FALSE(Database->AddMeasurement(Entry("m", "", "replacement", "two"), Version));
     EXPECT_EQ(LastError(), "Unable to add measurement settings.");
     std::vector<TMeasurementData> list{Entry("m", "all")};
     ASSERT_TRUE(Database->GetMeasurement(list));
@@ -133,13 +139,13 @@ TEST_F(MeasurementDatabaseTest, AddingAnExistingNameFailsAndKeepsTheFirstDefinit
     EXPECT_EQ(list[0].SettingsData, "original");
     EXPECT_EQ(list[0].Description, "one");
     // The failed add left no transaction open.
-    EXPECT_TRUE(Database->AddMeasurement(Entry("other", "", "x")));
+    EXPECT_TRUE(Database->AddMeasurement(Entry("other", "", "x"), Version));
 }
 
 TEST_F(MeasurementDatabaseTest, FailuresAndTheirTexts)
 {
     EXPECT_EQ(LastError(), "No error");
-    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", "x")));
+    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", "x"), Version));
     const struct {
         TMeasurementData selection;
     } misses[] = {{Entry("nobody", "first")}, {Entry("m", "2")}, {Entry("m", "01")}, {Entry("nobody", "all")}};
@@ -153,18 +159,18 @@ TEST_F(MeasurementDatabaseTest, FailuresAndTheirTexts)
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_TRUE(empty[0].Name.empty());
 
-    EXPECT_FALSE(Database->ChangeMeasurement(Entry("nobody", "", "x")));
+    EXPECT_FALSE(Database->ChangeMeasurement(Entry("nobody", "", "x"), Version));
     EXPECT_EQ(LastError(), "Unable to change measurement settings.");
     // A later success keeps the text of the failure.
-    EXPECT_TRUE(Database->ChangeMeasurement(Entry("m", "", "y")));
+    EXPECT_TRUE(Database->ChangeMeasurement(Entry("m", "", "y"), Version));
     EXPECT_EQ(LastError(), "Unable to change measurement settings.");
 }
 
 TEST_F(MeasurementDatabaseTest, SettingsWithZeroBytesComeBackWhole)
 {
     const std::string settings("<settings>\0binary\xff\x00tail", 23);
-    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", settings)));
-    ASSERT_TRUE(Database->ChangeMeasurement(Entry("m", "", std::string())));
+    ASSERT_TRUE(Database->AddMeasurement(Entry("m", "", settings), Version));
+    ASSERT_TRUE(Database->ChangeMeasurement(Entry("m", "", std::string()), Version));
     std::vector<TMeasurementData> list{Entry("m", "all")};
     ASSERT_TRUE(Database->GetMeasurement(list));
     ASSERT_EQ(list.size(), 2u);
@@ -175,7 +181,7 @@ TEST_F(MeasurementDatabaseTest, SettingsWithZeroBytesComeBackWhole)
 TEST_F(MeasurementDatabaseTest, NamesWithQuotesAreData)
 {
     const std::string name = "x'; DROP TABLE Version; --";
-    ASSERT_TRUE(Database->AddMeasurement(Entry(name, "", "s")));
+    ASSERT_TRUE(Database->AddMeasurement(Entry(name, "", "s"), Version));
     std::vector<TMeasurementData> list{Entry(name, "last")};
     ASSERT_TRUE(Database->GetMeasurement(list));
     EXPECT_EQ(list[0].Name, name);
@@ -188,11 +194,11 @@ TEST_F(MeasurementDatabaseTest, ListOfAnEmptyDatabaseAndResetLoseEverything)
     EXPECT_TRUE(Database->GetMeasurementList(list));
     EXPECT_TRUE(list.empty());
     StoreVersions(3);
-    ASSERT_TRUE(Database->AddMeasurement(Entry("b", "", "s")));
+    ASSERT_TRUE(Database->AddMeasurement(Entry("b", "", "s"), Version));
     EXPECT_TRUE(Database->ResetDatabase());
     EXPECT_TRUE(Database->GetMeasurementList(list));
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(Database->AddMeasurement(Entry("m", "", "after reset")));
+    EXPECT_TRUE(Database->AddMeasurement(Entry("m", "", "after reset"), Version));
     EXPECT_EQ(Directory.Entries(), (std::vector<std::string>{"cv2app_measurement.db"}));
 }
 
@@ -206,8 +212,9 @@ TEST(MeasurementDatabaseNotOpen, RefusesEverything)
     TFastSQLiteMeasurementDatabase database("/nonexistent-dir/cv2app_measurement.db");
     TMeasurementData entry;
     entry.Name = "m";
-    EXPECT_FALSE(database.AddMeasurement(entry));
-    EXPECT_FALSE(database.ChangeMeasurement(entry));
+    std::string version;
+    EXPECT_FALSE(database.AddMeasurement(entry, version));
+    EXPECT_FALSE(database.ChangeMeasurement(entry, version));
     std::vector<TMeasurementData> list{entry};
     EXPECT_FALSE(database.GetMeasurement(list));
     EXPECT_FALSE(database.GetMeasurementList(list));

@@ -27,6 +27,7 @@ public:
     bool SetMeasurementState(const char *, const char *, const char *, const char *, int) override { return true; }
     bool DeleteMeasurement(const TMeasurementInfo &) override { return true; }
     bool GetResourceHandles(const char *, std::vector<int> &) override { return true; }
+    bool GetStartingResourceHandles(const char *, const char *, std::vector<int> &) override { return true; }
     bool GetCapabilityCredentials(TDataSpec &) override { return true; }
     bool GetEntities(const TDataSpec &, std::vector<TDataSpec> &) override { return true; }
     bool ResetDatabase() override { return true; }

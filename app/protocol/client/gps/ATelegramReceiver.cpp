@@ -3,9 +3,9 @@
 #include "core/TLog.h"
 #include "protocol/client/gps/GpsColours.h"
 
-ATelegramReceiver::ATelegramReceiver(TSerial *port, const TTelegramReading &reading, const char *receiverName,
+ATelegramReceiver::ATelegramReceiver(TSerial *port, IRecorderClock *clock, const TTelegramReading &reading, const char *receiverName,
                                      const char *sentenceName)
-    : LastSynchronisedTime{0, 0}, Port(port), Rules(reading), ReceiverName(receiverName),
+    : LastSynchronisedTime{0, 0}, Port(port), Clock(clock), Rules(reading), ReceiverName(receiverName),
       SentenceName(sentenceName)
 {
     TLog::To(Rules.LoggerName, TLog::DEBUG, [&](std::ostream &out) { out << ReceiverName << " protocol created"; });
@@ -23,7 +23,7 @@ bool ATelegramReceiver::ReadTime(timeval *gps_time, timeval *receipt_time, bool 
 {
     if (Port != nullptr)
         Port->Flush();
-    TGpsByteReader reader(Port, ReadDeadline, Rules.LoggerName, Rules.ProtocolName);
+    TGpsByteReader reader(Port, Clock, ReadDeadline, Rules.LoggerName, Rules.ProtocolName);
     std::string telegram;
     if (!ReadTelegram(reader, Rules, telegram, receipt_time)) {
         TLog::To(Rules.LoggerName, TLog::DEBUG, [&](std::ostream &out) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/IRecorderClock.h"
 #include "core/TSerial.h"
 #include "protocol/client/gps/IGlobalPositioningSystem.h"
 #include "protocol/client/gps/TelegramReading.h"
@@ -26,10 +27,11 @@ public:
     int GetReadDeadline() const { return ReadDeadline; }
 
 protected:
-    // Owns the port from here on. The receiver's name is logged when it is
+    // Owns the port from here on; the clock (not owned) stamps the
+    // telegrams' receipt. The receiver's name is logged when it is
     // created and destroyed ("HOPF6021 protocol created"), its sentence name
     // when a reading fails ("Unable to read Hopf6021 sentence").
-    ATelegramReceiver(TSerial *port, const TTelegramReading &reading, const char *receiverName,
+    ATelegramReceiver(TSerial *port, IRecorderClock *clock, const TTelegramReading &reading, const char *receiverName,
                       const char *sentenceName);
 
     // False when the telegram's layout or fields are not the receiver's;
@@ -41,6 +43,7 @@ protected:
 
 private:
     TSerial *Port;
+    IRecorderClock *Clock;
     const TTelegramReading &Rules;
     const char *ReceiverName;
     const char *SentenceName;

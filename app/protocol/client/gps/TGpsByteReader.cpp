@@ -7,8 +7,9 @@
 #include "core/TLog.h"
 #include "protocol/client/gps/GpsColours.h"
 
-TGpsByteReader::TGpsByteReader(TSerial *port, int deadlineMs, const char *loggerName, const char *protocolName)
-    : Port(port), DeadlineMs(deadlineMs),
+TGpsByteReader::TGpsByteReader(TSerial *port, IRecorderClock *clock, int deadlineMs, const char *loggerName,
+                               const char *protocolName)
+    : Port(port), Clock(clock), DeadlineMs(deadlineMs),
       Deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs)),
       LoggerName(loggerName), ProtocolName(protocolName)
 {
@@ -59,8 +60,12 @@ void TGpsByteReader::ReportDeadline() const
 
 bool TGpsByteReader::TakeReceiptTime(timeval *receipt_time) const
 {
-    if (gettimeofday(receipt_time, nullptr) == 0)
+    timespec now{};
+    if (Clock != nullptr && Clock->GetTime(now)) {
+        receipt_time->tv_sec = now.tv_sec;
+        receipt_time->tv_usec = now.tv_nsec / 1000;
         return true;
+    }
     TLog::To(LoggerName, TLog::ERROR,
              [](std::ostream &out) { out << "Unable to fill system time since gettimeofday() failed"; });
     receipt_time->tv_sec = 0;

@@ -9,19 +9,23 @@
 
 #include <sys/time.h>
 
+#include "core/IRecorderClock.h"
 #include "core/TSerial.h"
 
 class TGpsByteReader {
 public:
     // The deadline starts now; protocolName names the receiver in its text.
-    TGpsByteReader(TSerial *port, int deadlineMs, const char *loggerName, const char *protocolName);
+    // The receipt time is read from the recorder's clock (not owned), the
+    // one the GPS time is compared with and the daemon stamps samples with.
+    TGpsByteReader(TSerial *port, IRecorderClock *clock, int deadlineMs, const char *loggerName,
+                   const char *protocolName);
 
     // One byte. False when the port failed or stayed silent for its time-out
     // (debug "Read from serial port failed...") or the call's deadline passed
     // (error text naming the deadline).
     bool Read(char &byte);
-    // The system time now, as the moment the telegram left the port. False
-    // when the clock failed; the time is then zero.
+    // The recorder's time now, as the moment the telegram left the port.
+    // False when the clock failed (or there is none); the time is then zero.
     bool TakeReceiptTime(timeval *receipt_time) const;
 
 private:
@@ -29,6 +33,7 @@ private:
     void ReportDeadline() const;
 
     TSerial *Port;
+    IRecorderClock *Clock;
     int DeadlineMs;
     std::chrono::steady_clock::time_point Deadline;
     const char *LoggerName;

@@ -35,7 +35,8 @@ TSerialSettings TGpsHopf6021::LineSettings(const std::string &device, int baudRa
     return TSerialSettings(device, baudRate, CS8 | CREAD | CLOCAL, IGNBRK | ISTRIP, 0, 0);
 }
 
-TGpsHopf6021::TGpsHopf6021(TSerial *port) : ATelegramReceiver(port, Reading, "HOPF6021", "Hopf6021")
+TGpsHopf6021::TGpsHopf6021(TSerial *port, IRecorderClock *clock)
+    : ATelegramReceiver(port, clock, Reading, "HOPF6021", "Hopf6021")
 {
 }
 

@@ -21,8 +21,9 @@ public:
     // the telegram carries one before its ETX.
     static TSerialSettings LineSettings(const std::string &device, int baudRate);
 
-    // Owns the port from here on.
-    explicit TGpsHopf6021(TSerial *port);
+    // Owns the port from here on; the clock (not owned) stamps the
+    // telegrams' receipt.
+    TGpsHopf6021(TSerial *port, IRecorderClock *clock);
 
 private:
     bool ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning) override;

@@ -40,7 +40,8 @@ TSerialSettings TGpsMeinbergStandard::LineSettings(const std::string &device, in
                            IGNBRK | IGNPAR | ISTRIP, 0, 0);
 }
 
-TGpsMeinbergStandard::TGpsMeinbergStandard(TSerial *port) : ATelegramReceiver(port, Reading, "MEINBERG", "MeinbergStandard")
+TGpsMeinbergStandard::TGpsMeinbergStandard(TSerial *port, IRecorderClock *clock)
+    : ATelegramReceiver(port, clock, Reading, "MEINBERG", "MeinbergStandard")
 {
 }
 

@@ -22,8 +22,9 @@ public:
     // stripped.
     static TSerialSettings LineSettings(const std::string &device, int baudRate);
 
-    // Owns the port from here on.
-    explicit TGpsMeinbergStandard(TSerial *port);
+    // Owns the port from here on; the clock (not owned) stamps the
+    // telegrams' receipt.
+    TGpsMeinbergStandard(TSerial *port, IRecorderClock *clock);
 
 private:
     bool ParseTelegram(const std::string &telegram, timeval *gps_time, bool *warning) override;

@@ -28,7 +28,7 @@ TSerialSettings TGpsNMEA0183::LineSettings(const std::string &device, int baudRa
     return TSerialSettings(device, baudRate, CS8 | CREAD | CLOCAL, IGNPAR | IGNCR, 0, 0);
 }
 
-TGpsNMEA0183::TGpsNMEA0183(TSerial *port) : Port(port)
+TGpsNMEA0183::TGpsNMEA0183(TSerial *port, IRecorderClock *clock) : Port(port), Clock(clock)
 {
     TLog::To(Logger, TLog::DEBUG, [](std::ostream &out) { out << "NMEA0183 protocol created"; });
 }
@@ -44,7 +44,7 @@ bool TGpsNMEA0183::ReadTime(timeval *gps_time, timeval *receipt_time, bool *warn
 {
     if (Port != nullptr)
         Port->Flush();
-    TGpsByteReader reader(Port, ReadDeadline, Logger, "NMEA0183");
+    TGpsByteReader reader(Port, Clock, ReadDeadline, Logger, "NMEA0183");
     std::string sentence;
     if (!ReadSentence(reader, sentence, receipt_time)) {
         TLog::To(Logger, TLog::DEBUG,

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/IRecorderClock.h"
 #include "core/TSerial.h"
 #include "core/TSerialSettings.h"
 #include "protocol/client/gps/IGlobalPositioningSystem.h"
@@ -21,8 +22,9 @@ public:
     // 8N1, receiver on, modem lines ignored, carriage returns dropped.
     static TSerialSettings LineSettings(const std::string &device, int baudRate);
 
-    // Owns the port from here on.
-    explicit TGpsNMEA0183(TSerial *port);
+    // Owns the port from here on; the clock (not owned) stamps the
+    // sentences' receipt.
+    TGpsNMEA0183(TSerial *port, IRecorderClock *clock);
     ~TGpsNMEA0183() override;
     TGpsNMEA0183(const TGpsNMEA0183 &) = delete;
     TGpsNMEA0183 &operator=(const TGpsNMEA0183 &) = delete;
@@ -40,6 +42,7 @@ private:
     bool ConvertTime(const std::string &time, const std::string &date, timeval *gps_time);
 
     TSerial *Port;
+    IRecorderClock *Clock;
     int ReadDeadline = DefaultReadDeadline;
 };
 

@@ -31,7 +31,9 @@ bool ReadTelegram(TGpsByteReader &port, const TTelegramReading &rules, std::stri
         if (byte == Etx) {
             TLog::To(rules.LoggerName, TLog::DEBUG,
                      [&](std::ostream &out) { out << GpsColour::Blue << "Sentence read: " << telegram; });
-            if (telegram.size() == rules.Length)
+            // A telegram timed at its STX counts only with that STX: a cut
+            // one of the right length has no receipt time to compare with.
+            if (telegram.size() == rules.Length && (!rules.ReceiptAtStx || telegram[0] == Stx))
                 return rules.ReceiptAtStx || port.TakeReceiptTime(receipt_time);
             ++telegramsSkipped;
             telegram.clear();

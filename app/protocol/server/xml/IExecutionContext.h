@@ -1,5 +1,5 @@
 // What a running command learns of its request: who asked (and from where),
-// for which measurement, where the reply goes, a byte buffer sent after the
+// for which measurement, where the reply goes, the bytes sent after the
 // reply's closing tag, and a time window the commands may leave behind.
 #ifndef CV2APP_PROTOCOL_SERVER_XML_IEXECUTIONCONTEXT_H
 #define CV2APP_PROTOCOL_SERVER_XML_IEXECUTIONCONTEXT_H
@@ -9,6 +9,7 @@
 #include "protocol/client/TTimeWindowData.h"
 
 class IResponse;
+class TSpooledBytes;
 
 class IExecutionContext {
 public:
@@ -17,7 +18,9 @@ public:
     virtual const char *GetSecret() = 0;
     virtual const char *GetMeasurementName() = 0;
     virtual const char *GetMeasurementVersion() = 0;
-    virtual std::string &GetBinaryDataObject() = 0;
+    // Null for a context without a channel for bytes after the reply (the
+    // command set of a measurement start).
+    virtual TSpooledBytes *GetBinaryDataObject() = 0;
     virtual IResponse *GetResponseInterface() = 0;
     virtual void GetTimeWindow(TTimeWindowData &window) = 0;
     virtual void SetTimeWindow(const TTimeWindowData &window) = 0;

@@ -293,6 +293,7 @@ bool TCommandSet::Execute(IExecutionContext *)
     }
     BuildReplyTrailer(text);
     ResponseSink->Write(text);
+    BinaryDataObject.WriteTo(ResponseSink);
     return result;
 }
 
@@ -306,9 +307,22 @@ void TCommandSet::BuildReplyHeader(std::string &text)
 void TCommandSet::BuildReplyTrailer(std::string &text)
 {
     text = "</command_set_result>";
-    text += BinaryDataObject;
     TLog::To(LoggerName, TLog::DEBUG,
-             [&](std::ostream &out) { out << "Size of BLOB:   " << BinaryDataObject.size(); });
+             [&](std::ostream &out) { out << "Size of BLOB:   " << BinaryDataObject.Size(); });
+}
+
+void TCommandSet::ClearBinaryData()
+{
+    BinaryDataObject.Clear();
+    // Downloads spool beside the data they come from: the file storage's
+    // folder, else the data database's.
+    const TDatabaseSettings &databases = TConfiguration::Instance()->GetValues().Clients.Databases;
+    std::string directory = databases.FileStoragePath;
+    if (directory.empty()) {
+        const std::string::size_type slash = databases.DataPath.rfind('/');
+        directory = slash == std::string::npos ? "." : slash == 0 ? "/" : databases.DataPath.substr(0, slash);
+    }
+    BinaryDataObject.SetDirectory(directory);
 }
 
 void TCommandSet::SetUser(const std::string &name)

@@ -15,6 +15,7 @@
 
 #include "core/ISaxParserConsumer.h"
 #include "core/IStateContext.h"
+#include "core/TSpooledBytes.h"
 #include "protocol/server/xml/ICommand.h"
 #include "protocol/server/xml/IExecutionContext.h"
 
@@ -59,7 +60,7 @@ public:
     const char *GetSecret() override { return UserSecret.c_str(); }
     const char *GetMeasurementName() override { return MeasurementName.c_str(); }
     const char *GetMeasurementVersion() override { return MeasurementVersion.c_str(); }
-    std::string &GetBinaryDataObject() override { return BinaryDataObject; }
+    TSpooledBytes *GetBinaryDataObject() override { return &BinaryDataObject; }
     IResponse *GetResponseInterface() override { return ResponseSink; }
     void GetTimeWindow(TTimeWindowData &window) override { window = TimeWindow; }
     void SetTimeWindow(const TTimeWindowData &window) override { TimeWindow = window; }
@@ -82,6 +83,9 @@ public:
     std::size_t GetCommandCount() const { return Commands.size(); }
 
     void ResetContext();
+    // Empties the bytes sent after the reply and closes their spool file;
+    // the next spool goes to the data directory as configured now.
+    void ClearBinaryData();
     void DeleteCommand(ICommand *command);
     // Deletes the commands and resets the identity, the peer address and
     // the text being joined; description, byte buffer and time window stay.
@@ -106,7 +110,7 @@ private:
     std::string UserSecret;
     std::string MeasurementName;
     std::string MeasurementVersion;
-    std::string BinaryDataObject;
+    TSpooledBytes BinaryDataObject;
     TTimeWindowData TimeWindow;
     std::string PeerAddress;
     bool Trusted = false;

@@ -35,6 +35,16 @@
 #include "protocol/server/xml/commands/TRequestTransientConfigure.h"
 #include "protocol/server/xml/commands/TSetTime.h"
 #include "protocol/server/xml/commands/TWriteDaemonConfiguration.h"
+#include "protocol/server/xml/commands/TGetMeasurement.h"
+#include "protocol/server/xml/commands/TGetMeasurementList.h"
+#include "protocol/server/xml/commands/TRemoveMeasurement.h"
+#include "protocol/server/xml/commands/TSetMeasurement.h"
+#include "protocol/server/xml/commands/TChangeMeasurement.h"
+#include "protocol/server/xml/commands/TStartMeasurement.h"
+#include "protocol/server/xml/commands/TStopMeasurement.h"
+#include "protocol/server/xml/commands/TGetCapabilityRecordList.h"
+#include "protocol/server/xml/commands/TGetTriggerRecordData.h"
+#include "protocol/server/xml/commands/TGetCapabilityRecordData.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -68,6 +78,16 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TGetDeviceInfo::CommandId, &TGetDeviceInfo::NewInstance},
     {TWriteDaemonConfiguration::CommandId, &TWriteDaemonConfiguration::NewInstance},
     {TReadDaemonConfiguration::CommandId, &TReadDaemonConfiguration::NewInstance},
+    {TGetMeasurement::CommandId, &TGetMeasurement::NewInstance},
+    {TGetMeasurementList::CommandId, &TGetMeasurementList::NewInstance},
+    {TRemoveMeasurement::CommandId, &TRemoveMeasurement::NewInstance},
+    {TSetMeasurement::CommandId, &TSetMeasurement::NewInstance},
+    {TChangeMeasurement::CommandId, &TChangeMeasurement::NewInstance},
+    {TStartMeasurement::CommandId, &TStartMeasurement::NewInstance},
+    {TStopMeasurement::CommandId, &TStopMeasurement::NewInstance},
+    {TGetCapabilityRecordList::CommandId, &TGetCapabilityRecordList::NewInstance},
+    {TGetTriggerRecordData::CommandId, &TGetTriggerRecordData::NewInstance},
+    {TGetCapabilityRecordData::CommandId, &TGetCapabilityRecordData::NewInstance},
     {0, nullptr},
 };
 

@@ -28,7 +28,7 @@ bool TXmlDataProtocol::Process(const std::string &document, IResponse *response,
     CommandSet.SetPeerAddress(peerAddress);
     if (trustedUser != nullptr)
         CommandSet.SetTrustedUser(trustedUser);
-    CommandSet.GetBinaryDataObject().clear();
+    CommandSet.ClearBinaryData();
     bool result = false;
     try {
         result = Run(document, response);

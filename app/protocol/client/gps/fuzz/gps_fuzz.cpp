@@ -11,6 +11,7 @@
 
 #include <sys/time.h>
 
+#include "core/IRecorderClock.h"
 #include "core/TSerial.h"
 #include "protocol/client/gps/TGpsHopf6021.h"
 #include "protocol/client/gps/TGpsMeinbergStandard.h"
@@ -55,6 +56,17 @@ private:
     size_t At = 0;
 };
 
+// The recorder's clock, at a fixed time.
+class TFixedClock : public IRecorderClock {
+public:
+    bool GetTime(timespec &time) override
+    {
+        time = {1000000000, 500000000};
+        return true;
+    }
+    int SetTime(const timespec &) override { return 0; }
+};
+
 // No such device: the base class opens nothing.
 TSerialSettings NoDevice(TSerialSettings settings)
 {
@@ -65,7 +77,8 @@ TSerialSettings NoDevice(TSerialSettings settings)
 template <class Receiver> void Run(const uint8_t *data, size_t size)
 {
     auto *port = new TBufferSerial(NoDevice(Receiver::LineSettings("", 9600)), data, size);
-    Receiver receiver(port);  // owns the port
+    TFixedClock clock;
+    Receiver receiver(port, &clock);  // owns the port
     for (int reading = 0; reading < 64 && !port->Done(); reading++) {
         timeval gps = {-7, -7}, receipt = {-7, -7};
         bool warning = false;
@@ -74,6 +87,8 @@ template <class Receiver> void Run(const uint8_t *data, size_t size)
             // A telegram that does not give a time is a warning.
             untouched = gps.tv_sec == -7 && gps.tv_usec == -7;
             Check(untouched ? warning : gps.tv_usec >= 0 && gps.tv_usec < 1000000);
+            // Every telegram read carries its receipt on the recorder's clock.
+            Check(receipt.tv_sec == 1000000000 && receipt.tv_usec == 500000);
         } else {
             Check(gps.tv_sec == -7 && gps.tv_usec == -7);
         }

@@ -1,24 +1,37 @@
 // Fixture shared by the receiver tests: a receiver of the given class on
 // the near side of a peer's pseudo-terminal, one reading at a time with the
-// system time before and after it, and the log captured.
+// recorder's time before and after it, and the log captured. The recorder's
+// clock is played by the host's monotonic clock, which runs decades apart
+// from its wall clock: a receipt time taken from the host shows at once.
 #ifndef CV2APP_GPS_TESTS_ARECEIVERTEST_H
 #define CV2APP_GPS_TESTS_ARECEIVERTEST_H
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
 #include <sys/time.h>
 
 #include "TGpsPeer.h"
+#include "core/IRecorderClock.h"
 #include "TLogCapture.h"
 
 inline long Microseconds(const timeval &later, const timeval &earlier)
 {
     return (later.tv_sec - earlier.tv_sec) * 1000000L + (later.tv_usec - earlier.tv_usec);
 }
+
+class TMonotonicClock : public IRecorderClock {
+public:
+    bool GetTime(timespec &time) override { return !Fails && clock_gettime(CLOCK_MONOTONIC, &time) == 0; }
+    int SetTime(const timespec &) override { return EPERM; }
+
+    bool Fails = false;
+};
 
 template <class Receiver>
 class AReceiverTest : public testing::Test {
@@ -35,7 +48,8 @@ protected:
     void Renew(int readTimeoutMs = 200, int baudRate = 9600)
     {
         Gps.reset();
-        Gps = std::make_unique<Receiver>(Peer.OpenPort(Receiver::LineSettings(Peer.Device(), baudRate), readTimeoutMs));
+        Gps = std::make_unique<Receiver>(Peer.OpenPort(Receiver::LineSettings(Peer.Device(), baudRate), readTimeoutMs),
+                                         &Clock);
     }
 
     bool Read(const std::string &stream)
@@ -49,9 +63,9 @@ protected:
     {
         GpsTime = {0, 0};
         ReceiptTime = {0, 0};
-        gettimeofday(&Before, nullptr);
+        Before = Now();
         const bool result = Gps->ReadTime(&GpsTime, &ReceiptTime, &Warning);
-        gettimeofday(&After, nullptr);
+        After = Now();
         Peer.Stop();
         return result;
     }
@@ -102,7 +116,15 @@ protected:
                 << stage;
     }
 
+    timeval Now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return timeval{now.tv_sec, now.tv_nsec / 1000};
+    }
+
     TLogCapture Capture;
+    TMonotonicClock Clock;
     TGpsPeer Peer;
     std::unique_ptr<Receiver> Gps;
     timeval GpsTime{}, ReceiptTime{}, Before{}, After{};

@@ -25,12 +25,12 @@ struct Receiver {
 };
 
 const Receiver receivers[] = {
-    {"NMEA0183", TGpsNMEA0183::LineSettings, [](TSerial *port) { return new TGpsNMEA0183(port); },
+    {"NMEA0183", TGpsNMEA0183::LineSettings, [](TSerial *port) { return new TGpsNMEA0183(port, nullptr); },
      CS8 | CREAD | CLOCAL, IGNPAR | IGNCR},
-    {"HOPF", TGpsHopf6021::LineSettings, [](TSerial *port) { return new TGpsHopf6021(port); },
+    {"HOPF", TGpsHopf6021::LineSettings, [](TSerial *port) { return new TGpsHopf6021(port, nullptr); },
      CS8 | CREAD | CLOCAL, IGNBRK | ISTRIP},
     {"MEINBERG", TGpsMeinbergStandard::LineSettings,
-     [](TSerial *port) { return new TGpsMeinbergStandard(port); },
+     [](TSerial *port) { return new TGpsMeinbergStandard(port, nullptr); },
      CS7 | CSTOPB | PARENB | CREAD | HUPCL | CLOCAL, IGNBRK | IGNPAR | ISTRIP},
 };
 

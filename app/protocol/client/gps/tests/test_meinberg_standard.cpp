@@ -89,6 +89,18 @@ TEST_F(MeinbergStandard, TheReceiptTimeIsTakenAtTheStx)
     EXPECT_GE(Microseconds(ReceiptTime, Before), 0);
 }
 
+TEST_F(MeinbergStandard, ATelegramOfTheRightLengthWithoutItsStxIsSkipped)
+{
+    // Cut after the flush and filled up to the length: it has no receipt
+    // time, so the next whole telegram is the one read.
+    std::string cut = Labelled("  U ");
+    cut[0] = 'x';
+    ASSERT_TRUE(Read(cut + Labelled("  S ")));
+    EXPECT_EQ(GpsTime.tv_sec, T0 - 7200);
+    EXPECT_GE(Microseconds(ReceiptTime, Before), 0);
+    EXPECT_FALSE(Read(cut)) << "nothing else came";
+}
+
 TEST_F(MeinbergStandard, TheParityBitIsStripped)
 {
     ExpectEighthBitStripped(Unlabelled("    U   "), T0);

@@ -29,8 +29,12 @@ TEST_F(Nmea0183, TheReferenceSentenceGivesItsUtcTime)
     EXPECT_FALSE(Warning);
     EXPECT_EQ(GpsTime.tv_sec, ReferenceSeconds);
     EXPECT_EQ(GpsTime.tv_usec, 0);
-    EXPECT_GE(ReceiptTime.tv_sec, Before.tv_sec);
-    EXPECT_LE(ReceiptTime.tv_sec, After.tv_sec);
+    // From the recorder's clock, not the host's wall clock.
+    EXPECT_GE(Microseconds(ReceiptTime, Before), 0);
+    EXPECT_LE(Microseconds(ReceiptTime, After), 0);
+    timeval host{};
+    gettimeofday(&host, nullptr);
+    EXPECT_GT(host.tv_sec - ReceiptTime.tv_sec, 100000);
     EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39msentenceChecksum = 6A\033[0;39m")), 1);
     EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39mcomputedChecksum = 6A\033[0;39m")), 1);
     EXPECT_EQ(Capture.Count(Log("DEBUG", "\033[0;39m\033[34mSentence read: " + Reference + "\033[0;39m")), 1)
@@ -137,6 +141,16 @@ TEST_F(Nmea0183, APeerThatTricklesBytesIsStoppedByTheDeadline)
 TEST_F(Nmea0183, LifeOfTheReceiverIsLogged)
 {
     ExpectLifeLogged("NMEA0183");
+}
+
+TEST_F(Nmea0183, AFailingRecorderClockGivesNoTime)
+{
+    Clock.Fails = true;
+    Warning = true;
+    EXPECT_FALSE(Read(Reference + "\r\n"));
+    EXPECT_EQ(ReceiptTime.tv_sec, 0);
+    EXPECT_EQ(ReceiptTime.tv_usec, 0);
+    EXPECT_EQ(Capture.Count("Unable to fill system time since gettimeofday() failed"), 1);
 }
 
 }  // namespace

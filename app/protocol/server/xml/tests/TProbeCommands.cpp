@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "core/TSpooledBytes.h"
+
 #include "database/optimized_sqlite/TXmlText.h"
 #include "protocol/server/xml/TXmlCommandFactories.h"
 
@@ -25,7 +27,7 @@ bool TPeerProbe::Perform(IExecutionContext *context)
 {
     if (Throw)
         throw std::runtime_error("probe thrown");
-    context->GetBinaryDataObject() += Bytes;
+    context->GetBinaryDataObject()->Append(Bytes.data(), Bytes.size());
     context->GetResponseInterface()->Write(TCommandReply::Head(TypeName()) + "      <peer>" +
                                            XmlEscaped(context->GetPeerAddress()) + "</peer>\n" +
                                            TCommandReply::Tail());

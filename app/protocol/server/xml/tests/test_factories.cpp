@@ -96,13 +96,13 @@ TEST(CommandFactories, ADaemonCommandHoldsAClientThatFailsWithoutADaemon)
 // exists the registry hands out none, which callers read as "nothing running".
 class TNoMeasurements : public IMeasurement {
 public:
-    bool AddMeasurement(const TMeasurementData &) override { return false; }
+    bool AddMeasurement(const TMeasurementData &, std::string &) override { return false; }
     bool GetMeasurement(std::vector<TMeasurementData> &) override { return false; }
     bool GetMeasurementList(std::vector<TMeasurementData> &) override { return false; }
     bool RemoveMeasurement(const TMeasurementData &) override { return false; }
-    bool ChangeMeasurement(const TMeasurementData &) override { return false; }
+    bool ChangeMeasurement(const TMeasurementData &, std::string &) override { return false; }
     bool Start(const TMeasurementData &, IExecutionContext *, IResponse *) override { return false; }
-    bool Stop(const TMeasurementData &, int) override { return false; }
+    bool Stop(TMeasurementData &, int) override { return false; }
     bool ClearDaemonRunFlag() override { return false; }
     bool StopRunningMeasurements(int) override { return true; }
     bool GetMeasurementsByState(TRuns &, int) override { return true; }

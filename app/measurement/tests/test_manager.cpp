@@ -1,0 +1,313 @@
+// The manager without a daemon: definitions and their version numbers, the
+// checks before a run row is stored (disk space, time synchronisation, the
+// stored data), the start command set, the run states and the restart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "TManagerFixture.h"
+#include "configuration/TConfiguration.h"
+#include "core/IObserver.h"
+#include "core/TNamedSubjects.h"
+#include "handlers/TDiskLimitMonitorHandlee.h"
+#include "handlers/TMeasurementStopThread.h"
+#include "measurement/TStoredData.h"
+#include "protocol/client/TTimeWindowData.h"
+
+namespace {
+
+// Runs without the daemon: reads the administrator's device values.
+const std::string Harmless = "\n  <command type='get_device_info'/>\n";
+
+class MeasurementManager : public TManagerFixture {
+protected:
+    void SetUp() override { Configure(); }
+};
+
+TEST_F(MeasurementManager, AddAndChangeReportTheVersionTheyStored)
+{
+    TMeasurementData entry;
+    entry.Name = "grid";
+    entry.SettingsData = Harmless;
+    std::string version;
+    ASSERT_TRUE(Manager->AddMeasurement(entry, version));
+    EXPECT_EQ(version, "1");
+    ASSERT_TRUE(Manager->ChangeMeasurement(entry, version));
+    EXPECT_EQ(version, "2");
+    ASSERT_TRUE(Manager->ChangeMeasurement(entry, version));
+    EXPECT_EQ(version, "3");
+    // An existing name is not added again; an unknown one is not changed.
+    EXPECT_FALSE(Manager->AddMeasurement(entry, version));
+    EXPECT_EQ(LastErrorCode(), 2);
+    entry.Name = "nobody";
+    EXPECT_FALSE(Manager->ChangeMeasurement(entry, version));
+    EXPECT_EQ(LastErrorCode(), 7);
+}
+
+TEST_F(MeasurementManager, TwoThreadsChangingOneNameEachGetTheirOwnVersion)
+{
+    Define("grid", Harmless);
+    for (int round = 0; round < 20; ++round) {
+        std::string first;
+        std::string second;
+        auto change = [this](std::string *version) {
+            TMeasurementData entry;
+            entry.Name = "grid";
+            entry.SettingsData = Harmless;
+            EXPECT_TRUE(Manager->ChangeMeasurement(entry, *version));
+        };
+        std::thread one(change, &first);
+        std::thread two(change, &second);
+        one.join();
+        two.join();
+        const int a = std::stoi(first);
+        const int b = std::stoi(second);
+        EXPECT_EQ(std::set<int>({a, b}), std::set<int>({2 + 2 * round, 3 + 2 * round})) << first << " " << second;
+    }
+}
+
+TEST_F(MeasurementManager, TheDiskNeedsQuotaPlusHysteresis)
+{
+    Define("grid", Harmless);
+    struct {
+        uint64_t Free;
+        bool Starts;
+    } const cases[] = {
+        {Quota + Hysteresis, true},
+        {Quota + Hysteresis - 1, false},
+        {0, false},
+        {~0ull, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Free);
+        SetFreeSpace(c.Free);
+        const std::string runsBefore = Sql("SELECT COUNT(*) FROM Measurement");
+        EXPECT_EQ(StartAs("grid"), c.Starts) << Reply;
+        if (c.Starts) {
+            EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=(SELECT MAX(Id) FROM Measurement)"), "active");
+            EXPECT_TRUE(StopRun("grid"));
+        } else {
+            EXPECT_EQ(LastErrorCode(), 52);
+            EXPECT_EQ(Sql("SELECT COUNT(*) FROM Measurement"), runsBefore);
+        }
+    }
+}
+
+TEST_F(MeasurementManager, WithoutAMonitorObjectTheConfiguredLimitsStillDecide)
+{
+    // The fixture builds no monitor object: the configuration's limits and
+    // path are read instead, with the real statfs of the test directory.
+    Manager->SetFreeSpaceReader(TMeasurement::TFreeSpaceReader());
+    ASSERT_EQ(TConfiguration::Instance()->GetDiskLimitMonitorConfiguration(), nullptr);
+    Define("grid", Harmless);
+    EXPECT_TRUE(StartAs("grid")) << Reply;
+}
+
+TEST_F(MeasurementManager, OnlyAnUnlockedReceiverHoldsASynchronisedStartBack)
+{
+    Define("grid", Harmless);
+    TConfiguration::Instance()->GetResourceManager();
+    for (int status = 1; status <= 4; ++status)
+        for (bool synchronise : {false, true}) {
+            SCOPED_TRACE(std::to_string(status) + (synchronise ? " synchronised" : ""));
+            TNamedSubjects::GpsHandlee.Notify(status);
+            const bool refused = status == 4 && synchronise;
+            EXPECT_EQ(StartAs("grid", "last", synchronise), !refused) << Reply;
+            if (refused)
+                EXPECT_EQ(LastErrorCode(), 47);
+            else
+                EXPECT_EQ(Sql("SELECT TimeSync FROM Measurement WHERE State='active'"), synchronise ? "1" : "0");
+        }
+    TNamedSubjects::GpsHandlee.Notify(1);
+}
+
+TEST_F(MeasurementManager, TheTranslatorsFormStartsAndOtherStoredDataIsRefused)
+{
+    const std::string translated = "\n  <description>CorvanP1: Translated *.def settings</description>\n"
+                                   "  <MeasureVersion>1</MeasureVersion>\n"
+                                   "  <command type='get_device_info'>\n    <description>d</description>\n"
+                                   "  </command>\n  <command type='get_time'/>\n"
+                                   "<original_def_file>\nW0dlbmVyYWxdCk5hbWU9Z3JpZAo=\n</original_def_file>\n";
+    Define("translated", translated);
+    ASSERT_TRUE(StartAs("translated")) << Reply;
+    // Both commands ran; the definition file was not part of the set.
+    EXPECT_NE(Reply.find("get_device_info"), std::string::npos) << Reply;
+    EXPECT_NE(Reply.find("get_time"), std::string::npos) << Reply;
+    EXPECT_EQ(Reply.find("W0dlbmVyYWxd"), std::string::npos) << Reply;
+    EXPECT_EQ(Sql("SELECT User FROM Measurement WHERE State='active'"), Administrator);
+
+    struct {
+        const char *Name;
+        std::string Data;
+    } const refused[] = {
+        {"user", "<user><name>other</name></user>" + Harmless},
+        {"measurement", Harmless + "<measurement><name>x</name><version>1</version></measurement>"},
+        {"text", Harmless + " stray text " + Harmless},
+        {"cdata", Harmless + "<![CDATA[x]]>"},
+        {"other", Harmless + "<command_set/>"},
+        {"late description", Harmless + "<description>late</description>"},
+        {"element in description", "<description><command type='get_time'/></description>" + Harmless},
+        {"command after file", Harmless + "<original_def_file>x</original_def_file>" + Harmless},
+        {"two files", Harmless + "<original_def_file>x</original_def_file><original_def_file/>"},
+        {"malformed", Harmless + "<command type='get_time'>"},
+        {"breaking out", Harmless + "</stored_data><stored_data>"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Name);
+        Define(r.Name, r.Data);
+        const std::string runs = Sql("SELECT COUNT(*) FROM Measurement");
+        EXPECT_FALSE(StartAs(r.Name));
+        EXPECT_EQ(LastErrorCode(), 49);
+        EXPECT_EQ(Sql("SELECT COUNT(*) FROM Measurement"), runs);
+        // The running measurement was not stopped for it.
+        EXPECT_EQ(Sql("SELECT Name FROM Measurement WHERE State='active'"), "translated");
+    }
+}
+
+TEST(StoredData, TheRunnablePartEndsBeforeTheDefinitionFile)
+{
+    std::string runnable;
+    std::string reason;
+    ASSERT_TRUE(TStoredData::Split("<command type='a'/>\n<original_def_file>QQ==</original_def_file>\n", runnable,
+                                   reason))
+        << reason;
+    EXPECT_EQ(runnable, "<command type='a'/>\n");
+    ASSERT_TRUE(TStoredData::Split("<command type='a'>&lt;x&gt;</command>", runnable, reason)) << reason;
+    EXPECT_EQ(runnable, "<command type='a'>&lt;x&gt;</command>");
+    ASSERT_TRUE(TStoredData::Split("", runnable, reason));
+    EXPECT_EQ(runnable, "");
+}
+
+TEST_F(MeasurementManager, SplicedTextsAreEscapedAndTheSetCarriesNoSecret)
+{
+    TMeasurementData record;
+    record.Name = "a</name><user>b";
+    record.Version = "1&2";
+    const std::string text = TMeasurement::BuildStartCommandSet(record, "<command type='get_time'/>\n", "x<y");
+    EXPECT_NE(text.find("<name>a&lt;/name&gt;&lt;user&gt;b</name>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<version>1&amp;2</version>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<name>x&lt;y</name>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<secret>"), std::string::npos) << text;
+}
+
+TEST_F(MeasurementManager, TheStartRunsUnderTheStartingUsersRights)
+{
+    // A user without rights gains none from the stored definition.
+    Define("grid", Harmless);
+    EXPECT_FALSE(StartAs("grid", "last", false, "nobody"));
+    EXPECT_EQ(LastErrorCode(), 49);
+    EXPECT_NE(Reply.find("nobody"), std::string::npos) << Reply;
+    EXPECT_EQ(Sql("SELECT State || ' ' || User FROM Measurement WHERE Id>0"), "interrupted nobody");
+    EXPECT_TRUE(StartAs("grid")) << Reply;
+}
+
+TEST_F(MeasurementManager, AStartStopsTheRunBeforeAndAStopOfAnotherVersionChangesNothing)
+{
+    Define("a", Harmless);
+    Define("a", Harmless);  // version 2
+    Define("b", Harmless);
+    ASSERT_TRUE(StartAs("a", "1"));
+    ASSERT_TRUE(StartAs("b"));
+    EXPECT_EQ(Sql("SELECT Name || Version || State FROM Measurement WHERE Id>0 ORDER BY Id"), "a1inactive b1active");
+    // Not running: both succeed and leave the active run alone.
+    EXPECT_TRUE(StopRun("a", "2"));
+    EXPECT_FALSE(StopRun("unknown"));
+    EXPECT_EQ(LastErrorCode(), 3);
+    EXPECT_EQ(Sql("SELECT Name FROM Measurement WHERE State='active'"), "b");
+    // "last" is resolved before the check.
+    EXPECT_TRUE(StopRun("b", "last", IMeasurement::PENDING));
+    EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Name='b'"), "pending");
+}
+
+TEST_F(MeasurementManager, RestartTakesUpPendingRunsUnderTheirUserAndSkipsRunsWithoutOne)
+{
+    Define("a", Harmless);
+    Define("b", Harmless);
+    ASSERT_TRUE(StartAs("a"));
+    ASSERT_TRUE(StopRun("a", "1", IMeasurement::PENDING));
+    // A pending run of an older file, which has no user.
+    ASSERT_EQ(Sql("INSERT INTO Measurement(Name, Version, TimeSync, State, StartTime) "
+                  "VALUES('b', '1', 0, 'pending', 0)"),
+              "");
+    EXPECT_FALSE(Manager->RestartActiveMeasurements());
+    EXPECT_EQ(Log.Count("Measurement b has no recorded user, not restarted"), 1);
+    EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Name='b'"), "pending");
+    EXPECT_EQ(Sql("SELECT State || ContinuationId FROM Measurement WHERE Name='a' ORDER BY Id"),
+              "interrupted" + Sql("SELECT MAX(Id) FROM Measurement") + " active0");
+    EXPECT_EQ(Sql("SELECT User FROM Measurement WHERE State='active'"), Administrator);
+}
+
+// Called on the starting thread when the start resets the event counter,
+// with the manager's lock held: trips a disk limit monitor on "disk" and
+// waits for that handler, as the real monitor's handler would run.
+class TTripOnReset : public IObserver {
+public:
+    TTripOnReset(std::function<std::string()> state, TRunningHandler *disk) : State(std::move(state)), Disk(disk) {}
+    void Update(int change) override
+    {
+        if (change != 2)
+            return;
+        StateAtReset = State();
+        Tripped = Disk->Run([](IHandler *) {
+            TDiskLimitMonitorHandlee monitor("/data", 1, [](const std::string &, uint64_t &size, uint64_t &blocks) {
+                size = 4096;
+                blocks = 0;
+                return true;
+            });
+            return monitor.Action(0);
+        });
+    }
+
+    std::function<std::string()> State;
+    TRunningHandler *Disk;
+    std::string StateAtReset;
+    bool Tripped = false;
+};
+
+class DiskTripDuringStart : public MeasurementManager {
+protected:
+    std::string RunState() { return Sql("SELECT State FROM Measurement WHERE Name='grid'"); }
+};
+
+TEST_F(DiskTripDuringStart, TheStartFinishesAndTheStopMakesTheRunPending)
+{
+    Define("grid", Harmless);
+    TTripOnReset trip([this] { return RunState(); }, &Disk);
+    TNamedSubjects::TriggerEventReaderSavedEvents.Attach(&trip);
+    const unsigned stops = TMeasurementStopThread::Instance().GetStopCount();
+    const bool started = StartAs("grid");
+    TNamedSubjects::TriggerEventReaderSavedEvents.Detach(&trip);
+    EXPECT_TRUE(started) << Reply;
+    EXPECT_TRUE(trip.Tripped);
+    // The counter is reset once the run row exists.
+    EXPECT_EQ(trip.StateAtReset, "starting");
+    for (int waited = 0; waited < 10000 && TMeasurementStopThread::Instance().GetStopCount() == stops; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(RunState(), "pending");
+}
+
+TEST_F(MeasurementManager, DelayToTheWindowsBeginIn64Bits)
+{
+    const timespec now{1767484800, 250000000};
+    struct {
+        int64_t AheadMs;
+        int64_t Delay;
+    } const cases[] = {
+        {1000, 1000},
+        {0, 1},
+        {-5000, 1},
+        {30LL * 24 * 3600 * 1000, 30LL * 24 * 3600 * 1000},
+    };
+    for (const auto &c : cases) {
+        TTimeWindowData window;
+        const int64_t begin = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + c.AheadMs;
+        window.Begin.Seconds = static_cast<int32_t>(begin / 1000);
+        window.Begin.Nanoseconds = static_cast<int32_t>(begin % 1000 * 1000000);
+        EXPECT_EQ(TMeasurement::DelayToBegin(window, now), c.Delay) << c.AheadMs;
+    }
+}
+
+}  // namespace

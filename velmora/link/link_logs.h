@@ -1,0 +1,29 @@
+// Developer and error outputs of the recorder link: legacy command and reply
+// buffers as text and hex dump (cmd_log), error popups of the link
+// (popup_log), and the entity-table headers that describe, per collection
+// type, what the definition translator builds (coll_log).
+#pragma once
+
+#include <cstdio>
+
+// Writes the buffer to the stream: mode 0 as text, 1 as text and hex dump,
+// 2 or more as hex dump only. The standard error stream (or no stream) gets
+// nothing: callers pass it to switch the log off. A length of 0 with a
+// buffer means the buffer's text length.
+void cmd_log(FILE *stream, const char *title, const char *buffer, int length, int mode);
+
+// A modal message popup with that title and text.
+void popup_log(const char *title, const char *text);
+
+enum {
+  kCollLogFiles = 12,      // type files open at one time
+  kCollLogPathMax = 111,   // characters of a type file's path
+};
+// Folder of the generated headers, relative to the working directory (not created).
+extern const char kCollLogDirectory[];
+
+// One entity row of a collection type's header. A null type resets the file
+// table (open files are closed as they are), an empty type finishes every
+// open file with its closing lines.
+void coll_log(const char *type, int entityNumber, int count, const char *typeId, int flags, const char *valueText,
+              const char *comment);

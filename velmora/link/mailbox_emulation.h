@@ -1,0 +1,36 @@
+// The file commands of a first-generation recorder, answered in process for
+// a second-generation one. The file handle is the kind of file (1 to 40),
+// sorted by name and mode at the open; the mailbox is kind 1 (done.txt
+// written with a command, which runs through the second-level commands) and
+// kind 2 (done.txt read for the answer). Kinds whose emulation is not part of
+// the program yet open as no kind ("N").
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum { kEmulKinds = 40, kEmulTextMax = 19 };
+
+struct EmulSlot {
+  char name[kEmulTextMax + 1];  // base name, lower case; empty: free
+  char host[kEmulTextMax + 1];  // recorder address, in the path's case
+  FILE *file;
+  int open;
+  std::int32_t position;
+  std::int32_t length;
+};
+
+// Indexed by kind; slot 0 is never used. The host of slot 1 is the recorder
+// of every command the mailbox runs, and stays after the close.
+extern EmulSlot emul_tab[kEmulKinds + 1];
+
+int cv1_f_open(char *buffer, int *length);
+int cv1_f_close(char *buffer, int *length);
+int cv1_f_seek(char *buffer, int *length);
+int cv1_f_tell(char *buffer, int *length);
+int cv1_f_read(char *buffer, int *length);
+int cv1_f_write(char *buffer, int *length);
+// The mailbox's rename of done.txt to do.txt: the command already ran.
+int cv1_rename(char *buffer, int *length);
+
+void string_to_lower_case(char *text);
