@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "configuration/IHandleeConfiguration.h"
 #include "configuration/TConfiguration.h"
+#include "core/IErrorMessage.h"
 #include "core/IThreadManager.h"
 #include "core/IVersion.h"
 #include "core/NumberConversion.h"
@@ -22,6 +24,9 @@
 #include "protocol/client/TLedState.h"
 #include "protocol/client/devices/ILED.h"
 #include "protocol/client/devices/TADCRaw.h"
+#include "protocol/client/devices/TGpsData.h"
+#include "protocol/server/xml/commands/TGetGPS.h"
+#include "protocol/server/xml/commands/TSetGPS.h"
 
 namespace {
 
@@ -227,9 +232,42 @@ void TApplication::AddTcpServerHandlees()
         configuration->GetTcpServerConfiguration(i)->Install(server);
 }
 
+namespace {
+
+std::string ErrorText(int code)
+{
+    std::string text;
+    IErrorMessage *messages = TConfiguration::Instance()->GetErrorMessage();
+    if (messages != nullptr && code >= 0)
+        messages->GetText(static_cast<unsigned>(code), text);
+    return text;
+}
+
+}  // namespace
+
 int TApplication::InitializeGps()
 {
-    // The restore of the stored GPS settings comes with the GPS commands.
+    // The stored settings, applied as set_gps would; the wait for the lock
+    // can be cut short by SIGUSR1, which then ends the start-up.
+    TGpsData data;
+    TGetGPS stored(&data);
+    TSetGPS apply(&data);
+    int code = 1;
+    std::string text;
+    if (!stored.Process(nullptr, code, text)) {
+        Error("Unable to read GPS data, not using GPS: " + ErrorText(code));
+    } else {
+        std::ostringstream settings;
+        settings << data;
+        Debug("GPS Receiver: " + settings.str());
+        apply.SetWaitForLockAtStartUp();
+        code = 1;
+        if (!apply.Process(nullptr, code, text)) {
+            Error("GPS cannot be set up, reason: " + ErrorText(code));
+            if (code == TSetGPS::SignalReceived)
+                return 3;
+        }
+    }
     Info("GPS Initialization finished");
     return 0;
 }

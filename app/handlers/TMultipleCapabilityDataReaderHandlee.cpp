@@ -184,7 +184,10 @@ bool TMultipleCapabilityDataReaderHandlee::HandleBlock()
     if (!specification->IntervalData.Intervals.empty())
         specification->IntervalData.Intervals.pop_front();
     if (!specification->IntervalData.Intervals.empty() && specification->SamplesCount != 0) {
-        const bool sent = RequestRead(specification, false);
+        // A window read by time starts at its own begin: continuing where
+        // the last block ended would store the values between the windows,
+        // or lose the next window when that block already ran past it.
+        const bool sent = RequestRead(specification, specification->SamplesCount < 0);
         specification->DataSaver->Flush();
         specification->ResetLostSamplesBeforePretrigger = true;
         return sent || HandleConnectionFailure();

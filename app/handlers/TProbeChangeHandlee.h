@@ -49,6 +49,7 @@ public:
     const std::vector<int> &GetChannelStates() const { return ChannelStates; }
     const TInterconnectionTableData &GetInterconnectionTable() const { return Table; }
     const TTransientConfigurationData &GetTransientConfiguration() const { return TransientConfiguration; }
+    const THardwareConfigurationData &GetHardwareConfiguration() const { return HardwareConfiguration; }
 
 private:
     bool ProbesChanged();

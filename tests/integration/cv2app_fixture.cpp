@@ -158,6 +158,8 @@ void Cv2appProcess::write_files() const
         if (options_.file_storage)
             mkdir(path("files").c_str(), 0777);
     }
+    if (!options_.scenario.empty())
+        std::ofstream(path("scenario")) << options_.scenario;
     if (options_.write_logger_configuration) {
         std::ofstream out(path("logger.conf"));
         out << "log4j.rootLogger=DEBUG, F\n"
@@ -178,10 +180,12 @@ void Cv2appProcess::start()
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         setenv("PQ_ROOT", root_.c_str(), 1);
-        if (scenario_path_.empty())
+        // A scenario of cv2app's own wins over the daemon's shared one.
+        const std::string scenario = options_.scenario.empty() ? scenario_path_ : path("scenario");
+        if (scenario.empty())
             unsetenv("PQ_SIM");
         else
-            setenv("PQ_SIM", scenario_path_.c_str(), 1);
+            setenv("PQ_SIM", scenario.c_str(), 1);
         if (speed_.empty())
             unsetenv("PQ_SIM_SPEED");
         else

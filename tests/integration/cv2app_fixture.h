@@ -41,6 +41,10 @@ struct Cv2appOptions {
     // speed), so its clock is the one the daemon stamps samples with;
     // otherwise it keeps the simulator's defaults.
     bool share_simulator = false;
+    // The scenario of cv2app's own view of the simulated recorder (empty:
+    // the built-in one, or the daemon's when
+    // share_simulator), e.g. "[transient]\nboard = no\n".
+    std::string scenario;
     bool write_configuration = true;
     bool write_logger_configuration = true;
 };

@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
@@ -81,6 +85,98 @@ int32_t Word(const std::string &text, std::size_t offset)
     return static_cast<int32_t>(word);
 }
 
+// Inputs 0 to 2 at 230 V / 50 Hz.
+const char *const Mains = "[recorder]\ninputs = 8\n[input 0]\nscale = 50\nrms = 230\n[input 1]\nscale = 50\n"
+                          "rms = 230\n[input 2]\nscale = 50\nrms = 230\n";
+
+std::string IdentityTable(int channels)
+{
+    std::string table = "<mask>7</mask><dc_mask>0</dc_mask><channels>" + std::to_string(channels) +
+                        "</channels><offsets><value id='0'>0</value><value id='1'>0</value><value id='2'>0</value>"
+                        "</offsets><matrix>";
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            table += "<value row='" + std::to_string(row) + "' col='" + std::to_string(col) + "'>" +
+                     (row == col ? "0.02" : "0") + "</value>";
+    return table + "</matrix>";
+}
+
+std::vector<std::string> All(const std::string &text, const std::string &pattern)
+{
+    std::vector<std::string> found;
+    const std::regex expression(pattern);
+    for (std::sregex_iterator it(text.begin(), text.end(), expression), end; it != end; ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+// The newest five 200 ms values of each handle, once all are there.
+std::vector<std::string> NewestValues(const Cv2appProcess &app, const std::vector<std::string> &handles)
+{
+    std::string get;
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        get += "<data id='" + std::to_string(i) + "'><capability_handle>" + handles[i] +
+               "</capability_handle><access_method>2</access_method><samples_count>5</samples_count></data>";
+    std::vector<std::string> values;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        values = All(Send(app, Command("get_data", get)), "<value>([^<]+)</value>");
+        if (values.size() == 5 * handles.size())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return values;
+}
+
+// One data block of the forwarded stream.
+struct ForwardedBlock {
+    int32_t status = -1;
+    int32_t handle = 0;
+    std::vector<double> values;
+};
+
+// Reads blocks from the data port until count are in (or 20 s pass).
+std::vector<ForwardedBlock> ReadBlocks(int port, std::size_t count)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string text;
+    std::vector<ForwardedBlock> blocks;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        char buffer[4096];
+        pollfd entry{fd, POLLIN, 0};
+        std::size_t at = 0;
+        while (blocks.size() < count && poll(&entry, 1, 20000) == 1) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            while (blocks.size() < count && text.size() >= at + 24) {
+                const int samples = Word(text, at + 8);
+                if (samples < 0 || text.size() < at + 24 + 20 * static_cast<std::size_t>(samples))
+                    break;
+                ForwardedBlock block;
+                block.status = Word(text, at);
+                block.handle = Word(text, at + 4);
+                for (int index = 0; index < samples; ++index) {
+                    const std::size_t sample = at + 24 + 20 * static_cast<std::size_t>(index);
+                    const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(Word(text, sample))) << 32) |
+                                          static_cast<uint32_t>(Word(text, sample + 4));
+                    double value;
+                    std::memcpy(&value, &bits, sizeof value);
+                    block.values.push_back(value);
+                }
+                blocks.push_back(block);
+                at += 24 + 20 * static_cast<std::size_t>(samples);
+            }
+        }
+    }
+    close(fd);
+    return blocks;
+}
+
 }  // namespace
 
 TEST(Cv2appDaemonSettings, ConfigurationsAndTableReachTheDaemon)
@@ -116,7 +212,8 @@ TEST(Cv2appDaemonSettings, ConfigurationsAndTableReachTheDaemon)
               std::string::npos)
         << reply;
     reply = Send(app, Command("request_transient_configure", "<sample_rate>7</sample_rate>"));
-    EXPECT_NE(reply.find("    <failure>"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("    <failure>Invalid sampling rate for transient data</failure>\n"), std::string::npos)
+        << reply;
     EXPECT_EQ(reply.find("<success/>\n    </result>"), std::string::npos) << reply;
 
     std::string table = "<mask>7</mask><dc_mask>0</dc_mask><channels>3</channels><offsets>"
@@ -133,7 +230,8 @@ TEST(Cv2appDaemonSettings, ConfigurationsAndTableReachTheDaemon)
     std::string wide = table;
     wide.replace(wide.find("<channels>3"), 11, "<channels>17");
     reply = Send(app, Command("register_interconnection_table", wide));
-    EXPECT_NE(reply.find("<failure id='14'>"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("<failure id='14'>Invalid number of software channels</failure>"), std::string::npos)
+        << reply;
 }
 
 TEST(Cv2appDaemonSettings, StatusReportsBoardDaemonAndApplication)
@@ -213,4 +311,103 @@ TEST(Cv2appDaemonSettings, BinaryDataPortServesTheRequester)
     reply = Send(app, Command("get_binary_data", data + "<data id='2'><capability_handle>" + std::to_string(handle) +
                                                      "</capability_handle></data>"));
     EXPECT_NE(reply.find("      <failure>No data with id 1</failure>\n"), std::string::npos) << reply;
+}
+
+TEST(Cv2appDaemonSettings, TheTableShapesTheValuesRead)
+{
+    DaemonProcess daemon(std::vector<std::string>{}, Simulator{Mains, "20"});
+    Cv2appProcess app(&daemon);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    std::string reply = Send(app, Command("register_interconnection_table", IdentityTable(3)));
+    ASSERT_NE(reply.find("<command type='register_interconnection_table'>\n    <result>\n      <success/>"),
+              std::string::npos)
+        << reply;
+    DaemonClient client(daemon.socket_path());
+    ASSERT_TRUE(client.connected());
+    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(SYS_CONFIG_RUN));
+    ASSERT_EQ(client.receive_i32(), 0);
+    std::string request;
+    for (int channel = 0; channel < 3; ++channel)
+        request += "<capability><type>3</type><channel>" + std::to_string(channel) +
+                   "</channel><flags>2</flags><size><samples>100</samples></size></capability>";
+    reply = Send(app, Command("request_capability", request));
+    const std::vector<std::string> handles = All(reply, "<success/>\\s*<handle>(\\d+)</handle>");
+    ASSERT_EQ(handles.size(), 3u) << reply;
+    std::vector<std::string> values = NewestValues(app, handles);
+    ASSERT_EQ(values.size(), 15u);
+    for (const std::string &value : values)
+        EXPECT_NEAR(std::stod(value), 230.0, 230 * 2e-5);
+
+    // 17 channels: refused with the daemon's text (its registrations hold
+    // the layout), and the values read as before.
+    reply = Send(app, Command("register_interconnection_table", IdentityTable(17)));
+    EXPECT_NE(reply.find("      <failure id='14'>IEC daemon driver is busy</failure>\n"), std::string::npos)
+        << reply;
+    values = NewestValues(app, handles);
+    ASSERT_EQ(values.size(), 15u);
+    for (const std::string &value : values)
+        EXPECT_NEAR(std::stod(value), 230.0, 230 * 2e-5);
+}
+
+TEST(Cv2appDaemonSettings, StatusTellsAMissingBoardFromOneTheDaemonHolds)
+{
+    {
+        // The board is looked for in cv2app's own process.
+        DaemonProcess daemon;
+        Cv2appOptions options;
+        options.scenario = "[transient]\nboard = no\n";
+        Cv2appProcess app(&daemon, options);
+        ASSERT_TRUE(app.start_and_wait_ready());
+        const std::string reply = Send(app, Command("get_status", ""));
+        EXPECT_NE(reply.find("      <transient>\n        <present>no</present>\n"), std::string::npos) << reply;
+    }
+    DaemonProcess daemon;
+    Cv2appProcess app(&daemon);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    std::string reply = Send(app, Command("register_interconnection_table", IdentityTable(3)));
+    ASSERT_NE(reply.find("<success/>"), std::string::npos) << reply;
+    reply = Send(app, Command("request_transient_configure",
+                              "<sample_rate>9</sample_rate><offset><value id='0'>0</value><value id='1'>0</value>"
+                              "<value id='2'>0</value><value id='3'>0</value></offset><scale><value id='0'>1</value>"
+                              "<value id='1'>1</value><value id='2'>1</value><value id='3'>1</value></scale>") +
+                          Command("request_capability", "<capability><type>50</type><channel>0</channel><size>"
+                                                        "<samples>10</samples></size></capability>"));
+    ASSERT_EQ(All(reply, "<(success)/>").size(), 2u) << reply;
+    reply = Send(app, Command("get_status", ""));
+    EXPECT_NE(reply.find("      <transient>\n        <present>yes</present>\n        <busy>yes</busy>\n"),
+              std::string::npos)
+        << reply;
+}
+
+TEST(Cv2appDaemonSettings, RepeatedBinaryDataAlternatesBetweenItsHandles)
+{
+    DaemonProcess daemon(std::vector<std::string>{}, Simulator{Mains, "20"});
+    DaemonClient client(daemon.socket_path());
+    ASSERT_TRUE(client.connected());
+    client.send(interconnection_request("7", 3, {1.0 / 50, 0, 0, 0, 1.0 / 50, 0, 0, 0, 1.0 / 50}));
+    ASSERT_EQ(client.receive_i32(), 0);
+    client.send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(SYS_CONFIG_RUN));
+    ASSERT_EQ(client.receive_i32(), 0);
+    const uint32_t first = client.must_register(capability_spec(3, 0, 100, 2));
+    const uint32_t second = client.must_register(capability_spec(3, 2, 100, 2));
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    Cv2appProcess app(&daemon);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    std::string data;
+    int id = 0;
+    for (uint32_t handle : {first, second})
+        data += "<data id='" + std::to_string(id++) + "'><capability_handle>" + std::to_string(handle) +
+                "</capability_handle><access_method>1</access_method><samples_count>2</samples_count></data>";
+    const std::string reply = Send(app, Command("get_binary_data", data + "<repeating/>"));
+    ASSERT_NE(reply.find("      <port>40000</port>\n      <success/>\n"), std::string::npos) << reply;
+    const std::vector<ForwardedBlock> blocks = ReadBlocks(40000, 6);
+    ASSERT_EQ(blocks.size(), 6u);
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+        EXPECT_EQ(blocks[index].status, 0) << index;
+        EXPECT_EQ(blocks[index].handle, static_cast<int32_t>(index % 2 == 0 ? first : second)) << index;
+        EXPECT_FALSE(blocks[index].values.empty()) << index;
+        for (double value : blocks[index].values)
+            EXPECT_NEAR(value, 230.0, 230.0 * 1e-3) << index;
+    }
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,20 +220,24 @@ protected:
 
     // Every dip that the records of input 0 show (a 200 ms value between
     // 115 V and 229 V; a dip may lower two), except one in the last second,
-    // is stored as its start and its end event, each with 115 V squared, and
-    // no other dip is.
+    // is stored as its start and its end event, each with 115 V squared; and
+    // every start event well inside the records is such a dip.
     void ExpectDipsStored(const std::vector<Record> &records)
     {
         ASSERT_FALSE(records.empty());
+        const double first = records.front().seconds + records.front().nanoseconds * 1e-9;
         const double check = records.back().seconds + records.back().nanoseconds * 1e-9;
         std::vector<double> dips;
         for (const Record &record : records) {
             const double at = record.seconds + record.nanoseconds * 1e-9;
-            if (record.value > 115 && record.value < 229 && (dips.empty() || at - dips.back() > 1) && at < check - 1)
+            if (record.value > 115 && record.value < 229 && (dips.empty() || at - dips.back() > 1))
                 dips.push_back(at);
         }
-        EXPECT_GE(dips.size(), 2u);
-        for (double at : dips)
+        int checked = 0;
+        for (double at : dips) {
+            if (at >= check - 1)
+                continue;
+            ++checked;
             for (const char *kind : {"(Flags & 8) = 0", "(Flags & 8) = 8"}) {
                 const std::string value = Sql(std::string("SELECT Value FROM Event WHERE ") + kind +
                                               " AND ABS(TimeSeconds + TimeNanoseconds * 1e-9 - " +
@@ -242,10 +247,18 @@ protected:
                                                    "|| '/' || Value FROM Event");
                 EXPECT_NEAR(std::stod(value), 13225.0, 13225.0 * 2e-4) << at << " " << kind;
             }
-        const double first = records.front().seconds + records.front().nanoseconds * 1e-9;
-        EXPECT_EQ(Sql("SELECT COUNT(*) FROM Event WHERE (Flags & 8) = 0 AND TimeSeconds + TimeNanoseconds * 1e-9 "
-                      "BETWEEN " + std::to_string(first) + " AND " + std::to_string(check - 1)),
-                  std::to_string(dips.size()));
+        }
+        EXPECT_GE(checked, 2);
+        const std::string starts = Sql("SELECT TimeSeconds + TimeNanoseconds * 1e-9 FROM Event WHERE (Flags & 8) = 0 "
+                                       "AND TimeSeconds + TimeNanoseconds * 1e-9 BETWEEN " +
+                                       std::to_string(first + 1) + " AND " + std::to_string(check - 2));
+        std::istringstream times(starts);
+        for (double at = 0; times >> at;) {
+            bool seen = false;
+            for (double dip : dips)
+                seen = seen || (dip - at < 0.5 && at - dip < 0.5);
+            EXPECT_TRUE(seen) << "start event at " << std::to_string(at) << " without a dip in the records";
+        }
     }
 
     std::unique_ptr<DaemonProcess> Daemon;

@@ -5,6 +5,7 @@
 #include "def_file.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,18 +67,25 @@ bool read_template(std::string *text) {
   return ok;
 }
 
-// Room for at least need more bytes (the block only grows).
-void ensure(char **block, int *used, int *capacity, size_t need) {
-  if (static_cast<size_t>(*capacity - *used) > need) return;
+// Set when the output block could not grow: the walk's result is then refused.
+bool g_outOfMemory = false;
+
+// Room for at least need more bytes (the block only grows); false without memory.
+bool ensure(char **block, int *used, int *capacity, size_t need) {
+  if (static_cast<size_t>(*capacity - *used) > need) return true;
   size_t grown = static_cast<size_t>(*used) + need + 10000;
-  char *b = static_cast<char *>(std::realloc(*block, grown));
-  if (!b) std::abort();  // the program cannot go on without memory for its settings
+  char *b = grown < INT_MAX ? static_cast<char *>(std::realloc(*block, grown)) : nullptr;
+  if (!b) {
+    g_outOfMemory = true;
+    return false;
+  }
   *block = b;
   *capacity = static_cast<int>(grown);
+  return true;
 }
 
 void append(char **block, int *used, int *capacity, const char *data, size_t length) {
-  ensure(block, used, capacity, length + 1);
+  if (!ensure(block, used, capacity, length + 1)) return;
   std::memcpy(*block + *used, data, length);
   *used += static_cast<int>(length);
   (*block)[*used] = '\0';
@@ -210,12 +218,13 @@ void write_to_newdefbuffer(char **block, int *used, int *capacity, const char *l
   if (static_cast<size_t>(*capacity - *used) < lineLength + 300) ensure(block, used, capacity, lineLength + 300);
 }
 
-bool DefFile_WriteThroughTemplate(DefValueLookup lookup, const void *context, std::string *out) {
+int DefFile_WriteThroughTemplate(DefValueLookup lookup, const void *context, std::string *out) {
   std::string tpl;
-  if (!read_template(&tpl)) return false;
+  if (!read_template(&tpl)) return -2;
   int capacity = 10000, used = 0;
   char *block = static_cast<char *>(std::calloc(static_cast<size_t>(capacity), 1));
-  if (!block) return false;
+  if (!block) return -1;
+  g_outOfMemory = false;
   char *pos = tpl.data();
   const char *end = tpl.data() + tpl.size();
   char line[kTemplateLine + 2];
@@ -289,7 +298,7 @@ bool DefFile_WriteThroughTemplate(DefValueLookup lookup, const void *context, st
   }
   out->assign(block, static_cast<size_t>(used));
   std::free(block);
-  return true;
+  return g_outOfMemory ? -1 : 0;
 }
 
 int write_def(const char *destination, int mode, int withAppendix) {
@@ -300,10 +309,11 @@ int write_def(const char *destination, int mode, int withAppendix) {
     dialog = CreateProgressTextDialog(destination, nullptr, 0, nullptr);
   }
   std::string text;
-  if (!DefFile_WriteThroughTemplate(registry_lookup, nullptr, &text)) {
-    template_missing();
+  int walked = DefFile_WriteThroughTemplate(registry_lookup, nullptr, &text);
+  if (walked < 0) {
+    if (walked == -2) template_missing();
     DiscardProgressTextDialog(dialog);
-    return -2;
+    return walked;
   }
   if (withAppendix) text += g_appendix;
   int result = -1;
@@ -381,10 +391,8 @@ int read_def(const char *path, int remote, long expected, int buffer) {
   }
   if (result == 0) {
     ScratchLookup context{&pass0};
-    if (!DefFile_WriteThroughTemplate(scratch_lookup, &context, &normalised)) {
-      template_missing();
-      result = -2;
-    }
+    result = DefFile_WriteThroughTemplate(scratch_lookup, &context, &normalised);
+    if (result == -2) template_missing();
   }
   if (result == 0 && !DefFile_Parse(normalised.data(), normalised.size(), &pass1, &why)) {
     refuse(path, why);

@@ -48,9 +48,9 @@ struct ParsedDefinition {
 };
 bool DefFile_Parse(const char *text, size_t length, ParsedDefinition *out, std::string *why);
 // The template walk over a definition found through the lookup (the
-// position of a key's first value, or null): false when the template
-// cannot be read.
+// position of a key's first value, or null): 0, -2 when the template cannot
+// be read, -1 without memory for the written form.
 typedef const char *(*DefValueLookup)(const char *key, const void *context);
-bool DefFile_WriteThroughTemplate(DefValueLookup lookup, const void *context, std::string *out);
+int DefFile_WriteThroughTemplate(DefValueLookup lookup, const void *context, std::string *out);
 
 void DefFile_ResetForTests(void);

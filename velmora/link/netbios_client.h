@@ -5,6 +5,8 @@
 // own exchange buffer and start block size; g_Interface_tcp picks one.
 #pragma once
 
+#include <string>
+
 enum { kNetbiosBufferSize = 64000, kStartBlockBytes = 3000 };
 
 extern int g_Interface_tcp;  // set by the connection dialogs
@@ -21,3 +23,11 @@ char *get_netbios_buffer(void);
 void set_start_noofbytes(int bytes);
 int get_start_noofbytes(void);
 void set_CallName(const char *name);
+
+// The local NetBIOS name of a set-up: the computer name with the time's
+// seconds modulo 64 written from position 14 (or behind a shorter name),
+// blank-padded to 16 characters (out: 17 bytes).
+void NetbiosClient_LocalName(const char *computerName, unsigned seconds, char *out);
+// The reconnection dialog's text for the code of the failed reconnection:
+// "recorder busy" only for 18.
+std::string NetbiosClient_ReconnectText(int code);

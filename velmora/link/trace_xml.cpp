@@ -19,7 +19,7 @@ bool is_xml_char(unsigned long c) {
 int xml_char_length(const unsigned char *p, const unsigned char *end) {
   unsigned c = p[0];
   if (c < 0x80) return is_xml_char(c) ? 1 : 0;
-  int n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  int n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
   if (n == 0 || end - p < n) return 0;
   unsigned long cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
   for (int i = 1; i < n; i++) {
@@ -143,7 +143,8 @@ std::string traced(const std::string &text) {
   bool wellFormed = false;
   size_t end = TraceXml_ContentEnd(text, &wellFormed);
   if (!wellFormed) return "\n<!-- Not well-formed: -->\n<![CDATA[" + cdata(text) + "]]>\n";
-  if (end == std::string::npos || only_space(text, end)) return text;
+  // Text that ends in "]" would form "]]>" with a record that follows.
+  if (end == std::string::npos || only_space(text, end)) return !text.empty() && text.back() == ']' ? text + "\n" : text;
   return text.substr(0, end) + "\n<!-- " + std::to_string(text.size() - end) + " bytes after the element -->\n";
 }
 

@@ -128,7 +128,9 @@ __attribute__((weak)) int Create_new_Registr_def_object(void) {
 }
 __attribute__((weak)) void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
 void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
-int setrootpath(void) {
+// The remote-control mailbox is a module of the link library above the shell;
+// a program that links it gets the real one.
+__attribute__((weak)) int setrootpath(void) {
   record("setrootpath");
   return 0;
 }

@@ -226,6 +226,11 @@ bool TBufferingLayer::StoreTriggers(std::vector<TTriggerData> &triggers, const c
     FORWARD(StoreTriggers(triggers, name, version));
 }
 
+bool TBufferingLayer::DeleteTriggers(const std::vector<TTriggerData> &triggers)
+{
+    FORWARD(DeleteTriggers(triggers));
+}
+
 bool TBufferingLayer::StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
                                         const char *version)
 {

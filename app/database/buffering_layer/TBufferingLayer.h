@@ -55,6 +55,7 @@ public:
     bool GetCollectionAndEntity(TCollectionEntity &item) override;
     bool GetResourceHandle(TCollectionEntity &item) override;
     bool StoreTriggers(std::vector<TTriggerData> &triggers, const char *name, const char *version) override;
+    bool DeleteTriggers(const std::vector<TTriggerData> &triggers) override;
     bool StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
                            const char *version) override;
     bool StoreMeasurement(const TMeasurementInfo &measurement) override;

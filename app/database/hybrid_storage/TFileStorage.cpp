@@ -97,6 +97,11 @@ bool TFileStorage::StoreTriggers(std::vector<TTriggerData> &triggers, const char
     PASS_THROUGH(StoreTriggers(triggers, name, version));
 }
 
+bool TFileStorage::DeleteTriggers(const std::vector<TTriggerData> &triggers)
+{
+    PASS_THROUGH(DeleteTriggers(triggers));
+}
+
 bool TFileStorage::StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
                                      const char *version)
 {

@@ -39,6 +39,9 @@ public:
     virtual bool GetCollectionAndEntity(TCollectionEntity &item) = 0;
     virtual bool GetResourceHandle(TCollectionEntity &item) = 0;
     virtual bool StoreTriggers(std::vector<TTriggerData> &triggers, const char *name, const char *version) = 0;
+    // Takes back what StoreTriggers wrote for these records (the rows whose
+    // ids it wrote back), with their events and records; all or nothing.
+    virtual bool DeleteTriggers(const std::vector<TTriggerData> &triggers) = 0;
     virtual bool StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
                                    const char *version) = 0;
     virtual bool StoreMeasurement(const TMeasurementInfo &measurement) = 0;

@@ -118,6 +118,8 @@ const char *const TFastSQLiteDatabase::StatementSql[STATEMENT_COUNT] = {
     "SELECT CapabilityHandle FROM Capability WHERE MeasurementId=(SELECT Id FROM Measurement WHERE "
     "State='starting' AND Name=? AND Version=?) UNION SELECT TriggerHandle FROM Trigger WHERE MeasurementId="
     "(SELECT Id FROM Measurement WHERE State='starting' AND Name=? AND Version=?) ORDER BY CapabilityHandle DESC",
+    "DELETE FROM Trigger WHERE Id=?",
+    "DELETE FROM Capability WHERE Id=?",
 };
 
 // Run on an existing file before the statements are prepared: a file made

@@ -369,6 +369,32 @@ bool TFastSQLiteDatabase::StoreTriggers(std::vector<TTriggerData> &triggers, con
     return true;
 }
 
+bool TFastSQLiteDatabase::DeleteTriggers(const std::vector<TTriggerData> &triggers)
+{
+    TScopedLock lock(Mutex);
+    KeptError.clear();
+    if (!BeginTransaction())
+        return false;
+    auto remove = [this](int statement, int id) {
+        if (id == 0)
+            return true;
+        sqlite3_stmt *s = Statement(statement);
+        return Engine->BindInt(s, 1, id) && Engine->Execute(s, nullptr, "Unable to delete trigger data");
+    };
+    for (const TTriggerData &trigger : triggers) {
+        // An action stored without a trigger row of its own goes by its id.
+        bool done = true;
+        for (const TTriggerActionData &action : trigger.Actions)
+            done = done && remove(CAPABILITY_DELETE, action.CapabilityId);
+        const bool stored = trigger.DatabaseFlag && trigger.TriggerHandle != 0;
+        if (!done || !remove(TRIGGER_DELETE, stored ? trigger.TriggerId : 0)) {
+            RollbackTransaction();
+            return false;
+        }
+    }
+    return CommitTransaction();
+}
+
 bool TFastSQLiteDatabase::StoreMeasurement(const TMeasurementInfo &m)
 {
     TScopedLock lock(Mutex);

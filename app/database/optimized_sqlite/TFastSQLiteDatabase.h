@@ -29,7 +29,8 @@ public:
         BEGIN, COMMIT, ROLLBACK, EVENT_INSERT, EVENT_ID_SELECT, RECORD_INSERT, SAMPLE_INSERT, CAPABILITY_INSERT,
         TRIGGER_INSERT, MEASUREMENT_INSERT, MEASUREMENT_DELETE, HANDLES_SELECT, BY_STATE_SELECT, STATE_UPDATE,
         CONTINUATION_UPDATE, COMPLETE_INDEX_INSERT, BEGIN_INDEX_INSERT, END_INDEX_UPDATE, CREDENTIALS_SELECT,
-        ENTITIES_SELECT, COLLECTION_ENTITY_SELECT, HANDLE_SELECT, STARTING_HANDLES_SELECT, STATEMENT_COUNT
+        ENTITIES_SELECT, COLLECTION_ENTITY_SELECT, HANDLE_SELECT, STARTING_HANDLES_SELECT, TRIGGER_DELETE,
+        CAPABILITY_DELETE, STATEMENT_COUNT
     };
     static const char *const StatementSql[STATEMENT_COUNT];
     static const char *const UserColumnQuery;
@@ -51,6 +52,7 @@ public:
     bool GetCollectionAndEntity(TCollectionEntity &item) override;
     bool GetResourceHandle(TCollectionEntity &item) override;
     bool StoreTriggers(std::vector<TTriggerData> &triggers, const char *name, const char *version) override;
+    bool DeleteTriggers(const std::vector<TTriggerData> &triggers) override;
     bool StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
                            const char *version) override;
     bool StoreMeasurement(const TMeasurementInfo &measurement) override;

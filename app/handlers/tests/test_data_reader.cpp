@@ -134,8 +134,9 @@ TEST_F(DataReader, LostSamplesAndGapBitClearedOnTheFirstBlockOfEachInterval)
     specification->IntervalData.Intervals.push_back(TInterval(110, 0, 111, 0));
     Fake.Step(Request(5, 0, 50, {100, 0}), Join({TWire().I(0), Block(5, 3, {100, 0}, 5, 0x801)}));
     Fake.Step(Request(5, 3, 50), Join({TWire().I(0), Block(5, 4, {100, 600000000}, 5, 0x801)}));
-    // The second interval continues where the reading stands.
-    Fake.Step(Request(5, 3, 50), Join({TWire().I(0), Block(5, 3, {110, 0}, 5, 0x801)}));
+    // The second interval is read from its own begin, not where the
+    // reading stands.
+    Fake.Step(Request(5, 0, 50, {110, 0}), Join({TWire().I(0), Block(5, 3, {110, 0}, 5, 0x801)}));
     Fake.Step(Request(5, 3, 50), Join({TWire().I(0), Block(5, 5, {110, 600000000}, 5, 0x801)}));
     Start({specification});
     EXPECT_FALSE(Act(20));
@@ -151,6 +152,25 @@ TEST_F(DataReader, LostSamplesAndGapBitClearedOnTheFirstBlockOfEachInterval)
         EXPECT_EQ(Journals[0]->Blocks[index].FirstStatus, expected[index].Status);
     }
     EXPECT_EQ(Journals[0]->Flushes, 1) << "once, between the two intervals";
+}
+
+TEST_F(DataReader, ABlockRunningPastTheNextWindowDoesNotLoseIt)
+{
+    TReadWriteSpecification *specification = Spec(5, 0, -1, TInterval(100, 0, 101, 0));
+    specification->IntervalData.Intervals.push_back(TInterval(102, 0, 103, 0));
+    // The first answer reaches through both windows; only the first
+    // window's part of it belongs there.
+    Fake.Step(Request(5, 0, 50, {100, 0}), Join({TWire().I(0), Block(5, 16, {100, 0})}));
+    Fake.Step(Request(5, 0, 50, {102, 0}), Join({TWire().I(0), Block(5, 6, {102, 0})}));
+    Fake.Step(Request(5, 3, 50), Join({TWire().I(0), Block(5, 1, {103, 200000000})}));
+    Start({specification});
+    EXPECT_FALSE(Act(20));
+    ASSERT_EQ(Journals[0]->Blocks.size(), 3u);
+    EXPECT_EQ(Journals[0]->Blocks[0].Samples, 6);
+    EXPECT_EQ(Journals[0]->Blocks[0].Last, (TTimestamp{101, 0}));
+    EXPECT_EQ(Journals[0]->Blocks[1].Samples, 6);
+    EXPECT_EQ(Journals[0]->Blocks[1].Last, (TTimestamp{103, 0}));
+    EXPECT_EQ(Journals[0]->Blocks[2].Samples, 0);
 }
 
 TEST_F(DataReader, SecondRequestGoesOutOnlyAfterTheFirstStatus)

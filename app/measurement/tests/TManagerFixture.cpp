@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "configuration/TConfiguration.h"
+#include "daemon_fixture.h"
 #include "core/TStringResponse.h"
 #include "handlers/TMeasurementStopThread.h"
 #include "measurement/TExecutionContext.h"
@@ -30,18 +31,26 @@ TManagerFixture::~TManagerFixture()
     TConfiguration *configuration = TConfiguration::Instance();
     configuration->SetMeasurement(nullptr);
     Manager.reset();
+    configuration->SetIECDaemonFactory(nullptr);
+    configuration->SetRecorderClock(nullptr);
     for (const char *name : {"client", "probe", "time", "disk"})
         configuration->RegisterHandler(name, nullptr);
     Threads.JoinAll();
     pqdev_sim_reset();
     unsetenv("PQ_ROOT");
+    unsetenv("PQ_SIM");
+    unsetenv("PQ_SIM_SPEED");
 }
 
-void TManagerFixture::Configure(const std::string &daemonSocket, const std::string &root)
+void TManagerFixture::Configure(const std::string &daemonSocket, const DaemonProcess *daemon)
 {
     // The front panel and the clock of the daemon's simulated recorder, or
     // of one of the test's own.
-    setenv("PQ_ROOT", root.empty() ? Directory.Directory().c_str() : root.c_str(), 1);
+    setenv("PQ_ROOT", daemon != nullptr ? daemon->dir().c_str() : Directory.Directory().c_str(), 1);
+    if (daemon != nullptr && !daemon->scenario_path().empty())
+        setenv("PQ_SIM", daemon->scenario_path().c_str(), 1);
+    if (daemon != nullptr && !daemon->speed().empty())
+        setenv("PQ_SIM_SPEED", daemon->speed().c_str(), 1);
     pqdev_sim_reset();
     const std::string scripts = PQ_DEFAULT_SCRIPTS_DIR;
     std::ofstream(Directory.Path("configuration.xml"))

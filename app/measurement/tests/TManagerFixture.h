@@ -17,6 +17,8 @@
 #include "core/TThreadManager.h"
 #include "measurement/TMeasurement.h"
 
+class DaemonProcess;
+
 class TManagerFixture : public ::testing::Test {
 protected:
     static constexpr const char *Administrator = "chief";
@@ -29,9 +31,10 @@ protected:
     ~TManagerFixture() override;
 
     // Loads the configuration with this daemon socket (a path where nobody
-    // listens by default) and builds the databases and the manager; root:
-    // the simulated recorder's (the daemon's), empty for one of its own.
-    void Configure(const std::string &daemonSocket = "", const std::string &root = "");
+    // listens by default) and builds the databases and the manager. With a
+    // daemon the test shares its simulated recorder (root, scenario and
+    // speed, so one clock runs for both); else it has one of its own.
+    void Configure(const std::string &daemonSocket = "", const DaemonProcess *daemon = nullptr);
 
     // Stores a definition of this data; its version number.
     std::string Define(const std::string &name, const std::string &data);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "TManagerFixture.h"
+#include "TRecordingDaemon.h"
 #include "configuration/TConfiguration.h"
 #include "core/IObserver.h"
 #include "core/TNamedSubjects.h"
@@ -287,6 +288,48 @@ TEST_F(DiskTripDuringStart, TheStartFinishesAndTheStopMakesTheRunPending)
     for (int waited = 0; waited < 10000 && TMeasurementStopThread::Instance().GetStopCount() == stops; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(RunState(), "pending");
+}
+
+TEST_F(MeasurementManager, AStopReleasesOneHandleAtATimeAndOnlyTheRunsOwnEvents)
+{
+    auto daemon = std::make_shared<TDaemonRecord>();
+    daemon->Refused = {5};
+    TEventData own;
+    own.Handle = 100;
+    own.TriggerHandle = 5;
+    TEventData foreign;
+    foreign.Handle = 101;
+    foreign.TriggerHandle = 9;
+    daemon->Events = {{100, own}, {101, foreign}};
+    TConfiguration::Instance()->SetIECDaemonFactory([daemon] { return new TRecordingDaemon(daemon); });
+    Define("grid", Harmless);
+    ASSERT_TRUE(StartAs("grid"));
+    const std::string run = Sql("SELECT Id FROM Measurement WHERE State='active'");
+    for (int handle : {7, 3})
+        ASSERT_EQ(Sql("INSERT INTO Capability(MeasurementId, TriggerId, CapabilityHandle, Type, Channel, Flags, "
+                      "SubIndex_1, SubIndex_2, FreeInterval, FreeStart, BufferTime, BufferSize, Collection, Entity) "
+                      "VALUES(" + run + ", 0, " + std::to_string(handle) + ", 3, 0, 2, 0, 0, 0, 0, 0, 100, 'U', 0)"),
+                  "");
+    ASSERT_EQ(Sql("INSERT INTO Trigger(MeasurementId, TriggerHandle, Type, Channel, CapabilityType, Action, Flags, "
+                  "SubIndex_1, SubIndex_2, Collection, Entity, BeginSeconds, BeginNanoseconds, EndSeconds, "
+                  "EndNanoseconds) VALUES(" + run + ", 5, 0, 0, 1, 6, 0, 0, 0, 'dips', 0, 0, 0, 0, 0)"),
+              "");
+    daemon->Requests.clear();
+    EXPECT_TRUE(StopRun("grid"));
+    EXPECT_EQ(daemon->Requests,
+              (std::vector<std::string>{"write flags 0", "release 7", "release 5", "release 3", "read held 1",
+                                        "read held 3", "read held 3", "release 100"}));
+    EXPECT_EQ(Log.Count("Unable to release resource with id = 5, continuing"), 1);
+    EXPECT_EQ(daemon->Events.count(101), 1u);
+    EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=" + run), "inactive");
+    // Nothing running: no flag written, nothing released.
+    daemon->Flags = TDaemonFlags::Run;
+    daemon->Requests.clear();
+    EXPECT_TRUE(StopRun("grid"));
+    EXPECT_TRUE(daemon->Requests.empty());
+    // The battery's own clear runs whether or not a run is going.
+    EXPECT_TRUE(Manager->ClearDaemonRunFlag());
+    EXPECT_EQ(daemon->Requests, std::vector<std::string>{"write flags 0"});
 }
 
 TEST_F(MeasurementManager, DelayToTheWindowsBeginIn64Bits)

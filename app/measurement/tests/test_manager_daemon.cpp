@@ -82,11 +82,10 @@ protected:
     void SetUp() override
     {
         Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), "20"});
-        Configure(Daemon->socket_path(), Daemon->dir());
+        Configure(Daemon->socket_path(), Daemon.get());
         Peer.reset(TIECDaemon::Create(Daemon->socket_path()));
         ASSERT_NE(dynamic_cast<TIECDaemon *>(Peer.get()), nullptr) << Daemon->log();
     }
-    void TearDown() override { TConfiguration::Instance()->SetRecorderClock(nullptr); }
 
     TIECDaemonStatus Status()
     {

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   ParsedDefinition pass0, pass1;
   std::string why, normalised;
   if (!DefFile_Parse(reinterpret_cast<const char *>(data), size, &pass0, &why)) return 0;
-  if (!DefFile_WriteThroughTemplate(lookup, &pass0, &normalised)) return 0;
+  if (DefFile_WriteThroughTemplate(lookup, &pass0, &normalised) != 0) return 0;
   if (!DefFile_Parse(normalised.data(), normalised.size(), &pass1, &why)) return 0;
   if (pass1.text.size() >= kDefDataBufferSize || pass1.keys.size() >= kDefVarListSlots) return 0;
   if (!DefData_Install(0, pass1.text.c_str(), pass1.keys.data(), static_cast<int>(pass1.keys.size())))

@@ -10,7 +10,8 @@
 namespace {
 
 void check(const std::string &traced) {
-  std::string wrapped = "<trace>" + traced + "</trace>";
+  // A ">" after it must not close a "]]" the text ends with.
+  std::string wrapped = "<trace>" + traced + "></trace>";
   bool wellFormed = false;
   if (TraceXml_ContentEnd(wrapped, &wellFormed) != wrapped.size() || !wellFormed) __builtin_trap();
 }

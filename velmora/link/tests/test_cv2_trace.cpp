@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "cv2_fixture.h"
+#include "trace_xml.h"
 
 namespace {
 
@@ -75,6 +76,31 @@ TEST_F(TraceTest, RepliesThatAreNoGoodContentStayReadable) {
     expectWellFormed();
   }
   EXPECT_NE(trace().find("<a>\xc3\xa4" "???" "</a>"), std::string::npos);  // a surrogate is no character
+}
+
+// Thousands of random replies and requests rendered for the trace and put
+// side by side in one document: xmllint accepts it. (Seed 2 once found a
+// reply ending in "]]" that formed "]]>" with what followed it.)
+TEST_F(LinkTest, RenderedRepliesAreWellFormedForXmllint) {
+  for (const char *seed : {"2", "49"}) {
+    std::string hex = run_python("../../link/tests/trace_fragments.py", std::string(seed) + " 3000");
+    std::string document = "<trace>\r\n";
+    size_t count = 0;
+    for (size_t at = 0; at < hex.size();) {
+      size_t end = hex.find('\n', at);
+      std::string bytes;
+      for (size_t i = at; i + 1 < end; i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      document += TraceXml_Reply(bytes.data(), static_cast<int>(bytes.size()));
+      document += TraceXml_Request(bytes.data(), static_cast<int>(bytes.size()));
+      document += "<![CDATA[" + TraceXml_CdataContent(bytes.data(), static_cast<int>(bytes.size())) + "]]>";
+      count++;
+      at = end + 1;
+    }
+    document += "</trace>\r\n";
+    EXPECT_EQ(count, 3000u);
+    writeFile(file("rendered.xml"), document);
+    EXPECT_TRUE(xmllint_accepts(file("rendered.xml"))) << "seed " << seed;
+  }
 }
 
 TEST_F(TraceTest, SecretsNeverReachTheTrace) {

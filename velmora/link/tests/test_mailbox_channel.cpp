@@ -11,6 +11,7 @@
 
 #include "cvi_clock.h"
 #include "cvi_testdriver.h"
+#include "cvi_userint.h"
 #include "legacy_dispatch.h"
 #include "link_fixture.h"
 #include "mailbox_channel.h"
@@ -96,11 +97,18 @@ class MailboxTest : public LinkTest {
     struct stat st{};
     return stat(path.c_str(), &st) == 0;
   }
+  // Panels alive now (the progress dialog must not outlive a call).
+  static int livePanels() {
+    int n = 0, visible = 0;
+    for (int handle = 1; handle < 500; handle++) n += GetPanelAttribute(handle, ATTR_VISIBLE, &visible) >= 0 ? 1 : 0;
+    return n;
+  }
   std::string share_, komm_;
 };
 
 TEST_F(MailboxTest, TheCommandGoesWithoutItsFlagAndTheReplyComesBack) {
   MailboxRecorder recorder(komm_, {{"OK 12:00:00", 2.0}, {std::string(3000, 's'), 0}, {std::string(3000, 'l'), 0}});
+  int panels = livePanels();
   char *reply = vlmtalk("k618_02", "GETTIME ");
   EXPECT_STREQ(reply, "OK 12:00:00");
   // The folder given directly reaches the same files; "@" lifts the limit.
@@ -110,8 +118,10 @@ TEST_F(MailboxTest, TheCommandGoesWithoutItsFlagAndTheReplyComesBack) {
   EXPECT_EQ(std::strlen(vlmtalk("\\\\k618_02\\komm", "@GETSTATUS")), 3000u);
   EXPECT_EQ(recorder.commands, (std::vector<std::string>{"GETTIME ", "GETSTATUS", "GETSTATUS"}));
   EXPECT_FALSE(exists(komm_ + "/do.txt"));
-  // The progress dialog is gone on every path.
-  EXPECT_EQ(cvi_test_find_panel("PROGRESS_TEXT"), 0);
+  // The progress dialog is gone, on the failure paths too.
+  EXPECT_EQ(livePanels(), panels);
+  vlmtalk("unknown", "GETTIME ");
+  EXPECT_EQ(livePanels(), panels);
 }
 
 TEST_F(MailboxTest, RepliesAreAwaitedForTwentySeconds) {
@@ -147,6 +157,23 @@ TEST_F(MailboxTest, FailuresHaveTheirOwnReplies) {
   }
 }
 
+// First-level requests as the in-process road hands them over: the command
+// line, and for FWRITE the data behind offset 50.
+std::vector<std::string> g_sequence;
+#define RECORD_FIRST_LEVEL(name, handler)                                              \
+  int name(char *buffer, int *length) {                                                \
+    std::string line(buffer, std::strcspn(buffer, "\r"));                              \
+    if (line.rfind("FWRITE", 0) == 0) line += " |" + std::string(buffer + 50, static_cast<size_t>(*length - 50)); \
+    int result = handler(buffer, length);                                              \
+    g_sequence.push_back(line + " -> " + std::string(buffer, buffer[0] == 'O' && *length >= 1 ? 2 : 1)); \
+    return result;                                                                     \
+  }
+RECORD_FIRST_LEVEL(seq_open, cv1_f_open)
+RECORD_FIRST_LEVEL(seq_close, cv1_f_close)
+RECORD_FIRST_LEVEL(seq_read, cv1_f_read)
+RECORD_FIRST_LEVEL(seq_write, cv1_f_write)
+RECORD_FIRST_LEVEL(seq_rename, cv1_rename)
+
 int stored_reply(char *, int *) {
   std::memset(reply, 'x', 5000);
   std::memcpy(reply, "OK ", 3);
@@ -154,6 +181,45 @@ int stored_reply(char *, int *) {
   return 0;
 }
 int no_reply(char *, int *) { return 0; }
+
+TEST_F(MailboxTest, InProcessBothStationFormsRunTheSameFirstLevelSequence) {
+  writeStations("");
+  ASSERT_EQ(InitStations(), 0);
+  SetStationAttr(0, 0, 6, 0);
+  SetDirectDevice(4, "\\\\127.0.0.1\\komm", "K2", "127.0.0.1", 1, "V1");
+  setkomm(3);
+  g_Interface_tcp = 1;
+  std::memset(emul_tab, 0, sizeof emul_tab);
+  LegacyDispatch_Bind("GETSTATUS", stored_reply);
+  LegacyDispatch_Bind("FOPEN", seq_open);
+  LegacyDispatch_Bind("FCLOSE", seq_close);
+  LegacyDispatch_Bind("FREAD", seq_read);
+  LegacyDispatch_Bind("FWRITE", seq_write);
+  LegacyDispatch_Bind("RENAME", seq_rename);
+  std::vector<std::vector<std::string>> runs;
+  for (const char *station : {"127.0.0.1", "\\\\127.0.0.1\\komm"}) {
+    g_sequence.clear();
+    vlmtalk(station, "GETSTATUS");
+    runs.push_back(g_sequence);
+  }
+  LegacyDispatch_Bind("FOPEN", cv1_f_open);
+  LegacyDispatch_Bind("FCLOSE", cv1_f_close);
+  LegacyDispatch_Bind("FREAD", cv1_f_read);
+  LegacyDispatch_Bind("FWRITE", cv1_f_write);
+  LegacyDispatch_Bind("RENAME", cv1_rename);
+  const std::vector<std::string> expected = {
+      "fopen \\\\127.0.0.1\\komm\\done.txt wb -> O1",
+      "FWRITE 9 1 50 |GETSTATUS -> O\t",
+      "fclose 1 -> O0",
+      "rename \\\\127.0.0.1\\komm\\done.txt \\\\127.0.0.1\\komm\\do.txt -> O0",
+      "fopen \\\\127.0.0.1\\komm\\done.txt rb -> O2",
+      "FREAD 1024 2 -> OO",
+      "fclose 2 -> O0",
+  };
+  EXPECT_EQ(runs[0], expected);
+  EXPECT_EQ(runs[1], expected);
+  EXPECT_STREQ(emul_tab[1].host, "127.0.0.1");
+}
 
 TEST_F(MailboxTest, InProcessTheCommandRunsInsideTheWrite) {
   writeStations("");

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "cvi_clock.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
 #include "legacy_dispatch.h"
 #include "link_fixture.h"
 #include "mailbox_emulation.h"
 #include "netbios_client.h"
+#include "progress_text_dialog.h"
 #include "remote_files.h"
 #include "station_list.h"
 
@@ -183,6 +186,35 @@ TEST_F(RemoteCommandsTest, WritesSendTheDataBehindTheCommandArea) {
   EXPECT_EQ(gfwrite(more.data(), 1, 9000, 5, 0), 9000);
   EXPECT_EQ(readCounts(), (std::vector<int>{3000, 6000}));
   EXPECT_EQ(get_start_noofbytes(), 63000);
+}
+
+TEST_F(RemoteCommandsTest, ALongWriteShowsItsRateAndCanBeCancelled) {
+  LegacyDispatch_Bind("FWRITE", peer_write);
+  g_peer.secondsPerExchange = 1.5;
+  set_start_noofbytes(3000);
+  int dialog = CreateProgressTextDialog("Writing", "", 0, "Cancel");
+  ASSERT_GT(dialog, 0);
+  void *data = nullptr;
+  GetPanelAttribute(dialog, ATTR_CALLBACK_DATA, &data);
+  auto *record = static_cast<ProgressTextDialogData *>(data);
+  std::string bytes(12000, 'w');
+  // 3000 bytes in 1.5 s, then 4000 and 5000: the text appears once more
+  // than 2 s have passed, with the average rate.
+  EXPECT_EQ(gfwrite(bytes.data(), 1, 12000, 4, dialog), 12000);
+  EXPECT_EQ(readCounts(), (std::vector<int>{3000, 4000, 5000}));
+  char text[256] = "";
+  GetCtrlVal(dialog, record->textControl, text);
+  char expected[256];
+  std::snprintf(expected, sizeof expected, "%5.1f kB/Sec       %5.1f kB of %5.1f kB", 12000 / 4.5 / 1000, 12.0, 12.0);
+  EXPECT_STREQ(text, expected);
+  // A cancel ends the write with 0.
+  g_peer = Peer{};
+  g_peer.secondsPerExchange = 1.5;
+  set_start_noofbytes(3000);
+  cvi_test_commit(dialog, record->cancelButton);
+  EXPECT_EQ(gfwrite(bytes.data(), 1, 12000, 4, dialog), 0);
+  EXPECT_EQ(readCounts(), (std::vector<int>{3000, 4000}));
+  DiscardProgressTextDialog(dialog);
 }
 
 TEST_F(RemoteCommandsTest, CommandsNameTheirOriginAndRefuseUnquotablePaths) {

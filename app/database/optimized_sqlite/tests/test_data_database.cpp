@@ -458,6 +458,37 @@ TEST_F(DataDatabase, AnUnflaggedTriggerStillStoresTheCapabilitiesOfItsActions)
     EXPECT_EQ(triggers[0].Actions[1].CapabilityId, 0);
 }
 
+TEST_F(DataDatabase, DeletedTriggersTakeBackExactlyWhatTheirStoreWrote)
+{
+    const int kept = StartWithTrigger("grid", "wave", 0);
+    std::vector<TTriggerData> triggers(2);
+    triggers[0].TriggerHandle = 21;
+    triggers[0].DatabaseFlag = true;
+    triggers[0].Actions.resize(1);
+    static_cast<TCapabilityData &>(triggers[0].Actions[0]) = Capability(22, "wave", 1);
+    // Not flagged: its id names the kept trigger, whose row must stay;
+    // only its action's new row goes.
+    triggers[1].TriggerHandle = 23;
+    triggers[1].TriggerId = kept;
+    triggers[1].Actions.resize(1);
+    static_cast<TCapabilityData &>(triggers[1].Actions[0]) = Capability(24, "wave", 2);
+    ASSERT_TRUE(Database->StoreTriggers(triggers, "grid", "1"));
+    std::vector<TEventData> events{Event(triggers[0].TriggerId, 10, 0, 1.0)};
+    ASSERT_TRUE(Database->StoreEventData(events));
+    const std::string before = One("SELECT COUNT(*) FROM Trigger") + "/" + One("SELECT COUNT(*) FROM Capability");
+    EXPECT_EQ(before, "2/3");
+
+    EXPECT_TRUE(Database->DeleteTriggers(triggers));
+    EXPECT_EQ(QueryColumn(Path, "SELECT Id FROM Trigger"), (std::vector<std::string>{std::to_string(kept)}));
+    EXPECT_EQ(QueryColumn(Path, "SELECT CapabilityHandle FROM Capability"), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Event"), "0");
+    // Records that were never stored delete nothing.
+    std::vector<TTriggerData> unstored(1);
+    unstored[0].Actions.resize(1);
+    EXPECT_TRUE(Database->DeleteTriggers(unstored));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Trigger") + "/" + One("SELECT COUNT(*) FROM Capability"), "1/1");
+}
+
 TEST_F(DataDatabase, AFailingSecondTriggerStoresNeitherAndWritesNoIds)
 {
     ASSERT_TRUE(Database->StoreMeasurement(Measurement("grid", "1", "starting")));

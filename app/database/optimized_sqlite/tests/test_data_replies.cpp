@@ -272,6 +272,28 @@ TEST_F(RepliesFromTheDatabase, TheXmlFormClosesEachCollectionsEntityBeforeItsRec
               std::string::npos);
 }
 
+TEST_F(DataReplies, ASpoolThatCannotTakeTheRecordsLeavesNoneOfThemAndSaysSo)
+{
+    // Past the memory part the records go to a file in a folder that does
+    // not exist, as on a full or missing disk.
+    TRecordDataRequest request = Request({"A"});
+    std::string result;
+    TSpooledBytes spool(Directory.Path("missing"));
+    spool.Append("earlier", 7);
+    TStringResponse response(&result);
+    TBinaryXmlDataReply reply(&response, &request, &spool);
+    ASSERT_TRUE(reply.Begin());
+    TSample sample = Sample(1.0, 1, 1, 1);
+    reply.SetCollection("A");
+    reply.SetEntity(1);
+    for (std::size_t i = 0; i <= TSpooledBytes::MemoryLimit / 24; ++i)
+        reply.AddSample(&sample);
+    EXPECT_FALSE(reply.End());
+    EXPECT_EQ(Bytes(spool), "earlier");
+    EXPECT_NE(result.find("      <failure id='15'>"), std::string::npos);
+    EXPECT_TRUE(WellFormed(Document(result, "")));
+}
+
 TEST_F(DataReplies, WithoutBinaryDataSamplesAreDroppedWithAWarning)
 {
     TLogCapture log;

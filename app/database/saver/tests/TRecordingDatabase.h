@@ -21,6 +21,7 @@ public:
     bool GetCollectionAndEntity(TCollectionEntity &) override { return true; }
     bool GetResourceHandle(TCollectionEntity &) override { return true; }
     bool StoreTriggers(std::vector<TTriggerData> &, const char *, const char *) override { return true; }
+    bool DeleteTriggers(const std::vector<TTriggerData> &) override { return true; }
     bool StoreCapabilities(std::vector<TCapabilityData> &, const char *, const char *) override { return true; }
     bool StoreMeasurement(const TMeasurementInfo &) override { return true; }
     bool GetMeasurementsByState(const char *, std::vector<std::vector<std::string>> &) override { return true; }

@@ -60,7 +60,10 @@ public:
     const char *GetSecret() override { return UserSecret.c_str(); }
     const char *GetMeasurementName() override { return MeasurementName.c_str(); }
     const char *GetMeasurementVersion() override { return MeasurementVersion.c_str(); }
-    TSpooledBytes *GetBinaryDataObject() override { return &BinaryDataObject; }
+    // None for a set the application runs for a user it vouches for (a
+    // measurement start): its reply is carried inside another reply, where
+    // bytes after the closing tag have no place.
+    TSpooledBytes *GetBinaryDataObject() override { return Trusted ? nullptr : &BinaryDataObject; }
     IResponse *GetResponseInterface() override { return ResponseSink; }
     void GetTimeWindow(TTimeWindowData &window) override { window = TimeWindow; }
     void SetTimeWindow(const TTimeWindowData &window) override { TimeWindow = window; }

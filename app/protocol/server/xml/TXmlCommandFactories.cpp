@@ -13,11 +13,14 @@
 #include "protocol/server/xml/commands/TGetDeviceInfo.h"
 #include "protocol/server/xml/commands/TGetEvent.h"
 #include "protocol/server/xml/commands/TGetEventList.h"
+#include "protocol/server/xml/commands/TGetGPS.h"
+#include "protocol/server/xml/commands/TGetInstrumentProbeData.h"
 #include "protocol/server/xml/commands/TGetRights.h"
 #include "protocol/server/xml/commands/TGetTime.h"
 #include "protocol/server/xml/commands/TGetTrigger.h"
 #include "protocol/server/xml/commands/TGetUserList.h"
 #include "protocol/server/xml/commands/TReadDaemonConfiguration.h"
+#include "protocol/server/xml/commands/TReadSensorId.h"
 #include "protocol/server/xml/commands/TReleaseResource.h"
 #include "protocol/server/xml/commands/TRemoveRight.h"
 #include "protocol/server/xml/commands/TRemoveUser.h"
@@ -33,6 +36,9 @@
 #include "protocol/server/xml/commands/TRegisterInterconnectionTable.h"
 #include "protocol/server/xml/commands/TRequestConfigure.h"
 #include "protocol/server/xml/commands/TRequestTransientConfigure.h"
+#include "protocol/server/xml/commands/TSetGPS.h"
+#include "protocol/server/xml/commands/TSetHardwareConfiguration.h"
+#include "protocol/server/xml/commands/TSetInstrumentProbeData.h"
 #include "protocol/server/xml/commands/TSetTime.h"
 #include "protocol/server/xml/commands/TWriteDaemonConfiguration.h"
 #include "protocol/server/xml/commands/TGetMeasurement.h"
@@ -45,6 +51,7 @@
 #include "protocol/server/xml/commands/TGetCapabilityRecordList.h"
 #include "protocol/server/xml/commands/TGetTriggerRecordData.h"
 #include "protocol/server/xml/commands/TGetCapabilityRecordData.h"
+#include "protocol/server/xml/commands/TWriteSensorId.h"
 
 const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TAddRight::CommandId, &TAddRight::NewInstance},
@@ -88,6 +95,13 @@ const TCommand::TFactoryRow TXmlCommandFactories::Rows[] = {
     {TGetCapabilityRecordList::CommandId, &TGetCapabilityRecordList::NewInstance},
     {TGetTriggerRecordData::CommandId, &TGetTriggerRecordData::NewInstance},
     {TGetCapabilityRecordData::CommandId, &TGetCapabilityRecordData::NewInstance},
+    {TSetHardwareConfiguration::CommandId, &TSetHardwareConfiguration::NewInstance},
+    {TSetGPS::CommandId, &TSetGPS::NewInstance},
+    {TGetGPS::CommandId, &TGetGPS::NewInstance},
+    {TSetInstrumentProbeData::CommandId, &TSetInstrumentProbeData::NewInstance},
+    {TGetInstrumentProbeData::CommandId, &TGetInstrumentProbeData::NewInstance},
+    {TReadSensorId::CommandId, &TReadSensorId::NewInstance},
+    {TWriteSensorId::CommandId, &TWriteSensorId::NewInstance},
     {0, nullptr},
 };
 

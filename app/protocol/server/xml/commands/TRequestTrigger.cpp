@@ -663,6 +663,11 @@ bool TRequestTrigger::StoreAndStartReaders(IExecutionContext *context)
                 TRemoveMultipleHandlees removal(&started);
                 handler->ExecuteCommand(&removal);
             }
+            // The rows would name handles that are released next.
+            if (!database->DeleteTriggers(Triggers))
+                TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
+                    out << "Unable to delete the stored triggers: " << database->GetLastError();
+                });
             return false;
         }
         started.push_back(record.TriggerHandle);

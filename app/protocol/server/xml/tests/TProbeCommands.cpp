@@ -27,7 +27,8 @@ bool TPeerProbe::Perform(IExecutionContext *context)
 {
     if (Throw)
         throw std::runtime_error("probe thrown");
-    context->GetBinaryDataObject()->Append(Bytes.data(), Bytes.size());
+    if (TSpooledBytes *binary = context->GetBinaryDataObject())
+        binary->Append(Bytes.data(), Bytes.size());
     context->GetResponseInterface()->Write(TCommandReply::Head(TypeName()) + "      <peer>" +
                                            XmlEscaped(context->GetPeerAddress()) + "</peer>\n" +
                                            TCommandReply::Tail());

@@ -24,7 +24,12 @@ TEST(CommandFactories, TheRowsOfTheBuiltCommandsMakeIndependentCommandsWithConsu
     for (const char *name : {"add_right", "remove_right", "add_user", "remove_user", "change_secret",
                              "get_user_list", "get_rights", "security_database_command", "reset_database",
                              "get_time", "set_time", "get_device_info", "write_daemon_configuration",
-                             "read_daemon_configuration"}) {
+                             "read_daemon_configuration", "set_gps", "get_gps", "read_sensor_id", "write_sensor_id",
+                             "set_hardware_configuration", "set_instrument_probe_data",
+                             "get_instrument_probe_data", "set_measurement", "change_measurement",
+                             "get_measurement", "get_measurement_list", "remove_measurement", "start_measurement",
+                             "stop_measurement", "get_capability_record_list", "get_trigger_record_data",
+                             "get_capability_record_data"}) {
         TCommand::TFactory factory = table->GetNewInstance(name);
         ASSERT_NE(factory, nullptr) << name;
         ISaxParserConsumer *first = nullptr;
@@ -40,9 +45,10 @@ TEST(CommandFactories, TheRowsOfTheBuiltCommandsMakeIndependentCommandsWithConsu
     ISaxParserConsumer *consumer = nullptr;
     std::unique_ptr<ICommand> made(table->GetNewInstance("add_user")(consumer));
     EXPECT_NE(dynamic_cast<TAddUser *>(made.get()), nullptr);
-    // Rows of commands not built here stay unknown.
-    EXPECT_EQ(table->GetNewInstance("set_gps"), nullptr);
+    // The two special rows and names outside the table make nothing.
+    EXPECT_EQ(table->GetNewInstance("invalid"), nullptr);
     EXPECT_EQ(table->GetNewInstance("wildcard"), nullptr);
+    EXPECT_EQ(table->GetNewInstance("no_such_command"), nullptr);
 }
 
 TEST(CommandFactories, InstallingSkipsTheTwoSpecialRows)

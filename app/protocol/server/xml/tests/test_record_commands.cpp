@@ -280,3 +280,20 @@ TEST_F(RecordCommands, WithoutAChannelForBinaryDataTheCommandFailsWith46AndWrite
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordCommands, ASetRunForAVouchedUserHasNoBinaryChannel)
+{
+    // As a measurement start runs its stored commands.
+    bool result = true;
+    const std::string reply =
+        Run("<command_set><command type='get_capability_record_data'><reply_type>binary_xml</reply_type>"
+            "<measurement><name>g&lt;1</name><version>1</version></measurement>"
+            "<collection id='0'><name>U</name></collection></command></command_set>",
+            &result, "", Administrator);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(reply, Failed("get_capability_record_data", 46, "INVALID_RESPONSE_TYPE_TO_GET_REQUEST_DATA_COMMAND"));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TDataDatabaseFixture.h"
 #include "TLogCapture.h"
 #include "TProtocolFixture.h"
 #include "TScriptedDaemon.h"
@@ -15,6 +16,9 @@
 #include "core/TExpatParser.h"
 #include "protocol/server/xml/commands/TRequestTrigger.h"
 #include "core/TSaxParserConsumer.h"
+#include "handlers/IHandlee.h"
+#include "handlers/IHandler.h"
+#include "handlers/IHandlerCommand.h"
 
 namespace {
 
@@ -408,6 +412,73 @@ TEST_F(RequestTrigger, ATriggerWhoseReaderCannotStartIsReleased)
               Success(0, 102));
     EXPECT_TRUE(result);
     EXPECT_EQ(Script->Count("release"), 0);
+}
+
+// A "client" handler run on the caller's thread that takes a given number
+// of handlees and refuses the rest.
+class TLimitedHandler : public IHandler {
+public:
+    explicit TLimitedHandler(int room) : Room(room) {}
+    ~TLimitedHandler() override
+    {
+        for (IHandlee *handlee : Handlees)
+            delete handlee;
+    }
+    void StartHandler(void *) override {}
+    bool StopHandler() override { return true; }
+    bool ExecuteCommand(IHandlerCommand *command) override { return command->Execute(this); }
+    bool Accept(IHandlerCommand *command) override { return command->Execute(this); }
+    bool AddHandlee(IHandlee *handlee) override
+    {
+        if (static_cast<int>(Handlees.size()) >= Room)
+            return false;
+        Handlees.push_back(handlee);
+        return true;
+    }
+    bool RemoveHandlee(int id) override
+    {
+        for (auto it = Handlees.begin(); it != Handlees.end(); ++it)
+            if ((*it)->GetId(-2) == id) {
+                delete *it;
+                Handlees.erase(it);
+                return true;
+            }
+        return false;
+    }
+    bool SetTimeoutData(IHandlee *, int) override { return false; }
+    bool SelectHandlee(IHandleeSelectionArbiter *) override { return false; }
+
+    int Room;
+    std::vector<IHandlee *> Handlees;
+};
+
+TEST_F(RequestTrigger, AReaderRefusedAfterTheStoreLeavesNoRowAndNoReader)
+{
+    ASSERT_TRUE(TOutsideConnection(Directory.Path("data.db"))
+                    .Run("INSERT INTO Measurement(Name, Version, TimeSync, State, StartTime) "
+                         "VALUES('m', '1', 0, 'starting', 0)"));
+    TLimitedHandler handler(1);
+    TConfiguration::Instance()->RegisterHandler("client", &handler);
+    Script->RegistrationReplies = {111, 112, 121};
+    bool result = true;
+    const std::string reply =
+        Run(AsAdministrator("<measurement><name>m</name><version>1</version></measurement>"
+                            "<command type='request_trigger'><trigger><type>1</type><notify>6</notify>"
+                            "<database><collection>dips</collection><entity>0</entity></database>"
+                            "<action><capability><type>3</type><database><collection>wave</collection>"
+                            "<entity>0</entity></database></capability></action></trigger>"
+                            "<trigger><type>1</type><notify>6</notify><database><collection>dips</collection>"
+                            "<entity>1</entity></database></trigger></command>"),
+            &result);
+    TConfiguration::Instance()->RegisterHandler("client", nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_NE(reply.find(Failure(0, Released) + Failure(1, Released) + UnknownError), std::string::npos) << reply;
+    // The first reader was taken and removed again; nothing stays stored.
+    EXPECT_TRUE(handler.Handlees.empty());
+    EXPECT_EQ(QueryOne(Directory.Path("data.db"), "SELECT COUNT(*) FROM Trigger"), "0");
+    EXPECT_EQ(QueryOne(Directory.Path("data.db"), "SELECT COUNT(*) FROM Capability"), "0");
+    EXPECT_TRUE(Script->Triggers.empty());
+    EXPECT_TRUE(Script->Capabilities.empty());
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// set_gps and get_gps on the simulated recorder with a running "gps"
+// handler and an NMEA receiver played on a pseudo-terminal: the stored
+// settings, the pulse settings in the drivers, the wait for the lock, and
+// the refusals that leave the running handlee and the stored settings
+// alone. The receiver sends the recorder clock's own time, so no clock
+// step is due; the host's clock is never set.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "TProtocolFixture.h"
+#include "TRunningHandler.h"
+#include "configuration/TConfiguration.h"
+#include "core/IRecorderClock.h"
+#include "pqdev.h"
+#include "protocol/server/xml/TXmlCommandFactories.h"
+
+namespace {
+
+const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+
+std::string Reply(const std::string &type, const std::string &result, bool stopped = false)
+{
+    return Header + "  <command type='" + type + "'>\n    <result>\n" + result + "    </result>\n  </command>\n" +
+           (stopped ? StopLine : "") + "</command_set_result>";
+}
+
+std::string Failure(int code, const std::string &text)
+{
+    return "      <failure id='" + std::to_string(code) + "'>" + text + "</failure>\n";
+}
+
+std::string Settings(const std::string &type, const std::string &slope, int pulseTime, const std::string &port,
+                     int baudRate, int timeout, int initialTimeout)
+{
+    return "      <success/>\n      <receiver_type>" + type + "</receiver_type>\n      <pulse_slope>" + slope +
+           "</pulse_slope>\n      <pulse_time>" + std::to_string(pulseTime) +
+           "</pulse_time>\n      <tz_offset>0</tz_offset>\n      <serial_port>" + port +
+           "</serial_port>\n      <baud_rate>" + std::to_string(baudRate) + "</baud_rate>\n      <timeout>" +
+           std::to_string(timeout) + "</timeout>\n      <initial_timeout>" + std::to_string(initialTimeout) +
+           "</initial_timeout>\n";
+}
+
+// An RMC sentence of the recorder's current time, with status A or V.
+std::string RecorderTimeSentence(char status)
+{
+    timespec now{};
+    TConfiguration::Instance()->GetRecorderClock()->GetTime(now);
+    std::tm fields{};
+    gmtime_r(&now.tv_sec, &fields);
+    char body[128];
+    std::snprintf(body, sizeof body,
+                  "GPRMC,%02d%02d%02d.%02ld,%c,4807.038,N,01131.000,E,022.4,084.4,%02d%02d%02d,003.1,W", fields.tm_hour,
+                  fields.tm_min, fields.tm_sec, now.tv_nsec / 10000000, status, fields.tm_mday, fields.tm_mon + 1,
+                  fields.tm_year % 100);
+    unsigned char sum = 0;
+    for (const char *c = body; *c != '\0'; ++c)
+        sum ^= static_cast<unsigned char>(*c);
+    char sentence[160];
+    std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
+    return sentence;
+}
+
+// A receiver on a pseudo-terminal that sends a sentence every 100 ms.
+class TReceiverLine {
+public:
+    TReceiverLine()
+    {
+        Master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(Master);
+        unlockpt(Master);
+        Device = ptsname(Master);
+        Writer = std::thread([this] {
+            while (!Stopping) {
+                const std::string sentence = RecorderTimeSentence(Status.load());
+                if (write(Master, sentence.data(), sentence.size()) < 0) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~TReceiverLine()
+    {
+        Stopping = true;
+        Writer.join();
+        close(Master);
+    }
+
+    std::string Device;
+    std::atomic<char> Status{'A'};
+
+private:
+    int Master = -1;
+    std::atomic<bool> Stopping{false};
+    std::thread Writer;
+};
+
+class GpsCommands : public TProtocolFixture {
+protected:
+    GpsCommands()
+    {
+        TConfiguration::Instance()->GetCommand()->Install(TXmlCommandFactories::Rows);
+        char folder[] = "/tmp/gps_commands_XXXXXX";
+        EXPECT_NE(mkdtemp(folder), nullptr);
+        Root = folder;
+        setenv("PQ_ROOT", Root.c_str(), 1);
+        unsetenv("PQ_SIM");
+        pqdev_sim_reset();
+        char error[512] = "";
+        EXPECT_EQ(pqdev_sim_load_text("gps", "[recorder]\ninputs = 8\n", error, sizeof error), 0) << error;
+        TConfiguration::Instance()->RegisterHandler("gps", Gps.Handler);
+    }
+    ~GpsCommands() override
+    {
+        Gps.Stop(); // deletes the handlee before the line goes
+        TConfiguration::Instance()->RegisterHandler("gps", nullptr);
+        pqdev_sim_reset();
+        unsetenv("PQ_ROOT");
+        std::filesystem::remove_all(Root);
+    }
+
+    std::string State(const std::string &key)
+    {
+        std::ifstream in(Root + "/tmp/pq_sim/state");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.compare(0, key.size() + 1, key + " ") == 0)
+                return line.substr(key.size() + 1);
+        return "";
+    }
+
+    std::string Command(const std::string &type, const std::string &elements = "")
+    {
+        return Run(AsAdministrator("<command type='" + type + "'>" + elements + "</command>"));
+    }
+
+    std::string SetNmea(const std::string &port, int timeout = 1000, int initialTimeout = 5,
+                        const std::string &type = "NMEA0183", const std::string &extra = "")
+    {
+        return Command("set_gps", "<receiver_type>" + type +
+                                      "</receiver_type><pulse_slope>rising</pulse_slope>"
+                                      "<pulse_time>3</pulse_time><serial_port>" +
+                                      port + "</serial_port><baud_rate>9600</baud_rate><timeout>" +
+                                      std::to_string(timeout) + "</timeout><initial_timeout>" +
+                                      std::to_string(initialTimeout) + "</initial_timeout>" + extra);
+    }
+
+    // A handlee is installed when "gps" accepts a new interval alone.
+    bool HandleeInstalled()
+    {
+        return Gps.Run([](IHandler *handler) { return handler->SetTimeoutData(nullptr, 1000); });
+    }
+
+    void ExecuteSql(const std::string &sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(SecurityPath().c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 2000);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    std::string Root;
+    TReceiverLine Line;
+    TRunningHandler Gps{"gps"};
+};
+
+const std::string Wait = "<wait_for_lock_or_timeout/>";
+
+TEST_F(GpsCommands, TheDefaultsAndAReceiverThatLocks)
+{
+    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NON", "rising", 1, "/dev/ttyS1", 19200, 5000, 60)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SetNmea(Line.Device, 1000, 5, "NMEA0183", Wait), Reply("set_gps", "      <success/>\n"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "released by the lock";
+    EXPECT_EQ(Log.Count("GPS Handler installed"), 1);
+    EXPECT_EQ(State("gps_timeout"), "3");
+    EXPECT_EQ(State("gps_slope"), "1") << "the control driver's coding is the opposite";
+    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NMEA0183", "rising", 3, Line.Device, 9600, 1000, 5)));
+    EXPECT_TRUE(HandleeInstalled());
+}
+
+TEST_F(GpsCommands, OnlyUnsynchronisedSentencesReleaseAfterTheInitialTimeOut)
+{
+    Line.Status = 'V';
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SetNmea(Line.Device, 1000, 2, "NMEA0183", Wait), Reply("set_gps", "      <success/>\n"));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::seconds(4));
+}
+
+TEST_F(GpsCommands, RefusalsLeaveTheRunningHandleeAndTheStoredSettings)
+{
+    ASSERT_EQ(SetNmea(Line.Device), Reply("set_gps", "      <success/>\n"));
+    const std::string stored = Command("get_gps");
+    const struct {
+        const char *Name;
+        std::string Port, Type;
+        int Timeout, InitialTimeout, Code;
+        const char *Text;
+    } cases[] = {
+        {"type compared exactly", Line.Device, "nmea0183", 1000, 5, 32, "UNKNOWN_GPS_RECEIVER_TYPE"},
+        {"a port that is no terminal by name", "/tmp/x", "NMEA0183", 1000, 5, 28, "UNABLE_TO_SETUP_GPS"},
+        {"no such device", "/dev/tty-none", "NMEA0183", 1000, 5, 28, "UNABLE_TO_SETUP_GPS"},
+        {"time-out 0", Line.Device, "NMEA0183", 0, 5, 28, "UNABLE_TO_SETUP_GPS"},
+        {"initial time-out -1", Line.Device, "HOPF", 1000, -1, 28, "UNABLE_TO_SETUP_GPS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(SetNmea(c.Port, c.Timeout, c.InitialTimeout, c.Type),
+                  Reply("set_gps", Failure(c.Code, c.Text), true));
+        EXPECT_EQ(Command("get_gps"), stored);
+        EXPECT_TRUE(HandleeInstalled());
+    }
+}
+
+TEST_F(GpsCommands, NoReceiverRemovesTheHandleeAndClearsThePulseTime)
+{
+    ASSERT_EQ(SetNmea(Line.Device), Reply("set_gps", "      <success/>\n"));
+    ASSERT_EQ(State("gps_slope"), "1");
+    EXPECT_EQ(Command("set_gps", "<receiver_type>NON</receiver_type><pulse_slope>falling</pulse_slope>"),
+              Reply("set_gps", "      <success/>\n"));
+    EXPECT_FALSE(HandleeInstalled());
+    EXPECT_EQ(State("gps_timeout"), "0");
+    EXPECT_EQ(State("gps_slope"), "1") << "left alone";
+    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NON", "falling", 1, "/dev/ttyS1", 19200, 5000, 60)));
+    // A slope in no spelling, and an unknown stored slope.
+    EXPECT_EQ(Command("set_gps", "<pulse_slope>Rising</pulse_slope>"), Reply("set_gps", "      <success/>\n"));
+    EXPECT_EQ(Log.Count("Invalid pulse slope specified: Rising. Setting by default to falling."), 1);
+    ExecuteSql("UPDATE Data SET Value = '2' WHERE Name = 'GPSPulseSlope'");
+    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NON", "unknown", 1, "/dev/ttyS1", 19200, 5000, 60)));
+    ExecuteSql("DELETE FROM Data WHERE Name = 'GPSReceiverType'");
+    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Failure(38, "UNABLE_TO_RETRIEVE_GPS_RECEIVER_TYPE"), true));
+}
+
+} // namespace
