@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr int kClients = 32;
+// PQ_BENCH_CLIENTS overrides the count (one client shows the bare latency).
+const int kClients = std::getenv("PQ_BENCH_CLIENTS") ? std::max(1, std::atoi(std::getenv("PQ_BENCH_CLIENTS"))) : 32;
 constexpr double kSeconds = 5.0;
 
 struct TRun {
