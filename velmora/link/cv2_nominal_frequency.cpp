@@ -4,6 +4,7 @@
 #include "cv2_exchange.h"
 #include "link_standins.h"
 #include "panel_collection.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 
@@ -13,7 +14,7 @@ const int kSecondGeneration = 4;
 
 float definition_nominal_frequency() {
   float hz = 0;
-  if (get_float("nominalFreq", 1, &hz) != 0) hz = 50.0f;
+  if (services::get_float("nominalFreq", 1, &hz) != 0) hz = 50.0f;
   return hz;
 }
 
@@ -28,7 +29,7 @@ int Get_Corvan2_NominalFrequency(float *value) {
     if (!(hz > 0)) hz = definition_nominal_frequency();
   }
   int deviceType = 0;
-  if (PanelCollection_ExistPanel("AUSWERT") && get_int("DeviceType", 1, &deviceType) == 0 &&
+  if (PanelCollection_ExistPanel("AUSWERT") && services::get_int("DeviceType", 1, &deviceType) == 0 &&
       deviceType == kSecondGeneration) {
     result = 0;
     hz = definition_nominal_frequency();

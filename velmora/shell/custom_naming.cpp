@@ -10,6 +10,7 @@
 
 #include "custom_strings.h"
 #include "messages.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "version_info.h"
 #include "vlm695.h"
@@ -30,7 +31,7 @@ static char *result(char *buffer, const std::string &text) {
 // The definition value of the key, cut to 60 characters; "" when missing.
 static std::string definition_value(const char *key) {
   char value[kNameSize] = "";
-  get_string(key, 1, value, sizeof value);
+  services::get_string(key, 1, value, sizeof value);
   value[kValueLength] = '\0';
   return value;
 }
@@ -161,7 +162,7 @@ static void set_labels(int *labels, int first, int count, float from) {
 
 int get_phase_label(int kind, const char *variable, const char *quantity, int *labels) {
   const char *v = variable ? variable : "", *q = quantity ? quantity : "";
-  const int system = messystemflag;
+  const int system = services::messystemflag();
   set_labels(labels, 0, 3, 2.029f);
   if (begins_with_any(v, {"Ump", "Imp", "UN", "IN"})) labels[0] = LRSTi(2.032f);
   if (begins_with_any(v, {"Urms1V", "Urms2V"})) set_labels(labels, 0, 3, 2.033f);
@@ -173,7 +174,7 @@ int get_phase_label(int kind, const char *variable, const char *quantity, int *l
   }
   labels[3] = LRSTi((kind == 13 || std::strstr(v, "event_")) ? 2.042f : 2.043f);
   int lineToLine = 0;
-  if (get_int("FLICKER_HARM_VERKETTET", 1, &lineToLine) == 2) lineToLine = 0;
+  if (services::get_int("FLICKER_HARM_VERKETTET", 1, &lineToLine) == 2) lineToLine = 0;
   if (lineToLine != 1) return 0;
   bool powerLike = begins_with_any(q, {"P", "Q", "C"});
   bool systemWithoutLines = system == 0 || system == 2 || system == 4;
@@ -182,7 +183,7 @@ int get_phase_label(int kind, const char *variable, const char *quantity, int *l
     case 11: {
       if (begins_with(q, "I") && systemWithoutLines) return 0;
       int deviceType = 0;
-      if (get_int("DeviceType", 1, &deviceType) == 2) deviceType = 0;
+      if (services::get_int("DeviceType", 1, &deviceType) == 2) deviceType = 0;
       if (deviceType == 4 && powerLike && systemWithoutLines) return 0;
       set_labels(labels, 0, 4, 2.044f);
       if (powerLike) labels[2] = LRSTi(2.048f);
@@ -249,7 +250,7 @@ static const char *flag_mark(const char *mark) {
     g_flagsFetched = true;
   }
   int deviceType = 0;
-  if (get_int("DeviceType", 1, &deviceType) == 2) deviceType = 0;
+  if (services::get_int("DeviceType", 1, &deviceType) == 2) deviceType = 0;
   return deviceType == 4 ? mark : "";
 }
 

@@ -10,6 +10,7 @@
 #include "custom_numbers.h"
 #include "cvi_userint.h"
 #include "messages.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 
 struct tm *get_local_or_gmt(int fileType, cvi_time_t value) {
@@ -18,7 +19,7 @@ struct tm *get_local_or_gmt(int fileType, cvi_time_t value) {
     // Definitions written since the recorders keep UTC carry this key; its
     // value does not matter.
     int version = 0;
-    utc = get_int("MeasureVersion", 1, &version) != 2;
+    utc = services::get_int("MeasureVersion", 1, &version) != 2;
   }
   return utc ? cvi_gmtime(&value) : cvi_localtime(&value);
 }

@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "program_type.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "status_line.h"
 #include "velmora_main.h"
@@ -128,10 +129,10 @@ int Menu_File_Open_Proc(int mode) {
   GetProjectDir(programDir);
   MakePathname(programDir, default_def_path, folder);
   MakePathname(folder, default_def_name, defaultPath);
-  read_def(defaultPath, 0, 0, 1);
-  if (read_def(path, 0, 0, 0) < 0) {
+  services::read_def(defaultPath, 0, 0, 1);
+  if (services::read_def(path, 0, 0, 0) < 0) {
     // The previous definition stays current, under its own name.
-    SetDefDataCurrentBuffer(0);
+    services::SetDefDataCurrentBuffer(0);
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", previous);
     StatusZeile_InsertFileName(g_DefFileName);
     return kOpenFailed;
@@ -203,14 +204,14 @@ int Menu_File_Saveas_Proc(void) {
   }
   char description[kDescriptionSize];
   Description_FromTable(newpanel, description, sizeof description);
-  put_string("description", 1, description);
+  services::put_string("description", 1, description);
   std::string title = message(7, 48) + " " + message(7, 49);
   const char *types = Get_ProgrammType() == 2 ? "*.vdf;*.def" : "*.def;*.vdf";
   char chosen[1024] = "";
   if (FileSelectPopup("", "*.vdf", types, title.c_str(), VAL_SAVE_BUTTON, 0, 0, 1, 1, chosen) == VAL_NO_FILE_SELECTED)
     return -1;
   std::snprintf(savefilename, sizeof savefilename, "%s", chosen);
-  if (write_def(savefilename, 0, 0) < 0) {
+  if (services::write_def(savefilename, 0, 0) < 0) {
     // Nothing was written: the current name, status line and title stay.
     MessagePopup(message(7, 191).c_str(), with_placeholder(7, 190, savefilename).c_str());
     return -1;

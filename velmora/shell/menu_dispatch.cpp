@@ -15,6 +15,7 @@
 #include "printlst.h"
 #include "program_type.h"
 #include "file_menu.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "startup_screen.h"
@@ -33,7 +34,8 @@ void show_message(int titleSection, int titleEntry, int section, int entry) {
 
 void after_open(int result) {
   if (result < 0) return;
-  put_int("Zeit_On_Off", 1, 0);
+  const int off = 0;
+  services::put_int("Zeit_On_Off", 1, &off);
   if (int panel = PanelCollection_ExistPanel("SETTING")) Setting_Close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
   if (int panel = PanelCollection_ExistPanel("TRANSFER")) Transfer_Pan_Close(panel, 17, EVENT_COMMIT, nullptr, 0, 0);
   if (result == 0) {
@@ -49,14 +51,15 @@ void after_open(int result) {
 void put_local_time(const char *key, cvi_time_t t) {
   char text[32];
   std::strftime(text, sizeof text, "%Y %m %d %H %M %S", cvi_localtime(&t));
-  put_string(key, 1, text);
+  services::put_string(key, 1, text);
 }
 
 // A new definition starts with a week's measurement from the next full hour.
 void new_definition(void) {
   enum { kHour = 3600, kWeek = 604800 };
   if (Menu_File_Open_Proc(2) == 0) {
-    put_int("Zeit_On_Off", 1, 0);
+    const int off = 0;
+    services::put_int("Zeit_On_Off", 1, &off);
     cvi_time_t now = cvi_time(nullptr);
     struct tm local = *cvi_localtime(&now);
     local.tm_sec = 0;
@@ -120,8 +123,7 @@ void restart_recorder(void) {
     MessagePopup_FunctionNotYetAvailable();
     return;
   }
-  char reply[4096] = "";
-  vlmtalk(device_address().c_str(), "BOOT", reply);
+  const char *reply = services::vlmtalk(device_address().c_str(), "BOOT");
   RemovePopup(1);
   SetMouseCursor(VAL_DEFAULT_CURSOR);
   if (reply[0] == 'N')

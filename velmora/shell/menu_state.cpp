@@ -19,6 +19,7 @@
 #include "panel_collection.h"
 #include "program_type.h"
 #include "file_menu.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "velmora_main.h"
@@ -134,7 +135,10 @@ const Evaluation kEvaluations[] = {{18, 13, 2, -1}, {87, 12, 11, -1}, {112, 10, 
                                    {355, 8, 9, -1},  {381, 7, 10, -1}};
 const int kM4Entries[] = {399, 400, 401, 403, 424, 448, 472, 496, 520, 528, 536, 539};
 
-bool system_0_2_4(void) { return messystemflag == 0 || messystemflag == 2 || messystemflag == 4; }
+bool system_0_2_4(void) {
+  int system = services::messystemflag();
+  return system == 0 || system == 2 || system == 4;
+}
 
 // Sub-entries of an enabled evaluation; the options panel is the first int
 // of the evaluation's record.
@@ -146,7 +150,7 @@ void evaluation_sub_entries(int entry, void *record) {
   auto by_name = [record](std::initializer_list<std::pair<int, const char *>> pairs) {
     for (const auto &p : pairs) MenuFreigeben(g_MenuHandle, p.first, p.second, record);
   };
-  bool systems13 = messystemflag == 1 || messystemflag == 3;
+  bool systems13 = services::messystemflag() == 1 || services::messystemflag() == 3;
   switch (entry) {
     case 18:
       dim_all({20, 25, 30, 35, 40, 45, 50, 55}, 0);

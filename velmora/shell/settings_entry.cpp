@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "program_type.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "tooltips.h"
@@ -144,7 +145,7 @@ int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
     InsertListItem(newpanel, 20, -1, "Corvan1D", 1);
   }
   char description[kDescriptionSize] = "";
-  if (get_string("description", 1, description, sizeof description - 1) != 0 || description[0] == '\0') {
+  if (services::get_string("description", 1, description, sizeof description - 1) != 0 || description[0] == '\0') {
     description[0] = '\0';
     for (int entry = 71; entry <= 75; entry++) {
       char row[kMessageResultSize + 4];
@@ -157,25 +158,26 @@ int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
   if (configured == 3) {
     for (int control : {16, 17}) SetCtrlAttribute(newpanel, control, ATTR_VISIBLE, 1);
     int deviceType = 0;
-    get_int("DeviceType", 1, &deviceType);
+    services::get_int("DeviceType", 1, &deviceType);
     if (deviceType == 1) Editor_SelectCorvan1(newpanel, 16, EVENT_COMMIT, nullptr, 0, 0);
     if (deviceType == 4) Editor_SelectCorvan2(newpanel, 17, EVENT_COMMIT, nullptr, 0, 0);
     if (lockOtherGeneration) SetCtrlAttribute(newpanel, deviceType == 4 ? 16 : 17, ATTR_DIMMED, 1);
   } else if (configured == 1 || configured == 4) {
     int deviceType = configured;
-    put_int("DeviceType", 1, deviceType);
+    services::put_int("DeviceType", 1, &deviceType);
     SetCtrlVal(newpanel, kModelText, configured == 4 ? message(2, 90).c_str() : "Corvan1");
     Property_SetCorvanTypeForSettings(deviceType);
     if (configured == 4) {
       for (int control : {11, 13}) SetCtrlAttribute(newpanel, control, ATTR_DIMMED, 1);
-      put_int("Zeit_On_Off", 1, 0);
+      const int off = 0;
+      services::put_int("Zeit_On_Off", 1, &off);
     }
   } else if (configured == 2) {
     SetCtrlVal(newpanel, kModelText, "Corvan1C/1D");
     Property_SetCorvanTypeForSettings(2);
   }
   int automatic = 0;
-  if (get_int("automatic", 1, &automatic) == 0) AutoTriggerOnOff(automatic);
+  if (services::get_int("automatic", 1, &automatic) == 0) AutoTriggerOnOff(automatic);
   MyDisplayPanel(newpanel, 0, 0, 0);
   return 0;
 }
@@ -208,8 +210,7 @@ void editrefrenzedef(int menuBar, int menuItem, void *, int) {
     }
     std::snprintf(definmem, sizeof definmem, "%s", found);
   } else {
-    char reply[4096] = "";
-    vlmtalk(device_address().c_str(), "GETDEFNAME", reply);
+    const char *reply = services::vlmtalk(device_address().c_str(), "GETDEFNAME");
     definmem[0] = '\0';
     g_DefFileLoaded = 0;
     int size = 0;
@@ -224,7 +225,7 @@ void editrefrenzedef(int menuBar, int menuItem, void *, int) {
     }
   }
   std::string path = station_file(definmem);
-  if (read_def(path.c_str(), is_local_drive() ? 0 : 1, expected, 0) < 0) {
+  if (services::read_def(path.c_str(), is_local_drive() ? 0 : 1, expected, 0) < 0) {
     show(91, 90);
     return;
   }
@@ -249,20 +250,20 @@ int Shutdownsave(int panel, int, int event, void *, int, int) {
     }
     char description[kDescriptionSize];
     Description_FromTable(panel, description, sizeof description);
-    put_string("description", 1, description);
+    services::put_string("description", 1, description);
     std::string target = station_file(definmem);
     char reply[4096] = "";
     if (definmem[0] == '\0') {
       stored = false;
     } else if (is_local_drive()) {
-      stored = write_def(target.c_str(), 0, 0) >= 0;
+      stored = services::write_def(target.c_str(), 0, 0) >= 0;
       if (stored) std::strcpy(reply, "OK");
     } else {
-      int written = write_def(target.c_str(), 1, 0);
+      int written = services::write_def(target.c_str(), 1, 0);
       if (written >= 0) {
         char command[64];
         std::snprintf(command, sizeof command, "INITPARTIAL %d", written);
-        vlmtalk(device_address().c_str(), command, reply);
+        std::snprintf(reply, sizeof reply, "%s", services::vlmtalk(device_address().c_str(), command));
       }
     }
     // Only an "O" reply is success; a failed write or read-back is not.
@@ -280,6 +281,6 @@ int saveusertxt(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   char description[kDescriptionSize];
   Description_FromTable(newpanel, description, sizeof description);
-  put_string("description", 1, description);
+  services::put_string("description", 1, description);
   return 0;
 }

@@ -13,16 +13,12 @@
 #include "cvi_userint.h"
 #include "vlm695.h"
 
-static DefinitionIntLookup g_definitionLookup = nullptr;
-static DefinitionStringLookup g_definitionStrings = nullptr;
-__attribute__((weak)) int messystemflag = 0;
 static int g_cursorMoves = 0;
 static std::vector<std::string> g_linkCalls;
 static std::vector<std::string> g_panelCalls;
 static int g_chooser = 0, g_graphTools = 0;
 static int *g_chooserFlags = nullptr;
-static int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000, g_installResult = 0;
-static std::string g_mailboxReply;
+static int g_installResult = 0;
 static int g_checkVersionAnswer = 1;
 static std::vector<StandinTreeNotification> g_treeNotifications;
 static int g_graphKindPanel = 0, g_graphKind = 0;
@@ -32,42 +28,18 @@ int Move_FileTypePanel_CursorPosition(double) {
   return 0;
 }
 
-__attribute__((weak)) int get_int(const char *key, int count, int *values) {
-  return g_definitionLookup ? g_definitionLookup(key, count, values) : 2;
-}
-
-__attribute__((weak)) int get_string(const char *key, int, char *buffer, int size) {
-  const char *value = g_definitionStrings ? g_definitionStrings(key) : nullptr;
-  if (!value) return 2;
-  if (size <= 0) return 0;
-  size_t n = std::strcspn(value, "\r\n");
-  if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
-  std::memcpy(buffer, value, n);
-  buffer[n] = '\0';
-  return 0;
-}
-
 void AusgabeFormatErmitteln(double, double *factor, char *format) {
   *factor = 1.0;
   std::strcpy(format, "%.3f");
 }
 
-void Standins_SetDefinitionLookup(DefinitionIntLookup lookup) { g_definitionLookup = lookup; }
 int Standins_CursorMoves(void) { return g_cursorMoves; }
-void Standins_SetDefinitionStrings(DefinitionStringLookup lookup) { g_definitionStrings = lookup; }
 
 void Standins_Reset(void) {
-  g_definitionLookup = nullptr;
-  g_definitionStrings = nullptr;
-  messystemflag = 0;
   g_cursorMoves = 0;
   g_linkCalls.clear();
   g_panelCalls.clear();
-  g_linkCalls.clear();
-  g_readDefResult = kStandinByExistence;
-  g_writeDefResult = 1000;
   g_installResult = 0;
-  g_mailboxReply.clear();
   g_chooser = g_graphTools = 0;
   g_chooserFlags = nullptr;
   g_checkVersionAnswer = 1;
@@ -120,30 +92,12 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
   return 0;
 }
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
+void Standins_Record(const std::string &call) { record(call); }
 
 static std::string str(const char *text) { return text ? text : ""; }
-__attribute__((weak)) int Create_new_Registr_def_object(void) {
-  record("Create_new_Registr_def_object");
-  return 0;
-}
-__attribute__((weak)) void Delete_Registr_def_object(void) { record("Delete_Registr_def_object"); }
 void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
-// The remote-control mailbox is a module of the link library above the shell;
-// a program that links it gets the real one.
-__attribute__((weak)) int setrootpath(void) {
-  record("setrootpath");
-  return 0;
-}
 void Export_DefaultPfadeSetzen(void) { record("Export_DefaultPfadeSetzen"); }
 void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
-int put_int(const char *key, int index, int value) {
-  record("put_int " + str(key) + " " + num(index) + " " + num(value));
-  return 0;
-}
-int put_string(const char *key, int index, const char *text) {
-  record("put_string " + str(key) + " " + num(index) + " " + str(text));
-  return 0;
-}
 int get_ChooseEvalSetHandle(void) { return g_chooser; }
 int ChooseEvaluationSet(int panel, int control, int, void *, int, int) {
   record("ChooseEvaluationSet " + num(panel) + " " + num(control));
@@ -173,11 +127,6 @@ int installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;
 }
-int vlmtalk(const char *address, const char *command, char *reply) {
-  record("vlmtalk " + str(address) + " " + str(command));
-  std::strcpy(reply, g_mailboxReply.c_str());
-  return 0;
-}
 int TransferEthernetPopupPanel(int entry, const char *name, const char *address, int flag) {
   record("TransferEthernetPopupPanel " + num(entry));
   g_linkCalls.push_back("TransferEthernetPopupPanel " + num(entry) + " [" + str(name) + "] [" + str(address) + "] " +
@@ -206,7 +155,6 @@ int Start_Ascii_Eval(void) {
   record("Start_Ascii_Eval");
   return 0;
 }
-void Standins_SetMailboxReply(const char *reply) { g_mailboxReply = reply ? reply : ""; }
 void Standins_SetInstallResult(int result) { g_installResult = result; }
 int ConnectDevice(int entry) {
   record("ConnectDevice " + num(entry));
@@ -240,19 +188,6 @@ STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
-__attribute__((weak)) int read_def(const char *path, int remote, long expected, int buffer) {
-  record("read_def " + str(path) + " " + num(remote) + " " + num(static_cast<int>(expected)) + " " + num(buffer));
-  if (g_readDefResult != kStandinByExistence) return g_readDefResult;
-  std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) return -1;
-  std::fclose(f);
-  return 0;
-}
-__attribute__((weak)) int write_def(const char *path, int mode, int) {
-  record("write_def " + str(path) + " " + num(mode));
-  return g_writeDefResult;
-}
-__attribute__((weak)) void SetDefDataCurrentBuffer(int which) { record("SetDefDataCurrentBuffer " + num(which)); }
 void reset_scale_flag(void) { record("reset_scale_flag"); }
 int Setting_Initialize(int, int, int, void *, int, int) { return 0; }
 int Editor_SelectCorvan1(int, int, int, void *, int, int) {
@@ -265,8 +200,6 @@ int Editor_SelectCorvan2(int, int, int, void *, int, int) {
 }
 void Property_SetCorvanTypeForSettings(int type) { record("Property_SetCorvanTypeForSettings " + num(type)); }
 void AutoTriggerOnOff(int on) { record("AutoTriggerOnOff " + num(on)); }
-void Standins_SetReadDefResult(int result) { g_readDefResult = result; }
-void Standins_SetWriteDefResult(int result) { g_writeDefResult = result; }
 void Standins_SetEvaluationChooser(int panel, int *flags) {
   g_chooser = panel;
   g_chooserFlags = flags;
@@ -290,22 +223,22 @@ STANDIN_CTRL_HANDLER(WriteValuesToTable)
 STANDIN_CTRL_HANDLER(data_file)
 STANDIN_CTRL_HANDLER(print_html)
 
-__attribute__((weak)) int *TreeView_Callback(HTREEITEM item, int mask, int event) {
+int *TreeView_Callback(HTREEITEM item, int mask, int event) {
   static int lastEvent = 0;
   g_treeNotifications.push_back({item, mask, event});
   lastEvent = event;
   return &lastEvent;
 }
 std::vector<StandinTreeNotification> Standins_TreeNotifications(void) { return g_treeNotifications; }
-__attribute__((weak)) int DateiPfadInfoErstellen(int where) {
+int DateiPfadInfoErstellen(int where) {
   record("DateiPfadInfoErstellen " + num(where));
   return 0;
 }
-__attribute__((weak)) int PegelZeitDiagramExportieren(int panel, int graph, int width) {
+int PegelZeitDiagramExportieren(int panel, int graph, int width) {
   record("PegelZeitDiagramExportieren " + num(panel) + " " + num(graph) + " " + num(width));
   return 0;
 }
-__attribute__((weak)) int GetGraphAttribute(int panel, int id, int *value) {
+int GetGraphAttribute(int panel, int id, int *value) {
   if (panel <= 0 || panel != g_graphKindPanel || id != 2 || !value) return -1;
   *value = g_graphKind;
   return 0;

@@ -1,8 +1,8 @@
-// Stand-ins for services of modules that come later (menus and status line,
-// definition registry, evaluation and graph display, settings editor,
-// transfer, tree view, emulation panel, printing). The registry's are weak:
-// a program that links the registry gets the real ones.
+// Stand-ins for services of modules that come later (evaluation and graph
+// display, settings editor, transfer, tree view, emulation panel, printing).
 // They keep the call shapes; what they cannot know yet comes from hooks.
+// The definition registry and the mailbox are real modules above the shell,
+// reached through shell_services.
 #pragma once
 
 #include <string>
@@ -13,20 +13,9 @@
 #include "win_treeview.h"
 
 int Move_FileTypePanel_CursorPosition(double shift);
-// Definition registry: 0 all read, 1 fewer, 2 key missing.
-int get_int(const char *key, int count, int *values);
 void AusgabeFormatErmitteln(double reference, double *factor, char *format);
 
-// Definition registry: the key's value up to its line end (at most size
-// characters); 0, or 2 when the key is missing. The measuring-system code.
-int get_string(const char *key, int index, char *buffer, int size);
-extern int messystemflag;
-
-// Hooks: the definition's integer keys, and what the stand-ins saw.
-typedef int (*DefinitionIntLookup)(const char *key, int count, int *values);
-void Standins_SetDefinitionLookup(DefinitionIntLookup lookup);
-typedef const char *(*DefinitionStringLookup)(const char *key);  // nullptr: missing
-void Standins_SetDefinitionStrings(DefinitionStringLookup lookup);
+// What the stand-ins saw.
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
 
@@ -57,19 +46,15 @@ int Setting_Close(int panel, int control, int event, void *callbackData, int eve
 int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
 std::vector<std::string> Standins_PanelCalls(void);
+// Adds a line to the panel calls (test doubles of the services record there).
+void Standins_Record(const std::string &call);
 
-// Start-up, dispatch and shutdown partners (definition
-// registry and files, evaluation, transfer, recorder dialogs, firmware,
+// Start-up, dispatch and shutdown partners (evaluation, transfer, recorder dialogs, firmware,
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
-int Create_new_Registr_def_object(void);
-void Delete_Registr_def_object(void);
 void DiagrammAttributeInitialisieren(int mode);
-int setrootpath(void);
 void Export_DefaultPfadeSetzen(void);
 void EventPanelList_ArangeWindows(int mode);
-int put_int(const char *key, int index, int value);
-int put_string(const char *key, int index, const char *text);
 int get_ChooseEvalSetHandle(void);
 int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Update_ausw_buttons(int panel, int button);
@@ -78,7 +63,6 @@ int CorvanZeitEinstellen(void);
 int AlarmOptionConfiguration(void);
 int GpsOptionConfiguration(void);
 int installieren(int type, const char *address, int flag);
-int vlmtalk(const char *address, const char *command, char *reply);
 int TransferEthernetPopupPanel(int entry, const char *a, const char *b, int c);
 int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int config_graphcolor(int a, int b);
@@ -86,7 +70,6 @@ int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);
 void defdat_vect_deinit_all(void);
 int Start_Ascii_Eval(void);
-void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 // Connection dialogs and the online display.
 int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
@@ -116,20 +99,13 @@ STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 #undef STANDIN_MENU_HANDLER
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
-// Definition registry and settings editor services.
-// read_def: -1 for a file that does not exist unless an answer is set.
-int read_def(const char *path, int remote, long expected, int buffer);
-int write_def(const char *path, int mode, int flag);  // the set answer (default 1000 bytes)
-void SetDefDataCurrentBuffer(int which);
+// Settings editor services.
 void reset_scale_flag(void);
 int Setting_Initialize(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Editor_SelectCorvan1(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Editor_SelectCorvan2(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 void Property_SetCorvanTypeForSettings(int type);
 void AutoTriggerOnOff(int on);
-void Standins_SetReadDefResult(int result);  // kStandinByExistence: by the file's existence
-void Standins_SetWriteDefResult(int result);
-enum { kStandinByExistence = -1000 };
 void Standins_SetEvaluationChooser(int panel, int *flags);  // the evaluation-set panel and its flags
 // Graph tool-panel buttons as the graph menu presses them (recorded).
 #define STANDIN_CTRL_HANDLER(name) int name(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

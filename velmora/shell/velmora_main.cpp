@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "program_type.h"
 #include "file_menu.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "tooltips.h"
@@ -136,14 +137,15 @@ int VelmoraMain(int argc, const char *const *argv) {
   TimerForToolTip(1);
   ConnectionDisplay_Register();
   config_stations(0);
-  Create_new_Registr_def_object();
+  services::Create_new_Registr_def_object();
   DiagrammAttributeInitialisieren(0);
   if (!ask_for_template()) {
     FreeAllocatedMemory();
     freeNULL(&g_editCell);
     return kStartFailed;
   }
-  setrootpath();
+  services::setrootpath();
+  ShellServices_StartRemoteTimer(g_MainPanelHandle);
   GetPltAveraging();
   CheckCosPhiScaling();
   CheckPowerFactorFormula(1);
@@ -207,7 +209,7 @@ int GetSplashScreenPanel(void) { return g_splashPanel; }
 
 void FreeAllocatedMemory(void) {
   FileTypenDeInitialisieren();
-  Delete_Registr_def_object();
+  services::Delete_Registr_def_object();
   SpracheDeinitialisieren();
   defdat_vect_deinit_all();
 }

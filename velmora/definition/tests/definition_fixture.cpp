@@ -4,10 +4,12 @@
 
 #include "def_file.h"
 #include "def_registry.h"
+#include "program_services.h"
 #include "velmora_main.h"
 
 void DefinitionTest::SetUp() {
   ShellTest::SetUp();
+  Velmora_RegisterServices();  // the real registry, as the program has it
   installBuiltMessages();
   writeFile(file("start.ini"), "[INSTALL]\nFirstRunAfterInstall=0\n");
   DefData_ResetForTests();

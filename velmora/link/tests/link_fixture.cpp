@@ -5,10 +5,11 @@
 #include "search_dialog.h"
 #include "station_editor.h"
 #include "station_list.h"
+#include "service_doubles.h"
 
 void LinkTest::SetUp() {
   ShellTest::SetUp();
-  Standins_Reset();
+  ServiceDoubles_Reset();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
   installBuiltMessages();
@@ -19,7 +20,7 @@ void LinkTest::SetUp() {
 void LinkTest::TearDown() {
   FreeMemoryConnectionList();
   g_InitChangeDef = 0;
-  Standins_Reset();
+  ServiceDoubles_Reset();
   MainWindow_ResetForTests();
   ShellTest::TearDown();
 }

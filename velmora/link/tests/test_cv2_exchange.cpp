@@ -11,6 +11,7 @@
 #include "panel_collection.h"
 #include "station_list.h"
 #include "nlk.h"
+#include "service_doubles.h"
 
 TEST_F(Cv2Test, RequestArrivesWholeThenItsEnd) {
   const std::string request = "<command_set><command type=\"get_status\"/></command_set>";
@@ -147,10 +148,6 @@ TEST_F(Cv2Test, SwapEndAgainstPythonStruct) {
   EXPECT_EQ(swap_end(same, 1, 3), 3);
   EXPECT_EQ(same[0] + 10 * same[1] + 100 * same[2], 321);
 }
-
-// The shell's stand-in of the registry's integer values.
-typedef int (*DefinitionIntLookup)(const char *key, int count, int *values);
-void Standins_SetDefinitionLookup(DefinitionIntLookup lookup);
 
 namespace {
 

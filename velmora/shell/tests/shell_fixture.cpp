@@ -14,6 +14,7 @@
 #include "cvi_utility.h"
 #include "station_list.h"
 #include "vlm695.h"
+#include "service_doubles.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,7 @@ void ShellTest::SetUp() {
   cvi_set_project_dir(dir_.c_str());
   cvi_set_panel_file_dir(VELMORA_UIR_DIR);
   Vlm695_ResetForTests();
+  ServiceDoubles_Reset();
   Vlm695_RegisterCallbacks();
   ConnectionDisplay_Register();
 }

@@ -12,6 +12,7 @@
 #include "shell_standins.h"
 #include "station_list.h"
 #include "vlm695.h"
+#include "service_doubles.h"
 
 namespace fs = std::filesystem;
 
@@ -169,7 +170,7 @@ TEST_F(TypeCheck, TypeWordAgainstTheActiveType) {
   for (const auto &c : cases) {
     connectAs(6, "OLD");  // an earlier connection, versions matching
     Set_init_change_def(1);
-    Standins_Reset();
+    ServiceDoubles_Reset();
     Standins_SetCheckVersionAnswer(c.checkVersion);
     Set_ProgrammType(c.active);
     cvi_test_clear_popups();

@@ -20,6 +20,7 @@
 #include "status_line.h"
 #include "velmora_main.h"
 #include "vlm695.h"
+#include "service_doubles.h"
 
 namespace fs = std::filesystem;
 
@@ -71,13 +72,13 @@ TEST_F(FileMenuTest, KindFollowsTheLetterAfterTheLastDotOfTheFileName) {
   for (const Case &c : cases) {
     writeFile(file(c.name), "[Definition]\n");
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file(c.name).c_str());
-    Standins_Reset();
+    ServiceDoubles_Reset();
     EXPECT_EQ(Menu_File_Open_Proc(1), c.result) << c.name;
     EXPECT_GE(at("read_def " + file(c.name) + " 0 0 0"), 0) << "read all the same: " << c.name;
     if (int editor = cvi_test_find_panel("SETTING")) MyDiscardPanel(editor);
   }
   // "x.txt" through the command-line entry opens no evaluation window.
-  Standins_Reset();
+  ServiceDoubles_Reset();
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("x.txt").c_str());
   MenuCallback(g_MenuHandle, kItemCommandLineFile, nullptr, 0);
   EXPECT_EQ(at("Auswert_Panel_Start_Proc"), -1);
@@ -162,7 +163,7 @@ TEST_F(FileMenuTest, DescriptionRowsSplitAtTheSeparatorOrAfterTheColon) {
   }
   Description_FromTable(newpanel, back, sizeof back);
   EXPECT_EQ(std::strlen(back), 10u * (20 + 1 + 200) + 9u * 2);
-  Standins_Reset();
+  ServiceDoubles_Reset();
   saveusertxt(newpanel, 0, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(Standins_PanelCalls().back(), std::string("put_string description 1 ") + back);
 }
@@ -181,7 +182,7 @@ TEST_F(FileMenuTest, StoringTheReferenceDefinitionByTheRecordersReply) {
       {"OK", -1, "The recorder did not accept the definition."},
   };
   for (const Case &c : cases) {
-    Standins_Reset();
+    ServiceDoubles_Reset();
     connectAs(4);
     Standins_SetMailboxReply(c.reply);
     Standins_SetWriteDefResult(c.written);

@@ -15,6 +15,7 @@
 #include "station_list.h"
 #include "velmora_main.h"
 #include "vlm695.h"
+#include "service_doubles.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(MenuStateTest, EvaluationEntriesFollowTheChooserAndTheMeasuringSystem) {
     bool upperHarmonics;
   } cases[] = {{1, false}, {2, true}};
   for (const Case &c : cases) {
-    messystemflag = c.system;
+    ServiceDoubles_SetMessystem(c.system);
     DimmerFunction(g_MenuHandle, 0);
     EXPECT_EQ(dimmed(18), 0);
     EXPECT_EQ(dimmed(20), 0);

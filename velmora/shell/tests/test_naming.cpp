@@ -9,6 +9,7 @@
 #include "shell_standins.h"
 #include "version_info.h"
 #include "vlm695.h"
+#include "service_doubles.h"
 
 namespace {
 std::map<std::string, std::string> g_strings;
@@ -141,7 +142,7 @@ TEST_F(Naming, PhaseLabelSteps) {
       {8, 1, 1, 1, "UV event_1", "U", {3057, 3058, 3059, 3060}},
   };
   for (const auto &c : cases) {
-    messystemflag = c.system;
+    ServiceDoubles_SetMessystem(c.system);
     g_ints["FLICKER_HARM_VERKETTET"] = c.lineToLine;
     g_ints["DeviceType"] = c.deviceType;
     int labels[4] = {-1, -1, -1, -1};
@@ -150,7 +151,7 @@ TEST_F(Naming, PhaseLabelSteps) {
       EXPECT_EQ(labels[i], c.labels[i]) << "kind " << c.kind << " " << c.variable << " label " << i;
   }
   DataFile_SaveVersion("20050101");  // a newer data file: the power labels of step 5 do not apply
-  messystemflag = 2;
+  ServiceDoubles_SetMessystem(2);
   g_ints["FLICKER_HARM_VERKETTET"] = 0;
   int labels[4] = {-1, -1, -1, -1};
   get_phase_label(1, "P", "P", labels);

@@ -22,6 +22,7 @@
 #include "station_list.h"
 #include "velmora_main.h"
 #include "vlm695.h"
+#include "service_doubles.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ TEST_F(StartupTest, CommandLineSwitchIsStoredAndAFileIsOpenedBeforeTheStartUpScr
   for (const std::string &call : calls()) EXPECT_NE(call.rfind("read_def", 0), 0u) << "nothing was opened";
   EXPECT_EQ(IsTraceCommEnabled(), 1);
 
-  Standins_Reset();
+  ServiceDoubles_Reset();
   int screenAtOpen = -1;
   std::string definition = file("m.def");
   writeFile(definition, "[Definition]\n");
@@ -256,7 +257,7 @@ TEST_F(DispatchTest, RecentEntryOpensItsFileAndOpeningRunsTheAfterSteps) {
   EXPECT_GE(at("Auswert_Panel_Start_Proc"), 0);
   EXPECT_EQ(std::string(g_DefFileName), path);
   // A cancelled dialog opens nothing.
-  Standins_Reset();
+  ServiceDoubles_Reset();
   cvi_test_set_popup_responder([](const CviPopupShown &, std::string *) { return 0; });
   MenuCallback(g_MenuHandle, 4, nullptr, 0);
   EXPECT_EQ(at("Auswert_Panel_Start_Proc"), -1);
@@ -298,7 +299,7 @@ TEST_F(DispatchTest, FirmwareInstallationByTypeAndKind) {
                {2, 2, "installieren 2 DEV 1"}, {2, 6, "installieren 2 DEV 1"}, {2, 4, nullptr},
                {4, 2, nullptr},           {1, 0, nullptr}};
   for (const Case &c : cases) {
-    Standins_Reset();
+    ServiceDoubles_Reset();
     Set_ProgrammType(c.activeType);
     connectAs(c.kind);
     cvi_test_clear_popups();
@@ -314,7 +315,7 @@ TEST_F(DispatchTest, FirmwareInstallationByTypeAndKind) {
     }
   }
   // A second-generation installation that restarted the recorder reconnects.
-  Standins_Reset();
+  ServiceDoubles_Reset();
   Set_ProgrammType(4);
   connectAs(4);
   Standins_SetInstallResult(1);

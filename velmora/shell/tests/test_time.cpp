@@ -15,6 +15,7 @@
 #include "cvi_userint.h"
 #include "shell_fixture.h"
 #include "shell_standins.h"
+#include "service_doubles.h"
 
 namespace {
 // Sets TZ for one scope and restores it.

@@ -12,6 +12,7 @@
 #include "shell_standins.h"
 #include "tree_view.h"
 #include "win_treeview.h"
+#include "service_doubles.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class TreeViewTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    Standins_Reset();
+    ServiceDoubles_Reset();
     panel = NewPanel(0, "Report editor", 40, 30, 500, 700);
     int handle = 0;
     GetPanelAttribute(panel, ATTR_SYSTEM_WINDOW_HANDLE, &handle);

@@ -1,0 +1,26 @@
+#include "program_services.h"
+
+#include "def_file.h"
+#include "def_registry.h"
+#include "mailbox_channel.h"
+#include "remote_control.h"
+#include "shell_services.h"
+
+void Velmora_RegisterServices(void) {
+  ShellServices services{};
+  services.get_int = get_int;
+  services.get_float = get_float;
+  services.get_string = get_string;
+  services.put_int = put_int;
+  services.put_string = put_string;
+  services.SetDefDataCurrentBuffer = SetDefDataCurrentBuffer;
+  services.read_def = read_def;
+  services.write_def = write_def;
+  services.Create_new_Registr_def_object = Create_new_Registr_def_object;
+  services.Delete_Registr_def_object = Delete_Registr_def_object;
+  services.messystemflag = &messystemflag;
+  services.vlmtalk = vlmtalk;
+  services.setrootpath = setrootpath;
+  services.remotetimer = remotetimer;
+  ShellServices_Register(services);
+}

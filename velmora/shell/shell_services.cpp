@@ -1,0 +1,63 @@
+#include "shell_services.h"
+
+#include <cstring>
+
+#include "cvi_userint.h"
+
+namespace {
+ShellServices g_services{};
+char g_noDevice[] = "NOK DEVICE NOT AVAILABLE";
+const double kRemoteIdleInterval = 1.0;
+}  // namespace
+
+void ShellServices_Register(const ShellServices &services) { g_services = services; }
+const ShellServices &ShellServices_Get(void) { return g_services; }
+
+namespace services {
+int get_int(const char *key, int count, int *values) {
+  return g_services.get_int ? g_services.get_int(key, count, values) : 2;
+}
+int get_float(const char *key, int count, float *values) {
+  return g_services.get_float ? g_services.get_float(key, count, values) : 2;
+}
+int get_string(const char *key, int unused, char *buffer, int size) {
+  if (g_services.get_string) return g_services.get_string(key, unused, buffer, size);
+  if (buffer && size > 0) buffer[0] = '\0';
+  return 2;
+}
+int put_int(const char *key, int n, const int *values) {
+  return g_services.put_int ? g_services.put_int(key, n, values) : 2;
+}
+int put_string(const char *key, int n, char *text) {
+  return g_services.put_string ? g_services.put_string(key, n, text) : 2;
+}
+void SetDefDataCurrentBuffer(int which) {
+  if (g_services.SetDefDataCurrentBuffer) g_services.SetDefDataCurrentBuffer(which);
+}
+int read_def(const char *path, int remote, long expected, int buffer) {
+  return g_services.read_def ? g_services.read_def(path, remote, expected, buffer) : -1;
+}
+int write_def(const char *destination, int mode, int withAppendix) {
+  return g_services.write_def ? g_services.write_def(destination, mode, withAppendix) : -1;
+}
+int Create_new_Registr_def_object(void) {
+  return g_services.Create_new_Registr_def_object ? g_services.Create_new_Registr_def_object() : 0;
+}
+void Delete_Registr_def_object(void) {
+  if (g_services.Delete_Registr_def_object) g_services.Delete_Registr_def_object();
+}
+int messystemflag(void) { return g_services.messystemflag ? *g_services.messystemflag : 0; }
+char *vlmtalk(const char *station, const char *command) {
+  return g_services.vlmtalk ? g_services.vlmtalk(station, command) : g_noDevice;
+}
+int setrootpath(void) { return g_services.setrootpath ? g_services.setrootpath() : 0; }
+}  // namespace services
+
+int ShellServices_StartRemoteTimer(int panel) {
+  if (!g_services.remotetimer || panel <= 0) return 0;
+  int timer = NewCtrl(panel, CTRL_TIMER, "", 0, 0);
+  if (timer < 0) return timer;
+  SetCtrlAttribute(panel, timer, ATTR_INTERVAL, kRemoteIdleInterval);
+  InstallCtrlCallback(panel, timer, g_services.remotetimer, nullptr);
+  return timer;
+}

@@ -1,0 +1,56 @@
+// Services of the layers above the shell that the shell (and the link) call:
+// the definition registry and files, the mailbox command channel and the
+// remote-control mailbox. The shell lies below them, so it never calls them
+// by name: the program registers them at start-up, tests register doubles.
+// The forms are those of the real modules.
+#pragma once
+
+struct ShellServices {
+  // Definition registry: 0 all read, 1 fewer, 2 key missing.
+  int (*get_int)(const char *key, int count, int *values);
+  int (*get_float)(const char *key, int count, float *values);
+  int (*get_string)(const char *key, int unused, char *buffer, int size);
+  // Edit the opened definition: 0 replaced, 2 key missing, 3 refused.
+  int (*put_int)(const char *key, int n, const int *values);
+  int (*put_string)(const char *key, int n, char *text);
+  void (*SetDefDataCurrentBuffer)(int which);
+  // Definition files: 0 read (else negative); bytes written (else negative).
+  int (*read_def)(const char *path, int remote, long expected, int buffer);
+  int (*write_def)(const char *destination, int mode, int withAppendix);
+  int (*Create_new_Registr_def_object)(void);
+  void (*Delete_Registr_def_object)(void);
+  // The measuring-system code of the opened definition.
+  const int *messystemflag;
+  // One mailbox command to a station; the reply, valid until the next call.
+  char *(*vlmtalk)(const char *station, const char *command);
+  // The remote-control mailbox: its folder, and its timer's callback.
+  int (*setrootpath)(void);
+  int (*remotetimer)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+};
+
+// Replaces the whole set (members left null answer as "not there").
+void ShellServices_Register(const ShellServices &services);
+const ShellServices &ShellServices_Get(void);
+
+// The calls the shell and the link make. Without a registered service:
+// getters and puts 2 (missing), read_def/write_def -1, vlmtalk
+// "NOK DEVICE NOT AVAILABLE", messystemflag 0, the rest nothing.
+namespace services {
+int get_int(const char *key, int count, int *values);
+int get_float(const char *key, int count, float *values);
+int get_string(const char *key, int unused, char *buffer, int size);
+int put_int(const char *key, int n, const int *values);
+int put_string(const char *key, int n, char *text);
+void SetDefDataCurrentBuffer(int which);
+int read_def(const char *path, int remote, long expected, int buffer);
+int write_def(const char *destination, int mode, int withAppendix);
+int Create_new_Registr_def_object(void);
+void Delete_Registr_def_object(void);
+int messystemflag(void);
+char *vlmtalk(const char *station, const char *command);
+int setrootpath(void);
+}  // namespace services
+
+// The remote-control mailbox's timer on the panel (none without the
+// service); it polls every second until the mailbox switches it faster.
+int ShellServices_StartRemoteTimer(int panel);

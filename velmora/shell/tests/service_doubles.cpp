@@ -1,0 +1,119 @@
+#include "service_doubles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "shell_services.h"
+#include "shell_standins.h"
+
+namespace {
+DefinitionIntLookup g_ints = nullptr;
+DefinitionStringLookup g_strings = nullptr, g_floats = nullptr;
+int g_messystem = 0;
+int g_readDefResult = kStandinByExistence, g_writeDefResult = 1000;
+std::string g_mailboxReply;
+char g_reply[4096];
+
+std::string str(const char *text) { return text ? text : ""; }
+std::string num(long value) { return std::to_string(value); }
+
+int get_int(const char *key, int count, int *values) { return g_ints ? g_ints(key, count, values) : 2; }
+
+int get_string(const char *key, int, char *buffer, int size) {
+  const char *value = g_strings ? g_strings(key) : nullptr;
+  if (!value) return 2;
+  if (size <= 0) return 0;
+  size_t n = std::strcspn(value, "\r\n");
+  if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
+  std::memcpy(buffer, value, n);
+  buffer[n] = '\0';
+  return 0;
+}
+
+// Values separated by blanks.
+int get_float(const char *key, int count, float *values) {
+  const char *text = g_floats && key ? g_floats(key) : nullptr;
+  if (!text) return 2;
+  for (int i = 0; i < count; i++) {
+    char *end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text) return 1;
+    values[i] = static_cast<float>(v);
+    text = end;
+  }
+  return 0;
+}
+
+int put_int(const char *key, int n, const int *values) {
+  std::string line = "put_int " + str(key) + " " + num(n);
+  for (int i = 0; i < n; i++) line += " " + num(values[i]);
+  Standins_Record(line);
+  return 0;
+}
+int put_string(const char *key, int n, char *text) {
+  Standins_Record("put_string " + str(key) + " " + num(n) + " " + str(text));
+  return 0;
+}
+void SetDefDataCurrentBuffer(int which) { Standins_Record("SetDefDataCurrentBuffer " + num(which)); }
+int read_def(const char *path, int remote, long expected, int buffer) {
+  Standins_Record("read_def " + str(path) + " " + num(remote) + " " + num(expected) + " " + num(buffer));
+  if (g_readDefResult != kStandinByExistence) return g_readDefResult;
+  std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return -1;
+  std::fclose(f);
+  return 0;
+}
+int write_def(const char *path, int mode, int) {
+  Standins_Record("write_def " + str(path) + " " + num(mode));
+  return g_writeDefResult;
+}
+int Create_new_Registr_def_object(void) {
+  Standins_Record("Create_new_Registr_def_object");
+  return 0;
+}
+void Delete_Registr_def_object(void) { Standins_Record("Delete_Registr_def_object"); }
+char *vlmtalk(const char *station, const char *command) {
+  Standins_Record("vlmtalk " + str(station) + " " + str(command));
+  std::snprintf(g_reply, sizeof g_reply, "%s", g_mailboxReply.c_str());
+  return g_reply;
+}
+int setrootpath(void) {
+  Standins_Record("setrootpath");
+  return 0;
+}
+}  // namespace
+
+void ServiceDoubles_Reset(void) {
+  Standins_Reset();
+  g_ints = nullptr;
+  g_strings = g_floats = nullptr;
+  g_messystem = 0;
+  g_readDefResult = kStandinByExistence;
+  g_writeDefResult = 1000;
+  g_mailboxReply.clear();
+  ShellServices services{};
+  services.get_int = get_int;
+  services.get_float = get_float;
+  services.get_string = get_string;
+  services.put_int = put_int;
+  services.put_string = put_string;
+  services.SetDefDataCurrentBuffer = SetDefDataCurrentBuffer;
+  services.read_def = read_def;
+  services.write_def = write_def;
+  services.Create_new_Registr_def_object = Create_new_Registr_def_object;
+  services.Delete_Registr_def_object = Delete_Registr_def_object;
+  services.messystemflag = &g_messystem;
+  services.vlmtalk = vlmtalk;
+  services.setrootpath = setrootpath;
+  ShellServices_Register(services);
+}
+
+void Standins_SetDefinitionLookup(DefinitionIntLookup lookup) { g_ints = lookup; }
+void Standins_SetDefinitionStrings(DefinitionStringLookup lookup) { g_strings = lookup; }
+void LinkStandins_SetDefinitionValues(DefinitionStringLookup lookup) { g_floats = lookup; }
+void ServiceDoubles_SetMessystem(int system) { g_messystem = system; }
+void Standins_SetReadDefResult(int result) { g_readDefResult = result; }
+void Standins_SetWriteDefResult(int result) { g_writeDefResult = result; }
+void Standins_SetMailboxReply(const char *reply) { g_mailboxReply = reply ? reply : ""; }

@@ -1,0 +1,50 @@
+# Reads the program's symbol table: every service the shell is handed must be
+# defined once, strongly, in the form of the real module.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -C ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${PROGRAM}")
+endif()
+set(wanted
+  "get_int(char const*, int, int*)"
+  "get_float(char const*, int, float*)"
+  "get_string(char const*, int, char*, int)"
+  "put_int(char const*, int, int const*)"
+  "put_string(char const*, int, char*)"
+  "read_def(char const*, int, long, int)"
+  "write_def(char const*, int, int)"
+  "SetDefDataCurrentBuffer(int)"
+  "Create_new_Registr_def_object()"
+  "Delete_Registr_def_object()"
+  "vlmtalk(char const*, char const*)"
+  "setrootpath()"
+  "remotetimer(int, int, int, void*, int, int)")
+string(REPLACE "\n" ";" lines "${symbols}")
+foreach(name IN LISTS wanted)
+  set(count 0)
+  foreach(line IN LISTS lines)
+    string(FIND "${line}" " ${name}" at)
+    if(NOT at EQUAL -1)
+      string(LENGTH "${line}" length)
+      string(LENGTH " ${name}" nameLength)
+      math(EXPR tail "${at} + ${nameLength}")
+      if(tail EQUAL length)
+        if(NOT line MATCHES " T ")
+          message(FATAL_ERROR "not a strong code symbol: ${line}")
+        endif()
+        math(EXPR count "${count} + 1")
+      endif()
+    endif()
+  endforeach()
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${name}: ${count} definitions in the program")
+  endif()
+endforeach()
+# The old stand-in forms must be gone.
+foreach(old "vlmtalk(char const*, char const*, char*)" "put_int(char const*, int, int)" "put_string(char const*, int, char const*)")
+  string(FIND "${symbols}" "${old}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "stand-in still in the program: ${old}")
+  endif()
+endforeach()
+message(STATUS "all services resolve to one real definition")

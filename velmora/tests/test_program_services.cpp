@@ -1,0 +1,124 @@
+// The services the program hands to the shell are the real modules: what the
+// shell asks through them changes and reads the real registry, sends through
+// the real mailbox channel and polls the real remote-control mailbox.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cvi_inifile.h"
+#include "vlm695.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "def_registry.h"
+#include "link_mode.h"
+#include "mailbox_channel.h"
+#include "program_services.h"
+#include "remote_control.h"
+#include "shell_fixture.h"
+#include "shell_services.h"
+#include "shell_standins.h"
+
+namespace {
+
+class ProgramServicesTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    installBuiltMessages();
+    writeFile(file("start.ini"), "[INSTALL]\nFirstRunAfterInstall=0\n");
+    DefData_ResetForTests();
+    RemoteControl_ResetForTests();
+    setkomm(0);
+    Velmora_RegisterServices();
+  }
+  void TearDown() override {
+    Mailbox_SetPollHook(nullptr);
+    RemoteControl_ResetForTests();
+    DefData_ResetForTests();
+    messystemflag = 0;
+    ShellTest::TearDown();
+  }
+  static bool exists(const std::string &path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+  }
+};
+
+TEST_F(ProgramServicesTest, TheShellReadsAndEditsTheRealRegistry) {
+  const char text[] = "DeviceType\n4\nautomatic\n1\ndescription\nFeeder 7\n";
+  const int keys[] = {0, 13, 25};
+  ASSERT_TRUE(DefData_Install(0, text, keys, 3));
+  int value = 0;
+  EXPECT_EQ(services::get_int("DeviceType", 1, &value), 0);
+  EXPECT_EQ(value, 4);
+  EXPECT_EQ(services::get_int("NoSuchKey", 1, &value), 2);
+  char description[32] = "";
+  EXPECT_EQ(services::get_string("description", 1, description, sizeof description), 0);
+  EXPECT_STREQ(description, "Feeder 7");
+  // A put through the shell's service is seen by the registry itself.
+  const int one = 1;
+  EXPECT_EQ(services::put_int("DeviceType", 1, &one), 0);
+  EXPECT_EQ(get_int("DeviceType", 1, &value), 0);
+  EXPECT_EQ(value, 1);
+  messystemflag = 3;
+  EXPECT_EQ(services::messystemflag(), 3);
+  // The doubles saw nothing.
+  EXPECT_TRUE(Standins_PanelCalls().empty());
+}
+
+TEST_F(ProgramServicesTest, DefinitionFilesGoThroughTheRealReader) {
+  EXPECT_LT(services::read_def(file("missing.def").c_str(), 0, 0, 0), 0);
+  EXPECT_EQ(services::Create_new_Registr_def_object(), 0);
+  services::Delete_Registr_def_object();
+  EXPECT_TRUE(Standins_PanelCalls().empty());
+}
+
+TEST_F(ProgramServicesTest, MailboxCommandsTakeTheRealChannel) {
+  std::string share = file("rec");
+  mkdir(share.c_str(), 0755);
+  mkdir((share + "/komm").c_str(), 0755);
+  WriteAppIniFile("Shares", "rec", share.c_str(), 0);
+  static std::string komm, seen;
+  komm = share + "/komm";
+  seen.clear();
+  Mailbox_SetPollHook([] {
+    FILE *command = std::fopen((komm + "/do.txt").c_str(), "rb");
+    if (!command) return;
+    char text[256] = {};
+    seen.assign(text, std::fread(text, 1, sizeof text - 1, command));
+    std::fclose(command);
+    std::remove((komm + "/do.txt").c_str());
+    FILE *reply = std::fopen((komm + "/done.txt").c_str(), "wb");
+    std::fputs("OK 08:15:00", reply);
+    std::fclose(reply);
+  });
+  EXPECT_STREQ(services::vlmtalk("\\\\rec\\komm", "GETTIME"), "OK 08:15:00");
+  EXPECT_EQ(seen, "GETTIME");
+  Mailbox_SetPollHook(nullptr);
+  // Nobody answers at an unknown station.
+  EXPECT_EQ(services::vlmtalk("unknown", "GETTIME")[0], 'N');
+}
+
+TEST_F(ProgramServicesTest, TheShellsTimerPollsTheRemoteControlMailbox) {
+  WriteAppIniFile_Integer("PROGRAM", "RemoteControl", 1);
+  ASSERT_EQ(services::setrootpath(), 0);
+  ASSERT_TRUE(exists(file("remote")));
+  int panel = NewPanel(0, "main", 0, 0, 100, 100);
+  int timer = ShellServices_StartRemoteTimer(panel);
+  ASSERT_GT(timer, 0);
+  writeFile(file("remote/do.txt"), "FROBNICATE\r\n");
+  cvi_test_advance(1.5);
+  EXPECT_FALSE(exists(file("remote/do.txt")));
+  EXPECT_EQ(readFile(file("remote/done.txt")).rfind("NOK", 0), 0u);
+  // After the first command the mailbox polls faster.
+  double interval = 0;
+  GetCtrlAttribute(panel, timer, ATTR_INTERVAL, &interval);
+  EXPECT_DOUBLE_EQ(interval, 0.3);
+  DiscardPanel(panel);
+}
+
+}  // namespace
