@@ -27,3 +27,11 @@ extern const char kCollLogDirectory[];
 // open file with its closing lines.
 void coll_log(const char *type, int entityNumber, int count, const char *typeId, int flags, const char *valueText,
               const char *comment);
+
+struct kxp_form_node;
+// Writes the tree, with its XML declaration, after a line with the title into
+// a new file at path: "\n%s\n%s\n", or "XML output exceeds %d characters!"
+// when it does not fit 32 MiB. The path "stderr" switches the log off:
+// nothing is written and no file made (result 0). Otherwise the result of
+// closing the file, -1 when it could not be created.
+int xml_log(const char *path, const char *title, const kxp_form_node *tree);
