@@ -2,6 +2,7 @@
 #include "cv1_bindings.h"
 
 #include "cv1_measurement_commands.h"
+#include "cv1_security_commands.h"
 #include "legacy_dispatch.h"
 
 namespace {
@@ -19,6 +20,17 @@ const LegacyCommandRow kTranslators[] = {
     {"RESETALARM", cv1_reset_alarm},
     {"RENAME_TCP", cv1_rename_tcp},
     {"RENAME_BEUI", cv1_rename_beui},
+    {"GETUSER", cv1_get_user},
+    {"GETRIGHT", cv1_get_right},
+    {"ADDUSER", cv1_add_user},
+    {"REMOVEUSER", cv1_remove_user},
+    {"ADDRIGHT", cv1_add_right},
+    {"REMOVERIGHT", cv1_remove_right},
+    {"CHANGESECRET", cv1_change_secret},
+    {"SETPWD", cv1_set_pwd},
+    {"GETPWDRIGHTS", cv1_get_pwd_rights},
+    {"GETPWDFILENAME", cv1_get_pwd_filename},
+    {"REMOVE", cv1_remove},
 };
 
 }  // namespace
