@@ -1,6 +1,7 @@
 // The one list of which translator answers which command word.
 #include "cv1_bindings.h"
 
+#include "cv1_active_measurement.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_security_commands.h"
 #include "legacy_dispatch.h"
@@ -31,6 +32,11 @@ const LegacyCommandRow kTranslators[] = {
     {"GETPWDRIGHTS", cv1_get_pwd_rights},
     {"GETPWDFILENAME", cv1_get_pwd_filename},
     {"REMOVE", cv1_remove},
+    {"GETDEFNAME", cv1_get_def_name},
+    {"CHANGEMEASUREMENT", cv1_change_measurement},
+    {"INITNEW", cv1_init_new},
+    {"INITPARTIAL", cv1_init_partial},
+    {"ALCLEAN", cv1_al_clean},
 };
 
 }  // namespace
