@@ -3,8 +3,10 @@
 
 #include "cv1_active_measurement.h"
 #include "cv1_measurement_commands.h"
+#include "cv1_pwd_file.h"
 #include "cv1_security_commands.h"
 #include "legacy_dispatch.h"
+#include "mailbox_emulation.h"
 
 namespace {
 
@@ -37,6 +39,27 @@ const LegacyCommandRow kTranslators[] = {
     {"INITNEW", cv1_init_new},
     {"INITPARTIAL", cv1_init_partial},
     {"ALCLEAN", cv1_al_clean},
+    {"MOVE", cv1_move},
+};
+
+int open_def(const char *, FILE **file, const char *mode) { return cv1_open_emulated_def_file(file, mode); }
+int close_def(FILE **file) { return cv1_close_emulated_def_file(file); }
+int open_ndf(const char *baseName, FILE **file, const char *mode) { return cv1_open_ndf_file(baseName, file, mode); }
+int close_ndf(FILE **file) {
+  cv1_close_ndf_file(file);
+  return 0;
+}
+int open_pwd(const char *, FILE **file, const char *mode) { return cv1_open_pwd_file(file, mode); }
+int open_pwd_tmp(const char *, FILE **file, const char *mode) { return cv1_open_pwd_tmp_file(file, mode); }
+
+// The local files behind the definition and password file kinds.
+const struct {
+  int kind;
+  EmulKindOps ops;
+} kFileKinds[] = {
+    {3, {nullptr, close_def}},     {4, {open_def, close_def}},
+    {5, {open_ndf, close_ndf}},    {7, {open_pwd, cv1_close_pwd_file}},
+    {8, {open_pwd, cv1_close_pwd_file}}, {9, {open_pwd_tmp, cv1_close_pwd_tmp_file}},
 };
 
 }  // namespace
@@ -45,5 +68,6 @@ int Cv1Commands_Bind(void) {
   int missing = 0;
   for (const auto &row : kTranslators)
     if (LegacyDispatch_Bind(row.word, row.handler) != 0) missing++;
+  for (const auto &row : kFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
   return missing;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+
 #include "base64_codec.h"
 #include "cv1_active_measurement.h"
 #include "cv1_bindings.h"
@@ -243,6 +244,45 @@ TEST_F(ActiveTest, AlCleanDeletesTheTenCollectionsOnlyWithItsOption) {
   EXPECT_EQ(run("ALCLEAN Meas.def index_temp_files"), 0);
   EXPECT_EQ(run("ALCLEAN Meas.def"), 0);
   EXPECT_TRUE(g_deleted.empty());
+  EXPECT_EQ(recorder_->connectionCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A first-level request through the dispatcher; the answer text.
+std::string request(const std::string &text, std::string *data = nullptr) {
+  std::vector<char> buffer(kLegacyExchangeSize, '\0');
+  std::memcpy(buffer.data(), text.data(), text.size());
+  int count = static_cast<int>(text.size());
+  process_first_level_protocol(buffer.data(), &count);
+  if (data) *data = std::string(buffer.data(), static_cast<size_t>(count));
+  return std::string(buffer.data(), std::strlen(buffer.data()));
+}
+
+TEST_F(ActiveTest, DefinitionFileKindsReadTheLocalCopyAndWriteTheNewDefinition) {
+  ActiveDefName.known = 1;
+  std::strcpy(ActiveDefName.name, "meas");
+  std::strcpy(ActiveDefName.shortName, "meas");
+  std::strcpy(ActiveDefName.emulatedFile, "meas.deg");
+  std::strcpy(ActiveDefName.defFile, "meas.def");
+  std::ofstream("meas.deg", std::ios::binary) << kDefinition;
+  EXPECT_EQ(request("fopen \\\\h\\komm\\MEAS.DEF rb\r\n"), "O4");
+  std::string data;
+  request("FREAD " + std::to_string(kDefinition.size()) + " 4\r\n", &data);
+  EXPECT_EQ(data, "O" + kDefinition);
+  EXPECT_EQ(request("FCLOSE 4\r\n"), "O0");
+  EXPECT_FALSE(std::filesystem::exists("meas.deg"));
+
+  EXPECT_EQ(request("fopen \\\\h\\komm\\meas.ndf wb\r\n"), "O5");
+  std::string write = "FWRITE 5 5 50\r\n";
+  write.resize(50, '\0');
+  write += "[new]";
+  request(write, &data);
+  EXPECT_EQ(data.substr(0, 2), std::string("O\x05", 2));
+  EXPECT_EQ(request("FCLOSE 5\r\n"), "O0");
+  EXPECT_EQ(slurp("meas.ndf"), "[new]");
   EXPECT_EQ(recorder_->connectionCount(), 0);
 }
 
