@@ -1,5 +1,7 @@
 // The PC program's entry: the callbacks of the shell, the station editor and
-// the device search are made known to the run-time by name, then start-up runs.
+// the device search are made known to the run-time by name, the legacy
+// commands get their translators, then start-up runs.
+#include "cv1_bindings.h"
 #include "search_dialog.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -9,5 +11,6 @@ int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
+  Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }

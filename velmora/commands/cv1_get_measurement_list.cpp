@@ -3,6 +3,7 @@
 
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
+#include "cv1_reply_readers.h"
 #include "xml_utils.h"
 
 namespace {
@@ -18,7 +19,9 @@ bool append_line(kxp_handle parser, std::string *answer, char tag, const std::st
   return true;
 }
 
-void read_list_reply(kxp_handle parser, void *) {
+}  // namespace
+
+void cv1_read_list_reply(kxp_handle parser, void *) {
   if (cv1_failure_answer(parser)) return;
   if (!kxp_util_xpath_success(parser, res_p)) {
     cv1_answer("NOK SYNTAX");
@@ -38,10 +41,8 @@ void read_list_reply(kxp_handle parser, void *) {
   cv1_answer("%s", answer.c_str());
 }
 
-}  // namespace
-
 int cv1_get_measurement_list(char *, int *) {
   kxp_form_node *root = cv1_command_set("GETMEASUREMENTLIST", "get_measurement_list",
                                         "Security command that reads list of measurements", 1, nullptr);
-  return root ? cv1_exchange(root, "get_measurement_list", read_list_reply, nullptr) : 1;
+  return root ? cv1_exchange(root, "get_measurement_list", cv1_read_list_reply, nullptr) : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
+#include "cv1_reply_readers.h"
 #include "definition_block.h"
 #include "legacy_dispatch.h"
 #include "mailbox_emulation.h"
@@ -20,7 +21,9 @@ bool does_measurement_already_exist(const char *name) {
   return std::strstr(reply, (std::string("\nM ") + name + " ").c_str()) != nullptr;
 }
 
-void read_set_reply(kxp_handle parser, void *) {
+}  // namespace
+
+void cv1_read_stored_reply(kxp_handle parser, void *) {
   if (cv1_failure_answer(parser)) return;
   char name[kCv1FailureField + 1], version[kCv1FailureField + 1];
   if (kxp_util_xpath_success(parser, res_p) &&
@@ -30,8 +33,6 @@ void read_set_reply(kxp_handle parser, void *) {
   else
     cv1_answer("NOK SYNTAX");
 }
-
-}  // namespace
 
 int cv1_set_measurement(char *text, int *count) {
   char file[128];
@@ -58,7 +59,7 @@ int cv1_set_measurement(char *text, int *count) {
       result = 1;
     } else {
       // The log label stays set_measurement for a change too.
-      result = cv1_exchange(root, "set_measurement", read_set_reply, nullptr);
+      result = cv1_exchange(root, "set_measurement", cv1_read_stored_reply, nullptr);
     }
   }
   std::free(data);

@@ -2,13 +2,12 @@
 
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
+#include "cv1_reply_readers.h"
 #include "xml_utils.h"
-
-namespace {
 
 // Start failures go out bare: the PC tells the time-synchronisation refusal
 // (failure id 44) apart by its fixed word, whatever the recorder's text.
-void read_start_reply(kxp_handle parser, void *) {
+void cv1_read_start_reply(kxp_handle parser, void *) {
   char path[kXpathPathMax];
   std::snprintf(path, sizeof path, "%s/failure[@id='%d']", res_p, 44);
   char failure[kCv1FailureField + 1];
@@ -21,8 +20,6 @@ void read_start_reply(kxp_handle parser, void *) {
     cv1_answer(kxp_util_xpath_success(parser, res_p) ? "OK" : "NOK SYNTAX");
   }
 }
-
-}  // namespace
 
 int cv1_start_measurement(char *text, int *count) {
   char name[128], version[128];
@@ -40,5 +37,5 @@ int cv1_start_measurement(char *text, int *count) {
     kxp_form_free_all(root);
     return 1;
   }
-  return cv1_exchange(root, "start_measurement", read_start_reply, nullptr);
+  return cv1_exchange(root, "start_measurement", cv1_read_start_reply, nullptr);
 }
