@@ -310,24 +310,29 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
                            "\\s*<begin>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>\\s*</begin>"
                            "\\s*<end>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>");
     std::map<std::size_t, int> eventsPerDip;
+    // A dip the run saw whole: one that began a second after the start and
+    // ended a second before the stop (the trigger may come up mid-dip).
+    auto seenWhole = [&](double dip) { return dip > started + 1 && dip < stopped - 1; };
     for (std::sregex_iterator it(reply.text.begin(), reply.text.end(), event), end; it != end; ++it) {
         EXPECT_EQ((*it)[1].str(), "0");
-        EXPECT_NEAR(std::stod((*it)[2].str()), 13225.0, 13225.0 * 2e-4);
         const double begin = std::stoi((*it)[3].str()) + std::stoi((*it)[4].str()) * 1e-9;
         const double finish = std::stoi((*it)[5].str()) + std::stoi((*it)[6].str()) * 1e-9;
-        EXPECT_NEAR(finish - begin, 0.110, 0.010) << begin;
         EXPECT_TRUE(begin >= started && begin <= stopped + 1) << begin;
         std::size_t which = 0;
         while (which < dips.size() && std::fabs(begin - dips[which]) >= 0.5)
             ++which;
         EXPECT_LT(which, dips.size()) << "an event at " << std::to_string(begin) << " without a dip";
         ++eventsPerDip[which];
+        if (which < dips.size() && seenWhole(dips[which])) {
+            EXPECT_NEAR(std::stod((*it)[2].str()), 13225.0, 13225.0 * 2e-4);
+            EXPECT_NEAR(finish - begin, 0.110, 0.010) << begin;
+        }
     }
     // Every dip that the run saw whole is there with its start and end
     // event, and no other.
     int whole = 0;
     for (std::size_t d = 0; d < dips.size(); ++d)
-        if (dips[d] > started + 1 && dips[d] < stopped - 1) {
+        if (seenWhole(dips[d])) {
             ++whole;
             EXPECT_EQ(eventsPerDip[d], 2) << "dip at " << std::to_string(dips[d]);
         }

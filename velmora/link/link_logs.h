@@ -1,7 +1,7 @@
 // Developer and error outputs of the recorder link: legacy command and reply
-// buffers as text and hex dump (cmd_log), error popups of the link
-// (popup_log), and the entity-table headers that describe, per collection
-// type, what the definition translator builds (coll_log).
+// buffers as text and hex dump (cmd_log), built command sets (xml_log), error
+// popups of the link (popup_log), and the entity-table headers that describe,
+// per collection type, what the definition translator builds (coll_log).
 #pragma once
 
 #include <cstdio>

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <unistd.h>
+
+#include "definition_block.h"
 #include "kxp.h"
+#include "link_standins.h"
 #include "xml_check.h"
 #include "xml_formatter.h"
 #include "xml_text.h"
@@ -51,6 +56,53 @@ TEST(XmlText, CdataSectionsPassUnchanged) {
   EXPECT_EQ(xmllint_complaints(text), "") << text;
   EXPECT_EQ(xmllint_xpath(text, "string(/command_set/data)"),
             "\n\n<measurement id=\"1\">J\xC3\xBCrgen & <x></measurement>\n<file>QUJD</file>\n\n");
+}
+
+// The definition translator's stand-in: the definition as this writer renders
+// a tree holding its text.
+int render_definition(char *buffer, int size) {
+  kxp_form_node *m = kxp_form_init("measurement", "");
+  kxp_form_add_child(m, "name", buffer);
+  std::vector<char> text(static_cast<size_t>(size));
+  int n = kxp_form_output_all(m, text.data(), size, 0);
+  kxp_form_free_all(m);
+  if (n > 0) std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+  return n;
+}
+
+TEST(XmlText, ADefinitionBlockPassesUnchanged) {
+  char path[] = "/tmp/velmora_def_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string definition = "[Measurement]\nName=J\xFCrgen & <S\xFC" "d>\n";
+  ASSERT_EQ(write(fd, definition.data(), definition.size()), static_cast<ssize_t>(definition.size()));
+  close(fd);
+  LinkStandins_SetTranslator(render_definition);
+  std::vector<char> block(1 << 16);
+  int size = static_cast<int>(block.size());
+  ASSERT_EQ(prepare_set_change_measurement_xml(path, block.data(), &size), 1);
+  LinkStandins_SetTranslator(nullptr);
+  const std::string blockText(block.data(), static_cast<size_t>(size));
+  kxp_form_node *root = kxp_form_init("command_set", "");
+  kxp_util_add_command(root, "set_measurement", "d");
+  kxp_form_add_child(root->children[0], "data", blockText.c_str());
+  std::string text = document(root);
+  kxp_form_free_all(root);
+  EXPECT_NE(text.find("<data>" + blockText + "</data>"), std::string::npos);
+  EXPECT_EQ(xmllint_complaints(text), "") << text;
+  const std::string open = "<![CDATA[", close = "]]>";
+  size_t from = blockText.find(open) + open.size(), to = blockText.rfind(close);
+  const std::string content = blockText.substr(0, blockText.find(open)) + blockText.substr(from, to - from) +
+                              blockText.substr(to + close.size());
+  const std::string data = xmllint_xpath(text, "string(/command_set/command/data)");
+  EXPECT_EQ(data, content);
+  std::string back = std::string(path) + ".back";
+  ASSERT_EQ(retrieve_base64_encoded_file(back.c_str(), "<original_def_file>\n", "\n</original_def_file>", data.c_str()), 1)
+      << data;
+  std::ifstream in(back, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), definition);
+  std::remove(path);
+  std::remove(back.c_str());
 }
 
 TEST(XmlText, Windows1252BecomesUtf8AndComesBack) {
