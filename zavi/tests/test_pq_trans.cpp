@@ -553,19 +553,28 @@ TEST_F(Transient, BoardThatNeverGetsReadyIsResetAfterThreeSeconds)
     ASSERT_EQ(Config(9), 0);
     uint32_t cap = 0, trig = 0;
     ASSERT_EQ(Cap(0, 100, &cap), 0);
+    // Processing begins after the last look that did not see it (at the
+    // latest after the request) and before the first that did; on a loaded
+    // machine the two can lie apart.
+    int64_t notYet = Now();
     // A record at once, released after it.
     ASSERT_EQ(Trig(0, {0, 0, 0}, &trig, TRA_EVENTS, TRF_TN_NOLEVEL), 0);
-    int64_t began = 0;
+    int64_t seen = 0;
     ASSERT_TRUE(PassUntil([&] {
-        began = Now();
-        return State() == TN_PROCESSING;
+        const int64_t now = Now();
+        if (State() != TN_PROCESSING) {
+            notYet = now;
+            return false;
+        }
+        seen = now;
+        return true;
     }));
     ASSERT_TRUE(WaitFor([] { return tn_threads_running() == 0; }, 5000));
     std::vector<pqdev_board_op_t> ops = Ops();
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(ops.back().request, kResetReq);
-    EXPECT_GE(ops.back().time_ns - began, 3000000000LL);
-    EXPECT_LT(ops.back().time_ns - began, 3600000000LL);
+    EXPECT_GE(ops.back().time_ns - notYet, 3000000000LL);
+    EXPECT_LT(ops.back().time_ns - seen, 3600000000LL);
     Lock();
     EXPECT_EQ(State(), TN_IDLE);
     EXPECT_EQ(Armed(), 0u);
