@@ -1,6 +1,8 @@
 // The PC program's entry: the services of the layers above the shell are
 // handed to it, the callbacks of the shell, the station editor and the
-// device search are made known to the run-time by name, then start-up runs.
+// device search are made known to the run-time by name, the legacy commands
+// get their translators, then start-up runs.
+#include "cv1_bindings.h"
 #include "program_services.h"
 #include "search_dialog.h"
 #include "station_editor.h"
@@ -12,5 +14,6 @@ int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
+  Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }

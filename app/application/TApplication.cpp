@@ -19,6 +19,7 @@
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "handlers/THandler.h"
 #include "handlers/TMeasurementStopThread.h"
+#include "handlers/TStorageFullObserver.h"
 #include "measurement/IMeasurement.h"
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/client/TLedState.h"
@@ -58,9 +59,13 @@ TApplication::~TApplication() = default;
 
 void TApplication::BlockSignals()
 {
+    // A write past a file-size limit then fails with EFBIG, as one on a
+    // full disk fails with ENOSPC, instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
     sigset_t all;
     sigfillset(&all);
     sigdelset(&all, SIGPROF);
+    sigdelset(&all, SIGXFSZ);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
@@ -81,6 +86,8 @@ int TApplication::Run()
     int result = 1;
     // Handlees hand measurement stops to this thread from their first run on.
     TMeasurementStopThread::Instance().Start(configuration->GetThreadManager());
+    // A store that fails for lack of room stops the runs through that thread.
+    TStorageFullObserver storageFull;
     if (StartHandlers()) {
         result = InitializeGps();
         if (result == 0) {

@@ -10,3 +10,4 @@ TSubject TNamedSubjects::TriggerEventReaderHandleeCount("HCNT");
 TSubject TNamedSubjects::MultipleCapabilityDataReaderHandleeCount("HCNT");
 TSubject TNamedSubjects::TriggerEventReaderSavedEvents("TERH");
 TSubject TNamedSubjects::GpsHandlee("gps_handlee_subject");
+TSubject TNamedSubjects::StorageFull("STORAGE_FULL");

@@ -18,6 +18,7 @@ public:
     static TSubject MultipleCapabilityDataReaderHandleeCount;  // "HCNT"
     static TSubject TriggerEventReaderSavedEvents;         // "TERH"
     static TSubject GpsHandlee;            // "gps_handlee_subject"
+    static TSubject StorageFull;           // "STORAGE_FULL": a store failed for lack of room
 };
 
 #endif

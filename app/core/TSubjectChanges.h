@@ -15,6 +15,10 @@ public:
     static constexpr int GpsInvalid = 2;
     static constexpr int GpsLocked = 3;
     static constexpr int GpsUnlocked = 4;
+    // "STORAGE_FULL": a data file or database had no room for a store.
+    static constexpr int NoRoom = 1;
+    // "STORAGE_FULL": a run started (its storage failure is reported anew).
+    static constexpr int RunStarted = 2;
 };
 
 #endif

@@ -4,6 +4,8 @@
 #include "core/TLog.h"
 #include "core/TThread.h"
 #include "measurement/IMeasurement.h"
+#include "protocol/client/TLedState.h"
+#include "protocol/client/devices/ILED.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void TMeasurementStopThread::Stop()
     Changed.wait(guard, [this] { return !Running; });
 }
 
-bool TMeasurementStopThread::RequestStop(const std::string &reason)
+bool TMeasurementStopThread::RequestStop(const std::string &reason, bool showFailure)
 {
     std::lock_guard<std::mutex> guard(Lock);
     if (!Running || Exiting) {
@@ -62,6 +64,7 @@ bool TMeasurementStopThread::RequestStop(const std::string &reason)
         out << "Measurement stop requested" << (Pending ? " (merged with a waiting one): " : ": ") << reason;
     });
     Pending = true;
+    ShowFailureAfter = ShowFailureAfter || showFailure;
     Changed.notify_all();
     return true;
 }
@@ -80,6 +83,8 @@ void TMeasurementStopThread::Run(void *)
         if (Exiting)
             break;
         Pending = false;
+        const bool showFailure = ShowFailureAfter;
+        ShowFailureAfter = false;
         guard.unlock();
         // The manager's lock may be held for long: no handler waits here.
         IMeasurement *measurement = TConfiguration::Instance()->GetMeasurement();
@@ -87,6 +92,9 @@ void TMeasurementStopThread::Run(void *)
             TLog::To(Logger, TLog::ERROR, [](std::ostream &out) { out << "No measurement manager to stop"; });
         else if (!measurement->StopRunningMeasurements(StoppedByFailure))
             TLog::To(Logger, TLog::ERROR, [](std::ostream &out) { out << "Stopping the running measurements failed"; });
+        // Colour 1 blinking: the failure indication, over the stop's idle.
+        if (ILED *led = showFailure ? TConfiguration::Instance()->GetLED() : nullptr)
+            led->SetDirect(TLedState(0, 1, 1));
         guard.lock();
         ++StopCount;
     }

@@ -25,8 +25,9 @@ public:
     // are dropped. Later requests are refused until the next Start.
     void Stop();
     // Asks for IMeasurement::StopRunningMeasurements(3); the reason goes to
-    // the log. False when the thread does not run.
-    bool RequestStop(const std::string &reason);
+    // the log. With showFailure LED 0 shows the failure indication after
+    // the stop (which leaves it idle). False when the thread does not run.
+    bool RequestStop(const std::string &reason, bool showFailure = false);
 
     // Stops carried out since the process started (for status and tests).
     unsigned GetStopCount();
@@ -39,6 +40,7 @@ private:
     bool Running = false;
     bool Exiting = false;
     bool Pending = false;
+    bool ShowFailureAfter = false;
     unsigned StopCount = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "core/IResourceManager.h"
 #include "core/TScopedLock.h"
 #include "core/TStringResponse.h"
+#include "core/TStorageFull.h"
 #include "database/optimized_sqlite/IDatabase.h"
 #include "database/optimized_sqlite/TXmlText.h"
 #include "handlers/IHandler.h"
@@ -94,6 +95,7 @@ bool TMeasurement::Start(const TMeasurementData &entry, IExecutionContext *conte
         ShowFailure();
         return false;
     }
+    TStorageFull::RunStarted();
     Info("Measurement '" + record.Name + "' started");
     return true;
 }

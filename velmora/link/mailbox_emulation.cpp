@@ -36,14 +36,42 @@ static Group group_of(int kind) {
   return kLocal;
 }
 
-// The kind of a lower-cased path and its mode; the kinds emulated so far.
+static EmulKindOps g_kindOps[kEmulKinds + 1];
+
+void MailboxEmulation_SetKindOps(int kind, EmulKindOps ops) {
+  if (kind >= 1 && kind <= kEmulKinds) g_kindOps[kind] = ops;
+}
+
+// The tests of the kinds emulated so far, in their order; a later hit
+// overrides an earlier one. wholeMode: the mode is the word, else it holds it.
+struct KindTest {
+  int kind;
+  const char *pathPart, *mode;
+  bool wholeMode;
+};
+static const KindTest kKindTests[] = {
+    {1, "done.txt", "wb", true},     {2, "done.txt", "rb", true},     {8, "cvp2pwd.ini", "wb", false},
+    {7, "cvp2pwd.ini", "rb", false}, {9, "cvp2pwd.tmp", "wb", false}, {4, ".def", "rb", false},
+    {3, ".def", "wb", false},        {5, ".ndf", "wb", false},
+};
+
+// The kind of a lower-cased path and its mode.
 static int kind_of(const char *path, const char *mode) {
   int kind = 0;
-  if (std::strstr(path, "done.txt")) {
-    if (std::strcmp(mode, "wb") == 0) kind = 1;
-    if (std::strcmp(mode, "rb") == 0) kind = 2;
+  for (const KindTest &t : kKindTests) {
+    bool modeFits = t.wholeMode ? std::strcmp(mode, t.mode) == 0 : std::strstr(mode, t.mode) != nullptr;
+    if (modeFits && std::strstr(path, t.pathPart)) kind = t.kind;
   }
   return kind;
+}
+
+// The kinds with a local file of their own opened by their operations.
+static bool opens_local_file(int kind) { return kind == 4 || kind == 5 || kind == 7 || kind == 8 || kind == 9; }
+// FWRITE of these kinds goes to the local file of that slot.
+static int write_slot_of(int kind) {
+  if (kind == 3 || kind == 5 || kind == 8 || kind == 9) return kind;
+  if (kind == 7) return 8;
+  return 0;
 }
 
 int cv1_f_open(char *buffer, int *length) {
@@ -81,6 +109,23 @@ int cv1_f_open(char *buffer, int *length) {
     if (slot.file) std::fclose(slot.file);
     slot.file = nullptr;
   }
+  if (opens_local_file(kind)) {
+    if ((kind == 7 || kind == 8 || kind == 9) && slot.file) {
+      std::fclose(slot.file);
+      slot.file = nullptr;
+    }
+    FILE *file = nullptr;
+    if (!g_kindOps[kind].open || g_kindOps[kind].open(base.c_str(), &file, mode) != 1 || !file) {
+      if (file) std::fclose(file);
+      if (!slot.open) slot.name[0] = '\0';
+      answer(buffer, length, "N");
+      return 0;
+    }
+    if (slot.file) std::fclose(slot.file);
+    slot.file = file;
+    slot.position = 0;
+    slot.length = 0;
+  }
   slot.open = 1;
   answer_number(buffer, length, kind);
   return 0;
@@ -91,6 +136,12 @@ int cv1_f_close(char *buffer, int *length) {
   int handle = 0;
   std::sscanf(buffer, "%*s %d", &handle);
   if (EmulSlot *slot = slot_of(handle)) {
+    // Kinds 3 and 4 share the close of the emulated definition (3 holds no file).
+    int opsKind = handle == 3 ? 4 : handle;
+    if (g_kindOps[opsKind].close && (handle == 3 || opens_local_file(handle))) {
+      g_kindOps[opsKind].close(&slot->file);
+      slot->file = nullptr;
+    }
     if (slot->name[0] != '\0') {
       slot->open = 0;
       if (slot->file) std::fclose(slot->file);
@@ -156,7 +207,15 @@ int cv1_f_tell(char *buffer, int *length) {
 int cv1_f_read(char *buffer, int *length) {
   int count = 0, handle = 0;
   std::sscanf(buffer, "%*s %d %d", &count, &handle);
-  if (handle == 2 && reply_size > 0 && count > 0) {
+  EmulSlot *slot = slot_of(handle);
+  bool local = handle == 4 || handle == 7 || handle == 8;
+  if (local && slot && slot->open && slot->file && count > 0 && count <= kLegacyExchangeSize - 2 &&
+      std::fread(buffer + 1, 1, static_cast<size_t>(count), slot->file) == static_cast<size_t>(count)) {
+    buffer[0] = 'O';
+    *length = count + 1;
+  } else if (local) {
+    answer(buffer, length, "N");
+  } else if (handle == 2 && reply_size > 0 && count > 0) {
     // Never more than asked: the caller's buffer holds what it asked for.
     int n = reply_size < count ? reply_size : count;
     if (n > kLegacyExchangeSize - 2) n = kLegacyExchangeSize - 2;
@@ -174,6 +233,15 @@ int cv1_f_write(char *buffer, int *length) {
   int count = 0, handle = 0, offset = 0;
   std::sscanf(buffer, "%*s %d %d %d", &count, &handle, &offset);
   bool inside = count >= 0 && offset > kDataOffsetMin && offset + count <= *length;
+  if (int target = write_slot_of(handle); target && inside) {
+    // The answer tells the count asked, whatever the local write achieved.
+    if (emul_tab[target].file) std::fwrite(buffer + offset, 1, static_cast<size_t>(count), emul_tab[target].file);
+    buffer[0] = 'O';
+    for (int i = 0; i < 4; i++)
+      buffer[1 + i] = static_cast<char>((static_cast<std::uint32_t>(count) >> (8 * i)) & 0xFF);
+    *length = 5;
+    return 0;
+  }
   if (handle != 1 || !inside) {
     answer(buffer, length, "N");
     return 1;

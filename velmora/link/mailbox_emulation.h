@@ -2,7 +2,8 @@
 // a second-generation one. The file handle is the kind of file (1 to 40),
 // sorted by name and mode at the open; the mailbox is kind 1 (done.txt
 // written with a command, which runs through the second-level commands) and
-// kind 2 (done.txt read for the answer). Kinds whose emulation is not part of
+// kind 2 (done.txt read for the answer); 3 to 5 and 7 to 9 are the
+// definition and password files (see EmulKindOps). Kinds whose emulation is not part of
 // the program yet open as no kind ("N").
 #pragma once
 
@@ -34,3 +35,13 @@ int cv1_f_write(char *buffer, int *length);
 int cv1_rename(char *buffer, int *length);
 
 void string_to_lower_case(char *text);
+
+// The local stand-ins of the definition and password files are made by the
+// command translators above this layer; they install how a kind opens its
+// local file (with the base name; 1 when open) and closes it. A kind
+// without its operations opens as no kind.
+struct EmulKindOps {
+  int (*open)(const char *baseName, FILE **file, const char *mode);
+  int (*close)(FILE **file);
+};
+void MailboxEmulation_SetKindOps(int kind, EmulKindOps ops);

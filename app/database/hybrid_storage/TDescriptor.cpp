@@ -9,6 +9,7 @@
 
 #include "core/TLog.h"
 #include "core/TNamedSubjects.h"
+#include "core/TStorageFull.h"
 #include "core/TSubjectChanges.h"
 #include "database/hybrid_storage/TDataFileName.h"
 
@@ -119,12 +120,22 @@ bool TDescriptor::Append(const void *data, int length)
         return true;
     }
     int error = errno;
-    if (written == -1)
+    if (written >= 0) {
+        // A short write says nothing of why: the rest, tried once, either
+        // completes the block or tells whether the room ran out.
+        const ssize_t rest = write(FileDescriptor, static_cast<const char *>(data) + written,
+                                   static_cast<size_t>(length - written));
+        if (rest == length - written)
+            return true;
+        error = rest == -1 ? errno : 0;
+    }
+    if (error != 0)
         Log(TLog::ERROR, [&](std::ostream &text) {
             text << "Unable to write data to: " << FileName << ": " << std::strerror(error);
         });
     else
         Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to write data at once to file: " << FileName; });
+    TStorageFull::ReportErrno(error);
     // Half a block would shift every later record: take it back.
     if (ftruncate(FileDescriptor, end) == -1)
         Log(TLog::ERROR, [&](std::ostream &text) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/TLog.h"
+#include "core/TStorageFull.h"
 #include "database/optimized_sqlite/IBusyHandler.h"
 #include "database/optimized_sqlite/IRowProcessor.h"
 
@@ -24,6 +25,8 @@ TSQLiteEngine::~TSQLiteEngine()
 void TSQLiteEngine::NoteFailure(int code)
 {
     LastErrorCode = code & 0xff;
+    if (LastErrorCode == SQLITE_FULL)
+        TStorageFull::Report();
 }
 
 void TSQLiteEngine::LogFailure(int level, const std::string &message, bool extraLineBreak)

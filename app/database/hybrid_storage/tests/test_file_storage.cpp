@@ -22,6 +22,9 @@
 #include "TTestDirectory.h"
 #include "core/TSpooledBytes.h"
 #include "core/TStringResponse.h"
+#include "core/IObserver.h"
+#include "core/TNamedSubjects.h"
+#include "core/TSubjectChanges.h"
 #include "database/hybrid_storage/TDescriptor.h"
 #include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TBinaryXmlDataReply.h"
@@ -338,7 +341,16 @@ TEST_F(FileStorage, APartialLastRecordIsCutBackByTheNextStore)
     EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(expected));
 }
 
-TEST_F(FileStorage, AStoreCutShortByTheFileSizeLimitLeavesWholeRecords)
+// Counts the lack-of-room reports of the storage.
+class TNoRoomCounter : public IObserver {
+public:
+    TNoRoomCounter() { TNamedSubjects::StorageFull.Attach(this); }
+    ~TNoRoomCounter() override { TNamedSubjects::StorageFull.Detach(this); }
+    void Update(int change) override { Count += change == TSubjectChanges::NoRoom; }
+    int Count = 0;
+};
+
+TEST_F(FileStorage, AStoreCutShortByTheFileSizeLimitLeavesWholeRecordsAndReportsNoRoom)
 {
     int id = AddMeasurement("grid", "1", {{"u", 1}})[0];
     std::string path = File("grid_1_u_1.bin");
@@ -346,13 +358,14 @@ TEST_F(FileStorage, AStoreCutShortByTheFileSizeLimitLeavesWholeRecords)
     ASSERT_NE(child, -1);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
+        TNoRoomCounter reports;
         TFileStorage storage(new TFastSQLiteDatabase(DatabasePath, 50), Files.c_str());
         TReadData first = MakeBlock(id, Series(3, 100, 1.0)), second = MakeBlock(id, Series(3, 103, 1.0));
         std::vector<TReadData *> one{&first}, two{&second};
-        bool stored = storage.StoreRecordData(one);
+        bool stored = storage.StoreRecordData(one) && reports.Count == 0;
         struct rlimit limit = {100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
-        bool cut = !storage.StoreRecordData(two);
+        bool cut = !storage.StoreRecordData(two) && reports.Count >= 1;
         _exit(stored && cut ? 0 : 1);
     }
     int status = 0;

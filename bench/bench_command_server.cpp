@@ -1,0 +1,151 @@
+// cv2app's TCP command server under 32 concurrent clients on loopback, each
+// sending command sets one after another, each on a connection of its own
+// as the protocol has it (connect, send, half-close, read until the server
+// closes). "anonymous" sends one get_device_info (accept, thread, parse,
+// command, reply); "administrator" sends the configured administrator's
+// secret and one get_status, adding the salted-secret check. Counters:
+// round trips per second and the 50th and 99th percentile latencies; a
+// round trip counts only when its reply is a whole command_set_result with
+// a successful command and no command_set_error. Beside them, the secret
+// check alone: hash checks per second on as many threads.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cv2app_fixture.h"
+#include "database/optimized_sqlite/TSecretHash.h"
+
+namespace {
+
+// PQ_BENCH_CLIENTS overrides the count (one client shows the bare latency).
+const int kClients = std::getenv("PQ_BENCH_CLIENTS") ? std::max(1, std::atoi(std::getenv("PQ_BENCH_CLIENTS"))) : 32;
+constexpr double kSeconds = 5.0;
+
+struct TRun {
+    std::vector<double> Latencies;  // ms, of the successful round trips
+    long Failures = 0;
+    double Seconds = 0;
+};
+
+bool Successful(const Cv2appReply &reply)
+{
+    return reply.complete && reply.text.find("</command_set_result>") != std::string::npos &&
+           reply.text.find("<success/>") != std::string::npos &&
+           reply.text.find("command_set_error") == std::string::npos;
+}
+
+TRun Drive(const Cv2appProcess &app, const std::string &document)
+{
+    std::vector<std::vector<double>> latencies(kClients);
+    std::vector<long> failures(kClients, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(kSeconds);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            while (std::chrono::steady_clock::now() < end) {
+                const auto sent = std::chrono::steady_clock::now();
+                const Cv2appReply reply = app.send(document, 0, "127.0.0.1", 10000);
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+                if (Successful(reply))
+                    latencies[c].push_back(ms);
+                else
+                    ++failures[c];
+            }
+        });
+    for (std::thread &client : clients)
+        client.join();
+    TRun run;
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int c = 0; c < kClients; ++c) {
+        run.Latencies.insert(run.Latencies.end(), latencies[c].begin(), latencies[c].end());
+        run.Failures += failures[c];
+    }
+    std::sort(run.Latencies.begin(), run.Latencies.end());
+    return run;
+}
+
+double Percentile(const std::vector<double> &sorted, double p)
+{
+    if (sorted.empty())
+        return 0;
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
+}
+
+void Report(benchmark::State &state, const TRun &run)
+{
+    state.SetIterationTime(run.Seconds);
+    state.counters["round_trips_per_second"] = static_cast<double>(run.Latencies.size()) / run.Seconds;
+    state.counters["p50_ms"] = Percentile(run.Latencies, 0.50);
+    state.counters["p99_ms"] = Percentile(run.Latencies, 0.99);
+    state.counters["failed"] = static_cast<double>(run.Failures);
+    state.counters["clients"] = kClients;
+}
+
+void RunServer(benchmark::State &state, const std::string &document)
+{
+    for (auto _ : state) {
+        Cv2appOptions options;
+        options.servers[0].connections = 64;
+        Cv2appProcess app(nullptr, options);
+        if (!app.start_and_wait_ready()) {
+            state.SkipWithError("cv2app did not start");
+            return;
+        }
+        Report(state, Drive(app, document));
+        app.signal(SIGTERM);
+        app.wait_exit();
+    }
+}
+
+void BM_CommandServerAnonymous(benchmark::State &state)
+{
+    RunServer(state, "<command_set><command type='get_device_info'/></command_set>");
+}
+BENCHMARK(BM_CommandServerAnonymous)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_CommandServerAdministrator(benchmark::State &state)
+{
+    RunServer(state, std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+                         Cv2appProcess::AdministratorSecret +
+                         "</secret></user><command type='get_status'/></command_set>");
+}
+BENCHMARK(BM_CommandServerAdministrator)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The salted-secret check alone on as many threads as there are clients:
+// the ceiling of authenticated round trips on this machine.
+void BM_SecretCheckAlone(benchmark::State &state)
+{
+    const std::string stored = TSecretHash::Hash(Cv2appProcess::AdministratorSecret);
+    for (auto _ : state) {
+        std::atomic<long> checks{0};
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::duration<double>(kSeconds);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < kClients; ++c)
+            threads.emplace_back([&] {
+                while (std::chrono::steady_clock::now() < end)
+                    if (TSecretHash::Matches(Cv2appProcess::AdministratorSecret, stored))
+                        ++checks;
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["checks_per_second"] = static_cast<double>(checks.load()) / seconds;
+        state.counters["threads"] = kClients;
+    }
+}
+BENCHMARK(BM_SecretCheckAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

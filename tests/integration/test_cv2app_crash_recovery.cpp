@@ -1,0 +1,433 @@
+// The recorder killed while it records: cv2app with file storage and
+// buffering records a measurement of the three simulated phases and is
+// killed with SIGKILL at random moments, then started again on the same
+// root. Nothing already stored is damaged (SQLite files, data files), the
+// run goes on as a continuation, and the samples of the whole chain lack
+// at most the down time plus one buffer period at each kill.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cv2app_fixture.h"
+#include "daemon_fixture.h"
+#include "pqdev.h"
+#include "pqdev_clock.h"
+
+namespace {
+
+const char *const Speed = "5";
+const double SpeedFactor = 5.0;
+const double Step = 0.2;
+const int Ring = 25;  // samples per capability ring: one buffer period
+const int Entities[] = {1, 2, 3};
+
+std::string Scenario()
+{
+    std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
+    for (int input = 0; input < 3; ++input)
+        text += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
+    return text;
+}
+
+// The definition as the PC's translator stores it.
+std::string Definition()
+{
+    std::string text = "\n  <description>Translated *.def settings</description>\n"
+                       "  <MeasureVersion>1</MeasureVersion>\n"
+                       "  <command type='write_daemon_configuration'><flags><run>no</run><reset>yes</reset></flags>"
+                       "</command>\n"
+                       "  <command type='register_interconnection_table'><mask>7</mask><dc_mask>0</dc_mask>"
+                       "<channels>3</channels><offsets><value id='0'>0</value><value id='1'>0</value>"
+                       "<value id='2'>0</value></offsets><matrix>";
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            text += "<value row='" + std::to_string(row) + "' col='" + std::to_string(col) + "'>" +
+                    (row == col ? "0.02" : "0") + "</value>";
+    text += "</matrix></command>\n  <command type='request_capability'>";
+    for (int channel = 0; channel < 3; ++channel)
+        text += "<capability><type>3</type><channel>" + std::to_string(channel) + "</channel><flags>2</flags><size>"
+                "<samples>" + std::to_string(Ring) + "</samples></size><database><collection>U</collection><entity>" +
+                std::to_string(Entities[channel]) + "</entity></database></capability>";
+    text += "</command>\n"
+            "  <command type='write_daemon_configuration'><flags><run>yes</run></flags></command>\n"
+            "<original_def_file>\nW0dlbmVyYWxdCk5hbWU9Z3JpZAo=\n</original_def_file>\n";
+    return text;
+}
+
+std::string AsAdministrator(const std::string &commands)
+{
+    return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+           Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
+}
+
+const char *const Measurement = "<measurement><name>grid</name><version>1</version></measurement>";
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+long FileSize(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+// A statement on a database that cv2app may be writing: the first column of
+// every row, joined by blanks.
+std::string Query(const std::string &database, const std::string &statement)
+{
+    sqlite3 *file = nullptr;
+    std::string result;
+    if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(file, 10000);
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
+            int step;
+            while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+                const unsigned char *text = sqlite3_column_text(prepared, 0);
+                result += (result.empty() ? "" : " ") +
+                          std::string(text ? reinterpret_cast<const char *>(text) : "NULL");
+            }
+            if (step != SQLITE_DONE)
+                result = std::string("ERROR ") + sqlite3_errmsg(file);
+        } else {
+            result = std::string("ERROR ") + sqlite3_errmsg(file);
+        }
+        sqlite3_finalize(prepared);
+    } else {
+        result = "ERROR cannot open " + database;
+    }
+    sqlite3_close(file);
+    return result;
+}
+
+// The recorder's clock as the daemon stamps samples with it, read through
+// the device layer on the daemon's root.
+class RecorderClock {
+public:
+    explicit RecorderClock(const DaemonProcess &daemon)
+    {
+        setenv("PQ_ROOT", daemon.dir().c_str(), 1);
+        setenv("PQ_SIM", daemon.scenario_path().c_str(), 1);
+        setenv("PQ_SIM_SPEED", daemon.speed().c_str(), 1);
+        pqdev_sim_reset();
+    }
+    ~RecorderClock()
+    {
+        pqdev_sim_reset();
+        unsetenv("PQ_ROOT");
+        unsetenv("PQ_SIM");
+        unsetenv("PQ_SIM_SPEED");
+    }
+    RecorderClock(const RecorderClock &) = delete;
+    RecorderClock &operator=(const RecorderClock &) = delete;
+    double Now() const
+    {
+        timespec now{};
+        pqdev_clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+    }
+};
+
+struct Sample {
+    int entity;
+    double value;
+    double time;
+};
+
+// One stretch when cv2app was down, in recorder time: from the SIGKILL
+// until the measurement was listed active again.
+struct Outage {
+    double killed;
+    double active;
+};
+
+class Cv2appCrashRecovery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), Speed});
+        Cv2appOptions options;
+        options.file_storage = true;
+        options.buffering_layer = true;
+        options.share_simulator = true;
+        App = std::make_unique<Cv2appProcess>(Daemon.get(), options);
+        Clock = std::make_unique<RecorderClock>(*Daemon);
+        ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
+    }
+    void TearDown() override
+    {
+        if (App && App->running()) {
+            App->signal(SIGTERM);
+            App->wait_exit();
+        }
+        Clock.reset();
+    }
+
+    Cv2appReply Send(const std::string &commands) const
+    {
+        return App->send(AsAdministrator(commands), 0, "127.0.0.1", 60000);
+    }
+    std::string Data(const std::string &statement) const { return Query(App->path("data.db"), statement); }
+    std::string DataFile(int entity) const { return App->path("files/grid_1_U_" + std::to_string(entity) + ".bin"); }
+
+    bool ListedActive() const
+    {
+        const Cv2appReply reply = Send("<command type='get_measurement_list'/>");
+        const std::size_t begin = reply.text.find("<active>");
+        const std::size_t end = reply.text.find("</active>", begin);
+        return begin != std::string::npos && end != std::string::npos &&
+               reply.text.substr(begin, end - begin).find("<name>grid</name>") != std::string::npos;
+    }
+    bool WaitListedActive(int timeout_ms) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (App->running() && ListedActive())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Waits until every data file has grown past the given sizes.
+    bool WaitGrown(const std::map<int, long> &sizes, int timeout_ms) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool grown = true;
+            for (int entity : Entities)
+                grown = grown && FileSize(DataFile(entity)) > sizes.at(entity);
+            if (grown)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    std::map<int, long> Sizes() const
+    {
+        std::map<int, long> sizes;
+        for (int entity : Entities)
+            sizes[entity] = FileSize(DataFile(entity));
+        return sizes;
+    }
+
+    // Every SQLite file of the root, copied with its journal or WAL as it
+    // lies and opened as SQLite opens a database after a crash, passes the
+    // integrity check.
+    void ExpectDatabasesIntact(const std::string &when) const
+    {
+        const std::string copies = App->path("copies");
+        mkdir(copies.c_str(), 0777);
+        for (const char *database : {"data.db", "measurement.db", "security.db"}) {
+            for (const char *suffix : {"", "-journal", "-wal"}) {
+                const std::string source = App->path(std::string(database) + suffix);
+                const std::string copy = copies + "/" + database + suffix;
+                std::remove(copy.c_str());
+                if (FileSize(source) >= 0) {
+                    std::ofstream(copy, std::ios::binary) << ReadFile(source);
+                }
+            }
+            EXPECT_EQ(Query(copies + "/" + database, "PRAGMA integrity_check"), "ok") << when << ": " << database;
+        }
+    }
+
+    // Each data file holds whole 20-byte records of 230 V strictly
+    // increasing in time, and at most one partial record at its end.
+    void ExpectDataFilesReadable(const std::string &when, bool whole) const
+    {
+        for (int entity : Entities) {
+            const std::string bytes = ReadFile(DataFile(entity));
+            if (whole) {
+                EXPECT_EQ(bytes.size() % 20, 0u) << when << ": entity " << entity;
+            }
+            double previous = 0;
+            for (std::size_t at = 0; at + 20 <= bytes.size(); at += 20) {
+                double value;
+                int32_t seconds, nanoseconds;
+                std::memcpy(&value, bytes.data() + at, 8);
+                std::memcpy(&seconds, bytes.data() + at + 8, 4);
+                std::memcpy(&nanoseconds, bytes.data() + at + 12, 4);
+                const double time = seconds + nanoseconds * 1e-9;
+                ASSERT_NEAR(value, 230.0, 230 * 2e-5) << when << ": entity " << entity << " record " << at / 20;
+                ASSERT_GT(time, previous) << when << ": entity " << entity << " record " << at / 20;
+                previous = time;
+            }
+        }
+    }
+
+    // The daemon's capability count, through a client of the test's own.
+    int32_t DaemonCapabilities() const
+    {
+        DaemonClient client(Daemon->socket_path());
+        client.send(Request().i32(CMD_READ_STATUS));
+        EXPECT_EQ(client.receive_i32(), 0);
+        client.receive_i32();  // protocol version
+        client.receive_i32();  // triggers
+        client.receive_i32();  // events
+        return client.receive_i32();
+    }
+
+    // The whole chain of runs downloaded as binary records and decoded by
+    // the independent reader of a binary reply.
+    std::vector<Sample> Download() const
+    {
+        const Cv2appReply reply = Send(std::string("<command type='get_capability_record_data'><reply_type>binary_xml"
+                                                   "</reply_type>") +
+                                       Measurement +
+                                       "<time><begin><seconds>0</seconds></begin><end><seconds>2147483647</seconds>"
+                                       "</end></time><collection id='0'><name>U</name></collection></command>");
+        EXPECT_TRUE(reply.complete);
+        const std::string raw = App->path("download.raw");
+        std::ofstream(raw, std::ios::binary) << reply.text << reply.binary;
+        const std::string command =
+            std::string("python3 ") + CV2APP_SQL_DIR + "/tests/read_binary_reply.py '" + raw + "'";
+        std::vector<Sample> samples;
+        FILE *pipe = popen(command.c_str(), "r");
+        char line[256];
+        while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) {
+            std::istringstream in(line);
+            Sample sample;
+            long seconds, nanoseconds;
+            if (in >> sample.entity >> sample.value >> seconds >> nanoseconds) {
+                sample.time = seconds + nanoseconds * 1e-9;
+                samples.push_back(sample);
+            }
+        }
+        if (pipe != nullptr) {
+            EXPECT_EQ(pclose(pipe), 0);
+        }
+        return samples;
+    }
+
+    std::unique_ptr<DaemonProcess> Daemon;
+    std::unique_ptr<Cv2appProcess> App;
+    std::unique_ptr<RecorderClock> Clock;
+};
+
+TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOneBufferPeriodBeyondTheDownTime)
+{
+    Cv2appReply reply = Send("<command type='set_measurement'><measurement><name>grid</name><description>three "
+                             "phases</description><data><![CDATA[" + Definition() + "]]></data></measurement></command>");
+    ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    reply = Send(std::string("<command type='start_measurement'>") + Measurement + "</command>");
+    ASSERT_NE((reply.text + reply.binary).find("<success/>"), std::string::npos) << reply.text;
+    ASSERT_TRUE(WaitListedActive(60000)) << App->log();
+    ASSERT_TRUE(WaitGrown({{1, 0}, {2, 0}, {3, 0}}, 60000)) << App->log();
+
+    const int kills = std::getenv("PQ_CRASH_KILLS") ? std::atoi(std::getenv("PQ_CRASH_KILLS")) : 20;
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(500, 8000);
+    std::vector<Outage> outages;
+    int32_t capabilitiesAfterFirst = -1;
+    for (int kill = 0; kill < kills; ++kill) {
+        const std::string when = "kill " + std::to_string(kill) + " (seed " + std::to_string(seed) + ")";
+        const std::string active = Data("SELECT Id FROM Measurement WHERE State='active'");
+        ASSERT_FALSE(active.empty()) << when;
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        App->signal(SIGKILL);
+        Outage outage;
+        outage.killed = Clock->Now();
+        ASSERT_EQ(App->wait_exit(), -2) << when;
+        const std::map<int, long> sizes = Sizes();
+
+        ExpectDatabasesIntact(when);
+        ExpectDataFilesReadable(when, false);
+
+        App->start();
+        ASSERT_TRUE(WaitListedActive(60000)) << when << "\n" << App->log();
+        outage.active = Clock->Now();
+        outages.push_back(outage);
+        const std::string next = Data("SELECT Id FROM Measurement WHERE State='active'");
+        ASSERT_FALSE(next.empty()) << when;
+        EXPECT_NE(next, active) << when;
+        EXPECT_EQ(Data("SELECT State || ' ' || ContinuationId FROM Measurement WHERE Id=" + active),
+                  "interrupted " + next)
+            << when;
+        // The next block appends whole records to each file.
+        ASSERT_TRUE(WaitGrown(sizes, 60000)) << when << "\n" << App->log();
+        ExpectDataFilesReadable(when + ", restarted", true);
+        if (kill == 0)
+            capabilitiesAfterFirst = DaemonCapabilities();
+    }
+    // Each restart began with the definition's reset.
+    EXPECT_EQ(DaemonCapabilities(), capabilitiesAfterFirst);
+    EXPECT_EQ(capabilitiesAfterFirst, 3);
+
+    reply = Send(std::string("<command type='stop_measurement'>") + Measurement + "</command>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    ExpectDatabasesIntact("at the end");
+    ExpectDataFilesReadable("at the end", true);
+
+    // The chain of runs read back: 230 V, strictly increasing per phase,
+    // and a gap only at a kill, no longer than that outage plus one buffer
+    // period plus one step.
+    ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
+    const std::vector<Sample> samples = Download();
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    std::map<int, std::vector<Sample>> phases;
+    for (const Sample &sample : samples)
+        phases[sample.entity].push_back(sample);
+    ASSERT_EQ(phases.size(), 3u) << samples.size();
+    const double slack = 1e-3;
+    std::ostringstream downs;
+    for (const Outage &outage : outages)
+        downs << std::to_string(outage.killed) << ".." << std::to_string(outage.active) << " ";
+    SCOPED_TRACE("outages: " + downs.str());
+    for (auto &phase : phases) {
+        const std::vector<Sample> &series = phase.second;
+        EXPECT_EQ(series.size() * 20, static_cast<std::size_t>(FileSize(DataFile(phase.first))))
+            << "entity " << phase.first;
+        int gaps = 0;
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            ASSERT_NEAR(series[i].value, 230.0, 230 * 2e-5) << phase.first << " " << i;
+            if (i == 0) {
+                continue;
+            }
+            const double before = series[i - 1].time;
+            const double after = series[i].time;
+            ASSERT_GT(after, before) << phase.first << " " << i;
+            if (after - before <= Step + slack)
+                continue;
+            ++gaps;
+            // The outage that the gap spans.
+            const Outage *spanned = nullptr;
+            for (const Outage &outage : outages)
+                if (outage.killed < after && outage.active > before - Ring * Step)
+                    spanned = &outage;
+            EXPECT_NE(spanned, nullptr) << "entity " << phase.first << ": a gap from " << std::to_string(before)
+                                        << " to " << std::to_string(after) << " at no kill (seed " << seed << ")";
+            if (spanned == nullptr)
+                continue;
+            EXPECT_LE(after - before, spanned->active - spanned->killed + Ring * Step + Step + slack)
+                << "entity " << phase.first << ": gap from " << std::to_string(before) << " to "
+                << std::to_string(after) << ", down from " << std::to_string(spanned->killed) << " to "
+                << std::to_string(spanned->active) << " (seed " << seed << ")";
+        }
+        EXPECT_LE(gaps, kills) << "entity " << phase.first;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The one list of which translator answers which command word.
+#include "cv1_bindings.h"
+
+#include "cv1_active_measurement.h"
+#include "cv1_measurement_commands.h"
+#include "cv1_pwd_file.h"
+#include "cv1_security_commands.h"
+#include "legacy_dispatch.h"
+#include "mailbox_emulation.h"
+
+namespace {
+
+const LegacyCommandRow kTranslators[] = {
+    {"STOPMEASUREMENT", cv1_stop_measurement},
+    {"REMOVEMEASUREMENT", cv1_remove_measurement},
+    {"STARTMEASUREMENT", cv1_start_measurement},
+    {"GETMEASUREMENT", cv1_get_measurement},
+    {"GETMEASURELIST", cv1_get_measurement_list},
+    {"RESETDATABASE", cv1_reset_database},
+    {"SETMEASUREMENT", cv1_set_measurement},
+    {"SETMDSTRING", cv1_set_md_string},
+    {"GETMDSTRING", cv1_get_md_string},
+    {"RESETALARM", cv1_reset_alarm},
+    {"RENAME_TCP", cv1_rename_tcp},
+    {"RENAME_BEUI", cv1_rename_beui},
+    {"GETUSER", cv1_get_user},
+    {"GETRIGHT", cv1_get_right},
+    {"ADDUSER", cv1_add_user},
+    {"REMOVEUSER", cv1_remove_user},
+    {"ADDRIGHT", cv1_add_right},
+    {"REMOVERIGHT", cv1_remove_right},
+    {"CHANGESECRET", cv1_change_secret},
+    {"SETPWD", cv1_set_pwd},
+    {"GETPWDRIGHTS", cv1_get_pwd_rights},
+    {"GETPWDFILENAME", cv1_get_pwd_filename},
+    {"REMOVE", cv1_remove},
+    {"GETDEFNAME", cv1_get_def_name},
+    {"CHANGEMEASUREMENT", cv1_change_measurement},
+    {"INITNEW", cv1_init_new},
+    {"INITPARTIAL", cv1_init_partial},
+    {"ALCLEAN", cv1_al_clean},
+    {"MOVE", cv1_move},
+};
+
+int open_def(const char *, FILE **file, const char *mode) { return cv1_open_emulated_def_file(file, mode); }
+int close_def(FILE **file) { return cv1_close_emulated_def_file(file); }
+int open_ndf(const char *baseName, FILE **file, const char *mode) { return cv1_open_ndf_file(baseName, file, mode); }
+int close_ndf(FILE **file) {
+  cv1_close_ndf_file(file);
+  return 0;
+}
+int open_pwd(const char *, FILE **file, const char *mode) { return cv1_open_pwd_file(file, mode); }
+int open_pwd_tmp(const char *, FILE **file, const char *mode) { return cv1_open_pwd_tmp_file(file, mode); }
+
+// The local files behind the definition and password file kinds.
+const struct {
+  int kind;
+  EmulKindOps ops;
+} kFileKinds[] = {
+    {3, {nullptr, close_def}},     {4, {open_def, close_def}},
+    {5, {open_ndf, close_ndf}},    {7, {open_pwd, cv1_close_pwd_file}},
+    {8, {open_pwd, cv1_close_pwd_file}}, {9, {open_pwd_tmp, cv1_close_pwd_tmp_file}},
+};
+
+}  // namespace
+
+int Cv1Commands_Bind(void) {
+  int missing = 0;
+  for (const auto &row : kTranslators)
+    if (LegacyDispatch_Bind(row.word, row.handler) != 0) missing++;
+  for (const auto &row : kFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
+  return missing;
+}
