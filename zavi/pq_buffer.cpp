@@ -281,7 +281,7 @@ int buf_realloc(int mode, capability_t *c)
 {
     ringbuf_t *rb = c->rb;
     if (rb == nullptr || (mode != REALLOC_ADD && mode != REALLOC_DEL))
-        return -1;
+        return PQ_ERR_FAILED;
     int d = 0;
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
@@ -370,7 +370,7 @@ void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd)
 int buf_usrdata_alloc(ringbuf_t *rb, size_t size)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     rb->usrdata = calloc(1, size);
     return rb->usrdata ? 0 : PQ_ERR_NOMEM;
 }
@@ -395,11 +395,11 @@ bool buf_start_with_zero(ringbuf_t *rb)
 int buf_getdata(int mode, const ringbuf_t *rb, int pos, data_t *out)
 {
     if (mode < 0 || mode > 2 || pos < 0 || pos >= rb->bufsize)
-        return -1;
+        return PQ_ERR_FAILED;
     int p = pos - mode;
     if (p < 0) {
         if (!rb->full)
-            return -1;
+            return PQ_ERR_FAILED;
         p += rb->bufsize;
     }
     *out = rb->data[p];
@@ -409,7 +409,7 @@ int buf_getdata(int mode, const ringbuf_t *rb, int pos, data_t *out)
 int buf_newest(const ringbuf_t *rb, data_t *out)
 {
     if (!rb->full && rb->wptr == 0)
-        return -1;
+        return PQ_ERR_FAILED;
     *out = rb->data[rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1];
     return 0;
 }
@@ -459,7 +459,7 @@ int calc_time_next(const ringbuf_t *rb, int pos, timestamp_t *t)
 {
     int next = (pos + 1) % rb->bufsize;
     if (next == rb->wptr)
-        return -1;
+        return PQ_ERR_FAILED;
     *t = calc_time_this(rb, next);
     return 0;
 }
@@ -468,10 +468,10 @@ int buf_get_timeunit(const capability_t *c, double *unit)
 {
     /* A statistic has no pace of its own; the catalogue row has the rest. */
     if (c->traits & CT_STAT)
-        return -1;
+        return PQ_ERR_FAILED;
     double u = cap_row_timeunit(&c->cs);
     if (u <= 0 && c->cs.cap != CAP_TRANSIENT)
-        return -1;
+        return PQ_ERR_FAILED;
     *unit = u;
     return 0;
 }
@@ -480,7 +480,7 @@ int buf_get_timeunit_ex(const capability_t *c, double *unit)
 {
     if (c->traits & CT_STAT) {
         if (c->cs.free_interval <= 0)
-            return -1;
+            return PQ_ERR_FAILED;
         *unit = c->cs.free_interval;
         return 0;
     }

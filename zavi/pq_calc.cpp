@@ -62,29 +62,29 @@ int core_init(const interconnection_t *inter)
     int fd = pqdev_open(PQ_HWINIT_PATH, O_RDWR);
     if (fd < 0) {
         zlog(LOG_CRIT, "Cannot open /dev/pq_hwinit (core_init).\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     int inputs = hw_inputs(fd, "core_init");
     if (inputs < 0) {
         pqdev_close(fd);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     if (highest_bit(inter->mask, inter->mask_size) >= inputs) {
         zlog(LOG_CRIT, "Wrong number of channels (core_init).\n");
         pqdev_close(fd);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     int len = 0;
     if (pqdev_ioctl(fd, PQ_HWINIT_IOC_GET_MASK_LEN, &len) != 0 || len <= 0) {
         zlog(LOG_CRIT, "ioctl() on /dev/pq_hwinit failed (core_init).\n");
         pqdev_close(fd);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     char *text = static_cast<char *>(malloc(static_cast<size_t>(len) + 1));
     if (text == nullptr) {
         zlog(LOG_CRIT, "Out of memory (core_init).\n");
         pqdev_close(fd);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     memset(text, '0', static_cast<size_t>(len));
     text[len] = '\0';
@@ -104,16 +104,16 @@ int channels_init(int mode, const interconnection_t *inter)
     int fd = pqdev_open(PQ_HWINIT_PATH, O_RDWR);
     if (fd < 0) {
         zlog(LOG_CRIT, "Cannot open /dev/pq_hwinit (channels_init).\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     int inputs = hw_inputs(fd, "channels_init");
     pqdev_close(fd);
     if (inputs < 0)
-        return -1;
+        return PQ_ERR_FAILED;
     fd = pqdev_open(PQ_CONTROL_PATH, O_RDWR);
     if (fd < 0) {
         zlog(LOG_CRIT, "Cannot open /dev/pq_control (channels_init).\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     for (int b = 0; b < inputs; b++) {
         if (!ch_is_set(inter->mask, b))
@@ -122,7 +122,7 @@ int channels_init(int mode, const interconnection_t *inter)
         if (pqdev_ioctl(fd, PQ_CONTROL_IOC_SWITCH_INPUT, &arg) != 0) {
             zlog(LOG_CRIT, "ioctl() on /dev/pq_control failed (channels_init).\n");
             pqdev_close(fd);
-            return -1;
+            return PQ_ERR_FAILED;
         }
     }
     pqdev_close(fd);
@@ -174,7 +174,7 @@ int working_thread_init(wtdata_t *wt)
             zlog(LOG_CRIT, "Out of memory (working_thread).\n");
         working_thread_close(wt);
         channels_init(CHANNELS_OFF, &interconnection);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     memset(cdata.data, 0, sizeof cdata.data);
     memset(cdata.sqr, 0, sizeof cdata.sqr);
@@ -186,7 +186,7 @@ static int bytes_available(wtdata_t *wt, int *avail)
 {
     if (pqdev_ioctl(wt->fd_raw, PQ_ADCRAW_IOC_GET_AVAIL, avail) != 0) {
         zlog(LOG_CRIT, "ioctl(,PQ_ADCRAW_IOC_GET_AVAIL,) failed.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     return 0;
 }
@@ -197,17 +197,17 @@ static int read_block(wtdata_t *wt)
     uint32_t ns24 = 0;
     if (pqdev_ioctl(wt->fd_raw, PQ_ADCRAW_IOC_READ_NS24_PER_TICK, &ns24) != 0) {
         zlog(LOG_CRIT, "ioctl(,PQ_ADCRAW_IOC_READ_NS24_PER_TICK,) failed.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     int fs256 = 0;
     if (pqdev_ioctl(wt->fd_ctrl, PQ_CONTROL_IOC_GET_FS, &fs256) != 0 || fs256 <= 0) {
         zlog(LOG_CRIT, "ioctl(,PQ_CONTROL_IOC_GET_FS,) failed.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     ssize_t n = pqdev_read(wt->fd_raw, wt->buf, READ_SIZE);
     if (n < 0) {
         zlog(LOG_CRIT, "read() from /dev/pq_adcraw failed.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     if (n < wt->bufsize_min)
         return 0; /* a short read holds no whole record */
@@ -228,13 +228,13 @@ int working_thread_action(wtdata_t *wt)
 {
     int avail = 0;
     if (bytes_available(wt, &avail) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     if (avail == 0) {
         zdebug("read() skipped, no samples available.\n");
     } else {
         for (int reads = 0; reads <= MAX_EXTRA_READS; reads++) {
             if (read_block(wt) != 0 || bytes_available(wt, &avail) != 0)
-                return -1;
+                return PQ_ERR_FAILED;
             if (avail <= BACKLOG_BYTES)
                 break;
         }

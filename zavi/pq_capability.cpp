@@ -99,14 +99,14 @@ void local_update_offset(int interval, int *offset, bool *suppress_next)
 int free_cap_check(int code)
 {
     const cap_dep_t *row = cap_dep_find(code);
-    return row && row->needsFree ? 0 : -1;
+    return row && row->needsFree ? 0 : PQ_ERR_FAILED;
 }
 
 int cap_select_dummy(int code, const int **needed)
 {
     const cap_dep_t *row = cap_dep_find(code);
     if (row == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     *needed = row->capNeeded;
     return 0;
 }
@@ -115,7 +115,7 @@ int buf_add_calc(int code, ringbuf_t *rb)
 {
     const cap_dep_t *row = cap_dep_find(code);
     if (row == nullptr || row->list == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     pqlist_add_tail(&rb->pqlist_calc, row->list);
     return 0;
 }
@@ -815,7 +815,7 @@ int ClearAll(void)
     int count = cap_hash_count();
     uint32_t *ids = static_cast<uint32_t *>(malloc((count + 1) * sizeof(uint32_t)));
     if (ids == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     int n = 0;
     for (uint32_t id = cap_hash_next_id(0); id != 0 && n < count; id = cap_hash_next_id(id))
         ids[n++] = id;

@@ -70,7 +70,7 @@ const cap_hook_t deviation_hook = {deviation_check, deviation_register, deviatio
 int deviation_free_rbinit(const capability_spec_t *s, ringbuf_t *rb)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     int under = cap_member_of(s->cap, CAP_UNDERDEV_200MS), over = cap_member_of(s->cap, CAP_OVERDEV_200MS);
     int member = under >= 0 ? under : over;
     /* The 200 ms members have no interval to aggregate. */
@@ -88,7 +88,7 @@ int deviation_free_rbinit(const capability_spec_t *s, ringbuf_t *rb)
 int get_last_value(const ringbuf_t *rb, data_t *entry)
 {
     if (rb == nullptr || !rb->initialised)
-        return -1;
+        return PQ_ERR_FAILED;
     return buf_newest(rb, entry);
 }
 

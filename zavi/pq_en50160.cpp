@@ -153,7 +153,7 @@ static int register_child(const capability_t *of, int bufsize, capability_t *par
     if (r != 0)
         return r;
     *child = cap_find(id);
-    return *child ? 0 : -1;
+    return *child ? 0 : PQ_ERR_FAILED;
 }
 
 static void undo_capability(capability_t *c)
@@ -282,7 +282,7 @@ int stat_get_val_link(stat_t *s)
 {
     ringbuf_t *r = s->rb_link;
     if (r == nullptr || (!r->full && r->wptr == 0))
-        return -1;
+        return PQ_ERR_FAILED;
     s->data_link = r->data[r->wptr == 0 ? r->bufsize - 1 : r->wptr - 1];
     pqlist_del(&s->pqlist_link_check);
     pqlist_add_tail(&s->pqlist_link_check, &r->pqlist_link_check);

@@ -157,7 +157,7 @@ static int add_sig(uint32_t id, const capability_spec_t *cs_stat, const capabili
 {
     stat_sig_rec_t *rec = static_cast<stat_sig_rec_t *>(calloc(1, sizeof *rec));
     if (rec == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     rec->id = id;
     make_sig(&rec->sig, cs_stat, cs_source, cs_linked);
     pqlist_add_tail(&rec->list, &pqlist_stat_dump);
@@ -168,13 +168,13 @@ int stat_reregister(const capability_spec_t *cs, uint32_t *id, stat_t **stat1)
 {
     *id = 0;
     if (pqlist_empty(&pqlist_stat_dump))
-        return -1;
+        return PQ_ERR_FAILED;
     capability_t *src = cap_find(static_cast<uint32_t>(cs->ch));
     capability_t *link = nullptr;
     if (src == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     if (cs->cap == CAP_MAX_LINK && (link = cap_find(static_cast<uint32_t>(cs->subidx0))) == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     stat_sig_t want;
     make_sig(&want, cs, &src->cs, link ? &link->cs : nullptr);
     pqlist_head_t *pos, *n;
@@ -189,7 +189,7 @@ int stat_reregister(const capability_spec_t *cs, uint32_t *id, stat_t **stat1)
         free(rec);
         return 0;
     }
-    return -1;
+    return PQ_ERR_FAILED;
 }
 
 void stat_sig_clear(void)
@@ -206,10 +206,10 @@ void stat_sig_clear(void)
 static int dump_paths(char *dir, size_t dsize)
 {
     if (pq_root_path(DUMP_DIR, dir, dsize) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     if (pq_root_path(DUMP_DIR "/dump.lst", lstname, sizeof lstname) != 0 ||
         pq_root_path(DUMP_DIR "/dump.dat", datname, sizeof datname) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     return 0;
 }
 
@@ -223,17 +223,17 @@ static int make_dir(const char *dir)
             continue;
         *p = '\0';
         if (mkdir(path, 0755) != 0 && errno != EEXIST)
-            return -1;
+            return PQ_ERR_FAILED;
         *p = '/';
     }
-    return mkdir(path, 0755) != 0 && errno != EEXIST ? -1 : 0;
+    return mkdir(path, 0755) != 0 && errno != EEXIST ? PQ_ERR_FAILED : 0;
 }
 
 static int sync_dir(const char *dir)
 {
     int fd = open(dir, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
-        return -1;
+        return PQ_ERR_FAILED;
     int r = fsync(fd);
     close(fd);
     return r;
@@ -258,9 +258,9 @@ static int finish_pending(const char *dir)
         return 0;
     snprintf(dattmp, sizeof dattmp, "%s.tmp", datname);
     if (access(dattmp, F_OK) == 0 && rename(dattmp, datname) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     if (rename(ready, lstname) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     zlog(LOG_INFO, "stat_dump(): completed the dump cut short in: %s\n", dir);
     return sync_dir(dir);
 }
@@ -323,12 +323,12 @@ static int stat_dump_single(capability_t *c)
     put32(entry + 4, now.ns / 1000u);
     put32(entry + 8, static_cast<uint32_t>(dat_offset));
     if (!write_all(lst, entry, sizeof entry))
-        return -1;
+        return PQ_ERR_FAILED;
 
     unsigned char word[4], spec[SPEC_BYTES];
     put32(word, static_cast<uint32_t>(n_children));
     if (!write_all(dat, word, 4))
-        return -1;
+        return PQ_ERR_FAILED;
     long written = 4;
     int expected = s->child_link ? 2 : 1;
     if (n_children == expected) {
@@ -337,14 +337,14 @@ static int stat_dump_single(capability_t *c)
         for (int i = 0; i < n_children; i++) {
             put_spec(spec, &order[i]->cs);
             if (!write_all(dat, spec, SPEC_BYTES))
-                return -1;
+                return PQ_ERR_FAILED;
         }
     } else {
         zlog(LOG_ERR, "stat_dump_single(): Error (n_children= %d)\n", n_children);
         for (pqlist_head_t *p = c->pqlist_parent.next; p != &c->pqlist_parent; p = p->next) {
             put_spec(spec, &pqlist_entry(p, capability_t, pqlist_child)->cs);
             if (!write_all(dat, spec, SPEC_BYTES))
-                return -1;
+                return PQ_ERR_FAILED;
         }
     }
     written += SPEC_BYTES * n_children;
@@ -352,20 +352,20 @@ static int stat_dump_single(capability_t *c)
     unsigned char misc[MISC_BYTES];
     put_misc(misc, s);
     if (!write_all(dat, spec, SPEC_BYTES) || !write_all(dat, misc, MISC_BYTES))
-        return -1;
+        return PQ_ERR_FAILED;
     written += SPEC_BYTES + MISC_BYTES;
     unsigned char d[DATA_BYTES];
     for (int i = 0; i < s->rb->bufsize; i++) {
         put_data(d, &s->rb->data[i]);
         if (!write_all(dat, d, DATA_BYTES))
-            return -1;
+            return PQ_ERR_FAILED;
     }
     written += static_cast<long>(DATA_BYTES) * s->rb->bufsize;
     if (s->type == STAT_CLASSIFY) {
         for (int i = 0; i < s->clsize; i++) {
             put32(word, static_cast<uint32_t>(s->hist[i]));
             if (!write_all(dat, word, 4))
-                return -1;
+                return PQ_ERR_FAILED;
         }
         written += 4L * s->clsize;
     }
@@ -487,58 +487,58 @@ static int restore_record(uint32_t *ids)
 {
     unsigned char word[4], spec[SPEC_BYTES];
     if (!read_all(dat, word, 4))
-        return -1;
+        return PQ_ERR_FAILED;
     int n_children = static_cast<int32_t>(get32(word));
     if (n_children != 1 && n_children != 2) {
         zlog(LOG_ERR, "stat_restore_single(): Error (n_children= %d)\n", n_children);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     capability_spec_t cs_src{}, cs_link{}, cs_stat{};
     if (n_children == 2) {
         if (!read_all(dat, spec, SPEC_BYTES))
-            return -1;
+            return PQ_ERR_FAILED;
         get_spec(spec, &cs_link);
     }
     if (!read_all(dat, spec, SPEC_BYTES))
-        return -1;
+        return PQ_ERR_FAILED;
     get_spec(spec, &cs_src);
     if (!read_all(dat, spec, SPEC_BYTES))
-        return -1;
+        return PQ_ERR_FAILED;
     get_spec(spec, &cs_stat);
     if (!cap_is_stat(cs_stat.cap) || (n_children == 2) != (cs_stat.cap == CAP_MAX_LINK))
-        return -1;
+        return PQ_ERR_FAILED;
 
     if (cap_register(&cs_src, &ids[0], nullptr) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     if (n_children == 2 && cap_register(&cs_link, &ids[1], nullptr) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     cs_stat.ch = static_cast<int32_t>(ids[0]);
     if (n_children == 2)
         cs_stat.subidx0 = static_cast<int32_t>(ids[1]);
     stat_t *s = nullptr;
     if (stat_register(&cs_stat, &ids[2], &s) != 0 || s == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
 
     unsigned char misc[MISC_BYTES];
     if (!read_all(dat, misc, MISC_BYTES))
-        return -1;
+        return PQ_ERR_FAILED;
     ringbuf_t *rb = s->rb;
     int bufsize = static_cast<int32_t>(get32(misc + 16));
     int wptr = static_cast<int32_t>(get32(misc + 20));
     /* The ring buffer was created with the size of the dumped capability. */
     if (bufsize < 1 || bufsize > STAT_BUFSIZE_MAX || bufsize != rb->bufsize || wptr < 0 || wptr >= bufsize)
-        return -1;
+        return PQ_ERR_FAILED;
     get_misc(misc, s, rb);
     unsigned char d[DATA_BYTES];
     for (int i = 0; i < bufsize; i++) {
         if (!read_all(dat, d, DATA_BYTES))
-            return -1;
+            return PQ_ERR_FAILED;
         get_data(d, &rb->data[i]);
     }
     if (s->type == STAT_CLASSIFY) {
         for (int i = 0; i < s->clsize; i++) {
             if (!read_all(dat, word, 4))
-                return -1;
+                return PQ_ERR_FAILED;
             s->hist[i] = static_cast<int32_t>(get32(word));
         }
     }
@@ -553,7 +553,7 @@ static int restore_record(uint32_t *ids)
     capability_t *src = cap_find(ids[0]);
     capability_t *link = n_children == 2 ? cap_find(ids[1]) : nullptr;
     if (src == nullptr || add_sig(ids[2], &cs_stat, &src->cs, link ? &link->cs : nullptr) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     return 0;
 }
 

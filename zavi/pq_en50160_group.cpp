@@ -12,7 +12,7 @@ int stat_set_dummy(int dummy, const stat_t *stat)
 {
     capability_t *c = cap_find(stat->id);
     if (c == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     c->isDummy = dummy != 0;
     return 0;
 }
@@ -32,7 +32,7 @@ int stat_register_harm_group(const capability_spec_t *cs, stat_t *stat)
     if (src == nullptr)
         return PQ_ERR_NOID;
     if (cap_is_harm_group(&src->cs) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     if (cs->cap != CAP_MIN && cs->cap != CAP_MAX && cs->cap != CAP_AVERAGE && cs->cap != CAP_MAX_LINK)
         return PQ_ERR_GROUP;
     int first = 0, last = 0;

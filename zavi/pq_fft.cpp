@@ -52,7 +52,7 @@ int fft_init(int mode)
         return 0;
     }
     if (mode != FFT_INIT)
-        return -1;
+        return PQ_ERR_FAILED;
     if (fft_ready)
         fft_release();
     for (int c = 0; c < FFT_CHANNELS; c++) {

@@ -50,7 +50,7 @@ static fft_signallist_t *signal_entry_of(const capability_spec_t *spec)
 int spectral_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     int cap = spec->cap;
     ringbuf_t **source = nullptr;
     int kind = 0;
@@ -88,7 +88,7 @@ int spectral_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 int dind_200ms_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     if (spec->cap != CAP_DIND_200MS && spec->cap != CAP_DINDS_200MS)
         return PQ_ERR_UNSUPPORTED_CAP;
     double *w = static_cast<double *>(calloc(HARM_ORDERS, sizeof *w));

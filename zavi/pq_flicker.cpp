@@ -44,11 +44,11 @@ void flicker_reinit(int frequency, double fs, int force)
 int flicker_rms2_min(void)
 {
     if (interconnection.mask == nullptr || interconnection.matrix == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     int m = get_ch(interconnection.mask);
     int n = interconnection.n;
     if (m <= 0 || n < 1 || n > PQ_MAX_CHANNELS)
-        return -1;
+        return PQ_ERR_FAILED;
     for (int i = 0; i < n; i++) {
         double sum = 0.0;
         for (int j = 0; j < m; j++)

@@ -25,15 +25,15 @@ int flicker_filters_init(flicker_filters_t *f, int selector)
 {
     if (butterworth(1, 0.5305, 256.0, &f->lp1, 0) != 0 ||
         butterworth(1, 0.005828, 128.0, &f->lp2, 0) != 0)
-        return -1;
-    return flicker_filters_redesign(f, selector, FLICKER_FS_NOMINAL, 1) < 0 ? -1 : 0;
+        return PQ_ERR_FAILED;
+    return flicker_filters_redesign(f, selector, FLICKER_FS_NOMINAL, 1) < 0 ? PQ_ERR_FAILED : 0;
 }
 
 int flicker_filters_redesign(flicker_filters_t *f, int selector, double fs, int force)
 {
     /* A rate the driver could not give keeps the designs in force. */
     if (!(fs > 0.0))
-        return -1;
+        return PQ_ERR_FAILED;
     if (!force && f->fs0_last > 0.0 && (f->fs0_last - fs) / f->fs0_last < 0.01 &&
         (fs - f->fs0_last) / f->fs0_last < 0.01)
         return 0;
@@ -44,7 +44,7 @@ int flicker_filters_redesign(flicker_filters_t *f, int selector, double fs, int 
     double fsd = fs / 8.0;
     if (butterworth(6, flicker_lp_cutoff[selector], fsd, &f->lp, 0) != 0 ||
         butterworth(1, 0.05, fsd, &f->hp, 1) != 0 || response(selector, fsd, &f->bp) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     zdebug("flicker_reinit(): filter coefficients adjusted (fs= %f)\n", fs);
     return 1;
 }
@@ -107,7 +107,7 @@ static int enter_steady_state(flicker_inst_t *fi, const flicker_filters_t *f, do
         fi->ini_cnt = 0;
         fi->ini_sum = 0.0;
         fi->level_low = true;
-        return -1;
+        return PQ_ERR_FAILED;
     }
     fi->steady_state = true;
     fi->level_low = false;
@@ -125,9 +125,9 @@ int flicker_calc(flicker_inst_t *fi, const flicker_filters_t *f, double rms2_min
     if (!fi->steady_state) {
         /* Until a new level is found the signal counts as too weak. */
         if (fi->ini_cnt < ini_values)
-            return fi->level_low ? -1 : 0;
+            return fi->level_low ? PQ_ERR_FAILED : 0;
         if (enter_steady_state(fi, f, rms2_min) != 0)
-            return -1;
+            return PQ_ERR_FAILED;
     }
 
     double sum = 0.0, weighted[10];
@@ -149,7 +149,7 @@ int flicker_calc(flicker_inst_t *fi, const flicker_filters_t *f, double rms2_min
     /* A level of zero would stop the level tracking from ever recovering. */
     double q = sum / 10.0;
     if (!(q > 0.0) || q < rms2_min)
-        return -1;
+        return PQ_ERR_FAILED;
     double level = iirCascade(q, fi->hist_lp2, &f->lp2);
     fi->scale = 0.5 / level;
     *P = y * pinst_gain * pinst_ripple;

@@ -55,7 +55,7 @@ static int filter_alloc(filter_iir_t *filter, int n)
         return 0;
     double *c = static_cast<double *>(calloc(1 + 5 * static_cast<size_t>(n), sizeof(double)));
     if (c == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     free(filter->coeff);
     filter->coeff = c;
     filter->n = n;
@@ -75,10 +75,10 @@ static void put_section(filter_iir_t *filter, int i, const double numd[3], const
 int butterworth(int order, double fc, double fs, filter_iir_t *filter, int highpass)
 {
     if (order < 1 || fc <= 0.0 || fs <= 2.0 * fc)
-        return -1;
+        return PQ_ERR_FAILED;
     int sections = (order + 1) / 2;
     if (filter_alloc(filter, sections) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     double wc = 2.0 * M_PI * fc;
     filter->coeff[0] = 1.0;
     for (int i = 0; i < sections; i++) {
@@ -111,9 +111,9 @@ int butterworth(int order, double fc, double fs, filter_iir_t *filter, int highp
 int response(int selector, double fs, filter_iir_t *filter)
 {
     if (selector != FLICKER_SEL_50HZ && selector != FLICKER_SEL_60HZ)
-        return -1;
+        return PQ_ERR_FAILED;
     if (filter_alloc(filter, 2) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     const flicker_weighting_t *p = &flicker_weighting[selector];
     const double fw = 8.8;
     double gain1, gain2, numd[3], dend[3];

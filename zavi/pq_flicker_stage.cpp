@@ -31,7 +31,7 @@ int flicker_usrdata_init(int cap, void **usrdata, int32_t local_offset)
 {
     size_t size = usrdata_size(cap);
     if (*usrdata != nullptr || size == 0)
-        return -1;
+        return PQ_ERR_FAILED;
     void *p = calloc(1, size);
     if (p == nullptr)
         return PQ_ERR_NOMEM;
@@ -46,7 +46,7 @@ int flicker_usrdata_init(int cap, void **usrdata, int32_t local_offset)
 int flicker_stage_attach(flicker_stage_t *s, int cap, int ch, void *usrdata, bool *suppress_next)
 {
     if (ch < 0 || ch >= PQ_MAX_CHANNELS || usrdata_size(cap) == 0)
-        return -1;
+        return PQ_ERR_FAILED;
     flicker_channel_t *fc = &s->ch[ch];
     switch (cap) {
     case CAP_INST: fc->inst = static_cast<flicker_inst_t *>(usrdata); break;

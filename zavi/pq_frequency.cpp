@@ -28,7 +28,7 @@ int frequ_rbinit(ringbuf_t *rb)
 int frequency_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     if (spec->cap < CAP_FREQUENCY_3S || spec->cap > CAP_FREQUENCY_FREE)
         return PQ_ERR_UNSUPPORTED_CAP;
     tmp_frequ_free_t *f = static_cast<tmp_frequ_free_t *>(calloc(1, sizeof *f));

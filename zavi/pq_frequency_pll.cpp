@@ -56,11 +56,11 @@ int ctrl_pll(int fd, int on)
     int m = 0;
     if (on) {
         if (zavi_status.ch_lock < 0)
-            return -1;
+            return PQ_ERR_FAILED;
         m = zavi_status.frequency == 1 ? PQ_CONTROL_PLL_60HZ : PQ_CONTROL_PLL_50HZ;
     }
     zdebug("crtl_pll(): on= %d ch= %d mode= %d\n", on, zavi_status.ch_lock, m);
-    return control_request(fd, PQ_CONTROL_IOC_SET_PLL, zavi_status.ch_lock + 65536 * m) != 0 ? -1 : 0;
+    return control_request(fd, PQ_CONTROL_IOC_SET_PLL, zavi_status.ch_lock + 65536 * m) != 0 ? PQ_ERR_FAILED : 0;
 }
 
 /* ---- the reference channel's transformation ---- */
@@ -170,11 +170,11 @@ int frequ_calc_czt(const double *out, double window, double fs_eff, double *freq
             i_max = k;
         }
     if (i_max == 0 || i_max == CZT_POINTS - 1)
-        return -1;
+        return PQ_ERR_FAILED;
     if (peak < CZT_UNDERFLOW) {
         *frequ = 10240.0;
         zdebug("frequ_calc() underflow (%f)\n", peak);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     double fdiff = -window + 2.0 * window * i_max / (CZT_POINTS - 1);
     *frequ = fs_eff * (nominal() + fdiff) / 10240.0;

@@ -23,7 +23,7 @@ static const uint32_t *range_field(const capability_spec_t *s)
 int cap_is_harm_group(const capability_spec_t *spec)
 {
     const uint32_t *r = range_field(spec);
-    return r && *r >= 0x10000u ? 0 : -1;
+    return r && *r >= 0x10000u ? 0 : PQ_ERR_FAILED;
 }
 
 int cap_is_harm_group1(int cap, uint32_t subidx)
@@ -40,7 +40,7 @@ int cap_harm_group_get_idx(const capability_spec_t *spec, int *idx0, int *idx1)
     const uint32_t *r = range_field(spec);
     if (r == nullptr) {
         *idx0 = *idx1 = 0;
-        return -1;
+        return PQ_ERR_FAILED;
     }
     *idx0 = static_cast<int>(*r & 0xFFFFu);
     *idx1 = static_cast<int>(*r >> 16);
@@ -53,7 +53,7 @@ int cap_harm_group_set_idx(capability_spec_t *spec, int idx0, int idx1)
 {
     uint32_t *r = const_cast<uint32_t *>(range_field(spec));
     if (r == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     *r = static_cast<uint32_t>(idx0) + 65536u * static_cast<uint32_t>(idx1);
     return 0;
 }
@@ -62,7 +62,7 @@ static int group_rbinit(const capability_spec_t *spec, ringbuf_t *rb, int first,
                         uint32_t *status, bool dc)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     /* Only the interval members aggregate. */
     int member = cap_member_of(spec->cap, first);
     if (member <= 0)

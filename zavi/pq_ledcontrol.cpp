@@ -64,13 +64,13 @@ int led_cap_check(int cap) { return cap == CAP_SENSOR ? 0 : 1; }
 int led_sw_to_hw(int sw_ch, int hw[9])
 {
     if (interconnection.mask == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     for (int i = 0; i < 9; i++)
         hw[i] = -1;
     int n = interconnection.n;
     int nch = get_ch(interconnection.mask);
     if (sw_ch < 0 || sw_ch >= n || interconnection.matrix == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     int best = -1;
     double best_mag = 0;
     for (int i = 0; i < nch; i++) {
@@ -81,9 +81,9 @@ int led_sw_to_hw(int sw_ch, int hw[9])
         }
     }
     if (best < 0)
-        return -1;
+        return PQ_ERR_FAILED;
     hw[0] = get_hw_ch(interconnection.mask, best);
-    return hw[0] < 0 ? -1 : 0;
+    return hw[0] < 0 ? PQ_ERR_FAILED : 0;
 }
 
 int led_set_hw(int hw_ch)
@@ -113,7 +113,7 @@ int led_set_hw(int hw_ch)
     int fd = pqdev_open(PQ_CONTROL_PATH, O_RDWR);
     if (fd < 0) {
         zlog(LOG_CRIT, "Cannot open /dev/pq_control (led_set).\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     const uint32_t(*table)[5] = bit(hw_ch, CH_OK) ? led_pattern_ok : led_pattern_wrong;
     for (int col = 0; col < 5; col++) {
@@ -123,7 +123,7 @@ int led_set_hw(int hw_ch)
         if (pqdev_ioctl(fd, PQ_CONTROL_IOC_SET_LED, &led) != 0) {
             zlog(LOG_CRIT, "ioctl() on /dev/pq_control failed (led_set).\n");
             pqdev_close(fd);
-            return -1;
+            return PQ_ERR_FAILED;
         }
         zdebug("led_set_hw(): led= %d pattern= %08x\n", led.led, led.pattern);
     }
@@ -135,7 +135,7 @@ static int led_change(int sw_ch, led_led_state_t state, bool set)
 {
     int hw[9];
     if (led_sw_to_hw(sw_ch, hw) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     for (int i = 0; i < 9 && hw[i] >= 0; i++) {
         if (hw[i] >= LED_CHANNELS)
             continue;

@@ -62,7 +62,7 @@ int parse_options(int argc, char **argv, cmd_options_t *options)
         options->local = default_local();
         options->port = 0;
         options->ip = nullptr;
-        return -1;
+        return PQ_ERR_FAILED;
     }
     if (options->local == nullptr && options->port == 0)
         options->local = default_local();
@@ -157,14 +157,14 @@ int init_listener(int *listen_fd, bool *debug, int *fork_flag, int argc, char **
         if (probe >= 0)
             close(probe);
         zlog(LOG_INFO, "socket() failed.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     int saved = errno;
     if (probe >= 0 && connect(probe, addr, addr_len) == 0) {
         close(probe);
         close(fd);
         zlog(LOG_INFO, "Socket is in use.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     errno = saved;
     if (probe >= 0)
@@ -175,12 +175,12 @@ int init_listener(int *listen_fd, bool *debug, int *fork_flag, int argc, char **
     if (bind(fd, addr, addr_len) != 0) {
         close(fd);
         zlog(LOG_INFO, "bind() failed.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     if (listen(fd, 700) != 0) {
         close(fd);
         zlog(LOG_INFO, "listen() failed.\n");
-        return -1;
+        return PQ_ERR_FAILED;
     }
     log_listening(&o);
     *listen_fd = fd;
@@ -254,7 +254,7 @@ int check_instance(int, char **argv)
 {
     DIR *dir = opendir("/proc");
     if (dir == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     int matches = 0;
     struct dirent *e;
     while ((e = readdir(dir)) != nullptr) {
@@ -270,7 +270,7 @@ int check_instance(int, char **argv)
             matches++;
     }
     closedir(dir);
-    return matches > 1 ? -1 : 0;
+    return matches > 1 ? PQ_ERR_FAILED : 0;
 }
 
 void handler(int sig)

@@ -17,7 +17,7 @@
 static int aggregation_rbinit(const capability_spec_t *spec, ringbuf_t *rb, int first, ringbuf_t **source)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     int member = cap_member_of(spec->cap, first);
     if (member <= 0 || source == nullptr)
         return PQ_ERR_UNSUPPORTED_CAP;

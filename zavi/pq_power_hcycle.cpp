@@ -103,7 +103,7 @@ int p_react_sign(int ch0, int ch1, int *sign)
     *sign = 0;
     if (!valid_channel(ch0) || !valid_channel(ch1) || channel[ch0].cnt_zerocrossing == NOT_TRANSFORMED ||
         channel[ch1].cnt_zerocrossing == NOT_TRANSFORMED)
-        return -1;
+        return PQ_ERR_FAILED;
     double d = channel[ch1].zerocrossing_d - channel[ch0].zerocrossing_d;
     if (d < 0)
         d += 2.0;

@@ -31,7 +31,7 @@ int p_sum_check_compat(const capability_spec_t *cs_sum, const capability_spec_t 
 int p_sum_rbinit(const capability_spec_t *spec, ringbuf_t *rb, p_sum_t *ps)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     if (p_sum_cap_check(spec->cap) != 0)
         return PQ_ERR_PARSE;
     if (!interval_sum(spec->cap)) {
@@ -61,7 +61,7 @@ static int comp_ptr(const void *a, const void *b)
 {
     uintptr_t x = reinterpret_cast<uintptr_t>(*static_cast<ringbuf_t *const *>(a));
     uintptr_t y = reinterpret_cast<uintptr_t>(*static_cast<ringbuf_t *const *>(b));
-    return x < y ? 1 : x > y ? -1 : 0;
+    return x < y ? 1 : x > y ? PQ_ERR_FAILED : 0;
 }
 
 static void sorted(ringbuf_t *const *in, ringbuf_t **out)
@@ -93,7 +93,7 @@ static int p_sum_search(int cap, ringbuf_t *const *rbn, ringbuf_t **rb)
             return 0;
         }
     }
-    return -1;
+    return PQ_ERR_FAILED;
 }
 
 static int collect_members(const capability_spec_t *cs, p_sum_t *ps)

@@ -30,7 +30,7 @@ int rms_200ms_rbinit(ringbuf_t *rb)
 int rms_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 {
     if (rb->usrdata)
-        return -1;
+        return PQ_ERR_FAILED;
     if (spec->cap < CAP_RMS_3S || spec->cap > CAP_RMS_FREE)
         return PQ_ERR_UNSUPPORTED_CAP;
     tmp_free_t *f = static_cast<tmp_free_t *>(calloc(1, sizeof *f));
@@ -46,12 +46,12 @@ int rms_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
 int guess_frequ200ms_dt(ringbuf_t *rb, timestamp_t time_curr, double *dt)
 {
     if (rb->bufsize <= 1 || (!rb->full && rb->wptr <= 1))
-        return -1;
+        return PQ_ERR_FAILED;
     int newest = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
     int before = newest == 0 ? rb->bufsize - 1 : newest - 1;
     timestamp_t t1 = rb->data[newest].time, t0 = rb->data[before].time;
     if ((t0.sec + 1) % 600 != 0 || t1.sec % 600 != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     double d0 = ts_seconds(t0), d1 = ts_seconds(t1);
     double period = (d1 - d0) / WINDOW;
     double k = trunc((t1.sec % 10 + t1.ns * 1e-9) / period);

@@ -66,14 +66,14 @@ conn_t *conn_by_fd(int fd)
 int add_descr(int fd)
 {
     if (poll_conn.cnt > PQ_MAX_CONN - 1)
-        return -1;
+        return PQ_ERR_FAILED;
     swbuf_t *b = static_cast<swbuf_t *>(calloc(1, sizeof(swbuf_t)));
     if (b == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     b->buf = static_cast<unsigned char *>(malloc(SWBUF_INITIAL));
     if (b->buf == nullptr) {
         free(b);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     b->size = SWBUF_INITIAL;
     b->fd = fd;

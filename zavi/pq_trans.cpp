@@ -60,15 +60,15 @@ int tn_setup(void)
     if (tn_status.sem_initialised)
         return 0;
     if (sem_init(&tn_sem, 0, 1) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     if (pthread_attr_init(&tn_status.pthread_attr) != 0) {
         sem_destroy(&tn_sem);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     if (pthread_attr_setdetachstate(&tn_status.pthread_attr, PTHREAD_CREATE_DETACHED) != 0) {
         pthread_attr_destroy(&tn_status.pthread_attr);
         sem_destroy(&tn_sem);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     tn_status.sem_initialised = true;
     return 0;
@@ -85,7 +85,7 @@ static int start_thread(void *(*body)(void *), void *arg)
     };
     start_t *s = static_cast<start_t *>(malloc(sizeof *s));
     if (s == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     s->body = body;
     s->arg = arg;
     threads_running.fetch_add(1);
@@ -103,7 +103,7 @@ static int start_thread(void *(*body)(void *), void *arg)
     if (r != 0) {
         threads_running.fetch_sub(1);
         free(s);
-        return -1;
+        return PQ_ERR_FAILED;
     }
     return 0;
 }
@@ -130,7 +130,7 @@ int tn_level_code(double level, double scale, int *code)
 {
     double c = level / scale / 2 + 0.5;
     if (!isfinite(c))
-        return -1;
+        return PQ_ERR_FAILED;
     if (c < 0)
         c = 0;
     if (c > 1023)
@@ -289,19 +289,19 @@ int tn_arm(void)
     pq_lock_guard lock(&tn_sem);
     trigger_t *t = tn_status.trig;
     if (t == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     timestamp_t now = zavi_now();
     if (trig_time_window(t, now) != 0)
-        return -1;
+        return PQ_ERR_FAILED;
     /* A clock stepped back behind the last record counts as a passed
      * holdoff, so that the board is not left unarmed until it catches up. */
     double elapsed = (time_ns(now) - time_ns(tn_status.tlast)) * 1e-9;
     if (elapsed >= 0 && !(elapsed - wait_buf > t->data.tn.holdoff))
-        return -1;
+        return PQ_ERR_FAILED;
     if (tn_unfinished_read()) {
         wait_buf += 1;
         if (wait_buf <= TN_MAX_DEFERRALS)
-            return -1;
+            return PQ_ERR_FAILED;
     }
     wait_buf = 0;
     unsigned generation = ++arm_generation;
@@ -310,7 +310,7 @@ int tn_arm(void)
     int r = start_thread(tn_arm_thread, reinterpret_cast<void *>(static_cast<uintptr_t>(generation)));
     if (r != 0)
         tn_status.tn_stat = TN_IDLE;
-    return r == 0 ? 0 : -1;
+    return r == 0 ? 0 : PQ_ERR_FAILED;
 }
 
 void tn_process(void)
@@ -376,7 +376,7 @@ static int fill_chunk(void)
     while (got < PQ_TN_READ_CHUNK) {
         ssize_t n = pqdev_read(tn_status.fd, tn_status.tmp + got, PQ_TN_READ_CHUNK - got);
         if (n <= 0)
-            return -1;
+            return PQ_ERR_FAILED;
         got += static_cast<size_t>(n);
     }
     return 0;
@@ -505,7 +505,7 @@ int tn_read(pq_lock_guard &lock)
     }
     if (!valid || tn_status.trig == nullptr) {
         tn_status.tn_stat = TN_IDLE;
-        return -1;
+        return PQ_ERR_FAILED;
     }
     timestamp_t board_time;
     board_time.sec = info.time.sec;
@@ -522,7 +522,7 @@ int tn_read(pq_lock_guard &lock)
     }
     if (r != 0) {
         tn_status.tn_stat = TN_IDLE;
-        return -1;
+        return PQ_ERR_FAILED;
     }
     return 0;
 }

@@ -35,7 +35,7 @@ int tn_trig_push(trigger_t *t)
 {
     transtrig_t *node = static_cast<transtrig_t *>(malloc(sizeof *node));
     if (node == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     node->trig = t;
     pqlist_add_tail(&node->head, &pqlist_transtrig);
     return 0;
@@ -58,7 +58,7 @@ int tn_trig_pop(trigger_t **out)
     for (;;) {
         trigger_t *t = take_newest();
         if (t == nullptr)
-            return -1;
+            return PQ_ERR_FAILED;
         t->refcount -= 1;
         if (t->deleted) {
             trig_cleanup(t);
@@ -179,7 +179,7 @@ int tn_trig_register(const trigger_spec_t *spec, const unsigned char *data, uint
 int tn_trig_unregister(trigger_t *t)
 {
     if (!tn_status.sem_initialised)
-        return -1;
+        return PQ_ERR_FAILED;
     pq_lock_guard lock(&tn_sem);
     int r = -1;
     if (tn_status.trig == t) {
@@ -225,7 +225,7 @@ int tn_trig_insert_manual(trigger_t *t, uint32_t *id)
 int tn_get_start_time(timestamp_t *out)
 {
     if (!tn_status.sem_initialised || tn_status.trig == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     *out = tn_status.tlast;
     return 0;
 }

@@ -63,7 +63,7 @@ int trig_get_timeunit(const trigger_t *t, double *unit)
 {
     capability_t *c = cap_find(t->using_id);
     if (c == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     return buf_get_timeunit(c, unit);
 }
 
@@ -417,10 +417,10 @@ void trig_scale_phase_sine(const trigger_t *t, double *value)
 int trig_init_phase_sine(ringbuf_t *rb, trigger_t *t)
 {
     if (!rb->initialised)
-        return -1;
+        return PQ_ERR_FAILED;
     proc_phase_t *p = static_cast<proc_phase_t *>(calloc(1, sizeof(proc_phase_t)));
     if (p == nullptr)
-        return -1;
+        return PQ_ERR_FAILED;
     bool f60 = zavi_status.frequency == 1;
     p->last = rb->data[rb->wptr].value;
     p->cnt = static_cast<unsigned>(-1);

@@ -94,7 +94,7 @@ int ch_do_set(char *mask, int k)
 {
     int pos = digit_of_bit(mask, k);
     if (pos < 0)
-        return -1;
+        return PQ_ERR_FAILED;
     int v = char_to_hex(mask[pos]);
     if (v == 255)
         v = 0;

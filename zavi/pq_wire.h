@@ -60,6 +60,9 @@ enum pq_access {
 enum pq_status {
     PQ_OK = 0,
     PQ_ERR_NOCONN = -1,
+    /* The same number: a failure without a code of its own (a dump that
+     * could not be written; inside the daemon, a step that failed). */
+    PQ_ERR_FAILED = -1,
     PQ_ERR_TIMEOUT = -2,
     PQ_ERR_TNCHANNEL = -3,
     PQ_ERR_CHANNEL = -4,

@@ -378,6 +378,17 @@ std::string corpus_scenario(const std::string &name)
     return s.str();
 }
 
+std::string corpus_scenario(const std::string &name, const std::map<std::string, std::string> &fill)
+{
+    std::string s = corpus_scenario(name);
+    for (const auto &[key, value] : fill) {
+        const std::string mark = "{" + key + "}";
+        for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + value.size()))
+            s.replace(at, mark.size(), value);
+    }
+    return s;
+}
+
 std::map<std::string, double> corpus_expected(const std::string &name)
 {
     std::map<std::string, double> values;

@@ -128,6 +128,9 @@ private:
 // The text of a scenario of the corpus folder beside the tests
 // (<name>.scn); a missing file fails the test.
 std::string corpus_scenario(const std::string &name);
+// The same with each "{key}" of the file replaced by its value: the
+// parameter of a table's row.
+std::string corpus_scenario(const std::string &name, const std::map<std::string, std::string> &fill);
 // The values a scenario of the corpus is checked against: "key = number"
 // lines of <name>.expected beside it ("#" starts a comment).
 std::map<std::string, double> corpus_expected(const std::string &name);

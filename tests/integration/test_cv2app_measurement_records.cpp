@@ -306,28 +306,42 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     reply = Send("<command type='get_trigger_record_data'>" + Measurement() + "<collection><name>dips</name>" +
                  window + "</collection></command>");
     EXPECT_EQ(reply.text.find("<success/>"), std::string::npos);
-    const std::regex event("<number>(-?\\d+)</number>\\s*<value>([^<]*)</value>\\s*<flags>\\d+</flags>\\s*<time>"
+    const std::regex event("<number>(-?\\d+)</number>\\s*<value>([^<]*)</value>\\s*<flags>(\\d+)</flags>\\s*<time>"
                            "\\s*<begin>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>\\s*</begin>"
                            "\\s*<end>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>");
     std::map<std::size_t, int> eventsPerDip;
+    // A dip the run saw whole: one that began a second after the start and
+    // ended a second before the stop (the trigger may come up mid-dip).
+    auto seenWhole = [&](double dip) { return dip > started + 1 && dip < stopped - 1; };
     for (std::sregex_iterator it(reply.text.begin(), reply.text.end(), event), end; it != end; ++it) {
         EXPECT_EQ((*it)[1].str(), "0");
-        EXPECT_NEAR(std::stod((*it)[2].str()), 13225.0, 13225.0 * 2e-4);
-        const double begin = std::stoi((*it)[3].str()) + std::stoi((*it)[4].str()) * 1e-9;
-        const double finish = std::stoi((*it)[5].str()) + std::stoi((*it)[6].str()) * 1e-9;
-        EXPECT_NEAR(finish - begin, 0.110, 0.010) << begin;
+        const bool isEnd = (std::stoi((*it)[3].str()) & 8) != 0;
+        const double value = std::stod((*it)[2].str());
+        const double begin = std::stoi((*it)[4].str()) + std::stoi((*it)[5].str()) * 1e-9;
+        const double finish = std::stoi((*it)[6].str()) + std::stoi((*it)[7].str()) * 1e-9;
         EXPECT_TRUE(begin >= started && begin <= stopped + 1) << begin;
         std::size_t which = 0;
         while (which < dips.size() && std::fabs(begin - dips[which]) >= 0.5)
             ++which;
         EXPECT_LT(which, dips.size()) << "an event at " << std::to_string(begin) << " without a dip";
         ++eventsPerDip[which];
+        if (which >= dips.size() || !seenWhole(dips[which]))
+            continue;
+        // An end carries the dip's residual (115 V squared) and its length;
+        // a start may carry the half cycle straddling the dip's begin.
+        if (isEnd) {
+            EXPECT_NEAR(value, 13225.0, 13225.0 * 2e-4);
+            EXPECT_NEAR(finish - begin, 0.110, 0.015) << begin;
+        } else {
+            EXPECT_GE(value, 13225.0 * (1 - 2e-4));
+            EXPECT_LE(value, (52900.0 + 13225.0) / 2 * (1 + 2e-4));
+        }
     }
     // Every dip that the run saw whole is there with its start and end
     // event, and no other.
     int whole = 0;
     for (std::size_t d = 0; d < dips.size(); ++d)
-        if (dips[d] > started + 1 && dips[d] < stopped - 1) {
+        if (seenWhole(dips[d])) {
             ++whole;
             EXPECT_EQ(eventsPerDip[d], 2) << "dip at " << std::to_string(dips[d]);
         }

@@ -24,11 +24,6 @@ capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags
     return capability_spec(code, ch, bufsize, flags);
 }
 
-std::string Scenario(const std::string &input0, const std::string &start = "2026-01-04T00:00:00Z")
-{
-    return "[recorder]\ninputs = 8\nspeed = max\nstart = " + start + "\n[input 0]\nscale = 50\n" + input0;
-}
-
 // A daemon on a one-input interconnection (input 0 in volts on channel 0),
 // measuring from the first sample on.
 class Acquisition : public MeasuringTest {
@@ -49,7 +44,7 @@ double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 TEST_F(Acquisition, SineOf230VoltsAt50Hz)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\n"));
+    Start(corpus_scenario("mains_230v"));
     uint32_t rms = Register(Spec(3, 0, kLong));
     uint32_t freq = Register(Spec(127, 0, kLong, 0));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 10);
@@ -69,7 +64,7 @@ TEST_F(Acquisition, SineOf230VoltsAt50Hz)
 
 TEST_F(Acquisition, SineOf230VoltsAt60HzInTwelveCycleWindows)
 {
-    Start(Scenario("rms = 230\nfrequency = 60\n"), 1);
+    Start(corpus_scenario("mains_230v_60hz"), 1);
     uint32_t rms = Register(Spec(3, 0, kLong));
     uint32_t freq = Register(Spec(127, 0, kLong, 0));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 10);
@@ -85,10 +80,7 @@ TEST_F(Acquisition, OverloadMarksTheValuesItFeedsAndDiscardedValuesAreNotStored)
 {
     // 470 V peaks at 50 counts per volt: beyond 32700 around every crest.
     // Records marked for discarding for 200 ms every 2 s.
-    std::string spans = "[recorder]\n";
-    for (int t = 2; t < 120; t += 2)
-        spans += "status = 0x4 " + std::to_string(t) + "s 200ms\n";
-    Start(Scenario("rms = 470\nfrequency = 50\n" + spans));
+    Start(corpus_scenario("mains_470v_overload_discard"));
     uint32_t rms = Register(Spec(3, 0, kLong));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 30);
     ASSERT_EQ(b.samples.size(), 30u);
@@ -112,8 +104,7 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
     // 220 and 240 V and the 3-s values 229.550 and 230.882 V. In general
     // two neighbouring windows hold a share f and 1 - f of the high level,
     // so their mean squares still add up to 220^2 + 240^2.
-    Start(Scenario("rms = 230\nfrequency = 50\nflicker = square 2.5 8.695652173913043%\n",
-                   "2026-01-03T23:59:30Z"));
+    Start(corpus_scenario("mains_220_240v_alternating"));
     uint32_t w = Register(Spec(3, 0, kLong));
     uint32_t s3 = Register(Spec(4, 0, kLong));
     uint32_t m10 = Register(Spec(5, 0, 10));
@@ -157,7 +148,7 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
 }
 TEST_F(Acquisition, ReadsByNewestContinueAndTimeWhileDataArrive)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\n"));
+    Start(corpus_scenario("mains_230v"));
     uint32_t id = Register(Spec(3, 0, kLong));
     DataBlock first = ReadAll(id, ACC_OLDEST, 20);
     ASSERT_EQ(first.samples.size(), 20u);
@@ -189,7 +180,7 @@ TEST_F(Acquisition, ReadsByNewestContinueAndTimeWhileDataArrive)
 
 TEST_F(Acquisition, AReaderThatFallsBehindLosesItsOldestValues)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\n"));
+    Start(corpus_scenario("mains_230v"));
     uint32_t id = Register(Spec(3, 0, 5));
     uint32_t pace = Register(Spec(3, 0, 5));
     // Let at least twenty windows pass through the five-value ring.
@@ -204,7 +195,7 @@ TEST_F(Acquisition, AReaderThatFallsBehindLosesItsOldestValues)
 
 TEST_F(Acquisition, HardwareThatCannotStartIsReportedAndTriedAgain)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\n"));
+    Start(corpus_scenario("mains_230v"));
     // Input 9 does not exist on an 8-input recorder.
     client->send(interconnection_request("200", 1, {1.0 / 50}));
     ASSERT_EQ(client->receive_i32(), 0);
@@ -231,7 +222,7 @@ TEST_F(Acquisition, HardwareThatCannotStartIsReportedAndTriedAgain)
 
 TEST_F(Acquisition, ANewLayoutBetweenTwoPassesRestartsTheHardware)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\n[input 1]\nrms = 115\n"));
+    Start(corpus_scenario("mains_230v_and_115v"));
     client->send(interconnection_request("3", 2, {1.0 / 50, 0, 0, 1.0 / 50}));
     ASSERT_EQ(client->receive_i32(), 0);
     uint32_t id = Register(Spec(3, 1, kLong));
@@ -260,7 +251,7 @@ TEST_F(Acquisition, ANewLayoutBetweenTwoPassesRestartsTheHardware)
 TEST_F(Acquisition, FlickerValuesReachTheirRingBuffers)
 {
     // 1620 changes per minute of 0.402 %: Pst 1 by the standard's figures.
-    Start(Scenario("rms = 230\nfrequency = 50\nflicker = square 13.5 0.402%\n", "2026-01-03T23:59:30Z"));
+    Start(corpus_scenario("mains_flicker_13_5hz"));
     uint32_t inst = Register(Spec(14, 0, kLong, 0));
     uint32_t pst = Register(Spec(15, 0, 10, 0));
     DataBlock b = ReadAll(inst, ACC_OLDEST, 256);

@@ -29,13 +29,6 @@ capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags
     return capability_spec(code, ch, bufsize, flags);
 }
 
-std::string Scenario(const std::string &input0, const std::string &recorder = "",
-                     const std::string &start = "2026-01-04T00:00:00Z")
-{
-    return "[recorder]\ninputs = 8\nspeed = max\nstart = " + start + "\n" + recorder + "[input 0]\nscale = 50\n" +
-           input0;
-}
-
 double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 class Frequency : public MeasuringTest {
@@ -84,7 +77,7 @@ protected:
 TEST_F(Frequency, TenSecondValuesOfSteadyMainsAreWithinTwoMillihertz)
 {
     for (double hz : {50.0, 49.5}) {
-        Start(Scenario("rms = 230\nfrequency = " + std::to_string(hz) + "\n"));
+        Start(corpus_scenario("mains_230v_at_hz", {{"hz", std::to_string(hz)}}));
         uint32_t f10 = Register(Spec(kFrequency10s, 0, kLong));
         DataBlock b = ReadAll(f10, 3);
         ASSERT_EQ(b.samples.size(), 3u) << daemon->log();
@@ -100,7 +93,7 @@ TEST_F(Frequency, TenSecondValuesOfSteadyMainsAreWithinTwoMillihertz)
 TEST_F(Frequency, ARampIsFollowedWindowByWindowAndTenMinutesAreTheHarmonicMean)
 {
     // From 49 Hz to 51 Hz over 600 s, starting 40 s before a 10-minute boundary.
-    Start(Scenario("rms = 230\nfrequency = 49..51 over 600s at 40s\n", "", "2026-01-04T00:09:20Z"));
+    Start(corpus_scenario("mains_frequency_ramp"));
     uint32_t f10 = Register(Spec(kFrequency10s, 0, kLong));
     uint32_t f10min = Register(Spec(kFrequency10min, 0, 10));
     DataBlock mins = ReadAll(f10min, 1, 120000);
@@ -141,7 +134,7 @@ TEST_F(Frequency, ARampIsFollowedWindowByWindowAndTenMinutesAreTheHarmonicMean)
 
 TEST_F(Frequency, SoftwareLockWritesTheRateAfterEveryEstimateAndTheGridFollowsTheMains)
 {
-    Start(Scenario("rms = 230\nfrequency = 49.8\n"), 4, true);
+    Start(corpus_scenario("mains_49_8hz"), 4, true);
     uint32_t f200 = Register(Spec(kFrequency200ms, 0, kLong));
     // Once locked, the sampling rate makes ten cycles of the mains per window.
     DataBlock b = ReadAll(f200, 40);
@@ -163,7 +156,7 @@ TEST_F(Frequency, SoftwareLockWritesTheRateAfterEveryEstimateAndTheGridFollowsTh
 TEST_F(Frequency, HardwarePllLocksAndIsDroppedByASampleWithoutLock)
 {
     // The converter reports one short loss of lock 8 s in.
-    Start(Scenario("rms = 230\nfrequency = 50.2\n", "status = 0x4000 8s 50ms\n"), 3, true);
+    Start(corpus_scenario("mains_50_2hz_pll_drop"), 3, true);
     uint32_t f200 = Register(Spec(kFrequency200ms, 0, kLong));
     ASSERT_TRUE(daemon->log_contains("pll has lock...", 30000)) << daemon->log();
     ASSERT_TRUE(daemon->log_contains("frequ_pll_off()", 30000));
@@ -182,7 +175,7 @@ TEST_F(Frequency, HardwarePllLocksAndIsDroppedByASampleWithoutLock)
 
 TEST_F(Frequency, HardwarePllWithoutLockIsGivenUpAfterSeventyChecksAndRetriedAfterTheHoldOff)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\n", "pll_lock = never\n"), 3, true);
+    Start(corpus_scenario("mains_230v_pll_never_locks"), 3, true);
     Register(Spec(kRms200ms, 0, kLong, kSqrt));
     ASSERT_TRUE(daemon->log_contains("pll cannot lock. waiting...", 60000)) << daemon->log();
     for (int i = 0; i < 1500 && State("pll.switch_ons", 0) < 2; i++)
@@ -215,7 +208,7 @@ TEST_F(Frequency, HardwarePllWithoutLockIsGivenUpAfterSeventyChecksAndRetriedAft
 // around the start and the one around the end hold half of each level.
 TEST_F(Frequency, HalfCycleRmsOfASineWithADipLiesOnTheZeroCrossingGrid)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\ndip = 2.005s 100ms 50%\n"));
+    Start(corpus_scenario("mains_dip_100ms_at_2s"));
     uint32_t half = Register(Spec(kRmsHalfCycle, 0, kLong, kSqrt));
     uint32_t cycle = Register(Spec(kRmsCycle, 0, kLong, kSqrt));
     uint32_t fhalf = Register(Spec(kFrequencyHalfCycle, 0, kLong));
@@ -272,7 +265,7 @@ TEST_F(Frequency, HalfCycleRmsOfASineWithADipLiesOnTheZeroCrossingGrid)
 // maximum of a cycle is the larger of its two half cycles' maxima.
 TEST_F(Frequency, FlickerMaximaCloseOnTheHalfCycleGrid)
 {
-    Start(Scenario("rms = 230\nfrequency = 50\nflicker = square 8.8Hz 2%\n"));
+    Start(corpus_scenario("mains_flicker_8_8hz"));
     uint32_t half = Register(Spec(kFlickerMaxHalfCycle, 0, kLong));
     uint32_t cycle = Register(Spec(kFlickerMaxCycle, 0, kLong));
     DataBlock h = ReadAll(half, 600);

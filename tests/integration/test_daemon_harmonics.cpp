@@ -31,16 +31,6 @@ capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, int32_t subidx
     return s;
 }
 
-// The inputs' sections after the recorder's; every input at 50 counts per volt.
-std::string Scenario(const std::vector<std::string> &inputs, const std::string &start = "2026-01-04T00:00:00Z",
-                     const std::string &speed = "max")
-{
-    std::string s = "[recorder]\ninputs = 8\nspeed = " + speed + "\nstart = " + start + "\n";
-    for (size_t i = 0; i < inputs.size(); i++)
-        s += "[input " + std::to_string(i) + "]\nscale = 50\n" + inputs[i];
-    return s;
-}
-
 double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 
 // A component of RMS a measured from int16 samples: the rounding error of
@@ -99,7 +89,7 @@ TEST_F(Spectra, ASineOnABinAndAConstantGiveTheirFftBins)
     // 100 Hz lies on bin 20 of the 2048-point window at 10240 Hz; 35 Hz on
     // bin 7, off every harmonic. A constant of -3 V on input 1, which is
     // DC-coupled so that it passes it.
-    Start(Scenario({"rms = 100\nfrequency = 100\ninterharmonic = 35 7\n", "dc_component = -3\n"}), 2, "2");
+    Start(corpus_scenario("sine_100hz_interharmonic_and_dc"), 2, "2");
     uint32_t bin20 = Register(Spec(CAP_FFT_200MS, 0, kLong, 20));
     uint32_t bin7 = Register(Spec(CAP_FFT_200MS, 0, kLong, 7));
     uint32_t bin21 = Register(Spec(CAP_FFT_200MS, 0, kLong, 21));
@@ -122,7 +112,7 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
     // value's window, transformed here term by term.
     // Twenty times real time: the 51 s of samples kept cover the windows
     // read, however slowly a loaded machine runs the test.
-    Start(Scenario({"rms = 230\nfrequency = 50.3\nharmonic = 7 9 40\nnoise = 0.5\n"}, "2026-01-04T00:00:00Z", "20"));
+    Start(corpus_scenario("mains_50_3hz_harmonic_noise"));
     capability_spec_t raw = Spec(CAP_SCALED_DATA, 0, 524288); // 51 s of samples
     raw.flags = 0;                                            // values as stored: no root
     uint32_t samples = Register(raw);
@@ -217,7 +207,7 @@ TEST_F(Spectra, BinsAndSubgroupsAreThoseOfAnIndependentDftOfTheWindowsSamples)
 
 TEST_F(Spectra, AFifthHarmonicOfFivePercent)
 {
-    Start(Scenario({"rms = 230\nfrequency = 50\nharmonic = 5 11.5 0\n"}));
+    Start(corpus_scenario("mains_fifth_harmonic_5pct"));
     uint32_t h5 = Register(Spec(CAP_HARM_200MS, 0, kLong, 5));
     uint32_t h1 = Register(Spec(CAP_HARM_200MS, 0, kLong, 1));
     uint32_t h3 = Register(Spec(CAP_HARM_200MS, 0, kLong, 3));
@@ -248,7 +238,7 @@ TEST_F(Spectra, AFifthHarmonicOfFivePercent)
 
 TEST_F(Spectra, AnInterharmonicAt75HzAndASignallingVoltageAt175Hz)
 {
-    Start(Scenario({"rms = 230\nfrequency = 50\ninterharmonic = 75 2.0\nripple = 175 2.3 0 1h\n"}));
+    Start(corpus_scenario("mains_interharmonic_and_ripple"));
     uint32_t i1 = Register(Spec(CAP_INTH_200MS, 0, kLong, 1));
     uint32_t i2 = Register(Spec(CAP_INTH_200MS, 0, kLong, 2));
     uint32_t tid = Register(Spec(CAP_TID_200MS, 0, kLong));
@@ -272,7 +262,7 @@ TEST_F(Spectra, AnInterharmonicAt75HzAndASignallingVoltageAt175Hz)
 
 TEST_F(Spectra, TheInterharmonicAt75HzAloneGivesTidOfTwoOver230)
 {
-    Start(Scenario({"rms = 230\nfrequency = 50\ninterharmonic = 75 2.0\n"}));
+    Start(corpus_scenario("mains_interharmonic_75hz"));
     uint32_t tid = Register(Spec(CAP_TID_200MS, 0, kLong));
     ExpectAll(tid, 10, 2.0 / 230.0, QuantisedTolerance(2.0, 360) / 230.0 + 1e-5 * 2.0 / 230.0, "TID");
 }
@@ -291,8 +281,7 @@ class Sequences : public Spectra, public ::testing::WithParamInterface<SequenceC
 TEST_P(Sequences, SymmetricalComponentsOfThreePhases)
 {
     const SequenceCase &c = GetParam();
-    const std::string fifth = "frequency = 50\nharmonic = 5 20 30\n";
-    Start(Scenario({"rms = 230\n" + fifth, c.phase_b + fifth, c.phase_c + fifth}), 3);
+    Start(corpus_scenario("three_phases_fifth_harmonic", {{"phase_b", c.phase_b}, {"phase_c", c.phase_c}}), 3);
     struct {
         int32_t code;
         double expected;
@@ -318,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Spectra, DeviationFromTheNominalVoltage)
 {
-    Start(Scenario({"rms = 253\nfrequency = 50\n"}));
+    Start(corpus_scenario("mains_253v"));
     uint32_t over = Register(Spec(CAP_OVERDEV_200MS, 0, kLong, pq_bits_of_float(230.0f)));
     uint32_t under = Register(Spec(CAP_UNDERDEV_200MS, 0, kLong, pq_bits_of_float(230.0f)));
     // 253 / 230 - 1 = 0.1, within the RMS's quantisation.
@@ -335,8 +324,7 @@ TEST_F(Spectra, TenMinuteHarmonicIsTheMeanOfTheWindowsSquares)
 {
     // 11.5 V at order 5, halved by a dip to 50 % for 60 s inside the
     // interval from the 10-minute boundary 30 s after the start.
-    Start(Scenario({"rms = 230\nfrequency = 50\nharmonic = 5 11.5 0\ndip = 100s 60s 50%\n"},
-                   "2026-01-03T23:59:30Z"));
+    Start(corpus_scenario("mains_fifth_harmonic_dip_60s"));
     uint32_t w = Register(Spec(CAP_HARM_200MS, 0, kLong, 5));
     uint32_t m10 = Register(Spec(CAP_HARM_10MIN, 0, 10, 5));
     std::vector<data_t> tens = Values(m10, 1, 120000);
@@ -377,8 +365,7 @@ TEST_F(Spectra, ADcCoupledInputLosesItsZeroOffsetOncePerPeriod)
     // DC-coupled: it passes the 3 V, and the offset measured once per
     // 120-s period is taken off. Input 1 is AC-coupled: it blocks the 3 V,
     // and its offset stays as configured.
-    const std::string input = "rms = 230\nfrequency = 50\ndc = 2\ndc_component = 3\ndc_step = 60s 2.5\n";
-    Start(Scenario({input, input}), 2, "1");
+    Start(corpus_scenario("mains_dc_offset_two_inputs"), 2, "1");
     uint32_t dc0 = Register(Spec(CAP_FFT_200MS, 0, kLong, 0));
     uint32_t dc1 = Register(Spec(CAP_FFT_200MS, 1, kLong, 0));
     uint32_t threes = Register(Spec(CAP_RMS_3S, 0, kLong));
@@ -459,7 +446,7 @@ TEST_F(Spectra, AStatisticOverAHarmonicGroupHoldsEachOrdersResult)
 {
     // Orders 4..6 of a 230 V supply with 11.5 V at order 5: the 3-s maximum
     // and average of each order, one time step of three values per interval.
-    Start(Scenario({"rms = 230\nfrequency = 50\nharmonic = 5 11.5 0\n"}));
+    Start(corpus_scenario("mains_fifth_harmonic_5pct"));
     uint32_t group = Register(Spec(CAP_HARM_200MS, 0, 300, 0x00060004));
     capability_spec_t st = Spec(CAP_MAX, static_cast<int32_t>(group), 10); // not a multiple of three orders
     st.free_interval = 3;

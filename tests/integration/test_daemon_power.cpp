@@ -28,10 +28,8 @@ protected:
     void Start(double current_degrees, const std::string &mask, int32_t n, const std::vector<double> &weights)
     {
         Measurement m;
-        m.scenario = "[recorder]\ninputs = 8\nspeed = max\nstart = 2026-01-04T00:00:00Z\n"
-                     "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n"
-                     "[input 1]\nscale = 2000\nrms = 10\nfrequency = 50\nphase = " +
-                     std::to_string(current_degrees) + "\n";
+        m.scenario =
+            corpus_scenario("voltage_and_shifted_current", {{"current_degrees", std::to_string(current_degrees)}});
         m.mask = mask;
         m.channels = n;
         m.weights = weights;

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""scripts/run on an existing build: it shows the iecmon values and cv2app's
-reply, and leaves no process and no temporary directory behind, whether it
-ends by itself or is interrupted.
+"""scripts/run on an existing build, on a clean 230 V scenario at 20 times
+real time: the measurement it records and reads back holds per phase 230 V
+samples 200 ms apart without a gap over the run's whole span in recorder
+time, and the run leaves no process and no temporary directory behind,
+whether it ends by itself or is interrupted.
 
 usage: test_scripts_run.py SOURCE_DIR BUILD_DIR
 """
+import calendar
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -43,9 +48,57 @@ def check_clean(root, what):
     return faults
 
 
+SCENARIO = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
+    f"[input {n}]\nscale = 50\nrms = 230\nfrequency = 50\n" for n in range(3))
+STEP = 0.2
+
+
+def seconds(text):
+    return calendar.timegm(time.strptime(text, "%Y-%m-%d %H:%M:%S"))
+
+
+def check_summary(output):
+    """The per-phase lines against the run's span as the script read the
+    recorder clock (whole seconds): every 200 ms step between the start and
+    the stop holds a sample."""
+    faults = []
+    span = re.search(r"== recorder clock \(UTC\): start sent (\S+ \S+), answered (\S+ \S+); "
+                     r"stop sent (\S+ \S+), answered (\S+ \S+)", output)
+    if not span:
+        return ["run printed no span"]
+    starting, started, stopping, stopped = (seconds(span.group(n)) for n in range(1, 5))
+    rows = re.findall(r"^L(\d)\s+(\d+)\s+(\S+ \S+)\.(\d{3})\s+(\S+ \S+)\.(\d{3})\s+(\S+) V$", output, re.M)
+    if [int(row[0]) for row in rows] != [1, 2, 3]:
+        return [f"run printed phases {rows}"]
+    for phase, count, first, first_ms, last, last_ms, mean in rows:
+        count = int(count)
+        first = seconds(first) + int(first_ms) / 1000
+        last = seconds(last) + int(last_ms) / 1000
+        # Continuous: the count is the span of the samples in steps.
+        if count != round((last - first) / STEP) + 1:
+            faults.append(f"L{phase}: {count} samples from {first} to {last}")
+        # The span is the run's: the first sample within the start command,
+        # the last within the stop command; the clock is read in whole
+        # seconds, so each end is known to within a second plus a step.
+        if not starting - STEP <= first <= started + 1 + STEP:
+            faults.append(f"L{phase}: first sample at {first}, the run started in {starting}..{started}")
+        if not stopping - STEP <= last <= stopped + 1 + STEP:
+            faults.append(f"L{phase}: last sample at {last}, the run stopped in {stopping}..{stopped}")
+        if count < 10:
+            faults.append(f"L{phase}: only {count} samples")
+        if abs(float(mean) - 230) > 230 * 2e-5:
+            faults.append(f"L{phase}: mean {mean} V")
+    return faults
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
-    env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="2")
+    workdir = tempfile.mkdtemp(prefix="scripts_run.")
+    scenario = os.path.join(workdir, "scenario")
+    with open(scenario, "w") as out:
+        out.write(SCENARIO)
+    env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="2", PQ_SIM=scenario,
+               PQ_SIM_SPEED="20")
     env.pop("PQ_ROOT", None)
     script = os.path.join(source, "scripts", "run")
     faults = []
@@ -54,9 +107,7 @@ def main():
     output = run.stdout + run.stderr
     if run.returncode != 0:
         faults.append(f"run ended with {run.returncode}")
-    for text in ("U_L1", "f_L1", "<command_set_result>", "<name>admin</name>"):
-        if text not in output:
-            faults.append(f"run printed no {text!r}")
+    faults += check_summary(output)
     faults += check_clean(root_of(output), "after the run")
 
     interrupted = subprocess.Popen([script], env=dict(env, RUN_SECONDS="30"), stdout=subprocess.PIPE,
@@ -68,7 +119,7 @@ def main():
         if not line:
             break
         output += line
-        if line.startswith("== iecmon"):
+        if line.startswith("== recording"):
             time.sleep(0.5)
             # As a terminal's Ctrl-C: the whole foreground group.
             os.killpg(interrupted.pid, signal.SIGINT)
@@ -77,12 +128,13 @@ def main():
     output += rest
     faults += check_clean(root_of(output), "after an interrupt")
 
+    shutil.rmtree(workdir, ignore_errors=True)
     for fault in faults:
         print(fault)
     if faults:
         print(output)
         return 1
-    print("scripts/run showed the values and the reply and left nothing behind")
+    print("scripts/run recorded and read back every 200 ms step of its run and left nothing behind")
     return 0
 
 

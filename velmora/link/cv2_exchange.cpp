@@ -122,6 +122,7 @@ int cv2_nul_rule(char *block, int result, long long size, bool commandPort) {
 int talk_to_cv2(const char *host, int port, char **block, int requestLength, int blockSize) {
   Trace_Enabled();
   if (!block || !*block || blockSize <= 0 || requestLength < 0 || requestLength > blockSize) return -1;
+  if (cv2_simulating()) return cv2_simulated_talk(*block, requestLength, blockSize);
   const bool commandPort = port == Cv2_RecorderPort();
   int handle = nlk_connect(host, static_cast<unsigned short>(port));
   if (!handle) {

@@ -150,6 +150,10 @@ int send_to_cv2(const char *host, int port, const char *request, int requestLeng
   if (!handle) return 0;
   *handle = 0;
   if (requestLength < 0 || (requestLength > 0 && !request)) return 0;
+  if (cv2_simulating()) {
+    cv2_simulated_send(request, requestLength, handle);
+    return 1;
+  }
   int h = nlk_connect(host, static_cast<unsigned short>(port));
   if (!h) return 0;  // the caller tells the failure by the handle 0
   cv2_trace_request(request, requestLength, kTraceSendOptimized);
@@ -163,6 +167,7 @@ int send_to_cv2(const char *host, int port, const char *request, int requestLeng
 }
 
 int read_from_cv2(int handle, char *buffer, int bufferSize) {
+  if (cv2_simulating()) return cv2_simulated_read(handle, buffer, bufferSize);
   if (!handle) return 0;
   auto known = g_ports.find(handle);
   const bool commandPort = known == g_ports.end() || known->second == Cv2_RecorderPort();
@@ -198,6 +203,7 @@ int talk_to_cv2_stream_init(const char *host, int port, char **block, int reques
   Trace_Enabled();
   talk_to_cv2_stream_deinit();
   if (!block || !*block || blockSize <= 0 || requestLength < 0 || requestLength > blockSize) return -1;
+  if (cv2_simulating()) return cv2_simulated_stream_init(*block, requestLength, blockSize);
   int handle = nlk_connect(host, static_cast<unsigned short>(port));
   if (!handle) {
     cv2_popup("Unable to connect");
@@ -231,6 +237,7 @@ int talk_to_cv2_stream_init(const char *host, int port, char **block, int reques
 }
 
 int talk_to_cv2_stream_read(char *destination, int room, int minimumPiece) {
+  if (cv2_simulating()) return cv2_simulated_stream_read(destination, room, minimumPiece);
   if (!Stream) return 0;
   if (!destination || room <= 0) return 0;
   bool ended = false;
@@ -251,6 +258,7 @@ int talk_to_cv2_stream_read(char *destination, int room, int minimumPiece) {
 }
 
 void talk_to_cv2_stream_deinit(void) {
+  cv2_simulated_stream_close();
   if (Stream) nlk_disconnect(Stream);
   Stream = 0;
   g_streamPort = 0;

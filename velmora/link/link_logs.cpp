@@ -4,11 +4,13 @@
 #include "link_logs.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "cvi_userint.h"
+#include "xml_formatter.h"
 
 void cmd_log(FILE *stream, const char *title, const char *buffer, int length, int mode) {
   if (!stream || stream == stderr) return;
@@ -151,4 +153,20 @@ void coll_log(const char *type, int entityNumber, int count, const char *typeId,
   std::fputs("0 },\n", f);
   if (valueText && std::strcmp(valueText, "SYNC_BYTE") == 0)
     std::fputs("// ------------------------------------------------------\n\n", f);
+}
+
+int xml_log(const char *path, const char *title, const kxp_form_node *tree) {
+  if (!path || std::strcmp(path, "stderr") == 0) return 0;
+  const int size = 33554432;
+  FILE *f = std::fopen(path, "wb");
+  if (!f) return -1;
+  char *text = static_cast<char *>(std::malloc(size));
+  if (text) {
+    if (kxp_form_output_all(tree, text, size, 1) > 0)
+      std::fprintf(f, "\n%s\n%s\n", title ? title : "", text);
+    else
+      std::fprintf(f, "XML output exceeds %d characters!\n", size);
+    std::free(text);
+  }
+  return std::fclose(f);
 }

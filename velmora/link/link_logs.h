@@ -1,7 +1,7 @@
 // Developer and error outputs of the recorder link: legacy command and reply
-// buffers as text and hex dump (cmd_log), error popups of the link
-// (popup_log), and the entity-table headers that describe, per collection
-// type, what the definition translator builds (coll_log).
+// buffers as text and hex dump (cmd_log), built command sets (xml_log), error
+// popups of the link (popup_log), and the entity-table headers that describe,
+// per collection type, what the definition translator builds (coll_log).
 #pragma once
 
 #include <cstdio>
@@ -27,3 +27,11 @@ extern const char kCollLogDirectory[];
 // open file with its closing lines.
 void coll_log(const char *type, int entityNumber, int count, const char *typeId, int flags, const char *valueText,
               const char *comment);
+
+struct kxp_form_node;
+// Writes the tree, with its XML declaration, after a line with the title into
+// a new file at path: "\n%s\n%s\n", or "XML output exceeds %d characters!"
+// when it does not fit 32 MiB. The path "stderr" switches the log off:
+// nothing is written and no file made (result 0). Otherwise the result of
+// closing the file, -1 when it could not be created.
+int xml_log(const char *path, const char *title, const kxp_form_node *tree);
