@@ -28,11 +28,29 @@ def template(device_type, sensor_range):
             ("TimeTrgStart", '"2000 01 01 00 00 00"'),
             ("MeasStart", '"2000 1 1 0 0 0"'),
             ("MeasEnd", '"2000 1 2 0 0 0"'),
+            ("MeasPeriodStart", ["0"]),
+            ("MeasPeriodEnd", ["0"]),
+            ("nominalVoltage", ["230.000000"]),
         ]),
         ("[Hardware]", sensors(sensor_range)),
         ("[Feeders]",
-         [("Abgang%d" % f, '""') for f in range(1, 9)] +
-         [("Abgang%dPhase%d" % (f, p), '""') for f in range(1, 9) for p in range(1, 5)]),
+         [("Abgang%d" % f, '""') for f in range(1, 13)] +
+         [("Abgang%dPhase%d" % (f, p), '""') for f in range(1, 13) for p in range(1, 5)] +
+         [("Aktiv%d" % f, ["1"]) for f in range(1, 13)] +
+         [("Unit%d" % f, '"A"') for f in range(1, 13)] +
+         [("Einheit", ["0"])]),
+        # Voltage-event thresholds (percent of the nominal voltage, seconds)
+        # and the record memories (bytes) of the feeder measurement.
+        ("[Feeder measurement]", [
+            ("Overvoltage", ["110.000000"]),
+            ("VInterruption", ["1.000000"]),
+            ("VFall", ["90.000000"]),
+            ("ShortVintrlim", ["180.000000"]),
+            ("mwMemory", ["10485760"]),
+            ("mwMemoryManagement", ["0"]),
+            ("cutMemory", ["10485760"]),
+            ("cutMemoryManagement", ["0"]),
+        ]),
         ("[Recording]", [
             ("MeanInterval", ["600"]),
             ("RundInterval", ["2048"]),
