@@ -3,10 +3,14 @@
 // killed with SIGKILL at random moments, then started again on the same
 // root. Nothing already stored is damaged (SQLite files, data files), the
 // run goes on as a continuation, and the samples of the whole chain lack
-// at most the down time plus one buffer period at each kill.
+// at most the down time plus one buffer period at each kill. The same
+// measurement on a data directory that runs out of room stops into
+// "pending" without damaging what is stored, and resumes once room is back.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -180,6 +184,9 @@ protected:
             App->signal(SIGTERM);
             App->wait_exit();
         }
+        // The out-of-room test's small file system, should it have failed.
+        if (App)
+            umount2(App->path("files").c_str(), MNT_DETACH);
         Clock.reset();
     }
 
@@ -428,6 +435,97 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
         }
         EXPECT_LE(gaps, kills) << "entity " << phase.first;
     }
+}
+
+// The data directory on a tmpfs of three pages (one per data file), in a
+// mount namespace of the test's own so nothing outlives it: the first data
+// file to pass 4096 bytes runs out of room while the databases and the logs
+// stay on the test's directory.
+TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsStoredAndResumesWithRoom)
+{
+    const std::string files = App->path("files");
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", files.c_str(), "tmpfs", 0, "size=12k,mode=0777") != 0)
+        GTEST_SKIP() << "no small file system could be made here (needs CAP_SYS_ADMIN)";
+    std::printf("data directory on a 12 KiB tmpfs\n");
+    // cv2app was started before the mount: start it again on the small one.
+    App->signal(SIGTERM);
+    ASSERT_EQ(App->wait_exit(), 0);
+    ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
+
+    Cv2appReply reply = Send("<command type='set_measurement'><measurement><name>grid</name><description>three "
+                             "phases</description><data><![CDATA[" + Definition() + "]]></data></measurement></command>");
+    ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    reply = Send(std::string("<command type='start_measurement'>") + Measurement + "</command>");
+    ASSERT_NE((reply.text + reply.binary).find("<success/>"), std::string::npos) << reply.text;
+    ASSERT_TRUE(WaitListedActive(60000)) << App->log();
+    const std::string run = Data("SELECT Id FROM Measurement WHERE State='active'");
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(DaemonCapabilities(), 3);
+
+    const char *const FullError = "Storage full, stopping measurement(s)";
+    ASSERT_TRUE(App->log_contains(FullError, 120000)) << App->log();
+    // The stop: the run "pending", the daemon's capabilities released, LED 0
+    // blinking colour 1, and cv2app still answering.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && Data("SELECT State FROM Measurement WHERE Id=" + run) != "pending")
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Data("SELECT State FROM Measurement WHERE Id=" + run), "pending");
+    EXPECT_FALSE(ListedActive());
+    EXPECT_EQ(DaemonCapabilities(), 0);
+    EXPECT_EQ(App->sim_state("led.76"), "0x0000ffff");
+    reply = Send("<command type='get_status'/>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    // Once per run, however many saves failed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ring * 200));
+    const std::string log = App->log();
+    int logged = 0;
+    for (std::size_t at = log.find(FullError); at != std::string::npos; at = log.find(FullError, at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 1);
+    ExpectDatabasesIntact("out of room");
+    ExpectDataFilesReadable("out of room", true);
+
+    // What was stored reads back as the data files hold it, without a gap.
+    const std::map<int, long> full = Sizes();
+    std::map<int, std::vector<Sample>> phases;
+    for (const Sample &sample : Download())
+        phases[sample.entity].push_back(sample);
+    ASSERT_EQ(phases.size(), 3u);
+    for (int entity : Entities) {
+        const std::string bytes = ReadFile(DataFile(entity));
+        const std::vector<Sample> &series = phases[entity];
+        ASSERT_EQ(series.size() * 20, bytes.size()) << "entity " << entity;
+        ASSERT_GT(series.size(), 100u) << "entity " << entity;
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            double value;
+            int32_t seconds, nanoseconds;
+            std::memcpy(&value, bytes.data() + i * 20, 8);
+            std::memcpy(&seconds, bytes.data() + i * 20 + 8, 4);
+            std::memcpy(&nanoseconds, bytes.data() + i * 20 + 12, 4);
+            ASSERT_EQ(series[i].value, value) << entity << " " << i;
+            ASSERT_NEAR(series[i].time, seconds + nanoseconds * 1e-9, 1e-6) << entity << " " << i;
+            if (i > 0) {
+                ASSERT_NEAR(series[i].time - series[i - 1].time, Step, 1e-3) << entity << " " << i;
+            }
+        }
+    }
+
+    // Room back: started again, cv2app resumes the run into the same files.
+    App->signal(SIGTERM);
+    ASSERT_EQ(App->wait_exit(), 0);
+    ASSERT_EQ(mount("tmpfs", files.c_str(), "tmpfs", MS_REMOUNT, "size=4m,mode=0777"), 0);
+    ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
+    ASSERT_TRUE(WaitListedActive(60000)) << App->log();
+    ASSERT_TRUE(WaitGrown(full, 60000)) << App->log();
+    ExpectDataFilesReadable("resumed", true);
+    reply = Send(std::string("<command type='stop_measurement'>") + Measurement + "</command>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    ExpectDatabasesIntact("at the end");
+    ExpectDataFilesReadable("at the end", true);
+    umount2(files.c_str(), MNT_DETACH);
 }
 
 }  // namespace
