@@ -12,12 +12,6 @@
 
 ActiveMeasurement ActiveDefName;
 
-// The translator's interval readers replace these; until then a definition
-// has no intervals and the stored ones stay.
-__attribute__((weak)) int scan_def_rndint(const char *, float *) { return 1; }
-__attribute__((weak)) int scan_def_mwint(const char *, float *) { return 1; }
-__attribute__((weak)) int scan_def_tvsint(const char *, float *) { return 1; }
-
 namespace {
 
 // The value after the first occurrence of key in the text (bounded).
