@@ -9,6 +9,7 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv2_fixture.h"
+#include "definition_block.h"
 #include "legacy_dispatch.h"
 #include "link_mode.h"
 #include "link_standins.h"
@@ -30,6 +31,7 @@ class MeasurementTest : public Cv2Test {
     setkomm(0);
     g_Interface_tcp = 0;
     emul_tab[1].host[0] = '\0';
+    DefinitionBlock_BindTranslator(nullptr);
     LinkStandins_Reset();
     Cv2Test::TearDown();
   }
@@ -157,7 +159,7 @@ class SetMeasurementTest : public MeasurementTest {
  protected:
   void SetUp() override {
     MeasurementTest::SetUp();
-    LinkStandins_SetTranslator(translate);
+    DefinitionBlock_BindTranslator(translate);
     std::ofstream("meas.old.def", std::ios::binary) << "[Messung]\nName=M\xE4ssung\n";
   }
   std::string listWith(const std::string &stored) {
@@ -200,7 +202,7 @@ TEST_F(SetMeasurementTest, TheDataCarriesTranslationAndFileAndTheNameLosesItsLas
 TEST_F(SetMeasurementTest, AMissingOrUntranslatableFileIsNamedInTheAnswer) {
   EXPECT_EQ(run("SETMEASUREMENT Missing.def"), 0);
   EXPECT_STREQ(reply, "NOK Error reading and translating the missing.def file");
-  LinkStandins_SetTranslator(nullptr);
+  DefinitionBlock_BindTranslator(nullptr);
   EXPECT_EQ(run("SETMEASUREMENT meas.old.def"), 0);
   EXPECT_STREQ(reply, "NOK Error reading and translating the meas.old.def file");
   EXPECT_EQ(recorder_->connectionCount(), 0);
