@@ -22,6 +22,7 @@
 #include "cvi_utility.h"
 #include "daemon_fixture.h"
 #include "legacy_dispatch.h"
+#include "definition_block.h"
 #include "link_standins.h"
 #include "mailbox_emulation.h"
 #include "vlm695.h"
@@ -106,13 +107,13 @@ class VelmoraCv2app : public ::testing::Test {
     EXPECT_EQ(process_second_level_protocol(&buffer[0], &count), 0) << text;
     return reply;
   }
-  // The translators bound, the recorder on the app's port, the stand-in
-  // translator installed and the test's folder current (the legacy files
+  // The translators bound, the recorder on the app's port, a fixed small
+  // translation bound and the test's folder current (the legacy files
   // are local files).
   void use(const Cv2appProcess &app) {
     WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
     ASSERT_EQ(Cv1Commands_Bind(), 0);
-    LinkStandins_SetTranslator(translate_small_measurement);
+    DefinitionBlock_BindTranslator(translate_small_measurement);
     std::filesystem::current_path(dir_);
   }
   static std::string login(const std::string &user, const std::string &secret) {
