@@ -5,12 +5,9 @@
 #include "cvi_callbacks.h"
 
 static std::vector<std::string> g_calls;
-static int g_corvanType = 1;
 
 static void record(const std::string &call) { g_calls.push_back(call); }
 
-int Property_GetCorvanTypeForSettings(void) { return g_corvanType; }
-void TriggerPageStandins_SetCorvanType(int type) { g_corvanType = type; }
 
 void DisplayCurrentHarm(int order, int kind) {
   record("DisplayCurrentHarm(" + std::to_string(order) + "," + std::to_string(kind) + ")");
@@ -26,34 +23,22 @@ int LoadHarmonicsTriggerLevelEditor(int kind, int absolute) {
   return 0;
 }
 
-void RundsteuerPanel_Layout(int, int corvanType) { record("RundsteuerPanel_Layout(" + std::to_string(corvanType) + ")"); }
-
-int update_betrag_graph(int, int control, int event, void *, int, int) {
-  record("update_betrag_graph(" + std::to_string(control) + "," + std::to_string(event) + ")");
-  return 0;
-}
-
 std::vector<std::string> TriggerPageStandins_Calls(void) { return g_calls; }
 
 void TriggerPageStandins_Reset(void) {
   g_calls.clear();
-  g_corvanType = 1;
 }
 
 static int inert(int, int, int, void *, int, int) { return 0; }
 
 void TriggerPageStandins_RegisterCallbacks(void) {
   static const CviCallbackEntry table[] = {
-      {"update_betrag_graph", update_betrag_graph, nullptr, nullptr, nullptr},
       {"changeTriggerLim", inert, nullptr, nullptr, nullptr},
       {"changeTriggerLim2", inert, nullptr, nullptr, nullptr},
       {"harmnr_update", inert, nullptr, nullptr, nullptr},
       {"harmnr_update2", inert, nullptr, nullptr, nullptr},
       {"cursor_update", inert, nullptr, nullptr, nullptr},
       {"cursor_update2", inert, nullptr, nullptr, nullptr},
-      {"show_digital", inert, nullptr, nullptr, nullptr},
-      {"toggle_high_low", inert, nullptr, nullptr, nullptr},
-      {"cancel_dig", inert, nullptr, nullptr, nullptr},
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

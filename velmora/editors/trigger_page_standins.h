@@ -1,22 +1,16 @@
 // What the trigger panel calls of neighbouring modules that are not built
-// yet: the instrument type of the settings editor, the harmonics page's
-// display and level plots, the harmonics trigger-level editor, and the
-// ripple-control page's layout and filter graph. Recording stand-ins until
-// those modules land; each is replaced by its module's own definition.
+// yet: the harmonics page's display and level plots and the harmonics
+// trigger-level editor. Recording stand-ins until those modules land; each
+// is replaced by its module's own definition.
 #pragma once
 
 #include <string>
 #include <vector>
 
-int Property_GetCorvanTypeForSettings(void);
-// The type the stand-in answers (1 until a test sets another).
-void TriggerPageStandins_SetCorvanType(int type);
 void DisplayCurrentHarm(int order, int kind);
 int HarTrgLev_PlotTriggerLevels(int panel, int graph, float *levels, int *states, int *levelPlot, int *statePlot,
                                 int kind);
 int LoadHarmonicsTriggerLevelEditor(int kind, int absolute);
-void RundsteuerPanel_Layout(int page, int corvanType);
-int update_betrag_graph(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // Calls the stand-ins saw since the last reset, as "name(arguments)".
 std::vector<std::string> TriggerPageStandins_Calls(void);

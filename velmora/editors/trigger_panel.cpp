@@ -12,8 +12,13 @@
 #include "panel_collection.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
+#include "trigger_inputs.h"
 #include "trigger_keys.h"
 #include "trigger_page_standins.h"
+#include "trigger_ripple.h"
+
+// The settings editor's instrument type (4: second generation).
+int Property_GetCorvanTypeForSettings(void);
 
 static const char kTriggerFile[] = "trigger.uir";
 
@@ -66,21 +71,53 @@ static int load_panels(void) {
 
 // The digital-input table: 36 rows of trigger icon, level icon, name and the
 // two values behind the icons.
+// The digital-input table's rows exist from the start, so that the
+// waveform reset can clear them before the panel was ever shown: the two
+// icons, the name and the values behind the icons (hidden).
 static void prepare_digital_table(int panel) {
-  int columns = 0, rows = 0;
-  GetNumTableColumns(panel, kDigTable, &columns);
-  if (columns < kDigColLevelValue)
-    InsertTableColumns(panel, kDigTable, -1, kDigColLevelValue - columns, VAL_CELL_STRING);
+  int rows = 0;
   GetNumTableRows(panel, kDigTable, &rows);
-  if (rows < kDigInputs) InsertTableRows(panel, kDigTable, -1, kDigInputs - rows, VAL_CELL_STRING);
-  static const struct {
-    int column, type;
-  } kTypes[] = {{kDigColTrigger, VAL_CELL_PICTURE},
-                {kDigColLevel, VAL_CELL_PICTURE},
-                {kDigColTriggerValue, VAL_CELL_INTEGER},
-                {kDigColLevelValue, VAL_CELL_INTEGER}};
-  for (const auto &t : kTypes)
-    SetTableCellRangeAttribute(panel, kDigTable, MakeRect(1, t.column, VAL_TO_EDGE, 1), ATTR_CELL_TYPE, t.type);
+  if (rows >= kDigInputs) return;
+  static const int kTypes[] = {VAL_CELL_PICTURE, VAL_CELL_PICTURE, VAL_CELL_STRING, VAL_CELL_INTEGER, VAL_CELL_INTEGER};
+  for (int type : kTypes) InsertTableColumns(panel, kDigTable, -1, 1, type);
+  for (int column : {kDigColTriggerValue, kDigColLevelValue})
+    SetTableColumnAttribute(panel, kDigTable, column, ATTR_COLUMN_VISIBLE, 0);
+  for (int row = 1; row <= kDigInputs; row++) {
+    InsertTableRows(panel, kDigTable, -1, 1, VAL_CELL_STRING);
+    for (int column = 1; column <= 5; column++)
+      SetTableCellAttribute(panel, kDigTable, MakePoint(column, row), ATTR_CELL_TYPE, kTypes[column - 1]);
+  }
+}
+
+static int has_record(int panel, int control) { return TriggerField_Record(panel, control) != nullptr; }
+
+static void set_record(int panel, int control, float value) {
+  if (TriggerFieldRecord *record = TriggerField_Record(panel, control)) record->value.f = value;
+}
+
+// The page modules work on the open panel through these descriptions.
+static void describe_pages(void) {
+  TriggerRipplePage_t &r = g_triggerRipplePage;
+  r.panel = page_of(kTrigRipplePage);
+  r.frame = kRndFrame;
+  r.levelColumnCaption = kRndLevelColumn;
+  for (int k = 0; k < kRippleLevels; k++) {
+    r.levelCaption[k] = kRndLevelCaptionFirst + k;
+    r.levelField[k] = kRndLevel1 + k;
+    r.levelUnit[k] = kRndLevelUnitFirst + k;
+  }
+  r.frequencyField = kRndFrequency;
+  r.frequencyUnit = kRndFrequencyUnit;
+  r.frequencyCaption = kRndFrequencyCaption;
+  r.bandwidthField = kRndBandwidth;
+  r.bandwidthUnit = kRndBandwidthUnit;
+  r.bandwidthCaption = kRndBandwidthCaption;
+  r.graph = kRndGraph;
+  r.hasRecord = has_record;
+  r.setFieldRecord = set_record;
+  g_triggerInputsPanel.panel = page_of(kTrigDigitalPanel);
+  g_triggerInputsPanel.waveformPage = page_of(kTrigWaveformPage);
+  g_triggerInputsPanel.writeCaptions = PanelDigitalTriggerBeschriften;
 }
 
 // ---- Loading and storing by the key table.
@@ -323,6 +360,7 @@ int TriggerPanelProc(void) {
   int rms = page_of(kTrigRmsPage), osz = page_of(kTrigWaveformPage), trans = page_of(kTrigTransientPage);
   int rnd = page_of(kTrigRipplePage), harm = page_of(kTrigHarmonicsPage), time = page_of(kTrigTimePage);
   prepare_digital_table(page_of(kTrigDigitalPanel));
+  describe_pages();
   g_harmPlotLeft = 0;
   GetCtrlAttribute(harm, kHarmGraphU, ATTR_PLOT_AREA_LEFT, &g_harmPlotLeft);
 
@@ -383,6 +421,8 @@ int TriggerPanelProc(void) {
 
 static void forget_handles(void) {
   for (int &h : g_handles) h = 0;
+  g_triggerRipplePage.panel = 0;
+  g_triggerInputsPanel.panel = 0;
 }
 
 int TriggerPanel_OK(int panel, int, int event, void *, int, int) {
