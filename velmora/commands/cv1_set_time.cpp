@@ -12,19 +12,27 @@ namespace {
 
 enum { kFailureAnswerMax = 95 };
 
+// The six numbers of a date and time in the order the command set sends
+// them, with their accepted ranges.
 struct Field {
-  const char *name;
-  int value, low, high;
+  const char *group, *name;
+  int low, high;
 };
+const Field kFields[] = {{"date", "year", 2000, 2099}, {"date", "month", 1, 12}, {"date", "day", 1, 31},
+                         {"time", "hours", 0, 23},     {"time", "minutes", 0, 59}, {"time", "seconds", 0, 59}};
 
-bool add_group(kxp_form_node *command, const char *group, const Field *fields, int n) {
-  int position = kxp_form_add_child(command, group, "");
-  if (position == 0) return false;
-  kxp_form_node *node = command->children[position - 1];
-  for (int i = 0; i < n; i++) {
+// The date and time groups, each number written with "%d".
+bool add_date_time(kxp_form_node *command, const int *values) {
+  kxp_form_node *group = nullptr;
+  for (int i = 0; i < 6; i++) {
+    if (i % 3 == 0) {
+      int position = kxp_form_add_child(command, kFields[i].group, "");
+      if (position == 0) return false;
+      group = command->children[position - 1];
+    }
     char number[16];
-    std::snprintf(number, sizeof number, "%d", fields[i].value);
-    if (kxp_form_add_child(node, fields[i].name, number) == 0) return false;
+    std::snprintf(number, sizeof number, "%d", values[i]);
+    if (kxp_form_add_child(group, kFields[i].name, number) == 0) return false;
   }
   return true;
 }
@@ -47,19 +55,18 @@ int cv1_set_time(char *text, int *count) {
   if (!count) return 1;
   std::string line(text, static_cast<size_t>(*count > 0 ? *count : 0));
   line.resize(std::strlen(line.c_str()));
-  Field date[] = {{"year", 0, 2000, 2099}, {"month", 0, 1, 12}, {"day", 0, 1, 31}};
-  Field time[] = {{"hours", 0, 0, 23}, {"minutes", 0, 0, 59}, {"seconds", 0, 0, 59}};
+  int values[6] = {0, 0, 0, 0, 0, 0};  // year, month, day, hours, minutes, seconds
   char server[kCv1TimeAnswerField + 1] = "";
   const bool direct = line.find('.') != std::string::npos && line.find(':') != std::string::npos;
   if (direct) {
-    std::sscanf(line.c_str(), "%*s %d.%d.%d %d:%d:%d", &date[2].value, &date[1].value, &date[0].value, &time[0].value,
-                &time[1].value, &time[2].value);
-    for (const Field *group : {date, time})
-      for (int i = 0; i < 3; i++)
-        if (group[i].value < group[i].low || group[i].value > group[i].high) {
-          cv1_answer("NOK Syntax");
-          return 0;
-        }
+    // Fields that do not convert stay 0, which no range accepts for a date.
+    std::sscanf(line.c_str(), "%*s %d.%d.%d %d:%d:%d", &values[2], &values[1], &values[0], &values[3], &values[4],
+                &values[5]);
+    for (int i = 0; i < 6; i++)
+      if (values[i] < kFields[i].low || values[i] > kFields[i].high) {
+        cv1_answer("NOK Syntax");
+        return 0;
+      }
   } else {
     // A server word must fit its 100-character field whole; none at all
     // leaves nothing to ask for.
@@ -74,7 +81,7 @@ int cv1_set_time(char *text, int *count) {
   kxp_form_node *root = cv1_command_set("SETTIME", "set_time", "Set system time", 1, &command);
   if (!root) return 1;
   bool built = direct ? kxp_form_add_child(command, "mode", "direct") && kxp_form_add_child(command, "type", "utc") &&
-                            add_group(command, "date", date, 3) && add_group(command, "time", time, 3)
+                            add_date_time(command, values)
                       : kxp_form_add_child(command, "mode", "server") && kxp_form_add_child(command, "server", server);
   if (!built) {
     kxp_form_free_all(root);

@@ -233,8 +233,12 @@ class VersionTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
+    // Each test's virtual clock starts past every version text an earlier
+    // test of this run cached (the cache lives as long as the program).
+    static double start = 0;
+    start += 1000;
     cvi_clock_set_virtual(1);
-    cvi_clock_advance(1000);  // past whatever an earlier test cached
+    cvi_clock_advance(start);
     std::strcpy(emul_tab[6].host, "127.0.0.1");
   }
   void TearDown() override {
@@ -277,6 +281,47 @@ TEST_F(VersionTest, TheVersionTextIsReusedTenSecondsPerRecorder) {
   std::strcpy(emul_tab[6].host, "127.0.0.1");
   cvi_clock_advance(11);
   EXPECT_EQ(version(&length), "N");
+}
+
+// A request of the remote file layer to the in-process handlers.
+std::string fileRequest(int (*handler)(char *, int *), const std::string &request, int *result = nullptr) {
+  std::string buffer = request;
+  buffer.resize(kLegacyExchangeSize, '\0');
+  int length = static_cast<int>(request.size());
+  int r = handler(&buffer[0], &length);
+  if (result) *result = r;
+  return buffer.substr(0, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+TEST_F(VersionTest, OnlyTheVersionFilesReadAsWholeOpenAsTheVersionKind) {
+  const std::pair<const char *, const char *> opens[] = {
+      {"fopen \\\\127.0.0.1\\komm\\VersionC.inf rb\r\n", "O6"},
+      {"fopen \\\\127.0.0.1\\komm\\VERSION.INF rb\r\n", "O6"},
+      {"fopen \\\\127.0.0.1\\komm\\versionc.inf rb+\r\n", "N"},
+      {"fopen \\\\127.0.0.1\\komm\\versionc.inf wb\r\n", "N"},
+  };
+  for (const auto &o : opens) {
+    EXPECT_EQ(fileRequest(cv1_f_open, o.first), o.second) << o.first;
+    if (std::string(o.second) == "O6") fileRequest(cv1_f_close, "fclose 6\r\n");
+  }
+  EXPECT_EQ(fileRequest(cv1_f_read, "FREAD 8 6\r\n"), "N");  // not open
+  EXPECT_EQ(recorder_->connectionCount(), 0);
+
+  EXPECT_EQ(fileRequest(cv1_f_open, "fopen \\\\127.0.0.1\\komm\\versionc.inf rb\r\n"), "O6");
+  expectFirmware("<firmware><version>1.2</version><date><year>2007</year><month>3</month><day>5</day></date>"
+                 "</firmware>");
+  EXPECT_EQ(fileRequest(cv1_f_read, "FREAD 200 6\r\n"), std::string("O20070305 1.2\0", 14));
+  EXPECT_EQ(fileRequest(cv1_f_read, "FREAD 4 6\r\n"), "O2007");
+  EXPECT_EQ(fileRequest(cv1_f_seek, "fseek 6 5 SEEK_SET\r\n"), "O5");
+  EXPECT_EQ(fileRequest(cv1_f_tell, "ftell 6\r\n"), "O5");
+  // A version request that cannot be built fails the read at once.
+  cvi_clock_advance(11);
+  Cv1Frame_FailDocumentBufferForTests(1);
+  int result = 0;
+  fileRequest(cv1_f_read, "FREAD 8 6\r\n", &result);
+  EXPECT_EQ(result, 1);
+  fileRequest(cv1_f_close, "fclose 6\r\n");
+  EXPECT_EQ(recorder_->connectionCount(), 1);
 }
 
 // The version file read through the remote file layer in process, as the

@@ -225,6 +225,20 @@ TEST_F(StatusTest, AnonymousRunsOnlyTheQueriesWithoutAdministration) {
   for (int i = 0; i < 4; i++) EXPECT_EQ(commandType(i), types[i]);
 }
 
+TEST_F(StatusTest, AReportTooLongForItsFieldEndsAtAWholeLine) {
+  logIn();
+  expectReply("get_time", kGetTime);
+  expectAction("0", "Europe/Berlin\n");
+  expectAction("0", "pqbox\n");
+  expectAction("0", std::string(8500, 'm') + "\n");  // a disk model text past the report's room
+  for (int i = 0; i < 3; i++) expectAction("1", "");
+  scriptProbes();
+  expectAction("1", "");
+  expectRaw(statusReply(""));
+  EXPECT_EQ(run("GETSTATUS"), 0);
+  EXPECT_EQ(answer(), "OK Z 05.03.2007 14:07:09\nN Europe/Berlin\r\nG pqbox\r\nL\r\n");
+}
+
 TEST_F(StatusTest, TheStatusExchangeWritesItsEighteenLines) {
   expectRaw(statusReply("<transient><present>yes</present><comment>ready</comment></transient>"));
   EXPECT_EQ(statusData(), 0);
