@@ -28,6 +28,7 @@
 #include "cv1_security_commands.h"
 #include "cv2_exchange.h"
 #include "cv2app_fixture.h"
+#include "cvi_clock.h"
 #include "cvi_settings.h"
 #include "daemon_fixture.h"
 #include "legacy_dispatch.h"
@@ -594,6 +595,8 @@ TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
   replace("<parameter>30001</parameter>", "<parameter>" + std::to_string(uploadPort) + "</parameter>");
   start(app, actions);
   WriteAppIniFile_Integer("PROGRAM", "RecorderUploadPort", uploadPort);
+  // The upload waits in real time until the update program listens.
+  cvi_clock_set_virtual(0);
   logIn();
 
   std::string flipped = package;
