@@ -29,10 +29,11 @@
 #include "cv1_security_commands.h"
 #include "cv2_exchange.h"
 #include "cv2app_fixture.h"
+#include "cvi_clock.h"
 #include "cvi_settings.h"
-#include "cvi_testdriver.h"
 #include "daemon_fixture.h"
 #include "legacy_dispatch.h"
+#include "cvi_testdriver.h"
 #include "definition_block.h"
 #include "link_fixture.h"
 #include "link_mode.h"
@@ -397,23 +398,14 @@ class RecorderClockView {
 
 class VelmoraServiceCommands : public VelmoraCv2app {
  protected:
-  void SetUp() override {
-    VelmoraCv2app::SetUp();
-    Vlm695_ResetIniForTests();  // the program ini of this test's folder
-  }
-  // cv2app with the sample actions file in its directory, its port the
-  // recorder's, and the translators bound.
+  // cv2app with the sample actions file (or the one given) in its
+  // directory, its port the recorder's, and the translators bound.
   void start(Cv2appProcess &app, const std::string &actions = "") {
     std::ofstream(app.path("administer.xml")) << (actions.empty() ? read_all(CV2_ADMINISTER_SAMPLE) : actions);
     ASSERT_TRUE(app.start_and_wait_ready());
-    WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
-    ASSERT_EQ(Cv1Commands_Bind(), 0);
+    use(app);
   }
-  void logIn() {
-    ASSERT_EQ(line(std::string("SETPWD 1 ") + Cv2appProcess::Administrator + " " +
-                   Cv2appProcess::AdministratorSecret),
-              "OK");
-  }
+  void logIn() { ASSERT_EQ(login_administrator(), "OK"); }
   static std::string as_administrator(const std::string &commands) {
     return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
@@ -604,6 +596,8 @@ TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
   replace("<parameter>30001</parameter>", "<parameter>" + std::to_string(uploadPort) + "</parameter>");
   start(app, actions);
   WriteAppIniFile_Integer("PROGRAM", "RecorderUploadPort", uploadPort);
+  // The upload waits in real time until the update program listens.
+  cvi_clock_set_virtual(0);
   logIn();
 
   std::string flipped = package;
