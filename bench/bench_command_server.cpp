@@ -95,6 +95,8 @@ void RunServer(benchmark::State &state, const std::string &document)
     for (auto _ : state) {
         Cv2appOptions options;
         options.servers[0].connections = 64;
+        if (std::getenv("PQ_BENCH_DEBUG_LOG") == nullptr)
+            options.log_level = "INFO";
         Cv2appProcess app(nullptr, options);
         if (!app.start_and_wait_ready()) {
             state.SkipWithError("cv2app did not start");

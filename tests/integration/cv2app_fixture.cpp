@@ -162,7 +162,7 @@ void Cv2appProcess::write_files() const
         std::ofstream(path("scenario")) << options_.scenario;
     if (options_.write_logger_configuration) {
         std::ofstream out(path("logger.conf"));
-        out << "log4j.rootLogger=DEBUG, F\n"
+        out << "log4j.rootLogger=" << options_.log_level << ", F\n"
             << "log4j.appender.F=org.apache.log4j.FileAppender\n"
             << "log4j.appender.F.File=" << path("cv2app.log") << "\n"
             << "log4j.appender.F.ImmediateFlush=true\n"

@@ -47,6 +47,10 @@ struct Cv2appOptions {
     std::string scenario;
     bool write_configuration = true;
     bool write_logger_configuration = true;
+    // The root logger's level in "logger.conf": every logger at DEBUG lets
+    // tests read what happened; a benchmark logs as an installed recorder
+    // does (INFO).
+    std::string log_level = "DEBUG";
 };
 
 // A reply as the client received it: whether cv2app ended it, the reply
