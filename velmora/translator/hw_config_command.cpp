@@ -2,6 +2,7 @@
 // inputs. The matrix travels with row = input and col = logical channel,
 // channel by channel, as the recorder files it.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,8 +59,11 @@ int cv1_def_add_hw_config(kxp_form_node *root, ic_table *table, uint32_t couplin
       b.attribute(value, "col", xml_number(r));
     }
 
-  if (table->transient_sample_rate > 0)
-    b.child(command, "transient_sample_rate",
-            xml_number(static_cast<int>(std::floor(table->transient_sample_rate + 0.5))));
+  if (table->transient_sample_rate > 0) {
+    // A rate that 32 bits cannot carry is no rate the board can sample at:
+    // the command fails rather than send a wrapped number.
+    const double rounded = std::floor(table->transient_sample_rate + 0.5);
+    if (b.ok(rounded <= INT32_MAX)) b.child(command, "transient_sample_rate", xml_number(static_cast<int>(rounded)));
+  }
   return b.failed() ? 1 : 0;
 }
