@@ -2,11 +2,13 @@
 // simulated recorder: command sets built by the frame are understood, a
 // refusal comes back in the program's code page, users and rights are kept
 // through the legacy commands, measurements are stored, started and read
-// back, the legacy roles initialise under the recorder's policy, and the
-// service commands (clock, device, probes, GPS, status, firmware) answer.
+// back, the legacy roles initialise under the recorder's policy, the
+// service commands (clock, device, probes, GPS, status, firmware) answer, and
+// a definition translated by the program runs on the recorder.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,8 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +35,7 @@
 #include "cvi_clock.h"
 #include "cvi_settings.h"
 #include "daemon_fixture.h"
+#include "def_to_xml.h"
 #include "legacy_dispatch.h"
 #include "cvi_testdriver.h"
 #include "definition_block.h"
@@ -42,6 +46,8 @@
 #include "mailbox_emulation.h"
 #include "netbios_client.h"
 #include "pqdev.h"
+#include "protocol/client/TIECDaemon.h"
+#include "protocol/client/TIECDaemonStatus.h"
 #include "station_list.h"
 #include "vlm695.h"
 
@@ -619,6 +625,108 @@ TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
   EXPECT_EQ(line("CLRBOOT " + app.path("cv2fw.pkg")), "OK");
   EXPECT_EQ(read_all(install + "/app.bin"), read_all(content + "/app.bin"));
   EXPECT_EQ(read_all(install + "/version.txt"), "2.7.1\n");
+}
+
+// Inputs 0 to 2 at 230 V / 50 Hz (carried 50 times over), input 0 dipping to
+// 50 % for 100 ms every 5 s; at 20 times real time, so that no dip is missed.
+std::string dip_scenario() {
+  std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
+  for (int input = 0; input < 3; ++input) {
+    text += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
+    if (input == 0)
+      for (int second = 5; second <= 1200; second += 5) text += "dip = " + std::to_string(second) + "s 100ms 50%\n";
+  }
+  return text;
+}
+
+// The first column of each row of a statement on a database file.
+std::vector<std::string> rows(const std::string &database, const std::string &statement) {
+  std::vector<std::string> found;
+  sqlite3 *file = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(file, 5000);
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(prepared) == SQLITE_ROW) {
+        const unsigned char *text = sqlite3_column_text(prepared, 0);
+        found.push_back(text ? reinterpret_cast<const char *>(text) : "");
+      }
+    } else {
+      found.push_back(std::string("ERROR ") + sqlite3_errmsg(file));
+    }
+    sqlite3_finalize(prepared);
+  }
+  sqlite3_close(file);
+  return found;
+}
+
+int no_capabilities(kxp_form_node *, const ic_table *, const char *, int) { return 0; }
+int no_continuous(kxp_form_node *, const ic_table *, const char *, int) { return 0; }
+int no_mean_values(kxp_form_node *, const ic_table *, const char *, int, int) { return 0; }
+int no_event_triggers(kxp_form_node *, const ic_table *, const char *, int, int, int, int) { return 0; }
+
+// The program's translator with empty builders for the collections and
+// event triggers (the recorder's own status tells the transient board);
+// undone at the end.
+struct ProgramTranslator {
+  ProgramTranslator() {
+    DefinitionBlock_BindTranslator(cv1_def_to_xml);
+    g_def_builders = {no_capabilities, no_capabilities, no_capabilities, no_capabilities,
+                      no_continuous,   no_mean_values,  no_event_triggers};
+  }
+  ~ProgramTranslator() {
+    g_def_builders = kDefBuilders;
+    DefinitionBlock_BindTranslator(nullptr);
+  }
+};
+
+// A definition translated by the program is stored and started by an Init
+// user: the daemon holds its dip, swell and interruption triggers, and the
+// scenario's dips are stored as "CUT" events of entity 65605 (input 0's dip).
+TEST_F(VelmoraCv2app, TheRecorderRunsTheTranslatedMeasurement) {
+  DaemonProcess daemon({}, Simulator{dip_scenario(), "20"});
+  Cv2appProcess app(&daemon);
+  ASSERT_TRUE(app.start_and_wait_ready());
+  ASSERT_NO_FATAL_FAILURE(use(app));
+  ProgramTranslator translator;
+  ASSERT_EQ(login_administrator(), "OK");
+  ASSERT_EQ(move(section("ini", "ini-secret", 0, 1, 0) + section(Cv2appProcess::Administrator, "******", 1, 1, 1)),
+            "OK");
+  ASSERT_EQ(login("ini", "ini-secret"), "OK");
+
+  // The channels' sensor scale brings the inputs back to 230 V.
+  write_file("dsi.def",
+             "[Hardware]\r\nMessystem\r\n0\r\nMeasureVersion\r\n1\r\nnominalVoltage\r\n230\r\n"
+             "CHSensortype1\r\n\"UL1 --- 0.02\"\r\nCHSensortype2\r\n\"UL2 --- 0.02\"\r\n"
+             "CHSensortype3\r\n\"UL3 --- 0.02\"\r\n");
+  std::string stored = line("SETMEASUREMENT dsi.def");
+  ASSERT_EQ(stored.rfind("OK dsi ", 0), 0u) << stored << "\n" << app.log();
+  ASSERT_EQ(line("STARTMEASUREMENT dsi " + stored.substr(7) + " 0"), "OK") << app.log();
+
+  std::unique_ptr<IIECDaemon> client(TIECDaemon::Create(daemon.socket_path()));
+  TIECDaemonStatus status;
+  ASSERT_TRUE(client->ReadStatus(status)) << client->GetErrorString();
+  EXPECT_EQ(status.Triggers, 16);
+
+  const std::string data = app.path("data.db");
+  bool dipStored = false;
+  for (int attempt = 0; attempt < 300 && !dipStored; ++attempt) {
+    std::vector<std::string> count = rows(data, "SELECT COUNT(*) FROM Event WHERE TriggerId IN "
+                                                "(SELECT Id FROM Trigger WHERE Collection='CUT' AND Entity=65605)");
+    dipStored = count.size() == 1 && count[0] != "0";
+    if (!dipStored) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string stored_triggers;  // entity and event count of each, for the failure message
+  for (const std::string &row : rows(data, "SELECT Collection || ':' || Entity || ':' || (SELECT COUNT(*) FROM "
+                                           "Event WHERE TriggerId = Trigger.Id) FROM Trigger"))
+    stored_triggers += row + " ";
+  EXPECT_TRUE(dipStored) << stored_triggers;
+  EXPECT_EQ(rows(data, "SELECT COUNT(*) FROM Trigger WHERE Collection='CUT'"), std::vector<std::string>{"9"});
+  // Only input 0 dips: no other voltage event was stored.
+  EXPECT_EQ(rows(data, "SELECT COUNT(*) FROM Event WHERE TriggerId IN "
+                       "(SELECT Id FROM Trigger WHERE Collection='CUT' AND Entity<>65605)"),
+            std::vector<std::string>{"0"})
+      << stored_triggers;
 }
 
 }  // namespace
