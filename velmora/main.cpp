@@ -5,6 +5,7 @@
 #include "cv1_bindings.h"
 #include "program_services.h"
 #include "search_dialog.h"
+#include "settings_editor_entry.h"
 #include "station_editor.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
+  SettingsEditorEntry_RegisterCallbacks();
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }
