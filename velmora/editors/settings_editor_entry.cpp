@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "messages.h"
 #include "panel_collection.h"
+#include "settings_launchers.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "status_line.h"
@@ -218,7 +219,11 @@ void SettingsEditorEntry_BindEditor(int editorPanel) {
                  {kEditorFirstGeneration, Editor_SelectCorvan1},
                  {kEditorSecondGeneration, Editor_SelectCorvan2},
                  {kEditorAutomatic, Editor_AutoTriggerON},
-                 {kEditorManual, Editor_ManuelTriggerON}};
+                 {kEditorManual, Editor_ManuelTriggerON},
+                 {kEditorTimePanel, Setting_TimePanel_Start},
+                 {kEditorMemoryM4, Setting_MemoryPanel_M4_Start},
+                 {kEditorHardwareM4, Setting_HardWarePanel_M4_Start},
+                 {kEditorFeedersM4, Setting_LinePanel_M4_Start}};
   for (const auto &b : buttons) InstallCtrlCallback(editorPanel, b.control, b.callback, nullptr);
 }
 
