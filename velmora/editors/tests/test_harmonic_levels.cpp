@@ -325,6 +325,29 @@ TEST_F(LevelEditorTest, ResetClearsTheTableOnly) {
   EXPECT_EQ(m_HarmTrgLevel_U[3], 4.0f);
 }
 
+TEST_F(LevelEditorTest, TheTableOpensAtTheOrderUnderTheGraphCursor) {
+  writeParameters(list({}), list({}), list({}));
+  load("");
+  m_HarmTrgLevel_I[12] = 2.0f, m_HarmTrgLevel_Mask_I[12] = -1;
+  plotBoth();
+  SetGraphCursorIndex(page, kPageGraphI, 1, m_PlotHandle_I, 12);
+  int editor = open(kHarmonicCurrent, 0);
+  EXPECT_EQ(attribute(editor, kLevelTable, ATTR_FIRST_VISIBLE_ROW), 11 - 5);  // order 12 is row 11
+  Point active{};
+  GetActiveTableCell(editor, kLevelTable, &active);
+  EXPECT_EQ(active.x, kLevelValueColumn);
+  EXPECT_EQ(active.y, 11);
+  char label[20] = "";
+  GetTableRowAttribute(editor, kLevelTable, 11, ATTR_LABEL_TEXT, label);
+  EXPECT_STREQ(label, "h12");
+  char title[100] = "";
+  GetPanelAttribute(editor, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "69.198");
+  int rows = 0;
+  GetNumTableRows(editor, kLevelTable, &rows);
+  EXPECT_EQ(rows, 49);
+}
+
 TEST_F(LevelEditorTest, EnterMovesOnOnlyFromTheNetworkData) {
   writeParameters(list({}), list({}), list({}));
   load("");
