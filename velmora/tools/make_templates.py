@@ -113,6 +113,31 @@ def template(device_type, sensor_range):
             ("MinSteadyTime", ["1.000000"]),
             ("MinVoltDifference", ["1.000000"]),
         ]),
+        # The rest of the trigger panel: harmonic levels of orders 2..50,
+        # distortion, ripple-control and transient levels, the slopes
+        # (1 rising) and the digital inputs (bit masks of inputs 1..36).
+        ("[Trigger panel]", [
+            ("HarmTHD", [OFF]),
+            ("ZwHarmTHD", [OFF]),
+            ("harmtrigvect", [OFF] * 49),
+            ("HarmTHDI", [OFF]),
+            ("ZwHarmTHDI", [OFF]),
+            ("harmtrigvectI", [OFF] * 49),
+            ("UHarmabs", ["0"]),
+            ("IHarmabs", ["0"]),
+            ("XtTrigSlopevect", ["1"] * 8),
+            ("RuTrigpegel", [OFF]),
+            ("RuTrigpegelN", [OFF]),
+            ("RuTrigpegel2", [OFF]),
+            ("RuTrigpegel2N", [OFF]),
+            ("RuMittfreq", ["175.000000"]),
+            ("RuBandBreite", ["3.500000"]),
+            ("Transpegel", [OFF]),
+            ("TransTrigTransOrNot", ["0"]),
+            ("TimeTrigTnOrNot", ["0"]),
+            ("DItrg", ["0"] * 3),
+            ("DIactive", ["0"] * 3),
+        ] + [("DIName%d" % n, '""') for n in range(1, 37)]),
     ]
     out = []
     for head, keys in sections:
