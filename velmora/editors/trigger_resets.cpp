@@ -14,8 +14,8 @@
 #include "trigger_fields.h"
 #include "harmonic_level_editor.h"
 #include "trigger_harmonics.h"
-#include "trigger_ripple.h"
 #include "trigger_panel.h"
+#include "trigger_ripple.h"
 
 static void boxes_off(int page, std::initializer_list<int> boxes) {
   for (int box : boxes) SetCtrlVal_int(page, box, 0);

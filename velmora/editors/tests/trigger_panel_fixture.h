@@ -15,11 +15,13 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "editors_fixture.h"
-#include "trigger_keys.h"
 #include "harmonic_level_editor.h"
 #include "instrument_type.h"
+#include "trigger_keys.h"
 #include "trigger_harmonics.h"
+#include "trigger_inputs.h"
 #include "trigger_panel.h"
+#include "trigger_ripple.h"
 
 inline const char kMarker[] = "99999997952.000000";  // 1.0e11 as a float, "%f"
 
