@@ -1,6 +1,7 @@
 #include "trigger_panel.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "control_layout.h"
 #include "cvi_callbacks.h"
@@ -11,22 +12,15 @@
 #include "main_window.h"
 #include "panel_collection.h"
 #include "trigger_events.h"
+#include "harmonic_level_editor.h"
+#include "instrument_type.h"
 #include "trigger_fields.h"
+#include "trigger_harmonics.h"
 #include "trigger_inputs.h"
 #include "trigger_keys.h"
-#include "trigger_page_standins.h"
 #include "trigger_ripple.h"
 
-// The settings editor's instrument type (4: second generation).
-int Property_GetCorvanTypeForSettings(void);
-
 static const char kTriggerFile[] = "trigger.uir";
-
-float m_HarmTrgLevel_U[51];
-float m_HarmTrgLevel_I[51];
-int m_HarmTrgLevel_Mask_U[51];
-int m_HarmTrgLevel_Mask_I[51];
-int m_PlotHandle_U, m_PlotHandle_Mask_U, m_PlotHandle_I, m_PlotHandle_Mask_I;
 
 static int g_handles[10];
 static int g_lastTab = -1;
@@ -118,6 +112,31 @@ static void describe_pages(void) {
   g_triggerInputsPanel.panel = page_of(kTrigDigitalPanel);
   g_triggerInputsPanel.waveformPage = page_of(kTrigWaveformPage);
   g_triggerInputsPanel.writeCaptions = PanelDigitalTriggerBeschriften;
+}
+
+static float record_value(int panel, int control) {
+  TriggerFieldRecord *record = TriggerField_Record(panel, control);
+  return record ? record->value.f : kTrigOffMarker;
+}
+
+// The harmonics page and the level editor work on the level arrays and
+// these controls; the editor sets the THD fields through the records.
+static void describe_harmonics(int harmonicsPage) {
+  TriggerHarmonicsPage_t &h = g_triggerHarmonicsPage;
+  h = TriggerHarmonicsPage_t{};
+  h.panel = harmonicsPage;
+  h.graph[0] = kHarmGraphU, h.graph[1] = kHarmGraphI;
+  h.orderField[0] = kHarmOrderU, h.orderField[1] = kHarmOrderI;
+  h.levelField[0] = kHarmLevelU, h.levelField[1] = kHarmLevelI;
+  h.absSwitch[0] = kHarmRelAbsU, h.absSwitch[1] = kHarmRelAbsI;
+  h.thdField[0] = kHarmTHD, h.thdField[1] = kHarmTHDI;
+  h.panelColour = g_TrigPanelColour;
+  h.plotAreaLeftReference = g_harmPlotLeft;
+  h.switchRelAbs[0] = Oberschw_SwitchRelAbs_U, h.switchRelAbs[1] = Oberschw_SwitchRelAbs_I;
+  h.toggleField = update_dimm_control_float_value;
+  h.fieldOff = trig_aus;
+  h.fieldRecord = record_value;
+  h.setFieldRecord = set_record;
 }
 
 // ---- Loading and storing by the key table.
@@ -372,6 +391,7 @@ int TriggerPanelProc(void) {
     GetPanelAttribute(rms, ATTR_BACKCOLOR, &g_TrigPanelColour);
     g_colourRead = true;
   }
+  describe_harmonics(harm);
 
   layout_rms(rms);
   load_page_rows(kTrigRmsPage);
@@ -423,6 +443,7 @@ static void forget_handles(void) {
   for (int &h : g_handles) h = 0;
   g_triggerRipplePage.panel = 0;
   g_triggerInputsPanel.panel = 0;
+  g_triggerHarmonicsPage = TriggerHarmonicsPage_t{};
 }
 
 int TriggerPanel_OK(int panel, int, int event, void *, int, int) {
@@ -530,6 +551,11 @@ void TriggerPanel_ResetForTests(void) {
 }
 
 void TriggerPanel_RegisterCallbacks(void) {
+  // The pages' own modules and the level editor, whose callbacks the panel file names.
+  TriggerRipple_RegisterCallbacks();
+  TriggerInputs_RegisterCallbacks();
+  TriggerHarmonics_RegisterCallbacks();
+  HarmonicLevelEditor_RegisterCallbacks();
   static const CviCallbackEntry table[] = {
       CVI_PANEL_CALLBACK(TriggerPanel_CallBack),
       CVI_CTRL_CALLBACK(TriggerPanel_OK),

@@ -2,6 +2,9 @@
 // panel's OK. Only the waveform page's reset stores anything: it zeroes the
 // digital inputs through that panel's OK.
 #include <ctime>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "cvi_table.h"
 #include "cvi_timebase.h"
@@ -9,7 +12,8 @@
 #include "def_registry.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
-#include "trigger_page_standins.h"
+#include "harmonic_level_editor.h"
+#include "trigger_harmonics.h"
 #include "trigger_panel.h"
 #include "trigger_ripple.h"
 

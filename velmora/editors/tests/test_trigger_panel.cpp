@@ -24,7 +24,6 @@
 #include "trigger_events.h"
 #include "trigger_fields.h"
 #include "trigger_keys.h"
-#include "trigger_page_standins.h"
 #include "trigger_panel.h"
 #include "trigger_panel_fixture.h"
 
@@ -424,7 +423,7 @@ TEST_F(TriggerPanelTest, RecorderGenerationLaysOutTheWaveformAndRipplePages) {
   } cases[] = {{4, 1, 0}, {1, 0, 1}};
   for (const Case &c : cases) {
     TriggerPanel_ResetForTests();
-    SettingsTypeDouble_Set(c.type);
+    Property_SetCorvanTypeForSettings(c.type);
     loadDefinition(baseDefinition(0));
     open();
     EXPECT_EQ(TrigPanel_CorvanType(), c.type);
@@ -437,12 +436,14 @@ TEST_F(TriggerPanelTest, RecorderGenerationLaysOutTheWaveformAndRipplePages) {
     GetPlotHandles(rnd, kRndGraph, nullptr, 0, &plots);
     EXPECT_EQ(plots, 1) << c.type;
     EXPECT_EQ(attribute(rnd, kRndGraph, ATTR_DIMMED), 0);
+    // Both level graphs are drawn: levels and state bars.
+    int harm = page(kTrigHarmonicsPage);
+    GetPlotHandles(harm, kHarmGraphU, nullptr, 0, &plots);
+    EXPECT_EQ(plots, 2);
+    GetPlotHandles(harm, kHarmGraphI, nullptr, 0, &plots);
+    EXPECT_EQ(plots, 2);
     cancel();
   }
-  auto calls = TriggerPageStandins_Calls();
-  auto has = [&](const std::string &call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
-  EXPECT_TRUE(has("HarTrgLev_PlotTriggerLevels(2,0)"));
-  EXPECT_TRUE(has("HarTrgLev_PlotTriggerLevels(3,1)"));
 }
 
 TEST_F(TriggerPanelTest, DigitalInputPanelShowsTheStoredMasksAndItsOkStoresThem) {

@@ -15,9 +15,10 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "editors_fixture.h"
-#include "settings_type_double.h"
+#include "harmonic_level_editor.h"
+#include "instrument_type.h"
 #include "trigger_keys.h"
-#include "trigger_page_standins.h"
+#include "trigger_harmonics.h"
 #include "trigger_inputs.h"
 #include "trigger_panel.h"
 #include "trigger_ripple.h"
@@ -29,12 +30,10 @@ class TriggerPanelTest : public EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     TriggerPanel_ResetForTests();
-    TriggerPageStandins_Reset();
-    SettingsTypeDouble_Set(1);
+    Property_SetCorvanTypeForSettings(1);
+    TriggerHarmonics_ResetForTests();
+    HarmonicLevelEditor_ResetForTests();
     TriggerPanel_RegisterCallbacks();
-    TriggerPageStandins_RegisterCallbacks();
-    TriggerRipple_RegisterCallbacks();
-    TriggerInputs_RegisterCallbacks();
   }
   void TearDown() override {
     TriggerPanel_ResetForTests();
