@@ -5,6 +5,10 @@
 import os
 
 OFF = "1000000000.000000"
+# EN 50160 harmonic voltage limits, percent of the nominal voltage.
+EN50160_HARMONICS = {2: 2.0, 3: 5.0, 4: 1.0, 5: 6.0, 6: 0.5, 7: 5.0, 8: 0.5, 9: 1.5, 10: 0.5, 11: 3.5, 12: 0.5,
+                     13: 3.0, 14: 0.5, 15: 0.5, 16: 0.5, 17: 2.0, 18: 0.5, 19: 1.5, 20: 0.5, 21: 0.5, 22: 0.5,
+                     23: 1.5, 24: 0.5, 25: 1.5}
 
 
 def sensors(first):
@@ -81,6 +85,34 @@ def template(device_type, sensor_range):
             "HarmTrigXtOrNot", "RmsTrigXtOrNot", "XtTrigXtOrNot", "RndTrigXtOrNot", "TransTrigXtOrNot",
             "TimeTrigXtOrNot", "RmsTrigRmsOrNot", "XtTrigRmsOrNot", "TransTrigMwOrNot", "TimeTrigMwOrNot",
             "RndTrigRndOrNot", "TimeTrigRndOrNot", "HarmTrigTvsOrNot", "TimeTrigTvsOrNot")]),
+        # Limits of the nominal and limit values panel (percent of the nominal
+        # voltage or frequency deviations from 100 %) and the EN 50160
+        # harmonic voltage limits of orders 2 to 50.
+        ("[Limits]", [
+            ("PeakDemandLoadCurr", ["0.000000"]),
+            ("DipThreshold", ["90.000000"]),
+            ("SwellThreshold", ["110.000000"]),
+            ("Hysteresis", ["2.000000"]),
+            ("SlidingRef", ["0"]),
+            ("FullCycle", ["1"]),
+            ("Overvoltage100", ["110.000000"]),
+            ("VFall100", ["85.000000"]),
+            ("FreqOption95", ["1"]),
+            ("Freqlim95plus", ["1.000000"]),
+            ("Freqlim95minus", ["1.000000"]),
+            ("Freqlimplus", ["4.000000"]),
+            ("Freqlimminus", ["6.000000"]),
+            ("PltOptionSliding", ["0"]),
+            ("Plt", ["1.000000"]),
+            ("Eventlim", ["100"]),
+            ("Vsymlim", ["2.000000"]),
+            ("harmlim", ["%f" % EN50160_HARMONICS.get(n, 0.0) for n in range(2, 51)]),
+            ("THDlimit", ["8.000000"]),
+            ("FastVtranslim", ["5.000000"]),
+            ("SteadyVoltage", ["3.000000"]),
+            ("MinSteadyTime", ["1.000000"]),
+            ("MinVoltDifference", ["1.000000"]),
+        ]),
     ]
     out = []
     for head, keys in sections:
