@@ -19,11 +19,16 @@
 #include "cv2_exchange.h"
 #include "cv2app_fixture.h"
 #include "cvi_settings.h"
-#include "cvi_utility.h"
 #include "daemon_fixture.h"
 #include "legacy_dispatch.h"
+#include "definition_block.h"
+#include "link_fixture.h"
+#include "link_mode.h"
 #include "link_standins.h"
+#include "mailbox_channel.h"
 #include "mailbox_emulation.h"
+#include "netbios_client.h"
+#include "station_list.h"
 #include "vlm695.h"
 
 namespace {
@@ -71,48 +76,44 @@ void write_file(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class VelmoraCv2app : public ::testing::Test {
+class VelmoraCv2app : public LinkTest {
  protected:
+  // The program folder (its ini file) and main window of the link tests; the
+  // active station a connected second-generation recorder on the loopback
+  // address, whose mailbox is answered in process.
   void SetUp() override {
-    char made[] = "/tmp/velmora_cv2app_XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    dir_ = made;
-    cvi_set_project_dir(dir_.c_str());  // the program's ini file lands there
-    Vlm695_ResetIniForTests();           // its path is resolved once: not the last test's folder
+    LinkTest::SetUp();
     cvi_settings_use_text("[Timeouts]\nConnect = 10\nRead = 20\n");
-    std::strcpy(emul_tab[1].host, "127.0.0.1");
     Cv2Exchange_ResetForTests();  // no connection left from an earlier recorder
+    writeStations("");
+    ASSERT_EQ(InitStations(), 0);
+    SetStationAttr(0, 0, 6, 0);
+    SetDirectDevice(4, "\\\\127.0.0.1\\komm", "K2", "127.0.0.1", 1, "V1");
+    setkomm(3);
+    g_Interface_tcp = 1;
+    std::strcpy(emul_tab[1].host, "127.0.0.1");  // sets sent by the frame alone
   }
   void TearDown() override {
+    setkomm(0);
+    g_Interface_tcp = 0;
     LinkStandins_Reset();
     ActiveDefName = ActiveMeasurement{};
     Cv2Exchange_ResetForTests();
     std::strcpy(_auth_user, _def_user);
     _auth_secret[0] = '\0';
     cvi_settings_reload();
-    Vlm695_ResetIniForTests();
-    std::error_code ignored;
-    std::filesystem::current_path(kept_, ignored);  // a failed check may leave the folder current
-    std::filesystem::remove_all(dir_, ignored);
+    LinkTest::TearDown();
   }
-  std::string dir_;
-  const std::filesystem::path kept_ = std::filesystem::current_path();
-  // A line through the program's dispatcher, as the PC program sends it; the
-  // answer a second-level command leaves.
-  static std::string line(const std::string &text) {
-    std::string buffer = text;
-    buffer.resize(text.size() + 1024, '\0');
-    int count = static_cast<int>(text.size());
-    EXPECT_EQ(process_second_level_protocol(&buffer[0], &count), 0) << text;
-    return reply;
-  }
-  // The translators bound, the recorder on the app's port, the stand-in
-  // translator installed and the test's folder current (the legacy files
+  // A line through the mailbox of the active station, as the PC program
+  // sends it; its answer ("@": up to 10000 characters, for the lists).
+  static std::string line(const std::string &text) { return vlmtalk("127.0.0.1", ("@" + text).c_str()); }
+  // The translators bound, the recorder on the app's port, a fixed small
+  // translation bound and the test's folder current (the legacy files
   // are local files).
   void use(const Cv2appProcess &app) {
     WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
     ASSERT_EQ(Cv1Commands_Bind(), 0);
-    LinkStandins_SetTranslator(translate_small_measurement);
+    DefinitionBlock_BindTranslator(translate_small_measurement);
     std::filesystem::current_path(dir_);
   }
   static std::string login(const std::string &user, const std::string &secret) {

@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "messages.h"
 #include "panel_collection.h"
+#include "trigger_fields.h"
 
 const MemoryRow kMemoryRows[10] = {
     {"EN", "enMemory", "enMemoryManagement", 3, 14, 23, kMemEN, nullptr, nullptr},
@@ -41,7 +42,6 @@ const float kTrgScale = 1572864.0f;
 const int kWriteOrder[10] = {0, 1, 2, 3, 4, 5, 8, 6, 7, 9};
 // The collections that may be missing from a definition: shown not in use.
 const char *const kOptionalKeys[] = {"rundMemory", "transMemory", "rundMemoryManagement", "transMemoryManagement"};
-const int kNotInUseColor = 0xC0C0C0;
 
 int m_MemoryPanel = 0;
 
@@ -49,14 +49,6 @@ bool optional(const char *key) {
   for (const char *k : kOptionalKeys)
     if (std::strcmp(k, key) == 0) return true;
   return false;
-}
-
-// A control whose key the definition lacks: 0, read only, greyed.
-void show_not_in_use(int panel, int control) {
-  SetCtrlVal(panel, control, 0);
-  SetCtrlAttribute(panel, control, ATTR_CTRL_MODE, VAL_INDICATOR);
-  SetCtrlAttribute(panel, control, ATTR_TEXT_BGCOLOR, kNotInUseColor);
-  SetCtrlAttribute(panel, control, ATTR_CALLBACK_DATA, nullptr);
 }
 
 void make_operable(int panel, int control) {
@@ -69,7 +61,7 @@ void read_sizes(int panel) {
     if (optional(row.sizeKey)) make_operable(panel, row.sizeControl);
     int bytes = 0;
     if (get_int(row.sizeKey, 1, &bytes) == 2 && optional(row.sizeKey)) {
-      show_not_in_use(panel, row.sizeControl);
+      dimm_int_all(panel, row.sizeControl);  // not in use
       continue;
     }
     SetCtrlVal(panel, row.sizeControl, bytes / kMiB);
@@ -82,7 +74,7 @@ void read_management(int panel) {
     if (optional(row.managementKey)) make_operable(panel, row.switchControl);
     int value = 0;
     if (get_int(row.managementKey, 1, &value) == 2 && optional(row.managementKey)) {
-      show_not_in_use(panel, row.switchControl);
+      dimm_int_all(panel, row.switchControl);
       continue;
     }
     SetCtrlVal(panel, row.switchControl, value);
