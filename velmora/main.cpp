@@ -13,6 +13,10 @@
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "trigger_inputs.h"
+#include "trigger_page_standins.h"
+#include "trigger_panel.h"
+#include "trigger_ripple.h"
 #include "station_editor.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -30,6 +34,10 @@ int main(int argc, char **argv) {
   FeederHardware_RegisterCallbacks();
   MemoryPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
+  TriggerPanel_RegisterCallbacks();
+  TriggerPageStandins_RegisterCallbacks();
+  TriggerRipple_RegisterCallbacks();
+  TriggerInputs_RegisterCallbacks();
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }

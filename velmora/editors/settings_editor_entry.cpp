@@ -222,6 +222,7 @@ void SettingsEditorEntry_BindEditor(int editorPanel) {
                  {kEditorAutomatic, Editor_AutoTriggerON},
                  {kEditorManual, Editor_ManuelTriggerON},
                  {kEditorNominalPanel, Setting_NominalPanel_Start},
+                 {kEditorTriggerPanel, Setting_TriggerPanel_Start},
                  {kEditorTimePanel, Setting_TimePanel_Start},
                  {kEditorMemoryPanel, Setting_MemoryPanel_Start},
                  {kEditorMemoryM4, Setting_MemoryPanel_M4_Start},

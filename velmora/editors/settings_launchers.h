@@ -9,6 +9,7 @@ enum { kEditorMemoryM4 = 6, kEditorHardwareM4 = 7, kEditorFeedersM4 = 8 };
 // Editor controls of the sub-panels (the time window's is the entry's G1).
 enum { kEditorNominalPanel = 9, kEditorMemoryPanel = 14 };
 
+int Setting_TriggerPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_NominalPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_MemoryPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_TimePanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
