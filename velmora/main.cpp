@@ -7,6 +7,7 @@
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
 #include "feeders.h"
+#include "memory_panel.h"
 #include "nominal_limits.h"
 #include "search_dialog.h"
 #include "settings_editor_entry.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv) {
   FeederMemory_RegisterCallbacks();
   Feeders_RegisterCallbacks();
   FeederHardware_RegisterCallbacks();
+  MemoryPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these

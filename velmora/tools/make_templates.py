@@ -58,6 +58,11 @@ def template(device_type, sensor_range):
             ("Typ", ["0"] * 3 + ["1"] * 37),
             ("Faktor", ["1.000000"] * 40),
         ]),
+        # Memory areas (bytes) and memory management of the collections.
+        ("[Memory]",
+         [(k, ["10485760"]) if i == 0 else (k, ["0"])
+          for c in ("en", "td", "tl", "tsh", "tvs", "trg", "rund", "trans")
+          for i, k in enumerate((c + "Memory", c + "MemoryManagement"))]),
         ("[Recording]", [
             ("MeanInterval", ["600"]),
             ("RundInterval", ["2048"]),
@@ -65,6 +70,14 @@ def template(device_type, sensor_range):
             ("HarmInterval2k", ["0.000000"]),
             ("RecRmsCont", ["0"]),
             ("RecHarmCont", ["0"]),
+            ("TLinterval", ["3600.000000"]),
+            ("NrOfTvs", ["0"]),
+            ("NrOfHarm2k", ["0"]),
+            ("NrOfMeans", ["0"]),
+            ("NrofRund", ["0"]),
+            ("NrofRund2k", ["0"]),
+            ("pointstodisc", ["0"]),
+            ("NrofTrans", ["0"]),
         ]),
         ("[Triggers]", [
             ("RmsTrigvect", [OFF] * 12),
