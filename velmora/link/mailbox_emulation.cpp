@@ -239,7 +239,9 @@ int cv1_f_read(char *buffer, int *length) {
 int cv1_f_write(char *buffer, int *length) {
   int count = 0, handle = 0, offset = 0;
   std::sscanf(buffer, "%*s %d %d %d", &count, &handle, &offset);
-  bool inside = count >= 0 && offset > kDataOffsetMin && offset + count <= *length;
+  // Compared without adding: a count and an offset near the int limit must
+  // not wrap into "inside".
+  bool inside = count >= 0 && offset > kDataOffsetMin && offset <= *length && count <= *length - offset;
   if (int target = write_slot_of(handle); target && inside) {
     // The answer tells the count asked, whatever the local write achieved.
     if (emul_tab[target].file) std::fwrite(buffer + offset, 1, static_cast<size_t>(count), emul_tab[target].file);

@@ -241,3 +241,16 @@ TEST_F(RemoteCommandsTest, CommandsNameTheirOriginAndRefuseUnquotablePaths) {
 }
 
 }  // namespace
+
+// A write whose count and offset lie near the int limit is outside the
+// buffer, not wrapped into it: refused with "N", nothing run.
+TEST_F(RemoteCommandsTest, AWriteBeyondTheBufferIsRefusedWhateverItsNumbers) {
+  for (const char *head : {"FWRITE 1111111111 1 1111111116\r\n", "FWRITE 2147483647 1 60\r\n",
+                           "FWRITE 10 1 2147483647\r\n"}) {
+    std::string buffer = head;
+    buffer.resize(200, 'x');
+    int length = 200;
+    EXPECT_EQ(cv1_f_write(&buffer[0], &length), 1) << head;
+    EXPECT_EQ(buffer.substr(0, 1), "N") << head;
+  }
+}
