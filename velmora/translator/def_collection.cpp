@@ -1,0 +1,129 @@
+#include "def_collection.h"
+
+#include <cstdio>
+
+#include "link_logs.h"
+#include "xml_utils.h"
+
+DefRowLog g_def_row_log = coll_log;
+
+const char *def_ent_type_text(DefEntType type) {
+  switch (type) {
+    case kEntByte: return "ENT_BYTE";
+    case kEntUshort: return "ENT_USHORT";
+    case kEntUlong: return "ENT_ULONG";
+    case kEntFloat: return "ENT_FLOAT";
+  }
+  return "ENT_FLOAT";
+}
+
+void def_collection_begin(DefCollection *c, const char *tag, const ic_table *table) {
+  c->tag = tag;
+  c->entity = 1;
+  c->next_id = 0;
+  c->table = table;
+  c->system2 = table->groups[kGroupUpn2] >= 0;
+  const int p1 = table->groups[kGroupUpn1], l1 = table->groups[kGroupUll1];
+  const int p2 = c->system2 ? table->groups[kGroupUpn2] : table->groups[kGroupCurrents];
+  const int l2 = c->system2 ? table->groups[kGroupUll2] : table->groups[kGroupCurrents];
+  c->base[kBaseNone] = 0;
+  c->base[kBaseP1] = p1;
+  c->base[kBaseL1] = l1;
+  c->base[kBaseS1] = table->line_to_line ? l1 : p1;
+  c->base[kBaseP2] = p2;
+  c->base[kBaseL2] = l2;
+  c->base[kBaseS2] = table->line_to_line ? l2 : p2;
+  for (int i = 0; i < 8; i++) {
+    if (i < 3) std::snprintf(c->names[i], sizeof c->names[i], "System 1, U%d[%d]", i + 1, (i + 1) % 3 + 1);
+    else if (i == 3) std::snprintf(c->names[i], sizeof c->names[i], "System 1, Un");
+    else if (i < 7) std::snprintf(c->names[i], sizeof c->names[i], "System 2, U%d[%d]/I%d", i, (i - 3) % 3 + 4, i - 3);
+    else std::snprintf(c->names[i], sizeof c->names[i], "System 2, Un/In");
+  }
+}
+
+bool def_collection_command(DefCollection *c, kxp_form_node *node, const char *description) {
+  int at = node ? kxp_util_add_command(node, "request_capability", description) : 0;
+  c->parent = at > 0 ? node->children[at - 1] : nullptr;
+  c->failed = c->parent == nullptr;
+  return !c->failed;
+}
+
+namespace {
+
+bool of_system2(DefBase base) { return base == kBaseP2 || base == kBaseL2 || base == kBaseS2; }
+
+void log_row(const DefCollection *c, const DefRow &r, int phase) {
+  char name[96];
+  const int entry = (of_system2(r.base) ? 4 : 0) + phase;
+  std::snprintf(name, sizeof name, r.name, c->names[entry], r.arg0, r.arg1);
+  char value[32];
+  std::snprintf(value, sizeof value, "%s", r.value ? r.value : "0");
+  g_def_row_log(c->tag.c_str(), c->entity, r.count, def_ent_type_text(r.type), r.flags, value, name);
+}
+
+kxp_form_node *add_capability(DefCollection *c, const DefRow &r, int phase, int id) {
+  const int channel = c->base[r.base] + (r.base == kBaseNone ? 0 : phase) + r.offset;
+  const double interval = r.kind == kRowCap || r.kind == kRowSource ? 0 : c->interval;
+  switch (r.kind) {
+    case kRowClass:
+      return kxp_util_add_class(c->parent, id, 1, c->sources[r.slot], r.samples, c->limits[r.limits][0],
+                                c->limits[r.limits][1], r.cap_flags, interval, 0);
+    case kRowMinMax:
+      return kxp_util_add_minmax(c->parent, id, 1, r.cap_type, r.cap_flags, c->sources[r.slot], 0, interval, 0,
+                                 r.samples, 0);
+    default: {
+      int sub0 = 0, sub1 = 0;
+      if (r.sub == kSubConst) sub0 = r.sub0, sub1 = r.sub1;
+      if (r.sub == kSubNextTwo) sub0 = channel + 1, sub1 = channel + 2;
+      const int type = r.cap_type == kCapHalfCycleRms ? (c->full_cycle ? 1 : 2) : r.cap_type;
+      return kxp_util_add_cap(c->parent, id, type, channel, r.cap_flags, sub0, sub1, 0, 0, r.samples, 0);
+    }
+  }
+}
+
+bool declare(DefCollection *c, const DefRow &r, int phase) {
+  const bool present = r.when == kWhenNoSystem2 ? !c->system2 : !of_system2(r.base) || c->system2;
+  switch (r.kind) {
+    case kRowSync:
+      g_def_row_log(c->tag.c_str(), c->entity++, 1, "ENT_BYTE", 1, "SYNC_BYTE", "Sync Byte");
+      return true;
+    case kRowFixed:
+      log_row(c, r, phase);
+      c->entity += r.count;
+      return true;
+    case kRowSource: {
+      if (!present) return true;
+      const int id = c->next_id++;
+      c->sources[r.slot] = id;
+      kxp_form_node *cap = add_capability(c, r, phase, id);
+      return cap && kxp_util_add_database(cap, 0, 0, nullptr, 0, 0, 0, 0);
+    }
+    default:
+      break;
+  }
+  log_row(c, r, phase);
+  const int number = c->entity++;
+  if (!present) return true;
+  kxp_form_node *cap = add_capability(c, r, phase, c->next_id++);
+  if (!cap) return false;
+  kxp_form_node *db = kxp_util_add_database(cap, c->table->meas_start, c->table->meas_end, c->tag.c_str(), number,
+                                            c->pretrigger, c->posttrigger, c->posttrigger_samples);
+  if (!db) return false;
+  return !r.max_samples || kxp_form_add_child(db, "max_samples", r.max_samples) > 0;
+}
+
+}  // namespace
+
+bool def_collection_declare(DefCollection *c, const DefRow *rows, int count, int phase) {
+  for (int i = 0; i < count && !c->failed; i++) c->failed = !declare(c, rows[i], phase);
+  return !c->failed;
+}
+
+void def_collection_skip(DefCollection *c, int numbers) { c->entity += numbers; }
+
+int def_collection_close(DefCollection *c) {
+  if (c->failed) return -1;
+  char ids[16];
+  std::snprintf(ids, sizeof ids, "%d", c->next_id);
+  return kxp_form_add_child(c->parent, "total_ids", ids) > 0 ? 0 : -1;
+}

@@ -1,0 +1,110 @@
+// The scheme every collection builder follows: entities numbered from 1 in
+// declaration order (an entity the configuration leaves out keeps its
+// number and its entity-table row, so a collection numbers alike in every
+// configuration), capability ids dense from 0 over the elements made,
+// source capabilities that are referred to but not stored, sync rows and
+// the closing id count. A collection's entity list is a table of rows read
+// by one declarer, so the order and the numbering change together.
+#pragma once
+
+#include <string>
+
+#include "ic_table.h"
+#include "xml_formatter.h"
+
+// Entity value types as the stored files number them.
+enum DefEntType { kEntByte = 0, kEntUshort = 3, kEntUlong = 5, kEntFloat = 6 };
+
+// Entity flags.
+enum {
+  kEntFixed = 0x1,
+  kEntTimestamp = 0x2,
+  kEntClassifier = 0x8,
+  kEntClassifierSum = 0x10,
+  kEntClassifierSingle = 0x20,
+  kEntStatus = 0x40,
+};
+
+// What a row declares.
+enum DefRowKind {
+  kRowCap,     // a stored capability (kxp_util_add_cap)
+  kRowClass,   // a stored class statistic of a source
+  kRowMinMax,  // a stored minimum/maximum of a source
+  kRowSource,  // a capability that is referred to but not stored: no row, no number
+  kRowSync,    // a sync byte: row and number, nothing in the XML
+  kRowFixed,   // a fixed row: nothing in the XML, the number advances by its count
+};
+
+// The channel base a row's channel and name come from; the channel of phase
+// p is the base plus p. Bases of system 2 name their entity with the
+// system-2 channel name and are present only with a second system.
+enum DefBase { kBaseNone, kBaseP1, kBaseL1, kBaseS1, kBaseP2, kBaseL2, kBaseS2 };
+
+// Sub-indices of a capability.
+enum DefSub { kSubNone, kSubConst, kSubNextTwo /* channel + 1 and + 2 */ };
+
+// The half-cycle RMS type, chosen by FullCycle.
+enum { kCapHalfCycleRms = -1 };
+
+// When a row's element is made (its row and number exist in every case).
+enum DefWhen { kWhenBase /* with a second system when its base is one of system 2 */, kWhenNoSystem2 };
+
+// One row of a collection's entity list; the defaults are a measured float
+// with the status flag.
+struct DefRow {
+  DefRowKind kind;
+  const char *name = "";  // format: the channel name, then arg0 and arg1
+  int count = 1;
+  DefEntType type = kEntFloat;
+  int flags = kEntStatus;
+  const char *value = "0";
+  int cap_type = 0;  // the capability's type (min/max: 101 or 102)
+  DefBase base = kBaseNone;
+  int offset = 0;  // added to the channel after the phase
+  DefSub sub = kSubNone;
+  int sub0 = 0, sub1 = 0;  // kSubConst sub-indices
+  int arg0 = 0, arg1 = 0;  // the name's numbers
+  int samples = 0;
+  unsigned cap_flags = 0;
+  int slot = 0;    // sources: the slot they fill; class, min and max: the slot they read
+  int limits = 0;  // class: the limit pair
+  DefWhen when = kWhenBase;
+  const char *max_samples = nullptr;  // a max_samples text of the database
+};
+
+// One builder call's state.
+struct DefCollection {
+  std::string tag;
+  int entity = 1;
+  int next_id = 0;
+  kxp_form_node *parent = nullptr;
+  const ic_table *table = nullptr;
+  bool system2 = false;
+  int base[7] = {};
+  char names[8][25] = {};
+  int full_cycle = 1;
+  double interval = 600;  // class and min/max statistics
+  double limits[8][2] = {};
+  double pretrigger = 0, posttrigger = 0;
+  int posttrigger_samples = 0;
+  int sources[8] = {};
+  bool failed = false;
+};
+
+// Entity rows go here; the link's coll_log unless a test records them.
+typedef void (*DefRowLog)(const char *type, int entityNumber, int count, const char *typeId, int flags,
+                          const char *valueText, const char *comment);
+extern DefRowLog g_def_row_log;
+
+const char *def_ent_type_text(DefEntType type);
+
+// Set-up of a builder: tag, counters, bases and channel names from the table.
+void def_collection_begin(DefCollection *c, const char *tag, const ic_table *table);
+// An own "request_capability" command with that description as the parent.
+bool def_collection_command(DefCollection *c, kxp_form_node *node, const char *description);
+// Declares the rows for phase p; false once anything failed.
+bool def_collection_declare(DefCollection *c, const DefRow *rows, int count, int phase);
+// Skips a group left out as a whole: its numbers, without rows.
+void def_collection_skip(DefCollection *c, int numbers);
+// The closing "total_ids" of an own command; 0 or -1.
+int def_collection_close(DefCollection *c);

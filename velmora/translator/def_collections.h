@@ -1,0 +1,12 @@
+// The collections' builders: each declares one collection's entities as
+// capabilities under its own "request_capability" command or a compound
+// trigger's action, and logs the collection's entity table. 0 when the
+// whole collection was declared, -1 at the first failed addition (what was
+// added stays).
+#pragma once
+
+#include "ic_table.h"
+#include "xml_formatter.h"
+
+// The EN 50160 file collection ("EN").
+int cv1_def_add_cap_EN(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);

@@ -1,0 +1,323 @@
+// The collection builders: the entity rows they log (captured), checked
+// against an expansion of the stored files' row codes written here, and
+// the capabilities they declare, read back from the rendered document with
+// xmllint; float patterns against Python's struct.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "def_collection.h"
+#include "def_collections.h"
+#include "def_entity_tables.h"
+#include "link_logs.h"
+#include "translator_fixture.h"
+#include "xml_check.h"
+
+namespace {
+
+struct Row {
+  std::string tag;
+  int number, count;
+  std::string type;
+  int flags;
+  std::string value, name;
+};
+std::vector<Row> g_rows;
+void record_row(const char *type, int number, int count, const char *typeId, int flags, const char *value,
+                const char *name) {
+  g_rows.push_back({type, number, count, typeId, flags, value, name});
+}
+
+// An entity table expanded from its row codes: code → count, type, flags, value.
+struct Code {
+  int count, type, flags;
+  double value;
+};
+const std::map<char, Code> kCodes = {
+    {'M', {1, 0, 0x01, 64}}, {'V', {1, 6, 0x40, 0}},  {'T', {1, 6, 0x42, 0}},  {'A', {51, 6, 0x40, 0}},
+    {'B', {51, 6, 0x42, 0}}, {'P', {1, 6, 0, 0}},     {'D', {12, 6, 0, 0}},    {'E', {144, 6, 0, 0}},
+    {'W', {39, 6, 0x40, 0}}, {'H', {64, 3, 0x58, 0}}, {'K', {32, 5, 0x58, 0}}, {'L', {32, 3, 0x58, 0}},
+    {'Q', {3, 5, 0x78, 0}},  {'R', {3, 3, 0x78, 0}},  {'S', {3, 3, 0x68, 0}},  {'F', {1, 3, 0x01, 100}},
+    {'G', {20, 3, 0x01, 0}}, {'Z', {40, 6, 0x01, 0}},
+};
+const char kX[] = "8V 8T M 4A M B A B A M";
+
+std::vector<DefEntity> expand(std::string codes) {
+  for (size_t at; (at = codes.find('X')) != std::string::npos;) codes.replace(at, 1, kX);
+  std::vector<DefEntity> rows;
+  uint32_t id = 1;
+  std::istringstream in(codes);
+  for (std::string word; in >> word;) {
+    int times = word.size() > 1 ? std::stoi(word.substr(0, word.size() - 1)) : 1;
+    const Code &c = kCodes.at(word.back());
+    for (int i = 0; i < times; i++) {
+      rows.push_back({id, c.count, static_cast<uint32_t>(c.type), c.value, static_cast<uint32_t>(c.flags)});
+      id += (c.flags & 1) ? c.count : 1;
+    }
+  }
+  return rows;
+}
+
+int record_bytes(const std::vector<DefEntity> &rows) {
+  static const int kWidth[] = {1, 1, 2, 2, 4, 4, 4, 8};
+  int bytes = 8;
+  for (const DefEntity &r : rows) {
+    int values = (r.flags & 0x20) ? 1 : r.value_count;
+    if (r.flags & 0x10) values++;
+    int width = kWidth[r.type_code] + ((r.flags & 2) ? 4 : 0) + ((r.flags & 4) ? 8 : 0);
+    bytes += values * width + ((r.flags & 0x40) ? 4 : 0);
+  }
+  return bytes;
+}
+
+struct Table {
+  const char *tag;
+  const DefEntity *rows;
+  int count;
+  const char *codes;
+  int rows_expected, last_id, bytes;
+};
+const Table kTables[] = {
+    {"TVS", entities_TVS, entities_TVS_count, "X X X 2A M 2A M 2A M 6V M 2A B A B A M", 104, 104, 9670},
+    {"TSH", entities_TSH, entities_TSH_count,
+     "X X X H 2V M H 2V M H 2V M 6V M K M 6T M 6T M 6V M K M 6T M 6T M 6V M K M 6T M 6T M 2V M 2T M 2T M 2T M V M "
+     "L M 6V M 2A M 2A M 2A M 8V M 8V M 8V M 2A B A B A M",
+     228, 228, 11486},
+    {"TL", entities_TL, entities_TL_count,
+     "X X X 6V M 6T M 6T M 6V M 6T M 6T M 6V M 6T M 6T M 2V M 2T M 2T M 2T M V M 6V M 2A M 2A M 2A M 8V M 8V M "
+     "8V M 2A B A B A M",
+     208, 208, 10551},
+    {"TD", entities_TD, entities_TD_count,
+     "X X X 2D M 2D M 2D M 6V M K M 6T M 6T M 6V M K M 6T M 6T M 6V M K M 6T M 6T M 2V M 2T M 2T M 2T M V M K M "
+     "6E M 2A B A B A M",
+     189, 189, 13352},
+    {"MW", entities_MW, entities_MW_count, "6V M 6V M 6V M 3V M 8V M 8V M 8V M 2V M 2V M 2V M", 61, 61, 426},
+    {"RND", entities_RND, entities_RND_count, "3V M 3V M 3V M 2V M", 15, 15, 100},
+    {"TRG", entities_TRG, entities_TRG_count, "8P", 8, 8, 40},
+    {"TN", entities_TN, entities_TN_count, "4P", 4, 4, 24},
+    {"EN", entities_EN, entities_EN_count,
+     "2V 2W M F G Z M 2V 2W M F G Z M 2V 2W M F G Z M 2V M 2V M 2V M 2V M 2Q 4T M 2V M 2Q 4T M 2V M 2Q 4T M R S 2T "
+     "M 6V M",
+     78, 252, 2037},
+};
+
+TEST(DefEntityTables, EqualTheExpansionOfTheStoredFilesRowCodes) {
+  for (const Table &t : kTables) {
+    SCOPED_TRACE(t.tag);
+    std::vector<DefEntity> want = expand(t.codes);
+    ASSERT_EQ(static_cast<int>(want.size()), t.rows_expected);
+    EXPECT_EQ(want.back().entity_id, static_cast<uint32_t>(t.last_id));
+    EXPECT_EQ(record_bytes(want), t.bytes);
+    ASSERT_EQ(t.count, t.rows_expected);
+    for (int i = 0; i < t.count; i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(t.rows[i].entity_id, want[i].entity_id);
+      EXPECT_EQ(t.rows[i].value_count, want[i].value_count);
+      EXPECT_EQ(t.rows[i].type_code, want[i].type_code);
+      EXPECT_EQ(t.rows[i].fixed_value, want[i].fixed_value);
+      EXPECT_EQ(t.rows[i].flags, want[i].flags);
+    }
+  }
+}
+
+// A single float's bit pattern as a signed integer, by Python.
+std::string float_pattern(double value) {
+  std::string out = run("python3 -c \"import struct; print(struct.unpack('<i', struct.pack('<f', " +
+                        std::to_string(value) + "))[0])\"");
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+typedef int (*FileBuilder)(kxp_form_node *, const ic_table *, const char *, int);
+
+class CollectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_rows.clear();
+    g_def_row_log = record_row;
+  }
+  void TearDown() override { g_def_row_log = coll_log; }
+
+  // Builds on a fresh root; the rendered document, checked by xmllint.
+  std::string build(FileBuilder builder, int system, const char *text = "", int full_cycle = 1,
+                    int line_to_line = 0, void (*prepare)(ic_table *) = nullptr) {
+    reset_ic_table(&table_);
+    EXPECT_EQ(set_ic_table(&table_, system, 0, line_to_line), 0);
+    if (prepare) prepare(&table_);
+    kxp_form_node *root = kxp_form_init("", "");
+    result_ = builder(root, &table_, text, full_cycle);
+    std::string doc = render_list(root);
+    kxp_form_free_all(root);
+    EXPECT_EQ(xmllint_complaints(doc), "");
+    return doc;
+  }
+
+  // The logged rows against a static table, row for row.
+  void expect_rows_equal(const DefEntity *table, int count) {
+    ASSERT_EQ(static_cast<int>(g_rows.size()), count);
+    static const std::map<std::string, uint32_t> kTypes = {
+        {"ENT_BYTE", 0}, {"ENT_USHORT", 3}, {"ENT_ULONG", 5}, {"ENT_FLOAT", 6}};
+    for (int i = 0; i < count; i++) {
+      SCOPED_TRACE(g_rows[i].name + " #" + std::to_string(g_rows[i].number));
+      EXPECT_EQ(static_cast<uint32_t>(g_rows[i].number), table[i].entity_id);
+      EXPECT_EQ(g_rows[i].count, table[i].value_count);
+      EXPECT_EQ(kTypes.at(g_rows[i].type), table[i].type_code);
+      EXPECT_EQ(static_cast<uint32_t>(g_rows[i].flags), table[i].flags);
+      double value = g_rows[i].value == "SYNC_BYTE" ? 64.0 : std::stod(g_rows[i].value);
+      EXPECT_EQ(value, table[i].fixed_value);
+    }
+  }
+
+  // Dense ids from 0, total_ids their number, every source unstored.
+  void expect_dense(const std::string &doc, const std::string &command, int capabilities) {
+    const std::string caps = command + "/capability";
+    EXPECT_EQ(text(doc, "count(" + caps + ")"), std::to_string(capabilities));
+    EXPECT_EQ(text(doc, command + "/total_ids"), std::to_string(capabilities));
+    for (int id : {0, capabilities / 2, capabilities - 1})
+      EXPECT_EQ(text(doc, "count(" + caps + "[@id='" + std::to_string(id) + "'])"), "1") << id;
+    EXPECT_EQ(text(doc, "count(" + caps + "[@id='" + std::to_string(capabilities) + "'])"), "0");
+    EXPECT_EQ(text(doc, "count(" + caps + "/database[not(collection)][not(@store='no')])"), "0");
+  }
+
+  ic_table table_;
+  int result_ = 0;
+};
+
+const char kEn[] = "/list/command[@type='request_capability'][description='EN50160 file capabilities']";
+std::string en_entity(int number) {
+  return std::string(kEn) + "/capability[database/entity='" + std::to_string(number) + "']";
+}
+
+TEST_F(CollectionTest, EnLogsItsStaticTableAndNumbersAlikeOnBothSystems) {
+  std::string doc1 = build(cv1_def_add_cap_EN, 1);
+  ASSERT_EQ(result_, 0);
+  expect_rows_equal(entities_EN, entities_EN_count);
+  expect_dense(doc1, kEn, 59);
+  std::vector<Row> system1 = g_rows;
+
+  g_rows.clear();
+  std::string doc0 = build(cv1_def_add_cap_EN, 0);
+  ASSERT_EQ(result_, 0);
+  expect_rows_equal(entities_EN, entities_EN_count);
+  expect_dense(doc0, kEn, 32);
+  for (size_t i = 0; i < g_rows.size(); i++) EXPECT_EQ(g_rows[i].name, system1[i].name);
+  // Left-out system-2 entities keep their numbers: THDS of phase 1 is 2 on system 1 only.
+  EXPECT_EQ(text(doc1, "count(" + en_entity(2) + ")"), "1");
+  EXPECT_EQ(text(doc0, "count(" + en_entity(2) + ")"), "0");
+  EXPECT_EQ(text(doc0, en_entity(246) + "/type"), "73");
+  EXPECT_EQ(text(doc0, "count(" + en_entity(247) + ")"), "0");
+  EXPECT_EQ(g_rows[1].name, "System 2, U4[5]/I1 THDS 10MIN");
+  EXPECT_EQ(g_rows[2].name, "System 1, U1[2] HARM_02..40 10MIN");
+  EXPECT_EQ(g_rows[66].name, "Reference FREQUENCY STATS (95/99.5%) 10MIN");
+}
+
+TEST_F(CollectionTest, EnCapabilitiesAndTheirSources) {
+  std::string doc = build(cv1_def_add_cap_EN, 1);
+  ASSERT_EQ(result_, 0);
+  // Harmonics 2..40 of phase 2 on system 2 (P2 = 7).
+  EXPECT_EQ(text(doc, en_entity(68 + 3) + "/type"), "162");
+  EXPECT_EQ(text(doc, en_entity(68 + 3) + "/channel"), "8");
+  EXPECT_EQ(texts(doc, en_entity(68 + 3) + "/subindex/value"), std::vector<std::string>{"2621442"});
+  EXPECT_EQ(text(doc, en_entity(68 + 3) + "/size/samples"), "468");
+  // The rapid-voltage-change statistics of phase 2, system 2, read their own half-cycle source.
+  const std::string cls = en_entity(225);
+  const std::string source = text(doc, cls + "/channel");
+  EXPECT_EQ(text(doc, cls + "/channel/@is_reference"), "yes");
+  const std::string src = std::string(kEn) + "/capability[@id='" + source + "']";
+  EXPECT_EQ(text(doc, src + "/type"), "1");
+  EXPECT_EQ(text(doc, src + "/channel"), "8");
+  EXPECT_EQ(text(doc, src + "/size/samples"), "12000");
+  EXPECT_EQ(text(doc, src + "/database/@store"), "no");
+  EXPECT_EQ(text(doc, en_entity(227) + "/channel"), source);  // its maximum
+  EXPECT_EQ(text(doc, en_entity(227) + "/type"), "102");
+  EXPECT_EQ(text(doc, en_entity(229) + "/type"), "101");
+  EXPECT_EQ(text(doc, en_entity(229) + "/free/interval"), "600");
+  // The frequency statistics all read the 10 s frequency on channel 0.
+  const std::string f = text(doc, en_entity(241) + "/channel");
+  for (int n : {242, 243, 244}) EXPECT_EQ(text(doc, en_entity(n) + "/channel"), f);
+  EXPECT_EQ(text(doc, std::string(kEn) + "/capability[@id='" + f + "']/type"), "13");
+  // Unbalance takes the three channels.
+  EXPECT_EQ(texts(doc, en_entity(249) + "/subindex/value"), (std::vector<std::string>{"8", "9"}));
+  // FullCycle 0: the half-cycle sources are type 2.
+  std::string half = build(cv1_def_add_cap_EN, 1, "", 0);
+  EXPECT_EQ(text(half, "count(" + std::string(kEn) + "/capability[type='2'][database/@store='no'])"), "6");
+  EXPECT_EQ(text(half, "count(" + std::string(kEn) + "/capability[type='1'])"), "0");
+}
+
+TEST_F(CollectionTest, EnLimitsAreSingleFloatPatterns) {
+  std::string doc = build(cv1_def_add_cap_EN, 1);
+  ASSERT_EQ(result_, 0);
+  struct Case {
+    int entity;
+    double lower, upper;
+  } cases[] = {{214, -34.5, 34.5}, {241, 48.5, 51.5}, {242, 42.0, 57.0}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(texts(doc, en_entity(c.entity) + "/subindex/value"),
+              (std::vector<std::string>{float_pattern(c.lower), float_pattern(c.upper)}))
+        << c.entity;
+  }
+  EXPECT_EQ(float_pattern(-34.5), "-1039532032");
+  EXPECT_EQ(float_pattern(48.5), "1111621632");
+  EXPECT_EQ(text(doc, en_entity(214) + "/size/samples"), "3");
+  EXPECT_EQ(text(doc, en_entity(214) + "/flags"), "34");
+  // Keys move the bands; FastVtranslim 2 on the line-to-line voltage 400: V = 8.
+  std::string keyed = build(cv1_def_add_cap_EN, 1, "Freqlim95plus\r\n2\r\nFreqlimminus\r\n10\r\nFastVtranslim\r\n2\r\n", 1,
+                            1, [](ic_table *t) { t->nominal_voltage_ll = 400; });
+  ASSERT_EQ(result_, 0);
+  EXPECT_EQ(texts(keyed, en_entity(214) + "/subindex/value"),
+            (std::vector<std::string>{float_pattern(-24), float_pattern(24)}));
+  EXPECT_EQ(texts(keyed, en_entity(241) + "/subindex/value"),
+            (std::vector<std::string>{float_pattern(48), float_pattern(52.5)}));  // 49.5..51: width 1.5
+  EXPECT_EQ(texts(keyed, en_entity(242) + "/subindex/value"),
+            (std::vector<std::string>{float_pattern(38), float_pattern(59)}));  // 45..52: width 7
+}
+
+TEST_F(CollectionTest, EnLineToLineMovesTheS1AndS2Entities) {
+  struct Case {
+    int system, phase2_base;
+  } cases[] = {{1, 11}, {0, 7}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.system);
+    std::string doc = build(cv1_def_add_cap_EN, c.system, "", 1, 1);
+    ASSERT_EQ(result_, 0);
+    EXPECT_EQ(text(doc, en_entity(1) + "/channel"), "4");
+    EXPECT_EQ(text(doc, en_entity(135 + 2) + "/channel"), "6");
+    EXPECT_EQ(text(doc, en_entity(205) + "/channel"), "5");   // flicker phase 2
+    EXPECT_EQ(text(doc, en_entity(211) + "/channel"), "4");   // RMS
+    EXPECT_EQ(text(doc, en_entity(246) + "/channel"), "0");   // zero sequence stays
+    EXPECT_EQ(text(doc, en_entity(248) + "/channel"), "4");   // positive sequence moves
+    const std::string src = std::string(kEn) + "/capability[@id='" + text(doc, en_entity(214) + "/channel") + "']";
+    EXPECT_EQ(text(doc, src + "/channel"), "4");
+    if (c.system == 1) {
+      EXPECT_EQ(text(doc, en_entity(2) + "/channel"), std::to_string(c.phase2_base));
+      EXPECT_EQ(text(doc, en_entity(249) + "/channel"), std::to_string(c.phase2_base));
+      EXPECT_EQ(text(doc, en_entity(247) + "/channel"), "7");
+    }
+  }
+}
+
+TEST_F(CollectionTest, EnMaxSamplesWindowAndFailure) {
+  std::string doc = build(cv1_def_add_cap_EN, 1);
+  EXPECT_EQ(texts(doc, std::string(kEn) + "/capability/database[max_samples]/entity"),
+            (std::vector<std::string>{"1", "68", "135"}));
+  EXPECT_EQ(texts(doc, std::string(kEn) + "/capability/database/max_samples"), std::vector<std::string>(3, "6"));
+  EXPECT_EQ(text(doc, "count(//begin)"), "0");
+  EXPECT_EQ(text(doc, "count(//end)"), "0");
+
+  std::string windowed = build(cv1_def_add_cap_EN, 1, "", 1, 0, [](ic_table *t) {
+    t->meas_start = 1600000000;
+    t->meas_end = 1600086400.5;
+  });
+  EXPECT_EQ(text(windowed, en_entity(252 - 1) + "/database/begin/seconds"), "1600000000");
+  EXPECT_EQ(text(windowed, en_entity(251) + "/database/end/nanoseconds"), "500000000");
+
+  g_rows.clear();
+  reset_ic_table(&table_);
+  EXPECT_EQ(cv1_def_add_cap_EN(nullptr, &table_, "", 1), -1);
+  EXPECT_TRUE(g_rows.empty());
+}
+
+}  // namespace
