@@ -5,6 +5,11 @@
 // back; beside them the plain SQLite data database storing the same blocks
 // one row per sample. The counters are samples per second. Files go to a
 // private temporary directory.
+// Without the buffering layer every block's index row is a transaction of
+// its own in the data database, which keeps SQLite's full sync (several
+// flushes to the disk per transaction): that figure is the disk's flush
+// rate. The direct savers show the appends alone; the buffering layer's
+// index saver writes the rows in one transaction per pass.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

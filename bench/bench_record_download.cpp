@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cv2app_fixture.h"
+#include "database/buffering_layer/TBufferingLayer.h"
 #include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/saver/TContinuousChunkingIndexDataSaver.h"
@@ -31,6 +32,7 @@ constexpr int kPerSecond = 5;
 constexpr int kBlockSamples = 100;
 constexpr int kFirstSecond = 1700000000;
 int Days = 1;
+bool DebugLog = false;
 
 int64_t SamplesPerChannel()
 {
@@ -39,7 +41,13 @@ int64_t SamplesPerChannel()
 
 void Store(const std::string &data, const std::string &files)
 {
-    std::unique_ptr<IDatabase> storage(new TFileStorage(new TFastSQLiteDatabase(data), files.c_str()));
+    // Through the buffering layer, whose index saver writes the index rows
+    // in batches: a row per block, each its own durable transaction, would
+    // make storing days of data take many minutes.
+    TBufferingLayerLimits limits;
+    limits.CapabilitiesHigh = 1024u * 1024u * 1024u;
+    std::unique_ptr<IDatabase> storage(
+        new TBufferingLayer(new TFileStorage(new TFastSQLiteDatabase(data), files.c_str()), limits, nullptr, nullptr));
     TMeasurementInfo run;
     run.Name = "bench";
     run.Version = "1";
@@ -89,6 +97,9 @@ void BM_BinaryRecordDownload(benchmark::State &state)
     for (auto _ : state) {
         Cv2appOptions options;
         options.file_storage = true;
+        // The level the recorder runs at (scripts/run); "--debug-log" for
+        // the tests' level.
+        options.log_level = DebugLog ? "DEBUG" : "INFO";
         Cv2appProcess app(nullptr, options);
         // The first start makes the databases; the data is stored while it
         // is down.
@@ -139,6 +150,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--days=", 7) == 0)
             Days = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--debug-log") == 0)
+            DebugLog = true;
         else
             arguments.push_back(argv[i]);
     }

@@ -1,5 +1,6 @@
 #include "core/ASocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -7,6 +8,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +147,94 @@ bool ASocket::Write(const std::string &text)
         }
         done += sent;
     } while (done < text.size());
+    return true;
+}
+
+namespace {
+
+// The largest piece of one sendfile call.
+const std::size_t FilePieceSize = 1024u * 1024u;
+
+// sendfile knows no MSG_NOSIGNAL: the SIGPIPE of a vanished peer is held
+// back for this thread and taken away again, so the peer shows as a failed
+// send, not as a killed process.
+class TPipeSignalHold {
+public:
+    TPipeSignalHold()
+    {
+        sigemptyset(&Pipe);
+        sigaddset(&Pipe, SIGPIPE);
+        sigset_t pending;
+        WasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &Pipe, &Previous);
+    }
+    ~TPipeSignalHold()
+    {
+        sigset_t pending;
+        if (!WasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{0, 0};
+            sigtimedwait(&Pipe, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
+    }
+    TPipeSignalHold(const TPipeSignalHold &) = delete;
+    TPipeSignalHold &operator=(const TPipeSignalHold &) = delete;
+
+private:
+    sigset_t Pipe;
+    sigset_t Previous;
+    bool WasPending = false;
+};
+
+}  // namespace
+
+bool ASocket::WriteFile(int file, off_t offset, std::size_t length)
+{
+    TPipeSignalHold hold;
+    bool copied = true;
+    std::string piece;
+    while (length > 0) {
+        const std::size_t size = std::min(FilePieceSize, length);
+        if (!copied) {
+            // A file or connection that sendfile cannot serve: read and send.
+            piece.resize(size);
+            const ssize_t got = ::pread(file, &piece[0], size, offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            piece.resize(static_cast<std::size_t>(got));
+            if (!Write(piece))
+                return false;
+            offset += got;
+            length -= static_cast<std::size_t>(got);
+            continue;
+        }
+        short returned = 0;
+        if (Descriptor < 0 || !Poll(Descriptor, SendTimeout, POLLOUT, &returned) || returned != POLLOUT) {
+            if (Descriptor < 0)
+                errno = EBADF;
+            else
+                errno = ETIMEDOUT;
+            std::cerr << "SOCKET: ASocket::WriteFile(): sendfile() failed: " << std::strerror(errno) << std::endl;
+            return false;
+        }
+        const ssize_t sent = ::sendfile(Descriptor, file, &offset, size);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (sent < 0 && (errno == EINVAL || errno == ENOSYS)) {
+            copied = false;
+            continue;
+        }
+        if (sent <= 0) {
+            // Nothing sent of a file that should hold more: it was cut.
+            if (sent == 0)
+                errno = EIO;
+            std::cerr << "SOCKET: ASocket::WriteFile(): sendfile() failed: " << std::strerror(errno) << std::endl;
+            return false;
+        }
+        length -= static_cast<std::size_t>(sent);
+    }
     return true;
 }
 

@@ -7,6 +7,8 @@
 #ifndef CV2APP_CORE_ASOCKET_H
 #define CV2APP_CORE_ASOCKET_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -28,6 +30,9 @@ public:
     virtual bool ReadBuffer(char *buffer, int size);
     // Sends every byte of the text or fails.
     virtual bool Write(const std::string &text);
+    // Sends length bytes of an open file from the offset, or fails; the
+    // kernel copies them from the file to the connection.
+    virtual bool WriteFile(int file, off_t offset, std::size_t length);
     virtual bool IsValid();
     virtual int SetDescriptor(int descriptor);
     virtual int GetDescriptor();

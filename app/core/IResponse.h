@@ -2,6 +2,9 @@
 #ifndef CV2APP_CORE_IRESPONSE_H
 #define CV2APP_CORE_IRESPONSE_H
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -9,6 +12,10 @@ class IResponse {
 public:
     virtual ~IResponse() = default;
     virtual bool Write(const std::string &text) = 0;
+    // Sends length bytes of an open file from the offset, after what was
+    // written before; false when the file cannot be read or a piece was not
+    // sent. By default the file is read in pieces handed to Write.
+    virtual bool WriteFile(int file, off_t offset, std::size_t length);
     // Writes what the response keeps; false when it keeps nothing.
     virtual bool WriteTo(std::ostream &out) = 0;
 };

@@ -13,3 +13,8 @@ bool TSocketResponse::WriteTo(std::ostream &)
 {
     return false;
 }
+
+bool TSocketResponse::WriteFile(int file, off_t offset, std::size_t length)
+{
+    return Socket->WriteFile(file, offset, length);
+}

@@ -13,6 +13,8 @@ public:
 
     // False when the piece could not be sent whole; usable again afterwards.
     bool Write(const std::string &text) override;
+    // Straight from the file to the socket, without a copy through here.
+    bool WriteFile(int file, off_t offset, std::size_t length) override;
     // Keeps no text: false, nothing sent.
     bool WriteTo(std::ostream &out) override;
 

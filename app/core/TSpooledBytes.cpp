@@ -18,7 +18,7 @@ namespace {
 // The command set owns the spool and sends it.
 const char *const Logger = "cv2app.protocol.server.xml.commands.command_set";
 // Pieces gathered before one write to the spool file.
-const std::size_t PendingLimit = 64u * 1024u;
+const std::size_t PendingLimit = 1024u * 1024u;
 
 bool WriteAll(int file, const char *data, std::size_t length)
 {
@@ -162,25 +162,19 @@ void TSpooledBytes::Clear()
 bool TSpooledBytes::WriteTo(IResponse *response)
 {
     bool ok = true;
-    for (std::size_t at = 0; at < Memory.size(); at += BlockSize)
-        ok = response->Write(Memory.substr(at, BlockSize)) && ok;
+    if (Memory.size() <= BlockSize)
+        ok = Memory.empty() || response->Write(Memory);
+    else
+        for (std::size_t at = 0; at < Memory.size(); at += BlockSize)
+            ok = response->Write(Memory.substr(at, BlockSize)) && ok;
     if (!Flush())
         ok = false;
-    if (File < 0)
+    if (File < 0 || FileSize == 0)
         return ok;
-    std::string block;
-    for (std::size_t at = 0; at < FileSize;) {
-        block.resize(std::min(BlockSize, FileSize - at));
-        const ssize_t read = ::pread(File, &block[0], block.size(), static_cast<off_t>(at));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0) {
-            TLog::To(Logger, TLog::ERROR, [](std::ostream &text) { text << "Unable to read the spool file back"; });
-            return false;
-        }
-        block.resize(static_cast<std::size_t>(read));
-        ok = response->Write(block) && ok;
-        at += static_cast<std::size_t>(read);
+    if (!response->WriteFile(File, 0, FileSize)) {
+        TLog::To(Logger, TLog::ERROR,
+                 [](std::ostream &text) { text << "Unable to send the spool file"; });
+        return false;
     }
     return ok;
 }

@@ -162,7 +162,7 @@ void Cv2appProcess::write_files() const
         std::ofstream(path("scenario")) << options_.scenario;
     if (options_.write_logger_configuration) {
         std::ofstream out(path("logger.conf"));
-        out << "log4j.rootLogger=DEBUG, F\n"
+        out << "log4j.rootLogger=" << options_.log_level << ", F\n"
             << "log4j.appender.F=org.apache.log4j.FileAppender\n"
             << "log4j.appender.F.File=" << path("cv2app.log") << "\n"
             << "log4j.appender.F.ImmediateFlush=true\n"
@@ -289,25 +289,34 @@ Cv2appReply Cv2appProcess::finish(int fd, const std::string &document, int timeo
         done += static_cast<size_t>(sent);
     }
     shutdown(fd, SHUT_WR);
+    // Large pieces, and the bytes past the closing tag straight into the
+    // binary part: a download of hundreds of MB is read as fast as it comes.
+    const std::string end = "</command_set_result>";
+    std::vector<char> buffer(256 * 1024);
+    bool binary = false;
     for (;;) {
         pollfd entry{fd, POLLIN, 0};
         if (poll(&entry, 1, timeout_ms) <= 0)
             break;
-        char buffer[4096];
-        ssize_t received = recv(fd, buffer, sizeof buffer, 0);
+        ssize_t received = recv(fd, buffer.data(), buffer.size(), 0);
         if (received <= 0) {
             reply.complete = received == 0;
             break;
         }
-        reply.text.append(buffer, static_cast<size_t>(received));
+        if (binary) {
+            reply.binary.append(buffer.data(), static_cast<size_t>(received));
+            continue;
+        }
+        const size_t from = reply.text.size() > end.size() ? reply.text.size() - end.size() : 0;
+        reply.text.append(buffer.data(), static_cast<size_t>(received));
+        size_t at = reply.text.find(end, from);
+        if (at != std::string::npos) {
+            binary = true;
+            reply.binary = reply.text.substr(at + end.size());
+            reply.text.erase(at + end.size());
+        }
     }
     close(fd);
-    const std::string end = "</command_set_result>";
-    size_t at = reply.text.find(end);
-    if (at != std::string::npos) {
-        reply.binary = reply.text.substr(at + end.size());
-        reply.text.erase(at + end.size());
-    }
     return reply;
 }
 

@@ -47,6 +47,8 @@ struct Cv2appOptions {
     std::string scenario;
     bool write_configuration = true;
     bool write_logger_configuration = true;
+    // The root logger's level in the written logger configuration.
+    std::string log_level = "DEBUG";
 };
 
 // A reply as the client received it: whether cv2app ended it, the reply

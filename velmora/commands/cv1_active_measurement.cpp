@@ -8,15 +8,10 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_security_commands.h"
+#include "def_scan.h"
 #include "legacy_dispatch.h"
 
 ActiveMeasurement ActiveDefName;
-
-// The translator's interval readers replace these; until then a definition
-// has no intervals and the stored ones stay.
-__attribute__((weak)) int scan_def_rndint(const char *, float *) { return 1; }
-__attribute__((weak)) int scan_def_mwint(const char *, float *) { return 1; }
-__attribute__((weak)) int scan_def_tvsint(const char *, float *) { return 1; }
 
 namespace {
 
@@ -36,10 +31,10 @@ void retrieve_measurement_values(const char *text, int length) {
   const std::string definition(text, static_cast<size_t>(length));
   ActiveMeasurement &m = ActiveDefName;
   read_value(definition, "TLinterval", "%*s %f", &m.freeInterval);
-  float value = 0;
-  if (scan_def_rndint(definition.c_str(), &value) == 0) m.signallingInterval = value;
-  if (scan_def_mwint(definition.c_str(), &value) == 0) m.meanInterval = value;
-  if (scan_def_tvsint(definition.c_str(), &value) == 0) m.harmonicsInterval = value;
+  double value = 0;
+  if (scan_def_rndint(definition.c_str(), &value) != 0) m.signallingInterval = static_cast<float>(value);
+  if (scan_def_mwint(definition.c_str(), &value) != 0) m.meanInterval = static_cast<float>(value);
+  if (scan_def_tvsint(definition.c_str(), &value) != 0) m.harmonicsInterval = static_cast<float>(value);
   read_value(definition, "MeasureVersion", "%*s %u", &m.measureVersion);
   read_value(definition, "pointstodisc", "%*s %u", &m.pointsToDisc);
   read_value(definition, "RuMittfreq", "%*s %f", &m.rippleMeanFrequency);

@@ -49,12 +49,6 @@ int cv1_close_emulated_def_file(FILE **file);
 int cv1_open_ndf_file(const char *path, FILE **file, const char *mode);
 void cv1_close_ndf_file(FILE **file);
 
-// The definition's interval readers (the definition translator's); 0 with
-// the value, non-zero when the definition has none.
-int scan_def_rndint(const char *text, float *value);
-int scan_def_mwint(const char *text, float *value);
-int scan_def_tvsint(const char *text, float *value);
-
 // Deletes one collection's temporary reconstructed index files of a short
 // name (the record download's); until it is installed nothing is deleted.
 typedef void (*Cv1IndexFileDeleter)(const char *collection, const char *shortName);

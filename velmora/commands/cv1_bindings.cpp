@@ -5,6 +5,8 @@
 #include "cv1_measurement_commands.h"
 #include "cv1_pwd_file.h"
 #include "cv1_security_commands.h"
+#include "def_to_xml.h"
+#include "definition_block.h"
 #include "legacy_dispatch.h"
 #include "mailbox_emulation.h"
 
@@ -69,5 +71,6 @@ int Cv1Commands_Bind(void) {
   for (const auto &row : kTranslators)
     if (LegacyDispatch_Bind(row.word, row.handler) != 0) missing++;
   for (const auto &row : kFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
+  DefinitionBlock_BindTranslator(cv1_def_to_xml);  // set_measurement and change_measurement send translations
   return missing;
 }

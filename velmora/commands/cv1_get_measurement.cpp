@@ -4,6 +4,7 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_reply_readers.h"
+#include "def_recovery.h"
 #include "xml_utils.h"
 
 // The definition file comes back from the data element's text. The text, not

@@ -30,7 +30,3 @@ struct kxp_form_node *cv1_measurement_set(const char *word, const char *type, co
 // Lower case, and cut at the first "." where the command names a file.
 void cv1_measurement_name(char *name, int cutAtFirstDot);
 
-// Stored definitions come back as the data text of a measurement: the file
-// decoded in place from between its marker lines; length plus one, 0 when
-// it cannot be had.
-int cv1_xml_to_def(char *text, int size);

@@ -151,6 +151,11 @@ bool cv1_update_user_properties(const Section &section, bool exists) {
 
 }  // namespace
 
+int cv1_pwd_tmp_file_users(void) {
+  std::vector<Section> sections;
+  return read_sections(&sections) ? static_cast<int>(sections.size()) : -1;
+}
+
 int cv1_present_pwd_file(void) {
   std::vector<Section> sections;
   if (!read_sections(&sections)) return 0;

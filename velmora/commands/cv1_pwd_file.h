@@ -14,6 +14,9 @@ int cv1_close_pwd_tmp_file(FILE **file);
 int cv1_move(char *text, int *count);
 // 1 when the temporary file was applied whole.
 int cv1_present_pwd_file(void);
+// The temporary file's users when it is whole (readable, at least one
+// section, five keys each, no name twice), else -1; nothing is sent.
+int cv1_pwd_tmp_file_users(void);
 // Removes the temporary file, which may hold new secrets in clear.
 void cv1_remove_pwd_tmp_file(void);
 

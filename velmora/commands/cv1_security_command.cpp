@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cv1_frame.h"
+#include "cv1_reply_readers.h"
 #include "cv1_security_commands.h"
 #include "legacy_dispatch.h"
 #include "xml_utils.h"
@@ -91,6 +92,9 @@ int run_security(const SecurityRow &row, char *text, int *count) {
 }
 
 }  // namespace
+
+void cv1_read_user_list_reply(kxp_handle parser, void *) { read_security_reply(parser, const_cast<SecurityRow *>(&kGetUser)); }
+void cv1_read_rights_reply(kxp_handle parser, void *) { read_security_reply(parser, const_cast<SecurityRow *>(&kGetRight)); }
 
 int cv1_get_user(char *text, int *count) { return run_security(kGetUser, text, count); }
 int cv1_get_right(char *text, int *count) { return run_security(kGetRight, text, count); }

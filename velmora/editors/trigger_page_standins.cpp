@@ -5,9 +5,12 @@
 #include "cvi_callbacks.h"
 
 static std::vector<std::string> g_calls;
+static int g_corvanType = 1;
 
 static void record(const std::string &call) { g_calls.push_back(call); }
 
+int Property_GetCorvanTypeForSettings(void) { return g_corvanType; }
+void TriggerPageStandins_SetCorvanType(int type) { g_corvanType = type; }
 
 void DisplayCurrentHarm(int order, int kind) {
   record("DisplayCurrentHarm(" + std::to_string(order) + "," + std::to_string(kind) + ")");
@@ -27,6 +30,7 @@ std::vector<std::string> TriggerPageStandins_Calls(void) { return g_calls; }
 
 void TriggerPageStandins_Reset(void) {
   g_calls.clear();
+  g_corvanType = 1;
 }
 
 static int inert(int, int, int, void *, int, int) { return 0; }

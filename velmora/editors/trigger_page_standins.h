@@ -1,12 +1,16 @@
 // What the trigger panel calls of neighbouring modules that are not built
-// yet: the harmonics page's display and level plots and the harmonics
-// trigger-level editor. Recording stand-ins until those modules land; each
-// is replaced by its module's own definition.
+// yet: the instrument type of the settings editor, the harmonics page's
+// display and level plots and the harmonics trigger-level editor. Recording
+// stand-ins until
+// those modules land; each is replaced by its module's own definition.
 #pragma once
 
 #include <string>
 #include <vector>
 
+int Property_GetCorvanTypeForSettings(void);
+// The type the stand-in answers (1 until a test sets another).
+void TriggerPageStandins_SetCorvanType(int type);
 void DisplayCurrentHarm(int order, int kind);
 int HarTrgLev_PlotTriggerLevels(int panel, int graph, float *levels, int *states, int *levelPlot, int *statePlot,
                                 int kind);

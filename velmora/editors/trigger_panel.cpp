@@ -12,13 +12,10 @@
 #include "panel_collection.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
-#include "trigger_inputs.h"
 #include "trigger_keys.h"
+#include "trigger_inputs.h"
 #include "trigger_page_standins.h"
 #include "trigger_ripple.h"
-
-// The settings editor's instrument type (4: second generation).
-int Property_GetCorvanTypeForSettings(void);
 
 static const char kTriggerFile[] = "trigger.uir";
 
@@ -69,55 +66,32 @@ static int load_panels(void) {
   return 0;
 }
 
-// The digital-input table: 36 rows of trigger icon, level icon, name and the
-// two values behind the icons.
-// The digital-input table's rows exist from the start, so that the
-// waveform reset can clear them before the panel was ever shown: the two
-// icons, the name and the values behind the icons (hidden).
-static void prepare_digital_table(int panel) {
-  int rows = 0;
-  GetNumTableRows(panel, kDigTable, &rows);
-  if (rows >= kDigInputs) return;
-  static const int kTypes[] = {VAL_CELL_PICTURE, VAL_CELL_PICTURE, VAL_CELL_STRING, VAL_CELL_INTEGER, VAL_CELL_INTEGER};
-  for (int type : kTypes) InsertTableColumns(panel, kDigTable, -1, 1, type);
-  for (int column : {kDigColTriggerValue, kDigColLevelValue})
-    SetTableColumnAttribute(panel, kDigTable, column, ATTR_COLUMN_VISIBLE, 0);
-  for (int row = 1; row <= kDigInputs; row++) {
-    InsertTableRows(panel, kDigTable, -1, 1, VAL_CELL_STRING);
-    for (int column = 1; column <= 5; column++)
-      SetTableCellAttribute(panel, kDigTable, MakePoint(column, row), ATTR_CELL_TYPE, kTypes[column - 1]);
-  }
-}
-
-static int has_record(int panel, int control) { return TriggerField_Record(panel, control) != nullptr; }
-
-static void set_record(int panel, int control, float value) {
+// The ripple-control page and the digital-input panel keep their own code;
+// they learn here which controls of this panel are theirs and reach the
+// fields' records through these hooks.
+static int ripple_has_record(int panel, int control) { return TriggerField_Record(panel, control) != nullptr; }
+static void ripple_set_record(int panel, int control, float value) {
   if (TriggerFieldRecord *record = TriggerField_Record(panel, control)) record->value.f = value;
 }
 
-// The page modules work on the open panel through these descriptions.
-static void describe_pages(void) {
+static void describe_pages(int waveformPage, int ripplePage) {
   TriggerRipplePage_t &r = g_triggerRipplePage;
-  r.panel = page_of(kTrigRipplePage);
+  r = TriggerRipplePage_t{};
+  r.panel = ripplePage;
   r.frame = kRndFrame;
   r.levelColumnCaption = kRndLevelColumn;
+  static const int kLevels[kRippleLevels] = {kRndLevel1, kRndLevel1N, kRndLevel2, kRndLevel2N};
   for (int k = 0; k < kRippleLevels; k++) {
     r.levelCaption[k] = kRndLevelCaptionFirst + k;
-    r.levelField[k] = kRndLevel1 + k;
+    r.levelField[k] = kLevels[k];
     r.levelUnit[k] = kRndLevelUnitFirst + k;
   }
-  r.frequencyField = kRndFrequency;
-  r.frequencyUnit = kRndFrequencyUnit;
-  r.frequencyCaption = kRndFrequencyCaption;
-  r.bandwidthField = kRndBandwidth;
-  r.bandwidthUnit = kRndBandwidthUnit;
-  r.bandwidthCaption = kRndBandwidthCaption;
+  r.frequencyField = kRndFrequency, r.frequencyUnit = kRndFrequencyUnit, r.frequencyCaption = kRndFrequencyCaption;
+  r.bandwidthField = kRndBandwidth, r.bandwidthUnit = kRndBandwidthUnit, r.bandwidthCaption = kRndBandwidthCaption;
   r.graph = kRndGraph;
-  r.hasRecord = has_record;
-  r.setFieldRecord = set_record;
-  g_triggerInputsPanel.panel = page_of(kTrigDigitalPanel);
-  g_triggerInputsPanel.waveformPage = page_of(kTrigWaveformPage);
-  g_triggerInputsPanel.writeCaptions = PanelDigitalTriggerBeschriften;
+  r.hasRecord = ripple_has_record;
+  r.setFieldRecord = ripple_set_record;
+  g_triggerInputsPanel = {page_of(kTrigDigitalPanel), waveformPage, PanelDigitalTriggerBeschriften};
 }
 
 // ---- Loading and storing by the key table.
@@ -359,8 +333,7 @@ int TriggerPanelProc(void) {
   int main = g_handles[kTrigMainPanel];
   int rms = page_of(kTrigRmsPage), osz = page_of(kTrigWaveformPage), trans = page_of(kTrigTransientPage);
   int rnd = page_of(kTrigRipplePage), harm = page_of(kTrigHarmonicsPage), time = page_of(kTrigTimePage);
-  prepare_digital_table(page_of(kTrigDigitalPanel));
-  describe_pages();
+  describe_pages(osz, rnd);
   g_harmPlotLeft = 0;
   GetCtrlAttribute(harm, kHarmGraphU, ATTR_PLOT_AREA_LEFT, &g_harmPlotLeft);
 
@@ -421,8 +394,8 @@ int TriggerPanelProc(void) {
 
 static void forget_handles(void) {
   for (int &h : g_handles) h = 0;
-  g_triggerRipplePage.panel = 0;
-  g_triggerInputsPanel.panel = 0;
+  g_triggerRipplePage = TriggerRipplePage_t{};
+  g_triggerInputsPanel = TriggerInputsPanel_t{};
 }
 
 int TriggerPanel_OK(int panel, int, int event, void *, int, int) {
@@ -530,6 +503,8 @@ void TriggerPanel_ResetForTests(void) {
 }
 
 void TriggerPanel_RegisterCallbacks(void) {
+  TriggerRipple_RegisterCallbacks();
+  TriggerInputs_RegisterCallbacks();
   static const CviCallbackEntry table[] = {
       CVI_PANEL_CALLBACK(TriggerPanel_CallBack),
       CVI_CTRL_CALLBACK(TriggerPanel_OK),

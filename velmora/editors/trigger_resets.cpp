@@ -10,8 +10,8 @@
 #include "trigger_events.h"
 #include "trigger_fields.h"
 #include "trigger_page_standins.h"
-#include "trigger_panel.h"
 #include "trigger_ripple.h"
+#include "trigger_panel.h"
 
 static void boxes_off(int page, std::initializer_list<int> boxes) {
   for (int box : boxes) SetCtrlVal_int(page, box, 0);

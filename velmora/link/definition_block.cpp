@@ -11,6 +11,7 @@
 
 namespace {
 
+DefToXmlTranslator g_translator = nullptr;
 const char kOriginalFileElement[] = "original_def_file";
 const char kBlockOpen[] = "\n<![CDATA[\n";
 const char kBlockClose[] = "\n]]>\n";
@@ -43,7 +44,7 @@ int add_translated_def_file(const char *path, char *buffer, int size) {
   int used = static_cast<int>(strnlen(buffer, static_cast<size_t>(size)));
   if (used >= size) return 0;
   int read = read_whole(path, buffer + used, size - used);
-  if (read <= 0 || cv1_def_to_xml(buffer + used, size - used) <= 0) {
+  if (read <= 0 || !g_translator || g_translator(buffer + used, size - used) <= 0) {
     buffer[used] = '\0';
     return 0;
   }
@@ -108,3 +109,5 @@ int retrieve_base64_encoded_file(const char *outputPath, const char *startMarker
   std::free(bytes);
   return ok;
 }
+
+void DefinitionBlock_BindTranslator(DefToXmlTranslator translator) { g_translator = translator; }

@@ -17,6 +17,9 @@ int add_base64_encoded_file(const char *path, const char *name, char *buffer, in
 int retrieve_base64_encoded_file(const char *outputPath, const char *startMarker, const char *endMarker,
                                  const char *text);
 
-// The definition-to-XML translator: translates the definition text at the
-// start of the buffer over it; the text length plus one, 0 when it fails.
-int cv1_def_to_xml(char *buffer, int size);
+// The definition-to-XML translator lies above the link, which reaches it
+// through this binding (the program binds it at start): it translates the
+// definition text at the start of the buffer over it and answers the text
+// length plus one, 0 when it fails. Without one every definition is refused.
+typedef int (*DefToXmlTranslator)(char *buffer, int size);
+void DefinitionBlock_BindTranslator(DefToXmlTranslator translator);

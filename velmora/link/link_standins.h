@@ -1,11 +1,7 @@
-// Stand-ins for services of modules that come later (the definition-to-XML
-// translator, the online display's nominal frequency). What they answer
-// comes from hooks; the real module replaces its stand-in here.
+// Stand-ins for services of modules that come later (the online display's
+// nominal frequency). What they answer comes from hooks; the real module
+// replaces its stand-in here.
 #pragma once
-
-// The translator: null (the default) refuses every definition.
-typedef int (*DefToXmlTranslator)(char *buffer, int size);
-void LinkStandins_SetTranslator(DefToXmlTranslator translator);
 
 // The online display's stored nominal frequency (default 0: not known).
 float GetOnlineNominalFrequency(void);

@@ -82,31 +82,6 @@ def template(device_type, sensor_range):
             "HarmTrigXtOrNot", "RmsTrigXtOrNot", "XtTrigXtOrNot", "RndTrigXtOrNot", "TransTrigXtOrNot",
             "TimeTrigXtOrNot", "RmsTrigRmsOrNot", "XtTrigRmsOrNot", "TransTrigMwOrNot", "TimeTrigMwOrNot",
             "RndTrigRndOrNot", "TimeTrigRndOrNot", "HarmTrigTvsOrNot", "TimeTrigTvsOrNot")]),
-        # The rest of the trigger panel: harmonic levels of orders 2..50,
-        # distortion, ripple-control and transient levels, the slopes
-        # (1 rising) and the digital inputs (bit masks of inputs 1..36).
-        ("[Trigger panel]", [
-            ("HarmTHD", [OFF]),
-            ("ZwHarmTHD", [OFF]),
-            ("harmtrigvect", [OFF] * 49),
-            ("HarmTHDI", [OFF]),
-            ("ZwHarmTHDI", [OFF]),
-            ("harmtrigvectI", [OFF] * 49),
-            ("UHarmabs", ["0"]),
-            ("IHarmabs", ["0"]),
-            ("XtTrigSlopevect", ["1"] * 8),
-            ("RuTrigpegel", [OFF]),
-            ("RuTrigpegelN", [OFF]),
-            ("RuTrigpegel2", [OFF]),
-            ("RuTrigpegel2N", [OFF]),
-            ("RuMittfreq", ["175.000000"]),
-            ("RuBandBreite", ["3.500000"]),
-            ("Transpegel", [OFF]),
-            ("TransTrigTransOrNot", ["0"]),
-            ("TimeTrigTnOrNot", ["0"]),
-            ("DItrg", ["0"] * 3),
-            ("DIactive", ["0"] * 3),
-        ] + [("DIName%d" % n, '""') for n in range(1, 37)]),
         # Limits of the nominal and limit values panel (percent of the nominal
         # voltage or frequency deviations from 100 %) and the EN 50160
         # harmonic voltage limits of orders 2 to 50.
@@ -135,6 +110,31 @@ def template(device_type, sensor_range):
             ("MinSteadyTime", ["1.000000"]),
             ("MinVoltDifference", ["1.000000"]),
         ]),
+        # The rest of the trigger panel: harmonic levels of orders 2..50,
+        # distortion, ripple-control and transient levels, the slopes
+        # (1 rising) and the digital inputs (bit masks of inputs 1..36).
+        ("[Trigger panel]", [
+            ("HarmTHD", [OFF]),
+            ("ZwHarmTHD", [OFF]),
+            ("harmtrigvect", [OFF] * 49),
+            ("HarmTHDI", [OFF]),
+            ("ZwHarmTHDI", [OFF]),
+            ("harmtrigvectI", [OFF] * 49),
+            ("UHarmabs", ["0"]),
+            ("IHarmabs", ["0"]),
+            ("XtTrigSlopevect", ["1"] * 8),
+            ("RuTrigpegel", [OFF]),
+            ("RuTrigpegelN", [OFF]),
+            ("RuTrigpegel2", [OFF]),
+            ("RuTrigpegel2N", [OFF]),
+            ("RuMittfreq", ["175.000000"]),
+            ("RuBandBreite", ["3.500000"]),
+            ("Transpegel", [OFF]),
+            ("TransTrigTransOrNot", ["0"]),
+            ("TimeTrigTnOrNot", ["0"]),
+            ("DItrg", ["0"] * 3),
+            ("DIactive", ["0"] * 3),
+        ] + [("DIName%d" % n, '""') for n in range(1, 37)]),
     ]
     out = []
     for head, keys in sections:

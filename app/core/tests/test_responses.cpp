@@ -1,8 +1,10 @@
 // Replies into a string and over a connection.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,6 +54,79 @@ TEST(SocketResponse, SendsEachPieceAtOnceAndKeepsNothing)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("SOCKET: ASocket::Write(): send() failed: "),
               std::string::npos);
     EXPECT_TRUE(connection.IsValid()) << "the response neither closes nor deletes the socket";
+}
+
+// A temporary file of the given bytes, open for reading.
+int FileOf(const std::string &bytes)
+{
+    FILE *file = tmpfile();
+    if (file == nullptr)
+        return -1;
+    const int descriptor = dup(fileno(file));
+    fclose(file);
+    if (write(descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    return bytes;
+}
+
+TEST(StringResponse, TakesAPieceOfAFileInOrder)
+{
+    const std::string bytes = Pattern(2500000);
+    const int file = FileOf(bytes);
+    ASSERT_GE(file, 0);
+    std::string target;
+    TStringResponse response(&target);
+    EXPECT_TRUE(response.Write("<a/>"));
+    EXPECT_TRUE(response.WriteFile(file, 7, bytes.size() - 7));
+    EXPECT_EQ(target, "<a/>" + bytes.substr(7));
+    EXPECT_FALSE(response.WriteFile(file, static_cast<off_t>(bytes.size()), 1)) << "past the end of the file";
+    close(file);
+}
+
+TEST(SocketResponse, SendsAFileInOrderAfterTheTextAndSurvivesAVanishedPeer)
+{
+    const std::string bytes = Pattern(3 * 1024 * 1024 + 17);
+    const int file = FileOf(bytes);
+    ASSERT_GE(file, 0);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    TUnixSocket connection;
+    connection.SetDescriptor(pair[0]);
+    connection.SetTimeouts(10000, 10000);
+    TSocketResponse response(&connection);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = recv(pair[1], buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+    });
+    EXPECT_TRUE(response.Write("head"));
+    EXPECT_TRUE(response.WriteFile(file, 3, bytes.size() - 3));
+    EXPECT_TRUE(response.Write("tail"));
+    shutdown(pair[0], SHUT_WR);
+    reader.join();
+    EXPECT_TRUE(received == "head" + bytes.substr(3) + "tail") << "received " << received.size() << " bytes";
+
+    close(pair[1]);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(response.WriteFile(file, 0, bytes.size())) << "the peer is gone";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("SOCKET: ASocket::WriteFile(): sendfile() failed: "),
+              std::string::npos);
+    close(file);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "database/hybrid_storage/TDescriptor.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,12 @@ bool TDescriptor::Close()
 
 bool TDescriptor::Append(const void *data, int length)
 {
+    struct iovec block = {const_cast<void *>(data), length > 0 ? static_cast<size_t>(length) : 0};
+    return AppendBlocks(&block, length > 0 ? 1 : 0) && length >= 0;
+}
+
+bool TDescriptor::AppendBlocks(const struct iovec *blocks, int count)
+{
     off_t end = lseek(FileDescriptor, 0, SEEK_END);
     if (end == -1) {
         Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to seek to the end of the file: " << FileName; });
@@ -112,22 +119,37 @@ bool TDescriptor::Append(const void *data, int length)
         if (lseek(FileDescriptor, end, SEEK_SET) == -1)
             return false;
     }
-    if (length <= 0)
-        return length == 0;
-    ssize_t written = write(FileDescriptor, data, static_cast<size_t>(length));
-    if (written >= length) {
+    size_t length = 0;
+    for (int i = 0; i < count; ++i)
+        length += blocks[i].iov_len;
+    if (length == 0)
+        return true;
+    ssize_t written = writev(FileDescriptor, blocks, count);
+    if (written >= 0 && static_cast<size_t>(written) >= length) {
         Log(TLog::DEBUG, [](std::ostream &text) { text << "Write was successful"; });
         return true;
     }
     int error = errno;
+    size_t done = written > 0 ? static_cast<size_t>(written) : 0;
     if (written >= 0) {
         // A short write says nothing of why: the rest, tried once, either
-        // completes the block or tells whether the room ran out.
-        const ssize_t rest = write(FileDescriptor, static_cast<const char *>(data) + written,
-                                   static_cast<size_t>(length - written));
-        if (rest == length - written)
+        // completes the blocks or tells whether the room ran out.
+        std::vector<struct iovec> rest;
+        size_t skip = done;
+        for (int i = 0; i < count; ++i) {
+            if (skip >= blocks[i].iov_len) {
+                skip -= blocks[i].iov_len;
+                continue;
+            }
+            rest.push_back({static_cast<char *>(blocks[i].iov_base) + skip, blocks[i].iov_len - skip});
+            skip = 0;
+        }
+        const ssize_t more = writev(FileDescriptor, rest.data(), static_cast<int>(rest.size()));
+        if (more >= 0 && static_cast<size_t>(more) == length - done)
             return true;
-        error = rest == -1 ? errno : 0;
+        error = more == -1 ? errno : 0;
+        if (more > 0)
+            done += static_cast<size_t>(more);
     }
     if (error != 0)
         Log(TLog::ERROR, [&](std::ostream &text) {
@@ -136,10 +158,15 @@ bool TDescriptor::Append(const void *data, int length)
     else
         Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to write data at once to file: " << FileName; });
     TStorageFull::ReportErrno(error);
-    // Half a block would shift every later record: take it back.
-    if (ftruncate(FileDescriptor, end) == -1)
+    // Half a block would shift every later record: only the blocks written
+    // whole stay.
+    size_t keep = 0;
+    for (int i = 0; i < count && keep + blocks[i].iov_len <= done; ++i)
+        keep += blocks[i].iov_len;
+    if (ftruncate(FileDescriptor, end + static_cast<off_t>(keep)) == -1)
         Log(TLog::ERROR, [&](std::ostream &text) {
-            text << "Unable to cut " << FileName << " back to " << end << " bytes: " << std::strerror(errno);
+            text << "Unable to cut " << FileName << " back to " << end + static_cast<off_t>(keep)
+                 << " bytes: " << std::strerror(errno);
         });
     return false;
 }

@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <ostream>
@@ -40,6 +41,10 @@ public:
     // writer that died is cut off first; a failed or short write is cut back
     // to the length before it. False whenever the bytes are not all there.
     bool Append(const void *data, int length);
+    // Appends several blocks of whole records in one write, as Append does
+    // one; after a failed or short write the blocks written whole stay and
+    // the rest is cut back. At most IOV_MAX pieces.
+    bool AppendBlocks(const struct iovec *blocks, int count);
     // Up to size bytes from offset; bytesRead is 0 at the end of the file and
     // -1 on a read error. False only when the position cannot be reached.
     bool Read(void *buffer, int size, off_t offset, int *bytesRead);

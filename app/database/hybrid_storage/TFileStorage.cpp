@@ -1,7 +1,9 @@
 #include "database/hybrid_storage/TFileStorage.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,16 +179,36 @@ bool TFileStorage::StoreRecordData(std::vector<TReadData *> &records)
 {
     TScopedLock lock(Mutex);
     BackendErrorValid = false;
-    bool result = true;
+    // A save list of the buffering layer holds many blocks of each
+    // capability: each capability's blocks go to its file in list order and
+    // in as few writes as possible.
+    std::vector<std::pair<int, std::vector<struct iovec>>> files;
     for (TReadData *block : records) {
         int count = block->Buffer == nullptr || block->Samples <= 0
                         ? 0
                         : std::min<int>(block->Samples, static_cast<int>(block->Capacity));
         if (count == 0)
             continue;
-        TDescriptor *descriptor = GetDescriptor(block->CapabilityId);
-        if (descriptor == nullptr || !descriptor->Append(block->Buffer, count * TDescriptor::RecordSize))
+        auto file = std::find_if(files.begin(), files.end(), [&](const std::pair<int, std::vector<struct iovec>> &f) {
+            return f.first == block->CapabilityId;
+        });
+        if (file == files.end())
+            file = files.insert(files.end(), {block->CapabilityId, {}});
+        file->second.push_back({block->Buffer, static_cast<size_t>(count) * TDescriptor::RecordSize});
+    }
+    bool result = true;
+    for (const auto &file : files) {
+        TDescriptor *descriptor = GetDescriptor(file.first);
+        if (descriptor == nullptr) {
             result = false;
+            continue;
+        }
+        const std::vector<struct iovec> &blocks = file.second;
+        for (size_t at = 0; at < blocks.size(); at += IOV_MAX) {
+            int count = static_cast<int>(std::min<size_t>(IOV_MAX, blocks.size() - at));
+            if (!descriptor->AppendBlocks(&blocks[at], count))
+                result = false;
+        }
     }
     return result;
 }

@@ -299,10 +299,11 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     // the learned block), so delivery starts there and skips what is earlier.
     int64_t start = block > 1 ? block - 1 : 0;
     off_t offset = static_cast<off_t>(start) * BlockSize;
-    TSample records[DeliveryRecords];
+    std::vector<TSample> buffer(DeliveryRecords);
+    TSample *records = buffer.data();
     for (;;) {
         int bytes = 0;
-        if (!Descriptor->Read(records, sizeof records, offset, &bytes))
+        if (!Descriptor->Read(records, DeliveryRecords * TDescriptor::RecordSize, offset, &bytes))
             return false;
         if (bytes < 0) {
             Log(TLog::ERROR, [&](std::ostream &text) {
@@ -311,14 +312,20 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
             return false;
         }
         int whole = bytes / TDescriptor::RecordSize;
+        // Samples inside the window go out in runs, one call per run.
+        int run = 0;
         for (int i = 0; i < whole; ++i) {
             TTimestamp time = TimeOf(records[i]);
-            if (time > window.End)
+            if (time > window.End) {
+                reply->AddSamples(records + run, i - run);
                 return true;
-            if (time < window.Begin)
-                continue;
-            reply->AddSample(&records[i]);
+            }
+            if (time < window.Begin) {
+                reply->AddSamples(records + run, i - run);
+                run = i + 1;
+            }
         }
+        reply->AddSamples(records + run, whole - run);
         // The end of the file, or a partial last record that a writer left.
         if (whole == 0)
             return true;

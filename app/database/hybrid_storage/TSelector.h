@@ -27,7 +27,9 @@ class TSelector {
 public:
     static constexpr const char *LoggerName = "cv2app.database.hybrid_storage.selector";
     static constexpr int InitialRecords = 64;
-    static constexpr int DeliveryRecords = 256;
+    // Records of one read while delivering (80 kB): few system calls per
+    // downloaded megabyte.
+    static constexpr int DeliveryRecords = 4096;
     static constexpr int DerivativeDepth = 3;
     static constexpr int BinaryDepth = 100;
 

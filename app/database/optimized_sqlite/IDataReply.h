@@ -4,7 +4,7 @@
 #ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_IDATAREPLY_H
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_IDATAREPLY_H
 
-class TSample;
+#include "protocol/client/TSample.h"
 
 class IDataReply {
 public:
@@ -14,6 +14,13 @@ public:
     virtual void SetEntity(int entity) = 0;
     virtual void SetCollection(const char *collection) = 0;
     virtual void AddSample(TSample *sample) = 0;
+    // A run of samples in file order, as one read of a data file yields
+    // them; a reply that can take them at once saves a call per sample.
+    virtual void AddSamples(TSample *samples, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AddSample(&samples[i]);
+    }
 };
 
 #endif

@@ -57,17 +57,17 @@ bool TBinaryXmlDataReply::Begin()
     return Response->Write(text.str());
 }
 
-void TBinaryXmlDataReply::Append(const char *record)
+void TBinaryXmlDataReply::Append(const char *records, size_t count)
 {
     if (Exceeded || SpoolFailed)
         return;
-    if (BinaryData->Size() - StartSize + RecordSize > LimitBytes) {
+    if (BinaryData->Size() - StartSize + count * RecordSize > LimitBytes) {
         // Half a download is worse than none: the PC asks again for less.
         Exceeded = true;
         BinaryData->Truncate(StartSize);
         return;
     }
-    if (!BinaryData->Append(record, RecordSize)) {
+    if (!BinaryData->Append(records, count * RecordSize)) {
         SpoolFailed = true;
         BinaryData->Truncate(StartSize);
     }
@@ -77,7 +77,7 @@ void TBinaryXmlDataReply::SetCollection(const char *collection)
 {
     if (!Collection.empty() && BinaryData != nullptr) {
         char terminator[RecordSize] = {};
-        Append(terminator);
+        Append(terminator, 1);
     }
     Collection = collection;
 }
@@ -85,6 +85,17 @@ void TBinaryXmlDataReply::SetCollection(const char *collection)
 void TBinaryXmlDataReply::SetEntity(int entity)
 {
     Entity = entity;
+}
+
+void TBinaryXmlDataReply::Encode(const TSample &sample, char *record) const
+{
+    uint64_t value;
+    std::memcpy(&value, &sample.Value, sizeof value);
+    PutLittleEndian(record, static_cast<uint32_t>(Entity), 4);
+    PutLittleEndian(record + 4, value, 8);
+    PutLittleEndian(record + 12, static_cast<uint32_t>(sample.Seconds), 4);
+    PutLittleEndian(record + 16, static_cast<uint32_t>(sample.Nanoseconds), 4);
+    PutLittleEndian(record + 20, static_cast<uint32_t>(sample.Status), 4);
 }
 
 void TBinaryXmlDataReply::AddSample(TSample *sample)
@@ -95,14 +106,25 @@ void TBinaryXmlDataReply::AddSample(TSample *sample)
         return;
     }
     char record[RecordSize];
-    uint64_t value;
-    std::memcpy(&value, &sample->Value, sizeof value);
-    PutLittleEndian(record, static_cast<uint32_t>(Entity), 4);
-    PutLittleEndian(record + 4, value, 8);
-    PutLittleEndian(record + 12, static_cast<uint32_t>(sample->Seconds), 4);
-    PutLittleEndian(record + 16, static_cast<uint32_t>(sample->Nanoseconds), 4);
-    PutLittleEndian(record + 20, static_cast<uint32_t>(sample->Status), 4);
-    Append(record);
+    Encode(*sample, record);
+    Append(record, 1);
+}
+
+void TBinaryXmlDataReply::AddSamples(TSample *samples, int count)
+{
+    if (BinaryData == nullptr) {
+        IDataReply::AddSamples(samples, count);
+        return;
+    }
+    char records[BatchRecords * RecordSize];
+    while (count > 0 && !Exceeded && !SpoolFailed) {
+        const int batch = count < BatchRecords ? count : BatchRecords;
+        for (int i = 0; i < batch; ++i)
+            Encode(samples[i], records + static_cast<size_t>(i) * RecordSize);
+        Append(records, static_cast<size_t>(batch));
+        samples += batch;
+        count -= batch;
+    }
 }
 
 bool TBinaryXmlDataReply::End()

@@ -32,9 +32,14 @@ public:
     void SetEntity(int entity) override;
     void SetCollection(const char *collection) override;
     void AddSample(TSample *sample) override;
+    void AddSamples(TSample *samples, int count) override;
 
 private:
-    void Append(const char *record);
+    // Records encoded on the stack before one append to the spool.
+    static constexpr int BatchRecords = 256;
+
+    void Encode(const TSample &sample, char *record) const;
+    void Append(const char *records, size_t count);
 
     int Entity = 0;
     std::string Collection;

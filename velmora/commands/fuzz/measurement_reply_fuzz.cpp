@@ -7,6 +7,7 @@
 
 #include "cv1_measurement_commands.h"
 #include "cv1_reply_readers.h"
+#include "def_recovery.h"
 #include "kxp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

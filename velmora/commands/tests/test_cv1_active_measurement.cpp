@@ -13,6 +13,7 @@
 #include "cv1_bindings.h"
 #include "cv1_frame.h"
 #include "cv2_fixture.h"
+#include "definition_block.h"
 #include "legacy_dispatch.h"
 #include "link_standins.h"
 #include "mailbox_emulation.h"
@@ -35,7 +36,7 @@ class ActiveTest : public Cv2Test {
     ASSERT_EQ(Cv1Commands_Bind(), 0);
     std::strcpy(emul_tab[1].host, "127.0.0.1");
     ActiveDefName = ActiveMeasurement{};
-    LinkStandins_SetTranslator(translate);
+    DefinitionBlock_BindTranslator(translate);
     g_deleted.clear();
     Cv1AlClean_SetDeleter([](const char *collection, const char *name) {
       g_deleted.push_back(std::string(collection) + ":" + name);
@@ -43,6 +44,7 @@ class ActiveTest : public Cv2Test {
   }
   void TearDown() override {
     Cv1AlClean_SetDeleter(nullptr);
+    DefinitionBlock_BindTranslator(nullptr);
     LinkStandins_Reset();
     ActiveDefName = ActiveMeasurement{};
     emul_tab[1].host[0] = '\0';
@@ -104,6 +106,15 @@ TEST_F(ActiveTest, GetDefNameChoosesTheRunningMeasurementAndWritesItsDefinition)
   EXPECT_FLOAT_EQ(ActiveDefName.freeInterval, 600);
   EXPECT_FLOAT_EQ(ActiveDefName.samplingFrequency, 10240.5f);
   EXPECT_EQ(ActiveDefName.transientCount, 7u);
+}
+
+TEST_F(ActiveTest, TheIntervalsComeFromTheDefinitionsIntervalReaders) {
+  ActiveDefName.harmonicsInterval = 7;
+  const std::string text = "[Messung]\r\nMeanInterval\r\n1280\r\nRundInterval2k\r\n3\r\n";
+  retrieve_measurement_values(text.c_str(), static_cast<int>(text.size()));
+  EXPECT_FLOAT_EQ(ActiveDefName.meanInterval, 0.2f);       // 1280 / 6400 s
+  EXPECT_FLOAT_EQ(ActiveDefName.signallingInterval, 3.0f);
+  EXPECT_FLOAT_EQ(ActiveDefName.harmonicsInterval, 7.0f);  // no harmonics interval: kept
 }
 
 TEST_F(ActiveTest, OnlyStoredMeasurementsGiveTheFirstWithItsFirstVersionAndAShortName) {

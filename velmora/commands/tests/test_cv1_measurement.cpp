@@ -9,9 +9,14 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv2_fixture.h"
+#include "definition_block.h"
 #include "legacy_dispatch.h"
+#include "link_mode.h"
 #include "link_standins.h"
+#include "mailbox_channel.h"
 #include "mailbox_emulation.h"
+#include "netbios_client.h"
+#include "station_list.h"
 
 namespace {
 
@@ -23,7 +28,10 @@ class MeasurementTest : public Cv2Test {
     std::strcpy(emul_tab[1].host, "127.0.0.1");
   }
   void TearDown() override {
+    setkomm(0);
+    g_Interface_tcp = 0;
     emul_tab[1].host[0] = '\0';
+    DefinitionBlock_BindTranslator(nullptr);
     LinkStandins_Reset();
     Cv2Test::TearDown();
   }
@@ -151,7 +159,7 @@ class SetMeasurementTest : public MeasurementTest {
  protected:
   void SetUp() override {
     MeasurementTest::SetUp();
-    LinkStandins_SetTranslator(translate);
+    DefinitionBlock_BindTranslator(translate);
     std::ofstream("meas.old.def", std::ios::binary) << "[Messung]\nName=M\xE4ssung\n";
   }
   std::string listWith(const std::string &stored) {
@@ -194,7 +202,7 @@ TEST_F(SetMeasurementTest, TheDataCarriesTranslationAndFileAndTheNameLosesItsLas
 TEST_F(SetMeasurementTest, AMissingOrUntranslatableFileIsNamedInTheAnswer) {
   EXPECT_EQ(run("SETMEASUREMENT Missing.def"), 0);
   EXPECT_STREQ(reply, "NOK Error reading and translating the missing.def file");
-  LinkStandins_SetTranslator(nullptr);
+  DefinitionBlock_BindTranslator(nullptr);
   EXPECT_EQ(run("SETMEASUREMENT meas.old.def"), 0);
   EXPECT_STREQ(reply, "NOK Error reading and translating the meas.old.def file");
   EXPECT_EQ(recorder_->connectionCount(), 0);
@@ -234,6 +242,29 @@ TEST_F(MeasurementTest, UnsupportedCommandsAnswerNothing) {
   for (const char *line : {"SETMDSTRING x", "GETMDSTRING", "RESETALARM", "RENAME_TCP a b", "RENAME_BEUI a b"})
     EXPECT_EQ(run(line), 1) << line;
   EXPECT_EQ(recorder_->connectionCount(), 0);
+}
+
+// The road the PC program takes: the line through the mailbox of the active
+// station, a connected second-generation recorder, answered in process.
+TEST_F(MeasurementTest, LinesThroughTheMailboxInProcess) {
+  writeStations("");
+  ASSERT_EQ(InitStations(), 0);
+  SetStationAttr(0, 0, 6, 0);
+  SetDirectDevice(4, "\\\\127.0.0.1\\komm", "K2", "127.0.0.1", 1, "V1");
+  setkomm(3);
+  g_Interface_tcp = 1;
+  expectReply(result("stop_measurement", "<success/>"));
+  EXPECT_STREQ(vlmtalk("127.0.0.1", "STOPMEASUREMENT Abc.DEF 3"), "OK");
+  EXPECT_TRUE(has(sent(0), "<name>abc</name>\n      <version>3</version>"));
+  EXPECT_STREQ(vlmtalk("127.0.0.1", "STARTMEASUREMENT abc 3"), "NOK Unknown command");
+  expectReply(result("get_measurement_list",
+                     "<success/><active><measurement><name>a1</name><version>1</version></measurement></active>"
+                     "<measurement id=\"0\"><name>m0</name><versions>1 2</versions></measurement>"));
+  EXPECT_STREQ(vlmtalk("\\\\127.0.0.1\\komm", "GETMEASURELIST"), "OK\nA a1 1\nM m0 1 2");
+  expectReply(result("start_measurement", "<failure id=\"44\">clock</failure>"));
+  EXPECT_STREQ(vlmtalk("127.0.0.1", "STARTMEASUREMENT abc 3 5"), "NOK WAITING_FOR_TIME_SYNCHRONISATION");
+  EXPECT_TRUE(has(sent(2), "<time_sync>yes</time_sync>"));
+  EXPECT_EQ(recorder_->connectionCount(), 3);
 }
 
 }  // namespace

@@ -227,4 +227,83 @@ TEST_F(PwdTest, TheTemporaryFileIsTheOwnersOnly) {
   EXPECT_FALSE(std::filesystem::exists("cvp2pwd.tmp"));
 }
 
+// A first-level request as the mailbox emulation answers it; the whole
+// answer (data included) in *data.
+std::string request(const std::string &text, std::string *data = nullptr) {
+  std::vector<char> buffer(kLegacyExchangeSize, '\0');
+  std::memcpy(buffer.data(), text.data(), text.size());
+  int count = static_cast<int>(text.size());
+  process_first_level_protocol(buffer.data(), &count);
+  if (data) *data = std::string(buffer.data(), static_cast<size_t>(count));
+  return std::string(buffer.data(), std::strlen(buffer.data()));
+}
+
+// FWRITE's text: the parameters, the bytes at offset 50.
+std::string fwrite_request(int handle, const std::string &bytes) {
+  std::string text = "FWRITE " + std::to_string(bytes.size()) + " " + std::to_string(handle) + " 50\r\n";
+  text.resize(50, '\0');
+  return text + bytes;
+}
+
+// The password file kinds as the PC program uses them through the file
+// commands: the file read (7) built from the recorder and gone at the
+// close, the file written back (8), and the temporary file (9) written,
+// closed and applied by MOVE.
+TEST_F(PwdTest, PasswordFileKindsThroughTheFileCommands) {
+  expectUsers({"admin", "bob"});
+  expectRights({"wildcard"});
+  expectRights({"set_measurement", "start_measurement"});
+  EXPECT_EQ(request("fopen \\\\h\\komm\\CVP2PWD.INI rb\r\n"), "O7");
+  const std::string end = request("FSEEK 7 0 SEEK_END\r\n");
+  ASSERT_EQ(end.rfind("O", 0), 0u) << end;
+  const int size = std::stoi(end.substr(1));
+  ASSERT_GT(size, 0);
+  EXPECT_EQ(request("FSEEK 7 0 SEEK_SET\r\n"), "O0");
+  std::string data;
+  request("FREAD " + std::to_string(size) + " 7\r\n", &data);
+  ASSERT_EQ(data.substr(0, 1), "O");
+  EXPECT_NE(data.find("[admin]"), std::string::npos) << data;
+  EXPECT_NE(data.find("[bob]"), std::string::npos) << data;
+  EXPECT_EQ(data.find("[anonymous]"), std::string::npos) << data;
+  EXPECT_EQ(request("FTELL 7\r\n"), "O" + std::to_string(size));
+  EXPECT_EQ(request("FCLOSE 7\r\n"), "O0");
+  EXPECT_FALSE(std::filesystem::exists("cvp2pwd.vlm"));
+
+  // Rights that cannot be read: no file at all.
+  expectUsers({"admin", "bob"});
+  expectRights({"wildcard"});
+  expectReply("get_rights", "<failure>database locked</failure>");
+  EXPECT_EQ(request("fopen \\\\h\\komm\\cvp2pwd.ini rb\r\n"), "N");
+  EXPECT_FALSE(std::filesystem::exists("cvp2pwd.vlm"));
+
+  // Written back under its own name (8): a local file only, gone at the close.
+  const int before = recorder_->connectionCount();
+  EXPECT_EQ(request("fopen \\\\h\\komm\\cvp2pwd.ini wb\r\n"), "O8");
+  request(fwrite_request(8, "[x]\n"), &data);
+  EXPECT_EQ(data, std::string("O\x04\0\0\0", 5));
+  EXPECT_EQ(request("FCLOSE 8\r\n"), "O0");
+  EXPECT_FALSE(std::filesystem::exists("cvp2pwd.vlm"));
+  EXPECT_EQ(recorder_->connectionCount(), before);
+
+  // The temporary file: written through kind 9, owner-only, applied by MOVE.
+  EXPECT_EQ(request("fopen \\\\h\\komm\\cvp2pwd.tmp wb\r\n"), "O9");
+  const std::string sections = section("admin", "******", 0, 0, 0, 1) + section("bob", "pw1", 1, 0, 0, 0);
+  request(fwrite_request(9, sections), &data);
+  EXPECT_EQ(data, std::string("O") + static_cast<char>(sections.size()) + std::string(3, '\0'));
+  EXPECT_EQ(request("FCLOSE 9\r\n"), "O0");
+  struct stat info {};
+  ASSERT_EQ(stat("cvp2pwd.tmp", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::ifstream written("cvp2pwd.tmp", std::ios::binary);
+  std::stringstream bytes;
+  bytes << written.rdbuf();
+  EXPECT_EQ(bytes.str(), sections);
+  expectUsers({"admin", "anonymous"});
+  for (int i = 0; i < 40; i++) expectOk("x");
+  EXPECT_EQ(move(), "OK");
+  auto sent = requests(static_cast<size_t>(before) + 1);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], "add_user:bob:pw1");
+}
+
 }  // namespace

@@ -16,7 +16,6 @@
 
 #include "definition_block.h"
 #include "kxp.h"
-#include "link_standins.h"
 #include "xml_check.h"
 #include "xml_formatter.h"
 #include "xml_text.h"
@@ -77,11 +76,11 @@ TEST(XmlText, ADefinitionBlockPassesUnchanged) {
   const std::string definition = "[Measurement]\nName=J\xFCrgen & <S\xFC" "d>\n";
   ASSERT_EQ(write(fd, definition.data(), definition.size()), static_cast<ssize_t>(definition.size()));
   close(fd);
-  LinkStandins_SetTranslator(render_definition);
+  DefinitionBlock_BindTranslator(render_definition);
   std::vector<char> block(1 << 16);
   int size = static_cast<int>(block.size());
   ASSERT_EQ(prepare_set_change_measurement_xml(path, block.data(), &size), 1);
-  LinkStandins_SetTranslator(nullptr);
+  DefinitionBlock_BindTranslator(nullptr);
   const std::string blockText(block.data(), static_cast<size_t>(size));
   kxp_form_node *root = kxp_form_init("command_set", "");
   kxp_util_add_command(root, "set_measurement", "d");

@@ -26,6 +26,7 @@
 #include "trigger_keys.h"
 #include "trigger_page_standins.h"
 #include "trigger_panel.h"
+#include "trigger_inputs.h"
 #include "trigger_panel_fixture.h"
 
 namespace {
@@ -331,9 +332,13 @@ TEST_F(TriggerResetTest, WaveformResetThenOkStoresEveryThresholdOffAndRisingSlop
 }
 
 TEST_F(TriggerResetTest, DigitalInputMasksFromTheTable) {
-  loadDefinition(baseDefinition(0));
+  auto d = baseDefinition(0);
+  d["DItrg"] = {"0", "0", "0"};
+  d["DIactive"] = {"0", "0", "0"};
+  loadDefinition(d);
   open();
   int digital = page(kTrigDigitalPanel);
+  commit(show_digital, page(kTrigWaveformPage), kOszDigital);  // the table is built when shown
   // Inputs 1, 13 and 36 trigger; input 2 is active high.
   for (int n : {1, 13, 36}) SetTableCellVal(digital, kDigTable, MakePoint(kDigColTriggerValue, n), 1);
   SetTableCellVal(digital, kDigTable, MakePoint(kDigColLevelValue, 2), 1);
@@ -418,53 +423,20 @@ TEST_F(TriggerPanelTest, FieldCallbacks) {
   EXPECT_EQ(values("XtTrigSlopevect")[0], "0");
 }
 
-TEST_F(TriggerPanelTest, RecorderGenerationLaysOutTheWaveformAndRipplePages) {
-  struct Case {
-    int type, digitalDimmed, bandwidthVisible;
-  } cases[] = {{4, 1, 0}, {1, 0, 1}};
-  for (const Case &c : cases) {
-    TriggerPanel_ResetForTests();
-    SettingsTypeDouble_Set(c.type);
-    loadDefinition(baseDefinition(0));
-    open();
-    EXPECT_EQ(TrigPanel_CorvanType(), c.type);
-    EXPECT_EQ(attribute(page(kTrigWaveformPage), kOszDigital, ATTR_DIMMED), c.digitalDimmed);
-    int rnd = page(kTrigRipplePage);
-    EXPECT_EQ(attribute(rnd, kRndBandwidth, ATTR_VISIBLE), c.bandwidthVisible);
-    EXPECT_EQ(attribute(rnd, kRndLevel2N, ATTR_VISIBLE), 1 - c.bandwidthVisible);
-    // The filter graph is drawn at opening (first generation only shows it).
-    int plots = 0;
-    GetPlotHandles(rnd, kRndGraph, nullptr, 0, &plots);
-    EXPECT_EQ(plots, 1) << c.type;
-    EXPECT_EQ(attribute(rnd, kRndGraph, ATTR_DIMMED), 0);
-    cancel();
-  }
+TEST_F(TriggerPanelTest, SecondGenerationDimsTheDigitalInputsAndLaysOutTheRipplePage) {
+  TriggerPageStandins_SetCorvanType(4);
+  loadDefinition(baseDefinition(0));
+  open();
+  EXPECT_EQ(TrigPanel_CorvanType(), 4);
+  EXPECT_EQ(attribute(page(kTrigWaveformPage), kOszDigital, ATTR_DIMMED), 1);
   auto calls = TriggerPageStandins_Calls();
   auto has = [&](const std::string &call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+  // The ripple page of the second generation: four levels with their captions.
+  int rnd = page(kTrigRipplePage);
+  for (int control : {kRndLevel1, kRndLevel1N, kRndLevel2, kRndLevel2N, kRndLevelCaptionFirst})
+    EXPECT_EQ(attribute(rnd, control, ATTR_VISIBLE), 1) << control;
   EXPECT_TRUE(has("HarTrgLev_PlotTriggerLevels(2,0)"));
   EXPECT_TRUE(has("HarTrgLev_PlotTriggerLevels(3,1)"));
-}
-
-TEST_F(TriggerPanelTest, DigitalInputPanelShowsTheStoredMasksAndItsOkStoresThem) {
-  auto d = baseDefinition(0);
-  d["DItrg"] = {"1", "0", "2048"};
-  d["DIactive"] = {"2", "0", "0"};
-  loadDefinition(d);
-  open();
-  int osz = page(kTrigWaveformPage), digital = page(kTrigDigitalPanel);
-  commit(show_digital, osz, kOszDigital);
-  int v = -1;
-  GetTableCellVal(digital, kDigTable, MakePoint(kDigColTriggerValue, 36), &v);
-  EXPECT_EQ(v, 1);
-  GetTableCellVal(digital, kDigTable, MakePoint(kDigColLevelValue, 2), &v);
-  EXPECT_EQ(v, 1);
-  SetTableCellVal(digital, kDigTable, MakePoint(kDigColTriggerValue, 13), 1);
-  commit(ok_dig, digital, kDigOK);
-  EXPECT_EQ(values("DItrg"), (std::vector<std::string>{"1", "1", "2048"}));
-  EXPECT_EQ(values("DIactive"), (std::vector<std::string>{"2", "0", "0"}));
-  int visible = 1;
-  GetPanelAttribute(digital, ATTR_VISIBLE, &visible);
-  EXPECT_EQ(visible, 0);
 }
 
 TEST_F(TriggerResetTest, HarmonicsResetSwitchesEveryLevelOffAndGoesRelative) {

@@ -15,12 +15,9 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "editors_fixture.h"
-#include "settings_type_double.h"
 #include "trigger_keys.h"
 #include "trigger_page_standins.h"
-#include "trigger_inputs.h"
 #include "trigger_panel.h"
-#include "trigger_ripple.h"
 
 inline const char kMarker[] = "99999997952.000000";  // 1.0e11 as a float, "%f"
 
@@ -30,11 +27,8 @@ class TriggerPanelTest : public EditorTest {
     EditorTest::SetUp();
     TriggerPanel_ResetForTests();
     TriggerPageStandins_Reset();
-    SettingsTypeDouble_Set(1);
     TriggerPanel_RegisterCallbacks();
     TriggerPageStandins_RegisterCallbacks();
-    TriggerRipple_RegisterCallbacks();
-    TriggerInputs_RegisterCallbacks();
   }
   void TearDown() override {
     TriggerPanel_ResetForTests();

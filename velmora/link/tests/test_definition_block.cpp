@@ -38,11 +38,12 @@ class DefinitionBlockTest : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    LinkStandins_SetTranslator(fake_translator);
+    DefinitionBlock_BindTranslator(fake_translator);
     definition_ = "[Hardware]\r\nDeviceType 4\r\nnominalFreq 50.000000\r\n";
     writeFile(file("test.def"), definition_);
   }
   void TearDown() override {
+    DefinitionBlock_BindTranslator(nullptr);
     LinkStandins_Reset();
     LinkTest::TearDown();
   }
@@ -84,7 +85,7 @@ TEST_F(DefinitionBlockTest, RefusalsLeaveTheSize) {
   // A definition larger than the room is refused, never translated cut.
   writeFile(file("big.def"), std::string(5000, 'k'));
   EXPECT_EQ(prepare_set_change_measurement_xml(file("big.def").c_str(), buffer.data(), &size), 0);
-  LinkStandins_SetTranslator(nullptr);
+  DefinitionBlock_BindTranslator(nullptr);
   EXPECT_EQ(prepare_set_change_measurement_xml(file("test.def").c_str(), buffer.data(), &size), 0);
   EXPECT_EQ(size, 4096);
 }

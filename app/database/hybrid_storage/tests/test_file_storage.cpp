@@ -375,3 +375,60 @@ TEST_F(FileStorage, AStoreCutShortByTheFileSizeLimitLeavesWholeRecordsAndReports
     EXPECT_EQ(FileLength(path), 60);
     EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(Series(3, 100, 1.0)));
 }
+
+TEST_F(FileStorage, InterleavedBlocksOfOneListLandInTheirOwnFilesInOrder)
+{
+    std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});
+    const std::vector<TSample> a1 = Series(3, 100, 1.0), b1 = Series(2, 100, 5.0), a2 = Series(4, 103, 2.0),
+                               b2 = Series(1, 102, 6.0);
+    TReadData blockA1 = MakeBlock(ids[0], a1), blockB1 = MakeBlock(ids[1], b1), blockA2 = MakeBlock(ids[0], a2),
+              empty = MakeBlock(ids[0], {}), blockB2 = MakeBlock(ids[1], b2);
+    std::vector<TReadData *> list{&blockA1, &blockB1, &empty, &blockA2, &blockB2};
+    EXPECT_TRUE(Storage->StoreRecordData(list));
+    std::vector<TSample> a = a1, b = b1;
+    a.insert(a.end(), a2.begin(), a2.end());
+    b.insert(b.end(), b2.begin(), b2.end());
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(a));
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 2)), RecordLines(b));
+
+    // More blocks of one capability than one write takes.
+    std::vector<TReadData> many;
+    std::vector<TSample> expected = b;
+    for (int k = 0; k < 2500; ++k) {
+        std::vector<TSample> one = Series(1, 200 + k, k);
+        many.push_back(MakeBlock(ids[1], one));
+        expected.push_back(one[0]);
+    }
+    std::vector<TReadData *> manyList;
+    for (TReadData &block : many)
+        manyList.push_back(&block);
+    EXPECT_TRUE(Storage->StoreRecordData(manyList));
+    EXPECT_EQ(FileLength(File("grid_1_u_2.bin")), static_cast<long>(expected.size()) * 20);
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 2)), RecordLines(expected));
+}
+
+TEST_F(FileStorage, AListCutShortByTheFileSizeLimitKeepsTheBlocksWrittenWhole)
+{
+    int id = AddMeasurement("grid", "1", {{"u", 1}})[0];
+    std::string path = File("grid_1_u_1.bin");
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        TNoRoomCounter reports;
+        TFileStorage storage(new TFastSQLiteDatabase(DatabasePath, 50), Files.c_str());
+        TReadData first = MakeBlock(id, Series(3, 100, 1.0)), second = MakeBlock(id, Series(3, 103, 1.0));
+        std::vector<TReadData *> both{&first, &second};
+        // The limit falls inside the second block of the one list.
+        struct rlimit limit = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool cut = !storage.StoreRecordData(both) && reports.Count >= 1;
+        _exit(cut ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileLength(path), 60);
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(Series(3, 100, 1.0)));
+}

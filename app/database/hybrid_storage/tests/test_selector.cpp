@@ -142,6 +142,7 @@ TEST_F(Selector, EveryWindowMatchesABruteForceScan)
     };
     const Case cases[] = {
         {"even spacing", Generate(1000, 1, start, 10 * ms)},
+        {"more records than one delivery read", Generate(2 * TSelector::DeliveryRecords + 808, 1, start, 10 * ms)},
         {"groups of equal stamps", Generate(1600, 8, start, 1000 * ms)},
         {"long pauses", Generate(1000, 1, start, 100 * ms,
                                  [](int k) { return k == 300 ? 1000 * NanosecondsPerSecond

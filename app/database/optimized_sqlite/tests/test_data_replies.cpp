@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TLogCapture.h"
 #include "TTestDirectory.h"
@@ -153,6 +155,50 @@ TEST_F(DataReplies, TheCapGivesAFailureElementAndNoPartialData)
     EXPECT_EQ(Bytes(spool), "earlier");
     EXPECT_NE(result.find("      <failure id='15'>"), std::string::npos);
     EXPECT_TRUE(WellFormed(Document(result, "")));
+}
+
+// Runs of samples, as a data file read hands them over, give the records
+// that one sample at a time gives: around the batch size, past the memory
+// part of the spool, and over the cap in the middle of a run.
+TEST_F(DataReplies, ARunOfSamplesGivesWhatOneAtATimeGives)
+{
+    struct {
+        int count;
+        size_t limitBytes;
+    } cases[] = {{0, TBinaryXmlDataReply::DefaultLimitBytes}, {1, TBinaryXmlDataReply::DefaultLimitBytes},
+                 {255, TBinaryXmlDataReply::DefaultLimitBytes}, {256, TBinaryXmlDataReply::DefaultLimitBytes},
+                 {257, TBinaryXmlDataReply::DefaultLimitBytes}, {50000, TBinaryXmlDataReply::DefaultLimitBytes},
+                 {600, 24 * 300}, {600, 24 * 601}};
+    for (const auto &item : cases) {
+        std::vector<TSample> samples;
+        for (int i = 0; i < item.count; ++i)
+            samples.push_back(Sample(230.0 + i * 1e-3, 1000 + i / 5, (i % 5) * 200000000, i & 3));
+        std::string one[2], binary[2];
+        bool ended[2];
+        for (int batched = 0; batched < 2; ++batched) {
+            TSpooledBytes spool(Directory.Path("."));
+            spool.Append("earlier", 7);
+            TRecordDataRequest request = Request({"A"});
+            TStringResponse response(&one[batched]);
+            TBinaryXmlDataReply reply(&response, &request, &spool, item.limitBytes);
+            ASSERT_TRUE(reply.Begin());
+            reply.SetCollection("A");
+            reply.SetEntity(3);
+            if (batched)
+                reply.AddSamples(samples.data(), item.count);
+            else
+                for (TSample &sample : samples)
+                    reply.AddSample(&sample);
+            ended[batched] = reply.End();
+            binary[batched] = Bytes(spool);
+        }
+        SCOPED_TRACE(std::to_string(item.count) + " samples, cap " + std::to_string(item.limitBytes));
+        EXPECT_EQ(ended[1], ended[0]);
+        EXPECT_EQ(one[1], one[0]);
+        EXPECT_TRUE(binary[1] == binary[0]);
+        const bool fits = static_cast<size_t>(item.count + 1) * 24 <= item.limitBytes;
+        EXPECT_EQ(binary[1].size(), fits ? 7 + static_cast<size_t>(item.count + 1) * 24 : 7u);
+    }
 }
 
 TEST_F(DataReplies, TheXmlFormEscapesNamesAndGroupsEntities)

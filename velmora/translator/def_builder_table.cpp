@@ -1,0 +1,29 @@
+// The one list of the builders the translation driver calls for the
+// collections and the event triggers. A builder that is not part of the
+// program yet refuses, so a translation never leaves a collection out
+// silently.
+#include <cstdio>
+
+#include "def_to_xml.h"
+
+namespace {
+
+int refuse(const char *what) {
+  std::fprintf(stderr, "Definition translation: no builder for %s, measurement refused\n", what);
+  return -1;
+}
+
+int cap_EN(kxp_form_node *, const ic_table *, const char *, int) { return refuse("EN50160 file capabilities"); }
+int cap_TSH(kxp_form_node *, const ic_table *, const char *, int) { return refuse("TSH(10MIN) file capabilities"); }
+int cap_TL(kxp_form_node *, const ic_table *, const char *, int) {
+  return refuse("TL(free interval) file capabilities");
+}
+int cap_TD(kxp_form_node *, const ic_table *, const char *, int) { return refuse("TD(day average) file capabilities"); }
+int trg_TVS(kxp_form_node *, const ic_table *, const char *, int) { return refuse("TVS (harmonic) capabilities"); }
+int trg_MW(kxp_form_node *, const ic_table *, const char *, int, int) { return refuse("MW (rms) capabilities"); }
+int trigger(kxp_form_node *, const ic_table *, const char *, int, int, int, int) { return refuse("event triggers"); }
+
+}  // namespace
+
+const DefBuilderTable kDefBuilders = {cap_EN, cap_TSH, cap_TL, cap_TD, trg_TVS, trg_MW, trigger};
+DefBuilderTable g_def_builders = kDefBuilders;
