@@ -4,7 +4,18 @@
 // get their translators, then start-up runs.
 #include "cv1_bindings.h"
 #include "program_services.h"
+#include "feeder_hardware.h"
+#include "feeder_memory.h"
+#include "feeders.h"
+#include "harmonic_level_editor.h"
+#include "nominal_limits.h"
 #include "search_dialog.h"
+#include "settings_editor_entry.h"
+#include "settings_launchers.h"
+#include "time_window.h"
+#include "trigger_harmonics.h"
+#include "trigger_inputs.h"
+#include "trigger_ripple.h"
 #include "station_editor.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -14,6 +25,17 @@ int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
+  SettingsEditorEntry_RegisterCallbacks();
+  SettingsLaunchers_RegisterCallbacks();
+  TimeWindow_RegisterCallbacks();
+  FeederMemory_RegisterCallbacks();
+  Feeders_RegisterCallbacks();
+  FeederHardware_RegisterCallbacks();
+  NominalValues_RegisterCallbacks();
+  TriggerHarmonics_RegisterCallbacks();
+  HarmonicLevelEditor_RegisterCallbacks();
+  TriggerRipple_RegisterCallbacks();
+  TriggerInputs_RegisterCallbacks();
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }

@@ -3,7 +3,9 @@
 #include "def_file.h"
 #include "def_registry.h"
 #include "mailbox_channel.h"
+#include "instrument_type.h"
 #include "remote_control.h"
+#include "settings_editor_entry.h"
 #include "shell_services.h"
 
 void Velmora_RegisterServices(void) {
@@ -22,5 +24,12 @@ void Velmora_RegisterServices(void) {
   services.vlmtalk = vlmtalk;
   services.setrootpath = setrootpath;
   services.remotetimer = remotetimer;
+  services.Setting_Close = Setting_Close;
+  services.Setting_Initialize = Setting_Initialize;
+  services.Editor_SelectCorvan1 = Editor_SelectCorvan1;
+  services.Editor_SelectCorvan2 = Editor_SelectCorvan2;
+  services.Property_SetCorvanTypeForSettings = Property_SetCorvanTypeForSettings;
+  services.AutoTriggerOnOff = AutoTriggerOnOff;
+  services.SettingsEditor_Bind = SettingsEditorEntry_BindEditor;
   ShellServices_Register(services);
 }

@@ -10,17 +10,14 @@
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "instrument_type.h"
 #include "main_window.h"
 #include "messages.h"
 #include "panel_collection.h"
 #include "vlm695.h"
 
-// The recorder generation the settings editor works for (the editor entry
-// owns it): 4 is the second generation, anything else the first.
-int Property_GetCorvanTypeForSettings(void);
-
 static const char kNominalFile[] = "NominalAndLimitValues.uir";
-enum { kTabs = 5, kSecondGeneration = 4, kOrders = 51, kFirstOrder = 2, kLastOrder = 50, kStoredOrders = 49 };
+enum { kTabs = 5, kSecondGeneration = kInstrumentSecondGeneration, kOrders = 51, kFirstOrder = 2, kLastOrder = 50, kStoredOrders = 49 };
 static const double kSqrt3 = 1.7320508075688772;
 // A frequency limit at or beyond 100 % is stored as this smallest deviation.
 static const float kSmallestDeviation = 0.001f;

@@ -7,9 +7,10 @@
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "harmonic_level_editor.h"
 #include "messages.h"
 #include "trigger_fields.h"
-#include "trigger_page_standins.h"
+#include "trigger_harmonics.h"
 #include "trigger_panel.h"
 
 enum { kNoControl = 0 };

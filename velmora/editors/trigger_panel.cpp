@@ -8,22 +8,17 @@
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "harmonic_level_editor.h"
+#include "instrument_type.h"
 #include "main_window.h"
 #include "panel_collection.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
-#include "trigger_keys.h"
 #include "trigger_inputs.h"
-#include "trigger_page_standins.h"
+#include "trigger_keys.h"
 #include "trigger_ripple.h"
 
 static const char kTriggerFile[] = "trigger.uir";
-
-float m_HarmTrgLevel_U[51];
-float m_HarmTrgLevel_I[51];
-int m_HarmTrgLevel_Mask_U[51];
-int m_HarmTrgLevel_Mask_I[51];
-int m_PlotHandle_U, m_PlotHandle_Mask_U, m_PlotHandle_I, m_PlotHandle_Mask_I;
 
 static int g_handles[10];
 static int g_lastTab = -1;
@@ -70,6 +65,12 @@ static int load_panels(void) {
 // they learn here which controls of this panel are theirs and reach the
 // fields' records through these hooks.
 static int ripple_has_record(int panel, int control) { return TriggerField_Record(panel, control) != nullptr; }
+// The value OK will store; a field without record stands for a missing key.
+static float field_record(int panel, int control) {
+  TriggerFieldRecord *record = TriggerField_Record(panel, control);
+  return record ? record->value.f : kTrigOffMarker;
+}
+
 static void ripple_set_record(int panel, int control, float value) {
   if (TriggerFieldRecord *record = TriggerField_Record(panel, control)) record->value.f = value;
 }
@@ -92,6 +93,20 @@ static void describe_pages(int waveformPage, int ripplePage) {
   r.hasRecord = ripple_has_record;
   r.setFieldRecord = ripple_set_record;
   g_triggerInputsPanel = {page_of(kTrigDigitalPanel), waveformPage, PanelDigitalTriggerBeschriften};
+  TriggerHarmonicsPage_t &h = g_triggerHarmonicsPage;
+  h = TriggerHarmonicsPage_t{};
+  h.panel = page_of(kTrigHarmonicsPage);
+  h.graph[kHarmonicVoltage] = kHarmGraphU, h.graph[kHarmonicCurrent] = kHarmGraphI;
+  h.orderField[kHarmonicVoltage] = kHarmOrderU, h.orderField[kHarmonicCurrent] = kHarmOrderI;
+  h.levelField[kHarmonicVoltage] = kHarmLevelU, h.levelField[kHarmonicCurrent] = kHarmLevelI;
+  h.absSwitch[kHarmonicVoltage] = kHarmRelAbsU, h.absSwitch[kHarmonicCurrent] = kHarmRelAbsI;
+  h.thdField[kHarmonicVoltage] = kHarmTHD, h.thdField[kHarmonicCurrent] = kHarmTHDI;
+  h.switchRelAbs[kHarmonicVoltage] = Oberschw_SwitchRelAbs_U;
+  h.switchRelAbs[kHarmonicCurrent] = Oberschw_SwitchRelAbs_I;
+  h.toggleField = update_dimm_control_float_value;
+  h.fieldOff = trig_aus;
+  h.fieldRecord = field_record;
+  h.setFieldRecord = ripple_set_record;
 }
 
 // ---- Loading and storing by the key table.
@@ -336,6 +351,7 @@ int TriggerPanelProc(void) {
   describe_pages(osz, rnd);
   g_harmPlotLeft = 0;
   GetCtrlAttribute(harm, kHarmGraphU, ATTR_PLOT_AREA_LEFT, &g_harmPlotLeft);
+  g_triggerHarmonicsPage.plotAreaLeftReference = g_harmPlotLeft;
 
   int system = 0;
   if (get_int("Messystem", 1, &system) != 0) system = 0;
@@ -345,6 +361,7 @@ int TriggerPanelProc(void) {
     GetPanelAttribute(rms, ATTR_BACKCOLOR, &g_TrigPanelColour);
     g_colourRead = true;
   }
+  g_triggerHarmonicsPage.panelColour = g_TrigPanelColour;
 
   layout_rms(rms);
   load_page_rows(kTrigRmsPage);
@@ -396,6 +413,7 @@ static void forget_handles(void) {
   for (int &h : g_handles) h = 0;
   g_triggerRipplePage = TriggerRipplePage_t{};
   g_triggerInputsPanel = TriggerInputsPanel_t{};
+  g_triggerHarmonicsPage = TriggerHarmonicsPage_t{};
 }
 
 int TriggerPanel_OK(int panel, int, int event, void *, int, int) {
@@ -505,6 +523,8 @@ void TriggerPanel_ResetForTests(void) {
 void TriggerPanel_RegisterCallbacks(void) {
   TriggerRipple_RegisterCallbacks();
   TriggerInputs_RegisterCallbacks();
+  TriggerHarmonics_RegisterCallbacks();
+  HarmonicLevelEditor_RegisterCallbacks();
   static const CviCallbackEntry table[] = {
       CVI_PANEL_CALLBACK(TriggerPanel_CallBack),
       CVI_CTRL_CALLBACK(TriggerPanel_OK),

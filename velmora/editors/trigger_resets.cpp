@@ -2,16 +2,18 @@
 // panel's OK. Only the waveform page's reset stores anything: it zeroes the
 // digital inputs through that panel's OK.
 #include <ctime>
+#include <initializer_list>
 
 #include "cvi_table.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "harmonic_level_editor.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
-#include "trigger_page_standins.h"
-#include "trigger_ripple.h"
+#include "trigger_harmonics.h"
 #include "trigger_panel.h"
+#include "trigger_ripple.h"
 
 static void boxes_off(int page, std::initializer_list<int> boxes) {
   for (int box : boxes) SetCtrlVal_int(page, box, 0);

@@ -120,7 +120,7 @@ int Menu_File_Open_Proc(int mode) {
   if (kind == kOpenDefaultDefinition) {
     if (int editor = PanelCollection_ExistPanel("SETTING")) {
       if (!ask_two(message(7, 30), message(7, 31), message(7, 29), message(7, 32))) return kOpenKeptEditor;
-      Setting_Close(editor, 0, EVENT_COMMIT, nullptr, 0, 0);
+      services::Setting_Close(editor, 0, EVENT_COMMIT, nullptr, 0, 0);
     }
   }
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", path);

@@ -8,6 +8,7 @@
 #include "main_menu.h"
 #include "main_window_state.h"
 #include "panel_collection.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "status_line.h"
 #include "version_info.h"
@@ -251,7 +252,7 @@ int PanelCollection_CloseAllPanels(int mode) {
     static const Closer closers[] = {{"AUSWERT", Auswert_Pan_Close},
                                      {"TRANSFER", Transfer_Pan_Close},
                                      {"ONLINE_ALL", Online_Pan_Close},
-                                     {"SETTING", Setting_Close}};
+                                     {"SETTING", services::Setting_Close}};
     for (const Closer &closer : closers) {
       int panel = PanelCollection_ExistPanel(closer.name);
       if (panel > 0) closer.close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);

@@ -36,7 +36,7 @@ void after_open(int result) {
   if (result < 0) return;
   const int off = 0;
   services::put_int("Zeit_On_Off", 1, &off);
-  if (int panel = PanelCollection_ExistPanel("SETTING")) Setting_Close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
+  if (int panel = PanelCollection_ExistPanel("SETTING")) services::Setting_Close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
   if (int panel = PanelCollection_ExistPanel("TRANSFER")) Transfer_Pan_Close(panel, 17, EVENT_COMMIT, nullptr, 0, 0);
   if (result == 0) {
     Auswert_Panel_Start_Proc();

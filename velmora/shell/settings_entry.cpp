@@ -121,10 +121,11 @@ void SettingRemoveAllSubPanels(void) {
 int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
   newpanel = MyLoadPanel(0, "vlm695.uir", kEditorPanel, 0);
   if (newpanel < 0) return 0;
+  services::SettingsEditor_Bind(newpanel);
   if (recorderMode)
     SetCtrlAttribute(newpanel, kStoreButton, ATTR_CALLBACK_FUNCTION_POINTER, Shutdownsave);
   else
-    SetCtrlAttribute(newpanel, kStoreButton, ATTR_CALLBACK_FUNCTION_POINTER, Setting_Initialize);
+    SetCtrlAttribute(newpanel, kStoreButton, ATTR_CALLBACK_FUNCTION_POINTER, services::Setting_Initialize);
   if (evaluationOpen == 1)
     if (int *cell = MainMenu_EditCell()) *cell = 1;
   if (Get_init_change_def() == 0) SetCtrlAttribute(newpanel, kStoreButton, ATTR_DIMMED, 1);
@@ -159,14 +160,14 @@ int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
     for (int control : {16, 17}) SetCtrlAttribute(newpanel, control, ATTR_VISIBLE, 1);
     int deviceType = 0;
     services::get_int("DeviceType", 1, &deviceType);
-    if (deviceType == 1) Editor_SelectCorvan1(newpanel, 16, EVENT_COMMIT, nullptr, 0, 0);
-    if (deviceType == 4) Editor_SelectCorvan2(newpanel, 17, EVENT_COMMIT, nullptr, 0, 0);
+    if (deviceType == 1) services::Editor_SelectCorvan1(newpanel, 16, EVENT_COMMIT, nullptr, 0, 0);
+    if (deviceType == 4) services::Editor_SelectCorvan2(newpanel, 17, EVENT_COMMIT, nullptr, 0, 0);
     if (lockOtherGeneration) SetCtrlAttribute(newpanel, deviceType == 4 ? 16 : 17, ATTR_DIMMED, 1);
   } else if (configured == 1 || configured == 4) {
     int deviceType = configured;
     services::put_int("DeviceType", 1, &deviceType);
     SetCtrlVal(newpanel, kModelText, configured == 4 ? message(2, 90).c_str() : "Corvan1");
-    Property_SetCorvanTypeForSettings(deviceType);
+    services::Property_SetCorvanTypeForSettings(deviceType);
     if (configured == 4) {
       for (int control : {11, 13}) SetCtrlAttribute(newpanel, control, ATTR_DIMMED, 1);
       const int off = 0;
@@ -174,10 +175,12 @@ int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
     }
   } else if (configured == 2) {
     SetCtrlVal(newpanel, kModelText, "Corvan1C/1D");
-    Property_SetCorvanTypeForSettings(2);
+    services::Property_SetCorvanTypeForSettings(2);
   }
+  // Without a stored mode the program type stands in: only type 1 means automatic.
   int automatic = 0;
-  if (services::get_int("automatic", 1, &automatic) == 0) AutoTriggerOnOff(automatic);
+  if (services::get_int("automatic", 1, &automatic) != 0) automatic = configured;
+  services::AutoTriggerOnOff(automatic);
   MyDisplayPanel(newpanel, 0, 0, 0);
   return 0;
 }
@@ -198,7 +201,7 @@ void editrefrenzedef(int menuBar, int menuItem, void *, int) {
     if (!ask_two(79, 76, 77, 78, 2)) return;
   } else if (g_DefFileLoaded) {
     if (!ask_two(83, 80, 81, 82, 2)) return;
-    if (int editor = PanelCollection_ExistPanel("SETTING")) Setting_Close(editor, 0, EVENT_COMMIT, nullptr, 0, 0);
+    if (int editor = PanelCollection_ExistPanel("SETTING")) services::Setting_Close(editor, 0, EVENT_COMMIT, nullptr, 0, 0);
   }
   long expected = 0;
   if (is_local_drive()) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cvi_userint.h"
+#include "main_window.h"
 
 namespace {
 ShellServices g_services{};
@@ -51,6 +52,31 @@ char *vlmtalk(const char *station, const char *command) {
   return g_services.vlmtalk ? g_services.vlmtalk(station, command) : g_noDevice;
 }
 int setrootpath(void) { return g_services.setrootpath ? g_services.setrootpath() : 0; }
+
+int Setting_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (g_services.Setting_Close) return g_services.Setting_Close(panel, control, event, callbackData, eventData1, eventData2);
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
+int Setting_Initialize(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (!g_services.Setting_Initialize) return 0;
+  return g_services.Setting_Initialize(panel, control, event, callbackData, eventData1, eventData2);
+}
+int Editor_SelectCorvan1(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (!g_services.Editor_SelectCorvan1) return 0;
+  return g_services.Editor_SelectCorvan1(panel, control, event, callbackData, eventData1, eventData2);
+}
+int Editor_SelectCorvan2(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (!g_services.Editor_SelectCorvan2) return 0;
+  return g_services.Editor_SelectCorvan2(panel, control, event, callbackData, eventData1, eventData2);
+}
+void Property_SetCorvanTypeForSettings(int type) {
+  if (g_services.Property_SetCorvanTypeForSettings) g_services.Property_SetCorvanTypeForSettings(type);
+}
+int AutoTriggerOnOff(int on) { return g_services.AutoTriggerOnOff ? g_services.AutoTriggerOnOff(on) : 0; }
+void SettingsEditor_Bind(int editorPanel) {
+  if (g_services.SettingsEditor_Bind) g_services.SettingsEditor_Bind(editorPanel);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

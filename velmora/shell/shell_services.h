@@ -5,6 +5,8 @@
 // The forms are those of the real modules.
 #pragma once
 
+typedef int (*ShellCtrlCallback)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
 struct ShellServices {
   // Definition registry: 0 all read, 1 fewer, 2 key missing.
   int (*get_int)(const char *key, int count, int *values);
@@ -26,6 +28,16 @@ struct ShellServices {
   // The remote-control mailbox: its folder, and its timer's callback.
   int (*setrootpath)(void);
   int (*remotetimer)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+  // The settings editor's entry: its close and initialise buttons, the two
+  // instrument buttons, the instrument type for settings, the trigger mode.
+  ShellCtrlCallback Setting_Close;
+  ShellCtrlCallback Setting_Initialize;
+  ShellCtrlCallback Editor_SelectCorvan1;
+  ShellCtrlCallback Editor_SelectCorvan2;
+  void (*Property_SetCorvanTypeForSettings)(int type);
+  int (*AutoTriggerOnOff)(int on);
+  // Installs the editor's button callbacks on a newly built editor panel.
+  void (*SettingsEditor_Bind)(int editorPanel);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -49,6 +61,15 @@ void Delete_Registr_def_object(void);
 int messystemflag(void);
 char *vlmtalk(const char *station, const char *command);
 int setrootpath(void);
+// The settings editor's entry. Without the service Setting_Close still
+// discards the editor on a commit; the others do nothing.
+int Setting_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Setting_Initialize(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Editor_SelectCorvan1(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Editor_SelectCorvan2(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+void Property_SetCorvanTypeForSettings(int type);
+int AutoTriggerOnOff(int on);
+void SettingsEditor_Bind(int editorPanel);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

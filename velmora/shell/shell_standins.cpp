@@ -85,7 +85,6 @@ static int close_on_commit(const char *name, int panel, int event) {
 int Auswert_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Auswert_Pan_Close", panel, event); }
 int Transfer_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Transfer_Pan_Close", panel, event); }
 int Online_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Online_Pan_Close", panel, event); }
-int Setting_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Setting_Close", panel, event); }
 int graph_shut(int panel, int, int event, void *, int, int) { return close_on_commit("graph_shut", panel, event); }
 int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
   record("SetWindowToMaxOrNorm " + num(panel) + " " + num(mode));
@@ -107,8 +106,8 @@ int Update_ausw_buttons(int panel, int button) {
   record("Update_ausw_buttons " + num(panel) + " " + num(button));
   return 0;
 }
-int Transfer_Proc(int mode, const char *, const char *) {
-  record("Transfer_Proc " + num(mode));
+int Transfer_Proc(int mode, const char *directory, const char *file) {
+  record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
 int CorvanZeitEinstellen(void) {
@@ -189,17 +188,6 @@ STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
 void reset_scale_flag(void) { record("reset_scale_flag"); }
-int Setting_Initialize(int, int, int, void *, int, int) { return 0; }
-int Editor_SelectCorvan1(int, int, int, void *, int, int) {
-  record("Editor_SelectCorvan1");
-  return 0;
-}
-int Editor_SelectCorvan2(int, int, int, void *, int, int) {
-  record("Editor_SelectCorvan2");
-  return 0;
-}
-void Property_SetCorvanTypeForSettings(int type) { record("Property_SetCorvanTypeForSettings " + num(type)); }
-void AutoTriggerOnOff(int on) { record("AutoTriggerOnOff " + num(on)); }
 void Standins_SetEvaluationChooser(int panel, int *flags) {
   g_chooser = panel;
   g_chooserFlags = flags;

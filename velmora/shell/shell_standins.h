@@ -31,7 +31,7 @@ void Standins_SetCheckVersionAnswer(int answer);
 
 // Services the main window calls: graph
 // placement, the tree view, the emulation panel, the close callbacks of the
-// evaluation, transfer, online, settings and graph panels (which discard
+// evaluation, transfer, online and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
 // cv2_avg_online is recorded.
@@ -42,7 +42,6 @@ int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, 
 int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Setting_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
 std::vector<std::string> Standins_PanelCalls(void);
@@ -58,7 +57,8 @@ void EventPanelList_ArangeWindows(int mode);
 int get_ChooseEvalSetHandle(void);
 int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Update_ausw_buttons(int panel, int button);
-int Transfer_Proc(int mode, const char *a, const char *b);
+// Recorded as "Transfer_Proc mode [directory] [file]".
+int Transfer_Proc(int mode, const char *directory, const char *file);
 int CorvanZeitEinstellen(void);
 int AlarmOptionConfiguration(void);
 int GpsOptionConfiguration(void);
@@ -101,11 +101,6 @@ STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
 // Settings editor services.
 void reset_scale_flag(void);
-int Setting_Initialize(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Editor_SelectCorvan1(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Editor_SelectCorvan2(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-void Property_SetCorvanTypeForSettings(int type);
-void AutoTriggerOnOff(int on);
 void Standins_SetEvaluationChooser(int panel, int *flags);  // the evaluation-set panel and its flags
 // Graph tool-panel buttons as the graph menu presses them (recorded).
 #define STANDIN_CTRL_HANDLER(name) int name(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -18,7 +18,14 @@ set(wanted
   "Delete_Registr_def_object()"
   "vlmtalk(char const*, char const*)"
   "setrootpath()"
-  "remotetimer(int, int, int, void*, int, int)")
+  "remotetimer(int, int, int, void*, int, int)"
+  "Setting_Close(int, int, int, void*, int, int)"
+  "Setting_Initialize(int, int, int, void*, int, int)"
+  "Editor_SelectCorvan1(int, int, int, void*, int, int)"
+  "Editor_SelectCorvan2(int, int, int, void*, int, int)"
+  "Property_SetCorvanTypeForSettings(int)"
+  "AutoTriggerOnOff(int)"
+  "SettingsEditorEntry_BindEditor(int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

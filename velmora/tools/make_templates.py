@@ -54,6 +54,9 @@ def template(device_type, sensor_range):
             ("mwMemoryManagement", ["0"]),
             ("cutMemory", ["10485760"]),
             ("cutMemoryManagement", ["0"]),
+            # Channel types (voltage 0, clamp 1, transformer 2) and scale factors.
+            ("Typ", ["0"] * 3 + ["1"] * 37),
+            ("Faktor", ["1.000000"] * 40),
         ]),
         ("[Recording]", [
             ("MeanInterval", ["600"]),

@@ -289,11 +289,30 @@ def write():
     head = ["; The trigger panel: main panel 9 with six tab buttons, the pages RMS (3),",
             "; waveform (1), transient (8), ripple control (7), harmonics (6) and time",
             "; (4) placed in it one at a time, and the digital-input panel (2) of the",
-            "; waveform page. Written by velmora/tools/make_trigger_uir.py.", ""]
+            "; waveform page; panel 5 is the harmonics trigger-level editor. Written",
+            "; by velmora/tools/make_trigger_uir.py (panel 5 kept as written by hand).", ""]
     panels = [main_panel(), rms_page(), waveform_page(), transient_page(), ripple_page(), harmonics_page(),
               time_page(), digital_panel()]
-    with open(os.path.join(here, "trigger.uir"), "w", newline="\n") as f:
-        f.write("\n".join(head + [line for p in panels for line in p.lines]))
+    path = os.path.join(here, "trigger.uir")
+    kept = editor_panel(path)
+    with open(path, "w", newline="\n") as f:
+        f.write("\n".join(head + [line for p in panels for line in p.lines] + kept))
+
+
+# Panel 5, the harmonics trigger-level editor, is written by hand: its
+# sections are carried over from the file as it is.
+def editor_panel(path):
+    if not os.path.exists(path):
+        return []
+    kept, keeping = [], False
+    for line in open(path).read().split("\n"):
+        if line.startswith("["):
+            keeping = line == "[Panel 5]" or line.startswith("[Panel 5 ")
+        elif line.startswith(";") and not keeping:
+            continue
+        if keeping:
+            kept.append(line)
+    return kept
 
 
 write()

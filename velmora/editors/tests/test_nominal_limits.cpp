@@ -17,7 +17,7 @@
 #include "messages.h"
 #include "nominal_limits.h"
 #include "panel_collection.h"
-#include "trigger_page_standins.h"
+#include "instrument_type.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ class NominalLimitsTest : public EditorTest {
     EditorTest::SetUp();
     NominalValues_ResetForTests();
     NominalValues_RegisterCallbacks();
-    TriggerPageStandins_SetCorvanType(4);
+    Property_SetCorvanTypeForSettings(4);
   }
   void TearDown() override {
-    TriggerPageStandins_SetCorvanType(4);
+    Property_SetCorvanTypeForSettings(4);
     cvi_set_panel_file_dir(VELMORA_UIR_DIR);
     EditorTest::TearDown();
   }
@@ -140,7 +140,7 @@ TEST_F(NominalLimitsTest, TheShareOfTimeOptionNamesItsHeadingAndIsStored) {
 }
 
 TEST_F(NominalLimitsTest, FirstGenerationTakesDipAndSwellFromThe95PercentLimits) {
-  TriggerPageStandins_SetCorvanType(1);
+  Property_SetCorvanTypeForSettings(1);
   load("Overvoltage\r\n110.000000\r\nVFall\r\n90.000000\r\nDipThreshold\r\n50.000000\r\nSwellThreshold\r\n"
        "150.000000\r\nApplyFlagging\r\n1\r\nSlidingRef\r\n1\r\nFullCycle\r\n1\r\n");
   open();

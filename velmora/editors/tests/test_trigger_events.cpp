@@ -172,13 +172,15 @@ TEST_F(TriggerEventsTest, EditButtonsHandOverToTheLevelEditor) {
   loadDefinition(d);
   open();
   int harm = page(kTrigHarmonicsPage);
-  TriggerPageStandins_Reset();
+  // Without the editor's parameter file the editor says so and stays shut;
+  // the hand-over itself makes the kind's graph the active control.
+  size_t before = cvi_test_popups().size();
   commit(Oberschw_EditTriggerLevel_I, harm, kHarmEditI);
+  EXPECT_GT(cvi_test_popups().size(), before);
+  EXPECT_EQ(GetActiveCtrl(harm), kHarmGraphI);
   commit(Oberschw_EditTriggerLevel_U, harm, kHarmEditU);
-  auto calls = TriggerPageStandins_Calls();
-  EXPECT_EQ(calls, (std::vector<std::string>{"LoadHarmonicsTriggerLevelEditor(1,1)",
-                                             "LoadHarmonicsTriggerLevelEditor(0,0)"}));
   EXPECT_EQ(GetActiveCtrl(harm), kHarmGraphU);
+  EXPECT_EQ(HarTrgLev_Panel(), 0);
 }
 
 TEST_F(TriggerEventsTest, ChosenKindsLastWhileTheProgramRuns) {

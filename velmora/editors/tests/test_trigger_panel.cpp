@@ -24,7 +24,6 @@
 #include "trigger_events.h"
 #include "trigger_fields.h"
 #include "trigger_keys.h"
-#include "trigger_page_standins.h"
 #include "trigger_panel.h"
 #include "trigger_inputs.h"
 #include "trigger_panel_fixture.h"
@@ -424,19 +423,21 @@ TEST_F(TriggerPanelTest, FieldCallbacks) {
 }
 
 TEST_F(TriggerPanelTest, SecondGenerationDimsTheDigitalInputsAndLaysOutTheRipplePage) {
-  TriggerPageStandins_SetCorvanType(4);
+  Property_SetCorvanTypeForSettings(4);
   loadDefinition(baseDefinition(0));
   open();
   EXPECT_EQ(TrigPanel_CorvanType(), 4);
   EXPECT_EQ(attribute(page(kTrigWaveformPage), kOszDigital, ATTR_DIMMED), 1);
-  auto calls = TriggerPageStandins_Calls();
-  auto has = [&](const std::string &call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
   // The ripple page of the second generation: four levels with their captions.
   int rnd = page(kTrigRipplePage);
   for (int control : {kRndLevel1, kRndLevel1N, kRndLevel2, kRndLevel2N, kRndLevelCaptionFirst})
     EXPECT_EQ(attribute(rnd, control, ATTR_VISIBLE), 1) << control;
-  EXPECT_TRUE(has("HarTrgLev_PlotTriggerLevels(2,0)"));
-  EXPECT_TRUE(has("HarTrgLev_PlotTriggerLevels(3,1)"));
+  // Both level graphs are drawn.
+  for (int graph : {kHarmGraphU, kHarmGraphI}) {
+    int plots = 0;
+    GetPlotHandles(page(kTrigHarmonicsPage), graph, nullptr, 0, &plots);
+    EXPECT_GT(plots, 0) << graph;
+  }
 }
 
 TEST_F(TriggerResetTest, HarmonicsResetSwitchesEveryLevelOffAndGoesRelative) {

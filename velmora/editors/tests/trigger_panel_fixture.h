@@ -16,7 +16,8 @@
 #include "def_registry.h"
 #include "editors_fixture.h"
 #include "trigger_keys.h"
-#include "trigger_page_standins.h"
+#include "harmonic_level_editor.h"
+#include "instrument_type.h"
 #include "trigger_panel.h"
 
 inline const char kMarker[] = "99999997952.000000";  // 1.0e11 as a float, "%f"
@@ -26,9 +27,10 @@ class TriggerPanelTest : public EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     TriggerPanel_ResetForTests();
-    TriggerPageStandins_Reset();
+    TriggerHarmonics_ResetForTests();
+    HarmonicLevelEditor_ResetForTests();
+    Property_SetCorvanTypeForSettings(1);
     TriggerPanel_RegisterCallbacks();
-    TriggerPageStandins_RegisterCallbacks();
   }
   void TearDown() override {
     TriggerPanel_ResetForTests();

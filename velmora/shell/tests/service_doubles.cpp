@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "cvi_userint.h"
+#include "main_window.h"
 #include "shell_services.h"
 #include "shell_standins.h"
 
@@ -83,6 +85,29 @@ int setrootpath(void) {
   Standins_Record("setrootpath");
   return 0;
 }
+// The settings editor's entry, recorded; the close still discards on a commit.
+int Setting_Close(int panel, int, int event, void *, int, int) {
+  Standins_Record("Setting_Close " + num(panel));
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
+int Setting_Initialize(int panel, int control, int, void *, int, int) {
+  Standins_Record("Setting_Initialize " + num(panel) + " " + num(control));
+  return 0;
+}
+int Editor_SelectCorvan1(int, int, int, void *, int, int) {
+  Standins_Record("Editor_SelectCorvan1");
+  return 0;
+}
+int Editor_SelectCorvan2(int, int, int, void *, int, int) {
+  Standins_Record("Editor_SelectCorvan2");
+  return 0;
+}
+void Property_SetCorvanTypeForSettings(int type) { Standins_Record("Property_SetCorvanTypeForSettings " + num(type)); }
+int AutoTriggerOnOff(int on) {
+  Standins_Record("AutoTriggerOnOff " + num(on));
+  return 0;
+}
 }  // namespace
 
 void ServiceDoubles_Reset(void) {
@@ -107,6 +132,12 @@ void ServiceDoubles_Reset(void) {
   services.messystemflag = &g_messystem;
   services.vlmtalk = vlmtalk;
   services.setrootpath = setrootpath;
+  services.Setting_Close = Setting_Close;
+  services.Setting_Initialize = Setting_Initialize;
+  services.Editor_SelectCorvan1 = Editor_SelectCorvan1;
+  services.Editor_SelectCorvan2 = Editor_SelectCorvan2;
+  services.Property_SetCorvanTypeForSettings = Property_SetCorvanTypeForSettings;
+  services.AutoTriggerOnOff = AutoTriggerOnOff;
   ShellServices_Register(services);
 }
 

@@ -1,0 +1,253 @@
+// The settings editor's entry: the instrument buttons, the trigger mode, the
+// close steps, the recorder initialisation dialog with its name proposal and
+// the download for evaluation.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "def_registry.h"
+#include "messages.h"
+#include "editor_standins.h"
+#include "editors_fixture.h"
+#include "file_menu.h"
+#include "instrument_type.h"
+#include "main_window.h"
+#include "panel_collection.h"
+#include "settings_editor_entry.h"
+#include "shell_standins.h"
+#include "station_list.h"
+#include "status_line.h"
+#include "time_window.h"
+#include "velmora_main.h"
+#include "vlm695.h"
+
+namespace {
+
+class SettingsEntryTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SettingsEditorEntry_RegisterCallbacks();
+    EditorStandins_Reset();
+    Property_SetCorvanTypeForSettings(kInstrumentFirstGeneration);
+    g_DefFileName[0] = '\0';
+  }
+  void TearDown() override {
+    g_DefFileName[0] = '\0';
+    g_DefFileLoaded = 0;
+    newpanel = 0;
+    Property_SetCorvanTypeForSettings(kInstrumentFirstGeneration);
+    EditorTest::TearDown();
+  }
+  // The editor as the shell builds it, for a program that offers both instruments.
+  int openEditor(const std::string &definition, const std::vector<std::string> &withoutKeys = {}) {
+    load(definition, templateWithout(withoutKeys));
+    SetProgrammType(3);
+    Edit_Proc(0, 0, 0);
+    return newpanel;
+  }
+  static int visible(int panel, int control) { return attribute(panel, control, ATTR_VISIBLE); }
+  static int dimmed(int panel, int control) { return attribute(panel, control, ATTR_DIMMED); }
+  static std::vector<std::string> transfers() {
+    std::vector<std::string> found;
+    for (const auto &call : Standins_PanelCalls())
+      if (call.rfind("Transfer_Proc", 0) == 0) found.push_back(call);
+    return found;
+  }
+};
+
+TEST_F(SettingsEntryTest, ProposedNamesTheRecorderCanTake) {
+  struct Case {
+    const char *path, *proposed;
+  } cases[] = {
+      {"abc_123.def", "abc_123"},       {"/data/defs/Mess_07.def", "Mess_07"}, {"C:\\defs\\abcdefgh.def", "abcdefgh"},
+      {"abcdefghi.def", "Default"},     {"a-b.def", "Default"},                {"x.y.def", "Default"},
+      {"/data/a.b/name", "name"},       {"grüße.def", "Default"},              {"a b.def", "Default"},
+      {"", ""},
+  };
+  for (const Case &c : cases) {
+    char name[64] = "unchanged";
+    InitDialog_ProposedName(c.path, name, sizeof name);
+    EXPECT_STREQ(name, c.proposed) << c.path;
+  }
+}
+
+TEST_F(SettingsEntryTest, NoConnectedRecorderOpensNoDialog) {
+  g_DefFileLoaded = 1;
+  commit(Setting_Initialize, 0, kEditorInitialize);
+  EXPECT_EQ(g_DefFileLoaded, 0);
+  EXPECT_EQ(start_initpanel(), -1);
+  auto popups = cvi_test_popups();
+  ASSERT_EQ(popups.size(), 2u);
+  for (const auto &p : popups) {
+    EXPECT_EQ(p.title, "7.112");
+    EXPECT_EQ(p.message, "7.113");
+  }
+  EXPECT_EQ(GetActivePopup(), 0);
+  connectAs(5);  // a kind that is no recorder
+  EXPECT_EQ(start_initpanel(), -1);
+}
+
+TEST_F(SettingsEntryTest, InitialisationDialogProposesTheDefinitionName) {
+  std::vector<std::string> lines;
+  for (int entry = 112; entry <= 121; entry++) lines.push_back("7." + std::to_string(entry) + "\t7." + std::to_string(entry));
+  lines.push_back("7.119\tStation %s \\n is replaced at 100%");
+  useMessages(lines);
+  Messages_ResetForTests();
+  for (int kind : {1, 2, 3, 4, 6}) {
+    connectAs(kind, "REC");
+    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("abc_123.def").c_str());
+    ASSERT_EQ(start_initpanel(), 0) << kind;
+    int dialog = GetActivePopup();
+    ASSERT_GT(dialog, 0);
+    EXPECT_EQ(textValue(dialog, kInitDialogName), "abc_123");
+    char station[512] = "";
+    ActiveStation_GetHostName(station);
+    EXPECT_EQ(textValue(dialog, kInitDialogStation), "Station " + std::string(station) + "\nis replaced at 100%");
+    EXPECT_EQ(attribute(dialog, kInitDialogStation, ATTR_TEXT_COLOR), VAL_RED);
+    char title[256] = "";
+    GetPanelAttribute(dialog, ATTR_TITLE, title);
+    EXPECT_STREQ(title, "7.114");
+    // An emptied name field initialises nothing and keeps the dialog.
+    SetCtrlVal(dialog, kInitDialogName, "");
+    EXPECT_EQ(cvi_test_commit(dialog, kInitDialogConfirm), 0);
+    cvi_test_run_until_idle();
+    EXPECT_EQ(GetActivePopup(), dialog);
+    SetCtrlVal(dialog, kInitDialogName, "abc_123");
+    cvi_test_commit(dialog, kInitDialogConfirm);
+    cvi_test_run_until_idle();
+    EXPECT_EQ(GetActivePopup(), 0);
+  }
+  EXPECT_EQ(EditorStandins_Calls().size(), 5u);
+  EXPECT_EQ(EditorStandins_Calls().back(), "initvlm abc_123");
+  // A name the recorder cannot take is proposed as "Default"; cancel closes.
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("x.y.def").c_str());
+  ASSERT_EQ(start_initpanel(), 0);
+  int dialog = GetActivePopup();
+  EXPECT_EQ(textValue(dialog, kInitDialogName), "Default");
+  cvi_test_commit(dialog, kInitDialogCancel);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(GetActivePopup(), 0);
+  EXPECT_EQ(EditorStandins_Calls().back(), "quitinitvlm");
+}
+
+TEST_F(SettingsEntryTest, SecondGenerationForcesTheManualTrigger) {
+  int editor = openEditor("[General]\nDeviceType\n4\nautomatic\n1\nZeit_On_Off\n1\n");
+  ASSERT_GT(editor, 0);
+  EXPECT_EQ(Property_GetCorvanTypeForSettings(), kInstrumentSecondGeneration);
+  commit(Editor_AutoTriggerON, editor, kEditorAutomatic);
+  EXPECT_EQ(stored("automatic"), "0");
+  EXPECT_EQ(stored("Zeit_On_Off"), "0");
+  EXPECT_EQ(visible(editor, kEditorAutomatic), 0);
+  EXPECT_EQ(visible(editor, kEditorManual), 0);
+  EXPECT_EQ(intValue(editor, kEditorManual), 1);
+  EXPECT_EQ(intValue(editor, kEditorAutomatic), 0);
+  EXPECT_EQ(dimmed(editor, kEditorTriggerPanel), 0);
+}
+
+TEST_F(SettingsEntryTest, FirstGenerationRestoresTheStoredTriggerMode) {
+  int editor = openEditor("[General]\nDeviceType\n4\nautomatic\n0\n");
+  const int automatic = 1;
+  put_int("automatic", 1, &automatic);
+  commit(Editor_SelectCorvan1, editor, kEditorFirstGeneration);
+  EXPECT_EQ(Property_GetCorvanTypeForSettings(), kInstrumentFirstGeneration);
+  EXPECT_EQ(stored("DeviceType"), "1");
+  EXPECT_EQ(stored("automatic"), "1");
+  EXPECT_EQ(intValue(editor, kEditorFirstGeneration), 1);
+  EXPECT_EQ(intValue(editor, kEditorSecondGeneration), 0);
+  EXPECT_EQ(intValue(editor, kEditorAutomatic), 1);
+  EXPECT_EQ(intValue(editor, kEditorManual), 0);
+  EXPECT_EQ(visible(editor, kEditorAutomatic), 1);
+  for (int control : {kEditorTriggerPanel, kEditorRecModePanel}) EXPECT_EQ(dimmed(editor, control), 1) << control;
+  for (int control : {kEditorTimePanel, kEditorCbemaPanel}) EXPECT_EQ(dimmed(editor, control), 0) << control;
+  // The manual button gives the trigger-dependent panels back.
+  commit(Editor_ManuelTriggerON, editor, kEditorManual);
+  EXPECT_EQ(stored("automatic"), "0");
+  for (int control : {kEditorTriggerPanel, kEditorRecModePanel}) EXPECT_EQ(dimmed(editor, control), 0) << control;
+}
+
+TEST_F(SettingsEntryTest, ADefinitionWithoutTriggerModeGetsTheManualTrigger) {
+  int editor = openEditor("[General]\nDeviceType\n1\n", {"automatic"});
+  commit(Editor_SelectCorvan1, editor, kEditorFirstGeneration);
+  EXPECT_EQ(intValue(editor, kEditorManual), 1);
+  EXPECT_EQ(intValue(editor, kEditorAutomatic), 0);
+  EXPECT_FALSE(present("automatic")) << "a put never adds a key";
+}
+
+TEST_F(SettingsEntryTest, SecondGenerationDimsItsPanelsUnlessDebugging) {
+  for (int debugging : {0, 1}) {
+    WriteAppIniFile("CommandLineParameter", "Parameter0", debugging ? "/debugcx2" : "x.def", 0);
+    int editor = openEditor("[General]\nDeviceType\n1\nautomatic\n1\nZeit_On_Off\n1\n");
+    ASSERT_EQ(Time_Panel_Proc(), 0);
+    ASSERT_GT(PanelCollection_ExistPanel("TIMEPANEL"), 0);
+    commit(Editor_SelectCorvan2, editor, kEditorSecondGeneration);
+    EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), 0) << "sub-panels are discarded unstored";
+    EXPECT_EQ(stored("Zeit_On_Off"), "0");
+    EXPECT_EQ(stored("DeviceType"), "4");
+    EXPECT_EQ(stored("automatic"), "0");
+    EXPECT_EQ(dimmed(editor, kEditorTimePanel), 1);
+    EXPECT_EQ(dimmed(editor, kEditorCbemaPanel), debugging ? 0 : 1) << debugging;
+    EXPECT_EQ(intValue(editor, kEditorSecondGeneration), 1);
+    EXPECT_EQ(intValue(editor, kEditorFirstGeneration), 0);
+    commit(Setting_Close, editor, kEditorClose);
+  }
+}
+
+TEST_F(SettingsEntryTest, CloseEndsTheEditing) {
+  int editor = openEditor("[General]\nDeviceType\n1\nZeit_On_Off\n1\n");
+  StatusZeile_InsertFileName("/data/defs/current.def");
+  SetCtrlAttribute(GetMainToolbarPanel(), kToolbarEditor, ATTR_DIMMED, 1);
+  ASSERT_EQ(Time_Panel_Proc(), 0);
+  g_DefFileLoaded = 1;
+  int moves = Standins_CursorMoves();
+  // Only a commit closes.
+  Setting_Close(editor, kEditorClose, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("SETTING"), editor);
+  EXPECT_EQ(cvi_test_commit(editor, kEditorClose), 0);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(Standins_CursorMoves(), moves + 1);
+  EXPECT_EQ(g_DefFileLoaded, 0);
+  EXPECT_EQ(attribute(GetMainToolbarPanel(), kToolbarEditor, ATTR_DIMMED), 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("SETTING"), 0);
+  EXPECT_EQ(textValue(GetStatusLinePanel(), StatusZeile_FieldControl(2)), "");
+  EXPECT_EQ(newpanel, 0);
+  EXPECT_EQ(stored("Zeit_On_Off"), "1") << "the time panel was not stored";
+}
+
+TEST_F(SettingsEntryTest, PrintButtonPrintsTheSettings) {
+  int editor = openEditor("[General]\nDeviceType\n1\n");
+  cvi_test_commit(editor, kEditorPrint);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(EditorStandins_Calls().size(), 1u);
+  EXPECT_EQ(EditorStandins_Calls()[0], "EinstellungenDrucken");
+}
+
+TEST_F(SettingsEntryTest, DownloadGoesBesideAnOpenEvaluation) {
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", (dir_ + "/defs/x.def").c_str());
+  start_eval(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_TRUE(transfers().empty());
+  auto popups = cvi_test_popups();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].title, "7.121");
+  EXPECT_EQ(popups[0].message, "7.120");
+
+  connectAs(4);
+  start_eval(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+  int evaluation = LoadPanel(0, (std::string(EDITORS_TEST_DIR) + "/data/evaluation.uir").c_str(), 1);
+  MyDisplayPanel(evaluation, 0, 0, 0);
+  ASSERT_EQ(PanelCollection_ExistPanel("AUSWERT"), evaluation);
+  start_eval(0, 0, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  start_eval(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+  auto calls = transfers();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "Transfer_Proc 0 [] []");
+  EXPECT_EQ(calls[1], "Transfer_Proc 1 [" + dir_ + "/defs] [x.def]");
+  EXPECT_EQ(attribute(GetMainToolbarPanel(), kToolbarDownload, ATTR_DIMMED), 0);
+  EXPECT_EQ(GetWaitCursor(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The editor's launchers: sub-panel launchers discard open sub-panels
+// first, the feeder measurement's popups close nothing; only a commit acts.
+#include <gtest/gtest.h>
+
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "editors_fixture.h"
+#include "feeder_hardware.h"
+#include "feeder_memory.h"
+#include "feeders.h"
+#include "panel_collection.h"
+#include "settings_launchers.h"
+#include "time_window.h"
+
+namespace {
+
+class LaunchersTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    FeederHardware_ResetForTests();
+    FeederHardware_RegisterCallbacks();
+    SettingsLaunchers_RegisterCallbacks();
+    load("[General]\nZeit_On_Off\n1\n");
+  }
+  void TearDown() override {
+    FeederHardware_ResetForTests();
+    EditorTest::TearDown();
+  }
+};
+
+TEST_F(LaunchersTest, OnlyACommitOpens) {
+  for (int event : {EVENT_VAL_CHANGED, EVENT_LEFT_CLICK, EVENT_GOT_FOCUS}) {
+    Setting_TimePanel_Start(0, 11, event, nullptr, 0, 0);
+    Setting_HardWarePanel_M4_Start(0, kEditorHardwareM4, event, nullptr, 0, 0);
+    Setting_MemoryPanel_M4_Start(0, kEditorMemoryM4, event, nullptr, 0, 0);
+    Setting_LinePanel_M4_Start(0, kEditorFeedersM4, event, nullptr, 0, 0);
+  }
+  EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), 0);
+  EXPECT_EQ(GetActivePopup(), 0);
+}
+
+TEST_F(LaunchersTest, ASubPanelLauncherReopensItsPanelUnstored) {
+  commit(Setting_TimePanel_Start, 0, 11);
+  int first = PanelCollection_ExistPanel("TIMEPANEL");
+  ASSERT_GT(first, 0);
+  SetCtrlVal(first, kTimeOnOff, 0);
+  commit(Setting_TimePanel_Start, 0, 11);
+  int second = PanelCollection_ExistPanel("TIMEPANEL");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(intValue(second, kTimeOnOff), 1) << "the edit of the discarded panel is gone";
+  EXPECT_EQ(stored("Zeit_On_Off"), "1");
+}
+
+TEST_F(LaunchersTest, TheFeederPopupsLeaveASubPanelOpen) {
+  commit(Setting_TimePanel_Start, 0, 11);
+  int time = PanelCollection_ExistPanel("TIMEPANEL");
+  ASSERT_GT(time, 0);
+  commit(Setting_HardWarePanel_M4_Start, 0, kEditorHardwareM4);
+  int popup = FeederHardware_Handle();
+  ASSERT_GT(popup, 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), time);
+  ASSERT_EQ(cvi_test_commit(popup, kHwM4Cancel), 0);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(GetActivePopup(), 0);
+  EXPECT_EQ(FeederHardware_Handle(), 0);
+  commit(Setting_MemoryPanel_M4_Start, 0, kEditorMemoryM4);
+  EXPECT_GT(GetActivePopup(), 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), time);
+}
+
+}  // namespace
