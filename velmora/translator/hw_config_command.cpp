@@ -1,6 +1,7 @@
 // The hardware configuration command: how the recorder uses its eight
 // inputs. The matrix travels with row = input and col = logical channel,
 // channel by channel, as the recorder files it.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,8 +59,10 @@ int cv1_def_add_hw_config(kxp_form_node *root, ic_table *table, uint32_t couplin
       b.attribute(value, "col", xml_number(r));
     }
 
-  if (table->transient_sample_rate > 0)
-    b.child(command, "transient_sample_rate",
-            xml_number(static_cast<int>(std::floor(table->transient_sample_rate + 0.5))));
+  if (table->transient_sample_rate > 0) {
+    const double rounded = std::floor(table->transient_sample_rate + 0.5);
+    if (!(rounded <= INT_MAX)) return 1;  // no recorder samples that fast: refuse rather than wrap
+    b.child(command, "transient_sample_rate", xml_number(static_cast<int>(rounded)));
+  }
   return b.failed() ? 1 : 0;
 }
