@@ -95,6 +95,10 @@ void RunServer(benchmark::State &state, const std::string &document)
     for (auto _ : state) {
         Cv2appOptions options;
         options.servers[0].connections = 64;
+        // Logged as an installed recorder logs; PQ_BENCH_DEBUG_LOG keeps the
+        // tests' debug log of every logger, written line by line.
+        if (std::getenv("PQ_BENCH_DEBUG_LOG") == nullptr)
+            options.log_level = "INFO";
         Cv2appProcess app(nullptr, options);
         if (!app.start_and_wait_ready()) {
             state.SkipWithError("cv2app did not start");

@@ -3,15 +3,19 @@
 // default, "--days=N" for more; about 83 MB of binary records a day) are
 // stored through the savers and the file storage, then fetched with
 // get_capability_record_data in the binary_xml form. Counters: MB/s of the
-// download, the reply's size, and the peak resident memory of cv2app, which
-// spools the records instead of holding them.
+// download, the reply's size, cv2app's CPU time for it, and the peak
+// resident memory of cv2app, which spools the records instead of holding
+// them.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +96,22 @@ double PeakResidentMegabytes(pid_t pid)
     return 0;
 }
 
+// User plus system CPU seconds a process has used so far.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the parenthesised name: state is field 3, utime 14,
+    // stime 15.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n >= 14)
+            ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void BM_BinaryRecordDownload(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -116,6 +136,7 @@ void BM_BinaryRecordDownload(benchmark::State &state)
             state.SkipWithError("cv2app did not start again");
             return;
         }
+        const double cpuBefore = CpuSeconds(app.pid());
         const auto start = std::chrono::steady_clock::now();
         const Cv2appReply reply = app.send(
             std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
@@ -125,6 +146,7 @@ void BM_BinaryRecordDownload(benchmark::State &state)
                 "<collection id='0'><name>U</name></collection></command></command_set>",
             0, "127.0.0.1", 3600000);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = CpuSeconds(app.pid()) - cpuBefore;
         state.SetIterationTime(seconds);
         const uint64_t expected = static_cast<uint64_t>(SamplesPerChannel()) * kChannels * 24 + 24;
         if (!reply.complete || reply.binary.size() != expected) {
@@ -135,6 +157,11 @@ void BM_BinaryRecordDownload(benchmark::State &state)
         state.counters["reply_MB"] = static_cast<double>(reply.binary.size()) / 1e6;
         state.counters["download_MB_per_second"] = static_cast<double>(reply.binary.size()) / 1e6 / seconds;
         state.counters["cv2app_peak_rss_MB"] = PeakResidentMegabytes(app.pid());
+        // On a loaded machine the wall time waits for other work; cv2app's
+        // own CPU time for the download is the steadier figure.
+        state.counters["cv2app_cpu_seconds"] = cpu;
+        state.counters["MB_per_cv2app_cpu_second"] =
+            cpu > 0 ? static_cast<double>(reply.binary.size()) / 1e6 / cpu : 0;
         state.counters["store_seconds"] = stored;
         app.signal(SIGTERM);
         app.wait_exit();

@@ -7,15 +7,13 @@
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
 #include "feeders.h"
-#include "harmonic_level_editor.h"
+#include "memory_panel.h"
 #include "nominal_limits.h"
 #include "search_dialog.h"
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
-#include "trigger_harmonics.h"
-#include "trigger_inputs.h"
-#include "trigger_ripple.h"
+#include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -31,11 +29,9 @@ int main(int argc, char **argv) {
   FeederMemory_RegisterCallbacks();
   Feeders_RegisterCallbacks();
   FeederHardware_RegisterCallbacks();
+  MemoryPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
-  TriggerHarmonics_RegisterCallbacks();
-  HarmonicLevelEditor_RegisterCallbacks();
-  TriggerRipple_RegisterCallbacks();
-  TriggerInputs_RegisterCallbacks();
+  TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }

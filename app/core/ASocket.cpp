@@ -73,7 +73,10 @@ bool ASocket::Listen()
 {
     if (!IsValid())
         return false;
-    return listen(Descriptor, 10) != -1;
+    // The system's longest queue: clients that connect while the server is
+    // busy wait in it instead of having their connection attempt dropped
+    // and retried a second later.
+    return listen(Descriptor, SOMAXCONN) != -1;
 }
 
 bool ASocket::Read(std::string &text, int count)

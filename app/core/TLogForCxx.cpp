@@ -2,7 +2,9 @@
 
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
 
 #include <log4cxx/logmanager.h>
 #include <log4cxx/propertyconfigurator.h>
@@ -10,13 +12,22 @@
 // Namespace-scope statics are built before main and destroyed after every
 // function-local static (the registry among them), which still releases its
 // loggers at exit.
-static std::map<std::string, TLogForCxx *> LoggerTable;
-static std::mutex LoggerTableLock;
+// Every log statement looks its logger up, on every thread, whether its
+// level is on or not: lookups share the lock and compare the name without
+// making a string of it; only a new name takes the lock alone.
+static std::map<std::string, TLogForCxx *, std::less<>> LoggerTable;
+static std::shared_mutex LoggerTableLock;
 
 TLogForCxx *TLogForCxx::GetCachedLogger(const char *name)
 {
-    std::lock_guard<std::mutex> hold(LoggerTableLock);
-    auto found = LoggerTable.find(name);
+    {
+        std::shared_lock<std::shared_mutex> look(LoggerTableLock);
+        auto found = LoggerTable.find(std::string_view(name));
+        if (found != LoggerTable.end())
+            return found->second;
+    }
+    std::lock_guard<std::shared_mutex> hold(LoggerTableLock);
+    auto found = LoggerTable.find(std::string_view(name));
     if (found != LoggerTable.end())
         return found->second;
     TLogForCxx *wrapper = new TLogForCxx();
@@ -32,7 +43,7 @@ void TLogForCxx::Configure(const char *fileName)
 
 void TLogForCxx::ReleaseLoggers()
 {
-    std::lock_guard<std::mutex> hold(LoggerTableLock);
+    std::lock_guard<std::shared_mutex> hold(LoggerTableLock);
     for (auto &entry : LoggerTable)
         delete entry.second;
     LoggerTable.clear();

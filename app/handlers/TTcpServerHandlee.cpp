@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -32,6 +33,12 @@ std::string PeerAddress(int descriptor)
         return "";
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
     return text;
+}
+
+void SetCork(int descriptor, bool on)
+{
+    const int value = on ? 1 : 0;
+    setsockopt(descriptor, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
 }
 
 }  // namespace
@@ -189,7 +196,13 @@ void TTcpServerHandlee::Serve(TInetServerSocket *connection)
     }
     std::unique_ptr<IDataProtocol> protocol(Factory->CreateDataProtocol());
     TSocketResponse response(connection);
+    // The reply is written in pieces (head, each command's answer, tail);
+    // corked, they leave in full segments instead of each small one waiting
+    // for the client's acknowledgement of the one before. Uncorking sends
+    // the rest at once.
+    SetCork(connection->GetDescriptor(), true);
     protocol->Process(document, &response, peer);
+    SetCork(connection->GetDescriptor(), false);
 }
 
 bool TTcpServerHandlee::IsClosing()

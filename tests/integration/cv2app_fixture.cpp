@@ -196,6 +196,10 @@ void Cv2appProcess::start()
             rlimit limit{static_cast<rlim_t>(options_.process_limit), static_cast<rlim_t>(options_.process_limit)};
             setrlimit(RLIMIT_NPROC, &limit);
         }
+        if (options_.file_size_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options_.file_size_limit), static_cast<rlim_t>(options_.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execl(CV2APP_PATH, CV2APP_PATH, static_cast<char *>(nullptr));
         _exit(127);
     }

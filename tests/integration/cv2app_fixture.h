@@ -34,6 +34,10 @@ struct Cv2appOptions {
     // RLIMIT_NPROC of the process (0: unchanged): a small one makes thread
     // creation fail once it runs as the privilege-drop user.
     int process_limit = 0;
+    // RLIMIT_FSIZE of the process in bytes (0: unchanged): a write past it
+    // fails with EFBIG as one on a full disk fails with ENOSPC. Every file
+    // cv2app writes counts, the log and the databases too.
+    long long file_size_limit = 0;
     // The disk limit path is the test's directory (a later <disk><path> in
     // limits overrides it); false leaves it unset.
     bool disk_path_in_directory = true;
@@ -47,7 +51,9 @@ struct Cv2appOptions {
     std::string scenario;
     bool write_configuration = true;
     bool write_logger_configuration = true;
-    // The root logger's level in the written logger configuration.
+    // The root logger's level in "logger.conf": every logger at DEBUG lets
+    // tests read what happened; a benchmark logs as an installed recorder
+    // does (INFO).
     std::string log_level = "DEBUG";
 };
 
@@ -75,6 +81,8 @@ public:
 
     // Starts cv2app (again, on the same directory and root).
     void start();
+    // The file-size limit of the next starts (0: none).
+    void set_file_size_limit(long long bytes) { options_.file_size_limit = bytes; }
     // Starts it and waits until it waits for signals; false when it did not.
     bool start_and_wait_ready(int timeout_ms = 20000);
     bool running() const { return pid_ > 0; }

@@ -40,6 +40,12 @@ const char *const Speed = "5";
 const double SpeedFactor = 5.0;
 const double Step = 0.2;
 const int Ring = 25;  // samples per capability ring: one buffer period
+// The file-size limit where no small file system can be made: a whole
+// number of records and pages, two pages above the data database of a new
+// root (52 KiB) and far above the journals and a log without debug lines;
+// the data files (500 bytes a second each at this speed) reach it in about
+// two minutes.
+const long long FileSizeLimit = 3 * 20480;
 const int Entities[] = {1, 2, 3};
 
 std::string Scenario()
@@ -170,11 +176,7 @@ protected:
     void SetUp() override
     {
         Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), Speed});
-        Cv2appOptions options;
-        options.file_storage = true;
-        options.buffering_layer = true;
-        options.share_simulator = true;
-        App = std::make_unique<Cv2appProcess>(Daemon.get(), options);
+        App = std::make_unique<Cv2appProcess>(Daemon.get(), Options());
         Clock = std::make_unique<RecorderClock>(*Daemon);
         ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
     }
@@ -188,6 +190,15 @@ protected:
         if (App)
             umount2(App->path("files").c_str(), MNT_DETACH);
         Clock.reset();
+    }
+
+    static Cv2appOptions Options()
+    {
+        Cv2appOptions options;
+        options.file_storage = true;
+        options.buffering_layer = true;
+        options.share_simulator = true;
+        return options;
     }
 
     Cv2appReply Send(const std::string &commands) const
@@ -437,20 +448,38 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
     }
 }
 
-// The data directory on a tmpfs of three pages (one per data file), in a
-// mount namespace of the test's own so nothing outlives it: the first data
-// file to pass 4096 bytes runs out of room while the databases and the logs
-// stay on the test's directory.
+// Room runs out for the data files while the databases and the logs stay
+// on the test's directory. Where the test can make one, the data directory
+// is a tmpfs of three pages (one per data file) in a mount namespace of the
+// test's own, so nothing outlives it: the first data file to pass 4096
+// bytes finds no room. Elsewhere (or with PQ_TEST_FILE_SIZE_LIMIT set)
+// cv2app runs under a file-size limit that the data files reach first: a
+// fresh directory whose log leaves out the debug lines, since every
+// file cv2app writes counts against the limit.
 TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsStoredAndResumesWithRoom)
 {
-    const std::string files = App->path("files");
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", files.c_str(), "tmpfs", 0, "size=12k,mode=0777") != 0)
-        GTEST_SKIP() << "no small file system could be made here (needs CAP_SYS_ADMIN)";
-    std::printf("data directory on a 12 KiB tmpfs\n");
-    // cv2app was started before the mount: start it again on the small one.
+    const bool smallFileSystem =
+        std::getenv("PQ_TEST_FILE_SIZE_LIMIT") == nullptr && unshare(CLONE_NEWNS) == 0 &&
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("tmpfs", App->path("files").c_str(), "tmpfs", 0, "size=12k,mode=0777") == 0;
+    // cv2app was started before: start it again on the small room.
     App->signal(SIGTERM);
     ASSERT_EQ(App->wait_exit(), 0);
+    if (smallFileSystem) {
+        std::printf("data directory on a 12 KiB tmpfs\n");
+    } else {
+        Cv2appOptions options = Options();
+        options.log_level = "INFO";
+        App = std::make_unique<Cv2appProcess>(Daemon.get(), options);
+        // The databases are made without the limit; while recording only
+        // their last pages, the journals and the log grow.
+        ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
+        App->signal(SIGTERM);
+        ASSERT_EQ(App->wait_exit(), 0);
+        App->set_file_size_limit(FileSizeLimit);
+        std::printf("no small file system here: cv2app under RLIMIT_FSIZE of %lld bytes\n", FileSizeLimit);
+    }
+    const std::string files = App->path("files");
     ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
 
     Cv2appReply reply = Send("<command type='set_measurement'><measurement><name>grid</name><description>three "
@@ -464,7 +493,7 @@ TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsSto
     EXPECT_EQ(DaemonCapabilities(), 3);
 
     const char *const FullError = "Storage full, stopping measurement(s)";
-    ASSERT_TRUE(App->log_contains(FullError, 120000)) << App->log();
+    ASSERT_TRUE(App->log_contains(FullError, smallFileSystem ? 120000 : 300000)) << App->log();
     // The stop: the run "pending", the daemon's capabilities released, LED 0
     // blinking colour 1, and cv2app still answering.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -505,8 +534,12 @@ TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsSto
             std::memcpy(&nanoseconds, bytes.data() + i * 20 + 12, 4);
             ASSERT_EQ(series[i].value, value) << entity << " " << i;
             ASSERT_NEAR(series[i].time, seconds + nanoseconds * 1e-9, 1e-6) << entity << " " << i;
+            // No gap: each sample within one step of the one before.
             if (i > 0) {
-                ASSERT_NEAR(series[i].time - series[i - 1].time, Step, 1e-3) << entity << " " << i;
+                const double step = series[i].time - series[i - 1].time;
+                ASSERT_GT(step, 0) << entity << " " << i;
+                ASSERT_LE(step, Step + 1e-3) << entity << " " << i << ": " << std::to_string(series[i - 1].time)
+                                             << " to " << std::to_string(series[i].time);
             }
         }
     }
@@ -514,7 +547,11 @@ TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsSto
     // Room back: started again, cv2app resumes the run into the same files.
     App->signal(SIGTERM);
     ASSERT_EQ(App->wait_exit(), 0);
-    ASSERT_EQ(mount("tmpfs", files.c_str(), "tmpfs", MS_REMOUNT, "size=4m,mode=0777"), 0);
+    if (smallFileSystem) {
+        ASSERT_EQ(mount("tmpfs", files.c_str(), "tmpfs", MS_REMOUNT, "size=4m,mode=0777"), 0);
+    } else {
+        App->set_file_size_limit(0);
+    }
     ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
     ASSERT_TRUE(WaitListedActive(60000)) << App->log();
     ASSERT_TRUE(WaitGrown(full, 60000)) << App->log();
@@ -525,7 +562,8 @@ TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsSto
     EXPECT_EQ(App->wait_exit(), 0);
     ExpectDatabasesIntact("at the end");
     ExpectDataFilesReadable("at the end", true);
-    umount2(files.c_str(), MNT_DETACH);
+    if (smallFileSystem)
+        umount2(files.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "cv1_bindings.h"
 
 #include "cv1_active_measurement.h"
+#include "cv1_device_commands.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_pwd_file.h"
 #include "cv1_security_commands.h"
@@ -42,6 +43,29 @@ const LegacyCommandRow kTranslators[] = {
     {"INITPARTIAL", cv1_init_partial},
     {"ALCLEAN", cv1_al_clean},
     {"MOVE", cv1_move},
+    {"SETTIME", cv1_set_time},
+    {"GETTIME", cv1_get_time},
+    {"GETSTATUS", cv1_get_status},
+    {"SETGPS", cv1_set_gps},
+    {"GETGPS", cv1_get_gps},
+    {"SETGAIN", cv1_set_gain},
+    {"GETEEGAIN", cv1_get_ee_gain},
+    {"READSENSID", cv1_read_sens_id},
+    {"WRITESENSIDX", cv1_write_sens_id_x},
+    {"WRITESENSID", cv1_write_sens_id},
+    {"GETVLMTYPE", cv1_get_vlm_type},
+    {"ADMINISTER", cv1_administer},
+    {"CLRBOOT", cv1_clr_boot},
+    {"BOOT", cv1_boot},
+    {"GETBAUD", cv1_get_baud},
+    {"WIN311START", cv1_win_31_start},
+    {"WIN311STOP", cv1_win_31_stop},
+    {"SYNTSIGNAL", cv1_synt_signal},
+    {"SETDOAO", cv1_set_do_ao},
+    {"SETBAUD", cv1_set_baud},
+    {"SETADCLR", cv1_set_ad_clr},
+    {"FLIKTEST", cv1_flik_test},
+    {"GETVLMNAME", cv1_get_vlm_name},
 };
 
 int open_def(const char *, FILE **file, const char *mode) { return cv1_open_emulated_def_file(file, mode); }
@@ -54,14 +78,19 @@ int close_ndf(FILE **file) {
 int open_pwd(const char *, FILE **file, const char *mode) { return cv1_open_pwd_file(file, mode); }
 int open_pwd_tmp(const char *, FILE **file, const char *mode) { return cv1_open_pwd_tmp_file(file, mode); }
 
-// The local files behind the definition and password file kinds.
+// The local files behind the definition and password file kinds, and the
+// version file's answer from the recorder.
 const struct {
   int kind;
   EmulKindOps ops;
 } kFileKinds[] = {
-    {3, {nullptr, close_def}},     {4, {open_def, close_def}},
-    {5, {open_ndf, close_ndf}},    {7, {open_pwd, cv1_close_pwd_file}},
-    {8, {open_pwd, cv1_close_pwd_file}}, {9, {open_pwd_tmp, cv1_close_pwd_tmp_file}},
+    {3, {nullptr, close_def, nullptr}},
+    {4, {open_def, close_def, nullptr}},
+    {5, {open_ndf, close_ndf, nullptr}},
+    {7, {open_pwd, cv1_close_pwd_file, nullptr}},
+    {8, {open_pwd, cv1_close_pwd_file, nullptr}},
+    {9, {open_pwd_tmp, cv1_close_pwd_tmp_file, nullptr}},
+    {6, {nullptr, nullptr, cv1_read_version_file}},
 };
 
 }  // namespace

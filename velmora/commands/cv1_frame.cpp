@@ -67,11 +67,28 @@ void cv1_standard_reply(kxp_handle parser, void *) {
   cv1_answer(kxp_util_xpath_success(parser, res_p) ? "OK" : "NOK SYNTAX");
 }
 
+static int g_failBufferCountdown = 0;
+
+void Cv1Frame_FailDocumentBufferForTests(int nth) { g_failBufferCountdown = nth > 0 ? nth : 0; }
+
+char *cv1_document_buffer(void) {
+  if (g_failBufferCountdown > 0 && --g_failBufferCountdown == 0) return nullptr;
+  return static_cast<char *>(std::malloc(kCv1DocumentSize));
+}
+
+int cv1_has(kxp_handle parser, const char *prefix, const char *suffix) {
+  return kxp_util_xpath_text(parser, prefix, suffix, nullptr, 0) >= 0 ? 1 : 0;
+}
+
 int cv1_exchange(kxp_form_node *tree, const char *type, Cv1ReplyReader reader, void *context) {
+  return cv1_exchange_at(emul_tab[1].host, tree, type, reader, context);
+}
+
+int cv1_exchange_at(const char *host, kxp_form_node *tree, const char *type, Cv1ReplyReader reader, void *context) {
   if (!tree) return 1;
   std::string label = std::string("XML CMD ") + (type ? type : "") + ":";
   xml_log("stderr", label.c_str(), tree);
-  char *buffer = static_cast<char *>(std::malloc(kCv1DocumentSize));
+  char *buffer = cv1_document_buffer();
   if (!buffer) {
     kxp_form_free_all(tree);
     return 1;
@@ -81,7 +98,7 @@ int cv1_exchange(kxp_form_node *tree, const char *type, Cv1ReplyReader reader, v
   if (length == 0) {
     cv1_answer("NOK SYNTAX");
   } else {
-    int received = talk_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), &buffer, length - 1, kCv1DocumentSize);
+    int received = talk_to_cv2(host, Cv2_RecorderPort(), &buffer, length - 1, kCv1DocumentSize);
     if (received <= 0) {
       cv1_answer("NOK Communication error");
     } else {

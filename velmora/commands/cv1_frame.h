@@ -8,6 +8,7 @@
 
 #include "kxp.h"
 #include "xml_formatter.h"
+#include "legacy_dispatch.h"
 
 enum {
   kCv1DocumentSize = 32 * 1024 * 1024,  // one document buffer per exchange, out and back
@@ -50,6 +51,20 @@ typedef void (*Cv1ReplyReader)(kxp_handle parser, void *context);
 // error" when the exchange failed, else what the reader writes. 0 with the
 // answer set; 1 (no answer) when no document buffer could be had.
 int cv1_exchange(kxp_form_node *tree, const char *type, Cv1ReplyReader reader, void *context);
+
+// The 32 MiB document buffer of one exchange (malloc'ed; the caller frees
+// it); null when it cannot be had.
+char *cv1_document_buffer(void);
+// Tests: the nth document buffer asked for from now on (1 the next one) is
+// refused, as when memory runs out; 0 refuses none.
+void Cv1Frame_FailDocumentBufferForTests(int nth);
+
+// The exchange of cv1_exchange with the recorder at host; label is the log
+// label's command part ("XML CMD " + label + ":").
+int cv1_exchange_at(const char *host, kxp_form_node *tree, const char *label, Cv1ReplyReader reader, void *context);
+
+// 1 when prefix + suffix names an element of the reply.
+int cv1_has(kxp_handle parser, const char *prefix, const char *suffix);
 
 // The standard reader: the failure text as "NOK '%s' Unknown error" (at most
 // 128 characters), "OK" for success, else "NOK SYNTAX".

@@ -6,7 +6,10 @@
 
 static std::vector<std::string> g_calls;
 
-void EinstellungenDrucken(void) { g_calls.push_back("EinstellungenDrucken"); }
+int Excel_Protokoll_Kopf(void) {
+  g_calls.push_back("Excel_Protokoll_Kopf");
+  return 0;
+}
 
 static void remove_dialog(int panel) {
   RemovePopup(0);

@@ -1,13 +1,14 @@
 // Stand-ins for what the settings editor calls of modules that come later:
-// the printout of the settings, and the confirm and cancel buttons of the
-// recorder initialisation dialog (bound by name). They record each call.
+// the settings summary of the report export, and the confirm and cancel
+// buttons of the recorder initialisation dialog (bound by name). They
+// record each call.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Prints the settings summary of the current definition.
-void EinstellungenDrucken(void);
+// Writes the settings summary of the current definition and prints it.
+int Excel_Protokoll_Kopf(void);
 // Confirm: does nothing with an empty name field; otherwise records the name
 // and removes the dialog. Cancel removes the dialog.
 int initvlm(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -13,6 +13,7 @@
 #include "file_menu.h"
 #include "instrument_type.h"
 #include "main_window.h"
+#include "memory_panel.h"
 #include "messages.h"
 #include "panel_collection.h"
 #include "settings_launchers.h"
@@ -220,7 +221,10 @@ void SettingsEditorEntry_BindEditor(int editorPanel) {
                  {kEditorSecondGeneration, Editor_SelectCorvan2},
                  {kEditorAutomatic, Editor_AutoTriggerON},
                  {kEditorManual, Editor_ManuelTriggerON},
+                 {kEditorNominalPanel, Setting_NominalPanel_Start},
+                 {kEditorTriggerPanel, Setting_TriggerPanel_Start},
                  {kEditorTimePanel, Setting_TimePanel_Start},
+                 {kEditorMemoryPanel, Setting_MemoryPanel_Start},
                  {kEditorMemoryM4, Setting_MemoryPanel_M4_Start},
                  {kEditorHardwareM4, Setting_HardWarePanel_M4_Start},
                  {kEditorFeedersM4, Setting_LinePanel_M4_Start}};

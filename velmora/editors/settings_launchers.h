@@ -6,7 +6,12 @@
 
 // Editor controls of the feeder measurement's popups.
 enum { kEditorMemoryM4 = 6, kEditorHardwareM4 = 7, kEditorFeedersM4 = 8 };
+// Editor controls of the sub-panels (the time window's is the entry's G1).
+enum { kEditorNominalPanel = 9, kEditorMemoryPanel = 14 };
 
+int Setting_TriggerPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Setting_NominalPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Setting_MemoryPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_TimePanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_MemoryPanel_M4_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_HardWarePanel_M4_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -1,7 +1,9 @@
 #include "trigger_events.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "control_layout.h"
 #include "cvi_graph.h"
@@ -10,6 +12,7 @@
 #include "harmonic_level_editor.h"
 #include "messages.h"
 #include "trigger_fields.h"
+#include "harmonic_level_editor.h"
 #include "trigger_harmonics.h"
 #include "trigger_panel.h"
 

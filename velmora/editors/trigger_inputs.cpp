@@ -67,6 +67,7 @@ int show_digital(int, int, int event, void *, int, int) {
   int visible = 0;
   GetPanelAttribute(p.panel, ATTR_VISIBLE, &visible);
   if (visible) return 0;
+  if (p.writeCaptions) p.writeCaptions(p.panel);
   load_icon("check.ico", &g_checkBmp);
   load_icon("x.ico", &g_xBmp);
   load_icon("high.ico", &g_hhighBmp);
@@ -75,7 +76,6 @@ int show_digital(int, int, int event, void *, int, int) {
   get_int("DItrg", kInputMasks, trigger);
   get_int("DIactive", kInputMasks, active);
   build_table(p.panel);
-  if (p.writeCaptions) p.writeCaptions(p.panel);
   for (int n = 1; n <= kInputCount; n++) {
     int bit = 1 << ((n - 1) % kInputsPerMask), mask = (n - 1) / kInputsPerMask;
     char key[16], name[kNameSize] = "";

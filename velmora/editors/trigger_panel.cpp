@@ -1,6 +1,7 @@
 #include "trigger_panel.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "control_layout.h"
 #include "cvi_callbacks.h"
@@ -13,7 +14,10 @@
 #include "main_window.h"
 #include "panel_collection.h"
 #include "trigger_events.h"
+#include "harmonic_level_editor.h"
+#include "instrument_type.h"
 #include "trigger_fields.h"
+#include "trigger_harmonics.h"
 #include "trigger_inputs.h"
 #include "trigger_keys.h"
 #include "trigger_ripple.h"
@@ -61,52 +65,80 @@ static int load_panels(void) {
   return 0;
 }
 
-// The ripple-control page and the digital-input panel keep their own code;
-// they learn here which controls of this panel are theirs and reach the
-// fields' records through these hooks.
-static int ripple_has_record(int panel, int control) { return TriggerField_Record(panel, control) != nullptr; }
-// The value OK will store; a field without record stands for a missing key.
-static float field_record(int panel, int control) {
+// The digital-input table: 36 rows of trigger icon, level icon, name and the
+// two values behind the icons.
+// The digital-input table's rows exist from the start, so that the
+// waveform reset can clear them before the panel was ever shown: the two
+// icons, the name and the values behind the icons (hidden).
+static void prepare_digital_table(int panel) {
+  int rows = 0;
+  GetNumTableRows(panel, kDigTable, &rows);
+  if (rows >= kDigInputs) return;
+  static const int kTypes[] = {VAL_CELL_PICTURE, VAL_CELL_PICTURE, VAL_CELL_STRING, VAL_CELL_INTEGER, VAL_CELL_INTEGER};
+  for (int type : kTypes) InsertTableColumns(panel, kDigTable, -1, 1, type);
+  for (int column : {kDigColTriggerValue, kDigColLevelValue})
+    SetTableColumnAttribute(panel, kDigTable, column, ATTR_COLUMN_VISIBLE, 0);
+  for (int row = 1; row <= kDigInputs; row++) {
+    InsertTableRows(panel, kDigTable, -1, 1, VAL_CELL_STRING);
+    for (int column = 1; column <= 5; column++)
+      SetTableCellAttribute(panel, kDigTable, MakePoint(column, row), ATTR_CELL_TYPE, kTypes[column - 1]);
+  }
+}
+
+static int has_record(int panel, int control) { return TriggerField_Record(panel, control) != nullptr; }
+
+static void set_record(int panel, int control, float value) {
+  if (TriggerFieldRecord *record = TriggerField_Record(panel, control)) record->value.f = value;
+}
+
+// The page modules work on the open panel through these descriptions.
+static void describe_pages(void) {
+  TriggerRipplePage_t &r = g_triggerRipplePage;
+  r.panel = page_of(kTrigRipplePage);
+  r.frame = kRndFrame;
+  r.levelColumnCaption = kRndLevelColumn;
+  for (int k = 0; k < kRippleLevels; k++) {
+    r.levelCaption[k] = kRndLevelCaptionFirst + k;
+    r.levelField[k] = kRndLevel1 + k;
+    r.levelUnit[k] = kRndLevelUnitFirst + k;
+  }
+  r.frequencyField = kRndFrequency;
+  r.frequencyUnit = kRndFrequencyUnit;
+  r.frequencyCaption = kRndFrequencyCaption;
+  r.bandwidthField = kRndBandwidth;
+  r.bandwidthUnit = kRndBandwidthUnit;
+  r.bandwidthCaption = kRndBandwidthCaption;
+  r.graph = kRndGraph;
+  r.hasRecord = has_record;
+  r.setFieldRecord = set_record;
+  g_triggerInputsPanel.panel = page_of(kTrigDigitalPanel);
+  g_triggerInputsPanel.waveformPage = page_of(kTrigWaveformPage);
+  g_triggerInputsPanel.writeCaptions = PanelDigitalTriggerBeschriften;
+}
+
+static float record_value(int panel, int control) {
   TriggerFieldRecord *record = TriggerField_Record(panel, control);
   return record ? record->value.f : kTrigOffMarker;
 }
 
-static void ripple_set_record(int panel, int control, float value) {
-  if (TriggerFieldRecord *record = TriggerField_Record(panel, control)) record->value.f = value;
-}
-
-static void describe_pages(int waveformPage, int ripplePage) {
-  TriggerRipplePage_t &r = g_triggerRipplePage;
-  r = TriggerRipplePage_t{};
-  r.panel = ripplePage;
-  r.frame = kRndFrame;
-  r.levelColumnCaption = kRndLevelColumn;
-  static const int kLevels[kRippleLevels] = {kRndLevel1, kRndLevel1N, kRndLevel2, kRndLevel2N};
-  for (int k = 0; k < kRippleLevels; k++) {
-    r.levelCaption[k] = kRndLevelCaptionFirst + k;
-    r.levelField[k] = kLevels[k];
-    r.levelUnit[k] = kRndLevelUnitFirst + k;
-  }
-  r.frequencyField = kRndFrequency, r.frequencyUnit = kRndFrequencyUnit, r.frequencyCaption = kRndFrequencyCaption;
-  r.bandwidthField = kRndBandwidth, r.bandwidthUnit = kRndBandwidthUnit, r.bandwidthCaption = kRndBandwidthCaption;
-  r.graph = kRndGraph;
-  r.hasRecord = ripple_has_record;
-  r.setFieldRecord = ripple_set_record;
-  g_triggerInputsPanel = {page_of(kTrigDigitalPanel), waveformPage, PanelDigitalTriggerBeschriften};
+// The harmonics page and the level editor work on the level arrays and
+// these controls; the editor sets the THD fields through the records.
+static void describe_harmonics(int harmonicsPage) {
   TriggerHarmonicsPage_t &h = g_triggerHarmonicsPage;
   h = TriggerHarmonicsPage_t{};
-  h.panel = page_of(kTrigHarmonicsPage);
-  h.graph[kHarmonicVoltage] = kHarmGraphU, h.graph[kHarmonicCurrent] = kHarmGraphI;
-  h.orderField[kHarmonicVoltage] = kHarmOrderU, h.orderField[kHarmonicCurrent] = kHarmOrderI;
-  h.levelField[kHarmonicVoltage] = kHarmLevelU, h.levelField[kHarmonicCurrent] = kHarmLevelI;
-  h.absSwitch[kHarmonicVoltage] = kHarmRelAbsU, h.absSwitch[kHarmonicCurrent] = kHarmRelAbsI;
-  h.thdField[kHarmonicVoltage] = kHarmTHD, h.thdField[kHarmonicCurrent] = kHarmTHDI;
-  h.switchRelAbs[kHarmonicVoltage] = Oberschw_SwitchRelAbs_U;
-  h.switchRelAbs[kHarmonicCurrent] = Oberschw_SwitchRelAbs_I;
+  h.panel = harmonicsPage;
+  h.graph[0] = kHarmGraphU, h.graph[1] = kHarmGraphI;
+  h.orderField[0] = kHarmOrderU, h.orderField[1] = kHarmOrderI;
+  h.levelField[0] = kHarmLevelU, h.levelField[1] = kHarmLevelI;
+  h.absSwitch[0] = kHarmRelAbsU, h.absSwitch[1] = kHarmRelAbsI;
+  h.thdField[0] = kHarmTHD, h.thdField[1] = kHarmTHDI;
+  h.panelColour = g_TrigPanelColour;
+  h.plotAreaLeftReference = g_harmPlotLeft;
+  h.switchRelAbs[0] = Oberschw_SwitchRelAbs_U, h.switchRelAbs[1] = Oberschw_SwitchRelAbs_I;
   h.toggleField = update_dimm_control_float_value;
   h.fieldOff = trig_aus;
-  h.fieldRecord = field_record;
-  h.setFieldRecord = ripple_set_record;
+  h.fieldRecord = record_value;
+  h.setFieldRecord = set_record;
 }
 
 // ---- Loading and storing by the key table.
@@ -348,7 +380,8 @@ int TriggerPanelProc(void) {
   int main = g_handles[kTrigMainPanel];
   int rms = page_of(kTrigRmsPage), osz = page_of(kTrigWaveformPage), trans = page_of(kTrigTransientPage);
   int rnd = page_of(kTrigRipplePage), harm = page_of(kTrigHarmonicsPage), time = page_of(kTrigTimePage);
-  describe_pages(osz, rnd);
+  prepare_digital_table(page_of(kTrigDigitalPanel));
+  describe_pages();
   g_harmPlotLeft = 0;
   GetCtrlAttribute(harm, kHarmGraphU, ATTR_PLOT_AREA_LEFT, &g_harmPlotLeft);
   g_triggerHarmonicsPage.plotAreaLeftReference = g_harmPlotLeft;
@@ -361,7 +394,7 @@ int TriggerPanelProc(void) {
     GetPanelAttribute(rms, ATTR_BACKCOLOR, &g_TrigPanelColour);
     g_colourRead = true;
   }
-  g_triggerHarmonicsPage.panelColour = g_TrigPanelColour;
+  describe_harmonics(harm);
 
   layout_rms(rms);
   load_page_rows(kTrigRmsPage);
@@ -411,8 +444,8 @@ int TriggerPanelProc(void) {
 
 static void forget_handles(void) {
   for (int &h : g_handles) h = 0;
-  g_triggerRipplePage = TriggerRipplePage_t{};
-  g_triggerInputsPanel = TriggerInputsPanel_t{};
+  g_triggerRipplePage.panel = 0;
+  g_triggerInputsPanel.panel = 0;
   g_triggerHarmonicsPage = TriggerHarmonicsPage_t{};
 }
 
@@ -521,6 +554,7 @@ void TriggerPanel_ResetForTests(void) {
 }
 
 void TriggerPanel_RegisterCallbacks(void) {
+  // The pages' own modules and the level editor, whose callbacks the panel file names.
   TriggerRipple_RegisterCallbacks();
   TriggerInputs_RegisterCallbacks();
   TriggerHarmonics_RegisterCallbacks();

@@ -3,6 +3,8 @@
 // digital inputs through that panel's OK.
 #include <ctime>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "cvi_table.h"
 #include "cvi_timebase.h"
@@ -11,6 +13,7 @@
 #include "harmonic_level_editor.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
+#include "harmonic_level_editor.h"
 #include "trigger_harmonics.h"
 #include "trigger_panel.h"
 #include "trigger_ripple.h"

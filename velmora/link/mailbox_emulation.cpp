@@ -50,7 +50,8 @@ struct KindTest {
   bool wholeMode;
 };
 static const KindTest kKindTests[] = {
-    {1, "done.txt", "wb", true},     {2, "done.txt", "rb", true},     {8, "cvp2pwd.ini", "wb", false},
+    {1, "done.txt", "wb", true},     {2, "done.txt", "rb", true},     {6, "versionc.inf", "rb", true},
+    {6, "version.inf", "rb", true},  {8, "cvp2pwd.ini", "wb", false},
     {7, "cvp2pwd.ini", "rb", false}, {9, "cvp2pwd.tmp", "wb", false}, {4, ".def", "rb", false},
     {3, ".def", "wb", false},        {5, ".ndf", "wb", false},
 };
@@ -209,7 +210,13 @@ int cv1_f_read(char *buffer, int *length) {
   std::sscanf(buffer, "%*s %d %d", &count, &handle);
   EmulSlot *slot = slot_of(handle);
   bool local = handle == 4 || handle == 7 || handle == 8;
-  if (local && slot && slot->open && slot->file && count > 0 && count <= kLegacyExchangeSize - 2 &&
+  if (slot && g_kindOps[handle].read) {
+    if (!slot->open) {
+      answer(buffer, length, "N");
+    } else if (g_kindOps[handle].read(buffer, length, count) != 0) {
+      return 1;  // the pending answer stays
+    }
+  } else if (local && slot && slot->open && slot->file && count > 0 && count <= kLegacyExchangeSize - 2 &&
       std::fread(buffer + 1, 1, static_cast<size_t>(count), slot->file) == static_cast<size_t>(count)) {
     buffer[0] = 'O';
     *length = count + 1;

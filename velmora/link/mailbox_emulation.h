@@ -3,8 +3,9 @@
 // sorted by name and mode at the open; the mailbox is kind 1 (done.txt
 // written with a command, which runs through the second-level commands) and
 // kind 2 (done.txt read for the answer); 3 to 5 and 7 to 9 are the
-// definition and password files (see EmulKindOps). Kinds whose emulation is not part of
-// the program yet open as no kind ("N").
+// definition and password files, 6 the version file (see EmulKindOps).
+// Kinds whose emulation is not part of the program yet open as no kind
+// ("N").
 #pragma once
 
 #include <cstdint>
@@ -39,9 +40,13 @@ void string_to_lower_case(char *text);
 // The local stand-ins of the definition and password files are made by the
 // command translators above this layer; they install how a kind opens its
 // local file (with the base name; 1 when open) and closes it. A kind
-// without its operations opens as no kind.
+// without its operations opens as no kind. A kind answered by the recorder
+// instead (the version file) installs its read: the answer ("O" and the
+// data) written into buffer, *length its length, at most count data bytes;
+// non-zero fails the read at once.
 struct EmulKindOps {
   int (*open)(const char *baseName, FILE **file, const char *mode);
   int (*close)(FILE **file);
+  int (*read)(char *buffer, int *length, int count);
 };
 void MailboxEmulation_SetKindOps(int kind, EmulKindOps ops);

@@ -58,6 +58,11 @@ def template(device_type, sensor_range):
             ("Typ", ["0"] * 3 + ["1"] * 37),
             ("Faktor", ["1.000000"] * 40),
         ]),
+        # Memory areas (bytes) and memory management of the collections.
+        ("[Memory]",
+         [(k, ["10485760"]) if i == 0 else (k, ["0"])
+          for c in ("en", "td", "tl", "tsh", "tvs", "trg", "rund", "trans")
+          for i, k in enumerate((c + "Memory", c + "MemoryManagement"))]),
         ("[Recording]", [
             ("MeanInterval", ["600"]),
             ("RundInterval", ["2048"]),
@@ -65,6 +70,14 @@ def template(device_type, sensor_range):
             ("HarmInterval2k", ["0.000000"]),
             ("RecRmsCont", ["0"]),
             ("RecHarmCont", ["0"]),
+            ("TLinterval", ["3600.000000"]),
+            ("NrOfTvs", ["0"]),
+            ("NrOfHarm2k", ["0"]),
+            ("NrOfMeans", ["0"]),
+            ("NrofRund", ["0"]),
+            ("NrofRund2k", ["0"]),
+            ("pointstodisc", ["0"]),
+            ("NrofTrans", ["0"]),
         ]),
         ("[Triggers]", [
             ("RmsTrigvect", [OFF] * 12),
@@ -85,6 +98,31 @@ def template(device_type, sensor_range):
             "HarmTrigXtOrNot", "RmsTrigXtOrNot", "XtTrigXtOrNot", "RndTrigXtOrNot", "TransTrigXtOrNot",
             "TimeTrigXtOrNot", "RmsTrigRmsOrNot", "XtTrigRmsOrNot", "TransTrigMwOrNot", "TimeTrigMwOrNot",
             "RndTrigRndOrNot", "TimeTrigRndOrNot", "HarmTrigTvsOrNot", "TimeTrigTvsOrNot")]),
+        # The rest of the trigger panel: harmonic levels of orders 2..50,
+        # distortion, ripple-control and transient levels, the slopes
+        # (1 rising) and the digital inputs (bit masks of inputs 1..36).
+        ("[Trigger panel]", [
+            ("HarmTHD", [OFF]),
+            ("ZwHarmTHD", [OFF]),
+            ("harmtrigvect", [OFF] * 49),
+            ("HarmTHDI", [OFF]),
+            ("ZwHarmTHDI", [OFF]),
+            ("harmtrigvectI", [OFF] * 49),
+            ("UHarmabs", ["0"]),
+            ("IHarmabs", ["0"]),
+            ("XtTrigSlopevect", ["1"] * 8),
+            ("RuTrigpegel", [OFF]),
+            ("RuTrigpegelN", [OFF]),
+            ("RuTrigpegel2", [OFF]),
+            ("RuTrigpegel2N", [OFF]),
+            ("RuMittfreq", ["175.000000"]),
+            ("RuBandBreite", ["3.500000"]),
+            ("Transpegel", [OFF]),
+            ("TransTrigTransOrNot", ["0"]),
+            ("TimeTrigTnOrNot", ["0"]),
+            ("DItrg", ["0"] * 3),
+            ("DIactive", ["0"] * 3),
+        ] + [("DIName%d" % n, '""') for n in range(1, 37)]),
         # Limits of the nominal and limit values panel (percent of the nominal
         # voltage or frequency deviations from 100 %) and the EN 50160
         # harmonic voltage limits of orders 2 to 50.
@@ -113,31 +151,6 @@ def template(device_type, sensor_range):
             ("MinSteadyTime", ["1.000000"]),
             ("MinVoltDifference", ["1.000000"]),
         ]),
-        # The rest of the trigger panel: harmonic levels of orders 2..50,
-        # distortion, ripple-control and transient levels, the slopes
-        # (1 rising) and the digital inputs (bit masks of inputs 1..36).
-        ("[Trigger panel]", [
-            ("HarmTHD", [OFF]),
-            ("ZwHarmTHD", [OFF]),
-            ("harmtrigvect", [OFF] * 49),
-            ("HarmTHDI", [OFF]),
-            ("ZwHarmTHDI", [OFF]),
-            ("harmtrigvectI", [OFF] * 49),
-            ("UHarmabs", ["0"]),
-            ("IHarmabs", ["0"]),
-            ("XtTrigSlopevect", ["1"] * 8),
-            ("RuTrigpegel", [OFF]),
-            ("RuTrigpegelN", [OFF]),
-            ("RuTrigpegel2", [OFF]),
-            ("RuTrigpegel2N", [OFF]),
-            ("RuMittfreq", ["175.000000"]),
-            ("RuBandBreite", ["3.500000"]),
-            ("Transpegel", [OFF]),
-            ("TransTrigTransOrNot", ["0"]),
-            ("TimeTrigTnOrNot", ["0"]),
-            ("DItrg", ["0"] * 3),
-            ("DIactive", ["0"] * 3),
-        ] + [("DIName%d" % n, '""') for n in range(1, 37)]),
     ]
     out = []
     for head, keys in sections:

@@ -1,6 +1,7 @@
 # Writes the trigger panel's resource file "velmora/uir/trigger.uir": the main
 # panel (9), the pages RMS (3), waveform (1), transient (8), ripple control
-# (7), harmonics (6), time (4) and the digital-input panel (2). The control
+# (7), harmonics (6), time (4), the digital-input panel (2) and the harmonics
+# trigger-level editor (5). The control
 # numbers are those of velmora/editors/trigger_resources.h; the threshold
 # vectors take consecutive numbers so that element k is first + k. Texts
 # come from the message file; the labels here are only placeholders.
@@ -284,35 +285,41 @@ def digital_panel():
     return p
 
 
+def level_editor_panel():
+    """The harmonics trigger-level editor (a modal popup): the table of orders
+    2 to 50, OK, Cancel, Reset, Default and TOR D2 (placed over each other at
+    run time), the TOR D2 option and the network data below it."""
+    p = Panel(5, "HARTRGLEV", "Harmonic trigger levels", 640, 330, "HarTrgLev_PanelCallback")
+    p.ctrl(2, "Table", "HARTRGLEV_TABLE", 10, 10, 200, 440, label="", callback="HarTrgLev_TabelTriggerLevel")
+    p.button(3, "HARTRGLEV_OK", 10, 220, "HarTrgLev_OK", 100, "OK")
+    p.button(4, "HARTRGLEV_CANCEL", 40, 220, "HarTrgLev_Cancel", 100, "Cancel")
+    p.button(5, "HARTRGLEV_RESET", 90, 220, "HarTrgLev_Reset", 100, "Reset")
+    p.button(6, "HARTRGLEV_DEFAULT", 120, 220, "HarTrgLev_Default", 100, "Default")
+    p.button(7, "HARTRGLEV_TORD2", 150, 220, "HarTrgLev_TorD2", 100, "TOR D2")
+    p.ctrl(8, "BinarySwitch", "HARTRGLEV_TORD2_OPTION", 470, 10, 60, label="TOR D2",
+           callback="HarTrgLev_TorD2_Option", data_type="VAL_INTEGER", value=0)
+    network = (("RATED_CURRENT", "Rated current"), ("RATED_POWER", "Rated apparent power"),
+               ("SHORT_CIRCUIT_POWER", "Short-circuit power"))
+    for k, (name, label) in enumerate(network):
+        p.ctrl(9 + k, "Numeric", "HARTRGLEV_" + name, 520, 10 + 105 * k, 90, label=label, data_type="VAL_DOUBLE",
+               attrs=(("ATTR_MIN_VALUE", 0), ("ATTR_MAX_VALUE", 1000000000), ("ATTR_PRECISION", 3)))
+    for k in range(3):
+        p.text(12 + k, "HARTRGLEV_TEXT%d" % (k + 1), 560, 10 + 105 * k, 100)
+    p.frame(15, "HARTRGLEV_NETWORK_BOTTOM", 590, 10, 2, 310)
+    return p
+
+
 def write():
     here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "uir")
     head = ["; The trigger panel: main panel 9 with six tab buttons, the pages RMS (3),",
             "; waveform (1), transient (8), ripple control (7), harmonics (6) and time",
             "; (4) placed in it one at a time, and the digital-input panel (2) of the",
-            "; waveform page; panel 5 is the harmonics trigger-level editor. Written",
-            "; by velmora/tools/make_trigger_uir.py (panel 5 kept as written by hand).", ""]
+            "; waveform page, and the harmonics trigger-level editor (5). Written by",
+            "; velmora/tools/make_trigger_uir.py.", ""]
     panels = [main_panel(), rms_page(), waveform_page(), transient_page(), ripple_page(), harmonics_page(),
-              time_page(), digital_panel()]
-    path = os.path.join(here, "trigger.uir")
-    kept = editor_panel(path)
-    with open(path, "w", newline="\n") as f:
-        f.write("\n".join(head + [line for p in panels for line in p.lines] + kept))
-
-
-# Panel 5, the harmonics trigger-level editor, is written by hand: its
-# sections are carried over from the file as it is.
-def editor_panel(path):
-    if not os.path.exists(path):
-        return []
-    kept, keeping = [], False
-    for line in open(path).read().split("\n"):
-        if line.startswith("["):
-            keeping = line == "[Panel 5]" or line.startswith("[Panel 5 ")
-        elif line.startswith(";") and not keeping:
-            continue
-        if keeping:
-            kept.append(line)
-    return kept
+              time_page(), digital_panel(), level_editor_panel()]
+    with open(os.path.join(here, "trigger.uir"), "w", newline="\n") as f:
+        f.write("\n".join(head + [line for p in panels for line in p.lines]))
 
 
 write()

@@ -2,6 +2,7 @@
 // scanners never change the text.
 #include "def_scan.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -115,8 +116,11 @@ int scan_def_qtime(const char *text, const char *key, int32_t *seconds) {
   local.tm_min = minute;
   local.tm_sec = second;
   local.tm_isdst = -1;
-  // The C library's calendar counts from 1970 already: no epoch shift.
+  // The C library's calendar counts from 1970 already: no epoch shift. Fields
+  // out of range are normalised, so the result is checked once more: a time
+  // before 1970 UTC or beyond what 32 bits count is no time.
   time_t counted = std::mktime(&local);
+  if (counted < 0 || counted > INT32_MAX) return 0;
   if (seconds) *seconds = static_cast<int32_t>(counted);
   return 1;
 }

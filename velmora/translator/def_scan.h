@@ -22,7 +22,8 @@ int scan_def_dbl(const char *text, const char *key, int count, double *values);
 // opening quote at the start of the value line; the number read.
 int scan_def_qstr(const char *text, const char *key, int count, char *destination, int size);
 // A quoted local time "year month day hour minute second" (1970-2037) as
-// seconds since 1970 UTC; 1 when read.
+// seconds since 1970 UTC; 1 when read. A time that normalises to before
+// 1970 UTC or beyond 32 bits is refused.
 int scan_def_qtime(const char *text, const char *key, int32_t *seconds);
 
 // The recorder's averaging intervals (seconds) of the mean-value,

@@ -3,6 +3,7 @@
 // channel by channel, as the recorder files it.
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,9 +61,10 @@ int cv1_def_add_hw_config(kxp_form_node *root, ic_table *table, uint32_t couplin
     }
 
   if (table->transient_sample_rate > 0) {
+    // A rate that 32 bits cannot carry is no rate the board can sample at:
+    // the command fails rather than send a wrapped number.
     const double rounded = std::floor(table->transient_sample_rate + 0.5);
-    if (!(rounded <= INT_MAX)) return 1;  // no recorder samples that fast: refuse rather than wrap
-    b.child(command, "transient_sample_rate", xml_number(static_cast<int>(rounded)));
+    if (b.ok(rounded <= INT32_MAX)) b.child(command, "transient_sample_rate", xml_number(static_cast<int>(rounded)));
   }
   return b.failed() ? 1 : 0;
 }

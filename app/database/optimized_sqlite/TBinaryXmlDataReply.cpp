@@ -15,8 +15,13 @@ namespace {
 
 void PutLittleEndian(char *to, uint64_t value, int bytes)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The host's own order: one copy instead of a shift per byte.
+    std::memcpy(to, &value, static_cast<size_t>(bytes));
+#else
     for (int i = 0; i < bytes; ++i)
         to[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+#endif
 }
 
 }  // namespace

@@ -134,8 +134,24 @@ bool TFastSQLiteSecurityDatabase::ChangeSecret(const char *name, const char *sec
 bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secret, int command, int capability,
                                               std::string &message)
 {
-    TScopedLock lock(Mutex);
-    if (AuthorizeUser(user, secret, command, capability)) {
+    // The salted hash costs milliseconds by design; computed outside the
+    // lock it keeps the database free for the other connections meanwhile.
+    // A secret changed in between counts as changed after this check.
+    std::string stored;
+    bool found = false;
+    {
+        TScopedLock lock(Mutex);
+        found = ReadStoredSecret(user, stored);
+    }
+    bool allowed = false;
+    if (found && TSecretHash::Matches(secret, stored)) {
+        TScopedLock lock(Mutex);
+        allowed = UserHasRight(user, command, capability);
+    } else {
+        TLog::To(LoggerName, TLog::WARN,
+                 [&](std::ostream &text) { text << "Unable to authenticate user '" << user << "'"; });
+    }
+    if (allowed) {
         message = "Access granted.";
         return true;
     }
@@ -166,20 +182,19 @@ void TFastSQLiteSecurityDatabase::Refuse(const char *user, std::string &message)
                "'s secret is invalid.";
 }
 
-bool TFastSQLiteSecurityDatabase::AuthorizeUser(const char *user, const char *secret, int command, int capability)
+bool TFastSQLiteSecurityDatabase::ReadStoredSecret(const char *user, std::string &stored)
 {
     // No row, a NULL or empty stored value, or anything that is not a hash
-    // authenticates nobody; "anonymous" passes only with a row that holds
-    // the hash of the empty secret.
+    // authenticates nobody (the hash check refuses what is not one);
+    // "anonymous" passes only with a row that holds the hash of the empty
+    // secret.
     sqlite3_stmt *query = Statement(GET_SECRET);
-    TSingleTextRowProcessor stored;
-    bool ran = Engine->BindText(query, 1, user) && Engine->Execute(query, &stored, "Unable to get user secret");
-    if (!ran || stored.GetRowCount() == 0 || !TSecretHash::Matches(secret, stored.GetText())) {
-        TLog::To(LoggerName, TLog::WARN,
-                 [&](std::ostream &text) { text << "Unable to authenticate user '" << user << "'"; });
+    TSingleTextRowProcessor row;
+    if (!Engine->BindText(query, 1, user) || !Engine->Execute(query, &row, "Unable to get user secret") ||
+        row.GetRowCount() == 0)
         return false;
-    }
-    return UserHasRight(user, command, capability);
+    stored = row.GetText();
+    return true;
 }
 
 bool TFastSQLiteSecurityDatabase::UserHasRight(const char *user, int command, int capability)

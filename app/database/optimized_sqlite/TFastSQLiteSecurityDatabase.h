@@ -56,7 +56,8 @@ public:
     bool RecreateDatabase();
 
 private:
-    bool AuthorizeUser(const char *user, const char *secret, int command, int capability);
+    // The user's stored secret hash; expects the lock.
+    bool ReadStoredSecret(const char *user, std::string &stored);
     bool UserHasRight(const char *user, int command, int capability);
     static void Refuse(const char *user, std::string &message);
     bool CheckDefaultPolicy(int count);

@@ -208,6 +208,24 @@ TEST_F(SetMeasurementTest, AMissingOrUntranslatableFileIsNamedInTheAnswer) {
   EXPECT_EQ(recorder_->connectionCount(), 0);
 }
 
+// The program's translator: a status that does not say whether the recorder
+// has a transient board leaves the measurement unsent.
+int status_left_unread(char *, int *) {
+  std::strcpy(reply, "OK Z 04.01.2026 00:00:00\r\nB 1 1@1 1\r\n");
+  reply_size = static_cast<int>(std::strlen(reply)) + 1;
+  return 0;
+}
+
+TEST_F(SetMeasurementTest, AnUnreadTransientBoardFailsTheTranslation) {
+  ASSERT_EQ(Cv1Commands_Bind(), 0);  // binds the program's translator
+  ASSERT_EQ(LegacyDispatch_Bind("GETSTATUS", status_left_unread), 0);
+  std::ofstream("board.def", std::ios::binary) << "[Hardware]\r\nMessystem\r\n0\r\n";
+  EXPECT_EQ(run("SETMEASUREMENT board.def"), 0);
+  EXPECT_STREQ(reply, "NOK Error reading and translating the board.def file");
+  EXPECT_EQ(recorder_->connectionCount(), 0);
+  LegacyDispatch_Bind("GETSTATUS", nullptr);
+}
+
 // The stored data as the recorder gives it back: the definition file comes
 // out byte for byte, Windows-1252 included.
 TEST_F(MeasurementTest, GetMeasurementGivesTheStoredFileBack) {

@@ -227,6 +227,23 @@ TEST_F(PwdTest, TheTemporaryFileIsTheOwnersOnly) {
   EXPECT_FALSE(std::filesystem::exists("cvp2pwd.tmp"));
 }
 
+// The program ending while the temporary file is still there (a MOVE never
+// sent) takes the new secrets in it along.
+TEST_F(PwdTest, TheTemporaryFileGoesWhenTheProgramEnds) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child keeps this folder
+  EXPECT_EXIT(
+      {
+        FILE *file = nullptr;
+        if (cv1_open_pwd_tmp_file(&file, "wb") != 1) std::_Exit(2);
+        std::fputs(section("bob", "new-secret", 0, 1, 0, 0).c_str(), file);
+        cv1_close_pwd_tmp_file(&file);
+        if (!std::filesystem::exists("cvp2pwd.tmp")) std::_Exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists("cvp2pwd.tmp"));
+}
+
 // A first-level request as the mailbox emulation answers it; the whole
 // answer (data included) in *data.
 std::string request(const std::string &text, std::string *data = nullptr) {

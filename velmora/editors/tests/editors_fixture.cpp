@@ -9,6 +9,7 @@
 #include "def_registry.h"
 #include "feeder_memory.h"
 #include "feeders.h"
+#include "instrument_type.h"
 #include "main_window.h"
 #include "time_base_offset.h"
 #include "time_window.h"
@@ -33,6 +34,7 @@ void EditorTest::SetUp() {
   }
   useMessages(lines);
   UNC_TIME_OFFS = static_cast<int>(2208988800u);
+  Property_SetCorvanTypeForSettings(kInstrumentFirstGeneration);  // as the program starts
   TimeWindow_ResetForTests();
   FeederMemory_ResetForTests();
   Feeders_ResetForTests();

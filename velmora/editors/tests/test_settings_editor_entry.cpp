@@ -223,7 +223,7 @@ TEST_F(SettingsEntryTest, PrintButtonPrintsTheSettings) {
   cvi_test_commit(editor, kEditorPrint);
   cvi_test_run_until_idle();
   ASSERT_EQ(EditorStandins_Calls().size(), 1u);
-  EXPECT_EQ(EditorStandins_Calls()[0], "EinstellungenDrucken");
+  EXPECT_EQ(EditorStandins_Calls()[0], "Excel_Protokoll_Kopf");
 }
 
 TEST_F(SettingsEntryTest, DownloadGoesBesideAnOpenEvaluation) {

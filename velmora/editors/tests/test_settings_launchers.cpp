@@ -11,6 +11,9 @@
 #include "panel_collection.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "trigger_inputs.h"
+#include "trigger_panel.h"
+#include "trigger_ripple.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ class LaunchersTest : public EditorTest {
   }
   void TearDown() override {
     FeederHardware_ResetForTests();
+    TriggerPanel_ResetForTests();
     EditorTest::TearDown();
   }
 };
@@ -67,6 +71,19 @@ TEST_F(LaunchersTest, TheFeederPopupsLeaveASubPanelOpen) {
   commit(Setting_MemoryPanel_M4_Start, 0, kEditorMemoryM4);
   EXPECT_GT(GetActivePopup(), 0);
   EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), time);
+}
+
+TEST_F(LaunchersTest, TheTriggerLauncherDiscardsTheOpenSubPanel) {
+  TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
+  commit(Setting_TimePanel_Start, 0, 11);
+  ASSERT_GT(PanelCollection_ExistPanel("TIMEPANEL"), 0);
+  Setting_TriggerPanel_Start(0, 10, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("TRIGPANEL"), 0);
+  commit(Setting_TriggerPanel_Start, 0, 10);
+  EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), 0);
+  EXPECT_GT(PanelCollection_ExistPanel("TRIGPANEL"), 0);
+  commit(Setting_TimePanel_Start, 0, 11);
+  EXPECT_EQ(PanelCollection_ExistPanel("TRIGPANEL"), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // LEDs, captions, rel/abs and the hand-over to the trigger-level editor.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sstream>
 
 #include "control_layout.h"
@@ -172,13 +174,22 @@ TEST_F(TriggerEventsTest, EditButtonsHandOverToTheLevelEditor) {
   loadDefinition(d);
   open();
   int harm = page(kTrigHarmonicsPage);
-  // Without the editor's parameter file the editor says so and stays shut;
-  // the hand-over itself makes the kind's graph the active control.
-  size_t before = cvi_test_popups().size();
+  std::filesystem::create_directories(file("vdf_31"));
+  writeFile(file("vdf_31/HarmonicsTriggerDefaultParameter.ini"),
+            readFile(std::string(VELMORA_SOURCE_DIR) + "/config/vdf_31/HarmonicsTriggerDefaultParameter.ini"));
+  char title[100] = "";
   commit(Oberschw_EditTriggerLevel_I, harm, kHarmEditI);
-  EXPECT_GT(cvi_test_popups().size(), before);
-  EXPECT_EQ(GetActiveCtrl(harm), kHarmGraphI);
+  ASSERT_GT(HarTrgLev_Panel(), 0);
+  GetPanelAttribute(HarTrgLev_Panel(), ATTR_TITLE, title);
+  EXPECT_STREQ(title, "69.198");
+  commit(HarTrgLev_Cancel, HarTrgLev_Panel(), kLevelCancel);
+  EXPECT_EQ(HarTrgLev_Panel(), 0);
+  EXPECT_EQ(intValue(harm, kHarmRelAbsI), 1);  // Cancel keeps the absolute current levels
   commit(Oberschw_EditTriggerLevel_U, harm, kHarmEditU);
+  ASSERT_GT(HarTrgLev_Panel(), 0);
+  GetPanelAttribute(HarTrgLev_Panel(), ATTR_TITLE, title);
+  EXPECT_STREQ(title, "69.197");
+  commit(HarTrgLev_Cancel, HarTrgLev_Panel(), kLevelCancel);
   EXPECT_EQ(GetActiveCtrl(harm), kHarmGraphU);
   EXPECT_EQ(HarTrgLev_Panel(), 0);
 }

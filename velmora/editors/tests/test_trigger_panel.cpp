@@ -28,7 +28,6 @@
 #include "trigger_fields.h"
 #include "trigger_keys.h"
 #include "trigger_panel.h"
-#include "trigger_inputs.h"
 #include "trigger_panel_fixture.h"
 
 namespace {
@@ -334,13 +333,9 @@ TEST_F(TriggerResetTest, WaveformResetThenOkStoresEveryThresholdOffAndRisingSlop
 }
 
 TEST_F(TriggerResetTest, DigitalInputMasksFromTheTable) {
-  auto d = baseDefinition(0);
-  d["DItrg"] = {"0", "0", "0"};
-  d["DIactive"] = {"0", "0", "0"};
-  loadDefinition(d);
+  loadDefinition(baseDefinition(0));
   open();
   int digital = page(kTrigDigitalPanel);
-  commit(show_digital, page(kTrigWaveformPage), kOszDigital);  // the table is built when shown
   // Inputs 1, 13 and 36 trigger; input 2 is active high.
   for (int n : {1, 13, 36}) SetTableCellVal(digital, kDigTable, MakePoint(kDigColTriggerValue, n), 1);
   SetTableCellVal(digital, kDigTable, MakePoint(kDigColLevelValue, 2), 1);
@@ -425,22 +420,55 @@ TEST_F(TriggerPanelTest, FieldCallbacks) {
   EXPECT_EQ(values("XtTrigSlopevect")[0], "0");
 }
 
-TEST_F(TriggerPanelTest, SecondGenerationDimsTheDigitalInputsAndLaysOutTheRipplePage) {
-  Property_SetCorvanTypeForSettings(4);
-  loadDefinition(baseDefinition(0));
-  open();
-  EXPECT_EQ(TrigPanel_CorvanType(), 4);
-  EXPECT_EQ(attribute(page(kTrigWaveformPage), kOszDigital, ATTR_DIMMED), 1);
-  // The ripple page of the second generation: four levels with their captions.
-  int rnd = page(kTrigRipplePage);
-  for (int control : {kRndLevel1, kRndLevel1N, kRndLevel2, kRndLevel2N, kRndLevelCaptionFirst})
-    EXPECT_EQ(attribute(rnd, control, ATTR_VISIBLE), 1) << control;
-  // Both level graphs are drawn.
-  for (int graph : {kHarmGraphU, kHarmGraphI}) {
+TEST_F(TriggerPanelTest, RecorderGenerationLaysOutTheWaveformAndRipplePages) {
+  struct Case {
+    int type, digitalDimmed, bandwidthVisible;
+  } cases[] = {{4, 1, 0}, {1, 0, 1}};
+  for (const Case &c : cases) {
+    TriggerPanel_ResetForTests();
+    Property_SetCorvanTypeForSettings(c.type);
+    loadDefinition(baseDefinition(0));
+    open();
+    EXPECT_EQ(TrigPanel_CorvanType(), c.type);
+    EXPECT_EQ(attribute(page(kTrigWaveformPage), kOszDigital, ATTR_DIMMED), c.digitalDimmed);
+    int rnd = page(kTrigRipplePage);
+    EXPECT_EQ(attribute(rnd, kRndBandwidth, ATTR_VISIBLE), c.bandwidthVisible);
+    EXPECT_EQ(attribute(rnd, kRndLevel2N, ATTR_VISIBLE), 1 - c.bandwidthVisible);
+    // The filter graph is drawn at opening (first generation only shows it).
     int plots = 0;
-    GetPlotHandles(page(kTrigHarmonicsPage), graph, nullptr, 0, &plots);
-    EXPECT_GT(plots, 0) << graph;
+    GetPlotHandles(rnd, kRndGraph, nullptr, 0, &plots);
+    EXPECT_EQ(plots, 1) << c.type;
+    EXPECT_EQ(attribute(rnd, kRndGraph, ATTR_DIMMED), 0);
+    // Both level graphs are drawn: levels and state bars.
+    int harm = page(kTrigHarmonicsPage);
+    GetPlotHandles(harm, kHarmGraphU, nullptr, 0, &plots);
+    EXPECT_EQ(plots, 2);
+    GetPlotHandles(harm, kHarmGraphI, nullptr, 0, &plots);
+    EXPECT_EQ(plots, 2);
+    cancel();
   }
+}
+
+TEST_F(TriggerPanelTest, DigitalInputPanelShowsTheStoredMasksAndItsOkStoresThem) {
+  auto d = baseDefinition(0);
+  d["DItrg"] = {"1", "0", "2048"};
+  d["DIactive"] = {"2", "0", "0"};
+  loadDefinition(d);
+  open();
+  int osz = page(kTrigWaveformPage), digital = page(kTrigDigitalPanel);
+  commit(show_digital, osz, kOszDigital);
+  int v = -1;
+  GetTableCellVal(digital, kDigTable, MakePoint(kDigColTriggerValue, 36), &v);
+  EXPECT_EQ(v, 1);
+  GetTableCellVal(digital, kDigTable, MakePoint(kDigColLevelValue, 2), &v);
+  EXPECT_EQ(v, 1);
+  SetTableCellVal(digital, kDigTable, MakePoint(kDigColTriggerValue, 13), 1);
+  commit(ok_dig, digital, kDigOK);
+  EXPECT_EQ(values("DItrg"), (std::vector<std::string>{"1", "1", "2048"}));
+  EXPECT_EQ(values("DIactive"), (std::vector<std::string>{"2", "0", "0"}));
+  int visible = 1;
+  GetPanelAttribute(digital, ATTR_VISIBLE, &visible);
+  EXPECT_EQ(visible, 0);
 }
 
 TEST_F(TriggerResetTest, HarmonicsResetSwitchesEveryLevelOffAndGoesRelative) {

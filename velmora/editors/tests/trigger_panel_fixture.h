@@ -15,9 +15,11 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "editors_fixture.h"
-#include "trigger_keys.h"
 #include "harmonic_level_editor.h"
 #include "instrument_type.h"
+#include "trigger_keys.h"
+#include "trigger_harmonics.h"
+#include "trigger_inputs.h"
 #include "trigger_panel.h"
 
 inline const char kMarker[] = "99999997952.000000";  // 1.0e11 as a float, "%f"
@@ -27,9 +29,9 @@ class TriggerPanelTest : public EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     TriggerPanel_ResetForTests();
+    Property_SetCorvanTypeForSettings(1);
     TriggerHarmonics_ResetForTests();
     HarmonicLevelEditor_ResetForTests();
-    Property_SetCorvanTypeForSettings(1);
     TriggerPanel_RegisterCallbacks();
   }
   void TearDown() override {

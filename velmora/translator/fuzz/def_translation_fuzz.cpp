@@ -1,6 +1,8 @@
 // A definition file's text as the translation reads it: the scanners over
 // the keys the translator knows, then the whole translation against a status
-// answer that reports a transient board, rendered into a small buffer.
+// answer that reports a transient board. The last byte's value picks a
+// collection or event-trigger builder that fails after adding an element,
+// so the failure paths run under the sanitizers too (a leaked tree shows).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,20 +21,30 @@ int status_answer(char *, int *) {
   reply_size = sizeof kAnswer;
   return 0;
 }
-int no_commands(kxp_form_node *, const ic_table *, const char *, int) { return 0; }
-int no_continuous(kxp_form_node *, const ic_table *, const char *, int) { return 0; }
-int no_mean(kxp_form_node *, const ic_table *, const char *, int, int) { return 0; }
-int no_triggers(kxp_form_node *, const ic_table *, const char *, int, int, int, int) { return 0; }
+int g_failing = -1;  // the builder that fails, by its place in the table
+
+int marker(kxp_form_node *root, int which) {
+  kxp_form_add_child(root, "marker", "");
+  return which == g_failing ? -1 : 0;
+}
+int cap_EN(kxp_form_node *r, const ic_table *, const char *, int) { return marker(r, 0); }
+int cap_TSH(kxp_form_node *r, const ic_table *, const char *, int) { return marker(r, 1); }
+int cap_TL(kxp_form_node *r, const ic_table *, const char *, int) { return marker(r, 2); }
+int cap_TD(kxp_form_node *r, const ic_table *, const char *, int) { return marker(r, 3); }
+int trg_TVS(kxp_form_node *r, const ic_table *, const char *, int) { return marker(r, 4); }
+int trg_MW(kxp_form_node *r, const ic_table *, const char *, int, int) { return marker(r, 5); }
+int trigger(kxp_form_node *r, const ic_table *, const char *, int, int, int, int) { return marker(r, 6); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool bound = [] {
     LegacyDispatch_Bind("GETSTATUS", status_answer);
-    g_def_builders = {no_commands, no_commands, no_commands, no_commands, no_continuous, no_mean, no_triggers};
+    g_def_builders = {cap_EN, cap_TSH, cap_TL, cap_TD, trg_TVS, trg_MW, trigger};
     return true;
   }();
   (void)bound;
+  g_failing = size > 0 ? data[size - 1] % 8 : -1;  // 7: none fails
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   for (const char *key : {"Messystem", "MeasureVersion", "CHSensortype1", "MeasStart", "RundInterval"}) {

@@ -127,6 +127,18 @@ TEST(HardwareCommand, TransientSampleRate) {
     EXPECT_EQ(text(b.doc, "count(" + element + ")"), *c.sent ? "1" : "0") << c.rate;
     EXPECT_EQ(text(b.doc, element), c.sent);
   }
+  rate = 1e16;  // beyond what the command carries: refused, not wrapped
+  Built huge = hardware(0, 0, 0, [](ic_table *t) { t->transient_sample_rate = rate; });
+  EXPECT_NE(huge.result, 0);
+  EXPECT_EQ(text(huge.doc, "count(//transient_sample_rate)"), "0");
+}
+
+// A rate beyond any integer (a corrupt "Abtastfreq") refuses the command
+// instead of sending a wrapped number.
+TEST(HardwareCommand, AnImpossibleSampleRateRefusesTheCommand) {
+  Built b = hardware(0, 0, 0, [](ic_table *t) { t->transient_sample_rate = 1e30; });
+  EXPECT_NE(b.result, 0);
+  EXPECT_EQ(b.doc.find("<transient_sample_rate>"), std::string::npos);
 }
 
 // A rate beyond any integer (a corrupt "Abtastfreq") refuses the command

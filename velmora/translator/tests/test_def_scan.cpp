@@ -149,12 +149,17 @@ TEST(DefScan, QuotedTimesAreLocalTimes) {
     EXPECT_EQ(scan_def_qtime(text, "MeasStart", &seconds), 1);
     EXPECT_EQ(seconds, 1117620000);
     EXPECT_EQ(seconds, date_seconds("Europe/Berlin", "2005-06-01 12:00:00"));
+    seconds = 42;
+    const char beforeEpoch[] = "\r\nT\r\n\"1970 1 1 0 30 0\"\r\n";  // 23:30 UTC the day before
+    EXPECT_EQ(scan_def_qtime(beforeEpoch, "T", &seconds), 0);
+    EXPECT_EQ(seconds, 42);
     const char last[] = "\r\nT\r\n\"2037 12 31 23 59 59\"\r\n";
     EXPECT_EQ(scan_def_qtime(last, "T", &seconds), 1);
     EXPECT_EQ(seconds, date_seconds("Europe/Berlin", "2037-12-31 23:59:59"));
   }
   for (const char *refused : {"\r\nT\r\n\"1969 12 31 23 59 59\"\r\n", "\r\nT\r\n\"2038 1 1 0 0 0\"\r\n",
-                              "\r\nT\r\n\"2005 6 1 12 0\"\r\n", "\r\nT\r\n2005 6 1 12 0 0\r\n"}) {
+                              "\r\nT\r\n\"2005 6 1 12 0\"\r\n", "\r\nT\r\n2005 6 1 12 0 0\r\n",
+                              "\r\nT\r\n\"2005 6005 6 2 12 0\"\r\n", "\r\nT\r\n\"2037 12 31 23 59 9999999\"\r\n"}) {
     seconds = 42;
     EXPECT_EQ(scan_def_qtime(refused, "T", &seconds), 0) << refused;
     EXPECT_EQ(seconds, 42) << refused;

@@ -141,6 +141,8 @@ TEST_F(DefToXmlTest, SettingsReachTheirCommands) {
       {{{"FullCycle", "0"}}, "//trigger[@id='0']/capability", "2"},
       {{{"FLICKER_HARM_VERKETTET", "1"}, {"nominalVoltage", "400"}}, "//trigger[@id='0']/dsi/rated", "400"},
       {{{"FLICKER_HARM_VERKETTET", "1"}, {"nominalVoltage", "400"}}, "//trigger[@id='3']/level/amount", "43200"},
+      {{{"CHSensortype5", "\"IL1 1000A 1\""}}, "//command[@type='request_trigger']/total_ids", "18"},
+      {{{"CHSensortype5", "\"IL1 1000A 1\""}}, "//trigger[@id='17']/level/amount", "1.44e+06"},
       {{{"Compute3rdCurrent", "0"}}, "//probe_types/value[@id='6']", ""},
       {{}, "//probe_types/value[@id='6']", "OFF"},
   };

@@ -167,6 +167,41 @@ TEST_F(SecurityDatabaseTest, AWrongSecretOrAnUnknownUserIsRefusedAndNoSecretIsLo
         EXPECT_EQ(Log.Count(secret), 0) << secret;
 }
 
+// The hash is computed outside the database's lock: checks on many threads
+// at once, beside writes of other users, still decide each by its own
+// secret and rights.
+TEST_F(SecurityDatabaseTest, ConcurrentChecksDecideEachRoundTripByItsOwnSecret)
+{
+    TFastSQLiteSecurityDatabase &database = Open();
+    ASSERT_TRUE(database.ExecuteCommand("UPDATE Data SET Value='Deny/Allow' WHERE Name='DefaultPolicy'"));
+    ASSERT_TRUE(database.AddUser("bob", "Correct-Horse", "test user"));
+    ASSERT_TRUE(database.AddUser("eve", "Battery-Staple", "test user"));
+    ASSERT_TRUE(database.AddRight("eve", 1, 15));  // a refusal under Deny/Allow
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(6, 0);
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 8; ++i) {
+                std::string message;
+                const bool good = (i + t) % 2 == 0;
+                if (database.CheckAccess("bob", good ? "Correct-Horse" : "Wrong-Horse", 15, 1, message) != good)
+                    ++wrong[t];
+                if (database.CheckAccess("eve", "Battery-Staple", 15, 1, message))
+                    ++wrong[t];
+            }
+        });
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(database.AddUser(("user" + std::to_string(i)).c_str(), "Some-Secret", "added meanwhile"));
+        std::string policy;
+        EXPECT_TRUE(database.GetDataValue("DefaultPolicy", policy));
+        EXPECT_EQ(policy, "Deny/Allow");
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
 TEST_F(SecurityDatabaseTest, SecretsAreStoredOnlyAsSaltedHashes)
 {
     TFastSQLiteSecurityDatabase &database = Open();

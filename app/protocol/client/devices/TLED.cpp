@@ -143,34 +143,104 @@ bool TLED::Release()
 
 void TLED::BeginState(const TLedState &state, TLedStateToken *&token)
 {
-    TScopedLock lock(Mutex);
-    std::list<TLedState> &list = StateList(state.Led);
-    list.push_back(state);
-    Log(TLog::DEBUG,
-        [&](std::ostream &text) { text << "Begining state, list size after adding: " << list.size(); });
-    token = new TLedStateToken{std::prev(list.end())};
-    SetDirect(state);
+    {
+        TScopedLock lock(Mutex);
+        std::list<TLedState> &list = StateList(state.Led);
+        list.push_back(state);
+        Log(TLog::DEBUG,
+            [&](std::ostream &text) { text << "Begining state, list size after adding: " << list.size(); });
+        token = new TLedStateToken{std::prev(list.end())};
+        Want(state);
+    }
+    SendWanted();
 }
 
 void TLED::EndState(TLedStateToken *token)
 {
+    {
+        TScopedLock lock(Mutex);
+        const uint32_t led = token->Element->Led;
+        std::list<TLedState> &list = StateList(led);
+        Log(TLog::DEBUG,
+            [&](std::ostream &text) { text << "Ending state, list size before erasing: " << list.size(); });
+        list.erase(token->Element);
+        if (list.empty())
+            Want(TLedState(led, 1, 0));
+        else
+            Want(list.back());
+        delete token;
+    }
+    SendWanted();
+}
+
+void TLED::Want(const TLedState &state)
+{
+    while (state.Led >= Shown.size())
+        Shown.emplace_back();
+    Shown[state.Led].Wanted = state;
+    Shown[state.Led].Pending = true;
+}
+
+void TLED::SendWanted()
+{
+    Mutex.Lock();
+    if (Sending) {
+        Mutex.Unlock();
+        return;
+    }
+    Sending = true;
+    for (size_t led = 0; led < Shown.size();) {
+        TShown &entry = Shown[led];
+        if (!entry.Pending) {
+            ++led;
+            continue;
+        }
+        entry.Pending = false;
+        if (entry.Known && entry.Sent.Colour == entry.Wanted.Colour &&
+            entry.Sent.BlinkMode == entry.Wanted.BlinkMode)
+            continue;
+        const TLedState state = entry.Wanted;
+        const unsigned foreign = entry.Foreign;
+        Mutex.Unlock();
+        bool sent = false;
+        try {
+            std::unique_ptr<IControl> control(Controls());
+            sent = control && control->SetLed(state);
+        } catch (...) {
+            // The lock and the sender's place must be taken back whatever
+            // the request did; the state counts as not shown.
+        }
+        Mutex.Lock();
+        // Changes made meanwhile, on this LED or one before it, are sent
+        // in the next pass.
+        TShown &after = Shown[led];
+        after.Sent = state;
+        after.Known = sent && after.Foreign == foreign;
+        led = 0;
+    }
+    Sending = false;
+    Mutex.Unlock();
+}
+
+void TLED::ForgetShown(uint32_t led)
+{
     TScopedLock lock(Mutex);
-    const uint32_t led = token->Element->Led;
-    std::list<TLedState> &list = StateList(led);
-    Log(TLog::DEBUG,
-        [&](std::ostream &text) { text << "Ending state, list size before erasing: " << list.size(); });
-    list.erase(token->Element);
-    if (list.empty())
-        SetDirect(TLedState(led, 1, 0));
-    else
-        SetDirect(list.back());
-    delete token;
+    // An LED no list has wanted yet has no request of a list in flight.
+    if (led < Shown.size()) {
+        Shown[led].Known = false;
+        ++Shown[led].Foreign;
+    }
 }
 
 bool TLED::SetDirect(const TLedState &state)
 {
+    // Forgotten before and after the request: whichever of it and a list's
+    // request lands last, the list's state is not taken for shown.
+    ForgetShown(state.Led);
     std::unique_ptr<IControl> control(Controls());
-    return control && control->SetLed(state);
+    const bool result = control && control->SetLed(state);
+    ForgetShown(state.Led);
+    return result;
 }
 
 std::vector<TLED::TChannel> TLED::GetChannels()

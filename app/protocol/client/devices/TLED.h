@@ -3,8 +3,12 @@
 // order they were begun: the LED shows the last one, and goes dark when
 // none is left. Per channel the handle of the sensor capability through
 // which the daemon drives that channel's LED, and the probe state it shows.
-// Every operation but SetDirect holds the object's lock for its whole run,
-// daemon round trips and device request included.
+// Every operation but SetDirect and the state lists' device requests holds
+// the object's lock for its whole run, daemon round trips included. Every
+// TCP connection begins and ends a state on LED 3, so the lists ask the
+// device only when what an LED shows changes, and outside the lock: one
+// caller at a time sends what the lists want shown, callers meanwhile
+// leave their change to it instead of waiting for the device.
 #ifndef CV2APP_PROTOCOL_CLIENT_DEVICES_TLED_H
 #define CV2APP_PROTOCOL_CLIENT_DEVICES_TLED_H
 
@@ -66,9 +70,27 @@ private:
     bool RegisterCapability(IIECDaemon &daemon, unsigned int channel);
     void GrowChannels(unsigned int channel);
     std::list<TLedState> &StateList(uint32_t led);
+    // What the LED's list wants shown; expects the lock.
+    void Want(const TLedState &state);
+    // Hands the wanted states to the device unless another caller does.
+    void SendWanted();
+    void ForgetShown(uint32_t led);
 
     std::vector<TChannel> Channels;
     std::deque<std::list<TLedState>> States;
+    // Per LED the state its list wants shown and whether the device still
+    // has to hear of it, and what the device last took from the list
+    // (unknown after a failed request, or when SetDirect wrote the LED
+    // meanwhile: Foreign counts those writes).
+    struct TShown {
+        TLedState Wanted;
+        bool Pending = false;
+        TLedState Sent;
+        bool Known = false;
+        unsigned Foreign = 0;
+    };
+    std::deque<TShown> Shown;
+    bool Sending = false;
     TPthreadMutex Mutex;
     TDaemonFactory Daemons;
     TControlFactory Controls;

@@ -54,7 +54,8 @@ TEST_F(LED, NewestOpenStateIsShownAndTheLedGoesDarkWhenNoneIsLeft)
     EXPECT_EQ(Taken(), (Words{{72, 0x00FF}, {64, 0}}));
     EXPECT_EQ(State("led.72"), "0x000000ff");
     led->EndState(a);
-    EXPECT_EQ(Taken(), (Words{{72, 0x00FF}, {64, 0}}));  // B again
+    EXPECT_TRUE(Taken().empty());  // B stays: nothing to tell the device
+    EXPECT_EQ(State("led.72"), "0x000000ff");
     led->EndState(b);
     EXPECT_EQ(Taken(), (Words{{72, 0}, {64, 0}}));  // dark: (3, 1, 0)
     EXPECT_EQ(State("led.72"), "0x00000000");
@@ -127,6 +128,31 @@ TEST_F(LED, ConcurrentBeginsAndEndsLeaveTheLedDark)
     second.join();
     EXPECT_EQ(State("led.74"), "0x00000000");
     EXPECT_EQ(State("led.66"), "0x00000000");
+}
+
+// Every TCP connection begins and ends the same state on LED 3: the device
+// hears of the first begin and the last end only, and a state set
+// directly meanwhile makes the list's state be sent again.
+TEST_F(LED, OverlappingEqualStatesAskTheDeviceOnlyWhenTheLedChanges)
+{
+    auto led = MakeLED();
+    std::vector<TLedStateToken *> tokens(5, nullptr);
+    for (TLedStateToken *&token : tokens)
+        led->BeginState(TLedState(3, 0, 1), token);
+    EXPECT_EQ(Taken(), (Words{{72, 0}, {64, 0xFFFF}}));
+    for (int i = 0; i < 4; ++i)
+        led->EndState(tokens[i]);
+    EXPECT_TRUE(Taken().empty());
+    EXPECT_TRUE(led->SetDirect(TLedState(3, 2, 0)));
+    Taken();
+    TLedStateToken *again = nullptr;
+    led->BeginState(TLedState(3, 0, 1), again);
+    EXPECT_EQ(Taken(), (Words{{72, 0}, {64, 0xFFFF}}));
+    led->EndState(again);
+    EXPECT_TRUE(Taken().empty());
+    led->EndState(tokens[4]);
+    EXPECT_EQ(Taken(), (Words{{72, 0}, {64, 0}}));
+    EXPECT_EQ(State("led.64"), "0x00000000");
 }
 
 TEST_F(LED, ProbeStateWithoutRegistrationOnlyChangesTheEntry)
