@@ -9,7 +9,6 @@
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
-#include "harmonic_level_editor.h"
 #include "messages.h"
 #include "trigger_fields.h"
 #include "harmonic_level_editor.h"

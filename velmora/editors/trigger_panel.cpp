@@ -9,8 +9,6 @@
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
-#include "harmonic_level_editor.h"
-#include "instrument_type.h"
 #include "main_window.h"
 #include "panel_collection.h"
 #include "trigger_events.h"
@@ -384,7 +382,6 @@ int TriggerPanelProc(void) {
   describe_pages();
   g_harmPlotLeft = 0;
   GetCtrlAttribute(harm, kHarmGraphU, ATTR_PLOT_AREA_LEFT, &g_harmPlotLeft);
-  g_triggerHarmonicsPage.plotAreaLeftReference = g_harmPlotLeft;
 
   int system = 0;
   if (get_int("Messystem", 1, &system) != 0) system = 0;

@@ -4,7 +4,6 @@
 // them on OK only; the digital-input panel's own OK is the one exception.
 #pragma once
 
-#include "trigger_harmonics.h"
 #include "trigger_resources.h"
 
 // 0 opened; -1 when it is already open (activated then); the negative load
@@ -19,6 +18,12 @@ int TrigPanel_CorvanType(void);
 // The harmonics voltage graph's plot-area left edge, read at each opening.
 int TrigPanel_HarmPlotAreaLeft(void);
 
+// Harmonic levels by order (0 and 1 held at 0.0) and their masks (-1 on, 0 off).
+extern float m_HarmTrgLevel_U[51];
+extern float m_HarmTrgLevel_I[51];
+extern int m_HarmTrgLevel_Mask_U[51];
+extern int m_HarmTrgLevel_Mask_I[51];
+extern int m_PlotHandle_U, m_PlotHandle_Mask_U, m_PlotHandle_I, m_PlotHandle_Mask_I;
 
 void TriggerSeting_SwitchTabPanels(int mainPanel, int tabButton);
 

@@ -10,7 +10,6 @@
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
-#include "harmonic_level_editor.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
 #include "harmonic_level_editor.h"

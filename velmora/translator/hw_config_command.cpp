@@ -1,7 +1,6 @@
 // The hardware configuration command: how the recorder uses its eight
 // inputs. The matrix travels with row = input and col = logical channel,
 // channel by channel, as the recorder files it.
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

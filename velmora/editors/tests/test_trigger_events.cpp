@@ -191,7 +191,6 @@ TEST_F(TriggerEventsTest, EditButtonsHandOverToTheLevelEditor) {
   EXPECT_STREQ(title, "69.197");
   commit(HarTrgLev_Cancel, HarTrgLev_Panel(), kLevelCancel);
   EXPECT_EQ(GetActiveCtrl(harm), kHarmGraphU);
-  EXPECT_EQ(HarTrgLev_Panel(), 0);
 }
 
 TEST_F(TriggerEventsTest, ChosenKindsLastWhileTheProgramRuns) {

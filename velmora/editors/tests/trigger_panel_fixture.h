@@ -21,6 +21,7 @@
 #include "trigger_harmonics.h"
 #include "trigger_inputs.h"
 #include "trigger_panel.h"
+#include "trigger_ripple.h"
 
 inline const char kMarker[] = "99999997952.000000";  // 1.0e11 as a float, "%f"
 

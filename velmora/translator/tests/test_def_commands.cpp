@@ -141,14 +141,6 @@ TEST(HardwareCommand, AnImpossibleSampleRateRefusesTheCommand) {
   EXPECT_EQ(b.doc.find("<transient_sample_rate>"), std::string::npos);
 }
 
-// A rate beyond any integer (a corrupt "Abtastfreq") refuses the command
-// instead of sending a wrapped number.
-TEST(HardwareCommand, AnImpossibleSampleRateRefusesTheCommand) {
-  Built b = hardware(0, 0, 0, [](ic_table *t) { t->transient_sample_rate = 1e30; });
-  EXPECT_NE(b.result, 0);
-  EXPECT_EQ(b.doc.find("<transient_sample_rate>"), std::string::npos);
-}
-
 TEST(ConfigureCommand, FrequencyModeAndFlagMask) {
   struct Case {
     double frequency;
