@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_settings.h"
 #include "cvi_table.h"
@@ -21,6 +23,7 @@
 #include "def_registry.h"
 #include "editors_fixture.h"
 #include "messages.h"
+#include "panel_collection.h"
 #include "trigger_events.h"
 #include "trigger_fields.h"
 #include "trigger_keys.h"
@@ -512,6 +515,26 @@ TEST_F(TriggerResetTest, TransientAndRippleResetsKeepFrequencyAndBandwidth) {
   for (const char *key : {"TransTrigXtOrNot", "RndTrigRndOrNot"}) EXPECT_EQ(values(key)[0], "0") << key;
   EXPECT_EQ(values("RuMittfreq")[0], "216.000000");
   EXPECT_EQ(values("RuBandBreite")[0], "4.000000");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TriggerPanelTest, APanelFileThatCannotBeLoadedOpensNothing) {
+  loadDefinition(baseDefinition(0));
+  std::string empty = file("no_panels");
+  std::filesystem::create_directories(empty);
+  cvi_set_panel_file_dir(empty.c_str());  // no "trigger.uir" there
+  int rc = TriggerPanelProc();
+  cvi_set_panel_file_dir(VELMORA_UIR_DIR);
+  EXPECT_LT(rc, 0);
+  EXPECT_EQ(page(kTrigMainPanel), 0);
+  EXPECT_EQ(cvi_test_find_panel("TRIGPANEL"), 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("TRIGPANEL"), 0);
+  int main = open();  // and opens once the file is there
+  EXPECT_GT(main, 0);
+  EXPECT_EQ(main, page(kTrigMainPanel));
 }
 
 }  // namespace
