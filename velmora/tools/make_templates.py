@@ -78,6 +78,21 @@ def template(device_type, sensor_range):
             ("NrofRund2k", ["0"]),
             ("pointstodisc", ["0"]),
             ("NrofTrans", ["0"]),
+            # Pretriggers count before the trigger; the transient one is
+            # stored negated (0 or below).
+            ("RmsPostTrig", ["50"]),
+            ("HarmPostTrig", ["50"]),
+            ("HarmPostTrig2k", ["50"]),
+            ("RundPTrig", ["10"]),
+            ("RundPTrig2k", ["10"]),
+            ("XtPostTrig", ["205"]),
+            ("TransPTrig", ["-128"]),
+            ("RuMittfreq", ["187.300003"]),
+            ("RmsHoldOff", ["1.000000"]),
+            ("HarmHoldOff", ["1.000000"]),
+            ("RundHoldOff", ["10.000000"]),
+            ("XtHoldOff", ["3.000000"]),
+            ("TransHoldOff", ["10.000000"]),
         ]),
         ("[Triggers]", [
             ("RmsTrigvect", [OFF] * 12),

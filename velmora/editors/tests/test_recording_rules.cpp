@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "def_registry.h"
 #include "editors_fixture.h"
 #include "instrument_type.h"
 #include "interval_rounding.h"
@@ -176,6 +177,30 @@ TEST_F(RecordingRulesTest, GroupRangesCoerce) {
   EXPECT_DOUBLE_EQ(RecRange_Coerce(pre, -1e9), -240.0);
   FieldRange_t osz = RecRange_OszRecTime(0.32, 6400);  // 2048 samples
   EXPECT_NEAR(osz.increment, 1025.0 / 6400, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped pretriggers count before the trigger (the transient one stored
+// negated) and the signalling record count has the one spelling the
+// recorder's translation reads.
+TEST_F(RecordingRulesTest, ShippedTemplatesHoldTheRecordingKeys) {
+  struct Key { const char *key, *value; } keys[] = {
+      {"HarmPostTrig", "50"}, {"HarmPostTrig2k", "50"}, {"RmsPostTrig", "50"}, {"RundPTrig", "10"},
+      {"RundPTrig2k", "10"},  {"XtPostTrig", "205"},    {"TransPTrig", "-128"}, {"NrofRund2k", "0"},
+      {"RundHoldOff", "10.000000"}, {"TransHoldOff", "10.000000"},
+  };
+  for (const char *name : {"ini7100.def", "ini7140.def"}) {
+    std::string shipped = readFile(std::string(VELMORA_SOURCE_DIR) + "/config/" + name);
+    load(shipped, shipped);
+    for (const Key &k : keys) EXPECT_EQ(stored(k.key), k.value) << name << " " << k.key;
+    EXPECT_FALSE(present("NrOfRund2k")) << name;
+    float ripple = 0;
+    ASSERT_EQ(get_float("RuMittfreq", 1, &ripple), 0);
+    EXPECT_FLOAT_EQ(ripple, 187.3f);
+  }
 }
 
 }  // namespace
