@@ -1,5 +1,6 @@
 #include "def_collection.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,12 @@ bool def_alpha_ok(const char *tag, double alpha) {
   if (alpha >= 1.0 && alpha <= 2.0) return true;
   std::fprintf(stderr, "Definition translation: Alpha %g is outside 1 to 2, the %s file cannot be stored\n", alpha, tag);
   return false;
+}
+
+double def_free_interval(double seconds) {
+  const double tens = std::floor(seconds / 10 + 0.999);
+  if (!(tens >= 1)) return 10;
+  return tens > 214748364 ? 2147483640.0 : tens * 10;
 }
 
 void def_collection_begin(DefCollection *c, const char *tag, const ic_table *table) {
@@ -92,7 +99,7 @@ void log_row(const DefCollection *c, const DefRow &r, int phase, int number) {
 
 kxp_form_node *add_capability(DefCollection *c, const DefRow &r, int phase, int id) {
   const int channel = c->base[r.base] + (r.base == kBaseNone ? 0 : phase) + r.offset;
-  const double interval = r.kind == kRowCap || r.kind == kRowSource ? 0 : c->interval;
+  const double interval = c->interval;
   switch (r.kind) {
     case kRowClass:
       return kxp_util_add_class(c->parent, id, 1, c->sources[r.slot], r.samples, c->limits[r.limits][0],
@@ -107,7 +114,8 @@ kxp_form_node *add_capability(DefCollection *c, const DefRow &r, int phase, int 
       if (r.sub == kSubSystem2) sub0 = c->base[kBaseP2] + phase, sub1 = r.sub1;
       if (r.sub == kSubParam) sub0 = c->params[r.sub0], sub1 = r.sub1;
       const int type = r.cap_type == kCapHalfCycleRms ? (c->full_cycle ? 1 : 2) : r.cap_type;
-      return kxp_util_add_cap(c->parent, id, type, channel, r.cap_flags, sub0, sub1, 0, 0, r.samples, 0);
+      const double free = r.kind == kRowCap ? c->value_interval : 0;
+      return kxp_util_add_cap(c->parent, id, type, channel, r.cap_flags, sub0, sub1, free, 0, r.samples, 0);
     }
   }
 }

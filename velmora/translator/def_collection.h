@@ -100,7 +100,8 @@ struct DefCollection {
   int base[7] = {};
   char names[8][25] = {};
   int full_cycle = 1;
-  double interval = 600;  // class and min/max statistics
+  double interval = 600;       // class and min/max statistics
+  double value_interval = 0;   // stored values (0: none)
   double limits[8][2] = {};
   double pretrigger = 0, posttrigger = 0;
   int posttrigger_samples = 0;
@@ -118,6 +119,11 @@ int def_float_pattern(double value);
 // fails the collection with a logged line.
 bool def_class_count_ok(const char *tag, const char *key, int value, int required);
 bool def_alpha_ok(const char *tag, double alpha);
+
+// The free interval of a definition's interval in seconds: rounded up to
+// whole tens (within a thousandth), at least 10 s, at most what a 32-bit
+// count of seconds holds.
+double def_free_interval(double seconds);
 
 // Entity rows go here; the link's coll_log unless a test records them.
 typedef void (*DefRowLog)(const char *type, int entityNumber, int count, const char *typeId, int flags,

@@ -448,3 +448,74 @@ TEST_F(CollectionTest, TshKeysAndTheirChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kTl[] = "/list/command[@type='request_capability'][description='TL(free interval) file capabilities']";
+std::string tl_entity(int number) {
+  return std::string(kTl) + "/capability[database/entity='" + std::to_string(number) + "']";
+}
+
+TEST_F(CollectionTest, TlLogsItsStaticTableOnBothSystems) {
+  for (int system : {1, 0}) {
+    SCOPED_TRACE(system);
+    g_rows.clear();
+    std::string doc = build(cv1_def_add_cap_TL, system);
+    ASSERT_EQ(result_, 0);
+    expect_rows_equal(entities_TL, entities_TL_count);
+    expect_dense(doc, kTl, system == 1 ? 208 : 214);
+    EXPECT_EQ(text(doc, "count(" + std::string(kTl) + "/capability/database[collection='TL'])"),
+              system == 1 ? "153" : "156");
+    EXPECT_EQ(texts(doc, std::string(kTl) + "/capability/database[max_samples]/entity"),
+              (std::vector<std::string>{"1", "28", "55"}));
+  }
+  EXPECT_EQ(g_rows[81].name, "System 1, U1 RMS FREE");
+  EXPECT_EQ(g_rows[153].name, "Reference FREQUENCY MAX FREE");
+  EXPECT_EQ(g_rows[174].name, "System 1, U1 OVER FREE");
+}
+
+TEST_F(CollectionTest, TlFreeIntervalAndChannels) {
+  struct Case {
+    const char *key;
+    const char *interval;
+  } cases[] = {{"", "900"},
+               {"TLinterval\r\n905\r\n", "910"},
+               {"TLinterval\r\n900.005\r\n", "900"},
+               {"TLinterval\r\n3\r\n", "10"},
+               {"TLinterval\r\n0\r\n", "10"},
+               {"TLinterval\r\n-60\r\n", "10"},
+               {"TLinterval\r\n1000000\r\n", "1e+06"}};
+  for (const Case &c : cases) {
+    std::string doc = build(cv1_def_add_cap_TL, 0, c.key);
+    ASSERT_EQ(result_, 0) << c.key;
+    // Every stored capability, value or extreme, and no source.
+    EXPECT_EQ(text(doc, "count(" + std::string(kTl) + "/capability[database/collection][free/interval='" +
+                            c.interval + "'])"),
+              "156")
+        << c.key;
+    EXPECT_EQ(text(doc, "count(" + std::string(kTl) + "/capability[free][database/@store='no'])"), "0");
+  }
+  std::string doc = build(cv1_def_add_cap_TL, 0);
+  EXPECT_EQ(text(doc, tl_entity(1) + "/free/start"), "0");
+  EXPECT_EQ(texts(doc, tl_entity(2) + "/subindex/value"), std::vector<std::string>{"1073741824"});
+  EXPECT_EQ(text(doc, tl_entity(84) + "/type"), "23");  // active and reactive power of phase 1
+  EXPECT_EQ(text(doc, tl_entity(85) + "/type"), "28");
+  EXPECT_EQ(texts(doc, tl_entity(85) + "/subindex/value"), std::vector<std::string>{"7"});
+  EXPECT_EQ(text(doc, "count(" + tl_entity(87) + ")"), "0");  // system-2 line-to-line RMS
+  std::string ll = build(cv1_def_add_cap_TL, 1, "", 0, 1);
+  EXPECT_EQ(text(ll, tl_entity(1) + "/channel"), "4");
+  EXPECT_EQ(text(ll, tl_entity(5) + "/channel"), "11");
+  EXPECT_EQ(text(ll, tl_entity(82) + "/channel"), "0");
+  EXPECT_EQ(text(ll, tl_entity(159) + "/channel"), "0");
+  EXPECT_EQ(text(ll, tl_entity(162) + "/channel"), "11");
+  EXPECT_EQ(text(ll, "count(" + std::string(kTl) + "/capability[type='1'])"), "0");
+  EXPECT_EQ(text(ll, "count(" + std::string(kTl) + "/capability[type='2'][database/@store='no'])"), "14");
+  EXPECT_EQ(text(ll, tl_entity(176) + "/type"), "176");
+  EXPECT_EQ(texts(ll, tl_entity(176) + "/subindex/value"), std::vector<std::string>{"1130758144"});
+  testing::internal::CaptureStderr();
+  build(cv1_def_add_cap_TL, 1, "Alpha\r\n2.5\r\n");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Alpha"), std::string::npos);
+  EXPECT_EQ(result_, -1);
+}
+
+}  // namespace
