@@ -27,14 +27,14 @@ const DefRow kGroup1[] = {
      .cap_flags = 16, .max_samples = "6"},
     {.kind = kRowCap, .name = "%s THDS 10MIN", .cap_type = kCapThds10Min, .base = kBaseS2, .samples = 12,
      .cap_flags = 16},
-    {.kind = kRowCap, .name = HARM_NAME, .count = 39, .cap_type = kCapHarmRel10Min, .base = kBaseS1,
+    {.kind = kRowCap, .name = HARM_NAME, .cap_type = kCapHarmRel10Min, .base = kBaseS1, .count = 39,
      .sub = kSubConst, .sub0 = kHarm2To40, .arg0 = 2, .arg1 = 40, .samples = 12 * 39},
-    {.kind = kRowCap, .name = HARM_NAME, .count = 39, .cap_type = kCapHarmRel10Min, .base = kBaseS2,
+    {.kind = kRowCap, .name = HARM_NAME, .cap_type = kCapHarmRel10Min, .base = kBaseS2, .count = 39,
      .sub = kSubConst, .sub0 = kHarm2To40, .arg0 = 2, .arg1 = 40, .samples = 12 * 39},
     {.kind = kRowSync},
-    {.kind = kRowFixed, .name = "Dummy Data", .count = 1, .type = kEntUshort, .flags = kEntFixed, .value = "100"},
-    {.kind = kRowFixed, .name = "Dummy Data", .count = 20, .type = kEntUshort, .flags = kEntFixed},
-    {.kind = kRowFixed, .name = "Dummy Data", .count = 40, .type = kEntFloat, .flags = kEntFixed},
+    {.kind = kRowFixed, .name = "Dummy Data", .flags = kEntFixed, .count = 1, .type = kEntUshort, .value = "100"},
+    {.kind = kRowFixed, .name = "Dummy Data", .flags = kEntFixed, .count = 20, .type = kEntUshort},
+    {.kind = kRowFixed, .name = "Dummy Data", .flags = kEntFixed, .count = 40, .type = kEntFloat},
     {.kind = kRowSync},
 };
 
@@ -48,18 +48,18 @@ const int kClassFlags = kEntClassifier | kEntClassifierSum | kEntClassifierSingl
 const int kExtremeFlags = kEntTimestamp | kEntStatus;                                            // 0x42
 
 #define RAPID(system, source)                                                                                        \
-  {.kind = kRowClass, .name = "%s RAPID VOLTAGE CHANGES STATS 10MIN", .count = 3, .type = kEntUlong,                \
-   .flags = kClassFlags, .base = system, .samples = 3, .cap_flags = 34, .slot = source, .limits = kLimitsRapid}
+  {.kind = kRowClass, .name = "%s RAPID VOLTAGE CHANGES STATS 10MIN", .base = system, .slot = source,                \
+   .flags = kClassFlags, .count = 3, .type = kEntUlong, .samples = 3, .cap_flags = 34, .limits = kLimitsRapid}
 #define RAPID_EXTREME(format, type_, system, source)                                                                 \
-  {.kind = kRowMinMax, .name = format, .flags = kExtremeFlags, .cap_type = type_, .base = system, .samples = 12,   \
-   .cap_flags = 34, .slot = source}
+  {.kind = kRowMinMax, .name = format, .cap_type = type_, .base = system, .slot = source, .flags = kExtremeFlags,  \
+   .samples = 12, .cap_flags = 34}
 
 const DefRow kGroup3[] = {
     {.kind = kRowCap, .name = "%s RMS 10MIN", .cap_type = kCapRms10Min, .base = kBaseS1, .samples = 12},
     {.kind = kRowCap, .name = "%s RMS 10MIN", .cap_type = kCapRms10Min, .base = kBaseS2, .samples = 12},
     {.kind = kRowSync},
-    {.kind = kRowSource, .cap_type = kCapHalfCycleRms, .base = kBaseS1, .samples = 12000, .slot = kSlotR1},
-    {.kind = kRowSource, .cap_type = kCapHalfCycleRms, .base = kBaseS2, .samples = 12000, .slot = kSlotR2},
+    {.kind = kRowSource, .cap_type = kCapHalfCycleRms, .base = kBaseS1, .slot = kSlotR1, .samples = 12000},
+    {.kind = kRowSource, .cap_type = kCapHalfCycleRms, .base = kBaseS2, .slot = kSlotR2, .samples = 12000},
     RAPID(kBaseS1, kSlotR1),
     RAPID(kBaseS2, kSlotR2),
     RAPID_EXTREME("%s RAPID VOLTAGE CHANGES MAX 10MIN", kCapMax, kBaseS1, kSlotR1),
@@ -70,16 +70,16 @@ const DefRow kGroup3[] = {
 };
 
 const DefRow kGroup4[] = {
-    {.kind = kRowSource, .cap_type = kCapFrequency10s, .samples = 12, .slot = kSlotFrequency},
-    {.kind = kRowClass, .name = "Reference FREQUENCY STATS (95/99.5%%) 10MIN", .count = 3, .type = kEntUshort,
-     .flags = kClassFlags, .samples = 3, .slot = kSlotFrequency, .limits = kLimitsNarrow},
-    {.kind = kRowClass, .name = "Reference FREQUENCY STATS (100%%) 10MIN", .count = 3, .type = kEntUshort,
-     .flags = kEntClassifier | kEntClassifierSingle | kEntStatus, .samples = 3, .slot = kSlotFrequency,
+    {.kind = kRowSource, .cap_type = kCapFrequency10s, .slot = kSlotFrequency, .samples = 12},
+    {.kind = kRowClass, .name = "Reference FREQUENCY STATS (95/99.5%%) 10MIN", .slot = kSlotFrequency,
+     .flags = kClassFlags, .count = 3, .type = kEntUshort, .samples = 3, .limits = kLimitsNarrow},
+    {.kind = kRowClass, .name = "Reference FREQUENCY STATS (100%%) 10MIN", .slot = kSlotFrequency,
+     .flags = kEntClassifier | kEntClassifierSingle | kEntStatus, .count = 3, .type = kEntUshort, .samples = 3,
      .limits = kLimitsWide},
-    {.kind = kRowMinMax, .name = "Reference FREQUENCY MAX 10MIN", .flags = kExtremeFlags, .cap_type = kCapMax,
-     .samples = 12, .slot = kSlotFrequency},
-    {.kind = kRowMinMax, .name = "Reference FREQUENCY MIN 10MIN", .flags = kExtremeFlags, .cap_type = kCapMin,
-     .samples = 12, .slot = kSlotFrequency},
+    {.kind = kRowMinMax, .name = "Reference FREQUENCY MAX 10MIN", .cap_type = kCapMax, .slot = kSlotFrequency,
+     .flags = kExtremeFlags, .samples = 12},
+    {.kind = kRowMinMax, .name = "Reference FREQUENCY MIN 10MIN", .cap_type = kCapMin, .slot = kSlotFrequency,
+     .flags = kExtremeFlags, .samples = 12},
     {.kind = kRowSync},
 };
 

@@ -1,6 +1,8 @@
 #include "def_collection.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "link_logs.h"
 #include "xml_utils.h"
@@ -15,6 +17,32 @@ const char *def_ent_type_text(DefEntType type) {
     case kEntFloat: return "ENT_FLOAT";
   }
   return "ENT_FLOAT";
+}
+
+int def_float_pattern(double value) {
+  const float f = static_cast<float>(value);
+  int32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+bool def_class_count_ok(const char *tag, const char *key, int value, int required) {
+  if (value == required) return true;
+  std::fprintf(stderr, "Definition translation: %s %d is not %d, the %s file cannot be stored\n", key, value, required,
+               tag);
+  return false;
+}
+
+bool def_alpha_ok(const char *tag, double alpha) {
+  if (alpha >= 1.0 && alpha <= 2.0) return true;
+  std::fprintf(stderr, "Definition translation: Alpha %g is outside 1 to 2, the %s file cannot be stored\n", alpha, tag);
+  return false;
+}
+
+double def_free_interval(double seconds) {
+  const double tens = std::floor(seconds / 10 + 0.999);
+  if (!(tens >= 1)) return 10;
+  return tens > 214748364 ? 2147483640.0 : tens * 10;
 }
 
 void def_collection_begin(DefCollection *c, const char *tag, const ic_table *table) {
@@ -52,47 +80,66 @@ namespace {
 
 bool of_system2(DefBase base) { return base == kBaseP2 || base == kBaseL2 || base == kBaseS2; }
 
-void log_row(const DefCollection *c, const DefRow &r, int phase) {
+bool numbered(const DefRow &r) { return r.kind != kRowSource; }
+
+void log_row(const DefCollection *c, const DefRow &r, int phase, int number) {
   char name[96];
-  const int entry = (of_system2(r.base) ? 4 : 0) + phase;
-  std::snprintf(name, sizeof name, r.name, c->names[entry], r.arg0, r.arg1);
+  const int entry = ((of_system2(r.base) ? 4 : 0) + phase + r.offset) & 7;
+  switch (r.name_args) {
+    case kNameChannel: std::snprintf(name, sizeof name, r.name, c->names[entry], r.arg0, r.arg1); break;
+    case kNamePhase: std::snprintf(name, sizeof name, r.name, phase + 1, r.arg0, r.arg1); break;
+    case kNamePair: std::snprintf(name, sizeof name, r.name, phase + 1, (phase + 1) % 3 + 1); break;
+    case kNamePhase2: std::snprintf(name, sizeof name, r.name, phase + 4, phase + 1); break;
+    case kNamePair2: std::snprintf(name, sizeof name, r.name, phase + 4, (phase + 4) % 3 + 4); break;
+  }
   char value[32];
   std::snprintf(value, sizeof value, "%s", r.value ? r.value : "0");
-  g_def_row_log(c->tag.c_str(), c->entity, r.count, def_ent_type_text(r.type), r.flags, value, name);
+  g_def_row_log(c->tag.c_str(), number, r.count, def_ent_type_text(r.type), r.flags, value, name);
 }
 
 kxp_form_node *add_capability(DefCollection *c, const DefRow &r, int phase, int id) {
   const int channel = c->base[r.base] + (r.base == kBaseNone ? 0 : phase) + r.offset;
-  const double interval = r.kind == kRowCap || r.kind == kRowSource ? 0 : c->interval;
+  const double interval = c->interval;
   switch (r.kind) {
     case kRowClass:
       return kxp_util_add_class(c->parent, id, 1, c->sources[r.slot], r.samples, c->limits[r.limits][0],
                                 c->limits[r.limits][1], r.cap_flags, interval, 0);
     case kRowMinMax:
-      return kxp_util_add_minmax(c->parent, id, 1, r.cap_type, r.cap_flags, c->sources[r.slot], 0, interval, 0,
-                                 r.samples, 0);
+      return kxp_util_add_minmax(c->parent, id, 1, r.cap_type, r.cap_flags, c->sources[r.slot],
+                                 r.sub == kSubSource ? c->sources[r.sub0] : 0, interval, 0, r.samples, 0);
     default: {
       int sub0 = 0, sub1 = 0;
       if (r.sub == kSubConst) sub0 = r.sub0, sub1 = r.sub1;
       if (r.sub == kSubNextTwo) sub0 = channel + 1, sub1 = channel + 2;
+      if (r.sub == kSubSystem2) sub0 = c->base[kBaseP2] + phase, sub1 = r.sub1;
+      if (r.sub == kSubParam) sub0 = c->params[r.sub0], sub1 = r.sub1;
       const int type = r.cap_type == kCapHalfCycleRms ? (c->full_cycle ? 1 : 2) : r.cap_type;
-      return kxp_util_add_cap(c->parent, id, type, channel, r.cap_flags, sub0, sub1, 0, 0, r.samples, 0);
+      const double free = r.kind == kRowCap ? c->value_interval : 0;
+      return kxp_util_add_cap(c->parent, id, type, channel, r.cap_flags, sub0, sub1, free, 0, r.samples, 0);
     }
   }
 }
 
-bool declare(DefCollection *c, const DefRow &r, int phase) {
-  const bool present = r.when == kWhenNoSystem2 ? !c->system2 : !of_system2(r.base) || c->system2;
+bool present(const DefCollection *c, const DefRow &r) {
+  switch (r.when) {
+    case kWhenAlways: return true;
+    case kWhenNoSystem2: return !c->system2;
+    default: return !of_system2(r.base) || c->system2;
+  }
+}
+
+bool declare(DefCollection *c, const DefRow &r, int phase, bool logged) {
+  const bool made = present(c, r);
   switch (r.kind) {
     case kRowSync:
       g_def_row_log(c->tag.c_str(), c->entity++, 1, "ENT_BYTE", 1, "SYNC_BYTE", "Sync Byte");
       return true;
     case kRowFixed:
-      log_row(c, r, phase);
+      log_row(c, r, phase, c->entity);
       c->entity += r.count;
       return true;
     case kRowSource: {
-      if (!present) return true;
+      if (!made) return true;
       const int id = c->next_id++;
       c->sources[r.slot] = id;
       kxp_form_node *cap = add_capability(c, r, phase, id);
@@ -101,9 +148,9 @@ bool declare(DefCollection *c, const DefRow &r, int phase) {
     default:
       break;
   }
-  log_row(c, r, phase);
+  if (!logged) log_row(c, r, phase, c->entity);
   const int number = c->entity++;
-  if (!present) return true;
+  if (!made) return true;
   kxp_form_node *cap = add_capability(c, r, phase, c->next_id++);
   if (!cap) return false;
   kxp_form_node *db = kxp_util_add_database(cap, c->table->meas_start, c->table->meas_end, c->tag.c_str(), number,
@@ -115,7 +162,15 @@ bool declare(DefCollection *c, const DefRow &r, int phase) {
 }  // namespace
 
 bool def_collection_declare(DefCollection *c, const DefRow *rows, int count, int phase) {
-  for (int i = 0; i < count && !c->failed; i++) c->failed = !declare(c, rows[i], phase);
+  int logged_to = -1;  // rows up to this index were logged ahead
+  for (int i = 0; i < count && !c->failed; i++) {
+    for (int j = i + 1, n = 0; n < rows[i].log_ahead && j < count; j++) {
+      if (!numbered(rows[j])) continue;
+      log_row(c, rows[j], phase, c->entity + n++);
+      logged_to = j;
+    }
+    c->failed = !declare(c, rows[i], phase, i <= logged_to);
+  }
   return !c->failed;
 }
 

@@ -40,36 +40,53 @@ enum DefRowKind {
 // system-2 channel name and are present only with a second system.
 enum DefBase { kBaseNone, kBaseP1, kBaseL1, kBaseS1, kBaseP2, kBaseL2, kBaseS2 };
 
-// Sub-indices of a capability.
-enum DefSub { kSubNone, kSubConst, kSubNextTwo /* channel + 1 and + 2 */ };
+// Sub-indices of a capability: none, sub0 and sub1 as given, the channel's
+// next two, the system-2 channel of the same phase (then sub1 as given), a
+// run-time parameter (c->params[sub0], then sub1), or the id of the source
+// in slot sub0 (min/max only).
+enum DefSub { kSubNone, kSubConst, kSubNextTwo, kSubSystem2, kSubParam, kSubSource };
+
+// The numbers an entity name is formatted with, phase p counting from 0:
+// the channel name, then arg0 and arg1; or p + 1 then arg0 and arg1; the
+// phase-to-phase pair p + 1, (p + 1) mod 3 + 1; system 2's p + 4, p + 1;
+// its pair p + 4, (p + 4) mod 3 + 4.
+enum DefName { kNameChannel, kNamePhase, kNamePair, kNamePhase2, kNamePair2 };
 
 // The half-cycle RMS type, chosen by FullCycle.
 enum { kCapHalfCycleRms = -1 };
 
 // When a row's element is made (its row and number exist in every case).
-enum DefWhen { kWhenBase /* with a second system when its base is one of system 2 */, kWhenNoSystem2 };
+enum DefWhen {
+  kWhenBase,  // with a second system when its base is one of system 2, else always
+  kWhenAlways,
+  kWhenNoSystem2,
+};
 
 // One row of a collection's entity list; the defaults are a measured float
 // with the status flag.
 struct DefRow {
   DefRowKind kind;
-  const char *name = "";  // format: the channel name, then arg0 and arg1
+  const char *name = "";  // format of the entity name
+  int cap_type = 0;       // the capability's type (min/max: 101 or 102)
+  DefBase base = kBaseNone;
+  int slot = 0;  // sources: the slot they fill; class, min and max: the slot they read
+  int flags = kEntStatus;
+  DefName name_args = kNameChannel;
   int count = 1;
   DefEntType type = kEntFloat;
-  int flags = kEntStatus;
   const char *value = "0";
-  int cap_type = 0;  // the capability's type (min/max: 101 or 102)
-  DefBase base = kBaseNone;
   int offset = 0;  // added to the channel after the phase
   DefSub sub = kSubNone;
-  int sub0 = 0, sub1 = 0;  // kSubConst sub-indices
+  int sub0 = 0, sub1 = 0;  // see DefSub
   int arg0 = 0, arg1 = 0;  // the name's numbers
   int samples = 0;
   unsigned cap_flags = 0;
-  int slot = 0;    // sources: the slot they fill; class, min and max: the slot they read
   int limits = 0;  // class: the limit pair
   DefWhen when = kWhenBase;
   const char *max_samples = nullptr;  // a max_samples text of the database
+  // Logs the rows of the next that many numbered entries before this one is
+  // made (a pair of rows that the stored file expects ahead of its sources).
+  int log_ahead = 0;
 };
 
 // One builder call's state.
@@ -83,13 +100,30 @@ struct DefCollection {
   int base[7] = {};
   char names[8][25] = {};
   int full_cycle = 1;
-  double interval = 600;  // class and min/max statistics
+  double interval = 600;       // class and min/max statistics
+  double value_interval = 0;   // stored values (0: none)
   double limits[8][2] = {};
   double pretrigger = 0, posttrigger = 0;
   int posttrigger_samples = 0;
-  int sources[8] = {};
+  int sources[16] = {};
+  int params[4] = {};
   bool failed = false;
 };
+
+// The signed integer with the bit pattern of the value as a single float,
+// as the recorder reads float parameters out of a sub-index.
+int def_float_pattern(double value);
+
+// Keys the stored files depend on: a class count other than the one the
+// download rebuilds, or an Alpha the recorder refuses (outside 1 to 2),
+// fails the collection with a logged line.
+bool def_class_count_ok(const char *tag, const char *key, int value, int required);
+bool def_alpha_ok(const char *tag, double alpha);
+
+// The free interval of a definition's interval in seconds: rounded up to
+// whole tens (within a thousandth), at least 10 s, at most what a 32-bit
+// count of seconds holds.
+double def_free_interval(double seconds);
 
 // Entity rows go here; the link's coll_log unless a test records them.
 typedef void (*DefRowLog)(const char *type, int entityNumber, int count, const char *typeId, int flags,

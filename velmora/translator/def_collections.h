@@ -10,3 +10,7 @@
 
 // The EN 50160 file collection ("EN").
 int cv1_def_add_cap_EN(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);
+// The 10-minute file collection ("TSH").
+int cv1_def_add_cap_TSH(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);
+// The free-interval file collection ("TL").
+int cv1_def_add_cap_TL(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);

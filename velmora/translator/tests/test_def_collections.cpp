@@ -4,6 +4,7 @@
 // xmllint; float patterns against Python's struct.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -318,6 +319,203 @@ TEST_F(CollectionTest, EnMaxSamplesWindowAndFailure) {
   reset_ic_table(&table_);
   EXPECT_EQ(cv1_def_add_cap_EN(nullptr, &table_, "", 1), -1);
   EXPECT_TRUE(g_rows.empty());
+}
+
+}  // namespace
+
+namespace {
+
+const char kTsh[] = "/list/command[@type='request_capability'][description='TSH(10MIN) file capabilities']";
+std::string tsh_entity(int number) {
+  return std::string(kTsh) + "/capability[database/entity='" + std::to_string(number) + "']";
+}
+std::string tsh_id(const std::string &id) { return std::string(kTsh) + "/capability[@id='" + id + "']"; }
+
+TEST_F(CollectionTest, TshLogsItsStaticTableOnBothSystems) {
+  for (int system : {1, 0}) {
+    SCOPED_TRACE(system);
+    g_rows.clear();
+    std::string doc = build(cv1_def_add_cap_TSH, system);
+    ASSERT_EQ(result_, 0);
+    expect_rows_equal(entities_TSH, entities_TSH_count);
+    expect_dense(doc, kTsh, system == 1 ? 224 : 227);
+    EXPECT_EQ(text(doc, "count(" + std::string(kTsh) + "/capability/database[collection='TSH'])"), "166");
+  }
+  EXPECT_EQ(g_rows[19].name, "System P1 HARM_00..50 POWER 10MIN");
+  EXPECT_EQ(g_rows[23].name, "System 1, U1[2] HARM_00..50 RMS MAX FUNDAMENTAL TRACKING 10MIN");
+  EXPECT_EQ(g_rows[93].name, "System 1, U1 RMS 10MIN");
+  EXPECT_EQ(g_rows[94].name, "System 2, U4/I1 RMS 10MIN");
+  EXPECT_EQ(g_rows[97].name, "System 1, U12 RMS 10MIN");
+  EXPECT_EQ(g_rows[98].name, "System 2, U45 RMS 10MIN");
+  EXPECT_EQ(g_rows[219].name, "System 2, U64 UNDER 10MIN");
+  EXPECT_EQ(g_rows[221].name, "System 1, Un HARM_00..50 RMS 10MIN");
+  EXPECT_EQ(g_rows[226].name, "System 2, Un/In HARM_00..50 RMS MAX FUNDAMENTAL TRACKING 10MIN");
+}
+
+TEST_F(CollectionTest, TshLeavesOutTheEntitiesOfTheAbsentConfiguration) {
+  std::string doc0 = build(cv1_def_add_cap_TSH, 0);
+  const int system2_only[] = {84,  88,  92,  99,  108, 115, 122, 131, 138, 145, 154, 161,
+                              196, 198, 200, 202, 205, 207, 209, 211, 214, 216, 218, 220};
+  for (int n : system2_only) EXPECT_EQ(text(doc0, "count(" + tsh_entity(n) + ")"), "0") << n;
+  std::string doc1 = build(cv1_def_add_cap_TSH, 1, "", 1, 1);
+  const int powers[] = {20,  21,  47,  48,  74,  75,  96,  97,  105, 106, 112, 113,
+                        119, 120, 128, 129, 135, 136, 142, 143, 151, 152, 158, 159};
+  for (int n : powers) {
+    EXPECT_EQ(text(doc1, "count(" + tsh_entity(n) + ")"), "0") << n;
+    EXPECT_EQ(text(doc0, "count(" + tsh_entity(n) + ")"), "1") << n;
+  }
+  for (int n : system2_only) EXPECT_EQ(text(doc1, "count(" + tsh_entity(n) + ")"), "1") << n;
+  // The power pair's rows come before their sources: the numbers still follow the table.
+  EXPECT_EQ(text(doc0, tsh_entity(105) + "/channel"),
+            text(doc0, tsh_id(text(doc0, tsh_entity(105) + "/channel")) + "/@id"));
+  EXPECT_EQ(text(doc0, tsh_id(text(doc0, tsh_entity(105) + "/channel")) + "/type"), "19");
+  EXPECT_EQ(text(doc0, tsh_id(text(doc0, tsh_entity(106) + "/channel")) + "/type"), "24");
+  EXPECT_EQ(texts(doc0, tsh_id(text(doc0, tsh_entity(106) + "/channel")) + "/subindex/value"),
+            std::vector<std::string>{"7"});
+}
+
+TEST_F(CollectionTest, TshChannels) {
+  // System 0, flag clear: currents on 7-9 stand in for system 2.
+  std::string doc = build(cv1_def_add_cap_TSH, 0);
+  struct Case {
+    int entity;
+    const char *channel;
+    std::vector<std::string> sub;
+  } cases[] = {
+      {1, "0", {}},          {5, "7", {}},           {20, "0", {"7", "3276800"}}, {96, "0", {"7"}},
+      {163, "3", {}},        {164, "10", {}},        {179, "0", {"1", "2"}},      {180, "7", {"8", "9"}},
+      {186 + 3, "1", {"3276800"}}, {222, "3", {"3276800"}}, {223, "10", {"3276800"}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(text(doc, tsh_entity(c.entity) + "/channel"), c.channel) << c.entity;
+    EXPECT_EQ(texts(doc, tsh_entity(c.entity) + "/subindex/value"), c.sub) << c.entity;
+  }
+  // System 1 with the line-to-line flag: S1 on 4-6, S2 on 11-13; P-based stay.
+  std::string ll = build(cv1_def_add_cap_TSH, 1, "", 1, 1);
+  Case moved[] = {{1, "4", {}},  {5, "11", {}}, {28 + 2, "5", {}}, {84, "11", {}},      {94, "0", {}},
+                  {179, "0", {"1", "2"}}, {180, "7", {"8", "9"}}, {181, "4", {"5", "6"}}, {182, "11", {"12", "13"}},
+                  {195, "0", {"1130758144"}}, {199, "4", {"1137127315"}}, {163, "3", {}}};
+  for (const Case &c : moved) {
+    EXPECT_EQ(text(ll, tsh_entity(c.entity) + "/channel"), c.channel) << c.entity;
+    EXPECT_EQ(texts(ll, tsh_entity(c.entity) + "/subindex/value"), c.sub) << c.entity;
+  }
+  EXPECT_EQ(float_pattern(230.0), "1130758144");
+  EXPECT_EQ(float_pattern(230.0 * std::sqrt(3.0)), "1137127315");
+  // The tracking maximum links the group source to the fundamental source.
+  const std::string track = tsh_entity(24);
+  EXPECT_EQ(text(ll, track + "/type"), "133");
+  EXPECT_EQ(text(ll, tsh_id(text(ll, track + "/channel")) + "/subindex/value"), "3276800");
+  EXPECT_EQ(text(ll, tsh_id(text(ll, track + "/subindex/value")) + "/subindex/value"), "1");
+  EXPECT_EQ(text(ll, tsh_id(text(ll, track + "/subindex/value")) + "/channel"), "4");
+}
+
+TEST_F(CollectionTest, TshKeysAndTheirChecks) {
+  std::string doc = build(cv1_def_add_cap_TSH, 1);
+  ASSERT_EQ(result_, 0);
+  EXPECT_EQ(texts(doc, tsh_entity(2) + "/subindex/value"), std::vector<std::string>{"1073741824"});
+  EXPECT_EQ(text(doc, tsh_id(text(doc, tsh_entity(10) + "/channel")) + "/subindex/value"), "1073741824");
+  EXPECT_EQ(texts(doc, tsh_entity(177) + "/subindex/value"),
+            (std::vector<std::string>{float_pattern(49.2), float_pattern(50.8)}));
+  EXPECT_EQ(text(doc, tsh_entity(177) + "/size/samples"), "32");
+  EXPECT_EQ(text(doc, tsh_entity(82) + "/size/samples"), "64");
+  EXPECT_EQ(text(doc, tsh_entity(94 + 7) + "/size/samples"), "32");
+  EXPECT_EQ(text(doc, tsh_entity(94 + 7) + "/flags"), "2");
+  EXPECT_EQ(texts(doc, std::string(kTsh) + "/capability/database[max_samples]/entity"),
+            (std::vector<std::string>{"1", "28", "55"}));
+  EXPECT_EQ(text(doc, "count(" + std::string(kTsh) + "/capability[type='1'][database/@store='no'])"), "14");
+
+  std::string keyed = build(cv1_def_add_cap_TSH, 1, "FreqClassLimits\r\n47.5 52.5\r\nAlpha\r\n1.5\r\n", 0);
+  ASSERT_EQ(result_, 0);
+  EXPECT_EQ(texts(keyed, tsh_entity(177) + "/subindex/value"),
+            (std::vector<std::string>{"1111359488", "1112670208"}));
+  EXPECT_EQ(float_pattern(47.5), "1111359488");
+  EXPECT_EQ(texts(keyed, tsh_entity(2) + "/subindex/value"), std::vector<std::string>{"1069547520"});
+  EXPECT_EQ(text(keyed, "count(" + std::string(kTsh) + "/capability[type='2'][database/@store='no'])"), "14");
+  EXPECT_EQ(text(keyed, "count(" + std::string(kTsh) + "/capability[type='1'])"), "0");
+
+  // Counts the stored file cannot rebuild, and an Alpha the recorder refuses.
+  for (const char *bad : {"FreqClassNo\r\n20\r\n", "FlickerClassNo\r\n32\r\n", "RmsClassNo\r\n64\r\n",
+                          "Alpha\r\n2.5\r\n", "Alpha\r\n0.5\r\n"}) {
+    g_rows.clear();
+    testing::internal::CaptureStderr();
+    std::string failed = build(cv1_def_add_cap_TSH, 1, bad);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result_, -1) << bad;
+    EXPECT_NE(log.find("TSH"), std::string::npos) << bad;
+    EXPECT_TRUE(g_rows.empty());
+    EXPECT_EQ(text(failed, "count(" + std::string(kTsh) + ")"), "0");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const char kTl[] = "/list/command[@type='request_capability'][description='TL(free interval) file capabilities']";
+std::string tl_entity(int number) {
+  return std::string(kTl) + "/capability[database/entity='" + std::to_string(number) + "']";
+}
+
+TEST_F(CollectionTest, TlLogsItsStaticTableOnBothSystems) {
+  for (int system : {1, 0}) {
+    SCOPED_TRACE(system);
+    g_rows.clear();
+    std::string doc = build(cv1_def_add_cap_TL, system);
+    ASSERT_EQ(result_, 0);
+    expect_rows_equal(entities_TL, entities_TL_count);
+    expect_dense(doc, kTl, system == 1 ? 208 : 214);
+    EXPECT_EQ(text(doc, "count(" + std::string(kTl) + "/capability/database[collection='TL'])"),
+              system == 1 ? "153" : "156");
+    EXPECT_EQ(texts(doc, std::string(kTl) + "/capability/database[max_samples]/entity"),
+              (std::vector<std::string>{"1", "28", "55"}));
+  }
+  EXPECT_EQ(g_rows[81].name, "System 1, U1 RMS FREE");
+  EXPECT_EQ(g_rows[153].name, "Reference FREQUENCY MAX FREE");
+  EXPECT_EQ(g_rows[174].name, "System 1, U1 OVER FREE");
+}
+
+TEST_F(CollectionTest, TlFreeIntervalAndChannels) {
+  struct Case {
+    const char *key;
+    const char *interval;
+  } cases[] = {{"", "900"},
+               {"TLinterval\r\n905\r\n", "910"},
+               {"TLinterval\r\n900.005\r\n", "900"},
+               {"TLinterval\r\n3\r\n", "10"},
+               {"TLinterval\r\n0\r\n", "10"},
+               {"TLinterval\r\n-60\r\n", "10"},
+               {"TLinterval\r\n1000000\r\n", "1e+06"}};
+  for (const Case &c : cases) {
+    std::string doc = build(cv1_def_add_cap_TL, 0, c.key);
+    ASSERT_EQ(result_, 0) << c.key;
+    // Every stored capability, value or extreme, and no source.
+    EXPECT_EQ(text(doc, "count(" + std::string(kTl) + "/capability[database/collection][free/interval='" +
+                            c.interval + "'])"),
+              "156")
+        << c.key;
+    EXPECT_EQ(text(doc, "count(" + std::string(kTl) + "/capability[free][database/@store='no'])"), "0");
+  }
+  std::string doc = build(cv1_def_add_cap_TL, 0);
+  EXPECT_EQ(text(doc, tl_entity(1) + "/free/start"), "0");
+  EXPECT_EQ(texts(doc, tl_entity(2) + "/subindex/value"), std::vector<std::string>{"1073741824"});
+  EXPECT_EQ(text(doc, tl_entity(84) + "/type"), "23");  // active and reactive power of phase 1
+  EXPECT_EQ(text(doc, tl_entity(85) + "/type"), "28");
+  EXPECT_EQ(texts(doc, tl_entity(85) + "/subindex/value"), std::vector<std::string>{"7"});
+  EXPECT_EQ(text(doc, "count(" + tl_entity(87) + ")"), "0");  // system-2 line-to-line RMS
+  std::string ll = build(cv1_def_add_cap_TL, 1, "", 0, 1);
+  EXPECT_EQ(text(ll, tl_entity(1) + "/channel"), "4");
+  EXPECT_EQ(text(ll, tl_entity(5) + "/channel"), "11");
+  EXPECT_EQ(text(ll, tl_entity(82) + "/channel"), "0");
+  EXPECT_EQ(text(ll, tl_entity(159) + "/channel"), "0");
+  EXPECT_EQ(text(ll, tl_entity(162) + "/channel"), "11");
+  EXPECT_EQ(text(ll, "count(" + std::string(kTl) + "/capability[type='1'])"), "0");
+  EXPECT_EQ(text(ll, "count(" + std::string(kTl) + "/capability[type='2'][database/@store='no'])"), "14");
+  EXPECT_EQ(text(ll, tl_entity(176) + "/type"), "176");
+  EXPECT_EQ(texts(ll, tl_entity(176) + "/subindex/value"), std::vector<std::string>{"1130758144"});
+  testing::internal::CaptureStderr();
+  build(cv1_def_add_cap_TL, 1, "Alpha\r\n2.5\r\n");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Alpha"), std::string::npos);
+  EXPECT_EQ(result_, -1);
 }
 
 }  // namespace
