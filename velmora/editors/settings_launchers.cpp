@@ -5,6 +5,7 @@
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
 #include "feeders.h"
+#include "hardware_panel.h"
 #include "file_menu.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
@@ -36,6 +37,13 @@ int Setting_TimePanel_Start(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   SettingRemoveAllSubPanels();
   Time_Panel_Proc();
+  return 0;
+}
+
+int Setting_HardWarePanel_Start(int, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  SettingRemoveAllSubPanels();
+  Hardware_Panel_Proc(0);
   return 0;
 }
 
@@ -75,7 +83,7 @@ int HwPanCancelM4(int panel, int, int event, void *, int, int) {
 void SettingsLaunchers_RegisterCallbacks(void) {
   static const CviCallbackEntry table[] = {
       CVI_CTRL_CALLBACK(Setting_TriggerPanel_Start),     CVI_CTRL_CALLBACK(Setting_NominalPanel_Start),     CVI_CTRL_CALLBACK(Setting_MemoryPanel_Start),
-      CVI_CTRL_CALLBACK(Setting_TimePanel_Start),        CVI_CTRL_CALLBACK(Setting_MemoryPanel_M4_Start),
+      CVI_CTRL_CALLBACK(Setting_TimePanel_Start),        CVI_CTRL_CALLBACK(Setting_HardWarePanel_Start),        CVI_CTRL_CALLBACK(Setting_MemoryPanel_M4_Start),
       CVI_CTRL_CALLBACK(Setting_HardWarePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_LinePanel_M4_Start),
       CVI_CTRL_CALLBACK(HwPanCloseM4),                   CVI_CTRL_CALLBACK(HwPanCancelM4)};
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));

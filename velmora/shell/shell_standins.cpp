@@ -187,7 +187,11 @@ STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
-void reset_scale_flag(void) { record("reset_scale_flag"); }
+int scale_flag = 0;
+void reset_scale_flag(void) {
+  record("reset_scale_flag");
+  scale_flag = 0;
+}
 void Standins_SetEvaluationChooser(int panel, int *flags) {
   g_chooser = panel;
   g_chooserFlags = flags;

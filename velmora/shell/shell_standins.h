@@ -100,6 +100,9 @@ STANDIN_MENU_HANDLER(getvlmstatus)
 #undef STANDIN_MENU_HANDLER
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
 // Settings editor services.
+// 0: the hardware panel's next opening hands its scale factors to the
+// evaluation as reference factors too; set again by that opening.
+extern int scale_flag;
 void reset_scale_flag(void);
 void Standins_SetEvaluationChooser(int panel, int *flags);  // the evaluation-set panel and its flags
 // Graph tool-panel buttons as the graph menu presses them (recorded).
