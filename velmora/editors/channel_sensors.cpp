@@ -151,7 +151,8 @@ int ChannelSensors_ReadWords(const char *path, char words[kSensorFileWords][kSen
   // Bytes, not characters: the headings are compared in the file's own encoding.
   while (count < kSensorFileWords) {
     c = std::fgetc(file);
-    bool space = c == EOF || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    // A NUL separates too: a word holding one would end early and read as empty.
+    bool space = c == EOF || c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
     if (!space) {
       if (word.size() < kSensorWordSize - 1) word += static_cast<char>(c);
       continue;

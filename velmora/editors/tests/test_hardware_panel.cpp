@@ -412,3 +412,20 @@ TEST_F(DigitalInputsTest, CancelChangesNothing) {
 }
 
 }  // namespace
+
+// The sensor table is text; a NUL byte in it separates words like a blank,
+// so no word reads as empty.
+TEST(SensorTableWords, ANulByteSeparatesWords) {
+  const std::string path = ::testing::TempDir() + "sensors_nul.dat";
+  FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const char bytes[] = {'A', '\0', 'B', ' ', '\0', 'C', '\n'};
+  std::fwrite(bytes, 1, sizeof bytes, file);
+  std::fclose(file);
+  static char words[kSensorFileWords][kSensorWordSize];
+  ASSERT_EQ(ChannelSensors_ReadWords(path.c_str(), words), 3);
+  EXPECT_STREQ(words[0], "A");
+  EXPECT_STREQ(words[1], "B");
+  EXPECT_STREQ(words[2], "C");
+  std::remove(path.c_str());
+}
