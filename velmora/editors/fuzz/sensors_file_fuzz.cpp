@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int count = ChannelSensors_ReadWords(path.c_str(), words);
   if (count < 0 || count > kSensorFileWords) std::abort();
   for (int k = 0; k < count; k++)
-    if (std::strlen(words[k]) == 0 || std::strlen(words[k]) >= kSensorWordSize) std::abort();
+    if (std::strlen(words[k]) >= kSensorWordSize) std::abort();  // a NUL byte may shorten a word
   const char *section[kSensorFileWords];
   for (const char *heading : kSensorHeadings)
     if (ChannelSensors_Section(words, count, heading, section) > count) std::abort();
