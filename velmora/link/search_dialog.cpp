@@ -16,7 +16,7 @@
 #include "vlm695.h"
 
 // Of the connection dialogs.
-int IP_Address_FormatCheck(const char *address);
+#include "ip_address_text.h"
 int TransferEthernetPopupPanel(int entry, const char *name, const char *address, int flag);
 int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 

@@ -16,7 +16,7 @@
 #include "station_list.h"
 #include "vlm695.h"
 
-int IP_Address_FormatCheck(const char *address);  // of the connection dialogs: 0 for a dotted address
+#include "ip_address_text.h"
 
 static const char kEditorFile[] = "vlmname.uir";
 static int g_editPanel = 0;

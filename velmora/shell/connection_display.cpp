@@ -1,5 +1,6 @@
 #include "connection_display.h"
 
+#include "connection_menu_marks.h"
 #include "cvi_userint.h"
 #include "main_window.h"
 #include "panel_collection.h"

@@ -20,6 +20,7 @@
 #include "program_type.h"
 #include "file_menu.h"
 #include "shell_services.h"
+#include "ip_address_text.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "velmora_main.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
 
 #include "cvi_userint.h"
 #include "vlm695.h"
@@ -57,10 +56,6 @@ int checkversion(int type, const char *, char *versionText) {
   return g_checkVersionAnswer;
 }
 
-int Set_AttrChecked_Menu1Transfer(int link, int code) {
-  g_linkCalls.push_back("Set_AttrChecked_Menu1Transfer " + std::to_string(link) + " " + std::to_string(code));
-  return 0;
-}
 
 std::vector<std::string> Standins_LinkCalls(void) { return g_linkCalls; }
 void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer; }
@@ -161,10 +156,6 @@ int ConnectDevice(int entry) {
 }
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
-int IP_Address_FormatCheck(const char *address) {
-  in_addr parsed{};
-  return address && inet_pton(AF_INET, address, &parsed) == 1 ? 0 : 1;
-}
 int icon_graphpanel(void) { return g_graphTools; }
 int *ChooseEvalSet_actual_button_visible(void) { return g_chooserFlags; }
 int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }

@@ -22,8 +22,6 @@ void Standins_Reset(void);
 // Firmware services (recorded until that module exists).
 void set_corvantype_for_install(const char *typeWord);
 int checkversion(int type, const char *stationPath, char *versionText);
-// Connection menu check marks and connected-device code (link 0 clears them).
-int Set_AttrChecked_Menu1Transfer(int link, int code);
 // What they saw, one line per call ("SetDirectDevice 3 ..."), and the answer
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
@@ -77,8 +75,6 @@ void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int pane
 
 // Graph tool panel, evaluation chooser and connection menus as the menu
 // state reads them.
-// 0 for a dotted IPv4 address, 1 otherwise.
-int IP_Address_FormatCheck(const char *address);
 int icon_graphpanel(void);
 int *ChooseEvalSet_actual_button_visible(void);
 int GetInfoBufferFromEvaluationName(void *record, const char *name);

@@ -13,6 +13,7 @@
 #include "link_fixture.h"
 #include "main_window.h"
 #include "messages.h"
+#include "program_type.h"
 #include "station_list.h"
 #include "status_line.h"
 
@@ -162,14 +163,13 @@ TEST_F(StationListTest, ResetEndsTheConnectionButKeepsTheKindAndClearsStatusAndM
   EXPECT_EQ(get_verbindflag(4), 0);
 
   SetDirectDevice(4, "\\\\10.0.0.9\\komm", "K1", "10.0.0.9", 1, "1.0");
+  Set_ConnectedDevice(4);
   ASSERT_EQ(ResetDirectDevice(), 0);
+  EXPECT_EQ(Get_ConnectedDevice(), 0);  // the connection menu cleared
   EXPECT_EQ(get_verbindflag(4), 0);
   char text[64];
   EXPECT_EQ(GetFirmWareVersionFromActiveDevice(text), 0);
   EXPECT_STREQ(text, "");
-  auto calls = Standins_LinkCalls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), "Set_AttrChecked_Menu1Transfer 0 0");
   for (int field = 5; field <= 11; field++) {
     char shown[256] = "?";
     GetCtrlVal(GetStatusLinePanel(), StatusZeile_FieldControl(field), shown);

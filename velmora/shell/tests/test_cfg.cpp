@@ -156,22 +156,22 @@ TEST_F(TypeCheck, TypeWordAgainstTheActiveType) {
     int kind;  // of the active station afterwards; kUnchanged: still the earlier connection
     const char *tcpIp, *firmware;
   };
-  const std::string reset = "Set_AttrChecked_Menu1Transfer 0 0";  // the connection menu cleared
   const Case cases[] = {
       {"CORVAN1B_3", 4, 1, 3, {"set_corvantype_for_install CORVAN1B_3", "checkversion 1"}, 3, "", ""},
-      {"CORVAN1B_3", 2, 1, -1, {"set_corvantype_for_install CORVAN1B_3", reset}, 0, "", ""},
+      {"CORVAN1B_3", 2, 1, -1, {"set_corvantype_for_install CORVAN1B_3"}, 0, "", ""},
       {"CORVAN2", 4, 0, -2, {"set_corvantype_for_install CORVAN2", "checkversion 4"}, kUnchanged, "", ""},
       {"CORVAN2", 4, 1, 4, {"set_corvantype_for_install CORVAN2", "checkversion 4"}, 4, "10.0.0.2", "V1"},
       {"CORVAN1", 1, 1, 1, {"set_corvantype_for_install CORVAN1", "checkversion 1"}, 1, "10.0.0.2", "V1"},
       {"CORVAN1C", 2, 1, 2, {"set_corvantype_for_install CORVAN1C", "checkversion 2"}, 2, "", "V1"},
-      {"CORVAN1C", 4, 1, -1, {"set_corvantype_for_install CORVAN1C", reset}, 0, "", ""},
-      {"corvan2", 4, 1, -1, {"set_corvantype_for_install corvan2", reset}, 0, "", ""},
+      {"CORVAN1C", 4, 1, -1, {"set_corvantype_for_install CORVAN1C"}, 0, "", ""},
+      {"corvan2", 4, 1, -1, {"set_corvantype_for_install corvan2"}, 0, "", ""},
   };
   for (const auto &c : cases) {
     connectAs(6, "OLD");  // an earlier connection, versions matching
     Set_init_change_def(1);
     ServiceDoubles_Reset();
     Standins_SetCheckVersionAnswer(c.checkVersion);
+    Set_ConnectedDevice(6);  // the earlier connection's code
     Set_ProgrammType(c.active);
     cvi_test_clear_popups();
     char firmware[64] = "";
@@ -183,6 +183,7 @@ TEST_F(TypeCheck, TypeWordAgainstTheActiveType) {
       EXPECT_EQ(active->DeviceKind, 6) << c.word;
       EXPECT_STREQ(active->DeviceAddress, "OLD") << c.word;
     } else if (c.kind == 0) {
+      EXPECT_EQ(Get_ConnectedDevice(), 0) << c.word;  // the connection menu cleared
       EXPECT_EQ(active->DeviceKind, 0) << c.word;
       EXPECT_EQ(active->Link, 0) << c.word;
       EXPECT_STREQ(active->DeviceAddress, "") << c.word;

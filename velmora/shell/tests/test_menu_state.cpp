@@ -1,11 +1,13 @@
 // Menu state as tables over program type, stored stations, connected kind
 // and open panels, on the program's main menu bar.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
+#include "connection_menu_marks.h"
 #include "cvi_userint.h"
 #include "main_window.h"
 #include "menu_state.h"
@@ -225,6 +227,46 @@ TEST_F(MenuStateTest, GraphMenuPressesTheToolPanelsButtons) {
   cvi_test_menu_pick(g_MenuHandle, 543);
   cvi_test_run_until_idle();
   EXPECT_EQ(Standins_PanelCalls().back(), "ZoomIn " + std::to_string(tools) + " 4 1");
+}
+
+TEST_F(MenuStateTest, ConnectionMarksByLinkAndGenerationCode) {
+  const std::vector<int> markable = {571, 572, 573, 574, 558, 560, 561, 562, 563, 565, 567, 568};
+  struct Case {
+    int configuredType, activeType, link, code;
+    std::vector<int> checked;
+    int connectedDevice;
+  };
+  const Case cases[] = {
+      {1, 2, 1, 569, {571}, 2},  // the selection sub-menu: the code follows the active type
+      {1, 1, 1, 569, {571}, 1},
+      {1, 1, 3, 569, {573}, 1},
+      {3, 4, 2, 558, {558, 561}, 1},
+      {3, 4, 1, 558, {558, 560}, 1},
+      {3, 4, 3, 563, {563, 568}, 4},
+      {3, 4, 1, 563, {563, 565}, 4},
+      {1, 2, 4, -1, {574}, 0},  // a local drive (its item is offered with active type 2)
+      {3, 4, 0, 563, {}, 0},    // no link clears every mark
+      {3, 4, 5, 563, {}, 0},
+      {3, 4, 1, 600, {}, 0},    // an unknown code marks nothing
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("link " + std::to_string(c.link) + " code " + std::to_string(c.code));
+    open(c.configuredType, c.activeType);
+    DimmerFunction(g_MenuHandle, 0);  // the entries of other program types gone
+    for (int item : markable) SetMenuBarAttribute(g_MenuHandle, item, ATTR_CHECKED, 1);  // an earlier connection
+    Set_ConnectedDevice(6);
+    Set_AttrChecked_Menu1Transfer(c.link, c.code);
+    std::vector<int> checked;
+    for (int item : markable) {
+      int value = 0;
+      if (GetMenuBarAttribute(g_MenuHandle, item, ATTR_CHECKED, &value) >= 0 && value) checked.push_back(item);
+    }
+    std::sort(checked.begin(), checked.end());
+    std::vector<int> expected = c.checked;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(checked, expected);
+    EXPECT_EQ(Get_ConnectedDevice(), c.connectedDevice);
+  }
 }
 
 }  // namespace
