@@ -1,5 +1,6 @@
 #include "recording_store.h"
 
+#include "cvi_analysis.h"
 #include "def_registry.h"
 #include "instrument_type.h"
 
@@ -61,4 +62,15 @@ void RecModes_Store(const RecModeValues_t &v, int deviceType) {
   int seconds = 60 * v.freeMinutes + (second ? v.freeSeconds : 0);
   int least = second ? 10 : 60;
   putFloat("TLinterval", static_cast<float>(seconds < least ? least : seconds));
+}
+
+FreeIntervalOpen_t RecModes_LoadFreeInterval(int deviceType) {
+  const bool second = deviceType == kInstrumentSecondGeneration;
+  int interval = 3600;
+  if (get_int("TLinterval", 1, &interval) == 2) interval = 3600;
+  int least = second ? 10 : 60;
+  if (interval < least) interval = least;
+  int minutes = static_cast<int>(RoundRealToNearestInteger(interval / 60.0));
+  int seconds = second ? static_cast<int>(RoundRealToNearestInteger(interval - 60.0 * minutes)) : 0;
+  return {minutes, seconds};
 }

@@ -22,3 +22,12 @@ struct RecModeValues_t {
 // Writes the values into the current definition for the device type
 // (4: second generation).
 void RecModes_Store(const RecModeValues_t &v, int deviceType);
+
+// The free interval as the panel opens it: "TLinterval" (3600 s when
+// missing) raised to a minute, or 10 s on the second generation, which alone
+// shows seconds.
+struct FreeIntervalOpen_t {
+  int minutes;
+  int seconds;
+};
+FreeIntervalOpen_t RecModes_LoadFreeInterval(int deviceType);

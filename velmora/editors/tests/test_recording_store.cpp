@@ -103,3 +103,28 @@ TEST_F(RecordingStoreTest, SampleFrequencyWrittenWhereTheDefinitionHasIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordingStoreTest, FreeIntervalOpensInMinutesAndSeconds) {
+  struct Case { const char *stored; int type, minutes, seconds; } cases[] = {
+      {"30", 1, 1, 0}, {"5", 4, 0, 10}, {"20", 4, 0, 20}, {"7200", 1, 120, 0}, {nullptr, 1, 60, 0},
+  };
+  std::string shipped = readFile(std::string(VELMORA_SOURCE_DIR) + "/config/ini7100.def");
+  for (const Case &c : cases) {
+    load(c.stored ? std::string("TLinterval\r\n") + c.stored + "\r\n" : std::string(),
+         c.stored ? shipped : templateWithout({"TLinterval"}));
+    FreeIntervalOpen_t f = RecModes_LoadFreeInterval(c.type);
+    EXPECT_EQ(f.minutes, c.minutes) << (c.stored ? c.stored : "missing");
+    EXPECT_EQ(f.seconds, c.seconds) << (c.stored ? c.stored : "missing");
+  }
+  // Stored as the panel writes it, a float, and read back whole.
+  load("TLinterval\r\n30\r\n", shipped);
+  RecModeValues_t v = values();
+  v.freeMinutes = 1;
+  RecModes_Store(v, 1);
+  EXPECT_EQ(stored("TLinterval"), "60.000000");
+  EXPECT_EQ(RecModes_LoadFreeInterval(1).minutes, 1);
+}
+
+}  // namespace
