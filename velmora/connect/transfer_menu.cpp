@@ -8,6 +8,7 @@
 #include "connection_dialogs.h"
 #include "connection_services.h"
 #include "recorder_login.h"
+#include "user_editor.h"
 #include "search_dialog.h"
 #include "settings_editor_entry.h"
 #include "velmora_main.h"
@@ -125,10 +126,12 @@ void ConnectionDialogs_RegisterCallbacks(void) {
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
   RecorderLogin_RegisterCallbacks();
+  UserEditor_RegisterCallbacks();
 
   ConnectionServices services{};
   services.MenuCallback_Transfer = MenuCallback_Transfer;
   services.userpwd = userpwd;
+  services.pwdinit_start = pwdinit_start;
   services.ConnectDevice = ConnectDevice;
   services.TransferEthernetPopupPanel = TransferEthernetPopupPanel;
   services.EtherNet_OK = EtherNet_OK;

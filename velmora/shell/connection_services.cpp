@@ -27,6 +27,7 @@ void ConnectionServices_RegisterCallbacks(void) {
   static const CviCallbackEntry table[] = {
       {"MenuCallback_Transfer", nullptr, nullptr, connection::MenuCallback_Transfer, nullptr},
       {"userpwd", nullptr, nullptr, connection::userpwd, nullptr},
+      {"pwdinit_start", nullptr, nullptr, connection::pwdinit_start, nullptr},
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }
@@ -66,6 +67,7 @@ int EtherNet_OK(int panel, int control, int event, void *callbackData, int event
   }
 CONNECTION_MENU_FORWARDER(MenuCallback_Transfer)
 CONNECTION_MENU_FORWARDER(userpwd)
+CONNECTION_MENU_FORWARDER(pwdinit_start)
 CONNECTION_MENU_FORWARDER(MenuCallBack_Transfer_Ethernet)
 CONNECTION_MENU_FORWARDER(MenuCallBack_Transfer_Modem)
 CONNECTION_MENU_FORWARDER(MenuCallBack_Cx1_Ethernet)

@@ -8,9 +8,9 @@
 typedef void (*ConnectionMenuCallback)(int menuBar, int menuItem, void *callbackData, int panel);
 
 struct ConnectionServices {
-  // The Transfer menu's items (bound by name in the menu resource) and the
-  // recorder login's item.
-  ConnectionMenuCallback MenuCallback_Transfer, userpwd;
+  // The Transfer menu's items (bound by name in the menu resource), the
+  // recorder login's item and the recorder users' item.
+  ConnectionMenuCallback MenuCallback_Transfer, userpwd, pwdinit_start;
   // The dialog a connection item opens (its panel), -1 for other items.
   int (*ConnectDevice)(int menuBar, int menuItem, void *callbackData, int panel);
   int (*TransferEthernetPopupPanel)(int code, const char *name, const char *address, int doNotShow);
@@ -28,13 +28,14 @@ struct ConnectionServices {
 // Replaces the whole table (null members fall back to recording).
 void ConnectionServices_Register(const ConnectionServices &services);
 
-// Registers the menu resource's names "MenuCallback_Transfer" and "userpwd"
-// with the run-time (they forward to the table).
+// Registers the menu resource's names "MenuCallback_Transfer", "userpwd" and
+// "pwdinit_start" with the run-time (they forward to the table).
 void ConnectionServices_RegisterCallbacks(void);
 
 namespace connection {
 void MenuCallback_Transfer(int menuBar, int menuItem, void *callbackData, int panel);
 void userpwd(int menuBar, int menuItem, void *callbackData, int panel);
+void pwdinit_start(int menuBar, int menuItem, void *callbackData, int panel);
 // ConnectDevice as the start-up screen asks it: the dialog's panel, 0 when
 // none was opened.
 int ConnectDevice(int menuItem);

@@ -30,7 +30,8 @@ set(wanted
   "TransferEthernetPopupPanel(int, char const*, char const*, int)"
   "EtherNet_OK(int, int, int, void*, int, int)"
   "MenuCallback_Transfer(int, int, void*, int)"
-  "userpwd(int, int, void*, int)")
+  "userpwd(int, int, void*, int)"
+  "pwdinit_start(int, int, void*, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

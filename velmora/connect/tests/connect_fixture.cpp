@@ -112,7 +112,7 @@ void MailboxRecorder::step() {
   std::fclose(command);
   commands.push_back(std::string(text, n));
   std::remove(doPath.c_str());
-  std::string answer = next_ < replies_.size() ? replies_[next_++] : "NOK";
+  std::string answer = respond ? respond(commands.back()) : next_ < replies_.size() ? replies_[next_++] : "NOK";
   FILE *reply = std::fopen((folder_ + "/done.txt").c_str(), "wb");
   std::fwrite(answer.data(), 1, answer.size(), reply);
   std::fclose(reply);

@@ -7,6 +7,7 @@
 // the virtual clock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class MailboxRecorder {
   explicit MailboxRecorder(std::string folder);
   ~MailboxRecorder();
   void reply(const std::string &text) { replies_.push_back(text); }
+  // Answers every command instead of the scripted replies.
+  std::function<std::string(const std::string &command)> respond;
   std::vector<std::string> commands;
 
  private:

@@ -263,3 +263,52 @@ TEST_F(LinkNetworkConnectionTest, MenuItemsOpenTheirDialogsOrRefuse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Until the serial link exists its stand-in answers as a silent recorder.
+TEST_F(LinkNetworkConnectionTest, SilentSerialLineOrModemLeavesNoConnection) {
+  int serial = ConnectDevice(g_MenuHandle, 561, nullptr, 0);
+  ASSERT_GT(serial, 0);
+  int port = 0, baud = 0;
+  GetCtrlVal(serial, kSerialPort, &port);
+  GetCtrlVal(serial, kSerialBaud, &baud);
+  EXPECT_EQ(port, 1);
+  EXPECT_EQ(baud, 57600);
+  cvi_test_set_and_commit(serial, kSerialPort, 2);
+  cvi_test_set_and_commit(serial, kSerialBaud, 19200);
+  cvi_test_commit(serial, kSerialOk);
+  cvi_test_run_until_idle();
+  char text[32] = "";
+  ReadAppIniFile("RS232", "Corvan_ComPort", text, "", 0);
+  EXPECT_STREQ(text, "2");
+  ReadAppIniFile("RS232", "Corvan_BaudRate", text, "", 0);
+  EXPECT_STREQ(text, "19200");
+  EXPECT_EQ(kommline, 1);
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  EXPECT_EQ(cvi_test_popups()[0].title, std::string(LRST(47.069f)) + " ");
+  EXPECT_EQ(cvi_test_find_panel("CONNECT_SERIAL"), 0);
+  EXPECT_EQ(get_verbindflag(1), 0);
+  // The next popup starts with the stored values.
+  int again = ConnectCorvanSerial(kCodeFirstGeneration);
+  GetCtrlVal(again, kSerialPort, &port);
+  EXPECT_EQ(port, 2);
+  DiscardPanel(again);
+
+  cvi_test_clear_popups();
+  int modem = TransferModemPopupPanel(kCodeFirstGeneration);
+  SetCtrlVal(modem, kModemNumber, "0301 4711");
+  cvi_test_commit(modem, kModemOk);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  EXPECT_EQ(cvi_test_popups()[0].title, std::string(LRST(47.071f)) + " ");
+  EXPECT_EQ(kommline, 2);
+  EXPECT_EQ(get_verbindflag(1), 0);
+  int modemAgain = TransferModemPopupPanel(kCodeFirstGeneration);
+  char number[32] = "";
+  GetCtrlVal(modemAgain, kModemNumber, number);
+  EXPECT_STREQ(number, "0301 4711");
+  EXPECT_EQ(recorder_->connectionCount(), 0);
+}
+
+}  // namespace
