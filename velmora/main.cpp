@@ -2,6 +2,7 @@
 // handed to it, the callbacks of the shell, the station editor and the
 // device search are made known to the run-time by name, the legacy commands
 // get their translators, then start-up runs.
+#include "connection_dialogs.h"
 #include "cv1_bindings.h"
 #include "program_services.h"
 #include "feeder_hardware.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
+  ConnectionDialogs_RegisterCallbacks();  // with the recorder login
   SettingsEditorEntry_RegisterCallbacks();
   SettingsLaunchers_RegisterCallbacks();
   TimeWindow_RegisterCallbacks();
