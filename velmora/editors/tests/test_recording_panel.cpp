@@ -452,6 +452,103 @@ TEST_F(RecordingPanelTest, SecondGenerationIntervalLists) {
   EXPECT_EQ(stored("MeanInterval"), "123");
 }
 
+TEST_F(RecordingPanelTest, RippleControlIntervalsAreWholePeriods) {
+  loadRec("RuMittfreq\n200.000000\n", kInstrumentFirstGeneration);
+  int panel = open();
+  EXPECT_NEAR(doubleValue(panel, kRnd + kRecInterval), 10240.0, 1e-6);  // 2048 periods of 5 ms
+  // 1002.6 ms is 200.52 periods: 201 periods, 1005 ms.
+  type(panel, kRnd + kRecInterval, 1002.6);
+  EXPECT_NEAR(doubleValue(panel, kRnd + kRecInterval), 1005.0, 1e-6);
+  EXPECT_EQ(intValue(panel, kRnd + kRecIntervalPoints), 201);
+  type(panel, kRnd + kRecRecTime, 7.0);  // 6.965 intervals
+  EXPECT_NEAR(doubleValue(panel, kRnd + kRecRecTime), 7.035, 1e-6);
+  EXPECT_EQ(intValue(panel, kRnd + kRecCount), 7);
+  press(panel, kRecOK);
+  EXPECT_EQ(stored("RundInterval"), "201");
+  EXPECT_EQ(stored("NrofRund"), "7");
+}
+
+// A shorter interval holds the recording time within its range first, so the
+// count stored and the time shown agree.
+TEST_F(RecordingPanelTest, AShorterIntervalKeepsCountAndTimeTogether) {
+  loadRec("", kInstrumentFirstGeneration);
+  int panel = open();
+  type(panel, kRms + kRecRecTime, 1000.0);  // 10000 intervals of 100 ms
+  EXPECT_EQ(intValue(panel, kRms + kRecCount), 10000);
+  type(panel, kRms + kRecPretrigger, -1000.0);
+  type(panel, kRms + kRecInterval, 10.0);  // at most 12000 intervals: 120 s
+  EXPECT_NEAR(doubleValue(panel, kRms + kRecRecTime), 120.0, 1e-6);
+  EXPECT_EQ(intValue(panel, kRms + kRecCount), 12000);
+  EXPECT_NEAR(doubleValue(panel, kRms + kRecPretrigger), -120.0, 1e-6);
+  EXPECT_EQ(intValue(panel, kRms + kRecPretriggerPoints), -12000);
+  EXPECT_NEAR(minimum(panel, kRms + kRecHoldOff), 24.0, 1e-6);
+}
+
+TEST_F(RecordingPanelTest, IncrementsAndRangesFollowTheIntervals) {
+  loadRec("RuMittfreq\n200.000000\nAbtastfreq\n500000\nNrofTrans\n4096\n", kInstrumentFirstGeneration);
+  int panel = open();
+  type(panel, kRms + kRecInterval, 200.0);
+  struct Range {
+    int control;
+    double increment, minimum, maximum;  // NAN: not set by the rule
+  } ranges[] = {
+      {kRms + kRecInterval, 10.0, NAN, NAN},                 // 64 samples at 6400/s
+      {kRms + kRecRecTime, 0.2, 0.2, 2400.0},                // 1 to 12000 intervals
+      {kRms + kRecPretrigger, 0.2, -2400.0, 2400.0},
+      {kHarm + kRecRecTime, 3.0, 3.0, 36000.0},
+      {kHarm + kRecPretrigger, 3.0, -36000.0, 36000.0},
+      {kRnd + kRecInterval, 5.0, NAN, NAN},                  // one period of 200 Hz
+      {kRnd + kRecRecTime, 10.24, 10.24, 12288.0},           // 1 to 1200 intervals
+      {kRnd + kRecPretrigger, 10.24, -12288.0, 12288.0},
+      {kOsz + kRecPretrigger, 0.005, NAN, NAN},              // 32 samples
+      {kTrn + kRecPretrigger, 0.064, 0.0, 524.224},          // 32 of 500000/s; 262112 samples
+      {kTrn + kRecRecTime, 4.098, 0.002, 524.288},           // 4096 / 2 + 1 samples
+      {kRecFreeMinutes, 1.0, 1.0, NAN},
+  };
+  for (const Range &r : ranges) {
+    double v = 0;
+    GetCtrlAttribute(panel, r.control, ATTR_INCR_VALUE, &v);
+    // Times read from the definition are single precision.
+    EXPECT_NEAR(v, r.increment, 1e-6) << r.control;
+    if (!std::isnan(r.minimum)) {
+      EXPECT_NEAR(minimum(panel, r.control), r.minimum, 1e-6) << r.control;
+    }
+    if (!std::isnan(r.maximum)) {
+      GetCtrlAttribute(panel, r.control, ATTR_MAX_VALUE, &v);
+      EXPECT_NEAR(v, r.maximum, 1e-6) << r.control;
+    }
+  }
+  // Entries beyond a range are held at its limit.
+  type(panel, kRnd + kRecRecTime, 1e6);
+  EXPECT_EQ(intValue(panel, kRnd + kRecCount), 1200);
+  type(panel, kTrn + kRecPretrigger, -5.0);
+  EXPECT_EQ(intValue(panel, kTrn + kRecPretriggerPoints), 0);
+}
+
+// Enter moves on like Tab in every rule field but the lists, the two sample
+// frequencies and the seconds.
+TEST_F(RecordingPanelTest, EnterActsAsTabInTheRuleFields) {
+  loadRec("", kInstrumentSecondGeneration);
+  int panel = open();
+  struct Case {
+    int control;
+    bool movesOn;
+  } cases[] = {
+      {kRms + kRecPretrigger, true}, {kRms + kRecRecTime, true},  {kRms + kRecHoldOff, true},
+      {kHarm + kRecRecTime, true},   {kRnd + kRecPretrigger, true}, {kRnd + kRecHoldOff, true},
+      {kOsz + kRecPretrigger, true}, {kOsz + kRecRecTime, true},  {kOsz + kRecHoldOff, true},
+      {kTrn + kRecPretrigger, true}, {kTrn + kRecRecTime, true},  {kTrn + kRecHoldOff, true},
+      {kRecFreeMinutes, true},       {kRecFreeSeconds, false},    {kRecTrnSampleFreq, false},
+      {kRms + kRecList, false},      {kHarm + kRecList, false},   {kRnd + kRecList, false},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(SetActiveCtrl(panel, c.control), 0) << c.control;
+    ASSERT_EQ(cvi_test_key(panel, VAL_ENTER_VKEY), 0);
+    cvi_test_run_until_idle();
+    EXPECT_EQ(GetActiveCtrl(panel) != c.control, c.movesOn) << c.control;
+  }
+}
+
 // ---- Display, picture, texts, keys.
 
 TEST_F(RecordingPanelTest, PointsDisplayShowsTheStoredCounts) {
