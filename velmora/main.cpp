@@ -8,8 +8,10 @@
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
 #include "feeders.h"
+#include "hardware_panel.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
+#include "recording_panel.h"
 #include "search_dialog.h"
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
@@ -32,6 +34,8 @@ int main(int argc, char **argv) {
   Feeders_RegisterCallbacks();
   FeederHardware_RegisterCallbacks();
   MemoryPanel_RegisterCallbacks();
+  HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
+  RecModesPanel_RegisterCallbacks();  // with its fields and display options
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
