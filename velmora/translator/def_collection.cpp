@@ -94,15 +94,25 @@ void def_collection_ring(DefCollection *c, int records, int size) {
   std::snprintf(c->max_samples, sizeof c->max_samples, "%d", size);
 }
 
-void def_collection_capture(DefCollection *c, double interval, int records, int before, int limit) {
-  c->pretrigger = (1.0 + before) * interval;
-  c->posttrigger = (static_cast<double>(records) - before) * interval;
+bool def_collection_capture(DefCollection *c, const DefEventKeys &keys, int limit) {
+  const double interval = keys.interval;
+  const int records = keys.records;
+  c->pretrigger = (1.0 + keys.position) * interval;
+  c->posttrigger = (static_cast<double>(records) - keys.position) * interval;
+  // The recorder counts the window in 32-bit seconds.
+  if (std::fabs(c->pretrigger) >= 2147483648.0 || std::fabs(c->posttrigger) >= 2147483648.0) {
+    std::fprintf(stderr, "Definition translation: the %s window (%g s before, %g s after the trigger) is too long\n",
+                 c->tag.c_str(), c->pretrigger, c->posttrigger);
+    c->failed = true;
+    return false;
+  }
   // In 64 bits: a definition may hold any count.
   int64_t ring = records + int64_t{records} / 8;
   if (interval * static_cast<double>(ring) < 30.0) ring = static_cast<int64_t>(30.0 / interval + 0.5);
   int64_t size = records + int64_t{records} / 4;
   size = size < 10 ? 10 : size > limit ? limit : size;
   def_collection_ring(c, static_cast<int>(ring > INT32_MAX ? INT32_MAX : ring), static_cast<int>(size));
+  return true;
 }
 
 namespace {

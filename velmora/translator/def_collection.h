@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "def_event_keys.h"
 #include "ic_table.h"
 #include "xml_formatter.h"
 
@@ -159,13 +160,13 @@ bool def_collection_describe(DefCollection *c, const char *text);
 // The ring of a continuous recording: records per capability, and the
 // size of a record told to the recorder.
 void def_collection_ring(DefCollection *c, int records, int size);
-// The capture around a trigger: of the records of the interval per event,
-// "before" come before the trigger (as the editor stores the position:
-// positive before it), so the window runs from (1 + before) intervals
-// before the trigger to (records - before) after it. The ring holds an
-// eighth more, and at least 30 s; the size told is a quarter more, within
-// 10 and the limit.
-void def_collection_capture(DefCollection *c, double interval, int records, int before, int limit);
+// The capture around a trigger: of the event's records, "position" come
+// before the trigger (as the editors store it: positive before it), so the
+// window runs from (1 + position) intervals before the trigger to
+// (records - position) after it. The ring holds an eighth more, and at
+// least 30 s; the size told is a quarter more, within 10 and the limit.
+// False (logged) for a window beyond 32-bit seconds.
+bool def_collection_capture(DefCollection *c, const DefEventKeys &keys, int limit);
 // Declares the rows for phase p; false once anything failed.
 bool def_collection_declare(DefCollection *c, const DefRow *rows, int count, int phase);
 // A table of rows declared for one phase, for the phases 0, 1 and 2 in

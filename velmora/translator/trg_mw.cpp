@@ -6,7 +6,6 @@
 // or continuously.
 #include "def_collection.h"
 #include "def_collections.h"
-#include "def_scan.h"
 
 namespace {
 
@@ -31,8 +30,6 @@ const struct {
 const MwInterval kHalfCycle = {{2, 104, 136, 125, 0, 0, 177}, 0, 12000, 1500, 3000};
 const MwInterval kHalfCycle2 = {{1, 105, 137, 126, 0, 0, 177}, 0, 12000, 1500, 3000};
 
-// Without keys: values per event, and of them before the trigger.
-const int kRecordsPerEvent = 500, kRecordsBefore = 50;
 enum { kParamNone, kParamUpn, kParamUll };
 const int kDeviationNumbers = 27;
 
@@ -95,19 +92,15 @@ int cv1_def_add_trg_MW(kxp_form_node *node, const ic_table *table, const char *t
   def_collection_begin(&c, "MW", table);
   c.params[kParamUpn] = def_float_pattern(table->nominal_voltage);
   c.params[kParamUll] = def_float_pattern(table->nominal_voltage_ll);
-  double interval = 0.2;
-  scan_def_mwint(text, &interval);
-  const MwInterval &row = interval_row(interval, full_cycle);
+  const DefEventKeys keys = def_event_keys_MW(text);
+  const MwInterval &row = interval_row(keys.interval, full_cycle);
   for (int k = 0; k < kTypes; k++) c.chosen_types[k] = row.types[k];
   c.chosen_flags = row.flags;
   if (continuous) {
     def_collection_ring(&c, row.records, row.size);
     if (!def_collection_command(&c, node, "")) return -1;
   } else {
-    int32_t records = kRecordsPerEvent, before = kRecordsBefore;
-    scan_def_int(text, "NrOfMeans", 1, &records);
-    scan_def_int(text, "RmsPostTrig", 1, &before);
-    def_collection_capture(&c, interval, records, before, row.size_limit);
+    if (!def_collection_capture(&c, keys, row.size_limit)) return -1;
     if (!def_collection_action(&c, node)) return -1;
   }
   if (!def_collection_describe(&c, "MW (rms) capabilities")) return -1;

@@ -21,8 +21,6 @@ const int kTypes200ms[kTypes] = {140, 150, 155, 145, 56, 115, 120, 44, 34, 66, 7
 const int kContinuousRecords3s = 40, kContinuousSize3s = 40, kContinuousRecords200ms = 300,
           kContinuousSize200ms = 75;
 const int kSizeLimit = 1200;
-// Without keys: records per event, and of them before the trigger.
-const int kRecordsPerEvent = 500, kRecordsBefore = 50;
 
 enum { kParamNone, kParamAlpha };  // params[kParamNone] stays 0
 // Source slots.
@@ -153,9 +151,8 @@ int cv1_def_add_trg_TVS(kxp_form_node *node, const ic_table *table, const char *
   scan_def_dbl(text, "Alpha", 1, &alpha);
   if (!def_alpha_ok("TVS", alpha)) return -1;
   c.params[kParamAlpha] = def_float_pattern(alpha);
-  double interval = 3.0;
-  scan_def_tvsint(text, &interval);
-  const bool three_seconds = interval == 3.0;
+  const DefEventKeys keys = def_event_keys_TVS(text);
+  const bool three_seconds = keys.interval == 3.0;
   for (int k = 0; k < kTypes; k++) c.chosen_types[k] = three_seconds ? kTypes3s[k] : kTypes200ms[k];
   c.interval = 3.0;  // the maxima's
   if (continuous) {
@@ -163,12 +160,7 @@ int cv1_def_add_trg_TVS(kxp_form_node *node, const ic_table *table, const char *
                         three_seconds ? kContinuousSize3s : kContinuousSize200ms);
     if (!def_collection_command(&c, node, "")) return -1;
   } else {
-    int32_t before = kRecordsBefore, records = kRecordsPerEvent;
-    scan_def_int(text, "HarmPostTrig", 1, &before);
-    scan_def_int(text, "HarmPostTrig2k", 1, &before);
-    scan_def_int(text, "NrOfTvs", 1, &records);
-    scan_def_int(text, "NrOfHarm2k", 1, &records);
-    def_collection_capture(&c, interval, records, before, kSizeLimit);
+    if (!def_collection_capture(&c, keys, kSizeLimit)) return -1;
     if (!def_collection_action(&c, node)) return -1;
   }
   if (!def_collection_describe(&c, "TVS (harmonic) capabilities")) return -1;

@@ -337,6 +337,7 @@ TEST_F(EventCollectionTest, MwTriggeredRingSizeAndWindow) {
       {"MeanInterval\r\n128\r\n", 1500, 625, nullptr, nullptr, "9"},
       {"MeanInterval\r\n64\r\n", 3000, 625, nullptr, nullptr, nullptr},
       {"MeanInterval\r\n64\r\nNrOfMeans\r\n5000\r\n", 5625, 3000, nullptr, nullptr, nullptr},
+      {"NrOfMeans\r\n2147483647\r\n", 2147483647, 1500, "10", "200000000", "429496719"},  // a ring held in 32 bits
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.keys);
@@ -360,6 +361,20 @@ TEST_F(EventCollectionTest, MwTriggeredRingSizeAndWindow) {
       EXPECT_EQ(count(doc, "//pretrigger"), "0");
     }
   }
+  // A window beyond 32-bit seconds fails the collection with a logged line.
+  for (const char *keys : {"MeanInterval\r\n19200\r\nRmsPostTrig\r\n2147483647\r\n",
+                           "MeanInterval\r\n19200\r\nNrOfMeans\r\n2147483647\r\n"}) {
+    testing::internal::CaptureStderr();
+    mw(1, keys, false);
+    EXPECT_EQ(result_, -1) << keys;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("MW window"), std::string::npos) << keys;
+  }
+  testing::internal::CaptureStderr();
+  g_rows.clear();
+  tvs(1, "NrOfHarm2k\r\n2147483647\r\n", false);
+  EXPECT_EQ(result_, -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("TVS window"), std::string::npos);
+  EXPECT_TRUE(g_rows.empty());
 }
 
 TEST_F(EventCollectionTest, MwChannelsAndLineToLine) {
