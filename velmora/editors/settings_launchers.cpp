@@ -10,6 +10,7 @@
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 
 int Setting_TriggerPanel_Start(int, int, int event, void *, int, int) {
@@ -23,6 +24,13 @@ int Setting_NominalPanel_Start(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   SettingRemoveAllSubPanels();
   NominalValues_LoadPanel();
+  return 0;
+}
+
+int Setting_CbemaPanel_Start(int, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  SettingRemoveAllSubPanels();
+  einst_cbema();
   return 0;
 }
 
@@ -83,6 +91,7 @@ int HwPanCancelM4(int panel, int, int event, void *, int, int) {
 void SettingsLaunchers_RegisterCallbacks(void) {
   static const CviCallbackEntry table[] = {
       CVI_CTRL_CALLBACK(Setting_TriggerPanel_Start),     CVI_CTRL_CALLBACK(Setting_NominalPanel_Start),     CVI_CTRL_CALLBACK(Setting_MemoryPanel_Start),
+      CVI_CTRL_CALLBACK(Setting_CbemaPanel_Start),
       CVI_CTRL_CALLBACK(Setting_TimePanel_Start),        CVI_CTRL_CALLBACK(Setting_HardWarePanel_Start),        CVI_CTRL_CALLBACK(Setting_MemoryPanel_M4_Start),
       CVI_CTRL_CALLBACK(Setting_HardWarePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_LinePanel_M4_Start),
       CVI_CTRL_CALLBACK(HwPanCloseM4),                   CVI_CTRL_CALLBACK(HwPanCancelM4)};
