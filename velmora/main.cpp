@@ -16,6 +16,7 @@
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -34,8 +35,12 @@ int main(int argc, char **argv) {
   Feeders_RegisterCallbacks();
   FeederHardware_RegisterCallbacks();
   MemoryPanel_RegisterCallbacks();
+<<<<<<< HEAD
   HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
   RecModesPanel_RegisterCallbacks();  // with its fields and display options
+=======
+  CbemaPanel_RegisterCallbacks();
+>>>>>>> ad1accf
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
