@@ -44,7 +44,7 @@ double trigger_transient_pretrigger(double trans_ptrig, double rate) {
   // The recorder is sent the rate rounded to a whole number.
   const int period_ns = board_period_ns(std::floor(rate + 0.5));
   const double longest = 262141 * (period_ns * 1e-9);
-  if (pretrigger > longest) pretrigger = longest;
+  if (!(pretrigger <= longest)) pretrigger = longest;
   // What the recorder reads is the six-digit text: lower its last digit
   // until that text is taken too.
   for (;;) {
