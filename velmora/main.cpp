@@ -35,12 +35,9 @@ int main(int argc, char **argv) {
   Feeders_RegisterCallbacks();
   FeederHardware_RegisterCallbacks();
   MemoryPanel_RegisterCallbacks();
-<<<<<<< HEAD
   HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
   RecModesPanel_RegisterCallbacks();  // with its fields and display options
-=======
   CbemaPanel_RegisterCallbacks();
->>>>>>> ad1accf
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
