@@ -138,6 +138,17 @@ void def_collection_begin(DefCollection *c, const char *tag, const ic_table *tab
 bool def_collection_command(DefCollection *c, kxp_form_node *node, const char *description);
 // Declares the rows for phase p; false once anything failed.
 bool def_collection_declare(DefCollection *c, const DefRow *rows, int count, int phase);
+// A table of rows declared for the phases 0, 1 and 2 in turn, or once.
+template <int N>
+bool def_collection_per_phase(DefCollection *c, const DefRow (&rows)[N]) {
+  for (int p = 0; p < 3; p++)
+    if (!def_collection_declare(c, rows, N, p)) return false;
+  return true;
+}
+template <int N>
+bool def_collection_once(DefCollection *c, const DefRow (&rows)[N]) {
+  return def_collection_declare(c, rows, N, 0);
+}
 // Skips a group left out as a whole: its numbers, without rows.
 void def_collection_skip(DefCollection *c, int numbers);
 // The closing "total_ids" of an own command; 0 or -1.
