@@ -10,6 +10,7 @@
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "search_dialog.h"
+#include "service_callbacks.h"
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
   MemoryPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
+  ServiceDialogs_RegisterCallbacks();
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }

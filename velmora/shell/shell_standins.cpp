@@ -105,10 +105,6 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int CorvanZeitEinstellen(void) {
-  record("CorvanZeitEinstellen");
-  return 0;
-}
 int AlarmOptionConfiguration(void) {
   record("AlarmOptionConfiguration");
   return 0;
@@ -176,7 +172,6 @@ STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
 STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
-STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
 int scale_flag = 0;
 void reset_scale_flag(void) {

@@ -57,7 +57,6 @@ int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, i
 int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Transfer_Proc(int mode, const char *directory, const char *file);
-int CorvanZeitEinstellen(void);
 int AlarmOptionConfiguration(void);
 int GpsOptionConfiguration(void);
 int installieren(int type, const char *address, int flag);
@@ -92,7 +91,6 @@ STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
 STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
-STANDIN_MENU_HANDLER(getvlmstatus)
 #undef STANDIN_MENU_HANDLER
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
 // Settings editor services.

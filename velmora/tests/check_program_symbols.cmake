@@ -25,7 +25,9 @@ set(wanted
   "Editor_SelectCorvan2(int, int, int, void*, int, int)"
   "Property_SetCorvanTypeForSettings(int)"
   "AutoTriggerOnOff(int)"
-  "SettingsEditorEntry_BindEditor(int)")
+  "SettingsEditorEntry_BindEditor(int)"
+  "getvlmstatus(int, int, void*, int)"
+  "CorvanZeitEinstellen()")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
