@@ -1,5 +1,6 @@
 #include "service_callbacks.h"
 
+#include "connect_partners.h"
 #include "cvi_callbacks.h"
 #include "modem_strings.h"
 #include "recorder_clock.h"
@@ -19,4 +20,12 @@ void ServiceDialogs_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(active_gateway),     CVI_CTRL_CALLBACK(quit_install),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
+}
+
+void ServiceDialogs_BindConnectPartners(void) {
+  ConnectPartners partners{};
+  partners.open_modem_strings = ModemStrings_Open;
+  partners.start_TCP_panel = start_TCP_panel;
+  partners.ask_for_reboot_corvan = ask_for_reboot_corvan;
+  ConnectPartners_Register(partners);
 }

@@ -8,9 +8,9 @@
 #include "custom_strings.h"
 #include "cvi_inifile.h"
 #include "cvi_userint.h"
+#include "ini_path.h"
 #include "ip_address_text.h"
 #include "mailbox_channel.h"
-#include "recorder_ini_copy.h"
 #include "service_texts.h"
 #include "station_list.h"
 #include "vlm695.h"
@@ -21,6 +21,7 @@ const char kProtocolIni[] = "OK c:\\net\\protocol.ini";
 const char kSystemIni[] = "OK c:\\net\\system.ini";
 const char kTcpSection[] = "TCPIP";
 const char kTransports[] = "ndishlp.sys,*netbeui,tcpdrv.dos,nemm.dos";
+enum { kFetch = 0, kGiveBack = 1 };  // modes of Get_Ini_Path
 
 struct Field {
   int control;
@@ -91,7 +92,7 @@ void set_gateway_state(int panel, int ticked) {
 template <typename Edit>
 bool rewrite(const char *address, const char *reply, Edit edit) {
   char local[1024] = "";
-  if (Get_Ini_Path(kIniCopyFetch, address, reply, local, sizeof local) != 0) return false;
+  if (Get_Ini_Path(kFetch, address, reply, local) != 0) return false;
   IniText ini = read_ini(local);
   bool ok = ini != nullptr;
   if (ok) {
@@ -99,7 +100,7 @@ bool rewrite(const char *address, const char *reply, Edit edit) {
     ok = Ini_WriteToFile(ini, local) >= 0;
     Ini_Dispose(ini);
   }
-  ok = ok && Get_Ini_Path(kIniCopyReturn, address, reply, local, sizeof local) == 0;
+  ok = ok && Get_Ini_Path(kGiveBack, address, reply, local) == 0;
   std::remove(local);
   return ok;
 }
@@ -132,7 +133,7 @@ int start_TCP_panel(void) {
   }
   char address[64] = "", local[1024] = "";
   get_device(0, nullptr, address, nullptr);
-  if (Get_Ini_Path(kIniCopyFetch, address, kProtocolIni, local, sizeof local) != 0) {
+  if (Get_Ini_Path(kFetch, address, kProtocolIni, local) != 0) {
     DiscardPanel(panel);
     SetWaitCursor(0);
     return -1;

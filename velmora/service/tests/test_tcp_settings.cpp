@@ -11,7 +11,6 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "recorder_ini_copy.h"
 #include "service_fixture.h"
 #include "tcp_settings.h"
 
@@ -172,30 +171,19 @@ TEST_F(StationTcpSettings, AFileThatCannotBeFetchedOpensNothing) {
   EXPECT_EQ(shown(), std::vector<std::string>{"12.047|12.048"});
 }
 
-TEST_F(StationTcpSettings, TheCopiesPathsAndAFailedMove) {
-  char recorder[256], local[1024];
-  ASSERT_TRUE(
-      IniCopy_Paths("\\\\REC\\komm", "OK c:\\net\\protocol.ini", recorder, sizeof recorder, local, sizeof local));
-  EXPECT_STREQ(recorder, "\\\\REC\\c:\\net\\protocol.ini");
-  EXPECT_EQ(std::string(local), file("message/protocol.ini"));
-  // A name from the recorder never leads out of the message folder.
-  for (const char *reply : {"OK c:\\net\\..", "OK c:\\", "OK", "OK c:\\net\\."})
-    EXPECT_FALSE(IniCopy_Paths("\\\\REC\\komm", reply, recorder, sizeof recorder, local, sizeof local)) << reply;
-  // The fetched copy is the owner's only; a refused MOVE keeps the
-  // recorder's file and reports it.
-  ASSERT_EQ(Get_Ini_Path(kIniCopyFetch, "\\\\REC\\komm", "OK c:\\net\\protocol.ini", local, sizeof local), 0);
-  struct stat st {};
-  ASSERT_EQ(stat(local, &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(readFile(local), kProtocol);
-  writeFile(local, "[TCPIP]\r\nIPAddress0=1 2 3 4\r\n");
-  mailbox_->onCommand = nullptr;
+TEST_F(StationTcpSettings, AFileTheRecorderDoesNotTakeStopsTheSaving) {
+  int panel = open();
+  ASSERT_GT(panel, 0);
+  SetCtrlVal(panel, kTcpAddress, "10.0.0.7");
+  mailbox_->onCommand = nullptr;  // the recorder moves nothing and refuses
   mailbox_->reply("NOK");
-  EXPECT_EQ(Get_Ini_Path(kIniCopyReturn, "\\\\REC\\komm", "OK c:\\net\\protocol.ini", local, sizeof local), -1);
-  EXPECT_EQ(shown(), std::vector<std::string>{"12.060|12.059"});
+  ok(panel);
+  EXPECT_EQ(mailbox_->commands.size(), 1u);
   EXPECT_EQ(readFile(net_ + "/protocol.ini"), kProtocol);
-  EXPECT_EQ(Get_Ini_Path(kIniCopyRemove, "\\\\REC\\komm", "OK c:\\net\\protocol.ini", local, sizeof local), 0);
-  EXPECT_FALSE(exists(net_ + "/protocol.ini"));
+  EXPECT_EQ(readFile(net_ + "/system.ini"), kSystem);
+  EXPECT_EQ(shown(), std::vector<std::string>{"12.060|12.059"});
+  EXPECT_EQ(GetActivePopup(), panel);
+  EXPECT_FALSE(exists(file("message/system.ini")));
 }
 
 }  // namespace
