@@ -8,12 +8,15 @@
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
 #include "feeders.h"
+#include "hardware_panel.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
+#include "recording_panel.h"
 #include "search_dialog.h"
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -32,6 +35,9 @@ int main(int argc, char **argv) {
   Feeders_RegisterCallbacks();
   FeederHardware_RegisterCallbacks();
   MemoryPanel_RegisterCallbacks();
+  HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
+  RecModesPanel_RegisterCallbacks();  // with its fields and display options
+  CbemaPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
