@@ -2,6 +2,7 @@
 // handed to it, the callbacks of the shell, the station editor and the
 // device search are made known to the run-time by name, the legacy commands
 // get their translators, then start-up runs.
+#include "connection_dialogs.h"
 #include "cv1_bindings.h"
 #include "program_services.h"
 #include "feeder_hardware.h"
@@ -15,6 +16,7 @@
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -25,6 +27,7 @@ int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
+  ConnectionDialogs_RegisterCallbacks();  // with the recorder login
   SettingsEditorEntry_RegisterCallbacks();
   SettingsLaunchers_RegisterCallbacks();
   TimeWindow_RegisterCallbacks();
@@ -34,6 +37,7 @@ int main(int argc, char **argv) {
   MemoryPanel_RegisterCallbacks();
   HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
   RecModesPanel_RegisterCallbacks();  // with its fields and display options
+  CbemaPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these

@@ -45,7 +45,10 @@ std::string CollectionTest::build_with(const std::function<int(kxp_form_node *, 
   if (prepare) prepare(&table_);
   kxp_form_node *root = kxp_form_init("", "");
   kxp_form_node *parent = root;
-  if (in_action) parent = root->children[kxp_form_add_child(root, "action", "") - 1];
+  if (in_action) {
+    const int at = kxp_form_add_child(root, "action", "");
+    parent = root->children[at - 1];
+  }
   result_ = builder(parent, &table_);
   std::string doc = render_list(root);
   kxp_form_free_all(root);
