@@ -72,10 +72,13 @@ def template(device_type, sensor_range):
           for c in ("en", "td", "tl", "tsh", "tvs", "trg", "rund", "trans")
           for i, k in enumerate((c + "Memory", c + "MemoryManagement"))]),
         ("[Recording]", [
-            ("MeanInterval", ["600"]),
+            # Whole steps of what each generation records, so that a
+            # template opened and confirmed keeps its counts: 100 ms of
+            # 6400 samples/s, 200 ms of ripple control, 3 s of harmonics.
+            ("MeanInterval", ["640"]),
             ("RundInterval", ["2048"]),
-            ("RundInterval2k", ["0.000000"]),
-            ("HarmInterval2k", ["0.000000"]),
+            ("RundInterval2k", ["0.200000"]),
+            ("HarmInterval2k", ["3.000000"]),
             ("RecRmsCont", ["0"]),
             ("RecHarmCont", ["0"]),
             ("TLinterval", ["3600.000000"]),
