@@ -17,6 +17,7 @@
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
   MemoryPanel_RegisterCallbacks();
   HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
   RecModesPanel_RegisterCallbacks();  // with its fields and display options
+  CbemaPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   ServiceDialogs_RegisterCallbacks();

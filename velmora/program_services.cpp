@@ -3,6 +3,7 @@
 #include "def_file.h"
 #include "def_registry.h"
 #include "mailbox_channel.h"
+#include "online_avg_strip.h"
 #include "recorder_clock.h"
 #include "status_report.h"
 #include "instrument_type.h"
@@ -33,6 +34,7 @@ void Velmora_RegisterServices(void) {
   services.Property_SetCorvanTypeForSettings = Property_SetCorvanTypeForSettings;
   services.AutoTriggerOnOff = AutoTriggerOnOff;
   services.SettingsEditor_Bind = SettingsEditorEntry_BindEditor;
+  services.cv2_avg_online = cv2_avg_online;
   services.getvlmstatus = getvlmstatus;
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
   ShellServices_Register(services);

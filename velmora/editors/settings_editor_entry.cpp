@@ -227,6 +227,7 @@ void SettingsEditorEntry_BindEditor(int editorPanel) {
                  {kEditorMemoryPanel, Setting_MemoryPanel_Start},
                  {kEditorHardwarePanel, Setting_HardWarePanel_Start},
                  {kEditorRecModePanel, Setting_RecModePanel_Start},
+                 {kEditorCbemaPanel, Setting_CbemaPanel_Start},
                  {kEditorMemoryM4, Setting_MemoryPanel_M4_Start},
                  {kEditorHardwareM4, Setting_HardWarePanel_M4_Start},
                  {kEditorFeedersM4, Setting_LinePanel_M4_Start}};

@@ -63,10 +63,6 @@ void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer;
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-int cv2_avg_online(void) {
-  record("cv2_avg_online");
-  return 0;
-}
 void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
 void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
 int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }

@@ -32,8 +32,6 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
-// cv2_avg_online is recorded.
-int cv2_avg_online(void);
 void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
