@@ -2,6 +2,7 @@
 #include "cv1_bindings.h"
 
 #include "cv1_active_measurement.h"
+#include "cv1_def_add_trigger.h"
 #include "cv1_device_commands.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_pwd_file.h"
@@ -105,6 +106,7 @@ int Cv1Commands_Bind(void) {
   for (const auto &row : kTranslators)
     if (LegacyDispatch_Bind(row.word, row.handler) != 0) missing++;
   for (const auto &row : kFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
+  g_def_builders.trigger = cv1_def_add_trigger;
   DefinitionBlock_BindTranslator(cv1_def_to_xml);  // set_measurement and change_measurement send translations
   return missing;
 }

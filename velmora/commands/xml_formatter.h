@@ -14,6 +14,11 @@ kxp_form_node *kxp_form_get_root(kxp_form_node *node);
 // Frees the node and all it owns; only for a root or an unlinked node.
 void kxp_form_free(kxp_form_node *node);
 void kxp_form_free_all(kxp_form_node *node);
+// Asked before every addition to a tree (a child or an attribute) when set:
+// an addition it refuses fails as one without memory does. For tests that
+// make the k-th addition fail.
+extern bool (*g_kxp_form_may_add)(void);
+
 // The new child count, which is also the new child's 1-based position; 0
 // when it cannot be added (the tree stays as it was).
 int kxp_form_add_child(kxp_form_node *node, const char *name, const char *text);
