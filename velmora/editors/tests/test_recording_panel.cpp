@@ -368,6 +368,25 @@ TEST_F(RecordingPanelTest, IntervalGroupsSnapToWholeIntervalsAtFiftyHertz) {
   EXPECT_EQ(stored("RmsHoldOff"), "1.500000");
 }
 
+// Corrupt frequencies count as their defaults: nothing is divided by 0.
+TEST_F(RecordingPanelTest, CorruptFrequenciesCountAsTheirDefaults) {
+  for (const char *hz : {"0.000000", "-60.000000", "1e30"}) {
+    loadRec(std::string("nominalFreq\n") + hz + "\nMeanInterval\n640\nNrOfMeans\n3\n", kInstrumentFirstGeneration);
+    int panel = open();
+    EXPECT_NEAR(doubleValue(panel, kRecOszSampleFreq), 6.4, 1e-9) << hz;
+    EXPECT_NEAR(doubleValue(panel, kRms + kRecInterval), 100.0, 1e-6) << hz;
+    EXPECT_NEAR(doubleValue(panel, kRms + kRecRecTime), 0.3, 1e-6) << hz;
+    press(panel, kRecOK);
+    EXPECT_EQ(stored("MeanInterval"), "640") << hz;
+    EXPECT_EQ(stored("NrOfMeans"), "3") << hz;
+  }
+  // So does a ripple-control frequency of 0 Hz count as 187.3 Hz.
+  loadRec("RuMittfreq\n0.000000\n", kInstrumentFirstGeneration);
+  int panel = open();
+  EXPECT_NEAR(doubleValue(panel, kRnd + kRecInterval), 2048 / 187.3 * 1000.0, 1e-2);
+  EXPECT_EQ(intValue(panel, kRnd + kRecIntervalPoints), 2048);
+}
+
 TEST_F(RecordingPanelTest, WaveformLengthsArePowersOfTwoSamples) {
   struct Case {
     int type;
