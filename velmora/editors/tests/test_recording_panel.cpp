@@ -487,6 +487,15 @@ TEST_F(RecordingPanelTest, RippleControlIntervalsAreWholePeriods) {
   EXPECT_EQ(stored("NrofRund"), "7");
 }
 
+// 67109 intervals of 10 s pass 2^32 samples at 6400/s; the length is still
+// what the definition says, held at the 12000 intervals the field allows.
+TEST_F(RecordingPanelTest, LongRecordsOfLongIntervalsKeepTheirLength) {
+  loadRec("MeanInterval\n64000\nNrOfMeans\n67109\n", kInstrumentFirstGeneration);
+  int panel = open();
+  EXPECT_NEAR(doubleValue(panel, kRms + kRecRecTime), 120000.0, 1e-6);
+  EXPECT_EQ(intValue(panel, kRms + kRecCount), 12000);
+}
+
 // A shorter interval holds the recording time within its range first, so the
 // count stored and the time shown agree.
 TEST_F(RecordingPanelTest, AShorterIntervalKeepsCountAndTimeTogether) {
