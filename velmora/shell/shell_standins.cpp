@@ -102,10 +102,6 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int CorvanZeitEinstellen(void) {
-  record("CorvanZeitEinstellen");
-  return 0;
-}
 int AlarmOptionConfiguration(void) {
   record("AlarmOptionConfiguration");
   return 0;
@@ -156,7 +152,6 @@ int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
     record(std::string(#name) + " " + num(menuItem) + " " + num(static_cast<int>(reinterpret_cast<intptr_t>(callbackData)))); \
   }
 STANDIN_MENU_HANDLER(kalibriere_all)
-STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
 int scale_flag = 0;
 void reset_scale_flag(void) {
