@@ -9,6 +9,7 @@
 #include "file_menu.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
+#include "recording_panel.h"
 #include "time_window.h"
 #include "trigger_panel.h"
 
@@ -44,6 +45,13 @@ int Setting_HardWarePanel_Start(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   SettingRemoveAllSubPanels();
   Hardware_Panel_Proc(0);
+  return 0;
+}
+
+int Setting_RecModePanel_Start(int, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  SettingRemoveAllSubPanels();
+  Aufz_Panel_Proc(0);
   return 0;
 }
 
@@ -84,7 +92,7 @@ void SettingsLaunchers_RegisterCallbacks(void) {
   static const CviCallbackEntry table[] = {
       CVI_CTRL_CALLBACK(Setting_TriggerPanel_Start),     CVI_CTRL_CALLBACK(Setting_NominalPanel_Start),     CVI_CTRL_CALLBACK(Setting_MemoryPanel_Start),
       CVI_CTRL_CALLBACK(Setting_TimePanel_Start),        CVI_CTRL_CALLBACK(Setting_HardWarePanel_Start),        CVI_CTRL_CALLBACK(Setting_MemoryPanel_M4_Start),
-      CVI_CTRL_CALLBACK(Setting_HardWarePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_LinePanel_M4_Start),
+      CVI_CTRL_CALLBACK(Setting_HardWarePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_LinePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_RecModePanel_Start),
       CVI_CTRL_CALLBACK(HwPanCloseM4),                   CVI_CTRL_CALLBACK(HwPanCancelM4)};
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

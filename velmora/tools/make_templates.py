@@ -36,7 +36,7 @@ def template(device_type, sensor_range):
             ("MeasPeriodEnd", ["0"]),
             ("nominalVoltage", ["230.000000"]),
         ]),
-        ("[Hardware]", sensors(sensor_range)),
+        ("[Hardware]", sensors(sensor_range) + [("Compute3rdCurrent", ["0"]), ("DCcoupling", ["0"])]),
         ("[Feeders]",
          [("Abgang%d" % f, '""') for f in range(1, 13)] +
          [("Abgang%dPhase%d" % (f, p), '""') for f in range(1, 13) for p in range(1, 5)] +
@@ -64,10 +64,13 @@ def template(device_type, sensor_range):
           for c in ("en", "td", "tl", "tsh", "tvs", "trg", "rund", "trans")
           for i, k in enumerate((c + "Memory", c + "MemoryManagement"))]),
         ("[Recording]", [
-            ("MeanInterval", ["600"]),
+            # Whole steps of what each generation records, so that a
+            # template opened and confirmed keeps its counts: 100 ms of
+            # 6400 samples/s, 200 ms of ripple control, 3 s of harmonics.
+            ("MeanInterval", ["640"]),
             ("RundInterval", ["2048"]),
-            ("RundInterval2k", ["0.000000"]),
-            ("HarmInterval2k", ["0.000000"]),
+            ("RundInterval2k", ["0.200000"]),
+            ("HarmInterval2k", ["3.000000"]),
             ("RecRmsCont", ["0"]),
             ("RecHarmCont", ["0"]),
             ("TLinterval", ["3600.000000"]),
@@ -137,7 +140,7 @@ def template(device_type, sensor_range):
             ("TimeTrigTnOrNot", ["0"]),
             ("DItrg", ["0"] * 3),
             ("DIactive", ["0"] * 3),
-        ] + [("DIName%d" % n, '""') for n in range(1, 37)]),
+        ] + [("DIName%d" % n, '""') for n in range(1, 37)] + [("DIConfig", ["170"] * 3)]),
         # Limits of the nominal and limit values panel (percent of the nominal
         # voltage or frequency deviations from 100 %) and the EN 50160
         # harmonic voltage limits of orders 2 to 50.
