@@ -2,6 +2,7 @@
 
 #include "connect_partners.h"
 #include "cvi_callbacks.h"
+#include "modem_list.h"
 #include "modem_strings.h"
 #include "recorder_clock.h"
 #include "recorder_init.h"
@@ -18,6 +19,7 @@ void ServiceDialogs_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(view_char),          CVI_CTRL_CALLBACK(okforboot),        CVI_CTRL_CALLBACK(okforinstall),
       CVI_CTRL_CALLBACK(modemstr),           CVI_CTRL_CALLBACK(quit_modemstr),    CVI_CTRL_CALLBACK(set_TCP),
       CVI_CTRL_CALLBACK(active_gateway),     CVI_CTRL_CALLBACK(quit_install),
+      CVI_CTRL_CALLBACK(popup_modem),        CVI_CTRL_CALLBACK(upd_strings),      CVI_CTRL_CALLBACK(ubernehme_modemstr),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }
