@@ -13,9 +13,11 @@
 #include "nominal_limits.h"
 #include "recording_panel.h"
 #include "search_dialog.h"
+#include "service_callbacks.h"
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -36,8 +38,11 @@ int main(int argc, char **argv) {
   MemoryPanel_RegisterCallbacks();
   HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
   RecModesPanel_RegisterCallbacks();  // with its fields and display options
+  CbemaPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
+  ServiceDialogs_RegisterCallbacks();
+  ServiceDialogs_BindConnectPartners();  // the Transfer menu opens some of them
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "definition_block.h"
 #include "legacy_dispatch.h"
 #include "mailbox_emulation.h"
+#include "online_stream.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ const LegacyCommandRow kTranslators[] = {
     {"SETADCLR", cv1_set_ad_clr},
     {"FLIKTEST", cv1_flik_test},
     {"GETVLMNAME", cv1_get_vlm_name},
+    {"RTDATAON", cv1_rt_data_on},
+    {"TNDATAON", cv1_tn_data_on},
+    {"TRIGNOW", cv1_trig_now},
+    {"TNTRIGNOW", cv1_tn_trig_now},
 };
 
 int open_def(const char *, FILE **file, const char *mode) { return cv1_open_emulated_def_file(file, mode); }

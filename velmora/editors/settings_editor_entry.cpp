@@ -227,6 +227,7 @@ void SettingsEditorEntry_BindEditor(int editorPanel) {
                  {kEditorMemoryPanel, Setting_MemoryPanel_Start},
                  {kEditorHardwarePanel, Setting_HardWarePanel_Start},
                  {kEditorRecModePanel, Setting_RecModePanel_Start},
+                 {kEditorCbemaPanel, Setting_CbemaPanel_Start},
                  {kEditorMemoryM4, Setting_MemoryPanel_M4_Start},
                  {kEditorHardwareM4, Setting_HardWarePanel_M4_Start},
                  {kEditorFeedersM4, Setting_LinePanel_M4_Start}};
@@ -241,5 +242,4 @@ void SettingsEditorEntry_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(drucken_def),          CVI_CTRL_CALLBACK(Setting_Close),
       CVI_CTRL_CALLBACK(start_eval)};
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
-  EditorStandins_RegisterCallbacks();
 }

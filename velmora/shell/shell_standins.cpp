@@ -63,10 +63,6 @@ void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer;
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-int cv2_avg_online(void) {
-  record("cv2_avg_online");
-  return 0;
-}
 void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
 void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
 int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
@@ -104,10 +100,6 @@ int Update_ausw_buttons(int panel, int button) {
 }
 int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
-  return 0;
-}
-int CorvanZeitEinstellen(void) {
-  record("CorvanZeitEinstellen");
   return 0;
 }
 int AlarmOptionConfiguration(void) {
@@ -160,7 +152,6 @@ int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
     record(std::string(#name) + " " + num(menuItem) + " " + num(static_cast<int>(reinterpret_cast<intptr_t>(callbackData)))); \
   }
 STANDIN_MENU_HANDLER(kalibriere_all)
-STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
 int scale_flag = 0;
 void reset_scale_flag(void) {

@@ -32,8 +32,6 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
-// cv2_avg_online is recorded.
-int cv2_avg_online(void);
 void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
@@ -58,7 +56,6 @@ int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, i
 int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Transfer_Proc(int mode, const char *directory, const char *file);
-int CorvanZeitEinstellen(void);
 int AlarmOptionConfiguration(void);
 int GpsOptionConfiguration(void);
 int installieren(int type, const char *address, int flag);
@@ -83,7 +80,6 @@ int *ChooseEvalSet_actual_button_visible(void);
 int GetInfoBufferFromEvaluationName(void *record, const char *name);
 #define STANDIN_MENU_HANDLER(name) void name(int menuBar, int menuItem, void *callbackData, int panel);
 STANDIN_MENU_HANDLER(kalibriere_all)
-STANDIN_MENU_HANDLER(getvlmstatus)
 #undef STANDIN_MENU_HANDLER
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
 // Settings editor services.

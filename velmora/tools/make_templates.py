@@ -10,6 +10,14 @@ EN50160_HARMONICS = {2: 2.0, 3: 5.0, 4: 1.0, 5: 6.0, 6: 0.5, 7: 5.0, 8: 0.5, 9: 
                      13: 3.0, 14: 0.5, 15: 0.5, 16: 0.5, 17: 2.0, 18: 0.5, 19: 1.5, 20: 0.5, 21: 0.5, 22: 0.5,
                      23: 1.5, 24: 0.5, 25: 1.5}
 
+# Built-in tolerance curves: K1, K2, K3 and the control points' x then y
+# (x the decimal logarithm of the duration in seconds).
+CBEMA_KEYS = ["const_K1", "const_K2", "const_K3", "cbema_xo", "cbema_x1", "cbema_x2", "cbema_yo", "cbema_y1",
+              "cbema_y2"]
+CBEMA_UPPER = [106.0, -0.2573, 1.3813, -4.0, -1.777, 0.301, 300.0, 115.0, 106.0]
+CBEMA_LOWER = [87.0, 1.5564, 1.3994, -2.07918, -1.777, 0.301, 0.0, 30.0, 87.0]
+ANSI_UPPER = [(-3.69897, 300.0), (-2.0, 200.0), (-0.30103, 120.0), (2.0, 110.0)]
+ANSI_LOWER = [(-1.69897, 0.0), (0.30103, 70.0), (1.0, 80.0), (2.0, 90.0)]
 
 def sensors(first):
     names = ["UL1", "UL2", "UL3", "UMP", "IL1", "IL2", "IL3", "IMP"]
@@ -168,6 +176,18 @@ def template(device_type, sensor_range):
             ("SteadyVoltage", ["3.000000"]),
             ("MinSteadyTime", ["1.000000"]),
             ("MinVoltDifference", ["1.000000"]),
+        ]),
+        # Voltage tolerance curves: the active kind (1 CBEMA-type, 0
+        # ANSI-type), the CBEMA-type constants and control points of the
+        # upper and lower curve, the ANSI-type corners (x as the decimal
+        # logarithm of the duration in seconds, y in percent).
+        ("[Tolerance curves]", [("active_cbema", ["1"])] + [
+            (key, ["%f" % value]) for suffix, curve in (("", CBEMA_UPPER), ("_down", CBEMA_LOWER))
+            for key, value in zip([k + suffix for k in CBEMA_KEYS], curve)] + [
+            ("ansi_up_x", ["%f" % x for x, _ in ANSI_UPPER]),
+            ("ansi_up_y", ["%f" % y for _, y in ANSI_UPPER]),
+            ("ansi_down_x", ["%f" % x for x, _ in ANSI_LOWER]),
+            ("ansi_down_y", ["%f" % y for _, y in ANSI_LOWER]),
         ]),
     ]
     out = []
