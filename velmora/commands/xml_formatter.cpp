@@ -90,8 +90,14 @@ void kxp_form_free(kxp_form_node *node) {
 
 void kxp_form_free_all(kxp_form_node *node) { kxp_form_free(kxp_form_get_root(node)); }
 
+const char *g_kxp_form_refuse_child = nullptr;
+
 int kxp_form_add_child(kxp_form_node *node, const char *name, const char *text) {
   if (!node || !name) return 0;
+  if (g_kxp_form_refuse_child && std::strcmp(name, g_kxp_form_refuse_child) == 0) {
+    g_kxp_form_refuse_child = nullptr;
+    return 0;
+  }
   kxp_form_node *child = kxp_form_init(name, text);
   if (!child) return 0;
   const int count = node->child_count + 1;

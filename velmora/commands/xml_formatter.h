@@ -17,6 +17,9 @@ void kxp_form_free_all(kxp_form_node *node);
 // The new child count, which is also the new child's 1-based position; 0
 // when it cannot be added (the tree stays as it was).
 int kxp_form_add_child(kxp_form_node *node, const char *name, const char *text);
+// Fault injection for tests: the next child of that name is refused as when
+// memory runs out, and the fault is cleared. Null (the default): none.
+extern const char *g_kxp_form_refuse_child;
 // The new attribute count; 0 without node, name or value, for an empty name,
 // or for a value holding both quote characters. The value is stored between
 // double quotes, or single quotes when it holds a double quote.
