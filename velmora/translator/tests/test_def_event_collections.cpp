@@ -12,28 +12,11 @@
 #include "def_collection.h"
 #include "def_collections.h"
 #include "def_entity_tables.h"
-#include "link_logs.h"
+#include "row_recorder.h"
 #include "translator_fixture.h"
 #include "xml_check.h"
 
 namespace {
-
-struct Row {
-  std::string tag;
-  int number, count;
-  std::string type;
-  int flags;
-  std::string value, name;
-};
-std::vector<Row> g_rows;
-// A fault armed on a logged row: the next element of that name is refused.
-int g_fault_entity = 0;
-const char *g_fault_element = nullptr;
-void record_row(const char *tag, int number, int count, const char *typeId, int flags, const char *value,
-                const char *name) {
-  g_rows.push_back({tag, number, count, typeId, flags, value, name});
-  if (number == g_fault_entity) g_kxp_form_refuse_child = g_fault_element;
-}
 
 typedef int (*ActionBuilder)(kxp_form_node *, const ic_table *, const char *);
 
@@ -50,21 +33,12 @@ std::string entity(int number) {
 
 class EventCollectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_rows.clear();
-    g_fault_entity = 0;
-    g_def_row_log = record_row;
-  }
-  void TearDown() override {
-    g_def_row_log = coll_log;
-    g_kxp_form_refuse_child = nullptr;
-  }
 
   // Builds into the action of a fresh root; the rendered document, checked
   // by xmllint.
   std::string build(ActionBuilder builder, int system, const std::string &text = "", int line_to_line = 0,
                     bool window = false) {
-    g_rows.clear();
+    rec_.clear();
     reset_ic_table(&table_);
     EXPECT_EQ(set_ic_table(&table_, system, 0, line_to_line), 0);
     if (window) {
@@ -81,27 +55,26 @@ class EventCollectionTest : public ::testing::Test {
   }
 
   void expect_rows_equal(const char *tag, const DefEntity *table, int count) {
-    ASSERT_EQ(static_cast<int>(g_rows.size()), count);
+    const std::vector<LoggedRow> &logged = rec_.rows();
+    ASSERT_EQ(static_cast<int>(logged.size()), count);
     static const std::map<std::string, uint32_t> kTypes = {
         {"ENT_BYTE", 0}, {"ENT_USHORT", 3}, {"ENT_ULONG", 5}, {"ENT_FLOAT", 6}};
     for (int i = 0; i < count; i++) {
-      SCOPED_TRACE(g_rows[i].name + " #" + std::to_string(g_rows[i].number));
-      EXPECT_EQ(g_rows[i].tag, tag);
-      EXPECT_EQ(static_cast<uint32_t>(g_rows[i].number), table[i].entity_id);
-      EXPECT_EQ(g_rows[i].count, table[i].value_count);
-      EXPECT_EQ(kTypes.at(g_rows[i].type), table[i].type_code);
-      EXPECT_EQ(static_cast<uint32_t>(g_rows[i].flags), table[i].flags);
-      double value = g_rows[i].value == "SYNC_BYTE" ? 64.0 : std::stod(g_rows[i].value);
+      SCOPED_TRACE(row(i).name + " #" + std::to_string(row(i).number));
+      EXPECT_EQ(row(i).tag, tag);
+      EXPECT_EQ(static_cast<uint32_t>(row(i).number), table[i].entity_id);
+      EXPECT_EQ(row(i).count, table[i].value_count);
+      EXPECT_EQ(kTypes.at(row(i).type), table[i].type_code);
+      EXPECT_EQ(static_cast<uint32_t>(row(i).flags), table[i].flags);
+      double value = row(i).value == "SYNC_BYTE" ? 64.0 : std::stod(row(i).value);
       EXPECT_EQ(value, table[i].fixed_value);
     }
   }
 
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const Row &r : g_rows) out.push_back(r.name);
-    return out;
-  }
+  std::vector<std::string> names() const { return rec_.names(); }
+  const LoggedRow &row(int i) const { return rec_.rows().at(i); }
 
+  RowRecorder rec_;
   ic_table table_;
   int result_ = 0;
 };
@@ -245,11 +218,11 @@ std::string float_pattern(double value) {
 TEST_F(EventCollectionTest, SignallingValuesAtTheirInterval) {
   std::string doc = build(cv1_def_add_trg_RND, 0);
   ASSERT_EQ(result_, 0);
-  EXPECT_EQ(g_rows[0].name, "System 1, U1 SIGNAL RMS");
-  EXPECT_EQ(g_rows[5].name, "System 2, U5/I2 SIGNAL RMS");
-  EXPECT_EQ(g_rows[10].name, "System P3 SIGNAL POWER");
-  EXPECT_EQ(g_rows[12].name, "System 1, Un SIGNAL RMS");
-  EXPECT_EQ(g_rows[13].name, "System 2, Un/In SIGNAL RMS");
+  EXPECT_EQ(row(0).name, "System 1, U1 SIGNAL RMS");
+  EXPECT_EQ(row(5).name, "System 2, U5/I2 SIGNAL RMS");
+  EXPECT_EQ(row(10).name, "System P3 SIGNAL POWER");
+  EXPECT_EQ(row(12).name, "System 1, Un SIGNAL RMS");
+  EXPECT_EQ(row(13).name, "System 2, Un/In SIGNAL RMS");
   // Voltages 0-2, the second block's currents 7-9, the neutrals 3 and 10;
   // the power of a phase pairs its voltage with its current.
   EXPECT_EQ(texts(doc, std::string(kAction) + "/capability/channel"),
@@ -269,7 +242,7 @@ TEST_F(EventCollectionTest, SignallingValuesAtTheirInterval) {
   EXPECT_EQ(texts(doc, "//database[max_samples]/entity"), std::vector<std::string>{"1"});
 
   build(cv1_def_add_trg_RND, 1);
-  EXPECT_EQ(g_rows[1].name, "System 2, U4/I1 SIGNAL RMS");
+  EXPECT_EQ(row(1).name, "System 2, U4/I1 SIGNAL RMS");
 
   // 3 s: 100 records, 10 before the trigger; 0.2 s when the interval says so.
   // Ring: 100 + 100/8, at least 30 s; max_samples 100 + 100/4 within 10 and
@@ -316,29 +289,27 @@ TEST_F(EventCollectionTest, FailuresStopAtTheFailedElement) {
   for (const Collection &c : kCollections) {
     SCOPED_TRACE(c.tag);
     reset_ic_table(&table_);
-    g_rows.clear();
+    rec_.clear();
     EXPECT_EQ(c.builder(nullptr, &table_, ""), -1);
-    EXPECT_TRUE(g_rows.empty());
+    EXPECT_TRUE(rec_.rows().empty());
     // The description refused: nothing declared.
     g_kxp_form_refuse_child = "description";
     build(c.builder, 1);
     EXPECT_EQ(result_, -1);
-    EXPECT_TRUE(g_rows.empty());
+    EXPECT_TRUE(rec_.rows().empty());
   }
   // The database of entity 3 refused: rows 1-3, capabilities 1-3, databases 1-2.
-  g_fault_entity = 3;
-  g_fault_element = "database";
+  rec_.fail_after_row(3, "database");
   std::string doc = build(cv1_def_add_trg_TRG, 1);
   EXPECT_EQ(result_, -1);
-  EXPECT_EQ(g_rows.size(), 3u);
+  EXPECT_EQ(rec_.rows().size(), 3u);
   EXPECT_EQ(text(doc, "count(//capability)"), "3");
   EXPECT_EQ(texts(doc, "//database/entity"), (std::vector<std::string>{"1", "2"}));
   // The max_samples of the first signalling entity refused.
-  g_fault_entity = 1;
-  g_fault_element = "max_samples";
+  rec_.fail_after_row(1, "max_samples");
   doc = build(cv1_def_add_trg_RND, 0);
   EXPECT_EQ(result_, -1);
-  EXPECT_EQ(g_rows.size(), 1u);
+  EXPECT_EQ(rec_.rows().size(), 1u);
   EXPECT_EQ(text(doc, "count(//capability)"), "1");
   EXPECT_EQ(text(doc, "count(//database)"), "1");
 }
