@@ -2,17 +2,21 @@
 // handed to it, the callbacks of the shell, the station editor and the
 // device search are made known to the run-time by name, the legacy commands
 // get their translators, then start-up runs.
+#include "connection_dialogs.h"
 #include "cv1_bindings.h"
 #include "program_services.h"
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
 #include "feeders.h"
+#include "hardware_panel.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
+#include "recording_panel.h"
 #include "search_dialog.h"
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -23,6 +27,7 @@ int main(int argc, char **argv) {
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
+  ConnectionDialogs_RegisterCallbacks();  // with the recorder login
   SettingsEditorEntry_RegisterCallbacks();
   SettingsLaunchers_RegisterCallbacks();
   TimeWindow_RegisterCallbacks();
@@ -30,6 +35,9 @@ int main(int argc, char **argv) {
   Feeders_RegisterCallbacks();
   FeederHardware_RegisterCallbacks();
   MemoryPanel_RegisterCallbacks();
+  HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
+  RecModesPanel_RegisterCallbacks();  // with its fields and display options
+  CbemaPanel_RegisterCallbacks();
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these

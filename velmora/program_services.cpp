@@ -3,6 +3,7 @@
 #include "def_file.h"
 #include "def_registry.h"
 #include "mailbox_channel.h"
+#include "online_avg_strip.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
@@ -31,5 +32,6 @@ void Velmora_RegisterServices(void) {
   services.Property_SetCorvanTypeForSettings = Property_SetCorvanTypeForSettings;
   services.AutoTriggerOnOff = AutoTriggerOnOff;
   services.SettingsEditor_Bind = SettingsEditorEntry_BindEditor;
+  services.cv2_avg_online = cv2_avg_online;
   ShellServices_Register(services);
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,6 +19,10 @@
 #include "velmora_cv2app_fixture.h"
 
 namespace {
+
+using velmora_cv2app::VelmoraCv2app;
+using velmora_cv2app::rows;
+using velmora_cv2app::write_file;
 
 int no_event_triggers(kxp_form_node *, const ic_table *, const char *, int, int, int, int) { return 0; }
 
@@ -88,12 +93,17 @@ size_t occurrences(const std::string &text, const std::regex &pattern) {
 
 class VelmoraCollections : public VelmoraCv2app {
  protected:
-  // The stored values of an entity of the active measurement.
-  static std::vector<std::string> values(const std::string &data, const char *collection, int entity) {
-    return rows(data, "SELECT Data.Value FROM Data, Capability WHERE Data.CapabilityId = Capability.Id AND "
-                      "Capability.Collection = '" + std::string(collection) + "' AND Capability.Entity = " +
-                          std::to_string(entity) + " AND Capability.MeasurementId IN "
-                          "(SELECT Id FROM Measurement WHERE State = 'active') ORDER BY Data.Id");
+  // The first stored value of an entity of the active measurement.
+  static bool first_value(const std::string &data, const char *collection, int entity, double *value) {
+    const std::vector<std::string> found =
+        rows(data, "SELECT Data.Value FROM Data, Capability WHERE Data.CapabilityId = Capability.Id AND "
+                   "Capability.Collection = '" + std::string(collection) + "' AND Capability.Entity = " +
+                       std::to_string(entity) + " AND Capability.MeasurementId IN "
+                       "(SELECT Id FROM Measurement WHERE State = 'active') ORDER BY Data.Id LIMIT 1");
+    char *end = nullptr;
+    if (found.empty()) return false;
+    *value = std::strtod(found[0].c_str(), &end);
+    return end != found[0].c_str() && *end == '\0';
   }
 
   void run(int system, int full_cycle) {
@@ -155,20 +165,18 @@ class VelmoraCollections : public VelmoraCv2app {
 
     // After the first 10-minute boundary: the phase voltage and the
     // frequency's extremes of the interval.
-    std::vector<std::string> rms, highest, lowest;
-    for (int attempt = 0; attempt < 1200 && (rms.empty() || highest.empty() || lowest.empty()); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      rms = values(data, "TSH", 94);
-      highest = values(data, "TSH", 172);
-      lowest = values(data, "TSH", 173);
+    double rms = 0, highest = 0, lowest = 0;
+    bool arrived = false;
+    for (int attempt = 0; attempt < 240 && !arrived; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      arrived = first_value(data, "TSH", 94, &rms) && first_value(data, "TSH", 172, &highest) &&
+               first_value(data, "TSH", 173, &lowest);
     }
-    ASSERT_FALSE(rms.empty()) << app.log().substr(0, 4000);
-    ASSERT_FALSE(highest.empty());
-    ASSERT_FALSE(lowest.empty());
+    ASSERT_TRUE(arrived) << rows(data, "SELECT COUNT(*) FROM Data")[0];
     // Amplitudes are stored as mean squares; the reader takes the root.
-    EXPECT_NEAR(std::sqrt(std::stod(rms[0])), kPhaseVoltage, kPhaseVoltage * 0.005);
-    EXPECT_NEAR(std::stod(highest[0]), kFrequency, 0.01);
-    EXPECT_NEAR(std::stod(lowest[0]), kFrequency, 0.01);
+    EXPECT_NEAR(std::sqrt(rms), kPhaseVoltage, kPhaseVoltage * 0.005);
+    EXPECT_NEAR(highest, kFrequency, 0.01);
+    EXPECT_NEAR(lowest, kFrequency, 0.01);
   }
 };
 

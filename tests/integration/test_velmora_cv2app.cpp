@@ -54,6 +54,26 @@
 
 namespace {
 
+// The sample definition: a few keys, texts in the program's code page.
+std::string sample_definition() {
+  std::ifstream in(PQ_CORPUS_DIR "/e2etest.def", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string file_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+
+using velmora_cv2app::VelmoraCv2app;
+using velmora_cv2app::rows;
+using velmora_cv2app::write_file;
+
 TEST_F(VelmoraCv2app, FrameSetsAreUnderstoodAndRefusalsReadBack) {
   DaemonProcess daemon;
   Cv2appProcess app(&daemon);

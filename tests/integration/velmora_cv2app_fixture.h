@@ -1,8 +1,6 @@
-// The PC program against cv2app on the daemon's simulated recorder: the
-// active station a connected second-generation recorder on the loopback
-// address, whose mailbox is answered in process, lines sent as the program
-// sends them, and the recorder's files read back. Every test of the
-// program's translators against cv2app uses it.
+// The PC program's translators against cv2app on the daemon's simulated
+// recorder: the active station a connected second-generation recorder on
+// the loopback address, its mailbox answered in process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "cv2app_fixture.h"
 #include "cvi_settings.h"
 #include "definition_block.h"
+#include "legacy_dispatch.h"
 #include "link_fixture.h"
 #include "link_mode.h"
 #include "link_standins.h"
@@ -30,6 +28,8 @@
 #include "netbios_client.h"
 #include "station_list.h"
 #include "vlm695.h"
+
+namespace velmora_cv2app {
 
 // What the definition translator emits for a small measurement: one 200 ms
 // RMS value of input 0 on three inputs. Stands in until the translator
@@ -55,19 +55,25 @@ inline int translate_small_measurement(char *buffer, int size) {
   return static_cast<int>(sizeof xml);
 }
 
-// The sample definition: a few keys, texts in the program's code page.
-inline std::string sample_definition() {
-  std::ifstream in(PQ_CORPUS_DIR "/e2etest.def", std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline std::string file_text(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+// The first column of each row of a statement on a database file.
+inline std::vector<std::string> rows(const std::string &database, const std::string &statement) {
+  std::vector<std::string> found;
+  sqlite3 *file = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(file, 5000);
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(prepared) == SQLITE_ROW) {
+        const unsigned char *text = sqlite3_column_text(prepared, 0);
+        found.push_back(text ? reinterpret_cast<const char *>(text) : "");
+      }
+    } else {
+      found.push_back(std::string("ERROR ") + sqlite3_errmsg(file));
+    }
+    sqlite3_finalize(prepared);
+  }
+  sqlite3_close(file);
+  return found;
 }
 
 inline void write_file(const std::string &path, const std::string &bytes) {
@@ -157,23 +163,4 @@ class VelmoraCv2app : public LinkTest {
   }
 };
 
-// The first column of each row of a statement on a database file.
-inline std::vector<std::string> rows(const std::string &database, const std::string &statement) {
-  std::vector<std::string> found;
-  sqlite3 *file = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(file, 5000);
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(prepared) == SQLITE_ROW) {
-        const unsigned char *text = sqlite3_column_text(prepared, 0);
-        found.push_back(text ? reinterpret_cast<const char *>(text) : "");
-      }
-    } else {
-      found.push_back(std::string("ERROR ") + sqlite3_errmsg(file));
-    }
-    sqlite3_finalize(prepared);
-  }
-  sqlite3_close(file);
-  return found;
-}
+}  // namespace velmora_cv2app

@@ -2,6 +2,7 @@
 #include "cv1_bindings.h"
 
 #include "cv1_active_measurement.h"
+#include "cv1_def_add_trigger.h"
 #include "cv1_device_commands.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_pwd_file.h"
@@ -10,6 +11,7 @@
 #include "definition_block.h"
 #include "legacy_dispatch.h"
 #include "mailbox_emulation.h"
+#include "online_stream.h"
 
 namespace {
 
@@ -66,6 +68,10 @@ const LegacyCommandRow kTranslators[] = {
     {"SETADCLR", cv1_set_ad_clr},
     {"FLIKTEST", cv1_flik_test},
     {"GETVLMNAME", cv1_get_vlm_name},
+    {"RTDATAON", cv1_rt_data_on},
+    {"TNDATAON", cv1_tn_data_on},
+    {"TRIGNOW", cv1_trig_now},
+    {"TNTRIGNOW", cv1_tn_trig_now},
 };
 
 int open_def(const char *, FILE **file, const char *mode) { return cv1_open_emulated_def_file(file, mode); }
@@ -100,6 +106,7 @@ int Cv1Commands_Bind(void) {
   for (const auto &row : kTranslators)
     if (LegacyDispatch_Bind(row.word, row.handler) != 0) missing++;
   for (const auto &row : kFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
+  g_def_builders.trigger = cv1_def_add_trigger;
   DefinitionBlock_BindTranslator(cv1_def_to_xml);  // set_measurement and change_measurement send translations
   return missing;
 }

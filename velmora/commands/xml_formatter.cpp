@@ -54,6 +54,8 @@ char *write_bytes(char *out, const char *text) {
 
 }  // namespace
 
+bool (*g_kxp_form_may_add)(void) = nullptr;
+
 kxp_form_node *kxp_form_init(const char *name, const char *text) {
   if (!name) return nullptr;
   kxp_form_node *node = static_cast<kxp_form_node *>(std::calloc(1, sizeof(kxp_form_node)));
@@ -90,14 +92,8 @@ void kxp_form_free(kxp_form_node *node) {
 
 void kxp_form_free_all(kxp_form_node *node) { kxp_form_free(kxp_form_get_root(node)); }
 
-const char *g_kxp_form_refuse_child = nullptr;
-
 int kxp_form_add_child(kxp_form_node *node, const char *name, const char *text) {
-  if (!node || !name) return 0;
-  if (g_kxp_form_refuse_child && std::strcmp(name, g_kxp_form_refuse_child) == 0) {
-    g_kxp_form_refuse_child = nullptr;
-    return 0;
-  }
+  if (!node || !name || (g_kxp_form_may_add && !g_kxp_form_may_add())) return 0;
   kxp_form_node *child = kxp_form_init(name, text);
   if (!child) return 0;
   const int count = node->child_count + 1;
@@ -117,7 +113,7 @@ int kxp_form_add_child(kxp_form_node *node, const char *name, const char *text) 
 }
 
 int kxp_form_add_attribute(kxp_form_node *node, const char *name, const char *value) {
-  if (!node || !name || !value || !*name) return 0;
+  if (!node || !name || !value || !*name || (g_kxp_form_may_add && !g_kxp_form_may_add())) return 0;
   const bool hasDouble = std::strchr(value, '"') != nullptr;
   if (hasDouble && std::strchr(value, '\'')) return 0;
   const char quote = hasDouble ? '\'' : '"';

@@ -14,12 +14,14 @@ kxp_form_node *kxp_form_get_root(kxp_form_node *node);
 // Frees the node and all it owns; only for a root or an unlinked node.
 void kxp_form_free(kxp_form_node *node);
 void kxp_form_free_all(kxp_form_node *node);
+// Asked before every addition to a tree (a child or an attribute) when set:
+// an addition it refuses fails as one without memory does. For tests that
+// make the k-th addition fail.
+extern bool (*g_kxp_form_may_add)(void);
+
 // The new child count, which is also the new child's 1-based position; 0
 // when it cannot be added (the tree stays as it was).
 int kxp_form_add_child(kxp_form_node *node, const char *name, const char *text);
-// Fault injection for tests: the next child of that name is refused as when
-// memory runs out, and the fault is cleared. Null (the default): none.
-extern const char *g_kxp_form_refuse_child;
 // The new attribute count; 0 without node, name or value, for an empty name,
 // or for a value holding both quote characters. The value is stored between
 // double quotes, or single quotes when it holds a double quote.

@@ -251,8 +251,8 @@ int kxp_util_add_trigger_manual(kxp_form_node *trigger, double holdoff) {
 }
 
 int kxp_util_add_trigger_time(kxp_form_node *trigger, double time, double repetition) {
-  if (!trigger || !kxp_util_add_time(trigger, "time", time) ||
-      !add_text(trigger, "repetition", xml_number(repetition)))
+  // The recorder reads the period, as the start, in seconds and nanoseconds.
+  if (!trigger || !kxp_util_add_time(trigger, "time", time) || !kxp_util_add_time(trigger, "repetition", repetition))
     return 0;
   return trigger->child_count;
 }

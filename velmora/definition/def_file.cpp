@@ -175,15 +175,17 @@ bool DefFile_Parse(const char *text, size_t length, ParsedDefinition *out, std::
     } else if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
       out->text += first_token(line, kReadLine) + "\n";
     } else if (c == '"') {
-      size_t lineLength = std::strlen(line);
-      size_t searchEnd = lineLength >= 2 ? lineLength - 2 : 0;
-      const char *close = searchEnd > 1 ? static_cast<const char *>(std::memchr(line + 1, '"', searchEnd - 1)) : nullptr;
+      // The closing quote is looked for before the line end, whichever line end the file
+      // was saved with (CR LF, LF alone, or none on the last line).
+      size_t contentLength = std::strlen(line);
+      while (contentLength > 1 && (line[contentLength - 1] == '\r' || line[contentLength - 1] == '\n')) contentLength--;
+      const char *close = static_cast<const char *>(std::memchr(line + 1, '"', contentLength - 1));
       std::string value;
       bool closed = close != nullptr;
       if (closed) {
         value.assign(line + 1, static_cast<size_t>(close - line - 1));
       } else {
-        if (lineLength > 3) value.assign(line + 1, lineLength - 3);  // without the quote and the last two characters
+        value.assign(line + 1, contentLength - 1);  // without the opening quote and the line end
         while (!closed && bgets(line, kReadLine, &pos, end)) {
           value += "\\n";
           if (const char *q = std::strchr(line, '"')) {

@@ -225,6 +225,9 @@ void SettingsEditorEntry_BindEditor(int editorPanel) {
                  {kEditorTriggerPanel, Setting_TriggerPanel_Start},
                  {kEditorTimePanel, Setting_TimePanel_Start},
                  {kEditorMemoryPanel, Setting_MemoryPanel_Start},
+                 {kEditorHardwarePanel, Setting_HardWarePanel_Start},
+                 {kEditorRecModePanel, Setting_RecModePanel_Start},
+                 {kEditorCbemaPanel, Setting_CbemaPanel_Start},
                  {kEditorMemoryM4, Setting_MemoryPanel_M4_Start},
                  {kEditorHardwareM4, Setting_HardWarePanel_M4_Start},
                  {kEditorFeedersM4, Setting_LinePanel_M4_Start}};

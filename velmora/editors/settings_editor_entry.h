@@ -12,6 +12,7 @@ enum {
   kEditorClose = 5,
   kEditorTriggerPanel = 10,  // trigger-dependent (T1)
   kEditorTimePanel = 11,     // generation-dependent (G1)
+  kEditorHardwarePanel = 12,
   kEditorCbemaPanel = 13,    // generation-dependent (G2)
   kEditorRecModePanel = 15,  // trigger-dependent (T2)
   kEditorFirstGeneration = 16,

@@ -9,7 +9,9 @@
 #include "file_menu.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
+#include "recording_panel.h"
 #include "time_window.h"
+#include "tolerance_curves.h"
 #include "trigger_panel.h"
 
 int Setting_TriggerPanel_Start(int, int, int event, void *, int, int) {
@@ -23,6 +25,13 @@ int Setting_NominalPanel_Start(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   SettingRemoveAllSubPanels();
   NominalValues_LoadPanel();
+  return 0;
+}
+
+int Setting_CbemaPanel_Start(int, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  SettingRemoveAllSubPanels();
+  einst_cbema();
   return 0;
 }
 
@@ -44,6 +53,13 @@ int Setting_HardWarePanel_Start(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   SettingRemoveAllSubPanels();
   Hardware_Panel_Proc(0);
+  return 0;
+}
+
+int Setting_RecModePanel_Start(int, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  SettingRemoveAllSubPanels();
+  Aufz_Panel_Proc(0);
   return 0;
 }
 
@@ -83,8 +99,9 @@ int HwPanCancelM4(int panel, int, int event, void *, int, int) {
 void SettingsLaunchers_RegisterCallbacks(void) {
   static const CviCallbackEntry table[] = {
       CVI_CTRL_CALLBACK(Setting_TriggerPanel_Start),     CVI_CTRL_CALLBACK(Setting_NominalPanel_Start),     CVI_CTRL_CALLBACK(Setting_MemoryPanel_Start),
+      CVI_CTRL_CALLBACK(Setting_CbemaPanel_Start),
       CVI_CTRL_CALLBACK(Setting_TimePanel_Start),        CVI_CTRL_CALLBACK(Setting_HardWarePanel_Start),        CVI_CTRL_CALLBACK(Setting_MemoryPanel_M4_Start),
-      CVI_CTRL_CALLBACK(Setting_HardWarePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_LinePanel_M4_Start),
+      CVI_CTRL_CALLBACK(Setting_HardWarePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_LinePanel_M4_Start), CVI_CTRL_CALLBACK(Setting_RecModePanel_Start),
       CVI_CTRL_CALLBACK(HwPanCloseM4),                   CVI_CTRL_CALLBACK(HwPanCancelM4)};
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

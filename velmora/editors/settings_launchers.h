@@ -11,8 +11,10 @@ enum { kEditorNominalPanel = 9, kEditorMemoryPanel = 14 };
 
 int Setting_TriggerPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_NominalPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Setting_CbemaPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_MemoryPanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_TimePanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Setting_RecModePanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_HardWarePanel_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_MemoryPanel_M4_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Setting_HardWarePanel_M4_Start(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -17,8 +17,7 @@
 
 // Of the connection dialogs.
 #include "ip_address_text.h"
-int TransferEthernetPopupPanel(int entry, const char *name, const char *address, int flag);
-int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+#include "connection_services.h"
 
 FoundDevice *m_IpAdrSearchResult = nullptr;
 
@@ -159,8 +158,8 @@ int Search_IP_Connect(int panel, int, int event, void *, int, int) {
   GetTableCellVal(panel, kSearchTable, MakePoint(2, row), address);
   Trim(name);
   Trim(address);
-  int connectPanel = TransferEthernetPopupPanel(kSecondGenerationCode, name, address, 1);
-  EtherNet_OK(connectPanel, 0, EVENT_COMMIT, as_data(kSecondGenerationCode), 0, 0);
+  int connectPanel = connection::TransferEthernetPopupPanel(kSecondGenerationCode, name, address, 1);
+  connection::EtherNet_OK(connectPanel, 0, EVENT_COMMIT, as_data(kSecondGenerationCode), 0, 0);
   Search_IP_Close(panel, kSearchClose, EVENT_COMMIT, nullptr, 0, 0);
   return 0;
 }

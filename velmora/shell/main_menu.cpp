@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "program_type.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "status_line.h"
@@ -190,7 +191,7 @@ int MainPanelCallBack(int panel, int event, void *, int eventData1, int) {
   enum { kDeveloperKey = 0x5004F, kMinHeight = 600, kMinWidth = 800 };
   switch (event) {
     case EVENT_KEYPRESS:
-      if (eventData1 == kDeveloperKey && get_verbindflag(4)) cv2_avg_online();
+      if (eventData1 == kDeveloperKey && get_verbindflag(4)) services::cv2_avg_online();
       break;
     case EVENT_CLOSE: ShutDownProgram(); break;
     case EVENT_PANEL_SIZE: {

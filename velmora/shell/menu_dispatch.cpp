@@ -16,6 +16,7 @@
 #include "program_type.h"
 #include "file_menu.h"
 #include "shell_services.h"
+#include "connection_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "startup_screen.h"
@@ -108,10 +109,10 @@ void install_firmware(void) {
     if (!row.when) continue;
     if (installieren(row.type, address.c_str(), row.flag) != 0 && row.type == 4) {
       // Reconnect to the restarted recorder at once.
-      int panel = TransferEthernetPopupPanel(563, "", "", 0);
+      int panel = connection::TransferEthernetPopupPanel(563, "", "", 0);
       void *data = nullptr;
       if (panel > 0) GetCtrlAttribute(panel, 2, ATTR_CALLBACK_DATA, &data);
-      EtherNet_OK(panel, 2, EVENT_COMMIT, data, 0, 0);
+      connection::EtherNet_OK(panel, 2, EVENT_COMMIT, data, 0, 0);
     }
     return;
   }

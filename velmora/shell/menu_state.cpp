@@ -21,6 +21,7 @@
 #include "file_menu.h"
 #include "shell_services.h"
 #include "ip_address_text.h"
+#include "connection_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "velmora_main.h"
@@ -44,6 +45,8 @@ struct StationMenus {
   int discarded[2];
   StationMenu menus[4];
 };
+// The connection dialogs above the shell answer these entries.
+using namespace connection;
 const StationMenus kStationMenus[] = {
     {1, {558, 563}, {{571, 7.017f, MenuCallBack_Transfer_Ethernet, Menu1TransferSelect_ConPreDefStation_Ethernet, StationMenu::kNotDotted},
                      {573, 7.018f, MenuCallBack_Transfer_Modem, Menu1TransferSelect_ConPreDefStation_Modem, StationMenu::kModem}}},

@@ -77,6 +77,7 @@ int AutoTriggerOnOff(int on) { return g_services.AutoTriggerOnOff ? g_services.A
 void SettingsEditor_Bind(int editorPanel) {
   if (g_services.SettingsEditor_Bind) g_services.SettingsEditor_Bind(editorPanel);
 }
+int cv2_avg_online(void) { return g_services.cv2_avg_online ? g_services.cv2_avg_online() : 1; }
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

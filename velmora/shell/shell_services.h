@@ -38,6 +38,8 @@ struct ShellServices {
   int (*AutoTriggerOnOff)(int on);
   // Installs the editor's button callbacks on a newly built editor panel.
   void (*SettingsEditor_Bind)(int editorPanel);
+  // The developers' live strip chart of a second-generation recorder.
+  int (*cv2_avg_online)(void);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -70,6 +72,7 @@ int Editor_SelectCorvan2(int panel, int control, int event, void *callbackData, 
 void Property_SetCorvanTypeForSettings(int type);
 int AutoTriggerOnOff(int on);
 void SettingsEditor_Bind(int editorPanel);
+int cv2_avg_online(void);  // 1 (nothing run) without the service
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

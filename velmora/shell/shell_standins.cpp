@@ -63,10 +63,6 @@ void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer;
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-int cv2_avg_online(void) {
-  record("cv2_avg_online");
-  return 0;
-}
 void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
 void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
 int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
@@ -87,6 +83,7 @@ int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
 }
 std::vector<std::string> Standins_PanelCalls(void) { return g_panelCalls; }
 void Standins_Record(const std::string &call) { record(call); }
+void Standins_RecordLink(const std::string &call) { g_linkCalls.push_back(call); }
 
 static std::string str(const char *text) { return text ? text : ""; }
 void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
@@ -117,20 +114,19 @@ int GpsOptionConfiguration(void) {
   record("GpsOptionConfiguration");
   return 0;
 }
+// The serial and modem links answer as a recorder that never replies.
+static char g_noReply[1] = "";
+char *initserdir(int panel, int baudRate) {
+  record("initserdir " + num(panel) + " " + num(baudRate));
+  return g_noReply;
+}
+char *initmodem(int panel, int baudRate) {
+  record("initmodem " + num(panel) + " " + num(baudRate));
+  return g_noReply;
+}
 int installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;
-}
-int TransferEthernetPopupPanel(int entry, const char *name, const char *address, int flag) {
-  record("TransferEthernetPopupPanel " + num(entry));
-  g_linkCalls.push_back("TransferEthernetPopupPanel " + num(entry) + " [" + str(name) + "] [" + str(address) + "] " +
-                        num(flag));
-  return 0;
-}
-int EtherNet_OK(int panel, int control, int event, void *callbackData, int, int) {
-  record("EtherNet_OK " + num(panel) + " " + num(control));
-  g_linkCalls.push_back("EtherNet_OK " + num(event) + " " + num(static_cast<int>(reinterpret_cast<std::intptr_t>(callbackData))));
-  return 0;
 }
 int config_graphcolor(int, int) {
   record("config_graphcolor");
@@ -150,10 +146,6 @@ int Start_Ascii_Eval(void) {
   return 0;
 }
 void Standins_SetInstallResult(int result) { g_installResult = result; }
-int ConnectDevice(int entry) {
-  record("ConnectDevice " + num(entry));
-  return 0;
-}
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
 int icon_graphpanel(void) { return g_graphTools; }
@@ -163,18 +155,6 @@ int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
   void name(int, int menuItem, void *callbackData, int) { \
     record(std::string(#name) + " " + num(menuItem) + " " + num(static_cast<int>(reinterpret_cast<intptr_t>(callbackData)))); \
   }
-STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Ethernet)
-STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Modem)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Ethernet)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Modem)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Ethernet)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Modem)
-STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Ethernet)
-STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Modem)
-STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Ethernet)
-STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
-STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
-STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }

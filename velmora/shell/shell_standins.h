@@ -32,8 +32,6 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
-// cv2_avg_online is recorded.
-int cv2_avg_online(void);
 void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
@@ -45,6 +43,7 @@ int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int
 std::vector<std::string> Standins_PanelCalls(void);
 // Adds a line to the panel calls (test doubles of the services record there).
 void Standins_Record(const std::string &call);
+void Standins_RecordLink(const std::string &call);  // among Standins_LinkCalls
 
 // Start-up, dispatch and shutdown partners (evaluation, transfer, recorder dialogs, firmware,
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
@@ -61,8 +60,11 @@ int CorvanZeitEinstellen(void);
 int AlarmOptionConfiguration(void);
 int GpsOptionConfiguration(void);
 int installieren(int type, const char *address, int flag);
-int TransferEthernetPopupPanel(int entry, const char *a, const char *b, int c);
-int EtherNet_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The serial line and the modem link (popup with the port settings, baud
+// rate): the recorder's first reply line, empty when it does not answer.
+// Until that link exists they answer as an unreachable recorder.
+char *initserdir(int panel, int baudRate);
+char *initmodem(int panel, int baudRate);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);
@@ -70,7 +72,6 @@ void defdat_vect_deinit_all(void);
 int Start_Ascii_Eval(void);
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 // Connection dialogs and the online display.
-int ConnectDevice(int entry);  // the dialog's panel (0: none opened)
 void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
 
 // Graph tool panel, evaluation chooser and connection menus as the menu
@@ -79,18 +80,6 @@ int icon_graphpanel(void);
 int *ChooseEvalSet_actual_button_visible(void);
 int GetInfoBufferFromEvaluationName(void *record, const char *name);
 #define STANDIN_MENU_HANDLER(name) void name(int menuBar, int menuItem, void *callbackData, int panel);
-STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Ethernet)
-STANDIN_MENU_HANDLER(MenuCallBack_Transfer_Modem)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Ethernet)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx1_Modem)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Ethernet)
-STANDIN_MENU_HANDLER(MenuCallBack_Cx2_Modem)
-STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Ethernet)
-STANDIN_MENU_HANDLER(Menu1TransferSelect_ConPreDefStation_Modem)
-STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Ethernet)
-STANDIN_MENU_HANDLER(Menu1TransferCx1_ConPreDefStation_Modem)
-STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Ethernet)
-STANDIN_MENU_HANDLER(Menu1TransferCx2_ConPreDefStation_Modem)
 STANDIN_MENU_HANDLER(kalibriere_all)
 STANDIN_MENU_HANDLER(getvlmstatus)
 #undef STANDIN_MENU_HANDLER

@@ -8,6 +8,7 @@
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "messages.h"
+#include "connection_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "velmora_main.h"
@@ -85,13 +86,13 @@ int StartUpScreen_ChooseInterFace(int panel, int interfaceControl) {
 int StarUpScreen_ConnectDevice(int panel) {
   int dialog = 0;
   switch (chosen_interface(panel)) {
-    case 0: dialog = ConnectDevice(566); break;
+    case 0: dialog = connection::ConnectDevice(566); break;
     case 2:
     case 3:
       if (!IsDebugingModeCorvan2Enabled())
         MessagePopup_FunctionNotYetAvailable();
       else
-        dialog = ConnectDevice(chosen_interface(panel) == 2 ? 567 : 568);
+        dialog = connection::ConnectDevice(chosen_interface(panel) == 2 ? 567 : 568);
       break;
     default: break;  // USB opens nothing
   }

@@ -17,6 +17,7 @@
 #include "version_info.h"
 #include "menu_state.h"
 #include "messages.h"
+#include "connection_services.h"
 #include "vlm695.h"
 
 int g_MainPanelHandle = 0;
@@ -44,6 +45,7 @@ void Vlm695_RegisterCallbacks(void) {
   StartupScreen_RegisterCallbacks();
   FileMenu_RegisterCallbacks();
   PrintDialog_RegisterCallbacks();
+  ConnectionServices_RegisterCallbacks();
 }
 
 void Vlm695_ResetForTests(void) {

@@ -25,7 +25,13 @@ set(wanted
   "Editor_SelectCorvan2(int, int, int, void*, int, int)"
   "Property_SetCorvanTypeForSettings(int)"
   "AutoTriggerOnOff(int)"
-  "SettingsEditorEntry_BindEditor(int)")
+  "SettingsEditorEntry_BindEditor(int)"
+  "ConnectDevice(int, int, void*, int)"
+  "TransferEthernetPopupPanel(int, char const*, char const*, int)"
+  "EtherNet_OK(int, int, int, void*, int, int)"
+  "MenuCallback_Transfer(int, int, void*, int)"
+  "userpwd(int, int, void*, int)"
+  "pwdinit_start(int, int, void*, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

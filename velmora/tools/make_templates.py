@@ -10,6 +10,14 @@ EN50160_HARMONICS = {2: 2.0, 3: 5.0, 4: 1.0, 5: 6.0, 6: 0.5, 7: 5.0, 8: 0.5, 9: 
                      13: 3.0, 14: 0.5, 15: 0.5, 16: 0.5, 17: 2.0, 18: 0.5, 19: 1.5, 20: 0.5, 21: 0.5, 22: 0.5,
                      23: 1.5, 24: 0.5, 25: 1.5}
 
+# Built-in tolerance curves: K1, K2, K3 and the control points' x then y
+# (x the decimal logarithm of the duration in seconds).
+CBEMA_KEYS = ["const_K1", "const_K2", "const_K3", "cbema_xo", "cbema_x1", "cbema_x2", "cbema_yo", "cbema_y1",
+              "cbema_y2"]
+CBEMA_UPPER = [106.0, -0.2573, 1.3813, -4.0, -1.777, 0.301, 300.0, 115.0, 106.0]
+CBEMA_LOWER = [87.0, 1.5564, 1.3994, -2.07918, -1.777, 0.301, 0.0, 30.0, 87.0]
+ANSI_UPPER = [(-3.69897, 300.0), (-2.0, 200.0), (-0.30103, 120.0), (2.0, 110.0)]
+ANSI_LOWER = [(-1.69897, 0.0), (0.30103, 70.0), (1.0, 80.0), (2.0, 90.0)]
 
 def sensors(first):
     names = ["UL1", "UL2", "UL3", "UMP", "IL1", "IL2", "IL3", "IMP"]
@@ -36,7 +44,7 @@ def template(device_type, sensor_range):
             ("MeasPeriodEnd", ["0"]),
             ("nominalVoltage", ["230.000000"]),
         ]),
-        ("[Hardware]", sensors(sensor_range)),
+        ("[Hardware]", sensors(sensor_range) + [("Compute3rdCurrent", ["0"]), ("DCcoupling", ["0"])]),
         ("[Feeders]",
          [("Abgang%d" % f, '""') for f in range(1, 13)] +
          [("Abgang%dPhase%d" % (f, p), '""') for f in range(1, 13) for p in range(1, 5)] +
@@ -64,10 +72,13 @@ def template(device_type, sensor_range):
           for c in ("en", "td", "tl", "tsh", "tvs", "trg", "rund", "trans")
           for i, k in enumerate((c + "Memory", c + "MemoryManagement"))]),
         ("[Recording]", [
-            ("MeanInterval", ["600"]),
+            # Whole steps of what each generation records, so that a
+            # template opened and confirmed keeps its counts: 100 ms of
+            # 6400 samples/s, 200 ms of ripple control, 3 s of harmonics.
+            ("MeanInterval", ["640"]),
             ("RundInterval", ["2048"]),
-            ("RundInterval2k", ["0.000000"]),
-            ("HarmInterval2k", ["0.000000"]),
+            ("RundInterval2k", ["0.200000"]),
+            ("HarmInterval2k", ["3.000000"]),
             ("RecRmsCont", ["0"]),
             ("RecHarmCont", ["0"]),
             ("TLinterval", ["3600.000000"]),
@@ -137,7 +148,7 @@ def template(device_type, sensor_range):
             ("TimeTrigTnOrNot", ["0"]),
             ("DItrg", ["0"] * 3),
             ("DIactive", ["0"] * 3),
-        ] + [("DIName%d" % n, '""') for n in range(1, 37)]),
+        ] + [("DIName%d" % n, '""') for n in range(1, 37)] + [("DIConfig", ["170"] * 3)]),
         # Limits of the nominal and limit values panel (percent of the nominal
         # voltage or frequency deviations from 100 %) and the EN 50160
         # harmonic voltage limits of orders 2 to 50.
@@ -165,6 +176,18 @@ def template(device_type, sensor_range):
             ("SteadyVoltage", ["3.000000"]),
             ("MinSteadyTime", ["1.000000"]),
             ("MinVoltDifference", ["1.000000"]),
+        ]),
+        # Voltage tolerance curves: the active kind (1 CBEMA-type, 0
+        # ANSI-type), the CBEMA-type constants and control points of the
+        # upper and lower curve, the ANSI-type corners (x as the decimal
+        # logarithm of the duration in seconds, y in percent).
+        ("[Tolerance curves]", [("active_cbema", ["1"])] + [
+            (key, ["%f" % value]) for suffix, curve in (("", CBEMA_UPPER), ("_down", CBEMA_LOWER))
+            for key, value in zip([k + suffix for k in CBEMA_KEYS], curve)] + [
+            ("ansi_up_x", ["%f" % x for x, _ in ANSI_UPPER]),
+            ("ansi_up_y", ["%f" % y for _, y in ANSI_UPPER]),
+            ("ansi_down_x", ["%f" % x for x, _ in ANSI_LOWER]),
+            ("ansi_down_y", ["%f" % y for _, y in ANSI_LOWER]),
         ]),
     ]
     out = []

@@ -7,7 +7,6 @@
 #include "def_collections.h"
 #include "def_scan.h"
 
-#include <iterator>
 
 namespace {
 
@@ -97,13 +96,6 @@ const DefRow kGroup5[] = {
     {.kind = kRowSync},
 };
 
-template <int N>
-bool per_phase(DefCollection *c, const DefRow (&rows)[N]) {
-  for (int p = 0; p < 3; p++)
-    if (!def_collection_declare(c, rows, N, p)) return false;
-  return true;
-}
-
 // Class limits of the band a..b: the band widened by its width on each side.
 void band(double *limits, double a, double b) {
   limits[0] = a - (b - a);
@@ -129,9 +121,9 @@ int cv1_def_add_cap_EN(kxp_form_node *node, const ic_table *table, const char *t
   band(c.limits[kLimitsRapid], -v, v);
 
   if (!def_collection_command(&c, node, "EN50160 file capabilities")) return -1;
-  if (!per_phase(&c, kGroup1) || !per_phase(&c, kGroup2) || !per_phase(&c, kGroup3) ||
-      !def_collection_declare(&c, kGroup4, std::size(kGroup4), 0) ||
-      !def_collection_declare(&c, kGroup5, std::size(kGroup5), 0))
+  if (!def_collection_per_phase(&c, kGroup1) || !def_collection_per_phase(&c, kGroup2) ||
+      !def_collection_per_phase(&c, kGroup3) || !def_collection_once(&c, kGroup4) ||
+      !def_collection_once(&c, kGroup5))
     return -1;
   return def_collection_close(&c);
 }

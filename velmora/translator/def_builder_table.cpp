@@ -14,13 +14,11 @@ int refuse(const char *what) {
   return -1;
 }
 
-int cap_TD(kxp_form_node *, const ic_table *, const char *, int) { return refuse("TD(day average) file capabilities"); }
-int trg_TVS(kxp_form_node *, const ic_table *, const char *, int) { return refuse("TVS (harmonic) capabilities"); }
-int trg_MW(kxp_form_node *, const ic_table *, const char *, int, int) { return refuse("MW (rms) capabilities"); }
 int trigger(kxp_form_node *, const ic_table *, const char *, int, int, int, int) { return refuse("event triggers"); }
 
 }  // namespace
 
-const DefBuilderTable kDefBuilders = {cv1_def_add_cap_EN, cv1_def_add_cap_TSH, cv1_def_add_cap_TL, cap_TD,
-                                      trg_TVS,            trg_MW,              trigger};
+const DefBuilderTable kDefBuilders = {cv1_def_add_cap_EN,  cv1_def_add_cap_TSH, cv1_def_add_cap_TL,
+                                      cv1_def_add_cap_TD,  cv1_def_add_trg_TVS, cv1_def_add_trg_MW,
+                                      trigger};
 DefBuilderTable g_def_builders = kDefBuilders;

@@ -1,6 +1,7 @@
 #include "def_collection.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -72,8 +73,46 @@ void def_collection_begin(DefCollection *c, const char *tag, const ic_table *tab
 bool def_collection_command(DefCollection *c, kxp_form_node *node, const char *description) {
   int at = node ? kxp_util_add_command(node, "request_capability", description) : 0;
   c->parent = at > 0 ? node->children[at - 1] : nullptr;
+  c->own_command = true;
   c->failed = c->parent == nullptr;
   return !c->failed;
+}
+
+bool def_collection_action(DefCollection *c, kxp_form_node *action) {
+  c->parent = action;
+  c->failed = action == nullptr;
+  return !c->failed;
+}
+
+bool def_collection_describe(DefCollection *c, const char *text) {
+  if (!c->failed && kxp_util_add_description(c->parent, text) <= 0) c->failed = true;
+  return !c->failed;
+}
+
+void def_collection_ring(DefCollection *c, int records, int size) {
+  c->records = records;
+  std::snprintf(c->max_samples, sizeof c->max_samples, "%d", size);
+}
+
+bool def_collection_capture(DefCollection *c, const DefEventKeys &keys, int limit) {
+  const double interval = keys.interval;
+  const int records = keys.records;
+  c->pretrigger = (1.0 + keys.position) * interval;
+  c->posttrigger = (static_cast<double>(records) - keys.position) * interval;
+  // The recorder counts the window in 32-bit seconds.
+  if (std::fabs(c->pretrigger) >= 2147483648.0 || std::fabs(c->posttrigger) >= 2147483648.0) {
+    std::fprintf(stderr, "Definition translation: the %s window (%g s before, %g s after the trigger) is too long\n",
+                 c->tag.c_str(), c->pretrigger, c->posttrigger);
+    c->failed = true;
+    return false;
+  }
+  // In 64 bits: a definition may hold any count.
+  int64_t ring = records + int64_t{records} / 8;
+  if (interval * static_cast<double>(ring) < 30.0) ring = static_cast<int64_t>(30.0 / interval + 0.5);
+  int64_t size = records + int64_t{records} / 4;
+  size = size < 10 ? 10 : size > limit ? limit : size;
+  def_collection_ring(c, static_cast<int>(ring > INT32_MAX ? INT32_MAX : ring), static_cast<int>(size));
+  return true;
 }
 
 namespace {
@@ -100,22 +139,31 @@ void log_row(const DefCollection *c, const DefRow &r, int phase, int number) {
 kxp_form_node *add_capability(DefCollection *c, const DefRow &r, int phase, int id) {
   const int channel = c->base[r.base] + (r.base == kBaseNone ? 0 : phase) + r.offset;
   const double interval = c->interval;
+  int type = r.cap_type;
+  if (type == kCapHalfCycleRms) type = c->full_cycle ? 1 : 2;
+  else if (type < 0) type = c->chosen_types[-2 - type];
+  const unsigned flags = r.cap_flags == kCapFlagsChosen ? c->chosen_flags : r.cap_flags;
+  int samples = r.samples;
+  if (samples == kSamplesRecords) {
+    const int64_t ring = int64_t{c->records} * r.count;
+    samples = ring > INT32_MAX ? INT32_MAX : static_cast<int>(ring);
+  }
   switch (r.kind) {
     case kRowClass:
-      return kxp_util_add_class(c->parent, id, 1, c->sources[r.slot], r.samples, c->limits[r.limits][0],
-                                c->limits[r.limits][1], r.cap_flags, interval, 0);
+      return kxp_util_add_class(c->parent, id, 1, c->sources[r.slot], samples, c->limits[r.limits][0],
+                                c->limits[r.limits][1], flags, interval, 0);
     case kRowMinMax:
-      return kxp_util_add_minmax(c->parent, id, 1, r.cap_type, r.cap_flags, c->sources[r.slot],
-                                 r.sub == kSubSource ? c->sources[r.sub0] : 0, interval, 0, r.samples, 0);
+      return kxp_util_add_minmax(c->parent, id, 1, type, flags, c->sources[r.slot],
+                                 r.sub == kSubSource ? c->sources[r.sub0] : 0, interval, 0, samples, 0);
     default: {
       int sub0 = 0, sub1 = 0;
       if (r.sub == kSubConst) sub0 = r.sub0, sub1 = r.sub1;
       if (r.sub == kSubNextTwo) sub0 = channel + 1, sub1 = channel + 2;
       if (r.sub == kSubSystem2) sub0 = c->base[kBaseP2] + phase, sub1 = r.sub1;
       if (r.sub == kSubParam) sub0 = c->params[r.sub0], sub1 = r.sub1;
-      const int type = r.cap_type == kCapHalfCycleRms ? (c->full_cycle ? 1 : 2) : r.cap_type;
+      if (r.sub == kSubSystem2Param) sub0 = c->base[kBaseP2] + phase, sub1 = c->params[r.sub1];
       const double free = r.kind == kRowCap ? c->value_interval : 0;
-      return kxp_util_add_cap(c->parent, id, type, channel, r.cap_flags, sub0, sub1, free, 0, r.samples, 0);
+      return kxp_util_add_cap(c->parent, id, type, channel, flags, sub0, sub1, free, 0, samples, 0);
     }
   }
 }
@@ -156,7 +204,9 @@ bool declare(DefCollection *c, const DefRow &r, int phase, bool logged) {
   kxp_form_node *db = kxp_util_add_database(cap, c->table->meas_start, c->table->meas_end, c->tag.c_str(), number,
                                             c->pretrigger, c->posttrigger, c->posttrigger_samples);
   if (!db) return false;
-  return !r.max_samples || kxp_form_add_child(db, "max_samples", r.max_samples) > 0;
+  const char *max_samples = r.max_samples;
+  if (!max_samples && number == 1 && c->max_samples[0]) max_samples = c->max_samples;
+  return !max_samples || kxp_form_add_child(db, "max_samples", max_samples) > 0;
 }
 
 }  // namespace
@@ -178,6 +228,7 @@ void def_collection_skip(DefCollection *c, int numbers) { c->entity += numbers; 
 
 int def_collection_close(DefCollection *c) {
   if (c->failed) return -1;
+  if (!c->own_command) return 0;
   char ids[16];
   std::snprintf(ids, sizeof ids, "%d", c->next_id);
   return kxp_form_add_child(c->parent, "total_ids", ids) > 0 ? 0 : -1;

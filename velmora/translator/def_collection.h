@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "def_event_keys.h"
 #include "ic_table.h"
 #include "xml_formatter.h"
 
@@ -42,9 +43,10 @@ enum DefBase { kBaseNone, kBaseP1, kBaseL1, kBaseS1, kBaseP2, kBaseL2, kBaseS2 }
 
 // Sub-indices of a capability: none, sub0 and sub1 as given, the channel's
 // next two, the system-2 channel of the same phase (then sub1 as given), a
-// run-time parameter (c->params[sub0], then sub1), or the id of the source
-// in slot sub0 (min/max only).
-enum DefSub { kSubNone, kSubConst, kSubNextTwo, kSubSystem2, kSubParam, kSubSource };
+// run-time parameter (c->params[sub0], then sub1), the id of the source
+// in slot sub0 (min/max only), or the system-2 channel of the same phase
+// then a run-time parameter (c->params[sub1]).
+enum DefSub { kSubNone, kSubConst, kSubNextTwo, kSubSystem2, kSubParam, kSubSource, kSubSystem2Param };
 
 // The numbers an entity name is formatted with, phase p counting from 0:
 // the channel name, then arg0 and arg1; or p + 1 then arg0 and arg1; the
@@ -52,8 +54,15 @@ enum DefSub { kSubNone, kSubConst, kSubNextTwo, kSubSystem2, kSubParam, kSubSour
 // its pair p + 4, (p + 4) mod 3 + 4.
 enum DefName { kNameChannel, kNamePhase, kNamePair, kNamePhase2, kNamePair2 };
 
-// The half-cycle RMS type, chosen by FullCycle.
+// Capability types chosen per call: the half-cycle RMS type by FullCycle,
+// or entry k of the collection's chosen types (by its interval).
 enum { kCapHalfCycleRms = -1 };
+constexpr int kCapChosen(int k) { return -2 - k; }
+// Capability flags chosen per call (by the interval).
+const unsigned kCapFlagsChosen = ~0u;
+// The samples of a ring of the collection's records: the records times the
+// entity's count.
+enum { kSamplesRecords = -1 };
 
 // When a row's element is made (its row and number exist in every case).
 enum DefWhen {
@@ -107,6 +116,14 @@ struct DefCollection {
   int posttrigger_samples = 0;
   int sources[16] = {};
   int params[4] = {};
+  // Chosen per call for the rows that ask: by the interval, the ring of
+  // records each stored capability keeps and the size of an event
+  // collection's record, told on its entity 1 only.
+  int chosen_types[12] = {};
+  unsigned chosen_flags = 0;
+  int records = 0;
+  char max_samples[16] = {};
+  bool own_command = false;
   bool failed = false;
 };
 
@@ -136,9 +153,41 @@ const char *def_ent_type_text(DefEntType type);
 void def_collection_begin(DefCollection *c, const char *tag, const ic_table *table);
 // An own "request_capability" command with that description as the parent.
 bool def_collection_command(DefCollection *c, kxp_form_node *node, const char *description);
+// A trigger's "action" element as the parent (an event collection recorded
+// around the trigger's events).
+bool def_collection_action(DefCollection *c, kxp_form_node *action);
+// A "description" child of the parent.
+bool def_collection_describe(DefCollection *c, const char *text);
+// The ring of a continuous recording: records per capability, and the
+// size of a record told to the recorder.
+void def_collection_ring(DefCollection *c, int records, int size);
+// The capture around a trigger: of the event's records, "position" come
+// before the trigger (as the editors store it: positive before it), so the
+// window runs from (1 + position) intervals before the trigger to
+// (records - position) after it. The ring holds an eighth more, and at
+// least 30 s; the size told is a quarter more, within 10 and the limit.
+// False (logged) for a window beyond 32-bit seconds.
+bool def_collection_capture(DefCollection *c, const DefEventKeys &keys, int limit);
 // Declares the rows for phase p; false once anything failed.
 bool def_collection_declare(DefCollection *c, const DefRow *rows, int count, int phase);
+// A table of rows declared for one phase, for the phases 0, 1 and 2 in
+// turn, or once.
+template <int N>
+bool def_collection_declare(DefCollection *c, const DefRow (&rows)[N], int phase) {
+  return def_collection_declare(c, rows, N, phase);
+}
+template <int N>
+bool def_collection_per_phase(DefCollection *c, const DefRow (&rows)[N]) {
+  for (int p = 0; p < 3; p++)
+    if (!def_collection_declare(c, rows, N, p)) return false;
+  return true;
+}
+template <int N>
+bool def_collection_once(DefCollection *c, const DefRow (&rows)[N]) {
+  return def_collection_declare(c, rows, N, 0);
+}
 // Skips a group left out as a whole: its numbers, without rows.
 void def_collection_skip(DefCollection *c, int numbers);
-// The closing "total_ids" of an own command; 0 or -1.
+// The closing "total_ids" of an own command (nothing in an action
+// element); 0 or -1.
 int def_collection_close(DefCollection *c);

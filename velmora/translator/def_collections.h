@@ -14,6 +14,19 @@ int cv1_def_add_cap_EN(kxp_form_node *node, const ic_table *table, const char *t
 int cv1_def_add_cap_TSH(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);
 // The free-interval file collection ("TL").
 int cv1_def_add_cap_TL(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);
+// The day file collection ("TD").
+int cv1_def_add_cap_TD(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);
+
+// The event collections recorded either continuously or around a trigger:
+// with continuous not 0, under an own "request_capability" command added to
+// node (the command set), closed by "total_ids"; with continuous 0, into
+// node as the "action" element of the trigger that starts the recording,
+// each stored value carrying the window around the trigger, no "total_ids".
+// The harmonics collection ("TVS").
+int cv1_def_add_trg_TVS(kxp_form_node *node, const ic_table *table, const char *text, int continuous);
+// The RMS collection ("MW").
+int cv1_def_add_trg_MW(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle,
+                       int continuous);
 
 // The event collections declared into the action element of the compound
 // trigger that starts them (a description child, then one capability per

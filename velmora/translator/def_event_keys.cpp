@@ -51,24 +51,6 @@ DefEventKeys def_event_keys_TRG(const char *text) {
   return k;
 }
 
-double def_event_pretrigger(const DefEventKeys &keys) { return (1.0 + keys.position) * keys.interval; }
-double def_event_posttrigger(const DefEventKeys &keys) {
-  return (static_cast<double>(keys.records) - keys.position) * keys.interval;
-}
-
-// Counts from a definition are any 32-bit value: the sums are taken wide
-// and a ring beyond 32 bits is held at the largest count.
-int def_event_ring(const DefEventKeys &keys, double at_least_seconds) {
-  const int64_t ring = static_cast<int64_t>(keys.records) + keys.records / 8;
-  if (ring * keys.interval < at_least_seconds) return static_cast<int>(at_least_seconds / keys.interval + 0.5);
-  return ring > INT32_MAX ? INT32_MAX : static_cast<int>(ring);
-}
-
-int def_event_max_samples(const DefEventKeys &keys, int limit) {
-  const int64_t most = static_cast<int64_t>(keys.records) + keys.records / 4;
-  return most < 10 ? 10 : most > limit ? limit : static_cast<int>(most);
-}
-
 double def_record_span(const DefEventKeys &keys) { return keys.records > 0 ? keys.records * keys.interval : 0.0; }
 double def_span_TVS(const char *text) { return def_record_span(def_event_keys_TVS(text)); }
 double def_span_MW(const char *text) { return def_record_span(def_event_keys_MW(text)); }

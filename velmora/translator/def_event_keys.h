@@ -24,18 +24,6 @@ DefEventKeys def_event_keys_RND(const char *text);
 // XtPostTrig, else 205.
 DefEventKeys def_event_keys_TRG(const char *text);
 
-// The capture around the trigger: (1 + position) records before it (the
-// record in which the trigger falls is taken whole), records - position
-// after it, in seconds.
-double def_event_pretrigger(const DefEventKeys &keys);
-double def_event_posttrigger(const DefEventKeys &keys);
-// Records in each capability's ring: an eighth more than an event takes,
-// and at least what covers the given seconds (rounded to whole records).
-int def_event_ring(const DefEventKeys &keys, double at_least_seconds);
-// The records the recorder keeps of an event at most ("max_samples"): a
-// quarter more than an event takes, at least 10, at most the limit.
-int def_event_max_samples(const DefEventKeys &keys, int limit);
-
 // The time one event's records span, in seconds (no records span nothing).
 // A compound hold-off adds this to its hold-off key, so that a collection is
 // not restarted while its records are still being taken.

@@ -130,7 +130,7 @@ TEST(XmlBuilders, GroupsOfTheBuilders) {
        "<delta>12</delta>|<holdoff>13</holdoff>|</change>|<transient>|<level>14</level>|"
        "<pretrigger>15</pretrigger>|<holdoff>16</holdoff>|</transient>|<manual>|<holdoff>123456</holdoff>|"
        "</manual>|<time>|<seconds>1</seconds>|<nanoseconds>500000000</nanoseconds>|</time>|"
-       "<repetition>60</repetition>|<compound is_reference=\"yes\">|<combine>1&amp;2</combine>|"
+       "<repetition>|<seconds>60</seconds>|<nanoseconds>0</nanoseconds>|</repetition>|<compound is_reference=\"yes\">|<combine>1&amp;2</combine>|"
        "<holdoff>17</holdoff>|</compound>|</trigger>"},
       {"element with one attribute, description",
        [](kxp_form_node *r) {

@@ -193,3 +193,27 @@ TEST_F(DefinitionTest, MemoryModeRefusesWhatDoesNotFit) {
   useTemplateText(template_with("Big", 3000, "1234567890.12"));
   EXPECT_EQ(write_def(block.data(), 3, 0), -1);
 }
+
+// A quoted value ends at its closing quote whatever line end the file was
+// saved with; a value that missed its quote would swallow the next key.
+TEST(DefFileParse, QuotedValuesEndAtTheirQuoteWithAnyLineEnd) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string parsed;
+  } cases[] = {
+      {"CR LF", "description\r\n\"Feeder 2\"\r\nMessystem\r\n1\r\n", "description\nFeeder 2\nMessystem\n1\n"},
+      {"LF", "description\n\"Feeder 2\"\nMessystem\n1\n", "description\nFeeder 2\nMessystem\n1\n"},
+      {"no line end", "description\n\"Feeder 2\"", "description\nFeeder 2\n"},
+      {"empty", "description\n\"\"\nMessystem\n1\n", "description\n\nMessystem\n1\n"},
+      {"two lines, LF", "description\n\"first\nsecond\"\nMessystem\n1\n", "description\nfirst\\nsecond\nMessystem\n1\n"},
+      {"two lines, CR LF", "description\r\n\"first\r\nsecond\"\r\nMessystem\r\n1\r\n",
+       "description\nfirst\\nsecond\nMessystem\n1\n"},
+  };
+  for (const Case &c : cases) {
+    ParsedDefinition parsed;
+    std::string why;
+    ASSERT_TRUE(DefFile_Parse(c.text.data(), c.text.size(), &parsed, &why)) << c.name;
+    EXPECT_EQ(parsed.text, c.parsed) << c.name;
+  }
+}

@@ -51,7 +51,7 @@ TEST_F(RecordingStoreTest, FirstGenerationWritesItsOwnKeysOnly) {
       {"TLinterval", "60.000000"},  // 30 s raised to a minute
       // The second generation's keys keep the shipped values.
       {"NrOfHarm2k", "0"}, {"HarmPostTrig2k", "50"}, {"NrofRund2k", "0"}, {"RundPTrig2k", "10"},
-      {"HarmInterval2k", "0.000000"}, {"RundInterval2k", "0.000000"},
+      {"HarmInterval2k", "3.000000"}, {"RundInterval2k", "0.200000"},
   };
   for (const Key &k : keys) EXPECT_EQ(stored(k.key), k.value) << k.key;
   EXPECT_FALSE(present("Abtastfreq"));  // not added

@@ -108,6 +108,10 @@ int AutoTriggerOnOff(int on) {
   Standins_Record("AutoTriggerOnOff " + num(on));
   return 0;
 }
+int cv2_avg_online(void) {
+  Standins_Record("cv2_avg_online");
+  return 0;
+}
 }  // namespace
 
 void ServiceDoubles_Reset(void) {
@@ -138,6 +142,7 @@ void ServiceDoubles_Reset(void) {
   services.Editor_SelectCorvan2 = Editor_SelectCorvan2;
   services.Property_SetCorvanTypeForSettings = Property_SetCorvanTypeForSettings;
   services.AutoTriggerOnOff = AutoTriggerOnOff;
+  services.cv2_avg_online = cv2_avg_online;
   ShellServices_Register(services);
 }
 

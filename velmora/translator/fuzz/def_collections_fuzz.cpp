@@ -1,7 +1,10 @@
-// The collection builders over a definition file's text: the first byte
-// picks the measuring system and the line-to-line flag, the rest is the
-// text whose keys the builders and the record spans read. Every tree is
-// rendered and freed, so a bad count or a leak shows under the sanitizers.
+// A definition file's text as the collection builders read it (interval,
+// record counts and positions, class limits and counts, Alpha): every
+// builder of the program, both ways of recording the event collections, and
+// the record spans, on the measuring system and line-to-line flag the last
+// byte picks. Rows go
+// nowhere; the tree is freed after each run, so a leak or an overflow in
+// the ring and window arithmetic shows under the sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +12,8 @@
 #include "def_collection.h"
 #include "def_collections.h"
 #include "def_event_keys.h"
+#include "ic_table.h"
+#include "xml_formatter.h"
 
 namespace {
 
@@ -17,30 +22,31 @@ void no_row(const char *, int, int, const char *, int, const char *, const char 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size == 0) return 0;
   g_def_row_log = no_row;
+  const int pick = size > 0 ? data[size - 1] : 0;
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
   ic_table table;
   reset_ic_table(&table);
-  set_ic_table(&table, data[0] % 5, data[0] & 0x10, (data[0] & 0x20) != 0);
-  std::vector<char> text(data + 1, data + size);
-  text.push_back('\0');
-  const char *t = text.data();
-
-  def_span_TVS(t);
-  def_span_MW(t);
-  def_span_RND(t);
-  def_span_TRG(t);
+  set_ic_table(&table, pick % 5, 0, (pick / 5) % 2);
+  const int full_cycle = (pick / 10) % 2;
   kxp_form_node *root = kxp_form_init("", "");
-  cv1_def_add_cap_EN(root, &table, t, data[0] & 0x40);
-  cv1_def_add_cap_TSH(root, &table, t, 1);
-  cv1_def_add_cap_TL(root, &table, t, 1);
+  cv1_def_add_cap_EN(root, &table, text.data(), full_cycle);
+  cv1_def_add_cap_TSH(root, &table, text.data(), full_cycle);
+  cv1_def_add_cap_TL(root, &table, text.data(), full_cycle);
+  cv1_def_add_cap_TD(root, &table, text.data(), full_cycle);
+  for (int continuous : {0, 1}) {
+    const int at = kxp_form_add_child(root, "action", "");
+    kxp_form_node *parent = continuous || at == 0 ? root : root->children[at - 1];
+    cv1_def_add_trg_TVS(parent, &table, text.data(), continuous);
+    cv1_def_add_trg_MW(parent, &table, text.data(), full_cycle, continuous);
+  }
   for (int (*builder)(kxp_form_node *, const ic_table *, const char *) :
        {cv1_def_add_trg_TRG, cv1_def_add_trg_RND, cv1_def_add_trg_TN}) {
     const int at = kxp_form_add_child(root, "action", "");
-    if (at > 0) builder(root->children[at - 1], &table, t);
+    if (at > 0) builder(root->children[at - 1], &table, text.data());
   }
-  std::vector<char> out(1 << 22);
-  kxp_form_output_all(root, out.data(), static_cast<int>(out.size()), 0);
+  for (double (*span)(const char *) : {def_span_TVS, def_span_MW, def_span_RND, def_span_TRG}) span(text.data());
   kxp_form_free_all(root);
   return 0;
 }

@@ -1,18 +1,16 @@
-// The file collections under faults and time windows: a refused element
+// The file collections under faults and time windows: a refused addition
 // ends a builder at once with what it logged so far, and the measurement's
 // time window is the only source of begin and end.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "addition_fault.h"
+#include "collection_fixture.h"
 #include "def_collections.h"
-#include "row_recorder.h"
 #include "translator_fixture.h"
-#include "xml_check.h"
 
 namespace {
-
-typedef int (*FileBuilder)(kxp_form_node *, const ic_table *, const char *, int);
 
 struct FileCollection {
   const char *tag;
@@ -22,38 +20,38 @@ const FileCollection kFileCollections[] = {
     {"EN", cv1_def_add_cap_EN},
     {"TSH", cv1_def_add_cap_TSH},
     {"TL", cv1_def_add_cap_TL},
+    {"TD", cv1_def_add_cap_TD},
 };
 
-class CollectionFaultTest : public ::testing::Test {
- protected:
-  std::string build(FileBuilder builder, bool window = false) {
-    rec_.clear();
-    reset_ic_table(&table_);
-    EXPECT_EQ(set_ic_table(&table_, 1, 0, 0), 0);
-    if (window) {
-      table_.meas_start = 1700000000;
-      table_.meas_end = 1700600000.5;
-    }
-    kxp_form_node *root = kxp_form_init("", "");
-    result_ = builder(root, &table_, "", 1);
-    std::string doc = render_list(root);
-    kxp_form_free_all(root);
-    EXPECT_EQ(xmllint_complaints(doc), "");
-    return doc;
-  }
+void time_window(ic_table *t) {
+  t->meas_start = 1700000000;
+  t->meas_end = 1700600000.5;
+}
 
-  RowRecorder rec_;
-  ic_table table_;
-  int result_ = 0;
+class CollectionFaultTest : public CollectionTest {
+ protected:
+  void TearDown() override {
+    clear_addition_fault();
+    CollectionTest::TearDown();
+  }
+  // Builds with the fault armed just before the builder runs.
+  std::string build_refusing(FileBuilder builder, int entity) {
+    return build_with(
+        [&](kxp_form_node *root, const ic_table *table) {
+          refuse_addition_after_row(entity);
+          return builder(root, table, "", 1);
+        },
+        1);
+  }
 };
 
 TEST_F(CollectionFaultTest, ARefusedCapabilityEndsTheCollectionAtItsRow) {
-  rec_.fail_after_row(127, "capability");
-  std::string doc = build(cv1_def_add_cap_TSH);
+  std::string doc = build_refusing(cv1_def_add_cap_TSH, 127);
   EXPECT_EQ(result_, -1);
-  ASSERT_EQ(rec_.rows().size(), 127u);
-  for (int i = 0; i < 127; i++) EXPECT_EQ(rec_.rows()[i].number, i + 1);
-  EXPECT_EQ(rec_.rows().back().name, "System 2, U5/I2 RMS MAX 10MIN");
+  ASSERT_EQ(g_rows.size(), 127u);
+  for (int i = 0; i < 127; i++) EXPECT_EQ(g_rows[i].number, i + 1);
+  // Block C, phase 2, the system-2 RMS maximum.
+  EXPECT_EQ(g_rows.back().name, "System 2, U5/I2 RMS MAX 10MIN");
   // Everything before the refused entity stays declared, nothing after it.
   EXPECT_EQ(text(doc, "count(//database[entity='126'])"), "1");
   EXPECT_EQ(text(doc, "count(//database[entity>126])"), "0");
@@ -63,27 +61,26 @@ TEST_F(CollectionFaultTest, ARefusedCapabilityEndsTheCollectionAtItsRow) {
 TEST_F(CollectionFaultTest, ARefusedCommandLogsNoRow) {
   for (const FileCollection &c : kFileCollections) {
     SCOPED_TRACE(c.tag);
-    g_kxp_form_refuse_child = "command";
-    std::string doc = build(c.builder);
+    std::string doc = build_refusing(c.builder, 0);
     EXPECT_EQ(result_, -1);
-    EXPECT_TRUE(rec_.rows().empty());
-    EXPECT_EQ(text(doc, "count(//capability)"), "0");
+    EXPECT_TRUE(g_rows.empty());
+    EXPECT_EQ(text(doc, "count(//command|//capability)"), "0");
   }
 }
 
 TEST_F(CollectionFaultTest, OnlyATimeWindowGivesBeginAndEnd) {
   for (const FileCollection &c : kFileCollections) {
     SCOPED_TRACE(c.tag);
-    std::string doc = build(c.builder);
+    std::string doc = build(c.builder, 1);
     ASSERT_EQ(result_, 0);
     EXPECT_EQ(text(doc, "count(//begin|//end)"), "0");
-    doc = build(c.builder, true);
+    doc = build(c.builder, 1, "", 1, 0, time_window);
     ASSERT_EQ(result_, 0);
-    const std::string stored = "count(//database[collection])";
-    EXPECT_EQ(text(doc, "count(//database[collection][begin/seconds='1700000000'][not(begin/nanoseconds!='0')])"),
-              text(doc, stored));
+    const std::string stored = text(doc, "count(//database[collection])");
+    EXPECT_NE(stored, "0");
+    EXPECT_EQ(text(doc, "count(//database[collection][begin/seconds='1700000000'][begin/nanoseconds='0'])"), stored);
     EXPECT_EQ(text(doc, "count(//database[collection][end/seconds='1700600000'][end/nanoseconds='500000000'])"),
-              text(doc, stored));
+              stored);
     EXPECT_EQ(text(doc, "count(//database[@store='no'][*])"), "0");
   }
 }

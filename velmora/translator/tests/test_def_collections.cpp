@@ -10,27 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "collection_fixture.h"
 #include "def_collection.h"
 #include "def_collections.h"
 #include "def_entity_tables.h"
-#include "link_logs.h"
 #include "translator_fixture.h"
 #include "xml_check.h"
 
 namespace {
-
-struct Row {
-  std::string tag;
-  int number, count;
-  std::string type;
-  int flags;
-  std::string value, name;
-};
-std::vector<Row> g_rows;
-void record_row(const char *type, int number, int count, const char *typeId, int flags, const char *value,
-                const char *name) {
-  g_rows.push_back({type, number, count, typeId, flags, value, name});
-}
 
 // An entity table expanded from its row codes: code → count, type, flags, value.
 struct Code {
@@ -124,69 +111,6 @@ TEST(DefEntityTables, EqualTheExpansionOfTheStoredFilesRowCodes) {
   }
 }
 
-// A single float's bit pattern as a signed integer, by Python.
-std::string float_pattern(double value) {
-  std::string out = run("python3 -c \"import struct; print(struct.unpack('<i', struct.pack('<f', " +
-                        std::to_string(value) + "))[0])\"");
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-typedef int (*FileBuilder)(kxp_form_node *, const ic_table *, const char *, int);
-
-class CollectionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_rows.clear();
-    g_def_row_log = record_row;
-  }
-  void TearDown() override { g_def_row_log = coll_log; }
-
-  // Builds on a fresh root; the rendered document, checked by xmllint.
-  std::string build(FileBuilder builder, int system, const char *text = "", int full_cycle = 1,
-                    int line_to_line = 0, void (*prepare)(ic_table *) = nullptr) {
-    reset_ic_table(&table_);
-    EXPECT_EQ(set_ic_table(&table_, system, 0, line_to_line), 0);
-    if (prepare) prepare(&table_);
-    kxp_form_node *root = kxp_form_init("", "");
-    result_ = builder(root, &table_, text, full_cycle);
-    std::string doc = render_list(root);
-    kxp_form_free_all(root);
-    EXPECT_EQ(xmllint_complaints(doc), "");
-    return doc;
-  }
-
-  // The logged rows against a static table, row for row.
-  void expect_rows_equal(const DefEntity *table, int count) {
-    ASSERT_EQ(static_cast<int>(g_rows.size()), count);
-    static const std::map<std::string, uint32_t> kTypes = {
-        {"ENT_BYTE", 0}, {"ENT_USHORT", 3}, {"ENT_ULONG", 5}, {"ENT_FLOAT", 6}};
-    for (int i = 0; i < count; i++) {
-      SCOPED_TRACE(g_rows[i].name + " #" + std::to_string(g_rows[i].number));
-      EXPECT_EQ(static_cast<uint32_t>(g_rows[i].number), table[i].entity_id);
-      EXPECT_EQ(g_rows[i].count, table[i].value_count);
-      EXPECT_EQ(kTypes.at(g_rows[i].type), table[i].type_code);
-      EXPECT_EQ(static_cast<uint32_t>(g_rows[i].flags), table[i].flags);
-      double value = g_rows[i].value == "SYNC_BYTE" ? 64.0 : std::stod(g_rows[i].value);
-      EXPECT_EQ(value, table[i].fixed_value);
-    }
-  }
-
-  // Dense ids from 0, total_ids their number, every source unstored.
-  void expect_dense(const std::string &doc, const std::string &command, int capabilities) {
-    const std::string caps = command + "/capability";
-    EXPECT_EQ(text(doc, "count(" + caps + ")"), std::to_string(capabilities));
-    EXPECT_EQ(text(doc, command + "/total_ids"), std::to_string(capabilities));
-    for (int id : {0, capabilities / 2, capabilities - 1})
-      EXPECT_EQ(text(doc, "count(" + caps + "[@id='" + std::to_string(id) + "'])"), "1") << id;
-    EXPECT_EQ(text(doc, "count(" + caps + "[@id='" + std::to_string(capabilities) + "'])"), "0");
-    EXPECT_EQ(text(doc, "count(" + caps + "/database[not(collection)][not(@store='no')])"), "0");
-  }
-
-  ic_table table_;
-  int result_ = 0;
-};
-
 const char kEn[] = "/list/command[@type='request_capability'][description='EN50160 file capabilities']";
 std::string en_entity(int number) {
   return std::string(kEn) + "/capability[database/entity='" + std::to_string(number) + "']";
@@ -197,7 +121,7 @@ TEST_F(CollectionTest, EnLogsItsStaticTableAndNumbersAlikeOnBothSystems) {
   ASSERT_EQ(result_, 0);
   expect_rows_equal(entities_EN, entities_EN_count);
   expect_dense(doc1, kEn, 59);
-  std::vector<Row> system1 = g_rows;
+  std::vector<LoggedRow> system1 = g_rows;
 
   g_rows.clear();
   std::string doc0 = build(cv1_def_add_cap_EN, 0);

@@ -5,14 +5,14 @@
 // patterns from Python's struct.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "addition_fault.h"
+#include "collection_fixture.h"
 #include "def_collection.h"
 #include "def_collections.h"
 #include "def_entity_tables.h"
-#include "row_recorder.h"
 #include "translator_fixture.h"
 #include "xml_check.h"
 
@@ -31,52 +31,35 @@ std::string entity(int number) {
   return std::string(kAction) + "/capability[database/entity='" + std::to_string(number) + "']";
 }
 
-class EventCollectionTest : public ::testing::Test {
- protected:
+void time_window(ic_table *t) {
+  t->meas_start = 1700000000.25;
+  t->meas_end = 1700086400;
+}
 
-  // Builds into the action of a fresh root; the rendered document, checked
-  // by xmllint.
+class ActionCollectionTest : public CollectionTest {
+ protected:
+  void TearDown() override {
+    clear_addition_fault();
+    CollectionTest::TearDown();
+  }
+  // Builds into an action element of a fresh root; the logged rows are this
+  // build's only.
   std::string build(ActionBuilder builder, int system, const std::string &text = "", int line_to_line = 0,
                     bool window = false) {
-    rec_.clear();
-    reset_ic_table(&table_);
-    EXPECT_EQ(set_ic_table(&table_, system, 0, line_to_line), 0);
-    if (window) {
-      table_.meas_start = 1700000000.25;
-      table_.meas_end = 1700086400;
-    }
-    kxp_form_node *root = kxp_form_init("", "");
-    EXPECT_GT(kxp_form_add_child(root, "action", ""), 0);
-    result_ = builder(root->children[0], &table_, text.c_str());
-    std::string doc = render_list(root);
-    kxp_form_free_all(root);
-    EXPECT_EQ(xmllint_complaints(doc), "");
-    return doc;
+    g_rows.clear();
+    return build_with([&](kxp_form_node *action, const ic_table *table) { return builder(action, table, text.c_str()); },
+                      system, line_to_line, true, window ? time_window : nullptr);
   }
-
-  void expect_rows_equal(const char *tag, const DefEntity *table, int count) {
-    const std::vector<LoggedRow> &logged = rec_.rows();
-    ASSERT_EQ(static_cast<int>(logged.size()), count);
-    static const std::map<std::string, uint32_t> kTypes = {
-        {"ENT_BYTE", 0}, {"ENT_USHORT", 3}, {"ENT_ULONG", 5}, {"ENT_FLOAT", 6}};
-    for (int i = 0; i < count; i++) {
-      SCOPED_TRACE(row(i).name + " #" + std::to_string(row(i).number));
-      EXPECT_EQ(row(i).tag, tag);
-      EXPECT_EQ(static_cast<uint32_t>(row(i).number), table[i].entity_id);
-      EXPECT_EQ(row(i).count, table[i].value_count);
-      EXPECT_EQ(kTypes.at(row(i).type), table[i].type_code);
-      EXPECT_EQ(static_cast<uint32_t>(row(i).flags), table[i].flags);
-      double value = row(i).value == "SYNC_BYTE" ? 64.0 : std::stod(row(i).value);
-      EXPECT_EQ(value, table[i].fixed_value);
-    }
+  void expect_tagged_rows_equal(const char *tag, const DefEntity *table, int count) {
+    for (const LoggedRow &r : g_rows) EXPECT_EQ(r.tag, tag);
+    expect_rows_equal(table, count);
   }
-
-  std::vector<std::string> names() const { return rec_.names(); }
-  const LoggedRow &row(int i) const { return rec_.rows().at(i); }
-
-  RowRecorder rec_;
-  ic_table table_;
-  int result_ = 0;
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const LoggedRow &r : g_rows) out.push_back(r.name);
+    return out;
+  }
+  const LoggedRow &row(size_t i) const { return g_rows.at(i); }
 };
 
 struct Collection {
@@ -93,13 +76,13 @@ const Collection kCollections[] = {
     {"TN", cv1_def_add_trg_TN, entities_TN, entities_TN_count, "TN (fast transient) capabilities", {4, 4}},
 };
 
-TEST_F(EventCollectionTest, LogTheirStaticTablesAndDeclareDenselyIntoTheAction) {
+TEST_F(ActionCollectionTest, LogTheirStaticTablesAndDeclareDenselyIntoTheAction) {
   for (const Collection &c : kCollections) {
     for (int system : {0, 1}) {
       SCOPED_TRACE(std::string(c.tag) + " system " + std::to_string(system));
       std::string doc = build(c.builder, system);
       ASSERT_EQ(result_, 0);
-      expect_rows_equal(c.tag, c.table, c.count);
+      expect_tagged_rows_equal(c.tag, c.table, c.count);
       const int n = c.capabilities[system];
       EXPECT_EQ(text(doc, "string(" + std::string(kAction) + "/*[1][self::description])"), c.description);
       EXPECT_EQ(text(doc, "count(" + std::string(kAction) + "/*)"), std::to_string(n + 1));
@@ -116,7 +99,7 @@ TEST_F(EventCollectionTest, LogTheirStaticTablesAndDeclareDenselyIntoTheAction) 
                                                 "System 1, U3 TRANSIENTS", "System 1, Un TRANSIENTS"}));
 }
 
-TEST_F(EventCollectionTest, LineToLineFlagChangesNothing) {
+TEST_F(ActionCollectionTest, LineToLineFlagChangesNothing) {
   for (const Collection &c : kCollections) {
     for (int system : {0, 1}) {
       SCOPED_TRACE(std::string(c.tag) + " system " + std::to_string(system));
@@ -129,7 +112,7 @@ TEST_F(EventCollectionTest, LineToLineFlagChangesNothing) {
   }
 }
 
-TEST_F(EventCollectionTest, TimeWindowGoesIntoEveryDatabase) {
+TEST_F(ActionCollectionTest, TimeWindowGoesIntoEveryDatabase) {
   for (const Collection &c : kCollections) {
     SCOPED_TRACE(c.tag);
     std::string doc = build(c.builder, 1, "", 0, true);
@@ -141,7 +124,7 @@ TEST_F(EventCollectionTest, TimeWindowGoesIntoEveryDatabase) {
   }
 }
 
-TEST_F(EventCollectionTest, OscilloscopeSamplesAndCapture) {
+TEST_F(ActionCollectionTest, OscilloscopeSamplesAndCapture) {
   std::string doc = build(cv1_def_add_trg_TRG, 0);
   EXPECT_EQ(names(), (std::vector<std::string>{"System 1, U1 SAMPLES", "System 1, U2 SAMPLES", "System 1, U3 SAMPLES",
                                                 "System 1, Un SAMPLES", "System 2, U4/I1 SAMPLES",
@@ -187,7 +170,7 @@ TEST_F(EventCollectionTest, OscilloscopeSamplesAndCapture) {
   }
 }
 
-TEST_F(EventCollectionTest, TransientRecordsOnTheFourSystem1Inputs) {
+TEST_F(ActionCollectionTest, TransientRecordsOnTheFourSystem1Inputs) {
   for (int system : {0, 1}) {
     std::string doc = build(cv1_def_add_trg_TN, system);
     EXPECT_EQ(texts(doc, std::string(kAction) + "/capability/channel"),
@@ -207,15 +190,7 @@ TEST_F(EventCollectionTest, TransientRecordsOnTheFourSystem1Inputs) {
   EXPECT_EQ(text(doc, "count(//size/*|//pretrigger|//posttrigger)"), "0");
 }
 
-// A single float's bit pattern as a signed integer, by Python.
-std::string float_pattern(double value) {
-  std::string out = run("python3 -c \"import struct; print(struct.unpack('<i', struct.pack('<f', " +
-                        std::to_string(value) + "))[0])\"");
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-TEST_F(EventCollectionTest, SignallingValuesAtTheirInterval) {
+TEST_F(ActionCollectionTest, SignallingValuesAtTheirInterval) {
   std::string doc = build(cv1_def_add_trg_RND, 0);
   ASSERT_EQ(result_, 0);
   EXPECT_EQ(row(0).name, "System 1, U1 SIGNAL RMS");
@@ -285,33 +260,40 @@ TEST_F(EventCollectionTest, SignallingValuesAtTheirInterval) {
   EXPECT_EQ(text(tuned, "string(" + entity(13) + "/subindex/value)"), float_pattern(216.67));
 }
 
-TEST_F(EventCollectionTest, FailuresStopAtTheFailedElement) {
+TEST_F(ActionCollectionTest, FailuresStopAtTheFailedElement) {
   for (const Collection &c : kCollections) {
     SCOPED_TRACE(c.tag);
     reset_ic_table(&table_);
-    rec_.clear();
+    g_rows.clear();
     EXPECT_EQ(c.builder(nullptr, &table_, ""), -1);
-    EXPECT_TRUE(rec_.rows().empty());
+    EXPECT_TRUE(g_rows.empty());
     // The description refused: nothing declared.
-    g_kxp_form_refuse_child = "description";
-    build(c.builder, 1);
+    std::string doc = build_with(
+        [&](kxp_form_node *action, const ic_table *table) {
+          refuse_addition_after_row(0);
+          return c.builder(action, table, "");
+        },
+        1, 0, true);
     EXPECT_EQ(result_, -1);
-    EXPECT_TRUE(rec_.rows().empty());
+    EXPECT_TRUE(g_rows.empty());
+    EXPECT_EQ(text(doc, "count(//action/*)"), "0");
   }
-  // The database of entity 3 refused: rows 1-3, capabilities 1-3, databases 1-2.
-  rec_.fail_after_row(3, "database");
-  std::string doc = build(cv1_def_add_trg_TRG, 1);
+  // The capability of entity 3 refused: rows 1-3, entities 1 and 2 declared.
+  std::string doc = build_with(
+      [](kxp_form_node *action, const ic_table *table) {
+        refuse_addition_after_row(3);
+        return cv1_def_add_trg_TRG(action, table, "");
+      },
+      1, 0, true);
   EXPECT_EQ(result_, -1);
-  EXPECT_EQ(rec_.rows().size(), 3u);
-  EXPECT_EQ(text(doc, "count(//capability)"), "3");
-  EXPECT_EQ(texts(doc, "//database/entity"), (std::vector<std::string>{"1", "2"}));
-  // The max_samples of the first signalling entity refused.
-  rec_.fail_after_row(1, "max_samples");
-  doc = build(cv1_def_add_trg_RND, 0);
+  EXPECT_EQ(g_rows.size(), 3u);
+  EXPECT_EQ(texts(doc, "//capability/database/entity"), (std::vector<std::string>{"1", "2"}));
+  // A window beyond what the recorder's 32-bit seconds hold: refused before
+  // anything is added.
+  doc = build(cv1_def_add_trg_RND, 0, definition({{"NrofRund", "2147483647"}}));
   EXPECT_EQ(result_, -1);
-  EXPECT_EQ(rec_.rows().size(), 1u);
-  EXPECT_EQ(text(doc, "count(//capability)"), "1");
-  EXPECT_EQ(text(doc, "count(//database)"), "1");
+  EXPECT_TRUE(g_rows.empty());
+  EXPECT_EQ(text(doc, "count(//action/*)"), "0");
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// The connection dialog and the login of the PC program against the real
+// cv2app on the daemon's simulated recorder: the network popup connects to
+// the loopback address as a second-generation recorder, the login popup that
+// follows logs the administrator in, and a wrong password is refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "connection_dialogs.h"
+#include "cv1_bindings.h"
+#include "cv1_frame.h"
+#include "cv2_exchange.h"
+#include "cv2app_fixture.h"
+#include "cvi_settings.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "daemon_fixture.h"
+#include "link_fixture.h"
+#include "link_mode.h"
+#include "mailbox_emulation.h"
+#include "messages.h"
+#include "netbios_client.h"
+#include "program_type.h"
+#include "password_control.h"
+#include "recorder_login.h"
+#include "station_list.h"
+#include "vlm695.h"
+
+namespace {
+
+class VelmoraCv2appConnect : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    cvi_settings_use_text("[Timeouts]\nConnect = 10\nRead = 20\n");
+    Cv2Exchange_ResetForTests();
+    writeStations("");
+    ASSERT_EQ(InitStations(), 0);
+    ASSERT_EQ(Cv1Commands_Bind(), 0);
+    ConnectionDialogs_RegisterCallbacks();
+    Set_ProgrammType(4);
+    DisablePing = 1;  // the probe would try the standard port, not the app's
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    DisablePing = 0;
+    setkomm(0);
+    g_Interface_tcp = 0;
+    for (EmulSlot &slot : emul_tab) slot.host[0] = '\0';
+    Cv2Exchange_ResetForTests();
+    std::strcpy(_auth_user, _def_user);
+    _auth_secret[0] = '\0';
+    Set_ProgrammType(0);
+    Set_ConnectedDevice(0);
+    cvi_settings_reload();
+    LinkTest::TearDown();
+  }
+  // The recorder calls itself a second-generation recorder.
+  static void start(Cv2appProcess &app) {
+    ASSERT_TRUE(app.start_and_wait_ready());
+    Cv2appProcess::sql(app.path("security.db"), "UPDATE Data SET Value = 'CORVAN2' WHERE Name = 'DeviceType';");
+    WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
+  }
+  static int login(const char *user, const std::string &secret) {
+    int panel = cvi_test_find_panel("PWD_LOGIN");
+    EXPECT_GT(panel, 0);
+    SetCtrlVal(panel, kLoginUser, user);
+    SetActiveCtrl(panel, kLoginPassword);
+    for (char c : secret) cvi_test_key(panel, c);
+    cvi_test_run_until_idle();
+    cvi_test_commit(panel, kLoginOk);
+    cvi_test_run_until_idle();
+    return panel;
+  }
+};
+
+TEST_F(VelmoraCv2appConnect, NetworkConnectionThenTheAdministratorsLogin) {
+  DaemonProcess daemon;
+  Cv2appOptions options;
+  options.share_simulator = true;  // the recorder's clock runs at real-time speed
+  Cv2appProcess app(&daemon, options);
+  ASSERT_NO_FATAL_FAILURE(start(app));
+
+  int panel = ConnectDevice(g_MenuHandle, 565, nullptr, 0);
+  ASSERT_GT(panel, 0);
+  cvi_test_set_and_commit(panel, kEthernetAddress, "127.0.0.1");
+  cvi_test_run_until_idle();
+  cvi_test_commit(panel, kEthernetOk);
+  cvi_test_run_until_idle();
+
+  ASSERT_EQ(get_verbindflag(4), 1) << (cvi_test_popups().empty() ? "" : cvi_test_popups().back().message);
+  const StationRecord *active = g_StationList->Active;
+  EXPECT_EQ(active->Link, 1);
+  EXPECT_STREQ(active->TcpIpAddress, "127.0.0.1");
+  EXPECT_STREQ(active->SerialNumber, "0");
+  EXPECT_EQ(Get_ConnectedDevice(), 4);
+  EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().title;  // the clocks agree
+  EXPECT_STREQ(_auth_user, "anonymous");
+
+  // A wrong secret is refused and the popup stays for another try.
+  std::string wrong = Cv2appProcess::AdministratorSecret;
+  wrong += "x";
+  login(Cv2appProcess::Administrator, wrong);
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  EXPECT_EQ(cvi_test_popups()[0].title, LRST(12.045f));
+  EXPECT_STREQ(_auth_user, "anonymous");
+  ASSERT_GT(cvi_test_find_panel("PWD_LOGIN"), 0);
+
+  // The field starts again (its typed text cleared with it); the
+  // administrator's secret is longer than a first-generation password.
+  ASSERT_GT(std::strlen(Cv2appProcess::AdministratorSecret), 8u);
+  int loginPanel = cvi_test_find_panel("PWD_LOGIN");
+  SetCtrlVal(loginPanel, kLoginPassword, "");
+  SetPWDAttribute(loginPanel, 0);
+  cvi_test_clear_popups();
+  login(Cv2appProcess::Administrator, Cv2appProcess::AdministratorSecret);
+  EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
+  EXPECT_EQ(cvi_test_find_panel("PWD_LOGIN"), 0);
+  EXPECT_STREQ(_auth_user, Cv2appProcess::Administrator);
+}
+
+}  // namespace
