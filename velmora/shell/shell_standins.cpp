@@ -102,14 +102,6 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int AlarmOptionConfiguration(void) {
-  record("AlarmOptionConfiguration");
-  return 0;
-}
-int GpsOptionConfiguration(void) {
-  record("GpsOptionConfiguration");
-  return 0;
-}
 // The serial and modem links answer as a recorder that never replies.
 static char g_noReply[1] = "";
 char *initserdir(int panel, int baudRate) {
