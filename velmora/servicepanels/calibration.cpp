@@ -44,7 +44,11 @@ Pending g_pending;
 
 const char *text(float number) { return LRST(number); }
 
-void message(float title, float body) { MessagePopup(text(title), text(body)); }
+// LRST hands out one buffer: the title is copied before the text is read.
+void message(float title, float body) {
+  std::string heading = text(title);
+  MessagePopup(heading.c_str(), text(body));
+}
 
 std::string station_address(int *kind) {
   int link = 0;
@@ -94,7 +98,8 @@ void actual_tabel(int panel) {
   static const float kColumn[] = {0, 35.023f, 35.024f, 35.021f, 35.022f};
   ClearListCtrl(panel, kCalTable);
   char line[400];
-  std::snprintf(line, sizeof line, " %-3s %s", text(35.020f), text(kColumn[g_cal->display]));
+  std::string channelHeading = text(35.020f);
+  std::snprintf(line, sizeof line, " %-3s %s", channelHeading.c_str(), text(kColumn[g_cal->display]));
   InsertListItem(panel, kCalTable, -1, line, kHeaderValue);
   InsertListItem(panel, kCalTable, -1, "", kHeaderValue + 1);
   for (int i = 0; i < g_cal->setup->channels; i++) {
@@ -113,7 +118,10 @@ bool build_panel(void) {
   const CalSetup &setup = *g_cal->setup;
   g_cal->channels.assign(static_cast<size_t>(setup.channels), CalChannel{});
   if (setup.sensorTexts) {
-    const char *reply = vlmtalk(g_cal->address, setup.extraCommand);
+    // Eight blocks of 130 characters outgrow the channel's 1024-byte reply
+    // limit; "@" lifts it (the recorder receives the command as it stands).
+    std::string command = std::string("@") + setup.extraCommand;
+    const char *reply = vlmtalk(g_cal->address, command.c_str());
     if (reply[0] == 'N' || !Cal_ReadSensorTexts(reply, setup.channels, g_cal->channels.data())) {
       message(35.003f, 35.004f);
       return false;

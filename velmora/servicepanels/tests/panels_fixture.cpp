@@ -14,7 +14,7 @@
 void PanelsTest::SetUp() {
   ServiceTest::SetUp();
   std::vector<std::string> lines;
-  for (int section : {12, 35, 47, 49})
+  for (int section : {3, 7, 12, 35, 47, 49})
     for (int entry = 1; entry <= 180; entry++) {
       char number[16];
       std::snprintf(number, sizeof number, "%d.%03d", section, entry);
