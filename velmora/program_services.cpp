@@ -4,6 +4,8 @@
 #include "def_registry.h"
 #include "mailbox_channel.h"
 #include "online_avg_strip.h"
+#include "recorder_clock.h"
+#include "status_report.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
@@ -33,5 +35,7 @@ void Velmora_RegisterServices(void) {
   services.AutoTriggerOnOff = AutoTriggerOnOff;
   services.SettingsEditor_Bind = SettingsEditorEntry_BindEditor;
   services.cv2_avg_online = cv2_avg_online;
+  services.getvlmstatus = getvlmstatus;
+  services.CorvanZeitEinstellen = CorvanZeitEinstellen;
   ShellServices_Register(services);
 }

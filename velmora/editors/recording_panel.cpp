@@ -100,7 +100,8 @@ Loaded read_definition(int panel, int type, int fsn) {
     float rnd2k = kDefaultRndInterval2k;
     get_float("RundInterval2k", 1, &rnd2k);
     d.rndIntS = rnd2k;
-    d.rndPoints = static_cast<int>(rnd2k * fsn);
+    double points = static_cast<double>(rnd2k) * fsn;
+    d.rndPoints = points > 0 && points < 2147483647.0 ? static_cast<int>(points) : 0;  // a corrupt interval shows 0
     get_float("HarmInterval2k", 1, &d.harmIntS);
   }
 
@@ -147,11 +148,11 @@ void show_definition(int panel, int type, const Loaded &d) {
     double recTime, pretrigger;
     int count, prePoints;
   } groups[] = {
-      {kRecRmsBase, d.rmsRecS, -d.rmsPreS, d.rmsCount, -d.rmsPre},
-      {kRecHarmBase, d.harmRecS, -d.harmPreS, d.harmCount, -d.harmPre},
-      {kRecRndBase, d.rndRecS, -d.rndPreS, d.rndCount, -d.rndPre},
-      {kRecOszBase, d.oszRecS, -d.oszPreS, d.oszCount, -d.oszPre},
-      {kRecTrnBase, 1000.0 * d.trnRecS, -1000.0 * d.trnPreS, d.trnCount, -d.trnPre},
+      {kRecRmsBase, d.rmsRecS, 0.0 - d.rmsPreS, d.rmsCount, -d.rmsPre},
+      {kRecHarmBase, d.harmRecS, 0.0 - d.harmPreS, d.harmCount, -d.harmPre},
+      {kRecRndBase, d.rndRecS, 0.0 - d.rndPreS, d.rndCount, -d.rndPre},
+      {kRecOszBase, d.oszRecS, 0.0 - d.oszPreS, d.oszCount, -d.oszPre},
+      {kRecTrnBase, 1000.0 * d.trnRecS, 0.0 - 1000.0 * d.trnPreS, d.trnCount, -d.trnPre},
   };
   for (const auto &g : groups) {
     SetCtrlVal(panel, g.base + kRecRecTime, g.recTime);

@@ -242,5 +242,4 @@ void SettingsEditorEntry_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(drucken_def),          CVI_CTRL_CALLBACK(Setting_Close),
       CVI_CTRL_CALLBACK(start_eval)};
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
-  EditorStandins_RegisterCallbacks();
 }

@@ -174,7 +174,7 @@ void MenuCallback(int, int menuItem, void *callbackData, int panel) {
       SetCtrlAttribute(toolbar, 4, ATTR_DIMMED, 0);
       SetWaitCursor(0);
       break;
-    case 586: CorvanZeitEinstellen(); break;
+    case 586: services::CorvanZeitEinstellen(); break;
     case 590:
       if (get_verbindflag(4) && !IsDebugingModeCorvan2Enabled())
         MessagePopup_FunctionNotYetAvailable();

@@ -306,7 +306,7 @@ void connection_entries(void) {
       ptrflagcorvan = CORVAN1K2K();
     }
     attach(583, kalibriere_all, family);
-    attach(584, getvlmstatus, family);
+    attach(584, services::getvlmstatus, family);
     attach(577, editrefrenzedef, nullptr);
     if (k4) dim(588, 1);
   } else {
@@ -316,7 +316,7 @@ void connection_entries(void) {
     ptrflag1d = 2;
     dim_all({581, 583, 584, 588, 577}, 0);
     attach(583, kalibriere_all, &ptrflag1d);
-    attach(584, getvlmstatus, &ptrflag1d);
+    attach(584, services::getvlmstatus, &ptrflag1d);
     attach(577, editrefrenzedef, nullptr);
   }
   if (k6) {

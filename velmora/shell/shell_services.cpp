@@ -78,6 +78,10 @@ void SettingsEditor_Bind(int editorPanel) {
   if (g_services.SettingsEditor_Bind) g_services.SettingsEditor_Bind(editorPanel);
 }
 int cv2_avg_online(void) { return g_services.cv2_avg_online ? g_services.cv2_avg_online() : 1; }
+void getvlmstatus(int menuBar, int menuItem, void *callbackData, int panel) {
+  if (g_services.getvlmstatus) g_services.getvlmstatus(menuBar, menuItem, callbackData, panel);
+}
+int CorvanZeitEinstellen(void) { return g_services.CorvanZeitEinstellen ? g_services.CorvanZeitEinstellen() : -1; }
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

@@ -40,6 +40,9 @@ struct ShellServices {
   void (*SettingsEditor_Bind)(int editorPanel);
   // The developers' live strip chart of a second-generation recorder.
   int (*cv2_avg_online)(void);
+  // The recorder's status report (menu callback) and clock dialog.
+  void (*getvlmstatus)(int menuBar, int menuItem, void *callbackData, int panel);
+  int (*CorvanZeitEinstellen)(void);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -73,6 +76,9 @@ void Property_SetCorvanTypeForSettings(int type);
 int AutoTriggerOnOff(int on);
 void SettingsEditor_Bind(int editorPanel);
 int cv2_avg_online(void);  // 1 (nothing run) without the service
+// The recorder's status report and clock dialog (nothing without the service).
+void getvlmstatus(int menuBar, int menuItem, void *callbackData, int panel);
+int CorvanZeitEinstellen(void);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

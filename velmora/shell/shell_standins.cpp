@@ -102,10 +102,6 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int CorvanZeitEinstellen(void) {
-  record("CorvanZeitEinstellen");
-  return 0;
-}
 int AlarmOptionConfiguration(void) {
   record("AlarmOptionConfiguration");
   return 0;
@@ -113,16 +109,6 @@ int AlarmOptionConfiguration(void) {
 int GpsOptionConfiguration(void) {
   record("GpsOptionConfiguration");
   return 0;
-}
-// The serial and modem links answer as a recorder that never replies.
-static char g_noReply[1] = "";
-char *initserdir(int panel, int baudRate) {
-  record("initserdir " + num(panel) + " " + num(baudRate));
-  return g_noReply;
-}
-char *initmodem(int panel, int baudRate) {
-  record("initmodem " + num(panel) + " " + num(baudRate));
-  return g_noReply;
 }
 int installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
@@ -156,7 +142,6 @@ int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
     record(std::string(#name) + " " + num(menuItem) + " " + num(static_cast<int>(reinterpret_cast<intptr_t>(callbackData)))); \
   }
 STANDIN_MENU_HANDLER(kalibriere_all)
-STANDIN_MENU_HANDLER(getvlmstatus)
 int getActualFileTypeHandle(void) { return 0; }
 int scale_flag = 0;
 void reset_scale_flag(void) {

@@ -26,6 +26,8 @@ set(wanted
   "Property_SetCorvanTypeForSettings(int)"
   "AutoTriggerOnOff(int)"
   "SettingsEditorEntry_BindEditor(int)"
+  "getvlmstatus(int, int, void*, int)"
+  "CorvanZeitEinstellen()"
   "ConnectDevice(int, int, void*, int)"
   "TransferEthernetPopupPanel(int, char const*, char const*, int)"
   "EtherNet_OK(int, int, int, void*, int, int)"

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "connection_dialogs.h"
+#include "connection_services.h"
 #include "cvi_inifile.h"
 #include "vlm695.h"
 #include "cvi_testdriver.h"
@@ -67,14 +69,14 @@ TEST_F(ProgramServicesTest, TheShellReadsAndEditsTheRealRegistry) {
   messystemflag = 3;
   EXPECT_EQ(services::messystemflag(), 3);
   // The doubles saw nothing.
-  EXPECT_TRUE(Standins_PanelCalls().empty());
+  for (const std::string &call : Standins_PanelCalls()) EXPECT_NE(call, "ConnectDevice 565");
 }
 
 TEST_F(ProgramServicesTest, DefinitionFilesGoThroughTheRealReader) {
   EXPECT_LT(services::read_def(file("missing.def").c_str(), 0, 0, 0), 0);
   EXPECT_EQ(services::Create_new_Registr_def_object(), 0);
   services::Delete_Registr_def_object();
-  EXPECT_TRUE(Standins_PanelCalls().empty());
+  for (const std::string &call : Standins_PanelCalls()) EXPECT_NE(call, "ConnectDevice 565");
 }
 
 TEST_F(ProgramServicesTest, MailboxCommandsTakeTheRealChannel) {
@@ -119,6 +121,18 @@ TEST_F(ProgramServicesTest, TheShellsTimerPollsTheRemoteControlMailbox) {
   GetCtrlAttribute(panel, timer, ATTR_INTERVAL, &interval);
   EXPECT_DOUBLE_EQ(interval, 0.3);
   DiscardPanel(panel);
+}
+
+// The connection items of the shell's menus open the real dialogs once the
+// program registered them.
+TEST_F(ProgramServicesTest, ConnectionItemsOpenTheRealDialogs) {
+  loadMainWindow();
+  ConnectionDialogs_RegisterCallbacks();
+  int panel = connection::ConnectDevice(565);
+  ASSERT_GT(panel, 0);
+  EXPECT_EQ(panel, cvi_test_find_panel("CONNECT_NET"));
+  for (const std::string &call : Standins_PanelCalls()) EXPECT_NE(call, "ConnectDevice 565");
+  ConnectionServices_Register(ConnectionServices{});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -26,11 +27,41 @@
 
 namespace {
 
+// The initialisation dialog's buttons belong to the service dialogs above the
+// editors; these record what the dialog handed them.
+std::vector<std::string> g_dialogCalls;
+int InitDialogConfirm(int panel, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  char name[64] = "";
+  GetCtrlVal(panel, kInitDialogName, name);
+  if (name[0] == '\0') return 0;
+  g_dialogCalls.push_back(std::string("initvlm ") + name);
+  RemovePopup(0);
+  DiscardPanel(panel);
+  return 0;
+}
+int InitDialogCancel(int panel, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  g_dialogCalls.push_back("quitinitvlm");
+  RemovePopup(0);
+  DiscardPanel(panel);
+  return 0;
+}
+int InitDialogName(int, int, int, void *, int, int) { return 0; }
+void register_dialog_doubles() {
+  static const CviCallbackEntry table[] = {{"initvlm", InitDialogConfirm, nullptr, nullptr, nullptr},
+                                           {"quitinitvlm", InitDialogCancel, nullptr, nullptr, nullptr},
+                                           {"view_char", InitDialogName, nullptr, nullptr, nullptr}};
+  cvi_register_callbacks(table, 3);
+  g_dialogCalls.clear();
+}
+
 class SettingsEntryTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
     SettingsEditorEntry_RegisterCallbacks();
+    register_dialog_doubles();
     EditorStandins_Reset();
     Property_SetCorvanTypeForSettings(kInstrumentFirstGeneration);
     g_DefFileName[0] = '\0';
@@ -121,8 +152,8 @@ TEST_F(SettingsEntryTest, InitialisationDialogProposesTheDefinitionName) {
     cvi_test_run_until_idle();
     EXPECT_EQ(GetActivePopup(), 0);
   }
-  EXPECT_EQ(EditorStandins_Calls().size(), 5u);
-  EXPECT_EQ(EditorStandins_Calls().back(), "initvlm abc_123");
+  EXPECT_EQ(g_dialogCalls.size(), 5u);
+  EXPECT_EQ(g_dialogCalls.back(), "initvlm abc_123");
   // A name the recorder cannot take is proposed as "Default"; cancel closes.
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("x.y.def").c_str());
   ASSERT_EQ(start_initpanel(), 0);
@@ -131,7 +162,7 @@ TEST_F(SettingsEntryTest, InitialisationDialogProposesTheDefinitionName) {
   cvi_test_commit(dialog, kInitDialogCancel);
   cvi_test_run_until_idle();
   EXPECT_EQ(GetActivePopup(), 0);
-  EXPECT_EQ(EditorStandins_Calls().back(), "quitinitvlm");
+  EXPECT_EQ(g_dialogCalls.back(), "quitinitvlm");
 }
 
 TEST_F(SettingsEntryTest, SecondGenerationForcesTheManualTrigger) {

@@ -88,6 +88,9 @@ TEST_F(EventCollectionTest, TvsLogsItsStaticTableAndDeclaresDenseIds) {
     std::string triggered = tvs(c.system, c.keys, false);
     ASSERT_EQ(result_, 0);
     EXPECT_EQ(count(triggered, std::string(kAction) + "/capability"), std::to_string(c.ids));
+    EXPECT_EQ(count(triggered, std::string(kAction) + "/capability[@id='0' or @id='" + std::to_string(c.ids - 1) +
+                                   "']"),
+              "2");
     EXPECT_EQ(count(triggered, "//total_ids | /list/command"), "0");
     EXPECT_EQ(texts(triggered, std::string(kAction) + "/description"),
               std::vector<std::string>{"TVS (harmonic) capabilities"});
