@@ -84,32 +84,57 @@ int cv1_exchange(kxp_form_node *tree, const char *type, Cv1ReplyReader reader, v
   return cv1_exchange_at(emul_tab[1].host, tree, type, reader, context);
 }
 
-int cv1_exchange_at(const char *host, kxp_form_node *tree, const char *type, Cv1ReplyReader reader, void *context) {
-  if (!tree) return 1;
+namespace {
+
+struct ParsedReply {
+  Cv1ReplyReader reader;
+  void *context;
+};
+
+void parse_and_read(const char *document, int length, void *context) {
+  const ParsedReply *p = static_cast<const ParsedReply *>(context);
+  kxp_handle parser = kxp_initialize();
+  kxp_parse_buffer(parser, document, length);
+  (p->reader ? p->reader : cv1_standard_reply)(parser, p->context);
+  kxp_release(parser);
+}
+
+}  // namespace
+
+int cv1_exchange_document(const char *host, kxp_form_node *tree, const char *type, Cv1DocumentReader reader,
+                          void *context) {
+  if (!tree) return kCv1NotRendered;
   std::string label = std::string("XML CMD ") + (type ? type : "") + ":";
   xml_log("stderr", label.c_str(), tree);
   char *buffer = cv1_document_buffer();
   if (!buffer) {
     kxp_form_free_all(tree);
-    return 1;
+    return kCv1NoBuffer;
   }
   int length = kxp_form_output_all(tree, buffer, kCv1DocumentSize, 1);
   kxp_form_free_all(tree);
-  if (length == 0) {
-    cv1_answer("NOK SYNTAX");
-  } else {
+  int result = kCv1NotRendered;
+  if (length > 0) {
     int received = talk_to_cv2(host, Cv2_RecorderPort(), &buffer, length - 1, kCv1DocumentSize);
-    if (received <= 0) {
-      cv1_answer("NOK Communication error");
-    } else {
-      kxp_handle parser = kxp_initialize();
+    result = received > 0 ? kCv1Exchanged : kCv1NoReply;
+    if (received > 0 && reader) {
       // The exchange counts the NUL it appended; the document ends before it.
       int documentLength = buffer[received - 1] == '\0' ? received - 1 : received;
-      kxp_parse_buffer(parser, buffer, documentLength);
-      (reader ? reader : cv1_standard_reply)(parser, context);
-      kxp_release(parser);
+      reader(buffer, documentLength, context);
     }
   }
   std::free(buffer);
+  return result;
+}
+
+int cv1_exchange_at(const char *host, kxp_form_node *tree, const char *type, Cv1ReplyReader reader, void *context) {
+  if (!tree) return 1;
+  ParsedReply parsed{reader, context};
+  switch (cv1_exchange_document(host, tree, type, parse_and_read, &parsed)) {
+    case kCv1NoBuffer: return 1;
+    case kCv1NotRendered: cv1_answer("NOK SYNTAX"); break;
+    case kCv1NoReply: cv1_answer("NOK Communication error"); break;
+    default: break;
+  }
   return 0;
 }

@@ -63,6 +63,15 @@ void Cv1Frame_FailDocumentBufferForTests(int nth);
 // label's command part ("XML CMD " + label + ":").
 int cv1_exchange_at(const char *host, kxp_form_node *tree, const char *label, Cv1ReplyReader reader, void *context);
 
+// The exchange under both: the tree logged, written with its declaration
+// into a document buffer and freed; the reply document (without the NUL the
+// exchange appends) handed to reader, which may be null. Which of these
+// happened.
+enum { kCv1Exchanged = 0, kCv1NoBuffer = 1, kCv1NotRendered = 2, kCv1NoReply = 3 };
+typedef void (*Cv1DocumentReader)(const char *document, int length, void *context);
+int cv1_exchange_document(const char *host, kxp_form_node *tree, const char *type, Cv1DocumentReader reader,
+                          void *context);
+
 // 1 when prefix + suffix names an element of the reply.
 int cv1_has(kxp_handle parser, const char *prefix, const char *suffix);
 

@@ -3,13 +3,12 @@
 #include "online_stream.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "cv1_frame.h"
-#include "cv2_exchange.h"
-#include "link_logs.h"
 #include "mailbox_emulation.h"
 #include "xml_utils.h"
 
@@ -45,7 +44,7 @@ void read_handles(const char *text, int length, void *context) {
 }
 
 int registration_result(int exchanged, const Requested &r) {
-  if (exchanged != kOnlineExchanged) return kRegisterFailed;
+  if (exchanged != kCv1Exchanged) return kRegisterFailed;
   return r.stored == r.count ? kRegisterDone : kRegisterIncomplete;
 }
 
@@ -71,34 +70,13 @@ int release(OnlineStream *stream, int slots, const char *description, FILE **fil
     if (root) kxp_form_free_all(root);
     return 1;
   }
-  return online_exchange(root, "release", nullptr, nullptr) == kOnlineExchanged ? 0 : 1;
+  return online_exchange(root, "release", nullptr, nullptr) == kCv1Exchanged ? 0 : 1;
 }
 
 }  // namespace
 
-int online_exchange(kxp_form_node *tree, const char *label, OnlineReplyReader reader, void *context) {
-  if (!tree) return kOnlineNotRendered;
-  std::string title = std::string("XML CMD ") + (label ? label : "") + ":";
-  xml_log("stderr", title.c_str(), tree);
-  char *buffer = cv1_document_buffer();
-  if (!buffer) {
-    kxp_form_free_all(tree);
-    return kOnlineNoBuffer;
-  }
-  int length = kxp_form_output_all(tree, buffer, kCv1DocumentSize, 1);
-  kxp_form_free_all(tree);
-  int result = kOnlineNotRendered;
-  if (length > 0) {
-    int received = talk_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), &buffer, length - 1, kCv1DocumentSize);
-    result = received > 0 ? kOnlineExchanged : kOnlineNoReply;
-    if (received > 0 && reader) {
-      // The exchange counts the NUL it appended; the document ends before it.
-      int documentLength = buffer[received - 1] == '\0' ? received - 1 : received;
-      reader(buffer, documentLength, context);
-    }
-  }
-  std::free(buffer);
-  return result;
+int online_exchange(kxp_form_node *tree, const char *label, Cv1DocumentReader reader, void *context) {
+  return cv1_exchange_document(emul_tab[1].host, tree, label, reader, context);
 }
 
 int online_store_handles(const char *reply, int length, OnlineStream *stream, const int *slots, int count) {

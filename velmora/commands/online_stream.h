@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cv1_frame.h"
 #include "xml_formatter.h"
 
 enum {
@@ -73,8 +74,6 @@ int cv1_tn_data_on(char *text, int *count);
 int cv1_trig_now(char *text, int *count);
 int cv1_tn_trig_now(char *text, int *count);
 
-// The exchange of one set with the recorder of the mailbox, the reply read
-// by reader (may be null). The tree is freed on every path.
-enum { kOnlineExchanged = 0, kOnlineNoBuffer = 1, kOnlineNotRendered = 2, kOnlineNoReply = 3 };
-typedef void (*OnlineReplyReader)(const char *reply, int length, void *context);
-int online_exchange(kxp_form_node *tree, const char *label, OnlineReplyReader reader, void *context);
+// The exchange of one set with the recorder of the mailbox
+// (cv1_exchange_document's results).
+int online_exchange(kxp_form_node *tree, const char *label, Cv1DocumentReader reader, void *context);

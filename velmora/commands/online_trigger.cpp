@@ -66,12 +66,12 @@ int cv1_tn_trig_now(char *, int *) {
     return 0;
   }
   int exchanged = online_exchange(root, "tntrig", read_trigger_reply, nullptr);
-  if (exchanged != kOnlineExchanged) {
+  if (exchanged != kCv1Exchanged) {
     cv1_close_rtn_file(nullptr);
-    cv1_answer(exchanged == kOnlineNoBuffer      ? "NOK TnTrig Memory Error"
-               : exchanged == kOnlineNotRendered ? "NOK SYNTAX"
+    cv1_answer(exchanged == kCv1NoBuffer      ? "NOK TnTrig Memory Error"
+               : exchanged == kCv1NotRendered ? "NOK SYNTAX"
                                                  : "NOK Communication error");
-    if (exchanged == kOnlineNoBuffer) return 1;
+    if (exchanged == kCv1NoBuffer) return 1;
   }
   reply_size = static_cast<int>(std::strlen(reply)) + 1;
   emul_rtn.start_seconds = 0;

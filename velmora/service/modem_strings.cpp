@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "cvi_userint.h"
 #include "mailbox_channel.h"
@@ -14,14 +13,6 @@
 #include "vlm695.h"
 
 namespace {
-
-std::string text_of(int panel, int control) {
-  int length = 0;
-  GetCtrlAttribute(panel, control, ATTR_STRING_TEXT_LENGTH, &length);
-  std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-  GetCtrlVal(panel, control, text.data());
-  return text.data();
-}
 
 std::string program_file(const char *name) {
   char path[1024] = "";
@@ -112,12 +103,12 @@ int ModemStrings_Open(void) {
 int modemstr(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   SetWaitCursor(1);
-  std::string pcString = text_of(panel, kModemPcString);
+  std::string pcString = ServiceControlText(panel, kModemPcString);
   if (FILE *f = std::fopen(program_file("modem.dat").c_str(), "w")) {
     std::fprintf(f, "CRLF\n%s\nAT\nAT\n", pcString.c_str());
     std::fclose(f);
   }
-  std::string recorderString = text_of(panel, kModemRecorderString);
+  std::string recorderString = ServiceControlText(panel, kModemRecorderString);
   RemovePopup(0);
   DiscardPanel(panel);
   char address[64] = "";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "control_layout.h"
 #include "cvi_timebase.h"
@@ -163,15 +164,11 @@ int VlmTime_OK(int panel, int, int event, void *, int, int) {
   int utcDimmed = 0;
   GetCtrlAttribute(panel, kClockRecorderUtc, ATTR_DIMMED, &utcDimmed);
   int field = get_verbindflag(4) && !utcDimmed ? kClockRecorderUtc : kClockRecorderLocal;
-  char text[64] = "";
-  int length = 0;
-  GetCtrlAttribute(panel, field, ATTR_STRING_TEXT_LENGTH, &length);
-  if (length > 0 && length < static_cast<int>(sizeof text)) GetCtrlVal(panel, field, text);
+  std::string text = ServiceControlText(panel, field);
   Active station = active_station();
-  if (station.connected() && text[0] != '\0') {
-    char command[96];
-    std::snprintf(command, sizeof command, "SETTIME %s", text);
-    if (vlmtalk(station.address, command)[0] == 'N') ServiceMessage(49.021f, 49.022f, false);
+  if (station.connected() && !text.empty()) {
+    std::string command = "SETTIME " + text;
+    if (vlmtalk(station.address, command.c_str())[0] == 'N') ServiceMessage(49.021f, 49.022f, false);
   }
   close_dialog(panel);
   return 0;

@@ -29,14 +29,6 @@ const int kCpuLoadLimit = 90;  // percent; the recorder falls behind above it
 const char kClosingText[] = "written by the PC program";
 const char *const kLocalDriveFiles[] = {"*.def", "*.M4", "*.M4I"};
 
-std::string text_of(int panel, int control) {
-  int length = 0;
-  GetCtrlAttribute(panel, control, ATTR_STRING_TEXT_LENGTH, &length);
-  std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-  GetCtrlVal(panel, control, text.data());
-  return text.data();
-}
-
 std::string filled(float number, const std::string &value, bool converted) {
   std::string message = converted ? ServiceTextConverted(number) : ServiceText(number);
   std::vector<char> out(message.size() + value.size() + 1);
@@ -162,7 +154,7 @@ int initvlm(int panel, int, int event, void *, int, int) {
   stamp_version();
   char address[64] = "";
   get_device(0, nullptr, address, nullptr);
-  std::string name = text_of(panel, kInitDialogName);
+  std::string name = ServiceControlText(panel, kInitDialogName);
   bool localDrive = get_verbindflag(6) != 0;
   if (name.empty() || (get_verbindflag(4) && !recordings_may_go()) || (localDrive && !local_files_may_go())) {
     SetWaitCursor(0);
@@ -187,7 +179,7 @@ int quitinitvlm(int panel, int, int event, void *, int, int) {
 
 int view_char(int panel, int control, int event, void *, int, int) {
   if (event != EVENT_VAL_CHANGED) return 0;
-  std::string text = text_of(panel, control);
+  std::string text = ServiceControlText(panel, control);
   if (text.empty() || convertchar(text.c_str() + text.size() - 1) == 0) return 0;
   Beep();
   text.pop_back();

@@ -26,3 +26,11 @@ void ServiceMessageText(float title, const std::string &text) {
   std::string heading = ServiceText(title);
   MessagePopup(heading.c_str(), text.c_str());
 }
+
+std::string ServiceControlText(int panel, int control) {
+  int length = 0;
+  GetCtrlAttribute(panel, control, ATTR_STRING_TEXT_LENGTH, &length);
+  std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+  GetCtrlVal(panel, control, text.data());
+  return text.data();
+}

@@ -1,6 +1,7 @@
-// Message texts as the service dialogs show them: each lookup copied (the
-// message store hands out one shared buffer), "converted" texts with their
-// escaped line breaks turned into line feeds.
+// Texts as the service dialogs show and read them: message texts, each
+// lookup copied (the message store hands out one shared buffer), "converted"
+// ones with their escaped line breaks turned into line feeds; and the whole
+// text of a text control, however long.
 #pragma once
 
 #include <string>
@@ -11,3 +12,6 @@ std::string ServiceTextConverted(float number);
 void ServiceMessage(float title, float text, bool converted);
 // A message popup with a text formed by the caller.
 void ServiceMessageText(float title, const std::string &text);
+
+// The text of a string or text-box control.
+std::string ServiceControlText(int panel, int control);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "cvi_userint.h"
 #include "mailbox_channel.h"
@@ -116,13 +115,10 @@ static void save_report(int panel) {
   char path[1024] = "";
   std::string title = ServiceText(49.008f);
   if (FileSelectPopup("", "*.txt", "*.txt", title.c_str(), VAL_SAVE_BUTTON, 0, 1, 1, 1, path) <= 0) return;
-  int length = 0;
-  GetCtrlAttribute(panel, kStatusText, ATTR_STRING_TEXT_LENGTH, &length);
-  std::vector<char> text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
-  GetCtrlVal(panel, kStatusText, text.data());
+  std::string text = ServiceControlText(panel, kStatusText);
   FILE *out = std::fopen(path, "wb");
   if (!out) return;
-  std::fwrite(text.data(), 1, std::strlen(text.data()), out);
+  std::fwrite(text.data(), 1, text.size(), out);
   std::fclose(out);
 }
 

@@ -33,14 +33,6 @@ const Field kAddressField = {kTcpAddress, "IPAddress0", "TCP/IP: %s", 47.133f, 4
 const Field kMaskField = {kTcpSubnetMask, "subnetmask0", "SUBNETMASK: %s", 47.135f, 47.136f};
 const Field kGatewayField = {kTcpGateway, "defaultgateway0", "GATEWAY: %s", 47.137f, 47.138f};
 
-std::string text_of(int panel, int control) {
-  int length = 0;
-  GetCtrlAttribute(panel, control, ATTR_STRING_TEXT_LENGTH, &length);
-  std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-  GetCtrlVal(panel, control, text.data());
-  return text.data();
-}
-
 std::string dotted(std::string text, int direction) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back('\0');
@@ -69,7 +61,7 @@ IniText read_ini(const char *path) {
 
 // The field's text when it is an address; else its refusal is shown.
 bool checked(int panel, const Field &field, std::string *value) {
-  *value = text_of(panel, field.control);
+  *value = ServiceControlText(panel, field.control);
   std::vector<char> probe(value->begin(), value->end());
   probe.push_back('\0');
   if (check_correct_ip(probe.data())) return true;

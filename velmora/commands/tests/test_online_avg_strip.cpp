@@ -80,9 +80,7 @@ class StripTest : public DeviceTest {
       if (commandType(i) == type) found.push_back(sent(i));
     return found;
   }
-  // The chart of the last run (the panel is gone; its settings were read
-  // while it lived).
-  std::unique_ptr<FakeRecorder> data_;
+  std::unique_ptr<FakeRecorder> data_;  // serves the units on the port a read's reply names
 };
 
 struct ChartSeen {

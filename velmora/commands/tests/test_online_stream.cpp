@@ -380,10 +380,9 @@ TEST_F(OnlineStreamTest, TnTrigNowAnswersEachFailure) {
     expectReply("request_capability",
                 capabilities({{0, handle(7)}, {1, c.complete ? handle(8) : "<failure>busy</failure>"}}));
     for (const auto &r : c.replies) expectReply("manual_trigger", r);
+    // Without a trigger reply scripted its connection closes unanswered, and
+    // so does the release after it.
     if (!c.complete) expectReply("release_resource", "<success/>");
-    if (c.complete && c.replies.empty()) {
-      // The trigger connection is closed unanswered; the release after it too.
-    }
     EXPECT_EQ(run("TNTRIGNOW 1"), 0) << c.what;
     EXPECT_EQ(answer(), c.expected) << c.what;
     EXPECT_EQ(reply_size, static_cast<int>(c.expected.size()) + 1) << c.what;

@@ -73,6 +73,33 @@ TEST_F(StationStatusReport, TheSelfTestIsShownAsItsReport) {
   EXPECT_TRUE(cvi_test_popups().empty());
 }
 
+TEST_F(StationStatusReport, TheMenuReadsAgainSavesAndCloses) {
+  connect(1);
+  mailbox_->reply("OK K 100 -1\n");
+  mailbox_->reply("OK K 200 50\n");
+  int kind = 1;
+  getvlmstatus(0, 584, &kind, 0);
+  int panel = cvi_test_find_panel("STATUSTEST");
+  ASSERT_GT(panel, 0);
+  int menuBar = GetPanelMenuBar(panel);
+  ASSERT_GT(menuBar, 0);
+  int dimmed = 0;
+  GetMenuBarAttribute(menuBar, kStatusItemPrint, ATTR_DIMMED, &dimmed);
+  EXPECT_EQ(dimmed, 1);
+  char name[64] = "";
+  GetMenuBarAttribute(menuBar, kStatusMenuRecorder, ATTR_MENU_NAME, name);
+  EXPECT_STREQ(name, "49.012");
+  StatusTest_Menu(menuBar, kStatusItemRefresh, nullptr, panel);
+  EXPECT_EQ(text(panel, kStatusText), "200 MB (50 MB free)\n");
+  std::string saved = file("status.txt");
+  cvi_test_queue_popup_answer(1, saved.c_str());
+  StatusTest_Menu(menuBar, kStatusItemSave, nullptr, panel);
+  EXPECT_EQ(readFile(saved), "200 MB (50 MB free)\n");
+  StatusTest_Menu(menuBar, kStatusItemClose, nullptr, panel);
+  EXPECT_EQ(cvi_test_find_panel("STATUSTEST"), 0);
+  EXPECT_EQ(mailbox_->commands, (std::vector<std::string>{"GETSTATUS", "GETSTATUS"}));
+}
+
 TEST_F(StationStatusReport, ARefusalShowsItsMessageAndNoPanel) {
   connect(1);
   mailbox_->reply("NOK");
