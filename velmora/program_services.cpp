@@ -2,6 +2,7 @@
 
 #include "def_file.h"
 #include "def_registry.h"
+#include "firmware.h"
 #include "mailbox_channel.h"
 #include "online_avg_strip.h"
 #include "recorder_clock.h"
@@ -37,5 +38,8 @@ void Velmora_RegisterServices(void) {
   services.cv2_avg_online = cv2_avg_online;
   services.getvlmstatus = getvlmstatus;
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
+  services.set_corvantype_for_install = set_corvantype_for_install;
+  services.checkversion = checkversion;
+  services.installieren = installieren;
   ShellServices_Register(services);
 }

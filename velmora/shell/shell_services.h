@@ -43,6 +43,11 @@ struct ShellServices {
   // The recorder's status report (menu callback) and clock dialog.
   void (*getvlmstatus)(int menuBar, int menuItem, void *callbackData, int panel);
   int (*CorvanZeitEinstellen)(void);
+  // Firmware: the connected recorder's type name for the installation, the
+  // version check and the installation.
+  void (*set_corvantype_for_install)(const char *typeName);
+  int (*checkversion)(int type, const char *stationPath, char *versionText);
+  int (*installieren)(int type, const char *stationPath, int reconnect);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -79,6 +84,10 @@ int cv2_avg_online(void);  // 1 (nothing run) without the service
 // The recorder's status report and clock dialog (nothing without the service).
 void getvlmstatus(int menuBar, int menuItem, void *callbackData, int panel);
 int CorvanZeitEinstellen(void);
+// Firmware (recorded among the stand-ins' link calls without the service).
+void set_corvantype_for_install(const char *typeName);
+int checkversion(int type, const char *stationPath, char *versionText);
+int installieren(int type, const char *stationPath, int reconnect);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the
