@@ -32,6 +32,7 @@
 #include "cv1_security_commands.h"
 #include "cv2_exchange.h"
 #include "cv2app_fixture.h"
+#include "recorder_clock_view.h"
 #include "velmora_cv2app_fixture.h"
 #include "cvi_clock.h"
 #include "cvi_settings.h"
@@ -274,27 +275,6 @@ std::string shell_output(const std::string &command, int *status) {
   *status = pclose(p);
   return out;
 }
-
-// The recorder's clock as the daemon reads it, through the device layer on
-// the daemon's root.
-class RecorderClockView {
- public:
-  explicit RecorderClockView(const DaemonProcess &daemon) {
-    setenv("PQ_ROOT", daemon.dir().c_str(), 1);
-    unsetenv("PQ_SIM");
-    unsetenv("PQ_SIM_SPEED");
-    pqdev_sim_reset();
-  }
-  ~RecorderClockView() {
-    pqdev_sim_reset();
-    unsetenv("PQ_ROOT");
-  }
-  double now() const {
-    timespec now{};
-    pqdev_clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-  }
-};
 
 class VelmoraServiceCommands : public VelmoraCv2app {
  protected:

@@ -5,6 +5,7 @@
 #include "connect_partners.h"
 #include "cvi_callbacks.h"
 #include "gps_dialog.h"
+#include "modem_list.h"
 #include "modem_strings.h"
 #include "recorder_clock.h"
 #include "recorder_init.h"
@@ -45,6 +46,7 @@ void ServiceDialogs_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(AlarmOptionEdit_EventList),
       CVI_CTRL_CALLBACK(AlarmOptionEdit_Output),
       CVI_CTRL_CALLBACK(AlarmOptionEdit_RefreshPanel),
+      CVI_CTRL_CALLBACK(popup_modem),        CVI_CTRL_CALLBACK(upd_strings),      CVI_CTRL_CALLBACK(ubernehme_modemstr),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }
