@@ -4,8 +4,8 @@
 #include "alarm_edit.h"
 #include "connect_partners.h"
 #include "cvi_callbacks.h"
-#include "modem_list.h"
 #include "gps_dialog.h"
+#include "modem_list.h"
 #include "modem_strings.h"
 #include "recorder_clock.h"
 #include "recorder_init.h"
@@ -22,7 +22,6 @@ void ServiceDialogs_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(view_char),          CVI_CTRL_CALLBACK(okforboot),        CVI_CTRL_CALLBACK(okforinstall),
       CVI_CTRL_CALLBACK(modemstr),           CVI_CTRL_CALLBACK(quit_modemstr),    CVI_CTRL_CALLBACK(set_TCP),
       CVI_CTRL_CALLBACK(active_gateway),     CVI_CTRL_CALLBACK(quit_install),
-      CVI_CTRL_CALLBACK(popup_modem),        CVI_CTRL_CALLBACK(upd_strings),      CVI_CTRL_CALLBACK(ubernehme_modemstr),
       CVI_PANEL_CALLBACK(GpsOptionConfiguration_PanelCallBack),
       CVI_CTRL_CALLBACK(GpsOptionConfiguration_OK),
       CVI_CTRL_CALLBACK(GpsOptionConfiguration_Abbruch),
@@ -47,6 +46,7 @@ void ServiceDialogs_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(AlarmOptionEdit_EventList),
       CVI_CTRL_CALLBACK(AlarmOptionEdit_Output),
       CVI_CTRL_CALLBACK(AlarmOptionEdit_RefreshPanel),
+      CVI_CTRL_CALLBACK(popup_modem),        CVI_CTRL_CALLBACK(upd_strings),      CVI_CTRL_CALLBACK(ubernehme_modemstr),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

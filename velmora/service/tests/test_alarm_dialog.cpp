@@ -21,7 +21,7 @@
 
 namespace {
 
-class AlarmDialog : public ServiceTest {
+class StationAlarmDialog : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
@@ -81,7 +81,7 @@ class AlarmDialog : public ServiceTest {
   }
 };
 
-TEST_F(AlarmDialog, TheFileIsReadIntoTheDialogAndWrittenBackInItsLineOrder) {
+TEST_F(StationAlarmDialog, TheFileIsReadIntoTheDialogAndWrittenBackInItsLineOrder) {
   writeFile(alarmFile(),
             "NOLPTRESET\r\n"
             "AutoReset O2 30\r\n"
@@ -126,7 +126,7 @@ TEST_F(AlarmDialog, TheFileIsReadIntoTheDialogAndWrittenBackInItsLineOrder) {
   EXPECT_EQ(GetActivePopup(), 0);
 }
 
-TEST_F(AlarmDialog, AFilledDialogWritesEveryKindOfLine) {
+TEST_F(StationAlarmDialog, AFilledDialogWritesEveryKindOfLine) {
   int panel = AlarmOptionConfiguration();
   ASSERT_GT(panel, 0);
   EXPECT_EQ(dimmed(panel, kAlarmMessage), 1);
@@ -167,7 +167,7 @@ TEST_F(AlarmDialog, AFilledDialogWritesEveryKindOfLine) {
             "MAPTODIOCARD 1 2\r\n");
 }
 
-TEST_F(AlarmDialog, ClearAllEmptiesTheDialog) {
+TEST_F(StationAlarmDialog, ClearAllEmptiesTheDialog) {
   writeFile(alarmFile(), "Output O0 85C3\r\nINVERT O0\r\nAutoReset O0 9\r\nACTIVEMESSAGE X\r\nMAPTODIOCARD 1 3\r\n");
   int panel = AlarmOptionConfiguration();
   ASSERT_GT(panel, 0);
@@ -187,7 +187,7 @@ TEST_F(AlarmDialog, ClearAllEmptiesTheDialog) {
   EXPECT_EQ(readFile(alarmFile()), "");
 }
 
-TEST_F(AlarmDialog, AFileThatCannotBeWrittenIsReportedWithoutARestartOffer) {
+TEST_F(StationAlarmDialog, AFileThatCannotBeWrittenIsReportedWithoutARestartOffer) {
   blockAlarmFile();
   int panel = AlarmOptionConfiguration();
   ASSERT_GT(panel, 0);
@@ -199,7 +199,7 @@ TEST_F(AlarmDialog, AFileThatCannotBeWrittenIsReportedWithoutARestartOffer) {
   EXPECT_EQ(GetActivePopup(), 0);
 }
 
-TEST_F(AlarmDialog, ASecondGenerationRecorderReadsAndWritesNothing) {
+TEST_F(StationAlarmDialog, ASecondGenerationRecorderReadsAndWritesNothing) {
   writeFile(alarmFile(), "INVERT O1\r\n");
   Set_ConnectedDevice(4);
   int panel = AlarmOptionConfiguration();
@@ -213,14 +213,14 @@ TEST_F(AlarmDialog, ASecondGenerationRecorderReadsAndWritesNothing) {
   EXPECT_EQ(GetActivePopup(), 0);
 }
 
-TEST_F(AlarmDialog, TheEditButtonsNameTheirOutputs) {
+TEST_F(StationAlarmDialog, TheEditButtonsNameTheirOutputs) {
   const struct {
     int control, output;
   } cases[] = {{10, 0}, {11, 1}, {17, 7}, {18, 0}, {9, 0}, {2, 0}};
   for (const auto &c : cases) EXPECT_EQ(GetNumberOfSelectedOutput(c.control), c.output) << c.control;
 }
 
-TEST_F(AlarmDialog, AnEventOutsideTheLinkedOnesClearsTheLinkedBoxes) {
+TEST_F(StationAlarmDialog, AnEventOutsideTheLinkedOnesClearsTheLinkedBoxes) {
   int panel = openEdit("");
   chooseEvent(panel, 101);
   EXPECT_EQ(val(panel, kAlarmEditEvent), 101);
@@ -242,7 +242,7 @@ TEST_F(AlarmDialog, AnEventOutsideTheLinkedOnesClearsTheLinkedBoxes) {
   EXPECT_EQ(std::string(Property_GetOutputString()), " 0x6E:0x0002");
 }
 
-TEST_F(AlarmDialog, AddingATermAppendsItsDisplayForm) {
+TEST_F(StationAlarmDialog, AddingATermAppendsItsDisplayForm) {
   int panel = openEdit("");
   chooseEvent(panel, 101);
   cvi_test_commit(panel, kAlarmEditAdd);  // no channel: nothing
@@ -267,7 +267,7 @@ TEST_F(AlarmDialog, AddingATermAppendsItsDisplayForm) {
   EXPECT_EQ(field(panel, kAlarmEditOutput), longText + " 0x65:0x04000001");
 }
 
-TEST_F(AlarmDialog, DeletingRemovesTheTermAtTheCursor) {
+TEST_F(StationAlarmDialog, DeletingRemovesTheTermAtTheCursor) {
   const struct {
     const char *terms;
     int cursor;
@@ -291,7 +291,7 @@ TEST_F(AlarmDialog, DeletingRemovesTheTermAtTheCursor) {
   }
 }
 
-TEST_F(AlarmDialog, ClickingATermShowsItsEventAndChannels) {
+TEST_F(StationAlarmDialog, ClickingATermShowsItsEventAndChannels) {
   int panel = openEdit("0x55:0x0003 0x65:0x04000801");
   setCursor(panel, 16);
   cvi_test_post(panel, kAlarmEditOutput, EVENT_LEFT_CLICK, 295, 150);
@@ -310,7 +310,7 @@ TEST_F(AlarmDialog, ClickingATermShowsItsEventAndChannels) {
   EXPECT_EQ(length, 15);
 }
 
-TEST_F(AlarmDialog, EditsShowInTheDialogAtOnceAndCancelPutsTheOldStringBack) {
+TEST_F(StationAlarmDialog, EditsShowInTheDialogAtOnceAndCancelPutsTheOldStringBack) {
   writeFile(alarmFile(), "Output O2 85C3\r\n");
   int panel = AlarmOptionConfiguration();
   ASSERT_GT(panel, 0);
@@ -344,7 +344,7 @@ TEST_F(AlarmDialog, EditsShowInTheDialogAtOnceAndCancelPutsTheOldStringBack) {
   EXPECT_EQ(field(panel, kAlarmOutputString + 2), "0x55:0x0003 0x55:0x0010");
 }
 
-TEST(AlarmFile, LinesNamingAnOutputOutsideZeroToSevenAreIgnored) {
+TEST(StationAlarmFile, LinesNamingAnOutputOutsideZeroToSevenAreIgnored) {
   const char *lines[] = {"Output O9 1C1", "Output O-1 1C1", "Output O8 1C1", "INVERT O8",
                          "AutoReset O12 5", "Output Ox 1C1"};
   for (const char *line : lines) {

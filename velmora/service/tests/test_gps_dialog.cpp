@@ -19,7 +19,7 @@
 
 namespace {
 
-class GpsDialog : public ServiceTest {
+class StationGpsDialog : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
@@ -61,7 +61,7 @@ class GpsDialog : public ServiceTest {
   }
 };
 
-TEST_F(GpsDialog, SecondGenerationRoadSendsTheKeywordAndItsBaudRate) {
+TEST_F(StationGpsDialog, SecondGenerationRoadSendsTheKeywordAndItsBaudRate) {
   Set_ProgrammType(4);
   const struct {
     int receiver;
@@ -91,7 +91,7 @@ TEST_F(GpsDialog, SecondGenerationRoadSendsTheKeywordAndItsBaudRate) {
   }
 }
 
-TEST_F(GpsDialog, ARefusedReadLeavesTheDefaultsAndARefusedWriteShowsTheRecordersText) {
+TEST_F(StationGpsDialog, ARefusedReadLeavesTheDefaultsAndARefusedWriteShowsTheRecordersText) {
   Set_ProgrammType(4);
   mailbox_->reply("NOK not logged in");
   int panel = GpsOptionConfiguration();
@@ -110,7 +110,7 @@ TEST_F(GpsDialog, ARefusedReadLeavesTheDefaultsAndARefusedWriteShowsTheRecorders
   EXPECT_EQ(GetActivePopup(), 0);
 }
 
-TEST_F(GpsDialog, ASecondGenerationRecorderHidesTheOffsetYetSendsTheOneRead) {
+TEST_F(StationGpsDialog, ASecondGenerationRecorderHidesTheOffsetYetSendsTheOneRead) {
   Set_ProgrammType(4);
   Set_ConnectedDevice(4);
   mailbox_->reply("OK INTERNAL 0 5.0 7200");
@@ -131,7 +131,7 @@ TEST_F(GpsDialog, ASecondGenerationRecorderHidesTheOffsetYetSendsTheOneRead) {
   EXPECT_EQ(mailbox_->commands.back(), "SETGPS INTERNAL 0 5.0 7200 19200");
 }
 
-TEST_F(GpsDialog, TypedValuesAreClampedToTheirRanges) {
+TEST_F(StationGpsDialog, TypedValuesAreClampedToTheirRanges) {
   Set_ProgrammType(2);
   int panel = GpsOptionConfiguration();
   ASSERT_GT(panel, 0);
@@ -153,7 +153,7 @@ TEST_F(GpsDialog, TypedValuesAreClampedToTheirRanges) {
   }
 }
 
-TEST_F(GpsDialog, FirstGenerationRoadReadsAndWritesGpsTxtByteForByte) {
+TEST_F(StationGpsDialog, FirstGenerationRoadReadsAndWritesGpsTxtByteForByte) {
   Set_ProgrammType(1);
   writeFile(gpsFile(), "junk\r\nTZOFFSET:   -3600\r\nGPSRECEIVER: HOPF\r\nPULSETIME: 12.5\r\nPULSESLOPE: 1\r\n");
   int panel = GpsOptionConfiguration();
@@ -173,7 +173,7 @@ TEST_F(GpsDialog, FirstGenerationRoadReadsAndWritesGpsTxtByteForByte) {
   EXPECT_EQ(GetActivePopup(), 0);
 }
 
-TEST_F(GpsDialog, AGpsTxtWithoutAllKeysLeavesTheControlsAsBuilt) {
+TEST_F(StationGpsDialog, AGpsTxtWithoutAllKeysLeavesTheControlsAsBuilt) {
   Set_ProgrammType(1);
   writeFile(gpsFile(), "GPSRECEIVER: HOPF\r\nPULSESLOPE: 1\r\nPULSETIME: 12.5\r\n");
   int panel = GpsOptionConfiguration();
@@ -183,7 +183,7 @@ TEST_F(GpsDialog, AGpsTxtWithoutAllKeysLeavesTheControlsAsBuilt) {
   EXPECT_DOUBLE_EQ(pulseTime(panel), 1.0);
 }
 
-TEST_F(GpsDialog, AGpsTxtThatCannotBeWrittenIsReportedWithoutARestartOffer) {
+TEST_F(StationGpsDialog, AGpsTxtThatCannotBeWrittenIsReportedWithoutARestartOffer) {
   Set_ProgrammType(1);
   blockGpsFile();
   int panel = GpsOptionConfiguration();
@@ -195,7 +195,7 @@ TEST_F(GpsDialog, AGpsTxtThatCannotBeWrittenIsReportedWithoutARestartOffer) {
   EXPECT_EQ(GetActivePopup(), 0);
 }
 
-TEST_F(GpsDialog, TheCorvan1dEditionShowsDefaultsAndSendsNothing) {
+TEST_F(StationGpsDialog, TheCorvan1dEditionShowsDefaultsAndSendsNothing) {
   Set_ProgrammType(2);
   writeFile(gpsFile(), "GPSRECEIVER: HOPF\r\nPULSESLOPE: 1\r\nPULSETIME: 12.5\r\nTZOFFSET: 60\r\n");
   int panel = GpsOptionConfiguration();

@@ -1,0 +1,138 @@
+// The PC program's GPS dialog against the real cv2app on the daemon's
+// simulated recorder: logged in, it writes the recorder's GPS settings and
+// reads them back; without the login it shows the recorder's refusal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "cv1_bindings.h"
+#include "cv1_frame.h"
+#include "cv2_exchange.h"
+#include "cv2app_fixture.h"
+#include "cvi_settings.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "daemon_fixture.h"
+#include "gps_dialog.h"
+#include "link_fixture.h"
+#include "link_mode.h"
+#include "mailbox_channel.h"
+#include "mailbox_emulation.h"
+#include "messages.h"
+#include "netbios_client.h"
+#include "program_type.h"
+#include "service_callbacks.h"
+#include "station_list.h"
+#include "vlm695.h"
+
+namespace {
+
+class VelmoraGpsDialog : public LinkTest {
+ protected:
+  // The active station a connected second-generation recorder on the
+  // loopback address, its mailbox answered in process.
+  void SetUp() override {
+    LinkTest::SetUp();
+    cvi_settings_use_text("[Timeouts]\nConnect = 10\nRead = 20\n");
+    Cv2Exchange_ResetForTests();
+    writeStations("");
+    ASSERT_EQ(InitStations(), 0);
+    SetStationAttr(0, 0, 6, 0);
+    SetDirectDevice(4, "\\\\127.0.0.1\\komm", "K2", "127.0.0.1", 1, "V1");
+    setkomm(3);
+    g_Interface_tcp = 1;
+    std::strcpy(emul_tab[1].host, "127.0.0.1");
+    Set_ProgrammType(4);
+    Set_ConnectedDevice(4);
+    ServiceDialogs_RegisterCallbacks();
+  }
+  void TearDown() override {
+    setkomm(0);
+    g_Interface_tcp = 0;
+    Set_ProgrammType(0);
+    Set_ConnectedDevice(0);
+    Cv2Exchange_ResetForTests();
+    std::strcpy(_auth_user, _def_user);
+    _auth_secret[0] = '\0';
+    cvi_settings_reload();
+    LinkTest::TearDown();
+  }
+  void start(Cv2appProcess &app) {
+    ASSERT_TRUE(app.start_and_wait_ready());
+    WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
+    ASSERT_EQ(Cv1Commands_Bind(), 0);
+    std::filesystem::current_path(dir_);
+  }
+  static std::string receiver(int panel) {
+    int index = -1;
+    GetCtrlIndex(panel, kGpsReceiver, &index);
+    char label[256] = "";
+    if (index >= 0) GetLabelFromIndex(panel, kGpsReceiver, index, label);
+    return label;
+  }
+  static int indexOf(int panel, int control, const std::string &part) {
+    int count = 0;
+    GetNumListItems(panel, control, &count);
+    for (int i = 0; i < count; i++) {
+      char label[256] = "";
+      GetLabelFromIndex(panel, control, i, label);
+      if (std::string(label).find(part) != std::string::npos) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(VelmoraGpsDialog, LoggedInTheDialogWritesTheRecordersSettingsAndReadsThemBack) {
+  DaemonProcess daemon;
+  Cv2appProcess app(&daemon);
+  start(app);
+  std::string login =
+      std::string("SETPWD 1 ") + Cv2appProcess::Administrator + " " + Cv2appProcess::AdministratorSecret;
+  ASSERT_STREQ(vlmtalk("127.0.0.1", login.c_str()), "OK");
+
+  int panel = GpsOptionConfiguration();
+  ASSERT_GT(panel, 0);
+  EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
+  int none = indexOf(panel, kGpsReceiver, "(NON)");
+  ASSERT_GE(none, 0);
+  SetCtrlIndex(panel, kGpsReceiver, none);
+  SetCtrlIndex(panel, kGpsPulseSlope, 0);  // falling
+  SetCtrlVal(panel, kGpsPulseTime, 12.0);  // the recorder keeps whole seconds
+  cvi_test_commit(panel, kGpsOk);
+  cvi_test_run_until_idle();
+  EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
+  EXPECT_EQ(GetActivePopup(), 0);
+
+  panel = GpsOptionConfiguration();
+  ASSERT_GT(panel, 0);
+  EXPECT_NE(receiver(panel).find("(NON)"), std::string::npos) << receiver(panel);
+  int slope = -1;
+  GetCtrlIndex(panel, kGpsPulseSlope, &slope);
+  EXPECT_EQ(slope, 0);
+  double pulse = 0;
+  GetCtrlVal(panel, kGpsPulseTime, &pulse);
+  EXPECT_DOUBLE_EQ(pulse, 12.0);
+  cvi_test_commit(panel, kGpsCancel);
+  cvi_test_run_until_idle();
+}
+
+TEST_F(VelmoraGpsDialog, WithoutTheLoginTheRecordersRefusalIsShown) {
+  DaemonProcess daemon;
+  Cv2appProcess app(&daemon);
+  start(app);
+  int panel = GpsOptionConfiguration();
+  ASSERT_GT(panel, 0);
+  double pulse = 0;
+  GetCtrlVal(panel, kGpsPulseTime, &pulse);
+  EXPECT_DOUBLE_EQ(pulse, 1.0) << "a refused read leaves the defaults";
+  cvi_test_commit(panel, kGpsOk);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  EXPECT_EQ(cvi_test_popups()[0].title, LRST(49.023f));
+  EXPECT_FALSE(cvi_test_popups()[0].message.empty());
+  EXPECT_EQ(GetActivePopup(), 0);
+}
+
+}  // namespace
