@@ -4,6 +4,8 @@
 #include "def_registry.h"
 #include "mailbox_channel.h"
 #include "online_avg_strip.h"
+#include "alarm_dialog.h"
+#include "gps_dialog.h"
 #include "recorder_clock.h"
 #include "status_report.h"
 #include "instrument_type.h"
@@ -37,5 +39,7 @@ void Velmora_RegisterServices(void) {
   services.cv2_avg_online = cv2_avg_online;
   services.getvlmstatus = getvlmstatus;
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
+  services.GpsOptionConfiguration = GpsOptionConfiguration;
+  services.AlarmOptionConfiguration = AlarmOptionConfiguration;
   ShellServices_Register(services);
 }

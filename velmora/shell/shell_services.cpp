@@ -82,6 +82,12 @@ void getvlmstatus(int menuBar, int menuItem, void *callbackData, int panel) {
   if (g_services.getvlmstatus) g_services.getvlmstatus(menuBar, menuItem, callbackData, panel);
 }
 int CorvanZeitEinstellen(void) { return g_services.CorvanZeitEinstellen ? g_services.CorvanZeitEinstellen() : -1; }
+int GpsOptionConfiguration(void) {
+  return g_services.GpsOptionConfiguration ? g_services.GpsOptionConfiguration() : -1;
+}
+int AlarmOptionConfiguration(void) {
+  return g_services.AlarmOptionConfiguration ? g_services.AlarmOptionConfiguration() : -1;
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

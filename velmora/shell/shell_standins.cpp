@@ -102,14 +102,6 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int AlarmOptionConfiguration(void) {
-  record("AlarmOptionConfiguration");
-  return 0;
-}
-int GpsOptionConfiguration(void) {
-  record("GpsOptionConfiguration");
-  return 0;
-}
 int installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;

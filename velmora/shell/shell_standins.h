@@ -56,8 +56,6 @@ int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, i
 int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Transfer_Proc(int mode, const char *directory, const char *file);
-int AlarmOptionConfiguration(void);
-int GpsOptionConfiguration(void);
 int installieren(int type, const char *address, int flag);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);

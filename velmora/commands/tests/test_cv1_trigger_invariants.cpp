@@ -8,12 +8,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cv1_bindings.h"
+#include "cv1_measurement_commands.h"
+#include "definition_block.h"
 #include "def_to_xml.h"
 #include "legacy_dispatch.h"
 #include "link_logs.h"
@@ -235,6 +239,48 @@ TEST_F(TriggerInvariantTest, TheDriverSendsNothingAfterAFailedTrigger) {
     EXPECT_EQ(failed.first, 0) << k;
     EXPECT_EQ(failed.second, "") << k;
   }
+  g_def_builders = kDefBuilders;
+  LegacyDispatch_Bind("GETSTATUS", nullptr);
+  fs::current_path(cwd);
+  fs::remove_all(dir);
+}
+
+// The whole fixture on system 0 as SETMEASUREMENT sends it (translation and
+// the file in base64) fits the command's data buffer. The collections whose
+// builders the program lacks are not linked.
+TEST_F(TriggerInvariantTest, TheWholeDefinitionFitsSetMeasurementsBuffer) {
+  std::string dir = (fs::temp_directory_path() / "triggers_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const fs::path cwd = fs::current_path();
+  fs::create_directories(dir + "/tcpip/xml");
+  fs::create_directories(dir + "/" + kCollLogDirectory);
+  fs::current_path(dir);
+  g_status = "OK Z 2026 12 13 12 0 0\r\nT 1\r\nB 1 1 3 1\r\nV 1\r\n";
+  LegacyDispatch_Bind("GETSTATUS", scripted_status);
+  g_trigger_collections = kTriggerCollections;
+  g_def_builders = kDefBuilders;
+  g_def_builders.trigger = cv1_def_add_trigger;
+  DefinitionBlock_BindTranslator(cv1_def_to_xml);
+
+  std::string def = read_fixture("every_family.def") + "Abtastfreq\r\n1000000\r\n";
+  const struct {
+    bool present;
+    const char *suffix;
+  } columns[] = {{kTriggerCollections.trg != nullptr, "XtOrNot"},
+                 {kTriggerCollections.rnd != nullptr, "RndOrNot"},
+                 {kTriggerCollections.tn != nullptr, "TnOrNot"}};
+  for (const auto &column : columns)
+    for (size_t at; !column.present && (at = def.find(std::string(column.suffix) + "\r\n1\r\n")) != std::string::npos;)
+      def.replace(at + std::strlen(column.suffix) + 2, 1, "0");
+  std::ofstream("every_family.def", std::ios::binary) << def;
+  std::vector<char> buffer(4 << 20);
+  int size = static_cast<int>(buffer.size());
+  ASSERT_EQ(prepare_set_change_measurement_xml("every_family.def", buffer.data(), &size), 1);
+  EXPECT_LT(size, kCv1DefinitionBufferSize - 10);
+  std::cout << "SETMEASUREMENT data of every_family.def on system 0: " << size << " bytes" << std::endl;
+  RecordProperty("set_measurement_bytes", size);
+
+  DefinitionBlock_BindTranslator(nullptr);
   g_def_builders = kDefBuilders;
   LegacyDispatch_Bind("GETSTATUS", nullptr);
   fs::current_path(cwd);
