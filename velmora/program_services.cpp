@@ -5,6 +5,8 @@
 #include "firmware.h"
 #include "mailbox_channel.h"
 #include "online_avg_strip.h"
+#include "alarm_dialog.h"
+#include "gps_dialog.h"
 #include "recorder_clock.h"
 #include "status_report.h"
 #include "instrument_type.h"
@@ -41,5 +43,7 @@ void Velmora_RegisterServices(void) {
   services.set_corvantype_for_install = set_corvantype_for_install;
   services.checkversion = checkversion;
   services.installieren = installieren;
+  services.GpsOptionConfiguration = GpsOptionConfiguration;
+  services.AlarmOptionConfiguration = AlarmOptionConfiguration;
   ShellServices_Register(services);
 }

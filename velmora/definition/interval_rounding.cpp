@@ -23,6 +23,7 @@ int get_convert_int(const char *key, int count, int *value, float *seconds, floa
                     int multiplier) {
   int r = get_int(key, count, value);
   if (r == 2) *value = defaultValue;
-  *seconds = static_cast<float>(*value * multiplier) / divisor;
+  // In 64 bits: a long record of long intervals passes what an int holds.
+  *seconds = static_cast<float>(static_cast<long long>(*value) * multiplier) / divisor;
   return r;
 }

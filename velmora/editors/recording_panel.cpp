@@ -100,7 +100,8 @@ Loaded read_definition(int panel, int type, int fsn) {
     float rnd2k = kDefaultRndInterval2k;
     get_float("RundInterval2k", 1, &rnd2k);
     d.rndIntS = rnd2k;
-    d.rndPoints = static_cast<int>(rnd2k * fsn);
+    double points = static_cast<double>(rnd2k) * fsn;
+    d.rndPoints = points > 0 && points < 2147483647.0 ? static_cast<int>(points) : 0;  // a corrupt interval shows 0
     get_float("HarmInterval2k", 1, &d.harmIntS);
   }
 

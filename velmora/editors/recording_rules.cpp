@@ -29,6 +29,9 @@ double signedMultiple(double value, double step) {
 double getNominalFreq(void) {
   float hz = 50.0f;
   get_float("nominalFreq", 1, &hz);
+  // Lengths are counted in samples of this frequency: a corrupt 0 Hz (or
+  // no number of samples an int can hold) counts as 50 Hz.
+  if (!(hz > 0.0f && hz < 1.0e6f)) hz = 50.0f;
   return hz;
 }
 

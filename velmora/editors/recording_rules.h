@@ -17,7 +17,8 @@ struct RecordingSettings_t {
 };
 extern RecordingSettings_t g_recordingSettings;
 
-// "nominalFreq" of the current definition, 50 Hz when missing.
+// "nominalFreq" of the current definition, 50 Hz when missing or not a
+// usable frequency (not above 0 Hz, or 1 MHz and more).
 double getNominalFreq(void);
 // 10240 on the second generation, else the nominal frequency x 128 truncated.
 int getNominalSampleFreq(int deviceType);

@@ -95,6 +95,12 @@ int installieren(int type, const char *stationPath, int reconnect) {
   return g_services.installieren ? g_services.installieren(type, stationPath, reconnect)
                                  : Standins_installieren(type, stationPath, reconnect);
 }
+int GpsOptionConfiguration(void) {
+  return g_services.GpsOptionConfiguration ? g_services.GpsOptionConfiguration() : -1;
+}
+int AlarmOptionConfiguration(void) {
+  return g_services.AlarmOptionConfiguration ? g_services.AlarmOptionConfiguration() : -1;
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

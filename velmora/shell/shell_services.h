@@ -48,6 +48,9 @@ struct ShellServices {
   void (*set_corvantype_for_install)(const char *typeName);
   int (*checkversion)(int type, const char *stationPath, char *versionText);
   int (*installieren)(int type, const char *stationPath, int reconnect);
+  // The GPS receiver and alarm output dialogs.
+  int (*GpsOptionConfiguration)(void);
+  int (*AlarmOptionConfiguration)(void);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -88,6 +91,9 @@ int CorvanZeitEinstellen(void);
 void set_corvantype_for_install(const char *typeName);
 int checkversion(int type, const char *stationPath, char *versionText);
 int installieren(int type, const char *stationPath, int reconnect);
+// The GPS receiver and alarm output dialogs (nothing without the service).
+int GpsOptionConfiguration(void);
+int AlarmOptionConfiguration(void);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

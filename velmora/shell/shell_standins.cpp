@@ -102,24 +102,6 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int AlarmOptionConfiguration(void) {
-  record("AlarmOptionConfiguration");
-  return 0;
-}
-int GpsOptionConfiguration(void) {
-  record("GpsOptionConfiguration");
-  return 0;
-}
-// The serial and modem links answer as a recorder that never replies.
-static char g_noReply[1] = "";
-char *initserdir(int panel, int baudRate) {
-  record("initserdir " + num(panel) + " " + num(baudRate));
-  return g_noReply;
-}
-char *initmodem(int panel, int baudRate) {
-  record("initmodem " + num(panel) + " " + num(baudRate));
-  return g_noReply;
-}
 int Standins_installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;

@@ -57,14 +57,7 @@ int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, i
 int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Transfer_Proc(int mode, const char *directory, const char *file);
-int AlarmOptionConfiguration(void);
-int GpsOptionConfiguration(void);
 int Standins_installieren(int type, const char *address, int flag);
-// The serial line and the modem link (popup with the port settings, baud
-// rate): the recorder's first reply line, empty when it does not answer.
-// Until that link exists they answer as an unreachable recorder.
-char *initserdir(int panel, int baudRate);
-char *initmodem(int panel, int baudRate);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);

@@ -28,6 +28,8 @@ set(wanted
   "SettingsEditorEntry_BindEditor(int)"
   "getvlmstatus(int, int, void*, int)"
   "CorvanZeitEinstellen()"
+  "GpsOptionConfiguration()"
+  "AlarmOptionConfiguration()"
   "ConnectDevice(int, int, void*, int)"
   "TransferEthernetPopupPanel(int, char const*, char const*, int)"
   "EtherNet_OK(int, int, int, void*, int, int)"

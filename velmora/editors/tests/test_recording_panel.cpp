@@ -368,6 +368,25 @@ TEST_F(RecordingPanelTest, IntervalGroupsSnapToWholeIntervalsAtFiftyHertz) {
   EXPECT_EQ(stored("RmsHoldOff"), "1.500000");
 }
 
+// Corrupt frequencies count as their defaults: nothing is divided by 0.
+TEST_F(RecordingPanelTest, CorruptFrequenciesCountAsTheirDefaults) {
+  for (const char *hz : {"0.000000", "-60.000000", "1e30"}) {
+    loadRec(std::string("nominalFreq\n") + hz + "\nMeanInterval\n640\nNrOfMeans\n3\n", kInstrumentFirstGeneration);
+    int panel = open();
+    EXPECT_NEAR(doubleValue(panel, kRecOszSampleFreq), 6.4, 1e-9) << hz;
+    EXPECT_NEAR(doubleValue(panel, kRms + kRecInterval), 100.0, 1e-6) << hz;
+    EXPECT_NEAR(doubleValue(panel, kRms + kRecRecTime), 0.3, 1e-6) << hz;
+    press(panel, kRecOK);
+    EXPECT_EQ(stored("MeanInterval"), "640") << hz;
+    EXPECT_EQ(stored("NrOfMeans"), "3") << hz;
+  }
+  // So does a ripple-control frequency of 0 Hz count as 187.3 Hz.
+  loadRec("RuMittfreq\n0.000000\n", kInstrumentFirstGeneration);
+  int panel = open();
+  EXPECT_NEAR(doubleValue(panel, kRnd + kRecInterval), 2048 / 187.3 * 1000.0, 1e-2);
+  EXPECT_EQ(intValue(panel, kRnd + kRecIntervalPoints), 2048);
+}
+
 TEST_F(RecordingPanelTest, WaveformLengthsArePowersOfTwoSamples) {
   struct Case {
     int type;
@@ -466,6 +485,15 @@ TEST_F(RecordingPanelTest, RippleControlIntervalsAreWholePeriods) {
   press(panel, kRecOK);
   EXPECT_EQ(stored("RundInterval"), "201");
   EXPECT_EQ(stored("NrofRund"), "7");
+}
+
+// 67109 intervals of 10 s pass 2^32 samples at 6400/s; the length is still
+// what the definition says, held at the 12000 intervals the field allows.
+TEST_F(RecordingPanelTest, LongRecordsOfLongIntervalsKeepTheirLength) {
+  loadRec("MeanInterval\n64000\nNrOfMeans\n67109\n", kInstrumentFirstGeneration);
+  int panel = open();
+  EXPECT_NEAR(doubleValue(panel, kRms + kRecRecTime), 120000.0, 1e-6);
+  EXPECT_EQ(intValue(panel, kRms + kRecCount), 12000);
 }
 
 // A shorter interval holds the recording time within its range first, so the
