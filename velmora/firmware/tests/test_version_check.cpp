@@ -170,3 +170,39 @@ TEST_F(VelmoraFirmwareCheckAndFirstGeneration, FileTransferCheckRenamesOnlyEqual
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VelmoraFirmwareCheckAndFirstGeneration, NameFileOfTheFirstFamilyIsRewritten) {
+  set_corvantype_for_install("CORVAN1_2");
+  writeFile(file("rec1/c/vlm_02/vlmname.txt"), "REC1 Cx1_4 c:\\pldwrite c:\\old.rbf 250\r\n");
+  writeFile(file("lto4.rbf"), "logic bits");
+  writeFile(file("FirmWareUpDate.ini"), "[FirmWareUpDate_Cx1]\n");
+  cvi_test_queue_popup_answer(1, "");
+  EXPECT_EQ(installieren(1, kStation, 1), 0);
+  EXPECT_EQ(readFile(file("vlmname.txt")), "REC1\r\nCx1_4\r\nc:\\pldwrite  c:\\lto4.rbf 250");
+  EXPECT_EQ(readFile(file("rec1/c/vlm_02/vlmname.txt")), readFile(file("vlmname.txt")));
+  EXPECT_EQ(readFile(file("rec1/c/lto4.rbf")), "logic bits");
+  struct stat s;
+  EXPECT_NE(stat(file("rec1/c/lto4.tmp").c_str(), &s), 0);
+}
+
+TEST_F(VelmoraFirmwareCheckAndFirstGeneration, TransferDriveQuestionNamesTheDeletedFiles) {
+  mkdir(file("drive").c_str(), 0755);
+  mkdir(file("drive/k618_02").c_str(), 0755);
+  mkdir(file("drive/k618_02/komm").c_str(), 0755);
+  std::string station = file("drive/k618_02/komm");
+  SetDirectDevice(6, station.c_str(), "", "", 4, "");
+  writeFile(station + "/old.def", "definition");
+  writeFile(station + "/LOPTIME.BIN", "times");
+  writeFile(file("FirmWareUpDate.ini"), "[FirmWareUpDate_Cx1C]\n");
+  cvi_test_queue_popup_answer(2, "");  // cancel
+  EXPECT_EQ(installieren(2, station.c_str(), 1), 0);
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  for (const char *pattern : {"*.def", "*.M4", "*.M4I", "*.CUT", "*.CUI", "LOPTIME.BIN"})
+    EXPECT_NE(cvi_test_popups()[0].message.find(pattern), std::string::npos) << pattern;
+  EXPECT_EQ(readFile(station + "/old.def"), "definition");
+  EXPECT_EQ(readFile(station + "/LOPTIME.BIN"), "times");
+}
+
+}  // namespace
