@@ -54,9 +54,11 @@ int Led_ReadCpuCounters(const char *reply, CpuCounters *counters) {
 
 int Led_CpuLoad(const CpuCounters &previous, const CpuCounters &now, int previousLoad) {
   if (now.total <= previous.total || now.idle < previous.idle) return previousLoad;
+  // Counters the recorder reports as wrapped or garbled (more idle time than
+  // time at all) say nothing about the load.
+  if (now.idle - previous.idle > now.total - previous.total) return previousLoad;
   double idleShare = static_cast<double>(now.idle - previous.idle) / static_cast<double>(now.total - previous.total);
-  int load = static_cast<int>(100.0 - 100.0 * idleShare);
-  return load < 0 ? 0 : load > 100 ? 100 : load;
+  return static_cast<int>(100.0 - 100.0 * idleShare);
 }
 
 int Led_LoadColour(int load) {
