@@ -6,6 +6,8 @@
 #include "online_avg_strip.h"
 #include "recorder_clock.h"
 #include "status_report.h"
+#include "calibration.h"
+#include "emulation_panel.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
@@ -37,5 +39,7 @@ void Velmora_RegisterServices(void) {
   services.cv2_avg_online = cv2_avg_online;
   services.getvlmstatus = getvlmstatus;
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
+  services.kalibriere_all = kalibriere_all;
+  services.DisplayEmulationPanel = DisplayEmulationPanel;
   ShellServices_Register(services);
 }

@@ -75,7 +75,7 @@ void run_local(EmulationLocal command, char *buffer, char *line) {
 
 }  // namespace
 
-void panels::DisplayEmulationPanel(int parentPanel) {
+void DisplayEmulationPanel(int parentPanel) {
   if (!IsDebugingModeCorvan2Enabled()) return;
   if (EmulPanelHandle < 0) {
     if (IsLocalHostCorvan2Enabled()) UseLocalHost = 1;

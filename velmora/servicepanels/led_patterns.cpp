@@ -55,8 +55,8 @@ int Led_ReadCpuCounters(const char *reply, CpuCounters *counters) {
 int Led_CpuLoad(const CpuCounters &previous, const CpuCounters &now, int previousLoad) {
   if (now.total <= previous.total || now.idle < previous.idle) return previousLoad;
   double idleShare = static_cast<double>(now.idle - previous.idle) / static_cast<double>(now.total - previous.total);
-  int load = static_cast<int>(100.0 - 100.0 * idleShare);
-  return load < 0 ? 0 : load > 100 ? 100 : load;
+  double load = 100.0 - 100.0 * idleShare;  // counters that disagree can leave 0-100
+  return load <= 0.0 ? 0 : load >= 100.0 ? 100 : static_cast<int>(load);
 }
 
 int Led_LoadColour(int load) {

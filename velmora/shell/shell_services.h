@@ -43,6 +43,9 @@ struct ShellServices {
   // The recorder's status report (menu callback) and clock dialog.
   void (*getvlmstatus)(int menuBar, int menuItem, void *callbackData, int panel);
   int (*CorvanZeitEinstellen)(void);
+  // The calibration panel (menu callback) and the developers' emulation panel.
+  void (*kalibriere_all)(int menuBar, int menuItem, void *callbackData, int panel);
+  void (*DisplayEmulationPanel)(int parentPanel);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -79,6 +82,9 @@ int cv2_avg_online(void);  // 1 (nothing run) without the service
 // The recorder's status report and clock dialog (nothing without the service).
 void getvlmstatus(int menuBar, int menuItem, void *callbackData, int panel);
 int CorvanZeitEinstellen(void);
+// The calibration and emulation panels (nothing without the service).
+void kalibriere_all(int menuBar, int menuItem, void *callbackData, int panel);
+void DisplayEmulationPanel(int parentPanel);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -93,7 +93,7 @@ class StationEmulationPanel : public PanelsTest {
 };
 
 TEST_F(StationEmulationPanel, OutsideDebugModeThePanelNeverShows) {
-  panels::DisplayEmulationPanel(0);
+  DisplayEmulationPanel(0);
   EXPECT_EQ(cvi_test_find_panel("EMUL"), 0);
   EXPECT_EQ(EmulPanelHandle, -1);
 }
@@ -102,7 +102,7 @@ TEST_F(StationEmulationPanel, TestModesToggleWithTheirMarks) {
   debugMode();
   UseLocalHost = 0;
   DisablePing = 1;
-  panels::DisplayEmulationPanel(0);
+  DisplayEmulationPanel(0);
   ASSERT_GT(cvi_test_find_panel("EMUL"), 0);
   EXPECT_EQ(checked(kEmulItemLocalHost), 0);
   EXPECT_EQ(checked(kEmulItemNoPing), 1);
@@ -121,14 +121,14 @@ TEST_F(StationEmulationPanel, SimulatedRepliesAreOnWithTheLocalHostSwitch) {
   WriteAppIniFile("CommandLineParameter", "Parameter0", "/debugcx2", 0);
   WriteAppIniFile("CommandLineParameter", "Parameter1", "/localhost", 0);
   UseLocalHost = 0;
-  panels::DisplayEmulationPanel(0);
+  DisplayEmulationPanel(0);
   EXPECT_EQ(UseLocalHost, 1);
   EXPECT_EQ(checked(kEmulItemLocalHost), 1);
 }
 
 TEST_F(StationEmulationPanel, SamplesNeedASecondGenerationConnection) {
   debugMode();
-  panels::DisplayEmulationPanel(0);
+  DisplayEmulationPanel(0);
   g_Interface_tcp = 0;
   EmulMenuCallback(GetPanelMenuBar(EmulPanelHandle), 9, nullptr, EmulPanelHandle);
   ASSERT_FALSE(shown().empty());
@@ -178,7 +178,7 @@ class RowBinding {
 
 TEST_F(StationEmulationPanel, SendingWritesTheLineIntoTheMailbox) {
   debugMode();
-  panels::DisplayEmulationPanel(0);
+  DisplayEmulationPanel(0);
   g_Interface_tcp = 1;
   EmulMenuCallback(GetPanelMenuBar(EmulPanelHandle), 9, nullptr, EmulPanelHandle);
   int command = cvi_test_find_panel("EMULCMD");
@@ -194,7 +194,7 @@ TEST_F(StationEmulationPanel, SendingWritesTheLineIntoTheMailbox) {
 
 TEST_F(StationEmulationPanel, RemoveUserReachesTheDispatcher) {
   debugMode();
-  panels::DisplayEmulationPanel(0);
+  DisplayEmulationPanel(0);
   g_Interface_tcp = 1;
   EmulMenuCallback(GetPanelMenuBar(EmulPanelHandle), 22, nullptr, EmulPanelHandle);
   int command = cvi_test_find_panel("EMULCMD");

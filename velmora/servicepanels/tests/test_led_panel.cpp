@@ -44,7 +44,9 @@ TEST(StationLedPatterns, ElementsAndStepsMakeTheSlotPattern) {
   for (int t = 0; t < 8; t++) EXPECT_EQ(Led_State(patterns[1], t), 3) << t;
   for (int t = 8; t < kLedSteps; t++) EXPECT_EQ(Led_State(patterns[1], t), 2) << t;
   for (int slot = 0; slot < kLedSlots; slot++) {
-    if (slot != 1) EXPECT_EQ(patterns[slot], 0u) << slot;
+    if (slot != 1) {
+      EXPECT_EQ(patterns[slot], 0u) << slot;
+    }
   }
   EXPECT_EQ(Led_State(patterns[1], 16), 0);  // before the first poll: grey
 }
@@ -58,6 +60,7 @@ TEST(StationLedPatterns, CpuLoadComesFromTheCounterGrowth) {
   ASSERT_EQ(Led_ReadCpuCounters("OK cpu0 150 0 150 1200", &same), 1);
   EXPECT_EQ(Led_CpuLoad(second, same, 20), 20);  // no growth: the load stays
   EXPECT_EQ(Led_CpuLoad(CpuCounters{0, 0}, CpuCounters{100, 0}, 7), 100);
+  EXPECT_EQ(Led_CpuLoad(CpuCounters{100, 0}, CpuCounters{110, 50}, 7), 0);  // more idle than ticks
   EXPECT_EQ(Led_ReadCpuCounters("OK cpu0 1 2", &same), 0);
 }
 
