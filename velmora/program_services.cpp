@@ -2,8 +2,11 @@
 
 #include "def_file.h"
 #include "def_registry.h"
+#include "firmware.h"
 #include "mailbox_channel.h"
 #include "online_avg_strip.h"
+#include "alarm_dialog.h"
+#include "gps_dialog.h"
 #include "recorder_clock.h"
 #include "status_report.h"
 #include "calibration.h"
@@ -41,5 +44,10 @@ void Velmora_RegisterServices(void) {
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
   services.kalibriere_all = kalibriere_all;
   services.DisplayEmulationPanel = DisplayEmulationPanel;
+  services.GpsOptionConfiguration = GpsOptionConfiguration;
+  services.AlarmOptionConfiguration = AlarmOptionConfiguration;
+  services.set_corvantype_for_install = set_corvantype_for_install;
+  services.checkversion = checkversion;
+  services.installieren = installieren;
   ShellServices_Register(services);
 }

@@ -18,6 +18,7 @@
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
 #include "pqdev.h"
+#include "recorder_clock_view.h"
 
 namespace {
 
@@ -48,33 +49,6 @@ double HostNow()
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<double>(now.tv_sec);
 }
-
-// The recorder's clock as the daemon reads it, through the device layer on
-// the daemon's root.
-class RecorderClockView {
-public:
-    explicit RecorderClockView(const DaemonProcess &daemon)
-    {
-        setenv("PQ_ROOT", daemon.dir().c_str(), 1);
-        unsetenv("PQ_SIM");
-        unsetenv("PQ_SIM_SPEED");
-        pqdev_sim_reset();
-    }
-    ~RecorderClockView()
-    {
-        pqdev_sim_reset();
-        unsetenv("PQ_ROOT");
-    }
-    RecorderClockView(const RecorderClockView &) = delete;
-    RecorderClockView &operator=(const RecorderClockView &) = delete;
-
-    double Now() const
-    {
-        timespec now{};
-        pqdev_clock_gettime(CLOCK_REALTIME, &now);
-        return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-    }
-};
 
 struct DaemonCounts {
     int32_t capabilities = -1;
@@ -134,7 +108,7 @@ TEST(Cv2appDeviceCommands, TheRecorderClockIsReadAndSetWithoutTheHostsClock)
     Cv2appReply reply = app.send(Anonymous("<command type='get_time'/>"));
     ASSERT_TRUE(reply.complete);
     ASSERT_NE(reply.text.find("<name>anonymous</name>"), std::string::npos) << reply.text;
-    EXPECT_NEAR(static_cast<double>(EpochSeconds(reply.text)), recorder.Now(), 2.0) << reply.text;
+    EXPECT_NEAR(static_cast<double>(EpochSeconds(reply.text)), recorder.now(), 2.0) << reply.text;
 
     const double hostBefore = HostNow();
     reply = app.send(AsAdministrator(
@@ -150,7 +124,7 @@ TEST(Cv2appDeviceCommands, TheRecorderClockIsReadAndSetWithoutTheHostsClock)
     const int64_t answered = EpochSeconds(reply.text);
     EXPECT_GE(answered, Year2030) << reply.text;
     EXPECT_LE(static_cast<double>(answered), Year2030 + elapsed + 2.0) << reply.text;
-    EXPECT_NEAR(recorder.Now(), Year2030 + elapsed, 2.5);
+    EXPECT_NEAR(recorder.now(), Year2030 + elapsed, 2.5);
 
     // The daemon's 200 ms values measured from now on carry the new time.
     DaemonClient client(daemon.socket_path());

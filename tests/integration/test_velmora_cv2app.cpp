@@ -32,6 +32,7 @@
 #include "cv1_security_commands.h"
 #include "cv2_exchange.h"
 #include "cv2app_fixture.h"
+#include "recorder_clock_view.h"
 #include "velmora_cv2app_fixture.h"
 #include "cvi_clock.h"
 #include "cvi_settings.h"
@@ -71,6 +72,7 @@ std::string file_text(const std::string &path) {
 
 
 using velmora_cv2app::VelmoraCv2app;
+using velmora_cv2app::rows;
 using velmora_cv2app::write_file;
 
 TEST_F(VelmoraCv2app, FrameSetsAreUnderstoodAndRefusalsReadBack) {
@@ -274,27 +276,6 @@ std::string shell_output(const std::string &command, int *status) {
   *status = pclose(p);
   return out;
 }
-
-// The recorder's clock as the daemon reads it, through the device layer on
-// the daemon's root.
-class RecorderClockView {
- public:
-  explicit RecorderClockView(const DaemonProcess &daemon) {
-    setenv("PQ_ROOT", daemon.dir().c_str(), 1);
-    unsetenv("PQ_SIM");
-    unsetenv("PQ_SIM_SPEED");
-    pqdev_sim_reset();
-  }
-  ~RecorderClockView() {
-    pqdev_sim_reset();
-    unsetenv("PQ_ROOT");
-  }
-  double now() const {
-    timespec now{};
-    pqdev_clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-  }
-};
 
 class VelmoraServiceCommands : public VelmoraCv2app {
  protected:
@@ -531,27 +512,6 @@ std::string dip_scenario() {
       for (int second = 5; second <= 1200; second += 5) text += "dip = " + std::to_string(second) + "s 100ms 50%\n";
   }
   return text;
-}
-
-// The first column of each row of a statement on a database file.
-std::vector<std::string> rows(const std::string &database, const std::string &statement) {
-  std::vector<std::string> found;
-  sqlite3 *file = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(file, 5000);
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(prepared) == SQLITE_ROW) {
-        const unsigned char *text = sqlite3_column_text(prepared, 0);
-        found.push_back(text ? reinterpret_cast<const char *>(text) : "");
-      }
-    } else {
-      found.push_back(std::string("ERROR ") + sqlite3_errmsg(file));
-    }
-    sqlite3_finalize(prepared);
-  }
-  sqlite3_close(file);
-  return found;
 }
 
 int no_capabilities(kxp_form_node *, const ic_table *, const char *, int) { return 0; }

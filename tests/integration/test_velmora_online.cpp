@@ -20,6 +20,7 @@
 #include "pqdev.h"
 #include "pqdev_clock.h"
 #include "protocol/client/TIECDaemon.h"
+#include "recorder_clock_view.h"
 #include "protocol/client/TIECDaemonStatus.h"
 #include "service_doubles.h"
 #include "velmora_cv2app_fixture.h"
@@ -89,27 +90,6 @@ void load_definition() {
 
 const std::string kTypes8 = "analogchanneltype UL1 UL2 UL3 UN IL1 IL2 IL3 IN";
 
-// The recorder's clock as the daemon reads it, through the device layer on
-// the daemon's root.
-class RecorderClock {
- public:
-  explicit RecorderClock(const DaemonProcess &daemon) {
-    setenv("PQ_ROOT", daemon.dir().c_str(), 1);
-    unsetenv("PQ_SIM");
-    unsetenv("PQ_SIM_SPEED");
-    pqdev_sim_reset();
-  }
-  ~RecorderClock() {
-    pqdev_sim_reset();
-    unsetenv("PQ_ROOT");
-  }
-  double now() const {
-    timespec now{};
-    pqdev_clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-  }
-};
-
 int capability_count(const DaemonProcess &daemon) {
   std::unique_ptr<IIECDaemon> client(TIECDaemon::Create(daemon.socket_path()));
   TIECDaemonStatus status;
@@ -158,7 +138,7 @@ TEST_F(VelmoraOnline, TheOscilloscopeReadsTheRunningSine) {
   std::string answer;
   double clock = 0;
   {
-    RecorderClock recorder(daemon);
+    RecorderClockView recorder(daemon);
     answer = line(rtDataOn);
     clock = recorder.now();
   }

@@ -3,6 +3,7 @@
 // not stored, the collection declared in its action by the collection's
 // builder. The hold-off keeps the collection from restarting during its
 // records.
+#include <cstdio>
 #include <string>
 
 #include "cv1_def_add_trigger.h"
@@ -11,13 +12,22 @@
 
 namespace {
 
+// A collection without its builder refuses, so that no measurement starts
+// records it cannot store.
+int refuse(int collection) {
+  static const char *const kNames[kCollections] = {"TVS", "MW", "TRG", "RND", "TN"};
+  std::fprintf(stderr, "Definition translation: no builder for the %s records of events, measurement refused\n",
+               kNames[collection]);
+  return -1;
+}
+
 int declare(TriggerTranslation &t, int collection, kxp_form_node *action) {
   const TriggerCollectionBuilders &b = g_trigger_collections;
   int (*const three[])(kxp_form_node *, const ic_table *, const char *) = {nullptr, nullptr, b.trg, b.rnd, b.tn};
   switch (collection) {
-    case kDstTvs: return b.tvs ? b.tvs(action, t.table, t.text, t.rec_harm_cont) : -1;
-    case kDstMw: return b.mw ? b.mw(action, t.table, t.text, t.full_cycle, t.rec_rms_cont) : -1;
-    default: return three[collection] ? three[collection](action, t.table, t.text) : -1;
+    case kDstTvs: return b.tvs ? b.tvs(action, t.table, t.text, t.rec_harm_cont) : refuse(collection);
+    case kDstMw: return b.mw ? b.mw(action, t.table, t.text, t.full_cycle, t.rec_rms_cont) : refuse(collection);
+    default: return three[collection] ? three[collection](action, t.table, t.text) : refuse(collection);
   }
 }
 

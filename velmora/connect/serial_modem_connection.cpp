@@ -16,6 +16,7 @@
 #include "mailbox_channel.h"
 #include "messages.h"
 #include "recorder_replies.h"
+#include "serial_link.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "vlm695.h"

@@ -1,7 +1,5 @@
 #include "user_editor.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,69 +20,13 @@
 #include "recorder_login.h"
 #include "station_list.h"
 #include "tooltips.h"
+#include "user_file.h"
 #include "vlm695.h"
 
 namespace {
 
 int g_editor = 0;  // the open user editor (0: none)
 const int kRightBoxes[] = {kUserCalibration, kUserInit, kUserChange};
-const char kMaskedPassword[] = "********";  // the list's password column, always
-
-// The user file as the editor reads it: users in file order.
-struct UserEntry {
-  std::string name;
-  std::string pwd, calibration, init, change, sysadmin;
-};
-
-std::string item(IniText ini, const char *section, const char *key) {
-  char value[256] = "";
-  if (Ini_GetStringIntoBuffer(ini, section, key, value, sizeof value) <= 0) return "";
-  return value;
-}
-
-// The local copy's users; the copy itself is removed before returning.
-std::vector<UserEntry> read_users(const char *localPath) {
-  std::vector<UserEntry> users;
-  IniText ini = Ini_New(0);
-  if (ini && Ini_ReadFromFile(ini, localPath) == 0) {
-    for (int i = 1; i <= Ini_NumberOfSections(ini); i++) {
-      char *name = nullptr;
-      if (!Ini_NthSectionName(ini, i, &name) || !name) continue;
-      users.push_back({name, item(ini, name, "PWD"), item(ini, name, "Kalibration"), item(ini, name, "Init"),
-                       item(ini, name, "Change"), item(ini, name, "Sysadmin")});
-    }
-  }
-  if (ini) Ini_Dispose(ini);
-  IniPath_RemoveLocal(localPath);
-  return users;
-}
-
-// Writes the users as the local copy (owner-only); 0 or -1.
-int write_users(const std::vector<UserEntry> &users, const char *localPath) {
-  std::FILE *f = std::fopen(localPath, "wb");
-  if (!f) return -1;
-  std::fclose(f);
-  ::chmod(localPath, 0600);
-  IniText ini = Ini_New(0);
-  if (!ini) return -1;
-  for (const UserEntry &u : users) {
-    const char *section = u.name.c_str();
-    Ini_PutString(ini, section, "PWD", u.pwd.c_str());
-    Ini_PutString(ini, section, "Kalibration", u.calibration.c_str());
-    Ini_PutString(ini, section, "Init", u.init.c_str());
-    Ini_PutString(ini, section, "Change", u.change.c_str());
-    Ini_PutString(ini, section, "Sysadmin", u.sysadmin.c_str());
-  }
-  int result = Ini_WriteToFile(ini, localPath) == 0 ? 0 : -1;
-  Ini_Dispose(ini);
-  return result;
-}
-
-bool has_administrator(const std::vector<UserEntry> &users) {
-  for (const UserEntry &u : users)
-    if (!u.sysadmin.empty() && u.sysadmin[0] == '1') return true;
-  return false;
-}
 
 std::string ask(const char *command) { return vlmtalk(Connect_ActiveDevice().c_str(), command); }
 
@@ -96,14 +38,14 @@ std::vector<UserEntry> fetch_users(std::string *reply) {
     IniPath_RemoveLocal(local);
     return {};
   }
-  return read_users(local);
+  return UserFile_Read(local);
 }
 
 // Writes the users and returns them to the recorder; the copy never stays.
 int return_users(const std::vector<UserEntry> &users, const std::string &reply) {
   char local[MAX_PATHNAME_LEN] = "";
   Get_Ini_Path(-1, Connect_ActiveDevice().c_str(), reply.c_str(), local);  // only the local path
-  int result = write_users(users, local) == 0 ? Get_Ini_Path(1, Connect_ActiveDevice().c_str(), reply.c_str(), local)
+  int result = UserFile_Write(users, local) == 0 ? Get_Ini_Path(1, Connect_ActiveDevice().c_str(), reply.c_str(), local)
                                               : -1;
   IniPath_RemoveLocal(local);
   return result;
@@ -168,9 +110,9 @@ void pwdinit_start(int menuBar, int menuItem, void *, int) {
   }
   char local[MAX_PATHNAME_LEN] = "";
   std::vector<UserEntry> users;
-  if (Get_Ini_Path(0, Connect_ActiveDevice().c_str(), reply.c_str(), local) == 0) users = read_users(local);
+  if (Get_Ini_Path(0, Connect_ActiveDevice().c_str(), reply.c_str(), local) == 0) users = UserFile_Read(local);
   IniPath_RemoveLocal(local);
-  bool firstUser = !has_administrator(users);
+  bool firstUser = !UserFile_HasAdministrator(users);
   int rights[4] = {0, 0, 0, 0};
   std::string own = ask("GETPWDRIGHTS");
   if (own.size() > 3) std::sscanf(own.c_str() + 3, "%d %d %d %d", &rights[0], &rights[1], &rights[2], &rights[3]);
@@ -245,15 +187,7 @@ int zeige_an(int panel, int, int event, void *, int, int) {
   SetCtrlAttribute(list, kUserList, ATTR_LABEL_TEXT, LRST(12.031f));
   SetCtrlAttribute(list, kUserDelete, ATTR_LABEL_TEXT, LRST(12.032f));
   ClearListCtrl(list, kUserList);
-  for (const UserEntry &u : users) {
-    char line[256];
-    if (!u.sysadmin.empty() && u.sysadmin[0] == '1')
-      std::snprintf(line, sizeof line, "%-15s %-8s %s", u.name.c_str(), kMaskedPassword, "SA");
-    else
-      std::snprintf(line, sizeof line, "%-15s %-8s %s%s%s", u.name.c_str(), kMaskedPassword, u.change.c_str(),
-                    u.init.c_str(), u.calibration.c_str());
-    InsertListItem(list, kUserList, -1, line, u.name.c_str());
-  }
+  for (const UserEntry &u : users) InsertListItem(list, kUserList, -1, UserFile_ListLine(u).c_str(), u.name.c_str());
   InstallPopup(list);
   return 0;
 }

@@ -11,6 +11,8 @@
 #include "cvi_clock.h"
 #include "netbios_client.h"
 #include "progress_text_dialog.h"
+#include "serial_blocks.h"
+#include "serial_link.h"
 #include "share_paths.h"
 #include "station_list.h"
 
@@ -46,9 +48,17 @@ static int new_handle(FILE *file) {
 // Modes 1 to 3 carry file commands as text lines.
 static bool command_link(void) { return kommline != 0; }
 
-// The line exchange with check byte of the serial link (modes 1 and 2) is not
-// part of the program yet: every exchange there fails.
-static int serial_exchange(const char *, char *, int) { return -1; }
+// The line exchange with check byte of the serial link (modes 1 and 2); the
+// answer's length, or -1 without an open port or an answer.
+static int serial_exchange(const char *line, char *answer, int room) {
+  if (currentcom == 0) return -1;
+  char sent[kSerialLineMax];
+  std::snprintf(sent, sizeof sent - 3, "%s", line);
+  const char *reply = comtalkCRC(currentcom, sent);
+  if (!reply[0]) return -1;
+  std::snprintf(answer, static_cast<size_t>(room), "%s", reply);
+  return static_cast<int>(std::strlen(answer));
+}
 
 // Exchanges a command through the NetBIOS client; the answer (cut to room,
 // zero-terminated) and its length, or -1.
@@ -253,7 +263,7 @@ int gfread(void *buffer, int itemSize, int itemCount, int handle, int progressDi
   if (!buffer || itemSize <= 0 || itemCount <= 0) return 0;
   long total = static_cast<long>(itemSize) * itemCount;
   if (kommline == 3) return read_commands(static_cast<char *>(buffer), total, handle);
-  if (command_link()) return 0;  // the serial block transfer is not part of the program yet
+  if (command_link()) return SerialBlocks_Read(static_cast<char *>(buffer), total, static_cast<unsigned>(handle), progressDialog);
   FILE *file = file_of(handle);
   if (!file) return 0;
   return read_plain(static_cast<char *>(buffer), total, file, progressDialog);
@@ -263,7 +273,7 @@ int gfwrite(const void *data, int itemSize, int itemCount, int handle, int progr
   if (!data || itemSize <= 0 || itemCount <= 0) return 0;
   long total = static_cast<long>(itemSize) * itemCount;
   if (kommline == 3) return write_commands(static_cast<const char *>(data), total, handle, progressDialog);
-  if (command_link()) return 0;  // the serial block transfer is not part of the program yet
+  if (command_link()) return SerialBlocks_Write(static_cast<const char *>(data), total, static_cast<unsigned>(handle), progressDialog);
   FILE *file = file_of(handle);
   if (!file) return 0;
   return static_cast<int>(std::fwrite(data, static_cast<size_t>(itemSize), static_cast<size_t>(itemCount), file));

@@ -1,7 +1,11 @@
 #include "service_callbacks.h"
 
+#include "alarm_dialog.h"
+#include "alarm_edit.h"
 #include "connect_partners.h"
 #include "cvi_callbacks.h"
+#include "modem_list.h"
+#include "gps_dialog.h"
 #include "modem_strings.h"
 #include "recorder_clock.h"
 #include "recorder_init.h"
@@ -18,6 +22,31 @@ void ServiceDialogs_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(view_char),          CVI_CTRL_CALLBACK(okforboot),        CVI_CTRL_CALLBACK(okforinstall),
       CVI_CTRL_CALLBACK(modemstr),           CVI_CTRL_CALLBACK(quit_modemstr),    CVI_CTRL_CALLBACK(set_TCP),
       CVI_CTRL_CALLBACK(active_gateway),     CVI_CTRL_CALLBACK(quit_install),
+      CVI_CTRL_CALLBACK(popup_modem),        CVI_CTRL_CALLBACK(upd_strings),      CVI_CTRL_CALLBACK(ubernehme_modemstr),
+      CVI_PANEL_CALLBACK(GpsOptionConfiguration_PanelCallBack),
+      CVI_CTRL_CALLBACK(GpsOptionConfiguration_OK),
+      CVI_CTRL_CALLBACK(GpsOptionConfiguration_Abbruch),
+      CVI_CTRL_CALLBACK(GpsOptionConfiguration_GpsReceiver),
+      CVI_CTRL_CALLBACK(GpsOptionConfiguration_PulseSlope),
+      CVI_CTRL_CALLBACK(GpsOptionConfiguration_PulseTime),
+      CVI_CTRL_CALLBACK(GpsOptionConfiguration_TzOffset),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_OK),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_Abbruch),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_Delete),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_InpGroup),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_MapToDigIOCard),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_EnabelModemString),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_AutoReset),
+      CVI_CTRL_CALLBACK(AlarmOptionConfiguration_Edit),
+      CVI_PANEL_CALLBACK(AlarmEdit),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_OK),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_Cancel),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_Add),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_Delete),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_PopUpEventList),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_EventList),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_Output),
+      CVI_CTRL_CALLBACK(AlarmOptionEdit_RefreshPanel),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

@@ -107,7 +107,7 @@ void install_firmware(void) {
   };
   for (const Row &row : rows) {
     if (!row.when) continue;
-    if (installieren(row.type, address.c_str(), row.flag) != 0 && row.type == 4) {
+    if (services::installieren(row.type, address.c_str(), row.flag) != 0 && row.type == 4) {
       // Reconnect to the restarted recorder at once.
       int panel = connection::TransferEthernetPopupPanel(563, "", "", 0);
       void *data = nullptr;
@@ -179,9 +179,9 @@ void MenuCallback(int, int menuItem, void *callbackData, int panel) {
       if (get_verbindflag(4) && !IsDebugingModeCorvan2Enabled())
         MessagePopup_FunctionNotYetAvailable();
       else
-        AlarmOptionConfiguration();
+        services::AlarmOptionConfiguration();
       break;
-    case 591: GpsOptionConfiguration(); break;
+    case 591: services::GpsOptionConfiguration(); break;
     case 593: install_firmware(); break;
     case 594: restart_recorder(); break;
     case 627: start_def_choose(); break;

@@ -46,11 +46,11 @@ void Standins_Reset(void) {
   g_graphKindPanel = g_graphKind = 0;
 }
 
-void set_corvantype_for_install(const char *typeWord) {
+void Standins_set_corvantype_for_install(const char *typeWord) {
   g_linkCalls.push_back(std::string("set_corvantype_for_install ") + (typeWord ? typeWord : ""));
 }
 
-int checkversion(int type, const char *, char *versionText) {
+int Standins_checkversion(int type, const char *, char *versionText) {
   g_linkCalls.push_back("checkversion " + std::to_string(type));
   if (versionText) std::strcpy(versionText, "V1");
   return g_checkVersionAnswer;
@@ -101,25 +101,7 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int AlarmOptionConfiguration(void) {
-  record("AlarmOptionConfiguration");
-  return 0;
-}
-int GpsOptionConfiguration(void) {
-  record("GpsOptionConfiguration");
-  return 0;
-}
-// The serial and modem links answer as a recorder that never replies.
-static char g_noReply[1] = "";
-char *initserdir(int panel, int baudRate) {
-  record("initserdir " + num(panel) + " " + num(baudRate));
-  return g_noReply;
-}
-char *initmodem(int panel, int baudRate) {
-  record("initmodem " + num(panel) + " " + num(baudRate));
-  return g_noReply;
-}
-int installieren(int type, const char *address, int flag) {
+int Standins_installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;
 }

@@ -19,9 +19,10 @@ void AusgabeFormatErmitteln(double reference, double *factor, char *format);
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
 
-// Firmware services (recorded until that module exists).
-void set_corvantype_for_install(const char *typeWord);
-int checkversion(int type, const char *stationPath, char *versionText);
+// Firmware services as the shell's own tests see them (services:: falls back
+// to these while the program has not registered the firmware module).
+void Standins_set_corvantype_for_install(const char *typeWord);
+int Standins_checkversion(int type, const char *stationPath, char *versionText);
 // What they saw, one line per call ("SetDirectDevice 3 ..."), and the answer
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
@@ -55,14 +56,7 @@ int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, i
 int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Transfer_Proc(int mode, const char *directory, const char *file);
-int AlarmOptionConfiguration(void);
-int GpsOptionConfiguration(void);
-int installieren(int type, const char *address, int flag);
-// The serial line and the modem link (popup with the port settings, baud
-// rate): the recorder's first reply line, empty when it does not answer.
-// Until that link exists they answer as an unreachable recorder.
-char *initserdir(int panel, int baudRate);
-char *initmodem(int panel, int baudRate);
+int Standins_installieren(int type, const char *address, int flag);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);

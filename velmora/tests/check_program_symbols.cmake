@@ -28,12 +28,17 @@ set(wanted
   "SettingsEditorEntry_BindEditor(int)"
   "getvlmstatus(int, int, void*, int)"
   "CorvanZeitEinstellen()"
+  "GpsOptionConfiguration()"
+  "AlarmOptionConfiguration()"
   "ConnectDevice(int, int, void*, int)"
   "TransferEthernetPopupPanel(int, char const*, char const*, int)"
   "EtherNet_OK(int, int, int, void*, int, int)"
   "MenuCallback_Transfer(int, int, void*, int)"
   "userpwd(int, int, void*, int)"
-  "pwdinit_start(int, int, void*, int)")
+  "pwdinit_start(int, int, void*, int)"
+  "installieren(int, char const*, int)"
+  "checkversion(int, char const*, char*)"
+  "set_corvantype_for_install(char const*)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

@@ -22,6 +22,7 @@
 #include "remote_control.h"
 #include "shell_fixture.h"
 #include "shell_services.h"
+#include "service_callbacks.h"
 #include "shell_standins.h"
 
 namespace {
@@ -133,6 +134,22 @@ TEST_F(ProgramServicesTest, ConnectionItemsOpenTheRealDialogs) {
   EXPECT_EQ(panel, cvi_test_find_panel("CONNECT_NET"));
   for (const std::string &call : Standins_PanelCalls()) EXPECT_NE(call, "ConnectDevice 565");
   ConnectionServices_Register(ConnectionServices{});
+}
+
+// The GPS and alarm items of the main menu open the real dialogs.
+TEST_F(ProgramServicesTest, GpsAndAlarmItemsOpenTheRealDialogs) {
+  loadMainWindow();
+  ServiceDialogs_RegisterCallbacks();
+  int gps = services::GpsOptionConfiguration();
+  ASSERT_GT(gps, 0);
+  EXPECT_EQ(gps, cvi_test_find_panel("GPSOPTION"));
+  RemovePopup(0);
+  DiscardPanel(gps);
+  int alarm = services::AlarmOptionConfiguration();
+  ASSERT_GT(alarm, 0);
+  EXPECT_EQ(alarm, cvi_test_find_panel("ALARMOPTION"));
+  RemovePopup(0);
+  DiscardPanel(alarm);
 }
 
 }  // namespace

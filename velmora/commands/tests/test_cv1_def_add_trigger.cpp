@@ -439,6 +439,22 @@ TEST_F(TriggerTest, CompoundTriggers) {
             "1000 2000 500000000 1");
 }
 
+// The program's own collection builders declare the collection in the
+// compound trigger's action, with the window around the trigger.
+TEST_F(TriggerTest, TheProgramsCollectionsFillTheActions) {
+  g_trigger_collections = kTriggerCollections;
+  TriggerRun run = run_triggers(
+      "\r\nRmsTrigvectMax\r\n253\r\nRmsTrigMwOrNot\r\n1\r\nHarmTHD\r\n5\r\nHarmTrigTvsOrNot\r\n1\r\n");
+  ASSERT_EQ(run.result, 0);
+  EXPECT_EQ(xmllint_complaints(run.doc), "");
+  const std::string e = kEvents;
+  EXPECT_EQ(xpath_lines(run.doc, e + "/trigger[type=6]/action/description/text()"),
+            (Lines{"TVS (harmonic) capabilities", "MW (rms) capabilities"}));
+  EXPECT_EQ(xmllint_xpath(run.doc, "concat(count(" + e + "/trigger[type=6]/action/capability[1]/database/" +
+                                       "pretrigger),' '," + e + "/total_ids,' ',count(" + e + "/trigger))"),
+            "2 7 7");  // three harmonic, one RMS, the manual, two compound
+}
+
 TEST_F(TriggerTest, CompoundHoldOffs) {
   const std::string everyColumn =
       "\r\nTimeTrgPeriod\r\n60\r\nTimeTrigTvsOrNot\r\n1\r\nTimeTrigMwOrNot\r\n1\r\nTimeTrigXtOrNot\r\n1\r\n"

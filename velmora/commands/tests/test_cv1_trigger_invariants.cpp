@@ -8,12 +8,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cv1_bindings.h"
+#include "cv1_measurement_commands.h"
+#include "definition_block.h"
 #include "def_to_xml.h"
 #include "legacy_dispatch.h"
 #include "link_logs.h"
@@ -77,6 +81,22 @@ TriggerSetup full_board(int system) {
   s.board = 3;
   s.rate = 1000000;
   return s;
+}
+
+// With the program's own collection builders every action holds its
+// collection, on both kinds of measuring system.
+TEST_F(TriggerInvariantTest, EveryCollectionIsDeclaredInItsAction) {
+  g_trigger_collections = kTriggerCollections;
+  const std::string def = read_fixture("every_family.def");
+  for (int system : {0, 1}) {
+    SCOPED_TRACE(system);
+    TriggerRun run = run_triggers(def, full_board(system));
+    ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(xmllint_complaints(run.doc), "");
+    EXPECT_EQ(xpath_lines(run.doc, std::string(kEvents) + "/trigger[type=6]/action/description/text()"),
+              (Lines{"TVS (harmonic) capabilities", "MW (rms) capabilities", "TRG (oscilloscope) capabilities",
+                     "triggered RND (signalling) capabilities", "TN (fast transient) capabilities"}));
+  }
 }
 
 TEST_F(TriggerInvariantTest, EveryFamilyOnEveryMeasuringSystem) {
@@ -235,6 +255,38 @@ TEST_F(TriggerInvariantTest, TheDriverSendsNothingAfterAFailedTrigger) {
     EXPECT_EQ(failed.first, 0) << k;
     EXPECT_EQ(failed.second, "") << k;
   }
+  g_def_builders = kDefBuilders;
+  LegacyDispatch_Bind("GETSTATUS", nullptr);
+  fs::current_path(cwd);
+  fs::remove_all(dir);
+}
+
+// The whole fixture on system 0 as SETMEASUREMENT sends it (translation and
+// the file in base64) fits the command's data buffer.
+TEST_F(TriggerInvariantTest, TheWholeDefinitionFitsSetMeasurementsBuffer) {
+  std::string dir = (fs::temp_directory_path() / "triggers_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const fs::path cwd = fs::current_path();
+  fs::create_directories(dir + "/tcpip/xml");
+  fs::create_directories(dir + "/" + kCollLogDirectory);
+  fs::current_path(dir);
+  g_status = "OK Z 2026 12 13 12 0 0\r\nT 1\r\nB 1 1 3 1\r\nV 1\r\n";
+  LegacyDispatch_Bind("GETSTATUS", scripted_status);
+  g_trigger_collections = kTriggerCollections;
+  g_def_builders = kDefBuilders;
+  g_def_builders.trigger = cv1_def_add_trigger;
+  DefinitionBlock_BindTranslator(cv1_def_to_xml);
+
+  const std::string def = read_fixture("every_family.def") + "Abtastfreq\r\n1000000\r\n";
+  std::ofstream("every_family.def", std::ios::binary) << def;
+  std::vector<char> buffer(4 << 20);
+  int size = static_cast<int>(buffer.size());
+  ASSERT_EQ(prepare_set_change_measurement_xml("every_family.def", buffer.data(), &size), 1);
+  EXPECT_LT(size, kCv1DefinitionBufferSize - 10);
+  std::cout << "SETMEASUREMENT data of every_family.def on system 0: " << size << " bytes" << std::endl;
+  RecordProperty("set_measurement_bytes", size);
+
+  DefinitionBlock_BindTranslator(nullptr);
   g_def_builders = kDefBuilders;
   LegacyDispatch_Bind("GETSTATUS", nullptr);
   fs::current_path(cwd);

@@ -47,6 +47,9 @@ class LinkUserEditorTest : public ConnectTest {
     if (command.rfind("GETPWDFILENAME", 0) == 0) return "OK c:\\vlm\\cvp2pwd.ini";
     if (command.rfind("GETPWDRIGHTS", 0) == 0) return rights_;
     if (command.rfind("MOVE ", 0) == 0) {
+      // The PC's copy exists while the recorder takes the file: owner-only.
+      struct stat st{};
+      if (stat(file("message/cvp2pwd.ini").c_str(), &st) == 0) copyModes_.push_back(st.st_mode & 0777);
       if (refuseMove_) return "NOK";
       char from[300] = "", to[300] = "", a[600] = "", b[600] = "";
       std::sscanf(command.c_str(), "MOVE %299s %299s", from, to);
@@ -101,6 +104,7 @@ class LinkUserEditorTest : public ConnectTest {
   std::unique_ptr<MailboxRecorder> recorder_;
   std::string rights_ = "OK 0 0 0 0";
   bool refuseMove_ = false;
+  std::vector<unsigned> copyModes_;
 };
 
 std::string run_command(const std::string &command) {
@@ -138,6 +142,7 @@ TEST_F(LinkUserEditorTest, FirstUserBecomesTheAdministratorAndIsListedWithoutPas
   EXPECT_TRUE(sent("SETPWD 0 x x"));
   EXPECT_EQ(cvi_test_popups().back().message, LRST(12.042f));
   EXPECT_FALSE(copiesLeft());
+  EXPECT_EQ(copyModes_, (std::vector<unsigned>{0600}));
   EXPECT_EQ(value(editor, kUserShowList, ATTR_DIMMED), 0);
 
   // The list shows the rights, never the password.

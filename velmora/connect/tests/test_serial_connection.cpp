@@ -1,0 +1,118 @@
+// The serial connection popup on a pseudo-terminal: the link opens in mode 1,
+// the recorder names itself, and its type, clock and login commands travel
+// through the mailbox files over the serial line (checked lines, FWRITE and
+// FREADS), answered by a first-generation recorder of the test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "connect_fixture.h"
+#include "connection_dialogs.h"
+#include "cvi_clock.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "fake_serial_recorder.h"
+#include "link_mode.h"
+#include "messages.h"
+#include "serial_link.h"
+#include "station_list.h"
+
+namespace {
+
+// Serves the recorder's file commands and mailbox until the line stays quiet.
+void serve_mailbox(FakeSerialRecorder &f, const std::string &name, std::vector<std::string> *commands) {
+  std::string written, reply;
+  bool replyWaiting = false;
+  for (std::string l; !(l = f.line(3.0)).empty();) {
+    std::string text = l == "dummy\r\n" ? "dummy" : l.substr(0, l.size() >= 5 ? l.size() - 5 : 0);
+    std::istringstream in(text);
+    std::string word, path, mode;
+    in >> word;
+    if (word == "dummy") {
+      f.send("NOK\r\n");
+    } else if (word == "getvlmname") {
+      f.send(FakeSerialRecorder::checked(name + " CORVAN1 V3.10"));
+    } else if (word == "fopen") {
+      in >> path >> mode;
+      bool reading = mode[0] == 'r';
+      f.send(FakeSerialRecorder::checked(!reading ? "3" : replyWaiting ? "4" : "0"));
+    } else if (word == "FWRITE") {
+      f.send(" ");
+      std::string length = f.bytes(2);
+      size_t L = static_cast<unsigned char>(length[0]) | (static_cast<unsigned char>(length[1]) << 8);
+      written = f.bytes(L + 2).substr(0, L);
+      f.send(" ");
+    } else if (word == "rename") {
+      commands->push_back(written);
+      if (written.rfind("GETVLMTYPE", 0) == 0) reply = "OK 4711 CORVAN1";
+      else reply = "OK";
+      replyWaiting = true;
+      f.send(FakeSerialRecorder::checked("0"));
+    } else if (word == "FREADS") {
+      f.send(FakeSerialRecorder::freads_block(reply, 0));
+      f.byte();
+      f.send(std::string("\x00\x00\xFF\xFF", 4));
+      replyWaiting = false;
+    } else {
+      f.send(FakeSerialRecorder::checked("0"));  // fclose, remove
+    }
+  }
+}
+
+class SerialConnectionTest : public ConnectTest {
+ protected:
+  void SetUp() override {
+    ConnectTest::SetUp();
+    fake_ = std::make_unique<FakeSerialRecorder>();  // maps port 1 to its terminal
+    ASSERT_TRUE(fake_->ok());
+    ASSERT_EQ(InitStations(), 0);
+  }
+  void TearDown() override {
+    fake_.reset();
+    setkomm(0);
+    ConnectTest::TearDown();
+  }
+  int pressOk() {
+    int panel = ConnectCorvanSerial(kCodeFirstGeneration);
+    EXPECT_GT(panel, 0);
+    SetCtrlIndex(panel, kSerialPort, 0);  // COM1
+    return Serial_OK(panel, kSerialOk, EVENT_COMMIT, reinterpret_cast<void *>(static_cast<intptr_t>(kCodeFirstGeneration)), 0, 0);
+  }
+  std::unique_ptr<FakeSerialRecorder> fake_;
+};
+
+}  // namespace
+
+TEST_F(SerialConnectionTest, SerialOkConnectsTheNamedRecorderWithLink2) {
+  cvi_clock_set_virtual(0);
+  std::vector<std::string> commands;
+  fake_->run([&](FakeSerialRecorder &f) { serve_mailbox(f, "K618_02", &commands); });
+  pressOk();
+  int kind = 0, link = 0;
+  char address[64] = "";
+  get_device(0, &kind, address, &link);
+  EXPECT_EQ(kommline, 1);
+  EXPECT_EQ(currentcom, 1);
+  EXPECT_STREQ(vlmname, "K618_02");
+  EXPECT_EQ(kind, 1);
+  EXPECT_STREQ(address, "\\\\K618_02\\komm");
+  EXPECT_EQ(link, 2);
+  setkomm(0);  // the recorder's thread ends once the line is quiet
+  fake_->join();
+  EXPECT_EQ(commands, (std::vector<std::string>{"GETVLMTYPE", "GETTIME ", "SETPWD 0"}));
+  EXPECT_FALSE(shownText(LRST(47.070f)));
+}
+
+TEST_F(SerialConnectionTest, NoAnswerShowsTheSerialMessage) {
+  pressOk();  // the recorder stays silent; the tries' spacing runs on the virtual clock
+  int kind = 0;
+  get_device(0, &kind, nullptr, nullptr);
+  EXPECT_EQ(kind, 0);
+  const std::string title = LRST(47.069f), text = LRST(47.070f);
+  EXPECT_TRUE(shownText(title)) << title;
+  EXPECT_TRUE(shownText(text)) << text;
+  EXPECT_EQ(currentcom, 1);  // open until the next link mode is set
+}
