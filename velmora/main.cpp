@@ -15,6 +15,7 @@
 #include "recording_panel.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
+#include "servicepanels_callbacks.h"
 #include "settings_editor_entry.h"
 #include "settings_launchers.h"
 #include "time_window.h"
@@ -43,6 +44,7 @@ int main(int argc, char **argv) {
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   ServiceDialogs_RegisterCallbacks();
+  ServicePanels_RegisterCallbacks();
   Firmware_RegisterCallbacks();
   ServiceDialogs_BindConnectPartners();  // the Transfer menu opens some of them
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these

@@ -9,6 +9,8 @@
 #include "gps_dialog.h"
 #include "recorder_clock.h"
 #include "status_report.h"
+#include "calibration.h"
+#include "emulation_panel.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
@@ -40,6 +42,8 @@ void Velmora_RegisterServices(void) {
   services.cv2_avg_online = cv2_avg_online;
   services.getvlmstatus = getvlmstatus;
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
+  services.kalibriere_all = kalibriere_all;
+  services.DisplayEmulationPanel = DisplayEmulationPanel;
   services.GpsOptionConfiguration = GpsOptionConfiguration;
   services.AlarmOptionConfiguration = AlarmOptionConfiguration;
   services.set_corvantype_for_install = set_corvantype_for_install;

@@ -193,7 +193,7 @@ int BerechtigungPruefen(int right) {
   return 0;
 }
 
-void panels::kalibriere_all(int, int, void *callbackData, int) {
+void kalibriere_all(int, int, void *callbackData, int) {
   if (BerechtigungPruefen(3) != 1) return;
   int kind = callbackData ? *static_cast<int *>(callbackData) : 0;
   const CalSetup *setup = Cal_SetupFor(kind, CORVAN1K2K());

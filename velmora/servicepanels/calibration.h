@@ -30,10 +30,8 @@ enum {
 // refusal message and 0.
 int BerechtigungPruefen(int right);
 
-namespace panels {
 // The menu callback; its callback data points to the calibration kind.
 void kalibriere_all(int menuBar, int menuItem, void *callbackData, int panel);
-}  // namespace panels
 
 int checkkanal_cal(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int faktor1(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

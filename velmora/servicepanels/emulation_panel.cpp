@@ -75,7 +75,7 @@ void run_local(EmulationLocal command, char *buffer, char *line) {
 
 }  // namespace
 
-void panels::DisplayEmulationPanel(int parentPanel) {
+void DisplayEmulationPanel(int parentPanel) {
   if (!IsDebugingModeCorvan2Enabled()) return;
   if (EmulPanelHandle < 0) {
     if (IsLocalHostCorvan2Enabled()) UseLocalHost = 1;
@@ -142,6 +142,7 @@ int EmulationCommandButton(int panel, int control, int event, void *, int, int) 
   int length = Emulation_BuildWrite(line, buffer, kNetbiosBufferSize);
   HidePanel(panel);
   if (length == 0) return 0;
+  length++;  // the write's count includes the line's terminating zero
   EmulationLocal local = Emulation_LocalCommand(line);
   // The event files are not emulated in the program: those words go to
   // the recorder's dispatcher like any other.

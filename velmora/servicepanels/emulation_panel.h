@@ -20,10 +20,8 @@ enum {
 extern int EmulPanelHandle;
 extern int EmulationCommandPanelHandle;
 
-namespace panels {
 // Called when the main panel is shown; nothing outside debug mode.
 void DisplayEmulationPanel(int parentPanel);
-}  // namespace panels
 void EmulMenuCallback(int menuBar, int menuItem, void *callbackData, int panel);
 void EmulationFunction(int item);
 int EmulationCommandButton(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -58,7 +58,7 @@ int DiplayMainPanel(void) {
   SetPanelAttribute(s.childArea, ATTR_BACKCOLOR, VAL_WHITE);
   DisplayPanel(s.childArea);
   let_events_run();
-  if (IsDebugingModeCorvan2Enabled()) DisplayEmulationPanel(g_MainPanelHandle);
+  if (IsDebugingModeCorvan2Enabled()) services::DisplayEmulationPanel(g_MainPanelHandle);
   return 0;
 }
 

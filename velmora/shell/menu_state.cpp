@@ -305,7 +305,7 @@ void connection_entries(void) {
     } else {
       ptrflagcorvan = CORVAN1K2K();
     }
-    attach(583, kalibriere_all, family);
+    attach(583, services::kalibriere_all, family);
     attach(584, services::getvlmstatus, family);
     attach(577, editrefrenzedef, nullptr);
     if (k4) dim(588, 1);
@@ -315,7 +315,7 @@ void connection_entries(void) {
   if (k2) {
     ptrflag1d = 2;
     dim_all({581, 583, 584, 588, 577}, 0);
-    attach(583, kalibriere_all, &ptrflag1d);
+    attach(583, services::kalibriere_all, &ptrflag1d);
     attach(584, services::getvlmstatus, &ptrflag1d);
     attach(577, editrefrenzedef, nullptr);
   }

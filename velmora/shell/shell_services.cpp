@@ -83,6 +83,12 @@ void getvlmstatus(int menuBar, int menuItem, void *callbackData, int panel) {
   if (g_services.getvlmstatus) g_services.getvlmstatus(menuBar, menuItem, callbackData, panel);
 }
 int CorvanZeitEinstellen(void) { return g_services.CorvanZeitEinstellen ? g_services.CorvanZeitEinstellen() : -1; }
+void kalibriere_all(int menuBar, int menuItem, void *callbackData, int panel) {
+  if (g_services.kalibriere_all) g_services.kalibriere_all(menuBar, menuItem, callbackData, panel);
+}
+void DisplayEmulationPanel(int parentPanel) {
+  if (g_services.DisplayEmulationPanel) g_services.DisplayEmulationPanel(parentPanel);
+}
 int GpsOptionConfiguration(void) {
   return g_services.GpsOptionConfiguration ? g_services.GpsOptionConfiguration() : -1;
 }

@@ -43,6 +43,9 @@ struct ShellServices {
   // The recorder's status report (menu callback) and clock dialog.
   void (*getvlmstatus)(int menuBar, int menuItem, void *callbackData, int panel);
   int (*CorvanZeitEinstellen)(void);
+  // The calibration panel (menu callback) and the developers' emulation panel.
+  void (*kalibriere_all)(int menuBar, int menuItem, void *callbackData, int panel);
+  void (*DisplayEmulationPanel)(int parentPanel);
   // The GPS receiver and alarm output dialogs.
   int (*GpsOptionConfiguration)(void);
   int (*AlarmOptionConfiguration)(void);
@@ -87,6 +90,9 @@ int cv2_avg_online(void);  // 1 (nothing run) without the service
 // The recorder's status report and clock dialog (nothing without the service).
 void getvlmstatus(int menuBar, int menuItem, void *callbackData, int panel);
 int CorvanZeitEinstellen(void);
+// The calibration and emulation panels (nothing without the service).
+void kalibriere_all(int menuBar, int menuItem, void *callbackData, int panel);
+void DisplayEmulationPanel(int parentPanel);
 // The GPS receiver and alarm output dialogs (nothing without the service).
 int GpsOptionConfiguration(void);
 int AlarmOptionConfiguration(void);

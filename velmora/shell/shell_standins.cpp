@@ -63,7 +63,6 @@ void Standins_SetCheckVersionAnswer(int answer) { g_checkVersionAnswer = answer;
 static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
-void DisplayEmulationPanel(int parentPanel) { record("DisplayEmulationPanel " + num(parentPanel)); }
 void VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
 int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
 
@@ -129,11 +128,6 @@ void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_
 int icon_graphpanel(void) { return g_graphTools; }
 int *ChooseEvalSet_actual_button_visible(void) { return g_chooserFlags; }
 int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
-#define STANDIN_MENU_HANDLER(name) \
-  void name(int, int menuItem, void *callbackData, int) { \
-    record(std::string(#name) + " " + num(menuItem) + " " + num(static_cast<int>(reinterpret_cast<intptr_t>(callbackData)))); \
-  }
-STANDIN_MENU_HANDLER(kalibriere_all)
 int getActualFileTypeHandle(void) { return 0; }
 int scale_flag = 0;
 void reset_scale_flag(void) {

@@ -33,7 +33,6 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
-void DisplayEmulationPanel(int parentPanel);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -72,9 +71,6 @@ void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int pane
 int icon_graphpanel(void);
 int *ChooseEvalSet_actual_button_visible(void);
 int GetInfoBufferFromEvaluationName(void *record, const char *name);
-#define STANDIN_MENU_HANDLER(name) void name(int menuBar, int menuItem, void *callbackData, int panel);
-STANDIN_MENU_HANDLER(kalibriere_all)
-#undef STANDIN_MENU_HANDLER
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
 // Settings editor services.
 // 0: the hardware panel's next opening hands its scale factors to the

@@ -39,7 +39,7 @@ class StationCalibration : public PanelsTest {
     for (const std::string &r : replies) mailbox_->reply(r);
     static int data;
     data = kind;
-    panels::kalibriere_all(0, 583, &data, 0);
+    kalibriere_all(0, 583, &data, 0);
     return cvi_test_find_panel("KALMON");
   }
   // Applies a value to the channel's line (index from 0) and answers the
