@@ -8,6 +8,7 @@
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
 #include "feeders.h"
+#include "firmware.h"
 #include "hardware_panel.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv) {
   NominalValues_RegisterCallbacks();
   TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
   ServiceDialogs_RegisterCallbacks();
+  Firmware_RegisterCallbacks();
   ServiceDialogs_BindConnectPartners();  // the Transfer menu opens some of them
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   return VelmoraMain(argc, argv);

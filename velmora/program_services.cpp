@@ -2,6 +2,7 @@
 
 #include "def_file.h"
 #include "def_registry.h"
+#include "firmware.h"
 #include "mailbox_channel.h"
 #include "online_avg_strip.h"
 #include "alarm_dialog.h"
@@ -41,5 +42,8 @@ void Velmora_RegisterServices(void) {
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
   services.GpsOptionConfiguration = GpsOptionConfiguration;
   services.AlarmOptionConfiguration = AlarmOptionConfiguration;
+  services.set_corvantype_for_install = set_corvantype_for_install;
+  services.checkversion = checkversion;
+  services.installieren = installieren;
   ShellServices_Register(services);
 }

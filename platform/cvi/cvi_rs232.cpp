@@ -1,8 +1,12 @@
 // RS-232 library over termios: one raw, non-blocking descriptor per port;
-// every wait is a poll against the call's deadline.
+// every wait is a poll against the call's deadline. Each port keeps an input
+// queue of the size it was opened with, filled from the descriptor, because
+// the terminal driver itself holds only a few kB and callers wait for whole
+// blocks to be queued (GetInQLen).
 #include "cvi_rs232.h"
 
 #include <cerrno>
+#include <deque>
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
@@ -23,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 struct Port {
   int fd = -1;
   double timeoutSeconds = 10.0;
+  std::deque<char> input;  // bytes taken from the descriptor, not yet read
+  size_t inputSize = 0;
 };
 
 std::mutex g_mutex;  // guards the table; calls on one port come from one thread
@@ -71,6 +77,26 @@ int wait_for(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+// Moves what the descriptor holds into the port's input queue, up to its
+// size; 0, or a negative code when the line failed and nothing is queued.
+int fill_input(int port, int fd) {
+  Port &p = g_ports[port];
+  char chunk[4096];
+  while (p.input.size() < p.inputSize) {
+    size_t room = p.inputSize - p.input.size();
+    ssize_t n = read(fd, chunk, room < sizeof chunk ? room : sizeof chunk);
+    if (n > 0) {
+      p.input.insert(p.input.end(), chunk, chunk + n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // Raw mode without VMIN reads 0 when nothing is queued.
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return p.input.empty() ? kRS232_UnknownSystemError : 0;
+  }
+  return 0;
+}
+
 // Reads up to count bytes, stopping after the terminator when one is given.
 int read_bytes(int port, char *buffer, int count, int terminator) {
   double timeout = 0;
@@ -78,21 +104,20 @@ int read_bytes(int port, char *buffer, int count, int terminator) {
   if (fd < 0) return fd;
   if (count < 0 || (count > 0 && !buffer)) return kRS232_InvalidArgument;
   Clock::time_point deadline = deadline_after(timeout);
+  std::deque<char> &input = g_ports[port].input;
   int got = 0;
   while (got < count) {
-    // With a terminator one byte at a time, so nothing after it is taken.
-    size_t want = terminator >= 0 ? 1 : static_cast<size_t>(count - got);
-    ssize_t n = read(fd, buffer + got, want);
-    if (n > 0) {
-      got += static_cast<int>(n);
-      if (terminator >= 0 && static_cast<unsigned char>(buffer[got - 1]) == terminator) break;
-      continue;
+    int r = fill_input(port, fd);
+    if (r < 0) return got > 0 ? got : r;
+    bool ended = false;
+    while (got < count && !input.empty() && !ended) {
+      buffer[got++] = input.front();
+      input.pop_front();
+      ended = terminator >= 0 && static_cast<unsigned char>(buffer[got - 1]) == terminator;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return got > 0 ? got : kRS232_UnknownSystemError;
-    // Raw mode without VMIN reads 0 when nothing is queued; a hung-up line
-    // shows as POLLHUP without data.
-    int r = wait_for(fd, POLLIN, deadline);
+    if (ended || got >= count) break;
+    // A hung-up line shows as POLLHUP without data.
+    r = wait_for(fd, POLLIN, deadline);
     if (r < 0) return got > 0 ? got : r;
     if (r == 0) break;
   }
@@ -101,7 +126,8 @@ int read_bytes(int port, char *buffer, int count, int terminator) {
 
 }  // namespace
 
-int OpenComConfig(int port, const char *, long baudRate, int parity, int dataBits, int stopBits, int, int) {
+int OpenComConfig(int port, const char *, long baudRate, int parity, int dataBits, int stopBits, int inputQueueSize,
+                  int) {
   if (port < 1 || port > kRS232_MaxPort) return kRS232_InvalidPortNumber;
   speed_t speed = 0;
   bool known = false;
@@ -148,6 +174,9 @@ int OpenComConfig(int port, const char *, long baudRate, int parity, int dataBit
   std::lock_guard<std::mutex> lock(g_mutex);
   g_ports[port].fd = fd;
   g_ports[port].timeoutSeconds = 10.0;
+  g_ports[port].input.clear();
+  // A queue below the driver's own would lose nothing but could never hold a block.
+  g_ports[port].inputSize = inputQueueSize > 4096 ? static_cast<size_t>(inputQueueSize) : 4096;
   return 0;
 }
 
@@ -157,6 +186,7 @@ int CloseCom(int port) {
   if (g_ports[port].fd < 0) return kRS232_PortNotOpen;
   close(g_ports[port].fd);
   g_ports[port].fd = -1;
+  g_ports[port].input.clear();
   return 0;
 }
 
@@ -183,6 +213,7 @@ int SetCTSMode(int port, int mode) {
 int FlushInQ(int port) {
   int fd = open_port(port, nullptr);
   if (fd < 0) return fd;
+  g_ports[port].input.clear();
   return tcflush(fd, TCIFLUSH) == 0 ? 0 : kRS232_UnknownSystemError;
 }
 
@@ -236,8 +267,9 @@ int ComRdByte(int port) {
 int GetInQLen(int port) {
   int fd = open_port(port, nullptr);
   if (fd < 0) return fd;
-  int n = 0;
-  return ioctl(fd, FIONREAD, &n) == 0 ? n : kRS232_UnknownSystemError;
+  int r = fill_input(port, fd);
+  if (r < 0) return r;
+  return static_cast<int>(g_ports[port].input.size());
 }
 
 int GetOutQLen(int port) {

@@ -72,6 +72,7 @@ std::string file_text(const std::string &path) {
 
 
 using velmora_cv2app::VelmoraCv2app;
+using velmora_cv2app::rows;
 using velmora_cv2app::write_file;
 
 TEST_F(VelmoraCv2app, FrameSetsAreUnderstoodAndRefusalsReadBack) {
@@ -511,27 +512,6 @@ std::string dip_scenario() {
       for (int second = 5; second <= 1200; second += 5) text += "dip = " + std::to_string(second) + "s 100ms 50%\n";
   }
   return text;
-}
-
-// The first column of each row of a statement on a database file.
-std::vector<std::string> rows(const std::string &database, const std::string &statement) {
-  std::vector<std::string> found;
-  sqlite3 *file = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(file, 5000);
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(prepared) == SQLITE_ROW) {
-        const unsigned char *text = sqlite3_column_text(prepared, 0);
-        found.push_back(text ? reinterpret_cast<const char *>(text) : "");
-      }
-    } else {
-      found.push_back(std::string("ERROR ") + sqlite3_errmsg(file));
-    }
-    sqlite3_finalize(prepared);
-  }
-  sqlite3_close(file);
-  return found;
 }
 
 int no_capabilities(kxp_form_node *, const ic_table *, const char *, int) { return 0; }

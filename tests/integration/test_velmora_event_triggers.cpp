@@ -4,7 +4,6 @@
 // the definition's pretrigger before the event, and the longest transient
 // pretrigger the translation sends at 2 MHz is taken by the board.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,46 +15,17 @@
 #include <thread>
 #include <vector>
 
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
-#include "cv2_exchange.h"
 #include "cv2app_fixture.h"
-#include "cvi_settings.h"
 #include "daemon_fixture.h"
 #include "def_to_xml.h"
 #include "definition_block.h"
-#include "link_fixture.h"
-#include "link_mode.h"
-#include "link_standins.h"
-#include "mailbox_channel.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "shell_services.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "velmora_cv2app_fixture.h"
 
 namespace {
 
-// The first column of each row of a query on a database file.
-std::vector<std::string> rows(const std::string &database, const std::string &statement) {
-  std::vector<std::string> found;
-  sqlite3 *file = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(file, 5000);
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(prepared) == SQLITE_ROW) {
-        const unsigned char *text = sqlite3_column_text(prepared, 0);
-        found.push_back(text ? reinterpret_cast<const char *>(text) : "");
-      }
-    } else {
-      found.push_back(std::string("ERROR ") + sqlite3_errmsg(file));
-    }
-    sqlite3_finalize(prepared);
-  }
-  sqlite3_close(file);
-  return found;
-}
+using velmora_cv2app::VelmoraCv2app;
+using velmora_cv2app::rows;
+using velmora_cv2app::write_file;
 
 std::string one(const std::string &database, const std::string &statement) {
   std::vector<std::string> r = rows(database, statement);
@@ -85,48 +55,25 @@ const char kDefinition[] =
     "RmsTrigvect\r\n207\r\nRmsTrigMwOrNot\r\n1\r\nRmsPostTrig\r\n10\r\nNrOfMeans\r\n20\r\nRmsHoldOff\r\n0\r\n"
     "Transpegel\r\n100\r\nTransPTrig\r\n-300000\r\nAbtastfreq\r\n2000000\r\n";
 
-class VelmoraEventTriggers : public LinkTest {
+// The program's own translator, event triggers included, undone at the end.
+class VelmoraEventTriggers : public VelmoraCv2app {
  protected:
-  // The link tests' program folder; the active station a second-generation
-  // recorder on the loopback address, answered in process.
-  void SetUp() override {
-    LinkTest::SetUp();
-    cvi_settings_use_text("[Timeouts]\nConnect = 10\nRead = 20\n");
-    Cv2Exchange_ResetForTests();
-    writeStations("");
-    ASSERT_EQ(InitStations(), 0);
-    SetStationAttr(0, 0, 6, 0);
-    SetDirectDevice(4, "\\\\127.0.0.1\\komm", "K2", "127.0.0.1", 1, "V1");
-    setkomm(3);
-    g_Interface_tcp = 1;
-    std::strcpy(emul_tab[1].host, "127.0.0.1");
-  }
   void TearDown() override {
     g_def_builders = kDefBuilders;
     DefinitionBlock_BindTranslator(nullptr);
-    setkomm(0);
-    g_Interface_tcp = 0;
-    LinkStandins_Reset();
-    Cv2Exchange_ResetForTests();
-    std::strcpy(_auth_user, _def_user);
-    _auth_secret[0] = '\0';
-    cvi_settings_reload();
-    LinkTest::TearDown();
+    VelmoraCv2app::TearDown();
   }
-  static std::string line(const std::string &text) { return vlmtalk("127.0.0.1", ("@" + text).c_str()); }
 };
 
 TEST_F(VelmoraEventTriggers, ADipStartsItsMeanValueRecordAndTheTransientPretriggerIsTaken) {
   DaemonProcess daemon({}, Simulator{scenario(), "20"});
   Cv2appProcess app(&daemon);
   ASSERT_TRUE(app.start_and_wait_ready());
-  WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
-  ASSERT_EQ(Cv1Commands_Bind(), 0);  // the program's translator with its event triggers
-  std::filesystem::current_path(dir_);
-  ASSERT_EQ(line("SETPWD 1 " + std::string(Cv2appProcess::Administrator) + " " + Cv2appProcess::AdministratorSecret),
-            "OK");
+  ASSERT_NO_FATAL_FAILURE(use(app));
+  DefinitionBlock_BindTranslator(cv1_def_to_xml);  // the program's translator with its event triggers
+  ASSERT_EQ(login_administrator(), "OK");
 
-  std::ofstream("events.def", std::ios::binary) << kDefinition;
+  write_file("events.def", kDefinition);
   const std::string stored = line("SETMEASUREMENT events.def");
   ASSERT_EQ(stored.rfind("OK events ", 0), 0u) << stored << "\n" << app.log();
   ASSERT_EQ(line("STARTMEASUREMENT events " + stored.substr(10) + " 0"), "OK") << app.log();

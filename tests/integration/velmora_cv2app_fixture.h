@@ -4,11 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cv1_active_measurement.h"
 #include "cv1_bindings.h"
@@ -51,6 +53,27 @@ inline int translate_small_measurement(char *buffer, int size) {
   if (static_cast<int>(sizeof xml) > size) return 0;
   std::memcpy(buffer, xml, sizeof xml);
   return static_cast<int>(sizeof xml);
+}
+
+// The first column of each row of a statement on a database file.
+inline std::vector<std::string> rows(const std::string &database, const std::string &statement) {
+  std::vector<std::string> found;
+  sqlite3 *file = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(file, 5000);
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(file, statement.c_str(), -1, &prepared, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(prepared) == SQLITE_ROW) {
+        const unsigned char *text = sqlite3_column_text(prepared, 0);
+        found.push_back(text ? reinterpret_cast<const char *>(text) : "");
+      }
+    } else {
+      found.push_back(std::string("ERROR ") + sqlite3_errmsg(file));
+    }
+    sqlite3_finalize(prepared);
+  }
+  sqlite3_close(file);
+  return found;
 }
 
 inline void write_file(const std::string &path, const std::string &bytes) {

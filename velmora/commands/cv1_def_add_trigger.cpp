@@ -8,6 +8,7 @@
 #include "cv1_def_add_trigger.h"
 
 #include "cv1_trigger_translation.h"
+#include "def_collections.h"
 #include "def_to_xml.h"
 #include "xml_text.h"
 #include "xml_utils.h"
@@ -56,8 +57,8 @@ void (*const kSourceSteps[kSources])(TriggerTranslation &) = {
 
 }  // namespace
 
-const TriggerCollectionBuilders kTriggerCollections = {tvs_through_table, mw_through_table, nullptr, nullptr,
-                                                       nullptr};
+const TriggerCollectionBuilders kTriggerCollections = {tvs_through_table, mw_through_table, cv1_def_add_trg_TRG,
+                                                       cv1_def_add_trg_RND, cv1_def_add_trg_TN};
 TriggerCollectionBuilders g_trigger_collections = kTriggerCollections;
 
 void add_event_trigger(TriggerTranslation &t, int source, const EventTrigger &row) {

@@ -157,6 +157,9 @@ kxp_form_node *kxp_util_add_minmax(kxp_form_node *node, int id, int is_reference
 kxp_form_node *kxp_util_add_time(kxp_form_node *node, const char *name, double time) {
   if (!node) return nullptr;
   if (time == 0.0 || !name || !*name) return node;
+  // The recorder counts seconds in 32 bits: a time it cannot hold (or no
+  // number at all) is refused rather than written wrapped.
+  if (!(time > -2147483648.0 && time < 2147483648.0)) return nullptr;
   kxp_form_node *t = container(node, name);
   if (!t) return nullptr;
   double whole = 0.0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cvi_userint.h"
+#include "shell_services.h"
 #include "mailbox_channel.h"
 #include "program_type.h"
 #include "service_texts.h"
@@ -62,7 +63,7 @@ int okforinstall(int panel, int, int event, void *, int, int) {
   if (install) {
     char address[64] = "";
     get_device(0, nullptr, address, nullptr);
-    installieren(CORVAN1K2K(), address, 1);
+    services::installieren(CORVAN1K2K(), address, 1);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "custom_files.h"
+#include "shell_services.h"
 #include "custom_memory.h"
 #include "custom_strings.h"
 #include "cvi_textfile.h"
@@ -95,7 +96,7 @@ int GetIntValueFromTypeName(const char *typeWord) {
 
 int checktype_name(const char *typeWord, const char *stationPath, const char *serialNumber, const char *tcpIpAddress,
                    char *firmwareVersion, int link) {
-  set_corvantype_for_install(typeWord);
+  services::set_corvantype_for_install(typeWord);
   int kind = GetIntValueFromTypeName(typeWord);
   int active = Get_ProgrammType();
   bool firstOrSecond = active == 1 || active == 4;
@@ -103,14 +104,14 @@ int checktype_name(const char *typeWord, const char *stationPath, const char *se
   switch (kind) {
     case 1:
       if (firstOrSecond) {
-        checkversion(1, stationPath, firmwareVersion);
+        services::checkversion(1, stationPath, firmwareVersion);
         SetDirectDevice(1, stationPath, serialNumber, tcpIpAddress, link, firmwareVersion);
         result = 1;
       }
       break;
     case 2:
       if (active == 2) {
-        checkversion(2, stationPath, firmwareVersion);
+        services::checkversion(2, stationPath, firmwareVersion);
         SetDirectDevice(2, stationPath, serialNumber, "", link, firmwareVersion);
         result = 2;
       }
@@ -118,13 +119,13 @@ int checktype_name(const char *typeWord, const char *stationPath, const char *se
     case 3:
       if (firstOrSecond) {
         SetDirectDevice(3, stationPath, serialNumber, "", link, firmwareVersion);
-        checkversion(1, stationPath, firmwareVersion);
+        services::checkversion(1, stationPath, firmwareVersion);
         result = 3;
       }
       break;
     case 4:
       if (active == 4) {
-        if (checkversion(4, stationPath, firmwareVersion)) {
+        if (services::checkversion(4, stationPath, firmwareVersion)) {
           SetDirectDevice(4, stationPath, serialNumber, tcpIpAddress, link, firmwareVersion);
           result = 4;
         } else {

@@ -107,7 +107,7 @@ void install_firmware(void) {
   };
   for (const Row &row : rows) {
     if (!row.when) continue;
-    if (installieren(row.type, address.c_str(), row.flag) != 0 && row.type == 4) {
+    if (services::installieren(row.type, address.c_str(), row.flag) != 0 && row.type == 4) {
       // Reconnect to the restarted recorder at once.
       int panel = connection::TransferEthernetPopupPanel(563, "", "", 0);
       void *data = nullptr;

@@ -4,6 +4,7 @@
 
 #include "cvi_userint.h"
 #include "main_window.h"
+#include "shell_standins.h"
 
 namespace {
 ShellServices g_services{};
@@ -87,6 +88,18 @@ int GpsOptionConfiguration(void) {
 }
 int AlarmOptionConfiguration(void) {
   return g_services.AlarmOptionConfiguration ? g_services.AlarmOptionConfiguration() : -1;
+}
+void set_corvantype_for_install(const char *typeName) {
+  if (g_services.set_corvantype_for_install) g_services.set_corvantype_for_install(typeName);
+  else Standins_set_corvantype_for_install(typeName);
+}
+int checkversion(int type, const char *stationPath, char *versionText) {
+  return g_services.checkversion ? g_services.checkversion(type, stationPath, versionText)
+                                 : Standins_checkversion(type, stationPath, versionText);
+}
+int installieren(int type, const char *stationPath, int reconnect) {
+  return g_services.installieren ? g_services.installieren(type, stationPath, reconnect)
+                                 : Standins_installieren(type, stationPath, reconnect);
 }
 }  // namespace services
 

@@ -46,6 +46,11 @@ struct ShellServices {
   // The GPS receiver and alarm output dialogs.
   int (*GpsOptionConfiguration)(void);
   int (*AlarmOptionConfiguration)(void);
+  // Firmware: the connected recorder's type name for the installation, the
+  // version check and the installation.
+  void (*set_corvantype_for_install)(const char *typeName);
+  int (*checkversion)(int type, const char *stationPath, char *versionText);
+  int (*installieren)(int type, const char *stationPath, int reconnect);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -85,6 +90,10 @@ int CorvanZeitEinstellen(void);
 // The GPS receiver and alarm output dialogs (nothing without the service).
 int GpsOptionConfiguration(void);
 int AlarmOptionConfiguration(void);
+// Firmware (recorded among the stand-ins' link calls without the service).
+void set_corvantype_for_install(const char *typeName);
+int checkversion(int type, const char *stationPath, char *versionText);
+int installieren(int type, const char *stationPath, int reconnect);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -46,11 +46,11 @@ void Standins_Reset(void) {
   g_graphKindPanel = g_graphKind = 0;
 }
 
-void set_corvantype_for_install(const char *typeWord) {
+void Standins_set_corvantype_for_install(const char *typeWord) {
   g_linkCalls.push_back(std::string("set_corvantype_for_install ") + (typeWord ? typeWord : ""));
 }
 
-int checkversion(int type, const char *, char *versionText) {
+int Standins_checkversion(int type, const char *, char *versionText) {
   g_linkCalls.push_back("checkversion " + std::to_string(type));
   if (versionText) std::strcpy(versionText, "V1");
   return g_checkVersionAnswer;
@@ -102,7 +102,7 @@ int Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }
-int installieren(int type, const char *address, int flag) {
+int Standins_installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;
 }

@@ -19,9 +19,10 @@ void AusgabeFormatErmitteln(double reference, double *factor, char *format);
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
 void Standins_Reset(void);
 
-// Firmware services (recorded until that module exists).
-void set_corvantype_for_install(const char *typeWord);
-int checkversion(int type, const char *stationPath, char *versionText);
+// Firmware services as the shell's own tests see them (services:: falls back
+// to these while the program has not registered the firmware module).
+void Standins_set_corvantype_for_install(const char *typeWord);
+int Standins_checkversion(int type, const char *stationPath, char *versionText);
 // What they saw, one line per call ("SetDirectDevice 3 ..."), and the answer
 // checkversion gives (default 1).
 std::vector<std::string> Standins_LinkCalls(void);
@@ -56,7 +57,7 @@ int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, i
 int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Transfer_Proc(int mode, const char *directory, const char *file);
-int installieren(int type, const char *address, int flag);
+int Standins_installieren(int type, const char *address, int flag);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);

@@ -35,7 +35,10 @@ set(wanted
   "EtherNet_OK(int, int, int, void*, int, int)"
   "MenuCallback_Transfer(int, int, void*, int)"
   "userpwd(int, int, void*, int)"
-  "pwdinit_start(int, int, void*, int)")
+  "pwdinit_start(int, int, void*, int)"
+  "installieren(int, char const*, int)"
+  "checkversion(int, char const*, char*)"
+  "set_corvantype_for_install(char const*)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

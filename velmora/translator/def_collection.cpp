@@ -161,6 +161,7 @@ kxp_form_node *add_capability(DefCollection *c, const DefRow &r, int phase, int 
       if (r.sub == kSubNextTwo) sub0 = channel + 1, sub1 = channel + 2;
       if (r.sub == kSubSystem2) sub0 = c->base[kBaseP2] + phase, sub1 = r.sub1;
       if (r.sub == kSubParam) sub0 = c->params[r.sub0], sub1 = r.sub1;
+      if (r.sub == kSubSystem2Param) sub0 = c->base[kBaseP2] + phase, sub1 = c->params[r.sub1];
       const double free = r.kind == kRowCap ? c->value_interval : 0;
       return kxp_util_add_cap(c->parent, id, type, channel, flags, sub0, sub1, free, 0, samples, 0);
     }

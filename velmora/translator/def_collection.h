@@ -43,9 +43,10 @@ enum DefBase { kBaseNone, kBaseP1, kBaseL1, kBaseS1, kBaseP2, kBaseL2, kBaseS2 }
 
 // Sub-indices of a capability: none, sub0 and sub1 as given, the channel's
 // next two, the system-2 channel of the same phase (then sub1 as given), a
-// run-time parameter (c->params[sub0], then sub1), or the id of the source
-// in slot sub0 (min/max only).
-enum DefSub { kSubNone, kSubConst, kSubNextTwo, kSubSystem2, kSubParam, kSubSource };
+// run-time parameter (c->params[sub0], then sub1), the id of the source
+// in slot sub0 (min/max only), or the system-2 channel of the same phase
+// then a run-time parameter (c->params[sub1]).
+enum DefSub { kSubNone, kSubConst, kSubNextTwo, kSubSystem2, kSubParam, kSubSource, kSubSystem2Param };
 
 // The numbers an entity name is formatted with, phase p counting from 0:
 // the channel name, then arg0 and arg1; or p + 1 then arg0 and arg1; the

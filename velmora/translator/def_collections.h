@@ -27,3 +27,13 @@ int cv1_def_add_trg_TVS(kxp_form_node *node, const ic_table *table, const char *
 // The RMS collection ("MW").
 int cv1_def_add_trg_MW(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle,
                        int continuous);
+
+// The event collections declared into the action element of the compound
+// trigger that starts them (a description child, then one capability per
+// present entity, each database carrying the capture around the trigger;
+// no own command, no "total_ids"). The oscilloscope samples ("TRG").
+int cv1_def_add_trg_TRG(kxp_form_node *action, const ic_table *table, const char *text);
+// The signalling values ("RND").
+int cv1_def_add_trg_RND(kxp_form_node *action, const ic_table *table, const char *text);
+// The fast transients ("TN"); only with a transient board.
+int cv1_def_add_trg_TN(kxp_form_node *action, const ic_table *table, const char *text);

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "cvi_rs232.h"
@@ -139,6 +140,31 @@ TEST_F(Rs232, QueueLengthsFlushAndTimeOutZero) {
   double took = seconds_of([&] { EXPECT_EQ(ComRd(kPort, buf, 8), 0); });
   EXPECT_LT(took, 1.0);
   EXPECT_EQ(FlushOutQ(kPort), 0);
+}
+
+// A block longer than the terminal driver's own few kB is queued whole, as
+// the block protocols wait for it before reading.
+TEST_F(Rs232, TheInputQueueHoldsABlockBeyondTheDriversBuffer) {
+  ASSERT_EQ(OpenComConfig(kPort, "", 57600, kRS232_NoParity, 8, 1, 32768, 32768), 0);
+  ASSERT_EQ(SetComTime(kPort, 2.0), 0);
+  std::string block(20000, '\0');
+  for (size_t i = 0; i < block.size(); i++) block[i] = static_cast<char>(i * 7);
+  // The terminal takes only part of it until the program side reads.
+  std::thread sender([&] { peer_sends(block + "tail\n"); });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (GetInQLen(kPort) < 20005 && std::chrono::steady_clock::now() < until) usleep(1000);
+  sender.join();
+  EXPECT_EQ(GetInQLen(kPort), 20005);
+  std::string in(20000, '\0');
+  EXPECT_EQ(ComRd(kPort, &in[0], 20000), 20000);
+  EXPECT_EQ(in, block);
+  char line[16] = {};
+  EXPECT_EQ(ComRdTerm(kPort, line, sizeof line, '\n'), 5);
+  EXPECT_STREQ(line, "tail\n");
+  peer_sends("xyz");
+  while (GetInQLen(kPort) < 3 && std::chrono::steady_clock::now() < until) usleep(1000);
+  EXPECT_EQ(FlushInQ(kPort), 0);
+  EXPECT_EQ(GetInQLen(kPort), 0);
 }
 
 TEST_F(Rs232, RefusedConfigurationsLeaveThePortClosed) {

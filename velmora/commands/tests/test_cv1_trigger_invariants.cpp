@@ -83,6 +83,22 @@ TriggerSetup full_board(int system) {
   return s;
 }
 
+// With the program's own collection builders every action holds its
+// collection, on both kinds of measuring system.
+TEST_F(TriggerInvariantTest, EveryCollectionIsDeclaredInItsAction) {
+  g_trigger_collections = kTriggerCollections;
+  const std::string def = read_fixture("every_family.def");
+  for (int system : {0, 1}) {
+    SCOPED_TRACE(system);
+    TriggerRun run = run_triggers(def, full_board(system));
+    ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(xmllint_complaints(run.doc), "");
+    EXPECT_EQ(xpath_lines(run.doc, std::string(kEvents) + "/trigger[type=6]/action/description/text()"),
+              (Lines{"TVS (harmonic) capabilities", "MW (rms) capabilities", "TRG (oscilloscope) capabilities",
+                     "triggered RND (signalling) capabilities", "TN (fast transient) capabilities"}));
+  }
+}
+
 TEST_F(TriggerInvariantTest, EveryFamilyOnEveryMeasuringSystem) {
   const std::string def = read_fixture("every_family.def");
   ASSERT_FALSE(def.empty());
@@ -246,8 +262,7 @@ TEST_F(TriggerInvariantTest, TheDriverSendsNothingAfterAFailedTrigger) {
 }
 
 // The whole fixture on system 0 as SETMEASUREMENT sends it (translation and
-// the file in base64) fits the command's data buffer. The collections whose
-// builders the program lacks are not linked.
+// the file in base64) fits the command's data buffer.
 TEST_F(TriggerInvariantTest, TheWholeDefinitionFitsSetMeasurementsBuffer) {
   std::string dir = (fs::temp_directory_path() / "triggers_XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
@@ -262,16 +277,7 @@ TEST_F(TriggerInvariantTest, TheWholeDefinitionFitsSetMeasurementsBuffer) {
   g_def_builders.trigger = cv1_def_add_trigger;
   DefinitionBlock_BindTranslator(cv1_def_to_xml);
 
-  std::string def = read_fixture("every_family.def") + "Abtastfreq\r\n1000000\r\n";
-  const struct {
-    bool present;
-    const char *suffix;
-  } columns[] = {{kTriggerCollections.trg != nullptr, "XtOrNot"},
-                 {kTriggerCollections.rnd != nullptr, "RndOrNot"},
-                 {kTriggerCollections.tn != nullptr, "TnOrNot"}};
-  for (const auto &column : columns)
-    for (size_t at; !column.present && (at = def.find(std::string(column.suffix) + "\r\n1\r\n")) != std::string::npos;)
-      def.replace(at + std::strlen(column.suffix) + 2, 1, "0");
+  const std::string def = read_fixture("every_family.def") + "Abtastfreq\r\n1000000\r\n";
   std::ofstream("every_family.def", std::ios::binary) << def;
   std::vector<char> buffer(4 << 20);
   int size = static_cast<int>(buffer.size());

@@ -1,6 +1,8 @@
 // The element groups of the builders as the recorder's parser reads them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -80,6 +82,13 @@ TEST(XmlBuilders, GroupsOfTheBuilders) {
       {"time with a fraction",
        [](kxp_form_node *r) { return kxp_util_add_time(r, "begin", 1234567890.25) == r; },
        "<begin>|<seconds>1234567890</seconds>|<nanoseconds>250000000</nanoseconds>|</begin>"},
+      {"time beyond 32-bit seconds is refused and writes nothing",
+       [](kxp_form_node *r) {
+         return kxp_util_add_time(r, "pretrigger", 6442450944.0) == nullptr &&
+                kxp_util_add_time(r, "posttrigger", -2147483649.0) == nullptr &&
+                kxp_util_add_time(r, "end", std::nan("")) == nullptr;
+       },
+       ""},
       {"time 0 writes nothing and succeeds", [](kxp_form_node *r) { return kxp_util_add_time(r, "begin", 0.0) == r; },
        ""},
       {"database without collection returns the parent",

@@ -129,26 +129,27 @@ TEST_F(SerialBlocksTest, ARepeatedBlockNumberIsAckedAndOneTwoAheadNaked) {
   EXPECT_EQ(buffer, first + second);
 }
 
+// The FREAD block is longer than the terminal driver holds on its own.
 TEST_F(SerialBlocksTest, ARecorderWithoutFreadsSwitchesTheLinkToFread) {
-  const std::string data = pattern(100, 9);
+  const std::string data = pattern(9000, 9);
   fake_.run([&](FakeSerialRecorder &f) {
-    for (int i = 0; i < 5; i++) EXPECT_EQ(f.line(), request("FREADS", 100)) << i;
-    EXPECT_EQ(f.line(), request("FREAD", 100));
+    for (int i = 0; i < 5; i++) EXPECT_EQ(f.line(), request("FREADS", 9000)) << i;
+    EXPECT_EQ(f.line(), request("FREAD", 9000));
     f.send(FakeSerialRecorder::fread_block(data));
     EXPECT_EQ(f.byte(), 0x20);
     f.send(FakeSerialRecorder::fread_block(""));
     // The next read asks with FREAD at once.
-    EXPECT_EQ(f.line(), request("FREAD", 100));
+    EXPECT_EQ(f.line(), request("FREAD", 9000));
     f.send(FakeSerialRecorder::fread_block(data));
     EXPECT_EQ(f.byte(), 0x20);
     f.send(FakeSerialRecorder::fread_block(""));
   });
-  std::string buffer(100, '\0');
-  EXPECT_EQ(gfread(&buffer[0], 1, 100, kHandle, 0), 100);
+  std::string buffer(9000, '\0');
+  EXPECT_EQ(gfread(&buffer[0], 1, 9000, kHandle, 0), 9000);
   EXPECT_EQ(buffer, data);
   EXPECT_EQ(serial_read_protocol, 1);
-  buffer.assign(100, '\0');
-  EXPECT_EQ(gfread(&buffer[0], 1, 100, kHandle, 0), 100);
+  buffer.assign(9000, '\0');
+  EXPECT_EQ(gfread(&buffer[0], 1, 9000, kHandle, 0), 9000);
   fake_.join();
   EXPECT_EQ(buffer, data);
 }

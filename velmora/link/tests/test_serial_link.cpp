@@ -179,6 +179,11 @@ TEST_F(ModemTest, ToneDiallingConnectsOnCThenONNECT) {
   char caption[128] = "";
   GetCtrlVal(modem, 2, caption);
   EXPECT_STREQ(caption, "Modemverbindung mit Tel. 0301234");
+  char title[64] = "", hangupLabel[64] = "";
+  GetPanelAttribute(modem, ATTR_TITLE, title);
+  GetCtrlAttribute(modem, kModemDialHangup, ATTR_LABEL_TEXT, hangupLabel);
+  EXPECT_STREQ(title, "Modem connection");
+  EXPECT_STREQ(hangupLabel, "Hang up");
 }
 
 TEST_F(ModemTest, CarrierKeepsWaitingUntilTheHangUp) {

@@ -70,6 +70,7 @@ std::vector<std::string> numbered_messages() {
   add(3, 1, 200);
   add(7, 1, 200);
   add(12, 47, 60);
+  add(40, 1, 5);
   add(47, 1, 180);
   add(49, 1, 140);
   return lines;

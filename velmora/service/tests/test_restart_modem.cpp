@@ -11,6 +11,7 @@
 #include "program_type.h"
 #include "recorder_restart.h"
 #include "service_fixture.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 
 namespace {
@@ -53,6 +54,10 @@ TEST_F(StationRestartAndModem, TheRestartConfirmationSendsBootOnlyWhenConfirmed)
 }
 
 TEST_F(StationRestartAndModem, TheInstallConfirmationStartsTheInstallationForItsRecorders) {
+  // The installation itself is the firmware module's; here only its start is seen.
+  ShellServices services = ShellServices_Get();
+  services.installieren = Standins_installieren;
+  ShellServices_Register(services);
   Set_ProgrammType(4);
   for (int kind : {1, 2, 4}) {
     connect(kind);

@@ -1,7 +1,8 @@
 // A definition file's text as the collection builders read it (interval,
 // record counts and positions, class limits and counts, Alpha): every
-// builder of the program, both ways of recording the event collections, on
-// the measuring system and line-to-line flag the last byte picks. Rows go
+// builder of the program, both ways of recording the event collections, and
+// the record spans, on the measuring system and line-to-line flag the last
+// byte picks. Rows go
 // nowhere; the tree is freed after each run, so a leak or an overflow in
 // the ring and window arithmetic shows under the sanitizers.
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "def_collection.h"
 #include "def_collections.h"
+#include "def_event_keys.h"
 #include "ic_table.h"
 #include "xml_formatter.h"
 
@@ -39,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     cv1_def_add_trg_TVS(parent, &table, text.data(), continuous);
     cv1_def_add_trg_MW(parent, &table, text.data(), full_cycle, continuous);
   }
+  for (int (*builder)(kxp_form_node *, const ic_table *, const char *) :
+       {cv1_def_add_trg_TRG, cv1_def_add_trg_RND, cv1_def_add_trg_TN}) {
+    const int at = kxp_form_add_child(root, "action", "");
+    if (at > 0) builder(root->children[at - 1], &table, text.data());
+  }
+  for (double (*span)(const char *) : {def_span_TVS, def_span_MW, def_span_RND, def_span_TRG}) span(text.data());
   kxp_form_free_all(root);
   return 0;
 }
