@@ -28,9 +28,12 @@
 #include "service_callbacks.h"
 #include "station_list.h"
 #include "status_report.h"
+#include "velmora_cv2app_fixture.h"
 #include "vlm695.h"
 
 namespace {
+
+using velmora_cv2app::VelmoraCv2app;
 
 std::string file_text(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,33 +55,18 @@ std::string first_word(const std::string &path) {
   return "";
 }
 
-class VelmoraStatusReport : public LinkTest {
+class VelmoraStatusReport : public VelmoraCv2app {
  protected:
-  // The active station a connected second-generation recorder on the
-  // loopback address, its mailbox answered in process.
+  // The shared connected second-generation station, and the service
+  // dialogs of a second-generation program.
   void SetUp() override {
-    LinkTest::SetUp();
-    cvi_settings_use_text("[Timeouts]\nConnect = 10\nRead = 20\n");
-    Cv2Exchange_ResetForTests();
-    writeStations("");
-    ASSERT_EQ(InitStations(), 0);
-    SetStationAttr(0, 0, 6, 0);
-    SetDirectDevice(4, "\\\\127.0.0.1\\komm", "K2", "127.0.0.1", 1, "V1");
-    setkomm(3);
-    g_Interface_tcp = 1;
-    std::strcpy(emul_tab[1].host, "127.0.0.1");
+    VelmoraCv2app::SetUp();
     Set_ProgrammType(4);
     ServiceDialogs_RegisterCallbacks();
   }
   void TearDown() override {
-    setkomm(0);
-    g_Interface_tcp = 0;
     Set_ProgrammType(0);
-    Cv2Exchange_ResetForTests();
-    std::strcpy(_auth_user, _def_user);
-    _auth_secret[0] = '\0';
-    cvi_settings_reload();
-    LinkTest::TearDown();
+    VelmoraCv2app::TearDown();
   }
   void start(Cv2appProcess &app) {
     std::ofstream(app.path("administer.xml")) << file_text(CV2_ADMINISTER_SAMPLE);

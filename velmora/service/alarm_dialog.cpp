@@ -22,20 +22,7 @@ namespace {
 const int kBelowChildArea = 50, kRightOfChildArea = 10;
 const int kGroupGap = 5;  // pixels between the group pair and its text
 
-std::string trimmed(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::string station_address(void) {
-  char address[64] = "";
-  get_device(0, nullptr, address, nullptr);
-  return address;
-}
-
-std::string alarm_file(void) { return station_address() + "\\ALARM.TXT"; }
+std::string alarm_file(void) { return ServiceStationAddress() + "\\ALARM.TXT"; }
 
 bool read_file(std::string *text) {
   int file = gfopen(alarm_file().c_str(), "rb");
@@ -58,7 +45,7 @@ void write_file(const std::string &text) {
     ServiceMessage(49.082f, 49.133f, true);
     return;
   }
-  ask_for_reboot_corvan(station_address().c_str());
+  ask_for_reboot_corvan(ServiceStationAddress().c_str());
 }
 
 void dim(int panel, int control, bool dimmed) { SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed ? 1 : 0); }
@@ -163,11 +150,11 @@ void remove_dialog(int panel) {
 }  // namespace
 
 void SetOutputString(int panel, int output, const char *text) {
-  SetCtrlVal(panel, kAlarmOutputString + output, trimmed(text ? text : "").c_str());
+  SetCtrlVal(panel, kAlarmOutputString + output, ServiceTrimmed(text ? text : "").c_str());
 }
 
 void GetOutputString(int panel, int output, char *text) {
-  std::string value = trimmed(ServiceControlText(panel, kAlarmOutputString + output));
+  std::string value = ServiceTrimmed(ServiceControlText(panel, kAlarmOutputString + output));
   std::snprintf(text, kAlarmOutputStringMax + 1, "%s", value.c_str());
 }
 

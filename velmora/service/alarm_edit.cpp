@@ -16,13 +16,6 @@ std::string g_savedBuffer;  // its value when the popup opened, for Cancel
 int g_editPanel = 0;
 bool g_arrowKey = false;  // the user moves through the open event list
 
-std::string trimmed(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 const unsigned kLinkedShift = 26;
 
 struct EventEntry {
@@ -43,15 +36,15 @@ bool linked_event(int code) { return code == 101 || code == 102 || code == 103 |
 void fill_event_list(int panel) {
   ClearListCtrl(panel, kAlarmEditEventList);
   for (const EventEntry &e : kEvents)
-    InsertListItem(panel, kAlarmEditEventList, -1, trimmed(ServiceText(e.message)).c_str(), e.code);
+    InsertListItem(panel, kAlarmEditEventList, -1, ServiceTrimmed(ServiceText(e.message)).c_str(), e.code);
   std::string input = ServiceText(kInputEventMessage);
   for (int n = kFirstInput; n <= kLastInput; n++) {
     char number[8];
     std::snprintf(number, sizeof number, n < 10 ? "0%d" : "%d", n);
-    InsertListItem(panel, kAlarmEditEventList, -1, trimmed(input + number).c_str(), n);
+    InsertListItem(panel, kAlarmEditEventList, -1, ServiceTrimmed(input + number).c_str(), n);
   }
   for (const EventEntry &e : kEventsAfterInputs)
-    InsertListItem(panel, kAlarmEditEventList, -1, trimmed(ServiceText(e.message)).c_str(), e.code);
+    InsertListItem(panel, kAlarmEditEventList, -1, ServiceTrimmed(ServiceText(e.message)).c_str(), e.code);
 }
 
 std::string list_label(int panel, int control, int index) {
@@ -212,9 +205,9 @@ void OutputString_MarkierungErmitteln(int panel, std::string *before, std::strin
   if (end == std::string::npos) end = field.size();
   SetCtrlAttribute(panel, kAlarmEditOutput, ATTR_TEXT_SELECTION_START, static_cast<int>(start));
   SetCtrlAttribute(panel, kAlarmEditOutput, ATTR_TEXT_SELECTION_LENGTH, static_cast<int>(end - start));
-  *before = trimmed(field.substr(0, start));
-  *term = trimmed(field.substr(start, end - start));
-  *after = trimmed(field.substr(end));
+  *before = ServiceTrimmed(field.substr(0, start));
+  *term = ServiceTrimmed(field.substr(start, end - start));
+  *after = ServiceTrimmed(field.substr(end));
 }
 
 int AlarmOptionEdit_OK(int panel, int, int event, void *, int, int) {

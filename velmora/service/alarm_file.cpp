@@ -5,14 +5,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "service_texts.h"
 
-std::string trimmed(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+namespace {
 
 bool starts(const std::string &line, const char *key) { return line.compare(0, std::strlen(key), key) == 0; }
 
@@ -30,7 +25,7 @@ bool output_behind(const std::string &line, const char *key, int *output, size_t
 // A file-form output string in display form; a string longer than the
 // conversion takes is cut at a blank, so no term is cut in two.
 std::string display_form(std::string fileForm) {
-  fileForm = trimmed(fileForm);
+  fileForm = ServiceTrimmed(fileForm);
   if (fileForm.size() > kAlarmOutputStringMax) {
     size_t cut = fileForm.rfind(' ', kAlarmOutputStringMax);
     fileForm.resize(cut == std::string::npos ? 0 : cut);
@@ -42,7 +37,7 @@ std::string display_form(std::string fileForm) {
 }
 
 std::string file_form(std::string displayForm) {
-  displayForm = trimmed(displayForm);
+  displayForm = ServiceTrimmed(displayForm);
   if (displayForm.size() > kAlarmOutputStringMax) {
     size_t cut = displayForm.rfind(' ', kAlarmOutputStringMax);
     displayForm.resize(cut == std::string::npos ? 0 : cut);
@@ -63,7 +58,7 @@ void apply_line(const std::string &line, AlarmSettings *s) {
   } else if (output_behind(line, "AutoReset O", &output, &rest)) {
     if (std::sscanf(line.c_str() + rest, "%d", &value) == 1) s->autoReset[output] = AlarmFile_ClampAutoReset(value);
   } else if (starts(line, "ACTIVEMESSAGE")) {
-    std::string message = trimmed(line.substr(std::strlen("ACTIVEMESSAGE")));
+    std::string message = ServiceTrimmed(line.substr(std::strlen("ACTIVEMESSAGE")));
     if (!message.empty()) {
       s->messageOn = true;
       s->message = message;
@@ -112,7 +107,7 @@ std::string AlarmFile_Text(const AlarmSettings &s) {
       text += line;
     }
   }
-  std::string message = trimmed(s.message);
+  std::string message = ServiceTrimmed(s.message);
   if (s.messageOn && !message.empty()) text += "ACTIVEMESSAGE " + message + "\r\n";
   if (s.noLptReset) text += "NOLPTRESET\r\n";
   if (s.mapToDioCard) {

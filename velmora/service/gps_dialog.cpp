@@ -18,20 +18,7 @@ namespace {
 
 const int kGpsFileMax = 50000;  // bytes of "GPS.TXT" read
 
-std::string trimmed(const std::string &text) {
-  const char *blanks = " \t\r\n";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::string station_address(void) {
-  char address[64] = "";
-  get_device(0, nullptr, address, nullptr);
-  return address;
-}
-
-std::string gps_file(void) { return station_address() + "\\GPS.TXT"; }
+std::string gps_file(void) { return ServiceStationAddress() + "\\GPS.TXT"; }
 
 // A list from one message text: its ";"-separated entries, trimmed, each
 // with its index as value.
@@ -43,7 +30,7 @@ void fill_list(int panel, int control, float number) {
   while (start <= text.size()) {
     size_t end = text.find(';', start);
     if (end == std::string::npos) end = text.size();
-    std::string entry = trimmed(text.substr(start, end - start));
+    std::string entry = ServiceTrimmed(text.substr(start, end - start));
     if (!entry.empty()) {
       InsertListItem(panel, control, -1, entry.c_str(), index);
       index++;
@@ -73,7 +60,7 @@ bool read_file(GpsSettings_t *settings) {
 }
 
 bool read_recorder(GpsSettings_t *settings) {
-  return GpsSettings_ReadReply(vlmtalk(station_address().c_str(), "GETGPS"), settings) == 0;
+  return GpsSettings_ReadReply(vlmtalk(ServiceStationAddress().c_str(), "GETGPS"), settings) == 0;
 }
 
 void preset(int panel, const GpsSettings_t &settings) {
@@ -117,13 +104,13 @@ void write_file(const GpsSettings_t &settings) {
     ServiceMessage(49.057f, 49.132f, true);
     return;
   }
-  ask_for_reboot_corvan(station_address().c_str());
+  ask_for_reboot_corvan(ServiceStationAddress().c_str());
 }
 
 void send_recorder(const GpsSettings_t &settings) {
   char command[128];
   if (GpsSettings_SetCommand(&settings, command, sizeof command) < 0) return;
-  const char *reply = vlmtalk(station_address().c_str(), command);
+  const char *reply = vlmtalk(ServiceStationAddress().c_str(), command);
   if (reply[0] == 'N') ServiceMessageText(49.023f, std::strlen(reply) > 3 ? reply + 3 : "");
 }
 

@@ -5,6 +5,7 @@
 #include "custom_strings.h"
 #include "cvi_userint.h"
 #include "messages.h"
+#include "station_list.h"
 
 std::string ServiceText(float number) { return LRST(number); }
 
@@ -33,4 +34,17 @@ std::string ServiceControlText(int panel, int control) {
   std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
   GetCtrlVal(panel, control, text.data());
   return text.data();
+}
+
+std::string ServiceTrimmed(const std::string &text) {
+  const char *blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string ServiceStationAddress(void) {
+  char address[64] = "";
+  get_device(0, nullptr, address, nullptr);
+  return address;
 }

@@ -15,3 +15,9 @@ void ServiceMessageText(float title, const std::string &text);
 
 // The text of a string or text-box control.
 std::string ServiceControlText(int panel, int control);
+
+// A text without its leading and trailing blanks, tabs and line ends.
+std::string ServiceTrimmed(const std::string &text);
+// The connected station's address, as the dialogs build the recorder's file
+// names from it.
+std::string ServiceStationAddress(void);
