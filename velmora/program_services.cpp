@@ -11,6 +11,7 @@
 #include "status_report.h"
 #include "calibration.h"
 #include "emulation_panel.h"
+#include "led_panel.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
@@ -44,6 +45,7 @@ void Velmora_RegisterServices(void) {
   services.CorvanZeitEinstellen = CorvanZeitEinstellen;
   services.kalibriere_all = kalibriere_all;
   services.DisplayEmulationPanel = DisplayEmulationPanel;
+  services.ShowLEDs = ShowLEDs;
   services.GpsOptionConfiguration = GpsOptionConfiguration;
   services.AlarmOptionConfiguration = AlarmOptionConfiguration;
   services.set_corvantype_for_install = set_corvantype_for_install;

@@ -42,6 +42,8 @@ int DiplayMainPanel(void) {
   s.toolbar = LoadPanel(g_MainPanelHandle, path, kMainWinToolbar);
   for (int button : {4, 3, 2}) SetCtrlAttribute(s.toolbar, button, ATTR_DIMMED, 1);
   s.statusLine = LoadPanel(g_MainPanelHandle, path, kMainWinStatusLine);
+  // A click on the green lamp of a connected recorder opens its LED panel.
+  InstallCtrlCallback(s.statusLine, kStatusLamp, services::ShowLEDs, nullptr);
   int width = 0;
   GetPanelAttribute(s.toolbar, ATTR_WIDTH, &width);
   s.toolbarWidth = width + 2;

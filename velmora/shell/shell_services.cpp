@@ -89,6 +89,10 @@ void kalibriere_all(int menuBar, int menuItem, void *callbackData, int panel) {
 void DisplayEmulationPanel(int parentPanel) {
   if (g_services.DisplayEmulationPanel) g_services.DisplayEmulationPanel(parentPanel);
 }
+int ShowLEDs(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (!g_services.ShowLEDs) return 0;
+  return g_services.ShowLEDs(panel, control, event, callbackData, eventData1, eventData2);
+}
 int GpsOptionConfiguration(void) {
   return g_services.GpsOptionConfiguration ? g_services.GpsOptionConfiguration() : -1;
 }

@@ -46,6 +46,9 @@ struct ShellServices {
   // The calibration panel (menu callback) and the developers' emulation panel.
   void (*kalibriere_all)(int menuBar, int menuItem, void *callbackData, int panel);
   void (*DisplayEmulationPanel)(int parentPanel);
+  // The LED panel of a connected second-generation recorder, opened from the
+  // status line's connection lamp.
+  ShellCtrlCallback ShowLEDs;
   // The GPS receiver and alarm output dialogs.
   int (*GpsOptionConfiguration)(void);
   int (*AlarmOptionConfiguration)(void);
@@ -93,6 +96,8 @@ int CorvanZeitEinstellen(void);
 // The calibration and emulation panels (nothing without the service).
 void kalibriere_all(int menuBar, int menuItem, void *callbackData, int panel);
 void DisplayEmulationPanel(int parentPanel);
+// The LED panel (nothing without the service).
+int ShowLEDs(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // The GPS receiver and alarm output dialogs (nothing without the service).
 int GpsOptionConfiguration(void);
 int AlarmOptionConfiguration(void);
