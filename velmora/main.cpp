@@ -2,6 +2,9 @@
 // handed to it, the callbacks of the shell, the station editor and the
 // device search are made known to the run-time by name, the legacy commands
 // get their translators, then start-up runs.
+#include <cstdio>
+#include <cstring>
+
 #include "connection_dialogs.h"
 #include "cv1_bindings.h"
 #include "program_services.h"
@@ -25,7 +28,26 @@
 #include "velmora_main.h"
 #include "vlm695.h"
 
+namespace {
+
+const char kUsage[] =
+    "Usage: velmora [definition-file] [/debugcx2] [/tracecomm] [/localhost]\n"
+    "Starts the PC program; a definition file (.def, .vdf) named first is opened at start.\n"
+    "  /debugcx2   service panels and checks for second-generation recorders\n"
+    "  /tracecomm  writes every recorder exchange to the trace file\n"
+    "  /localhost  reaches a second-generation recorder on this machine\n";
+
+bool asks_for_help(int argc, char **argv) {
+  return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+  if (asks_for_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Velmora_RegisterServices();
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();

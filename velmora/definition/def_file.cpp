@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "cvi_inifile.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -363,6 +365,12 @@ int read_file(const char *path, int remote, long expected, int dialog, std::stri
   } else {
     FILE *f = std::fopen(path, "rb");
     if (!f) return -1;
+    // A folder opens too, and its end lies beyond any buffer.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+      std::fclose(f);
+      return -1;
+    }
     if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
     if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
       std::fclose(f);

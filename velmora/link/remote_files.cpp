@@ -1,6 +1,7 @@
 #include "remote_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -176,6 +177,12 @@ int gfopen(const char *path, const char *mode) {
   char local[1024];
   if (SharePath_Resolve(path, local, sizeof local) != 0) return 0;
   FILE *file = std::fopen(local, mode);
+  // A folder is no file on the recorder's side; here it would open.
+  struct stat st;
+  if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(file);
+    return 0;
+  }
   return file ? new_handle(file) : 0;
 }
 

@@ -129,6 +129,11 @@ TEST_F(DefinitionTest, FailedReadsChangeNothing) {
   EXPECT_EQ(read_def(file("missing.def").c_str(), 0, 0, 0), -1);
   EXPECT_EQ(snapshot(), before);
 
+  // A folder where the file was expected (a default definition without its name).
+  std::filesystem::create_directory(file("folder.def"));
+  EXPECT_EQ(read_def(file("folder.def").c_str(), 0, 0, 0), -1);
+  EXPECT_EQ(snapshot(), before);
+
   // A file that delivers fewer bytes than its length says (sysfs files do).
   const char *shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
   struct stat st;

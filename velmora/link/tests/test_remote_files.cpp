@@ -86,6 +86,7 @@ TEST_F(RemoteFilesTest, PlainFilesBehaveAsTheCLibraryBehindIntegerHandles) {
   EXPECT_EQ(gremove("\\\\k618_02\\komm\\done.txt"), 0);
   EXPECT_EQ(gremove("\\\\k618_02\\komm\\done.txt"), -1);
 
+  EXPECT_EQ(gfopen("\\\\k618_02\\komm", "rb"), 0);  // a folder is no file
   EXPECT_EQ(gfopen("\\\\unknown\\komm\\done.txt", "wb"), 0);  // as an unreachable share
   EXPECT_EQ(gremove("\\\\unknown\\komm\\done.txt"), -1);
   EXPECT_EQ(grename("\\\\unknown\\a", "\\\\k618_02\\b"), -1);
