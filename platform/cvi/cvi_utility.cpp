@@ -372,9 +372,15 @@ char *cvi_tmpnam(char *buffer) {
 }
 
 int CVIDynamicMemoryInfo(const char *, int *totalBlocks, int *totalBytes, int) {
+  // glibc's figures, summed over its arenas. Bytes in use: the arenas'
+  // chunks (uordblks) plus the chunks mapped on their own (hblkhd), where
+  // every large allocation lands. Blocks: glibc keeps no count of the
+  // arenas' chunks in use (ordblks counts the free ones), so only the
+  // mapped chunks (hblks) are counted, each one allocation.
   struct mallinfo2 mi = mallinfo2();
-  if (totalBlocks) *totalBlocks = static_cast<int>(mi.ordblks);
-  if (totalBytes) *totalBytes = static_cast<int>(mi.uordblks > 0x7FFFFFFF ? 0x7FFFFFFF : mi.uordblks);
+  const size_t bytes = mi.uordblks + mi.hblkhd, limit = 0x7FFFFFFF;
+  if (totalBlocks) *totalBlocks = static_cast<int>(mi.hblks > limit ? limit : mi.hblks);
+  if (totalBytes) *totalBytes = static_cast<int>(bytes > limit ? limit : bytes);
   return 0;
 }
 

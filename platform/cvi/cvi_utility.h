@@ -52,6 +52,8 @@ int OpenDocumentInDefaultViewer(const char *path, int mode);
 int InetPing(const char *address, int *reachable, int timeoutMs);
 // A name for a temporary file in the temporary folder that does not exist yet.
 char *cvi_tmpnam(char *buffer);
+// The blocks and bytes the program's dynamic memory holds in use, capped at
+// the largest int; the report (its title, the options) is not printed.
 int CVIDynamicMemoryInfo(const char *title, int *totalBlocks, int *totalBytes, int options);
 
 enum {

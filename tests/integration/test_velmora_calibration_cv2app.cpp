@@ -1,7 +1,8 @@
 // The calibration panel against cv2app on the daemon's simulated recorder:
 // the rights check, the probe texts and gains read through the panel, a
-// confirmed gain write read back, and the refusal for a user without the
-// probe-data right.
+// confirmed gain write read back, a cancelled entry that no later write
+// carries, a probe text written and read back, and the refusal for a user
+// without the probe-data right.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,6 +75,25 @@ protected:
     std::snprintf(text, sizeof text, " %2d  %e", channel, gain);
     return text;
   }
+  // Enters a value or text for the table line and answers the confirmation.
+  static void apply(int panel, int index, double value, const char *text, bool confirm) {
+    ASSERT_EQ(cvi_test_select_index(panel, kCalTable, index), 0);
+    cvi_test_run_until_idle();
+    if (text) SetCtrlVal(panel, kCalText, text);
+    else SetCtrlVal(panel, kCalValue, value);
+    ASSERT_EQ(cvi_test_commit(panel, kCalApply), 0);
+    cvi_test_run_until_idle();
+    int confirmation = cvi_test_find_panel("KALCONF");
+    ASSERT_GT(confirmation, 0);
+    ASSERT_EQ(cvi_test_commit(confirmation, confirm ? kCalConfirmYes : kCalConfirmNo), 0);
+    cvi_test_run_until_idle();
+    EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
+  }
+  static void choose(int panel, int control) {
+    SetCtrlVal(panel, control, 1);
+    ASSERT_EQ(cvi_test_commit(panel, control), 0);
+    cvi_test_run_until_idle();
+  }
 };
 
 TEST_F(VelmoraCalibration, TheAdministratorWritesTheThirdGainAndReadsItBack) {
@@ -129,6 +149,66 @@ TEST_F(VelmoraCalibration, TheAdministratorWritesTheThirdGainAndReadsItBack) {
   panel = open();
   ASSERT_GT(panel, 0);
   EXPECT_EQ(label(panel, 4), gainLine(3, 1.5));
+}
+
+TEST_F(VelmoraCalibration, ACancelledGainIsNotCarriedByTheNextWrite) {
+  DaemonProcess daemon;
+  Cv2appProcess app(&daemon);
+  ASSERT_NO_FATAL_FAILURE(start(app));
+  ASSERT_EQ(login_administrator(), "OK");
+  std::vector<std::string> before = recorder(app, "get_instrument_probe_data", "instrument_probe", "scale");
+  ASSERT_EQ(before.size(), 8u);
+  int panel = open();
+  ASSERT_GT(panel, 0);
+  std::string firstLine = label(panel, 2);
+
+  ASSERT_NO_FATAL_FAILURE(apply(panel, 2, 2.0, nullptr, false));
+  EXPECT_EQ(label(panel, 2), firstLine);
+  ASSERT_NO_FATAL_FAILURE(apply(panel, 3, 3.25, nullptr, true));
+  EXPECT_EQ(label(panel, 3), "  2   3.250000e+00");
+  EXPECT_EQ(label(panel, 2), firstLine);
+
+  // The write carried the first channel's old gain, not the cancelled 2.0.
+  std::vector<std::string> after = recorder(app, "get_instrument_probe_data", "instrument_probe", "scale");
+  ASSERT_EQ(after.size(), 8u);
+  EXPECT_DOUBLE_EQ(std::stod(after[0]), std::stod(before[0]));
+  EXPECT_NE(std::stod(after[0]), 2.0);
+  EXPECT_DOUBLE_EQ(std::stod(after[1]), 3.25);
+}
+
+TEST_F(VelmoraCalibration, AWrittenProbeTextIsReadBack) {
+  DaemonProcess daemon;
+  Cv2appProcess app(&daemon);
+  ASSERT_NO_FATAL_FAILURE(start(app));
+  ASSERT_EQ(login_administrator(), "OK");
+  // Maker, version, probe kind, factor and unit: the form the recorder
+  // parses its probe texts in.
+  const std::string probe = "VP1 2.1 U-1000 100V/V";
+  int panel = open();
+  ASSERT_GT(panel, 0);
+  ASSERT_NO_FATAL_FAILURE(choose(panel, kCalChoiceProbe));
+  ASSERT_NO_FATAL_FAILURE(apply(panel, 3, 0, probe.c_str(), true));
+  EXPECT_EQ(label(panel, 3), "  2 " + probe);
+
+  // The legacy read: "OK", CR LF, then a 130-character block per channel.
+  std::string answer = line("GETEEGAIN");
+  ASSERT_GE(answer.size(), 4u + 2 * 130u) << answer;
+  ASSERT_EQ(answer.substr(0, 4), "OK\r\n");
+  std::string second = answer.substr(4 + 130, 130);
+  EXPECT_EQ(second.substr(128), "\r\n");
+  EXPECT_EQ(second.substr(0, probe.size()), probe);
+  EXPECT_EQ(second.find_first_not_of(' ', probe.size()), 128u) << second;
+  EXPECT_EQ(answer.substr(4, 130).find(probe), std::string::npos);
+
+  // A reopened panel shows it at the second channel.
+  closecal(panel, kCalClose, EVENT_COMMIT, nullptr, 0, 0);
+  cvi_test_run_until_idle();
+  panel = open();
+  ASSERT_GT(panel, 0);
+  ASSERT_NO_FATAL_FAILURE(choose(panel, kCalChoiceProbe));
+  std::string shown = label(panel, 3);
+  EXPECT_EQ(shown.substr(0, 5 + probe.size()), "  2  " + probe);
+  EXPECT_EQ(shown.find_first_not_of(' ', 5 + probe.size()), std::string::npos) << shown;
 }
 
 TEST_F(VelmoraCalibration, AUserWithoutTheProbeDataRightIsRefused) {

@@ -8,6 +8,7 @@
 #include "base64_codec.h"
 #include "cv1_security_commands.h"
 #include "cvi_userint.h"
+#include "cvi_utility.h"
 #include "emulation_lines.h"
 #include "legacy_dispatch.h"
 #include "netbios_client.h"
@@ -113,9 +114,11 @@ void EmulationFunction(int item) {
     return;
   }
   if (item == kDynamicMemoryItem) {
-    // The run-time's dynamic memory report is not kept here; nothing is counted.
+    int blocks = 0, bytes = 0;
+    CVIDynamicMemoryInfo("Allocated memory:", &blocks, &bytes, 0);
     char text[128];
-    std::snprintf(text, sizeof text, "%u allcated bytes in %u blocks", 0u, 0u);
+    std::snprintf(text, sizeof text, "%u allcated bytes in %u blocks", static_cast<unsigned>(bytes),
+                  static_cast<unsigned>(blocks));
     MessagePopup("Dynamic Memory Info", text);
     return;
   }

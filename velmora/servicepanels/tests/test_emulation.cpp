@@ -1,9 +1,11 @@
 // The command emulation panel: its lines, the mailbox write they become,
-// the local words, the test-mode marks, and a send to the dispatcher.
+// the local words, the test-mode marks, a send to the dispatcher and the
+// memory report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cvi_testdriver.h"
@@ -208,4 +210,43 @@ TEST_F(StationEmulationPanel, RemoveUserReachesTheDispatcher) {
   EXPECT_EQ(g_seen.substr(0, 16), "REMOVEUSER Guest");
   ASSERT_FALSE(shown().empty());
   EXPECT_EQ(shown().back(), "Command emulation|OK removed");
+}
+
+namespace {
+
+// The byte count of the memory popup; -1 when its text is not the report's.
+long long shown_bytes(const std::string &popup) {
+  unsigned long long bytes = 0, blocks = 0;
+  int end = 0;
+  const std::string prefix = "Dynamic Memory Info|";
+  if (popup.compare(0, prefix.size(), prefix) != 0) return -1;
+  const std::string text = popup.substr(prefix.size());
+  if (std::sscanf(text.c_str(), "%llu allcated bytes in %llu blocks%n", &bytes, &blocks, &end) != 2 ||
+      static_cast<size_t>(end) != text.size())
+    return -1;
+  char rebuilt[128];
+  std::snprintf(rebuilt, sizeof rebuilt, "%llu allcated bytes in %llu blocks", bytes, blocks);
+  return text == rebuilt ? static_cast<long long>(bytes) : -1;
+}
+
+}  // namespace
+
+TEST_F(StationEmulationPanel, TheMemoryReportGrowsWithAnAllocation) {
+  debugMode();
+  DisplayEmulationPanel(0);
+  g_Interface_tcp = 1;
+  const int bar = GetPanelMenuBar(EmulPanelHandle);
+  EmulMenuCallback(bar, 14, nullptr, EmulPanelHandle);
+  ASSERT_FALSE(shown().empty());
+  const long long before = shown_bytes(shown().back());
+  ASSERT_GT(before, 0) << shown().back();
+
+  // Six megabytes, written so that nothing is left out.
+  const size_t size = 6u << 20;
+  std::unique_ptr<char[]> held(new char[size]);
+  std::memset(held.get(), 0x5A, size);
+  EmulMenuCallback(bar, 14, nullptr, EmulPanelHandle);
+  const long long after = shown_bytes(shown().back());
+  EXPECT_GE(after - before, static_cast<long long>(size)) << shown().back();
+  EXPECT_EQ(held[size - 1], 0x5A);
 }
