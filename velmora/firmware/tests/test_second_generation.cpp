@@ -270,17 +270,22 @@ TEST_F(VelmoraFirmwareSecondGeneration, RecorderBackOnlyAfterTheLimitCountsAsFai
       return std::vector<FakeReply>{{away ? "127.0.0.2" : "127.0.0.1", device_reply("rec01")}};
     });
     ASSERT_TRUE(responder.ready());
+    Set_init_change_def(-7);
     EXPECT_EQ(installieren(4, "\\\\127.0.0.1\\komm", 0), c.result);
     bool failed = c.result == 0;
+    if (failed) {
+      EXPECT_EQ(Get_init_change_def(), 0);
+    }
     EXPECT_EQ(logged(48.026f), failed);
     EXPECT_EQ(logged(48.027f), failed);
     EXPECT_EQ(logged(48.031f), failed);
     EXPECT_EQ(logged(48.032f), !failed);
     EXPECT_EQ(logged(48.043f), !failed);
     EXPECT_EQ(get_verbindflag(4), failed ? 0 : 1);
-    // The recorder did answer again: after the limit, nobody was asking.
-    size_t probes = responder.queries().size();
-    if (!failed) EXPECT_GE(probes, 90u);
+    // Back inside the limit means it was away for about 93 one-second probes.
+    if (!failed) {
+      EXPECT_GE(responder.queries().size(), 90u);
+    }
     cvi_test_clear_popups();
   }
 }
