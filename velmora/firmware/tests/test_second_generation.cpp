@@ -239,6 +239,57 @@ TEST_F(VelmoraFirmwareSecondGeneration, RecorderThatNeverRestartsWithinTheLimitF
   EXPECT_EQ(get_verbindflag(4), 0);
 }
 
+// The limit counts from the first probe on the layer's clock, whatever the
+// recorder does later: one back just inside it succeeds, one back only after
+// it has failed although it answers again. While "away", the probes get only
+// a stranger's answer (127.0.0.2), which the PC does not take for the
+// recorder's, so no real time-outs are waited for.
+TEST_F(VelmoraFirmwareSecondGeneration, RecorderBackOnlyAfterTheLimitCountsAsFailed) {
+  struct Case {
+    double backAfter;  // seconds after the first probe
+    int result;
+  };
+  for (const Case &c : {Case{93.0, 1}, Case{97.0, 0}}) {
+    SCOPED_TRACE(c.backAfter);
+    connectSecondGeneration();  // a fresh station and dialog for each case
+    RemovePopup(1);
+    writeIni({"cx2.pkg"});
+    package("cx2.pkg");
+    logIn();
+    expectDeviceInfo();
+    expectRights({kAdministrator});
+    expectUpdateAccepted();
+    agreeTwice();
+    // The probes arrive while the PC waits for their answer, so the clock
+    // read here is the one the installation reads.
+    double firstProbe = -1;
+    FakeResponder responder([&firstProbe, &c](int query) {
+      double now = cvi_clock_now();
+      if (query == 0) firstProbe = now;
+      bool away = query > 0 && now - firstProbe < c.backAfter;
+      return std::vector<FakeReply>{{away ? "127.0.0.2" : "127.0.0.1", device_reply("rec01")}};
+    });
+    ASSERT_TRUE(responder.ready());
+    Set_init_change_def(-7);
+    EXPECT_EQ(installieren(4, "\\\\127.0.0.1\\komm", 0), c.result);
+    bool failed = c.result == 0;
+    if (failed) {
+      EXPECT_EQ(Get_init_change_def(), 0);
+    }
+    EXPECT_EQ(logged(48.026f), failed);
+    EXPECT_EQ(logged(48.027f), failed);
+    EXPECT_EQ(logged(48.031f), failed);
+    EXPECT_EQ(logged(48.032f), !failed);
+    EXPECT_EQ(logged(48.043f), !failed);
+    EXPECT_EQ(get_verbindflag(4), failed ? 0 : 1);
+    // Back inside the limit means it was away for about 93 one-second probes.
+    if (!failed) {
+      EXPECT_GE(responder.queries().size(), 90u);
+    }
+    cvi_test_clear_popups();
+  }
+}
+
 TEST_F(VelmoraFirmwareSecondGeneration, PackageChoiceAndQuestionMarkPath) {
   writeIni({"a.pkg", "b.pkg"});
   package("a.pkg");

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,77 @@ TEST_F(VelmoraFirmwareCheckAndFirstGeneration, FailedCopiesLeaveTheVersionFlagAt
     for (const std::string &w : words()) EXPECT_NE(w, "CLRBOOT");
     RemovePopup(1);
   }
+}
+
+TEST_F(VelmoraFirmwareCheckAndFirstGeneration, CopyListLandsAsTemporaryFilesAndIsRenamed) {
+  writeFile(file("VersionC.inf"), "412");
+  writeFile(file("main.bin"), "main firmware image");
+  writeFile(file("rec1/komm/VersionC.inf"), "399");
+  writeFile(file("FirmWareUpDate.ini"),
+            "[FirmWareUpDate_Cx1]\nFile01 = \"main.bin komm\\\\main.bin\"\n"
+            "File02 = \"VersionC.inf komm\\\\VersionC.inf\"\n");
+  Set_init_change_def(-7);
+  cvi_test_queue_popup_answer(1, "");
+  // First-generation installations never report success.
+  EXPECT_EQ(installieren(1, kStation, 1), 0);
+  EXPECT_EQ(readFile(file("rec1/komm/main.bin")), "main firmware image");
+  EXPECT_EQ(readFile(file("rec1/komm/VersionC.inf")), "412");
+  struct stat s;
+  EXPECT_NE(stat(file("rec1/komm/main.tmp").c_str(), &s), 0);
+  EXPECT_NE(stat(file("rec1/komm/VersionC.tmp").c_str(), &s), 0);
+  EXPECT_EQ(words(), (std::vector<std::string>{"GETVLMTYPE", "RENAME_TCP", "CLRBOOT"}));
+  EXPECT_EQ(Get_init_change_def(), 1);  // the recorder reports the PC's number now
+}
+
+// Two entries whose targets differ only in the extension share one temporary
+// file on the recorder, so the first one's copy there ends up with the
+// second one's size: the check stops at it, and what follows stays as it
+// landed.
+TEST_F(VelmoraFirmwareCheckAndFirstGeneration, SizeMismatchStopsTheRenaming) {
+  writeFile(file("VersionC.inf"), "412");
+  writeFile(file("one.bin"), "first file");
+  writeFile(file("two.bin"), "second file, the long one");
+  writeFile(file("two.dat"), "short");
+  writeFile(file("four.bin"), "fourth file");
+  writeFile(file("rec1/komm/two.bin"), "firmware in use");
+  writeFile(file("FirmWareUpDate.ini"),
+            "[FirmWareUpDate_Cx1]\n"
+            "File01 = \"one.bin komm\\\\one.bin\"\n"
+            "File02 = \"two.bin komm\\\\two.bin\"\n"
+            "File03 = \"two.dat komm\\\\two.dat\"\n"
+            "File04 = \"four.bin komm\\\\four.bin\"\n");
+  Set_init_change_def(-7);
+  cvi_test_queue_popup_answer(1, "");
+  EXPECT_EQ(installieren(1, kStation, 1), 0);
+
+  EXPECT_EQ(readFile(file("rec1/komm/one.bin")), "first file");
+  EXPECT_EQ(readFile(file("rec1/komm/two.bin")), "firmware in use");
+  EXPECT_EQ(readFile(file("rec1/komm/two.tmp")), "short");
+  EXPECT_EQ(readFile(file("rec1/komm/four.tmp")), "fourth file");
+  struct stat s;
+  EXPECT_NE(stat(file("rec1/komm/one.tmp").c_str(), &s), 0);
+  EXPECT_NE(stat(file("rec1/komm/two.dat").c_str(), &s), 0);
+  EXPECT_NE(stat(file("rec1/komm/four.bin").c_str(), &s), 0);
+  EXPECT_EQ(words(), std::vector<std::string>{"GETVLMTYPE"});  // no RENAME_*, no CLRBOOT
+  EXPECT_EQ(Get_init_change_def(), 0);
+
+  // The mismatch names the entry's final path, then the closing failure lines.
+  std::vector<std::string> lines = logLines();
+  auto at = [&lines](const std::string &text) {
+    for (size_t i = 0; i < lines.size(); i++)
+      if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  int check = at(LRST(48.005f)), mismatch = at(LRST(48.006f));
+  ASSERT_GE(check, 0);
+  ASSERT_GT(mismatch, check + 1);
+  EXPECT_NE(lines[mismatch - 1].find("komm\\two.bin"), std::string::npos) << lines[mismatch - 1];
+  EXPECT_NE(lines[mismatch].find(LRST(48.031f)), std::string::npos);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string &l) { return l.find(LRST(48.006f)) != std::string::npos; }),
+            1);
+  EXPECT_GT(at(LRST(48.026f)), mismatch);
+  EXPECT_GT(at(LRST(48.027f)), mismatch);
 }
 
 TEST_F(VelmoraFirmwareCheckAndFirstGeneration, FileTransferCheckRenamesOnlyEqualSizes) {
