@@ -63,6 +63,17 @@ class VelmoraFirmwareSecondGeneration : public FirmwareTest {
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
+  // A good package, the administrator logged in, the recorder accepting the
+  // reset and the update, both confirmations given.
+  void prepareAcceptedUpdate() {
+    writeIni({"cx2.pkg"});
+    package("cx2.pkg");
+    logIn();
+    expectDeviceInfo();
+    expectRights({kAdministrator});
+    expectUpdateAccepted();
+    agreeTwice();
+  }
   // The recorder answers the first probe and one more, is away for the
   // next three queries, then answers again.
   static std::vector<FakeReply> restarts(int query) {
@@ -113,13 +124,7 @@ TEST_F(VelmoraFirmwareSecondGeneration, SignedPackageIsUploadedUnchangedAfterThe
 }
 
 TEST_F(VelmoraFirmwareSecondGeneration, ReconnectFlagDisconnectsAfterTheRestart) {
-  writeIni({"cx2.pkg"});
-  package("cx2.pkg");
-  logIn();
-  expectDeviceInfo();
-  expectRights({kAdministrator});
-  expectUpdateAccepted();
-  agreeTwice();
+  prepareAcceptedUpdate();
   FakeResponder responder(restarts);
   EXPECT_EQ(installieren(4, "\\\\127.0.0.1\\komm", 1), 1);
   EXPECT_EQ(get_verbindflag(4), 0);
@@ -206,13 +211,7 @@ TEST_F(VelmoraFirmwareSecondGeneration, DeclinedDataLossQuestionEndsBeforeTheRes
 }
 
 TEST_F(VelmoraFirmwareSecondGeneration, SilentRecorderAtTheFirstProbeIsNotWaitedFor) {
-  writeIni({"cx2.pkg"});
-  package("cx2.pkg");
-  logIn();
-  expectDeviceInfo();
-  expectRights({kAdministrator});
-  expectUpdateAccepted();
-  agreeTwice();
+  prepareAcceptedUpdate();
   FakeResponder responder([](int) { return std::vector<FakeReply>{}; });
   EXPECT_EQ(installieren(4, "\\\\127.0.0.1\\komm", 0), 0);
   EXPECT_EQ(responder.queries().size(), 2u);  // the first probe's two tries only
@@ -222,13 +221,7 @@ TEST_F(VelmoraFirmwareSecondGeneration, SilentRecorderAtTheFirstProbeIsNotWaited
 }
 
 TEST_F(VelmoraFirmwareSecondGeneration, RecorderThatNeverRestartsWithinTheLimitFails) {
-  writeIni({"cx2.pkg"});
-  package("cx2.pkg");
-  logIn();
-  expectDeviceInfo();
-  expectRights({kAdministrator});
-  expectUpdateAccepted();
-  agreeTwice();
+  prepareAcceptedUpdate();
   FakeResponder responder([](int) { return std::vector<FakeReply>{{"127.0.0.1", device_reply("rec01")}}; });
   double start = Timer();
   EXPECT_EQ(installieren(4, "\\\\127.0.0.1\\komm", 0), 0);
@@ -253,13 +246,7 @@ TEST_F(VelmoraFirmwareSecondGeneration, RecorderBackOnlyAfterTheLimitCountsAsFai
     SCOPED_TRACE(c.backAfter);
     connectSecondGeneration();  // a fresh station and dialog for each case
     RemovePopup(1);
-    writeIni({"cx2.pkg"});
-    package("cx2.pkg");
-    logIn();
-    expectDeviceInfo();
-    expectRights({kAdministrator});
-    expectUpdateAccepted();
-    agreeTwice();
+    prepareAcceptedUpdate();
     // The probes arrive while the PC waits for their answer, so the clock
     // read here is the one the installation reads.
     double firstProbe = -1;
