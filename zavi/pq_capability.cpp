@@ -820,8 +820,18 @@ int ClearAll(void)
     for (uint32_t id = cap_hash_next_id(0); id != 0 && n < count; id = cap_hash_next_id(id))
         ids[n++] = id;
     zdebug("Usage count before ClearAll(): %d\n", static_cast<int>(zavi_status.usage));
+    /* Statistics first: each is listed in the ring buffer of the capability
+     * it counts, which must still exist when the statistic leaves it. */
+    for (int i = 0; i < n; i++) {
+        capability_t *c = cap_find(ids[i]);
+        if (c != nullptr && !c->isDummy && cap_is_stat(c->cs.cap)) {
+            do_release_resource(ids[i]);
+            ids[i] = 0;
+        }
+    }
     for (int i = 0; i < n; i++)
-        do_release_resource(ids[i]);
+        if (ids[i] != 0)
+            do_release_resource(ids[i]);
     free(ids);
     trig_release_all();
     zdebug("Usage count before tn_clear_all(): %d\n", static_cast<int>(zavi_status.usage));

@@ -441,3 +441,15 @@ TEST_F(StatisticsDump, BadRecordIsRolledBack)
     EXPECT_EQ(cap_hash_count(), 0);
     EXPECT_NE(access((dir + "/dump.dat").c_str(), F_OK), 0);
 }
+
+// A system reset releases the statistics and the values they count alike.
+TEST_F(Statistics, SystemResetReleasesStatisticsAndTheirSources)
+{
+    uint32_t src = MustRegister(Spec(CAP_RMS_200MS, 0, 1));
+    uint32_t max = MustRegister(StatSpec(CAP_MAX, src, 600));
+    uint32_t min = MustRegister(StatSpec(CAP_MIN, src, 600));
+    ASSERT_EQ(ClearAll(), 0);
+    for (uint32_t id : {src, max, min})
+        EXPECT_EQ(cap_find(id), nullptr) << id;
+    EXPECT_EQ(zavi_status.usage, 0);
+}

@@ -238,7 +238,7 @@ TEST_F(HardwarePanelTest, ChannelRowsShowAndStoreTheSettingTexts) {
   int panel = open();
   int page = HardwarePanel_AnalogPage();
   ChannelRow_t one = ChannelRow(1), two = ChannelRow(2), three = ChannelRow(3);
-  char code[] = "UL1";
+  char code[kNameSize] = "UL1";  // the label replaces the code in place
   EXPECT_EQ(textValue(page, one.quantityText), KanalBezeichnung(code));
   EXPECT_EQ(textValue(page, one.sensor), "AUTO");
   EXPECT_EQ(doubleValue(page, one.scale), 1.0);

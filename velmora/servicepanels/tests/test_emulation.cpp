@@ -232,6 +232,9 @@ long long shown_bytes(const std::string &popup) {
 }  // namespace
 
 TEST_F(StationEmulationPanel, TheMemoryReportGrowsWithAnAllocation) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator keeps its figures apart from the C library's";
+#endif
   debugMode();
   DisplayEmulationPanel(0);
   g_Interface_tcp = 1;
