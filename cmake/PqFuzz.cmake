@@ -1,11 +1,17 @@
-# libFuzzer targets. The project is built with g++, libFuzzer comes with
-# clang: when clang++ and its fuzzer runtime are installed, the whole tree is
-# configured a second time below build/fuzz with clang, coverage hooks and the
-# address and undefined-behaviour sanitizers, and only the fuzz targets (and
-# the libraries they link) are built there. Components declare their targets
-# with pq_add_fuzzer; each gets a short smoke run in ctest, and scripts/fuzz
-# finds and runs all of them longer.
+# libFuzzer targets. Components declare them with pq_add_fuzzer; the seed
+# corpus lives in corpus/<name>/ beside the declaring CMakeLists.txt.
+#
+# The ordinary (g++) build links each target's sources with a small replay
+# driver as <name>_replay, and ctest's <name>_smoke replays the seed corpus
+# through it: every target is compiled and exercised on every build, without a
+# second, instrumented tree. Real fuzzing needs libFuzzer, which comes with
+# clang: scripts/fuzz configures the tree again below build/fuzz with clang,
+# coverage hooks and the address and undefined-behaviour sanitizers
+# (PQ_FUZZ_BUILD), builds only the targets and what they link, and runs them.
+# -DPQ_FUZZ_SMOKE=libfuzzer brings that tree into the ordinary build again and
+# makes each smoke run three seconds of real fuzzing.
 option(PQ_FUZZ_BUILD "Internal: this tree is the clang build of the fuzz targets" OFF)
+set(PQ_FUZZ_SMOKE "replay" CACHE STRING "What ctest's fuzz smoke runs do: replay (seed corpus) or libfuzzer")
 
 if(PQ_FUZZ_BUILD)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
@@ -14,20 +20,15 @@ if(PQ_FUZZ_BUILD)
   add_compile_definitions(PQ_FUZZING)
   add_custom_target(pq_fuzzers)
 else()
-  set(PQ_FUZZ_ENABLED OFF)
-  find_program(PQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-  find_program(PQ_CLANG NAMES clang clang-16 clang-15 clang-14)
-  if(NOT PQ_CLANGXX OR NOT PQ_CLANG)
-    message(STATUS "fuzz targets: clang not found, not built (their smoke runs are skipped)")
-  else()
-    set(probe ${CMAKE_BINARY_DIR}/fuzzer_probe.cpp)
-    file(WRITE ${probe} "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }\n")
-    execute_process(COMMAND ${PQ_CLANGXX} -fsanitize=fuzzer ${probe} -o ${CMAKE_BINARY_DIR}/fuzzer_probe
-                    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
-    if(NOT probe_result EQUAL 0)
-      message(STATUS "fuzz targets: ${PQ_CLANGXX} has no libFuzzer runtime, not built (their smoke runs are skipped)")
+  add_library(pq_fuzz_replay STATIC ${PROJECT_SOURCE_DIR}/tests/fuzz_replay/fuzz_replay_main.cpp)
+  set(PQ_FUZZ_LIBFUZZER_SMOKE OFF)
+  if(PQ_FUZZ_SMOKE STREQUAL "libfuzzer")
+    find_program(PQ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+    find_program(PQ_CLANG NAMES clang clang-16 clang-15 clang-14)
+    if(NOT PQ_CLANGXX OR NOT PQ_CLANG)
+      message(WARNING "PQ_FUZZ_SMOKE=libfuzzer: clang not found, the smoke runs replay the seeds")
     else()
-      set(PQ_FUZZ_ENABLED ON)
+      set(PQ_FUZZ_LIBFUZZER_SMOKE ON)
       include(ExternalProject)
       if(CMAKE_GENERATOR MATCHES "Make")
         set(fuzz_build_command $(MAKE) pq_fuzzers)  # shares the make job server
@@ -48,16 +49,19 @@ else()
   endif()
 endif()
 
-# pq_add_fuzzer(name SOURCES file... [LIBRARIES lib...] [DICT file] [MAX_LEN bytes])
-# The seed corpus lives in corpus/<name>/ beside the declaring CMakeLists.txt.
+# pq_add_fuzzer(name SOURCES file... [LIBRARIES lib...] [DICT file] [MAX_LEN bytes]
+#               [SMOKE_VARIANTS n])
+# SMOKE_VARIANTS lowers the replay's 2000 variants for a target whose inputs
+# each take long (one that waits on a socket, say).
 function(pq_add_fuzzer name)
-  cmake_parse_arguments(F "" "DICT;MAX_LEN" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(F "" "DICT;MAX_LEN;SMOKE_VARIANTS" "SOURCES;LIBRARIES" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   if(PQ_FUZZ_BUILD)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBRARIES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(pq_fuzzers ${name})
-    set(options "corpus=${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}\n")
+    set(options "corpus=${corpus}\n")
     if(F_DICT)
       string(APPEND options "dict=${CMAKE_CURRENT_SOURCE_DIR}/${F_DICT}\n")
     endif()
@@ -66,13 +70,20 @@ function(pq_add_fuzzer name)
     endif()
     # scripts/fuzz finds the targets by these files.
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.fuzz ${options})
-  elseif(PQ_FUZZ_ENABLED)
+    return()
+  endif()
+  if(PQ_FUZZ_LIBFUZZER_SMOKE)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     add_test(NAME ${name}_smoke
              COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz --smoke ${CMAKE_BINARY_DIR}/fuzz/${folder}/${name})
   else()
-    add_test(NAME ${name}_smoke
-             COMMAND sh -c "echo '${name}: skipped, clang with libFuzzer is not installed'; exit 77")
-    set_tests_properties(${name}_smoke PROPERTIES SKIP_RETURN_CODE 77)
+    add_executable(${name}_replay ${F_SOURCES})
+    target_link_libraries(${name}_replay PRIVATE pq_fuzz_replay ${F_LIBRARIES})
+    set(variants)
+    if(F_SMOKE_VARIANTS)
+      set(variants --variants ${F_SMOKE_VARIANTS})
+    endif()
+    add_test(NAME ${name}_smoke COMMAND ${name}_replay ${variants} ${corpus})
+    set_tests_properties(${name}_smoke PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
