@@ -78,7 +78,10 @@ std::string RecorderTimeSentence(char status)
     return sentence;
 }
 
-// A receiver on a pseudo-terminal that sends a sentence every 100 ms.
+// A receiver on a pseudo-terminal that sends a sentence every 100 ms once
+// started. Its thread reads the recorder's clock, so it runs only while the
+// simulator is set up: started after the set-up, stopped before the reset
+// that releases the clock.
 class TReceiverLine {
 public:
     TReceiverLine()
@@ -87,6 +90,17 @@ public:
         grantpt(Master);
         unlockpt(Master);
         Device = ptsname(Master);
+        // Nobody reads the line once the handlee is gone: a full line drops
+        // sentences rather than block the writer, and with it Stop.
+        fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+    }
+    ~TReceiverLine()
+    {
+        Stop();
+        close(Master);
+    }
+    void Start()
+    {
         Writer = std::thread([this] {
             while (!Stopping) {
                 const std::string sentence = RecorderTimeSentence(Status.load());
@@ -96,11 +110,11 @@ public:
             }
         });
     }
-    ~TReceiverLine()
+    void Stop()
     {
         Stopping = true;
-        Writer.join();
-        close(Master);
+        if (Writer.joinable())
+            Writer.join();
     }
 
     std::string Device;
@@ -126,11 +140,13 @@ protected:
         char error[512] = "";
         EXPECT_EQ(pqdev_sim_load_text("gps", "[recorder]\ninputs = 8\n", error, sizeof error), 0) << error;
         TConfiguration::Instance()->RegisterHandler("gps", Gps.Handler);
+        Line.Start();
     }
     ~GpsCommands() override
     {
         Gps.Stop(); // deletes the handlee before the line goes
         TConfiguration::Instance()->RegisterHandler("gps", nullptr);
+        Line.Stop(); // its thread reads the clock that the reset releases
         pqdev_sim_reset();
         unsetenv("PQ_ROOT");
         std::filesystem::remove_all(Root);
