@@ -255,13 +255,30 @@ int TGpsHandlee::GetWaiterCount()
 
 void TGpsHandlee::WaitForLock()
 {
-    Wait(nullptr);
+    Enter();
+    AwaitLock();
 }
 
-void TGpsHandlee::Wait(const TOpenOnSignal *callback)
+bool TGpsHandlee::WaitForLockOrSignal(bool &signalReceived)
+{
+    Enter();
+    return AwaitLockOrSignal(signalReceived);
+}
+
+void TGpsHandlee::Enter()
 {
     ThreadsInside.fetch_add(1);
     sem_post(&WaiterSemaphore);
+}
+
+void TGpsHandlee::AwaitLock()
+{
+    AwaitOpening(nullptr);
+    Leave();
+}
+
+void TGpsHandlee::AwaitOpening(const TOpenOnSignal *callback)
+{
     if (callback != nullptr && callback->GetCallCount() != 0)
         OpenBarrier();
     // A signal ends sem_wait early. Waiting again is right in both cases:
@@ -270,22 +287,55 @@ void TGpsHandlee::Wait(const TOpenOnSignal *callback)
     // the barrier is still closed.
     while (sem_wait(&BarrierSemaphore) != 0 && errno == EINTR) {
     }
+}
+
+void TGpsHandlee::Leave()
+{
     ThreadsInside.fetch_sub(1);
 }
 
-bool TGpsHandlee::WaitForLockOrSignal(bool &signalReceived)
+void TGpsHandlee::Withdraw()
 {
-    TSignalManager manager;
-    TOpenOnSignal callback(this, &TGpsHandlee::OpenBarrier);
+    // Takes back this thread's registration, or the post an opening has
+    // already made of it (posted at once, or in a moment by an OpenBarrier
+    // half-way): either way the counts stay right for the other waiters.
+    if (sem_trywait(&WaiterSemaphore) != 0)
+        while (sem_wait(&BarrierSemaphore) != 0 && errno == EINTR) {
+        }
+    ThreadsInside.fetch_sub(1);
+}
+
+bool TGpsHandlee::AwaitLockOrSignal(bool &signalReceived)
+{
+    // The thread leaves only once the callback, which opens this barrier,
+    // is removed; and it withdraws when it did not wait, also when the
+    // signal manager throws.
+    bool waited = false;
+    const auto leave = [this, &waited] {
+        if (waited)
+            Leave();
+        else
+            Withdraw();
+    };
     bool result = false;
-    if (manager.RegisterHandler(SIGUSR1, &callback)) {
-        Wait(&callback);
-        result = manager.UnregisterHandler(SIGUSR1);
-    } else {
-        TLog::To(Logger, TLog::ERROR, [](std::ostream &text) {
-            text << "Failed to wait for GPS lock - unable to register signal handler.";
-        });
+    signalReceived = false;
+    try {
+        TSignalManager manager;
+        TOpenOnSignal callback(this, &TGpsHandlee::OpenBarrier);
+        if (manager.RegisterHandler(SIGUSR1, &callback)) {
+            AwaitOpening(&callback);
+            waited = true;
+            result = manager.UnregisterHandler(SIGUSR1);
+        } else {
+            TLog::To(Logger, TLog::ERROR, [](std::ostream &text) {
+                text << "Failed to wait for GPS lock - unable to register signal handler.";
+            });
+        }
+        signalReceived = callback.GetCallCount() != 0;
+    } catch (...) {
+        leave();
+        throw;
     }
-    signalReceived = callback.GetCallCount() != 0;
+    leave();
     return result;
 }

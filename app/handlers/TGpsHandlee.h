@@ -65,6 +65,17 @@ public:
     // another signal manager exists.
     bool WaitForLockOrSignal(bool &signalReceived);
 
+    // The same wait in two steps, for a thread that hands the handlee to its
+    // handler in between: from the handover on the handler may delete it at
+    // any moment (another set_gps removes it), and only a thread that has
+    // entered before is sure to find it, as the destructor waits for every
+    // entered thread to leave. An entered thread ends with one AwaitLock, one
+    // AwaitLockOrSignal or, when it does not wait after all, Withdraw.
+    void Enter();
+    void AwaitLock();
+    bool AwaitLockOrSignal(bool &signalReceived);
+    void Withdraw();
+
     int GetStatus() const { return Status; }
     // Threads registered at the barrier and not released yet.
     int GetWaiterCount();
@@ -72,9 +83,12 @@ public:
 private:
     typedef TSignalHandler<void, TGpsHandlee> TOpenOnSignal;
 
-    // The barrier's wait; a callback that has already run (its signal came
-    // before the registration) opens the barrier once more for this thread.
-    void Wait(const TOpenOnSignal *callback);
+    // The barrier's wait of an entered thread; a callback that has already
+    // run (its signal came before the registration) opens the barrier once
+    // more for this thread.
+    void AwaitOpening(const TOpenOnSignal *callback);
+    // The last touch of the handlee by an entered thread that has waited.
+    void Leave();
     bool ReadGpsTime(bool &invalid);
     void SetStatus(TStatus status);
     void SetStatusOff();

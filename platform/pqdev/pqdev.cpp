@@ -139,7 +139,7 @@ extern "C" int pqdev_is_simulated(const char *path)
 
 extern "C" int pqdev_sim_dir(char *buf, size_t size)
 {
-    const std::string &dir = sim_dir();
+    const std::string dir = sim_dir();
     if (buf == nullptr || size == 0 || dir.empty() || dir.size() >= size)
         return -1;
     memcpy(buf, dir.c_str(), dir.size() + 1);

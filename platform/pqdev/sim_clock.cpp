@@ -7,6 +7,7 @@
  * clock adds the offset that clock_settime left. */
 #include "sim_clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "pqdev_clock.h"
 #include "sim_recorder.h"
@@ -40,12 +42,57 @@ struct clock_page_t {
 
 enum mode_t { MODE_UNSET, MODE_HARDWARE, MODE_REALTIME, MODE_VIRTUAL };
 
-std::mutex g_mutex;
+/* A reset (tests switch simulators between cases) releases the page while
+ * threads of this process may be half-way through a reading of it. Each
+ * reading counts itself in g_readers before it takes the page; a release
+ * unpublishes the page first and unmaps it only when it then finds no
+ * reading in flight, else it keeps it in g_retired until a later release
+ * or mapping finds none. With both sides sequentially consistent, a reader
+ * either took the page before it was unpublished (and is counted when the
+ * releaser looks) or finds no page at all and reads the host's clock. */
+std::mutex g_mutex; /* guards mapping, release and g_retired */
 std::atomic<int> g_mode{MODE_UNSET};
-clock_page_t *g_page = nullptr;
+std::atomic<clock_page_t *> g_page{nullptr};
+std::atomic<int> g_readers{0};
+std::vector<clock_page_t *> g_retired;
+std::atomic<void (*)()> g_read_hook{nullptr};
 std::atomic<uint64_t> g_reader_pauses{0};
 std::atomic<int> g_stream_open{0};
 thread_local bool t_reader = false;
+
+/* The page for one reading, null once the clock was released. */
+class page_ref_t {
+public:
+    page_ref_t()
+    {
+        g_readers.fetch_add(1, std::memory_order_seq_cst);
+        page_ = g_page.load(std::memory_order_seq_cst);
+        if (page_ != nullptr)
+            if (void (*hook)() = g_read_hook.load(std::memory_order_acquire))
+                hook();
+    }
+    ~page_ref_t() { g_readers.fetch_sub(1, std::memory_order_seq_cst); }
+    page_ref_t(const page_ref_t &) = delete;
+    page_ref_t &operator=(const page_ref_t &) = delete;
+
+    explicit operator bool() const { return page_ != nullptr; }
+    const clock_page_t &operator*() const { return *page_; }
+    const clock_page_t *operator->() const { return page_; }
+    clock_page_t *get() const { return page_; }
+
+private:
+    clock_page_t *page_;
+};
+
+/* Called with g_mutex held. */
+void unmap_retired()
+{
+    if (g_retired.empty() || g_readers.load(std::memory_order_seq_cst) != 0)
+        return;
+    for (clock_page_t *page : g_retired)
+        munmap(page, 4096);
+    g_retired.clear();
+}
 
 int64_t mono_ns()
 {
@@ -61,39 +108,38 @@ int64_t real_ns()
     return (int64_t)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-void page_init(clock_page_t &p, const scenario_t &sc)
+void page_init(clock_page_t &p, const clock_setting_t &cs)
 {
     memset(&p, 0, sizeof p);
     memcpy(p.magic, kMagic, sizeof kMagic);
-    p.speed = sc.speed;
-    p.start_given = sc.start_given;
-    p.rate = sc.speed == SPEED_FACTOR ? sc.factor : 1.0;
-    p.start_ns = sc.start_ns;
-    p.v0 = sc.start_given ? sc.start_ns : real_ns();
+    p.speed = cs.speed;
+    p.start_given = cs.start_given;
+    p.rate = cs.rate;
+    p.start_ns = cs.start_ns;
+    p.v0 = cs.start_given ? cs.start_ns : real_ns();
     p.r0 = mono_ns();
 }
 
-bool page_matches(const clock_page_t &p, const scenario_t &sc)
+bool page_matches(const clock_page_t &p, const clock_setting_t &cs)
 {
-    return memcmp(p.magic, kMagic, sizeof kMagic) == 0 && p.speed == sc.speed &&
-           p.start_given == (int)sc.start_given &&
-           p.rate == (sc.speed == SPEED_FACTOR ? sc.factor : 1.0) &&
-           (!sc.start_given || p.start_ns == sc.start_ns) && p.r0 <= mono_ns();
+    return memcmp(p.magic, kMagic, sizeof kMagic) == 0 && p.speed == cs.speed &&
+           p.start_given == (int)cs.start_given && p.rate == cs.rate &&
+           (!cs.start_given || p.start_ns == cs.start_ns) && p.r0 <= mono_ns();
 }
 
 /* Maps the shared page, creating or renewing it when it belongs to another
  * scenario or an earlier boot. Falls back to a private page. */
-clock_page_t *map_page(const scenario_t &sc)
+clock_page_t *map_page(const clock_setting_t &cs)
 {
-    const std::string &dir = sim_dir();
+    const std::string dir = sim_dir();
     if (!dir.empty()) {
         dir_lock_t lock;
         int fd = open((dir + "/clock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
         if (fd >= 0) {
             clock_page_t cur{};
-            bool ok = pread(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur && page_matches(cur, sc);
+            bool ok = pread(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur && page_matches(cur, cs);
             if (!ok) {
-                page_init(cur, sc);
+                page_init(cur, cs);
                 ok = ftruncate(fd, 4096) == 0 && pwrite(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur;
             }
             void *m = ok ? mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
@@ -105,7 +151,7 @@ clock_page_t *map_page(const scenario_t &sc)
     void *m = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
-    page_init(*static_cast<clock_page_t *>(m), sc);
+    page_init(*static_cast<clock_page_t *>(m), cs);
     return static_cast<clock_page_t *>(m);
 }
 
@@ -118,45 +164,48 @@ int mode()
     m = g_mode.load(std::memory_order_relaxed);
     if (m != MODE_UNSET)
         return m;
+    unmap_retired();
     if (device_present(DEV_ADCRAW))
         m = MODE_HARDWARE;
     else {
-        const scenario_t *sc = recorder_scenario();
-        scenario_t fallback;
-        if (sc == nullptr)
-            sc = &fallback; /* a bad scenario was reported; keep a clock anyway */
-        g_page = map_page(*sc);
-        if (g_page == nullptr)
+        const clock_setting_t cs = recorder_clock_setting();
+        clock_page_t *page = map_page(cs);
+        g_page.store(page, std::memory_order_seq_cst);
+        if (page == nullptr)
             m = MODE_HARDWARE;
         else
-            m = sc->speed == SPEED_REALTIME ? MODE_REALTIME : MODE_VIRTUAL;
+            m = cs.speed == SPEED_REALTIME ? MODE_REALTIME : MODE_VIRTUAL;
     }
     g_mode.store(m, std::memory_order_release);
     return m;
 }
 
-int64_t load(int64_t *p)
+int64_t load(const int64_t *p)
 {
     return __atomic_load_n(p, __ATOMIC_ACQUIRE);
 }
 
+/* The page's own speed tells whether it runs a virtual clock: the mode read
+ * before the page was taken may belong to a clock released since. */
+bool is_virtual(const clock_page_t &p)
+{
+    return p.speed != SPEED_REALTIME;
+}
+
 /* Virtual clock without offset, and the monotonic reading it came from. */
-int64_t virtual_internal(int64_t mono)
+int64_t virtual_internal(const clock_page_t &p, int64_t mono)
 {
-    return g_page->v0 + (int64_t)std::llround((double)(mono - g_page->r0) * g_page->rate) +
-           load(&g_page->push);
+    return p.v0 + (int64_t)std::llround((double)(mono - p.r0) * p.rate) + load(&p.push);
 }
 
-int64_t virtual_monotonic(int64_t mono)
+int64_t virtual_monotonic(const clock_page_t &p, int64_t mono)
 {
-    return g_page->r0 + (int64_t)std::llround((double)(mono - g_page->r0) * g_page->rate) +
-           load(&g_page->push);
+    return p.r0 + (int64_t)std::llround((double)(mono - p.r0) * p.rate) + load(&p.push);
 }
 
-int64_t recorder_monotonic()
+int64_t internal_ns(const clock_page_t &p)
 {
-    int m = mode();
-    return m == MODE_VIRTUAL ? virtual_monotonic(mono_ns()) : mono_ns();
+    return is_virtual(p) ? virtual_internal(p, mono_ns()) : real_ns();
 }
 
 void to_timespec(int64_t ns, struct timespec *ts)
@@ -182,29 +231,34 @@ void real_pause(int64_t ns)
 
 int64_t clock_internal_ns()
 {
-    int m = mode();
-    if (m == MODE_VIRTUAL)
-        return virtual_internal(mono_ns());
-    return real_ns();
+    if (mode() != MODE_VIRTUAL)
+        return real_ns();
+    page_ref_t page;
+    return page ? internal_ns(*page) : real_ns();
 }
 
 int64_t clock_offset_ns()
 {
-    int m = mode();
-    return m == MODE_HARDWARE ? 0 : load(&g_page->offset);
+    if (mode() == MODE_HARDWARE)
+        return 0;
+    page_ref_t page;
+    return page ? load(&page->offset) : 0;
 }
 
 void clock_push(int64_t internal_ns)
 {
     if (mode() != MODE_VIRTUAL)
         return;
+    page_ref_t page;
+    if (!page || !is_virtual(*page))
+        return;
     for (;;) {
-        int64_t old = load(&g_page->push);
-        int64_t now = virtual_internal(mono_ns());
+        int64_t old = load(&page->push);
+        int64_t now = virtual_internal(*page, mono_ns());
         if (internal_ns <= now)
             return;
         int64_t want = old + (internal_ns - now);
-        if (__atomic_compare_exchange_n(&g_page->push, &old, want, false, __ATOMIC_ACQ_REL,
+        if (__atomic_compare_exchange_n(&page.get()->push, &old, want, false, __ATOMIC_ACQ_REL,
                                         __ATOMIC_ACQUIRE))
             return;
     }
@@ -229,17 +283,23 @@ bool clock_is_max()
 {
     if (mode() != MODE_VIRTUAL)
         return false;
-    return g_page->speed == SPEED_MAX;
+    page_ref_t page;
+    return page && page->speed == SPEED_MAX;
 }
 
 void clock_forget()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_page != nullptr)
-        munmap(g_page, 4096);
-    g_page = nullptr;
-    g_stream_open.store(0, std::memory_order_release);
     g_mode.store(MODE_UNSET, std::memory_order_release);
+    if (clock_page_t *page = g_page.exchange(nullptr, std::memory_order_seq_cst))
+        g_retired.push_back(page);
+    unmap_retired();
+    g_stream_open.store(0, std::memory_order_release);
+}
+
+void clock_set_read_hook(void (*hook)())
+{
+    g_read_hook.store(hook, std::memory_order_release);
 }
 
 } // namespace pqsim
@@ -254,18 +314,26 @@ extern "C" int pqdev_clock_gettime(clockid_t clock, struct timespec *ts)
     }
     switch (clock) {
     case CLOCK_REALTIME:
-    case CLOCK_REALTIME_COARSE:
+    case CLOCK_REALTIME_COARSE: {
         if (mode() == MODE_HARDWARE)
             return clock_gettime(clock, ts);
-        to_timespec(clock_internal_ns() + clock_offset_ns(), ts);
+        page_ref_t page;
+        if (!page)
+            return clock_gettime(clock, ts); /* released under this reading */
+        to_timespec(internal_ns(*page) + load(&page->offset), ts);
         return 0;
+    }
     case CLOCK_MONOTONIC:
     case CLOCK_MONOTONIC_COARSE:
-    case CLOCK_MONOTONIC_RAW:
+    case CLOCK_MONOTONIC_RAW: {
         if (mode() != MODE_VIRTUAL)
             return clock_gettime(clock, ts);
-        to_timespec(recorder_monotonic(), ts);
+        page_ref_t page;
+        if (!page || !is_virtual(*page))
+            return clock_gettime(clock, ts);
+        to_timespec(virtual_monotonic(*page, mono_ns()), ts);
         return 0;
+    }
     default:
         return clock_gettime(clock, ts);
     }
@@ -283,8 +351,14 @@ extern "C" int pqdev_clock_settime(clockid_t clock, const struct timespec *ts)
         errno = EINVAL;
         return -1;
     }
+    page_ref_t page;
+    if (!page) {
+        /* Released under this call: the time would be set on no clock. */
+        errno = EAGAIN;
+        return -1;
+    }
     int64_t want = (int64_t)ts->tv_sec * 1000000000LL + ts->tv_nsec;
-    __atomic_store_n(&g_page->offset, want - clock_internal_ns(), __ATOMIC_RELEASE);
+    __atomic_store_n(&page.get()->offset, want - internal_ns(*page), __ATOMIC_RELEASE);
     return 0;
 }
 
@@ -319,21 +393,40 @@ extern "C" int pqdev_nanosleep(const struct timespec *req, struct timespec *rem)
     if (mode() != MODE_VIRTUAL)
         return nanosleep(req, rem);
     int64_t d = (int64_t)req->tv_sec * 1000000000LL + req->tv_nsec;
-    if (t_reader && g_page->speed == SPEED_MAX && g_stream_open.load(std::memory_order_acquire) > 0) {
-        /* The reader makes the clock move: waiting for it would wait for
-         * itself. A short real pause lets the other threads in. */
-        real_pause(std::min<int64_t>(d, 100000));
-        g_reader_pauses.fetch_add(1, std::memory_order_acq_rel);
-        if (rem != nullptr)
-            rem->tv_sec = rem->tv_nsec = 0;
-        return 0;
+    int64_t target, now;
+    double rate;
+    {
+        page_ref_t page;
+        if (!page || !is_virtual(*page))
+            return nanosleep(req, rem);
+        if (t_reader && page->speed == SPEED_MAX && g_stream_open.load(std::memory_order_acquire) > 0) {
+            /* The reader makes the clock move: waiting for it would wait for
+             * itself. A short real pause lets the other threads in. */
+            real_pause(std::min<int64_t>(d, 100000));
+            g_reader_pauses.fetch_add(1, std::memory_order_acq_rel);
+            if (rem != nullptr)
+                rem->tv_sec = rem->tv_nsec = 0;
+            return 0;
+        }
+        rate = page->rate;
+        now = virtual_monotonic(*page, mono_ns());
+        target = now + d;
     }
-    int64_t target = virtual_monotonic(mono_ns()) + d;
+    /* The page is held for one look at a time, never across a real pause,
+     * so a release never waits on a sleeper. */
     for (;;) {
-        int64_t now = virtual_monotonic(mono_ns());
+        {
+            page_ref_t page;
+            if (!page) {
+                /* Released meanwhile: the rest at the rate it ran. */
+                real_pause((int64_t)((double)(target - now) / rate));
+                break;
+            }
+            now = virtual_monotonic(*page, mono_ns());
+        }
         if (now >= target)
             break;
-        double real = (double)(target - now) / g_page->rate;
+        double real = (double)(target - now) / rate;
         real_pause(std::max<int64_t>(20000, std::min<int64_t>((int64_t)real, 2000000)));
     }
     if (t_reader)

@@ -20,7 +20,13 @@ void clock_mark_reader();
  * the reader's pause stay brief in max speed. */
 void clock_stream_open(int delta);
 bool clock_is_max();
+/* Releases the clock's page (a reset). Readings still in flight finish on
+ * the page they took, later ones map the clock afresh. */
 void clock_forget();
+/* Tests: called inside each reading of the page, after the page is taken
+ * and before it is read, so a test can hold a reader there while it
+ * releases the clock. nullptr removes it. */
+void clock_set_read_hook(void (*hook)());
 
 } // namespace pqsim
 

@@ -207,6 +207,20 @@ const scenario_t *recorder_scenario(std::string *err)
     return g_scenario;
 }
 
+clock_setting_t recorder_clock_setting()
+{
+    recorder_scenario(); /* loads it on first use and reports a bad one */
+    std::lock_guard<std::mutex> lock(g_scenario_mutex);
+    clock_setting_t setting;
+    if (g_scenario != nullptr) {
+        setting.speed = g_scenario->speed;
+        setting.rate = g_scenario->speed == SPEED_FACTOR ? g_scenario->factor : 1.0;
+        setting.start_given = g_scenario->start_given;
+        setting.start_ns = g_scenario->start_ns;
+    }
+    return setting;
+}
+
 int recorder_load_text(const std::string &name, const std::string &text, std::string &err)
 {
     scenario_t sc;

@@ -30,6 +30,17 @@ const scenario_t *recorder_scenario(std::string *err = nullptr);
 int recorder_load_text(const std::string &name, const std::string &text, std::string &err);
 void recorder_reset();
 
+/* What the clock takes from the scenario, copied under the scenario's lock:
+ * a late thread may map the clock while a reset deletes the scenario. A bad
+ * scenario (or none, after a reset) gives the built-in one's. */
+struct clock_setting_t {
+    speed_t speed = SPEED_REALTIME;
+    double rate = 1.0; /* virtual seconds per real second */
+    bool start_given = false;
+    int64_t start_ns = 0;
+};
+clock_setting_t recorder_clock_setting();
+
 /* Per-descriptor state of a simulated device. */
 struct sim_fd_t {
     device_t dev = DEV_NONE;

@@ -81,7 +81,7 @@ void reload_if_changed()
 
 } // namespace
 
-const std::string &sim_dir()
+std::string sim_dir()
 {
     std::lock_guard<std::mutex> lock(g_dir_mutex);
     if (!g_dir_known) {
@@ -97,7 +97,7 @@ const std::string &sim_dir()
 
 dir_lock_t::dir_lock_t() : fd_(-1)
 {
-    const std::string &dir = sim_dir();
+    const std::string dir = sim_dir();
     if (dir.empty())
         return;
     fd_ = open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);

@@ -9,8 +9,9 @@
 
 namespace pqsim {
 
-/* The simulator's directory, created on first use; "" if it cannot be. */
-const std::string &sim_dir();
+/* The simulator's directory, created on first use; "" if it cannot be. A
+ * copy: a reset may forget the name while another thread still uses it. */
+std::string sim_dir();
 
 /* Holds the directory's lock file (flock) for the scope. */
 class dir_lock_t {

@@ -388,6 +388,7 @@ TEST_F(GpsHandlee, WaitForLockOrSignalNeedsTheOnlySignalManager)
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "Only one instance of TSignalManager allowed!");
     }
+    EXPECT_EQ(Handlee->GetWaiterCount(), 0) << "the wait is withdrawn";
 }
 
 TEST_F(GpsHandlee, DestructionReleasesEveryWaiter)
@@ -400,6 +401,38 @@ TEST_F(GpsHandlee, DestructionReleasesEveryWaiter)
     Handlee = nullptr;
     EXPECT_TRUE(FinishesWithin(first));
     EXPECT_TRUE(FinishesWithin(second));
+}
+
+TEST_F(GpsHandlee, AThreadThatEnteredBeforeTheHandoverOutlastsTheDeletion)
+{
+    Create();
+    Handlee->Enter();
+    TGpsHandlee *handlee = Handlee;
+    Handlee = nullptr;
+    // Wherever the deleter is by now, the handlee stays until this thread
+    // has waited and left.
+    std::future<void> deleted = std::async(std::launch::async, [handlee] { delete handlee; });
+    handlee->AwaitLock();
+    EXPECT_TRUE(FinishesWithin(deleted));
+}
+
+TEST_F(GpsHandlee, AWithdrawnEntryLeavesNeitherAWaiterNorAThreadInside)
+{
+    Create();
+    for (bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "after an opening" : "before any opening");
+        Handlee->Enter();
+        EXPECT_EQ(Handlee->GetWaiterCount(), 1);
+        if (opened)
+            Handlee->OpenBarrier();
+        Handlee->Withdraw();
+        EXPECT_EQ(Handlee->GetWaiterCount(), 0);
+    }
+    // The destructor waits for the threads inside: none is left.
+    TGpsHandlee *handlee = Handlee;
+    Handlee = nullptr;
+    std::future<void> deleted = std::async(std::launch::async, [handlee] { delete handlee; });
+    EXPECT_TRUE(FinishesWithin(deleted));
 }
 
 TEST_F(GpsHandlee, OnARunningHandlerTheFirstLockReleasesTheStartUp)

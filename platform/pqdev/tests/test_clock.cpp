@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "raw_decoder.h"
+#include "sim_clock.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -41,6 +43,92 @@ int available(int raw)
 }
 
 class Clock : public SimTest {};
+
+/* A reader held inside its reading of the clock's page: the hook stops the
+ * one thread that asked for it at its first reading until the test lets it
+ * go. Every wait is bounded, so a fault fails the test instead of hanging. */
+std::atomic<bool> g_held{false};
+std::atomic<bool> g_let_go{false};
+thread_local bool t_hold_me = false;
+
+bool poll_until(const std::atomic<bool> &flag)
+{
+    for (int waited = 0; waited < 20000 && !flag; ++waited)
+        real_sleep_ms(1);
+    return flag;
+}
+
+void hold_inside_reading()
+{
+    if (!t_hold_me)
+        return;
+    t_hold_me = false;
+    g_held = true;
+    poll_until(g_let_go);
+}
+
+/* Runs the reading on a thread of its own, releases the clock while that
+ * thread is held inside it, then lets it go. */
+void hold_across_release(const std::function<void()> &reading)
+{
+    g_held = g_let_go = false;
+    pqsim::clock_set_read_hook(&hold_inside_reading);
+    std::thread reader([&] {
+        t_hold_me = true;
+        reading();
+    });
+    const bool held = poll_until(g_held);
+    if (held)
+        pqdev_sim_reset();
+    g_let_go = true;
+    reader.join();
+    pqsim::clock_set_read_hook(nullptr);
+    EXPECT_TRUE(held) << "the reader never reached the page";
+}
+
+TEST_F(Clock, AReadingHeldAcrossAReleaseFinishesOnTheClockItTook)
+{
+    constexpr int64_t k2030 = 1893456000; /* 2030-01-01T00:00:00Z */
+    const struct {
+        const char *scenario;
+        double most_ahead; /* s beyond the set time: 20 s of hold at 20x */
+    } cases[] = {
+        {"[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n", 400.0},
+        {"[recorder]\nspeed = realtime\n", 20.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Load(c.scenario);
+        const struct timespec set = {k2030, 0};
+        ASSERT_EQ(pqdev_clock_settime(CLOCK_REALTIME, &set), 0);
+        struct timespec read = {0, 0};
+        int rc = -1;
+        hold_across_release([&] { rc = pqdev_clock_gettime(CLOCK_REALTIME, &read); });
+        EXPECT_EQ(rc, 0);
+        /* The set time of the clock it took, not the host's nor a reused
+         * page's. */
+        EXPECT_GE(read.tv_sec, k2030);
+        EXPECT_LT((double)read.tv_sec, k2030 + c.most_ahead);
+    }
+}
+
+TEST_F(Clock, APauseHeldAcrossAReleaseEndsOnTheRealClock)
+{
+    Load("[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n");
+    int rc = -1;
+    double real_taken = 0;
+    hold_across_release([&] {
+        const double r0 = real_now();
+        const struct timespec pause = {20, 0}; /* 1 real second at 20x */
+        rc = pqdev_nanosleep(&pause, nullptr);
+        real_taken = real_now() - r0;
+    });
+    EXPECT_EQ(rc, 0);
+    /* The part after the release is still paused, at the rate the clock
+     * ran: the pause never ends at once, nor waits for a clock that has
+     * gone. */
+    EXPECT_GE(real_taken, 0.9);
+}
 
 TEST_F(Clock, FactorSpeedStartsAtTheScenarioStartAndRunsFactorTimesFaster)
 {

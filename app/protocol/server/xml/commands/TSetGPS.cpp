@@ -254,23 +254,31 @@ bool TSetGPS::ProcessGPSData(int &code)
 bool TSetGPS::InstallHandlee(IGlobalPositioningSystem *receiver, int &code)
 {
     auto *handlee = new TGpsHandlee(receiver, Data->InitialTimeout, Data->Timeout);
+    // Once installed the handlee is the handler's, and another set_gps may
+    // remove and delete it before this one waits: the wait is entered
+    // before the handover, so that deletion waits for this thread.
+    const bool waits = WaitForLock || WaitAtStartUp;
+    if (waits)
+        handlee->Enter();
     IHandler *handler = TConfiguration::Instance()->GetHandler("gps");
     TSetTimeoutData installation(handlee, 1);
     if (handler == nullptr || !handler->ExecuteCommand(&installation)) {
         code = UnableToSetupGps;
         Error("Unable to set GPS handlee");
+        if (waits)
+            handlee->Withdraw();
         delete handlee;
         return false;
     }
     Debug("GPS Handler installed");
     StoreSettings();
     if (WaitForLock) {
-        handlee->WaitForLock();
+        handlee->AwaitLock();
         return true;
     }
     if (WaitAtStartUp) {
         bool signalled = false;
-        handlee->WaitForLockOrSignal(signalled);
+        handlee->AwaitLockOrSignal(signalled);
         if (signalled) {
             code = SignalReceived;
             return false;

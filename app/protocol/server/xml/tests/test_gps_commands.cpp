@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -28,8 +30,12 @@
 #include "TRunningHandler.h"
 #include "configuration/TConfiguration.h"
 #include "core/IRecorderClock.h"
+#include "handlers/IHandler.h"
+#include "handlers/IHandlerCommand.h"
 #include "pqdev.h"
+#include "protocol/client/devices/TGpsData.h"
 #include "protocol/server/xml/TXmlCommandFactories.h"
+#include "protocol/server/xml/commands/TSetGPS.h"
 
 namespace {
 
@@ -78,7 +84,10 @@ std::string RecorderTimeSentence(char status)
     return sentence;
 }
 
-// A receiver on a pseudo-terminal that sends a sentence every 100 ms.
+// A receiver on a pseudo-terminal that sends a sentence every 100 ms once
+// started. Its thread reads the recorder's clock, so it runs only while the
+// simulator is set up: started after the set-up, stopped before the reset
+// that releases the clock.
 class TReceiverLine {
 public:
     TReceiverLine()
@@ -87,6 +96,17 @@ public:
         grantpt(Master);
         unlockpt(Master);
         Device = ptsname(Master);
+        // Nobody reads the line once the handlee is gone: a full line drops
+        // sentences rather than block the writer, and with it Stop.
+        fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+    }
+    ~TReceiverLine()
+    {
+        Stop();
+        close(Master);
+    }
+    void Start()
+    {
         Writer = std::thread([this] {
             while (!Stopping) {
                 const std::string sentence = RecorderTimeSentence(Status.load());
@@ -96,11 +116,11 @@ public:
             }
         });
     }
-    ~TReceiverLine()
+    void Stop()
     {
         Stopping = true;
-        Writer.join();
-        close(Master);
+        if (Writer.joinable())
+            Writer.join();
     }
 
     std::string Device;
@@ -110,6 +130,33 @@ private:
     int Master = -1;
     std::atomic<bool> Stopping{false};
     std::thread Writer;
+};
+
+// A "gps" handler that accepts the handlee and has another thread delete
+// it at once, as a set_gps from another connection removes it. It gives the
+// deletion up to half a second before it answers, so that a command that
+// went on with the handlee would find it gone; a deletion that waits for
+// the command runs on meanwhile.
+class TDeletingHandler : public IHandler {
+public:
+    void StartHandler(void *) override {}
+    bool StopHandler() override { return true; }
+    bool ExecuteCommand(IHandlerCommand *command) override { return command->Execute(this); }
+    bool Accept(IHandlerCommand *command) override { return command->Execute(this); }
+    bool AddHandlee(IHandlee *) override { return false; }
+    bool RemoveHandlee(int) override { return false; }
+    bool SetTimeoutData(IHandlee *handlee, int) override
+    {
+        if (handlee == nullptr)
+            return true;
+        Deletions.push_back(std::async(std::launch::async, [handlee] { delete handlee; }));
+        Deletions.back().wait_for(std::chrono::milliseconds(500));
+        return true;
+    }
+    bool SelectHandlee(IHandleeSelectionArbiter *) override { return false; }
+
+    // Their destructors wait for the deletions.
+    std::vector<std::future<void>> Deletions;
 };
 
 class GpsCommands : public TProtocolFixture {
@@ -126,11 +173,13 @@ protected:
         char error[512] = "";
         EXPECT_EQ(pqdev_sim_load_text("gps", "[recorder]\ninputs = 8\n", error, sizeof error), 0) << error;
         TConfiguration::Instance()->RegisterHandler("gps", Gps.Handler);
+        Line.Start();
     }
     ~GpsCommands() override
     {
         Gps.Stop(); // deletes the handlee before the line goes
         TConfiguration::Instance()->RegisterHandler("gps", nullptr);
+        Line.Stop(); // its thread reads the clock that the reset releases
         pqdev_sim_reset();
         unsetenv("PQ_ROOT");
         std::filesystem::remove_all(Root);
@@ -251,6 +300,41 @@ TEST_F(GpsCommands, NoReceiverRemovesTheHandleeAndClearsThePulseTime)
     EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NON", "unknown", 1, "/dev/ttyS1", 19200, 5000, 60)));
     ExecuteSql("DELETE FROM Data WHERE Name = 'GPSReceiverType'");
     EXPECT_EQ(Command("get_gps"), Reply("get_gps", Failure(38, "UNABLE_TO_RETRIEVE_GPS_RECEIVER_TYPE"), true));
+}
+
+TEST_F(GpsCommands, AWaitOutlastsAHandleeDeletedRightAfterItsInstallation)
+{
+    // The handlee can be gone before the command waits: the wait ends with
+    // its deletion instead of touching it afterwards.
+    const struct {
+        const char *Name;
+        std::function<bool()> SetGps;
+    } cases[] = {
+        {"set_gps waiting for the lock",
+         [this] { return SetNmea(Line.Device, 1000, 5, "NMEA0183", Wait) == Reply("set_gps", "      <success/>\n"); }},
+        {"the start-up's set-up",
+         [this] {
+             TGpsData data;
+             data.ReceiverType = "NMEA0183";
+             data.SerialPort = Line.Device;
+             data.BaudRate = 9600;
+             data.Timeout = 1000;
+             data.InitialTimeout = 5;
+             TSetGPS apply(&data);
+             apply.SetWaitForLockAtStartUp();
+             int code = 0;
+             std::string text;
+             return apply.Process(nullptr, code, text);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeletingHandler deleting;
+        TConfiguration::Instance()->RegisterHandler("gps", &deleting);
+        EXPECT_TRUE(c.SetGps());
+        TConfiguration::Instance()->RegisterHandler("gps", Gps.Handler);
+        EXPECT_EQ(deleting.Deletions.size(), 1u);
+    }
 }
 
 } // namespace
