@@ -83,14 +83,17 @@ public:
     void start();
     // The file-size limit of the next starts (0: none).
     void set_file_size_limit(long long bytes) { options_.file_size_limit = bytes; }
-    // Starts it and waits until it waits for signals; false when it did not.
-    bool start_and_wait_ready(int timeout_ms = 20000);
+    // Starts it and waits until it waits for signals; false when it did not
+    // (it ended, or hung past the time-out, which is generous: a loaded
+    // machine makes a start take many times as long).
+    bool start_and_wait_ready(int timeout_ms = 60000);
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
     void signal(int number) const;
     // The exit status, -1 when it had not ended within the time-out (it is
-    // then killed), -2 when it ended by a signal.
-    int wait_exit(int timeout_ms = 20000);
+    // then killed), -2 when it ended by a signal. An exit saves what is
+    // buffered: the time-out leaves room for a loaded machine.
+    int wait_exit(int timeout_ms = 60000);
 
     // The command set document over a new connection: sent, half-closed and
     // the reply read to its end. source: the loopback address to bind.
@@ -110,7 +113,7 @@ public:
     // The debug log of every logger, and the error log on the root.
     std::string log() const;
     std::string error_log() const;
-    bool log_contains(const std::string &text, int timeout_ms = 10000) const;
+    bool log_contains(const std::string &text, int timeout_ms = 30000) const;
     // A value of the simulated recorder's shared state, "" when absent.
     std::string sim_state(const std::string &key) const;
     // Replaces (or adds) one value of that state.

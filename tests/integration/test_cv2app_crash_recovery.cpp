@@ -6,6 +6,9 @@
 // at most the down time plus one buffer period at each kill. The same
 // measurement on a data directory that runs out of room stops into
 // "pending" without damaging what is stored, and resumes once room is back.
+// Anywhere else a series may lack values only where the value after the gap
+// carries the lost-value bit: a loaded machine may make the daemon's ring
+// overrun or the storage refuse a block, but never hide it.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -47,6 +50,9 @@ const int Ring = 25;  // samples per capability ring: one buffer period
 // two minutes.
 const long long FileSizeLimit = 3 * 20480;
 const int Entities[] = {1, 2, 3};
+// The status bit of the first value after values the daemon's reader or
+// cv2app's storage lost.
+const uint32_t LostValue = 0x800;
 
 std::string Scenario()
 {
@@ -162,6 +168,7 @@ struct Sample {
     int entity;
     double value;
     double time;
+    uint32_t status;
 };
 
 // One stretch when cv2app was down, in recorder time: from the SIGKILL
@@ -208,6 +215,20 @@ protected:
     std::string Data(const std::string &statement) const { return Query(App->path("data.db"), statement); }
     std::string DataFile(int entity) const { return App->path("files/grid_1_U_" + std::to_string(entity) + ".bin"); }
 
+    // Polls for the condition for up to timeout_ms.
+    template <class Condition>
+    static bool Eventually(Condition condition, int timeout_ms)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
     bool ListedActive() const
     {
         const Cv2appReply reply = Send("<command type='get_measurement_list'/>");
@@ -225,6 +246,22 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+    // The run that took over from the killed one: active under a new id in
+    // the data database and listed active; "" when none came within the
+    // time-out. Until cv2app's start-up moves the killed run to "pending",
+    // which it does once its command server answers, the killed run still
+    // reads "active": the listing alone may show the dead run.
+    std::string WaitResumed(const std::string &killed, int timeout_ms) const
+    {
+        std::string run;
+        const bool resumed = Eventually(
+            [&] {
+                run = Data("SELECT Id FROM Measurement WHERE State='active'");
+                return !run.empty() && run.compare(0, 5, "ERROR") != 0 && run != killed && ListedActive();
+            },
+            timeout_ms);
+        return resumed ? run : std::string();
     }
     // Waits until every data file has grown past the given sizes.
     bool WaitGrown(const std::map<int, long> &sizes, int timeout_ms) const
@@ -266,6 +303,21 @@ protected:
             }
             EXPECT_EQ(Query(copies + "/" + database, "PRAGMA integrity_check"), "ok") << when << ": " << database;
         }
+    }
+
+    // While cv2app writes, a reader may see a write half done (the size
+    // grows page by page): whole records are what each file comes to
+    // between two writes.
+    bool WaitWholeRecords(int timeout_ms) const
+    {
+        return Eventually(
+            [&] {
+                for (int entity : Entities)
+                    if (FileSize(DataFile(entity)) % 20 != 0)
+                        return false;
+                return true;
+            },
+            timeout_ms);
     }
 
     // Each data file holds whole 20-byte records of 230 V strictly
@@ -325,7 +377,7 @@ protected:
             std::istringstream in(line);
             Sample sample;
             long seconds, nanoseconds;
-            if (in >> sample.entity >> sample.value >> seconds >> nanoseconds) {
+            if (in >> sample.entity >> sample.value >> seconds >> nanoseconds >> sample.status) {
                 sample.time = seconds + nanoseconds * 1e-9;
                 samples.push_back(sample);
             }
@@ -352,7 +404,9 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
     ASSERT_TRUE(WaitGrown({{1, 0}, {2, 0}, {3, 0}}, 60000)) << App->log();
 
     const int kills = std::getenv("PQ_CRASH_KILLS") ? std::atoi(std::getenv("PQ_CRASH_KILLS")) : 20;
-    const unsigned seed = std::random_device()();
+    // PQ_CRASH_SEED replays the kill moments of a run that failed.
+    const char *const replay = std::getenv("PQ_CRASH_SEED");
+    const unsigned seed = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device()();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(500, 8000);
     std::vector<Outage> outages;
@@ -372,17 +426,16 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
         ExpectDataFilesReadable(when, false);
 
         App->start();
-        ASSERT_TRUE(WaitListedActive(60000)) << when << "\n" << App->log();
+        const std::string next = WaitResumed(active, 60000);
+        ASSERT_FALSE(next.empty()) << when << ": no run took over\n" << App->log();
         outage.active = Clock->Now();
         outages.push_back(outage);
-        const std::string next = Data("SELECT Id FROM Measurement WHERE State='active'");
-        ASSERT_FALSE(next.empty()) << when;
-        EXPECT_NE(next, active) << when;
         EXPECT_EQ(Data("SELECT State || ' ' || ContinuationId FROM Measurement WHERE Id=" + active),
                   "interrupted " + next)
             << when;
         // The next block appends whole records to each file.
         ASSERT_TRUE(WaitGrown(sizes, 60000)) << when << "\n" << App->log();
+        EXPECT_TRUE(WaitWholeRecords(60000)) << when;
         ExpectDataFilesReadable(when + ", restarted", true);
         if (kill == 0)
             capabilitiesAfterFirst = DaemonCapabilities();
@@ -400,7 +453,7 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
 
     // The chain of runs read back: 230 V, strictly increasing per phase,
     // and a gap only at a kill, no longer than that outage plus one buffer
-    // period plus one step.
+    // period plus one step, or before a value with the lost-value bit.
     ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
     const std::vector<Sample> samples = Download();
     App->signal(SIGTERM);
@@ -427,7 +480,7 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
             const double before = series[i - 1].time;
             const double after = series[i].time;
             ASSERT_GT(after, before) << phase.first << " " << i;
-            if (after - before <= Step + slack)
+            if (after - before <= Step + slack || (series[i].status & LostValue) != 0)
                 continue;
             ++gaps;
             // The outage that the gap spans.
@@ -502,7 +555,9 @@ TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsSto
     EXPECT_EQ(Data("SELECT State FROM Measurement WHERE Id=" + run), "pending");
     EXPECT_FALSE(ListedActive());
     EXPECT_EQ(DaemonCapabilities(), 0);
-    EXPECT_EQ(App->sim_state("led.76"), "0x0000ffff");
+    // The failure pattern follows the stop's idle one.
+    EXPECT_TRUE(Eventually([&] { return App->sim_state("led.76") == "0x0000ffff"; }, 60000))
+        << App->sim_state("led.76");
     reply = Send("<command type='get_status'/>");
     EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
     // Once per run, however many saves failed.
@@ -515,7 +570,10 @@ TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsSto
     ExpectDatabasesIntact("out of room");
     ExpectDataFilesReadable("out of room", true);
 
-    // What was stored reads back as the data files hold it, without a gap.
+    // What was stored reads back as the data files hold it, without a gap
+    // unless the value after it carries the lost-value bit: blocks the full
+    // file refused, and values the daemon's ring overran while cv2app was
+    // slow, are gaps the series must show.
     const std::map<int, long> full = Sizes();
     std::map<int, std::vector<Sample>> phases;
     for (const Sample &sample : Download())
@@ -532,14 +590,24 @@ TEST_F(Cv2appCrashRecovery, DataDirectoryOutOfRoomStopsIntoPendingKeepsWhatIsSto
             std::memcpy(&value, bytes.data() + i * 20, 8);
             std::memcpy(&seconds, bytes.data() + i * 20 + 8, 4);
             std::memcpy(&nanoseconds, bytes.data() + i * 20 + 12, 4);
+            uint32_t status;
+            std::memcpy(&status, bytes.data() + i * 20 + 16, 4);
             ASSERT_EQ(series[i].value, value) << entity << " " << i;
             ASSERT_NEAR(series[i].time, seconds + nanoseconds * 1e-9, 1e-6) << entity << " " << i;
-            // No gap: each sample within one step of the one before.
+            ASSERT_EQ(series[i].status, status) << entity << " " << i;
+            // No unmarked gap: each sample within one step of the one
+            // before, or marked as the first after lost values.
             if (i > 0) {
                 const double step = series[i].time - series[i - 1].time;
                 ASSERT_GT(step, 0) << entity << " " << i;
-                ASSERT_LE(step, Step + 1e-3) << entity << " " << i << ": " << std::to_string(series[i - 1].time)
-                                             << " to " << std::to_string(series[i].time);
+                if ((status & LostValue) == 0) {
+                    ASSERT_LE(step, Step + 1e-3) << entity << " " << i << ": " << std::to_string(series[i - 1].time)
+                                                 << " to " << std::to_string(series[i].time)
+                                                 << " without the lost-value bit";
+                } else {
+                    std::printf("entity %d record %zu: %.3f s since the value before, marked lost\n", entity, i,
+                                step);
+                }
             }
         }
     }

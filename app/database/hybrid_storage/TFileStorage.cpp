@@ -23,6 +23,7 @@
 #include "protocol/client/TReadData.h"
 #include "protocol/client/TRecordDataRequest.h"
 #include "database/optimized_sqlite/IDataReply.h"
+#include "database/optimized_sqlite/TLostSampleMarks.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ bool TFileStorage::ResetDatabase()
         return false;
     }
     DeleteAll();
+    // The files go, and with them the gaps still to be marked.
+    Lost.Clear();
     BackendErrorValid = false;
     return DeleteDataFiles("");
 }
@@ -182,32 +185,59 @@ bool TFileStorage::StoreRecordData(std::vector<TReadData *> &records)
     // A save list of the buffering layer holds many blocks of each
     // capability: each capability's blocks go to its file in list order and
     // in as few writes as possible.
-    std::vector<std::pair<int, std::vector<struct iovec>>> files;
-    for (TReadData *block : records) {
-        int count = block->Buffer == nullptr || block->Samples <= 0
-                        ? 0
-                        : std::min<int>(block->Samples, static_cast<int>(block->Capacity));
-        if (count == 0)
+    std::vector<std::pair<int, std::vector<const TReadData *>>> files;
+    for (const TReadData *block : records) {
+        if (TLostSampleMarks::SampleCount(*block) == 0)
             continue;
-        auto file = std::find_if(files.begin(), files.end(), [&](const std::pair<int, std::vector<struct iovec>> &f) {
-            return f.first == block->CapabilityId;
-        });
+        auto file = std::find_if(files.begin(), files.end(),
+                                 [&](const std::pair<int, std::vector<const TReadData *>> &f) {
+                                     return f.first == block->CapabilityId;
+                                 });
         if (file == files.end())
             file = files.insert(files.end(), {block->CapabilityId, {}});
-        file->second.push_back({block->Buffer, static_cast<size_t>(count) * TDescriptor::RecordSize});
+        file->second.push_back(block);
     }
     bool result = true;
     for (const auto &file : files) {
         TDescriptor *descriptor = GetDescriptor(file.first);
         if (descriptor == nullptr) {
+            Lost.Refused(file.first);
             result = false;
             continue;
         }
-        const std::vector<struct iovec> &blocks = file.second;
-        for (size_t at = 0; at < blocks.size(); at += IOV_MAX) {
-            int count = static_cast<int>(std::min<size_t>(IOV_MAX, blocks.size() - at));
-            if (!descriptor->AppendBlocks(&blocks[at], count))
-                result = false;
+        if (!AppendBlocks(descriptor, file.second))
+            result = false;
+    }
+    return result;
+}
+
+bool TFileStorage::AppendBlocks(TDescriptor *descriptor, const std::vector<const TReadData *> &blocks)
+{
+    const size_t record = TDescriptor::RecordSize;
+    bool result = true;
+    for (size_t at = 0; at < blocks.size();) {
+        std::vector<struct iovec> chunk;
+        // The record after a gap gets the lost-value bit on a copy: the
+        // caller's block stays as it was handed in.
+        TSample first;
+        if (Lost.Take(*blocks[at])) {
+            const TReadData &block = *blocks[at++];
+            first = block.Buffer[0];
+            first.Status |= TLostSampleMarks::LostStatusBit;
+            chunk.push_back({&first, record});
+            const size_t rest = static_cast<size_t>(TLostSampleMarks::SampleCount(block) - 1) * record;
+            if (rest > 0)
+                chunk.push_back({block.Buffer + 1, rest});
+        }
+        for (; at < blocks.size() && chunk.size() < IOV_MAX; ++at) {
+            const size_t length = static_cast<size_t>(TLostSampleMarks::SampleCount(*blocks[at])) * record;
+            chunk.push_back({blocks[at]->Buffer, length});
+        }
+        // Only whole blocks stay when a write is cut short: what follows in
+        // the file comes after a gap.
+        if (!descriptor->AppendBlocks(chunk.data(), static_cast<int>(chunk.size()))) {
+            Lost.Refused(blocks[at - 1]->CapabilityId);
+            result = false;
         }
     }
     return result;

@@ -17,6 +17,7 @@
 
 #include "core/TPthreadMutex.h"
 #include "database/optimized_sqlite/IDatabase.h"
+#include "database/optimized_sqlite/TLostSampleMarks.h"
 
 class TDescriptor;
 class TInterval;
@@ -38,6 +39,8 @@ public:
     bool StoreEventData(std::vector<TEventData> &events) override;
     bool GetEventData(const TRecordRequest &request, TTriggerRecordListData &result) override;
     // Appends every block to its capability's file; false when any failed.
+    // The first record stored after samples it had to give up carries the
+    // lost-value bit.
     bool StoreRecordData(std::vector<TReadData *> &records) override;
     // False when a data file exists but cannot be read, or the backend cannot
     // list a collection's entities; a spec without a file has no samples.
@@ -77,6 +80,9 @@ private:
     // A new descriptor owned by the caller; tried once more after an
     // eviction when the open-file maximum was hit.
     TDescriptor *OpenDescriptor(const TDataSpec &spec, bool create);
+    // One capability's blocks (each with samples) in as few writes as
+    // possible; false when a write was refused.
+    bool AppendBlocks(TDescriptor *descriptor, const std::vector<const TReadData *> &blocks);
     Outcome ProcessSpecifier(const TDataSpec &spec, const TInterval &window, IDataReply *reply);
     void AdjustDescriptorPriority(int capabilityId);
     void AdjustSelectorPriority(const std::string &fileName);
@@ -97,6 +103,7 @@ private:
     std::list<int> DescriptorPriorityQueue;
     std::map<std::string, TSelector *> SelectorHash;
     std::list<std::string> SelectorPriorityQueue;
+    TLostSampleMarks Lost;
     TPthreadMutex Mutex;
 };
 

@@ -133,9 +133,17 @@ bool TFastSQLiteDatabase::StoreRecordData(std::vector<TReadData *> &records)
 {
     TScopedLock lock(Mutex);
     KeptError.clear();
-    if (!BeginTransaction())
+    // All or nothing: a list that is not stored leaves a gap in each of its
+    // capabilities, marked on the first sample stored after it.
+    const auto refuse = [&] {
+        for (const TReadData *block : records)
+            Lost.Refused(*block);
         return false;
+    };
+    if (!BeginTransaction())
+        return refuse();
     for (TReadData *block : records) {
+        const uint32_t afterGap = Lost.Take(*block) ? TLostSampleMarks::LostStatusBit : 0;
         TSingleIntegerRowProcessor eventId;
         sqlite3_stmt *select = Statement(EVENT_ID_SELECT);
         sqlite3_stmt *record = Statement(RECORD_INSERT);
@@ -146,20 +154,21 @@ bool TFastSQLiteDatabase::StoreRecordData(std::vector<TReadData *> &records)
                     Engine->BindInt(record, 4, block->LostSamples) &&
                     Engine->Execute(record, nullptr, "Unable to store record data");
         sqlite3_stmt *sample = Statement(SAMPLE_INSERT);
-        int count = block->Buffer == nullptr ? 0 : std::min<int>(block->Samples, static_cast<int>(block->Capacity));
+        int count = TLostSampleMarks::SampleCount(*block);
         for (int i = 0; done && i < count; ++i) {
             const TSample &value = block->Buffer[i];
+            const uint32_t status = i == 0 ? value.Status | afterGap : value.Status;
             done = Engine->BindInt(sample, 1, block->CapabilityId) && Engine->BindDouble(sample, 2, value.Value) &&
                    Engine->BindInt(sample, 3, value.Seconds) && Engine->BindInt(sample, 4, value.Nanoseconds) &&
-                   Engine->BindInt(sample, 5, static_cast<int>(value.Status)) &&
+                   Engine->BindInt(sample, 5, static_cast<int>(status)) &&
                    Engine->Execute(sample, nullptr, "Unable to store sample data");
         }
         if (!done) {
             RollbackTransaction();
-            return false;
+            return refuse();
         }
     }
-    return CommitTransaction();
+    return CommitTransaction() || refuse();
 }
 
 bool TFastSQLiteDatabase::StoreIndexData(std::vector<TIndexData *> &entries)
@@ -547,6 +556,7 @@ bool TFastSQLiteDatabase::ResetDatabase()
 {
     TScopedLock lock(Mutex);
     KeptError.clear();
+    Lost.Clear();
     return SQLiteObject.Recreate();
 }
 

@@ -11,6 +11,7 @@
 
 #include "database/optimized_sqlite/IDatabase.h"
 #include "database/optimized_sqlite/TGeneralRowProcessor.h"
+#include "database/optimized_sqlite/TLostSampleMarks.h"
 #include "database/optimized_sqlite/TSQLiteObject.h"
 
 class IBusyHandler;
@@ -45,6 +46,8 @@ public:
 
     bool StoreEventData(std::vector<TEventData> &events) override;
     bool GetEventData(const TRecordRequest &request, TTriggerRecordListData &result) override;
+    // All blocks or none; the first sample stored after a refused list
+    // carries the lost-value bit.
     bool StoreRecordData(std::vector<TReadData *> &records) override;
     bool GetCapabilityData(const TRecordDataRequest &request, IDataReply *reply) override;
     bool StoreIndexData(std::vector<TIndexData *> &entries) override;
@@ -128,6 +131,8 @@ private:
     ISynchronizationObject *Mutex;
     // The error text of the failure that caused the last rollback.
     std::string KeptError;
+    // Capabilities whose samples a refused list lost, under Mutex.
+    TLostSampleMarks Lost;
 };
 
 #endif

@@ -376,6 +376,46 @@ TEST_F(FileStorage, AStoreCutShortByTheFileSizeLimitLeavesWholeRecordsAndReports
     EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(Series(3, 100, 1.0)));
 }
 
+// Samples refused for want of room leave a gap in their file; the first
+// record stored after it carries the lost-value bit 0x800, as the daemon
+// marks the first value after a reader's own losses, and no other record
+// does. The caller's block keeps its status.
+TEST_F(FileStorage, TheFirstRecordStoredAfterRefusedSamplesCarriesTheLostValueBit)
+{
+    std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});
+    const std::vector<TSample> before = Series(3, 100, 1.0), refused = Series(3, 103, 1.0),
+                               after = Series(2, 106, 1.0), other = Series(2, 103, 5.0);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        TFileStorage storage(new TFastSQLiteDatabase(DatabasePath, 50), Files.c_str());
+        TReadData a1 = MakeBlock(ids[0], before), b1 = MakeBlock(ids[1], Series(3, 100, 5.0));
+        std::vector<TReadData *> first{&a1, &b1};
+        bool stored = storage.StoreRecordData(first);
+        // Room for five records a file: three more do not fit and are taken
+        // back, the two after them do.
+        struct rlimit limit = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TReadData a2 = MakeBlock(ids[0], refused), a3 = MakeBlock(ids[0], after), b2 = MakeBlock(ids[1], other);
+        std::vector<TReadData *> cut{&a2}, later{&a3, &b2};
+        bool refusedAndResumed = !storage.StoreRecordData(cut) && storage.StoreRecordData(later);
+        bool untouched = a3.Buffer[0].Status == after[0].Status;
+        _exit(stored && refusedAndResumed && untouched ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<TSample> expected = before;
+    expected.push_back(MakeSample(1.0, 106, 0, 0x800));
+    expected.push_back(after[1]);
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(expected));
+    expected = Series(3, 100, 5.0);
+    expected.insert(expected.end(), other.begin(), other.end());
+    EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 2)), RecordLines(expected));
+}
+
 TEST_F(FileStorage, InterleavedBlocksOfOneListLandInTheirOwnFilesInOrder)
 {
     std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});

@@ -370,6 +370,35 @@ TEST_F(DataDatabase, AFailingSampleLeavesNoBlockOfTheList)
     EXPECT_EQ(One("SELECT COUNT(*) FROM Data"), "0");
 }
 
+// A refused list leaves a gap in each of its capabilities: the first
+// sample stored after it carries the lost-value bit 0x800, and no other.
+TEST_F(DataDatabase, TheFirstSampleStoredAfterARefusedListCarriesTheLostValueBit)
+{
+    StartWithTrigger("grid", "wave", 1);
+    TOutsideConnection outside(Path);
+    ASSERT_TRUE(outside.Run("CREATE TRIGGER Refuse BEFORE INSERT ON Data WHEN new.Value=9 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const int id = std::stoi(One("SELECT Id FROM Capability"));
+    auto store = [&](std::vector<double> values) {
+        TReadData block;
+        EXPECT_TRUE(block.Reserve(static_cast<uint32_t>(values.size())));
+        block.CapabilityId = id;
+        block.Samples = static_cast<int32_t>(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            block.Buffer[i] = TSample();
+            block.Buffer[i].Value = values[i];
+            block.Buffer[i].Status = 0x4000;
+        }
+        std::vector<TReadData *> list{&block};
+        return Database->StoreRecordData(list);
+    };
+    EXPECT_FALSE(store({1, 9}));
+    EXPECT_TRUE(store({2, 3}));
+    EXPECT_TRUE(store({4}));
+    EXPECT_EQ(QueryColumn(Path, "SELECT Value||':'||Status FROM Data ORDER BY Id"),
+              (std::vector<std::string>{"2.0:18432", "3.0:16384", "4.0:16384"}));
+}
+
 TEST_F(DataDatabase, EventsKeepDepthOnlyForDipsAndChannelOnlyForTransients)
 {
     int triggerId = StartWithTrigger("grid", "dips", 3);
