@@ -7,6 +7,7 @@
 #include "online_avg_strip.h"
 #include "alarm_dialog.h"
 #include "gps_dialog.h"
+#include "graph_records.h"
 #include "recorder_clock.h"
 #include "status_report.h"
 #include "calibration.h"
@@ -51,5 +52,6 @@ void Velmora_RegisterServices(void) {
   services.set_corvantype_for_install = set_corvantype_for_install;
   services.checkversion = checkversion;
   services.installieren = installieren;
+  services.GetGraphAttribute = GetGraphAttribute;
   ShellServices_Register(services);
 }

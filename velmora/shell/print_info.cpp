@@ -14,6 +14,7 @@
 #include "cvi_utility.h"
 #include "printlst.h"
 #include "program_type.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "vlm695.h"
 
@@ -240,7 +241,7 @@ int druck_info_layout(int panel, int graph, const char *text, size_t length) {
   GetCtrlAttribute(panel, graph, ATTR_HEIGHT, &graphHeight);
   GetCtrlAttribute(panel, graph, ATTR_WIDTH, &graphWidth);
   int width = kPrintoutWidth, height = static_cast<int>(kGraphHeightRatio * kPrintoutWidth), left = kPrintoutMargin;
-  if (GetGraphAttribute(panel, 2, &kind) == 0 && kind == kInfoGraphKind) {
+  if (services::GetGraphAttribute(panel, 2, &kind) == 0 && kind == kInfoGraphKind) {
     width = static_cast<int>(kInfoGraphScale * graphWidth);
     height = static_cast<int>(kInfoGraphScale * graphHeight);
     left = kPrintoutMargin + (kPrintoutWidth - width) / 2;

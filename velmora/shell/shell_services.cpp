@@ -111,6 +111,10 @@ int installieren(int type, const char *stationPath, int reconnect) {
   return g_services.installieren ? g_services.installieren(type, stationPath, reconnect)
                                  : Standins_installieren(type, stationPath, reconnect);
 }
+int GetGraphAttribute(int panel, int id, void *value) {
+  return g_services.GetGraphAttribute ? g_services.GetGraphAttribute(panel, id, value)
+                                      : Standins_GetGraphAttribute(panel, id, value);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

@@ -57,6 +57,8 @@ struct ShellServices {
   void (*set_corvantype_for_install)(const char *typeName);
   int (*checkversion)(int type, const char *stationPath, char *versionText);
   int (*installieren)(int type, const char *stationPath, int reconnect);
+  // An attribute of a graph panel (the printout asks its graph kind, id 2).
+  int (*GetGraphAttribute)(int panel, int id, void *value);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -105,6 +107,8 @@ int AlarmOptionConfiguration(void);
 void set_corvantype_for_install(const char *typeName);
 int checkversion(int type, const char *stationPath, char *versionText);
 int installieren(int type, const char *stationPath, int reconnect);
+// Graph panel attributes (the stand-in's answer without the service).
+int GetGraphAttribute(int panel, int id, void *value);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -21,6 +21,7 @@ static int g_installResult = 0;
 static int g_checkVersionAnswer = 1;
 static std::vector<StandinTreeNotification> g_treeNotifications;
 static int g_graphKindPanel = 0, g_graphKind = 0;
+static void Standins_ResetEvaluation(void);
 
 int Move_FileTypePanel_CursorPosition(double) {
   g_cursorMoves++;
@@ -44,6 +45,7 @@ void Standins_Reset(void) {
   g_checkVersionAnswer = 1;
   g_treeNotifications.clear();
   g_graphKindPanel = g_graphKind = 0;
+  Standins_ResetEvaluation();
 }
 
 void Standins_set_corvantype_for_install(const char *typeWord) {
@@ -172,12 +174,111 @@ int PegelZeitDiagramExportieren(int panel, int graph, int width) {
   record("PegelZeitDiagramExportieren " + num(panel) + " " + num(graph) + " " + num(width));
   return 0;
 }
-int GetGraphAttribute(int panel, int id, int *value) {
+int Standins_GetGraphAttribute(int panel, int id, void *value) {
   if (panel <= 0 || panel != g_graphKindPanel || id != 2 || !value) return -1;
-  *value = g_graphKind;
+  *static_cast<int *>(value) = g_graphKind;
   return 0;
 }
 void Standins_SetGraphKind(int panel, int kind) {
   g_graphKindPanel = panel;
   g_graphKind = kind;
 }
+
+// ---- Evaluation sets, event evaluation, reports.
+static std::vector<std::string> g_evaluationCalls;
+static int g_evaluationSet = 0;
+static int g_feederActive[kStandinFeeders];
+static int g_feederSum[kStandinFeeders];
+static std::string g_feederNames[kStandinFeeders];
+static std::vector<std::string> g_inputNames;
+int ONLINE_UNC_TIME_OFFS[4] = {0, 0, 0, 0};
+int ereig_MeasPeriodStart = 0;
+
+static void Standins_ResetEvaluation(void) {
+  g_evaluationCalls.clear();
+  g_evaluationSet = 0;
+  for (int f = 0; f < kStandinFeeders; f++) {
+    g_feederActive[f] = g_feederSum[f] = 0;
+    g_feederNames[f].clear();
+  }
+  g_inputNames.clear();
+  for (int &offset : ONLINE_UNC_TIME_OFFS) offset = 0;
+  ereig_MeasPeriodStart = 0;
+}
+static void note(const std::string &call) { g_evaluationCalls.push_back(call); }
+static bool feeder_valid(int feeder) { return feeder >= 0 && feeder < kStandinFeeders; }
+
+int get_evaluation_set_actual(void) {
+  note("get_evaluation_set_actual");
+  return g_evaluationSet;
+}
+int *get_m4_aktiv(int feeder) {
+  note("get_m4_aktiv " + num(feeder));
+  static int none = 0;
+  return feeder_valid(feeder) ? &g_feederActive[feeder] : &none;
+}
+int get_summe_abgang(int feeder) {
+  note("get_summe_abgang " + num(feeder));
+  return feeder_valid(feeder) ? g_feederSum[feeder] : 0;
+}
+int m4_get_abgang_name(int feeder, char *name) {
+  note("m4_get_abgang_name " + num(feeder));
+  if (name) std::strcpy(name, feeder_valid(feeder) ? g_feederNames[feeder].substr(0, 63).c_str() : "");
+  return 0;
+}
+static const char *input_name(const char *call, int input) {
+  note(std::string(call) + " " + num(input));
+  if (input < 0 || input >= static_cast<int>(g_inputNames.size())) return "";
+  return g_inputNames[input].c_str();
+}
+const char *get_digital_online_kanal_name(int input) { return input_name("get_digital_online_kanal_name", input); }
+const char *get_digitalereig_online_kanal_name(int input) {
+  return input_name("get_digitalereig_online_kanal_name", input);
+}
+void EventPanelList_DeleteHidePanels(void) { note("EventPanelList_DeleteHidePanels"); }
+void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
+  note("EventPanelList_EnableMenuArrangeWindows " + num(menuBar) + " " + num(panel));
+  const int items[] = {14, 18};
+  for (int item : items) SetMenuBarAttribute(menuBar, item, ATTR_DIMMED, 1);
+}
+int link_from_event_to_xt_graph(int panel, int control, int event, void *, int, int) {
+  note("link_from_event_to_xt_graph " + num(panel) + " " + num(control) + " " + num(event));
+  return 0;
+}
+int process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine) {
+  char line[160];
+  std::snprintf(line, sizeof line, "process_to_link_from_event %.3f %.3f [%.40s] %d %d", begin, duration,
+                linkText ? linkText : "", channel, lineToLine);
+  note(line);
+  if (!linkText || (linkText[0] != 'U' && linkText[0] != 'I' && linkText[0] != 'P')) return -1;
+  return 0;
+}
+int SetTimepanCursorPosition(double start, double end) {
+  char line[96];
+  std::snprintf(line, sizeof line, "SetTimepanCursorPosition %.3f %.3f", start, end);
+  note(line);
+  return 0;
+}
+int add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer *, int evaluationSet, int prepKind,
+                        const char *name, const char *, const char *, short bufferCount, int, int) {
+  note("add_to_protocol_ini " + num(evaluationSet) + " " + num(prepKind) + " [" + str(name) + "] " +
+       num(bufferCount));
+  return 0;
+}
+int start_word(const char *document) {
+  note("start_word [" + str(document) + "]");
+  return 0;
+}
+void Standins_SetEvaluationSetActual(int set) { g_evaluationSet = set; }
+void Standins_SetFeederSum(int feeder, int inSum) {
+  if (feeder_valid(feeder)) g_feederSum[feeder] = inSum;
+}
+void Standins_SetFeederName(int feeder, const char *name) {
+  if (feeder_valid(feeder)) g_feederNames[feeder] = str(name);
+}
+void Standins_SetDigitalInputName(int input, const char *name) {
+  if (input < 0) return;
+  if (input >= static_cast<int>(g_inputNames.size())) g_inputNames.resize(input + 1);
+  g_inputNames[input] = std::string(str(name)).substr(0, kStandinInputNameSize - 1);
+}
+std::vector<std::string> Standins_EvaluationCalls(void) { return g_evaluationCalls; }

@@ -104,10 +104,45 @@ struct StandinTreeNotification {
 int *TreeView_Callback(HTREEITEM item, int mask, int event);
 std::vector<StandinTreeNotification> Standins_TreeNotifications(void);
 // Export paths file and the diagram's information text (recorded; the
-// information text is whatever "TmpData.txt" already holds). The graph
-// kind of a graph panel (GetGraphAttribute id 2) is set by tests; other
-// panels answer -1.
+// information text is whatever "TmpData.txt" already holds). Without the
+// graph display registered, the graph kind of a graph panel (attribute id 2,
+// an int) is set by tests; other panels and ids answer -1.
 int DateiPfadInfoErstellen(int where);
 int PegelZeitDiagramExportieren(int panel, int graph, int width);
-int GetGraphAttribute(int panel, int id, int *value);
+int Standins_GetGraphAttribute(int panel, int id, void *value);
 void Standins_SetGraphKind(int panel, int kind);
+
+// Services of the evaluation sets, the event evaluation and the reports
+// that the evaluation records and the graph display ask. Each call is
+// recorded as one line ("get_summe_abgang 3"); the answers are set by tests.
+struct graph_datastruct;
+struct gr_prep_data;
+struct InfoBuffer;
+enum { kStandinFeeders = 12, kStandinInputNameSize = 100 };
+int get_evaluation_set_actual(void);
+int *get_m4_aktiv(int feeder);      // the feeder's active flag (0 .. 11)
+int get_summe_abgang(int feeder);   // 1: the feeder belongs to the feeder sum
+int m4_get_abgang_name(int feeder, char *name);
+// Offset of the online data's time count to the graph's time base: element 0.
+extern int ONLINE_UNC_TIME_OFFS[4];
+extern int ereig_MeasPeriodStart;   // time origin of the online event records
+const char *get_digital_online_kanal_name(int input);
+const char *get_digitalereig_online_kanal_name(int input);
+void EventPanelList_DeleteHidePanels(void);
+// No event panel is open yet: dims items 14 and 18 of the menu bar.
+void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
+int link_from_event_to_xt_graph(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// -1 unless the link text starts with "U", "I" or "P".
+int process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine);
+int SetTimepanCursorPosition(double start, double end);
+// No export items are being recorded: does nothing but record the call.
+int add_to_protocol_ini(graph_datastruct *diagram, gr_prep_data *record, InfoBuffer *buffer, int evaluationSet,
+                        int prepKind, const char *name, const char *text1, const char *text2, short bufferCount,
+                        int extra, int feederMask);
+int start_word(const char *document);
+// The answers.
+void Standins_SetEvaluationSetActual(int set);
+void Standins_SetFeederSum(int feeder, int inSum);
+void Standins_SetFeederName(int feeder, const char *name);
+void Standins_SetDigitalInputName(int input, const char *name);
+std::vector<std::string> Standins_EvaluationCalls(void);
