@@ -32,6 +32,10 @@ TFastSQLiteSecurityDatabase::TFastSQLiteSecurityDatabase(const std::string &path
 
 TFastSQLiteSecurityDatabase::~TFastSQLiteSecurityDatabase()
 {
+    const unsigned long long hits = Credentials.Hits(), checks = hits + Credentials.Misses();
+    TLog::To(LoggerName, TLog::INFO, [&](std::ostream &text) {
+        text << "Verified-credential cache: " << hits << " of " << checks << " secret checks answered from it";
+    });
     SQLiteObject.Close();
     delete Mutex;
     delete Engine;
@@ -41,6 +45,11 @@ TFastSQLiteSecurityDatabase::~TFastSQLiteSecurityDatabase()
 bool TFastSQLiteSecurityDatabase::ExecuteCommand(const char *sql)
 {
     TScopedLock lock(Mutex);
+    // The text may change any user, secret or right.
+    struct TForgetAll {
+        TCredentialCache &Cache;
+        ~TForgetAll() { Cache.Clear(); }
+    } forget{Credentials};
     // A savepoint around the text, run statement by statement: the first
     // failure undoes everything before it, and the text itself can neither
     // end that transaction nor write outside the database.
@@ -65,16 +74,22 @@ bool TFastSQLiteSecurityDatabase::AddRight(const char *user, int capability, int
 {
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(ADD_RIGHT);
-    return Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
-           Engine->BindInt(statement, 3, command) && Engine->Execute(statement, nullptr, "Unable to add right");
+    const bool result = Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
+                        Engine->BindInt(statement, 3, command) &&
+                        Engine->Execute(statement, nullptr, "Unable to add right");
+    Credentials.Forget(user);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::RemoveRight(const char *user, int capability, int command)
 {
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(REMOVE_RIGHT);
-    return Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
-           Engine->BindInt(statement, 3, command) && Engine->Execute(statement, nullptr, "Unable to remove right");
+    const bool result = Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
+                        Engine->BindInt(statement, 3, command) &&
+                        Engine->Execute(statement, nullptr, "Unable to remove right");
+    Credentials.Forget(user);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::GetRights(const char *user, TTextRows &rights)
@@ -96,15 +111,21 @@ bool TFastSQLiteSecurityDatabase::AddUser(const char *name, const char *secret, 
     }
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(ADD_USER);
-    return Engine->BindText(statement, 1, name) && Engine->BindText(statement, 2, hash.c_str()) &&
-           Engine->BindText(statement, 3, description) && Engine->Execute(statement, nullptr, "Unable to add user");
+    const bool result = Engine->BindText(statement, 1, name) && Engine->BindText(statement, 2, hash.c_str()) &&
+                        Engine->BindText(statement, 3, description) &&
+                        Engine->Execute(statement, nullptr, "Unable to add user");
+    Credentials.Forget(name);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::RemoveUser(const char *name)
 {
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(REMOVE_USER);
-    return Engine->BindText(statement, 1, name) && Engine->Execute(statement, nullptr, "Unable to remove user");
+    const bool result =
+        Engine->BindText(statement, 1, name) && Engine->Execute(statement, nullptr, "Unable to remove user");
+    Credentials.Forget(name);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::GetUserList(TTextRows &users)
@@ -127,8 +148,10 @@ bool TFastSQLiteSecurityDatabase::ChangeSecret(const char *name, const char *sec
         !Engine->Execute(query, &processor, "Unable to check if user exists") || processor.GetValue() == 0)
         return false;
     sqlite3_stmt *update = Statement(CHANGE_SECRET);
-    return Engine->BindText(update, 1, hash.c_str()) && Engine->BindText(update, 2, name) &&
-           Engine->Execute(update, nullptr, "Unable to change secret");
+    const bool result = Engine->BindText(update, 1, hash.c_str()) && Engine->BindText(update, 2, name) &&
+                        Engine->Execute(update, nullptr, "Unable to change secret");
+    Credentials.Forget(name);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secret, int command, int capability,
@@ -136,15 +159,26 @@ bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secr
 {
     // The salted hash costs milliseconds by design; computed outside the
     // lock it keeps the database free for the other connections meanwhile.
-    // A secret changed in between counts as changed after this check.
+    // A secret changed in between counts as changed after this check: its
+    // entry is made against the hash that was read, which no longer
+    // matches the next time.
     std::string stored;
     bool found = false;
     {
         TScopedLock lock(Mutex);
         found = ReadStoredSecret(user, stored);
     }
+    bool authenticated = false;
+    if (found && Credentials.Verified(user, secret, stored)) {
+        authenticated = true;
+    } else if (found) {
+        ++SlowChecks;
+        authenticated = TSecretHash::Matches(secret, stored);
+        if (authenticated)
+            Credentials.Enter(user, secret, stored);
+    }
     bool allowed = false;
-    if (found && TSecretHash::Matches(secret, stored)) {
+    if (authenticated) {
         TScopedLock lock(Mutex);
         allowed = UserHasRight(user, command, capability);
     } else {
@@ -285,7 +319,9 @@ bool TFastSQLiteSecurityDatabase::GetFirmwareDate(std::string &value)
 bool TFastSQLiteSecurityDatabase::ResetDatabase()
 {
     TScopedLock lock(Mutex);
-    return SQLiteObject.Recreate();
+    const bool result = SQLiteObject.Recreate();
+    Credentials.Clear();
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::RecreateDatabase()

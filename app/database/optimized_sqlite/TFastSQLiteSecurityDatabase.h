@@ -6,9 +6,11 @@
 #ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITESECURITYDATABASE_H
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITESECURITYDATABASE_H
 
+#include <atomic>
 #include <string>
 
 #include "core/TSecurityDefaults.h"
+#include "database/optimized_sqlite/TCredentialCache.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "database/optimized_sqlite/TSQLiteObject.h"
 
@@ -55,6 +57,11 @@ public:
     // The special setup of a freshly built file.
     bool RecreateDatabase();
 
+    // Test hooks: the verified-credential cache (its clock and key) and
+    // how many secrets were checked the slow way.
+    TCredentialCache &GetCredentialCache() { return Credentials; }
+    unsigned long long GetSlowCheckCount() const { return SlowChecks; }
+
 private:
     // The user's stored secret hash; expects the lock.
     bool ReadStoredSecret(const char *user, std::string &stored);
@@ -77,6 +84,10 @@ private:
     TStatementEntry Statements[STATEMENT_COUNT];
     TSQLiteObject<TFastSQLiteSecurityDatabase> SQLiteObject;
     ISynchronizationObject *Mutex;
+    // Every change of a user, a secret or a right forgets what it touches
+    // before it answers; a reset or an administrative SQL text forgets all.
+    TCredentialCache Credentials;
+    std::atomic<unsigned long long> SlowChecks{0};
 };
 
 #endif
