@@ -4,7 +4,8 @@
 // closes). "anonymous" sends one get_device_info (accept, thread, parse,
 // command, reply); "administrator" sends the configured administrator's
 // secret and one get_status, adding the salted-secret check. Counters:
-// round trips per second and the 50th and 99th percentile latencies; a
+// round trips per second, the 50th and 99th percentile latencies and the
+// verified-credential cache's hit rate (from cv2app's closing log line); a
 // round trip counts only when its reply is a whole command_set_result with
 // a successful command and no command_set_error. Beside them, the secret
 // check alone: hash checks per second on as many threads.
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -107,6 +109,16 @@ void RunServer(benchmark::State &state, const std::string &document)
         Report(state, Drive(app, document));
         app.signal(SIGTERM);
         app.wait_exit();
+        // The security database logs its verified-credential cache's counts
+        // as it closes: "... cache: H of N secret checks answered from it".
+        const std::string log = app.log();
+        const std::string::size_type at = log.rfind("Verified-credential cache: ");
+        if (at != std::string::npos) {
+            unsigned long long hits = 0, checks = 0;
+            if (std::sscanf(log.c_str() + at, "Verified-credential cache: %llu of %llu", &hits, &checks) == 2 &&
+                checks != 0)
+                state.counters["cache_hit_rate"] = static_cast<double>(hits) / static_cast<double>(checks);
+        }
     }
 }
 

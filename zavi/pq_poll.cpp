@@ -107,9 +107,17 @@ void poll_loop(void)
         int r;
         {
             pq_lock_guard lock(&poll_conn.sem);
-            r = poll(poll_conn.pfd, poll_conn.cnt, 100);
-            if (r >= 0)
+            /* The accept thread's wake-up descriptor sits after the last
+             * connection, so a new client is registered at once rather
+             * than at the end of the 100-ms poll. */
+            poll_conn.pfd[poll_conn.cnt] = {conn_wake_fd(), POLLIN, 0};
+            r = poll(poll_conn.pfd, poll_conn.cnt + 1, 100);
+            if (r >= 0) {
+                if (poll_conn.pfd[poll_conn.cnt].revents & POLLIN)
+                    conn_wake_drain();
                 serve_commands();
+                conn_register_handed_over();
+            }
         }
         if (r < 0) {
             delay(1000);

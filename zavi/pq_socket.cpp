@@ -5,8 +5,10 @@
 #include "pq_socket.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,9 +111,77 @@ int conn_remove(int fd)
     return 0;
 }
 
+/* Connections accepted but not yet in the table; their own small lock,
+ * never held across anything that blocks but the accept thread's wait for
+ * room. The queue is short on purpose: when the loop falls behind, the
+ * accept thread stops accepting and the kernel's backlog holds the rest,
+ * so a client that comes after a flood waits behind a few dead
+ * connections, not behind hundreds. */
+#define HANDED_MAX 64
+static pthread_mutex_t handed_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t handed_room = PTHREAD_COND_INITIALIZER;
+static int handed_fd[HANDED_MAX];
+static int handed_cnt;
+static pthread_once_t wake_once = PTHREAD_ONCE_INIT;
+static int wake_fd = -1;
+
+static void wake_init(void)
+{
+    wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_fd < 0)
+        zlog(LOG_CRIT, "eventfd() failed: new connections wait for the next poll.\n");
+}
+
+int conn_wake_fd(void)
+{
+    pthread_once(&wake_once, wake_init);
+    return wake_fd;
+}
+
+void conn_wake_drain(void)
+{
+    uint64_t count;
+    int fd = conn_wake_fd();
+    if (fd >= 0 && read(fd, &count, sizeof count) < 0 && errno != EAGAIN)
+        zdebug("conn_wake_drain(): read() returned error=%d\n", errno);
+}
+
+void conn_hand_over(int fd)
+{
+    pthread_mutex_lock(&handed_lock);
+    while (handed_cnt >= HANDED_MAX)
+        pthread_cond_wait(&handed_room, &handed_lock);
+    handed_fd[handed_cnt++] = fd;
+    pthread_mutex_unlock(&handed_lock);
+    uint64_t one = 1;
+    int wake = conn_wake_fd();
+    if (wake >= 0 && write(wake, &one, sizeof one) < 0 && errno != EAGAIN)
+        zdebug("conn_hand_over(): write() returned error=%d\n", errno);
+}
+
+void conn_register_handed_over(void)
+{
+    int fds[HANDED_MAX];
+    pthread_mutex_lock(&handed_lock);
+    int n = handed_cnt;
+    memcpy(fds, handed_fd, n * sizeof fds[0]);
+    handed_cnt = 0;
+    pthread_cond_signal(&handed_room);
+    pthread_mutex_unlock(&handed_lock);
+    for (int i = 0; i < n; i++) {
+        if (add_descr(fds[i]) != 0) {
+            close(fds[i]);
+            zlog(LOG_CRIT, "new connection cannot be registered (fd= %d)\n", fds[i]);
+        } else {
+            zdebug("new connection registered (fd= %d)\n", fds[i]);
+        }
+    }
+}
+
 void *listen_on_socket(void *listen_fd)
 {
     int lfd = *static_cast<int *>(listen_fd);
+    conn_wake_fd();
     for (;;) {
         unsigned char peer[16];
         socklen_t len = sizeof peer;
@@ -122,17 +192,7 @@ void *listen_on_socket(void *listen_fd)
             delay(100);
             continue;
         }
-        int r;
-        {
-            pq_lock_guard lock(&poll_conn.sem);
-            r = add_descr(fd);
-            if (r != 0)
-                close(fd);
-        }
-        if (r != 0)
-            zlog(LOG_CRIT, "new connection cannot be registered (fd= %d)\n", fd);
-        else
-            zdebug("new connection registered (fd= %d)\n", fd);
+        conn_hand_over(fd);
     }
     return nullptr;
 }

@@ -44,9 +44,11 @@ typedef struct swbuf {
     struct swbuf **hash_pprev;
 } swbuf_t;
 
+/* pfd has one slot more than the table: the poll loop puts the accept
+ * thread's wake-up descriptor after the last connection. */
 typedef struct {
     sem_t sem;
-    struct pollfd pfd[PQ_MAX_CONN];
+    struct pollfd pfd[PQ_MAX_CONN + 1];
     struct pollfd pfd_out[PQ_MAX_CONN];
     conn_t conn[PQ_MAX_CONN];
     swbuf_t *swbuf[PQ_MAX_CONN];
@@ -60,6 +62,20 @@ int add_descr(int fd);
  * is not in the table. What else fd left queued is del_descr's. */
 int conn_remove(int fd);
 void *listen_on_socket(void *listen_fd);
+
+/* A new connection is handed from the accept thread to the poll loop
+ * without waiting for poll_conn.sem, which the loop holds through its
+ * whole poll: conn_hand_over queues fd and wakes the loop (its wake-up
+ * descriptor, conn_wake_fd, turns readable), and the loop registers what
+ * is queued with conn_register_handed_over (caller holds poll_conn.sem).
+ * A connection that finds the table full is closed there; while the queue
+ * is full, conn_hand_over waits for the loop. */
+void conn_hand_over(int fd);
+/* The wake-up descriptor; -1 (which poll ignores) when none could be made. */
+int conn_wake_fd(void);
+/* Resets the wake-up descriptor after it turned readable. */
+void conn_wake_drain(void);
+void conn_register_handed_over(void);
 
 /* Queue a reply whole (or report how much room is left); PQ_ERR_NOCONN
  * when the connection is gone or being closed. */

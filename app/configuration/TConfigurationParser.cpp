@@ -18,6 +18,7 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/servers/tcp/listen/address", &P::TcpAddress},
     {"/cv2app/servers/tcp/listen/port", &P::TcpPort},
     {"/cv2app/servers/tcp/connections", &P::TcpConnections},
+    {"/cv2app/servers/tcp/workers", &P::TcpWorkers},
     {"/cv2app/servers/tcp/allowed/client", &P::TcpAllowedClient},
     {"/cv2app/servers/tcp/protocol", &P::TcpProtocol},
     {"/cv2app/clients/zavi/socket_path", &P::DaemonSocketPath},
@@ -117,6 +118,11 @@ void TConfigurationParser::TcpPort(const char *text, int length)
 void TConfigurationParser::TcpConnections(const char *text, int length)
 {
     StringToUnsigned(Trimmed(text, length), CurrentServer().Connections);
+}
+
+void TConfigurationParser::TcpWorkers(const char *text, int length)
+{
+    StringToUnsigned(Trimmed(text, length), CurrentServer().Workers);
 }
 
 void TConfigurationParser::TcpAllowedClient(const char *text, int length)

@@ -23,6 +23,7 @@ public:
     void TcpAddress(const char *text, int length);
     void TcpPort(const char *text, int length);
     void TcpConnections(const char *text, int length);
+    void TcpWorkers(const char *text, int length);
     void TcpAllowedClient(const char *text, int length);
     void TcpProtocol(const char *text, int length);
     void DaemonSocketPath(const char *text, int length);

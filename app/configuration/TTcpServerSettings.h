@@ -12,6 +12,8 @@ public:
     std::string Address = "0.0.0.0";
     unsigned short Port = 30000;
     unsigned int Connections = 1;
+    // Worker threads serving its connections; 0: the number of cores.
+    unsigned int Workers = 0;
     std::vector<std::string> AllowedClients;
 };
 

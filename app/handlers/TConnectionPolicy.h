@@ -17,6 +17,9 @@ public:
     unsigned long long MaxBytes = 0;
     // Longest silence within a request in milliseconds; -1 waits for ever.
     int ReceiveTimeout = -1;
+    // Threads that serve the connections; 0 takes the number of cores.
+    // Never fewer than two, so one slow client cannot stop the server.
+    unsigned Workers = 0;
 };
 
 #endif

@@ -66,6 +66,7 @@ TConnectionPolicy TTcpServerConfiguration::MakePolicy() const
     for (const std::string &client : Settings.AllowedClients)
         Resolve(client, policy.AllowedAddresses);
     policy.MaxBytes = Limits.MaxBytes;
+    policy.Workers = Settings.Workers;
     policy.ReceiveTimeout = Limits.ReceiveTimeout > static_cast<unsigned>(INT_MAX)
                                 ? INT_MAX
                                 : static_cast<int>(Limits.ReceiveTimeout);

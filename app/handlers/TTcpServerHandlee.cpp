@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -13,7 +14,6 @@
 #include "core/TNamedSubjects.h"
 #include "core/TSocketException.h"
 #include "core/TSocketResponse.h"
-#include "core/TThread.h"
 #include "protocol/client/TLedState.h"
 #include "protocol/client/devices/ILED.h"
 #include "protocol/server/xml/IDataProtocol.h"
@@ -49,16 +49,48 @@ TTcpServerHandlee::TTcpServerHandlee(const char *address, int port, IDataProtoco
                                      const TConnectionPolicy &policy)
     : Listening(address, port), Factory(factory), Policy(policy)
 {
+    unsigned count = Policy.Workers != 0 ? Policy.Workers : std::thread::hardware_concurrency();
+    count = std::max(count, 2u);
+    for (unsigned i = 0; i < count; ++i)
+        Workers.emplace_back(&TTcpServerHandlee::Work, this);
 }
 
 TTcpServerHandlee::~TTcpServerHandlee()
 {
+    {
+        std::unique_lock<std::mutex> hold(ConnectionsLock);
+        Closing = true;
+        // Both directions, so reads and writes blocked on a client return;
+        // the queued ones are then taken and end at once.
+        for (TInetServerSocket *connection : Connections)
+            shutdown(connection->GetDescriptor(), SHUT_RDWR);
+        Queued.notify_all();
+    }
+    for (std::thread &worker : Workers)
+        worker.join();
     std::unique_lock<std::mutex> hold(ConnectionsLock);
-    Closing = true;
-    // Both directions, so reads and writes blocked on a client return.
-    for (TInetServerSocket *connection : Connections)
-        shutdown(connection->GetDescriptor(), SHUT_RDWR);
     ConnectionsEnded.wait(hold, [this] { return Running == 0; });
+}
+
+void TTcpServerHandlee::Work()
+{
+    for (;;) {
+        TInetServerSocket *connection = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(ConnectionsLock);
+            Queued.wait(hold, [this] { return Closing || !Waiting.empty(); });
+            if (Waiting.empty())
+                return;
+            connection = Waiting.front();
+            Waiting.pop_front();
+        }
+        try {
+            ProcessIncommingConnection(connection);
+        } catch (const std::exception &error) {
+            // One failed request must not take a worker out of the pool.
+            TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) { out << error.what(); });
+        }
+    }
 }
 
 bool TTcpServerHandlee::Action(short)
@@ -91,18 +123,9 @@ bool TTcpServerHandlee::Action(short)
     if (Policy.MaxBytes != 0)
         // One byte more than allowed tells an over-size request apart.
         connection->SetStreamLimit(Policy.MaxBytes + 1);
-    bool started = false;
-    new TThread<void, TTcpServerHandlee, TInetServerSocket *>(
-        this, &TTcpServerHandlee::ProcessIncommingConnection, connection,
-        TConfiguration::Instance()->GetThreadManager(), started);
-    if (!started) {
-        TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
-            out << "Connection from " << peer << " closed: its thread could not be created";
-        });
-        Release(connection);
-        delete connection;
-        Finish();
-    }
+    std::lock_guard<std::mutex> hold(ConnectionsLock);
+    Waiting.push_back(connection);
+    Queued.notify_one();
     return true;
 }
 

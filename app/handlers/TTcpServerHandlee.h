@@ -1,14 +1,20 @@
 // Serves command sets over TCP: the handler "server" polls its listening
-// socket; each accepted client gets a thread of its own that reads the whole
-// request, hands it with the client's address to a data protocol object and
-// sends what that writes. Deleting the handlee shuts every open connection
-// down and waits for their threads, so nothing they use goes away under them.
+// socket; each accepted client is queued for a fixed pool of worker threads
+// (the policy's size), one of which reads the whole request, hands it with
+// the client's address to a data protocol object and sends what that
+// writes. A connection counts against the connection limit from its accept
+// until its socket is closed, queued or served. Deleting the handlee shuts
+// every open connection down and joins the workers, so nothing they use
+// goes away under them.
 #ifndef CV2APP_HANDLERS_TTCPSERVERHANDLEE_H
 #define CV2APP_HANDLERS_TTCPSERVERHANDLEE_H
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "core/TInetServerSocket.h"
 #include "handlers/IHandlee.h"
@@ -34,8 +40,10 @@ public:
     bool Active(IHandlee *other) override;
     bool Initialize() override;
 
-    // The body of a connection thread; owns the connection.
+    // Serves one connection on the calling worker; owns the connection.
     void ProcessIncommingConnection(TInetServerSocket *connection);
+    // The pool's size after its rules (at least two).
+    unsigned GetWorkerCount() const { return static_cast<unsigned>(Workers.size()); }
 
     // "CONN": 0 when a connection begins, 1 when it ends.
     static TSubject &Subject;
@@ -49,17 +57,23 @@ private:
     void Finish();
     void Serve(TInetServerSocket *connection);
     bool IsClosing();
+    // A worker: serves queued connections until the handlee closes and
+    // the queue is empty.
+    void Work();
 
     TInetServerSocket Listening;
     IDataProtocolFactory *Factory;
     TConnectionPolicy Policy;
     std::mutex ConnectionsLock;
     std::condition_variable ConnectionsEnded;
-    // Open connections (the count the policy limits), and connection
-    // threads that still use the handlee.
+    std::condition_variable Queued;
+    // Open connections (the count the policy limits), those not yet taken
+    // by a worker, and connections that still use the handlee.
     std::set<TInetServerSocket *> Connections;
+    std::deque<TInetServerSocket *> Waiting;
     unsigned Running = 0;
     bool Closing = false;
+    std::vector<std::thread> Workers;
 };
 
 #endif

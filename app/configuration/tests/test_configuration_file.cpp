@@ -47,7 +47,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<cv2app>"
         "<logger><configuration>/etc/cv2app/logger.conf</configuration></logger>"
         "<servers><tcp><listen><address>127.0.0.1</address><port>31000</port></listen>"
-        "<connections>4</connections><allowed><client>10.0.0.1</client></allowed>"
+        "<connections>4</connections><workers>3</workers><allowed><client>10.0.0.1</client></allowed>"
         "<protocol>xml</protocol></tcp></servers>"
         "<clients><zavi><socket_path>/run/pq_sock</socket_path></zavi>"
         "<time><ntp_script>/usr/local/sbin/set_ntp.sh</ntp_script></time>"
@@ -73,6 +73,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.TcpServers[0].Address, "127.0.0.1");
     EXPECT_EQ(v.TcpServers[0].Port, 31000);
     EXPECT_EQ(v.TcpServers[0].Connections, 4u);
+    EXPECT_EQ(v.TcpServers[0].Workers, 3u);
     EXPECT_EQ(v.TcpServers[0].AllowedClients, std::vector<std::string>{"10.0.0.1"});
     EXPECT_EQ(v.TcpServers[0].Protocol, "xml");
     EXPECT_EQ(v.Clients.DaemonSocketPath, "/run/pq_sock");

@@ -26,12 +26,76 @@ TFastSQLiteSecurityDatabase::TFastSQLiteSecurityDatabase(const std::string &path
     for (int i = 0; i < STATEMENT_COUNT; ++i)
         Statements[i] = TStatementEntry{nullptr, StatementSql[i]};
     int attempts = 3;
-    if (SQLiteObject.Open(attempts))
+    if (SQLiteObject.Open(attempts)) {
         AddMissingCapabilities();
+        UseWriteAheadLog();
+        Opened = true;
+    }
+}
+
+void TFastSQLiteSecurityDatabase::UseWriteAheadLog()
+{
+    Engine->ExecuteSql("PRAGMA journal_mode=WAL;", nullptr, "Unable to use write-ahead logging");
+}
+
+void TFastSQLiteSecurityDatabase::CloseReaders()
+{
+    std::lock_guard<std::mutex> hold(ReadersLock);
+    Readers.clear();
+}
+
+template <class Read>
+TSecurityReader::TResult TFastSQLiteSecurityDatabase::WithReader(Read &&read)
+{
+    std::shared_lock<std::shared_mutex> file(ReadersFile);
+    if (!Opened)
+        return TSecurityReader::FAILED;
+    TSecurityReader *reader = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(ReadersLock);
+        // The server's workers are a fixed few; threads that come and go
+        // beyond the bound read through the writer as before.
+        if (Readers.size() >= MaxReaders && Readers.count(std::this_thread::get_id()) == 0)
+            return TSecurityReader::FAILED;
+        std::unique_ptr<TSecurityReader> &slot = Readers[std::this_thread::get_id()];
+        if (slot == nullptr || !slot->IsOpen())
+            slot = std::make_unique<TSecurityReader>(Path);
+        reader = slot.get();
+    }
+    if (!reader->IsOpen())
+        return TSecurityReader::FAILED;
+    return read(*reader);
+}
+
+bool TFastSQLiteSecurityDatabase::ReadText(int statement, const char *parameter, const char *errorText,
+                                           std::string &value)
+{
+    std::vector<const char *> texts;
+    if (parameter != nullptr)
+        texts.push_back(parameter);
+    const TSecurityReader::TResult read =
+        WithReader([&](TSecurityReader &reader) { return reader.ReadText(statement, texts, {}, value); });
+    if (read != TSecurityReader::FAILED)
+        return read == TSecurityReader::ROW;
+    TScopedLock lock(Mutex);
+    if (parameter == nullptr)
+        return ReadSingleText(statement, errorText, value);
+    bool result = Engine->BindText(Statement(statement), 1, parameter) && ReadSingleText(statement, errorText, value);
+    Engine->BindNull(Statement(statement), 1);
+    return result;
 }
 
 TFastSQLiteSecurityDatabase::~TFastSQLiteSecurityDatabase()
 {
+    const unsigned long long hits = Credentials.Hits(), checks = hits + Credentials.Misses();
+    TLog::To(LoggerName, TLog::INFO, [&](std::ostream &text) {
+        text << "Verified-credential cache: " << hits << " of " << checks << " secret checks answered from it";
+    });
+    {
+        std::unique_lock<std::shared_mutex> file(ReadersFile);
+        Opened = false;
+        CloseReaders();
+    }
     SQLiteObject.Close();
     delete Mutex;
     delete Engine;
@@ -41,6 +105,11 @@ TFastSQLiteSecurityDatabase::~TFastSQLiteSecurityDatabase()
 bool TFastSQLiteSecurityDatabase::ExecuteCommand(const char *sql)
 {
     TScopedLock lock(Mutex);
+    // The text may change any user, secret or right.
+    struct TForgetAll {
+        TCredentialCache &Cache;
+        ~TForgetAll() { Cache.Clear(); }
+    } forget{Credentials};
     // A savepoint around the text, run statement by statement: the first
     // failure undoes everything before it, and the text itself can neither
     // end that transaction nor write outside the database.
@@ -65,16 +134,22 @@ bool TFastSQLiteSecurityDatabase::AddRight(const char *user, int capability, int
 {
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(ADD_RIGHT);
-    return Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
-           Engine->BindInt(statement, 3, command) && Engine->Execute(statement, nullptr, "Unable to add right");
+    const bool result = Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
+                        Engine->BindInt(statement, 3, command) &&
+                        Engine->Execute(statement, nullptr, "Unable to add right");
+    Credentials.Forget(user);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::RemoveRight(const char *user, int capability, int command)
 {
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(REMOVE_RIGHT);
-    return Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
-           Engine->BindInt(statement, 3, command) && Engine->Execute(statement, nullptr, "Unable to remove right");
+    const bool result = Engine->BindText(statement, 1, user) && Engine->BindInt(statement, 2, capability) &&
+                        Engine->BindInt(statement, 3, command) &&
+                        Engine->Execute(statement, nullptr, "Unable to remove right");
+    Credentials.Forget(user);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::GetRights(const char *user, TTextRows &rights)
@@ -96,15 +171,21 @@ bool TFastSQLiteSecurityDatabase::AddUser(const char *name, const char *secret, 
     }
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(ADD_USER);
-    return Engine->BindText(statement, 1, name) && Engine->BindText(statement, 2, hash.c_str()) &&
-           Engine->BindText(statement, 3, description) && Engine->Execute(statement, nullptr, "Unable to add user");
+    const bool result = Engine->BindText(statement, 1, name) && Engine->BindText(statement, 2, hash.c_str()) &&
+                        Engine->BindText(statement, 3, description) &&
+                        Engine->Execute(statement, nullptr, "Unable to add user");
+    Credentials.Forget(name);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::RemoveUser(const char *name)
 {
     TScopedLock lock(Mutex);
     sqlite3_stmt *statement = Statement(REMOVE_USER);
-    return Engine->BindText(statement, 1, name) && Engine->Execute(statement, nullptr, "Unable to remove user");
+    const bool result =
+        Engine->BindText(statement, 1, name) && Engine->Execute(statement, nullptr, "Unable to remove user");
+    Credentials.Forget(name);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::GetUserList(TTextRows &users)
@@ -127,8 +208,10 @@ bool TFastSQLiteSecurityDatabase::ChangeSecret(const char *name, const char *sec
         !Engine->Execute(query, &processor, "Unable to check if user exists") || processor.GetValue() == 0)
         return false;
     sqlite3_stmt *update = Statement(CHANGE_SECRET);
-    return Engine->BindText(update, 1, hash.c_str()) && Engine->BindText(update, 2, name) &&
-           Engine->Execute(update, nullptr, "Unable to change secret");
+    const bool result = Engine->BindText(update, 1, hash.c_str()) && Engine->BindText(update, 2, name) &&
+                        Engine->Execute(update, nullptr, "Unable to change secret");
+    Credentials.Forget(name);
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secret, int command, int capability,
@@ -136,17 +219,29 @@ bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secr
 {
     // The salted hash costs milliseconds by design; computed outside the
     // lock it keeps the database free for the other connections meanwhile.
-    // A secret changed in between counts as changed after this check.
+    // A secret changed in between counts as changed after this check: its
+    // entry is made against the hash that was read, which no longer
+    // matches the next time.
     std::string stored;
-    bool found = false;
-    {
+    const TSecurityReader::TResult read =
+        WithReader([&](TSecurityReader &reader) { return reader.ReadText(GET_SECRET, {user}, {}, stored); });
+    bool found = read == TSecurityReader::ROW;
+    if (read == TSecurityReader::FAILED) {
         TScopedLock lock(Mutex);
         found = ReadStoredSecret(user, stored);
     }
+    bool authenticated = false;
+    if (found && Credentials.Verified(user, secret, stored)) {
+        authenticated = true;
+    } else if (found) {
+        ++SlowChecks;
+        authenticated = TSecretHash::Matches(secret, stored);
+        if (authenticated)
+            Credentials.Enter(user, secret, stored);
+    }
     bool allowed = false;
-    if (found && TSecretHash::Matches(secret, stored)) {
-        TScopedLock lock(Mutex);
-        allowed = UserHasRight(user, command, capability);
+    if (authenticated) {
+        allowed = HasRight(user, command, capability);
     } else {
         TLog::To(LoggerName, TLog::WARN,
                  [&](std::ostream &text) { text << "Unable to authenticate user '" << user << "'"; });
@@ -161,12 +256,18 @@ bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secr
 
 bool TFastSQLiteSecurityDatabase::CheckRights(const char *user, int command, int capability, std::string &message)
 {
-    TScopedLock lock(Mutex);
-    sqlite3_stmt *query = Statement(GET_USER_ID);
-    TSingleIntegerRowProcessor row;
-    bool known = Engine->BindText(query, 1, user) &&
-                 Engine->Execute(query, &row, "Unable to check if user exists") && row.GetValue() != 0;
-    if (known && UserHasRight(user, command, capability)) {
+    long long id = 0;
+    const TSecurityReader::TResult read =
+        WithReader([&](TSecurityReader &reader) { return reader.ReadInteger(GET_USER_ID, {user}, {}, id); });
+    bool known = read == TSecurityReader::ROW && id != 0;
+    if (read == TSecurityReader::FAILED) {
+        TScopedLock lock(Mutex);
+        sqlite3_stmt *query = Statement(GET_USER_ID);
+        TSingleIntegerRowProcessor row;
+        known = Engine->BindText(query, 1, user) &&
+                Engine->Execute(query, &row, "Unable to check if user exists") && row.GetValue() != 0;
+    }
+    if (known && HasRight(user, command, capability)) {
         message = "Access granted.";
         return true;
     }
@@ -212,17 +313,40 @@ bool TFastSQLiteSecurityDatabase::UserHasRight(const char *user, int command, in
     return CheckDefaultPolicy(rights.GetValue());
 }
 
-bool TFastSQLiteSecurityDatabase::CheckDefaultPolicy(int count)
+bool TFastSQLiteSecurityDatabase::HasRight(const char *user, int command, int capability)
+{
+    long long count = 0;
+    std::string policy;
+    const TSecurityReader::TResult read = WithReader([&](TSecurityReader &reader) {
+        const TSecurityReader::TResult counted = reader.ReadInteger(COUNT_RIGHTS, {user}, {capability, command}, count);
+        if (counted != TSecurityReader::ROW)
+            return TSecurityReader::FAILED;
+        return reader.ReadText(GET_DEFAULT_POLICY, {}, {}, policy);
+    });
+    if (read == TSecurityReader::ROW)
+        return PolicyAllows(policy, count);
+    if (read == TSecurityReader::NO_ROW)
+        return false;
+    TScopedLock lock(Mutex);
+    return UserHasRight(user, command, capability);
+}
+
+bool TFastSQLiteSecurityDatabase::PolicyAllows(const std::string &policy, long long count)
 {
     // "Allow/Deny": the rights are the grants; "Deny/Allow": the refusals.
-    std::string policy;
-    if (!ReadSingleText(GET_DEFAULT_POLICY, "Unable to get default policy", policy))
-        return false;
     if (policy == "Deny/Allow")
         return count == 0;
     if (policy == "Allow/Deny")
         return count != 0;
     return false;
+}
+
+bool TFastSQLiteSecurityDatabase::CheckDefaultPolicy(int count)
+{
+    std::string policy;
+    if (!ReadSingleText(GET_DEFAULT_POLICY, "Unable to get default policy", policy))
+        return false;
+    return PolicyAllows(policy, count);
 }
 
 bool TFastSQLiteSecurityDatabase::ReadSingleText(int index, const char *errorText, std::string &value)
@@ -236,13 +360,8 @@ bool TFastSQLiteSecurityDatabase::ReadSingleText(int index, const char *errorTex
 
 bool TFastSQLiteSecurityDatabase::GetDataValue(const std::string &name, std::string &value)
 {
-    TScopedLock lock(Mutex);
-    sqlite3_stmt *statement = Statement(GET_DATA_VALUE);
-    std::string errorText = "Unable to get " + name;
-    bool result = Engine->BindText(statement, 1, name.c_str()) &&
-                  ReadSingleText(GET_DATA_VALUE, errorText.c_str(), value);
-    Engine->BindNull(statement, 1);
-    return result;
+    const std::string errorText = "Unable to get " + name;
+    return ReadText(GET_DATA_VALUE, name.c_str(), errorText.c_str(), value);
 }
 
 bool TFastSQLiteSecurityDatabase::SetDataValue(const std::string &name, const std::string &value)
@@ -260,32 +379,36 @@ bool TFastSQLiteSecurityDatabase::SetDataValue(const std::string &name, const st
 
 bool TFastSQLiteSecurityDatabase::GetDeviceName(std::string &value)
 {
-    TScopedLock lock(Mutex);
-    return ReadSingleText(GET_DEVICE_NAME, "Unable to get device name", value);
+    return ReadText(GET_DEVICE_NAME, nullptr, "Unable to get device name", value);
 }
 
 bool TFastSQLiteSecurityDatabase::GetDeviceType(std::string &value)
 {
-    TScopedLock lock(Mutex);
-    return ReadSingleText(GET_DEVICE_TYPE, "Unable to get device type", value);
+    return ReadText(GET_DEVICE_TYPE, nullptr, "Unable to get device type", value);
 }
 
 bool TFastSQLiteSecurityDatabase::GetFirmwareVersion(std::string &value)
 {
-    TScopedLock lock(Mutex);
-    return ReadSingleText(GET_FIRMWARE_VERSION, "Unable to get firmware version", value);
+    return ReadText(GET_FIRMWARE_VERSION, nullptr, "Unable to get firmware version", value);
 }
 
 bool TFastSQLiteSecurityDatabase::GetFirmwareDate(std::string &value)
 {
-    TScopedLock lock(Mutex);
-    return ReadSingleText(GET_FIRMWARE_DATE, "Unable to get firmware date", value);
+    return ReadText(GET_FIRMWARE_DATE, nullptr, "Unable to get firmware date", value);
 }
 
 bool TFastSQLiteSecurityDatabase::ResetDatabase()
 {
     TScopedLock lock(Mutex);
-    return SQLiteObject.Recreate();
+    // No reader may hold the file while it is deleted and built anew.
+    std::unique_lock<std::shared_mutex> file(ReadersFile);
+    CloseReaders();
+    const bool result = SQLiteObject.Recreate();
+    if (result)
+        UseWriteAheadLog();
+    Opened = result;
+    Credentials.Clear();
+    return result;
 }
 
 bool TFastSQLiteSecurityDatabase::RecreateDatabase()

@@ -6,9 +6,17 @@
 #ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITESECURITYDATABASE_H
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITESECURITYDATABASE_H
 
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 
 #include "core/TSecurityDefaults.h"
+#include "database/optimized_sqlite/TCredentialCache.h"
+#include "database/optimized_sqlite/TSecurityReader.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "database/optimized_sqlite/TSQLiteObject.h"
 
@@ -55,12 +63,32 @@ public:
     // The special setup of a freshly built file.
     bool RecreateDatabase();
 
+    // Test hooks: the verified-credential cache (its clock and key) and
+    // how many secrets were checked the slow way.
+    TCredentialCache &GetCredentialCache() { return Credentials; }
+    unsigned long long GetSlowCheckCount() const { return SlowChecks; }
+
 private:
     // The user's stored secret hash; expects the lock.
     bool ReadStoredSecret(const char *user, std::string &stored);
     bool UserHasRight(const char *user, int command, int capability);
+    // The same on this thread's read-only connection, else under the lock.
+    bool HasRight(const char *user, int command, int capability);
     static void Refuse(const char *user, std::string &message);
     bool CheckDefaultPolicy(int count);
+    static bool PolicyAllows(const std::string &policy, long long count);
+    // A read on the calling thread's read-only connection (opened on its
+    // first read); FAILED when there is none, and the caller then reads
+    // through the writer's connection under the lock.
+    template <class Read>
+    TSecurityReader::TResult WithReader(Read &&read);
+    // A single text through a reader, else under the lock.
+    bool ReadText(int statement, const char *parameter, const char *errorText, std::string &value);
+    // The file is in write-ahead-log mode so that readers and the writer
+    // never wait for each other.
+    void UseWriteAheadLog();
+    // Closes every reader; the caller holds ReadersFile exclusively.
+    void CloseReaders();
     bool ExecuteSqlFile(const std::string &path);
     bool FillCatalogues();
     bool AddMissingCapabilities();
@@ -77,6 +105,18 @@ private:
     TStatementEntry Statements[STATEMENT_COUNT];
     TSQLiteObject<TFastSQLiteSecurityDatabase> SQLiteObject;
     ISynchronizationObject *Mutex;
+    // Every change of a user, a secret or a right forgets what it touches
+    // before it answers; a reset or an administrative SQL text forgets all.
+    TCredentialCache Credentials;
+    std::atomic<unsigned long long> SlowChecks{0};
+    // Readers hold the file shared while they read; a reset and the
+    // destructor hold it exclusively while they close the readers and
+    // rebuild or close the file. Opened says the writer has a file.
+    std::shared_mutex ReadersFile;
+    std::mutex ReadersLock;
+    static constexpr std::size_t MaxReaders = 64;
+    std::map<std::thread::id, std::unique_ptr<TSecurityReader>> Readers;
+    std::atomic<bool> Opened{false};
 };
 
 #endif

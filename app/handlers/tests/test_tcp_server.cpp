@@ -247,3 +247,45 @@ TEST_F(TcpServer, ServerWithoutAProtocolIsNotInstalled)
     // Connection threads log until they end: they end before the capture.
     Running.reset();
 }
+
+// A pool asked for one worker gets two; more clients than workers wait in
+// the queue and are all answered, each with its own reply; clients that
+// stay silent hold a worker only until the receive time-out.
+TEST_F(TcpServer, AFixedPoolOfWorkersServesEveryClientInTurn)
+{
+    TLogCapture log;
+    TTcpServerSettings settings = Unlimited();
+    settings.Workers = 1;
+    TCommandSetLimits limits;
+    limits.ReceiveTimeout = 500;
+    ASSERT_TRUE(Serve(settings, limits));
+
+    TTcpTestClient silent(Port);
+    EXPECT_EQ("reply:5", Ask("alone")) << "a second worker serves beside the silent client";
+
+    std::vector<std::thread> clients;
+    std::vector<std::string> replies(16);
+    for (int c = 0; c < 16; ++c)
+        clients.emplace_back([&, c] {
+            TTcpTestClient client(Port);
+            const std::string request(static_cast<std::size_t>(c + 1), 'r');
+            client.Send(request);
+            client.HalfClose();
+            client.ReadToEnd(replies[c]);
+        });
+    for (std::thread &client : clients)
+        client.join();
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ("reply:" + std::to_string(c + 1), replies[c]) << c;
+
+    // Both workers held by silent clients: the next client is answered once
+    // they are cut.
+    TTcpTestClient first(Port), second(Port);
+    first.Send("<command_set");
+    second.Send("<command_set");
+    EXPECT_EQ("reply:5", Ask("after"));
+    EXPECT_TRUE(first.ClosedByServer());
+    EXPECT_TRUE(second.ClosedByServer());
+    EXPECT_EQ(18u, Factory->Requests().size());
+    Running.reset();
+}

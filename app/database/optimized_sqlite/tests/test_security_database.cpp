@@ -26,6 +26,17 @@ namespace {
 
 const std::string ProjectScripts = PQ_DEFAULT_SCRIPTS_DIR;
 
+// The entries of the directory but the write-ahead log and its index,
+// which belong to the open database.
+std::vector<std::string> FilesBesideTheLog(const TTestDirectory &directory)
+{
+    std::vector<std::string> files;
+    for (const std::string &name : directory.Entries())
+        if (name != "cv2app_security.db-wal" && name != "cv2app_security.db-shm")
+            files.push_back(name);
+    return files;
+}
+
 class SecurityDatabaseTest : public ::testing::Test {
 protected:
     SecurityDatabaseTest()
@@ -450,7 +461,7 @@ TEST_F(SecurityDatabaseTest, AdministrativeSqlIsAllOrNothing)
         EXPECT_TRUE(database.AddUser("probe", "p", "the database still works"));
         EXPECT_TRUE(database.RemoveUser("probe"));
     }
-    EXPECT_EQ(Directory.Entries(), (std::vector<std::string>{"cv2app_security.db"}));
+    EXPECT_EQ(FilesBesideTheLog(Directory), (std::vector<std::string>{"cv2app_security.db"}));
     EXPECT_TRUE(database.ExecuteCommand("INSERT INTO User(Name) VALUES('one'); SELECT * FROM User;"
                                         "INSERT INTO User(Name) VALUES('two')"));
     EXPECT_EQ(Query("SELECT COUNT(*) FROM User WHERE Name IN ('one', 'two')"), "2");
@@ -468,7 +479,7 @@ TEST_F(SecurityDatabaseTest, ResetRemovesEverythingAddedSinceTheFileWasBuilt)
     EXPECT_TRUE(database.GetDataValue("SerialNumber", serial));
     EXPECT_EQ(serial, "0");
     EXPECT_EQ(Query("SELECT COUNT(*) FROM Capability"), "182");
-    EXPECT_EQ(Directory.Entries(), (std::vector<std::string>{"cv2app_security.db"}));
+    EXPECT_EQ(FilesBesideTheLog(Directory), (std::vector<std::string>{"cv2app_security.db"}));
 }
 
 TEST_F(SecurityDatabaseTest, AnOutsideWriterHoldingTheLockDelaysAStoreInsteadOfFailingIt)
@@ -564,3 +575,30 @@ TEST_F(SecurityDatabaseTest, ADatabaseThatNeverOpenedRefusesEverything)
 }
 
 }  // namespace
+
+// Rights checks read on read-only connections of their own threads: the
+// file is in write-ahead-log mode, and a check on another thread sees each
+// committed change at once, also across a reset.
+TEST_F(SecurityDatabaseTest, ChecksOnOtherThreadsSeeEachCommittedChangeAtOnce)
+{
+    TFastSQLiteSecurityDatabase &database = Open();
+    EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
+    auto checkElsewhere = [&](const char *user, const char *secret, int command) {
+        bool allowed = false;
+        std::thread([&] {
+            std::string message;
+            allowed = database.CheckAccess(user, secret, command, 1, message);
+        }).join();
+        return allowed;
+    };
+    ASSERT_TRUE(database.AddUser("ops", "Ops-Secret", "test user"));
+    EXPECT_FALSE(checkElsewhere("ops", "Ops-Secret", 21));
+    ASSERT_TRUE(database.AddRight("ops", 1, 21));
+    EXPECT_TRUE(checkElsewhere("ops", "Ops-Secret", 21));
+    std::string name;
+    EXPECT_TRUE(database.GetDeviceName(name));
+    ASSERT_TRUE(database.ResetDatabase());
+    EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
+    EXPECT_FALSE(checkElsewhere("ops", "Ops-Secret", 21));
+    EXPECT_TRUE(checkElsewhere("chief", "Initial-Chief-Secret", 21));
+}

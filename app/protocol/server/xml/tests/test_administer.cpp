@@ -96,7 +96,10 @@ protected:
     {
         std::vector<std::string> left;
         for (const std::string &entry : Directory.Entries()) {
-            bool known = entry == "administer.xml" || entry == "reply.xml";
+            // The databases' write-ahead logs come and go with their readers.
+            const bool log = entry.size() > 4 && (entry.compare(entry.size() - 4, 4, "-wal") == 0 ||
+                                                  entry.compare(entry.size() - 4, 4, "-shm") == 0);
+            bool known = entry == "administer.xml" || entry == "reply.xml" || log;
             for (const std::string &initial : Initial)
                 known = known || entry == initial;
             if (!known)
