@@ -2,8 +2,8 @@
 # corpus lives in corpus/<name>/ beside the declaring CMakeLists.txt.
 #
 # The ordinary (g++) build links each target's sources with a small replay
-# driver as <name>_replay, and ctest's <name>_smoke replays the seed corpus
-# through it: every target is compiled and exercised on every build, without a
+# driver under the target's name, and ctest's <name>_smoke replays the seed
+# corpus and fixed variants of it through it: every target is compiled and exercised on every build, without a
 # second, instrumented tree. Real fuzzing needs libFuzzer, which comes with
 # clang: scripts/fuzz configures the tree again below build/fuzz with clang,
 # coverage hooks and the address and undefined-behaviour sanitizers
@@ -77,13 +77,13 @@ function(pq_add_fuzzer name)
     add_test(NAME ${name}_smoke
              COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz --smoke ${CMAKE_BINARY_DIR}/fuzz/${folder}/${name})
   else()
-    add_executable(${name}_replay ${F_SOURCES})
-    target_link_libraries(${name}_replay PRIVATE pq_fuzz_replay ${F_LIBRARIES})
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE pq_fuzz_replay ${F_LIBRARIES})
     set(variants)
     if(F_SMOKE_VARIANTS)
       set(variants --variants ${F_SMOKE_VARIANTS})
     endif()
-    add_test(NAME ${name}_smoke COMMAND ${name}_replay ${variants} ${corpus})
+    add_test(NAME ${name}_smoke COMMAND ${name} ${variants} ${corpus})
     set_tests_properties(${name}_smoke PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

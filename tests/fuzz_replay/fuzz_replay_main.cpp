@@ -5,7 +5,7 @@
 // fuzz target with this driver and ctest runs it as the target's smoke run;
 // under the sanitizer build the same run is checked by the sanitizers.
 // scripts/fuzz builds the libFuzzer tree for coverage-guided fuzzing.
-//   <target>_replay [--variants N] path...   a path is a file or a folder
+//   <target> [--variants N] path...   a path is a file or a folder
 // When the target crashes, the input it was given is written to
 // "replay-crash-input" in the current folder first.
 #include <fcntl.h>
