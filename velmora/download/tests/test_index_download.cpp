@@ -8,6 +8,7 @@
 
 #include "appendix.h"
 #include "collection_adapters.h"
+#include "cvi_clock.h"
 #include "download_fixture.h"
 #include "index_download.h"
 #include "xml_check.h"
@@ -171,6 +172,60 @@ TEST_F(IndexDownloadTest, TheHeaderFallsBackToTheEarliestBeginInLocalTime) {
   EXPECT_EQ(h.measure_version, 1);
   EXPECT_STREQ(h.date_text, "2026 1 4 3 1 0 0");
   EXPECT_EQ(h.reference, 1767484800u);
+}
+
+std::string replyOf(const std::string &type, const std::string &inner) {
+  return "<?xml version=\"1.0\"?>\n<command_set_result><command type=\"" + type + "\"><result>" + inner +
+         "</result></command></command_set_result>";
+}
+
+std::string dateTime(int year, int month, int day, int hours, int minutes, int seconds) {
+  return "<date><year>" + std::to_string(year) + "</year><month>" + std::to_string(month) + "</month><day>" +
+         std::to_string(day) + "</day></date><time><hours>" + std::to_string(hours) + "</hours><minutes>" +
+         std::to_string(minutes) + "</minutes><seconds>" + std::to_string(seconds) + "</seconds></time>";
+}
+
+TEST_F(IndexDownloadTest, TheHeaderTakesTheRecorderVersionAndClock) {
+  // The version text is kept ten seconds per address text: this test alone
+  // uses "127.1", and its clock starts past what an earlier run of it kept.
+  static double start = 0;
+  start += 1000;
+  cvi_clock_advance(start);
+  std::strcpy(emul_tab[1].host, "127.1");
+  ActiveDefName.known = 0;
+  ActiveDefName.measureVersion = 2;
+  // The recorder runs one hour east of UTC; its local date is not the PC's.
+  const std::string clock = replyOf("get_time", "<success/><local>" + dateTime(2026, 1, 4, 1, 0, 0) + "</local><utc>" +
+                                                    dateTime(2026, 1, 4, 0, 0, 0) +
+                                                    "<seconds>1767484800</seconds></utc>");
+  struct Case {
+    std::string version, expected;
+  } cases[] = {
+      {replyOf("get_device_info", "<success/><firmware><version>2.1</version><date><year>2024</year><month>1</month>"
+                                  "<day>15</day></date></firmware>"),
+       "VERSION 20240115"},
+      {replyOf("get_device_info", "<failure>denied</failure>"), "VERSION 20050204"},
+  };
+  for (const auto &c : cases) {
+    recorder_->script(answer({list_reply(record(0, {1, 1, 1767000000, 0, 1767000003, 0}))}));
+    recorder_->script(answer({c.version}));
+    recorder_->script(answer({clock}));
+    FILE *index = nullptr;
+    ASSERT_EQ(get_mw_index_records("ABC", &index), 1);
+    IndexFileHeader h;
+    ASSERT_EQ(std::fread(&h, 1, sizeof h, index), sizeof h);
+    std::fclose(index);
+    EXPECT_EQ(h.length, 55u);
+    EXPECT_EQ(std::string(h.version, 16), c.expected);
+    EXPECT_EQ(h.blank1, ' ');
+    EXPECT_EQ(h.measure_version, 2);
+    EXPECT_EQ(h.blank2, ' ');
+    // The recorder's local date, a 0, its time; the reference is its UTC
+    // clock, not the list's earliest begin.
+    EXPECT_STREQ(h.date_text, "2026 1 4 0 1 0 0");
+    EXPECT_EQ(h.reference, 1767484800u);
+    cvi_clock_advance(11);  // past the kept version text
+  }
 }
 
 TEST_F(IndexDownloadTest, TheRequestNamesMeasurementCollectionAndTimeLine) {
