@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cv1_active_measurement.h"
+#include "cv1_get_cu_records.h"
 #include "data_file.h"
 #include "index_download.h"
 
@@ -78,7 +79,8 @@ void capability_delete_collection_files(const char *collection, const char *shor
       {"TRG", capability_delete_trg_reconstructed_files}, {"TN", capability_delete_tn_reconstructed_files},
       {"RND", capability_delete_rnd_reconstructed_files},
   };
-  // CUT's own files are the trigger events' (their deleter comes with them).
   for (const auto &d : kDeleters)
     if (std::strcmp(d.name, collection) == 0) d.remove(shortName);
+  // CUT's own files are the trigger events'.
+  if (std::strcmp(collection, "CUT") == 0) capability_delete_cu_reconstructed_files(shortName);
 }

@@ -2,7 +2,12 @@
 
 #include "collection_adapters.h"
 #include "cv1_active_measurement.h"
+#include "cv1_get_cu_records.h"
+#include "cv1_get_events.h"
+#include "legacy_dispatch.h"
 #include "mailbox_emulation.h"
+#include "online_stream.h"
+#include "online_stream_files.h"
 
 namespace {
 
@@ -26,9 +31,34 @@ const struct {
 };
 #undef KIND_PAIR
 
+int open_online_events(const char *, FILE **file, const char *mode) { return cv1_open_online_events_file(file, mode); }
+
+// The trigger events (CUT, built whole at the index open), the online event
+// list and the closes of the online streams, which give their capabilities
+// back to the recorder.
+const struct {
+  int kind;
+  EmulKindOps ops;
+} kEventFileKinds[] = {
+    {29, {open_index<get_cu_index_records>, nullptr, nullptr, nullptr, nullptr}},
+    {30, {open_index<get_cu_data_records>, nullptr, nullptr, nullptr, nullptr}},
+    {11, {open_online_events, nullptr, nullptr, nullptr, nullptr}},
+    {kOnlineOscKind, {nullptr, cv1_close_rto_file, nullptr, nullptr, nullptr}},
+    {kOnlineTransientKind, {nullptr, cv1_close_rtn_file, nullptr, nullptr, nullptr}},
+};
+
+const LegacyCommandRow kEventCommands[] = {
+    {"GETEVENTS", cv1_get_events},
+    {"GETEVENTMSG", cv1_get_event_msg},
+};
+
 }  // namespace
 
 void RecordDownload_Bind(void) {
   for (const auto &row : kCollectionFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
   Cv1AlClean_SetDeleter(capability_delete_collection_files);
+  for (const auto &row : kEventFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
+  MailboxEmulation_SetStreamPass(kOnlineOscKind, cv1_online_stream_pass);
+  MailboxEmulation_SetStreamPass(kOnlineTransientKind, cv1_online_stream_pass);
+  for (const auto &row : kEventCommands) LegacyDispatch_Bind(row.word, row.handler);
 }

@@ -44,6 +44,11 @@ static Group group_of(int kind) {
 }
 
 static EmulKindOps g_kindOps[kEmulKinds + 1];
+static EmulStreamPass g_streamPass[kEmulKinds + 1];
+
+void MailboxEmulation_SetStreamPass(int kind, EmulStreamPass pass) {
+  if (kind >= 1 && kind <= kEmulKinds) g_streamPass[kind] = pass;
+}
 
 void MailboxEmulation_SetKindOps(int kind, EmulKindOps ops) {
   if (kind >= 1 && kind <= kEmulKinds) g_kindOps[kind] = ops;
@@ -145,6 +150,13 @@ int cv1_f_open(char *buffer, int *length) {
     return 0;
   }
   EmulSlot &slot = emul_tab[kind];
+  if (g_streamPass[kind]) {
+    if (!slot.open) {
+      std::snprintf(slot.name, sizeof slot.name, "%s", base.c_str());
+      std::snprintf(slot.host, sizeof slot.host, "%s", host.c_str());
+    }
+    return g_streamPass[kind](&slot, kind, host.c_str(), buffer, length);
+  }
   if (!slot.open) {
     std::snprintf(slot.name, sizeof slot.name, "%s", base.c_str());
     std::snprintf(slot.host, sizeof slot.host, "%s", host.c_str());

@@ -57,3 +57,10 @@ struct EmulKindOps {
   int (*records)(char *destination, int position, int count);
 };
 void MailboxEmulation_SetKindOps(int kind, EmulKindOps ops);
+
+// The online stream kinds (10, 12) build their local file in passes, each
+// open appending what the recorder has: the pass gets the kind's slot (its
+// name and host set at the first open) and the recorder of the path, and
+// answers the open itself; its result is the open's.
+typedef int (*EmulStreamPass)(EmulSlot *slot, int kind, const char *host, char *buffer, int *length);
+void MailboxEmulation_SetStreamPass(int kind, EmulStreamPass pass);
