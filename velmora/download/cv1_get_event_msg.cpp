@@ -13,7 +13,7 @@
 
 namespace {
 
-enum { kMessageWords = 19, kHostField = 255 };
+enum { kMessageWords = 19, kIniField = 1000 };
 
 const char kSamplePath[] = "//command_set_result/command/result/data[@id='%d']/samples/sample[@id='0']";
 
@@ -44,7 +44,7 @@ void put(unsigned char *words, int word, const void *value) { std::memcpy(words 
 }  // namespace
 
 int cv1_get_event_msg(char *text, int *length) {
-  char host[kHostField + 1] = "";
+  char host[kIniField] = "";  // the ini reader fills up to 1000 bytes
   ReadAppIniFile("PROGRAM", "EventMsgHost", host, "", 1);
   char *buffer = host[0] ? static_cast<char *>(std::malloc(kEventMessageBufferSize)) : nullptr;
   std::strcpy(text, "N");
