@@ -79,6 +79,8 @@ bool read_event(kxp_handle parser, const char *path, EventRecord *r) {
   std::uint64_t endNs = static_cast<std::uint64_t>(bns) + dns;
   std::uint64_t endS = static_cast<std::uint64_t>(bs) + ds + endNs / 1000000000u;
   endNs %= 1000000000u;
+  // An end past the files' 32-bit seconds would wrap to before the begin.
+  if (endS > 0xFFFFFFFFu) return false;
   r->begin_seconds = bs;
   r->end_seconds = static_cast<std::uint32_t>(endS);
   r->kind = static_cast<std::uint8_t>(r->number & 0xFF);

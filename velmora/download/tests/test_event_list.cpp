@@ -127,11 +127,13 @@ TEST_F(EventListTest, TheOnlineEventFileHoldsTheWholeEventsOnly) {
 
   // 999999999 ns and 2 ns: the end is 101 s and 1 ns, the fraction 4; a
   // number of low byte U and phase 3 is a U of phase 3 (with its V); an
-  // event without value and one of entity 0 are left out.
+  // event without value, one of entity 0 and one ending past the last 32-bit
+  // second (it would end before it began) are left out.
   std::string events = event(0, {std::to_string(0x30055), "100", "999999999", "0", "2", "230.5", "1"}) +
                        event(1, {"65601", "200", "0", "1", "0", "", "0"}) +
                        event(2, {"0", "300", "0", "1", "0", "1", "0"}) +
-                       event(3, {"65601", "400", "500000000", "0", "0", "5", "0"});
+                       event(3, {"65601", "400", "500000000", "0", "0", "5", "0"}) +
+                       event(4, {"65601", "4294967295", "500000000", "0", "500000000", "5", "0"});
   EXPECT_EQ(eventFile(event_list(events)),
             "size 84\n"
             "event U 3 100 4294967290 101 4 1 230.5\n"
