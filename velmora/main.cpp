@@ -7,6 +7,7 @@
 
 #include "connection_dialogs.h"
 #include "cv1_bindings.h"
+#include "record_download.h"
 #include "program_services.h"
 #include "feeder_hardware.h"
 #include "feeder_memory.h"
@@ -70,5 +71,6 @@ int main(int argc, char **argv) {
   Firmware_RegisterCallbacks();
   ServiceDialogs_BindConnectPartners();  // the Transfer menu opens some of them
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
+  RecordDownload_Bind();  // and their recorded collections the legacy index and data files
   return VelmoraMain(argc, argv);
 }

@@ -72,6 +72,7 @@ const LegacyCommandRow kTranslators[] = {
     {"TNDATAON", cv1_tn_data_on},
     {"TRIGNOW", cv1_trig_now},
     {"TNTRIGNOW", cv1_tn_trig_now},
+    {"DIR", cv1_dir},
 };
 
 int open_def(const char *, FILE **file, const char *mode) { return cv1_open_emulated_def_file(file, mode); }
@@ -90,13 +91,13 @@ const struct {
   int kind;
   EmulKindOps ops;
 } kFileKinds[] = {
-    {3, {nullptr, close_def, nullptr}},
-    {4, {open_def, close_def, nullptr}},
-    {5, {open_ndf, close_ndf, nullptr}},
-    {7, {open_pwd, cv1_close_pwd_file, nullptr}},
-    {8, {open_pwd, cv1_close_pwd_file, nullptr}},
-    {9, {open_pwd_tmp, cv1_close_pwd_tmp_file, nullptr}},
-    {6, {nullptr, nullptr, cv1_read_version_file}},
+    {3, {nullptr, close_def, nullptr, nullptr, nullptr}},
+    {4, {open_def, close_def, nullptr, nullptr, nullptr}},
+    {5, {open_ndf, close_ndf, nullptr, nullptr, nullptr}},
+    {7, {open_pwd, cv1_close_pwd_file, nullptr, nullptr, nullptr}},
+    {8, {open_pwd, cv1_close_pwd_file, nullptr, nullptr, nullptr}},
+    {9, {open_pwd_tmp, cv1_close_pwd_tmp_file, nullptr, nullptr, nullptr}},
+    {6, {nullptr, nullptr, cv1_read_version_file, nullptr, nullptr}},
 };
 
 }  // namespace

@@ -27,6 +27,13 @@ struct OnlineArrays_t {
 int kxp_util_get_data(const char *host, int accessMethod, int samples, int chunk, double time, unsigned timeOffset,
                       const int *handles, double *values, double *times, int *status, int binary);
 
+// The binary exchange for a stream read in several passes: as
+// kxp_util_get_data (chunk 65536, no offset, no status), but when the
+// recorder stops delivering before every handle has the count, the count
+// all handles reached (> 0) comes back, so what arrived is not lost.
+int online_get_stream_data(const char *host, int accessMethod, int samples, double time, const int *handles,
+                           double *values, double *times);
+
 // The argument checks shared by both exchanges: the handle count, or -1 when
 // nothing may be sent (no array, no host, no handle, no samples, over 100
 // handles).

@@ -121,8 +121,12 @@ int online_read_units(char *stream, int length, const OnlinePass_t *pass, int st
 }
 
 
-int kxp_util_get_data_binary(const char *host, int accessMethod, int samples, int chunk, double time,
-                             unsigned timeOffset, const int *handles, const OnlineArrays_t *arrays) {
+namespace {
+
+// keepPartial: when the recorder stops delivering, the count every handle
+// reached (its samples are in the arrays) instead of a failure.
+int get_data_binary(const char *host, int accessMethod, int samples, int chunk, double time, unsigned timeOffset,
+                    const int *handles, const OnlineArrays_t *arrays, bool keepPartial) {
   const bool fixedCount = samples != 0;
   int target = fixedCount ? samples : chunk;
   int handleCount = online_check_arguments(host, target, handles, arrays);
@@ -158,7 +162,13 @@ int kxp_util_get_data_binary(const char *host, int accessMethod, int samples, in
     int largest = 0, stored = 0;
     if (got > 0) stored = online_read_units(stream, got, &pass, stride, timeOffset, arrays, received, &largest);
     std::free(stream);
-    if (got == 0) return -1;
+    auto partial = [&]() {
+      int reached = received[0];
+      for (int i = 1; i < handleCount; i++)
+        if (received[i] < reached) reached = received[i];
+      return keepPartial && fixedCount && reached > 0 ? reached : -1;
+    };
+    if (got == 0) return partial();
 
     if (progress) UpdateProgressDialog(progress, 100 * received[0] / target, 0);
     if (!fixedCount) target = largest;
@@ -168,6 +178,19 @@ int kxp_util_get_data_binary(const char *host, int accessMethod, int samples, in
       if (received[i] < target) lacking = true;
     accessMethod = 3;
     if (!lacking) return target;
-    if (barren >= kPassesWithoutSamples) return -1;
+    if (barren >= kPassesWithoutSamples) return partial();
   }
+}
+
+}  // namespace
+
+int kxp_util_get_data_binary(const char *host, int accessMethod, int samples, int chunk, double time,
+                             unsigned timeOffset, const int *handles, const OnlineArrays_t *arrays) {
+  return get_data_binary(host, accessMethod, samples, chunk, time, timeOffset, handles, arrays, false);
+}
+
+int online_get_stream_data(const char *host, int accessMethod, int samples, double time, const int *handles,
+                           double *values, double *times) {
+  OnlineArrays_t arrays = {values, times, nullptr};
+  return get_data_binary(host, accessMethod, samples, 65536, time, 0, handles, &arrays, true);
 }

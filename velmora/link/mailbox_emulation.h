@@ -3,9 +3,10 @@
 // sorted by name and mode at the open; the mailbox is kind 1 (done.txt
 // written with a command, which runs through the second-level commands) and
 // kind 2 (done.txt read for the answer); 3 to 5 and 7 to 9 are the
-// definition and password files, 6 the version file (see EmulKindOps).
-// Kinds whose emulation is not part of the program yet open as no kind
-// ("N").
+// definition and password files, 6 the version file, 13 to 18 the alarm, GPS
+// and network settings, 10 to 12 the online files, 19 to 40 the index and
+// data files of the recorded collections (see EmulKindOps). Kinds whose
+// operations are not installed open as no kind ("N").
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ int cv1_f_read(char *buffer, int *length);
 int cv1_f_write(char *buffer, int *length);
 // The mailbox's rename of done.txt to do.txt: the command already ran.
 int cv1_rename(char *buffer, int *length);
+// DIR (a mailbox command): a second-generation recorder lists no folders.
+int cv1_dir(char *text, int *length);
 
 void string_to_lower_case(char *text);
 
@@ -43,10 +46,21 @@ void string_to_lower_case(char *text);
 // without its operations opens as no kind. A kind answered by the recorder
 // instead (the version file) installs its read: the answer ("O" and the
 // data) written into buffer, *length its length, at most count data bytes;
-// non-zero fails the read at once.
+// non-zero fails the read at once. The index files of the collections open
+// their local file the same way; their virtual data files give their length
+// at the open and fill a read of count bytes from a position (1 when done).
 struct EmulKindOps {
   int (*open)(const char *baseName, FILE **file, const char *mode);
   int (*close)(FILE **file);
   int (*read)(char *buffer, int *length, int count);
+  int (*length)(const char *baseName);
+  int (*records)(char *destination, int position, int count);
 };
 void MailboxEmulation_SetKindOps(int kind, EmulKindOps ops);
+
+// The online stream kinds (10, 12) build their local file in passes, each
+// open appending what the recorder has: the pass gets the kind's slot (its
+// name and host set at the first open) and the recorder of the path, and
+// answers the open itself; its result is the open's.
+typedef int (*EmulStreamPass)(EmulSlot *slot, int kind, const char *host, char *buffer, int *length);
+void MailboxEmulation_SetStreamPass(int kind, EmulStreamPass pass);

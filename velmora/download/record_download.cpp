@@ -1,0 +1,64 @@
+#include "record_download.h"
+
+#include "collection_adapters.h"
+#include "cv1_active_measurement.h"
+#include "cv1_get_cu_records.h"
+#include "cv1_get_events.h"
+#include "legacy_dispatch.h"
+#include "mailbox_emulation.h"
+#include "online_stream.h"
+#include "online_stream_files.h"
+
+namespace {
+
+template <int (*Index)(const char *, FILE **)>
+int open_index(const char *baseName, FILE **file, const char *) {
+  return Index(baseName, file);
+}
+
+#define KIND_PAIR(indexKind, tag)                                                                       \
+  {indexKind, {open_index<get_##tag##_index_records>, nullptr, nullptr, nullptr, nullptr}},           \
+  {indexKind + 1, {nullptr, nullptr, nullptr, get_##tag##_data_file_length, get_##tag##_data_records}}
+
+// Index kind and data kind of each collection (CUT's, 29 and 30, come with
+// the trigger events).
+const struct {
+  int kind;
+  EmulKindOps ops;
+} kCollectionFileKinds[] = {
+    KIND_PAIR(19, en), KIND_PAIR(21, td), KIND_PAIR(23, tl),  KIND_PAIR(25, tsh), KIND_PAIR(27, tvs),
+    KIND_PAIR(31, mw), KIND_PAIR(33, trg), KIND_PAIR(35, rnd), KIND_PAIR(37, tn),
+};
+#undef KIND_PAIR
+
+int open_online_events(const char *, FILE **file, const char *mode) { return cv1_open_online_events_file(file, mode); }
+
+// The trigger events (CUT, built whole at the index open), the online event
+// list and the closes of the online streams, which give their capabilities
+// back to the recorder.
+const struct {
+  int kind;
+  EmulKindOps ops;
+} kEventFileKinds[] = {
+    {29, {open_index<get_cu_index_records>, nullptr, nullptr, nullptr, nullptr}},
+    {30, {open_index<get_cu_data_records>, nullptr, nullptr, nullptr, nullptr}},
+    {11, {open_online_events, nullptr, nullptr, nullptr, nullptr}},
+    {kOnlineOscKind, {nullptr, cv1_close_rto_file, nullptr, nullptr, nullptr}},
+    {kOnlineTransientKind, {nullptr, cv1_close_rtn_file, nullptr, nullptr, nullptr}},
+};
+
+const LegacyCommandRow kEventCommands[] = {
+    {"GETEVENTS", cv1_get_events},
+    {"GETEVENTMSG", cv1_get_event_msg},
+};
+
+}  // namespace
+
+void RecordDownload_Bind(void) {
+  for (const auto &row : kCollectionFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
+  Cv1AlClean_SetDeleter(capability_delete_collection_files);
+  for (const auto &row : kEventFileKinds) MailboxEmulation_SetKindOps(row.kind, row.ops);
+  MailboxEmulation_SetStreamPass(kOnlineOscKind, cv1_online_stream_pass);
+  MailboxEmulation_SetStreamPass(kOnlineTransientKind, cv1_online_stream_pass);
+  for (const auto &row : kEventCommands) LegacyDispatch_Bind(row.word, row.handler);
+}
