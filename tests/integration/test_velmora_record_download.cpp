@@ -63,9 +63,7 @@ long long zone_offset(const std::string &answer) {
 TEST_F(VelmoraRecording, TheMwIndexFileFollowsTheRecordersOwnList) {
   RecordingOptions options;
   options.name = "mwrec";
-  ASSERT_NO_FATAL_FAILURE(start_recording(options));
-  ASSERT_NO_FATAL_FAILURE(run_for(10));
-  expect_speed_held("MW", 1, 3.0);
+  ASSERT_NO_FATAL_FAILURE(record_holding_speed(options, 10, "MW", 1, 3.0));
   const std::string shortName = ActiveDefName.shortName;
   ASSERT_EQ(shortName, "mwrec");
   EXPECT_FLOAT_EQ(ActiveDefName.meanInterval, 3.0f);
