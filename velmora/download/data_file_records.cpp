@@ -217,6 +217,8 @@ int capability_reconstruct_data_file_record(int position, int count, Reconstruct
 int capability_get_data_records(char *destination, int position, int count, ReconstructSettings *settings) {
   Profiled p("CD: capability_get_data_records");
   if (!ActiveDefName.known || !destination || count < 0 || position < 0) return 0;
+  // The regions follow from the appendix: checked once, before the first read.
+  if (settings->records_start <= 0 && !retrieve_appendix_settings(settings)) return 0;
   int ok = 1, copied = 0;
   while (count > 0 && ok) {
     Span span;
