@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "appendix.h"
 #include "collection_adapters.h"
 #include "data_file.h"
 #include "download_fixture.h"
@@ -232,6 +233,66 @@ TEST_F(DataFileTest, FreadOfTheEmulationGivesTheSameBytes) {
   }
   EXPECT_TRUE(file == expected_) << file.size() << " of " << expected_.size();
   request("fclose " + kind + "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// RND (group header 9, record 100): a group just under the frame's 8 MiB is
+// rebuilt; one record more, or a group shorter than its header and footer,
+// fails before anything is asked for.
+TEST_F(DataFileTest, GroupSizesAreBoundedByTheFrame) {
+  ReconstructSettings *rnd = reconstruct_settings_of(kCollectionRND);
+  ASSERT_EQ(retrieve_appendix_settings(rnd), 1);
+  ASSERT_EQ(rnd->group_header_length, 9);
+  ASSERT_EQ(rnd->record_length, 100);
+  const std::uint32_t base = 1767484800;
+  const struct {
+    std::uint32_t group, length;
+  } groups[] = {{1, 9 + 83886 * 100 + 4}, {2, 9 + 3}, {3, 9 + 83885 * 100 + 4}};
+  std::string index(55, '\0'), window(55, '\0');
+  std::uint32_t offset = static_cast<std::uint32_t>(rnd->records_start);
+  for (const auto &g : groups) {
+    const IndexRecord r{g.group, base, 0, base + 1, 0, offset, g.length};
+    const GroupWindowRecord w{g.group, base, 0, base - 3, 1, base + 3 * 83885, 0};
+    index.append(reinterpret_cast<const char *>(&r), sizeof r);
+    window.append(reinterpret_cast<const char *>(&w), sizeof w);
+    offset += g.length;
+  }
+  char path[512];
+  get_index_file_name(path, sizeof path, "abc", "xrn");
+  writeFile(path, index);
+  get_index_file_name(path, sizeof path, "abc", "yrn");
+  writeFile(path, window);
+  std::string reply = "<?xml version='1.0'?><command_set_result></command_set_result>";
+  for (std::uint32_t k = 0; k < 83885; k++) {
+    char r[24] = {};
+    const int entity = 1;
+    const double value = k;
+    const std::uint32_t seconds = base + 3 * k;
+    std::memcpy(r, &entity, 4);
+    std::memcpy(r + 4, &value, 8);
+    std::memcpy(r + 12, &seconds, 4);
+    reply.append(r, 24);
+  }
+  reply.append(24, '\0');
+  recorder_->script(answer({reply}));
+
+  std::string bytes(16, '\0');
+  const std::uint32_t big = rnd->records_start, shorter = big + groups[0].length, last = shorter + groups[1].length;
+  EXPECT_EQ(get_rnd_data_records(&bytes[0], static_cast<int>(big), 16), 0) << "8388613 bytes";
+  EXPECT_EQ(get_rnd_data_records(&bytes[0], static_cast<int>(shorter), 4), 0) << "shorter than header and footer";
+  EXPECT_EQ(recorder_->connectionCount(), 0);
+  const std::uint32_t lastRecord = last + 9 + 83884 * 100;
+  ASSERT_EQ(get_rnd_data_records(&bytes[0], static_cast<int>(lastRecord), 16), 1) << "8388513 bytes";
+  std::uint32_t seconds;
+  float value;
+  std::memcpy(&seconds, bytes.data(), 4);
+  std::memcpy(&value, bytes.data() + 8, 4);
+  EXPECT_EQ(seconds, base + 3 * 83884);
+  EXPECT_EQ(value, 83884.0f);
+  EXPECT_EQ(recorder_->connectionCount(), 1);
 }
 
 }  // namespace
