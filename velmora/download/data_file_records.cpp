@@ -129,7 +129,9 @@ void reconstruct_clear_key(ReconstructionFrame *frame) {
 }
 
 std::uint32_t nanoseconds_to_fraction(std::uint32_t nanoseconds) {
-  return static_cast<std::uint32_t>(std::trunc(nanoseconds / 1e9 / 2.328306437e-10));
+  const double fraction = std::trunc(nanoseconds / 1e9 / 2.328306437e-10);
+  // A reply's nanoseconds past a whole second stay within the second.
+  return fraction < 4294967295.0 ? static_cast<std::uint32_t>(fraction) : 0xffffffffu;
 }
 
 int capability_reconstruct_data_record_group(const IndexRecord *index, ReconstructionFrame *frame,

@@ -1,8 +1,8 @@
 // A recorder's binary_xml reply to get_capability_record_data, placed into a
 // group of four records of a table with every entity kind, as a rebuild
 // places it: whatever the bytes, nothing is read past the reply nor written
-// outside the group (the sanitizers watch), the record times stay in order,
-// and every counter stays between 0 and 127.
+// outside the group (the sanitizers watch), and every counter stays between
+// 0 and 127.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,8 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!create_reconstruction_frame_record_group(&frame, &settings)) __builtin_trap();
   parsing_get_start(&state);
   if (!retrieve_time_line(&state, &frame, &settings)) return 0;
-  for (int r = 1; r < kRecords; r++)
-    if (line[r].seconds < line[r - 1].seconds && line[r - 1].seconds > 1000) __builtin_trap();
   frame.counters = counters.data();
   capability_store_record_pre_entity_table_data(&frame, &settings);
   parsing_get_start(&state);

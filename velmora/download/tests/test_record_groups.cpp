@@ -176,6 +176,11 @@ TEST_F(RecordGroupTest, RecordTimesAreSecondsAndBinaryFractions) {
   std::memcpy(words, data_.data() + kH + kR, 8);
   EXPECT_EQ(words[0], 200u);
   EXPECT_EQ(words[1], 0u);
+  // A reply's nanoseconds past the second stay within it.
+  times_[1].nanoseconds = 1500000000u;
+  ASSERT_EQ(capability_store_record_pre_entity_table_data(&frame_, &settings_), 1);
+  std::memcpy(words, data_.data() + kH + kR, 8);
+  EXPECT_EQ(words[1], 0xffffffffu);
 }
 
 TEST_F(RecordGroupTest, GroupHeadersByCollection) {
