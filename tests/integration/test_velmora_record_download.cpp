@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -218,6 +219,7 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
     std::memcpy(&foot, group + H + n * R, 4);
     EXPECT_EQ(head, ir.group) << g;
     EXPECT_EQ(foot, ir.group) << g;
+    std::uint64_t previous = 0;
     for (size_t i = 0; i < n; i++, records++) {
       const char *record = group + H + i * R;
       std::uint32_t seconds, fraction, status1, status24;
@@ -243,16 +245,22 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
       EXPECT_EQ(fraction, static_cast<std::uint32_t>(std::trunc((t % 1000000000u) / 1e9 / 2.328306437e-10))) << where;
       EXPECT_EQ(u1, at->second.value) << where;
       EXPECT_EQ(status1, at->second.status) << where;
-      const auto f = own.find({24, t});
-      if (f != own.end()) {
+      // The frequency of a record is the recorder's latest after the record
+      // before; a record without one is filled (MW) and keeps status 1.
+      auto f = own.upper_bound({24, t});
+      if (f != own.begin() && std::prev(f)->first.first == 24 && std::prev(f)->first.second > previous) {
+        f = std::prev(f);
         matched++;
         EXPECT_EQ(frequency, f->second.value) << where;
         EXPECT_EQ(status24, f->second.status) << where;
+      } else {
+        EXPECT_EQ(status24, 1u) << where;
       }
+      previous = t;
     }
   }
   EXPECT_GE(records, 150u) << "ten minutes at 3 s";
-  EXPECT_GE(matched, records * 9 / 10) << "frequency samples at the records' times";
+  EXPECT_GE(matched, records * 9 / 10) << "frequency samples up to the records' times";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "daemon_fixture.h"
 #include "def_to_xml.h"
 #include "definition_block.h"
+#include "pq_tmpfile.h"
 #include "record_download.h"
 #include "velmora_cv2app_fixture.h"
 
@@ -115,6 +116,9 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
     DefinitionBlock_BindTranslator(nullptr);
     app_.reset();
     daemon_.reset();
+    // The run's temporary folder lies in this test's folder, which goes
+    // now: the next test's index files need a new one.
+    PQtmpCleanup();
     velmora_cv2app::VelmoraCv2app::TearDown();
   }
 
