@@ -166,7 +166,7 @@ std::map<std::pair<int, std::uint64_t>, OwnSample> own_samples(Cv2appProcess &ap
 // every group framed by its reserved word with as many records as its index
 // record says; each record's time, U1's mean square and the frequency with
 // their status words those of the recorder's own samples (U1 at 230 V, the
-// frequency at 50 Hz); every sync byte 0x40.
+// frequency near 50 Hz); every sync byte 0x40.
 TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
   RecordingOptions options;
   options.name = "mwdat";
@@ -232,7 +232,9 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
       std::memcpy(&status24, record + 8 + 167, 4);
       const std::string where = "group " + std::to_string(g) + " record " + std::to_string(i);
       EXPECT_NEAR(u1, 52900.0, 52.9) << where;
-      EXPECT_NEAR(frequency, 50.0, 0.05) << where;
+      // The recorder's own 3 s frequency of the simulated 50 Hz varies by up
+      // to 0.05 Hz; the rebuild's exactness is the equality below.
+      EXPECT_NEAR(frequency, 50.0, 0.1) << where;
       EXPECT_EQ(record[8 + 48], 0x40) << where;
       // The record's time is one of the recorder's U1 times (its fraction
       // from the nanoseconds), and the values at that time are its own.
