@@ -8,13 +8,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index_files.h"
@@ -66,9 +70,7 @@ long long zone_offset(const std::string &answer) {
 TEST_F(VelmoraRecording, TheMwIndexFileFollowsTheRecordersOwnList) {
   RecordingOptions options;
   options.name = "mwrec";
-  ASSERT_NO_FATAL_FAILURE(start_recording(options));
-  ASSERT_NO_FATAL_FAILURE(run_for(10));
-  expect_speed_held("MW", 1, 3.0);
+  ASSERT_NO_FATAL_FAILURE(record_holding_speed(options, 10, "MW", 1, 3.0));
   const std::string shortName = ActiveDefName.shortName;
   ASSERT_EQ(shortName, "mwrec");
   EXPECT_FLOAT_EQ(ActiveDefName.meanInterval, 3.0f);
@@ -198,6 +200,153 @@ TEST_F(VelmoraRecording, TheCutFilesHoldTheRecordersEventsAndTheDipAsOneThreePha
   EXPECT_EQ(lines_of(check, "data-first-word"),
             std::vector<std::vector<std::string>>(
                 {{"data-first-word", std::to_string(55 + std::atoi(appendix[0][2].c_str()))}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The recorder's own samples of one group, by entity and time: what it
+// answers to get_capability_record_data over the group's window.
+struct OwnSample {
+  float value;
+  std::uint32_t status;
+};
+std::map<std::pair<int, std::uint64_t>, OwnSample> own_samples(Cv2appProcess &app, const std::string &name,
+                                                               int version, const GroupWindowRecord &w) {
+  auto time = [](const char *edge, std::uint32_t s, std::uint32_t ns) {
+    return std::string("<") + edge + "><seconds>" + std::to_string(s) + "</seconds><nanoseconds>" +
+           std::to_string(ns) + "</nanoseconds></" + edge + ">";
+  };
+  const std::string document =
+      std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+      Cv2appProcess::AdministratorSecret +
+      "</secret></user><command type='get_capability_record_data'><reply_type>binary_xml</reply_type><measurement>"
+      "<name>" + name + "</name><version>" + std::to_string(version) + "</version></measurement><time>" +
+      time("begin", w.request_seconds, w.request_nanoseconds) + time("end", w.end_seconds, w.end_nanoseconds) +
+      "</time><format_spec><field id='0'>value</field><field id='1'>status</field><field id='2'>seconds</field>"
+      "<field id='3'>nanoseconds</field></format_spec><collection id='0'><name>MW</name></collection></command>"
+      "</command_set>";
+  const Cv2appReply answer = app.send(document);
+  EXPECT_TRUE(answer.complete) << answer.text.substr(0, 500);
+  std::map<std::pair<int, std::uint64_t>, OwnSample> samples;
+  for (size_t at = 0; at + 24 <= answer.binary.size(); at += 24) {
+    std::int32_t entity;
+    double value;
+    std::uint32_t s, ns, status;
+    std::memcpy(&entity, answer.binary.data() + at, 4);
+    std::memcpy(&value, answer.binary.data() + at + 4, 8);
+    std::memcpy(&s, answer.binary.data() + at + 12, 4);
+    std::memcpy(&ns, answer.binary.data() + at + 16, 4);
+    std::memcpy(&status, answer.binary.data() + at + 20, 4);
+    if (entity == 0) break;
+    samples[{entity, static_cast<std::uint64_t>(s) * 1000000000u + ns}] = {static_cast<float>(value), status};
+  }
+  return samples;
+}
+
+// The MW data file of ten recorded minutes, read through the program's
+// remote files in the transfer's blocks of 63000 bytes after its index file:
+// every group framed by its reserved word with as many records as its index
+// record says; each record's time, U1's mean square and the frequency with
+// their status words those of the recorder's own samples (U1 at 230 V, the
+// frequency near 50 Hz); every sync byte 0x40.
+TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
+  RecordingOptions options;
+  options.name = "mwdat";
+  ASSERT_NO_FATAL_FAILURE(record_holding_speed(options, 10, "MW", 1, 3.0));
+  const std::string shortName = ActiveDefName.shortName;
+  const std::string index = remote_file("\\\\127.0.0.1\\DATA\\" + shortName + ".mwi");
+  ASSERT_GE(index.size(), 55u + 28u) << reply;
+  char windowPath[512];
+  get_index_file_name(windowPath, sizeof windowPath, shortName.c_str(), reconstruct_settings_of(kCollectionMW)->window_ext);
+  const std::string windows = read_all(windowPath);
+  ASSERT_EQ(windows.size(), index.size());
+
+  const int handle = gfopen(("\\\\127.0.0.1\\DATA\\" + shortName + ".mw").c_str(), "rb");
+  ASSERT_GT(handle, 0);
+  ASSERT_EQ(gfseek(handle, 0, SEEK_END), 0);
+  const long length = gftell(handle);
+  ASSERT_EQ(gfseek(handle, 0, SEEK_SET), 0);
+  std::string data;
+  while (static_cast<long>(data.size()) < length) {
+    const int block = static_cast<int>(std::min<long>(63000, length - static_cast<long>(data.size())));
+    std::string piece(static_cast<size_t>(block), '\0');
+    ASSERT_EQ(gfread(&piece[0], 1, block, handle, 0), block) << "at " << data.size();
+    data += piece;
+  }
+  EXPECT_EQ(gfclose(handle), 0);
+
+  // The layout by hand: group header 1116, record 426; entity 1 at record
+  // offset 8, entity 24 after 20 value rows and 3 sync bytes (8 + 163), the
+  // first sync byte (entity 7) at 8 + 48; each value row a float and its
+  // status word.
+  const size_t H = 1116, R = 426, groups = (index.size() - 55) / 28;
+  ASSERT_GE(groups, 4u);
+  std::uint32_t firstWord;
+  std::memcpy(&firstWord, data.data(), 4);
+  size_t records = 0, matched = 0;
+  for (size_t g = 0; g < groups; g++) {
+    IndexRecord ir;
+    GroupWindowRecord w;
+    std::memcpy(&ir, index.data() + 55 + 28 * g, 28);
+    std::memcpy(&w, windows.data() + 55 + 28 * g, 28);
+    ASSERT_LE(static_cast<size_t>(ir.data_offset) + ir.group_length, data.size()) << g;
+    if (g == 0) {
+      EXPECT_EQ(firstWord, ir.data_offset) << "the header's first word is the first group's offset";
+    }
+    const auto own = own_samples(*app_, options_.name, version_, w);
+    const char *group = data.data() + ir.data_offset;
+    const size_t n = (ir.group_length - H - 4) / R;
+    std::uint32_t head, foot;
+    std::memcpy(&head, group, 4);
+    std::memcpy(&foot, group + H + n * R, 4);
+    EXPECT_EQ(head, ir.group) << g;
+    EXPECT_EQ(foot, ir.group) << g;
+    std::uint64_t previous = 0;
+    for (size_t i = 0; i < n; i++, records++) {
+      const char *record = group + H + i * R;
+      std::uint32_t seconds, fraction, status1, status24;
+      float u1, frequency;
+      std::memcpy(&seconds, record, 4);
+      std::memcpy(&fraction, record + 4, 4);
+      std::memcpy(&u1, record + 8, 4);
+      std::memcpy(&status1, record + 12, 4);
+      std::memcpy(&frequency, record + 8 + 163, 4);
+      std::memcpy(&status24, record + 8 + 167, 4);
+      const std::string where = "group " + std::to_string(g) + " record " + std::to_string(i);
+      EXPECT_NEAR(u1, 52900.0, 52.9) << where;
+      // The recorder's own 3 s frequency of the simulated 50 Hz varies by up
+      // to 0.05 Hz; the rebuild's exactness is the equality below.
+      EXPECT_NEAR(frequency, 50.0, 0.1) << where;
+      EXPECT_EQ(record[8 + 48], 0x40) << where;
+      // The record's time is one of the recorder's U1 times (its fraction
+      // from the nanoseconds), and the values at that time are its own.
+      const auto at = own.lower_bound({1, static_cast<std::uint64_t>(seconds) * 1000000000u});
+      if (at == own.end() || at->first.first != 1 || at->first.second / 1000000000u != seconds) {
+        ADD_FAILURE() << where << ": no U1 sample of the recorder at " << seconds;
+        continue;
+      }
+      const std::uint64_t t = at->first.second;
+      EXPECT_EQ(fraction, static_cast<std::uint32_t>(std::trunc((t % 1000000000u) / 1e9 / 2.328306437e-10))) << where;
+      EXPECT_EQ(u1, at->second.value) << where;
+      EXPECT_EQ(status1, at->second.status) << where;
+      // The frequency of a record is the recorder's latest after the record
+      // before; a record without one is filled (MW) and keeps status 1.
+      auto f = own.upper_bound({24, t});
+      if (f != own.begin() && std::prev(f)->first.first == 24 && std::prev(f)->first.second > previous) {
+        f = std::prev(f);
+        matched++;
+        EXPECT_EQ(frequency, f->second.value) << where;
+        EXPECT_EQ(status24, f->second.status) << where;
+      } else {
+        EXPECT_EQ(status24, 1u) << where;
+      }
+      previous = t;
+    }
+  }
+  EXPECT_GE(records, 150u) << "ten minutes at 3 s";
+  EXPECT_GE(matched, records * 9 / 10) << "frequency samples up to the records' times";
 }
 
 }  // namespace

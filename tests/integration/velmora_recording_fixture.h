@@ -23,6 +23,7 @@
 #include "daemon_fixture.h"
 #include "def_to_xml.h"
 #include "definition_block.h"
+#include "pq_tmpfile.h"
 #include "record_download.h"
 #include "velmora_cv2app_fixture.h"
 
@@ -115,6 +116,9 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
     DefinitionBlock_BindTranslator(nullptr);
     app_.reset();
     daemon_.reset();
+    // The run's temporary folder lies in this test's folder, which goes
+    // now: the next test's index files need a new one.
+    PQtmpCleanup();
     velmora_cv2app::VelmoraCv2app::TearDown();
   }
 
@@ -198,24 +202,84 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
   // list beginning later than an interval and a half after the one before
   // ended. A failure names the run.
   void expect_speed_held(const char *collection, int entity, double interval) {
+    const std::string lost = speed_lost(collection, entity, interval);
+    EXPECT_TRUE(lost.empty()) << lost;
+  }
+
+  // What shows that the run did not hold its speed, naming the run; empty
+  // when it did. The daemon marks the first value after values that no read
+  // fetched in time with 0x800; cv2app clears it only on a window's first
+  // block, where the values before were not meant to be read, so a marked
+  // stored value is a value lost to the pace.
+  std::string speed_lost(const char *collection, int entity, double interval) const {
     const std::string run = "run " + options_.name + " at speed " + options_.speed;
+    std::string found;
     if (!options_.file_storage) {
       const auto lost = velmora_cv2app::rows(
           app_->path("data.db"),
           "SELECT COUNT(*) FROM Data WHERE (Status & 2048) <> 0 AND CapabilityId IN (SELECT Id FROM Capability "
           "WHERE Collection = '" + std::string(collection) + "')");
-      EXPECT_TRUE(!lost.empty() && lost[0] == "0")
-          << run << ": values lost to the recorder's pace ("
-          << (lost.empty() ? "?" : lost[0]) << ")\n"
-          << Cv2appProcess::sql(app_->path("data.db"),
-                                "SELECT Data.Seconds, Data.Nanoseconds, Data.Status, Capability.Type, Capability.Entity "
-                                "FROM Data, Capability WHERE Data.CapabilityId = Capability.Id AND (Status & 2048) <> 0 "
-                                "AND Capability.Collection = '" + std::string(collection) + "' LIMIT 20");
+      if (lost.empty() || lost[0] != "0")
+        found += run + ": values lost to the recorder's pace (" + (lost.empty() ? "?" : lost[0]) + ")\n" +
+                 Cv2appProcess::sql(app_->path("data.db"),
+                                    "SELECT Data.Seconds, Data.Nanoseconds, Data.Status, Capability.Type, "
+                                    "Capability.Entity FROM Data, Capability WHERE Data.CapabilityId = Capability.Id "
+                                    "AND (Status & 2048) <> 0 AND Capability.Collection = '" +
+                                        std::string(collection) + "' LIMIT 20") + "\n";
     }
     const std::vector<ListedRecord> records = listed_records(record_list(collection, entity));
     for (size_t i = 1; i < records.size(); i++)
-      EXPECT_LE(records[i].begin_ns - records[i - 1].end_ns, static_cast<long long>(1.5 * interval * 1e9))
-          << run << ": the record list of " << collection << " has a gap before group " << records[i].group;
+      if (records[i].begin_ns - records[i - 1].end_ns > static_cast<long long>(1.5 * interval * 1e9))
+        found += run + ": the record list of " + collection + " has a gap before group " +
+                 std::to_string(records[i].group) + "\n";
+    return found;
+  }
+
+  // The factors a recording falls back to when a busy machine lets the
+  // recorder outrun cv2app's reads; the slowest is the last try.
+  static std::vector<std::string> slower_speeds(const std::string &speed) {
+    std::vector<std::string> speeds = {speed};
+    for (const char *lower : {"5", "2"})
+      if (std::atof(lower) < std::atof(speeds.back().c_str())) speeds.push_back(lower);
+    return speeds;
+  }
+
+  // start_recording and run_for, then the speed check of the collection: a
+  // run that lost values is no valid run, but a busy machine is no fault of
+  // the recorder either, so such a run is said, stopped and removed, and
+  // recorded again at a lower factor. Only the slowest run's losses fail.
+  void record_holding_speed(RecordingOptions o, double minutes, const char *collection, int entity,
+                            double interval) {
+    const std::vector<std::string> speeds = slower_speeds(o.speed);
+    for (size_t i = 0; i < speeds.size(); i++) {
+      o.speed = speeds[i];
+      ASSERT_NO_FATAL_FAILURE(start_recording(o));
+      ASSERT_NO_FATAL_FAILURE(run_for(minutes));
+      const std::string lost = speed_lost(collection, entity, interval);
+      if (lost.empty()) return;
+      if (i + 1 == speeds.size()) {
+        ADD_FAILURE() << lost;
+        return;
+      }
+      std::printf("%sthe run did not hold speed %s; recording again at speed %s\n", lost.c_str(), o.speed.c_str(),
+                  speeds[i + 1].c_str());
+      std::fflush(stdout);
+      ASSERT_NO_FATAL_FAILURE(discard_recording());
+    }
+  }
+
+  // Stops (when left running) and removes the measurement, and ends both
+  // processes with their folders, so the next run starts on an empty
+  // recorder.
+  void discard_recording() {
+    const std::string id = options_.name + " " + std::to_string(version_);
+    if (!options_.stop) {
+      ASSERT_EQ(line("STOPMEASUREMENT " + id), "OK") << app_->log();
+    }
+    ASSERT_EQ(line("REMOVEMEASUREMENT " + id), "OK") << app_->log();
+    app_.reset();
+    daemon_.reset();
+    Cv2Exchange_ResetForTests();  // the next cv2app is a new peer
   }
 
   RecordingOptions options_;

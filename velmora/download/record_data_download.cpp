@@ -1,0 +1,255 @@
+#include "record_data_download.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cv1_active_measurement.h"
+#include "cv1_frame.h"
+#include "cv2_exchange.h"
+#include "legacy_dispatch.h"
+#include "mailbox_emulation.h"
+#include "profiler.h"
+#include "xml_formatter.h"
+
+namespace {
+
+const char kClosingTag[] = "</command_set_result>";
+// read_from_cv2 wants this much room left over.
+const int kReadMargin = 64 * 1024;
+
+kxp_form_node *add(kxp_form_node *node, const char *name, const char *text) {
+  int position = kxp_form_add_child(node, name, text);
+  return position ? node->children[position - 1] : nullptr;
+}
+
+bool add_time(kxp_form_node *time, const char *edge, std::uint32_t seconds, std::uint32_t nanoseconds) {
+  char s[16], ns[16];
+  std::snprintf(s, sizeof s, "%u", seconds);
+  std::snprintf(ns, sizeof ns, "%u", nanoseconds);
+  kxp_form_node *node = add(time, edge, "");
+  return node && add(node, "seconds", s) && add(node, "nanoseconds", ns);
+}
+
+void read_sample(const ReplyParseState *state, BinarySample *sample) {
+  const char *p = state->buffer + state->cursor;
+  std::memcpy(&sample->entity, p, 4);  // little-endian, as the recorder sends
+  std::memcpy(&sample->value, p + 4, 8);
+  std::memcpy(&sample->seconds, p + 12, 4);
+  std::memcpy(&sample->nanoseconds, p + 16, 4);
+  std::memcpy(&sample->status, p + 20, 4);
+}
+
+// A whole record at the cursor: the reply's length bounds every step, so a
+// reply that ends without its closing record ends the sequence there.
+bool record_at_cursor(const ReplyParseState *state) {
+  return state->buffer && state->cursor >= state->records &&
+         static_cast<long long>(state->cursor) + kBinaryRecordSize <= state->length;
+}
+
+bool later(std::uint32_t s1, std::uint32_t ns1, std::uint32_t s2, std::uint32_t ns2) {
+  return s1 > s2 || (s1 == s2 && ns1 > ns2);
+}
+
+int group_records(const IndexRecord &index, const ReconstructSettings *settings) {
+  long long rest = static_cast<long long>(index.group_length) - settings->group_header_length -
+                   settings->group_footer_length;
+  return rest > 0 && settings->record_length > 0 ? static_cast<int>(rest / settings->record_length) : 0;
+}
+
+}  // namespace
+
+int record_reply_capacity(const ReconstructSettings *settings, int recordCount) {
+  long long values = 1;
+  for (int e = 0; e < settings->entity_count; e++)
+    if (!(settings->entity_table[e].flags & ENT_FIXED)) values += std::max(1, settings->entity_table[e].value_count);
+  long long wanted = values * std::max(recordCount, 1) * kBinaryRecordSize + 2LL * kReadMargin;
+  long long bound = Cv2_MaxReplySize();
+  return static_cast<int>(std::min(std::max<long long>(wanted, kRecordReplySize), std::max<long long>(bound, kRecordReplySize)));
+}
+
+int capability_render_record_data_request(char *destination, int size, const char *name, int version,
+                                          const GroupWindowRecord *window, const ReconstructSettings *settings) {
+  std::fputs("\nCOMMAND: GETRECORDDATA", stderr);
+  kxp_form_node *command = nullptr;
+  kxp_form_node *root = cv1_command_set("GETRECORDDATA", "get_capability_record_data",
+                                        "command that reads measured data", 1, &command);
+  char versionText[16];
+  std::snprintf(versionText, sizeof versionText, "%d", version);
+  bool built = root && add(command, "reply_type", "binary_xml");
+  kxp_form_node *measurement = built ? add(command, "measurement", "") : nullptr;
+  built = measurement && add(measurement, "name", name) && add(measurement, "version", versionText);
+  kxp_form_node *time = built ? add(command, "time", "") : nullptr;
+  built = time && add_time(time, "begin", window->request_seconds, window->request_nanoseconds) &&
+          add_time(time, "end", window->end_seconds, window->end_nanoseconds);
+  kxp_form_node *format = built ? add(command, "format_spec", "") : nullptr;
+  built = format != nullptr;
+  static const char *const fields[][2] = {{"value", "0"}, {"status", "1"}, {"seconds", "2"}, {"nanoseconds", "3"}};
+  for (const auto &field : fields) {
+    kxp_form_node *node = built ? add(format, "field", field[0]) : nullptr;
+    built = node && kxp_form_add_attribute(node, "id", field[1]) > 0;
+  }
+  kxp_form_node *collection = built ? add(command, "collection", "") : nullptr;
+  built = collection && kxp_form_add_attribute(collection, "id", "0") > 0 &&
+          add(collection, "name", settings->collection);
+  int length = 0;
+  if (built) {
+    int written = kxp_form_output_all(root, destination, size, 1);
+    length = written > 1 ? written - 1 : 0;
+  }
+  if (!built || length == 0) std::fputs("\nError creating structure\n", stderr);
+  if (root) kxp_form_free_all(root);
+  return length;
+}
+
+int capability_retrieve_collection_data(const ReconstructionFrame *frame, const char *name, int version,
+                                        const ReconstructSettings *settings, ReplyParseState *state) {
+  profiler_event_begin("CD: capability_retrieve_collection_data");
+  int result = 0;
+  int length = capability_render_record_data_request(state->buffer, state->capacity, name, version, &frame->window,
+                                                     settings);
+  if (length > 0) {
+    std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, Cv2_RecorderPort());
+    profiler_event_begin("CD: talk_to_cv2");
+    // The exchange may move and grow the block: the state follows it.
+    result = talk_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), &state->buffer, length, state->capacity);
+    profiler_event_end("CD: talk_to_cv2");
+    if (result > state->capacity) state->capacity = result;
+  }
+  profiler_event_end("CD: capability_retrieve_collection_data");
+  return result;
+}
+
+int capability_send_request_for_collection_data(const char *name, int version, const ReconstructSettings *settings,
+                                                ForwardData *forward, int *connection) {
+  profiler_event_begin("CD: capability_send_request_for_collection_data");
+  *connection = 0;
+  int length = capability_render_record_data_request(reply, kLegacyReplySize, name, version, &forward->next_window,
+                                                     settings);
+  int sent = 0;
+  if (length > 0) {
+    // The reply is read into a fixed buffer: sized for the group now.
+    int capacity = record_reply_capacity(settings, group_records(forward->next_index, settings));
+    if (forward->held_capacity < capacity) {
+      char *bigger = static_cast<char *>(std::realloc(forward->held_reply, static_cast<size_t>(capacity)));
+      if (bigger) {
+        forward->held_reply = bigger;
+        forward->held_capacity = capacity;
+      }
+      forward->held = forward->held_too = 0;  // what it held may have moved: no longer trusted
+    }
+    if (forward->held_reply) {
+      std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, Cv2_RecorderPort());
+      profiler_event_begin("CD: send_to_cv2");
+      send_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), reply, length, forward->held_capacity, connection);
+      profiler_event_end("CD: send_to_cv2");
+      sent = 1;
+    }
+  }
+  profiler_event_end("CD: capability_send_request_for_collection_data");
+  return sent;
+}
+
+int capability_download_collection_data(const IndexRecord *index, ReconstructionFrame *frame, const char *name,
+                                        int version, const ReconstructSettings *settings, ReplyParseState *state,
+                                        ForwardData *forward) {
+  profiler_event_begin("CD: capability_download_collection_data");
+  int length = 0;
+  if (forward->held && forward->held_too && std::memcmp(&forward->held_index, index, sizeof *index) == 0 &&
+      std::memcmp(&forward->held_window, &frame->window, sizeof frame->window) == 0 &&
+      forward->held_length <= state->capacity) {
+    std::memcpy(state->buffer, forward->held_reply, static_cast<size_t>(forward->held_length));
+    length = forward->held_length;
+  } else {
+    length = capability_retrieve_collection_data(frame, name, version, settings, state);
+  }
+  forward->request_sent = 0;
+  const bool nextHeld = forward->held && forward->held_too &&
+                        std::memcmp(&forward->held_index, &forward->next_index, sizeof forward->next_index) == 0;
+  if (forward->next_known && !nextHeld) {
+    int connection = 0;
+    if (capability_send_request_for_collection_data(name, version, settings, forward, &connection)) {
+      forward->request_sent = 1;
+      forward->connection = connection;
+    }
+  }
+  profiler_event_end("CD: capability_download_collection_data");
+  return length;
+}
+
+int capability_check_data_downloaded_in_advance(ForwardData *forward) {
+  if (!forward->request_sent) return 0;
+  profiler_event_begin("CD: capability_check_data_downloaded_in_advance");
+  forward->request_sent = 0;
+  profiler_event_begin("CD: read_from_cv2");
+  int length = forward->held_reply ? read_from_cv2(forward->connection, forward->held_reply, forward->held_capacity)
+                                   : 0;
+  profiler_event_end("CD: read_from_cv2");
+  forward->connection = 0;
+  int result = 0;
+  if (length <= 0) {
+    forward->held = forward->held_too = 0;
+  } else {
+    forward->held_index = forward->next_index;
+    forward->held_window = forward->next_window;
+    forward->held = forward->held_too = 1;
+    forward->held_length = length;
+    result = length;
+  }
+  profiler_event_end("CD: capability_check_data_downloaded_in_advance");
+  return result;
+}
+
+int parsing_init(ReplyParseState *state) {
+  profiler_event_begin("CD: parsing_init");
+  int ok = 0;
+  if (state->buffer && state->length > 0) {
+    const char *begin = state->buffer, *end = state->buffer + state->length;
+    const char *found = std::search(begin, end, kClosingTag, kClosingTag + sizeof kClosingTag - 1);
+    if (found != end) {
+      state->records = static_cast<std::int32_t>(found - begin) + static_cast<std::int32_t>(sizeof kClosingTag - 1);
+      state->cursor = state->records;
+      ok = 1;
+    }
+  }
+  profiler_event_end("CD: parsing_init");
+  return ok;
+}
+
+int parsing_get_start(ReplyParseState *state) {
+  state->cursor = state->records;
+  return 1;
+}
+
+int parsing_get_next_record(ReconstructionFrame *, ReplyParseState *state, SampleBuffer *sample) {
+  if (!record_at_cursor(state)) return 0;
+  read_sample(state, &sample->current);
+  if (sample->current.entity == 0) return 0;
+  state->cursor += kBinaryRecordSize;
+  return 1;
+}
+
+int parsing_get_next_array_record(ReconstructionFrame *, ReplyParseState *state, SampleBuffer *sample) {
+  if (!record_at_cursor(state)) return 0;
+  const std::int32_t entity = sample->current.entity;
+  read_sample(state, &sample->current);
+  if (sample->current.entity == 0 || sample->current.entity != entity) return 0;
+  state->cursor += kBinaryRecordSize;
+  return 1;
+}
+
+int parsing_get_next_timed_array_record(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample,
+                                        int record) {
+  if (!record_at_cursor(state) || !frame->time_line || record < 0 || record >= frame->record_count) return 0;
+  const std::int32_t entity = sample->current.entity;
+  read_sample(state, &sample->current);
+  const TimeLineEntry &t = frame->time_line[record];
+  if (sample->current.entity == 0 || sample->current.entity != entity ||
+      later(sample->current.seconds, sample->current.nanoseconds, t.seconds, t.nanoseconds))
+    return 0;
+  state->cursor += kBinaryRecordSize;
+  return 1;
+}
+
+int parsing_deinit(ReplyParseState *) { return 1; }

@@ -1,0 +1,37 @@
+// The samples of one record group from the recorder ("get_capability_record_data",
+// reply type "binary_xml"), with the next group's request sent ahead, and a
+// cursor over the reply's 24-byte records.
+#pragma once
+
+#include "record_group_frame.h"
+
+// The reply's length in state->buffer (0 or less on failure); sends the
+// request for the next group when it is known and not held already.
+int capability_download_collection_data(const IndexRecord *index, ReconstructionFrame *frame, const char *name,
+                                        int version, const ReconstructSettings *settings, ReplyParseState *state,
+                                        ForwardData *forward);
+// One request and its whole reply now.
+int capability_retrieve_collection_data(const ReconstructionFrame *frame, const char *name, int version,
+                                        const ReconstructSettings *settings, ReplyParseState *state);
+// 1 when the next group's request was built and handed to the exchange.
+int capability_send_request_for_collection_data(const char *name, int version, const ReconstructSettings *settings,
+                                                ForwardData *forward, int *connection);
+// Collects the reply of a request sent ahead; its length, 0 for none.
+int capability_check_data_downloaded_in_advance(ForwardData *forward);
+// The request document into destination (at most size bytes); its length
+// without the terminating NUL, 0 when it could not be built.
+int capability_render_record_data_request(char *destination, int size, const char *name, int version,
+                                          const GroupWindowRecord *window, const ReconstructSettings *settings);
+
+// The reply buffer to ask for a group of n records: room for every sample of
+// the collection plus the exchange's margin, at least 32 MiB, at most
+// "MaxReplySize".
+int record_reply_capacity(const ReconstructSettings *settings, int recordCount);
+
+int parsing_init(ReplyParseState *state);
+int parsing_get_start(ReplyParseState *state);
+int parsing_get_next_record(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample);
+int parsing_get_next_array_record(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample);
+int parsing_get_next_timed_array_record(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample,
+                                        int record);
+int parsing_deinit(ReplyParseState *state);

@@ -1,0 +1,298 @@
+// Whole MW data files against the fake recorder: the index and window files
+// and the recorder's replies come from canned groups that an independent
+// script also turns into the data file expected byte for byte. The fake's
+// connections count the requests, so the request sent ahead is seen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "appendix.h"
+#include "collection_adapters.h"
+#include "data_file.h"
+#include "download_fixture.h"
+#include "index_files.h"
+#include "legacy_dispatch.h"
+#include "record_data_download.h"
+#include "record_group_frame.h"
+
+namespace {
+
+// The document without the blanks between its elements, quotes as double.
+std::string compact_xml(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\'') c = '"';
+    if ((c == ' ' || c == '\n' || c == '\r' || c == '\t') &&
+        ((!out.empty() && out.back() == '>') || text.find_first_not_of(" \r\n\t", i) == text.find('<', i)))
+      continue;
+    out += c;
+  }
+  return out;
+}
+
+class DataFileTest : public DownloadTest {
+ protected:
+  void SetUp() override {
+    DownloadTest::SetUp();
+    ActiveDefName = ActiveMeasurement{};
+    ActiveDefName.known = 1;
+    ActiveDefName.version = 1;
+    std::strcpy(ActiveDefName.name, "abc");
+    std::strcpy(ActiveDefName.shortName, "abc");
+    std::strcpy(ActiveDefName.defFile, "abc.def");
+    ActiveDefName.meanInterval = 3;
+    reconstruct_clear_key(&reconstruct);
+    forward_data.held = forward_data.held_too = forward_data.request_sent = forward_data.next_known = 0;
+  }
+  void TearDown() override {
+    reconstruct_clear_key(&reconstruct);
+    forward_data.held = forward_data.held_too = forward_data.request_sent = 0;
+    DownloadTest::TearDown();
+  }
+
+  // The canned groups: replies, index and window files, the expected file.
+  void canned() {
+    std::ofstream rows("entities.txt");
+    for (int e = 0; e < entities_MW_count; e++) {
+      const DefEntity &r = entities_MW[e];
+      rows << r.entity_id << ' ' << r.value_count << ' ' << r.type_code << ' ' << r.fixed_value << ' ' << r.flags
+           << '\n';
+    }
+    rows.close();
+    const std::string command = std::string("python3 '") + DATA_FILE_SCRIPTS_DIR + "/mw_data_file.py' entities.txt '" +
+                                VELMORA_CONFIG_DIR + "/format2k.dat' .";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    char path[512];
+    get_index_file_name(path, sizeof path, "abc", "xmw");
+    writeFile(path, readAll("index.bin"));
+    get_index_file_name(path, sizeof path, "abc", "ymw");
+    writeFile(path, readAll("window.bin"));
+    expected_ = readAll("expected.bin");
+    ASSERT_GT(expected_.size(), 3000u);
+    std::memcpy(offsets_, readAll("index.bin").data() + 55, sizeof offsets_);
+  }
+  // The fake's answers, one connection each, in this order.
+  void answers(std::initializer_list<std::string> replies) {
+    for (const auto &r : replies) recorder_->script(answer({r}));
+  }
+  std::string reply(int group) { return readAll("reply_" + std::to_string(group) + ".bin"); }
+  // Bytes of the data file through the MW adapter; empty when the read failed.
+  static std::string read(long position, long count, bool *ok = nullptr) {
+    std::string bytes(static_cast<size_t>(count), '\0');
+    const int done = get_mw_data_records(&bytes[0], static_cast<int>(position), static_cast<int>(count));
+    if (ok) *ok = done == 1;
+    return done == 1 ? bytes : std::string();
+  }
+  long group_offset(int g) const { return offsets_[g].data_offset; }
+  long group_end(int g) const { return offsets_[g].data_offset + offsets_[g].group_length; }
+  // The time window of each request the fake received.
+  std::vector<std::string> requested_begins() {
+    std::vector<std::string> begins;
+    for (const auto &c : recorder_->connections()) {
+      const std::string request = compact_xml(c.request);
+      const size_t at = request.find("<begin><seconds>");
+      begins.push_back(at == std::string::npos ? "?" : request.substr(at + 16, 10));
+    }
+    return begins;
+  }
+
+  std::string expected_;
+  IndexRecord offsets_[3];
+};
+
+TEST_F(DataFileTest, EveryByteOfTheFileIsTheExpectedOne) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  answers({reply(0), reply(1), reply(2)});
+  EXPECT_EQ(get_mw_data_file_length("abc"), static_cast<int>(expected_.size()));
+
+  // The header: the index file's, its first word the offset of group 0.
+  const std::string header = read(0, 55);
+  ASSERT_EQ(header, expected_.substr(0, 55));
+  std::uint32_t first;
+  std::memcpy(&first, header.data(), 4);
+  EXPECT_EQ(first, 55u + static_cast<unsigned>(reconstruct_settings_of(kCollectionMW)->appendix_length));
+  // Less than the rest of the appendix: exactly the count.
+  EXPECT_EQ(read(60, 7), expected_.substr(60, 7));
+  // From the header into the middle of group 1, in one buffer.
+  const long middle = (group_offset(1) + group_end(1)) / 2;
+  EXPECT_TRUE(read(40, middle - 40) == expected_.substr(40, middle - 40));
+  // The rest, in pieces that cross the group borders.
+  for (long at = middle; at < static_cast<long>(expected_.size()); at += 1000) {
+    const long count = std::min<long>(1000, expected_.size() - at);
+    ASSERT_TRUE(read(at, count) == expected_.substr(at, count)) << "at " << at;
+  }
+  // Past the end, even by one byte: the read fails as a whole.
+  bool ok = true;
+  read(static_cast<long>(expected_.size()) - 10, 11, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(requested_begins().size(), 3u) << "one request per group, each sent ahead of its read but the first";
+}
+
+TEST_F(DataFileTest, TheRequestNamesTheGroupsWindowAndTheBinaryReply) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  answers({reply(0), reply(1)});
+  ASSERT_TRUE(!read(group_offset(0), 10).empty());
+  ASSERT_TRUE(recorder_->waitForConnections(2));
+  const std::string request = recorder_->connections()[0].request;
+  for (const char *part :
+       {"<description>CorvanP1: GETRECORDDATA</description>", "<command type=\"get_capability_record_data\">",
+        "<reply_type>binary_xml</reply_type>", "<name>abc</name>", "<version>1</version>",
+        "<begin><seconds>1767484797</seconds><nanoseconds>1</nanoseconds></begin>",
+        "<end><seconds>1767484803</seconds><nanoseconds>0</nanoseconds></end>", "<field id=\"0\">value</field>",
+        "<field id=\"1\">status</field>", "<field id=\"2\">seconds</field>", "<field id=\"3\">nanoseconds</field>",
+        "<collection id=\"0\"><name>MW</name></collection>"})
+    EXPECT_NE(compact_xml(request).find(compact_xml(part)), std::string::npos) << part << "\n" << request;
+}
+
+TEST_F(DataFileTest, TheNextGroupIsAskedForAheadAndServedFromItsHeldReply) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  answers({reply(0), reply(1), reply(2)});
+  // Two reads in group 0: one request for it, one ahead for group 1.
+  ASSERT_FALSE(read(group_offset(0), 100).empty());
+  ASSERT_FALSE(read(group_offset(0) + 200, 100).empty());
+  EXPECT_EQ(recorder_->connectionCount(), 2);
+  // Group 1 from the held reply; group 2 asked for ahead.
+  ASSERT_EQ(read(group_offset(1), 50), expected_.substr(group_offset(1), 50));
+  EXPECT_EQ(recorder_->connectionCount(), 3);
+  // The last group asks for nothing more.
+  ASSERT_EQ(read(group_offset(2), 50), expected_.substr(group_offset(2), 50));
+  EXPECT_EQ(recorder_->connectionCount(), 3);
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{"1767484797", "1767484803", "1767484812"}));
+}
+
+TEST_F(DataFileTest, AHeldReplyOfAnotherGroupIsKeptAndNotAskedForAgain) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  // Group 0 read with 1 ahead; group 0 again after a header read: 1 is held,
+  // so nothing is asked ahead; then group 1 from the held reply.
+  answers({reply(0), reply(1), reply(0)});
+  ASSERT_FALSE(read(group_offset(0), 10).empty());
+  ASSERT_FALSE(read(0, 10).empty());
+  ASSERT_FALSE(read(group_offset(0), 10).empty());
+  EXPECT_EQ(recorder_->connectionCount(), 3) << "group 0 again, and no second request for group 1";
+  ASSERT_EQ(read(group_offset(1), 20), expected_.substr(group_offset(1), 20));
+  EXPECT_EQ(recorder_->connectionCount(), 4) << "group 2 ahead";
+}
+
+TEST_F(DataFileTest, AFailedRebuildLeavesNoGroupToBeServedFromTheFrame) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  std::string broken = reply(1);
+  broken = broken.substr(0, broken.find("</command_set_result>"));  // no closing tag
+  answers({reply(0), broken, reply(2), reply(0), reply(1)});
+  ASSERT_FALSE(read(group_offset(0), 10).empty());
+  bool ok = true;
+  read(group_offset(1), 10, &ok);
+  EXPECT_FALSE(ok) << "a reply without the closing tag";
+  ASSERT_FALSE(read(0, 55).empty());
+  // Group 0 again: asked for and rebuilt (the held reply is group 2's),
+  // and its bytes are group 0's, not what the data area held last.
+  const size_t before = static_cast<size_t>(recorder_->connectionCount());
+  ASSERT_EQ(read(group_offset(0), 300), expected_.substr(group_offset(0), 300));
+  const std::vector<std::string> begins = requested_begins();
+  ASSERT_GT(begins.size(), before);
+  EXPECT_EQ(begins[before], "1767484797");
+}
+
+TEST_F(DataFileTest, WithoutAnIndexFileTheDataFileIsEmpty) {
+  EXPECT_EQ(get_mw_data_file_length("abc"), 0);
+  bool ok = true;
+  read(0, 10, &ok);
+  EXPECT_FALSE(ok);
+  ActiveDefName.known = 0;
+  ASSERT_NO_FATAL_FAILURE(canned());
+  read(0, 10, &ok);
+  EXPECT_FALSE(ok) << "no active measurement";
+}
+
+// The whole file through FREAD of the file emulation, in the transfer's way.
+TEST_F(DataFileTest, FreadOfTheEmulationGivesTheSameBytes) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  answers({reply(0), reply(1), reply(2)});
+  static char buffer[kLegacyExchangeSize];
+  auto request = [&](const std::string &text) {
+    std::memcpy(buffer, text.data(), text.size());
+    int length = static_cast<int>(text.size());
+    process_first_level_protocol(buffer, &length);
+    return std::string(buffer, static_cast<size_t>(length));
+  };
+  const std::string opened = request("fopen \\\\127.0.0.1\\DATA\\ABC.MW rb\r\n");
+  ASSERT_EQ(opened[0], 'O') << opened;
+  const std::string kind = opened.substr(1);
+  EXPECT_EQ(request("fseek " + kind + " 0 SEEK_END\r\n"), "O" + std::to_string(expected_.size()));
+  request("fseek " + kind + " 0 SEEK_SET\r\n");
+  std::string file;
+  for (int i = 0; i < 100 && file.size() < expected_.size(); i++) {
+    const std::string piece = request("FREAD " + std::to_string(std::min<size_t>(3000, expected_.size() - file.size())) +
+                                      " " + kind + "\r\n");
+    ASSERT_EQ(piece[0], 'O');
+    file += piece.substr(1);
+  }
+  EXPECT_TRUE(file == expected_) << file.size() << " of " << expected_.size();
+  request("fclose " + kind + "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// RND (group header 9, record 100): a group just under the frame's 8 MiB is
+// rebuilt; one record more, or a group shorter than its header and footer,
+// fails before anything is asked for.
+TEST_F(DataFileTest, GroupSizesAreBoundedByTheFrame) {
+  ReconstructSettings *rnd = reconstruct_settings_of(kCollectionRND);
+  ASSERT_EQ(retrieve_appendix_settings(rnd), 1);
+  ASSERT_EQ(rnd->group_header_length, 9);
+  ASSERT_EQ(rnd->record_length, 100);
+  const std::uint32_t base = 1767484800;
+  const struct {
+    std::uint32_t group, length;
+  } groups[] = {{1, 9 + 83886 * 100 + 4}, {2, 9 + 3}, {3, 9 + 83885 * 100 + 4}};
+  std::string index(55, '\0'), window(55, '\0');
+  std::uint32_t offset = static_cast<std::uint32_t>(rnd->records_start);
+  for (const auto &g : groups) {
+    const IndexRecord r{g.group, base, 0, base + 1, 0, offset, g.length};
+    const GroupWindowRecord w{g.group, base, 0, base - 3, 1, base + 3 * 83885, 0};
+    index.append(reinterpret_cast<const char *>(&r), sizeof r);
+    window.append(reinterpret_cast<const char *>(&w), sizeof w);
+    offset += g.length;
+  }
+  char path[512];
+  get_index_file_name(path, sizeof path, "abc", "xrn");
+  writeFile(path, index);
+  get_index_file_name(path, sizeof path, "abc", "yrn");
+  writeFile(path, window);
+  std::string reply = "<?xml version='1.0'?><command_set_result></command_set_result>";
+  for (std::uint32_t k = 0; k < 83885; k++) {
+    char r[24] = {};
+    const int entity = 1;
+    const double value = k;
+    const std::uint32_t seconds = base + 3 * k;
+    std::memcpy(r, &entity, 4);
+    std::memcpy(r + 4, &value, 8);
+    std::memcpy(r + 12, &seconds, 4);
+    reply.append(r, 24);
+  }
+  reply.append(24, '\0');
+  recorder_->script(answer({reply}));
+
+  std::string bytes(16, '\0');
+  const std::uint32_t big = rnd->records_start, shorter = big + groups[0].length, last = shorter + groups[1].length;
+  EXPECT_EQ(get_rnd_data_records(&bytes[0], static_cast<int>(big), 16), 0) << "8388613 bytes";
+  EXPECT_EQ(get_rnd_data_records(&bytes[0], static_cast<int>(shorter), 4), 0) << "shorter than header and footer";
+  EXPECT_EQ(recorder_->connectionCount(), 0);
+  const std::uint32_t lastRecord = last + 9 + 83884 * 100;
+  ASSERT_EQ(get_rnd_data_records(&bytes[0], static_cast<int>(lastRecord), 16), 1) << "8388513 bytes";
+  std::uint32_t seconds;
+  float value;
+  std::memcpy(&seconds, bytes.data(), 4);
+  std::memcpy(&value, bytes.data() + 8, 4);
+  EXPECT_EQ(seconds, base + 3 * 83884);
+  EXPECT_EQ(value, 83884.0f);
+  EXPECT_EQ(recorder_->connectionCount(), 1);
+}
+
+}  // namespace
