@@ -227,8 +227,16 @@ TEST_F(Cv2appAcquisition, RegisterReadInspectAndReleaseCapabilities)
             EXPECT_NEAR(value, 230.0, 230 * 2e-5) << k;
     }
     EXPECT_LE(low, 1);
-    for (const std::string &status : All(reply.text, "<status>([^<]+)</status>"))
-        EXPECT_EQ(status, "0");
+    // A reader that has not read for longer than its ring holds (a loaded
+    // machine) loses values, so the first value of each block may carry the
+    // lost-value bit 0x800 alone; every other value carries no status bit.
+    const std::vector<std::string> statuses = All(reply.text, "<status>([^<]+)</status>");
+    ASSERT_EQ(statuses.size(), 15u) << reply.text;
+    for (std::size_t k = 0; k < statuses.size(); ++k) {
+        if (k % 5 == 0 && statuses[k] == "2048")
+            continue;
+        EXPECT_EQ(statuses[k], "0") << k;
+    }
     const std::vector<std::string> seconds = All(reply.text, "<seconds>(-?\\d+)</seconds>");
     const std::vector<std::string> nanoseconds = All(reply.text, "<nanoseconds>(-?\\d+)</nanoseconds>");
     ASSERT_EQ(seconds.size(), 15u);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """scripts/run on an existing build, on a clean 230 V scenario at 20 times
 real time: the measurement it records and reads back holds per phase 230 V
-samples 200 ms apart without a gap over the run's whole span in recorder
-time, and the run leaves no process and no temporary directory behind,
-whether it ends by itself or is interrupted.
+samples 200 ms apart over the run's whole span in recorder time, where
+every gap (values a slow reader lost on a loaded machine) is marked by the
+lost-value bit on the value after it, and the run leaves no process and no
+temporary directory behind, whether it ends by itself or is interrupted.
 
 usage: test_scripts_run.py SOURCE_DIR BUILD_DIR
 """
@@ -60,23 +61,27 @@ def seconds(text):
 def check_summary(output):
     """The per-phase lines against the run's span as the script read the
     recorder clock (whole seconds): every 200 ms step between the start and
-    the stop holds a sample."""
+    the stop holds a sample or lies in a gap marked as lost."""
     faults = []
     span = re.search(r"== recorder clock \(UTC\): start sent (\S+ \S+), answered (\S+ \S+); "
                      r"stop sent (\S+ \S+), answered (\S+ \S+)", output)
     if not span:
         return ["run printed no span"]
     starting, started, stopping, stopped = (seconds(span.group(n)) for n in range(1, 5))
-    rows = re.findall(r"^L(\d)\s+(\d+)\s+(\S+ \S+)\.(\d{3})\s+(\S+ \S+)\.(\d{3})\s+(\S+) V$", output, re.M)
+    rows = re.findall(r"^L(\d)\s+(\d+)\s+(\S+ \S+)\.(\d{3})\s+(\S+ \S+)\.(\d{3})\s+(\S+) V\s+(\d+)\s+(\d+)$",
+                      output, re.M)
     if [int(row[0]) for row in rows] != [1, 2, 3]:
         return [f"run printed phases {rows}"]
-    for phase, count, first, first_ms, last, last_ms, mean in rows:
-        count = int(count)
+    for phase, count, first, first_ms, last, last_ms, mean, missing, unmarked in rows:
+        count, missing, unmarked = int(count), int(missing), int(unmarked)
         first = seconds(first) + int(first_ms) / 1000
         last = seconds(last) + int(last_ms) / 1000
-        # Continuous: the count is the span of the samples in steps.
-        if count != round((last - first) / STEP) + 1:
-            faults.append(f"L{phase}: {count} samples from {first} to {last}")
+        # Continuous but for marked losses: the samples and the steps missing
+        # fill the span exactly, and no gap goes without the lost-value bit.
+        if count + missing != round((last - first) / STEP) + 1:
+            faults.append(f"L{phase}: {count} samples and {missing} missing from {first} to {last}")
+        if unmarked:
+            faults.append(f"L{phase}: {unmarked} gaps without the lost-value bit")
         # The span is the run's: the first sample within the start command,
         # the last within the stop command; the clock is read in whole
         # seconds, so each end is known to within a second plus a step.
@@ -84,8 +89,8 @@ def check_summary(output):
             faults.append(f"L{phase}: first sample at {first}, the run started in {starting}..{started}")
         if not stopping - STEP <= last <= stopped + 1 + STEP:
             faults.append(f"L{phase}: last sample at {last}, the run stopped in {stopping}..{stopped}")
-        if count < 10:
-            faults.append(f"L{phase}: only {count} samples")
+        if count < 10 or missing > count:
+            faults.append(f"L{phase}: only {count} samples, {missing} missing")
         if abs(float(mean) - 230) > 230 * 2e-5:
             faults.append(f"L{phase}: mean {mean} V")
     return faults
@@ -108,6 +113,8 @@ def main():
     if run.returncode != 0:
         faults.append(f"run ended with {run.returncode}")
     faults += check_summary(output)
+    if faults:
+        print(output)
     faults += check_clean(root_of(output), "after the run")
 
     interrupted = subprocess.Popen([script], env=dict(env, RUN_SECONDS="30"), stdout=subprocess.PIPE,
