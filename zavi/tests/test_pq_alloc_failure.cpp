@@ -189,8 +189,9 @@ TEST_F(AllocationFailure, ReadsNeverSendACutReply)
         // Whole replies only: the block, or the status alone (a refused
         // read, or a block that could not be queued), or nothing.
         EXPECT_TRUE(have == whole || have == 4 || have == 0) << "allocation " << n << ": " << have << " bytes";
-        if (have >= 4 && r == 0)
+        if (have >= 4 && r == 0) {
             EXPECT_EQ(pq_get_i32(got.data()), 0);
+        }
         EXPECT_EQ(alloc_failure::Live(), live) << "allocation " << n << " leaks";
         EXPECT_EQ(Status(), before) << "allocation " << n;
         if (!failed) {

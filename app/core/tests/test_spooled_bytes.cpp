@@ -148,10 +148,11 @@ TEST_F(SpooledBytes, SendsTheAppendedStreamWholeAndSpoolsOnlyPastTheMemoryPart)
         EXPECT_EQ(response.Bytes, item.bytes);
         EXPECT_EQ(response.Digest.Hex(), expected.Hex());
         EXPECT_LE(response.Largest, TSpooledBytes::BlockSize);
-        if (item.bytes == 0)
+        if (item.bytes == 0) {
             baseKilobytes = ResidentKilobytes();
-        else if (item.bytes == 200 * MiB)
+        } else if (item.bytes == 200 * MiB) {
             EXPECT_LT(std::max(response.PeakKilobytes, ResidentKilobytes()), baseKilobytes + 16 * 1024);
+        }
         spool.Clear();
         EXPECT_EQ(spool.Size(), 0u);
         EXPECT_EQ(OpenFilesInDirectory(), 0) << "Clear closes the spool file";
