@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -270,6 +271,18 @@ TEST(Cv2appDaemonSettings, StatusWithoutDaemonStillSucceeds)
     EXPECT_NE(reply.find("      <iec_daemon>NO DATA AVAILABLE</iec_daemon>\n"), std::string::npos) << reply;
 }
 
+// The port a get_binary_data reply offers, 0 without one. The recorder takes
+// the first free port from 40000 on; another process on the machine (a
+// client's ephemeral port, say) may hold one of them.
+static int OfferedPort(const std::string &reply)
+{
+    const std::string open = "      <port>", close = "</port>\n      <success/>\n";
+    const std::size_t at = reply.find(open);
+    if (at == std::string::npos || reply.find(close, at) == std::string::npos)
+        return 0;
+    return std::atoi(reply.c_str() + at + open.size());
+}
+
 TEST(Cv2appDaemonSettings, BinaryDataPortServesTheRequester)
 {
     DaemonProcess daemon(std::vector<std::string>{}, Simulator{"[input 0]\nrms = 230\n", "20"});
@@ -287,11 +300,13 @@ TEST(Cv2appDaemonSettings, BinaryDataPortServesTheRequester)
                              "</capability_handle><access_method>1</access_method><samples_count>3</samples_count>"
                              "</data>";
     std::string reply = Send(app, Command("get_binary_data", data));
-    EXPECT_NE(reply.find("      <port>40000</port>\n      <success/>\n"), std::string::npos) << reply;
-    // A second one while the first listens gets the next port.
+    const int firstPort = OfferedPort(reply);
+    ASSERT_GE(firstPort, 40000) << reply;
+    // A second one while the first listens gets a later port.
     reply = Send(app, Command("get_binary_data", data));
-    EXPECT_NE(reply.find("      <port>40001</port>\n      <success/>\n"), std::string::npos) << reply;
-    for (int port : {40000, 40001}) {
+    const int secondPort = OfferedPort(reply);
+    ASSERT_GT(secondPort, firstPort) << reply;
+    for (int port : {firstPort, secondPort}) {
         const std::string text = ReadPort(port);
         ASSERT_GE(text.size(), 24u) << port;
         EXPECT_EQ(Word(text, 0), 0);
@@ -400,8 +415,9 @@ TEST(Cv2appDaemonSettings, RepeatedBinaryDataAlternatesBetweenItsHandles)
         data += "<data id='" + std::to_string(id++) + "'><capability_handle>" + std::to_string(handle) +
                 "</capability_handle><access_method>1</access_method><samples_count>2</samples_count></data>";
     const std::string reply = Send(app, Command("get_binary_data", data + "<repeating/>"));
-    ASSERT_NE(reply.find("      <port>40000</port>\n      <success/>\n"), std::string::npos) << reply;
-    const std::vector<ForwardedBlock> blocks = ReadBlocks(40000, 6);
+    const int port = OfferedPort(reply);
+    ASSERT_GE(port, 40000) << reply;
+    const std::vector<ForwardedBlock> blocks = ReadBlocks(port, 6);
     ASSERT_EQ(blocks.size(), 6u);
     for (std::size_t index = 0; index < blocks.size(); ++index) {
         EXPECT_EQ(blocks[index].status, 0) << index;
