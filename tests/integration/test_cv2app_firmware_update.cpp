@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "free_port.h"
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -54,18 +56,6 @@ int Shell(const std::string &line)
     return std::system((line + " >/dev/null 2>&1").c_str());
 }
 
-int FreePort()
-{
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 // Sends the bytes to the upload port from the source address, retrying
 // until the program listens; false when it never did.
@@ -99,7 +89,7 @@ bool Upload(int port, const std::string &bytes, const char *source)
 
 class Cv2appFirmwareUpdate : public ::testing::Test {
 protected:
-    Cv2appFirmwareUpdate() : App(&Daemon), Port(FreePort()) {}
+    Cv2appFirmwareUpdate() : App(&Daemon), Port(pq_test::FreePort()) {}
     void SetUp() override
     {
         Install = App.path("install");

@@ -16,6 +16,7 @@
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
+#include "recorder_clock_view.h"
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/client/TDaemonFlags.h"
 #include "protocol/client/TIECDaemon.h"
@@ -137,6 +138,22 @@ protected:
         for (int attempt = 0; attempt < 600; ++attempt) {
             const std::string value = One(statement);
             if (!value.empty() && std::isdigit(static_cast<unsigned char>(value[0])) && std::stoi(value) >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // The daemon keeps every trigger quiet for the first 4 s of its run and
+    // drops a manual trigger fired then. The run began when cv2app started,
+    // so 4.5 s of the recorder's clock (20 times fast here, slower on a
+    // loaded machine) from now are past it. At most 60 s.
+    bool WaitPastStartupBlackout()
+    {
+        const RecorderClockView clock(*Daemon);
+        const double until = clock.now() + 4.5;
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            if (clock.now() >= until)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -443,6 +460,7 @@ TEST_F(Cv2appTriggers, ManualTriggerFiresAStoredTrigger)
     ASSERT_EQ(handles.size(), 1u) << reply;
     EXPECT_TRUE(Rows("UPDATE Measurement SET State='active' WHERE Name='m'").empty());
 
+    ASSERT_TRUE(WaitPastStartupBlackout());
     reply = Send(Command("manual_trigger", "<collection>man</collection><entity>3</entity>"));
     EXPECT_NE(reply.find("<command type='manual_trigger'>\n    <result>\n      <success/>"), std::string::npos)
         << reply;

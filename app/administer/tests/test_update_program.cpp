@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "free_port.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +19,6 @@
 
 namespace {
 
-int FreePort()
-{
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 int Shell(const std::string &line)
 {
@@ -57,7 +47,7 @@ protected:
     // gives its exit status and its line.
     int Run(const std::string &options, const std::string *package, std::string &line)
     {
-        const int port = FreePort();
+        const int port = pq_test::FreePort();
         const std::string command = "CV2APP_PEER=127.0.0.1 '" + std::string(CV2_FIRMWARE_UPDATE_PATH) +
                                     "' --port " + std::to_string(port) + " --install-dir '" +
                                     Directory.Path("install") + "' --key '" + Directory.Path("key.pub") + "' " +

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "free_port.h"
+
 TTcpTestClient::TTcpTestClient(int port, const char *source)
 {
     Descriptor = socket(AF_INET, SOCK_STREAM, 0);
@@ -88,13 +90,5 @@ bool TTcpTestClient::ClosedByServer(int timeoutMs)
 
 int TTcpTestClient::FreePort()
 {
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
+    return pq_test::FreePort();
 }
