@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <list>
 
 #include "core/TLog.h"
 #include "core/TScopedLock.h"
@@ -50,15 +51,9 @@ void TBufferingLayer::Stop()
     Worker.WaitStopped();
 }
 
-template <class T, class Item>
-bool TBufferingLayer::Buffer(TBuffer<T> &buffer, const std::vector<Item> &items)
+template <class T>
+bool TBufferingLayer::Buffered(TBuffer<T> &buffer, int discarded)
 {
-    int discarded;
-    {
-        TScopedLock lock(buffer.GetMutex());
-        buffer.Remove();
-        discarded = buffer.Add(items);
-    }
     sem_post(&WakeUp);
     if (discarded > 0) {
         Discarded += discarded;
@@ -72,12 +67,40 @@ bool TBufferingLayer::Buffer(TBuffer<T> &buffer, const std::vector<Item> &items)
 
 bool TBufferingLayer::StoreEventData(std::vector<TEventData> &events)
 {
-    return Buffer(EventDataBuffer, events);
+    int discarded;
+    {
+        TScopedLock lock(EventDataBuffer.GetMutex());
+        EventDataBuffer.Remove();
+        discarded = EventDataBuffer.Add(events);
+    }
+    return Buffered(EventDataBuffer, discarded);
 }
 
 bool TBufferingLayer::StoreRecordData(std::vector<TReadData *> &records)
 {
-    return Buffer(CapabilityDataBuffer, records);
+    // The first block of a capability after a discarded one is buffered as
+    // a copy whose first sample carries the lost-value bit; the caller's
+    // block stays as it was.
+    std::list<TReadData> marked;
+    std::vector<const TReadData *> blocks;
+    int discarded;
+    {
+        TScopedLock lock(CapabilityDataBuffer.GetMutex());
+        for (const TReadData *block : records) {
+            if (Lost.Take(*block)) {
+                marked.push_back(*block);
+                marked.back().Buffer[0].Status |= TLostSampleMarks::LostStatusBit;
+                block = &marked.back();
+            }
+            blocks.push_back(block);
+        }
+        CapabilityDataBuffer.Remove();
+        discarded = CapabilityDataBuffer.Add(blocks);
+        // The discarded blocks are the last of the list.
+        for (size_t i = blocks.size() - static_cast<size_t>(discarded); i < blocks.size(); ++i)
+            Lost.Refused(*blocks[i]);
+    }
+    return Buffered(CapabilityDataBuffer, discarded);
 }
 
 bool TBufferingLayer::StoreIndexData(std::vector<TIndexData *> &entries)

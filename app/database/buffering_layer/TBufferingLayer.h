@@ -23,6 +23,7 @@
 #include "database/buffering_layer/TBuffer.h"
 #include "database/hybrid_storage/TWorkerThread.h"
 #include "database/optimized_sqlite/IDatabase.h"
+#include "database/optimized_sqlite/TLostSampleMarks.h"
 #include "protocol/client/TEventData.h"
 #include "protocol/client/TReadData.h"
 
@@ -46,7 +47,9 @@ public:
     // Buffered; false when items were discarded at the high watermark.
     bool StoreEventData(std::vector<TEventData> &events) override;
     bool GetEventData(const TRecordRequest &request, TTriggerRecordListData &result) override;
-    // Buffered; false when blocks were discarded at the high watermark.
+    // Buffered; false when blocks were discarded at the high watermark. The
+    // next block buffered for a capability that lost one carries the
+    // lost-value bit on its first sample.
     bool StoreRecordData(std::vector<TReadData *> &records) override;
     bool GetCapabilityData(const TRecordDataRequest &request, IDataReply *reply) override;
     // To the index saver, row by row; the result of the last row.
@@ -84,8 +87,10 @@ private:
     void ProcessBuffers(bool force);
     template <class T, class Save>
     void CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save);
-    template <class T, class Item>
-    bool Buffer(TBuffer<T> &buffer, const std::vector<Item> &items);
+    // Wakes the worker after a store into the buffer and reports what the
+    // high watermark discarded; true when nothing was.
+    template <class T>
+    bool Buffered(TBuffer<T> &buffer, int discarded);
 
     IDatabase *Backend;
     IThreadManager *Threads;
@@ -100,6 +105,8 @@ private:
     TBuffer<TReadData> CapabilityDataBuffer;
     std::atomic<int> Discarded{0};
     std::atomic<int> FailedSaves{0};
+    // Capabilities with a discarded block, under CapabilityDataBuffer's mutex.
+    TLostSampleMarks Lost;
 };
 
 #endif

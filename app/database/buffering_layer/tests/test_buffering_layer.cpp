@@ -48,6 +48,21 @@ long long FileLength(const std::string &path)
     return static_cast<long long>(ReadFile(path).size());
 }
 
+// The status words of a data file's 20-byte records (little-endian, the
+// status in the last four bytes).
+std::vector<uint32_t> Statuses(const std::string &path)
+{
+    const std::string bytes = ReadFile(path);
+    std::vector<uint32_t> statuses;
+    for (size_t at = 0; at + 20 <= bytes.size(); at += 20) {
+        uint32_t status = 0;
+        for (int i = 3; i >= 0; --i)
+            status = status << 8 | static_cast<unsigned char>(bytes[at + 16 + i]);
+        statuses.push_back(status);
+    }
+    return statuses;
+}
+
 class BufferingLayer : public ::testing::Test {
 protected:
     TTestDirectory Directory;
@@ -116,6 +131,32 @@ TEST_F(BufferingLayer, AboveTheHighWatermarkStoresAreDiscardedAndReported)
     delete layer;
     EXPECT_EQ(Chain.EventCount(), 2);
     EXPECT_EQ(FileLength(Chain.File("grid_1_u_1.bin")), 200);
+}
+
+// A block discarded at the high watermark leaves a gap: the next block of
+// that capability is stored with the lost-value bit 0x800 on its first
+// sample; other capabilities' blocks and the caller's block stay unmarked.
+TEST_F(BufferingLayer, TheBlockAfterADiscardedOneCarriesTheLostValueBit)
+{
+    TLogCapture log;
+    TBufferingLayerLimits limits;
+    limits.CapabilitiesHigh = 100;  // one block of ten samples fills the buffer
+    TBufferingLayer *layer = Chain.Make(limits);
+    std::vector<int> ids = TBufferedChain::AddMeasurement(layer, "grid", 2);
+    TReadData kept = Block(ids[0], 100, 10), discarded = Block(ids[0], 110, 10);
+    std::vector<TReadData *> full{&kept, &discarded};
+    EXPECT_FALSE(layer->StoreRecordData(full));
+    // Room again once the worker has saved the kept block.
+    ASSERT_TRUE(Eventually([&] { return log.Count("SaveCount: 0, DeleteCount: 1") > 0; }));
+    TReadData next = Block(ids[0], 120, 2), other = Block(ids[1], 120, 2);
+    std::vector<TReadData *> later{&next, &other};
+    EXPECT_TRUE(layer->StoreRecordData(later));
+    EXPECT_EQ(next.Buffer[0].Status, 0u);
+    delete layer;
+    std::vector<uint32_t> expected(12, 0);
+    expected[10] = 0x800;
+    EXPECT_EQ(Statuses(Chain.File("grid_1_u_1.bin")), expected);
+    EXPECT_EQ(Statuses(Chain.File("grid_1_u_2.bin")), std::vector<uint32_t>(2, 0));
 }
 
 TEST_F(BufferingLayer, AResetSavesThenWipesWhatWasBufferedAndANewWorkerTakesOver)
