@@ -4,6 +4,7 @@
 // than the capability buffer could hold.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,16 @@ namespace {
 constexpr int BlockSamples = 100;
 constexpr uint32_t BlockBytes = BlockSamples * 20 + 32;
 constexpr uint32_t BufferedBlocks = 100;
+// The writer stops once it has handed over this many samples and waits to
+// be killed: on a loaded machine the parent may look late, and the file
+// must not grow without bound meanwhile.
+constexpr long LastStored = 2000000;
+
+off_t FileSize(const std::string &path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_size : 0;
+}
 
 }  // namespace
 
@@ -31,9 +42,14 @@ TEST(BufferedChainCrash, AKilledWriterLeavesAConsistentStore)
         mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(stored, MAP_FAILED);
     new (stored) std::atomic<long>(0);
+    const pid_t parent = getpid();
     pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
+        // Never outlive the test, whatever ends it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
         TBufferingLayerLimits limits;
         limits.CapabilitiesHigh = BufferedBlocks * BlockBytes;
         TBufferingLayer *layer = chain.Make(limits);
@@ -43,7 +59,7 @@ TEST(BufferedChainCrash, AKilledWriterLeavesAConsistentStore)
         block.Reserve(BlockSamples);
         block.CapabilityId = id;
         block.Samples = BlockSamples;
-        for (int second = 0;; ++second) {
+        for (int second = 0; *stored < LastStored; ++second) {
             for (int k = 0; k < BlockSamples; ++k) {
                 block.Buffer[k] = TSample();
                 block.Buffer[k].Value = second * BlockSamples + k;
@@ -55,9 +71,11 @@ TEST(BufferedChainCrash, AKilledWriterLeavesAConsistentStore)
             if (!saver.Save(&block))
                 *stored -= BlockSamples;  // discarded at the high watermark
         }
+        for (;;)
+            pause();
     }
     std::string file = chain.File("grid_1_u_1.bin");
-    EXPECT_TRUE(Eventually([&] { return *stored > 50000 && ReadFile(file).size() > 200000; }));
+    EXPECT_TRUE(Eventually([&] { return *stored > 50000 && FileSize(file) > 200000; }));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
