@@ -12,6 +12,7 @@
 #include "link_logs.h"
 #include "mailbox_emulation.h"
 #include "profiler.h"
+#include "reply_span.h"
 
 namespace {
 
@@ -23,24 +24,9 @@ struct Timed {
   const char *name_;
 };
 
-// A text range of the reply; the searches of one event never leave its entity.
-struct Span {
-  const char *begin, *end;
-};
-
-const char *find_in(Span span, const char *what) {
-  size_t n = std::strlen(what);
-  for (const char *p = span.begin; p && p + n <= span.end; ++p) {
-    p = static_cast<const char *>(std::memchr(p, what[0], static_cast<size_t>(span.end - p)));
-    if (!p || p + n > span.end) return nullptr;
-    if (std::memcmp(p, what, n) == 0) return p;
-  }
-  return nullptr;
-}
-
 // The unsigned number right behind the tag; false without tag or digit.
-bool dword_after(Span span, const char *tag, std::uint32_t *value) {
-  const char *p = find_in(span, tag);
+bool dword_after(ReplySpan span, const char *tag, std::uint32_t *value) {
+  const char *p = find_in_span(span, tag);
   if (!p) return false;
   p += std::strlen(tag);
   // The number must end inside the span: a digit run cut by it is not read.
@@ -49,11 +35,11 @@ bool dword_after(Span span, const char *tag, std::uint32_t *value) {
   return q > p && q < span.end && string_to_dword(p, value);
 }
 
-bool float_after(Span span, const char *tag, float *value) {
-  const char *p = find_in(span, tag);
+bool float_after(ReplySpan span, const char *tag, float *value) {
+  const char *p = find_in_span(span, tag);
   if (!p) return false;
   p += std::strlen(tag);
-  const char *close = find_in({p, span.end}, "<");
+  const char *close = find_in_span({p, span.end}, "<");
   if (!close || close - p > 63) return false;
   char text[64];
   std::memcpy(text, p, static_cast<size_t>(close - p));
@@ -62,15 +48,15 @@ bool float_after(Span span, const char *tag, float *value) {
 }
 
 // One event from the entity at or after the cursor; the cursor moves past it.
-bool trigger_retrieve_one_event(EventRecord *record, Span *cursor) {
+bool trigger_retrieve_one_event(EventRecord *record, ReplySpan *cursor) {
   Timed t("TID: trigger_retrieve_one_event");
-  const char *entity = find_in(*cursor, "<entity id=");
+  const char *entity = find_in_span(*cursor, "<entity id=");
   if (!entity) return false;
-  const char *close = find_in({entity + 11, cursor->end}, "</entity>");
-  Span body{entity, close ? close : cursor->end};
+  const char *close = find_in_span({entity + 11, cursor->end}, "</entity>");
+  ReplySpan body{entity, close ? close : cursor->end};
   cursor->begin = body.end;
-  const char *begin = find_in(body, "<begin>");
-  const char *end = find_in(body, "<end>");
+  const char *begin = find_in_span(body, "<begin>");
+  const char *end = find_in_span(body, "<end>");
   std::uint32_t bns = 0, ens = 0;
   if (!dword_after(body, "<number>", &record->number) || !float_after(body, "<value>", &record->value) ||
       !dword_after(body, "<flags>", &record->flags) || !begin || !end ||
@@ -153,7 +139,7 @@ void CutRecords_FailAppendixAllocationForTests(int count) { g_failAppendixAlloca
 
 void trigger_retrieve_all_events(EventRecordList *list, const char *reply, int length) {
   Timed t("TID: trigger_retrieve_all_events");
-  Span cursor{reply, reply + length};
+  ReplySpan cursor{reply, reply + length};
   list->count = 0;
   for (int i = 0;; i++) {
     if (!check_event_record_index(list, i)) break;

@@ -15,38 +15,24 @@
 #include "mailbox_emulation.h"
 #include "pq_tmpfile.h"
 #include "profiler.h"
+#include "reply_span.h"
 #include "xml_formatter.h"
 
 namespace {
 
-// A text range of the reply; searches never leave it.
-struct Span {
-  const char *begin, *end;
-};
-
-const char *find_in(Span span, const char *what) {
-  size_t n = std::strlen(what);
-  for (const char *p = span.begin; p && p + n <= span.end; ++p) {
-    p = static_cast<const char *>(std::memchr(p, what[0], static_cast<size_t>(span.end - p)));
-    if (!p || p + n > span.end) return nullptr;
-    if (std::memcmp(p, what, n) == 0) return p;
-  }
-  return nullptr;
-}
-
 // The number right after the tag inside the span; false without tag or digit.
-bool number_after(Span span, const char *tag, std::uint32_t *value) {
-  const char *p = find_in(span, tag);
+bool number_after(ReplySpan span, const char *tag, std::uint32_t *value) {
+  const char *p = find_in_span(span, tag);
   return p && string_to_dword(p + std::strlen(tag), value);
 }
 
 // The part of a record between an opening tag and its closing tag (or the
 // record's end when it does not close).
-bool element(Span record, const char *open, const char *close, Span *out) {
-  const char *p = find_in(record, open);
+bool element(ReplySpan record, const char *open, const char *close, ReplySpan *out) {
+  const char *p = find_in_span(record, open);
   if (!p) return false;
-  Span rest{p, record.end};
-  const char *q = find_in(rest, close);
+  ReplySpan rest{p, record.end};
+  const char *q = find_in_span(rest, close);
   *out = {p, q ? q : record.end};
   return true;
 }
@@ -156,27 +142,27 @@ int capability_parse_record_list_reply(FILE *list, char *reply, int length, std:
                                        std::int32_t *dataOffset, const ReconstructSettings *settings) {
   profiler_event_begin("CI: capability_parse_record_list_reply");
   reply[length] = '\0';
-  const Span all{reply, reply + length};
+  const ReplySpan all{reply, reply + length};
   int written = 0;
   bool full = false;
   for (int e = 0; !full; e++) {
     char tag[48];
     std::snprintf(tag, sizeof tag, "<entity id='%d'", e);
-    const char *entity = find_in(all, tag);
+    const char *entity = find_in_span(all, tag);
     if (!entity) break;
     // The records of one entity are searched inside it only.
-    const char *entityEnd = find_in({entity, all.end}, "</entity>");
-    Span entitySpan{entity, entityEnd ? entityEnd : all.end};
+    const char *entityEnd = find_in_span({entity, all.end}, "</entity>");
+    ReplySpan entitySpan{entity, entityEnd ? entityEnd : all.end};
     const char *cursor = entity;
     for (int r = 0;; r++) {
       std::snprintf(tag, sizeof tag, "record id='%d'>", r);
-      const char *record = find_in({cursor, entitySpan.end}, tag);
+      const char *record = find_in_span({cursor, entitySpan.end}, tag);
       if (!record) break;
-      const char *close = find_in({record, entitySpan.end}, "</record>");
+      const char *close = find_in_span({record, entitySpan.end}, "</record>");
       if (!close) continue;  // an unclosed record fails every test
       cursor = close;
-      Span body{record, close};
-      Span begin, end;
+      ReplySpan body{record, close};
+      ReplySpan begin, end;
       RecordListEntry entry{};
       std::uint32_t size = 0;
       if (!number_after(body, "<reserved>", &entry.group) || !number_after(body, "<size>", &size) ||
