@@ -4,6 +4,7 @@
  * on the supply part, ripple bursts superimposed. */
 #include "sim_signal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pqsim {
@@ -43,13 +44,15 @@ double jumps(const input_t &in, double t)
 
 double envelope(const input_t &in, double t)
 {
-    for (const envelope_t &e : in.envelopes) {
-        if (e.start > t)
-            break;
-        if (t < e.start + e.duration)
-            return e.residual;
-    }
-    return 1.0;
+    // Sorted and never overlapping: only the last one begun by t can hold
+    // it. A search, since this runs for every sample of every input and a
+    // long scenario lists hundreds of events.
+    auto after = std::upper_bound(in.envelopes.begin(), in.envelopes.end(), t,
+                                  [](double time, const envelope_t &e) { return time < e.start; });
+    if (after == in.envelopes.begin())
+        return 1.0;
+    const envelope_t &e = *(after - 1);
+    return t < e.start + e.duration ? e.residual : 1.0;
 }
 
 double flicker(const flicker_t &f, double t)

@@ -26,14 +26,16 @@
 namespace {
 
 // Inputs 0 to 2 at 230 V / 50 Hz, input 0 dipping to 50 % for 100 ms every
-// 5 s; at 20 times real time, so that no dip is missed.
+// 5 s; at 20 times real time, so that no dip is missed. The dips go on for
+// two hours of the stream (six real minutes), so a measurement that a
+// loaded machine starts late still finds them.
 std::string Scenario()
 {
     std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
     for (int input = 0; input < 3; ++input) {
         text += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
         if (input == 0)
-            for (int second = 5; second <= 1200; second += 5)
+            for (int second = 5; second <= 7200; second += 5)
                 text += "dip = " + std::to_string(second) + "s 100ms 50%\n";
     }
     return text;
