@@ -238,6 +238,42 @@ TEST_F(RecordGroupTest, SamplesFindTheirRecordsByTime) {
   EXPECT_TRUE(traced);
 }
 
+// Every record found whatever order the samples come in: above 15 records
+// the second pass searches the time line by halves when the hint (the record
+// after the last one found) does not fit. Each record gets a value sample 1 ns
+// after the record before (record 0 one at time 0) and a time-stamped one at
+// its own time; a sample 1 ns after the last record is dropped.
+TEST_F(RecordGroupTest, EverySampleFindsItsRecordInLargeGroups) {
+  const struct {
+    int n;
+    int stride;  // records visited as k x stride modulo n; -1 descending
+  } cases[] = {{15, -1}, {16, -1}, {16, 1}, {17, 7}, {40, 7}, {40, -1}, {40, 1}, {100, 37}};
+  for (const auto &c : cases) {
+    std::vector<std::uint32_t> seconds;
+    for (int r = 0; r < c.n; r++) seconds.push_back(1000 + 10 * r);
+    frame(seconds);
+    Reply reply;
+    reply.add(2, -1, seconds.back(), 1);
+    for (int k = 0; k < c.n; k++) {
+      const int r = c.stride < 0 ? c.n - 1 - k : k * c.stride % c.n;
+      reply.add(1, 100 + r, r == 0 ? 0 : seconds[r - 1], r == 0 ? 0 : 1, 0x100 + r);
+      reply.add(2, 200 + r, seconds[r]);
+    }
+    ASSERT_EQ(place(reply.add(1, -1, seconds.back(), 1).end()), 1);
+    const std::string name = std::to_string(c.n) + " records, stride " + std::to_string(c.stride);
+    for (int r = 0; r < c.n; r++) {
+      EXPECT_EQ(at<float>(r, 0), static_cast<float>(100 + r)) << name << " record " << r;
+      EXPECT_EQ(at<std::uint32_t>(r, 0, 1), static_cast<std::uint32_t>(0x100 + r)) << name << " record " << r;
+      EXPECT_EQ(at<std::uint32_t>(r, 1), seconds[r]) << name << " record " << r;
+      double v;
+      std::memcpy(&v, slot(r, 1) + 4, 8);
+      EXPECT_EQ(v, 200.0 + r) << name << " record " << r;
+      EXPECT_EQ(counter(r, 0), 1) << name << " record " << r;
+      EXPECT_EQ(counter(r, 1), 1) << name << " record " << r;
+    }
+  }
+}
+
 TEST_F(RecordGroupTest, ShiftedSecondsAreStoredButDoNotChooseTheRecord) {
   frame({10, 20, 30});
   ASSERT_EQ(place(Reply().add(2, 7, 20, 0, 0x04000000u).end()), 1);
