@@ -302,6 +302,27 @@ TEST_F(RecordGroupTest, ValueEntitiesKeepTheLatestSamplesOfTheirInterval) {
   EXPECT_EQ(at<float>(0, 4, 143), 9.0f);
 }
 
+// More samples of one value entity in one record than the backup's 4096:
+// the record keeps the last min(j, c) of all j, with the last one's status,
+// and the entity's next sample still goes to the next record.
+TEST_F(RecordGroupTest, ValueEntitiesKeepTheirLatestSamplesBeyondTheBackup) {
+  const int c = 144;
+  for (int j : {4096, 4097, 4100, 4096 + c - 1, 4096 + c, 4096 + 200, 2 * 4096 + 10}) {
+    frame({10, 20});
+    Reply reply;
+    for (int k = 0; k < j; k++) reply.add(5, k, 1 + k / 1000, k % 1000);
+    for (int k = 0; k < j; k++) reply.add(1, 0.5 * k, 1 + k / 1000, k % 1000, 0x100 + k);
+    ASSERT_EQ(place(reply.add(5, 7777, 15).end()), 1) << j;
+    for (int i = 0; i < c; i++) ASSERT_EQ(at<float>(0, 4, i), static_cast<float>(j - c + i)) << j << " slot " << i;
+    EXPECT_EQ(counter(0, 4), 1) << j;
+    EXPECT_EQ(at<float>(0, 0), static_cast<float>(0.5 * (j - 1))) << j;
+    EXPECT_EQ(at<std::uint32_t>(0, 0, 1), static_cast<std::uint32_t>(0x100 + j - 1)) << j << ": the last one's status";
+    EXPECT_EQ(counter(0, 0), 1) << j;
+    EXPECT_EQ(at<float>(1, 4, 0), 7777.0f) << j;
+    EXPECT_EQ(at<float>(1, 4, 1), 9.0f) << j;
+  }
+}
+
 TEST_F(RecordGroupTest, ClassEntitiesStoreTheirSumAndValues) {
   frame({10});
   ASSERT_EQ(place(Reply().add(3, 2, 10).add(3, 5, 10).add(3, 7, 10).add(4, 2, 10).add(4, 5, 10).add(4, 7, 10).end()),
