@@ -3,7 +3,7 @@
 program's index download should write for a recorder's reply to
 get_capability_record_list, computed on their own from the reply text:
 
-  record_list_index.py REPLY FORMAT2K COLLECTION H R INTERVAL > records.bin
+  record_list_index.py REPLY FORMAT2K COLLECTION H R INTERVAL [windows] > records.bin
 
 REPLY is the reply document, FORMAT2K the appendix file whose section
 "[Appendix<COLLECTION>]" precedes the groups, H the group header length with
@@ -14,7 +14,10 @@ time is left out. Each group lies H + size x R + 4 bytes long after the
 ones before it, from 55 + the appendix's length (with its leading CR LF);
 its begin moves back to 1 ns after the latest end of another group inside
 (begin - 1.2 x INTERVAL, begin), else to 1 ns after begin - INTERVAL; the
-nanoseconds become the old files' fractions."""
+nanoseconds become the old files' fractions. With "windows", the window
+records instead: group number, listed begin, the begin of the time window
+whose samples the rebuild requests (1 ns after that latest end, else after
+begin - 1.2 x INTERVAL) and end, all in nanoseconds."""
 import math
 import re
 import struct
@@ -66,6 +69,7 @@ def fraction(nanoseconds):
 
 def main():
     reply_path, format2k, collection, h, r, interval = sys.argv[1:7]
+    windows = sys.argv[7:8] == ["windows"]
     h, r, interval = int(h), int(r), float(interval)
     records = listed_records(open(reply_path, "rb").read())
     offset = 55 + appendix_length(format2k, collection)
@@ -78,8 +82,12 @@ def main():
         inside = [e for e in ends if begin - window < e < begin]
         new_begin = (max(inside) if inside else begin - step) + 1
         length = h + size * r + 4
-        out.write(struct.pack("<7I", group, new_begin // 1000000000, fraction(new_begin % 1000000000), es,
-                              fraction(ens), offset, length))
+        if windows:
+            request = (max(inside) if inside else begin - window) + 1
+            out.write(struct.pack("<7I", group, bs, bns, request // 1000000000, request % 1000000000, es, ens))
+        else:
+            out.write(struct.pack("<7I", group, new_begin // 1000000000, fraction(new_begin % 1000000000), es,
+                                  fraction(ens), offset, length))
         offset += length
 
 

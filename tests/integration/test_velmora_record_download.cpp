@@ -6,6 +6,7 @@
 // events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cmath>
@@ -206,14 +207,9 @@ TEST_F(VelmoraRecording, TheCutFilesHoldTheRecordersEventsAndTheDipAsOneThreePha
 
 namespace {
 
-// The recorder's own samples of one group, by entity and time: what it
-// answers to get_capability_record_data over the group's window.
-struct OwnSample {
-  float value;
-  std::uint32_t status;
-};
-std::map<std::pair<int, std::uint64_t>, OwnSample> own_samples(Cv2appProcess &app, const std::string &name,
-                                                               int version, const GroupWindowRecord &w) {
+// The recorder's own reply to get_capability_record_data over one group's
+// window, as the rebuild asks for it.
+Cv2appReply record_data(Cv2appProcess &app, const std::string &name, int version, const GroupWindowRecord &w) {
   auto time = [](const char *edge, std::uint32_t s, std::uint32_t ns) {
     return std::string("<") + edge + "><seconds>" + std::to_string(s) + "</seconds><nanoseconds>" +
            std::to_string(ns) + "</nanoseconds></" + edge + ">";
@@ -229,6 +225,15 @@ std::map<std::pair<int, std::uint64_t>, OwnSample> own_samples(Cv2appProcess &ap
       "</command_set>";
   const Cv2appReply answer = app.send(document);
   EXPECT_TRUE(answer.complete) << answer.text.substr(0, 500);
+  return answer;
+}
+
+// The samples of such a reply by entity and time.
+struct OwnSample {
+  float value;
+  std::uint32_t status;
+};
+std::map<std::pair<int, std::uint64_t>, OwnSample> own_samples(const Cv2appReply &answer) {
   std::map<std::pair<int, std::uint64_t>, OwnSample> samples;
   for (size_t at = 0; at + 24 <= answer.binary.size(); at += 24) {
     std::int32_t entity;
@@ -246,11 +251,14 @@ std::map<std::pair<int, std::uint64_t>, OwnSample> own_samples(Cv2appProcess &ap
 }
 
 // The MW data file of ten recorded minutes, read through the program's
-// remote files in the transfer's blocks of 63000 bytes after its index file:
-// every group framed by its reserved word with as many records as its index
-// record says; each record's time, U1's mean square and the frequency with
-// their status words those of the recorder's own samples (U1 at 230 V, the
-// frequency near 50 Hz); every sync byte 0x40.
+// remote files in the transfer's blocks of 63000 bytes after its index file,
+// equals byte for byte the file that the independent builder makes from the
+// recorder's own replies over the groups' windows, both computed on their own
+// from the recorder's record list. Decoded: every group framed by its reserved
+// word with as many records as its index record says; record times 3 s apart;
+// each record's time, U1's mean square and the frequency with their status
+// words those of the recorder's own samples (U1 at 230 V, the frequency near
+// 50 Hz); every sync byte 0x40.
 TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
   RecordingOptions options;
   options.name = "mwdat";
@@ -277,32 +285,87 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
   }
   EXPECT_EQ(gfclose(handle), 0);
 
-  // The layout by hand: group header 1116, record 426; entity 1 at record
-  // offset 8, entity 24 after 20 value rows and 3 sync bytes (8 + 163), the
-  // first sync byte (entity 7) at 8 + 48; each value row a float and its
-  // status word.
-  const size_t H = 1116, R = 426, groups = (index.size() - 55) / 28;
+  // The groups and their request windows from the recorder's own list, by
+  // the download's rules (group header 1116 with the group number, record
+  // 426); the program's files must say the same.
+  const std::string list = record_list("MW", 1);
+  velmora_cv2app::write_file("list.xml", list);
+  const std::vector<velmora_recording::ListedRecord> listed = velmora_recording::listed_records(list);
+  const std::string lister = std::string("python3 '") + RECORDING_SCRIPTS_DIR + "/record_list_index.py' list.xml '" +
+                             VELMORA_CONFIG_DIR + "/format2k.dat' MW 1116 426 3";
+  ASSERT_EQ(std::system((lister + " > own_index.bin").c_str()), 0) << lister;
+  ASSERT_EQ(std::system((lister + " windows > own_window.bin").c_str()), 0) << lister;
+  const std::string ownIndex = read_all("own_index.bin"), ownWindows = read_all("own_window.bin");
+  EXPECT_TRUE(index.substr(55) == ownIndex) << "index " << index.size() - 55 << " bytes, own " << ownIndex.size();
+  EXPECT_TRUE(windows.substr(55) == ownWindows) << "windows " << windows.size() - 55 << " bytes, own "
+                                                << ownWindows.size();
+  const size_t H = 1116, R = 426, groups = ownIndex.size() / 28;
   ASSERT_GE(groups, 4u);
+  ASSERT_EQ(ownWindows.size(), ownIndex.size());
+  ASSERT_EQ(listed.size(), groups);
+
+  // The recorder's reply for each group, and the file built from them; the
+  // data file's header is the index file's.
+  std::vector<std::map<std::pair<int, std::uint64_t>, OwnSample>> own(groups);
+  for (size_t g = 0; g < groups; g++) {
+    GroupWindowRecord w;
+    std::memcpy(&w, ownWindows.data() + 28 * g, 28);
+    const Cv2appReply answer = record_data(*app_, options_.name, version_, w);
+    velmora_cv2app::write_file("reply_" + std::to_string(g) + ".bin", answer.text + answer.binary);
+    own[g] = own_samples(answer);
+  }
+  velmora_cv2app::write_file("index.bin", index.substr(0, 55) + ownIndex);
+  velmora_cv2app::write_file("window.bin", std::string(55, '\0') + ownWindows);
+  std::ofstream rows("entities.txt");
+  for (int e = 0; e < entities_MW_count; e++) {
+    const DefEntity &r = entities_MW[e];
+    rows << r.entity_id << ' ' << r.value_count << ' ' << r.type_code << ' ' << r.fixed_value << ' ' << r.flags
+         << '\n';
+  }
+  rows.close();
+  const std::string builder = std::string("python3 '") + DATA_FILE_SCRIPTS_DIR + "/mw_data_file.py' recorded " +
+                              "entities.txt '" + VELMORA_CONFIG_DIR + "/format2k.dat' index.bin window.bin '" +
+                              CV2APP_SQL_DIR + "/tests/read_binary_reply.py' . expected.bin";
+  ASSERT_EQ(std::system(builder.c_str()), 0) << builder;
+  const std::string expected = read_all("expected.bin");
+  EXPECT_EQ(data.size(), expected.size());
+  const auto differ = std::mismatch(data.begin(), data.begin() + std::min(data.size(), expected.size()),
+                                    expected.begin());
+  EXPECT_TRUE(differ.first == data.begin() + std::min(data.size(), expected.size()))
+      << "the first byte that differs is at " << differ.first - data.begin();
+
+  // The layout by hand: entity 1 at record offset 8, entity 24 after 20
+  // value rows and 3 sync bytes (8 + 163); each value row a float and its
+  // status word, each fixed row one sync byte.
+  std::vector<size_t> syncs;
+  size_t rowAt = 8;
+  for (int e = 0; e < entities_MW_count; e++) {
+    if (entities_MW[e].flags & ENT_FIXED) syncs.push_back(rowAt);
+    rowAt += (entities_MW[e].flags & ENT_FIXED) ? 1 : 8;
+  }
+  ASSERT_EQ(rowAt, R);
   std::uint32_t firstWord;
   std::memcpy(&firstWord, data.data(), 4);
   size_t records = 0, matched = 0;
+  std::uint64_t previousRecord = 0;
   for (size_t g = 0; g < groups; g++) {
     IndexRecord ir;
-    GroupWindowRecord w;
-    std::memcpy(&ir, index.data() + 55 + 28 * g, 28);
-    std::memcpy(&w, windows.data() + 55 + 28 * g, 28);
+    std::memcpy(&ir, ownIndex.data() + 28 * g, 28);
     ASSERT_LE(static_cast<size_t>(ir.data_offset) + ir.group_length, data.size()) << g;
     if (g == 0) {
       EXPECT_EQ(firstWord, ir.data_offset) << "the header's first word is the first group's offset";
     }
-    const auto own = own_samples(*app_, options_.name, version_, w);
     const char *group = data.data() + ir.data_offset;
+    EXPECT_EQ((ir.group_length - H - 4) % R, 0u) << g;
     const size_t n = (ir.group_length - H - 4) / R;
+    EXPECT_EQ(static_cast<long long>(n), listed[g].size) << g;
     std::uint32_t head, foot;
     std::memcpy(&head, group, 4);
     std::memcpy(&foot, group + H + n * R, 4);
     EXPECT_EQ(head, ir.group) << g;
     EXPECT_EQ(foot, ir.group) << g;
+    for (int body = 0; body < 8; body++)  // the group header's eight bodies of 139 bytes
+      EXPECT_EQ(group[4 + 139 * body + 138], 0x40) << "group " << g << " header body " << body;
     std::uint64_t previous = 0;
     for (size_t i = 0; i < n; i++, records++) {
       const char *record = group + H + i * R;
@@ -316,14 +379,23 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
       std::memcpy(&status24, record + 8 + 167, 4);
       const std::string where = "group " + std::to_string(g) + " record " + std::to_string(i);
       EXPECT_NEAR(u1, 52900.0, 52.9) << where;
-      // The recorder's own 3 s frequency of the simulated 50 Hz varies by up
-      // to 0.05 Hz; the rebuild's exactness is the equality below.
+      // The recorder's own 3 s frequency of the simulated 50 Hz strays by up
+      // to 0.05 Hz for stretches; the rebuild's exactness is the equality
+      // below and the byte comparison above.
       EXPECT_NEAR(frequency, 50.0, 0.1) << where;
-      EXPECT_EQ(record[8 + 48], 0x40) << where;
+      for (size_t at : syncs) EXPECT_EQ(record[at], 0x40) << where << " sync byte at " << at;
+      const std::uint64_t recordTime = (static_cast<std::uint64_t>(seconds) << 32) | fraction;
+      // The recorder's own stamps stray from 3 s by up to 0.2 s; a record
+      // missed or doubled would be 6 s or 0 s away.
+      if (records > 0) {
+        EXPECT_NEAR(static_cast<double>(recordTime - previousRecord) / 4294967296.0, 3.0, 0.5)
+            << where << ": 3 s after the record before";
+      }
+      previousRecord = recordTime;
       // The record's time is one of the recorder's U1 times (its fraction
       // from the nanoseconds), and the values at that time are its own.
-      const auto at = own.lower_bound({1, static_cast<std::uint64_t>(seconds) * 1000000000u});
-      if (at == own.end() || at->first.first != 1 || at->first.second / 1000000000u != seconds) {
+      const auto at = own[g].lower_bound({1, static_cast<std::uint64_t>(seconds) * 1000000000u});
+      if (at == own[g].end() || at->first.first != 1 || at->first.second / 1000000000u != seconds) {
         ADD_FAILURE() << where << ": no U1 sample of the recorder at " << seconds;
         continue;
       }
@@ -333,8 +405,8 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
       EXPECT_EQ(status1, at->second.status) << where;
       // The frequency of a record is the recorder's latest after the record
       // before; a record without one is filled (MW) and keeps status 1.
-      auto f = own.upper_bound({24, t});
-      if (f != own.begin() && std::prev(f)->first.first == 24 && std::prev(f)->first.second > previous) {
+      auto f = own[g].upper_bound({24, t});
+      if (f != own[g].begin() && std::prev(f)->first.first == 24 && std::prev(f)->first.second > previous) {
         f = std::prev(f);
         matched++;
         EXPECT_EQ(frequency, f->second.value) << where;

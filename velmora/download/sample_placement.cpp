@@ -221,17 +221,20 @@ int capability_process_value_entity(ReplyParseState *state, SampleBuffer *sample
     return 0;
   }
   char *area = frame->data;
+  // All of the record's samples are taken, the backup keeping the latest
+  // ones as a ring: samples left behind past its size would start a store of
+  // their own that put fixed values over the latest values kept here.
   int gathered = 0;
   samples_backup[gathered++] = sample->current.value;
   std::uint32_t status = sample->current.status;
-  while (gathered < kSamplesBackup && parsing_get_next_timed_array_record(frame, state, sample, record)) {
-    samples_backup[gathered++] = sample->current.value;
+  while (parsing_get_next_timed_array_record(frame, state, sample, record)) {
+    samples_backup[gathered++ % kSamplesBackup] = sample->current.value;
     status = sample->current.status;
   }
   const int c = std::max(row->value_count, 0);
-  const int kept = std::min(gathered, c);
+  const int kept = std::min({gathered, static_cast<int>(kSamplesBackup), c});
   for (int k = gathered - kept; k < gathered; k++)
-    capability_store_reconstructed_double_value(area, &position, row->type_code, samples_backup[k]);
+    capability_store_reconstructed_double_value(area, &position, row->type_code, samples_backup[k % kSamplesBackup]);
   if (kept < c) reconstruct_log_text("ENT_VALUE: Not enough samples received");
   for (int k = kept; k < c; k++)
     capability_store_reconstructed_double_value(area, &position, row->type_code, row->fixed_value);

@@ -238,6 +238,42 @@ TEST_F(RecordGroupTest, SamplesFindTheirRecordsByTime) {
   EXPECT_TRUE(traced);
 }
 
+// Every record found whatever order the samples come in: above 15 records
+// the second pass searches the time line by halves when the hint (the record
+// after the last one found) does not fit. Each record gets a value sample 1 ns
+// after the record before (record 0 one at time 0) and a time-stamped one at
+// its own time; a sample 1 ns after the last record is dropped.
+TEST_F(RecordGroupTest, EverySampleFindsItsRecordInLargeGroups) {
+  const struct {
+    int n;
+    int stride;  // records visited as k x stride modulo n; -1 descending
+  } cases[] = {{15, -1}, {16, -1}, {16, 1}, {17, 7}, {40, 7}, {40, -1}, {40, 1}, {100, 37}};
+  for (const auto &c : cases) {
+    std::vector<std::uint32_t> seconds;
+    for (int r = 0; r < c.n; r++) seconds.push_back(1000 + 10 * r);
+    frame(seconds);
+    Reply reply;
+    reply.add(2, -1, seconds.back(), 1);
+    for (int k = 0; k < c.n; k++) {
+      const int r = c.stride < 0 ? c.n - 1 - k : k * c.stride % c.n;
+      reply.add(1, 100 + r, r == 0 ? 0 : seconds[r - 1], r == 0 ? 0 : 1, 0x100 + r);
+      reply.add(2, 200 + r, seconds[r]);
+    }
+    ASSERT_EQ(place(reply.add(1, -1, seconds.back(), 1).end()), 1);
+    const std::string name = std::to_string(c.n) + " records, stride " + std::to_string(c.stride);
+    for (int r = 0; r < c.n; r++) {
+      EXPECT_EQ(at<float>(r, 0), static_cast<float>(100 + r)) << name << " record " << r;
+      EXPECT_EQ(at<std::uint32_t>(r, 0, 1), static_cast<std::uint32_t>(0x100 + r)) << name << " record " << r;
+      EXPECT_EQ(at<std::uint32_t>(r, 1), seconds[r]) << name << " record " << r;
+      double v;
+      std::memcpy(&v, slot(r, 1) + 4, 8);
+      EXPECT_EQ(v, 200.0 + r) << name << " record " << r;
+      EXPECT_EQ(counter(r, 0), 1) << name << " record " << r;
+      EXPECT_EQ(counter(r, 1), 1) << name << " record " << r;
+    }
+  }
+}
+
 TEST_F(RecordGroupTest, ShiftedSecondsAreStoredButDoNotChooseTheRecord) {
   frame({10, 20, 30});
   ASSERT_EQ(place(Reply().add(2, 7, 20, 0, 0x04000000u).end()), 1);
@@ -264,6 +300,27 @@ TEST_F(RecordGroupTest, ValueEntitiesKeepTheLatestSamplesOfTheirInterval) {
   EXPECT_EQ(at<float>(0, 4, 99), 1099.0f);
   EXPECT_EQ(at<float>(0, 4, 100), 9.0f) << "44 fixed values after the 100";
   EXPECT_EQ(at<float>(0, 4, 143), 9.0f);
+}
+
+// More samples of one value entity in one record than the backup's 4096:
+// the record keeps the last min(j, c) of all j, with the last one's status,
+// and the entity's next sample still goes to the next record.
+TEST_F(RecordGroupTest, ValueEntitiesKeepTheirLatestSamplesBeyondTheBackup) {
+  const int c = 144;
+  for (int j : {4096, 4097, 4100, 4096 + c - 1, 4096 + c, 4096 + 200, 2 * 4096 + 10}) {
+    frame({10, 20});
+    Reply reply;
+    for (int k = 0; k < j; k++) reply.add(5, k, 1 + k / 1000, k % 1000);
+    for (int k = 0; k < j; k++) reply.add(1, 0.5 * k, 1 + k / 1000, k % 1000, 0x100 + k);
+    ASSERT_EQ(place(reply.add(5, 7777, 15).end()), 1) << j;
+    for (int i = 0; i < c; i++) ASSERT_EQ(at<float>(0, 4, i), static_cast<float>(j - c + i)) << j << " slot " << i;
+    EXPECT_EQ(counter(0, 4), 1) << j;
+    EXPECT_EQ(at<float>(0, 0), static_cast<float>(0.5 * (j - 1))) << j;
+    EXPECT_EQ(at<std::uint32_t>(0, 0, 1), static_cast<std::uint32_t>(0x100 + j - 1)) << j << ": the last one's status";
+    EXPECT_EQ(counter(0, 0), 1) << j;
+    EXPECT_EQ(at<float>(1, 4, 0), 7777.0f) << j;
+    EXPECT_EQ(at<float>(1, 4, 1), 9.0f) << j;
+  }
 }
 
 TEST_F(RecordGroupTest, ClassEntitiesStoreTheirSumAndValues) {
