@@ -238,6 +238,43 @@ TEST_F(RecordGroupTest, SamplesFindTheirRecordsByTime) {
   EXPECT_TRUE(traced);
 }
 
+// A time-stamped entity of count 1 whose two samples carry the very same
+// time: both go to one record, the second overwrites the first and the cell
+// counts two; the entity's next, later sample goes to the record after. At
+// record 0, at record 1 (where the hint, the record after the last one found,
+// must not take the second of the pair one record on) and between two record
+// times, equal to the nanosecond.
+TEST_F(RecordGroupTest, ASecondSampleOfTheSameTimeReplacesTheFirst) {
+  struct Cell {
+    std::uint32_t seconds;
+    double value;
+    int count;
+  };
+  const Cell none{0, -1, 0};  // the default record: no stamp, the fixed value
+  const struct {
+    const char *name;
+    std::vector<std::vector<std::uint32_t>> samples;  // seconds, nanoseconds, value
+    Cell records[4];
+  } cases[] = {
+      {"at record 0", {{10, 0, 1}, {10, 0, 2}, {20, 0, 3}}, {{10, 2, 2}, {20, 3, 1}, none, none}},
+      {"at record 1", {{10, 0, 1}, {20, 0, 2}, {20, 0, 3}, {30, 0, 4}}, {{10, 1, 1}, {20, 3, 2}, {30, 4, 1}, none}},
+      {"between records", {{25, 500, 1}, {25, 500, 2}, {30, 1, 3}}, {none, none, {25, 2, 2}, {30, 3, 1}}},
+  };
+  for (const auto &c : cases) {
+    frame({10, 20, 30, 40});
+    Reply reply;
+    for (const auto &s : c.samples) reply.add(2, s[2], s[0], s[1]);
+    ASSERT_EQ(place(reply.end()), 1) << c.name;
+    for (int r = 0; r < 4; r++) {
+      double v;
+      std::memcpy(&v, slot(r, 1) + 4, 8);
+      EXPECT_EQ(at<std::uint32_t>(r, 1), c.records[r].seconds) << c.name << " record " << r;
+      EXPECT_EQ(v, c.records[r].value) << c.name << " record " << r;
+      EXPECT_EQ(counter(r, 1), c.records[r].count) << c.name << " record " << r;
+    }
+  }
+}
+
 // Every record found whatever order the samples come in: above 15 records
 // the second pass searches the time line by halves when the hint (the record
 // after the last one found) does not fit. Each record gets a value sample 1 ns
