@@ -4,10 +4,11 @@ the program from the recorder's binary_xml replies (one per group) and the
 index and window files: header, appendix, record groups, each group's
 records placed by the time line of entity 1 and its gaps filled.
 
-usage: mw_data_file.py ENTITIES FORMAT2K OUTDIR
+usage: mw_data_file.py ENTITIES FORMAT2K OUTDIR [SIZES]
   Canned groups for the data file tests: writes the replies reply_<g>.bin,
   index.bin and window.bin as the index download would have left them, and
-  the data file expected.bin.
+  the data file expected.bin. SIZES: the records of each group, separated by
+  commas (2,3,4 when left out).
 usage: mw_data_file.py recorded ENTITIES FORMAT2K INDEX WINDOW READER REPLIES OUT
   A recorder's own groups: INDEX and WINDOW are index and window files (55
   bytes, then 28 per group), REPLIES a folder with the reply of group g as
@@ -179,7 +180,7 @@ def canned_samples(group, times):
     return other + line if group == 2 else line + other
 
 
-def canned(entities, format2k, out):
+def canned(entities, format2k, out, sizes=None):
     rows = read_rows(entities)
     for r in rows:  # the canned samples know only single values
         assert r[1] == 1, r
@@ -191,7 +192,7 @@ def canned(entities, format2k, out):
     index, window, groups = [index_header], [bytes(55)], []
     offset = 55 + len(appendix)
     t = BASE
-    for g, n in enumerate(GROUPS):
+    for g, n in enumerate([int(x) for x in sizes.split(',')] if sizes else GROUPS):
         times = [t + STEP * j for j in range(n)]
         t += STEP * n
         length = H + n * R + FOOTER
@@ -255,4 +256,4 @@ if __name__ == '__main__':
     if sys.argv[1] == 'recorded':
         recorded(*sys.argv[2:9])
     else:
-        canned(*sys.argv[1:4])
+        canned(*sys.argv[1:5])

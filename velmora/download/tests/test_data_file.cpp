@@ -55,8 +55,9 @@ class DataFileTest : public DownloadTest {
     DownloadTest::TearDown();
   }
 
-  // The canned groups: replies, index and window files, the expected file.
-  void canned() {
+  // The canned groups: replies, index and window files, the expected file;
+  // the records of each group as "2,3,4" (those three when not given).
+  void canned(const std::string &sizes = "") {
     std::ofstream rows("entities.txt");
     for (int e = 0; e < entities_MW_count; e++) {
       const DefEntity &r = entities_MW[e];
@@ -65,7 +66,7 @@ class DataFileTest : public DownloadTest {
     }
     rows.close();
     const std::string command = std::string("python3 '") + DATA_FILE_SCRIPTS_DIR + "/mw_data_file.py' entities.txt '" +
-                                VELMORA_CONFIG_DIR + "/format2k.dat' .";
+                                VELMORA_CONFIG_DIR + "/format2k.dat' . " + sizes;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     char path[512];
     get_index_file_name(path, sizeof path, "abc", "xmw");
@@ -74,7 +75,9 @@ class DataFileTest : public DownloadTest {
     writeFile(path, readAll("window.bin"));
     expected_ = readAll("expected.bin");
     ASSERT_GT(expected_.size(), 3000u);
-    std::memcpy(offsets_, readAll("index.bin").data() + 55, sizeof offsets_);
+    const std::string index = readAll("index.bin");
+    offsets_.resize((index.size() - 55) / sizeof(IndexRecord));
+    std::memcpy(offsets_.data(), index.data() + 55, offsets_.size() * sizeof(IndexRecord));
   }
   // The fake's answers, one connection each, in this order.
   void answers(std::initializer_list<std::string> replies) {
@@ -102,7 +105,7 @@ class DataFileTest : public DownloadTest {
   }
 
   std::string expected_;
-  IndexRecord offsets_[3];
+  std::vector<IndexRecord> offsets_;
 };
 
 TEST_F(DataFileTest, EveryByteOfTheFileIsTheExpectedOne) {
@@ -176,6 +179,35 @@ TEST_F(DataFileTest, AHeldReplyOfAnotherGroupIsKeptAndNotAskedForAgain) {
   EXPECT_EQ(recorder_->connectionCount(), 3) << "group 0 again, and no second request for group 1";
   ASSERT_EQ(read(group_offset(1), 20), expected_.substr(group_offset(1), 20));
   EXPECT_EQ(recorder_->connectionCount(), 4) << "group 2 ahead";
+}
+
+// Six groups, read out of order: a held reply serves only its own group,
+// and a group is asked for ahead only when its reply is not held already.
+TEST_F(DataFileTest, AJumpAheadAsksForItsGroupNowAndTheOneAfterAhead) {
+  ASSERT_NO_FATAL_FAILURE(canned("2,3,4,2,3,2"));
+  ASSERT_EQ(offsets_.size(), 6u);
+  answers({reply(0), reply(1), reply(4), reply(5), reply(4)});
+  // The windows' begins: 3 s before each group's first record.
+  const std::string g0 = "1767484797", g1 = "1767484803", g4 = "1767484830", g5 = "1767484839";
+  ASSERT_FALSE(read(group_offset(0), 10).empty());
+  ASSERT_EQ(requested_begins(), (std::vector<std::string>{g0, g1})) << "group 1 held";
+
+  // Group 4 while group 1's reply is held: group 4 now, group 5 ahead.
+  ASSERT_EQ(read(group_offset(4), 100), expected_.substr(group_offset(4), 100));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g4, g5}));
+  // Group 4 again, from the frame: nothing asked for.
+  const long middle = (group_offset(4) + group_end(4)) / 2;
+  ASSERT_EQ(read(middle, 100), expected_.substr(middle, 100));
+  EXPECT_EQ(recorder_->connectionCount(), 4);
+  // Group 4 rebuilt after a header read, with group 5's reply held: asked
+  // for again, and no second request for group 5.
+  ASSERT_FALSE(read(0, 55).empty());
+  ASSERT_EQ(read(group_offset(4), 100), expected_.substr(group_offset(4), 100));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g4, g5, g4}));
+  // The last group, from its held reply: nothing asked for, nothing ahead.
+  const long last = group_offset(5);
+  ASSERT_EQ(read(last, group_end(5) - last), expected_.substr(last));
+  EXPECT_EQ(recorder_->connectionCount(), 5);
 }
 
 TEST_F(DataFileTest, AFailedRebuildLeavesNoGroupToBeServedFromTheFrame) {
