@@ -1,5 +1,9 @@
 #include "database/hybrid_storage/TDataFileName.h"
 
+#include <unistd.h>
+
+#include <climits>
+
 #include "protocol/client/TCapabilityDataIdentity.h"
 
 namespace {
@@ -71,4 +75,22 @@ std::string TDataFileName::Of(const std::string &directory, const TDataSpec &spe
 std::string TDataFileName::Prefix(const std::string &measurement, const std::string &version)
 {
     return Escape(measurement) + "_" + Escape(version) + "_";
+}
+
+long TDataFileName::NameLimit(const std::string &directory)
+{
+    const long limit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+bool TDataFileName::Fits(const std::string &directory, const TDataSpec &spec)
+{
+    return static_cast<long>(Of(spec).size()) <= NameLimit(directory);
+}
+
+bool TDataFileName::MeasurementNameFits(const std::string &directory, const std::string &name)
+{
+    // Entities are 32-bit numbers; version numbers count definitions and
+    // stay far below the largest of them.
+    return Fits(directory, TDataSpec(name, "2147483647", "c", "-2147483648"));
 }

@@ -23,6 +23,18 @@ public:
     static std::string Of(const std::string &directory, const TDataSpec &spec);
     // What the names of every file of one measurement and version begin with.
     static std::string Prefix(const std::string &measurement, const std::string &version);
+
+    // The longest file name the directory's file system takes; NAME_MAX when
+    // it cannot be asked (the directory is made only when storage starts).
+    static long NameLimit(const std::string &directory);
+    // Whether the spec's file name fits in the directory: the file system
+    // refuses a longer one, and every sample of the spec would be lost.
+    static bool Fits(const std::string &directory, const TDataSpec &spec);
+    // Whether a measurement name leaves room for the rest of its file names
+    // with the longest version and entity numbers and a one-letter
+    // collection, so that a definition is refused before it is stored
+    // rather than losing every sample of its runs.
+    static bool MeasurementNameFits(const std::string &directory, const std::string &name);
 };
 
 #endif

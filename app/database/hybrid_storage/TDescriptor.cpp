@@ -49,7 +49,10 @@ bool TDescriptor::LimitReached() const
 bool TDescriptor::Open()
 {
     bool belowMaximum = OpenedFiles < MaximumOpenedFiles;
-    if (belowMaximum) {
+    if (!TDataFileName::Fits(Directory, Spec)) {
+        // The same check the commands make before they store a name.
+        OpenError = ENAMETOOLONG;
+    } else if (belowMaximum) {
         FileDescriptor = open(FileName.c_str(), Create ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDWR | O_CLOEXEC, 0600);
         OpenError = FileDescriptor == -1 ? errno : 0;
     } else {
@@ -59,7 +62,7 @@ bool TDescriptor::Open()
         Log(TLog::DEBUG, [&](std::ostream &text) {
             text << "File " << FileName << " cannot be opened/created: " << std::strerror(OpenError);
         });
-        if (!belowMaximum)
+        if (OpenError == EMFILE && !belowMaximum)
             Log(TLog::DEBUG, [&](std::ostream &text) {
                 text << "Maximum opened files count " << MaximumOpenedFiles << " reached";
             });

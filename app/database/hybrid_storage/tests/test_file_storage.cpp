@@ -25,6 +25,7 @@
 #include "core/IObserver.h"
 #include "core/TNamedSubjects.h"
 #include "core/TSubjectChanges.h"
+#include "database/hybrid_storage/TDataFileName.h"
 #include "database/hybrid_storage/TDescriptor.h"
 #include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TBinaryXmlDataReply.h"
@@ -284,6 +285,35 @@ TEST_F(FileStorage, ANameTooLongForTheFileSystemFailsItsStoreEveryTime)
     EXPECT_EQ(log.Count("Unable to get opened descriptor for " + File(name + "_1_u_1.bin") + ": File name too long"),
               2);
     EXPECT_EQ(FileLength(File(name.substr(0, 200) + "_1_u_1.bin")), 40) << "never cut into another name";
+}
+
+TEST_F(FileStorage, ANameThatJustFitsIsStoredAndReadBackAndOneByteMoreNever)
+{
+    const std::size_t limit = static_cast<std::size_t>(TDataFileName::NameLimit(Files));
+    // "<name>_1_u_1.bin"; the '_' of the name takes three bytes once escaped.
+    const std::size_t rest = std::string("_1_u_1.bin").size();
+    const std::string fits = "f_" + std::string(limit - rest - 4, 'x');
+    const std::string tooLong = fits + "y";
+    EXPECT_TRUE(TDataFileName::Fits(Files, TDataSpec(fits, "1", "u", "1")));
+    EXPECT_FALSE(TDataFileName::Fits(Files, TDataSpec(tooLong, "1", "u", "1")));
+    int good = AddMeasurement(fits, "1", {{"u", 1}})[0];
+    int bad = AddMeasurement(tooLong, "1", {{"u", 1}})[0];
+    ASSERT_TRUE(Store(good, Series(3, 100, 2.0)));
+    EXPECT_EQ(RecordLines(Samples(fits, "1", "u", 1)), RecordLines(Series(3, 100, 2.0)));
+    EXPECT_EQ(FileLength(File("f%5F" + fits.substr(2) + "_1_u_1.bin")), 60);
+    TLogCapture log;
+    EXPECT_FALSE(Store(bad, Series(3, 100, 2.0)));
+    EXPECT_EQ(log.Count("Unable to get opened descriptor for " + File(TDataFileName::Escape(tooLong) + "_1_u_1.bin") +
+                        ": File name too long"),
+              1);
+
+    // A definition's name leaves room for the longest version and entity
+    // numbers and a one-letter collection.
+    const std::size_t reserve = std::string("_2147483647_c_-2147483648.bin").size();
+    EXPECT_TRUE(TDataFileName::MeasurementNameFits(Files, std::string(limit - reserve, 'm')));
+    EXPECT_FALSE(TDataFileName::MeasurementNameFits(Files, std::string(limit - reserve + 1, 'm')));
+    EXPECT_FALSE(TDataFileName::MeasurementNameFits(Files, std::string(limit - reserve - 2, 'm') + "/"));
+    EXPECT_FALSE(TDataFileName::MeasurementNameFits(Files, std::string(300, 'm')));
 }
 
 TEST_F(FileStorage, MissingFilesHaveNoSamplesAndUnreadableOnesFail)

@@ -2,6 +2,7 @@
 
 #include "database/optimized_sqlite/TXmlText.h"
 #include "measurement/IMeasurement.h"
+#include "protocol/server/xml/commands/TDataFileNameCheck.h"
 #include "protocol/server/xml/commands/TMeasurementFailure.h"
 
 template <> const TFunctionHashTable<TChangeMeasurement>::TEntry TFunctionHashTable<TChangeMeasurement>::Table[] = {
@@ -27,6 +28,9 @@ bool TChangeMeasurement::Process(IExecutionContext *, int &code, std::string &te
 {
     // The number this change was stored under, never another writer's.
     std::string version;
+    text = TDataFileNameCheck::Measurement(Request.Name);
+    if (!text.empty())
+        return false;
     if (Manager == nullptr || !Manager->ChangeMeasurement(Request, version))
         return TMeasurementFailure::Take(Manager, code, text);
     Request.Version = version;

@@ -17,8 +17,10 @@
 #include "handlers/TAddHandlee.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
 #include "protocol/client/IIECDaemon.h"
+#include "protocol/client/TCapabilityDataIdentity.h"
 #include "protocol/client/TTimeWindowData.h"
 #include "protocol/client/capability/TCapability.h"
+#include "protocol/server/xml/commands/TDataFileNameCheck.h"
 
 template <>
 const TFunctionHashTable<TRequestCapability>::TEntry TFunctionHashTable<TRequestCapability>::Table[] = {
@@ -210,7 +212,7 @@ void TRequestCapability::SetCollection(const char *text, int length)
         record->Collection.assign(text, static_cast<std::string::size_type>(length));
 }
 
-std::string TRequestCapability::CheckRequest() const
+std::string TRequestCapability::CheckRequest(IExecutionContext *context) const
 {
     if (!Fault.empty())
         return Fault;
@@ -227,6 +229,13 @@ std::string TRequestCapability::CheckRequest() const
         // The chunking saver cannot cut chunks of no samples.
         if (record.DatabaseFlag && record.Store && record.Entity == 1 && record.MaximumSamples == 0)
             return which + ": max_samples 0";
+        if (record.DatabaseFlag) {
+            const std::string tooLong = TDataFileNameCheck::Capability(
+                TDataSpec(context->GetMeasurementName(), context->GetMeasurementVersion(), record.Collection,
+                          std::to_string(record.Entity)));
+            if (!tooLong.empty())
+                return which + ": " + tooLong;
+        }
     }
     return std::string();
 }
@@ -456,7 +465,7 @@ bool TRequestCapability::Process(IExecutionContext *context, int &code, std::str
 {
     if (!AuthorizeCapabilities(context))
         return false;
-    const std::string fault = CheckRequest();
+    const std::string fault = CheckRequest(context);
     if (!fault.empty()) {
         text = fault;
         return false;

@@ -60,7 +60,7 @@ private:
     TCapabilityData *Current();
     void SetFault(const std::string &text);
     // The first fault of the request that no daemon may see, empty if none.
-    std::string CheckRequest() const;
+    std::string CheckRequest(IExecutionContext *context) const;
     bool AuthorizeCapabilities(IExecutionContext *context);
     void PrepareCapabilities(IExecutionContext *context);
     bool RegisterCapabilities();

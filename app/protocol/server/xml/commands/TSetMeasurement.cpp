@@ -2,6 +2,7 @@
 
 #include "database/optimized_sqlite/TXmlText.h"
 #include "measurement/IMeasurement.h"
+#include "protocol/server/xml/commands/TDataFileNameCheck.h"
 #include "protocol/server/xml/commands/TMeasurementFailure.h"
 
 // Both description elements fill the definition's description; the later
@@ -36,6 +37,9 @@ bool TSetMeasurement::Process(IExecutionContext *, int &code, std::string &text)
     // The version comes from the very store that created it: a lookup of
     // "last" afterwards could see another writer's version.
     std::string version;
+    text = TDataFileNameCheck::Measurement(Request.Name);
+    if (!text.empty())
+        return false;
     if (Manager == nullptr || !Manager->AddMeasurement(Request, version))
         return TMeasurementFailure::Take(Manager, code, text);
     Request.Version = version;

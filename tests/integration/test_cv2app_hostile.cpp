@@ -1,0 +1,160 @@
+// cv2app under clients that send what an honest PC never does, on the
+// daemon's simulated recorder, each case bounded to a few seconds: names
+// too long for the file system's data file names are refused by the
+// command that carries them, before anything is stored or started.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cv2app_fixture.h"
+#include "daemon_fixture.h"
+
+namespace {
+
+// Input 0 at 230 V / 50 Hz, at 20 times real time.
+std::string Scenario()
+{
+    return "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n"
+           "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n";
+}
+
+// The RMS of input 0 every 200 ms into the collection, entity 0.
+std::string Definition(const std::string &collection)
+{
+    return "<command type='register_interconnection_table'><mask>1</mask><dc_mask>0</dc_mask><channels>1</channels>"
+           "<offsets><value id='0'>0</value></offsets><matrix><value row='0' col='0'>0.02</value></matrix>"
+           "</command>\n"
+           "<command type='write_daemon_configuration'><flags><run>yes</run></flags></command>\n"
+           "<command type='request_capability'><capability><type>3</type><channel>0</channel><flags>2</flags>"
+           "<size><samples>100</samples></size><database><collection>" +
+           collection + "</collection><entity>0</entity></database></capability></command>\n";
+}
+
+std::string AsAdministrator(const std::string &commands)
+{
+    return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+           Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
+}
+
+std::string Measurement(const std::string &name)
+{
+    return "<measurement><name>" + name + "</name><version>1</version></measurement>";
+}
+
+class Cv2appHostile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), "20"});
+        Cv2appOptions options;
+        options.file_storage = true;
+        options.share_simulator = true;
+        App = std::make_unique<Cv2appProcess>(Daemon.get(), options);
+        ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
+    }
+    void TearDown() override
+    {
+        if (App && App->running()) {
+            App->signal(SIGTERM);
+            EXPECT_EQ(App->wait_exit(), 0);
+        }
+    }
+
+    Cv2appReply Send(const std::string &commands) { return App->send(AsAdministrator(commands), 0, "127.0.0.1", 60000); }
+
+    // The names in the file storage's folder.
+    std::vector<std::string> DataFiles()
+    {
+        std::vector<std::string> names;
+        if (DIR *folder = opendir(App->path("files").c_str())) {
+            while (dirent *entry = readdir(folder))
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            closedir(folder);
+        }
+        return names;
+    }
+
+    std::size_t StoredSamples(const std::string &file)
+    {
+        struct stat info;
+        return stat(App->path("files/" + file).c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) / 20 : 0;
+    }
+
+    std::unique_ptr<DaemonProcess> Daemon;
+    std::unique_ptr<Cv2appProcess> App;
+};
+
+TEST_F(Cv2appHostile, NamesTooLongForADataFileAreRefusedAndOneThatJustFitsRecordsAndReadsBack)
+{
+    const long limit = pathconf(App->path("files").c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 40);
+
+    // A 300-character measurement name: refused, nothing stored.
+    const std::string longName(300, 'm');
+    Cv2appReply reply = Send("<command type='set_measurement'><measurement><name>" + longName +
+                             "</name><data><![CDATA[" + Definition("U") + "]]></data></measurement></command>");
+    EXPECT_NE(reply.text.find("<failure id='1'>Measurement name too long: its data file names would pass the file "
+                              "system limit of " + std::to_string(limit) + " bytes</failure>"),
+              std::string::npos)
+        << reply.text;
+    EXPECT_EQ(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    reply = Send("<command type='get_measurement_list'/>");
+    EXPECT_EQ(reply.text.find(longName), std::string::npos) << reply.text;
+
+    // A short name whose stored command set names a 300-character
+    // collection: the start fails at its request_capability, nothing runs
+    // and no file is made.
+    reply = Send("<command type='set_measurement'><measurement><name>wide</name><data><![CDATA[" +
+                 Definition(std::string(300, 'c')) + "]]></data></measurement></command>");
+    ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    reply = Send("<command type='start_measurement'>" + Measurement("wide") + "</command>");
+    const std::string start = reply.text + reply.binary;
+    EXPECT_NE(start.find("Capability 0: measurement and collection names too long"), std::string::npos) << start;
+    EXPECT_NE(start.find("<failure id='49'>"), std::string::npos) << start;
+    EXPECT_EQ(Cv2appProcess::sql(App->path("data.db"), "SELECT COUNT(*) FROM Measurement WHERE State='active'"), "0");
+    EXPECT_TRUE(DataFiles().empty());
+
+    // The longest name a definition takes: it records, and what it stored
+    // is read back.
+    const std::string fits(static_cast<std::size_t>(limit) - std::string("_2147483647_c_-2147483648.bin").size(),
+                           'f');
+    reply = Send("<command type='set_measurement'><measurement><name>" + fits + "</name><data><![CDATA[" +
+                 Definition("U") + "]]></data></measurement></command>");
+    ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    reply = Send("<command type='start_measurement'>" + Measurement(fits) + "</command>");
+    ASSERT_NE((reply.text + reply.binary).find("</extra>\n      </measurement>\n      <success/>\n"), std::string::npos)
+        << reply.text << reply.binary;
+    const std::string file = fits + "_1_U_0.bin";
+    for (int waited = 0; waited < 30000 && StoredSamples(file) < 20; waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(StoredSamples(file), 20u) << App->log();
+    reply = Send("<command type='stop_measurement'>" + Measurement(fits) + "</command>");
+    ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    reply = Send("<command type='get_capability_record_data'><reply_type>xml</reply_type>" + Measurement(fits) +
+                 "<time><begin><seconds>0</seconds></begin><end><seconds>2000000000</seconds></end></time>"
+                 "<collection id='0'><name>U</name></collection></command>");
+    const std::regex valueLines("<value>([^<]*)</value>");
+    std::vector<double> values;
+    for (std::sregex_iterator it(reply.text.begin(), reply.text.end(), valueLines), end; it != end; ++it) {
+        std::istringstream in((*it)[1].str());
+        for (double value; in >> value;)
+            values.push_back(value);
+    }
+    EXPECT_GE(values.size(), 20u) << reply.text.substr(0, 3000);
+    for (double value : values)
+        EXPECT_NEAR(value, 230.0, 230 * 2e-5);
+}
+
+}  // namespace
