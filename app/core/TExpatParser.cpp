@@ -27,6 +27,8 @@ void TExpatParser::InstallHandlers()
     XML_SetCharacterDataHandler(Parser, CharacterDataHandler);
     XML_SetStartDoctypeDeclHandler(Parser, DoctypeHandler);
     DoctypeRefused = false;
+    OpenElements = 0;
+    TooDeep = false;
 }
 
 bool TExpatParser::Parse()
@@ -39,6 +41,8 @@ std::string TExpatParser::GetErrorString()
     std::ostringstream text;
     if (DoctypeRefused)
         text << "document type declaration not allowed";
+    else if (TooDeep)
+        text << "document nested deeper than " << MaximumDepth << " elements";
     else
         text << XML_ErrorString(XML_GetErrorCode(Parser));
     text << " at line " << XML_GetCurrentLineNumber(Parser);
@@ -55,6 +59,13 @@ void TExpatParser::Reset()
 void XMLCALL TExpatParser::StartElementHandler(void *userData, const XML_Char *name, const XML_Char **attributes)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
+    if (self->TooDeep)
+        return;
+    if (++self->OpenElements > MaximumDepth) {
+        self->TooDeep = true;
+        XML_StopParser(self->Parser, XML_FALSE);
+        return;
+    }
     self->IncrementDepth();
     self->Consumer->StartElement(self->Context, self, name, attributes);
 }
@@ -62,6 +73,9 @@ void XMLCALL TExpatParser::StartElementHandler(void *userData, const XML_Char *n
 void XMLCALL TExpatParser::EndElementHandler(void *userData, const XML_Char *name)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
+    if (self->TooDeep)
+        return;
+    --self->OpenElements;
     self->DecrementDepth();
     self->Consumer->EndElement(self->Context, self, name);
 }
@@ -69,6 +83,8 @@ void XMLCALL TExpatParser::EndElementHandler(void *userData, const XML_Char *nam
 void XMLCALL TExpatParser::CharacterDataHandler(void *userData, const XML_Char *text, int length)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
+    if (self->TooDeep)
+        return;
     self->Consumer->CharacterData(self->Context, self, text, length);
 }
 

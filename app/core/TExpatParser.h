@@ -1,7 +1,10 @@
 // SAX parser over Expat. An Expat parser parses one document only: Reset
 // before each further one. For documents from outside the parser can refuse
 // a document type declaration as a parse error, so that no entity of a
-// document's own is ever expanded.
+// document's own is ever expanded. A document nested deeper than
+// MaximumDepth elements is refused as soon as the element past it starts:
+// every document read here is a few levels deep, and a deeper one would
+// only cost time.
 #ifndef CV2APP_CORE_TEXPATPARSER_H
 #define CV2APP_CORE_TEXPATPARSER_H
 
@@ -11,6 +14,8 @@
 
 class TExpatParser : public ASaxParser {
 public:
+    static const int MaximumDepth = 64;
+
     TExpatParser();
     TExpatParser(const std::string *text, IStateContext *context, ISaxParserConsumer *consumer);
     ~TExpatParser() override;
@@ -34,6 +39,10 @@ private:
     XML_Parser Parser;
     bool RefuseDoctype = false;
     bool DoctypeRefused = false;
+    // Open elements of this document alone (the shared depth stays across
+    // Reset), and whether the document went past the limit.
+    int OpenElements = 0;
+    bool TooDeep = false;
 };
 
 #endif

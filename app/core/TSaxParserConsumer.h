@@ -10,7 +10,9 @@
 #ifndef CV2APP_CORE_TSAXPARSERCONSUMER_H
 #define CV2APP_CORE_TSAXPARSERCONSUMER_H
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/ISaxParser.h"
 #include "core/ISaxParserConsumer.h"
@@ -25,21 +27,33 @@ public:
     void StartElement(IStateContext *, ISaxParser *, const char *name, const char **attributes) override
     {
         FlushText();
-        Path += "/";
+        Lengths.push_back(Path.size());
+        Path += '/';
         Path += name;
-        Call(Path + "^", nullptr, 0);
+        CallWith("^", nullptr, 0);
         for (int i = 0; attributes != nullptr && attributes[i] != nullptr; i += 2) {
             const char *value = attributes[i + 1];
-            Call(Path + "@" + attributes[i], value, static_cast<int>(std::strlen(value)));
+            const std::string::size_type length = Path.size();
+            Path += '@';
+            Path += attributes[i];
+            Call(Path, value, static_cast<int>(std::strlen(value)));
+            Path.resize(length);
         }
     }
 
     void EndElement(IStateContext *context, ISaxParser *parser, const char *) override
     {
         FlushText();
-        Call(Path + "$", nullptr, 0);
-        std::string::size_type last = Path.rfind('/');
-        Path.erase(last == std::string::npos ? 0 : last);
+        CallWith("$", nullptr, 0);
+        // Elements opened before this consumer took over end only the
+        // prefix it was given.
+        if (!Lengths.empty()) {
+            Path.resize(Lengths.back());
+            Lengths.pop_back();
+        } else {
+            std::string::size_type last = Path.rfind('/');
+            Path.erase(last == std::string::npos ? 0 : last);
+        }
         if (Path.empty() && context != nullptr)
             parser->SetConsumer(context->Instance());
     }
@@ -64,6 +78,16 @@ private:
         Call(Path, text.data(), static_cast<int>(text.size()));
     }
 
+    // The key of the current path with a suffix, built in place: a copy of
+    // the path per tag would cost as much as the depth.
+    void CallWith(const char *suffix, const char *text, int length)
+    {
+        const std::string::size_type size = Path.size();
+        Path += suffix;
+        Call(Path, text, length);
+        Path.resize(size);
+    }
+
     void Call(const std::string &key, const char *text, int length)
     {
         typename TFunctionHashTable<T>::TFunction handler = TFunctionHashTable<T>::Find(key);
@@ -73,6 +97,8 @@ private:
 
     T *Object;
     std::string Path;
+    // The path's length before each element this consumer opened.
+    std::vector<std::string::size_type> Lengths;
     std::string Text;
     bool HasText = false;
 };

@@ -1,7 +1,8 @@
 // cv2app under clients that send what an honest PC never does, on the
 // daemon's simulated recorder, each case bounded to a few seconds: names
 // too long for the file system's data file names are refused by the
-// command that carries them, before anything is stored or started.
+// command that carries them, before anything is stored or started; a
+// document nested deeper than any command set is refused at once.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
@@ -155,6 +156,21 @@ TEST_F(Cv2appHostile, NamesTooLongForADataFileAreRefusedAndOneThatJustFitsRecord
     EXPECT_GE(values.size(), 20u) << reply.text.substr(0, 3000);
     for (double value : values)
         EXPECT_NEAR(value, 230.0, 230 * 2e-5);
+}
+
+TEST_F(Cv2appHostile, ADocumentNestedTooDeepIsRefusedAndTheServerGoesOn)
+{
+    std::string deep = "<command type='get_status'>";
+    for (int level = 0; level < 100000; ++level)
+        deep += "<a>";
+    for (int level = 0; level < 100000; ++level)
+        deep += "</a>";
+    deep += "</command>";
+    Cv2appReply reply = Send(deep);
+    EXPECT_NE(reply.text.find("document nested deeper than 64 elements at line 1"), std::string::npos) << reply.text;
+    EXPECT_EQ(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    reply = Send("<command type='get_status'/>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
 }
 
 }  // namespace

@@ -108,4 +108,22 @@ TEST(SaxParserConsumer, HandsTheParserBackAtTheEndOfItsElement)
                                                    "set end user", "set end command_set"}));
 }
 
+TEST(SaxParserConsumer, NestedElementsAndAttributesAreKeyedByTheirWholePathAndTheLevelsUnwind)
+{
+    TProbe probe;
+    TSaxParserConsumer<TProbe> command(&probe, "/command");
+    TCommandSetStandIn set(&command);
+    // An item inside another element is not /command/item; after it the
+    // path is back at /command, so the next item is.
+    const std::string document = "<command_set><command type='x'><wrap kind='w'><item id='1'>1</item></wrap>"
+                                 "<item id='2' kind='k'><item id='3'>3</item>2</item>tail</command>"
+                                 "<user/></command_set>";
+    TExpatParser parser(&document, &set, &set);
+    ASSERT_TRUE(parser.Parse());
+    EXPECT_EQ(probe.Calls, (std::vector<std::string>{"start (null,0)", "id=[2]", "kind=[k]", "value=[2]",
+                                                      "end (null,0)", "outer=[tail]"}));
+    EXPECT_EQ(command.GetPath(), "");
+    EXPECT_EQ(set.Seen.back(), "set end command_set");
+}
+
 }  // namespace

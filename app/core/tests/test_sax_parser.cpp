@@ -129,3 +129,53 @@ TEST(ExpatParser, SettersReturnWhatTheyReplace)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Nested(int depth)
+{
+    std::string document;
+    for (int level = 0; level < depth; ++level)
+        document += "<a>";
+    document += "text";
+    for (int level = 0; level < depth; ++level)
+        document += "</a>";
+    return document;
+}
+
+}  // namespace
+
+TEST(ExpatParser, ADocumentDeeperThanTheLimitIsRefusedAtTheFirstElementPastIt)
+{
+    TRecorder recorder;
+    const std::string limit = Nested(TExpatParser::MaximumDepth);
+    TExpatParser parser(&limit, nullptr, &recorder);
+    EXPECT_TRUE(parser.Parse());
+    EXPECT_EQ(recorder.Text, "text");
+    EXPECT_EQ(recorder.Events.size(), 2u * TExpatParser::MaximumDepth);
+
+    for (int depth : {TExpatParser::MaximumDepth + 1, 100000}) {
+        recorder.Events.clear();
+        recorder.Text.clear();
+        const std::string document = Nested(depth);
+        TExpatParser deep(&document, nullptr, &recorder);
+        EXPECT_FALSE(deep.Parse()) << depth;
+        EXPECT_EQ(deep.GetErrorString(), "document nested deeper than 64 elements at line 1") << depth;
+        // Nothing past the limit reaches the consumer.
+        EXPECT_EQ(recorder.Events.size(), static_cast<std::size_t>(TExpatParser::MaximumDepth)) << depth;
+        EXPECT_EQ(recorder.Events.back(), "start a 64") << depth;
+        EXPECT_EQ(recorder.Text, "") << depth;
+    }
+
+    // The limit counts each document's own elements: neither a refused one
+    // nor one left open by a syntax error takes room from the next.
+    parser.Reset();
+    parser.SetText(Nested(100000));
+    EXPECT_FALSE(parser.Parse());
+    parser.Reset();
+    parser.SetText("<a><b>");
+    EXPECT_FALSE(parser.Parse());
+    parser.Reset();
+    parser.SetText(limit);
+    EXPECT_TRUE(parser.Parse()) << parser.GetErrorString();
+}

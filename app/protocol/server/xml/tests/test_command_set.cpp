@@ -107,6 +107,15 @@ TEST_F(CommandSet, AnUnknownTypeSwallowsTheRestOfTheDocument)
 
 TEST_F(CommandSet, DocumentsThatAreNotAcceptedGetOnlyOneTextAndRunNothing)
 {
+    // Inside a command that comes after a good one: 100 000 levels.
+    std::string deep = "<command_set>\n<command type='add_user'><user>a</user><secret>b</secret></command>\n"
+                       "<command type='get_status'>";
+    for (int level = 0; level < 100000; ++level)
+        deep += "<a>";
+    deep += "x";
+    for (int level = 0; level < 100000; ++level)
+        deep += "</a>";
+    deep += "</command></command_set>";
     const struct {
         std::string document;
         std::string reply;
@@ -120,6 +129,7 @@ TEST_F(CommandSet, DocumentsThatAreNotAcceptedGetOnlyOneTextAndRunNothing)
          "document type declaration not allowed at line 1"},
         {"<?xml version='1.0'?>\n<!DOCTYPE command_set SYSTEM 'file:///etc/passwd'><command_set/>",
          "document type declaration not allowed at line 2"},
+        {deep, "document nested deeper than 64 elements at line 3"},
     };
     for (const auto &c : cases) {
         bool result = true;
