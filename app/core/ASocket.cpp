@@ -42,11 +42,20 @@ int ASocket::Receive(int descriptor, void *buffer, std::size_t size, int flags)
         return -1;
     }
     short returned = 0;
-    if (Poll(descriptor, ReceiveTimeout, POLLIN, &returned) && (returned & POLLIN) &&
-        (returned & (POLLERR | POLLNVAL)) == 0)
-        return static_cast<int>(recv(descriptor, buffer, size, flags));
-    errno = ETIMEDOUT;
-    return -1;
+    if (!Poll(descriptor, ReceiveTimeout, POLLIN, &returned))
+        return -1;
+    if (returned == 0) {
+        errno = ETIMEDOUT;
+        return -1;
+    }
+    if (returned & POLLNVAL) {
+        errno = EBADF;
+        return -1;
+    }
+    // Data, an orderly close or a pending error: recv tells them apart
+    // (bytes, 0, or -1 with the socket's error, e.g. ECONNRESET), so that a
+    // reset is never taken for a silent peer.
+    return static_cast<int>(recv(descriptor, buffer, size, flags));
 }
 
 int ASocket::Send(int descriptor, const void *data, std::size_t length, int flags)

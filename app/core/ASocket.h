@@ -1,9 +1,10 @@
 // Base of the application's stream sockets. Every receive and send first
 // waits with poll for the one event it needs, up to the object's time-out
-// (-1 waits without limit); a time-out, a poll failure or an error or
-// invalid-descriptor bit ends the transfer with errno ETIMEDOUT and -1.
-// A receive also goes ahead when the peer has hung up, so the last data of a
-// peer that closed can still be read.
+// (-1 waits without limit); a time-out ends the transfer with errno
+// ETIMEDOUT and -1. A receive goes ahead whenever poll reports anything, so
+// the last data of a peer that closed can still be read and a reset shows
+// as recv's own error (ECONNRESET), never as a time-out; an invalid
+// descriptor gives EBADF. A send fails with ETIMEDOUT on any other event.
 #ifndef CV2APP_CORE_ASOCKET_H
 #define CV2APP_CORE_ASOCKET_H
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -77,5 +78,16 @@ bool TInetSocket::Accept(ASocket *connection)
     int accepted = accept4(Descriptor, reinterpret_cast<struct sockaddr *>(&other->Address), &length,
                            SOCK_CLOEXEC);
     other->SetDescriptor(accepted);
+    other->PeerAddress.clear();
+    if (accepted > 0 && other->Address.sin_family == AF_INET) {
+        char text[INET_ADDRSTRLEN] = "";
+        if (inet_ntop(AF_INET, &other->Address.sin_addr, text, sizeof text) != nullptr)
+            other->PeerAddress = text;
+    }
     return other->GetDescriptor() > 0;
+}
+
+std::string TInetSocket::GetPeerAddress() const
+{
+    return PeerAddress;
 }

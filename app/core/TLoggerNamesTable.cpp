@@ -67,6 +67,7 @@ const char *const TLoggerNames::All[] = {
     "cv2app.protocol.server.xml.command.get_instrument_probe_data",
     "cv2app.protocol.server.xml.commands.administer",
     "cv2app.protocol.server.xml.commands.command_set",
+    "cv2app.protocol.server.xml.commands.diagnostic",
     "cv2app.protocol.server.xml.commands.get_binary_data",
     "cv2app.protocol.server.xml.commands.get_capagility",
     "cv2app.protocol.server.xml.commands.get_event",

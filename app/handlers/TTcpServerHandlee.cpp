@@ -1,6 +1,5 @@
 #include "handlers/TTcpServerHandlee.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -22,18 +21,6 @@
 namespace {
 
 const char *const Logger = "cv2app.handlers.tcp_server_handlee";
-
-// The IPv4 literal of the connection's peer, empty when it has none.
-std::string PeerAddress(int descriptor)
-{
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    char text[INET_ADDRSTRLEN] = "";
-    if (getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sin_family != AF_INET)
-        return "";
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-    return text;
-}
 
 void SetCork(int descriptor, bool on)
 {
@@ -103,7 +90,7 @@ bool TTcpServerHandlee::Action(short)
         TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) { out << error.what(); });
         return true;
     }
-    const std::string peer = PeerAddress(connection->GetDescriptor());
+    const std::string peer = connection->GetPeerAddress();
     if (Policy.RestrictClients && Policy.AllowedAddresses.count(peer) == 0) {
         TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
             out << "Connection from " << peer << " closed: not an allowed client";
@@ -189,7 +176,8 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
 
 void TTcpServerHandlee::Serve(TInetServerSocket *connection)
 {
-    const std::string peer = PeerAddress(connection->GetDescriptor());
+    // Taken at accept: a peer that reset the connection has no address left.
+    const std::string peer = connection->GetPeerAddress();
     std::string document;
     if (!connection->Read(document, 0)) {
         const int error = errno;
@@ -199,6 +187,12 @@ void TTcpServerHandlee::Serve(TInetServerSocket *connection)
         if (error == ETIMEDOUT) {
             TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
                 out << "Request from " << peer << " given up: no data for " << Policy.ReceiveTimeout << " ms";
+            });
+            return;
+        }
+        if (error == ECONNRESET || error == EPIPE) {
+            TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
+                out << "Request from " << peer << " given up: connection reset by the client";
             });
             return;
         }

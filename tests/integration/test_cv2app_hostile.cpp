@@ -2,10 +2,12 @@
 // daemon's simulated recorder, each case bounded to a few seconds: names
 // too long for the file system's data file names are refused by the
 // command that carries them, before anything is stored or started; a
-// document nested deeper than any command set is refused at once.
+// document nested deeper than any command set is refused at once; a
+// client that resets its connection is logged as such, with its address.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +173,18 @@ TEST_F(Cv2appHostile, ADocumentNestedTooDeepIsRefusedAndTheServerGoesOn)
     EXPECT_EQ(reply.text.find("<success/>"), std::string::npos) << reply.text;
     reply = Send("<command type='get_status'/>");
     EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+}
+
+TEST_F(Cv2appHostile, AResetConnectionIsLoggedAsAResetWithItsAddress)
+{
+    const int fd = App->open_connection();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, "<command_set", 12, MSG_NOSIGNAL), 12);
+    linger abort{1, 0};
+    ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+    close(fd);
+    EXPECT_TRUE(App->log_contains("Request from 127.0.0.1 given up: connection reset by the client")) << App->log();
+    EXPECT_EQ(App->log().find("given up: no data for"), std::string::npos);
 }
 
 }  // namespace

@@ -115,6 +115,28 @@ TEST_P(SocketPair, WholeStreamRunsOutOfTimeKeepingWhatCame)
     EXPECT_EQ(text, "part");
 }
 
+TEST_P(SocketPair, APeerResetIsNotATimeOutAndTheAcceptedAddressStays)
+{
+    if (GetParam() != TCP)
+        GTEST_SKIP() << "a local socket has no reset";
+    ASSERT_TRUE(Client->Write("part"));
+    // Closed by hand: Close would end the stream in order first.
+    linger abort{1, 0};
+    const int descriptor = Client->SetDescriptor(-1);
+    ASSERT_EQ(setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+    close(descriptor);
+    std::string text;
+    errno = 0;
+    EXPECT_FALSE(Server->Read(text, 0));
+    EXPECT_EQ(errno, ECONNRESET);
+    // getpeername fails now; the address accept saw does not.
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    EXPECT_NE(getpeername(Server->GetDescriptor(), reinterpret_cast<sockaddr *>(&peer), &length), 0);
+    EXPECT_EQ(dynamic_cast<TInetSocket &>(*Server).GetPeerAddress(), "127.0.0.1");
+    EXPECT_EQ(dynamic_cast<TInetSocket &>(*Client).GetPeerAddress(), "") << "it accepted nothing";
+}
+
 TEST_P(SocketPair, WholeStreamLongerThanTheLimitFails)
 {
     Server->SetStreamLimit(10);

@@ -50,6 +50,15 @@ void TTcpTestClient::HalfClose()
     shutdown(Descriptor, SHUT_WR);
 }
 
+void TTcpTestClient::Reset()
+{
+    // A close with a zero linger time sends RST at once.
+    linger abort{1, 0};
+    setsockopt(Descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(Descriptor);
+    Descriptor = -1;
+}
+
 bool TTcpTestClient::ReadToEnd(std::string &text, int timeoutMs)
 {
     text.clear();

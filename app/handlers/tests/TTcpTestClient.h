@@ -16,6 +16,9 @@ public:
     bool Send(const std::string &text);
     // Ends the request: the server reads up to here.
     void HalfClose();
+    // Ends the connection with a reset instead of an orderly close, as a
+    // crashed or hostile client does.
+    void Reset();
     // Everything up to the server's end of the stream; false when it did
     // not end within the time-out.
     bool ReadToEnd(std::string &text, int timeoutMs = 10000);

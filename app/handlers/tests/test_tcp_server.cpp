@@ -195,6 +195,28 @@ TEST_F(TcpServer, SilentClientIsCutAfterTheReceiveTimeoutWhileOthersAreServed)
     Running.reset();
 }
 
+TEST_F(TcpServer, AResetClientIsLoggedAsAResetWithTheAddressItConnectedFrom)
+{
+    TLogCapture log;
+    TCommandSetLimits limits;
+    limits.ReceiveTimeout = 60000;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    TConnectionCount open;
+    {
+        TTcpTestClient client(Port, "127.0.0.2");
+        ASSERT_TRUE(client.Connected());
+        client.Send("<command_set");
+        ASSERT_TRUE(Eventually([&] { return open.Open == 1; }));
+        client.Reset();
+    }
+    // Long before the receive time-out could have run out.
+    EXPECT_TRUE(Eventually([&] { return open.Open == 0; }));
+    EXPECT_EQ(1, log.Count("Request from 127.0.0.2 given up: connection reset by the client"));
+    EXPECT_EQ(0, log.Count("no data for"));
+    EXPECT_TRUE(Factory->Requests().empty());
+    Running.reset();
+}
+
 TEST_F(TcpServer, EmptyDocumentGetsNoReply)
 {
     TLogCapture log;

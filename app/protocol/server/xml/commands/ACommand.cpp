@@ -1,7 +1,6 @@
 #include "protocol/server/xml/commands/ACommand.h"
 
 #include <cstring>
-#include <iostream>
 
 #include "configuration/TConfiguration.h"
 #include "core/ISaxParser.h"
@@ -12,6 +11,7 @@ const char *const ACommand::DESCRIPTION = "description";
 
 namespace {
 const char *const DescriptionLogger = "protocol.server.xml.a_command";
+const char *const DiagnosticLogger = "cv2app.protocol.server.xml.commands.diagnostic";
 }
 
 ACommand::ACommand() : CommandNames(TConfiguration::Instance()->GetCommand()) {}
@@ -32,7 +32,9 @@ void ACommand::LogError(const char *logger, const std::string &text)
 
 void ACommand::Diagnostic(const char *signature)
 {
-    std::cout << signature << std::endl;
+    // Standard output belongs to whoever started the application; what a
+    // client's document makes the parser do is only worth a debug line.
+    TLog::To(DiagnosticLogger, TLog::DEBUG, [&](std::ostream &out) { out << signature; });
 }
 
 ACommand::TStateDescription *ACommand::TStateDescription::Instance()

@@ -39,7 +39,7 @@ public:
     // The error text of the family: between the colour sequences, only
     // when the logger lets it through.
     static void LogError(const char *logger, const std::string &text);
-    // The diagnostic line of commands that report to standard output.
+    // The diagnostic line of the hand-written parser states, to the log.
     static void Diagnostic(const char *signature);
 
 protected:

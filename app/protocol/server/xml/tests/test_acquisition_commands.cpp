@@ -345,6 +345,19 @@ TEST_F(AcquisitionCommands, GetDataSamplesAndFormats)
                                                           "read_data 8 0 0 0.0"}));
 }
 
+TEST_F(AcquisitionCommands, MalformedGetDataAndReleaseResourceWriteTheirDiagnosticsToTheLogOnly)
+{
+    testing::internal::CaptureStdout();
+    Run(Anonymous("<command type='get_data'><bogus/><data id='x'/></command>"
+                  "<command type='release_resource'><other/><resource id='y'><inner/>1</resource></command>"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "");
+    // One line per unexpected element, on the diagnostic logger.
+    EXPECT_GE(Log.Count("cv2app.protocol.server.xml.commands.diagnostic|DEBUG|"), 3);
+    EXPECT_GE(Log.Count("virtual void TGetData::StartElement"), 1);
+    EXPECT_GE(Log.Count("virtual void TReleaseResource::TStateResource::StartElement"), 1);
+}
+
 TEST_F(AcquisitionCommands, ReleaseResourceAnswersEveryResource)
 {
     Script->Refused = {12};
