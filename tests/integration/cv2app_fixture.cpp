@@ -272,6 +272,12 @@ int Cv2appProcess::open_connection(int server, const char *source) const
     remote.sin_family = AF_INET;
     remote.sin_port = htons(static_cast<uint16_t>(port(server)));
     inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    // The port is chosen at connect, which may reuse one a closed connection
+    // holds in TIME_WAIT: a bind that chose it would run out of ports after
+    // some 28,000 short connections in a minute (the load test and the
+    // benchmark make that many).
+    const int late = 1;
+    setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
     if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
         connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
         close(fd);
