@@ -1,0 +1,162 @@
+#include "en50160_fixture.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "cvi_userint.h"
+#include "def_registry.h"
+#include "en50160_services.h"
+
+namespace {
+
+bool readExact(std::FILE *f, void *to, size_t n) { return n == 0 || std::fread(to, 1, n, f) == n; }
+
+RecordCase readCase(const std::string &path) {
+  RecordCase c;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind;
+    if (kind == "def") {
+      words >> name;
+      std::vector<std::string> values;
+      std::string v;
+      while (words >> v) values.push_back(v);
+      c.definition.push_back({name, values});
+    } else if (kind == "expect") {
+      double value;
+      words >> name >> value;
+      c.expect[name] = value;
+    } else if (kind == "panel") {
+      words >> c.panelSwitch;
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+en50160_datastruct *LoadRecordFile(const std::string &path) {
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  en50160_datastruct *record = EN50160_NewRecord();
+  char magic[4];
+  std::uint32_t count = 0;
+  bool ok = readExact(f, magic, 4) && std::memcmp(magic, "EN5R", 4) == 0 && readExact(f, record->fileId, 9) &&
+            readExact(f, &count, 4) && count <= kEn50160Slots;
+  for (std::uint32_t i = 0; ok && i < count; ++i) {
+    std::int32_t n, size;
+    std::uint32_t length;
+    ok = readExact(f, &n, 4) && readExact(f, &size, 4) && readExact(f, &length, 4);
+    void *data = nullptr;
+    if (ok && length > 0) {
+      data = std::malloc(length);
+      ok = data && readExact(f, data, length);
+    }
+    EN50160_SetDataSlot(record, static_cast<int>(i), n, size, data);
+    record->slotCount = static_cast<int>(i) + 1;
+  }
+  std::fclose(f);
+  if (!ok) {
+    EN50160_FreeRecord(record);
+    return nullptr;
+  }
+  return record;
+}
+
+bool DumpRecordFile(const en50160_datastruct *record, const std::string &path) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::uint32_t count = static_cast<std::uint32_t>(record->slotCount);
+  std::fwrite("EN5R", 1, 4, f);
+  std::fwrite(record->fileId, 1, 9, f);
+  std::fwrite(&count, 4, 1, f);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const en50160_bufstruct &s = record->slots[i];
+    // Headers are dumped whole; value arrays are not needed by the check.
+    std::uint32_t length = s.data && s.count == kEn50160HeaderBytes && s.elementSize == 1 ? kEn50160HeaderBytes : 0;
+    std::fwrite(&s.count, 4, 1, f);
+    std::fwrite(&s.elementSize, 4, 1, f);
+    std::fwrite(&length, 4, 1, f);
+    if (length) std::fwrite(s.data, 1, length, f);
+  }
+  return std::fclose(f) == 0;
+}
+
+std::string RunRecordScript(const std::string &args) {
+  std::string command = "python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_records.py") + " " + args;
+  std::string output;
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "cannot run " << command;
+    return output;
+  }
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return output;
+}
+
+const std::string &BuiltCasesDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    char pattern[] = "/tmp/en50160_cases_XXXXXX";
+    const char *made = mkdtemp(pattern);
+    if (!made) return dir;
+    RunRecordScript("build " + shell_quote(made));
+    dir = made;
+  }
+  return dir;
+}
+
+void En50160Test::SetUp() {
+  DefinitionTest::SetUp();
+  EN50160_ResetServices();
+}
+
+void En50160Test::TearDown() {
+  for (en50160_datastruct *r : records_) EN50160_FreeRecord(r);
+  records_.clear();
+  if (reportPanel_ > 0) DiscardPanel(reportPanel_);
+  if (olderPanel_ > 0) DiscardPanel(olderPanel_);
+  EN50160_ResetServices();
+  DefinitionTest::TearDown();
+}
+
+en50160_datastruct *En50160Test::load(const std::string &name) {
+  case_ = readCase(BuiltCasesDir() + "/" + name + ".txt");
+  install(0, case_.definition);
+  SetDefDataCurrentBuffer(0);
+  en50160_datastruct *record = LoadRecordFile(BuiltCasesDir() + "/" + name + ".rec");
+  EXPECT_NE(record, nullptr) << name;
+  if (!record) return nullptr;
+  records_.push_back(record);
+  if (case_.panelSwitch >= 0) {
+    record->panel = reportPanel();
+    SetCtrlVal(record->panel, 20, case_.panelSwitch);
+  }
+  return record;
+}
+
+double En50160Test::expect(const std::string &name) const {
+  auto it = case_.expect.find(name);
+  EXPECT_NE(it, case_.expect.end()) << "no expectation " << name;
+  return it == case_.expect.end() ? -12345.0 : it->second;
+}
+
+int En50160Test::reportPanel() {
+  if (reportPanel_ <= 0) reportPanel_ = LoadPanel(0, EN50160_TEST_DIR "/report_panels.uir", 1);
+  return reportPanel_;
+}
+
+int En50160Test::olderPanel() {
+  if (olderPanel_ <= 0) olderPanel_ = LoadPanel(0, EN50160_TEST_DIR "/report_panels.uir", 2);
+  return olderPanel_;
+}

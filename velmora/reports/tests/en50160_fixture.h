@@ -1,0 +1,48 @@
+// Fixture of the EN 50160 kernel tests: report records and definitions built
+// by the independent Python script beside the tests (once per run), the
+// results it worked out, and a report panel with the controls the kernels use.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "definition_fixture.h"
+#include "en50160_record.h"
+
+using DefEntries = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+struct RecordCase {
+  DefEntries definition;
+  std::map<std::string, double> expect;
+  int panelSwitch = -1;  // -1: the case names no panel
+};
+
+// A record read from the Python script's record file; null when it cannot be read.
+en50160_datastruct *LoadRecordFile(const std::string &path);
+// The record's slots in the same format (for the script's header check).
+bool DumpRecordFile(const en50160_datastruct *record, const std::string &path);
+// Output of "python3 en50160_records.py args" (the test fails when it fails).
+std::string RunRecordScript(const std::string &args);
+
+class En50160Test : public DefinitionTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Loads the built case: its record (owned by the fixture), its definition,
+  // its expectations; a panel switch the case names is set on the report panel.
+  en50160_datastruct *load(const std::string &name);
+  double expect(const std::string &name) const;
+  int reportPanel();   // "PROTOKOLL": controls 10 and 20
+  int olderPanel();    // "TALLYPROTOK": control 21
+
+  RecordCase case_;
+  std::vector<en50160_datastruct *> records_;
+
+ private:
+  int reportPanel_ = 0, olderPanel_ = 0;
+};
+
+// The folder the script built the cases in.
+const std::string &BuiltCasesDir();
