@@ -27,13 +27,16 @@ bool DumpRecordFile(const en50160_datastruct *record, const std::string &path);
 std::string RunRecordScript(const std::string &args);
 
 class En50160Test : public DefinitionTest {
+ public:
+  // The result the script worked out for the loaded case.
+  double expect(const std::string &name) const;
+
  protected:
   void SetUp() override;
   void TearDown() override;
   // Loads the built case: its record (owned by the fixture), its definition,
   // its expectations; a panel switch the case names is set on the report panel.
   en50160_datastruct *load(const std::string &name);
-  double expect(const std::string &name) const;
   int reportPanel();   // "PROTOKOLL": controls 10 and 20
   int olderPanel();    // "TALLYPROTOK": control 21
 
