@@ -402,6 +402,114 @@ def case_header_param():
     return r
 
 
+def case_tally_slow():
+    """Phase 0 above Un with two equal maxima, phase 1 below Un."""
+    r = Record()
+    voltage_limits(r)
+    n = 1008
+    p0 = [240.0] * n
+    p0[100] = p0[200] = 250.0
+    p0[300] = 235.0
+    p1 = [220.0] * n
+    p1[400] = 200.0
+    p2 = [230.0] * n
+    s2 = [FLAG if j < 1000 else 0 for j in range(n)]
+    r.times(n)
+    r.group("UrmsTsh   ", [[v * v for v in p] for p in (p0, p1, p2)], "f")
+    r.group("Status_UrmsTsh_32 ", [[0] * n, [0] * n, s2], "I", 2)
+    return r
+
+
+def case_tally_slow_above():
+    """41 values 231..271 V, all above Un and inside a 90/120 % band."""
+    r = Record()
+    r.d("nominalVoltage", 230)
+    r.d("VFall", 90)
+    r.d("Overvoltage", 120)
+    values = [231.0 + k for k in range(41)]
+    r.times(41)
+    r.group("UrmsTsh   ", [[v * v for v in values]], "f")
+    return r
+
+
+def case_tally_harmonics():
+    r = Record(b"EN2K")
+    n = 100
+    phases = []
+    for c in range(3):
+        values = []
+        for j in range(n):
+            row = [0.0] * 39
+            row[3] = 0.0009  # order 5: 3 %
+            if j == 50 or j == 70:
+                row[3] = 0.0025  # 5 %, twice: the first keeps the time
+            if j == 60:
+                row[3] = 0.0081  # 9 %, flagged
+            values += row
+        phases.append(values)
+    r.times(n)
+    r.group("D       ", [[0.0016] * n] * 3, "f")
+    r.group("Status_D_32 ", [[FLAG if j == 60 else 0 for j in range(n)]] * 3, "I", 2)
+    r.group("EnRmsValues       ", phases, "f", 3, per_record=39)
+    r.group("Status_EnRmsValues_32 ", [[0] * n] * 3, "I", 2)
+    return r
+
+
+def case_tally_unbalance():
+    r = Record()
+    n = 20
+    r.times(n)
+    a = [1.0] * n
+    b = [(u / 100.0) ** 2 for u in range(1, n + 1)]
+    r.group("rotsyst     ", [a, b], "f")
+    r.group("Status_rotsyst_32 ", [[0] * n, [FLAG if j == 19 else 0 for j in range(n)]], "I", 2)
+    return r
+
+
+def case_tally_frequency(option):
+    r = Record()
+    r.d("nominalFreq", 50)
+    r.d("Freqlimplus", 4)
+    r.d("Freqlimminus", 6)
+    r.d("Freqlim95plus", 1)
+    r.d("Freqlim95minus", 1)
+    if option is not None:
+        r.d("FreqOption95", option)
+    n = 101
+    high = []
+    low = []
+    for j in range(n):
+        high += [1000 + j, 50.0 + 0.01 * j]
+        low += [2000 + j, 49.99 - 0.01 * j]
+    high += [0, 60.0]   # no stamp: ignored
+    low += [-5, 40.0]   # negative stamp: ignored
+    first = len(r.slots)
+    r.data(n + 1, 4, struct.pack("<" + "if" * (n + 1), *high))
+    r.data(n + 1, 4, struct.pack("<" + "if" * (n + 1), *low))
+    r.header("Frequenz min-max     ", first, 2, 3)
+    r.group("Status_Frequenz min-max_32 ", [[0] * (n + 1)] * 2, "I", 2)
+    r.group("FNoOfUpdates ", [[60] * (n + 1)], "H", 1)
+    r.group("Status_Freq95_32 ", [[0] * n + [FLAG]], "I", 2)
+    return r
+
+
+def case_flicker(n=1008, pst=None, flags=(), missing=(), start=0, phases=3, empty_phase=None):
+    """Pst of 1.0 (or the given lists) on a 10-minute grid from `start`;
+    records whose index is in `missing` are left out (a gap in the stamps)."""
+    r = Record()
+    r.d("Plt", 1)
+    keep = [j for j in range(n) if j not in missing]
+    r.group("TimeEN          ", [[start + 600 * (j + 1) for j in keep]], "I", 2)
+    arrays, status = [], []
+    for c in range(phases):
+        values = pst[c] if pst else [1.0] * n
+        arrays.append(None if c == empty_phase else [values[j] for j in keep])
+        status.append([FLAG if (c, j) in flags else 0 for j in keep])
+    r.group("Pst   ", arrays, "f")
+    r.group("Status_Pst_32 ", status, "I", 2)
+    return r
+
+
 def build(directory):
     cases = {
         "slow": case_slow(True),
@@ -425,6 +533,20 @@ def build(directory):
         "events_on": case_events(b"", EVENTS_1G, 1),
         "events_second": case_events(b"EN2K", EVENTS_2G, 0),
         "header_param": case_header_param(),
+        "tally_slow": case_tally_slow(),
+        "tally_slow_above": case_tally_slow_above(),
+        "tally_harmonics": case_tally_harmonics(),
+        "tally_unbalance": case_tally_unbalance(),
+        "tally_frequency_0": case_tally_frequency(0),
+        "tally_frequency_1": case_tally_frequency(1),
+        "tally_frequency_2": case_tally_frequency(2),
+        "flicker_week": case_flicker(),
+        "flicker_one_high": case_flicker(24, pst=[[1.0] * 11 + [2.0] + [1.0] * 12] * 3),
+        "flicker_flagged": case_flicker(flags={(0, 30)}),
+        "flicker_gap": case_flicker(missing={30}),
+        "flicker_aligned": case_flicker(start=7200 * 10 + 600 * 4 - 600),
+        "flicker_phase_missing": case_flicker(empty_phase=2),
+        "flicker_too_short": case_flicker(11),
     }
     for name, record in cases.items():
         record.write(directory, name)
