@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "en50160_services.h"
@@ -104,13 +106,25 @@ std::string RunRecordScript(const std::string &args) {
   return output;
 }
 
+namespace {
+
+// The built cases live as long as the test process.
+struct BuiltCases {
+  std::string dir;
+  ~BuiltCases() {
+    if (!dir.empty()) std::system(("rm -rf " + shell_quote(dir)).c_str());
+  }
+};
+
+}  // namespace
+
 const std::string &BuiltCasesDir() {
-  static std::string dir;
+  static BuiltCases built;
+  std::string &dir = built.dir;
   if (dir.empty()) {
     char pattern[] = "/tmp/en50160_cases_XXXXXX";
     const char *made = mkdtemp(pattern);
     if (!made) return dir;
-    RunRecordScript("build " + shell_quote(made));
     dir = made;
   }
   return dir;
@@ -131,6 +145,8 @@ void En50160Test::TearDown() {
 }
 
 en50160_datastruct *En50160Test::load(const std::string &name) {
+  std::string built = BuiltCasesDir() + "/" + name + ".txt";
+  if (access(built.c_str(), R_OK) != 0) RunRecordScript("build " + shell_quote(BuiltCasesDir()) + " " + name);
   case_ = readCase(BuiltCasesDir() + "/" + name + ".txt");
   install(0, case_.definition);
   SetDefDataCurrentBuffer(0);

@@ -1,5 +1,5 @@
 // Fixture of the EN 50160 kernel tests: report records and definitions built
-// by the independent Python script beside the tests (once per run), the
+// by the independent Python script beside the tests (each once per run), the
 // results it worked out, and a report panel with the controls the kernels use.
 #pragma once
 
@@ -47,5 +47,5 @@ class En50160Test : public DefinitionTest {
   int reportPanel_ = 0, olderPanel_ = 0;
 };
 
-// The folder the script built the cases in.
+// The folder the script builds the cases in (each when first loaded).
 const std::string &BuiltCasesDir();

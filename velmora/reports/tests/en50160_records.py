@@ -2,7 +2,8 @@
 """Report records for the EN 50160 kernel tests, built from the group tables as
 written, with the results the kernels must give worked out here on their own.
 
-  build DIR       writes DIR/<case>.rec (the record's slots) and DIR/<case>.txt
+  build DIR [CASE...]
+                  writes (for every case, or those named) DIR/<case>.rec (the record's slots) and DIR/<case>.txt
                   ("def KEY VALUE..." lines of the measurement definition,
                   "expect NAME VALUE" lines, "panel SWITCH" for the events)
   headers FILE    checks the header blocks of a record dumped by the tests
@@ -510,46 +511,46 @@ def case_flicker(n=1008, pst=None, flags=(), missing=(), start=0, phases=3, empt
     return r
 
 
-def build(directory):
+def build(directory, wanted):
     cases = {
-        "slow": case_slow(True),
-        "slow_nostatus": case_slow(False),
-        "slow100_fallback": case_slow100_fallback(),
-        "slow_scaled": case_slow_scaled(),
-        "rapid": case_rapid(),
-        "freq": case_freq(True),
-        "freq_noupdates": case_freq(False),
-        "unbalance_4_1": case_unbalance(4.0, 1.0, 50.0),
-        "unbalance_1_4": case_unbalance(1.0, 4.0, 49.99),
-        "unbalance_0004": case_unbalance(1.0, 0.0004, 2.0),
-        "unbalance_0004001": case_unbalance(0.0004001, 1.0, 2.0),
-        "unbalance_zero": case_unbalance(0.0, 0.0, 0.0),
-        "unbalance_nolimit": case_unbalance(4.0, 1.0, None),
-        "unbalance_flagged": case_unbalance_flagged(),
-        "harm_second": case_harmonics(b"EN2K"),
-        "harm_first": case_harmonics(b""),
-        "harm_short": case_harmonics(b"EN2K", 20),
-        "events_off": case_events(b"", EVENTS_1G, 0),
-        "events_on": case_events(b"", EVENTS_1G, 1),
-        "events_second": case_events(b"EN2K", EVENTS_2G, 0),
-        "header_param": case_header_param(),
-        "tally_slow": case_tally_slow(),
-        "tally_slow_above": case_tally_slow_above(),
-        "tally_harmonics": case_tally_harmonics(),
-        "tally_unbalance": case_tally_unbalance(),
-        "tally_frequency_0": case_tally_frequency(0),
-        "tally_frequency_1": case_tally_frequency(1),
-        "tally_frequency_2": case_tally_frequency(2),
-        "flicker_week": case_flicker(),
-        "flicker_one_high": case_flicker(24, pst=[[1.0] * 11 + [2.0] + [1.0] * 12] * 3),
-        "flicker_flagged": case_flicker(flags={(0, 30)}),
-        "flicker_gap": case_flicker(missing={30}),
-        "flicker_aligned": case_flicker(start=7200 * 10 + 600 * 4 - 600),
-        "flicker_phase_missing": case_flicker(empty_phase=2),
-        "flicker_too_short": case_flicker(11),
+        "slow": lambda: case_slow(True),
+        "slow_nostatus": lambda: case_slow(False),
+        "slow100_fallback": lambda: case_slow100_fallback(),
+        "slow_scaled": lambda: case_slow_scaled(),
+        "rapid": lambda: case_rapid(),
+        "freq": lambda: case_freq(True),
+        "freq_noupdates": lambda: case_freq(False),
+        "unbalance_4_1": lambda: case_unbalance(4.0, 1.0, 50.0),
+        "unbalance_1_4": lambda: case_unbalance(1.0, 4.0, 49.99),
+        "unbalance_0004": lambda: case_unbalance(1.0, 0.0004, 2.0),
+        "unbalance_0004001": lambda: case_unbalance(0.0004001, 1.0, 2.0),
+        "unbalance_zero": lambda: case_unbalance(0.0, 0.0, 0.0),
+        "unbalance_nolimit": lambda: case_unbalance(4.0, 1.0, None),
+        "unbalance_flagged": lambda: case_unbalance_flagged(),
+        "harm_second": lambda: case_harmonics(b"EN2K"),
+        "harm_first": lambda: case_harmonics(b""),
+        "harm_short": lambda: case_harmonics(b"EN2K", 20),
+        "events_off": lambda: case_events(b"", EVENTS_1G, 0),
+        "events_on": lambda: case_events(b"", EVENTS_1G, 1),
+        "events_second": lambda: case_events(b"EN2K", EVENTS_2G, 0),
+        "header_param": lambda: case_header_param(),
+        "tally_slow": lambda: case_tally_slow(),
+        "tally_slow_above": lambda: case_tally_slow_above(),
+        "tally_harmonics": lambda: case_tally_harmonics(),
+        "tally_unbalance": lambda: case_tally_unbalance(),
+        "tally_frequency_0": lambda: case_tally_frequency(0),
+        "tally_frequency_1": lambda: case_tally_frequency(1),
+        "tally_frequency_2": lambda: case_tally_frequency(2),
+        "flicker_week": lambda: case_flicker(),
+        "flicker_one_high": lambda: case_flicker(24, pst=[[1.0] * 11 + [2.0] + [1.0] * 12] * 3),
+        "flicker_flagged": lambda: case_flicker(flags={(0, 30)}),
+        "flicker_gap": lambda: case_flicker(missing={30}),
+        "flicker_aligned": lambda: case_flicker(start=7200 * 10 + 600 * 4 - 600),
+        "flicker_phase_missing": lambda: case_flicker(empty_phase=2),
+        "flicker_too_short": lambda: case_flicker(11),
     }
-    for name, record in cases.items():
-        record.write(directory, name)
+    for name in wanted or cases:
+        cases[name]().write(directory, name)
 
 
 def check_headers(path):
@@ -589,7 +590,7 @@ def check_headers(path):
 
 def main():
     if sys.argv[1] == "build":
-        build(sys.argv[2])
+        build(sys.argv[2], sys.argv[3:])
     elif sys.argv[1] == "headers":
         check_headers(sys.argv[2])
     else:
