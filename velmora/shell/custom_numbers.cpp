@@ -7,18 +7,100 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cvi_formatio.h"
 #include "cvi_userint.h"
 #include "program_type.h"
-#include "shell_standins.h"
 
 int ConvertFloatToString(double value, double reference, char *text) {
   double r = reference;
   if (r < 0) r = std::fabs(r) > std::fabs(value) ? std::fabs(r) : value;
   if (r == 0) r = value;
-  double factor = 1.0;
-  char format[32] = "%f";
-  AusgabeFormatErmitteln(r, &factor, format);
-  std::sprintf(text, format, value * factor);
+  float factor = 1.0f;
+  char format[16];
+  AusgabeFormatErmitteln(static_cast<float>(r), &factor, format);
+  Fmt(text, format, value * factor);
+  return 0;
+}
+
+namespace {
+// Steps of 1000 by magnitude; the first row whose bound exceeds it holds.
+struct ScaleStep {
+  double below;
+  float factor;
+  const char *suffix;
+};
+const ScaleStep kScaleSteps[] = {
+    {1e-6, 1e9f, "e-9"},   {1e-3, 1e6f, "e-6"},     {0.1, 1e3f, "e-3"},       {100000, 1.0f, ""},
+    {1e6, 0.001f, "e+3"},  {1e9, 1e-6f, "e+6"},     {1e12, 1e-9f, "e+9"},     {1e15, 1e-12f, "e+12"},
+    {1e18, 1e-15f, "e+15"},
+};
+// Decimals by the scaled magnitude: fewer as the integer part grows.
+struct Precision {
+  float below;
+  const char *format;
+};
+const Precision kPrecisions[] = {
+    {1.0f, "%s<%f[p5]"},   {10.0f, "%s<%f[p4]"},   {100.0f, "%s<%f[p3]"},
+    {1000.0f, "%s<%f[p2]"}, {10000.0f, "%s<%f[p1]"}, {100000.0f, "%s<%f[p0]"},
+};
+
+// Small magnitudes are multiplied up, large ones divided down (exact for
+// whole multiples of the prefix).
+struct SIPrefix {
+  double below, multiplier, divisor;
+  const char *prefix;
+};
+const SIPrefix kSIPrefixes[] = {
+    {1e-9, 1e12, 1, "p"}, {1e-6, 1e9, 1, "n"},  {1e-3, 1e6, 1, "u"},  {1, 1000, 1, "m"},
+    {1000, 1, 1, ""},     {1e6, 1, 1000, "k"},  {1e9, 1, 1e6, "M"},   {1e12, 1, 1e9, "G"},
+};
+}  // namespace
+
+void AusgabeFormatErmitteln(float value, float *factor, char *format) {
+  float m = std::fabs(value);
+  float f = 1.0f;
+  const char *suffix = "";
+  if (m != 0.0f) {
+    for (const ScaleStep &step : kScaleSteps)
+      if (static_cast<double>(m) < step.below) {
+        f = step.factor;
+        suffix = step.suffix;
+        break;
+      }
+  }
+  float s = m * f;
+  const char *precision = "%s<%f[e2p4]";
+  if (s == 0.0f) {
+    precision = "%s<%f[p0]";
+  } else {
+    for (const Precision &p : kPrecisions)
+      if (s < p.below) {
+        precision = p.format;
+        break;
+      }
+  }
+  *factor = f;
+  std::snprintf(format, 16, "%s%s", precision, suffix);
+}
+
+int SI_nummer(double value, double *scaled, char *prefix) {
+  double sign = value < 0 ? -1.0 : 1.0;
+  double a = std::fabs(value);
+  double v = a / 1e12;
+  const char *p = "T";
+  if (a == 0) {
+    v = a;
+    p = "";
+  } else {
+    for (const SIPrefix &row : kSIPrefixes)
+      if (a < row.below) {
+        v = a * row.multiplier / row.divisor;
+        p = row.prefix;
+        break;
+      }
+  }
+  *scaled = sign * v;
+  std::strcpy(prefix, p);
   return 0;
 }
 

@@ -4,6 +4,13 @@
 #pragma once
 
 int ConvertFloatToString(double value, double reference, char *text);
+// The scale factor (a power of 1000, as a float) and the Fmt format (at most
+// 15 characters: "%s<%f[pN]" plus an exponent suffix such as "e+3") that
+// write numbers of the magnitude of value; the caller formats v * factor.
+void AusgabeFormatErmitteln(float value, float *factor, char *format);
+// The value scaled to an SI prefix ("p" .. "T", empty for 1 <= |v| < 1000
+// and for 0); returns 0.
+int SI_nummer(double value, double *scaled, char *prefix);
 // Static results, overwritten by the next call.
 char *excel_float_sprintf(double value);
 char *excel_int_sprintf(int value);

@@ -28,11 +28,6 @@ int Move_FileTypePanel_CursorPosition(double) {
   return 0;
 }
 
-void AusgabeFormatErmitteln(double, double *factor, char *format) {
-  *factor = 1.0;
-  std::strcpy(format, "%.3f");
-}
-
 int Standins_CursorMoves(void) { return g_cursorMoves; }
 
 void Standins_Reset(void) {

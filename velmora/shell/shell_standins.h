@@ -13,7 +13,6 @@
 #include "win_treeview.h"
 
 int Move_FileTypePanel_CursorPosition(double shift);
-void AusgabeFormatErmitteln(double reference, double *factor, char *format);
 
 // What the stand-ins saw.
 int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition

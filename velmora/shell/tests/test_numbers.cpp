@@ -2,6 +2,7 @@
 // in-place scaling with its defined rule for results out of range.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -109,4 +110,75 @@ TEST(MyLinEv1DInPlace, EveryTypeCode) {
   EXPECT_EQ(a[1], 7.0f);
   MyLinEv1DInPlace_ABS(a, VAL_DOUBLE, 2, 2.0, 1.0);
   EXPECT_EQ(a[0], 5.0f);
+}
+
+// Magnitudes are taken in single precision: 1e-6 and 1e12 fall just below
+// their step (float32 9.99999997e-7 and 999999995904).
+TEST(AusgabeFormatErmitteln, StepsOfOneThousandAndDecimalsByScaledMagnitude) {
+  struct Case {
+    float value;
+    float factor;
+    const char *format;
+  };
+  const Case cases[] = {
+      {0.0f, 1.0f, "%s<%f[p0]"},
+      {1e-6f, 1e9f, "%s<%f[p1]e-9"},
+      {0.1f, 1.0f, "%s<%f[p5]"},
+      {12345.6f, 1.0f, "%s<%f[p0]"},
+      {100000.0f, 0.001f, "%s<%f[p2]e+3"},
+      {1e6f, 1e-6f, "%s<%f[p4]e+6"},
+      {2.5e7f, 1e-6f, "%s<%f[p3]e+6"},
+      {1e12f, 1e-9f, "%s<%f[p2]e+9"},
+      {3e20f, 1.0f, "%s<%f[e2p4]"},
+      {360.0f, 1.0f, "%s<%f[p2]"},
+      {-0.05f, 1e3f, "%s<%f[p3]e-3"},
+      {5e-4f, 1e6f, "%s<%f[p2]e-6"},
+      {2e16f, 1e-15f, "%s<%f[p3]e+15"},
+  };
+  for (const Case &c : cases) {
+    float factor = -1;
+    char format[16];
+    AusgabeFormatErmitteln(c.value, &factor, format);
+    EXPECT_EQ(factor, c.factor) << c.value;
+    EXPECT_STREQ(format, c.format) << c.value;
+  }
+}
+
+TEST(ConvertFloatToString, ValueScaledAndFormattedForTheReference) {
+  struct Case {
+    double value, reference;
+    const char *text;
+  };
+  const Case cases[] = {
+      {12345.6, 0, "12346"},
+      {12.3456, -99.999, "12.346"},
+      {123456.0, 0, "123.46e+3"},
+      {0.0025, 0, "2.5000e-3"},
+      {216.67, -99999.0, "217"},
+      {-1.5, 360.0, "-1.50"},
+  };
+  for (const Case &c : cases) {
+    char text[64];
+    ConvertFloatToString(c.value, c.reference, text);
+    EXPECT_STREQ(text, c.text) << c.value << " " << c.reference;
+  }
+}
+
+TEST(SI_nummer, PrefixFromPicoToTera) {
+  struct Case {
+    double value, scaled;
+    const char *prefix;
+  };
+  const Case cases[] = {
+      {-0.0025, -2.5, "m"}, {5e-13, 0.5, "p"}, {999.9, 999.9, ""},  {2e15, 2000, "T"}, {0, 0, ""},
+      {3.3e-8, 33, "n"},    {1e-6, 1, "u"},    {1, 1, ""},          {1500, 1.5, "k"},  {-2.5e7, -25, "M"},
+      {4e9, 4, "G"},
+  };
+  for (const Case &c : cases) {
+    double scaled = -99;
+    char prefix[4] = "?";
+    EXPECT_EQ(SI_nummer(c.value, &scaled, prefix), 0);
+    EXPECT_NEAR(scaled, c.scaled, std::fabs(c.scaled) * 1e-12) << c.value;
+    EXPECT_STREQ(prefix, c.prefix) << c.value;
+  }
 }

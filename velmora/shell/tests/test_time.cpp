@@ -105,9 +105,10 @@ TEST_F(TimeTexts, DurationsWithUnitWords) {
       {3600 * 5 + 7, " 5h  0min  7s"},
       {59.5, " 1min  0s"},  // rounded half up to whole seconds first
       {61.4, " 1min  1s"},
-      {2.5, "2.500s"},
-      {0.25, "250.000ms"},
-      {0.0005, "500.000us"},
+      // Decimals by the magnitude: four below 10, two below 1000.
+      {2.5, "2.5000s"},
+      {0.25, "250.00ms"},
+      {0.0005, "500.00us"},
   };
   for (const auto &c : cases) {
     char text[128];
@@ -118,6 +119,9 @@ TEST_F(TimeTexts, DurationsWithUnitWords) {
   ConvertSecondToStringWithUnit(0.02, text, unit, 1);
   EXPECT_STREQ(text, "20.000");
   EXPECT_STREQ(unit, "ms");
+  // Microseconds keep the reference 99.999 unless the value is larger.
+  ConvertSecondToStringWithUnit(0.0000125, text, unit, 1);
+  EXPECT_STREQ(text, "12.500");
 }
 
 TEST(CheckRightTimeString, ExamplesAndEveryLeapDay) {
