@@ -36,7 +36,8 @@ double round_to_step(double value, double step, int up) {
   double sign = value < 0 ? -1.0 : 1.0;
   double a = std::fabs(value);
   // Whole billions and, for fine steps, whole units are split off so that the
-  // step count below stays a 32-bit number.
+  // step count below stays small; it is still counted without an integer
+  // cast, which a large value by a small step (5e8 by 0.1) would overflow.
   double billions = 0, units = 0;
   if (a > kBillion) {
     billions = std::trunc(a / kBillion);
@@ -46,7 +47,7 @@ double round_to_step(double value, double step, int up) {
     units = std::trunc(a);
     a -= units;
   }
-  double rounded = static_cast<double>(static_cast<int>(a / step)) * step;
+  double rounded = std::trunc(a / step) * step;
   if ((up == 1 && sign > 0) || (up == 0 && sign < 0)) rounded += step;
   return sign * (billions * kBillion + units + rounded);
 }

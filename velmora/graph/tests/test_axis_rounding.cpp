@@ -3,6 +3,9 @@
 
 #include "axis_rounding.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 TEST(AxisRounding, LabelStepsAreOneTwoOrFiveTimesAPowerOfTen) {
@@ -40,6 +43,26 @@ TEST(AxisRounding, LimitsRoundTowardTheirInfinity) {
   };
   for (const Case &c : cases)
     EXPECT_NEAR(round_to_step(c.value, c.step, c.up), c.rounded, 1e-6) << c.value << " " << c.step << " " << c.up;
+}
+
+TEST(AxisRounding, NonFiniteValuesEndAtTheBounds) {
+  double step = -1;
+  int exponent = -99;
+  round_inc(std::numeric_limits<double>::quiet_NaN(), &step, &exponent, -8);
+  EXPECT_DOUBLE_EQ(step, 1e-8);
+  EXPECT_EQ(exponent, -8);
+  round_inc(std::numeric_limits<double>::infinity(), &step, &exponent, -8);
+  EXPECT_DOUBLE_EQ(step, 1e50);
+  EXPECT_EQ(exponent, 50);
+  round_inc(-std::numeric_limits<double>::infinity(), &step, &exponent, 0);
+  EXPECT_DOUBLE_EQ(step, 1e50);
+}
+
+// Five billion steps of 0.1 do not fit a 32-bit count.
+TEST(AxisRounding, StepCountsBeyondThirtyTwoBits) {
+  EXPECT_NEAR(round_to_step(5e8, 0.1, 1), 500000000.1, 1e-6);
+  EXPECT_NEAR(round_to_step(-5e8, 0.1, 0), -500000000.1, 1e-6);
+  EXPECT_NEAR(round_to_step(7e8 + 0.25, 0.1, 0), 700000000.2, 1e-6);
 }
 
 TEST(AxisRounding, MinMaxModeZeroUpOtherwiseDown) {
