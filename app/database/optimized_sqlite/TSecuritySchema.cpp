@@ -55,10 +55,16 @@ const char *const TFastSQLiteSecurityDatabase::StatementSql[STATEMENT_COUNT] = {
     "UPDATE User SET Secret=? WHERE Name=?",
     // GET_SECRET
     "SELECT Secret FROM User WHERE Name=?",
-    // COUNT_RIGHTS
-    "SELECT COUNT(*) FROM AccessRight WHERE UserId=(SELECT Id FROM User WHERE Name=?) AND "
-    "CapabilityId IN (SELECT Id FROM Capability WHERE Identifier=? OR Identifier=1) AND "
-    "CommandId IN (SELECT Id FROM Command WHERE Identifier=? OR Identifier=1)",
+    // COUNT_RIGHTS: runs on every request, so the user's rights are found
+    // through the unique index and each one's capability and command by
+    // their keys. The same test written with IN (SELECT ...) builds two
+    // temporary tables per run, each with a page cache of its own that is
+    // allocated and freed again: the workers' heaps grew and shrank by
+    // tens of kilobytes on every request.
+    "SELECT COUNT(*) FROM AccessRight JOIN Capability ON Capability.Id=AccessRight.CapabilityId "
+    "JOIN Command ON Command.Id=AccessRight.CommandId "
+    "WHERE AccessRight.UserId=(SELECT Id FROM User WHERE Name=?) AND "
+    "(Capability.Identifier=? OR Capability.Identifier=1) AND (Command.Identifier=? OR Command.Identifier=1)",
     // GET_DEFAULT_POLICY
     "SELECT Value FROM Data WHERE Name='DefaultPolicy' AND Id=1",
     // GET_DATA_VALUE

@@ -602,3 +602,28 @@ TEST_F(SecurityDatabaseTest, ChecksOnOtherThreadsSeeEachCommittedChangeAtOnce)
     EXPECT_FALSE(checkElsewhere("ops", "Ops-Secret", 21));
     EXPECT_TRUE(checkElsewhere("chief", "Initial-Chief-Secret", 21));
 }
+
+// The statements of the rights check run on every request. A temporary
+// table in one of them (what IN (SELECT ...) builds) brings a page cache of
+// its own each run: tens of kilobytes allocated and freed per request, and
+// the worker's heap trimmed and faulted back in every time.
+TEST_F(SecurityDatabaseTest, TheRightsCheckStatementsBuildNoTemporaryTable)
+{
+    Open();
+    sqlite3 *connection = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (int statement : {TFastSQLiteSecurityDatabase::GET_USER_ID, TFastSQLiteSecurityDatabase::GET_SECRET,
+                          TFastSQLiteSecurityDatabase::COUNT_RIGHTS, TFastSQLiteSecurityDatabase::GET_DEFAULT_POLICY}) {
+        const std::string sql = std::string("EXPLAIN ") + TFastSQLiteSecurityDatabase::StatementSql[statement];
+        sqlite3_stmt *program = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(connection, sql.c_str(), -1, &program, nullptr), SQLITE_OK) << sql;
+        std::vector<std::string> opcodes;
+        while (sqlite3_step(program) == SQLITE_ROW)
+            opcodes.push_back(reinterpret_cast<const char *>(sqlite3_column_text(program, 1)));
+        sqlite3_finalize(program);
+        EXPECT_FALSE(opcodes.empty()) << sql;
+        for (const std::string &opcode : opcodes)
+            EXPECT_NE(opcode, "OpenEphemeral") << sql;
+    }
+    sqlite3_close(connection);
+}
