@@ -4,8 +4,11 @@
 // closes). "anonymous" sends one get_device_info (accept, thread, parse,
 // command, reply); "administrator" sends the configured administrator's
 // secret and one get_status, adding the salted-secret check. Counters:
-// round trips per second, the 50th and 99th percentile latencies and the
-// verified-credential cache's hit rate (from cv2app's closing log line); a
+// round trips per second, the 50th and 99th percentile latencies, the
+// verified-credential cache's hit rate (from cv2app's closing log line) and
+// cv2app's page faults per round trip (a count that does not depend on how
+// loaded the machine is: a request whose memory the allocator gives back
+// to the system and takes again shows there); a
 // round trip counts only when its reply is a whole command_set_result with
 // a successful command and no command_set_error. Beside them, the secret
 // check alone: hash checks per second on as many threads.
@@ -17,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +87,21 @@ double Percentile(const std::vector<double> &sorted, double p)
     return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
 }
 
+// Minor and major page faults of a process so far (fields 10 and 12 of
+// /proc/<pid>/stat, counted after the command name in parentheses).
+double PageFaults(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string::size_type end = stat.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    unsigned long long minor = 0, major = 0;
+    if (std::sscanf(stat.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %*u %llu %*u %llu", &minor, &major) != 2)
+        return 0;
+    return static_cast<double>(minor + major);
+}
+
 void Report(benchmark::State &state, const TRun &run)
 {
     state.SetIterationTime(run.Seconds);
@@ -106,7 +126,13 @@ void RunServer(benchmark::State &state, const std::string &document)
             state.SkipWithError("cv2app did not start");
             return;
         }
-        Report(state, Drive(app, document));
+        const double faultsBefore = PageFaults(app.pid());
+        const TRun run = Drive(app, document);
+        const double faults = PageFaults(app.pid()) - faultsBefore;
+        Report(state, run);
+        const double roundTrips = static_cast<double>(run.Latencies.size() + run.Failures);
+        if (roundTrips != 0)
+            state.counters["cv2app_page_faults_per_round_trip"] = faults / roundTrips;
         app.signal(SIGTERM);
         app.wait_exit();
         // The security database logs its verified-credential cache's counts
