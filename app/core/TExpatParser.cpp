@@ -51,8 +51,13 @@ std::string TExpatParser::GetErrorString()
 
 void TExpatParser::Reset()
 {
-    XML_ParserFree(Parser);
-    Parser = XML_ParserCreate(nullptr);
+    // Runs before every request the command server parses: Expat's own
+    // reset keeps the parser's tables instead of freeing and allocating
+    // them all again. Handlers and user data are cleared by it.
+    if (XML_ParserReset(Parser, nullptr) != XML_TRUE) {
+        XML_ParserFree(Parser);
+        Parser = XML_ParserCreate(nullptr);
+    }
     InstallHandlers();
 }
 
