@@ -2,6 +2,7 @@
 // disabled, items the program checks shown with their check mark; a pick
 // goes to the model as the test driver's menu pick (the dimmer runs first).
 // Opening the bar runs the dimmer too, so the marks are the model's.
+#include <map>
 #include <set>
 
 #include "cvi_gtk_internal.h"
@@ -56,15 +57,24 @@ void add_items(GMenu *into, const MenuBar &mb, const Menu &menu) {
   g_object_unref(section);
 }
 
-std::string shape_of(const MenuBar &mb) {
+// The structure of one top menu (items, sub-menus, separators, labels).
+std::string menu_shape(const MenuBar &mb, const Menu &menu) {
+  std::string shape;
+  for (int id : menu.items) {
+    auto it = mb.items.find(id);
+    if (it == mb.items.end()) continue;
+    shape += std::to_string(id) + "|" + it->second.name + (it->second.separator ? "-" : "") +
+             (checkable().count({mb.handle, id}) ? "v" : "") + ";";
+    if (auto sub = mb.menus.find(it->second.subMenu); it->second.subMenu && sub != mb.menus.end())
+      shape += "{" + menu_shape(mb, sub->second) + "}";
+  }
+  return shape;
+}
+
+std::string bar_shape(const MenuBar &mb) {
   std::string shape = std::to_string(mb.handle) + ":";
   for (int top : mb.topMenus)
-    if (auto m = mb.menus.find(top); m != mb.menus.end()) shape += m->second.name + "{" + std::to_string(top) + "}";
-  for (const auto &kv : mb.items) {
-    shape += std::to_string(kv.first) + "|" + kv.second.name + "|" + std::to_string(kv.second.menu) + "|" +
-             std::to_string(kv.second.subMenu) + (kv.second.separator ? "-" : "") +
-             (checkable().count({mb.handle, kv.first}) ? "v" : "") + ";";
-  }
+    if (auto m = mb.menus.find(top); m != mb.menus.end()) shape += std::to_string(top) + "|" + m->second.name + ";";
   return shape;
 }
 
@@ -89,34 +99,67 @@ void on_activate(GSimpleAction *action, GVariant *, gpointer data) {
   if (find_menu_bar(bar)) cvi_test_menu_pick(bar, item);
 }
 
-void build(PanelWindow &w, const MenuBar &mb) {
-  if (w.menuBar) gtk_widget_unparent(w.menuBar), w.menuBar = nullptr;
-  if (w.menuBar == nullptr && w.actions) g_object_unref(w.actions), w.actions = nullptr;
-  w.actions = g_simple_action_group_new();
+// The menus of a window: the bar's model and one model per top menu, kept
+// so that a menu the program changes while it is open changes in place.
+struct BarMenus {
+  GMenu *bar = nullptr;
+  std::map<int, std::pair<GMenu *, std::string>> tops;  // menu id: its model and shape
+};
+std::map<int, BarMenus> &bar_menus() {
+  static std::map<int, BarMenus> all;
+  return all;
+}
+
+void add_actions(PanelWindow &w, const MenuBar &mb) {
   for (const auto &kv : mb.items) {
     if (kv.second.separator || kv.second.subMenu) continue;
     std::string name = "i" + std::to_string(kv.first);
-    GSimpleAction *a = checkable().count({mb.handle, kv.first})
-                           ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(kv.second.checked))
-                           : g_simple_action_new(name.c_str(), nullptr);
+    GAction *old = g_action_map_lookup_action(G_ACTION_MAP(w.actions), name.c_str());
+    bool stateful = checkable().count({mb.handle, kv.first}) != 0;
+    if (old && (g_action_get_state_type(old) != nullptr) == stateful) continue;
+    GSimpleAction *a = stateful ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(kv.second.checked))
+                                : g_simple_action_new(name.c_str(), nullptr);
     g_signal_connect(a, "activate", G_CALLBACK(on_activate), GINT_TO_POINTER(mb.handle));
     g_action_map_add_action(G_ACTION_MAP(w.actions), G_ACTION(a));
     g_object_unref(a);
   }
-  gtk_widget_insert_action_group(GTK_WIDGET(w.window), "m", G_ACTION_GROUP(w.actions));
-  GMenu *bar = g_menu_new();
+}
+
+void build(PanelWindow &w, const MenuBar &mb) {
+  if (w.menuBar) gtk_widget_unparent(w.menuBar), w.menuBar = nullptr;
+  BarMenus &menus = bar_menus()[w.panel];
+  if (menus.bar) g_object_unref(menus.bar);
+  for (auto &kv : menus.tops) g_object_unref(kv.second.first);
+  menus = BarMenus{};
+  if (!w.actions) {
+    w.actions = g_simple_action_group_new();
+    gtk_widget_insert_action_group(GTK_WIDGET(w.window), "m", G_ACTION_GROUP(w.actions));
+  }
+  menus.bar = g_menu_new();
   for (int top : mb.topMenus) {
     auto m = mb.menus.find(top);
     if (m == mb.menus.end()) continue;
     GMenu *menu = g_menu_new();
-    add_items(menu, mb, m->second);
-    g_menu_append_submenu(bar, menu_label(m->second.name).c_str(), G_MENU_MODEL(menu));
-    g_object_unref(menu);
+    menus.tops[top] = {menu, ""};
+    g_menu_append_submenu(menus.bar, menu_label(m->second.name).c_str(), G_MENU_MODEL(menu));
   }
-  w.menuBar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(bar));
-  g_object_unref(bar);
+  w.menuBar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menus.bar));
   GtkWidget *box = gtk_window_get_child(w.window);
   gtk_box_prepend(GTK_BOX(box), w.menuBar);
+}
+
+// Top menus whose items changed get them anew, in place.
+void refill(PanelWindow &w, const MenuBar &mb) {
+  add_actions(w, mb);
+  for (auto &[id, model] : bar_menus()[w.panel].tops) {
+    auto m = mb.menus.find(id);
+    if (m == mb.menus.end()) continue;
+    std::string shape = menu_shape(mb, m->second);
+    if (shape == model.second) continue;
+    model.second = shape;
+    g_menu_remove_all(model.first);
+    add_items(model.first, mb, m->second);
+  }
 }
 
 void update_actions(PanelWindow &w, const MenuBar &mb) {
@@ -139,7 +182,10 @@ gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data
   if (!mb) return FALSE;
   int bar = mb->handle;
   if (mb->dimmer) mb->dimmer(bar, mb->panel);
-  if ((mb = find_menu_bar(bar)) && (w = window_of(GPOINTER_TO_INT(data)))) update_actions(*w, *mb);
+  if ((mb = find_menu_bar(bar)) && (w = window_of(GPOINTER_TO_INT(data)))) {
+    refill(*w, *mb);
+    update_actions(*w, *mb);
+  }
   return FALSE;
 }
 
@@ -155,7 +201,7 @@ void sync_menu_bar(PanelWindow &w, const Panel &p) {
   }
   for (const auto &kv : mb->items)
     if (kv.second.checked) checkable().insert({mb->handle, kv.first});
-  std::string shape = shape_of(*mb);
+  std::string shape = bar_shape(*mb);
   if (shape != w.menuShape) {
     w.menuShape = shape;
     build(w, *mb);
@@ -164,6 +210,7 @@ void sync_menu_bar(PanelWindow &w, const Panel &p) {
     g_signal_connect(press, "event", G_CALLBACK(on_bar_press), GINT_TO_POINTER(w.panel));
     gtk_widget_add_controller(w.menuBar, press);
   }
+  refill(w, *mb);
   update_actions(w, *mb);
 }
 

@@ -150,26 +150,29 @@ TEST_F(DisplayTest, ARingTakesAChoiceByTheMouse) {
   show("Ring test");
   std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, pump).out;
   click(130 + 8, 40);
-  // The items open in a window of their own below the mouse, one row each.
+  // The items open in a window of their own below the mouse, one row each:
+  // the largest of the windows that were not there before.
   unsigned long list = 0;
+  int width = 0, height = 0;
   pump_until([&] {
     ToolResult now = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, nullptr);
     size_t at = 0;
     while (at < now.out.size()) {
       size_t end = now.out.find('\n', at);
       std::string id = now.out.substr(at, end - at);
-      if (!id.empty() && before.find(id) == std::string::npos) list = std::strtoul(id.c_str(), nullptr, 10);
       at = end == std::string::npos ? now.out.size() : end + 1;
+      if (id.empty() || before.find(id) != std::string::npos) continue;
+      ToolResult geo = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, 5, nullptr);
+      const char *w = std::strstr(geo.out.c_str(), "WIDTH="), *h = std::strstr(geo.out.c_str(), "HEIGHT=");
+      if (w && h && std::atoi(w + 6) * std::atoi(h + 7) > width * height) {
+        width = std::atoi(w + 6);
+        height = std::atoi(h + 7);
+        list = std::strtoul(id.c_str(), nullptr, 10);
+      }
     }
-    return list != 0;
+    return width > 20 && height > 20;
   });
   ASSERT_NE(list, 0u) << "the ring's items did not open";
-  ToolResult geo = run_tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(list)}, 5, pump);
-  int width = 0, height = 0;
-  const char *w = std::strstr(geo.out.c_str(), "WIDTH="), *h = std::strstr(geo.out.c_str(), "HEIGHT=");
-  ASSERT_TRUE(w && h) << geo.out;
-  width = std::atoi(w + 6);
-  height = std::atoi(h + 7);
   // "watt", the last row, lies in the lowest fifth of the list.
   ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(list), std::to_string(width / 2),
                      std::to_string(height * 4 / 5), "click", "1"}), 0);
