@@ -16,8 +16,11 @@ struct DisplayHooks {
   void (*pump)(void) = nullptr;
   // Waits for the window system at most `seconds` (the loop is idle).
   void (*wait)(double seconds) = nullptr;
-  // Brings the windows in step with the model (redraws what changed).
+  // Brings the windows in step with the model (redraws what changed); the
+  // display may put it off for a moment while only timers tick.
   void (*sync)(void) = nullptr;
+  // The same at once: a panel shown, or the program asking for its drawing.
+  void (*sync_now)(void) = nullptr;
   // Shows a popup to the person and waits for the answer: false when the
   // display cannot show it (the default answer then stands).
   bool (*popup)(const PopupRecord &shown, PopupAnswer *answer) = nullptr;

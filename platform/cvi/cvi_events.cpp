@@ -138,7 +138,7 @@ int ProcessSystemEvents(void) {
 }
 
 int ProcessDrawEvents(void) {
-  if (const DisplayHooks *d = display()) d->sync();
+  if (const DisplayHooks *d = display()) d->sync_now();
   return 0;
 }
 

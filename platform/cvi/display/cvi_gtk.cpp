@@ -71,6 +71,36 @@ struct Hash {
   }
 };
 
+void hash_panel(Hash &h, const Panel &p) {
+  h.num(p.handle);
+  h.num(p.visible);
+  h.num(p.zOrder);
+  h.num(p.activeCtrl);
+  for (const auto &a : p.attrs) h.num(a.first), h.value(a.second);
+  for (int id : p.ctrlZOrder) h.num(id);
+  for (const auto &ck : p.ctrls) {
+    const Ctrl &c = *ck.second;
+    if (c.style == CTRL_TIMER) continue;  // a timer's ticks show nothing
+    h.num(c.id);
+    h.value(c.value);
+    h.num(c.index);
+    h.text(c.numericEdit);
+    for (const auto &a : c.attrs) h.num(a.first), h.value(a.second);
+    for (const ListItem &it : c.items) h.text(it.label), h.num(it.checked);
+    for (const std::string &line : c.lines) h.text(line);
+  }
+  for (int child : p.children)
+    if (const Panel *c = find_panel(child); c && c->visible) hash_panel(h, *c);
+  if (const MenuBar *mb = find_menu_bar(p.menuBar)) {
+    h.num(mb->handle);
+    for (const auto &m : mb->menus) h.num(m.first), h.text(m.second.name), h.num(m.second.dimmed);
+    for (const auto &it : mb->items)
+      h.num(it.first), h.text(it.second.name), h.num(it.second.dimmed), h.num(it.second.checked), h.num(it.second.subMenu);
+  }
+}
+
+// What the windows show: the visible top-level panels with their visible
+// children; hidden panels show nothing, so they change nothing.
 unsigned long long fingerprint() {
   State &s = state();
   Hash h;
@@ -79,32 +109,10 @@ unsigned long long fingerprint() {
   for (int p : s.popupStack) h.num(p);
   for (const auto &kv : s.panels) {
     const Panel &p = *kv.second;
+    if (p.parent != 0) continue;
     h.num(p.handle);
     h.num(p.visible);
-    h.num(p.parent);
-    h.num(p.zOrder);
-    h.num(p.activeCtrl);
-    h.num(p.menuBar);
-    for (const auto &a : p.attrs) h.num(a.first), h.value(a.second);
-    for (int id : p.ctrlZOrder) h.num(id);
-    for (const auto &ck : p.ctrls) {
-      const Ctrl &c = *ck.second;
-      h.num(c.id);
-      h.value(c.value);
-      h.num(c.index);
-      h.text(c.numericEdit);
-      for (const auto &a : c.attrs) h.num(a.first), h.value(a.second);
-      for (const ListItem &it : c.items) h.text(it.label), h.num(it.checked);
-      for (const std::string &line : c.lines) h.text(line);
-    }
-  }
-  for (const auto &kv : s.menuBars) {
-    const MenuBar &mb = *kv.second;
-    h.num(mb.handle);
-    h.num(mb.panel);
-    for (const auto &m : mb.menus) h.num(m.first), h.text(m.second.name), h.num(m.second.dimmed);
-    for (const auto &it : mb.items)
-      h.num(it.first), h.text(it.second.name), h.num(it.second.dimmed), h.num(it.second.checked), h.num(it.second.subMenu);
+    if (p.visible) hash_panel(h, p);
   }
   return h.h;
 }
@@ -208,6 +216,8 @@ void update_window(PanelWindow &w, const Panel &p) {
   if (p.visible && !w.shown) {
     gtk_window_present(w.window);
     w.shown = true;
+    // Mapped now, not when the program next waits for events.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(w.window)));
   } else if (!p.visible && w.shown) {
     gtk_widget_set_visible(GTK_WIDGET(w.window), FALSE);
     w.shown = false;
@@ -245,8 +255,18 @@ void sync_now() {
   }
 }
 
-void sync() {
-  if (g_syncing) return;
+double seconds_now() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+// While only timers tick, the model is compared at most this often: an idle
+// program with fast timers (the tool tips' 0.1 s) then costs next to nothing.
+const double kIdleSyncPeriod = 0.2;
+bool g_inputSeen = false, g_syncPending = false;
+double g_lastSync = 0;
+
+void compare_and_sync() {
+  g_syncPending = false;
+  g_inputSeen = false;
+  g_lastSync = seconds_now();
   unsigned long long print = fingerprint();
   if (print == g_lastPrint) return;
   g_syncing = true;
@@ -255,10 +275,24 @@ void sync() {
   g_lastPrint = fingerprint();
 }
 
+void sync() {
+  if (g_syncing) return;
+  if (!g_inputSeen && seconds_now() - g_lastSync < kIdleSyncPeriod) {
+    g_syncPending = true;
+    return;
+  }
+  compare_and_sync();
+}
+
+void sync_now_hook() {
+  if (!g_syncing) compare_and_sync();
+}
+
 void pump() {
   GMainContext *ctx = g_main_context_default();
   // Bounded, so a flood of input cannot keep the model from its own queue.
-  for (int i = 0; i < 1000 && g_main_context_pending(ctx); i++) g_main_context_iteration(ctx, FALSE);
+  for (int i = 0; i < 1000 && g_main_context_pending(ctx); i++)
+    if (g_main_context_iteration(ctx, FALSE)) g_inputSeen = true;
 }
 
 gboolean wake(gpointer flag) {
@@ -267,13 +301,16 @@ gboolean wake(gpointer flag) {
 }
 
 void wait(double seconds) {
-  sync();
   GMainContext *ctx = g_main_context_default();
   bool woke = false;
   guint timer = 0;
-  if (seconds < 1e6) timer = g_timeout_add(static_cast<guint>(seconds * 1000.0 + 0.999), wake, &woke);
-  g_main_context_iteration(ctx, TRUE);
+  if (g_syncPending) seconds = std::min(seconds, kIdleSyncPeriod);
+  // Timers due within a few milliseconds of each other tick in one wake-up.
+  const double kCoalesce = 0.01;
+  if (seconds < 1e6) timer = g_timeout_add(static_cast<guint>((seconds + kCoalesce) * 1000.0), wake, &woke);
+  if (g_main_context_iteration(ctx, TRUE) && !woke) g_inputSeen = true;
   if (timer && !woke) g_source_remove(timer);
+  if (g_syncPending) sync();
 }
 
 bool popup(const PopupRecord &shown, PopupAnswer *answer) {
@@ -290,6 +327,7 @@ const DisplayHooks kHooks = [] {
   h.pump = pump;
   h.wait = wait;
   h.sync = sync;
+  h.sync_now = sync_now_hook;
   h.popup = popup;
   return h;
 }();

@@ -135,10 +135,10 @@ ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds,
   return result;
 }
 
-unsigned long find_window(const std::string &title, double timeoutSeconds, const std::function<void()> &pump) {
+unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump) {
   double deadline = now() + timeoutSeconds;
   while (now() < deadline) {
-    ToolResult r = run_tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, 5, pump);
+    ToolResult r = run_tool({"xdotool", "search", "--onlyvisible", "--name", pattern}, 5, pump);
     unsigned long id = std::strtoul(r.out.c_str(), nullptr, 10);
     if (r.status == 0 && id) return id;
     for (int i = 0; i < 25; i++) {

@@ -22,8 +22,9 @@ struct ToolResult {
 // Runs a tool; `pump` runs while it works (the windows must answer it).
 ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds, const std::function<void()> &pump);
 
-// The X window of the title (an exact match), 0 when none shows within the time.
-unsigned long find_window(const std::string &title, double timeoutSeconds, const std::function<void()> &pump);
+// The X window whose title matches the pattern (a regular expression), 0
+// when none shows within the time.
+unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump);
 
 // Pixels that differ between two PNG files: anti-aliased text may differ by
 // one step per channel. Names at most `maxNamed` of them ("x,y: #rrggbb vs #rrggbb").

@@ -85,7 +85,7 @@ class DisplayTest : public ::testing::Test {
     SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 10.0);
     table = NewCtrl(panel, CTRL_TABLE, "", 250, 20);
     DisplayPanel(panel);
-    window = find_window(title, 5, pump);
+    window = find_window(std::string("^") + title + "$", 5, pump);
     ASSERT_NE(window, 0u) << "window \"" << title << "\" did not show";
   }
 
@@ -198,22 +198,16 @@ TEST_F(DisplayTest, AConfirmPopupAnsweredNoByAClickTakesNo) {
   cvi_test_at(0, [&] {
     answer = ConfirmPopup("Delete the station", "Delete it?");
   });
-  std::thread([] {}).join();
   // The popup waits inside ProcessSystemEvents; xdotool runs beside it.
   std::string script = "w=$(xdotool search --sync --onlyvisible --name '^Delete the station$' | head -1); "
                        "eval $(xdotool getwindowgeometry --shell $w); "
                        "xdotool mousemove --window $w $((WIDTH - 36)) $((HEIGHT - 30)) click 1";
   ToolResult r{};
-  bool started = false;
-  std::thread helper([&] {
-    started = true;
-    r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
-  });
+  std::thread helper([&] { r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr); });
   pump_until([&] { return answer != -1; }, 15);
   helper.join();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(answer, 0) << "the click on \"No\" answers 0";
-  (void)started;
 }
 
 TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
@@ -261,6 +255,31 @@ TEST_F(DisplayTest, ClosingTheWindowSendsThePanelsCloseEvent) {
   EXPECT_TRUE(pump_until([] { return closes == 1; }));
   DiscardPanel(panel);
   EXPECT_TRUE(pump_until([&] { return cvi_gtk_window_of(panel) == nullptr; }));
+}
+
+// Which display: the window system only when one is reachable and
+// PQ_HEADLESS is not set; otherwise the headless model as the tests run it.
+TEST(DisplayChoice, HeadlessWithoutADisplayOrWithPqHeadless) {
+  struct Case {
+    const char *display, *wayland, *headless;
+    int wanted;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 0}, {":5", nullptr, nullptr, 1},  {nullptr, "wayland-0", nullptr, 1},
+      {":5", nullptr, "1", 0},        {"", "", nullptr, 0},
+  };
+  std::string saved[3];
+  const char *names[3] = {"DISPLAY", "WAYLAND_DISPLAY", "PQ_HEADLESS"};
+  bool had[3];
+  for (int i = 0; i < 3; i++)
+    if ((had[i] = std::getenv(names[i]) != nullptr)) saved[i] = std::getenv(names[i]);
+  for (const Case &c : cases) {
+    const char *values[3] = {c.display, c.wayland, c.headless};
+    for (int i = 0; i < 3; i++) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+    EXPECT_EQ(cvi_gtk_display_wanted(), c.wanted) << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
+                                                  << " " << (c.headless ? c.headless : "-");
+  }
+  for (int i = 0; i < 3; i++) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
 }
 
 }  // namespace
