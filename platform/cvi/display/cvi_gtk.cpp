@@ -176,6 +176,7 @@ PanelWindow &make_window(const Panel &p) {
 }
 
 void destroy_window(PanelWindow &w) {
+  forget_menus(w.panel);
   if (w.actions) g_object_unref(w.actions);
   gtk_window_destroy(w.window);
   g_object_unref(w.window);

@@ -33,6 +33,8 @@ PanelWindow *window_of(int panel);
 void attach_input(PanelWindow &w);
 // Menus (cvi_gtk_menu.cpp): builds or updates the menu bar of the window.
 void sync_menu_bar(PanelWindow &w, const Panel &p);
+// Lets go of the menus of a window that closes.
+void forget_menus(int panel);
 // A popup menu of a bar at the mouse: the chosen item, 0 for none.
 int run_popup_menu(const PopupRecord &shown);
 // Popups (cvi_gtk_popup.cpp): a modal window that waits for the person.

@@ -191,6 +191,14 @@ gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data
 
 }  // namespace
 
+void forget_menus(int panel) {
+  auto it = bar_menus().find(panel);
+  if (it == bar_menus().end()) return;
+  if (it->second.bar) g_object_unref(it->second.bar);
+  for (auto &kv : it->second.tops) g_object_unref(kv.second.first);
+  bar_menus().erase(it);
+}
+
 void sync_menu_bar(PanelWindow &w, const Panel &p) {
   MenuBar *mb = find_menu_bar(p.menuBar);
   if (!mb) {
