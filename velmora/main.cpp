@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "connection_dialogs.h"
+#include "cvi_gtk.h"
 #include "cv1_bindings.h"
 #include "record_download.h"
 #include "program_services.h"
@@ -36,7 +37,12 @@ const char kUsage[] =
     "Starts the PC program; a definition file (.def, .vdf) named first is opened at start.\n"
     "  /debugcx2   service panels and checks for second-generation recorders\n"
     "  /tracecomm  writes every recorder exchange to the trace file\n"
-    "  /localhost  reaches a second-generation recorder on this machine\n";
+    "  /localhost  reaches a second-generation recorder on this machine\n"
+    "\n"
+    "The program opens its windows when a display is reachable (DISPLAY or\n"
+    "WAYLAND_DISPLAY set); with PQ_HEADLESS set, or without a display, it runs\n"
+    "headless: no window, popups take their default answer and are logged.\n"
+    "On a server without a display: xvfb-run velmora\n";
 
 bool asks_for_help(int argc, char **argv) {
   return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
@@ -49,6 +55,8 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  // Without a window system the run-time stays the headless model.
+  if (cvi_gtk_display_wanted()) cvi_gtk_start();
   Velmora_RegisterServices();
   Vlm695_RegisterCallbacks();
   StationEditor_RegisterCallbacks();

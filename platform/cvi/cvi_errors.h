@@ -31,4 +31,5 @@ enum {
   UIEItemDimmed = -24,
   UIEOutOfAxisRange = -25,
   UIEPrintCancelled = -26,  // the user cancelled the print dialog
+  UIENoDisplay = -27,       // no window system could be opened
 };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cvi_clock.h"
+#include "cvi_display.h"
 #include "cvi_model.h"
 
 namespace cvi {
@@ -119,6 +120,8 @@ using namespace cvi;
 
 int ProcessSystemEvents(void) {
   State &s = state();
+  const DisplayHooks *d = display();
+  if (d) d->pump();
   run_scripted();
   check_timers();
   // Runs until the queue is empty, including what the callbacks queue; the
@@ -130,10 +133,14 @@ int ProcessSystemEvents(void) {
     s.queue.pop_front();
     dispatch(e);
   }
+  if (d) d->sync();
   return 0;
 }
 
-int ProcessDrawEvents(void) { return 0; }
+int ProcessDrawEvents(void) {
+  if (const DisplayHooks *d = display()) d->sync_now();
+  return 0;
+}
 
 int RunUserInterface(void) {
   State &s = state();
@@ -152,6 +159,9 @@ int RunUserInterface(void) {
       }
       double now = cvi_clock_now();
       if (due > now) cvi_clock_advance(due - now);
+    } else if (const DisplayHooks *d = display()) {
+      // The window system wakes the loop for input; only timers need a limit.
+      d->wait(std::max(0.0, due - cvi_clock_now()));
     } else {
       double wait = std::min(0.01, std::max(0.0, due - cvi_clock_now()));
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));

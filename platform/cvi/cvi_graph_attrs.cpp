@@ -3,6 +3,7 @@
 // cursors) or are computed (the plot area).
 #include <cmath>
 
+#include "cvi_display.h"
 #include "cvi_graph_model.h"
 
 namespace cvi {
@@ -17,6 +18,7 @@ int lookup_graph(int panel, int control, Ctrl **c, GraphState **g, bool strip) {
   bool ok = (*c)->style == CTRL_GRAPH || (strip && (*c)->style == CTRL_STRIP_CHART);
   *g = ok ? graph_state(**c) : nullptr;
   if (!*g) return fail(UIEInvalidControl, "control %d of panel %d is not a graph", control, panel);
+  note_extension_change();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cvi_display.h"
 #include "cvi_model.h"
 
 using namespace cvi;
@@ -210,6 +211,9 @@ int RunPopupMenu(int menuBar, int menu, int panel, int top, int left, int, int, 
   rec.kind = "menu";
   rec.title = mb->menus[menu].name;
   rec.message = std::to_string(top) + "," + std::to_string(left);
+  rec.menuBar = menuBar;
+  rec.menu = menu;
+  rec.panel = panel;
   int chosen = 0;
   PopupAnswer a;
   if (!s.popupAnswers.empty()) {
@@ -219,6 +223,8 @@ int RunPopupMenu(int menuBar, int menu, int panel, int top, int left, int, int, 
   } else if (s.popupResponder && s.popupResponder(rec, &a)) {
     chosen = a.button;
     rec.fromQueue = true;
+  } else if (const DisplayHooks *d = display(); d && d->popup && d->popup(rec, &a)) {
+    chosen = a.button;  // the person picked it at the mouse
   }
   mb = find_menu_bar(menuBar);
   if (!mb) return 0;

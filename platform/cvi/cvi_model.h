@@ -147,6 +147,11 @@ struct PopupRecord {
   int answer = 0;
   std::string response;
   bool fromQueue = false;
+  // File selection: the call's file types ("*.def;*.vdf") and whether it saves.
+  std::string fileTypes;
+  bool saves = false;
+  // Popup menu: which menu of which bar, over which panel.
+  int menuBar = 0, menu = 0, panel = 0;
 };
 
 struct PopupAnswer {

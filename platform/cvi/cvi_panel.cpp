@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cvi_display.h"
 #include "cvi_model.h"
 
 using namespace cvi;
@@ -32,6 +33,9 @@ int DisplayPanel(int panel) {
   p->visible = true;
   p->zOrder = ++state().zCounter;
   if (state().popupStack.empty() || panel_accepts_user_input(panel)) state().activePanel = panel;
+  // A live display shows the window at once, as the run-time does, also
+  // when the program goes on working before it next waits for events.
+  if (const DisplayHooks *d = display()) d->sync_now();
   return 0;
 }
 

@@ -3,13 +3,30 @@
 // tests can check what the user would have seen.
 #include <cstring>
 
+#include "cvi_display.h"
 #include "cvi_model.h"
 
 using namespace cvi;
 
+static PopupRecord shown_record(const char *kind, const std::string &title, const std::string &message,
+                                std::vector<std::string> buttons, int answer) {
+  PopupRecord rec;
+  rec.kind = kind;
+  rec.title = title;
+  rec.message = message;
+  rec.buttons = std::move(buttons);
+  rec.answer = answer;
+  return rec;
+}
+
 static bool take_answer(const PopupRecord &shown, PopupAnswer *a) {
   State &s = state();
-  if (s.popupAnswers.empty()) return s.popupResponder && s.popupResponder(shown, a);
+  if (s.popupAnswers.empty()) {
+    if (s.popupResponder && s.popupResponder(shown, a)) return true;
+    // With a display the person answers; without one the default stands.
+    const DisplayHooks *d = display();
+    return d && d->popup && d->popup(shown, a);
+  }
   *a = s.popupAnswers.front();
   s.popupAnswers.pop_front();
   return true;
@@ -29,7 +46,7 @@ static void copy_out(char *buffer, int maxLength, const std::string &text) {
 }
 
 int MessagePopup(const char *title, const char *message) {
-  PopupRecord rec{"message", title ? title : "", message ? message : "", {"OK"}, 1, "", false};
+  PopupRecord rec = shown_record("message", title ? title : "", message ? message : "", {"OK"}, 1);
   PopupAnswer a;
   rec.fromQueue = take_answer(rec, &a);
   record(rec);
@@ -37,7 +54,7 @@ int MessagePopup(const char *title, const char *message) {
 }
 
 int ConfirmPopup(const char *title, const char *message) {
-  PopupRecord rec{"confirm", title ? title : "", message ? message : "", {"Yes", "No"}, 1, "", false};
+  PopupRecord rec = shown_record("confirm", title ? title : "", message ? message : "", {"Yes", "No"}, 1);
   PopupAnswer a;
   if ((rec.fromQueue = take_answer(rec, &a))) rec.answer = a.button ? 1 : 0;
   record(rec);
@@ -45,7 +62,7 @@ int ConfirmPopup(const char *title, const char *message) {
 }
 
 int PromptPopup(const char *title, const char *message, char *responseBuffer, int maxResponseLength) {
-  PopupRecord rec{"prompt", title ? title : "", message ? message : "", {"OK", "Cancel"}, 0, "", false};
+  PopupRecord rec = shown_record("prompt", title ? title : "", message ? message : "", {"OK", "Cancel"}, 0);
   PopupAnswer a;
   if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button;
@@ -61,7 +78,7 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
                         int enterButton, int escapeButton) {
   (void)iconId;
   (void)escapeButton;
-  PopupRecord rec{"generic", title ? title : "", message ? message : "", {}, enterButton, "", false};
+  PopupRecord rec = shown_record("generic", title ? title : "", message ? message : "", {}, enterButton);
   int count = 0;
   for (const char *b : {button1, button2, button3})
     if (b && *b) {
@@ -86,14 +103,14 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
                     const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
                     int allowCancel, int allowMakeDirectory, char *pathName) {
-  (void)fileTypeList;
-  (void)buttonLabel;
   (void)restrictDirectory;
   (void)restrictExtension;
   (void)allowCancel;
   (void)allowMakeDirectory;
   std::string msg = std::string(defaultDirectory ? defaultDirectory : "") + "|" + (defaultFileSpec ? defaultFileSpec : "");
-  PopupRecord rec{"file", title ? title : "", msg, {"Select", "Cancel"}, VAL_NO_FILE_SELECTED, "", false};
+  PopupRecord rec = shown_record("file", title ? title : "", msg, {"Select", "Cancel"}, VAL_NO_FILE_SELECTED);
+  rec.fileTypes = fileTypeList ? fileTypeList : "";
+  rec.saves = buttonLabel == VAL_SAVE_BUTTON;
   PopupAnswer a;
   if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button;
@@ -111,7 +128,7 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, int allowCan
                    char *pathName) {
   (void)allowCancel;
   (void)allowMakeDirectory;
-  PopupRecord rec{"directory", title ? title : "", defaultDirectory ? defaultDirectory : "", {"Select", "Cancel"}, 0, "", false};
+  PopupRecord rec = shown_record("directory", title ? title : "", defaultDirectory ? defaultDirectory : "", {"Select", "Cancel"}, 0);
   PopupAnswer a;
   if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button;
@@ -128,7 +145,7 @@ int DirSelectPopup(const char *defaultDirectory, const char *title, int allowCan
 bool cvi::print_dialog(const char *what, const std::string &printer, int copies, std::string *chosenPrinter) {
   std::string msg = std::string("Print ") + what + " on \"" + printer + "\", " + std::to_string(copies) + " cop" +
                     (copies == 1 ? "y" : "ies");
-  PopupRecord rec{"print", "Print", msg, {"Print", "Cancel"}, 1, "", false};
+  PopupRecord rec = shown_record("print", "Print", msg, {"Print", "Cancel"}, 1);
   PopupAnswer a;
   if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button == 1 ? 1 : 2;

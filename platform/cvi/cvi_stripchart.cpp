@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cvi_bitmap_model.h"
+#include "cvi_display.h"
 #include "cvi_graph_model.h"
 
 using namespace cvi;
@@ -14,6 +15,7 @@ static int lookup_drawn(int panel, int control, int style, Ctrl **c, GraphState 
   if (rc < 0) return rc;
   *g = (*c)->style == style ? graph_state(**c) : nullptr;
   if (!*g) return fail(UIEInvalidControl, "control %d of panel %d is not a %s", control, panel, style_name(style));
+  note_extension_change();
   return 0;
 }
 

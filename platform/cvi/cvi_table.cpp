@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cvi_bitmap.h"
+#include "cvi_display.h"
 #include "cvi_table_model.h"
 
 namespace cvi {
@@ -18,6 +19,7 @@ int lookup_table(int panel, int control, Ctrl **c, TableState **t) {
   if (rc < 0) return rc;
   *t = table_state(**c);
   if (!*t) return fail(UIEInvalidControl, "control %d of panel %d is not a table", control, panel);
+  note_extension_change();
   return 0;
 }
 

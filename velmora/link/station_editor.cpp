@@ -137,7 +137,9 @@ int AktStationInTextFelderEintragen(int panel, int index) {
 }
 
 int Panel_EditStation(void) {
-  int panel = MyLoadPanel(0, kEditorFile, kEditStationPanel, 0);
+  // A popup is a window of its own: loaded into the child area it could not
+  // become one, and would never show.
+  int panel = LoadPanel(0, kEditorFile, kEditStationPanel);
   if (panel <= 0) return panel;
   g_editPanel = panel;
   SetPanelAttribute(panel, ATTR_TITLE, LRST(50.001f));

@@ -47,7 +47,7 @@ int toggle_excel_status(int showDialog) {
   int column = read_table_option("SPALT_TRENN");
   int timeResolution = read_table_option("TIME_RESOLUTION");
   if (showDialog == 1) {
-    int panel = MyLoadPanel(0, "vlm695.uir", kTablePanel, 0);
+    int panel = LoadPanel(0, "vlm695.uir", kTablePanel);  // a popup: a window of its own
     if (panel > 0) {
       set_message(panel, 0, ATTR_TITLE, 47.145f);
       set_message(panel, kTableDecimal, ATTR_LABEL_TEXT, 47.146f);

@@ -1,0 +1,21 @@
+// The live display of the user-interface run-time: one GTK 4 window per
+// top-level panel, drawn by the file renderer, its input played into the
+// model through the test driver's entry points. Linked only into the program
+// and its display tests; everything else stays headless.
+#pragma once
+
+// True when a window system is reachable (DISPLAY or WAYLAND_DISPLAY set)
+// and PQ_HEADLESS is not set.
+int cvi_gtk_display_wanted(void);
+// Opens the display and installs it below the model: 0, or a negative code
+// when GTK cannot open it (the model then stays headless).
+int cvi_gtk_start(void);
+// Closes every window and makes the model headless again.
+void cvi_gtk_stop(void);
+// The display's window of a top-level panel (a GtkWindow *), null when none.
+void *cvi_gtk_window_of(int panel);
+// A popup the person leaves open longer than `seconds` (0: no limit) takes
+// its default answer, is logged, and onExpired gets its title. Display tests
+// set it, so a popup nobody answers fails the test instead of hanging it;
+// PQ_DISPLAY_POPUP_LIMIT sets it for the program.
+void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title));

@@ -1,0 +1,263 @@
+// The person's mouse and keys, played into the model through the test
+// driver's entry points, so a window and a test drive the same paths:
+// coordinates are panel pixels, keys the run-time's key codes.
+#include <algorithm>
+#include <cmath>
+
+#include "cvi_graph_testdriver.h"
+#include "cvi_gtk_internal.h"
+#include "cvi_testdriver.h"
+
+namespace cvi::gtk {
+namespace {
+
+int int_attr(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+int panel_int(const Panel &p, int attribute) {
+  Value v;
+  panel_attr_get(p, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+// What lies under a point of a panel: the innermost visible child panel and
+// the front control there, in that panel's coordinates.
+struct Hit {
+  int panel = 0, control = 0, y = 0, x = 0;
+};
+
+Hit hit_test(int handle, int y, int x) {
+  Hit hit{handle, 0, y, x};
+  Panel *p = find_panel(handle);
+  if (!p) return hit;
+  y += panel_int(*p, ATTR_VSCROLL_OFFSET);
+  x += panel_int(*p, ATTR_HSCROLL_OFFSET);
+  hit.y = y;
+  hit.x = x;
+  std::vector<const Panel *> children;
+  for (int c : p->children)
+    if (const Panel *child = find_panel(c); child && child->visible) children.push_back(child);
+  std::sort(children.begin(), children.end(), [](const Panel *a, const Panel *b) { return a->zOrder > b->zOrder; });
+  for (const Panel *child : children) {
+    int top = panel_int(*child, ATTR_TOP), left = panel_int(*child, ATTR_LEFT);
+    int width = panel_int(*child, ATTR_WIDTH), height = panel_int(*child, ATTR_HEIGHT);
+    if (y >= top && y < top + height && x >= left && x < left + width) return hit_test(child->handle, y - top, x - left);
+  }
+  for (int id : p->ctrlZOrder) {
+    Ctrl *c = find_ctrl(handle, id);
+    if (!c || !int_attr(*c, ATTR_VISIBLE) || c->style == CTRL_TIMER) continue;
+    int top = int_attr(*c, ATTR_TOP), left = int_attr(*c, ATTR_LEFT);
+    if (y >= top && y < top + int_attr(*c, ATTR_HEIGHT) && x >= left && x < left + int_attr(*c, ATTR_WIDTH)) {
+      hit.control = id;
+      return hit;
+    }
+  }
+  return hit;
+}
+
+int style_of(int panel, int control) {
+  Ctrl *c = find_ctrl(panel, control);
+  return c ? c->style : 0;
+}
+
+void on_ring_item(GtkWidget *button, gpointer) {
+  int panel = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-panel"));
+  int control = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-control"));
+  int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-index"));
+  if (GtkWidget *pop = gtk_widget_get_ancestor(button, GTK_TYPE_POPOVER)) gtk_popover_popdown(GTK_POPOVER(pop));
+  cvi_test_select_index(panel, control, index);
+}
+
+// A ring opens its items below it; the person's pick selects one.
+void open_ring(PanelWindow &w, int panel, int control, double areaY, double areaX) {
+  Ctrl *c = find_ctrl(panel, control);
+  if (!c || c->items.empty()) return;
+  GtkWidget *pop = gtk_popover_new();
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  for (size_t i = 0; i < c->items.size(); i++) {
+    GtkWidget *b = gtk_button_new_with_label(utf8(c->items[i].label).c_str());
+    gtk_button_set_has_frame(GTK_BUTTON(b), FALSE);
+    g_object_set_data(G_OBJECT(b), "pq-panel", GINT_TO_POINTER(panel));
+    g_object_set_data(G_OBJECT(b), "pq-control", GINT_TO_POINTER(control));
+    g_object_set_data(G_OBJECT(b), "pq-index", GINT_TO_POINTER(static_cast<int>(i)));
+    g_signal_connect(b, "clicked", G_CALLBACK(on_ring_item), nullptr);
+    gtk_box_append(GTK_BOX(box), b);
+  }
+  gtk_popover_set_child(GTK_POPOVER(pop), box);
+  gtk_widget_set_parent(pop, w.area);
+  GdkRectangle at{static_cast<int>(areaX), static_cast<int>(areaY), 1, 1};
+  gtk_popover_set_pointing_to(GTK_POPOVER(pop), &at);
+  g_signal_connect(pop, "closed", G_CALLBACK(+[](GtkPopover *p, gpointer) {
+    g_idle_add([](gpointer p) -> gboolean { gtk_widget_unparent(GTK_WIDGET(p)); return G_SOURCE_REMOVE; }, p);
+  }), nullptr);
+  gtk_popover_popup(GTK_POPOVER(pop));
+}
+
+void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
+  gtk_widget_grab_focus(w->area);
+  Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+  if (state().activePanel != h.panel && find_panel(h.panel) && panel_accepts_user_input(h.panel))
+    cvi_test_activate_panel(h.panel);
+  if (button == GDK_BUTTON_SECONDARY) {
+    if (h.control) cvi_test_post(h.panel, h.control, presses > 1 ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, h.y, h.x);
+    return;
+  }
+  if (button != GDK_BUTTON_PRIMARY) return;
+  w->leftDown = true;
+  w->pressedPanel = h.panel;
+  w->pressedCtrl = h.control;
+  int style = style_of(h.panel, h.control);
+  if (style == CTRL_GRAPH) cvi_test_graph_press(h.panel, h.control, h.y, h.x);
+  else if (style == CTRL_TABLE) {
+    cvi_test_table_press(h.panel, h.control, h.y, h.x);
+    if (presses > 1) cvi_test_double_click(h.panel, h.control, h.y, h.x);
+  } else {
+    cvi_test_mouse_button(h.panel, 1, h.y, h.x);
+    if (!h.control) return;
+    if (presses > 1) cvi_test_double_click(h.panel, h.control, h.y, h.x);
+    else cvi_test_click(h.panel, h.control, h.y, h.x);
+    if (style == CTRL_RING && presses == 1) open_ring(*w, h.panel, h.control, y, x);
+  }
+}
+
+void on_released(PanelWindow *w, int button, double x, double y) {
+  if (!w->leftDown || button != GDK_BUTTON_PRIMARY) return;
+  w->leftDown = false;
+  int panel = w->pressedPanel, control = w->pressedCtrl;
+  Panel *p = find_panel(panel);
+  if (!p) return;
+  Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+  int py = h.y, px = h.x;
+  int style = style_of(panel, control);
+  if (style == CTRL_GRAPH) {
+    cvi_test_graph_release(panel, control, py, px);
+    return;
+  }
+  if (style == CTRL_TABLE) {
+    cvi_test_table_release(panel, control, py, px);
+    return;
+  }
+  cvi_test_mouse_button(panel, 0, py, px);
+  // A button acts when released over itself, as on every desktop.
+  if (!control || h.panel != panel || h.control != control) return;
+  Ctrl *c = find_ctrl(panel, control);
+  if (!c || !is_operable(*c)) return;
+  if (style == CTRL_COMMAND_BUTTON) cvi_test_commit(panel, control);
+  else if (is_binary_style(style)) cvi_test_set_and_commit(panel, control, c->value.asInt() ? 0 : 1);
+}
+
+void on_motion(PanelWindow *w, double x, double y) {
+  Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+  if (w->leftDown) {
+    int style = style_of(w->pressedPanel, w->pressedCtrl);
+    if (style == CTRL_GRAPH) return (void)cvi_test_graph_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
+    if (style == CTRL_TABLE) return (void)cvi_test_table_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
+  }
+  if (find_panel(h.panel) && panel_accepts_user_input(h.panel)) cvi_test_mouse_move(h.panel, h.y, h.x);
+}
+
+// The run-time's key code of a key, 0 for one it does not know.
+int key_code(guint keyval, GdkModifierType mods) {
+  struct Row {
+    guint keyval;
+    int code;
+  };
+  static const Row kKeys[] = {
+      {GDK_KEY_Return, VAL_ENTER_VKEY}, {GDK_KEY_KP_Enter, VAL_ENTER_VKEY}, {GDK_KEY_Tab, VAL_TAB_VKEY},
+      {GDK_KEY_ISO_Left_Tab, VAL_TAB_VKEY}, {GDK_KEY_Escape, VAL_ESC_VKEY}, {GDK_KEY_BackSpace, VAL_BACKSPACE_VKEY},
+      {GDK_KEY_Delete, VAL_FWD_DELETE_VKEY}, {GDK_KEY_KP_Delete, VAL_FWD_DELETE_VKEY}, {GDK_KEY_Up, VAL_UP_ARROW_VKEY},
+      {GDK_KEY_Down, VAL_DOWN_ARROW_VKEY}, {GDK_KEY_Left, VAL_LEFT_ARROW_VKEY}, {GDK_KEY_Right, VAL_RIGHT_ARROW_VKEY},
+      {GDK_KEY_KP_Up, VAL_UP_ARROW_VKEY}, {GDK_KEY_KP_Down, VAL_DOWN_ARROW_VKEY}, {GDK_KEY_KP_Left, VAL_LEFT_ARROW_VKEY},
+      {GDK_KEY_KP_Right, VAL_RIGHT_ARROW_VKEY}, {GDK_KEY_Insert, VAL_INSERT_VKEY}, {GDK_KEY_Home, VAL_HOME_VKEY},
+      {GDK_KEY_End, VAL_END_VKEY}, {GDK_KEY_Page_Up, VAL_PAGE_UP_VKEY}, {GDK_KEY_Page_Down, VAL_PAGE_DOWN_VKEY},
+  };
+  int code = 0;
+  bool vkey = true;
+  for (const Row &r : kKeys)
+    if (r.keyval == keyval) code = r.code;
+  if (!code && keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) code = VAL_F1_VKEY + static_cast<int>(keyval - GDK_KEY_F1) * 0x100;
+  if (!code) {
+    vkey = false;
+    gunichar ch = gdk_keyval_to_unicode(keyval);
+    if (ch == 0 || ch >= 256) return 0;
+    code = static_cast<int>(ch);
+    // With Ctrl or Alt the run-time names the letter in capitals.
+    if ((mods & (GDK_CONTROL_MASK | GDK_ALT_MASK)) && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  }
+  if (mods & GDK_CONTROL_MASK) code |= VAL_MENUKEY_MODIFIER;
+  if (mods & GDK_ALT_MASK) code |= VAL_UNDERLINE_MODIFIER;
+  // Shift is part of a typed character; it modifies only the named keys.
+  if (vkey && (mods & GDK_SHIFT_MASK)) code |= VAL_SHIFT_MODIFIER;
+  if (keyval == GDK_KEY_ISO_Left_Tab) code |= VAL_SHIFT_MODIFIER;
+  return code;
+}
+
+gboolean on_key(GtkEventControllerKey *, guint keyval, guint, GdkModifierType mods, gpointer data) {
+  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
+  if (!w) return FALSE;
+  int code = key_code(keyval, mods);
+  if (!code) return FALSE;
+  // Keys go to the active panel when it lies inside this window.
+  int target = w->panel;
+  for (Panel *p = find_panel(state().activePanel); p; p = find_panel(p->parent))
+    if (p->handle == w->panel) target = state().activePanel;
+  cvi_test_key(target, code);
+  return TRUE;
+}
+
+// Raw pointer events: a press, its release and the moves between them reach
+// the model whatever distance the mouse travels (a drag on a graph); two
+// presses close in time and place make a double click.
+gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) {
+  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
+  if (!w) return FALSE;
+  GdkEventType type = gdk_event_get_event_type(event);
+  double x = 0, y = 0;
+  if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY) return FALSE;
+  if (!gdk_event_get_position(event, &x, &y)) return FALSE;
+  // The event's position is the window's surface; the panel starts at the area.
+  graphene_point_t in{static_cast<float>(x), static_cast<float>(y)}, out;
+  if (!gtk_widget_compute_point(GTK_WIDGET(w->window), w->area, &in, &out)) return FALSE;
+  if (type == GDK_MOTION_NOTIFY) {
+    if (out.x >= 0 && out.y >= 0) on_motion(w, out.x, out.y);
+    return FALSE;
+  }
+  if (out.x < 0 || out.y < 0 || out.x >= w->width || out.y >= w->height) {
+    if (type == GDK_BUTTON_RELEASE) on_released(w, static_cast<int>(gdk_button_event_get_button(event)), out.x, out.y);
+    return FALSE;
+  }
+  int button = static_cast<int>(gdk_button_event_get_button(event));
+  if (type == GDK_BUTTON_RELEASE) {
+    on_released(w, button, out.x, out.y);
+    return TRUE;
+  }
+  static guint32 lastTime = 0;
+  static double lastX = -100, lastY = -100;
+  static int lastButton = 0;
+  guint32 now = gdk_event_get_time(event);
+  int doubleTime = 400;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleTime, nullptr);
+  bool twice = button == lastButton && now - lastTime <= static_cast<guint32>(doubleTime) &&
+               std::abs(out.x - lastX) <= 4 && std::abs(out.y - lastY) <= 4;
+  lastTime = twice ? 0 : now;
+  lastX = out.x, lastY = out.y, lastButton = button;
+  on_pressed(w, button, twice ? 2 : 1, out.x, out.y);
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_input(PanelWindow &w) {
+  gpointer handle = GINT_TO_POINTER(w.panel);
+  GtkEventController *pointer = gtk_event_controller_legacy_new();
+  g_signal_connect(pointer, "event", G_CALLBACK(on_pointer), handle);
+  gtk_widget_add_controller(GTK_WIDGET(w.window), pointer);
+  GtkEventController *keys = gtk_event_controller_key_new();
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key), handle);
+  gtk_widget_add_controller(GTK_WIDGET(w.window), keys);
+}
+
+}  // namespace cvi::gtk

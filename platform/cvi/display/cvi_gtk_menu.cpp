@@ -1,0 +1,278 @@
+// A panel's menu bar as GTK menus: one action per item, dimmed items
+// disabled, items the program checks shown with their check mark; a pick
+// goes to the model as the test driver's menu pick (the dimmer runs first).
+// Opening the bar runs the dimmer too, so the marks are the model's.
+#include <map>
+#include <set>
+
+#include "cvi_gtk_internal.h"
+#include "cvi_testdriver.h"
+
+namespace cvi::gtk {
+namespace {
+
+// Items ever seen checked get a check mark place for good.
+std::set<std::pair<int, int>> &checkable() {
+  static std::set<std::pair<int, int>> items;
+  return items;
+}
+
+// The run-time marks a menu's access key with "&" ("&&" is the sign itself);
+// GTK with "_".
+std::string menu_label(const std::string &name) {
+  std::string in = utf8(name), out;
+  for (size_t i = 0; i < in.size(); i++) {
+    if (in[i] == '_') out += "__";
+    else if (in[i] == '&' && i + 1 < in.size() && in[i + 1] == '&') out += '&', i++;
+    else if (in[i] == '&') out += '_';
+    else out += in[i];
+  }
+  return out;
+}
+
+void add_items(GMenu *into, const MenuBar &mb, const Menu &menu) {
+  GMenu *section = g_menu_new();
+  for (int id : menu.items) {
+    auto it = mb.items.find(id);
+    if (it == mb.items.end()) continue;
+    const MenuItem &item = it->second;
+    if (item.separator) {
+      g_menu_append_section(into, nullptr, G_MENU_MODEL(section));
+      g_object_unref(section);
+      section = g_menu_new();
+      continue;
+    }
+    auto sub = mb.menus.find(item.subMenu);
+    if (item.subMenu && sub != mb.menus.end()) {
+      GMenu *subMenu = g_menu_new();
+      add_items(subMenu, mb, sub->second);
+      g_menu_append_submenu(section, menu_label(item.name).c_str(), G_MENU_MODEL(subMenu));
+      g_object_unref(subMenu);
+      continue;
+    }
+    std::string action = "m.i" + std::to_string(id);
+    g_menu_append(section, menu_label(item.name).c_str(), action.c_str());
+  }
+  g_menu_append_section(into, nullptr, G_MENU_MODEL(section));
+  g_object_unref(section);
+}
+
+// The structure of one top menu (items, sub-menus, separators, labels).
+std::string menu_shape(const MenuBar &mb, const Menu &menu) {
+  std::string shape;
+  for (int id : menu.items) {
+    auto it = mb.items.find(id);
+    if (it == mb.items.end()) continue;
+    shape += std::to_string(id) + "|" + it->second.name + (it->second.separator ? "-" : "") +
+             (checkable().count({mb.handle, id}) ? "v" : "") + ";";
+    if (auto sub = mb.menus.find(it->second.subMenu); it->second.subMenu && sub != mb.menus.end())
+      shape += "{" + menu_shape(mb, sub->second) + "}";
+  }
+  return shape;
+}
+
+std::string bar_shape(const MenuBar &mb) {
+  std::string shape = std::to_string(mb.handle) + ":";
+  for (int top : mb.topMenus)
+    if (auto m = mb.menus.find(top); m != mb.menus.end()) shape += std::to_string(top) + "|" + m->second.name + ";";
+  return shape;
+}
+
+bool reachable(const MenuBar &mb, const MenuItem &item) {
+  if (item.dimmed) return false;
+  for (int menu = item.menu; menu;) {
+    auto m = mb.menus.find(menu);
+    if (m == mb.menus.end()) break;
+    if (m->second.dimmed) return false;
+    auto owner = mb.items.find(m->second.parentItem);
+    if (owner == mb.items.end()) break;
+    if (owner->second.dimmed) return false;
+    menu = owner->second.menu;
+  }
+  return true;
+}
+
+void on_activate(GSimpleAction *action, GVariant *, gpointer data) {
+  int bar = GPOINTER_TO_INT(data);
+  const char *name = g_action_get_name(G_ACTION(action));
+  int item = std::atoi(name + 1);
+  if (find_menu_bar(bar)) cvi_test_menu_pick(bar, item);
+}
+
+// The menus of a window: the bar's model and one model per top menu, kept
+// so that a menu the program changes while it is open changes in place.
+struct BarMenus {
+  GMenu *bar = nullptr;
+  std::map<int, std::pair<GMenu *, std::string>> tops;  // menu id: its model and shape
+};
+std::map<int, BarMenus> &bar_menus() {
+  static std::map<int, BarMenus> all;
+  return all;
+}
+
+void add_actions(PanelWindow &w, const MenuBar &mb) {
+  for (const auto &kv : mb.items) {
+    if (kv.second.separator || kv.second.subMenu) continue;
+    std::string name = "i" + std::to_string(kv.first);
+    GAction *old = g_action_map_lookup_action(G_ACTION_MAP(w.actions), name.c_str());
+    bool stateful = checkable().count({mb.handle, kv.first}) != 0;
+    if (old && (g_action_get_state_type(old) != nullptr) == stateful) continue;
+    GSimpleAction *a = stateful ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(kv.second.checked))
+                                : g_simple_action_new(name.c_str(), nullptr);
+    g_signal_connect(a, "activate", G_CALLBACK(on_activate), GINT_TO_POINTER(mb.handle));
+    g_action_map_add_action(G_ACTION_MAP(w.actions), G_ACTION(a));
+    g_object_unref(a);
+  }
+}
+
+void build(PanelWindow &w, const MenuBar &mb) {
+  if (w.menuBar) gtk_widget_unparent(w.menuBar), w.menuBar = nullptr;
+  BarMenus &menus = bar_menus()[w.panel];
+  if (menus.bar) g_object_unref(menus.bar);
+  for (auto &kv : menus.tops) g_object_unref(kv.second.first);
+  menus = BarMenus{};
+  if (!w.actions) {
+    w.actions = g_simple_action_group_new();
+    gtk_widget_insert_action_group(GTK_WIDGET(w.window), "m", G_ACTION_GROUP(w.actions));
+  }
+  menus.bar = g_menu_new();
+  for (int top : mb.topMenus) {
+    auto m = mb.menus.find(top);
+    if (m == mb.menus.end()) continue;
+    GMenu *menu = g_menu_new();
+    menus.tops[top] = {menu, ""};
+    g_menu_append_submenu(menus.bar, menu_label(m->second.name).c_str(), G_MENU_MODEL(menu));
+  }
+  w.menuBar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menus.bar));
+  GtkWidget *box = gtk_window_get_child(w.window);
+  gtk_box_prepend(GTK_BOX(box), w.menuBar);
+}
+
+// Top menus whose items changed get them anew, in place.
+void refill(PanelWindow &w, const MenuBar &mb) {
+  add_actions(w, mb);
+  for (auto &[id, model] : bar_menus()[w.panel].tops) {
+    auto m = mb.menus.find(id);
+    if (m == mb.menus.end()) continue;
+    std::string shape = menu_shape(mb, m->second);
+    if (shape == model.second) continue;
+    model.second = shape;
+    g_menu_remove_all(model.first);
+    add_items(model.first, mb, m->second);
+  }
+}
+
+void update_actions(PanelWindow &w, const MenuBar &mb) {
+  if (!w.actions) return;
+  for (const auto &kv : mb.items) {
+    std::string name = "i" + std::to_string(kv.first);
+    GAction *a = g_action_map_lookup_action(G_ACTION_MAP(w.actions), name.c_str());
+    if (!a) continue;
+    g_simple_action_set_enabled(G_SIMPLE_ACTION(a), reachable(mb, kv.second));
+    if (g_action_get_state_type(a)) g_simple_action_set_state(G_SIMPLE_ACTION(a), g_variant_new_boolean(kv.second.checked));
+  }
+}
+
+// Opening the bar runs its dimmer first, as the run-time does.
+gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) {
+  if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
+  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
+  Panel *p = w ? find_panel(w->panel) : nullptr;
+  MenuBar *mb = p ? find_menu_bar(p->menuBar) : nullptr;
+  if (!mb) return FALSE;
+  int bar = mb->handle;
+  if (mb->dimmer) mb->dimmer(bar, mb->panel);
+  if ((mb = find_menu_bar(bar)) && (w = window_of(GPOINTER_TO_INT(data)))) {
+    refill(*w, *mb);
+    update_actions(*w, *mb);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void forget_menus(int panel) {
+  auto it = bar_menus().find(panel);
+  if (it == bar_menus().end()) return;
+  if (it->second.bar) g_object_unref(it->second.bar);
+  for (auto &kv : it->second.tops) g_object_unref(kv.second.first);
+  bar_menus().erase(it);
+}
+
+void sync_menu_bar(PanelWindow &w, const Panel &p) {
+  MenuBar *mb = find_menu_bar(p.menuBar);
+  if (!mb) {
+    if (w.menuBar) gtk_widget_unparent(w.menuBar);
+    w.menuBar = nullptr;
+    w.menuShape.clear();
+    return;
+  }
+  for (const auto &kv : mb->items)
+    if (kv.second.checked) checkable().insert({mb->handle, kv.first});
+  std::string shape = bar_shape(*mb);
+  if (shape != w.menuShape) {
+    w.menuShape = shape;
+    build(w, *mb);
+    GtkEventController *press = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(press, GTK_PHASE_CAPTURE);
+    g_signal_connect(press, "event", G_CALLBACK(on_bar_press), GINT_TO_POINTER(w.panel));
+    gtk_widget_add_controller(w.menuBar, press);
+  }
+  refill(w, *mb);
+  update_actions(w, *mb);
+}
+
+// ---- Popup menus at the mouse ------------------------------------------------------------
+
+namespace {
+struct PopupMenuRun {
+  bool done = false;
+  int chosen = 0;
+};
+
+void on_popup_item(GtkWidget *button, gpointer data) {
+  auto *run = static_cast<PopupMenuRun *>(data);
+  run->chosen = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-item"));
+  if (GtkWidget *pop = gtk_widget_get_ancestor(button, GTK_TYPE_POPOVER)) gtk_popover_popdown(GTK_POPOVER(pop));
+}
+}  // namespace
+
+int run_popup_menu(const PopupRecord &shown) {
+  MenuBar *mb = find_menu_bar(shown.menuBar);
+  PanelWindow *w = nullptr;
+  for (Panel *p = find_panel(shown.panel); p && !w; p = find_panel(p->parent)) w = window_of(p->handle);
+  if (!mb || !w || !w->shown) return 0;
+  auto m = mb->menus.find(shown.menu);
+  if (m == mb->menus.end()) return 0;
+  PopupMenuRun run;
+  GtkWidget *pop = gtk_popover_new();
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  for (int id : m->second.items) {
+    auto it = mb->items.find(id);
+    if (it == mb->items.end()) continue;
+    if (it->second.separator) {
+      gtk_box_append(GTK_BOX(box), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
+      continue;
+    }
+    std::string label = (it->second.checked ? "\u2713 " : "") + utf8(it->second.name);
+    GtkWidget *b = gtk_button_new_with_label(label.c_str());
+    gtk_button_set_has_frame(GTK_BUTTON(b), FALSE);
+    gtk_widget_set_sensitive(b, reachable(*mb, it->second));
+    g_object_set_data(G_OBJECT(b), "pq-item", GINT_TO_POINTER(id));
+    g_signal_connect(b, "clicked", G_CALLBACK(on_popup_item), &run);
+    gtk_box_append(GTK_BOX(box), b);
+  }
+  gtk_popover_set_child(GTK_POPOVER(pop), box);
+  gtk_widget_set_parent(pop, w->area);
+  int top = 0, left = 0;
+  std::sscanf(shown.message.c_str(), "%d,%d", &top, &left);
+  GdkRectangle at{left, top, 1, 1};
+  gtk_popover_set_pointing_to(GTK_POPOVER(pop), &at);
+  g_signal_connect(pop, "closed", G_CALLBACK(+[](GtkPopover *, gpointer data) { static_cast<PopupMenuRun *>(data)->done = true; }), &run);
+  gtk_popover_popup(GTK_POPOVER(pop));
+  wait_until(&run.done);
+  gtk_widget_unparent(pop);
+  return run.chosen;
+}
+
+}  // namespace cvi::gtk

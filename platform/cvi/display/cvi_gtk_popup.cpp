@@ -1,0 +1,238 @@
+// Popups with a display: a modal window over the program's windows that
+// waits for the person (message, confirm, generic, prompt, print), and GTK's
+// file chooser for the file and directory selections with the call's file
+// types. A popup left open longer than the popup limit takes its default,
+// and the limit's handler names it (display tests fail instead of hanging).
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "cvi_gtk.h"
+#include "cvi_gtk_internal.h"
+
+namespace cvi::gtk {
+namespace {
+
+double g_limit = 0;  // seconds; 0: no limit
+void (*g_onExpired)(const char *title) = nullptr;
+
+struct Run {
+  bool done = false;
+  int button = 0;
+  bool expired = false;
+  GtkWidget *entry = nullptr;
+  std::string text;
+  GtkWindow *window = nullptr;
+};
+
+GtkWindow *owner_window() {
+  int active = state().activePanel;
+  for (Panel *p = find_panel(active); p; p = find_panel(p->parent))
+    if (PanelWindow *w = window_of(p->handle); w && w->shown) return w->window;
+  for (auto &kv : windows())
+    if (kv.second.shown) return kv.second.window;
+  return nullptr;
+}
+
+gboolean on_expired(gpointer data) {
+  auto *run = static_cast<Run *>(data);
+  run->expired = true;
+  run->done = true;
+  return G_SOURCE_REMOVE;
+}
+
+// Waits for the answer, within the popup limit when one is set.
+void wait_for(Run &run, const std::string &title) {
+  guint timer = g_limit > 0 ? g_timeout_add(static_cast<guint>(g_limit * 1000), on_expired, &run) : 0;
+  wait_until(&run.done);
+  if (timer && !run.expired) g_source_remove(timer);
+  if (run.expired) {
+    log_line("popup \"%s\" was left open for %.0f s; its default answer stands", title.c_str(), g_limit);
+    if (g_onExpired) g_onExpired(title.c_str());
+  }
+}
+
+void on_button(GtkWidget *button, gpointer data) {
+  auto *run = static_cast<Run *>(data);
+  run->button = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-button"));
+  if (run->entry) run->text = gtk_editable_get_text(GTK_EDITABLE(run->entry));
+  run->done = true;
+}
+
+// The buttons and their answers by kind: (label, answer) in order; the
+// first is the default (Enter), the cancel one answers Escape and the close box.
+struct Buttons {
+  std::vector<std::pair<std::string, int>> list;
+  int enter = 0, cancel = 0;
+};
+
+Buttons buttons_of(const PopupRecord &shown) {
+  Buttons b;
+  if (shown.kind == "message") b.list = {{"OK", 1}}, b.enter = b.cancel = 1;
+  else if (shown.kind == "confirm") b.list = {{"Yes", 1}, {"No", 0}}, b.enter = 1, b.cancel = 0;
+  else if (shown.kind == "prompt") b.list = {{"OK", 0}, {"Cancel", -1}}, b.enter = 0, b.cancel = -1;
+  else if (shown.kind == "print") b.list = {{"Print", 1}, {"Cancel", 2}}, b.enter = 1, b.cancel = 2;
+  else {
+    for (size_t i = 0; i < shown.buttons.size(); i++) b.list.push_back({shown.buttons[i], static_cast<int>(i) + 1});
+    b.enter = shown.answer;
+    b.cancel = static_cast<int>(shown.buttons.size());
+  }
+  return b;
+}
+
+bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
+  Run run;
+  Buttons buttons = buttons_of(shown);
+  run.button = buttons.cancel;
+  GtkWindow *win = GTK_WINDOW(gtk_window_new());
+  run.window = win;
+  gtk_window_set_title(win, utf8(shown.title).c_str());
+  gtk_window_set_modal(win, TRUE);
+  gtk_window_set_resizable(win, FALSE);
+  if (GtkWindow *owner = owner_window()) gtk_window_set_transient_for(win, owner);
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_margin_start(box, 16);
+  gtk_widget_set_margin_end(box, 16);
+  gtk_widget_set_margin_top(box, 16);
+  gtk_widget_set_margin_bottom(box, 16);
+  GtkWidget *label = gtk_label_new(utf8(shown.message).c_str());
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_box_append(GTK_BOX(box), label);
+  if (shown.kind == "prompt") {
+    run.entry = gtk_entry_new();
+    gtk_entry_set_activates_default(GTK_ENTRY(run.entry), TRUE);
+    gtk_box_append(GTK_BOX(box), run.entry);
+  }
+  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_halign(row, GTK_ALIGN_END);
+  for (const auto &[text, value] : buttons.list) {
+    GtkWidget *b = gtk_button_new_with_label(utf8(text).c_str());
+    g_object_set_data(G_OBJECT(b), "pq-button", GINT_TO_POINTER(value));
+    g_signal_connect(b, "clicked", G_CALLBACK(on_button), &run);
+    gtk_box_append(GTK_BOX(row), b);
+    if (value == buttons.enter) gtk_window_set_default_widget(win, b);
+  }
+  gtk_box_append(GTK_BOX(box), row);
+  gtk_window_set_child(win, box);
+  g_signal_connect(win, "close-request", G_CALLBACK(+[](GtkWindow *, gpointer data) -> gboolean {
+    static_cast<Run *>(data)->done = true;  // the cancel answer stands
+    return TRUE;
+  }), &run);
+  GtkEventController *keys = gtk_event_controller_key_new();
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey *, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
+    if (keyval != GDK_KEY_Escape) return FALSE;
+    static_cast<Run *>(data)->done = true;
+    return TRUE;
+  }), &run);
+  gtk_widget_add_controller(GTK_WIDGET(win), keys);
+  gtk_window_present(win);
+  if (run.entry) gtk_widget_grab_focus(run.entry);
+  wait_for(run, shown.title);
+  gtk_window_destroy(win);
+  if (run.expired) return false;
+  answer->button = run.button;
+  answer->text = cp1252(run.text.c_str());
+  return true;
+}
+
+// "*.def;*.vdf" or "*.def" as GTK file filters, each type alone and all of them.
+void add_filters(GtkFileChooser *chooser, const std::string &types) {
+  std::vector<std::string> patterns;
+  size_t start = 0;
+  while (start <= types.size()) {
+    size_t end = types.find(';', start);
+    if (end == std::string::npos) end = types.size();
+    std::string p = types.substr(start, end - start);
+    while (!p.empty() && p.front() == ' ') p.erase(p.begin());
+    if (!p.empty()) patterns.push_back(p);
+    start = end + 1;
+  }
+  if (patterns.empty()) return;
+  GtkFileFilter *all = gtk_file_filter_new();
+  gtk_file_filter_set_name(all, utf8(types).c_str());
+  for (const std::string &p : patterns) gtk_file_filter_add_pattern(all, utf8(p).c_str());
+  gtk_file_chooser_add_filter(chooser, all);
+  g_object_unref(all);
+  if (patterns.size() > 1)
+    for (const std::string &p : patterns) {
+      GtkFileFilter *f = gtk_file_filter_new();
+      gtk_file_filter_set_name(f, utf8(p).c_str());
+      gtk_file_filter_add_pattern(f, utf8(p).c_str());
+      gtk_file_chooser_add_filter(chooser, f);
+      g_object_unref(f);
+    }
+  GtkFileFilter *any = gtk_file_filter_new();
+  gtk_file_filter_set_name(any, "*.*");
+  gtk_file_filter_add_pattern(any, "*");
+  gtk_file_chooser_add_filter(chooser, any);
+  g_object_unref(any);
+}
+
+bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
+  bool directory = shown.kind == "directory";
+  std::string folder = shown.message, spec;
+  if (!directory) {
+    size_t bar = shown.message.find('|');
+    folder = shown.message.substr(0, bar);
+    spec = bar == std::string::npos ? "" : shown.message.substr(bar + 1);
+  }
+  GtkFileChooserAction action = directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                          : shown.saves ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget *dialog = gtk_file_chooser_dialog_new(utf8(shown.title).c_str(), owner_window(), action, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, directory ? "_Select" : shown.saves ? "_Save" : "_Open",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  if (!folder.empty()) {
+    GFile *f = g_file_new_for_path(utf8(folder).c_str());
+    gtk_file_chooser_set_current_folder(chooser, f, nullptr);
+    g_object_unref(f);
+  }
+  if (!directory) add_filters(chooser, shown.fileTypes);
+  if (shown.saves && !spec.empty() && spec.find_first_of("*?") == std::string::npos)
+    gtk_file_chooser_set_current_name(chooser, utf8(spec).c_str());
+  Run run;
+  run.button = 0;
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog *d, int response, gpointer data) {
+    auto *r = static_cast<Run *>(data);
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GFile *file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(d));
+      char *path = file ? g_file_get_path(file) : nullptr;
+      if (path) {
+        r->text = path;
+        r->button = 1;
+      }
+      g_free(path);
+      if (file) g_object_unref(file);
+    }
+    r->done = true;
+  }), &run);
+  gtk_window_present(GTK_WINDOW(dialog));
+  wait_for(run, shown.title);
+  gtk_window_destroy(GTK_WINDOW(dialog));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (run.expired) return false;
+  answer->text = cp1252(run.text.c_str());
+  answer->button = run.button;
+  if (run.button && !directory) {
+    struct stat st;
+    answer->button = stat(run.text.c_str(), &st) == 0 ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool run_popup(const PopupRecord &shown, PopupAnswer *answer) {
+  if (shown.kind == "file" || shown.kind == "directory") return file_window(shown, answer);
+  return message_window(shown, answer);
+}
+
+}  // namespace cvi::gtk
+
+void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title)) {
+  cvi::gtk::g_limit = seconds;
+  cvi::gtk::g_onExpired = onExpired;
+}

@@ -1,0 +1,191 @@
+#include "display_support.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+extern char **environ;
+
+namespace display_test {
+namespace {
+
+pid_t g_server = 0;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+pid_t spawn(const std::vector<std::string> &argv, int outFd, int keepFd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  posix_spawn_file_actions_adddup2(&actions, devnull, STDERR_FILENO);
+  (void)keepFd;
+  std::vector<char *> args;
+  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(devnull);
+  return rc == 0 ? pid : 0;
+}
+
+}  // namespace
+
+bool start_x_server(std::string *why) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *why = "no pipe";
+    return false;
+  }
+  // The server writes the display number it took on the pipe once it listens.
+  std::string fd = std::to_string(fds[1]);
+  g_server = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, -1, fds[1]);
+  close(fds[1]);
+  if (!g_server) {
+    close(fds[0]);
+    *why = "Xvfb cannot be started (is the package xvfb installed?)";
+    return false;
+  }
+  std::string number;
+  double deadline = now() + 20;
+  while (now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) > 0) {
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+      if (number.find('\n') != std::string::npos) break;
+    }
+    int status;
+    if (waitpid(g_server, &status, WNOHANG) == g_server) {
+      g_server = 0;
+      break;
+    }
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  if (!g_server || number.empty()) {
+    stop_x_server();
+    *why = "Xvfb did not start";
+    return false;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("PQ_HEADLESS");
+  // No session bus on a bare server: settings stay in memory, no accessibility bus.
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("GTK_A11Y", "none", 1);
+  return true;
+}
+
+void stop_x_server() {
+  if (g_server > 0) {
+    kill(g_server, SIGTERM);
+    int status;
+    waitpid(g_server, &status, 0);
+  }
+  g_server = 0;
+}
+
+ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds, const std::function<void()> &pump) {
+  ToolResult result;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return result;
+  pid_t pid = spawn(argv, fds[1], -1);
+  close(fds[1]);
+  if (!pid) {
+    close(fds[0]);
+    return result;
+  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  double deadline = now() + timeoutSeconds;
+  for (;;) {
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      while ((n = read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      break;
+    }
+    if (now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    if (pump) pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(fds[0]);
+  return result;
+}
+
+unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump) {
+  double deadline = now() + timeoutSeconds;
+  while (now() < deadline) {
+    ToolResult r = run_tool({"xdotool", "search", "--onlyvisible", "--name", pattern}, 5, pump);
+    unsigned long id = std::strtoul(r.out.c_str(), nullptr, 10);
+    if (r.status == 0 && id) return id;
+    for (int i = 0; i < 25; i++) {
+      if (pump) pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return 0;
+}
+
+PngDiff compare_png(const std::string &a, const std::string &b, int top, int left, int maxNamed) {
+  PngDiff d;
+  cairo_surface_t *sa = cairo_image_surface_create_from_png(a.c_str());
+  cairo_surface_t *sb = cairo_image_surface_create_from_png(b.c_str());
+  if (cairo_surface_status(sa) == CAIRO_STATUS_SUCCESS && cairo_surface_status(sb) == CAIRO_STATUS_SUCCESS) {
+    d.loaded = true;
+    d.width = cairo_image_surface_get_width(sb);
+    d.height = cairo_image_surface_get_height(sb);
+    int wa = cairo_image_surface_get_width(sa), ha = cairo_image_surface_get_height(sa);
+    const unsigned char *pa = cairo_image_surface_get_data(sa), *pb = cairo_image_surface_get_data(sb);
+    int stA = cairo_image_surface_get_stride(sa), stB = cairo_image_surface_get_stride(sb);
+    for (int y = 0; y < d.height; y++)
+      for (int x = 0; x < d.width; x++) {
+        unsigned cb = *reinterpret_cast<const unsigned *>(pb + y * stB + x * 4) & 0xFFFFFF;
+        unsigned ca = 0xFFFFFFFF;
+        if (y + top < ha && x + left < wa) ca = *reinterpret_cast<const unsigned *>(pa + (y + top) * stA + (x + left) * 4) & 0xFFFFFF;
+        bool same = ca != 0xFFFFFFFF;
+        for (int shift = 0; same && shift < 24; shift += 8)
+          same = std::abs(static_cast<int>((ca >> shift) & 0xFF) - static_cast<int>((cb >> shift) & 0xFF)) <= 1;
+        if (same) continue;
+        d.differing++;
+        if (static_cast<int>(d.named.size()) < maxNamed) {
+          char line[80];
+          std::snprintf(line, sizeof line, "%d,%d: #%06x vs #%06x", x, y, ca & 0xFFFFFF, cb);
+          d.named.push_back(line);
+        }
+      }
+  }
+  cairo_surface_destroy(sa);
+  cairo_surface_destroy(sb);
+  return d;
+}
+
+std::string shots_dir() {
+  std::string dir = DISPLAY_SHOTS_DIR;
+  mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+}  // namespace display_test

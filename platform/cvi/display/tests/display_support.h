@@ -1,0 +1,43 @@
+// Support of the display tests: a private X server (Xvfb) for the tests of
+// one executable, outside tools (xdotool, import) run with a deadline while
+// the caller keeps its windows alive, and screenshots held against the
+// renderer's PNG files.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace display_test {
+
+// Starts Xvfb on a free display and sets DISPLAY; false (with the reason in
+// *why) when no X server can be started.
+bool start_x_server(std::string *why);
+void stop_x_server();
+
+struct ToolResult {
+  int status = -1;   // exit status, -1 when it did not end in time
+  std::string out;   // what it wrote on stdout
+};
+// Runs a tool; `pump` runs while it works (the windows must answer it).
+ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds, const std::function<void()> &pump);
+
+// The X window whose title matches the pattern (a regular expression), 0
+// when none shows within the time.
+unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump);
+
+// Pixels that differ between two PNG files: anti-aliased text may differ by
+// one step per channel. Names at most `maxNamed` of them ("x,y: #rrggbb vs #rrggbb").
+struct PngDiff {
+  bool loaded = false;
+  int width = 0, height = 0;
+  long differing = 0;
+  std::vector<std::string> named;
+};
+// `top` and `left` place b inside a (a window's screenshot with a menu bar above the panel).
+PngDiff compare_png(const std::string &a, const std::string &b, int top = 0, int left = 0, int maxNamed = 20);
+
+// The folder screenshots are kept in as test artefacts (made when missing).
+std::string shots_dir();
+
+}  // namespace display_test

@@ -1,0 +1,285 @@
+// The run-time on a real X server: windows drawn with the renderer's pixels,
+// the mouse and keys of xdotool reaching the model, popups answered on
+// screen. Skipped when no X server can be started.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "cvi_clock.h"
+#include "cvi_graph.h"
+#include "cvi_gtk.h"
+#include "cvi_render.h"
+#include "cvi_table.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "display_support.h"
+
+using namespace display_test;
+
+namespace {
+
+std::string g_noServer;
+std::vector<std::string> g_expiredPopups;
+
+void pump() { ProcessSystemEvents(); }
+
+// Runs the loop until the condition holds or the time is up.
+bool pump_until(const std::function<bool()> &done, double seconds = 5) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!start_x_server(&g_noServer)) return;
+    if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
+    // A popup nobody answers fails the test that left it, by name.
+    cvi_gtk_set_popup_limit(10, [](const char *title) { g_expiredPopups.push_back(title); });
+  }
+  static void TearDownTestSuite() {
+    cvi_gtk_stop();
+    stop_x_server();
+  }
+  void SetUp() override {
+    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
+    cvi_test_reset();
+    cvi_clock_set_virtual(0);
+    g_expiredPopups.clear();
+  }
+  void TearDown() override {
+    for (const std::string &title : g_expiredPopups) ADD_FAILURE() << "popup \"" << title << "\" was left open";
+    if (g_noServer.empty()) {
+      cvi_test_reset();
+      cvi_clock_set_virtual(0);
+      pump();
+    }
+  }
+
+  // A panel of its own title with the controls the tests use.
+  int panel = 0, numeric = 0, text = 0, ring = 0, graph = 0, table = 0;
+  unsigned long window = 0;
+  void show(const char *title) {
+    panel = NewPanel(0, title, 40, 40, 420, 640);
+    SetPanelAttribute(panel, ATTR_CONSTANT_NAME, "DISPLAY_TEST");
+    numeric = NewCtrl(panel, CTRL_NUMERIC, "Level", 30, 20);
+    SetCtrlAttribute(panel, numeric, ATTR_DATA_TYPE, VAL_INTEGER);
+    SetCtrlAttribute(panel, numeric, ATTR_MIN_VALUE, 0);
+    SetCtrlAttribute(panel, numeric, ATTR_MAX_VALUE, 50);
+    text = NewCtrl(panel, CTRL_STRING, "Name", 80, 20);
+    ring = NewCtrl(panel, CTRL_RING, "Unit", 130, 20);
+    for (const char *item : {"volt", "ampere", "watt"}) InsertListItem(panel, ring, -1, item, 0);
+    graph = NewCtrl(panel, CTRL_GRAPH, "", 20, 300);
+    SetCtrlAttribute(panel, graph, ATTR_WIDTH, 300);
+    SetCtrlAttribute(panel, graph, ATTR_HEIGHT, 200);
+    SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, 0.0, 10.0);
+    SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 10.0);
+    table = NewCtrl(panel, CTRL_TABLE, "", 250, 20);
+    DisplayPanel(panel);
+    window = find_window(std::string("^") + title + "$", 5, pump);
+    ASSERT_NE(window, 0u) << "window \"" << title << "\" did not show";
+  }
+
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_tool(args, 10, pump).status;
+  }
+  // A click at panel coordinates (the window has no menu bar).
+  void click(int y, int x) {
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  }
+  void type(const std::string &what) { ASSERT_EQ(xdotool({"type", "--delay", "20", what}), 0); }
+  void key(const std::string &name) { ASSERT_EQ(xdotool({"key", name}), 0); }
+};
+
+TEST_F(DisplayTest, TheWindowShowsThePanelAsTheRendererDrawsIt) {
+  show("Display test panel");
+  PlotY(panel, graph, std::vector<double>{1, 4, 9, 6, 3, 7, 2}.data(), 7, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT,
+        VAL_SOLID, 1, VAL_RED);
+  SetCtrlVal(panel, text, "shown");
+  pump_until([] { return false; }, 0.5);  // the window draws what changed
+  std::string shot = shots_dir() + "/display-test-panel.png", model = shots_dir() + "/display-test-panel-model.png";
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status, 0);
+  ASSERT_EQ(cvi_render_panel_png(panel, model.c_str()), 0);
+  PngDiff d = compare_png(shot, model);
+  ASSERT_TRUE(d.loaded);
+  EXPECT_EQ(d.width, 640);
+  EXPECT_EQ(d.height, 420);
+  std::string names;
+  for (const std::string &n : d.named) names += "\n  " + n;
+  EXPECT_LE(d.differing, d.width * d.height / 1000) << d.differing << " pixels differ:" << names;
+}
+
+TEST_F(DisplayTest, ANumericControlTakesTypedDigitsRejectsLettersAndKeepsItsRange) {
+  show("Numeric test");
+  click(30 + 8, 40);
+  ASSERT_TRUE(pump_until([&] { return GetActiveCtrl(panel) == numeric; }));
+  type("42");
+  key("Return");
+  int v = -1;
+  EXPECT_TRUE(pump_until([&] { GetCtrlVal(panel, numeric, &v); return v == 42; })) << v;
+  type("1x7");  // the letter never enters the field
+  key("Return");
+  EXPECT_TRUE(pump_until([&] { GetCtrlVal(panel, numeric, &v); return v == 17; })) << v;
+  type("99");
+  key("Return");
+  EXPECT_TRUE(pump_until([&] { GetCtrlVal(panel, numeric, &v); return v == 50; })) << "99 is held to the maximum 50, read " << v;
+}
+
+TEST_F(DisplayTest, TypingIntoAStringControlMovesTheCaret) {
+  show("String test");
+  click(80 + 8, 40);
+  type("Vienna");
+  EXPECT_TRUE(pump_until([&] { char s[32] = ""; GetCtrlVal(panel, text, s); return std::string(s) == "Vienna"; }));
+  key("Left");
+  key("BackSpace");
+  char s[32] = "";
+  EXPECT_TRUE(pump_until([&] { GetCtrlVal(panel, text, s); return std::string(s) == "Viena"; })) << s;
+}
+
+TEST_F(DisplayTest, ARingTakesAChoiceByTheMouse) {
+  show("Ring test");
+  std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, pump).out;
+  click(130 + 8, 40);
+  // The items open in a window of their own below the mouse, one row each:
+  // the largest of the windows that were not there before.
+  unsigned long list = 0;
+  int width = 0, height = 0;
+  pump_until([&] {
+    ToolResult now = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, nullptr);
+    size_t at = 0;
+    while (at < now.out.size()) {
+      size_t end = now.out.find('\n', at);
+      std::string id = now.out.substr(at, end - at);
+      at = end == std::string::npos ? now.out.size() : end + 1;
+      if (id.empty() || before.find(id) != std::string::npos) continue;
+      ToolResult geo = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, 5, nullptr);
+      const char *w = std::strstr(geo.out.c_str(), "WIDTH="), *h = std::strstr(geo.out.c_str(), "HEIGHT=");
+      if (w && h && std::atoi(w + 6) * std::atoi(h + 7) > width * height) {
+        width = std::atoi(w + 6);
+        height = std::atoi(h + 7);
+        list = std::strtoul(id.c_str(), nullptr, 10);
+      }
+    }
+    return width > 20 && height > 20;
+  });
+  ASSERT_NE(list, 0u) << "the ring's items did not open";
+  // "watt", the last row, lies in the lowest fifth of the list.
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(list), std::to_string(width / 2),
+                     std::to_string(height * 4 / 5), "click", "1"}), 0);
+  int index = -1;
+  EXPECT_TRUE(pump_until([&] { GetCtrlIndex(panel, ring, &index); return index == 2; })) << index;
+}
+
+TEST_F(DisplayTest, AGraphCursorFollowsAMouseDrag) {
+  show("Graph test");
+  // Plot area of the 300 x 200 graph at (20, 300): x 349 .. 589 for 0 .. 10.
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), "469", "120", "mousedown", "1"}), 0);
+  double x = -1, y = -1;
+  EXPECT_TRUE(pump_until([&] { GetGraphCursor(panel, graph, 1, &x, &y); return x == 5.0; })) << x;
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), "493", "120"}), 0);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(pump_until([&] { GetGraphCursor(panel, graph, 1, &x, &y); return x == 6.0; })) << x;
+}
+
+TEST_F(DisplayTest, AConfirmPopupAnsweredNoByAClickTakesNo) {
+  show("Confirm owner");
+  int answer = -1;
+  // The person looks at the popup and clicks "No", the last button of its row.
+  cvi_test_at(0, [&] {
+    answer = ConfirmPopup("Delete the station", "Delete it?");
+  });
+  // The popup waits inside ProcessSystemEvents; xdotool runs beside it.
+  std::string script = "w=$(xdotool search --sync --onlyvisible --name '^Delete the station$' | head -1); "
+                       "eval $(xdotool getwindowgeometry --shell $w); "
+                       "xdotool mousemove --window $w $((WIDTH - 36)) $((HEIGHT - 30)) click 1";
+  ToolResult r{};
+  std::thread helper([&] { r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr); });
+  pump_until([&] { return answer != -1; }, 15);
+  helper.join();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(answer, 0) << "the click on \"No\" answers 0";
+}
+
+TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
+  show("File owner");
+  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
+  std::string dir = mkdtemp(dirTemplate);
+  std::ofstream(dir + "/meters.def") << "x";
+  char path[1024] = "";
+  int answer = -1;
+  cvi_test_at(0, [&] {
+    answer = FileSelectPopup(dir.c_str(), "*.def", "*.def;*.vdf", "Open a definition", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
+  });
+  std::string script = "xdotool search --sync --onlyvisible --name '^Open a definition$' >/dev/null; sleep 0.5; "
+                       "xdotool type --delay 30 '" + dir + "/meters.def'; sleep 0.3; xdotool key Return";
+  ToolResult r{};
+  std::thread helper([&] { r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr); });
+  pump_until([&] { return answer != -1; }, 15);
+  helper.join();
+  EXPECT_EQ(answer, VAL_EXISTING_FILE_SELECTED);
+  EXPECT_EQ(std::string(path), dir + "/meters.def");
+  std::remove((dir + "/meters.def").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(DisplayTest, APopupLeftOpenTakesItsDefaultAfterTheLimitAndIsNamed) {
+  show("Limit owner");
+  cvi_gtk_set_popup_limit(1, [](const char *title) { g_expiredPopups.push_back(std::string("expected:") + title); });
+  int answer = ConfirmPopup("Nobody answers", "Still there?");
+  EXPECT_EQ(answer, 1) << "the default button";
+  ASSERT_EQ(g_expiredPopups.size(), 1u);
+  EXPECT_EQ(g_expiredPopups[0], "expected:Nobody answers");
+  g_expiredPopups.clear();
+  cvi_gtk_set_popup_limit(10, [](const char *title) { g_expiredPopups.push_back(title); });
+}
+
+TEST_F(DisplayTest, ClosingTheWindowSendsThePanelsCloseEvent) {
+  show("Close test");
+  static int closes;
+  closes = 0;
+  InstallPanelCallback(panel, [](int, int event, void *, int, int) -> int {
+    if (event == EVENT_CLOSE) closes++;
+    return 0;
+  }, nullptr);
+  ASSERT_EQ(run_tool({PQ_XCLOSE_TOOL, std::to_string(window)}, 10, pump).status, 0);
+  EXPECT_TRUE(pump_until([] { return closes == 1; }));
+  DiscardPanel(panel);
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_window_of(panel) == nullptr; }));
+}
+
+// Which display: the window system only when one is reachable and
+// PQ_HEADLESS is not set; otherwise the headless model as the tests run it.
+TEST(DisplayChoice, HeadlessWithoutADisplayOrWithPqHeadless) {
+  struct Case {
+    const char *display, *wayland, *headless;
+    int wanted;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 0}, {":5", nullptr, nullptr, 1},  {nullptr, "wayland-0", nullptr, 1},
+      {":5", nullptr, "1", 0},        {"", "", nullptr, 0},
+  };
+  std::string saved[3];
+  const char *names[3] = {"DISPLAY", "WAYLAND_DISPLAY", "PQ_HEADLESS"};
+  bool had[3];
+  for (int i = 0; i < 3; i++)
+    if ((had[i] = std::getenv(names[i]) != nullptr)) saved[i] = std::getenv(names[i]);
+  for (const Case &c : cases) {
+    const char *values[3] = {c.display, c.wayland, c.headless};
+    for (int i = 0; i < 3; i++) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+    EXPECT_EQ(cvi_gtk_display_wanted(), c.wanted) << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
+                                                  << " " << (c.headless ? c.headless : "-");
+  }
+  for (int i = 0; i < 3; i++) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
+}
+
+}  // namespace

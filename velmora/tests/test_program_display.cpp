@@ -1,0 +1,214 @@
+// The program on a real X server, as a person starts and uses it: its main
+// window maps quickly and shows the model's pixels, a menu click opens the
+// station list, what is typed there is stored, an idle program uses no CPU,
+// and closing the main window ends it with status 0. Skipped when no X
+// server can be started. Screenshots stay in build/display-shots.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "display_support.h"
+
+using namespace display_test;
+namespace fs = std::filesystem;
+
+extern char **environ;
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// CPU seconds the process used so far (user and system).
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; i++) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string read_file(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ProgramDisplay : public ::testing::Test {
+ protected:
+  std::string noServer;
+  fs::path folder;
+  pid_t program = 0;
+
+  void SetUp() override {
+    if (!start_x_server(&noServer)) GTEST_SKIP() << "no display tests: " << noServer;
+    // The program in a folder of its own, beside its panel and type files.
+    char name[] = "/tmp/pq_program_display_XXXXXX";
+    folder = mkdtemp(name);
+    for (const auto &entry : fs::directory_iterator(VELMORA_DIR))
+      if (entry.is_regular_file() && entry.path().filename() != "Makefile" && entry.path().extension() != ".cmake" &&
+          entry.path().extension() != ".a")
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    fs::copy(fs::path(VELMORA_DIR) / "message", folder / "message", fs::copy_options::recursive);
+    fs::create_directory(folder / "model");
+  }
+  void TearDown() override {
+    if (program > 0) {
+      kill(program, SIGKILL);
+      int status;
+      waitpid(program, &status, 0);
+    }
+    stop_x_server();
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  void start() {
+    setenv("PQ_DISPLAY_MODEL_DIR", (folder / "model").c_str(), 1);
+    setenv("PQ_DISPLAY_POPUP_LIMIT", "60", 1);  // a popup left open ends its wait, logged by name
+    std::string exe = (folder / "velmora").string(), log = (folder / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char *argv[] = {const_cast<char *>(exe.c_str()), nullptr};
+    ASSERT_EQ(posix_spawn(&program, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_tool(args, 10, nullptr).status;
+  }
+  void click(unsigned long window, int y, int x) {
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  }
+  void shoot(unsigned long window, const std::string &name) {
+    run_tool({"import", "-window", std::to_string(window), shots_dir() + "/" + name + ".png"}, 20, nullptr);
+  }
+  // Waits for a window to go away; true when it did.
+  bool gone(const std::string &title, double seconds) {
+    auto t0 = std::chrono::steady_clock::now();
+    while (seconds_since(t0) < seconds) {
+      if (run_tool({"xdotool", "search", "--onlyvisible", "--name", title}, 5, nullptr).status != 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatusZero) {
+  auto t0 = std::chrono::steady_clock::now();
+  start();
+  unsigned long main = find_window("^Velmora", 10, nullptr);
+  double mapped = seconds_since(t0);
+  ASSERT_NE(main, 0u) << "the main window did not show";
+  std::printf("time from start to the first mapped window: %.2f s\n", mapped);
+  // The figure to watch is printed; the bound only catches a start that
+  // waits for something (on an idle machine the window maps within 2 s).
+  EXPECT_LT(mapped, 10.0);
+
+  // The start-up dialogs: the default definition and the start screen, each closed by Escape.
+  for (const char *title : {"^Default definition$", "^Velmora CX2 - \\[Start\\]$"}) {
+    ASSERT_NE(find_window(title, 15, nullptr), 0u) << title;
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(gone(title, 5)) << title << " stayed open";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  // The screen shows the model's pixels: the panel below the menu bar.
+  std::string shot = shots_dir() + "/main-window.png";
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(main), shot}, 20, nullptr).status, 0);
+  // The model's picture of the main panel: as wide as the window, and the
+  // tallest such (the menu bar takes the rest of the window).
+  ToolResult geo = run_tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(main)}, 5, nullptr);
+  const char *w = std::strstr(geo.out.c_str(), "WIDTH="), *h = std::strstr(geo.out.c_str(), "HEIGHT=");
+  ASSERT_TRUE(w && h) << geo.out;
+  fs::path model;
+  PngDiff size;
+  for (const auto &entry : fs::directory_iterator(folder / "model")) {
+    PngDiff s = compare_png(entry.path().string(), entry.path().string());
+    if (s.width == std::atoi(w + 6) && s.height <= std::atoi(h + 7) && s.height > size.height) model = entry.path(), size = s;
+  }
+  ASSERT_FALSE(model.empty()) << "the display wrote no model picture of the main panel";
+  int menuHeight = std::atoi(h + 7) - size.height;
+  PngDiff d = compare_png(shot, model.string(), menuHeight, 0);
+  ASSERT_TRUE(d.loaded);
+  std::string names;
+  for (const std::string &n : d.named) names += "\n  " + n;
+  EXPECT_LE(d.differing, static_cast<long>(d.width) * d.height / 1000)
+      << d.differing << " pixels of " << model.filename() << " differ:" << names;
+
+  // Options > Stations ...: the items of the open menu are rows of equal
+  // height; "Stations ..." is the 16th of them.
+  std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, nullptr).out;
+  click(main, 11, 442);
+  unsigned long menu = 0;
+  int menuWidth = 0;
+  for (int tries = 0; tries < 50 && !menu; tries++) {
+    std::istringstream ids(run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, nullptr).out);
+    for (std::string id; std::getline(ids, id);) {
+      if (before.find(id) != std::string::npos) continue;
+      ToolResult g = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, 5, nullptr);
+      const char *w = std::strstr(g.out.c_str(), "WIDTH=");
+      if (w && std::atoi(w + 6) > 100) menu = std::stoul(id), menuWidth = std::atoi(w + 6);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(menu, 0u) << "the Options menu did not open";
+  click(menu, 8 + 30 * 15 + 15, menuWidth / 2);
+  unsigned long stations = find_window("^Stations$", 5, nullptr);
+  ASSERT_NE(stations, 0u) << "the station list did not open";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  shoot(stations, "station-list");
+  click(stations, 240 + 8, 60);  // the name field
+  ASSERT_EQ(xdotool({"type", "--delay", "20", "Substation North"}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  click(stations, 390 + 12, 10 + 40);   // "New"
+  click(stations, 430 + 12, 410 + 40);  // "OK"
+  ASSERT_TRUE(gone("^Stations$", 5)) << "the station list stayed open";
+  EXPECT_NE(read_file(folder / "station.ini").find("Substation North"), std::string::npos) << read_file(folder / "station.ini");
+
+  // Idle: the main window open, nothing happening, for 10 s.
+  double cpu0 = cpu_seconds(program);
+  auto idle0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  double share = (cpu_seconds(program) - cpu0) / seconds_since(idle0);
+  std::printf("idle CPU over 10 s: %.2f %% of a core\n", share * 100);
+  // The program's own timers (the tool tips' two 0.1 s timers, the remote
+  // mailbox's 1 s timer) wake it 20 times a second: about 1 % of a core on an
+  // idle machine; the bound catches a loop that polls instead of waiting.
+  EXPECT_LT(share, 0.05);
+
+  // The close box of the main window ends the program.
+  ASSERT_EQ(run_tool({PQ_XCLOSE_TOOL, std::to_string(main)}, 10, nullptr).status, 0);
+  int status = -1;
+  auto closing = std::chrono::steady_clock::now();
+  while (seconds_since(closing) < 10 && waitpid(program, &status, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WIFEXITED(status)) << "the program did not end after its window closed";
+  program = 0;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string log = read_file(folder / "stderr.txt");
+  EXPECT_EQ(log.find("was left open"), std::string::npos) << log;
+}
+
+}  // namespace
