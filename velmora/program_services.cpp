@@ -9,6 +9,7 @@
 #include "gps_dialog.h"
 #include "graph_records.h"
 #include "recorder_clock.h"
+#include "record_layout.h"
 #include "status_report.h"
 #include "calibration.h"
 #include "emulation_panel.h"
@@ -53,5 +54,6 @@ void Velmora_RegisterServices(void) {
   services.checkversion = checkversion;
   services.installieren = installieren;
   services.GetGraphAttribute = GetGraphAttribute;
+  services.defdat_vect_deinit_all = defdat_vect_deinit_all;
   ShellServices_Register(services);
 }

@@ -45,6 +45,10 @@ int write_def(const char *destination, int mode, int withAppendix) {
 int Create_new_Registr_def_object(void) {
   return g_services.Create_new_Registr_def_object ? g_services.Create_new_Registr_def_object() : 0;
 }
+void defdat_vect_deinit_all(void) {
+  if (g_services.defdat_vect_deinit_all) g_services.defdat_vect_deinit_all();
+}
+
 void Delete_Registr_def_object(void) {
   if (g_services.Delete_Registr_def_object) g_services.Delete_Registr_def_object();
 }

@@ -59,6 +59,8 @@ struct ShellServices {
   int (*installieren)(int type, const char *stationPath, int reconnect);
   // An attribute of a graph panel (the printout asks its graph kind, id 2).
   int (*GetGraphAttribute)(int panel, int id, void *value);
+  // Frees the evaluation's record layouts at program end.
+  void (*defdat_vect_deinit_all)(void);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -109,6 +111,8 @@ int checkversion(int type, const char *stationPath, char *versionText);
 int installieren(int type, const char *stationPath, int reconnect);
 // Graph panel attributes (the stand-in's answer without the service).
 int GetGraphAttribute(int panel, int id, void *value);
+// The record layouts (nothing without the service).
+void defdat_vect_deinit_all(void);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -114,7 +114,6 @@ int Auswert_Panel_Start_Proc(void) {
   record("Auswert_Panel_Start_Proc");
   return 0;
 }
-void defdat_vect_deinit_all(void) { record("defdat_vect_deinit_all"); }
 int Start_Ascii_Eval(void) {
   record("Start_Ascii_Eval");
   return 0;

@@ -59,7 +59,6 @@ int Standins_installieren(int type, const char *address, int flag);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
 int Auswert_Panel_Start_Proc(void);
-void defdat_vect_deinit_all(void);
 int Start_Ascii_Eval(void);
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 // Connection dialogs and the online display.

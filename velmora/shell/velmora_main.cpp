@@ -211,7 +211,7 @@ void FreeAllocatedMemory(void) {
   FileTypenDeInitialisieren();
   services::Delete_Registr_def_object();
   SpracheDeinitialisieren();
-  defdat_vect_deinit_all();
+  services::defdat_vect_deinit_all();
 }
 
 void ShutDownProgram(void) {

@@ -76,6 +76,7 @@ int Create_new_Registr_def_object(void) {
   return 0;
 }
 void Delete_Registr_def_object(void) { Standins_Record("Delete_Registr_def_object"); }
+void defdat_vect_deinit_all_double(void) { Standins_Record("defdat_vect_deinit_all"); }
 char *vlmtalk(const char *station, const char *command) {
   Standins_Record("vlmtalk " + str(station) + " " + str(command));
   std::snprintf(g_reply, sizeof g_reply, "%s", g_mailboxReply.c_str());
@@ -133,6 +134,7 @@ void ServiceDoubles_Reset(void) {
   services.write_def = write_def;
   services.Create_new_Registr_def_object = Create_new_Registr_def_object;
   services.Delete_Registr_def_object = Delete_Registr_def_object;
+  services.defdat_vect_deinit_all = defdat_vect_deinit_all_double;
   services.messystemflag = &g_messystem;
   services.vlmtalk = vlmtalk;
   services.setrootpath = setrootpath;
