@@ -27,3 +27,6 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
 // How many of count names yield data over the window of the current
 // chooser's index (mode -1, channel 1).
 int fcheckvarname(int count, const char *names, double t0, double t1, int kind);
+
+// Forgets the "NewFileSystem" choice read once per run.
+void VarReader_ResetForTests(void);

@@ -12,10 +12,15 @@ Usage: measurement_fixtures.py COMMAND JSON
          a group: {"group", "headers": [[sensor text, check char], ...],
          "records": [[time, timelo, value, check char], ...],
          "trailer": optional other trailing group number,
-         "cut": optional bytes to drop from the end of the group's records}
+         "cut": optional bytes to drop from the end of the group's records,
+         "begin"/"end"/"length"/"index_group": optional index words}
+         "index": optional index spec (as for index, without records): the
+         index of the groups written (begin and end from the first and last
+         record, fractions from their timelo words).
          prints "offset length" of each group, one line each.
-  raw    {"path", "groups": [[group, hexbytes], ...], "header_region": Hd,
-          "appendix": text}: groups of given bytes; prints "offset length".
+  raw    {"path", "groups": [[group, hexbytes, begin?, end?], ...],
+          "header_region": Hd, "appendix": text, "index": optional}: groups
+          of given bytes; prints "offset length".
   nfs    {"path", "announced": n, "table_offset": t, "entries":
           [[name, kind "u32"|"f32"|"bytes", values or text, count override?]]}
   batch  [[command, spec], ...]: several files in one run (outputs in order).
@@ -72,6 +77,7 @@ def region(spec):
 def write_data(spec):
     out = region(spec)
     lines = []
+    placed = []
     for g in spec["groups"]:
         start = len(out)
         body = bytearray(struct.pack("<I", g["group"]))
@@ -86,21 +92,42 @@ def write_data(spec):
         body += struct.pack("<I", g.get("trailer", g["group"]))
         out += body
         lines.append("%d %d" % (start, len(body)))
+        recs = g.get("records") or [[0, 0, 0, ""]]
+        placed.append([g.get("index_group", g["group"]), g.get("begin", recs[0][0]), recs[0][1],
+                       g.get("end", recs[-1][0]), recs[-1][1], start, g.get("length", len(body))])
     with open(spec["path"], "wb") as f:
         f.write(out)
+    write_group_index(spec, placed)
     print("\n".join(lines))
+
+
+def write_group_index(spec, placed):
+    """The index of the groups just written, when the spec asks for one."""
+    if "index" not in spec:
+        return
+    index = dict(spec["index"])
+    if index.get("versioned", True):
+        index["records"] = placed
+    else:
+        index["records"] = [[r[0], r[1], r[3], r[5], r[6]] for r in placed]
+    write_index(index)
 
 
 def write_raw(spec):
     out = region(spec)
     lines = []
-    for group, hexbytes in spec["groups"]:
+    placed = []
+    for g in spec["groups"]:
+        group, hexbytes = g[0], g[1]
+        begin, end = (g[2], g[3]) if len(g) > 3 else (0, 0)
         start = len(out)
         body = struct.pack("<I", group) + bytes.fromhex(hexbytes) + struct.pack("<I", group)
         out += body
         lines.append("%d %d" % (start, len(body)))
+        placed.append([group, begin, 0, end, 0, start, len(body)])
     with open(spec["path"], "wb") as f:
         f.write(out)
+    write_group_index(spec, placed)
     print("\n".join(lines))
 
 
