@@ -23,6 +23,8 @@ Usage: measurement_fixtures.py COMMAND JSON
           of given bytes; prints "offset length".
   nfs    {"path", "announced": n, "table_offset": t, "entries":
           [[name, kind "u32"|"f32"|"bytes", values or text, count override?]]}
+  summary [now, data, D, now, index, I, after, data, D2, after, index, I2]:
+         the compaction summary text.
   batch  [[command, spec], ...]: several files in one run (outputs in order).
   timegm Y M D h m s ...  prints calendar.timegm of each UTC time + 2208988800.
 """
@@ -165,6 +167,10 @@ def main():
         values = [int(v) for v in sys.argv[2:]]
         for i in range(0, len(values), 6):
             print(calendar.timegm(tuple(values[i:i + 6])) + BASE_1900)
+        return
+    if command == "summary":
+        spec = json.loads(sys.argv[2])
+        sys.stdout.write("%s %s %10d Byte \n%s %s %10d Byte \n%s %s %10d Byte \n%s %s %10d Byte" % tuple(spec))
         return
     writers = {"index": write_index, "data": write_data, "raw": write_raw, "nfs": write_nfs}
     if command == "batch":
