@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@
 #include "collection_adapters.h"
 #include "data_file.h"
 #include "download_fixture.h"
+#include "index_dat.h"
 #include "index_files.h"
 #include "legacy_dispatch.h"
 #include "record_data_download.h"
 #include "record_group_frame.h"
+#include "time_base_offset.h"
+#include "var_reader.h"
+#include "velmora_main.h"
 
 namespace {
 
@@ -265,6 +270,80 @@ TEST_F(DataFileTest, FreadOfTheEmulationGivesTheSameBytes) {
   }
   EXPECT_TRUE(file == expected_) << file.size() << " of " << expected_.size();
   request("fclose " + kind + "\r\n");
+}
+
+// The emulated file written to disk byte for byte and read back by the
+// evaluation's readers: the groups and the canned values come back, their
+// times in the calendar base (the header text "2026 1 4 0 1 0 0" counted as
+// UTC against the stored 2026-01-04 00:00:00 gives one hour more than the
+// 1970 offset), in either time zone.
+TEST_F(DataFileTest, TheRecordedFileReadsBackThroughTheTimeIndexAndTheVariableReader) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  answers({reply(0), reply(1), reply(2)});
+  const std::string file_bytes = read(0, static_cast<long>(expected_.size()));
+  ASSERT_TRUE(file_bytes == expected_);
+  writeFile(file("abc.MW"), file_bytes);
+  writeFile(file("abc.MWI"), readAll("index.bin"));
+  FILE *p = popen("python3 -c 'import calendar; print(calendar.timegm((2026, 1, 4, 1, 0, 0)) + 2208988800 - 1767484800)'", "r");
+  ASSERT_NE(p, nullptr);
+  unsigned long long offset = 0;
+  ASSERT_EQ(std::fscanf(p, "%llu", &offset), 1);
+  pclose(p);
+  char dataTags[kFileTypeKinds][kFileTypeTagSize] = {};
+  char indexTags[kFileTypeKinds][kFileTypeTagSize] = {};
+  std::strcpy(dataTags[6], "MW");
+  std::strcpy(indexTags[6], "MWI");
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("abc.def").c_str());
+  IndexDat index{};
+  FileTypeChooser_SetCurrent(dataTags, &index, g_DefFileName);
+  const std::string zone = std::getenv("TZ") ? std::getenv("TZ") : "";
+  for (const char *tz : {"Europe/Berlin", "America/New_York"}) {
+    SCOPED_TRACE(tz);
+    setenv("TZ", tz, 1);
+    tzset();
+    ASSERT_EQ(GetTimeInfo(&index, g_DefFileName, 0, indexTags, 6, 1), 0);
+    ASSERT_NE(index.kind[6], nullptr);
+    EXPECT_EQ(static_cast<unsigned>(UNC_TIME_OFFS), static_cast<unsigned>(offset));
+    const std::vector<int> sizes = {2, 3, 4};
+    for (int g = 0; g < 3; g++) {
+      const IndexDatEntry &e = index.kind[6]->entries[g];
+      EXPECT_EQ(e.group, 500 + g);
+      EXPECT_EQ(e.begin, offsets_[g].begin_seconds + static_cast<unsigned>(offset));
+      EXPECT_EQ(e.offset, offsets_[g].data_offset);
+    }
+    EXPECT_EQ(index.kind[6]->entries[3].group, -1);
+
+    const unsigned short channels[5] = {1, 1, 1, 1, 1};
+    void *results[5] = {};
+    int records = 0;
+    char version[kVersionTextSize];
+    const double t0 = 1767484800.0 + offset, t1 = t0 + 3 * 8;
+    ASSERT_EQ(fgetvarname(&index, "time timelo Urms Qtotal Sensor_Id", channels, results, t0, t1, 6, &records,
+                          kVarReadWindow, version),
+              5);
+    ASSERT_EQ(records, 9);
+    EXPECT_STREQ(version, "20260101");  // bytes 12-19 of the index header
+    int r = 0;
+    for (int g = 0; g < 3; g++)
+      for (int j = 0; j < sizes[g]; j++, r++) {
+        const unsigned seconds = static_cast<const unsigned *>(results[0])[r];
+        const double time = static_cast<double>(seconds + static_cast<unsigned>(offset)) +
+                            static_cast<const unsigned *>(results[1])[r] * 2.328306437e-10;
+        EXPECT_EQ(time, t0 + 3.0 * r) << "record " << r;
+        EXPECT_EQ(static_cast<const float *>(results[2])[r], static_cast<float>(52900.0 + 10 * g + j)) << r;
+        EXPECT_EQ(static_cast<const float *>(results[3])[r], static_cast<float>(50.0 + 0.001 * j)) << r;
+      }
+    EXPECT_EQ(std::string(static_cast<const char *>(results[4]), 18), "no sensor detected");
+    for (void *&b : results) std::free(b);
+    free_index_dat(&index);
+  }
+  if (zone.empty())
+    unsetenv("TZ");
+  else
+    setenv("TZ", zone.c_str(), 1);
+  tzset();
+  FileTypeChooser_SetCurrent(nullptr, nullptr, nullptr);
+  g_DefFileName[0] = '\0';
 }
 
 }  // namespace
