@@ -11,7 +11,12 @@
 #include "cv1_get_cu_records.h"
 #include "download_fixture.h"
 #include "event_records.h"
+#include "file_type_chooser.h"
+#include "index_dat.h"
 #include "index_files.h"
+#include "time_base_offset.h"
+#include "var_reader.h"
+#include "velmora_main.h"
 #include "xml_check.h"
 
 namespace {
@@ -106,6 +111,76 @@ TEST_F(TriggerEventsTest, ThreeSwellsOfOneDisturbanceBecomeOneThreePhaseEventInT
   FILE *served = nullptr;
   ASSERT_EQ(get_cu_data_records("ABC", &served), 1);
   std::fclose(served);
+}
+
+// The CUT files, copied to disk under a measurement's names, read with the
+// event list's twenty-name request: the events' fields and times come back,
+// the four sensor names the CUT layout lacks stay null.
+TEST_F(TriggerEventsTest, TheBuiltFilesReadBackThroughTheEventRequest) {
+  ActiveDefName.known = 0;
+  build(trigger_reply({{0x10055, "250", 1, 100, 0, 101, 0},
+                       {0x20055, "260", 2, 100, 200000000, 101, 500000000},
+                       {0x30055, "255", 4, 100, 400000000, 100, 900000000}}));
+  writeFile(file("meas.CUT"), readAll(path("xct")));
+  writeFile(file("meas.CUI"), readAll(path("xci")));
+  char dataTags[kFileTypeKinds][kFileTypeTagSize] = {};
+  char indexTags[kFileTypeKinds][kFileTypeTagSize] = {};
+  std::strcpy(dataTags[4], "CUT");
+  std::strcpy(indexTags[4], "CUI");
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("meas.def").c_str());
+  IndexDat index{};
+  FileTypeChooser_SetCurrent(dataTags, &index, g_DefFileName);
+  ASSERT_EQ(GetTimeInfo(&index, g_DefFileName, 0, indexTags, 4, 1), 0);
+  ASSERT_NE(index.kind[4], nullptr);
+  const char *names =
+      "Sensor_Id Sensor_Id Sensor_Id ac_offset ac_offset ac_offset dc_offset dc_offset dc_offset gain gain gain time "
+      "timelo begintime begintimelw eventid channelnr eventvalue eventstatus32";
+  unsigned short channels[77];
+  for (int i = 0; i < 77; i++) channels[i] = static_cast<unsigned short>(i < 12 ? i % 3 + 1 : 1);
+  void *results[77] = {};
+  int records = 0;
+  char version[kVersionTextSize];
+  ASSERT_EQ(fgetvarname(&index, names, channels, results, 0.0, 4294967295.0, 4, &records, kVarReadWindow, version), 20);
+  ASSERT_EQ(records, 4);
+  for (int i = 0; i < 12; i++) EXPECT_EQ(results[i], nullptr) << "sensor name " << i;
+  // As the independent reading of the files lists them (event kind, phase,
+  // begin, end, value, flags).
+  struct Expected {
+    unsigned char id, channel;
+    unsigned bs, bf, es, ef;
+    float value;
+    unsigned status;
+  } expected[] = {
+      {0x55, 1, 100, 0, 101, 0, 250.0f, 1},
+      {0x56, 33, 100, 0, 101, 2147483647u, 260.0f, 7},
+      {0x55, 2, 100, 858993459u, 101, 2147483647u, 260.0f, 2},
+      {0x55, 3, 100, 1717986918u, 100, 3865470565u, 255.0f, 4},
+  };
+  for (int r = 0; r < 4; r++) {
+    SCOPED_TRACE(r);
+    const Expected &e = expected[r];
+    EXPECT_EQ(static_cast<unsigned *>(results[12])[r], e.es);
+    EXPECT_EQ(static_cast<unsigned *>(results[13])[r], e.ef);
+    EXPECT_EQ(static_cast<unsigned *>(results[14])[r], e.bs);
+    EXPECT_EQ(static_cast<unsigned *>(results[15])[r], e.bf);
+    EXPECT_EQ(static_cast<unsigned char *>(results[16])[r], e.id);
+    EXPECT_EQ(static_cast<unsigned char *>(results[17])[r], e.channel);
+    EXPECT_EQ(static_cast<float *>(results[18])[r], e.value);
+    EXPECT_EQ(static_cast<unsigned *>(results[19])[r], e.status);
+  }
+  // A window of the last event's end second alone selects it by its time.
+  for (void *&b : results) std::free(b), b = nullptr;
+  const double end = static_cast<double>(UncTime_ToCalendar(100)) + 3865470565u * 2.328306437e-10;
+  ASSERT_EQ(fgetvarname(&index, names, channels, results, end - 0.01, end + 0.01, 4, &records, kVarReadWindow,
+                        version),
+            20);
+  EXPECT_EQ(records, 1);
+  ASSERT_NE(results[19], nullptr);
+  EXPECT_EQ(static_cast<unsigned *>(results[19])[0], 4u);
+  for (void *&b : results) std::free(b), b = nullptr;
+  free_index_dat(&index);
+  FileTypeChooser_SetCurrent(nullptr, nullptr, nullptr);
+  g_DefFileName[0] = '\0';
 }
 
 TEST_F(TriggerEventsTest, GroupsFollowEachOtherFromBehindTheAppendix) {
