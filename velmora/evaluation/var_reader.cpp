@@ -297,6 +297,13 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
     if (IstFileVorhanden(dataPath, 0) != 0) return 0;
     file = std::fopen(dataPath, "rb");
     if (!file) return 0;
+    // The index's lengths cannot promise more bytes than the data file holds;
+    // the buffers are sized for what can really be read.
+    long long fileSize = fseeko(file, 0, SEEK_END) == 0 ? static_cast<long long>(ftello(file)) : 0;
+    if (total > fileSize) {
+      total = fileSize;
+      expected = mode == kVarReadOneGroup ? 1 : total / layout.record_size;
+    }
   }
 
   for (size_t i = 0; i < requests.size(); ++i) {

@@ -242,6 +242,22 @@ TEST_F(VarReaderTest, DamagedLayoutsAndGroupsAreRefusedOrSkipped) {
   EXPECT_EQ(words(1), std::vector<unsigned>{1000});
 }
 
+TEST_F(VarReaderTest, IndexLengthsBeyondTheDataFileAreNotTrusted) {
+  // Group 2's index length promises almost 4 GiB: the buffers are sized by
+  // the data file, and its missing end word ends the reading after group 1.
+  measurement_fixture(
+      "data", "{\"path\": " + json_text(kindFile("MW")) + ", \"header_region\": 600, \"appendix\": " +
+                  json_text(kSection) + ", \"groups\": [" +
+                  "{\"group\": 1, \"headers\": [[\"a\", \"@\"], [\"b\", \"@\"]], \"records\": [[1000, 0, 1.5, \"@\"]]}, " +
+                  "{\"group\": 2, \"length\": 4000000000, \"headers\": [[\"c\", \"@\"], [\"d\", \"@\"]], "
+                  "\"records\": [[2000, 0, 2.5, \"@\"]]}], \"index\": {\"path\": " +
+                  json_text(kindFile("MWI")) + ", \"stored\": 1700000000}}");
+  ASSERT_EQ(GetTimeInfo(&index_, defPath().c_str(), 0, indexTags_, 6, 1), 0);
+  ASSERT_EQ(read("time value value value", {1, 1, 1, 1}, at(0), at(5000), kVarReadWindow), 4);
+  EXPECT_EQ(records_, 1);
+  EXPECT_EQ(floats(1), std::vector<float>{1.5f});
+}
+
 TEST_F(VarReaderTest, CheckCountsNamesWithData) {
   writeMw();
   EXPECT_EQ(fcheckvarname(3, "time value nosuch", at(1000), at(1020), 6), 2);
