@@ -319,7 +319,8 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
       break;
     }
     if (r.entry < 0) continue;
-    if (mode != kVarReadNamesOnly && r.size > total) r.size = total / expected;
+    // Fewer bytes than one record make no record: no division by that zero.
+    if (mode != kVarReadNamesOnly && r.size > total) r.size = expected > 0 ? total / expected : total;
     long long bytes;
     if (r.block == 0)
       bytes = r.name == "Sensor_Id" ? std::max<long long>(r.size + 10, kSensorIdRoom) : r.size + 10;

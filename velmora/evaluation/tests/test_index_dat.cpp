@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ TEST_F(IndexDatTest, VersionedIndexKeepsValidGroupsSortedWithUnsignedTimes) {
   EXPECT_EQ(got[1].offset, 100u);
   EXPECT_EQ(got[1].length, 60u);
   EXPECT_EQ(index_.kind[6]->entries[2].group, -1);
+
+  // Through the remote file layer (plain files in link mode 0) the same.
+  std::vector<IndexDatEntry> local = got;
+  ASSERT_EQ(GetTimeInfo(&index_, defPath().c_str(), 1, indexTags_, 6, 1), 0);
+  got = entries();
+  ASSERT_EQ(got.size(), local.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(std::memcmp(&got[i], &local[i], sizeof got[i]), 0) << i;
 }
 
 TEST_F(IndexDatTest, HeaderLengthOutsideTheFileGivesNoRecords) {

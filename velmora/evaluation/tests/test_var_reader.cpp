@@ -258,6 +258,19 @@ TEST_F(VarReaderTest, IndexLengthsBeyondTheDataFileAreNotTrusted) {
   EXPECT_EQ(floats(1), std::vector<float>{1.5f});
 }
 
+TEST_F(VarReaderTest, FewerBytesThanOneRecordReadNothing) {
+  // The index gives the group 15 bytes: 7 past its group-number words, less
+  // than one 13-byte record and than the 128-byte sensor field.
+  measurement_fixture(
+      "data", "{\"path\": " + json_text(kindFile("MW")) + ", \"header_region\": 600, \"appendix\": " +
+                  json_text(kSection) + ", \"groups\": [{\"group\": 1, \"length\": 15, \"headers\": [[\"a\", \"@\"], "
+                  "[\"b\", \"@\"]], \"records\": [[1000, 0, 1.5, \"@\"]]}], \"index\": {\"path\": " +
+                  json_text(kindFile("MWI")) + ", \"stored\": 1700000000}}");
+  ASSERT_EQ(GetTimeInfo(&index_, defPath().c_str(), 0, indexTags_, 6, 1), 0);
+  ASSERT_EQ(read("Sensor_Id value", {1, 1}, at(0), at(5000), kVarReadWindow), 2);
+  EXPECT_EQ(records_, 0);
+}
+
 TEST_F(VarReaderTest, CheckCountsNamesWithData) {
   writeMw();
   EXPECT_EQ(fcheckvarname(3, "time value nosuch", at(1000), at(1020), 6), 2);
