@@ -12,6 +12,10 @@ public:
     // Milliseconds a TCP client may stay silent before its request is
     // given up; a stalled PC must not hold a connection thread for ever.
     unsigned int ReceiveTimeout = 60000;
+    // Milliseconds from a request's first byte to its end; a client that
+    // trickles a byte now and then, never silent for the receive time-out,
+    // must not hold its connection for ever either. 0: no deadline.
+    unsigned int RequestDeadline = 10000;
 };
 
 #endif

@@ -17,6 +17,10 @@ public:
     unsigned long long MaxBytes = 0;
     // Longest silence within a request in milliseconds; -1 waits for ever.
     int ReceiveTimeout = -1;
+    // Milliseconds from a request's first byte to its end; -1: none.
+    int RequestDeadline = -1;
+    // Connections served at once from one address; 0 serves any number.
+    unsigned MaxPerAddress = 0;
     // Threads that serve the connections; 0 takes the number of cores.
     // Never fewer than two, so one slow client cannot stop the server.
     unsigned Workers = 0;

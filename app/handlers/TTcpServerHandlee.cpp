@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "configuration/TConfiguration.h"
@@ -40,6 +39,14 @@ TTcpServerHandlee::TTcpServerHandlee(const char *address, int port, IDataProtoco
     count = std::max(count, 2u);
     for (unsigned i = 0; i < count; ++i)
         Workers.emplace_back(&TTcpServerHandlee::Work, this);
+    TRequestReader::TLimits limits;
+    limits.ReceiveTimeout = Policy.ReceiveTimeout;
+    limits.Deadline = Policy.RequestDeadline;
+    limits.MaxBytes = Policy.MaxBytes;
+    Reader = std::make_unique<TRequestReader>(
+        limits, [this](TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end) {
+            Read(connection, std::move(document), end);
+        });
 }
 
 TTcpServerHandlee::~TTcpServerHandlee()
@@ -51,6 +58,11 @@ TTcpServerHandlee::~TTcpServerHandlee()
         // the queued ones are then taken and end at once.
         for (TInetServerSocket *connection : Connections)
             shutdown(connection->GetDescriptor(), SHUT_RDWR);
+    }
+    // The requests still being read end first: nothing is queued after.
+    Reader->Stop();
+    {
+        std::unique_lock<std::mutex> hold(ConnectionsLock);
         Queued.notify_all();
     }
     for (std::thread &worker : Workers)
@@ -62,22 +74,56 @@ TTcpServerHandlee::~TTcpServerHandlee()
 void TTcpServerHandlee::Work()
 {
     for (;;) {
-        TInetServerSocket *connection = nullptr;
+        TQueued request;
         {
             std::unique_lock<std::mutex> hold(ConnectionsLock);
             Queued.wait(hold, [this] { return Closing || !Waiting.empty(); });
             if (Waiting.empty())
                 return;
-            connection = Waiting.front();
+            request = std::move(Waiting.front());
             Waiting.pop_front();
         }
         try {
-            ProcessIncommingConnection(connection);
+            ProcessIncommingConnection(request.Socket, request.Document);
         } catch (const std::exception &error) {
             // One failed request must not take a worker out of the pool.
             TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) { out << error.what(); });
         }
     }
+}
+
+void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end)
+{
+    using TEnd = TRequestReader::TEnd;
+    // Shut down by the server's end: nothing to report, no partial request
+    // is run.
+    if (end == TEnd::Stopped || IsClosing()) {
+        End(connection);
+        return;
+    }
+    const std::string peer = connection->GetPeerAddress();
+    if (end != TEnd::Complete && end != TEnd::TooLarge) {
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
+            out << "Request from " << peer << " given up: ";
+            if (end == TEnd::Silent)
+                out << "no data for " << Policy.ReceiveTimeout << " ms";
+            else if (end == TEnd::Late)
+                out << "not complete within " << Policy.RequestDeadline << " ms of its first byte";
+            else
+                out << "connection reset by the client";
+        });
+        End(connection);
+        return;
+    }
+    // Over the size limit: the protocol answers its fixed text without
+    // parsing anything.
+    if (end == TEnd::TooLarge)
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
+            out << "Request from " << peer << " longer than " << Policy.MaxBytes << " bytes";
+        });
+    std::lock_guard<std::mutex> hold(ConnectionsLock);
+    Waiting.push_back(TQueued{connection, std::move(document)});
+    Queued.notify_one();
 }
 
 bool TTcpServerHandlee::Action(short)
@@ -98,31 +144,34 @@ bool TTcpServerHandlee::Action(short)
         delete connection;
         return true;
     }
-    if (!Admit(connection)) {
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Connection from " << peer << " closed: " << Policy.MaxConnections
-                << " connections are served already";
-        });
+    std::string refusal;
+    if (!Admit(connection, refusal)) {
+        TLog::To(Logger, TLog::WARN,
+                 [&](std::ostream &out) { out << "Connection from " << peer << " closed: " << refusal; });
         delete connection;
         return true;
     }
     connection->SetTimeouts(Policy.ReceiveTimeout, -1);
-    if (Policy.MaxBytes != 0)
-        // One byte more than allowed tells an over-size request apart.
-        connection->SetStreamLimit(Policy.MaxBytes + 1);
-    std::lock_guard<std::mutex> hold(ConnectionsLock);
-    Waiting.push_back(connection);
-    Queued.notify_one();
+    Subject.Notify(0);
+    Reader->Add(connection);
     return true;
 }
 
-bool TTcpServerHandlee::Admit(TInetServerSocket *connection)
+bool TTcpServerHandlee::Admit(TInetServerSocket *connection, std::string &refusal)
 {
     std::lock_guard<std::mutex> hold(ConnectionsLock);
     // A connection counts until its socket is closed, so a client that saw
     // its reply end finds its slot free.
-    if (Policy.MaxConnections != 0 && Connections.size() >= Policy.MaxConnections)
+    if (Policy.MaxConnections != 0 && Connections.size() >= Policy.MaxConnections) {
+        refusal = std::to_string(Policy.MaxConnections) + " connections are served already";
         return false;
+    }
+    unsigned &fromPeer = PerAddress[connection->GetPeerAddress()];
+    if (Policy.MaxPerAddress != 0 && fromPeer >= Policy.MaxPerAddress) {
+        refusal = std::to_string(Policy.MaxPerAddress) + " connections from this address are served already";
+        return false;
+    }
+    ++fromPeer;
     ++Running;
     Connections.insert(connection);
     return true;
@@ -131,7 +180,11 @@ bool TTcpServerHandlee::Admit(TInetServerSocket *connection)
 void TTcpServerHandlee::Release(TInetServerSocket *connection)
 {
     std::lock_guard<std::mutex> hold(ConnectionsLock);
-    Connections.erase(connection);
+    if (Connections.erase(connection) == 0)
+        return;
+    auto peer = PerAddress.find(connection->GetPeerAddress());
+    if (peer != PerAddress.end() && --peer->second == 0)
+        PerAddress.erase(peer);
 }
 
 void TTcpServerHandlee::Finish()
@@ -143,7 +196,15 @@ void TTcpServerHandlee::Finish()
     ConnectionsEnded.notify_all();
 }
 
-void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection)
+void TTcpServerHandlee::End(TInetServerSocket *connection)
+{
+    Release(connection);
+    delete connection;
+    Subject.Notify(1);
+    Finish();
+}
+
+void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection, const std::string &document)
 {
     // Steps that run however the request ends, also by an exception.
     class TEnd {
@@ -153,16 +214,12 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
             Led = TConfiguration::Instance()->GetLED();
             if (Led != nullptr)
                 Led->BeginState(TLedState(3, 0, 1), Token);
-            Subject.Notify(0);
         }
         ~TEnd()
         {
-            Server->Release(Socket);
-            delete Socket;
-            Subject.Notify(1);
             if (Led != nullptr)
                 Led->EndState(Token);
-            Server->Finish();
+            Server->End(Socket);
         }
 
     private:
@@ -171,40 +228,14 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
         ILED *Led = nullptr;
         TLedStateToken *Token = nullptr;
     } end(this, connection);
-    Serve(connection);
+    Serve(connection, document);
 }
 
-void TTcpServerHandlee::Serve(TInetServerSocket *connection)
+void TTcpServerHandlee::Serve(TInetServerSocket *connection, const std::string &document)
 {
     // Taken at accept: a peer that reset the connection has no address left.
     const std::string peer = connection->GetPeerAddress();
-    std::string document;
-    if (!connection->Read(document, 0)) {
-        const int error = errno;
-        // Shut down by the server's end: nothing to report.
-        if (IsClosing())
-            return;
-        if (error == ETIMEDOUT) {
-            TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-                out << "Request from " << peer << " given up: no data for " << Policy.ReceiveTimeout << " ms";
-            });
-            return;
-        }
-        if (error == ECONNRESET || error == EPIPE) {
-            TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-                out << "Request from " << peer << " given up: connection reset by the client";
-            });
-            return;
-        }
-        // Over the size limit: the protocol answers its fixed text without
-        // parsing anything.
-        if (error != EMSGSIZE)
-            throw TSocketException("Coud not read from socket, whole file.");
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Request from " << peer << " longer than " << Policy.MaxBytes << " bytes";
-        });
-    }
-    // Shut down by the server's end: no partial request is run.
+    // Shut down by the server's end: no request is run.
     if (IsClosing())
         return;
     if (document.empty()) {
