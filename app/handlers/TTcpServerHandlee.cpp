@@ -67,6 +67,8 @@ TTcpServerHandlee::~TTcpServerHandlee()
     }
     for (std::thread &worker : Workers)
         worker.join();
+    // The replies still waiting end their connections now.
+    Replies.Stop();
     std::unique_lock<std::mutex> hold(ConnectionsLock);
     ConnectionsEnded.wait(hold, [this] { return Running == 0; });
 }
@@ -219,19 +221,32 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
         {
             if (Led != nullptr)
                 Led->EndState(Token);
-            Server->End(Socket);
+            if (!Kept)
+                Server->End(Socket);
         }
+        // The connection outlives the worker's part: a delayed reply ends it.
+        void Keep() { Kept = true; }
 
     private:
         TTcpServerHandlee *Server;
         TInetServerSocket *Socket;
         ILED *Led = nullptr;
         TLedStateToken *Token = nullptr;
+        bool Kept = false;
     } end(this, connection);
-    Serve(connection, document);
+    TSocketResponse response(connection);
+    Serve(connection, document, response);
+    if (!response.IsDelayed())
+        return;
+    end.Keep();
+    Replies.Schedule(response.Due(), [this, connection, rest = std::move(response.Kept())] {
+        if (!IsClosing())
+            connection->Write(rest);
+        End(connection);
+    });
 }
 
-void TTcpServerHandlee::Serve(TInetServerSocket *connection, const std::string &document)
+void TTcpServerHandlee::Serve(TInetServerSocket *connection, const std::string &document, TSocketResponse &response)
 {
     // Taken at accept: a peer that reset the connection has no address left.
     const std::string peer = connection->GetPeerAddress();
@@ -243,7 +258,6 @@ void TTcpServerHandlee::Serve(TInetServerSocket *connection, const std::string &
         return;
     }
     std::unique_ptr<IDataProtocol> protocol(Factory->CreateDataProtocol());
-    TSocketResponse response(connection);
     // The reply is written in pieces (head, each command's answer, tail);
     // corked, they leave in full segments instead of each small one waiting
     // for the client's acknowledgement of the one before. Uncorking sends

@@ -23,9 +23,11 @@
 #include "core/TInetServerSocket.h"
 #include "handlers/IHandlee.h"
 #include "handlers/TConnectionPolicy.h"
+#include "handlers/TDelayedReplies.h"
 #include "handlers/TRequestReader.h"
 
 class IDataProtocolFactory;
+class TSocketResponse;
 class TSubject;
 
 class TTcpServerHandlee : public IHandlee {
@@ -66,7 +68,9 @@ private:
     void End(TInetServerSocket *connection);
     // The reader's end of a request: logged, then queued or ended.
     void Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end);
-    void Serve(TInetServerSocket *connection, const std::string &document);
+    // The protocol's reply goes to the response; when it was delayed, the
+    // rest is in the response for later.
+    void Serve(TInetServerSocket *connection, const std::string &document, TSocketResponse &response);
     bool IsClosing();
     // A worker: serves queued connections until the handlee closes and
     // the queue is empty.
@@ -91,6 +95,7 @@ private:
     unsigned Running = 0;
     bool Closing = false;
     std::vector<std::thread> Workers;
+    TDelayedReplies Replies;
     // Last: made when everything it calls back into stands.
     std::unique_ptr<TRequestReader> Reader;
 };

@@ -2,7 +2,8 @@
 // daemon's simulated recorder, each case bounded to a few seconds: clients
 // that trickle their requests from one address are refused past its share
 // of the connections or cut at the request deadline, while the
-// administrator is answered; names
+// administrator is answered; repeated wrong secrets are answered later and
+// later and logged once per burst, an unknown user like a known one; names
 // too long for the file system's data file names are refused by the
 // command that carries them, before anything is stored or started; a
 // document nested deeper than any command set is refused at once; a
@@ -167,6 +168,42 @@ TEST_F(Cv2appHostile, TricklingClientsOfOneAddressAreRefusedOrCutAndTheAdministr
     // However late a loaded machine accepts them, each was refused or cut.
     EXPECT_GE(count(refused), 1);
     EXPECT_EQ(count(cut) + count(refused), 100) << log.substr(log.size() > 5000 ? log.size() - 5000 : 0);
+}
+
+TEST_F(Cv2appHostile, GuessedSecretsAreAnsweredLaterAndLaterAndLoggedOncePerBurst)
+{
+    const auto guess = [&](const std::string &user, const char *source) {
+        const auto sent = std::chrono::steady_clock::now();
+        Cv2appReply reply = App->send("<command_set><user><name>" + user + "</name><secret>Guess</secret></user>"
+                                      "<command type='get_status'/></command_set>",
+                                      0, source, 60000);
+        EXPECT_NE(reply.text.find("User " + user + " has no right to perform requested action, or " + user +
+                                  "&apos;s secret is invalid."),
+                  std::string::npos)
+            << reply.text;
+        EXPECT_EQ(reply.text.find("<success/>"), std::string::npos) << reply.text;
+        return std::chrono::steady_clock::now() - sent;
+    };
+    for (int i = 0; i < 5; ++i)
+        guess(Cv2appProcess::Administrator, "127.0.0.3");
+    // Past five in a minute each waits twice as long as the one before.
+    for (int wait : {250, 500, 1000})
+        EXPECT_GE(guess(Cv2appProcess::Administrator, "127.0.0.3"), std::chrono::milliseconds(wait));
+    // The right secret is never delayed or locked out; it resets the count.
+    Cv2appReply reply = Send("<command type='get_status'/>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    // An unknown user gets the known one's refusal.
+    guess("nobody", "127.0.0.4");
+
+    EXPECT_TRUE(App->log_contains(std::string("5 failed logins for user ") + Cv2appProcess::Administrator +
+                                  " from 127.0.0.3 in the last minute"));
+    const std::string log = App->log();
+    const std::regex burst("failed logins for user");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), burst), std::sregex_iterator()), 1) << log;
+    // Each attempt is a debug line only.
+    EXPECT_FALSE(std::regex_search(log, std::regex("WARN[^\n]*Unable to authenticate"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("WARN[^\n]*5 failed logins"))) << log;
+    EXPECT_EQ(log.find("Guess"), std::string::npos);
 }
 
 TEST_F(Cv2appHostile, NamesTooLongForADataFileAreRefusedAndOneThatJustFitsRecordsAndReadsBack)

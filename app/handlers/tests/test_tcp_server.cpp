@@ -255,6 +255,29 @@ TEST_F(TcpServer, ClientsThatNeverFinishHoldNoWorker)
     Running.reset();
 }
 
+TEST_F(TcpServer, ADelayedReplyLeavesAtItsTimeAndHoldsNoWorker)
+{
+    TTcpServerSettings settings = Unlimited();
+    settings.Workers = 2;
+    ASSERT_TRUE(Serve(settings));
+    // Far more replies due in a minute than workers.
+    std::vector<std::unique_ptr<TTcpTestClient>> late;
+    for (int c = 0; c < 4; ++c) {
+        late.push_back(std::make_unique<TTcpTestClient>(Port));
+        late.back()->Send("delay:60000");
+        late.back()->HalfClose();
+    }
+    ASSERT_TRUE(Eventually([&] { return Factory->Requests().size() == 4; }));
+    EXPECT_EQ("reply:6", Ask("honest"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("reply:9", Ask("delay:300"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    // Stopping sends nothing more and closes the waiting connections.
+    Running.reset();
+    for (auto &client : late)
+        EXPECT_TRUE(client->ClosedByServer());
+}
+
 TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
 {
     TLogCapture log;

@@ -4,10 +4,14 @@
 #include <string>
 
 #include "core/IResponse.h"
+#include "core/TLog.h"
+#include "core/TLoginThrottle.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "protocol/server/xml/IExecutionContext.h"
 #include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
+
+static const char *const Logger = "cv2app.protocol.server.xml.rights_check";
 
 static std::string RefusalText(const char *user)
 {
@@ -39,8 +43,21 @@ bool TRightsCheck::Authorize(ISecurityDatabase *database, IExecutionContext *con
         message = RefusalText(user);
     else if (context->IsUserTrusted())
         allowed = database->CheckRights(user, command, capability, message);
-    else
-        allowed = database->CheckAccess(user, context->GetSecret(), command, capability, message);
+    else if (database->Authenticate(user, context->GetSecret())) {
+        TLoginThrottle::Shared().Succeeded(user, context->GetPeerAddress());
+        allowed = database->CheckRights(user, command, capability, message);
+    } else {
+        // A guess: answered late once it is one of many, without holding
+        // the connection's worker (the response keeps the rest of the
+        // reply for later).
+        std::string line;
+        const auto delay = TLoginThrottle::Shared().Failed(user, context->GetPeerAddress(), line);
+        if (!line.empty())
+            TLog::To(Logger, TLog::WARN, [&](std::ostream &out) { out << line; });
+        if (delay.count() > 0 && context->GetResponseInterface() != nullptr)
+            context->GetResponseInterface()->Delay(static_cast<int>(delay.count()));
+        message = RefusalText(user);
+    }
     if (!allowed && writeFailure)
         context->GetResponseInterface()->Write(TCommandReply::Refusal(TCommand::CommandName(command), message));
     return allowed;
