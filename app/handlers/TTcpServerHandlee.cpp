@@ -71,6 +71,7 @@ TTcpServerHandlee::~TTcpServerHandlee()
     Replies.Stop();
     std::unique_lock<std::mutex> hold(ConnectionsLock);
     ConnectionsEnded.wait(hold, [this] { return Running == 0; });
+    WriteFolded(true);
 }
 
 void TTcpServerHandlee::Work()
@@ -105,31 +106,43 @@ void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&docume
     }
     const std::string peer = connection->GetPeerAddress();
     if (end != TEnd::Complete && end != TEnd::TooLarge) {
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Request from " << peer << " given up: ";
-            if (end == TEnd::Silent)
-                out << "no data for " << Policy.ReceiveTimeout << " ms";
-            else if (end == TEnd::Late)
-                out << "not complete within " << Policy.RequestDeadline << " ms of its first byte";
-            else
-                out << "connection reset by the client";
-        });
+        const std::string head = "Request from " + peer + " given up: ";
+        if (end == TEnd::Silent)
+            Warn("silent", head + "no data for " + std::to_string(Policy.ReceiveTimeout) + " ms");
+        else if (end == TEnd::Late)
+            Warn("late", head + "not complete within " + std::to_string(Policy.RequestDeadline) +
+                             " ms of its first byte");
+        else
+            Warn("reset", head + "connection reset by the client");
         End(connection);
         return;
     }
     // Over the size limit: the protocol answers its fixed text without
     // parsing anything.
     if (end == TEnd::TooLarge)
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Request from " << peer << " longer than " << Policy.MaxBytes << " bytes";
-        });
+        Warn("large", "Request from " + peer + " longer than " + std::to_string(Policy.MaxBytes) + " bytes");
     std::lock_guard<std::mutex> hold(ConnectionsLock);
     Waiting.push_back(TQueued{connection, std::move(document)});
     Queued.notify_one();
 }
 
+void TTcpServerHandlee::Warn(const char *kind, const std::string &line)
+{
+    for (const std::string &text : Fold.Take(kind, line))
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) { out << text; });
+}
+
+void TTcpServerHandlee::WriteFolded(bool all)
+{
+    for (const std::string &text : Fold.Due(all))
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) { out << text; });
+}
+
 bool TTcpServerHandlee::Action(short)
 {
+    // A storm's summary is written once its minute is over and the next
+    // client comes (or the server stops).
+    WriteFolded(false);
     auto *connection = new TInetServerSocket();
     try {
         Listening.AcceptConnection(connection);
@@ -140,16 +153,13 @@ bool TTcpServerHandlee::Action(short)
     }
     const std::string peer = connection->GetPeerAddress();
     if (Policy.RestrictClients && Policy.AllowedAddresses.count(peer) == 0) {
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Connection from " << peer << " closed: not an allowed client";
-        });
+        Warn("not allowed", "Connection from " + peer + " closed: not an allowed client");
         delete connection;
         return true;
     }
     std::string refusal;
     if (!Admit(connection, refusal)) {
-        TLog::To(Logger, TLog::WARN,
-                 [&](std::ostream &out) { out << "Connection from " << peer << " closed: " << refusal; });
+        Warn("full", "Connection from " + peer + " closed: " + refusal);
         delete connection;
         return true;
     }
@@ -254,7 +264,7 @@ void TTcpServerHandlee::Serve(TInetServerSocket *connection, const std::string &
     if (IsClosing())
         return;
     if (document.empty()) {
-        TLog::To(Logger, TLog::WARN, [](std::ostream &out) { out << "Empty data on incomming connection."; });
+        Warn("empty", "Empty data on incomming connection.");
         return;
     }
     std::unique_ptr<IDataProtocol> protocol(Factory->CreateDataProtocol());

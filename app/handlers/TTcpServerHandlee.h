@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/TInetServerSocket.h"
+#include "core/TLogFold.h"
 #include "handlers/IHandlee.h"
 #include "handlers/TConnectionPolicy.h"
 #include "handlers/TDelayedReplies.h"
@@ -72,6 +73,9 @@ private:
     // rest is in the response for later.
     void Serve(TInetServerSocket *connection, const std::string &document, TSocketResponse &response);
     bool IsClosing();
+    // A warning of its kind, folded when many come in a minute.
+    void Warn(const char *kind, const std::string &line);
+    void WriteFolded(bool all);
     // A worker: serves queued connections until the handlee closes and
     // the queue is empty.
     void Work();
@@ -96,6 +100,7 @@ private:
     bool Closing = false;
     std::vector<std::thread> Workers;
     TDelayedReplies Replies;
+    TLogFold Fold;
     // Last: made when everything it calls back into stands.
     std::unique_ptr<TRequestReader> Reader;
 };

@@ -165,9 +165,31 @@ TEST_F(Cv2appHostile, TricklingClientsOfOneAddressAreRefusedOrCutAndTheAdministr
     const auto count = [&](const std::regex &line) {
         return std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
     };
-    // However late a loaded machine accepts them, each was refused or cut.
+    // Refusals and cuts alike: the first few of a kind are written, the
+    // rest folded.
     EXPECT_GE(count(refused), 1);
-    EXPECT_EQ(count(cut) + count(refused), 100) << log.substr(log.size() > 5000 ? log.size() - 5000 : 0);
+    EXPECT_LE(count(refused), 5);
+    EXPECT_LE(count(cut), 5);
+}
+
+TEST_F(Cv2appHostile, AStormOfShortConnectionsWritesAHandfulOfLines)
+{
+    for (int i = 0; i < 500; ++i)
+        close(App->open_connection(0, "127.0.0.5"));
+    // The server is still there for the administrator.
+    Cv2appReply reply = Send("<command type='get_status'/>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    const std::string log = App->log();
+    const auto lines = [&](const std::string &pattern) {
+        const std::regex line(pattern);
+        return std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
+    };
+    // Empty requests, and connections past the address's share: five of
+    // each kind at most, and one line for the rest of its minute.
+    EXPECT_LE(lines("WARN[^\n]*(Empty data|127\\.0\\.0\\.5)"), 12) << log;
+    EXPECT_GE(lines("more like it in the last minute"), 1) << log;
 }
 
 TEST_F(Cv2appHostile, GuessedSecretsAreAnsweredLaterAndLaterAndLoggedOncePerBurst)

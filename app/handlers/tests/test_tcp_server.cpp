@@ -80,6 +80,7 @@ protected:
     {
         TTcpServerSettings settings;
         settings.Connections = 0;
+        settings.ConnectionsPerAddress = 0;
         return settings;
     }
 
@@ -276,6 +277,22 @@ TEST_F(TcpServer, ADelayedReplyLeavesAtItsTimeAndHoldsNoWorker)
     Running.reset();
     for (auto &client : late)
         EXPECT_TRUE(client->ClosedByServer());
+}
+
+TEST_F(TcpServer, AStormOfEmptyConnectionsWritesAFewLinesAndOneForTheRest)
+{
+    TLogCapture log;
+    TConnectionCount open;
+    ASSERT_TRUE(Serve(Unlimited()));
+    for (int c = 0; c < 50; ++c)
+        EXPECT_EQ("", Ask(""));
+    ASSERT_TRUE(Eventually([&] { return open.Open.load() == 0; }));
+    EXPECT_EQ(5, log.Count("Empty data on incomming connection."));
+    // Stopping writes what the minute folded.
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Empty data on incomming connection. ... and 44 more like it in the last minute"))
+        << log.Text();
+    EXPECT_EQ(6, log.Count("Empty data on incomming connection."));
 }
 
 TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
