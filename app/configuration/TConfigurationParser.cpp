@@ -50,6 +50,7 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/limits/command_set/max_commands", &P::CommandSetMaxCommands},
     {"/cv2app/limits/command_set/receive_timeout", &P::CommandSetReceiveTimeout},
     {"/cv2app/limits/command_set/request_deadline", &P::CommandSetRequestDeadline},
+    {"/cv2app/limits/command_set/memory_budget", &P::CommandSetMemoryBudget},
     {"/cv2app/privilege_drop/user", &P::PrivilegeDropUser},
     {nullptr, nullptr},
 };
@@ -286,4 +287,9 @@ void TConfigurationParser::CommandSetReceiveTimeout(const char *text, int length
 void TConfigurationParser::CommandSetRequestDeadline(const char *text, int length)
 {
     StringToUnsigned(Trimmed(text, length), Values->Limits.CommandSet.RequestDeadline);
+}
+
+void TConfigurationParser::CommandSetMemoryBudget(const char *text, int length)
+{
+    StringToUnsignedLongLong(Trimmed(text, length), Values->Limits.CommandSet.MemoryBudget);
 }

@@ -55,6 +55,7 @@ public:
     void CommandSetMaxCommands(const char *text, int length);
     void CommandSetReceiveTimeout(const char *text, int length);
     void CommandSetRequestDeadline(const char *text, int length);
+    void CommandSetMemoryBudget(const char *text, int length);
     void PrivilegeDropUser(const char *text, int length);
 
 private:

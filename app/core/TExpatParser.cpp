@@ -34,7 +34,7 @@ void TExpatParser::InstallHandlers()
 
 bool TExpatParser::Parse()
 {
-    return XML_Parse(Parser, Text.data(), static_cast<int>(Text.size()), 1) == XML_STATUS_OK;
+    return XML_Parse(Parser, Data, static_cast<int>(Length), 1) == XML_STATUS_OK;
 }
 
 std::string TExpatParser::GetErrorString()

@@ -19,6 +19,8 @@ public:
     int ReceiveTimeout = -1;
     // Milliseconds from a request's first byte to its end; -1: none.
     int RequestDeadline = -1;
+    // Bytes of all requests in flight; 0: no budget.
+    unsigned long long MemoryBudget = 0;
     // Connections served at once from one address; 0 serves any number.
     unsigned MaxPerAddress = 0;
     // Threads that serve the connections; 0 takes the number of cores.

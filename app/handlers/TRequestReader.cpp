@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +52,71 @@ void TRequestReader::Stop()
         Thread.join();
 }
 
+void TRequestReader::Release(std::size_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Used -= std::min<unsigned long long>(Used, bytes);
+    }
+    // A request waiting for room may go on.
+    Wake();
+}
+
+unsigned long long TRequestReader::InFlight()
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    return Used;
+}
+
+std::size_t TRequestReader::PieceRoom(const TReading &reading) const
+{
+    // What the kernel holds for us, so a buffer grows by what arrived and
+    // not by a whole piece; at least one byte, to see the end.
+    int waiting = 0;
+    if (ioctl(reading.Socket->GetDescriptor(), FIONREAD, &waiting) != 0 || waiting < 1)
+        waiting = 1;
+    std::size_t room = std::min(PieceSize, static_cast<std::size_t>(waiting));
+    if (Limits.MaxBytes != 0)
+        // One byte more than allowed tells an over-size request apart.
+        room = static_cast<std::size_t>(
+            std::min<unsigned long long>(room, Limits.MaxBytes + 1 - reading.Text.size()));
+    return room;
+}
+
+bool TRequestReader::Grow(TReading &reading, TClock::time_point now, std::size_t room)
+{
+    const std::size_t needed = reading.Text.size() + room;
+    const std::size_t capacity = reading.Text.capacity();
+    if (capacity >= needed) {
+        reading.WaitingForRoom = false;
+        return true;
+    }
+    // The string may double its buffer: take the most it can take, give
+    // back what it did not.
+    const std::size_t most = std::max(2 * capacity, needed) - capacity;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (Limits.Budget != 0 && Used + most > Limits.Budget) {
+            if (!reading.WaitingForRoom && !reading.HasDeadline && Limits.Deadline >= 0) {
+                reading.Deadline = now + std::chrono::milliseconds(Limits.Deadline);
+                reading.HasDeadline = true;
+            }
+            reading.WaitingForRoom = true;
+            return false;
+        }
+        Used += most;
+    }
+    reading.Text.reserve(needed);
+    const std::size_t grown = reading.Text.capacity() - capacity;
+    reading.Held += grown;
+    if (grown < most) {
+        std::lock_guard<std::mutex> hold(Lock);
+        Used -= most - grown;
+    }
+    reading.WaitingForRoom = false;
+    return true;
+}
+
 void TRequestReader::Wake()
 {
     const uint64_t one = 1;
@@ -66,19 +132,20 @@ int TRequestReader::WaitMs(const TReading &reading, TClock::time_point now) cons
     };
     if (Limits.ReceiveTimeout >= 0)
         until(reading.LastData + std::chrono::milliseconds(Limits.ReceiveTimeout));
-    if (Limits.Deadline >= 0 && !reading.Text.empty())
+    if (reading.HasDeadline)
         until(reading.Deadline);
     return wait < 0 ? -1 : static_cast<int>(std::min<long long>(std::max(wait, 0LL), INT_MAX));
 }
 
 bool TRequestReader::OutOfTime(const TReading &reading, TClock::time_point now, TEnd &end) const
 {
-    if (Limits.Deadline >= 0 && !reading.Text.empty() && now >= reading.Deadline) {
-        end = TEnd::Late;
+    // Waiting for room is the server's doing, not the client's.
+    if (reading.HasDeadline && now >= reading.Deadline) {
+        end = reading.WaitingForRoom ? TEnd::NoRoom : TEnd::Late;
         return true;
     }
     if (Limits.ReceiveTimeout >= 0 && now >= reading.LastData + std::chrono::milliseconds(Limits.ReceiveTimeout)) {
-        end = TEnd::Silent;
+        end = reading.WaitingForRoom ? TEnd::NoRoom : TEnd::Silent;
         return true;
     }
     return false;
@@ -86,12 +153,17 @@ bool TRequestReader::OutOfTime(const TReading &reading, TClock::time_point now, 
 
 bool TRequestReader::Receive(TReading &reading, TEnd &end)
 {
-    std::size_t room = PieceSize;
-    if (Limits.MaxBytes != 0)
-        // One byte more than allowed tells an over-size request apart.
-        room = static_cast<std::size_t>(
-            std::min<unsigned long long>(room, Limits.MaxBytes + 1 - reading.Text.size()));
+    if (reading.WaitingForRoom)
+        return false;
+    // Room for what arrived if the budget has it, else for what fits.
+    Grow(reading, TClock::now(), PieceRoom(reading));
+    reading.WaitingForRoom = false;
     const std::size_t had = reading.Text.size();
+    const std::size_t room = std::min(PieceRoom(reading), reading.Text.capacity() - had);
+    if (room == 0) {
+        reading.WaitingForRoom = !Grow(reading, TClock::now(), 1);
+        return false;
+    }
     reading.Text.resize(had + room);
     const ssize_t received = recv(reading.Socket->GetDescriptor(), &reading.Text[had], room, MSG_DONTWAIT);
     reading.Text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
@@ -106,8 +178,10 @@ bool TRequestReader::Receive(TReading &reading, TEnd &end)
         return true;
     }
     const TClock::time_point now = TClock::now();
-    if (had == 0 && Limits.Deadline >= 0)
+    if (!reading.HasDeadline && Limits.Deadline >= 0) {
         reading.Deadline = now + std::chrono::milliseconds(Limits.Deadline);
+        reading.HasDeadline = true;
+    }
     reading.LastData = now;
     if (Limits.MaxBytes != 0 && reading.Text.size() > Limits.MaxBytes) {
         end = TEnd::TooLarge;
@@ -131,7 +205,7 @@ void TRequestReader::Run()
         }
         if (stopping) {
             for (TReading &reading : Reading)
-                Done(reading.Socket, std::move(reading.Text), TEnd::Stopped);
+                Done(reading.Socket, std::move(reading.Text), TEnd::Stopped, reading.Held);
             Reading.clear();
             return;
         }
@@ -140,7 +214,11 @@ void TRequestReader::Run()
         order.clear();
         int wait = -1;
         for (auto it = Reading.begin(); it != Reading.end(); ++it) {
-            watched.push_back(pollfd{it->Socket->GetDescriptor(), POLLIN, 0});
+            // A request without room is not read: its bytes wait in the
+            // kernel, where they cost this process nothing.
+            Grow(*it, now, 1);
+            // (poll skips a negative descriptor, even for a hang-up)
+            watched.push_back(pollfd{it->WaitingForRoom ? -1 : it->Socket->GetDescriptor(), POLLIN, 0});
             order.push_back(it);
             const int mine = WaitMs(*it, now);
             if (mine >= 0)
@@ -161,8 +239,9 @@ void TRequestReader::Run()
                 continue;
             TInetServerSocket *socket = reading.Socket;
             std::string text = std::move(reading.Text);
+            const std::size_t held = reading.Held;
             Reading.erase(order[i]);
-            Done(socket, std::move(text), end);
+            Done(socket, std::move(text), end, held);
         }
     }
 }

@@ -75,6 +75,7 @@ TConnectionPolicy TTcpServerConfiguration::MakePolicy() const
                                  ? INT_MAX
                                  : static_cast<int>(Limits.RequestDeadline);
     policy.MaxPerAddress = Settings.ConnectionsPerAddress;
+    policy.MemoryBudget = Limits.MemoryBudget;
     return policy;
 }
 

@@ -4,6 +4,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -20,6 +22,9 @@
 namespace {
 
 const char *const Logger = "cv2app.handlers.tcp_server_handlee";
+
+// A request whose bytes make trimming the allocator worth its time.
+const std::size_t LargeRequest = 1024 * 1024;
 
 void SetCork(int descriptor, bool on)
 {
@@ -43,10 +48,11 @@ TTcpServerHandlee::TTcpServerHandlee(const char *address, int port, IDataProtoco
     limits.ReceiveTimeout = Policy.ReceiveTimeout;
     limits.Deadline = Policy.RequestDeadline;
     limits.MaxBytes = Policy.MaxBytes;
-    Reader = std::make_unique<TRequestReader>(
-        limits, [this](TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end) {
-            Read(connection, std::move(document), end);
-        });
+    limits.Budget = Policy.MemoryBudget;
+    Reader = std::make_unique<TRequestReader>(limits, [this](TInetServerSocket *connection, std::string &&document,
+                                                             TRequestReader::TEnd end, std::size_t held) {
+        Read(connection, std::move(document), end, held);
+    });
 }
 
 TTcpServerHandlee::~TTcpServerHandlee()
@@ -87,24 +93,49 @@ void TTcpServerHandlee::Work()
             Waiting.pop_front();
         }
         try {
-            ProcessIncommingConnection(request.Socket, request.Document);
+            ProcessIncommingConnection(request.Socket, request.Document, request.Busy);
         } catch (const std::exception &error) {
             // One failed request must not take a worker out of the pool.
             TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) { out << error.what(); });
         }
+        std::string().swap(request.Document);
+        Reader->Release(request.Held);
+        // The allocator keeps the pages of a large request for the process;
+        // given back, a burst of large requests leaves no lasting mark.
+        if (request.Held >= LargeRequest)
+            malloc_trim(0);
     }
 }
 
-void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end)
+std::string TTcpServerHandlee::BusyText() const
+{
+    return "command set refused: requests in flight hold limits/command_set/memory_budget (" +
+           std::to_string(Policy.MemoryBudget) + " bytes); try again later";
+}
+
+void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end,
+                             std::size_t held)
 {
     using TEnd = TRequestReader::TEnd;
     // Shut down by the server's end: nothing to report, no partial request
     // is run.
     if (end == TEnd::Stopped || IsClosing()) {
+        std::string().swap(document);
+        Reader->Release(held);
         End(connection);
         return;
     }
     const std::string peer = connection->GetPeerAddress();
+    if (end == TEnd::NoRoom) {
+        // What arrived is dropped at once: the room is what is short.
+        std::string().swap(document);
+        Reader->Release(held);
+        Warn("busy", "Request from " + peer + " refused: no room within limits/command_set/memory_budget");
+        std::lock_guard<std::mutex> hold(ConnectionsLock);
+        Waiting.push_back(TQueued{connection, std::string(), 0, true});
+        Queued.notify_one();
+        return;
+    }
     if (end != TEnd::Complete && end != TEnd::TooLarge) {
         const std::string head = "Request from " + peer + " given up: ";
         if (end == TEnd::Silent)
@@ -114,6 +145,8 @@ void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&docume
                              " ms of its first byte");
         else
             Warn("reset", head + "connection reset by the client");
+        std::string().swap(document);
+        Reader->Release(held);
         End(connection);
         return;
     }
@@ -122,7 +155,7 @@ void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&docume
     if (end == TEnd::TooLarge)
         Warn("large", "Request from " + peer + " longer than " + std::to_string(Policy.MaxBytes) + " bytes");
     std::lock_guard<std::mutex> hold(ConnectionsLock);
-    Waiting.push_back(TQueued{connection, std::move(document)});
+    Waiting.push_back(TQueued{connection, std::move(document), held, false});
     Queued.notify_one();
 }
 
@@ -216,7 +249,8 @@ void TTcpServerHandlee::End(TInetServerSocket *connection)
     Finish();
 }
 
-void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection, const std::string &document)
+void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection, const std::string &document,
+                                                   bool busy)
 {
     // Steps that run however the request ends, also by an exception.
     class TEnd {
@@ -245,6 +279,10 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
         bool Kept = false;
     } end(this, connection);
     TSocketResponse response(connection);
+    if (busy) {
+        response.Write(BusyText());
+        return;
+    }
     Serve(connection, document, response);
     if (!response.IsDelayed())
         return;

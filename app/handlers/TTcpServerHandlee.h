@@ -48,9 +48,9 @@ public:
     bool Active(IHandlee *other) override;
     bool Initialize() override;
 
-    // Serves one connection's request on the calling worker; owns the
-    // connection.
-    void ProcessIncommingConnection(TInetServerSocket *connection, const std::string &document);
+    // Serves one connection's request on the calling worker, or only tells
+    // it that the memory budget had no room for it; owns the connection.
+    void ProcessIncommingConnection(TInetServerSocket *connection, const std::string &document, bool busy = false);
     // The pool's size after its rules (at least two).
     unsigned GetWorkerCount() const { return static_cast<unsigned>(Workers.size()); }
 
@@ -68,7 +68,9 @@ private:
     // Closes a connection whose request is not served.
     void End(TInetServerSocket *connection);
     // The reader's end of a request: logged, then queued or ended.
-    void Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end);
+    void Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end, std::size_t held);
+    // The reply to a request that found no room in the memory budget.
+    std::string BusyText() const;
     // The protocol's reply goes to the response; when it was delayed, the
     // rest is in the response for later.
     void Serve(TInetServerSocket *connection, const std::string &document, TSocketResponse &response);
@@ -90,8 +92,12 @@ private:
     // by a worker, and connections that still use the handlee.
     std::set<TInetServerSocket *> Connections;
     struct TQueued {
-        TInetServerSocket *Socket;
+        TInetServerSocket *Socket = nullptr;
         std::string Document;
+        // The reader's budget bytes it holds.
+        std::size_t Held = 0;
+        // No room in the budget: only the refusal is sent.
+        bool Busy = false;
     };
     std::deque<TQueued> Waiting;
     // Open connections by the client address they came from.

@@ -295,6 +295,27 @@ TEST_F(TcpServer, AStormOfEmptyConnectionsWritesAFewLinesAndOneForTheRest)
     EXPECT_EQ(6, log.Count("Empty data on incomming connection."));
 }
 
+TEST_F(TcpServer, ARequestWithoutRoomInTheMemoryBudgetGetsAClearRefusalAtItsDeadline)
+{
+    TLogCapture log;
+    TCommandSetLimits limits;
+    limits.MemoryBudget = 100 * 1024;
+    limits.RequestDeadline = 500;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("command set refused: requests in flight hold limits/command_set/memory_budget (102400 bytes); "
+              "try again later",
+              Ask(std::string(300 * 1024, 'x')));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // The room it held is back: requests that fit are served, one after
+    // the other, as often as they come.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ("reply:40000", Ask(std::string(40000, 'y'))) << i;
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Request from 127.0.0.1 refused: no room within limits/command_set/memory_budget"));
+    EXPECT_EQ(20u, Factory->Requests().size());
+}
+
 TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
 {
     TLogCapture log;

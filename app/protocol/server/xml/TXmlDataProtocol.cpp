@@ -52,7 +52,7 @@ bool TXmlDataProtocol::Run(const std::string &document, IResponse *response)
     Parser->Reset();
     // A previous document may have ended inside a command's consumer.
     Parser->SetConsumer(&CommandSet);
-    Parser->SetText(document);
+    Parser->BorrowText(document);
     const bool parsed = Parser->Parse();
     if (!parsed && CommandSet.IsRefused()) {
         CommandSet.WriteRefusal();
