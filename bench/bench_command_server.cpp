@@ -57,9 +57,12 @@ TRun Drive(const Cv2appProcess &app, const std::string &document)
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c)
         clients.emplace_back([&, c] {
+            // One address per client: an address holds only its share of
+            // the connections.
+            const std::string source = "127.0.0." + std::to_string(10 + c);
             while (std::chrono::steady_clock::now() < end) {
                 const auto sent = std::chrono::steady_clock::now();
-                const Cv2appReply reply = app.send(document, 0, "127.0.0.1", 10000);
+                const Cv2appReply reply = app.send(document, 0, source.c_str(), 10000);
                 const double ms =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
                 if (Successful(reply))

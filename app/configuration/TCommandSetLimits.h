@@ -12,6 +12,14 @@ public:
     // Milliseconds a TCP client may stay silent before its request is
     // given up; a stalled PC must not hold a connection thread for ever.
     unsigned int ReceiveTimeout = 60000;
+    // Milliseconds from a request's first byte to its end; a client that
+    // trickles a byte now and then, never silent for the receive time-out,
+    // must not hold its connection for ever either. 0: no deadline.
+    unsigned int RequestDeadline = 10000;
+    // Bytes of all TCP requests being read or served at once: sixty PCs
+    // sending their largest command sets together must not take the
+    // recorder's memory. 0: no budget.
+    unsigned long long MemoryBudget = 67108864;
 };
 
 #endif

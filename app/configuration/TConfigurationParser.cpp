@@ -19,6 +19,7 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/servers/tcp/listen/port", &P::TcpPort},
     {"/cv2app/servers/tcp/connections", &P::TcpConnections},
     {"/cv2app/servers/tcp/workers", &P::TcpWorkers},
+    {"/cv2app/servers/tcp/connections_per_address", &P::TcpConnectionsPerAddress},
     {"/cv2app/servers/tcp/allowed/client", &P::TcpAllowedClient},
     {"/cv2app/servers/tcp/protocol", &P::TcpProtocol},
     {"/cv2app/clients/zavi/socket_path", &P::DaemonSocketPath},
@@ -48,6 +49,8 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/limits/command_set/max_bytes", &P::CommandSetMaxBytes},
     {"/cv2app/limits/command_set/max_commands", &P::CommandSetMaxCommands},
     {"/cv2app/limits/command_set/receive_timeout", &P::CommandSetReceiveTimeout},
+    {"/cv2app/limits/command_set/request_deadline", &P::CommandSetRequestDeadline},
+    {"/cv2app/limits/command_set/memory_budget", &P::CommandSetMemoryBudget},
     {"/cv2app/privilege_drop/user", &P::PrivilegeDropUser},
     {nullptr, nullptr},
 };
@@ -123,6 +126,11 @@ void TConfigurationParser::TcpConnections(const char *text, int length)
 void TConfigurationParser::TcpWorkers(const char *text, int length)
 {
     StringToUnsigned(Trimmed(text, length), CurrentServer().Workers);
+}
+
+void TConfigurationParser::TcpConnectionsPerAddress(const char *text, int length)
+{
+    StringToUnsigned(Trimmed(text, length), CurrentServer().ConnectionsPerAddress);
 }
 
 void TConfigurationParser::TcpAllowedClient(const char *text, int length)
@@ -274,4 +282,14 @@ void TConfigurationParser::CommandSetMaxCommands(const char *text, int length)
 void TConfigurationParser::CommandSetReceiveTimeout(const char *text, int length)
 {
     StringToUnsigned(Trimmed(text, length), Values->Limits.CommandSet.ReceiveTimeout);
+}
+
+void TConfigurationParser::CommandSetRequestDeadline(const char *text, int length)
+{
+    StringToUnsigned(Trimmed(text, length), Values->Limits.CommandSet.RequestDeadline);
+}
+
+void TConfigurationParser::CommandSetMemoryBudget(const char *text, int length)
+{
+    StringToUnsignedLongLong(Trimmed(text, length), Values->Limits.CommandSet.MemoryBudget);
 }

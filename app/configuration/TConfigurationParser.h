@@ -24,6 +24,7 @@ public:
     void TcpPort(const char *text, int length);
     void TcpConnections(const char *text, int length);
     void TcpWorkers(const char *text, int length);
+    void TcpConnectionsPerAddress(const char *text, int length);
     void TcpAllowedClient(const char *text, int length);
     void TcpProtocol(const char *text, int length);
     void DaemonSocketPath(const char *text, int length);
@@ -53,6 +54,8 @@ public:
     void CommandSetMaxBytes(const char *text, int length);
     void CommandSetMaxCommands(const char *text, int length);
     void CommandSetReceiveTimeout(const char *text, int length);
+    void CommandSetRequestDeadline(const char *text, int length);
+    void CommandSetMemoryBudget(const char *text, int length);
     void PrivilegeDropUser(const char *text, int length);
 
 private:

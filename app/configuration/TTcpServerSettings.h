@@ -14,6 +14,9 @@ public:
     unsigned int Connections = 1;
     // Worker threads serving its connections; 0: the number of cores.
     unsigned int Workers = 0;
+    // Connections served at once from one client address; 0: any number.
+    // Below the connection count, so one address cannot take every slot.
+    unsigned int ConnectionsPerAddress = 16;
     std::vector<std::string> AllowedClients;
 };
 

@@ -12,7 +12,7 @@ ASaxParser::ASaxParser(const std::string *text, IStateContext *context, ISaxPars
     : Context(context), Consumer(consumer)
 {
     if (text != nullptr)
-        Text = UpToNul(*text);
+        SetText(*text);
 }
 
 int ASaxParser::GetDepth()
@@ -37,6 +37,15 @@ IStateContext *ASaxParser::SetContext(IStateContext *context)
 void ASaxParser::SetText(const std::string &text)
 {
     Text = UpToNul(text);
+    Data = Text.data();
+    Length = Text.size();
+}
+
+void ASaxParser::BorrowText(const std::string &text)
+{
+    std::string().swap(Text);
+    Data = text.c_str();
+    Length = std::strlen(Data);
 }
 
 int ASaxParser::IncrementDepth()

@@ -30,3 +30,5 @@ bool IResponse::WriteFile(int file, off_t offset, std::size_t length)
     }
     return ok;
 }
+
+void IResponse::Delay(int) {}

@@ -18,6 +18,10 @@ public:
     virtual bool WriteFile(int file, off_t offset, std::size_t length);
     // Writes what the response keeps; false when it keeps nothing.
     virtual bool WriteTo(std::ostream &out) = 0;
+    // The rest of the reply is to leave no sooner than this from now; the
+    // writer goes on at once. A response that cannot hold it back (one
+    // kept in memory) ignores it.
+    virtual void Delay(int milliseconds);
 };
 
 #endif

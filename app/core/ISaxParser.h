@@ -22,6 +22,9 @@ public:
     // Makes the parser ready for another document; text, context, consumer
     // and depth stay.
     virtual void Reset() = 0;
+    // Called by a consumer: no further event of this document reaches a
+    // consumer, and Parse returns false.
+    virtual void Stop() = 0;
 };
 
 #endif

@@ -29,11 +29,12 @@ void TExpatParser::InstallHandlers()
     DoctypeRefused = false;
     OpenElements = 0;
     TooDeep = false;
+    Halted = false;
 }
 
 bool TExpatParser::Parse()
 {
-    return XML_Parse(Parser, Text.data(), static_cast<int>(Text.size()), 1) == XML_STATUS_OK;
+    return XML_Parse(Parser, Data, static_cast<int>(Length), 1) == XML_STATUS_OK;
 }
 
 std::string TExpatParser::GetErrorString()
@@ -43,6 +44,8 @@ std::string TExpatParser::GetErrorString()
         text << "document type declaration not allowed";
     else if (TooDeep)
         text << "document nested deeper than " << MaximumDepth << " elements";
+    else if (Halted)
+        text << "parse stopped by its consumer";
     else
         text << XML_ErrorString(XML_GetErrorCode(Parser));
     text << " at line " << XML_GetCurrentLineNumber(Parser);
@@ -61,14 +64,20 @@ void TExpatParser::Reset()
     InstallHandlers();
 }
 
+void TExpatParser::Stop()
+{
+    Halted = true;
+    XML_StopParser(Parser, XML_FALSE);
+}
+
 void XMLCALL TExpatParser::StartElementHandler(void *userData, const XML_Char *name, const XML_Char **attributes)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
-    if (self->TooDeep)
+    if (self->Halted)
         return;
     if (++self->OpenElements > MaximumDepth) {
         self->TooDeep = true;
-        XML_StopParser(self->Parser, XML_FALSE);
+        self->Stop();
         return;
     }
     self->IncrementDepth();
@@ -78,7 +87,7 @@ void XMLCALL TExpatParser::StartElementHandler(void *userData, const XML_Char *n
 void XMLCALL TExpatParser::EndElementHandler(void *userData, const XML_Char *name)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
-    if (self->TooDeep)
+    if (self->Halted)
         return;
     --self->OpenElements;
     self->DecrementDepth();
@@ -88,7 +97,7 @@ void XMLCALL TExpatParser::EndElementHandler(void *userData, const XML_Char *nam
 void XMLCALL TExpatParser::CharacterDataHandler(void *userData, const XML_Char *text, int length)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
-    if (self->TooDeep)
+    if (self->Halted)
         return;
     self->Consumer->CharacterData(self->Context, self, text, length);
 }

@@ -25,6 +25,7 @@ public:
     bool Parse() override;
     std::string GetErrorString() override;
     void Reset() override;
+    void Stop() override;
     // Kept across Reset.
     void SetRefuseDoctype(bool refuse) { RefuseDoctype = refuse; }
 
@@ -43,6 +44,8 @@ private:
     // Reset), and whether the document went past the limit.
     int OpenElements = 0;
     bool TooDeep = false;
+    // Stopped by a consumer, or too deep: no more events.
+    bool Halted = false;
 };
 
 #endif

@@ -83,6 +83,7 @@ const char *const TLoggerNames::All[] = {
     "cv2app.protocol.server.xml.commands.request_trigger",
     "cv2app.protocol.server.xml.commands.request_trigger.R",
     "cv2app.protocol.server.xml.commands.set_gps",
+    "cv2app.protocol.server.xml.rights_check",
     "cv2app.protocol.server.xml.commands.set_hardware_configuration",
     "cv2app.resman.observer.counter_observer",
     "cv2app.resman.observer.gps_status_observer",

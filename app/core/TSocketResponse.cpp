@@ -6,6 +6,10 @@ TSocketResponse::TSocketResponse(ASocket *socket) : Socket(socket) {}
 
 bool TSocketResponse::Write(const std::string &text)
 {
+    if (Delayed) {
+        Rest += text;
+        return true;
+    }
     return Socket->Write(text);
 }
 
@@ -16,5 +20,15 @@ bool TSocketResponse::WriteTo(std::ostream &)
 
 bool TSocketResponse::WriteFile(int file, off_t offset, std::size_t length)
 {
+    if (Delayed)
+        return IResponse::WriteFile(file, offset, length);
     return Socket->WriteFile(file, offset, length);
+}
+
+void TSocketResponse::Delay(int milliseconds)
+{
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    if (!Delayed || due > DueTime)
+        DueTime = due;
+    Delayed = true;
 }

@@ -1,7 +1,12 @@
 // Sends each piece of a reply at once over the connection that carried the
-// request. The socket is borrowed: neither closed nor deleted here.
+// request, unless it was asked to delay the rest: it then keeps the rest
+// for whoever sends it when it is due. The socket is borrowed: neither
+// closed nor deleted here.
 #ifndef CV2APP_CORE_TSOCKETRESPONSE_H
 #define CV2APP_CORE_TSOCKETRESPONSE_H
+
+#include <chrono>
+#include <string>
 
 #include "core/IResponse.h"
 
@@ -17,9 +22,19 @@ public:
     bool WriteFile(int file, off_t offset, std::size_t length) override;
     // Keeps no text: false, nothing sent.
     bool WriteTo(std::ostream &out) override;
+    // From now on keeps what is written; the longest delay asked wins.
+    void Delay(int milliseconds) override;
+
+    bool IsDelayed() const { return Delayed; }
+    std::chrono::steady_clock::time_point Due() const { return DueTime; }
+    // What was kept since the delay.
+    std::string &Kept() { return Rest; }
 
 private:
     ASocket *Socket;
+    bool Delayed = false;
+    std::chrono::steady_clock::time_point DueTime;
+    std::string Rest;
 };
 
 #endif

@@ -17,6 +17,12 @@ public:
     unsigned long long MaxBytes = 0;
     // Longest silence within a request in milliseconds; -1 waits for ever.
     int ReceiveTimeout = -1;
+    // Milliseconds from a request's first byte to its end; -1: none.
+    int RequestDeadline = -1;
+    // Bytes of all requests in flight; 0: no budget.
+    unsigned long long MemoryBudget = 0;
+    // Connections served at once from one address; 0 serves any number.
+    unsigned MaxPerAddress = 0;
     // Threads that serve the connections; 0 takes the number of cores.
     // Never fewer than two, so one slow client cannot stop the server.
     unsigned Workers = 0;

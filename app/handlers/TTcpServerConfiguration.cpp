@@ -70,6 +70,12 @@ TConnectionPolicy TTcpServerConfiguration::MakePolicy() const
     policy.ReceiveTimeout = Limits.ReceiveTimeout > static_cast<unsigned>(INT_MAX)
                                 ? INT_MAX
                                 : static_cast<int>(Limits.ReceiveTimeout);
+    policy.RequestDeadline = Limits.RequestDeadline == 0 ? -1
+                             : Limits.RequestDeadline > static_cast<unsigned>(INT_MAX)
+                                 ? INT_MAX
+                                 : static_cast<int>(Limits.RequestDeadline);
+    policy.MaxPerAddress = Settings.ConnectionsPerAddress;
+    policy.MemoryBudget = Limits.MemoryBudget;
     return policy;
 }
 

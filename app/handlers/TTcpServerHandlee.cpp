@@ -4,8 +4,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <malloc.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "configuration/TConfiguration.h"
@@ -21,6 +22,9 @@
 namespace {
 
 const char *const Logger = "cv2app.handlers.tcp_server_handlee";
+
+// A request whose bytes make trimming the allocator worth its time.
+const std::size_t LargeRequest = 1024 * 1024;
 
 void SetCork(int descriptor, bool on)
 {
@@ -40,6 +44,15 @@ TTcpServerHandlee::TTcpServerHandlee(const char *address, int port, IDataProtoco
     count = std::max(count, 2u);
     for (unsigned i = 0; i < count; ++i)
         Workers.emplace_back(&TTcpServerHandlee::Work, this);
+    TRequestReader::TLimits limits;
+    limits.ReceiveTimeout = Policy.ReceiveTimeout;
+    limits.Deadline = Policy.RequestDeadline;
+    limits.MaxBytes = Policy.MaxBytes;
+    limits.Budget = Policy.MemoryBudget;
+    Reader = std::make_unique<TRequestReader>(limits, [this](TInetServerSocket *connection, std::string &&document,
+                                                             TRequestReader::TEnd end, std::size_t held) {
+        Read(connection, std::move(document), end, held);
+    });
 }
 
 TTcpServerHandlee::~TTcpServerHandlee()
@@ -51,37 +64,118 @@ TTcpServerHandlee::~TTcpServerHandlee()
         // the queued ones are then taken and end at once.
         for (TInetServerSocket *connection : Connections)
             shutdown(connection->GetDescriptor(), SHUT_RDWR);
+    }
+    // The requests still being read end first: nothing is queued after.
+    Reader->Stop();
+    {
+        std::unique_lock<std::mutex> hold(ConnectionsLock);
         Queued.notify_all();
     }
     for (std::thread &worker : Workers)
         worker.join();
+    // The replies still waiting end their connections now.
+    Replies.Stop();
     std::unique_lock<std::mutex> hold(ConnectionsLock);
     ConnectionsEnded.wait(hold, [this] { return Running == 0; });
+    WriteFolded(true);
 }
 
 void TTcpServerHandlee::Work()
 {
     for (;;) {
-        TInetServerSocket *connection = nullptr;
+        TQueued request;
         {
             std::unique_lock<std::mutex> hold(ConnectionsLock);
             Queued.wait(hold, [this] { return Closing || !Waiting.empty(); });
             if (Waiting.empty())
                 return;
-            connection = Waiting.front();
+            request = std::move(Waiting.front());
             Waiting.pop_front();
         }
         try {
-            ProcessIncommingConnection(connection);
+            ProcessIncommingConnection(request.Socket, request.Document, request.Busy);
         } catch (const std::exception &error) {
             // One failed request must not take a worker out of the pool.
             TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) { out << error.what(); });
         }
+        std::string().swap(request.Document);
+        Reader->Release(request.Held);
+        // The allocator keeps the pages of a large request for the process;
+        // given back, a burst of large requests leaves no lasting mark.
+        if (request.Held >= LargeRequest)
+            malloc_trim(0);
     }
+}
+
+std::string TTcpServerHandlee::BusyText() const
+{
+    return "command set refused: requests in flight hold limits/command_set/memory_budget (" +
+           std::to_string(Policy.MemoryBudget) + " bytes); try again later";
+}
+
+void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end,
+                             std::size_t held)
+{
+    using TEnd = TRequestReader::TEnd;
+    // Shut down by the server's end: nothing to report, no partial request
+    // is run.
+    if (end == TEnd::Stopped || IsClosing()) {
+        std::string().swap(document);
+        Reader->Release(held);
+        End(connection);
+        return;
+    }
+    const std::string peer = connection->GetPeerAddress();
+    if (end == TEnd::NoRoom) {
+        // What arrived is dropped at once: the room is what is short.
+        std::string().swap(document);
+        Reader->Release(held);
+        Warn("busy", "Request from " + peer + " refused: no room within limits/command_set/memory_budget");
+        std::lock_guard<std::mutex> hold(ConnectionsLock);
+        Waiting.push_back(TQueued{connection, std::string(), 0, true});
+        Queued.notify_one();
+        return;
+    }
+    if (end != TEnd::Complete && end != TEnd::TooLarge) {
+        const std::string head = "Request from " + peer + " given up: ";
+        if (end == TEnd::Silent)
+            Warn("silent", head + "no data for " + std::to_string(Policy.ReceiveTimeout) + " ms");
+        else if (end == TEnd::Late)
+            Warn("late", head + "not complete within " + std::to_string(Policy.RequestDeadline) +
+                             " ms of its first byte");
+        else
+            Warn("reset", head + "connection reset by the client");
+        std::string().swap(document);
+        Reader->Release(held);
+        End(connection);
+        return;
+    }
+    // Over the size limit: the protocol answers its fixed text without
+    // parsing anything.
+    if (end == TEnd::TooLarge)
+        Warn("large", "Request from " + peer + " longer than " + std::to_string(Policy.MaxBytes) + " bytes");
+    std::lock_guard<std::mutex> hold(ConnectionsLock);
+    Waiting.push_back(TQueued{connection, std::move(document), held, false});
+    Queued.notify_one();
+}
+
+void TTcpServerHandlee::Warn(const char *kind, const std::string &line)
+{
+    for (const std::string &text : Fold.Take(kind, line))
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) { out << text; });
+}
+
+void TTcpServerHandlee::WriteFolded(bool all)
+{
+    for (const std::string &text : Fold.Due(all))
+        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) { out << text; });
 }
 
 bool TTcpServerHandlee::Action(short)
 {
+    // A storm's summary is written once its minute is over and the next
+    // client comes (or the server stops).
+    WriteFolded(false);
     auto *connection = new TInetServerSocket();
     try {
         Listening.AcceptConnection(connection);
@@ -92,37 +186,37 @@ bool TTcpServerHandlee::Action(short)
     }
     const std::string peer = connection->GetPeerAddress();
     if (Policy.RestrictClients && Policy.AllowedAddresses.count(peer) == 0) {
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Connection from " << peer << " closed: not an allowed client";
-        });
+        Warn("not allowed", "Connection from " + peer + " closed: not an allowed client");
         delete connection;
         return true;
     }
-    if (!Admit(connection)) {
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Connection from " << peer << " closed: " << Policy.MaxConnections
-                << " connections are served already";
-        });
+    std::string refusal;
+    if (!Admit(connection, refusal)) {
+        Warn("full", "Connection from " + peer + " closed: " + refusal);
         delete connection;
         return true;
     }
     connection->SetTimeouts(Policy.ReceiveTimeout, -1);
-    if (Policy.MaxBytes != 0)
-        // One byte more than allowed tells an over-size request apart.
-        connection->SetStreamLimit(Policy.MaxBytes + 1);
-    std::lock_guard<std::mutex> hold(ConnectionsLock);
-    Waiting.push_back(connection);
-    Queued.notify_one();
+    Subject.Notify(0);
+    Reader->Add(connection);
     return true;
 }
 
-bool TTcpServerHandlee::Admit(TInetServerSocket *connection)
+bool TTcpServerHandlee::Admit(TInetServerSocket *connection, std::string &refusal)
 {
     std::lock_guard<std::mutex> hold(ConnectionsLock);
     // A connection counts until its socket is closed, so a client that saw
     // its reply end finds its slot free.
-    if (Policy.MaxConnections != 0 && Connections.size() >= Policy.MaxConnections)
+    if (Policy.MaxConnections != 0 && Connections.size() >= Policy.MaxConnections) {
+        refusal = std::to_string(Policy.MaxConnections) + " connections are served already";
         return false;
+    }
+    unsigned &fromPeer = PerAddress[connection->GetPeerAddress()];
+    if (Policy.MaxPerAddress != 0 && fromPeer >= Policy.MaxPerAddress) {
+        refusal = std::to_string(Policy.MaxPerAddress) + " connections from this address are served already";
+        return false;
+    }
+    ++fromPeer;
     ++Running;
     Connections.insert(connection);
     return true;
@@ -131,7 +225,11 @@ bool TTcpServerHandlee::Admit(TInetServerSocket *connection)
 void TTcpServerHandlee::Release(TInetServerSocket *connection)
 {
     std::lock_guard<std::mutex> hold(ConnectionsLock);
-    Connections.erase(connection);
+    if (Connections.erase(connection) == 0)
+        return;
+    auto peer = PerAddress.find(connection->GetPeerAddress());
+    if (peer != PerAddress.end() && --peer->second == 0)
+        PerAddress.erase(peer);
 }
 
 void TTcpServerHandlee::Finish()
@@ -143,7 +241,16 @@ void TTcpServerHandlee::Finish()
     ConnectionsEnded.notify_all();
 }
 
-void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection)
+void TTcpServerHandlee::End(TInetServerSocket *connection)
+{
+    Release(connection);
+    delete connection;
+    Subject.Notify(1);
+    Finish();
+}
+
+void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection, const std::string &document,
+                                                   bool busy)
 {
     // Steps that run however the request ends, also by an exception.
     class TEnd {
@@ -153,66 +260,52 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
             Led = TConfiguration::Instance()->GetLED();
             if (Led != nullptr)
                 Led->BeginState(TLedState(3, 0, 1), Token);
-            Subject.Notify(0);
         }
         ~TEnd()
         {
-            Server->Release(Socket);
-            delete Socket;
-            Subject.Notify(1);
             if (Led != nullptr)
                 Led->EndState(Token);
-            Server->Finish();
+            if (!Kept)
+                Server->End(Socket);
         }
+        // The connection outlives the worker's part: a delayed reply ends it.
+        void Keep() { Kept = true; }
 
     private:
         TTcpServerHandlee *Server;
         TInetServerSocket *Socket;
         ILED *Led = nullptr;
         TLedStateToken *Token = nullptr;
+        bool Kept = false;
     } end(this, connection);
-    Serve(connection);
+    TSocketResponse response(connection);
+    if (busy) {
+        response.Write(BusyText());
+        return;
+    }
+    Serve(connection, document, response);
+    if (!response.IsDelayed())
+        return;
+    end.Keep();
+    Replies.Schedule(response.Due(), [this, connection, rest = std::move(response.Kept())] {
+        if (!IsClosing())
+            connection->Write(rest);
+        End(connection);
+    });
 }
 
-void TTcpServerHandlee::Serve(TInetServerSocket *connection)
+void TTcpServerHandlee::Serve(TInetServerSocket *connection, const std::string &document, TSocketResponse &response)
 {
     // Taken at accept: a peer that reset the connection has no address left.
     const std::string peer = connection->GetPeerAddress();
-    std::string document;
-    if (!connection->Read(document, 0)) {
-        const int error = errno;
-        // Shut down by the server's end: nothing to report.
-        if (IsClosing())
-            return;
-        if (error == ETIMEDOUT) {
-            TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-                out << "Request from " << peer << " given up: no data for " << Policy.ReceiveTimeout << " ms";
-            });
-            return;
-        }
-        if (error == ECONNRESET || error == EPIPE) {
-            TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-                out << "Request from " << peer << " given up: connection reset by the client";
-            });
-            return;
-        }
-        // Over the size limit: the protocol answers its fixed text without
-        // parsing anything.
-        if (error != EMSGSIZE)
-            throw TSocketException("Coud not read from socket, whole file.");
-        TLog::To(Logger, TLog::WARN, [&](std::ostream &out) {
-            out << "Request from " << peer << " longer than " << Policy.MaxBytes << " bytes";
-        });
-    }
-    // Shut down by the server's end: no partial request is run.
+    // Shut down by the server's end: no request is run.
     if (IsClosing())
         return;
     if (document.empty()) {
-        TLog::To(Logger, TLog::WARN, [](std::ostream &out) { out << "Empty data on incomming connection."; });
+        Warn("empty", "Empty data on incomming connection.");
         return;
     }
     std::unique_ptr<IDataProtocol> protocol(Factory->CreateDataProtocol());
-    TSocketResponse response(connection);
     // The reply is written in pieces (head, each command's answer, tail);
     // corked, they leave in full segments instead of each small one waiting
     // for the client's acknowledgement of the one before. Uncorking sends

@@ -1,26 +1,34 @@
 // Serves command sets over TCP: the handler "server" polls its listening
-// socket; each accepted client is queued for a fixed pool of worker threads
-// (the policy's size), one of which reads the whole request, hands it with
-// the client's address to a data protocol object and sends what that
-// writes. A connection counts against the connection limit from its accept
-// until its socket is closed, queued or served. Deleting the handlee shuts
-// every open connection down and joins the workers, so nothing they use
-// goes away under them.
+// socket; each accepted client's request is read by the request reader,
+// side by side with the others, and only a whole request is queued for a
+// fixed pool of worker threads (the policy's size), one of which hands it
+// with the client's address to a data protocol object and sends what that
+// writes; slow clients hold no worker. A connection counts against the
+// connection limits (all, and per client address) from its accept until
+// its socket is closed, being read, queued or served. Deleting the handlee
+// shuts every open connection down and joins the reader and the workers,
+// so nothing they use goes away under them.
 #ifndef CV2APP_HANDLERS_TTCPSERVERHANDLEE_H
 #define CV2APP_HANDLERS_TTCPSERVERHANDLEE_H
 
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "core/TInetServerSocket.h"
+#include "core/TLogFold.h"
 #include "handlers/IHandlee.h"
 #include "handlers/TConnectionPolicy.h"
+#include "handlers/TDelayedReplies.h"
+#include "handlers/TRequestReader.h"
 
 class IDataProtocolFactory;
+class TSocketResponse;
 class TSubject;
 
 class TTcpServerHandlee : public IHandlee {
@@ -40,8 +48,9 @@ public:
     bool Active(IHandlee *other) override;
     bool Initialize() override;
 
-    // Serves one connection on the calling worker; owns the connection.
-    void ProcessIncommingConnection(TInetServerSocket *connection);
+    // Serves one connection's request on the calling worker, or only tells
+    // it that the memory budget had no room for it; owns the connection.
+    void ProcessIncommingConnection(TInetServerSocket *connection, const std::string &document, bool busy = false);
     // The pool's size after its rules (at least two).
     unsigned GetWorkerCount() const { return static_cast<unsigned>(Workers.size()); }
 
@@ -49,14 +58,26 @@ public:
     static TSubject &Subject;
 
 private:
-    // Counts the connection in, unless the server is full.
-    bool Admit(TInetServerSocket *connection);
+    // Counts the connection in, unless the server or its address is full;
+    // the reason goes to the refusal's log line.
+    bool Admit(TInetServerSocket *connection, std::string &refusal);
     // Takes the connection off the list the destructor shuts down.
     void Release(TInetServerSocket *connection);
     // Counts a connection out; its thread touches the handlee no more.
     void Finish();
-    void Serve(TInetServerSocket *connection);
+    // Closes a connection whose request is not served.
+    void End(TInetServerSocket *connection);
+    // The reader's end of a request: logged, then queued or ended.
+    void Read(TInetServerSocket *connection, std::string &&document, TRequestReader::TEnd end, std::size_t held);
+    // The reply to a request that found no room in the memory budget.
+    std::string BusyText() const;
+    // The protocol's reply goes to the response; when it was delayed, the
+    // rest is in the response for later.
+    void Serve(TInetServerSocket *connection, const std::string &document, TSocketResponse &response);
     bool IsClosing();
+    // A warning of its kind, folded when many come in a minute.
+    void Warn(const char *kind, const std::string &line);
+    void WriteFolded(bool all);
     // A worker: serves queued connections until the handlee closes and
     // the queue is empty.
     void Work();
@@ -70,10 +91,24 @@ private:
     // Open connections (the count the policy limits), those not yet taken
     // by a worker, and connections that still use the handlee.
     std::set<TInetServerSocket *> Connections;
-    std::deque<TInetServerSocket *> Waiting;
+    struct TQueued {
+        TInetServerSocket *Socket = nullptr;
+        std::string Document;
+        // The reader's budget bytes it holds.
+        std::size_t Held = 0;
+        // No room in the budget: only the refusal is sent.
+        bool Busy = false;
+    };
+    std::deque<TQueued> Waiting;
+    // Open connections by the client address they came from.
+    std::map<std::string, unsigned> PerAddress;
     unsigned Running = 0;
     bool Closing = false;
     std::vector<std::thread> Workers;
+    TDelayedReplies Replies;
+    TLogFold Fold;
+    // Last: made when everything it calls back into stands.
+    std::unique_ptr<TRequestReader> Reader;
 };
 
 #endif

@@ -126,6 +126,8 @@ void Cv2appProcess::write_files() const
             out << "    <tcp><listen><address>" << server.address << "</address><port>" << server.port
                 << "</port></listen><connections>" << server.connections << "</connections><protocol>"
                 << server.protocol << "</protocol>";
+            if (server.connections_per_address >= 0)
+                out << "<connections_per_address>" << server.connections_per_address << "</connections_per_address>";
             if (!server.allowed.empty()) {
                 out << "<allowed>";
                 for (const std::string &client : server.allowed)

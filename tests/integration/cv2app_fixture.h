@@ -20,6 +20,8 @@ struct Cv2appServer {
     std::string protocol = "xml";
     std::string address = "127.0.0.1";
     int connections = 8;
+    // Connections at once from one address; -1 leaves cv2app's default.
+    int connections_per_address = -1;
     std::vector<std::string> allowed;
 };
 

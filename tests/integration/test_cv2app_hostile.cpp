@@ -1,16 +1,22 @@
 // cv2app under clients that send what an honest PC never does, on the
-// daemon's simulated recorder, each case bounded to a few seconds: names
+// daemon's simulated recorder, each case bounded to a few seconds: clients
+// that trickle their requests from one address are refused past its share
+// of the connections or cut at the request deadline, while the
+// administrator is answered; repeated wrong secrets are answered later and
+// later and logged once per burst, an unknown user like a known one; names
 // too long for the file system's data file names are refused by the
 // command that carries them, before anything is stored or started; a
 // document nested deeper than any command set is refused at once; a
 // client that resets its connection is logged as such, with its address.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -63,6 +69,11 @@ protected:
         Cv2appOptions options;
         options.file_storage = true;
         options.share_simulator = true;
+        // An installed recorder's connection count; the deadline is short
+        // so that a case ends in seconds.
+        options.servers[0].connections = 64;
+        options.limits = "<command_set><request_deadline>" + std::to_string(DeadlineMs) +
+                         "</request_deadline></command_set>";
         App = std::make_unique<Cv2appProcess>(Daemon.get(), options);
         ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
     }
@@ -95,9 +106,127 @@ protected:
         return stat(App->path("files/" + file).c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) / 20 : 0;
     }
 
+    static constexpr int DeadlineMs = 1500;
     std::unique_ptr<DaemonProcess> Daemon;
     std::unique_ptr<Cv2appProcess> App;
 };
+
+// True when the server closed or reset the connection within the time.
+bool ClosedByServer(int fd, int timeout_ms)
+{
+    pollfd entry{fd, POLLIN, 0};
+    char scratch[256];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (poll(&entry, 1, 100) <= 0)
+            continue;
+        if (recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) <= 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Cv2appHostile, TricklingClientsOfOneAddressAreRefusedOrCutAndTheAdministratorIsAnswered)
+{
+    // 100 clients from one address that send a byte now and then and never
+    // finish: past the address's 16 they are closed at once, the 16 are cut
+    // at the deadline; none holds a worker, so get_status is answered.
+    std::vector<int> slow;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = App->open_connection(0, "127.0.0.2");
+        ASSERT_GE(fd, 0);
+        slow.push_back(fd);
+    }
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        for (int round = 0; trickling && round < 600; ++round) {
+            for (int fd : slow)
+                send(fd, "<", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        Cv2appReply reply = Send("<command type='get_status'/>");
+        EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    }
+    int closed = 0;
+    for (int fd : slow)
+        closed += ClosedByServer(fd, 30000) ? 1 : 0;
+    trickling = false;
+    trickle.join();
+    for (int fd : slow)
+        close(fd);
+    EXPECT_EQ(closed, 100);
+    EXPECT_TRUE(App->log_contains("Request from 127.0.0.2 given up: not complete within " +
+                                  std::to_string(DeadlineMs) + " ms of its first byte"));
+    const std::string log = App->log();
+    const std::regex cut("Request from 127.0.0.2 given up: not complete within");
+    const std::regex refused("Connection from 127.0.0.2 closed: 16 connections from this address are served already");
+    const auto count = [&](const std::regex &line) {
+        return std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
+    };
+    // Refusals and cuts alike: the first few of a kind are written, the
+    // rest folded.
+    EXPECT_GE(count(refused), 1);
+    EXPECT_LE(count(refused), 5);
+    EXPECT_LE(count(cut), 5);
+}
+
+TEST_F(Cv2appHostile, AStormOfShortConnectionsWritesAHandfulOfLines)
+{
+    for (int i = 0; i < 500; ++i)
+        close(App->open_connection(0, "127.0.0.5"));
+    // The server is still there for the administrator.
+    Cv2appReply reply = Send("<command type='get_status'/>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    const std::string log = App->log();
+    const auto lines = [&](const std::string &pattern) {
+        const std::regex line(pattern);
+        return std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
+    };
+    // Empty requests, and connections past the address's share: five of
+    // each kind at most, and one line for the rest of its minute.
+    EXPECT_LE(lines("WARN[^\n]*(Empty data|127\\.0\\.0\\.5)"), 12) << log;
+    EXPECT_GE(lines("more like it in the last minute"), 1) << log;
+}
+
+TEST_F(Cv2appHostile, GuessedSecretsAreAnsweredLaterAndLaterAndLoggedOncePerBurst)
+{
+    const auto guess = [&](const std::string &user, const char *source) {
+        const auto sent = std::chrono::steady_clock::now();
+        Cv2appReply reply = App->send("<command_set><user><name>" + user + "</name><secret>Guess</secret></user>"
+                                      "<command type='get_status'/></command_set>",
+                                      0, source, 60000);
+        EXPECT_NE(reply.text.find("User " + user + " has no right to perform requested action, or " + user +
+                                  "&apos;s secret is invalid."),
+                  std::string::npos)
+            << reply.text;
+        EXPECT_EQ(reply.text.find("<success/>"), std::string::npos) << reply.text;
+        return std::chrono::steady_clock::now() - sent;
+    };
+    for (int i = 0; i < 5; ++i)
+        guess(Cv2appProcess::Administrator, "127.0.0.3");
+    // Past five in a minute each waits twice as long as the one before.
+    for (int wait : {250, 500, 1000})
+        EXPECT_GE(guess(Cv2appProcess::Administrator, "127.0.0.3"), std::chrono::milliseconds(wait));
+    // The right secret is never delayed or locked out; it resets the count.
+    Cv2appReply reply = Send("<command type='get_status'/>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    // An unknown user gets the known one's refusal.
+    guess("nobody", "127.0.0.4");
+
+    EXPECT_TRUE(App->log_contains(std::string("5 failed logins for user ") + Cv2appProcess::Administrator +
+                                  " from 127.0.0.3 in the last minute"));
+    const std::string log = App->log();
+    const std::regex burst("failed logins for user");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), burst), std::sregex_iterator()), 1) << log;
+    // Each attempt is a debug line only.
+    EXPECT_FALSE(std::regex_search(log, std::regex("WARN[^\n]*Unable to authenticate"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("WARN[^\n]*5 failed logins"))) << log;
+    EXPECT_EQ(log.find("Guess"), std::string::npos);
+}
 
 TEST_F(Cv2appHostile, NamesTooLongForADataFileAreRefusedAndOneThatJustFitsRecordsAndReadsBack)
 {

@@ -90,6 +90,9 @@ TEST(Cv2appLoad, RepliesUnderLoadFollowTheSecretInForceWhenSent)
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c)
         clients.emplace_back([&, c] {
+            // Each client from an address of its own, as PCs on a network
+            // are: one address holds only its share of the connections.
+            const std::string source = "127.0.0." + std::to_string(10 + c);
             bool old = true;
             while (TClock::now() < end) {
                 TRoundTrip trip;
@@ -100,7 +103,7 @@ TEST(Cv2appLoad, RepliesUnderLoadFollowTheSecretInForceWhenSent)
                     trip.anonymous ? "<command_set><command type='get_device_info'/></command_set>"
                                    : AsAdministrator(trip.oldSecret ? oldSecret : newSecret);
                 trip.sent = TClock::now();
-                trip.reply = app.send(document, 0, "127.0.0.1", 30000);
+                trip.reply = app.send(document, 0, source.c_str(), 30000);
                 trip.answered = TClock::now();
                 trips[c].push_back(std::move(trip));
             }

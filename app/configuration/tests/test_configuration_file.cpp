@@ -47,7 +47,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<cv2app>"
         "<logger><configuration>/etc/cv2app/logger.conf</configuration></logger>"
         "<servers><tcp><listen><address>127.0.0.1</address><port>31000</port></listen>"
-        "<connections>4</connections><workers>3</workers><allowed><client>10.0.0.1</client></allowed>"
+        "<connections>4</connections><workers>3</workers><connections_per_address>2</connections_per_address><allowed><client>10.0.0.1</client></allowed>"
         "<protocol>xml</protocol></tcp></servers>"
         "<clients><zavi><socket_path>/run/pq_sock</socket_path></zavi>"
         "<time><ntp_script>/usr/local/sbin/set_ntp.sh</ntp_script></time>"
@@ -63,7 +63,8 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<binary_data><accept_timeout>500</accept_timeout></binary_data>"
         "<binary_reply>5000000000</binary_reply>"
         "<command_set><max_bytes>5000</max_bytes><max_commands>9</max_commands>"
-        "<receive_timeout>750</receive_timeout></command_set></limits>"
+        "<receive_timeout>750</receive_timeout><request_deadline>2500</request_deadline>"
+        "<memory_budget>1048576</memory_budget></command_set></limits>"
         "<privilege_drop><user>recorder</user></privilege_drop>"
         "</cv2app>";
     TConfigurationValues v;
@@ -101,6 +102,9 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 5000u);
     EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 9u);
     EXPECT_EQ(v.Limits.CommandSet.ReceiveTimeout, 750u);
+    EXPECT_EQ(v.Limits.CommandSet.RequestDeadline, 2500u);
+    EXPECT_EQ(v.Limits.CommandSet.MemoryBudget, 1048576u);
+    EXPECT_EQ(v.TcpServers[0].ConnectionsPerAddress, 2u);
     EXPECT_EQ(v.PrivilegeDropUser, "recorder");
 }
 
@@ -124,6 +128,9 @@ TEST_F(ConfigurationFile, DefaultsStandWhereTheFileSaysNothing)
     EXPECT_EQ(v.Limits.MaxDataFileDescriptors, 700u);
     EXPECT_EQ(v.Limits.MaxEvents, 20000u);
     EXPECT_EQ(v.Limits.CommandSet.ReceiveTimeout, 60000u);
+    EXPECT_EQ(v.Limits.CommandSet.RequestDeadline, 10000u);
+    EXPECT_EQ(v.Limits.CommandSet.MemoryBudget, 67108864u);
+    EXPECT_EQ(TTcpServerSettings().ConnectionsPerAddress, 16u);
     EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 33554432u);
     EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 256u);
     EXPECT_EQ(v.ErrorLanguage, "english");

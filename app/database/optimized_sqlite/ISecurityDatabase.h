@@ -24,6 +24,9 @@ public:
     // Empties the table first; rows are (name, stored hash).
     virtual bool GetUserList(TTextRows &users) = 0;
     virtual bool ChangeSecret(const char *name, const char *secret) = 0;
+    // True when the secret is the user's; an unknown user costs the same
+    // time as a known one with a wrong secret.
+    virtual bool Authenticate(const char *user, const char *secret) = 0;
     // The message gets "Access granted." or the refusal text appended.
     virtual bool CheckAccess(const char *user, const char *secret, int command, int capability,
                              std::string &message) = 0;

@@ -214,8 +214,7 @@ bool TFastSQLiteSecurityDatabase::ChangeSecret(const char *name, const char *sec
     return result;
 }
 
-bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secret, int command, int capability,
-                                              std::string &message)
+bool TFastSQLiteSecurityDatabase::Authenticate(const char *user, const char *secret)
 {
     // The salted hash costs milliseconds by design; computed outside the
     // lock it keeps the database free for the other connections meanwhile.
@@ -230,23 +229,31 @@ bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secr
         TScopedLock lock(Mutex);
         found = ReadStoredSecret(user, stored);
     }
+    if (found && Credentials.Verified(user, secret, stored))
+        return true;
+    ++SlowChecks;
     bool authenticated = false;
-    if (found && Credentials.Verified(user, secret, stored)) {
-        authenticated = true;
-    } else if (found) {
-        ++SlowChecks;
+    if (found && TSecretHash::IsValidHash(stored)) {
         authenticated = TSecretHash::Matches(secret, stored);
         if (authenticated)
             Credentials.Enter(user, secret, stored);
-    }
-    bool allowed = false;
-    if (authenticated) {
-        allowed = HasRight(user, command, capability);
     } else {
-        TLog::To(LoggerName, TLog::WARN,
-                 [&](std::ostream &text) { text << "Unable to authenticate user '" << user << "'"; });
+        // No user (or no usable hash) to check against: the same work all
+        // the same, so the time of the refusal does not tell which.
+        TSecretHash::Matches(secret, TSecretHash::Dummy());
     }
-    if (allowed) {
+    if (!authenticated)
+        // One line per attempt only at debug: the rights check logs the
+        // bursts of failures.
+        TLog::To(LoggerName, TLog::DEBUG,
+                 [&](std::ostream &text) { text << "Unable to authenticate user '" << user << "'"; });
+    return authenticated;
+}
+
+bool TFastSQLiteSecurityDatabase::CheckAccess(const char *user, const char *secret, int command, int capability,
+                                              std::string &message)
+{
+    if (Authenticate(user, secret) && HasRight(user, command, capability)) {
         message = "Access granted.";
         return true;
     }

@@ -49,6 +49,7 @@ public:
     bool RemoveUser(const char *name) override;
     bool GetUserList(TTextRows &users) override;
     bool ChangeSecret(const char *name, const char *secret) override;
+    bool Authenticate(const char *user, const char *secret) override;
     bool CheckAccess(const char *user, const char *secret, int command, int capability,
                      std::string &message) override;
     bool CheckRights(const char *user, int command, int capability, std::string &message) override;

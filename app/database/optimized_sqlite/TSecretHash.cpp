@@ -51,3 +51,9 @@ bool TSecretHash::Matches(const std::string &secret, const std::string &stored)
         difference |= static_cast<unsigned char>(hash[i] ^ stored[i]);
     return difference == 0;
 }
+
+const std::string &TSecretHash::Dummy()
+{
+    static const std::string dummy = Hash("a secret of no user");
+    return dummy;
+}

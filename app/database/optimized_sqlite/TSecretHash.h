@@ -13,6 +13,10 @@ public:
     // read as empty, clear text, other methods) and for a wrong secret.
     static bool Matches(const std::string &secret, const std::string &stored);
     static bool IsValidHash(const std::string &stored);
+    // The hash of a secret nobody is given, made once: checking a secret
+    // against it costs what checking one against a user's hash does, so an
+    // unknown user is refused no faster than a known one.
+    static const std::string &Dummy();
 };
 
 #endif

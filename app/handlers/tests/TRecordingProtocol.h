@@ -1,5 +1,6 @@
 // Test helper: a data protocol factory whose protocols record each document
-// with the peer address it came from and answer "reply:" and its length.
+// with the peer address it came from and answer "reply:" and its length; a
+// document "delay:N" first asks the response to delay the reply N ms.
 #ifndef CV2APP_HANDLERS_TESTS_TRECORDINGPROTOCOL_H
 #define CV2APP_HANDLERS_TESTS_TRECORDINGPROTOCOL_H
 
@@ -34,6 +35,8 @@ private:
                 std::lock_guard<std::mutex> hold(Owner->Lock);
                 Owner->Seen.emplace_back(document, peerAddress);
             }
+            if (document.compare(0, 6, "delay:") == 0)
+                response->Delay(std::stoi(document.substr(6)));
             return response->Write("reply:" + std::to_string(document.size()));
         }
         IExecutionContext *GetExecutionContext() override { return nullptr; }

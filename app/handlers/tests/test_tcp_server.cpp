@@ -80,6 +80,7 @@ protected:
     {
         TTcpServerSettings settings;
         settings.Connections = 0;
+        settings.ConnectionsPerAddress = 0;
         return settings;
     }
 
@@ -195,6 +196,150 @@ TEST_F(TcpServer, SilentClientIsCutAfterTheReceiveTimeoutWhileOthersAreServed)
     Running.reset();
 }
 
+TEST_F(TcpServer, ATricklingClientIsCutAtTheRequestDeadlineAndLoggedOnce)
+{
+    TLogCapture log;
+    TCommandSetLimits limits;
+    limits.ReceiveTimeout = 60000;
+    limits.RequestDeadline = 600;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    TTcpTestClient slow(Port);
+    ASSERT_TRUE(slow.Connected());
+    // Never silent for the receive time-out, never done: only the deadline
+    // ends it. Bounded for a server that never cuts it.
+    const auto start = std::chrono::steady_clock::now();
+    bool cut = false;
+    while (!cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        cut = !slow.Send("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    EXPECT_EQ("reply:4", Ask("busy"));
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Request from 127.0.0.1 given up: not complete within 600 ms of its first byte"));
+    EXPECT_EQ(0, log.Count("no data for"));
+    EXPECT_EQ(1u, Factory->Requests().size());
+}
+
+TEST_F(TcpServer, ARequestWithinItsDeadlineIsServedHoweverSlowItsBytes)
+{
+    TCommandSetLimits limits;
+    limits.RequestDeadline = 60000;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    TTcpTestClient client(Port);
+    for (char letter : std::string("slow")) {
+        ASSERT_TRUE(client.Send(std::string(1, letter)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    client.HalfClose();
+    std::string reply;
+    EXPECT_TRUE(client.ReadToEnd(reply));
+    EXPECT_EQ("reply:4", reply);
+}
+
+TEST_F(TcpServer, ClientsThatNeverFinishHoldNoWorker)
+{
+    TTcpServerSettings settings = Unlimited();
+    settings.Workers = 2;
+    TCommandSetLimits limits;
+    limits.ReceiveTimeout = 60000;
+    limits.RequestDeadline = 60000;
+    ASSERT_TRUE(Serve(settings, limits));
+    std::vector<std::unique_ptr<TTcpTestClient>> slow;
+    for (int c = 0; c < 6; ++c) {
+        slow.push_back(std::make_unique<TTcpTestClient>(Port));
+        slow.back()->Send("<command_set");
+    }
+    // Long before any of them could be cut.
+    EXPECT_EQ("reply:6", Ask("honest"));
+    Running.reset();
+}
+
+TEST_F(TcpServer, ADelayedReplyLeavesAtItsTimeAndHoldsNoWorker)
+{
+    TTcpServerSettings settings = Unlimited();
+    settings.Workers = 2;
+    ASSERT_TRUE(Serve(settings));
+    // Far more replies due in a minute than workers.
+    std::vector<std::unique_ptr<TTcpTestClient>> late;
+    for (int c = 0; c < 4; ++c) {
+        late.push_back(std::make_unique<TTcpTestClient>(Port));
+        late.back()->Send("delay:60000");
+        late.back()->HalfClose();
+    }
+    ASSERT_TRUE(Eventually([&] { return Factory->Requests().size() == 4; }));
+    EXPECT_EQ("reply:6", Ask("honest"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("reply:9", Ask("delay:300"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    // Stopping sends nothing more and closes the waiting connections.
+    Running.reset();
+    for (auto &client : late)
+        EXPECT_TRUE(client->ClosedByServer());
+}
+
+TEST_F(TcpServer, AStormOfEmptyConnectionsWritesAFewLinesAndOneForTheRest)
+{
+    TLogCapture log;
+    TConnectionCount open;
+    ASSERT_TRUE(Serve(Unlimited()));
+    for (int c = 0; c < 50; ++c)
+        EXPECT_EQ("", Ask(""));
+    ASSERT_TRUE(Eventually([&] { return open.Open.load() == 0; }));
+    EXPECT_EQ(5, log.Count("Empty data on incomming connection."));
+    // Stopping writes what the minute folded.
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Empty data on incomming connection. ... and 44 more like it in the last minute"))
+        << log.Text();
+    EXPECT_EQ(6, log.Count("Empty data on incomming connection."));
+}
+
+TEST_F(TcpServer, ARequestWithoutRoomInTheMemoryBudgetGetsAClearRefusalAtItsDeadline)
+{
+    TLogCapture log;
+    TCommandSetLimits limits;
+    limits.MemoryBudget = 100 * 1024;
+    limits.RequestDeadline = 500;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("command set refused: requests in flight hold limits/command_set/memory_budget (102400 bytes); "
+              "try again later",
+              Ask(std::string(300 * 1024, 'x')));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // The room it held is back: requests that fit are served, one after
+    // the other, as often as they come.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ("reply:40000", Ask(std::string(40000, 'y'))) << i;
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Request from 127.0.0.1 refused: no room within limits/command_set/memory_budget"));
+    EXPECT_EQ(20u, Factory->Requests().size());
+}
+
+TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
+{
+    TLogCapture log;
+    TConnectionCount count;
+    TTcpServerSettings settings;
+    settings.Connections = 8;
+    settings.ConnectionsPerAddress = 2;
+    ASSERT_TRUE(Serve(settings));
+    TTcpTestClient first(Port, "127.0.0.2"), second(Port, "127.0.0.2");
+    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 2; }));
+    TTcpTestClient third(Port, "127.0.0.2");
+    EXPECT_TRUE(third.ClosedByServer());
+    // Another address still finds room.
+    EXPECT_EQ("reply:5", Ask("other", "127.0.0.1"));
+    // A slot of the address is free again once one of its own ends.
+    first.HalfClose();
+    std::string reply;
+    EXPECT_TRUE(first.ReadToEnd(reply));
+    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 1; }));
+    EXPECT_EQ("reply:4", Ask("back", "127.0.0.2"));
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Connection from 127.0.0.2 closed: 2 connections from this address are served already"));
+}
+
 TEST_F(TcpServer, AResetClientIsLoggedAsAResetWithTheAddressItConnectedFrom)
 {
     TLogCapture log;
@@ -300,8 +445,7 @@ TEST_F(TcpServer, AFixedPoolOfWorkersServesEveryClientInTurn)
     for (int c = 0; c < 16; ++c)
         EXPECT_EQ("reply:" + std::to_string(c + 1), replies[c]) << c;
 
-    // Both workers held by silent clients: the next client is answered once
-    // they are cut.
+    // Silent clients hold no worker; they are cut after the time-out.
     TTcpTestClient first(Port), second(Port);
     first.Send("<command_set");
     second.Send("<command_set");

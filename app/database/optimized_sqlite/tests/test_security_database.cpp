@@ -164,15 +164,21 @@ TEST_F(SecurityDatabaseTest, AWrongSecretOrAnUnknownUserIsRefusedAndNoSecretIsLo
         const char *secret;
     } cases[] = {{"bob", "Wrong-Horse"}, {"bob", ""}, {"bob", "correct-horse"}, {"nobody", ""},
                  {"nobody", "Any-Guess"}};
+    const unsigned long long slowBefore = database.GetSlowCheckCount();
     for (const auto &c : cases) {
         std::string message;
         EXPECT_FALSE(database.CheckAccess(c.user, c.secret, 15, 1, message)) << c.user << "/" << c.secret;
         EXPECT_EQ(message, std::string("User ") + c.user + " has no right to perform requested action, or " +
                                c.user + "'s secret is invalid.");
     }
+    // An unknown user is checked against the dummy hash as slowly as a
+    // known one, so the time of a refusal tells nothing.
+    EXPECT_EQ(database.GetSlowCheckCount() - slowBefore, 5u);
     std::string message;
     EXPECT_TRUE(database.CheckAccess("bob", "Correct-Horse", 15, 1, message));
-    EXPECT_EQ(Log.Count("|WARN|\x1b[36mUnable to authenticate user 'bob'\x1b[0;39m"), 3);
+    // Each attempt only at debug: the rights check logs bursts.
+    EXPECT_EQ(Log.Count("|WARN|\x1b[36mUnable to authenticate"), 0);
+    EXPECT_EQ(Log.Count("Unable to authenticate user 'bob'"), 3);
     EXPECT_EQ(Log.Count("Unable to authenticate user 'nobody'"), 2);
     for (const char *secret : {"Wrong-Horse", "Correct-Horse", "Any-Guess", "Initial-Chief-Secret"})
         EXPECT_EQ(Log.Count(secret), 0) << secret;

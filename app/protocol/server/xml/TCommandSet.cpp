@@ -12,6 +12,8 @@
 #include "core/TScopedTimer.h"
 #include "database/optimized_sqlite/TXmlText.h"
 #include "protocol/server/xml/TCommand.h"
+#include "protocol/server/xml/TCommandReply.h"
+#include "protocol/server/xml/TRightsCheck.h"
 #include "protocol/server/xml/TUnknownCommand.h"
 #include "protocol/server/xml/TXmlCommandFactories.h"
 
@@ -140,6 +142,12 @@ public:
         return &state;
     }
 
+    void EndElement(IStateContext *context, ISaxParser *parser, const char *name) override
+    {
+        TBranchState::EndElement(context, parser, name);
+        SetOf(context)->UserRead();
+    }
+
 private:
     explicit TStateUser(const TChild *children)
         : TBranchState("TCommandSet::TStateUser::StartElement", children, 2)
@@ -201,6 +209,15 @@ TCommandSet::~TCommandSet()
 
 void TCommandSet::StartElement(IStateContext *, ISaxParser *parser, const char *name, const char **attributes)
 {
+    if (Refused) {
+        // The refusal names the first command, as its own check would.
+        if (name == COMMAND) {
+            GetTypeAttribute(attributes, RefusedCommand);
+            StoppedAtCommand = true;
+            parser->Stop();
+        }
+        return;
+    }
     if (name == DESCRIPTION) {
         BeginText();
         parser->SetConsumer(TStateDescription::Instance());
@@ -337,6 +354,28 @@ void TCommandSet::SetSecret(const std::string &secret)
         UserSecret = secret;
 }
 
+void TCommandSet::UserRead()
+{
+    // Every command checks its user again (a cached success costs little);
+    // this check only spares the parse of a refused request's rest: it
+    // stops at the first command's start.
+    if (Trusted || !Commands.empty() ||
+        TRightsCheck::Authenticate(TConfiguration::Instance()->GetSecurityDatabase(), this))
+        return;
+    Refused = true;
+}
+
+void TCommandSet::WriteRefusal()
+{
+    std::string text;
+    BuildReplyHeader(text);
+    text += TCommandReply::Refusal(RefusedCommand, TRightsCheck::RefusalText(UserName.c_str())) +
+            "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+    ResponseSink->Write(text);
+    BuildReplyTrailer(text);
+    ResponseSink->Write(text);
+}
+
 void TCommandSet::SetTrustedUser(const std::string &name)
 {
     UserName = name;
@@ -364,6 +403,9 @@ void TCommandSet::Clear()
     Commands.clear();
     SelfConsumingCommand = nullptr;
     TooManyCommands = false;
+    Refused = false;
+    StoppedAtCommand = false;
+    RefusedCommand.clear();
     Trusted = false;
     PeerAddress.clear();
     JoinedText.clear();

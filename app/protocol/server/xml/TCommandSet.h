@@ -82,6 +82,16 @@ public:
     void SetTrustedUser(const std::string &name);
     // True when the document held more commands than allowed; none runs.
     bool HasTooManyCommands() const { return TooManyCommands; }
+    // At the end of the user element, before any command: a user whose
+    // secret is wrong stops the parse at the next command's start, so the
+    // rest of the document costs nothing.
+    void UserRead();
+    // True when the parse stopped at the first command of a refused user;
+    // no command is made or run.
+    bool IsRefused() const { return StoppedAtCommand; }
+    // The whole reply to a refused user whose parse stopped at a command:
+    // that command's refusal, as its own check writes it.
+    void WriteRefusal();
     unsigned GetMaxCommands() const { return MaxCommands; }
     std::size_t GetCommandCount() const { return Commands.size(); }
 
@@ -119,6 +129,9 @@ private:
     bool Trusted = false;
     unsigned MaxCommands;
     bool TooManyCommands = false;
+    bool Refused = false;
+    bool StoppedAtCommand = false;
+    std::string RefusedCommand;
     // The consumer face of the newest command when it reads its own elements.
     ISaxParserConsumer *SelfConsumingCommand = nullptr;
     std::string JoinedText;

@@ -52,8 +52,13 @@ bool TXmlDataProtocol::Run(const std::string &document, IResponse *response)
     Parser->Reset();
     // A previous document may have ended inside a command's consumer.
     Parser->SetConsumer(&CommandSet);
-    Parser->SetText(document);
-    if (!Parser->Parse()) {
+    Parser->BorrowText(document);
+    const bool parsed = Parser->Parse();
+    if (!parsed && CommandSet.IsRefused()) {
+        CommandSet.WriteRefusal();
+        return false;
+    }
+    if (!parsed) {
         response->Write(Parser->GetErrorString());
         return false;
     }

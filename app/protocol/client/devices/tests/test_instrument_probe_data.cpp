@@ -45,6 +45,7 @@ public:
     bool RemoveUser(const char *) override { return false; }
     bool GetUserList(TTextRows &) override { return false; }
     bool ChangeSecret(const char *, const char *) override { return false; }
+    bool Authenticate(const char *, const char *) override { return false; }
     bool CheckAccess(const char *, const char *, int, int, std::string &) override { return false; }
     bool GetDeviceName(std::string &) override { return false; }
     bool GetDeviceType(std::string &) override { return false; }

@@ -66,6 +66,29 @@ TEST_F(RightsCheck, Matrix)
     EXPECT_EQ(Log.Count("Chief-Secret"), 0) << "no secret in the log";
 }
 
+TEST_F(RightsCheck, AWrongSecretStopsTheParseAtTheFirstCommand)
+{
+    // What follows the first command's start tag is broken and nested past
+    // any limit: a refused user's request never gets that far, an
+    // authenticated one's does.
+    std::string rest = "<command type='get_user_list'>";
+    for (int level = 0; level < 1000; ++level)
+        rest += "<a>";
+    rest += "<<broken";
+    const std::string head = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+    bool result = true;
+    std::string reply = Run("<command_set><user><name>chief</name><secret>wrong</secret></user><description>d"
+                            "</description>" + rest,
+                            &result);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(reply, head + Refusal("get_user_list", "chief") +
+                         "  <command_set_error>Not continuing because of the error above</command_set_error>\n"
+                         "</command_set_result>");
+    reply = Run("<command_set><user><name>chief</name><secret>Chief-Secret</secret></user>" + rest, &result);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(reply, "document nested deeper than 64 elements at line 1");
+}
+
 TEST_F(RightsCheck, ASecretWithAnEntityReferenceIsCheckedWhole)
 {
     ASSERT_TRUE(Security()->AddUser("amp", "a&b<c", ""));
