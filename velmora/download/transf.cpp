@@ -27,6 +27,7 @@
 #include "messages.h"
 #include "remote_files.h"
 #include "shell_popups.h"
+#include "share_paths.h"
 #include "station_list.h"
 #include "transfer_estimate.h"
 #include "velmora_main.h"
@@ -52,11 +53,18 @@ void popup(float title, float message, bool lineBreaks = false) {
   MessagePopup(LRST(title), text);
 }
 
-bool same_directory(const char *a, const char *b) {
+bool same_text(const char *a, const char *b) {
   std::size_t la = std::strlen(a), lb = std::strlen(b);
   while (la && (a[la - 1] == '\\' || a[la - 1] == '/')) la--;
   while (lb && (b[lb - 1] == '\\' || b[lb - 1] == '/')) lb--;
   return la == lb && std::strncmp(a, b, la) == 0;
+}
+
+// The recorder's folder as given, or the folder its share maps to.
+bool same_directory(const char *chosen, const char *station) {
+  char local[kTransferText * 2];
+  return same_text(chosen, station) ||
+         (SharePath_Resolve(station, local, sizeof local) == 0 && same_text(chosen, local));
 }
 
 // The first "*.def" of a data medium's folder, or "" when there is none.
@@ -237,7 +245,7 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
         popup(67.009f, 67.010f);
         continue;
       }
-      if (same_directory(s.targetpath, programDir)) {
+      if (same_text(s.targetpath, programDir)) {
         popup(67.011f, 67.012f, true);
         continue;
       }
@@ -495,14 +503,11 @@ int tran_conv_time(int panel, int control, int event, void *, int eventData1, in
   return 0;
 }
 
-int trans_sett_diff(int panel, int control, int event, void *, int, int) {
-  if (event != EVENT_COMMIT) return 0;
-  int preset = 0;
-  GetCtrlVal(panel, kTransferPreset, &preset);
-  char start[64] = "";
-  GetCtrlVal(panel, kTransferStart, start);
+int Transfer_PresetEnd(const char *start, int preset, char *end, int size) {
   struct tm t {};
-  std::sscanf(start, "%d.%d.%d %d:%d:%d", &t.tm_mday, &t.tm_mon, &t.tm_year, &t.tm_hour, &t.tm_min, &t.tm_sec);
+  end[0] = '\0';
+  if (std::sscanf(start, "%d.%d.%d %d:%d:%d", &t.tm_mday, &t.tm_mon, &t.tm_year, &t.tm_hour, &t.tm_min, &t.tm_sec) != 6)
+    return -1;
   t.tm_mon -= 1;
   t.tm_year -= 1900;
   switch (preset) {
@@ -514,10 +519,19 @@ int trans_sett_diff(int panel, int control, int event, void *, int, int) {
   t.tm_isdst = 0;
   cvi_time_t value = utc_mktime(&t);
   const struct tm *e = cvi_gmtime(&value);
-  char end[64] = "";
-  if (e)
-    std::snprintf(end, sizeof end, "%d.%d.%d %d:%d:%d", e->tm_mday, e->tm_mon + 1, e->tm_year + 1900, e->tm_hour,
-                  e->tm_min, e->tm_sec);
+  if (!e) return -1;
+  std::snprintf(end, static_cast<std::size_t>(size), "%d.%d.%d %d:%d:%d", e->tm_mday, e->tm_mon + 1,
+                e->tm_year + 1900, e->tm_hour, e->tm_min, e->tm_sec);
+  return 0;
+}
+
+int trans_sett_diff(int panel, int control, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  int preset = 0;
+  GetCtrlVal(panel, kTransferPreset, &preset);
+  char start[64] = "", end[64] = "";
+  GetCtrlVal(panel, kTransferStart, start);
+  Transfer_PresetEnd(start, preset, end, sizeof end);
   SetCtrlVal(panel, kTransferEnd, end);
   set_cursor_from_transferstring(panel, control, start, end);
   return 0;

@@ -59,6 +59,10 @@ TransferState &Transfer_State(void);
 int Transfer_Proc(int destinationGiven, const char *directory, const char *ignored);
 int Transfer_ToggleButtons(int panel, int on);
 int set_cursor_from_transferstring(int panel, int control, const char *start, const char *end);
+// The end text of a preset length (0: 10 minutes, 1: an hour, 2: a day, 3: 7
+// days) after a start text "%d.%d.%d %d:%d:%d", in the same form; 0, or -1
+// for a start that cannot be read.
+int Transfer_PresetEnd(const char *start, int preset, char *end, int size);
 
 // Callbacks of the panel.
 int transfer_panel(int panel, int event, void *callbackData, int eventData1, int eventData2);
