@@ -382,3 +382,26 @@ TEST_F(TransferPanelTest, WithoutAValidTimeTheNoticeShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second-generation recorder's mailbox answered on the same folder: its
+// refusal text is shown as it stands, and closing asks it to clean up.
+TEST_F(TransferPanelTest, ASecondGenerationRecorderShowsItsTextAndIsCleanedUpOnClosing) {
+  connectAs(4, "\\\\k618_02\\komm");
+  {
+    ScriptedRecorder recorder(komm_, {"NOK No measurement found"});
+    EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), -1);
+    ASSERT_EQ(cvi_test_popups().size(), 1u);
+    EXPECT_EQ(number_of(cvi_test_popups()[0].title), "67.004");
+    EXPECT_EQ(cvi_test_popups()[0].message, "NOK No measurement found");
+  }
+  ScriptedRecorder recorder(komm_, {useDefinition(), "OK"});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  Transfer_Pan_Close(panel(), 9, EVENT_COMMIT, nullptr, 0, 0);
+  ASSERT_FALSE(recorder.commands.empty());
+  EXPECT_EQ(recorder.commands.back(), "ALCLEAN M.def INDEX_TEMP_FILES");
+  EXPECT_EQ(panel(), 0);
+}
+
+}  // namespace
