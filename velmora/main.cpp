@@ -25,6 +25,7 @@
 #include "settings_launchers.h"
 #include "time_window.h"
 #include "tolerance_curves.h"
+#include "transf.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -80,5 +81,6 @@ int main(int argc, char **argv) {
   ServiceDialogs_BindConnectPartners();  // the Transfer menu opens some of them
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   RecordDownload_Bind();  // and their recorded collections the legacy index and data files
+  Transfer_RegisterCallbacks();  // the transfer panel and its file-type chooser
   return VelmoraMain(argc, argv);
 }

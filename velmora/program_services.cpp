@@ -18,6 +18,7 @@
 #include "remote_control.h"
 #include "settings_editor_entry.h"
 #include "shell_services.h"
+#include "transf.h"
 
 void Velmora_RegisterServices(void) {
   ShellServices services{};
@@ -55,5 +56,7 @@ void Velmora_RegisterServices(void) {
   services.installieren = installieren;
   services.GetGraphAttribute = GetGraphAttribute;
   services.defdat_vect_deinit_all = defdat_vect_deinit_all;
+  services.Transfer_Proc = Transfer_Proc;
+  services.Transfer_Pan_Close = Transfer_Pan_Close;
   ShellServices_Register(services);
 }

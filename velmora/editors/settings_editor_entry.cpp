@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "settings_launchers.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "status_line.h"
@@ -201,9 +202,9 @@ int start_eval(int, int, int event, void *, int, int) {
     size_t length = std::strlen(directory);
     if (length > 0) directory[length - 1] = '\0';  // the trailing separator
     std::string destination = std::string(drive) + directory;
-    Transfer_Proc(1, destination.c_str(), file);
+    services::Transfer_Proc(1, destination.c_str(), file);
   } else {
-    Transfer_Proc(0, "", "");
+    services::Transfer_Proc(0, "", "");
   }
   SetWaitCursor(0);
   dim_toolbar_button(kToolbarDownload, 0);

@@ -266,8 +266,12 @@ static int read_plain(char *buffer, long total, FILE *file, int dialog) {
   return static_cast<int>(done);
 }
 
+static long g_readCount = 0;
+long gfread_count(void) { return g_readCount; }
+
 int gfread(void *buffer, int itemSize, int itemCount, int handle, int progressDialog) {
   if (!buffer || itemSize <= 0 || itemCount <= 0) return 0;
+  g_readCount++;
   long total = static_cast<long>(itemSize) * itemCount;
   if (kommline == 3) return read_commands(static_cast<char *>(buffer), total, handle);
   if (command_link()) return SerialBlocks_Read(static_cast<char *>(buffer), total, static_cast<unsigned>(handle), progressDialog);

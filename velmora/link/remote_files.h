@@ -15,6 +15,9 @@ long gftell(int handle);
 // Bytes read (not items); 0 on failure or a cancel in the progress dialog
 // (a progress-text dialog, or 0 or less for none).
 int gfread(void *buffer, int itemSize, int itemCount, int handle, int progressDialog);
+// Reads asked of the layer so far: every one is an exchange with the
+// recorder, so the readers that batch them can be held to it.
+long gfread_count(void);
 // Mode 0: items written; other modes: bytes the peer took; 0 on failure.
 int gfwrite(const void *data, int itemSize, int itemCount, int handle, int progressDialog);
 int gremove(const char *path);

@@ -4,6 +4,7 @@
 #include "cvi_userint.h"
 #include "main_window.h"
 #include "panel_collection.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "status_line.h"
@@ -30,7 +31,7 @@ void close_if_open(const char *name, int (*close)(int, int, int, void *, int, in
 }
 
 void close_connection_panels(void) {
-  close_if_open("TRANSFER", Transfer_Pan_Close);
+  close_if_open("TRANSFER", services::Transfer_Pan_Close);
   close_if_open("ONLINE_ALL", Online_Pan_Close);
 }
 

@@ -252,7 +252,7 @@ int PanelCollection_CloseAllPanels(int mode) {
       CtrlCallbackPtr close;
     };
     static const Closer closers[] = {{"AUSWERT", Auswert_Pan_Close},
-                                     {"TRANSFER", Transfer_Pan_Close},
+                                     {"TRANSFER", services::Transfer_Pan_Close},
                                      {"ONLINE_ALL", Online_Pan_Close},
                                      {"SETTING", services::Setting_Close}};
     for (const Closer &closer : closers) {

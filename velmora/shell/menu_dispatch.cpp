@@ -38,7 +38,7 @@ void after_open(int result) {
   const int off = 0;
   services::put_int("Zeit_On_Off", 1, &off);
   if (int panel = PanelCollection_ExistPanel("SETTING")) services::Setting_Close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
-  if (int panel = PanelCollection_ExistPanel("TRANSFER")) Transfer_Pan_Close(panel, 17, EVENT_COMMIT, nullptr, 0, 0);
+  if (int panel = PanelCollection_ExistPanel("TRANSFER")) services::Transfer_Pan_Close(panel, 17, EVENT_COMMIT, nullptr, 0, 0);
   if (result == 0) {
     Auswert_Panel_Start_Proc();
     MySetCtrlAttribute(0, 0, 0, 0);
@@ -170,7 +170,7 @@ void MenuCallback(int, int menuItem, void *callbackData, int panel) {
     case 579:
       SetWaitCursor(1);
       SetCtrlAttribute(toolbar, 4, ATTR_DIMMED, 1);
-      Transfer_Proc(0, "", "");
+      services::Transfer_Proc(0, "", "");
       SetCtrlAttribute(toolbar, 4, ATTR_DIMMED, 0);
       SetWaitCursor(0);
       break;

@@ -119,6 +119,14 @@ int GetGraphAttribute(int panel, int id, void *value) {
   return g_services.GetGraphAttribute ? g_services.GetGraphAttribute(panel, id, value)
                                       : Standins_GetGraphAttribute(panel, id, value);
 }
+int Transfer_Proc(int destinationGiven, const char *directory, const char *ignored) {
+  return g_services.Transfer_Proc ? g_services.Transfer_Proc(destinationGiven, directory, ignored)
+                                  : Standins_Transfer_Proc(destinationGiven, directory, ignored);
+}
+int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  ShellCtrlCallback close = g_services.Transfer_Pan_Close ? g_services.Transfer_Pan_Close : Standins_Transfer_Pan_Close;
+  return close(panel, control, event, callbackData, eventData1, eventData2);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

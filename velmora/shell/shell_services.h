@@ -61,6 +61,9 @@ struct ShellServices {
   int (*GetGraphAttribute)(int panel, int id, void *value);
   // Frees the evaluation's record layouts at program end.
   void (*defdat_vect_deinit_all)(void);
+  // The transfer of a measurement: opening it, and its panel's close button.
+  int (*Transfer_Proc)(int destinationGiven, const char *directory, const char *ignored);
+  ShellCtrlCallback Transfer_Pan_Close;
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -113,6 +116,9 @@ int installieren(int type, const char *stationPath, int reconnect);
 int GetGraphAttribute(int panel, int id, void *value);
 // The record layouts (nothing without the service).
 void defdat_vect_deinit_all(void);
+// The transfer (the stand-ins' recorded answers without the service).
+int Transfer_Proc(int destinationGiven, const char *directory, const char *ignored);
+int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

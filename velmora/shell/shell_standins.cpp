@@ -70,7 +70,9 @@ static int close_on_commit(const char *name, int panel, int event) {
   return 0;
 }
 int Auswert_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Auswert_Pan_Close", panel, event); }
-int Transfer_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Transfer_Pan_Close", panel, event); }
+int Standins_Transfer_Pan_Close(int panel, int, int event, void *, int, int) {
+  return close_on_commit("Transfer_Pan_Close", panel, event);
+}
 int Online_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Online_Pan_Close", panel, event); }
 int graph_shut(int panel, int, int event, void *, int, int) { return close_on_commit("graph_shut", panel, event); }
 int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
@@ -94,7 +96,7 @@ int Update_ausw_buttons(int panel, int button) {
   record("Update_ausw_buttons " + num(panel) + " " + num(button));
   return 0;
 }
-int Transfer_Proc(int mode, const char *directory, const char *file) {
+int Standins_Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
 }

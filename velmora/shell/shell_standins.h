@@ -35,7 +35,7 @@ void Standins_SetCheckVersionAnswer(int answer);
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Standins_Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
@@ -54,7 +54,7 @@ int get_ChooseEvalSetHandle(void);
 int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
-int Transfer_Proc(int mode, const char *directory, const char *file);
+int Standins_Transfer_Proc(int mode, const char *directory, const char *file);
 int Standins_installieren(int type, const char *address, int flag);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);

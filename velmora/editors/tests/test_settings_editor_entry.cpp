@@ -18,6 +18,7 @@
 #include "main_window.h"
 #include "panel_collection.h"
 #include "settings_editor_entry.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "station_list.h"
 #include "status_line.h"
@@ -65,6 +66,10 @@ class SettingsEntryTest : public EditorTest {
     EditorStandins_Reset();
     Property_SetCorvanTypeForSettings(kInstrumentFirstGeneration);
     g_DefFileName[0] = '\0';
+    // What the entry hands to the transfer is recorded, not opened.
+    ShellServices services = ShellServices_Get();
+    services.Transfer_Proc = Standins_Transfer_Proc;
+    ShellServices_Register(services);
   }
   void TearDown() override {
     g_DefFileName[0] = '\0';

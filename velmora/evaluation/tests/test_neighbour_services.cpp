@@ -162,7 +162,8 @@ TEST_F(NeighbourTest, AFileTypeButtonGivesItsKind) {
   int panel = NewPanel(0, "FileTypes", 0, 0, 100, 100);
   int button = NewCtrl(panel, CTRL_COMMAND_BUTTON, "TD", 10, 10);
   EXPECT_EQ(GetInt_FileTye(panel, button), -1);
-  static FileType td{1};
+  static FileType td{};
+  td.kind = 1;
   SetCtrlAttribute(panel, button, ATTR_CALLBACK_DATA, static_cast<void *>(&td));
   EXPECT_EQ(GetInt_FileTye(panel, button), 1);
   DiscardPanel(panel);

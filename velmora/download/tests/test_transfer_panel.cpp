@@ -1,0 +1,407 @@
+// The transfer panel against a first-generation recorder whose disk is a
+// share folder and whose mailbox is answered by a scripted recorder: the
+// opening and its refusals, the span selection, the expected amount, the
+// copy button and closing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cfg.h"
+#include "cvi_clock.h"
+#include "cvi_graph.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "cvi_utility.h"
+#include "def_registry.h"
+#include "definition_fixture.h"
+#include "file_type_chooser.h"
+#include "link_mode.h"
+#include "mailbox_channel.h"
+#include "messages.h"
+#include "panel_collection.h"
+#include "remote_files.h"
+#include "transf.h"
+#include "velmora_main.h"
+#include "vlm695.h"
+
+namespace {
+
+const char *const kBuilder = "../../download/tests/transfer_files.py";
+
+// Answers the mailbox of the share's "komm" folder: every command gets the
+// next reply of the script (the last one repeats) and is recorded.
+class ScriptedRecorder {
+ public:
+  ScriptedRecorder(std::string folder, std::vector<std::string> replies)
+      : folder_(std::move(folder)), replies_(std::move(replies)) {
+    current_ = this;
+    Mailbox_SetPollHook(&ScriptedRecorder::poll);
+  }
+  ~ScriptedRecorder() {
+    Mailbox_SetPollHook(nullptr);
+    current_ = nullptr;
+  }
+  std::vector<std::string> commands;
+
+ private:
+  static void poll() {
+    if (current_) current_->step();
+  }
+  void step() {
+    std::string doPath = folder_ + "/do.txt";
+    std::FILE *command = std::fopen(doPath.c_str(), "rb");
+    if (!command) return;
+    char text[4096] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, command);
+    std::fclose(command);
+    commands.push_back(std::string(text, n));
+    std::remove(doPath.c_str());
+    const std::string &reply = replies_[next_ < replies_.size() ? next_ : replies_.size() - 1];
+    next_++;
+    std::FILE *out = std::fopen((folder_ + "/done.txt").c_str(), "wb");
+    std::fwrite(reply.data(), 1, reply.size(), out);
+    std::fclose(out);
+  }
+  static ScriptedRecorder *current_;
+  std::string folder_;
+  std::vector<std::string> replies_;
+  size_t next_ = 0;
+};
+ScriptedRecorder *ScriptedRecorder::current_ = nullptr;
+
+class TransferPanelTest : public DefinitionTest {
+ protected:
+  void SetUp() override {
+    DefinitionTest::SetUp();
+    // A template with the measurement version, so the written copy keeps it.
+    useTemplateText(data("template.def") + "MeasureVersion\r\n0\r\n");
+    loadMainWindow();
+    if (!PanelCollection_Exists()) PanelCollection_Create();
+    Transfer_RegisterCallbacks();
+    setkomm(0);
+    share_ = file("k618");
+    komm_ = share_ + "/komm";
+    mkdir(share_.c_str(), 0755);
+    mkdir(komm_.c_str(), 0755);
+    mkdir(file("dst").c_str(), 0755);
+    WriteAppIniFile("Shares", "k618_02", share_.c_str(), 0);
+    writeFile(file("Test.cfg"), "NrOfFiletypes\n3\nFiletype1\nEN IEN K31CX2\nFiletype2\nMW IMW K31CX2\n"
+                                "Filetype3\nTN ITN K31CX2\n");
+    ASSERT_EQ(FileTypenInitialisieren("Test.cfg"), 0);
+    connectAs(1, "\\\\k618_02\\komm");
+    cvi_clock_set_virtual(1);
+  }
+  void TearDown() override {
+    if (int panel = PanelCollection_ExistPanel("TRANSFER")) Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
+    FileTypenDeInitialisieren();
+    setkomm(0);
+    DefinitionTest::TearDown();
+  }
+
+  // The recorder's definition, with extra text after the template's keys.
+  std::string useDefinition(const std::string &extra = "MeasureVersion\r\n7\r\n") {
+    std::string text = data("template.def") + extra + std::string(1, '\0');
+    writeFile(komm_ + "/M.def", text);
+    return "OK M.def " + std::to_string(text.size());
+  }
+
+  // MW source files from the Python builder: three groups of 600 s.
+  void useSourceFiles() {
+    std::string spec =
+        "{\"versioned\": false, \"groups\": ["
+        "{\"n\": 1, \"len\": 100, \"b\": 1000000, \"e\": 1000600, \"bs\": 3000007, \"es\": 3001807},"
+        "{\"n\": 2, \"len\": 120, \"b\": 1000600, \"e\": 1001200, \"bs\": 3001807, \"es\": 3003607},"
+        "{\"n\": 3, \"len\": 140, \"b\": 1001200, \"e\": 1001800, \"bs\": 3003607, \"es\": 3005407}]}";
+    spec_ = spec;
+    run_python(kBuilder, "source " + shell_quote(komm_ + "/M.IMW") + " " + shell_quote(komm_ + "/M.MW") + " " +
+                             shell_quote(spec));
+  }
+
+  int panel() { return PanelCollection_ExistPanel("TRANSFER"); }
+  std::string first_line(int control) {
+    std::string all = text(control);
+    return all.substr(0, all.find('\n'));
+  }
+  std::string text(int control) {
+    char buffer[512] = "";
+    GetCtrlVal(panel(), control, buffer);
+    return buffer;
+  }
+  // The titles shown, as message numbers where they are the transfer's.
+  std::vector<std::string> titles() {
+    std::vector<std::string> out;
+    for (const auto &p : cvi_test_popups()) out.push_back(number_of(p.title));
+    return out;
+  }
+  static std::string number_of(const std::string &text) {
+    for (int i = 1; i <= 63; i++) {
+      char number[8];
+      std::snprintf(number, sizeof number, "67.%03d", i);
+      if (text == LRST(static_cast<float>(67.0 + i / 1000.0))) return number;
+    }
+    return text;
+  }
+
+  std::string share_, komm_, spec_;
+};
+
+TEST_F(TransferPanelTest, ARefusalOfTheRecorderShowsItsMessage) {
+  ScriptedRecorder recorder(komm_, {"NOK No measurement found"});
+  EXPECT_EQ(Transfer_Proc(0, "", ""), -1);
+  EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), -1);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"67.002", "67.004"}));
+  EXPECT_EQ(number_of(cvi_test_popups()[0].message), "67.003");  // a first-generation recorder: the program's text
+  EXPECT_EQ(recorder.commands, (std::vector<std::string>{"GETDEFNAME", "GETDEFNAME"}));
+}
+
+TEST_F(TransferPanelTest, TheDestinationIsCheckedAndRemembered) {
+  std::string reply = useDefinition();
+  ScriptedRecorder recorder(komm_, {reply});
+  char programDir[512];
+  GetProjectDir(programDir);
+  // Cancel at once.
+  cvi_test_queue_popup_answer(0, "");
+  EXPECT_EQ(Transfer_Proc(0, "", ""), -1);
+  // The recorder's folder, then the program folder, then a folder without
+  // the measurement's version: refused, but remembered.
+  writeFile(file("dst/M.def"), data("template.def"));
+  cvi_test_queue_popup_answer(1, (share_ + "/komm/M.def").c_str());
+  cvi_test_queue_popup_answer(1, "");
+  cvi_test_queue_popup_answer(1, (std::string(programDir) + "/M.def").c_str());
+  cvi_test_queue_popup_answer(1, "");
+  cvi_test_queue_popup_answer(1, file("dst/M.def").c_str());
+  cvi_test_queue_popup_answer(1, "");
+  EXPECT_EQ(Transfer_Proc(0, "", ""), -1);
+  char remembered[512] = "";
+  ReadAppIniFile("TRANSFER", "LastTransferDestination", remembered, "", 0);
+  EXPECT_EQ(std::string(remembered), file("dst"));
+  std::vector<std::string> shown;
+  for (const std::string &t : titles())
+    if (t.rfind("67.", 0) == 0) shown.push_back(t);
+  EXPECT_EQ(shown, (std::vector<std::string>{"67.008", "67.008", "67.009", "67.008", "67.011", "67.008", "67.014"}));
+  EXPECT_EQ(panel(), 0);
+}
+
+TEST_F(TransferPanelTest, MeasurementVersionsAreCompared) {
+  struct Case {
+    std::string source, destination;
+    int result;
+  };
+  std::string far = std::string(520, ' ') + "\r\nMeasureVersion\r\n7\r\n";
+  const Case cases[] = {
+      {"", "", -1},                      // a destination without the key refuses, whatever the source
+      {far, far, 0},                     // found past the first 260 bytes
+      {"MeasureVersion\r\n8\r\n", far, -1},
+  };
+  for (const Case &c : cases) {
+    std::string reply = useDefinition(c.source);
+    writeFile(file("dst/M.def"), data("template.def") + c.destination);
+    ScriptedRecorder recorder(komm_, {reply});
+    cvi_test_clear_popups();
+    EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), c.result);
+    if (c.result < 0) {
+      EXPECT_EQ(titles(), std::vector<std::string>{"67.014"});
+    }
+    if (int p = panel()) Transfer_Pan_Close(p, 9, EVENT_COMMIT, nullptr, 0, 0);
+  }
+}
+
+TEST_F(TransferPanelTest, AFailedDefinitionReadDoesNotBlockTheNext) {
+  std::string reply = useDefinition();
+  {
+    ScriptedRecorder recorder(komm_, {"OK M.def 0 1 1 1 1"});
+    EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), -1);
+    EXPECT_EQ(titles(), std::vector<std::string>{"67.015"});
+  }
+  ScriptedRecorder recorder(komm_, {reply});
+  EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  EXPECT_STREQ(g_DefFileName, file("dst/M.def").c_str());
+}
+
+TEST_F(TransferPanelTest, AvailabilityFlagsDimTheirKinds) {
+  std::string reply = useDefinition();
+  struct Case {
+    std::string flags;
+    int mwDimmed, tnDimmed;
+  };
+  const Case cases[] = {{" 1 0 1 0", 1, 1}, {" 1 1 0 1", 0, 0}, {" 1 1 1 0", 0, 1}, {" 0 0 0 0", 0, 0}, {"", 0, 0}};
+  for (const Case &c : cases) {
+    ScriptedRecorder recorder(komm_, {reply + c.flags});
+    ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0) << c.flags;
+    FileTypeChoose *chooser = FileTypeChooser_Current();
+    int dimmed[3] = {};
+    for (int row = 0; row < 3; row++) GetCtrlAttribute(panel(), chooser->rowButtons[row], ATTR_DIMMED, &dimmed[row]);
+    EXPECT_EQ(dimmed[0], 0) << c.flags;
+    EXPECT_EQ(dimmed[1], c.mwDimmed) << c.flags;
+    EXPECT_EQ(dimmed[2], c.tnDimmed) << c.flags;
+    Transfer_Pan_Close(panel(), 9, EVENT_COMMIT, nullptr, 0, 0);
+  }
+}
+
+TEST_F(TransferPanelTest, TheCopyBringsTheSpanAndARepeatOnlyTheDefinition) {
+  useSourceFiles();
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  ASSERT_GT(p, 0);
+  // The source spans as loaded, and the expected amount over groups 1 and 2.
+  const IndexDatKind *mw = Transfer_State().source->kind[6];
+  ASSERT_NE(mw, nullptr);
+  ASSERT_EQ(mw->entries[2].group, 3);
+  int mode = 0;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  EXPECT_LE(lo, mw->entries[0].begin);
+  EXPECT_GE(hi, mw->entries[2].end);
+  ASSERT_EQ(SetGraphCursor(p, kTransferGraph, 1, mw->entries[0].begin, 1.0), 0);
+  ASSERT_EQ(SetGraphCursor(p, kTransferGraph, 2, mw->entries[1].end - 1.0, 1.0), 0);
+  TransferPosCursor(p, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  EXPECT_EQ(first_line(kTransferExpected), "220");
+  EXPECT_EQ(Transfer_State().expected, 2);
+
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) +
+                           " " + shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 1000000, \"upper\": 1001199}]"));
+  EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
+  EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
+  EXPECT_TRUE(readFile(file("dst/M.def")).find("MeasureVersion") != std::string::npos);
+  // What is still missing over the span: nothing.
+  EXPECT_EQ(first_line(kTransferExpected), "0");
+
+  std::string data = readFile(file("dst/M.MW")), index = readFile(file("dst/M.IMW"));
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(readFile(file("dst/M.MW")), data);
+  EXPECT_EQ(readFile(file("dst/M.IMW")), index);
+
+  // Closing for a first-generation recorder sends nothing more.
+  size_t sent = recorder.commands.size();
+  Transfer_Pan_Close(p, 9, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(recorder.commands.size(), sent);
+  EXPECT_EQ(panel(), 0);
+}
+
+TEST_F(TransferPanelTest, TheSpanFollowsPresetsTypedTimesZoomAndTheFullSpanToggle) {
+  useSourceFiles();
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  struct Preset {
+    int item;
+    const char *start, *end;
+  };
+  const Preset presets[] = {{3, "1.2.2024 0:0:0", "8.2.2024 0:0:0"},
+                            {0, "31.12.2023 23:55:0", "1.1.2024 0:5:0"},
+                            {1, "28.2.2024 23:30:0", "29.2.2024 0:30:0"},
+                            {2, "31.12.2024 12:0:0", "1.1.2025 12:0:0"}};
+  for (const Preset &c : presets) {
+    char end[64];
+    ASSERT_EQ(Transfer_PresetEnd(c.start, c.item, end, sizeof end), 0);
+    EXPECT_STREQ(end, c.end);
+  }
+  int mode = 0;
+  double amin = 0, amax = 0, x = 0, y = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &amin, &amax);
+  // Invalid texts are rewritten from the cursors.
+  double c1 = 0, c2 = 0;
+  GetGraphCursor(p, kTransferGraph, 1, &c1, &y);
+  GetGraphCursor(p, kTransferGraph, 2, &c2, &y);
+  EXPECT_EQ(set_cursor_from_transferstring(p, kTransferStart, "31.2.2024 0:0:0", "1.3.2024 0:0:0"), -1);
+  EXPECT_EQ(set_cursor_from_transferstring(p, kTransferStart, "2.3.2024 0:0:0", "1.3.2024 0:0:0"), -1);
+  EXPECT_NE(text(kTransferStart), "2.3.2024 0:0:0");
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, c1);
+
+  // Enter in the start text applies both and moves on to the end text.
+  ASSERT_EQ(SetActiveCtrl(p, kTransferStart), 0);
+  EXPECT_EQ(tran_conv_time(p, kTransferStart, EVENT_KEYPRESS, nullptr, VAL_ENTER_VKEY, 0), 1);
+  EXPECT_EQ(GetActiveCtrl(p), kTransferEnd);
+  int caret = -1;
+  GetCtrlAttribute(p, kTransferEnd, ATTR_TEXT_SELECTION_START, &caret);
+  EXPECT_EQ(caret, static_cast<int>(text(kTransferEnd).size()));
+
+  // The zoom ring: a span over 80 % keeps the range but advances the level.
+  SetGraphCursor(p, kTransferGraph, 1, amin, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, amax, 1.0);
+  Transfer_zoom_in(p, 4, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(Transfer_State().zoomLevel, 1);
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  EXPECT_EQ(lo, amin);
+  EXPECT_EQ(hi, amax);
+  SetGraphCursor(p, kTransferGraph, 1, amin + 100, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, amin + 200, 1.0);
+  Transfer_zoom_in(p, 4, EVENT_COMMIT, nullptr, 0, 0);
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  EXPECT_DOUBLE_EQ(lo, amin + 90);
+  EXPECT_DOUBLE_EQ(hi, amin + 210);
+  Transfer_zoom_out(p, 5, EVENT_COMMIT, nullptr, 0, 0);
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  EXPECT_EQ(lo, amin);
+  EXPECT_EQ(hi, amax);
+  Transfer_view_all(p, 6, EVENT_COMMIT, nullptr, 0, 0);
+  Transfer_zoom_out(p, 5, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(Transfer_State().zoomLevel, 9);
+
+  // Typed times beyond the data put the cursors on the axis limits.
+  EXPECT_EQ(set_cursor_from_transferstring(p, kTransferStart, "1.1.1970 0:0:1", "1.1.2030 0:0:0"), 0);
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amax);
+
+  // Two full-span clicks without a cursor move give the span back.
+  SetGraphCursor(p, kTransferGraph, 1, amin + 100, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, amin + 200, 1.0);
+  Transfer_TimeMax(p, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin);
+  Transfer_TimeMax(p, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin + 100);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amin + 200);
+}
+
+TEST_F(TransferPanelTest, WithoutAValidTimeTheNoticeShows) {
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int visible = 0;
+  GetCtrlAttribute(panel(), kTransferNoData, ATTR_VISIBLE, &visible);
+  EXPECT_EQ(visible, 1);
+  EXPECT_EQ(number_of(text(kTransferNoData)), "67.020");
+}
+
+}  // namespace
+
+namespace {
+
+// A second-generation recorder's mailbox answered on the same folder: its
+// refusal text is shown as it stands, and closing asks it to clean up.
+TEST_F(TransferPanelTest, ASecondGenerationRecorderShowsItsTextAndIsCleanedUpOnClosing) {
+  connectAs(4, "\\\\k618_02\\komm");
+  {
+    ScriptedRecorder recorder(komm_, {"NOK No measurement found"});
+    EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), -1);
+    ASSERT_EQ(cvi_test_popups().size(), 1u);
+    EXPECT_EQ(number_of(cvi_test_popups()[0].title), "67.004");
+    EXPECT_EQ(cvi_test_popups()[0].message, "NOK No measurement found");
+  }
+  ScriptedRecorder recorder(komm_, {useDefinition(), "OK"});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  Transfer_Pan_Close(panel(), 9, EVENT_COMMIT, nullptr, 0, 0);
+  ASSERT_FALSE(recorder.commands.empty());
+  EXPECT_EQ(recorder.commands.back(), "ALCLEAN M.def INDEX_TEMP_FILES");
+  EXPECT_EQ(panel(), 0);
+}
+
+}  // namespace
