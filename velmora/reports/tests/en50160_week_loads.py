@@ -96,6 +96,7 @@ class Week:
         self.thd_out = [0, 0, 0]
         self.order_out = {}  # (phase, order index) -> values outside
         self.pst = [0.5, 0.5, 0.5]
+        self.pst_flagged = [False, False, False]  # every Pst of the phase flagged: no Plt at all
         self.slow_out = [0, 0, 0]  # 200 V: outside 90-110 %, inside 85-115 %
         self.slow100_out = [0, 0, 0]  # 190 V: outside both bands
         self.rapid = [(10000, 10000)] * 3  # (counted inside, updates) summed over the week
@@ -133,7 +134,8 @@ class Week:
         if name == "timelo":
             return struct.pack("<%dI" % n, *([0] * n))
         if name.startswith("Status_"):
-            return struct.pack("<%dI" % n, *([0] * n))
+            flagged = name == "Status_Pst_32" and self.pst_flagged[c]
+            return struct.pack("<%dI" % n, *([0x10000 if flagged else 0] * n))
         if name == "D":
             out = spread(n, self.thd_out[c])
             return struct.pack("<%df" % n, *[(9.0 if j in out else 2.0) ** 2 for j in range(n)])
@@ -205,7 +207,8 @@ class Week:
                                         lambda h: 100.0 * math.sqrt(f32(h * h)) <= d["harmlim"][k])
                 worst = min(worst, share(inside, n))
             harm.append(worst)
-        rows = {"harm": harm, "flicker": [100.0 if f32(p) <= d["Plt"][0] else 0.0 for p in self.pst]}
+        rows = {"harm": harm, "flicker": [-999.99 if flagged else 100.0 if f32(p) <= d["Plt"][0] else 0.0
+                                          for p, flagged in zip(self.pst, self.pst_flagged)]}
 
         def slow(lo, hi):
             out = []
@@ -377,6 +380,7 @@ CASES = {
     "freq_option0": lambda: Case(week_with(freq95=(2982, 3000), defs={"FreqOption95": [0]})),
     "freq_option1": lambda: Case(week_with(freq95=(2982, 3000), defs={"FreqOption95": [1]})),
     "freq_option2": lambda: Case(week_with(freq95=(2982, 3000), defs={"FreqOption95": [2]})),
+    "flicker_phase3_flagged": lambda: Case(week_with(pst_flagged=[False, False, True], pst=[0.5, 1.5, 0.5])),
     "ticks": lambda: Case(ticks_week(), events=False),
     "device1": lambda: Case(week_with(defs={"DeviceType": [1]}), events=False),
     "no_vsymlim": lambda: Case(week_with(unbalance_out=1008)),

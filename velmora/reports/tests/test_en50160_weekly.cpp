@@ -389,6 +389,21 @@ TEST_F(WeeklyPrepTest, ChartRowsAgainstTheirLimits) {
   EXPECT_EQ(chart.texts.count(10), 0u);
 }
 
+// A phase without any long-term flicker value: the kernel's message once, the
+// phase's row marked below the chart, the other phases judged.
+TEST_F(WeeklyPrepTest, PhaseWithoutPltShowsTheFlickerMessageOnce) {
+  cvi_test_clear_popups();
+  prepare("flicker_phase3_flagged");
+  expectChart("flicker_phase3_flagged");
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  EXPECT_EQ(cvi_test_popups()[0].title, LRST(54.018f));
+  Chart chart = chartOf(panel());
+  EXPECT_FLOAT_EQ(static_cast<float>(chart.green[25]), -999.99f);
+  EXPECT_EQ(chart.texts.count(25), 1u);
+  EXPECT_EQ(chart.texts.count(26), 1u);  // phase 2: Plt 1.5 everywhere, share 0
+  EXPECT_FALSE(dimmed(10));
+}
+
 TEST_F(WeeklyPrepTest, PeriodDisplayByTimeFormatAndDeviceType) {
   for (const char *name : {"week_no_events", "ticks", "device1"}) {
     SCOPED_TRACE(name);
