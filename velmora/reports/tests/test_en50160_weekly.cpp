@@ -429,7 +429,9 @@ TEST_F(WeeklyPrepTest, ReusedPanelWithoutTenMinuteDataRunsNoKernel) {
   cvi_test_clear_popups();
   en50160_datastruct *r = prepare("events_only");
   EXPECT_EQ(r->slotCount, 22);
-  EXPECT_EQ(headersOf(r), "ok 2 headers\n");
+  EXPECT_EQ(EN50160_FindGroup(r, "HeaderCUT ", 10), 20);
+  EXPECT_EQ(EN50160_FindGroup(r, "Ereignisse    ", 14), 21);
+  EXPECT_EQ(EN50160_Header(r, 21)->firstSlot, 12);
   for (int b : kTenMinutePages) EXPECT_TRUE(dimmed(b)) << b;
   EXPECT_FALSE(dimmed(15));
   EXPECT_FALSE(dimmed(16));
