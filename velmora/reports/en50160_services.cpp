@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "file_type_chooser.h"
+#include "var_reader.h"
 #include "vlm695.h"
 
 namespace {
@@ -30,7 +32,8 @@ int standinSetTimeToEvenTwoHours(double *start, double *end) {
   return option;
 }
 
-const En50160Services kStandins = {standinCompareTimepan, standinSetTimeToEvenTwoHours};
+const En50160Services kStandins = {standinCompareTimepan, standinSetTimeToEvenTwoHours, get_src_index_struct,
+                                   fgetvarname, fcheckvarname};
 En50160Services g_services = kStandins;
 
 }  // namespace
@@ -39,6 +42,9 @@ void EN50160_RegisterServices(const En50160Services &services) {
   g_services.compareTimepan = services.compareTimepan ? services.compareTimepan : kStandins.compareTimepan;
   g_services.setTimeToEvenTwoHours =
       services.setTimeToEvenTwoHours ? services.setTimeToEvenTwoHours : kStandins.setTimeToEvenTwoHours;
+  g_services.sourceIndex = services.sourceIndex ? services.sourceIndex : kStandins.sourceIndex;
+  g_services.getVariables = services.getVariables ? services.getVariables : kStandins.getVariables;
+  g_services.checkVariables = services.checkVariables ? services.checkVariables : kStandins.checkVariables;
 }
 
 void EN50160_ResetServices(void) { g_services = kStandins; }
@@ -48,3 +54,14 @@ int EN50160_CompareTimepan(void *infoBuffer, double *begin, double *end) {
 }
 
 int EN50160_SetTimeToEvenTwoHours(double *start, double *end) { return g_services.setTimeToEvenTwoHours(start, end); }
+
+IndexDat *EN50160_SourceIndex(void) { return g_services.sourceIndex(); }
+
+int EN50160_GetVariables(IndexDat *index, const char *names, const unsigned short *channels, void **results,
+                         double from, double to, int kind, int *recordCount, int mode, char *identifier) {
+  return g_services.getVariables(index, names, channels, results, from, to, kind, recordCount, mode, identifier);
+}
+
+int EN50160_CheckVariables(int count, const char *names, double from, double to, int kind) {
+  return g_services.checkVariables(count, names, from, to, kind);
+}

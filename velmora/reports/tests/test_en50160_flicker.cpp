@@ -119,7 +119,9 @@ TEST_F(FlickerTest, BlocksAlignedToEvenTwoHours) {
   // Records from 74400 s (10 h 20 min): the first stamp equal to a two-hour
   // boundary + 600 s is 79800 s, record 9.
   g_spanBegin = 74400 - 300;
-  EN50160_RegisterServices({spanService, nullptr});
+  En50160Services services{};
+  services.compareTimepan = spanService;
+  EN50160_RegisterServices(services);
   en50160_datastruct *r = load("flicker_aligned");
   PltRun blocks;
   run(r, false, &blocks);

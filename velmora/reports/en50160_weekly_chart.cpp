@@ -1,0 +1,125 @@
+// The weekly report's overview chart: one horizontal bar per criterion and
+// phase from 80 % to 100 %. A criterion whose limit could not be read shows
+// no bar and no text: its row is left empty rather than shown as failed.
+#include <cstring>
+
+#include "cvi_graph.h"
+#include "cvi_userint.h"
+#include "def_registry.h"
+#include "en50160_common.h"
+#include "en50160_kernels.h"
+#include "en50160_tally.h"
+#include "en50160_weekly.h"
+
+namespace {
+
+enum { kRows = 35, kPlottedRows = 33, kGreen = 0x00FF00, kRed = 0xFF0000 };
+constexpr float kChartBottom = 80.0f;
+constexpr float kRedLiftTo = 80.1f;  // a red share of 80.0 would vanish at the chart's edge
+
+struct Rows {
+  float *row;  // the criterion's first row in the green series
+  const float *scale;
+};
+
+float limit95() { return 95.0f; }
+float limit100() { return 100.0f; }
+// "FreqOption95" 1 asks for 99.5 %; any other value, or none, for 95 %.
+float frequencyLimit() {
+  int option = 0;
+  return get_int("FreqOption95", 1, &option) == 0 && option == 1 ? 99.5f : 95.0f;
+}
+
+int runHarmonics(en50160_datastruct *r, int counts[3], const Rows &rows) {
+  float harmonics[3][25];
+  int rc = oberharm_kern(r, counts, harmonics, rows.row);
+  // The row shows the worst of THD and orders 2 to 25.
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 0; k < 24; ++k) {
+      if (harmonics[c][k] < rows.row[c]) rows.row[c] = harmonics[c][k];
+    }
+  }
+  return rc;
+}
+
+int runFlicker(en50160_datastruct *r, int counts[3], const Rows &rows) {
+  float p95[3], maximum[3];
+  std::uint32_t when[3];
+  return flicker_kernTallybox(r, counts, rows.row, p95, maximum, when, 0);
+}
+
+int runSlow(en50160_datastruct *r, int counts[3], const Rows &rows) {
+  return langsame_kern(r, counts, rows.row, rows.scale);
+}
+int runSlow100(en50160_datastruct *r, int counts[3], const Rows &rows) {
+  return langsame_kern100(r, counts, rows.row, rows.scale);
+}
+int runRapid(en50160_datastruct *r, int counts[3], const Rows &rows) { return schnelle_kern(r, counts, rows.row); }
+int runUnbalance(en50160_datastruct *r, int counts[3], const Rows &rows) {
+  return symmetr_kern(r, counts, rows.row);
+}
+int runFrequency95(en50160_datastruct *r, int counts[3], const Rows &rows) {
+  return freq99_5_kern(r, counts, rows.row);
+}
+int runFrequency100(en50160_datastruct *r, int counts[3], const Rows &rows) {
+  return freq100_kern(r, counts, rows.row);
+}
+
+// In the order the kernels run; a three-phase criterion draws phase 1 in its
+// highest row.
+const struct Criterion {
+  int firstRow;
+  int phases;
+  float (*limit)();
+  int (*run)(en50160_datastruct *, int counts[3], const Rows &);
+} kCriteria[] = {
+    {29, 3, limit95, runHarmonics},   {25, 3, limit95, runFlicker},   {21, 3, limit95, runSlow},
+    {17, 3, limit100, runSlow100},    {13, 3, limit95, runRapid},     {10, 1, limit95, runUnbalance},
+    {6, 1, frequencyLimit, runFrequency95}, {2, 1, limit100, runFrequency100},
+};
+
+void judgeRows(int panel, const Criterion &k, float green[kRows], float red[kRows]) {
+  float limit = k.limit();
+  for (int i = 0; i < k.phases; ++i) {
+    int row = k.firstRow + i;
+    if (green[row] < kChartBottom) {
+      PlotText(panel, kProtokollChart, 80.0, row - 0.9, " < 80%", "NIAppMetaFont", kRed, VAL_TRANSPARENT);
+    } else if (green[row] < limit) {
+      red[row] = green[row];
+      green[row] = 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
+void EN50160_DrawOverviewChart(en50160_datastruct *record, const float scale[3]) {
+  int panel = record->panel;
+  float green[kRows] = {0}, red[kRows] = {0};
+  int dimmed = 1;
+  GetCtrlAttribute(panel, kProtokollStatisticsButton, ATTR_DIMMED, &dimmed);
+  if (!dimmed) {
+    for (const Criterion &k : kCriteria) {
+      int counts[3] = {0, 0, 0};
+      float *row = &green[k.firstRow];
+      int rc = k.run(record, counts, Rows{row, scale});
+      if (rc == kEn50160LimitUnreadable) {
+        for (int i = 0; i < k.phases; ++i) row[i] = 0.0f;
+        continue;
+      }
+      if (k.phases == 3) {
+        float first = row[0];
+        row[0] = row[2];
+        row[2] = first;
+      }
+      judgeRows(panel, k, green, red);
+    }
+  }
+  for (float &v : red) {
+    if (v >= kChartBottom && v <= kRedLiftTo) v = kRedLiftTo;
+  }
+  SetAxisScalingMode(panel, kProtokollChart, VAL_XAXIS, VAL_MANUAL, 80.0, 100.0);
+  SetAxisScalingMode(panel, kProtokollChart, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 33.0);
+  PlotX(panel, kProtokollChart, green, kPlottedRows, VAL_FLOAT, VAL_HORIZONTAL_BAR, VAL_NO_POINT, VAL_SOLID, 1, kGreen);
+  PlotX(panel, kProtokollChart, red, kPlottedRows, VAL_FLOAT, VAL_HORIZONTAL_BAR, VAL_NO_POINT, VAL_SOLID, 1, kRed);
+}
