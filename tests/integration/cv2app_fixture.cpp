@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -353,16 +354,27 @@ std::string Cv2appProcess::error_log() const
     return read_file(root_ + "/var/log/cv2app_error.log");
 }
 
-bool Cv2appProcess::log_contains(const std::string &text, int timeout_ms) const
+// Polls one of the logs for text until the time-out.
+static bool file_contains(const std::function<std::string()> &read, const std::string &text, int timeout_ms)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        if (log().find(text) != std::string::npos)
+        if (read().find(text) != std::string::npos)
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+bool Cv2appProcess::log_contains(const std::string &text, int timeout_ms) const
+{
+    return file_contains([this] { return log(); }, text, timeout_ms);
+}
+
+bool Cv2appProcess::error_log_contains(const std::string &text, int timeout_ms) const
+{
+    return file_contains([this] { return error_log(); }, text, timeout_ms);
 }
 
 std::string Cv2appProcess::sim_state(const std::string &key) const

@@ -116,6 +116,14 @@ public:
     std::string log() const;
     std::string error_log() const;
     bool log_contains(const std::string &text, int timeout_ms = 30000) const;
+    bool error_log_contains(const std::string &text, int timeout_ms = 30000) const;
+    // True once main wrote the error log's first line: from then on a
+    // signal waits for the first signal wait (before it, while the program
+    // is still being loaded, a signal ends it at once).
+    bool wait_until_signals_blocked(int timeout_ms = 30000) const
+    {
+        return error_log_contains("Error log started: ", timeout_ms);
+    }
     // A value of the simulated recorder's shared state, "" when absent.
     std::string sim_state(const std::string &key) const;
     // Replaces (or adds) one value of that state.

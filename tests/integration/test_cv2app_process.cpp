@@ -90,8 +90,7 @@ TEST(Cv2appSignals, TermWhileStartingIsTakenAtTheFirstWait)
     Cv2appProcess app(&daemon);
     app.start();
     // The first line main writes, before the services are built.
-    for (int i = 0; i < 1000 && app.error_log().find("Error log started: ") == std::string::npos; ++i)
-        usleep(5000);
+    ASSERT_TRUE(app.wait_until_signals_blocked());
     app.signal(SIGTERM);
     EXPECT_EQ(0, app.wait_exit());
     EXPECT_TRUE(app.log_contains("Signal no. 15 caught, exiting", 0));
@@ -146,7 +145,7 @@ TEST(Cv2appStartFailures, EachEndsAsItShould)
         app.start();
         if (c.status == 0) {
             // Running without a log: its wait is reached all the same.
-            usleep(500000);
+            ASSERT_TRUE(app.wait_until_signals_blocked());
             app.signal(SIGTERM);
         }
         EXPECT_EQ(c.status, app.wait_exit());

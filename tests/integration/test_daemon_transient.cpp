@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int32_t kCapTransient = 50, kTrigTransient = 9;
+// Four times real time: the start-up blackout takes 1 s, the lead 4 s.
+const char *const kPace = "4";
+constexpr int64_t kLeadNs = 16000000000LL;
 
 int64_t Ns(timestamp_t t) { return static_cast<int64_t>(t.sec) * 1000000000LL + t.ns; }
 
@@ -27,7 +30,7 @@ public:
     {
         setenv("PQ_ROOT", d.dir().c_str(), 1);
         setenv("PQ_SIM", (d.dir() + "/scenario").c_str(), 1);
-        setenv("PQ_SIM_SPEED", "max", 1);
+        setenv("PQ_SIM_SPEED", d.speed().c_str(), 1);
         pqdev_sim_reset();
     }
     ~SimulatorView()
@@ -68,7 +71,10 @@ class DaemonTransient : public MainsTest {};
 TEST_F(DaemonTransient, ImpulseOnChannelTwoIsRecordedWithItsEvents)
 {
     // The board sees the impulses only (scale 0 counts per volt of the inputs).
-    ASSERT_NO_FATAL_FAILURE(StartMains("transient_impulses_only"));
+    // The impulse must reach the board before the recorder's clock does: a
+    // clock running flat out crossed a lead of 20 s during one slow write of
+    // the simulator's state on a loaded machine, so it runs at a bounded pace.
+    ASSERT_NO_FATAL_FAILURE(StartMains("transient_impulses_only", 0, kPace));
     DaemonClient &client = *this->client;
     capability_spec_t rms{};
     rms.cap = 3;
@@ -100,11 +106,12 @@ TEST_F(DaemonTransient, ImpulseOnChannelTwoIsRecordedWithItsEvents)
     uint32_t trig = static_cast<uint32_t>(client.receive_i32());
 
     // Once the board is armed (after the 4 s start-up blackout), 1000
-    // counts for 50 us well ahead: the recorder's clock runs flat out.
+    // counts for 50 us, 4 s of real time ahead.
     SimulatorView sim(*daemon);
     ASSERT_TRUE(sim.wait_for_level("100", 60000));
-    int64_t at = sim.now() + 20000000000LL;
+    int64_t at = sim.now() + kLeadNs;
     ASSERT_EQ(pqdev_sim_board_impulse(2, at, 1000, 50e-6, 1), 0);
+    ASSERT_GT(at - sim.now(), 0) << "the clock passed the impulse while it was injected";
     uint32_t start_id = static_cast<uint32_t>(client.receive_i32(60000));
     uint32_t end_id = static_cast<uint32_t>(client.receive_i32(10000));
 

@@ -541,7 +541,11 @@ struct ProgramTranslator {
 // scenario's dips are stored as "CUT" events of entity 65605 (input 0's dip).
 TEST_F(VelmoraCv2app, TheRecorderRunsTheTranslatedMeasurement) {
   DaemonProcess daemon({}, Simulator{dip_scenario(), "20"});
-  Cv2appProcess app(&daemon);
+  // On the daemon's clock: a cv2app of other clock settings would renew the
+  // shared clock to real time under the daemon, and the dips with it.
+  Cv2appOptions options;
+  options.share_simulator = true;
+  Cv2appProcess app(&daemon, options);
   ASSERT_TRUE(app.start_and_wait_ready());
   ASSERT_NO_FATAL_FAILURE(use(app));
   ProgramTranslator translator;
