@@ -41,7 +41,7 @@ EvaluationPanelState g_state{0, nullptr, nullptr, {}, 0, 0, 0, 0.0, 0, 0, -1, {0
 
 const int kBlue = 0x0000FF, kSourceSide = 1, kSourceOffset = 50;
 const int kSecondGeneration = 4;
-const double kFractionSeconds = 2.328306437e-10;  // 2^-32
+const double kFractionSeconds = 1.0 / 4294967296.0;  // 2^-32 exactly
 const double kBoundaryShift = 1e-6;
 
 FileTypeChoose *chooser_of(int panel) {
