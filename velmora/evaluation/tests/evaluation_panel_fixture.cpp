@@ -29,12 +29,20 @@ int prepare_double(InfoBuffer *, int kind, double, double, int mode) {
                     std::to_string(mode));
   return 0;
 }
+template <int Slot>
+int list_double(int, int control, int value) {
+  g_calls.push_back(g_roles[Slot].second + " " + std::to_string(g_roles[Slot].first) + " " + std::to_string(control) +
+                    " " + std::to_string(value));
+  return 0;
+}
+typedef int (*List)(int, int, int);
 typedef int (*Ctrl)(int, int, int, void *, int, int);
 typedef int (*Prep)(InfoBuffer *, int, double, double, int);
 template <int... S>
 struct Slots {
   static constexpr Ctrl ctrls[] = {ctrl_double<S>...};
   static constexpr Prep preps[] = {prepare_double<S>...};
+  static constexpr List lists[] = {list_double<S>...};
 };
 using Doubles = Slots<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>;
 }  // namespace
@@ -103,8 +111,11 @@ void EvaluationPanelTest::registerDoubles(const std::vector<std::pair<int, const
     ASSERT_LT(slot, 16);
     g_roles.emplace_back(r.first, r.second);
     EvalForwardRow row{r.first, r.second, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    if (std::string(r.second) == "prepare")
+    std::string role = r.second;
+    if (role == "prepare")
       row.prepare = Doubles::preps[slot];
+    else if (role.rfind("Fill", 0) == 0)
+      row.list = Doubles::lists[slot];
     else
       row.ctrl = Doubles::ctrls[slot];
     EvalForward_Register(&row, 1);

@@ -2,7 +2,8 @@
 // main window, a type configuration of the test's file types, the panels'
 // callbacks bound and the evaluation modules' state forgotten; the routines
 // of the front ends above are doubles registered in the forward table that
-// record what they were asked ("RMS_Spannung 4 3": role, evaluation, control).
+// record what they were asked ("RMS_Spannung 4 3": role, evaluation, control;
+// the list fillers also the value).
 #pragma once
 
 #include <string>
