@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "cfg.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_graph_model.h"
+#include "cvi_render.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "evaluation_forward.h"
@@ -104,9 +107,9 @@ TEST_F(EvaluationPanelTest, ASingleFileTypeFillsTheGraphAndTheChoiceShowsAsLeftB
 }
 
 TEST_F(EvaluationPanelTest, SpansAddTheirFractionOnlyWhenTheIndexCarriesThem) {
-  useTags({"TSH", "MW"});
+  useTags({"TSH", "MW", "EN", "TD", "TL", "CUT"});  // rows enough for a plot area to look at
   int panel = CreateFileTypeChoose("FileTyp_.uir", kAuswert, kAuswertGraph, kAuswertTemplate, "FileTyp_.uir", kChoice,
-                                   2, "Filetype");
+                                   6, "Filetype");
   ASSERT_GT(panel, 0);
   IndexDat index{};
   const double half = 2147483648.0;  // 0.5 s in units of 2^-32 s
@@ -124,6 +127,27 @@ TEST_F(EvaluationPanelTest, SpansAddTheirFractionOnlyWhenTheIndexCarriesThem) {
     EXPECT_EQ(p.color, 0x0000FF);
   }
   EXPECT_EQ(UpdateOneFileTypePanelPlots(panel, kAuswertGraph, 3, &index, 2, 0, 0), -1);
+
+  // Drawn, each segment lies where the graph model maps its times and row.
+  std::string png = file("spans.png");
+  ASSERT_EQ(cvi_render_ctrl_png(panel, kAuswertGraph, png.c_str()), 0);
+  cairo_surface_t *image = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  auto colour = [&](int x, int y) {
+    const unsigned char *d = cairo_image_surface_get_data(image);
+    return static_cast<int>(*reinterpret_cast<const unsigned *>(d + y * cairo_image_surface_get_stride(image) + x * 4) &
+                            0xFFFFFF);
+  };
+  for (double height : {50.0, 150.0}) {
+    int y = static_cast<int>(cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, height));
+    int x = static_cast<int>(cvi::value_to_pixel(*c, VAL_XAXIS, 1300.0));
+    bool blue = false;
+    for (int dy = -1; dy <= 1; dy++) blue = blue || colour(x, y + dy) == 0x0000FF;
+    EXPECT_TRUE(blue) << "segment of row " << height << " at " << x << ", " << y;
+  }
+  int empty = static_cast<int>(cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, 350.0));  // row 3 has no data
+  EXPECT_NE(colour(static_cast<int>(cvi::value_to_pixel(*c, VAL_XAXIS, 1300.0)), empty), 0x0000FF);
+  cairo_surface_destroy(image);
   CloseFileTypeChoose(panel);
   free_slot(index.kind[3]);
   free_slot(index.kind[6]);
