@@ -15,6 +15,7 @@
 #include "feeders.h"
 #include "firmware.h"
 #include "hardware_panel.h"
+#include "evaluation_panel.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "recording_panel.h"
@@ -82,5 +83,6 @@ int main(int argc, char **argv) {
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   RecordDownload_Bind();  // and their recorded collections the legacy index and data files
   Transfer_RegisterCallbacks();  // the transfer panel and its file-type chooser
+  EvaluationPanel_RegisterCallbacks();  // the evaluation panel and its evaluation choice
   return VelmoraMain(argc, argv);
 }

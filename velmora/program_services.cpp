@@ -13,6 +13,10 @@
 #include "status_report.h"
 #include "calibration.h"
 #include "emulation_panel.h"
+#include "en50160_services.h"
+#include "evaluation_panel.h"
+#include "file_type_choice.h"
+#include "file_type_chooser.h"
 #include "led_panel.h"
 #include "instrument_type.h"
 #include "remote_control.h"
@@ -58,5 +62,19 @@ void Velmora_RegisterServices(void) {
   services.defdat_vect_deinit_all = defdat_vect_deinit_all;
   services.Transfer_Proc = Transfer_Proc;
   services.Transfer_Pan_Close = Transfer_Pan_Close;
+  services.Move_FileTypePanel_CursorPosition = Move_FileTypePanel_CursorPosition;
+  services.get_ChooseEvalSetHandle = get_ChooseEvalSetHandle;
+  services.ChooseEvalSet_actual_button_visible = FileTypeChooser_AvailabilityFlags;
+  services.getActualFileTypeHandle = getActualFileTypeHandle;
+  services.ChooseEvaluationSet = ChooseEvaluationSet;
+  services.Update_ausw_buttons = Update_ausw_buttons;
+  services.Auswert_Panel_Start_Proc = Auswert_Panel_Start_Proc;
+  services.Auswert_Pan_Close = Auswert_Pan_Close;
   ShellServices_Register(services);
+  // The EN 50160 kernels take the evaluation span from the evaluation panel.
+  En50160Services en50160{};
+  en50160.compareTimepan = [](void *buffer, double *begin, double *end) {
+    return compare_timepan(static_cast<InfoBuffer *>(buffer), begin, end);
+  };
+  EN50160_RegisterServices(en50160);
 }

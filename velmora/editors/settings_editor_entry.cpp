@@ -142,7 +142,7 @@ int drucken_def(int, int, int event, void *, int, int) {
 
 int Setting_Close(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
-  Move_FileTypePanel_CursorPosition(kCursorNudge);
+  services::Move_FileTypePanel_CursorPosition(kCursorNudge);
   g_DefFileLoaded = 0;
   dim_toolbar_button(kToolbarEditor, 0);
   SettingRemoveAllSubPanels();

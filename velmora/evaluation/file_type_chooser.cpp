@@ -2,17 +2,24 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "cfg.h"
 #include "custom_memory.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "evaluation_sets.h"
+#include "file_type_choice.h"
 #include "index_dat.h"
+#include "info_buffer.h"
+#include "shell_popups.h"
 #include "main_window.h"
 #include "messages.h"
 #include "panel_collection.h"
 
 char (*Filetype_name)[kFileTypeTagSize] = nullptr;
+int VisibleEvalSetHandle = 0;
+int *ChooseEvalSet_actual_button_visible = nullptr;
 
 namespace {
 FileTypeChoose *g_current = nullptr;
@@ -52,6 +59,29 @@ FileTypeChoose *chooser_of(int panel) {
   void *data = nullptr;
   if (panel <= 0 || GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data) < 0) return nullptr;
   return static_cast<FileTypeChoose *>(data);
+}
+
+const int kEvaluationGraph = 17;
+
+// The set panels linked to the choice buttons, in the order their records
+// are released; the events set's second panel goes first. The panels are
+// discarded and forgotten, so no table entry leads to a freed record.
+void close_set_panels(int choice) {
+  for (int button : {12, 13, 10, 9, 11, 5, 4, 2, 8, 7, 14, 3, 6}) {
+    void *data = nullptr;
+    GetCtrlAttribute(choice, button, ATTR_CALLBACK_DATA, &data);
+    auto *record = static_cast<InfoBuffer *>(data);
+    if (!record) continue;
+    if (button == 3 && record->event_panel > 0) DiscardPanel(record->event_panel);
+    int setPanel = record->eval_panel;
+    close_panel(setPanel, record);  // frees the record
+    SetCtrlAttribute(choice, button, ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));
+    if (setPanel > 0) {
+      EvalSets_Forget(setPanel);
+      DiscardPanel(setPanel);
+    }
+  }
+  EvalSets_ReleaseListRecord();
 }
 
 void make_current(FileTypeChoose *chooser) {
@@ -95,7 +125,7 @@ void ButtonOnOffText(int button, int kind) {
   }
 }
 
-int ConstructFileType(const char *tag, const char *extension, int buttonTemplate, int row, int) {
+int ConstructFileType(const char *tag, const char *extension, int buttonTemplate, int row, int evalChoicePanel) {
   FileTypeChoose *chooser = g_building.chooser;
   if (!chooser || row < 0 || row >= kFileTypeKinds) return 0;
   auto *type = static_cast<FileType *>(callocmy(1, sizeof(FileType)));
@@ -115,6 +145,7 @@ int ConstructFileType(const char *tag, const char *extension, int buttonTemplate
   }
   chooser->rowButtons[row] = button;
   ButtonOnOffText(button, kind);
+  if (evalChoicePanel > 0) IniEvalSet(kind, &type->evaluationCount, type->evaluations, &type->chosenEvaluation);
   SetCtrlAttribute(chooser->panel, button, ATTR_CALLBACK_DATA, static_cast<void *>(type));
   return 0;
 }
@@ -134,10 +165,14 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
   }
   chooser->panel = panel;
   SetPanelAttribute(panel, ATTR_CALLBACK_DATA, static_cast<void *>(chooser));
-  // Only the transfer mode is built here; it has no evaluation-choice panel.
-  (void)evalUir;
-  (void)evalPanelId;
   chooser->evalChoicePanel = 0;
+  if (evalUir && evalUir[0]) {
+    int choice = MyLoadPanel(0, evalUir, evalPanelId, kKindLeft);
+    if (choice > 0) {
+      SetPanelAttribute(choice, ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));
+      chooser->evalChoicePanel = choice;
+    }
+  }
   if (fileTypeCount > kFileTypeKinds) fileTypeCount = kFileTypeKinds;
   if (fileTypeCount < 0) fileTypeCount = 0;
   chooser->fileTypeCount = fileTypeCount;
@@ -177,6 +212,13 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
     GetCtrlAttribute(panel, graph, ATTR_HEIGHT, &graphHeight);
     SetPanelAttribute(panel, ATTR_HEIGHT, graphTop + graphHeight + 10);
   }
+  if (chooser->evalChoicePanel > 0) {
+    Dimm_and_Ini_ChooseEvalBottons();
+    SetCtrlsVisible(0, -1);
+    MyDisplayPanel(chooser->evalChoicePanel, 0, kKindLeft, -1);
+  }
+  ChooseEvalSet_actual_button_visible = chooser->evaluationAvailable;
+  VisibleEvalSetHandle = chooser->visibleEvalSetPanel;
   int areaWidth = 0, areaHeight = 0;
   if (GetChildPanelAttribute(ATTR_WIDTH, &areaWidth) >= 0 && GetChildPanelAttribute(ATTR_HEIGHT, &areaHeight) >= 0) {
     SetPanelAttribute(panel, ATTR_LEFT, areaWidth / 15);
@@ -206,6 +248,11 @@ int CloseFileTypeChoose(int panel) {
     free_index_dat(chooser->targetIndex);
     freeNULL(&chooser->targetIndex);
   }
+  if (chooser->evalChoicePanel > 0) {
+    close_set_panels(chooser->evalChoicePanel);
+    MyDiscardPanel(chooser->evalChoicePanel);
+    chooser->evalChoicePanel = 0;
+  }
   for (int row = 0; row < kFileTypeKinds; row++)
     if (chooser->rowButtons[row] > 0) DestructFileType(chooser, chooser->rowButtons[row]);
   for (int kind = 0; kind < kFileTypeKinds; kind++) {
@@ -217,6 +264,7 @@ int CloseFileTypeChoose(int panel) {
   SetPanelAttribute(panel, ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));
   freeNULL(&chooser);
   MyDiscardPanel(panel);
+  ChooseEvalSet_actual_button_visible = g_current ? g_current->evaluationAvailable : nullptr;
   if (!g_current) {
     // The evaluation panel's chooser comes back, the online one wins.
     if (int evaluation = PanelCollection_ExistPanel("AUSWERT")) Registered_FileTypeHandle(evaluation);
@@ -229,6 +277,32 @@ int Registered_FileTypeHandle(int panel) {
   FileTypeChoose *chooser = chooser_of(panel);
   if (!chooser) return 0;
   if (chooser == g_current) return -1;
+  FileTypeChoose *previous = g_current;
   make_current(chooser);
+  if (chooser->evalChoicePanel > 0) {
+    if (previous && previous->evalChoicePanel > 0 && previous->evalChoicePanel != chooser->evalChoicePanel)
+      MySetPanelAttribute(previous->evalChoicePanel, ATTR_VISIBLE, 0, kKindLeft);
+    MySetPanelAttribute(chooser->evalChoicePanel, ATTR_VISIBLE, 1, kKindLeft);
+    ChooseEvalSet_actual_button_visible = chooser->evaluationAvailable;
+    int set = chooser->current ? chooser->current->chosenEvaluation : 0;
+    if (int setPanel = get_eval_set_handle(set)) Set_eval_panel_visible(setPanel);
+  }
+  return 0;
+}
+
+int *FileTypeChooser_AvailabilityFlags(void) { return ChooseEvalSet_actual_button_visible; }
+int getActualFileTypeHandle(void) { return g_current ? g_current->panel : 0; }
+int get_ChooseEvalSetHandle(void) { return g_current ? g_current->evalChoicePanel : -1; }
+
+int getActualSettingsHandle(int kind) {
+  if (!g_current || kind < 0 || kind >= kFileTypeKinds) return 0;
+  return g_current->settingsPanels[kind];
+}
+
+int Get_FileTypePanel_Cursor_Pos(double *begin, double *end) {
+  double lower = 0.0, upper = 0.0;
+  if (g_current) Get_Panel_Cursor_Pos(&lower, &upper, g_current->panel, kEvaluationGraph);
+  if (begin) *begin = lower;
+  if (end) *end = upper;
   return 0;
 }

@@ -82,3 +82,16 @@ int Display_Time(int panel, int graph, IndexDat *index, int kind, int row, int s
 // file-type buttons that follows every redraw of a panel's source side.
 typedef int (*FileTypeButtonsRefresh)(int panel, int on);
 void FileTypeChooser_SetButtonsRefresh(FileTypeButtonsRefresh refresh);
+
+// ---- The evaluation and online modes.
+// The set panel shown (0: none) and the current chooser's evaluation
+// availability flags (null while no chooser is current).
+extern int VisibleEvalSetHandle;
+extern int *ChooseEvalSet_actual_button_visible;
+// The flags as the shell's menu state reads them.
+int *FileTypeChooser_AvailabilityFlags(void);
+int getActualFileTypeHandle(void);   // panel of the current chooser, 0 without one
+int get_ChooseEvalSetHandle(void);   // its evaluation-choice panel, -1 without one
+int getActualSettingsHandle(int kind);  // 0 without a current chooser
+// The two cursors of graph 17 on the current chooser's panel, smaller first; 0.
+int Get_FileTypePanel_Cursor_Pos(double *begin, double *end);

@@ -10,7 +10,7 @@
 
 namespace {
 FileTypeButtonsRefresh g_buttonsRefresh = nullptr;
-const double kFractionSeconds = 2.328306437e-10;
+const double kFractionSeconds = 1.0 / 4294967296.0;  // 2^-32 exactly
 const int kPlotListStep = 100;
 
 int **plot_list(FileTypeChoose *chooser, int side, int kind) {

@@ -251,7 +251,7 @@ int PanelCollection_CloseAllPanels(int mode) {
       const char *name;
       CtrlCallbackPtr close;
     };
-    static const Closer closers[] = {{"AUSWERT", Auswert_Pan_Close},
+    static const Closer closers[] = {{"AUSWERT", services::Auswert_Pan_Close},
                                      {"TRANSFER", services::Transfer_Pan_Close},
                                      {"ONLINE_ALL", Online_Pan_Close},
                                      {"SETTING", services::Setting_Close}};

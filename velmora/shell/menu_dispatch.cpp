@@ -40,7 +40,7 @@ void after_open(int result) {
   if (int panel = PanelCollection_ExistPanel("SETTING")) services::Setting_Close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
   if (int panel = PanelCollection_ExistPanel("TRANSFER")) services::Transfer_Pan_Close(panel, 17, EVENT_COMMIT, nullptr, 0, 0);
   if (result == 0) {
-    Auswert_Panel_Start_Proc();
+    services::Auswert_Panel_Start_Proc();
     MySetCtrlAttribute(0, 0, 0, 0);
   } else if (result == 1) {
     if (int *cell = MainMenu_EditCell()) *cell = 0;
@@ -78,12 +78,12 @@ void new_definition(void) {
 }
 
 void evaluation_shortcut(int button) {
-  int chooser = get_ChooseEvalSetHandle();
+  int chooser = services::get_ChooseEvalSetHandle();
   if (chooser <= 0) return;  // no evaluation set to press a button on
   void *data = nullptr;
   GetCtrlAttribute(chooser, button, ATTR_CALLBACK_DATA, &data);
-  ChooseEvaluationSet(chooser, button, EVENT_COMMIT, data, 0, 0);
-  Update_ausw_buttons(chooser, button);
+  services::ChooseEvaluationSet(chooser, button, EVENT_COMMIT, data, 0, 0);
+  services::Update_ausw_buttons(chooser, button);
 }
 
 // The active station's device address (empty without an active station).

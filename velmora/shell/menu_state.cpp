@@ -231,8 +231,8 @@ void m4_sub_entries(int *flags, void *record) {
 }
 
 void evaluation_entries(void) {
-  int chooser = get_ChooseEvalSetHandle();
-  int *flags = ChooseEvalSet_actual_button_visible();
+  int chooser = services::get_ChooseEvalSetHandle();
+  int *flags = services::ChooseEvalSet_actual_button_visible();
   for (const Evaluation &e : kEvaluations) dim(e.entry, 1);
   for (int entry : kM4Entries) dim(entry, 1);
   if (chooser <= 0 || !flags) return;
@@ -427,7 +427,7 @@ void menu_graph(int, int menuItem, void *, int panel) {
 int activate_fenster_icon(int, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   if (int online = PanelCollection_ExistPanel("ONLINE_ALL")) SetPanelAttribute(online, ATTR_WINDOW_ZOOM, VAL_NO_ZOOM);
-  int fileTypes = getActualFileTypeHandle();
+  int fileTypes = services::getActualFileTypeHandle();
   if (PanelCollection_ExistPanel("AUSWERT") && fileTypes > 0) SetPanelAttribute(fileTypes, ATTR_WINDOW_ZOOM, VAL_NO_ZOOM);
   if (int transfer = PanelCollection_ExistPanel("TRANSFER")) {
     char path[kRecentPathSize] = "";

@@ -127,6 +127,28 @@ int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, in
   ShellCtrlCallback close = g_services.Transfer_Pan_Close ? g_services.Transfer_Pan_Close : Standins_Transfer_Pan_Close;
   return close(panel, control, event, callbackData, eventData1, eventData2);
 }
+int Move_FileTypePanel_CursorPosition(double seconds) {
+  return g_services.Move_FileTypePanel_CursorPosition ? g_services.Move_FileTypePanel_CursorPosition(seconds) : 0;
+}
+int get_ChooseEvalSetHandle(void) { return g_services.get_ChooseEvalSetHandle ? g_services.get_ChooseEvalSetHandle() : -1; }
+int *ChooseEvalSet_actual_button_visible(void) {
+  return g_services.ChooseEvalSet_actual_button_visible ? g_services.ChooseEvalSet_actual_button_visible() : nullptr;
+}
+int getActualFileTypeHandle(void) { return g_services.getActualFileTypeHandle ? g_services.getActualFileTypeHandle() : 0; }
+int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (!g_services.ChooseEvaluationSet) return 0;
+  return g_services.ChooseEvaluationSet(panel, control, event, callbackData, eventData1, eventData2);
+}
+int Update_ausw_buttons(int panel, int control) {
+  return g_services.Update_ausw_buttons ? g_services.Update_ausw_buttons(panel, control) : 0;
+}
+int Auswert_Panel_Start_Proc(void) { return g_services.Auswert_Panel_Start_Proc ? g_services.Auswert_Panel_Start_Proc() : 0; }
+int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (g_services.Auswert_Pan_Close)
+    return g_services.Auswert_Pan_Close(panel, control, event, callbackData, eventData1, eventData2);
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

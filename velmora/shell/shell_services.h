@@ -64,6 +64,17 @@ struct ShellServices {
   // The transfer of a measurement: opening it, and its panel's close button.
   int (*Transfer_Proc)(int destinationGiven, const char *directory, const char *ignored);
   ShellCtrlCallback Transfer_Pan_Close;
+  // The evaluation file-type panel and its evaluation choice: opening and
+  // closing the panel, moving its span, the choice panel with the current
+  // chooser's availability flags, and pressing a choice button.
+  int (*Move_FileTypePanel_CursorPosition)(double seconds);
+  int (*get_ChooseEvalSetHandle)(void);
+  int *(*ChooseEvalSet_actual_button_visible)(void);
+  int (*getActualFileTypeHandle)(void);
+  ShellCtrlCallback ChooseEvaluationSet;
+  int (*Update_ausw_buttons)(int panel, int control);
+  int (*Auswert_Panel_Start_Proc)(void);
+  ShellCtrlCallback Auswert_Pan_Close;
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -119,6 +130,17 @@ void defdat_vect_deinit_all(void);
 // The transfer (the stand-ins' recorded answers without the service).
 int Transfer_Proc(int destinationGiven, const char *directory, const char *ignored);
 int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The evaluation file-type panel (without the service: no panel open, no
+// choice panel (-1), no flags; the calls do nothing, the close discards the
+// panel on a commit).
+int Move_FileTypePanel_CursorPosition(double seconds);
+int get_ChooseEvalSetHandle(void);
+int *ChooseEvalSet_actual_button_visible(void);
+int getActualFileTypeHandle(void);
+int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Update_ausw_buttons(int panel, int control);
+int Auswert_Panel_Start_Proc(void);
+int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

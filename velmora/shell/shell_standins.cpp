@@ -23,10 +23,7 @@ static std::vector<StandinTreeNotification> g_treeNotifications;
 static int g_graphKindPanel = 0, g_graphKind = 0;
 static void Standins_ResetEvaluation(void);
 
-int Move_FileTypePanel_CursorPosition(double) {
-  g_cursorMoves++;
-  return 0;
-}
+void Standins_NoteCursorMove(void) { g_cursorMoves++; }
 
 int Standins_CursorMoves(void) { return g_cursorMoves; }
 
@@ -69,7 +66,6 @@ static int close_on_commit(const char *name, int panel, int event) {
   if (event == EVENT_COMMIT) MyDiscardPanel(panel);
   return 0;
 }
-int Auswert_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Auswert_Pan_Close", panel, event); }
 int Standins_Transfer_Pan_Close(int panel, int, int event, void *, int, int) {
   return close_on_commit("Transfer_Pan_Close", panel, event);
 }
@@ -87,15 +83,6 @@ static std::string str(const char *text) { return text ? text : ""; }
 void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
 void Export_DefaultPfadeSetzen(void) { record("Export_DefaultPfadeSetzen"); }
 void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
-int get_ChooseEvalSetHandle(void) { return g_chooser; }
-int ChooseEvaluationSet(int panel, int control, int, void *, int, int) {
-  record("ChooseEvaluationSet " + num(panel) + " " + num(control));
-  return 0;
-}
-int Update_ausw_buttons(int panel, int button) {
-  record("Update_ausw_buttons " + num(panel) + " " + num(button));
-  return 0;
-}
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
@@ -112,10 +99,6 @@ int Start_ExportConfig(void) {
   record("Start_ExportConfig");
   return 0;
 }
-int Auswert_Panel_Start_Proc(void) {
-  record("Auswert_Panel_Start_Proc");
-  return 0;
-}
 int Start_Ascii_Eval(void) {
   record("Start_Ascii_Eval");
   return 0;
@@ -124,9 +107,7 @@ void Standins_SetInstallResult(int result) { g_installResult = result; }
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
 int icon_graphpanel(void) { return g_graphTools; }
-int *ChooseEvalSet_actual_button_visible(void) { return g_chooserFlags; }
 int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
-int getActualFileTypeHandle(void) { return 0; }
 int scale_flag = 0;
 void reset_scale_flag(void) {
   record("reset_scale_flag");
@@ -136,6 +117,8 @@ void Standins_SetEvaluationChooser(int panel, int *flags) {
   g_chooser = panel;
   g_chooserFlags = flags;
 }
+int Standins_EvaluationChoicePanel(void) { return g_chooser; }
+int *Standins_EvaluationFlags(void) { return g_chooserFlags; }
 void Standins_SetGraphToolPanel(int panel) { g_graphTools = panel; }
 #define STANDIN_CTRL_HANDLER(name) \
   int name(int panel, int control, int event, void *, int, int) { \
@@ -182,7 +165,6 @@ void Standins_SetGraphKind(int panel, int kind) {
 
 // ---- Evaluation sets, event evaluation, reports.
 static std::vector<std::string> g_evaluationCalls;
-static int g_evaluationSet = 0;
 static int g_feederActive[kStandinFeeders];
 static int g_feederSum[kStandinFeeders];
 static std::string g_feederNames[kStandinFeeders];
@@ -192,7 +174,6 @@ int ereig_MeasPeriodStart = 0;
 
 static void Standins_ResetEvaluation(void) {
   g_evaluationCalls.clear();
-  g_evaluationSet = 0;
   for (int f = 0; f < kStandinFeeders; f++) {
     g_feederActive[f] = g_feederSum[f] = 0;
     g_feederNames[f].clear();
@@ -204,10 +185,6 @@ static void Standins_ResetEvaluation(void) {
 static void note(const std::string &call) { g_evaluationCalls.push_back(call); }
 static bool feeder_valid(int feeder) { return feeder >= 0 && feeder < kStandinFeeders; }
 
-int get_evaluation_set_actual(void) {
-  note("get_evaluation_set_actual");
-  return g_evaluationSet;
-}
 int *get_m4_aktiv(int feeder) {
   note("get_m4_aktiv " + num(feeder));
   static int none = 0;
@@ -249,12 +226,6 @@ int process_to_link_from_event(double begin, double duration, const char *linkTe
   if (!linkText || (linkText[0] != 'U' && linkText[0] != 'I' && linkText[0] != 'P')) return -1;
   return 0;
 }
-int SetTimepanCursorPosition(double start, double end) {
-  char line[96];
-  std::snprintf(line, sizeof line, "SetTimepanCursorPosition %.3f %.3f", start, end);
-  note(line);
-  return 0;
-}
 int add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer *, int evaluationSet, int prepKind,
                         const char *name, const char *, const char *, short bufferCount, int, int) {
   note("add_to_protocol_ini " + num(evaluationSet) + " " + num(prepKind) + " [" + str(name) + "] " +
@@ -265,7 +236,6 @@ int start_word(const char *document) {
   note("start_word [" + str(document) + "]");
   return 0;
 }
-void Standins_SetEvaluationSetActual(int set) { g_evaluationSet = set; }
 void Standins_SetFeederSum(int feeder, int inSum) {
   if (feeder_valid(feeder)) g_feederSum[feeder] = inSum;
 }

@@ -12,10 +12,10 @@
 #include "main_window.h"
 #include "win_treeview.h"
 
-int Move_FileTypePanel_CursorPosition(double shift);
 
 // What the stand-ins saw.
-int Standins_CursorMoves(void);  // calls of Move_FileTypePanel_CursorPosition
+int Standins_CursorMoves(void);  // calls of the evaluation panel's cursor move (the doubles count)
+void Standins_NoteCursorMove(void);
 void Standins_Reset(void);
 
 // Firmware services as the shell's own tests see them (services:: falls back
@@ -34,7 +34,6 @@ void Standins_SetCheckVersionAnswer(int answer);
 // call is recorded as one line ("graph_shut 12").
 void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
-int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Standins_Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -50,15 +49,11 @@ void Standins_RecordLink(const std::string &call);  // among Standins_LinkCalls
 void DiagrammAttributeInitialisieren(int mode);
 void Export_DefaultPfadeSetzen(void);
 void EventPanelList_ArangeWindows(int mode);
-int get_ChooseEvalSetHandle(void);
-int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Update_ausw_buttons(int panel, int button);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file);
 int Standins_installieren(int type, const char *address, int flag);
 int config_graphcolor(int a, int b);
 int Start_ExportConfig(void);
-int Auswert_Panel_Start_Proc(void);
 int Start_Ascii_Eval(void);
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 // Connection dialogs and the online display.
@@ -67,15 +62,16 @@ void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int pane
 // Graph tool panel, evaluation chooser and connection menus as the menu
 // state reads them.
 int icon_graphpanel(void);
-int *ChooseEvalSet_actual_button_visible(void);
 int GetInfoBufferFromEvaluationName(void *record, const char *name);
-int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
 // Settings editor services.
 // 0: the hardware panel's next opening hands its scale factors to the
 // evaluation as reference factors too; set again by that opening.
 extern int scale_flag;
 void reset_scale_flag(void);
 void Standins_SetEvaluationChooser(int panel, int *flags);  // the evaluation-set panel and its flags
+// What the doubles of the evaluation chooser answer (set above).
+int Standins_EvaluationChoicePanel(void);
+int *Standins_EvaluationFlags(void);
 // Graph tool-panel buttons as the graph menu presses them (recorded).
 #define STANDIN_CTRL_HANDLER(name) int name(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 STANDIN_CTRL_HANDLER(ZoomIn)
@@ -139,7 +135,6 @@ int add_to_protocol_ini(graph_datastruct *diagram, gr_prep_data *record, InfoBuf
                         int extra, int feederMask);
 int start_word(const char *document);
 // The answers.
-void Standins_SetEvaluationSetActual(int set);
 void Standins_SetFeederSum(int feeder, int inSum);
 void Standins_SetFeederName(int feeder, const char *name);
 void Standins_SetDigitalInputName(int input, const char *name);

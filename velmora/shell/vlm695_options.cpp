@@ -1,6 +1,7 @@
 // The options kept in program.ini and shown as checked menu items: cos-phi
 // scaling, the Plt averaging mode and the power-factor formula.
 #include "cvi_userint.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "vlm695.h"
 
@@ -55,7 +56,7 @@ void PltAveraging(int menuBar, int menuItem, void *, int) {
   check_items(menuBar, menuItem, items, 3);
   WriteAppIniFile_Integer("Option", "PltAveraging", mode);
   g_pltMenuSetUp = 1;
-  Move_FileTypePanel_CursorPosition(0.001);  // an open evaluation recomputes its Plt
+  services::Move_FileTypePanel_CursorPosition(0.001);  // an open evaluation recomputes its Plt
 }
 
 int CheckPowerFactorFormula(int applyToMenu) {

@@ -38,7 +38,16 @@ set(wanted
   "pwdinit_start(int, int, void*, int)"
   "installieren(int, char const*, int)"
   "checkversion(int, char const*, char*)"
-  "set_corvantype_for_install(char const*)")
+  "set_corvantype_for_install(char const*)"
+  "Move_FileTypePanel_CursorPosition(double)"
+  "get_ChooseEvalSetHandle()"
+  "FileTypeChooser_AvailabilityFlags()"
+  "getActualFileTypeHandle()"
+  "ChooseEvaluationSet(int, int, int, void*, int, int)"
+  "Update_ausw_buttons(int, int)"
+  "Auswert_Panel_Start_Proc()"
+  "Auswert_Pan_Close(int, int, int, void*, int, int)"
+  "compare_timepan(InfoBuffer*, double*, double*)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

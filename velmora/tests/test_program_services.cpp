@@ -9,7 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "cfg.h"
 #include "connection_dialogs.h"
+#include "cvi_graph.h"
+#include "evaluation_panel.h"
+#include "file_type_chooser.h"
+#include "main_window.h"
+#include "menu_state.h"
+#include "panel_collection.h"
+#include "velmora_main.h"
 #include "connection_services.h"
 #include "cvi_inifile.h"
 #include "vlm695.h"
@@ -150,6 +158,52 @@ TEST_F(ProgramServicesTest, GpsAndAlarmItemsOpenTheRealDialogs) {
   EXPECT_EQ(alarm, cvi_test_find_panel("ALARMOPTION"));
   RemovePopup(0);
   DiscardPanel(alarm);
+}
+
+// The shell's evaluation entries follow the chooser of the measurement the
+// real evaluation panel opened; the Plt option moves that panel's span.
+TEST_F(ProgramServicesTest, TheEvaluationPanelIsTheShellsEvaluationService) {
+  ASSERT_EQ(DiplayMainPanel(), 0);
+  EvaluationPanel_RegisterCallbacks();
+  writeFile(file("Test.cfg"), "NrOfFiletypes\n2\nFiletype1\nTSH ITS K31CX2\nFiletype2\nMW IMW K31CX2\n");
+  ASSERT_EQ(FileTypenInitialisieren("Test.cfg"), 0);
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("m/measure.def").c_str());
+  auto dimmed = [](int item) {
+    int d = -1;
+    GetMenuBarAttribute(g_MenuHandle, item, ATTR_DIMMED, &d);
+    return d;
+  };
+  EXPECT_EQ(services::get_ChooseEvalSetHandle(), -1);
+  ASSERT_EQ(services::Auswert_Panel_Start_Proc(), 0);
+  int panel = PanelCollection_ExistPanel("AUSWERT");
+  ASSERT_GT(panel, 0);
+  EXPECT_EQ(services::getActualFileTypeHandle(), panel);
+  ASSERT_EQ(SetFileType(3), 0);
+  EXPECT_GT(services::get_ChooseEvalSetHandle(), 0);
+  ASSERT_NE(services::ChooseEvalSet_actual_button_visible(), nullptr);
+  EXPECT_EQ(services::ChooseEvalSet_actual_button_visible()[4], 1);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(130), 0);  // RMS values: offered, its set built
+  EXPECT_EQ(dimmed(323), 1);  // trigger records: not offered by TSH
+
+  SetAxisScalingMode(panel, 17, VAL_XAXIS, VAL_MANUAL, 3000000000.0, 3000010000.0);
+  SetGraphCursor(panel, 17, 1, 3000001000.0, 50.0);
+  SetGraphCursor(panel, 17, 2, 3000002000.0, 50.0);
+  WriteAppIniFile_Integer("Option", "PltAveraging", 2);
+  cvi_test_menu_pick(g_MenuHandle, 626);  // sliding averaging
+  cvi_test_run_until_idle();
+  double b = 0, e = 0;
+  Get_FileTypePanel_Cursor_Pos(&b, &e);
+  EXPECT_NEAR(b, 3000001000.001, 1e-6);
+  EXPECT_NEAR(e, 3000002000.001, 1e-6);
+
+  services::Auswert_Pan_Close(panel, 16, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("AUSWERT"), 0);
+  EXPECT_EQ(services::ChooseEvalSet_actual_button_visible(), nullptr);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(130), 1);
+  FileTypenDeInitialisieren();
+  g_DefFileName[0] = '\0';
 }
 
 }  // namespace

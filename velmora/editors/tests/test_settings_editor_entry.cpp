@@ -69,6 +69,11 @@ class SettingsEntryTest : public EditorTest {
     // What the entry hands to the transfer is recorded, not opened.
     ShellServices services = ShellServices_Get();
     services.Transfer_Proc = Standins_Transfer_Proc;
+    // The evaluation panel's span move is counted, not made.
+    services.Move_FileTypePanel_CursorPosition = [](double) {
+      Standins_NoteCursorMove();
+      return 0;
+    };
     ShellServices_Register(services);
   }
   void TearDown() override {

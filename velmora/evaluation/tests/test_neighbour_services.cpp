@@ -171,13 +171,11 @@ TEST_F(NeighbourTest, AFileTypeButtonGivesItsKind) {
 
 TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   Standins_Reset();
-  Standins_SetEvaluationSetActual(3);
   Standins_SetFeederSum(4, 1);
   Standins_SetFeederName(2, "Pump");
   Standins_SetDigitalInputName(1, "Door");
   ONLINE_UNC_TIME_OFFS[0] = 3600;
   ereig_MeasPeriodStart = 100;
-  EXPECT_EQ(get_evaluation_set_actual(), 3);
   *get_m4_aktiv(5) = 1;
   EXPECT_EQ(*get_m4_aktiv(5), 1);
   EXPECT_EQ(get_summe_abgang(4), 1);
@@ -191,11 +189,9 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Xdip", 2, 0), -1);
-  SetTimepanCursorPosition(1.0, 2.0);
   add_to_protocol_ini(nullptr, nullptr, nullptr, 2, 0, "URms", "", "", 4, 0, 0);
   start_word("WordExport.doc");
   const std::vector<std::string> expected = {
-      "get_evaluation_set_actual",
       "get_m4_aktiv 5",
       "get_m4_aktiv 5",
       "get_summe_abgang 4",
@@ -207,7 +203,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),
       "process_to_link_from_event 10.000 0.500 [Udip] 2 0",
       "process_to_link_from_event 10.000 0.500 [Xdip] 2 0",
-      "SetTimepanCursorPosition 1.000 2.000",
       "add_to_protocol_ini 2 0 [URms] 4",
       "start_word [WordExport.doc]",
   };

@@ -113,6 +113,32 @@ int cv2_avg_online(void) {
   Standins_Record("cv2_avg_online");
   return 0;
 }
+// The evaluation file-type panel, recorded as the stand-ins were; the
+// chooser's answers come from Standins_SetEvaluationChooser.
+int Move_FileTypePanel_CursorPosition(double) {
+  Standins_NoteCursorMove();
+  return 0;
+}
+int get_ChooseEvalSetHandle(void) { return Standins_EvaluationChoicePanel(); }
+int *ChooseEvalSet_actual_button_visible(void) { return Standins_EvaluationFlags(); }
+int getActualFileTypeHandle(void) { return 0; }
+int ChooseEvaluationSet(int panel, int control, int, void *, int, int) {
+  Standins_Record("ChooseEvaluationSet " + num(panel) + " " + num(control));
+  return 0;
+}
+int Update_ausw_buttons(int panel, int control) {
+  Standins_Record("Update_ausw_buttons " + num(panel) + " " + num(control));
+  return 0;
+}
+int Auswert_Panel_Start_Proc(void) {
+  Standins_Record("Auswert_Panel_Start_Proc");
+  return 0;
+}
+int Auswert_Pan_Close(int panel, int, int event, void *, int, int) {
+  Standins_Record("Auswert_Pan_Close " + num(panel));
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
 }  // namespace
 
 void ServiceDoubles_Reset(void) {
@@ -145,6 +171,14 @@ void ServiceDoubles_Reset(void) {
   services.Property_SetCorvanTypeForSettings = Property_SetCorvanTypeForSettings;
   services.AutoTriggerOnOff = AutoTriggerOnOff;
   services.cv2_avg_online = cv2_avg_online;
+  services.Move_FileTypePanel_CursorPosition = Move_FileTypePanel_CursorPosition;
+  services.get_ChooseEvalSetHandle = get_ChooseEvalSetHandle;
+  services.ChooseEvalSet_actual_button_visible = ChooseEvalSet_actual_button_visible;
+  services.getActualFileTypeHandle = getActualFileTypeHandle;
+  services.ChooseEvaluationSet = ChooseEvaluationSet;
+  services.Update_ausw_buttons = Update_ausw_buttons;
+  services.Auswert_Panel_Start_Proc = Auswert_Panel_Start_Proc;
+  services.Auswert_Pan_Close = Auswert_Pan_Close;
   ShellServices_Register(services);
 }
 
