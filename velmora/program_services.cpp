@@ -8,6 +8,7 @@
 #include "alarm_dialog.h"
 #include "gps_dialog.h"
 #include "graph_records.h"
+#include "graph_reference.h"
 #include "recorder_clock.h"
 #include "record_layout.h"
 #include "status_report.h"
@@ -59,4 +60,7 @@ void Velmora_RegisterServices(void) {
   services.Transfer_Proc = Transfer_Proc;
   services.Transfer_Pan_Close = Transfer_Pan_Close;
   ShellServices_Register(services);
+  // The evaluation's loaders and time axes share the graph display's
+  // reference time.
+  GraphReference_Register({Property_GetActiveGraphReferenzTime, Property_SetActiveGraphReferenzTime});
 }
