@@ -9,6 +9,7 @@
 #include "gps_dialog.h"
 #include "graph_records.h"
 #include "graph_reference.h"
+#include "info_buffer.h"
 #include "recorder_clock.h"
 #include "record_layout.h"
 #include "status_report.h"
@@ -59,6 +60,9 @@ void Velmora_RegisterServices(void) {
   services.defdat_vect_deinit_all = defdat_vect_deinit_all;
   services.Transfer_Proc = Transfer_Proc;
   services.Transfer_Pan_Close = Transfer_Pan_Close;
+  services.GetInfoBufferFromEvaluationName = [](const void *record, const char *name) {
+    return GetInfoBufferFromEvaluationName(static_cast<const InfoBuffer *>(record), name);
+  };
   ShellServices_Register(services);
   // The evaluation's loaders and time axes share the graph display's
   // reference time.

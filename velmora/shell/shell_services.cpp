@@ -127,6 +127,10 @@ int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, in
   ShellCtrlCallback close = g_services.Transfer_Pan_Close ? g_services.Transfer_Pan_Close : Standins_Transfer_Pan_Close;
   return close(panel, control, event, callbackData, eventData1, eventData2);
 }
+int GetInfoBufferFromEvaluationName(const void *record, const char *name) {
+  if (!g_services.GetInfoBufferFromEvaluationName || !record) return -1;
+  return g_services.GetInfoBufferFromEvaluationName(record, name);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

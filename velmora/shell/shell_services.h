@@ -64,6 +64,9 @@ struct ShellServices {
   // The transfer of a measurement: opening it, and its panel's close button.
   int (*Transfer_Proc)(int destinationGiven, const char *directory, const char *ignored);
   ShellCtrlCallback Transfer_Pan_Close;
+  // The evaluation's lookup of an info-buffer entry by name (the record is
+  // the evaluation's info buffer): its index, -1 when absent.
+  int (*GetInfoBufferFromEvaluationName)(const void *record, const char *name);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -119,6 +122,8 @@ void defdat_vect_deinit_all(void);
 // The transfer (the stand-ins' recorded answers without the service).
 int Transfer_Proc(int destinationGiven, const char *directory, const char *ignored);
 int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The info-buffer lookup (-1, nothing found, without the service or a record).
+int GetInfoBufferFromEvaluationName(const void *record, const char *name);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

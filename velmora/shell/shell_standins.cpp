@@ -125,7 +125,6 @@ void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_
 
 int icon_graphpanel(void) { return g_graphTools; }
 int *ChooseEvalSet_actual_button_visible(void) { return g_chooserFlags; }
-int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
 int getActualFileTypeHandle(void) { return 0; }
 int scale_flag = 0;
 void reset_scale_flag(void) {

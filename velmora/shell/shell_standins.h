@@ -68,7 +68,6 @@ void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int pane
 // state reads them.
 int icon_graphpanel(void);
 int *ChooseEvalSet_actual_button_visible(void);
-int GetInfoBufferFromEvaluationName(void *record, const char *name);
 int getActualFileTypeHandle(void);  // the file-type chooser of the evaluation (0: none)
 // Settings editor services.
 // 0: the hardware panel's next opening hands its scale factors to the

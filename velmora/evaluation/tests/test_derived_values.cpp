@@ -190,9 +190,12 @@ TEST_F(DerivedTest, RelativeMaximaAgainstTheirOrderInTheReference) {
   reference[0] = reference[1] = 1.0f;  // orders 0 and 1 are not the harmonics' references
   set_slot(buffer_.get(), 1, 0, reference, 1);
   set_slot(buffer_.get(), 1, 1, std::vector<float>(51, 0.0f), 1);
+  // Slot 2's reference holds no record: no reference for the source's one.
+  set_slot(buffer_.get(), 0, 2, pairs, 1, 8);
+  set_slot(buffer_.get(), 1, 2, reference, 0);
   entry(2, "UMax_REL", 5, 49);
   ASSERT_EQ(calculate_ober_relative_max(buffer_.get(), 0, 2, 1), 0);
-  for (int s = 0; s < 2; s++) {
+  for (int s = 0; s < 3; s++) {
     const uint32_t *out = static_cast<const uint32_t *>(buffer_->entries[2].slots[s].data);
     ASSERT_NE(out, nullptr);
     for (int j = 0; j < 49; j++) {

@@ -16,6 +16,7 @@
 #include "graph_reference.h"
 #include "harmonic_list.h"
 #include "header_scale.h"
+#include "shell_services.h"
 
 using namespace evalfix;
 
@@ -72,6 +73,9 @@ TEST_F(LoadingTest, EntriesAreFoundByTheirFirstWordFollowedByABlank) {
   EXPECT_EQ(GetInfoBufferFromEvaluationName(buffer_.get(), "Time other words"), 2);
   EXPECT_EQ(GetInfoBufferFromEvaluationName(buffer_.get(), ""), -1);
   EXPECT_EQ(GetInfoBufferFromEvaluationName(buffer_.get(), "Tim"), -1);
+  // The shell's menu asks the same lookup through its services.
+  EXPECT_EQ(services::GetInfoBufferFromEvaluationName(buffer_.get(), "Time"), 2);
+  EXPECT_EQ(services::GetInfoBufferFromEvaluationName(nullptr, "Time"), -1);
   // A status name longer than its 51-character text is cut there.
   const std::string longName(60, 'A');
   name_entry(buffer_.get(), 3, ("Status_" + longName.substr(0, 44)).c_str());
