@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Sampled channels and their expected RMS and power spectra, computed here
 on their own with a direct discrete Fourier transform (no FFT), for the
-tests of the derived quantities.
+tests of the derived quantities. Its output is kept beside the tests:
+python3 spectrum_fixtures.py > spectrum_cases.txt
 
 Output, one block per case:
   spectrum NAME N            (or: power NAME N)

@@ -1,11 +1,13 @@
 // Derived quantities: relative harmonics and maxima, absolute distortion,
 // harmonic powers relative to the apparent power, the displacement factor,
 // status words, and the RMS and power spectra against a direct DFT computed
-// by spectrum_fixtures.py.
+// by spectrum_fixtures.py (its output kept as spectrum_cases.txt).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -357,15 +359,10 @@ struct SpectrumCase {
 const std::map<std::string, SpectrumCase> &spectrum_cases() {
   static std::map<std::string, SpectrumCase> cases;
   if (!cases.empty()) return cases;
-  std::string command = "python3 " + shell_quote(std::string(EVALUATION_TEST_DIR) + "/spectrum_fixtures.py");
-  FILE *p = popen(command.c_str(), "r");
-  std::string text;
-  char chunk[65536];
-  size_t n;
-  while (p && (n = fread(chunk, 1, sizeof chunk, p)) > 0) text.append(chunk, n);
-  if (p) {
-    EXPECT_EQ(pclose(p), 0);
-  }
+  // Written by "python3 spectrum_fixtures.py > spectrum_cases.txt".
+  std::ifstream file(std::string(EVALUATION_TEST_DIR) + "/spectrum_cases.txt");
+  EXPECT_TRUE(file.good()) << "spectrum_cases.txt";
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::istringstream in(text);
   std::string line;
   SpectrumCase c;
