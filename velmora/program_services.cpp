@@ -8,6 +8,8 @@
 #include "alarm_dialog.h"
 #include "gps_dialog.h"
 #include "graph_records.h"
+#include "graph_reference.h"
+#include "info_buffer.h"
 #include "recorder_clock.h"
 #include "record_layout.h"
 #include "status_report.h"
@@ -70,6 +72,9 @@ void Velmora_RegisterServices(void) {
   services.Update_ausw_buttons = Update_ausw_buttons;
   services.Auswert_Panel_Start_Proc = Auswert_Panel_Start_Proc;
   services.Auswert_Pan_Close = Auswert_Pan_Close;
+  services.GetInfoBufferFromEvaluationName = [](const void *record, const char *name) {
+    return GetInfoBufferFromEvaluationName(static_cast<const InfoBuffer *>(record), name);
+  };
   ShellServices_Register(services);
   // The EN 50160 kernels take the evaluation span from the evaluation panel.
   En50160Services en50160{};
@@ -77,4 +82,7 @@ void Velmora_RegisterServices(void) {
     return compare_timepan(static_cast<InfoBuffer *>(buffer), begin, end);
   };
   EN50160_RegisterServices(en50160);
+  // The evaluation's loaders and time axes share the graph display's
+  // reference time.
+  GraphReference_Register({Property_GetActiveGraphReferenzTime, Property_SetActiveGraphReferenzTime});
 }

@@ -22,9 +22,19 @@
 #include <utility>
 #include <vector>
 
+#include "custom_memory.h"
+#include "eval_loading.h"
+#include "file_type_chooser.h"
+#include "graph_reference.h"
+#include "index_dat.h"
 #include "index_files.h"
+#include "info_buffer.h"
 #include "reconstruct_settings.h"
 #include "remote_files.h"
+#include "time_axes.h"
+#include "time_base_offset.h"
+#include "var_reader.h"
+#include "velmora_main.h"
 #include "velmora_recording_fixture.h"
 
 namespace {
@@ -258,7 +268,8 @@ std::map<std::pair<int, std::uint64_t>, OwnSample> own_samples(const Cv2appReply
 // word with as many records as its index record says; record times 3 s apart;
 // each record's time, U1's mean square and the frequency with their status
 // words those of the recorder's own samples (U1 at 230 V, the frequency near
-// 50 Hz); every sync byte 0x40.
+// 50 Hz); every sync byte 0x40. The same file loaded by the evaluation gives
+// U1 at 230 V on a 3 s time axis and the recorder's own time range.
 TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
   RecordingOptions options;
   options.name = "mwdat";
@@ -422,6 +433,87 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
   EXPECT_GE(records, 150u) << "ten minutes at 3 s";
   EXPECT_GE(matched, records * 9 / 10) << "frequency samples up to the records' times";
   EXPECT_GE(nearFifty, records * 9 / 10) << "records with the frequency within 0.1 Hz of 50 Hz";
+
+  // The evaluation's road: the copied files read by name through the time
+  // index, moved into an info buffer and loaded as a graph curve; U1 at
+  // 230 V, x 3 s apart from 0, and the time range that of the recorder's
+  // first and last U1 samples.
+  const std::string defPath = (std::filesystem::current_path() / "evalmw.def").string();
+  velmora_cv2app::write_file("evalmw.MW", data);
+  velmora_cv2app::write_file("evalmw.MWI", index);
+  char dataTags[kFileTypeKinds][kFileTypeTagSize] = {};
+  char indexTags[kFileTypeKinds][kFileTypeTagSize] = {};
+  std::strcpy(dataTags[6], "MW");
+  std::strcpy(indexTags[6], "MWI");
+  // The reader finds the data file and its layout beside the definition the
+  // chooser holds.
+  const std::string savedDefFile = g_DefFileName;
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", defPath.c_str());
+  IndexDat time_index{};
+  FileTypeChooser_SetCurrent(dataTags, &time_index, g_DefFileName);
+  ASSERT_EQ(GetTimeInfo(&time_index, defPath.c_str(), 0, indexTags, 6, 1), 0);
+  const unsigned short channels[3] = {1, 1, 1};
+  void *results[3] = {};
+  int loaded = 0;
+  char version[kVersionTextSize] = "";
+  ASSERT_EQ(fgetvarname(&time_index, "time timelo Urms", channels, results, 0.0, 4294967295.0, 6, &loaded,
+                        kVarReadWindow, version),
+            3);
+  free_index_dat(&time_index);
+  FileTypeChooser_SetCurrent(nullptr, nullptr, nullptr);
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", savedDefFile.c_str());
+  ASSERT_EQ(static_cast<size_t>(loaded), records);
+  InfoBuffer *buffer = static_cast<InfoBuffer *>(callocmy(1, sizeof(InfoBuffer)));
+  buffer->file_type_kind = 6;
+  std::memcpy(buffer->file_version, version, sizeof buffer->file_version);
+  const char *names[3] = {"Time", "timelo", "Urms"};
+  for (int e = 0; e < 3; e++) {
+    std::snprintf(buffer->entries[e].text, kInfoEntryText, "%-25s#[V]#1#", names[e]);
+    buffer->entry_count = e + 1;
+    int missing = 0;
+    ASSERT_EQ(Infobuf_fill(buffer, results, nullptr, e, 1, e, 4, loaded, &missing, 3), 0);
+    EXPECT_EQ(missing, 0) << names[e];
+  }
+  buffer->entries[2].eval_type = 1;  // mean squares
+  buffer->entries[2].data_type = 3;
+  buffer->entries[2].values_per_record = 1;
+  gr_prep_data *curve = static_cast<gr_prep_data *>(callocmy(1, sizeof(gr_prep_data)));
+  ini_gr_prep_data(curve);
+  curve->curve_count = 2;
+  curve->file_type_kind = 6;
+  GraphReference_Set(-1.0);
+  ASSERT_EQ(LoadDataForEvaluation(buffer, curve, 2, nullptr, 1, -1, 0), 0);
+  ASSERT_EQ(curve->count[1], loaded);
+  const float *u1 = static_cast<const float *>(curve->values[1]);
+  for (int i = 0; i < loaded; i++) {
+    EXPECT_NEAR(u1[i], 230.0f, 0.23f) << "record " << i;
+    if (i == 0) {
+      EXPECT_EQ(curve->times[1][0], 0.0);
+    } else {
+      EXPECT_NEAR(curve->times[1][i] - curve->times[1][i - 1], 3.0, 0.5) << "record " << i;
+    }
+  }
+  double start = 0, end = 0;
+  ASSERT_EQ(zeit_ini(buffer, &start, &end), 0);
+  auto calendar = [](std::uint64_t ns) {
+    const std::uint32_t fraction = static_cast<std::uint32_t>(std::trunc((ns % 1000000000u) / 1e9 / 2.328306437e-10));
+    return static_cast<double>(static_cast<std::uint32_t>(ns / 1000000000u)) +
+           static_cast<double>(static_cast<std::uint32_t>(UNC_TIME_OFFS)) + fraction / 4294967296.0;
+  };
+  std::uint64_t first = 0, last = 0;
+  for (const auto &sample : own.front())
+    if (sample.first.first == 1) {
+      first = sample.first.second;
+      break;
+    }
+  for (const auto &sample : own.back())
+    if (sample.first.first == 1) last = sample.first.second;
+  EXPECT_NEAR(start, calendar(first), 1e-6);
+  EXPECT_NEAR(end, calendar(last), 1e-6);
+  EXPECT_NEAR(GraphReference_Get(), calendar(first) - static_cast<std::uint32_t>(UNC_TIME_OFFS), 1e-6);
+  Free_gr_prep_data(curve);
+  dealloc_data_buf(buffer);
+  std::free(buffer);
 }
 
 }  // namespace

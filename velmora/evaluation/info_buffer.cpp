@@ -211,7 +211,8 @@ void Free_gr_prep_data(gr_prep_data *record) {
 
 int GetInfoBufferFromEvaluationName(const InfoBuffer *buffer, const char *name) {
   if (!buffer || !name || !*name) return -1;
-  std::string key = name;
+  // Names are at most 250 characters; the working text keeps no more.
+  std::string key(name, strnlen(name, 250));
   size_t blank = key.find(' ');
   key = blank == std::string::npos ? key + ' ' : key.substr(0, blank + 1);
   if (key == " ") return -1;
@@ -223,5 +224,6 @@ int GetInfoBufferFromEvaluationName(const InfoBuffer *buffer, const char *name) 
 
 int GetInfoBufferStatusFromEvaluationName(const InfoBuffer *buffer, const char *name) {
   if (!name) return -1;
-  return GetInfoBufferFromEvaluationName(buffer, (std::string("Status_") + name).c_str());
+  // The status name is built in a text of 51 characters.
+  return GetInfoBufferFromEvaluationName(buffer, (std::string("Status_") + name).substr(0, 51).c_str());
 }

@@ -382,7 +382,7 @@ void MenuItemDimmUpdate(int panel, int control, int menuBar, int entry) {
 }
 
 int MenuFreigeben(int menuBar, int entry, const char *name, void *record) {
-  int found = GetInfoBufferFromEvaluationName(record, name) >= 0;
+  int found = services::GetInfoBufferFromEvaluationName(record, name) >= 0;
   SetMenuBarAttribute(menuBar, entry, ATTR_DIMMED, found ? 0 : 1);
   return found ? 0 : 1;
 }

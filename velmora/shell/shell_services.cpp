@@ -149,6 +149,10 @@ int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int
   if (event == EVENT_COMMIT) MyDiscardPanel(panel);
   return 0;
 }
+int GetInfoBufferFromEvaluationName(const void *record, const char *name) {
+  if (!g_services.GetInfoBufferFromEvaluationName || !record) return -1;
+  return g_services.GetInfoBufferFromEvaluationName(record, name);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

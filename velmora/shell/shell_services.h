@@ -75,6 +75,9 @@ struct ShellServices {
   int (*Update_ausw_buttons)(int panel, int control);
   int (*Auswert_Panel_Start_Proc)(void);
   ShellCtrlCallback Auswert_Pan_Close;
+  // The evaluation's lookup of an info-buffer entry by name (the record is
+  // the evaluation's info buffer): its index, -1 when absent.
+  int (*GetInfoBufferFromEvaluationName)(const void *record, const char *name);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -141,6 +144,8 @@ int ChooseEvaluationSet(int panel, int control, int event, void *callbackData, i
 int Update_ausw_buttons(int panel, int control);
 int Auswert_Panel_Start_Proc(void);
 int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The info-buffer lookup (-1, nothing found, without the service or a record).
+int GetInfoBufferFromEvaluationName(const void *record, const char *name);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -107,7 +107,6 @@ void Standins_SetInstallResult(int result) { g_installResult = result; }
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
 int icon_graphpanel(void) { return g_graphTools; }
-int GetInfoBufferFromEvaluationName(void *, const char *) { return -1; }
 int scale_flag = 0;
 void reset_scale_flag(void) {
   record("reset_scale_flag");

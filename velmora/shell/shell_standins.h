@@ -62,7 +62,6 @@ void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int pane
 // Graph tool panel, evaluation chooser and connection menus as the menu
 // state reads them.
 int icon_graphpanel(void);
-int GetInfoBufferFromEvaluationName(void *record, const char *name);
 // Settings editor services.
 // 0: the hardware panel's next opening hands its scale factors to the
 // evaluation as reference factors too; set again by that opening.

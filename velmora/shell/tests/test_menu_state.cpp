@@ -18,6 +18,7 @@
 #include "velmora_main.h"
 #include "vlm695.h"
 #include "service_doubles.h"
+#include "shell_services.h"
 
 namespace {
 
@@ -203,6 +204,39 @@ TEST_F(MenuStateTest, EvaluationEntriesFollowTheChooserAndTheMeasuringSystem) {
   SetCtrlAttribute(chooser, 13, ATTR_DIMMED, 1);
   DimmerFunction(g_MenuHandle, 0);
   EXPECT_EQ(dimmed(18), 1);
+}
+
+// The level-time entries name their variables: each is offered while the
+// evaluation's info buffer holds it, as the evaluation's lookup finds it.
+const void *g_lookedUpRecord = nullptr;
+int fake_lookup(const void *record, const char *name) {
+  g_lookedUpRecord = record;
+  const std::string wanted = name;
+  return wanted == "Urms " || wanted == "maxIrms " ? 3 : -1;
+}
+
+TEST_F(MenuStateTest, VariableEntriesAskTheEvaluationsLookup) {
+  open(4, 4);
+  int chooser = NewPanel(0, "chooser", 0, 0, 200, 200);
+  for (int button = 1; button <= 13; button++) NewCtrl(chooser, CTRL_COMMAND_BUTTON, "", 0, 0);
+  int record[4] = {0, 0, 0, 0};
+  SetCtrlAttribute(chooser, 9, ATTR_CALLBACK_DATA, static_cast<void *>(record));
+  int flags[20] = {0};
+  flags[4] = 1;  // level-time evaluation
+  Standins_SetEvaluationChooser(chooser, flags);
+  // Without the evaluation nothing is found.
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(dimmed(130), 0);
+  EXPECT_EQ(dimmed(132), 1);
+  ShellServices services = ShellServices_Get();
+  services.GetInfoBufferFromEvaluationName = fake_lookup;
+  ShellServices_Register(services);
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(g_lookedUpRecord, static_cast<const void *>(record));
+  EXPECT_EQ(dimmed(132), 0);
+  EXPECT_EQ(dimmed(136), 1);
+  EXPECT_EQ(dimmed(164), 0);
+  EXPECT_EQ(dimmed(176), 1);
 }
 
 TEST_F(MenuStateTest, GraphMenuPressesTheToolPanelsButtons) {
