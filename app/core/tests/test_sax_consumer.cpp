@@ -3,41 +3,13 @@
 // without a copy per tag.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "TAllocationCount.h"
 #include "core/IStateContext.h"
 #include "core/TExpatParser.h"
 #include "core/TSaxParserConsumer.h"
-
-namespace {
-
-// Allocations made on this thread while counting is on.
-thread_local bool CountingAllocations = false;
-thread_local long Allocations = 0;
-
-}  // namespace
-
-void *operator new(std::size_t size)
-{
-    if (CountingAllocations)
-        ++Allocations;
-    if (void *memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void *memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace {
 
@@ -172,11 +144,13 @@ TEST(SaxParserConsumer, ADescentToADepthItHeldBeforeAllocatesNothingPerTag)
             command.EndElement(nullptr, nullptr, "level");
     };
     descend();
-    Allocations = 0;
-    CountingAllocations = true;
-    descend();
-    CountingAllocations = false;
-    EXPECT_EQ(Allocations, 0);
+    long allocations = 0;
+    {
+        TAllocationCount count;
+        descend();
+        allocations = count.Count();
+    }
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(command.GetPath(), "/command");
     EXPECT_TRUE(probe.Calls.empty());
 }
