@@ -1,5 +1,6 @@
 #include "core/TExpatParser.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/ISaxParserConsumer.h"
@@ -34,7 +35,19 @@ void TExpatParser::InstallHandlers()
 
 bool TExpatParser::Parse()
 {
-    return XML_Parse(Parser, Data, static_cast<int>(Length), 1) == XML_STATUS_OK;
+    // Expat copies what it is given into a buffer of its own (of twice the
+    // size); handed in pieces, that buffer stays at a piece and a token
+    // while a request of many MiB is held only by its reader.
+    const std::size_t Piece = 64 * 1024;
+    std::size_t done = 0;
+    do {
+        const std::size_t size = std::min(Piece, Length - done);
+        const bool last = done + size == Length;
+        if (XML_Parse(Parser, Data + done, static_cast<int>(size), last ? 1 : 0) != XML_STATUS_OK)
+            return false;
+        done += size;
+    } while (done < Length);
+    return true;
 }
 
 std::string TExpatParser::GetErrorString()

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -111,19 +112,31 @@ protected:
     std::unique_ptr<Cv2appProcess> App;
 };
 
-// True when the server closed or reset the connection within the time.
-bool ClosedByServer(int fd, int timeout_ms)
+// How many of the connections the server closed or reset within the time,
+// all waited for together: a server that keeps them costs the time once.
+int ClosedByServer(const std::vector<int> &fds, int timeout_ms)
 {
-    pollfd entry{fd, POLLIN, 0};
+    std::vector<pollfd> open;
+    for (int fd : fds)
+        open.push_back(pollfd{fd, POLLIN, 0});
+    int closed = 0;
     char scratch[256];
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (poll(&entry, 1, 100) <= 0)
+    while (!open.empty() && std::chrono::steady_clock::now() < end) {
+        if (poll(open.data(), open.size(), 100) <= 0)
             continue;
-        if (recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) <= 0)
-            return true;
+        for (std::size_t i = open.size(); i-- > 0;) {
+            if (open[i].revents == 0)
+                continue;
+            // An orderly close reads as 0 bytes, a reset as an error.
+            const ssize_t got = recv(open[i].fd, scratch, sizeof scratch, MSG_DONTWAIT);
+            if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+                continue;
+            ++closed;
+            open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
-    return false;
+    return closed;
 }
 
 TEST_F(Cv2appHostile, TricklingClientsOfOneAddressAreRefusedOrCutAndTheAdministratorIsAnswered)
@@ -149,9 +162,7 @@ TEST_F(Cv2appHostile, TricklingClientsOfOneAddressAreRefusedOrCutAndTheAdministr
         Cv2appReply reply = Send("<command type='get_status'/>");
         EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
     }
-    int closed = 0;
-    for (int fd : slow)
-        closed += ClosedByServer(fd, 30000) ? 1 : 0;
+    const int closed = ClosedByServer(slow, 30000);
     trickling = false;
     trickle.join();
     for (int fd : slow)

@@ -1,10 +1,12 @@
 // The path-keyed SAX consumer: key kinds, their order, texts joined from
-// several runs, and the hand-back to the document's consumer.
+// several runs, the hand-back to the document's consumer, and a path kept
+// without a copy per tag.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "TAllocationCount.h"
 #include "core/IStateContext.h"
 #include "core/TExpatParser.h"
 #include "core/TSaxParserConsumer.h"
@@ -124,6 +126,33 @@ TEST(SaxParserConsumer, NestedElementsAndAttributesAreKeyedByTheirWholePathAndTh
                                                       "end (null,0)", "outer=[tail]"}));
     EXPECT_EQ(command.GetPath(), "");
     EXPECT_EQ(set.Seen.back(), "set end command_set");
+}
+
+TEST(SaxParserConsumer, ADescentToADepthItHeldBeforeAllocatesNothingPerTag)
+{
+    // The path grows and shrinks in place: once it has held the deepest
+    // path, a document as deep costs no copy of it per start tag, attribute
+    // or end tag. A copy per tag made a deep document's cost grow with the
+    // square of its depth.
+    TProbe probe;
+    TSaxParserConsumer<TProbe> command(&probe, "/command");
+    const char *attributes[] = {"id", "1", nullptr};
+    const auto descend = [&] {
+        for (int level = 0; level < TExpatParser::MaximumDepth; ++level)
+            command.StartElement(nullptr, nullptr, "level", attributes);
+        for (int level = 0; level < TExpatParser::MaximumDepth; ++level)
+            command.EndElement(nullptr, nullptr, "level");
+    };
+    descend();
+    long allocations = 0;
+    {
+        TAllocationCount count;
+        descend();
+        allocations = count.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(command.GetPath(), "/command");
+    EXPECT_TRUE(probe.Calls.empty());
 }
 
 }  // namespace

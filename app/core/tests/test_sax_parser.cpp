@@ -1,6 +1,8 @@
 // The Expat-based SAX parser: events, depths, errors and reuse.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -178,4 +180,46 @@ TEST(ExpatParser, ADocumentDeeperThanTheLimitIsRefusedAtTheFirstElementPastIt)
     parser.Reset();
     parser.SetText(limit);
     EXPECT_TRUE(parser.Parse()) << parser.GetErrorString();
+}
+
+namespace {
+
+// Counts the elements and keeps nothing, so the parse alone allocates.
+class TElementCount : public ISaxParserConsumer {
+public:
+    void StartElement(IStateContext *, ISaxParser *, const char *, const char **) override { ++Started; }
+    void EndElement(IStateContext *, ISaxParser *, const char *) override {}
+    void CharacterData(IStateContext *, ISaxParser *, const char *, int) override {}
+
+    long Started = 0;
+};
+
+std::size_t Allocated()
+{
+    const struct mallinfo2 now = mallinfo2();
+    return now.uordblks + now.hblkhd;
+}
+
+}  // namespace
+
+TEST(ExpatParser, ALargeDocumentIsParsedWithoutACopyOfItsOwn)
+{
+    // 8 MiB of small elements, as a large command set is: what the parse
+    // allocates stays far below the document's size (handed to Expat in
+    // whole, it kept a copy of twice that size until the parser was freed).
+    const std::string element = "<v id='1'>12345.678</v>\n";
+    const long elements = 8L * 1024 * 1024 / static_cast<long>(element.size());
+    std::string document = "<a>";
+    document.reserve(static_cast<std::size_t>(elements) * element.size() + 8);
+    for (long i = 0; i < elements; ++i)
+        document += element;
+    document += "</a>";
+    TElementCount count;
+    TExpatParser parser(nullptr, nullptr, &count);
+    const std::size_t before = Allocated();
+    parser.BorrowText(document);
+    EXPECT_TRUE(parser.Parse()) << parser.GetErrorString();
+    const std::size_t after = Allocated();
+    EXPECT_EQ(count.Started, elements + 1);
+    EXPECT_LT(after > before ? after - before : 0, document.size() / 8);
 }

@@ -2,11 +2,14 @@
 
 #include <crypt.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
 
 static const char Prefix[] = "$6$";
+
+static std::atomic<unsigned long long> Checks{0};
 
 bool TSecretHash::IsValidHash(const std::string &stored)
 {
@@ -42,6 +45,7 @@ bool TSecretHash::Matches(const std::string &secret, const std::string &stored)
         return false;
     auto data = std::make_unique<crypt_data>();
     std::memset(data.get(), 0, sizeof(crypt_data));
+    ++Checks;
     const char *hash = crypt_r(secret.c_str(), stored.c_str(), data.get());
     if (hash == nullptr || std::strlen(hash) != stored.size())
         return false;
@@ -56,4 +60,9 @@ const std::string &TSecretHash::Dummy()
 {
     static const std::string dummy = Hash("a secret of no user");
     return dummy;
+}
+
+unsigned long long TSecretHash::CheckCount()
+{
+    return Checks;
 }

@@ -17,6 +17,9 @@ public:
     // against it costs what checking one against a user's hash does, so an
     // unknown user is refused no faster than a known one.
     static const std::string &Dummy();
+    // How many secrets Matches has hashed against a stored hash: the
+    // slow part of every check, whichever way it ends.
+    static unsigned long long CheckCount();
 };
 
 #endif

@@ -167,7 +167,11 @@ TEST_F(SecurityDatabaseTest, AWrongSecretOrAnUnknownUserIsRefusedAndNoSecretIsLo
     const unsigned long long slowBefore = database.GetSlowCheckCount();
     for (const auto &c : cases) {
         std::string message;
+        const unsigned long long hashedBefore = TSecretHash::CheckCount();
         EXPECT_FALSE(database.CheckAccess(c.user, c.secret, 15, 1, message)) << c.user << "/" << c.secret;
+        // One secret hashed for every refusal: against the user's own
+        // hash, or for an unknown user against the dummy one.
+        EXPECT_EQ(TSecretHash::CheckCount() - hashedBefore, 1u) << c.user << "/" << c.secret;
         EXPECT_EQ(message, std::string("User ") + c.user + " has no right to perform requested action, or " +
                                c.user + "'s secret is invalid.");
     }
