@@ -556,3 +556,64 @@ TEST_F(TransferPanelTest, EnterInTheStartTextAppliesTheSpanAndMovesToTheEndText)
 }
 
 }  // namespace
+
+namespace {
+
+// A recorder's data medium read through a drive of the PC: the definition
+// is the folder's first "*.def", every kind is available, the index comes
+// from the local files and nothing goes to a mailbox.
+TEST_F(TransferPanelTest, ADataMediumIsCopiedFromItsFolder) {
+  // A drive's root is short: the station keeps 30 characters of an address.
+  char root[] = "/tmp/medium_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string medium = root;
+  struct Removed {
+    std::string path;
+    ~Removed() { std::system(("rm -rf " + shell_quote(path)).c_str()); }
+  } removed{medium};
+  connectAs(6, medium.c_str());
+  EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), -1);
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  EXPECT_EQ(cvi_test_popups()[0].title, LRST(67.006f));
+  EXPECT_EQ(cvi_test_popups()[0].message, LRST(67.007f));
+
+  // The recorder's files, moved onto the medium.
+  useSourceFiles();
+  useDefinition();
+  for (const char *name : {"M.def", "M.IMW", "M.MW"})
+    ASSERT_EQ(std::rename((komm_ + "/" + name).c_str(), (medium + "/" + name).c_str()), 0) << name;
+  cvi_test_clear_popups();
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  EXPECT_EQ(text(kTransferSource), medium + "/M.def") << "the drive's own separator";
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  for (int row = 0; row < chooser->fileTypeCount; row++) {
+    int dimmed = -1;
+    GetCtrlAttribute(p, chooser->rowButtons[row], ATTR_DIMMED, &dimmed);
+    EXPECT_EQ(dimmed, 0) << row;
+  }
+  const IndexDatKind *mw = Transfer_State().source->kind[6];
+  ASSERT_NE(mw, nullptr);
+  EXPECT_EQ(mw->entries[2].group, 3);
+  EXPECT_EQ(mw->entries[3].group, -1);
+
+  int mode = 0;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  SetGraphCursor(p, kTransferGraph, 1, lo, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, hi, 1.0);
+  TransferPosCursor(p, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  EXPECT_EQ(first_line(kTransferExpected), "360");
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  EXPECT_TRUE(cvi_test_popups().empty());
+  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                           shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
+  EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
+  EXPECT_NE(readFile(file("dst/M.def")).find("MeasureVersion"), std::string::npos);
+  Transfer_Pan_Close(p, 9, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(panel(), 0);
+}
+
+}  // namespace
