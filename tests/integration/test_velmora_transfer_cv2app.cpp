@@ -238,7 +238,7 @@ TEST_F(VelmoraTransfer, ARecordingIsTransferredWholeAndARepeatChangesNothing) {
 
   // Read back from the destination as the evaluation reads it: every MW
   // record's U1 is the recorder's own sample at the record's time, 230 V
-  // squared but in the record of the dip.
+  // squared but where the dip falls.
   ASSERT_NE(Transfer_State().destination->kind[6], nullptr);
   const IndexDatEntry *entries = Transfer_State().destination->kind[6]->entries;
   int last = 0;
@@ -251,11 +251,13 @@ TEST_F(VelmoraTransfer, ARecordingIsTransferredWholeAndARepeatChangesNothing) {
                         entries[last].end, 6, &records, kVarReadWindow, version),
             3);
   EXPECT_GE(records, 200) << "twelve minutes at 3 s";
-  // One record holds the dip (100 ms at half the voltage in its 3 s: its
-  // mean square 29/30 of 230 V squared and 1/30 of 115 V squared), in the
-  // tenth minute of the scenario, whose clock starts at 2026-01-04 00:00 UTC.
-  const double dipped = (29.0 * 52900.0 + 13225.0) / 30.0;
+  // The dip (100 ms at half the voltage) takes (230^2 - 115^2) / 30 from the
+  // mean square of the 3-s record it falls in, or shares that between two
+  // neighbours when it straddles their border; it lies in the tenth minute
+  // of the scenario, whose clock starts at 2026-01-04 00:00 UTC.
+  const double deficit = (52900.0 - 13225.0) / 30.0;
   std::vector<std::uint32_t> dips;
+  double missing = 0;
   for (int r = 0; r < records; r++) {
     const std::uint32_t seconds = static_cast<const std::uint32_t *>(results[0])[r];
     const float u1 = static_cast<const float *>(results[2])[r];
@@ -267,9 +269,14 @@ TEST_F(VelmoraTransfer, ARecordingIsTransferredWholeAndARepeatChangesNothing) {
     EXPECT_EQ(u1, static_cast<float>(own->second)) << "record " << r;
     if (std::fabs(u1 - 52900.0) <= 52.9) continue;
     dips.push_back(seconds);
-    EXPECT_NEAR(u1, dipped, dipped * 0.001) << "record " << r << " at " << seconds;
+    missing += 52900.0 - u1;
   }
-  ASSERT_EQ(dips.size(), 1u) << "every record but the dip's at 230 V";
+  ASSERT_GE(dips.size(), 1u);
+  ASSERT_LE(dips.size(), 2u) << "every record but the dip's at 230 V";
+  if (dips.size() == 2) {
+    EXPECT_LE(dips[1] - dips[0], 4u) << "neighbours";
+  }
+  EXPECT_NEAR(missing, deficit, 52.9);
   EXPECT_GE(dips[0], 1767484800u + 540u);
   EXPECT_LE(dips[0], 1767484800u + 660u);
   for (void *&b : results) std::free(b);
