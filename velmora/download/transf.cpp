@@ -67,16 +67,21 @@ bool same_directory(const char *chosen, const char *station) {
          (SharePath_Resolve(station, local, sizeof local) == 0 && same_text(chosen, local));
 }
 
+// A PC folder's own separator: a name joined to it opens as a local file.
+char local_separator(const char *folder) { return std::strchr(folder, '\\') ? '\\' : '/'; }
+
 // The first "*.def" of a data medium's folder, or "" when there is none.
 bool find_definition(const char *folder, char *name, int size, long *length) {
   char pattern[kTransferText + 8];
-  if (std::snprintf(pattern, sizeof pattern, "%s\\*.def", folder) >= static_cast<int>(sizeof pattern)) return false;
+  char separator = local_separator(folder);
+  if (std::snprintf(pattern, sizeof pattern, "%s%c*.def", folder, separator) >= static_cast<int>(sizeof pattern))
+    return false;
   char found[MAX_PATHNAME_LEN] = "";
   if (GetFirstFile(pattern, 1, 1, 0, 0, 1, 0, found) != 0) return false;
   std::snprintf(name, static_cast<std::size_t>(size), "%s", found);
   char path[kTransferText * 2];
   *length = 0;
-  if (std::snprintf(path, sizeof path, "%s\\%s", folder, found) >= static_cast<int>(sizeof path)) return true;
+  if (std::snprintf(path, sizeof path, "%s%c%s", folder, separator, found) >= static_cast<int>(sizeof path)) return true;
   if (std::FILE *f = std::fopen(path, "rb")) {
     std::fseek(f, 0, SEEK_END);
     *length = std::ftell(f);
@@ -260,9 +265,11 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
   if (kind != kDataMedium) availability(reply, &trigger, &ripple, &transient);
 
   // 6. Paths.
-  // The destination is a PC folder: its own separator joins the name.
-  char separator = std::strchr(s.targetpath, '\\') ? '\\' : '/';
-  if (std::snprintf(s.srcdefname, sizeof s.srcdefname, "%s\\%s", s.sourcepath, defName) >=
+  // The destination and a data medium are PC folders: their own separator
+  // joins the name; a recorder's address takes the backslash.
+  char separator = local_separator(s.targetpath);
+  char sourceSeparator = kind == kDataMedium ? local_separator(s.sourcepath) : '\\';
+  if (std::snprintf(s.srcdefname, sizeof s.srcdefname, "%s%c%s", s.sourcepath, sourceSeparator, defName) >=
           static_cast<int>(sizeof s.srcdefname) ||
       std::snprintf(s.tgtdefname, sizeof s.tgtdefname, "%s%c%s", s.targetpath, separator, targetFile) >=
           static_cast<int>(sizeof s.tgtdefname)) {

@@ -43,6 +43,13 @@ void show_total(int panel, long long total) {
   InsertTextBoxLine(panel, kTransferDone, -1, text);
 }
 
+// A message text kept in a buffer of its own: the message lookup answers in
+// one static buffer, so two texts of one call would otherwise be the same.
+struct Text {
+  explicit Text(float number) { std::snprintf(text, sizeof text, "%s", LRST(number)); }
+  char text[kMessageResultSize];
+};
+
 int report(void *context, long long transferred) {
   Dialogs *d = static_cast<Dialogs *>(context);
   int cancel = 0;
@@ -118,8 +125,9 @@ int Make_batch(int) {
   Dialogs d;
   d.panel = panel;
   d.expected = s.expected;
-  d.text = CreateProgressTextDialog(LRST(67.059f), nullptr, 0, LRST(67.060f));
-  d.progress = CreateProgressDialog(LRST(67.059f), "[ % ]", 1, VAL_FULL_MARKERS, LRST(67.060f));
+  const Text title(67.059f), cancel(67.060f);
+  d.text = CreateProgressTextDialog(title.text, nullptr, 0, cancel.text);
+  d.progress = CreateProgressDialog(title.text, "[ % ]", 1, VAL_FULL_MARKERS, cancel.text);
   d.startSeconds = static_cast<long>(Timer());
   if (IsDebugingModeCorvan2Enabled()) {
     d.rate = CreateProgressDialog("Download rate", "[ kB/sec ]", 0, VAL_NO_INNER_MARKERS, nullptr);
@@ -170,8 +178,8 @@ int Make_batch(int) {
   SetWaitCursor(0);
 
   // 17. Damaged groups, and a destination that could not be written.
-  if (run.groupFault) MessagePopup(LRST(67.061f), LRST(67.062f));
-  if (run.writeFailed) MessagePopup(LRST(67.061f), LRST(67.063f));
+  if (run.groupFault) MessagePopup(Text(67.061f).text, Text(67.062f).text);
+  if (run.writeFailed) MessagePopup(Text(67.061f).text, Text(67.063f).text);
   return 0;
 }
 

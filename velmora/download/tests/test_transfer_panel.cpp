@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "cvi_clock.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
+#include "cvi_display.h"
+#include "cvi_timebase.h"
+#include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "def_registry.h"
@@ -113,12 +117,14 @@ class TransferPanelTest : public DefinitionTest {
     return "OK M.def " + std::to_string(text.size());
   }
 
-  // MW source files from the Python builder: three groups of 600 s.
-  void useSourceFiles() {
+  // MW source files from the Python builder: three groups of 600 s; the
+  // second one's trailing word may be given.
+  void useSourceFiles(const std::string &secondTrail = "") {
     std::string spec =
         "{\"versioned\": false, \"groups\": ["
         "{\"n\": 1, \"len\": 100, \"b\": 1000000, \"e\": 1000600, \"bs\": 3000007, \"es\": 3001807},"
-        "{\"n\": 2, \"len\": 120, \"b\": 1000600, \"e\": 1001200, \"bs\": 3001807, \"es\": 3003607},"
+        "{\"n\": 2, \"len\": 120, \"b\": 1000600, \"e\": 1001200, \"bs\": 3001807, \"es\": 3003607" +
+        (secondTrail.empty() ? std::string() : ", \"trail\": " + secondTrail) + "},"
         "{\"n\": 3, \"len\": 140, \"b\": 1001200, \"e\": 1001800, \"bs\": 3003607, \"es\": 3005407}]}";
     spec_ = spec;
     run_python(kBuilder, "source " + shell_quote(komm_ + "/M.IMW") + " " + shell_quote(komm_ + "/M.MW") + " " +
@@ -401,6 +407,212 @@ TEST_F(TransferPanelTest, ASecondGenerationRecorderShowsItsTextAndIsCleanedUpOnC
   Transfer_Pan_Close(panel(), 9, EVENT_COMMIT, nullptr, 0, 0);
   ASSERT_FALSE(recorder.commands.empty());
   EXPECT_EQ(recorder.commands.back(), "ALCLEAN M.def INDEX_TEMP_FILES");
+  EXPECT_EQ(panel(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A user in front of the display: each time the window system is pumped
+// while a progress dialog is the active popup, that is one update seen; the
+// first lasts 0.6 s, during the second the cancel button is pressed.
+struct UserAtTheProgressDialog {
+  UserAtTheProgressDialog() {
+    current = this;
+    hooks.pump = pump;
+    hooks.wait = [](double) {};
+    hooks.sync = [] {};
+    hooks.sync_now = [] {};
+    hooks.popup = [](const cvi::PopupRecord &, cvi::PopupAnswer *) { return false; };
+  }
+  ~UserAtTheProgressDialog() { current = nullptr; }
+  static void pump() {
+    int dialog = GetActivePopup();
+    void *data = nullptr;
+    if (!current || dialog <= 0 || GetPanelAttribute(dialog, ATTR_CALLBACK_DATA, &data) < 0 || !data) return;
+    auto *progress = static_cast<ProgressDialogData *>(data);
+    if (progress->panel != dialog || !progress->cancelButton) return;
+    UserAtTheProgressDialog &u = *current;
+    char text[256] = "";
+    if (++u.updates == 1) {
+      GetPanelAttribute(dialog, ATTR_TITLE, text);
+      u.title = text;
+      GetCtrlAttribute(dialog, progress->cancelButton, ATTR_LABEL_TEXT, text);
+      u.cancelLabel = text;
+      GetCtrlAttribute(dialog, progress->indicator, ATTR_LABEL_TEXT, text);
+      u.label = text;
+      cvi_clock_advance(0.6);
+    } else if (u.updates == 2) {
+      cvi_test_commit(dialog, progress->cancelButton);
+    }
+  }
+  static UserAtTheProgressDialog *current;
+  cvi::DisplayHooks hooks;
+  int updates = 0;
+  std::string title, cancelLabel, label;
+};
+UserAtTheProgressDialog *UserAtTheProgressDialog::current = nullptr;
+
+// The user at the panel: the progress dialog's cancel button and the Enter
+// key in the start text, played through the test driver.
+TEST_F(TransferPanelTest, TheProgressDialogsCancelKeepsWhatWasCopiedBeforeIt) {
+  useSourceFiles();
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  int mode = 0;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  SetGraphCursor(p, kTransferGraph, 1, lo, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, hi, 1.0);
+  TransferPosCursor(p, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
+
+  // The user watches the first update of the modal dialog for more than
+  // half a second and presses its cancel button during the second.
+  UserAtTheProgressDialog user;
+  cvi::set_display(&user.hooks);
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  cvi::set_display(nullptr);
+  EXPECT_EQ(user.title, LRST(67.059f));
+  EXPECT_EQ(user.cancelLabel, LRST(67.060f));
+  EXPECT_EQ(user.label, "[ % ]");
+  EXPECT_EQ(user.updates, 2) << "no update after the cancel";
+  EXPECT_EQ(GetActivePopup(), 0) << "the dialog is gone";
+  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                           shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000, "
+                                       "\"stop_after\": 2}]"));
+  EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
+  EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
+  int dimmed = 1;
+  GetCtrlAttribute(p, kTransferCopy, ATTR_DIMMED, &dimmed);
+  EXPECT_EQ(dimmed, 0) << "the copy can start again";
+}
+
+TEST_F(TransferPanelTest, ADamagedGroupIsLeftOutAndNamedAtTheEnd) {
+  useSourceFiles("99");
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  int mode = 0;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  SetGraphCursor(p, kTransferGraph, 1, lo, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, hi, 1.0);
+  cvi_test_clear_popups();
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  auto shown = cvi_test_popups();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, LRST(67.061f));
+  EXPECT_EQ(shown[0].message, LRST(67.062f));
+  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                           shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
+  EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
+  EXPECT_EQ(readFile(file("dst/M.IMW")).size(), 40u) << "groups 1 and 3";
+}
+
+TEST_F(TransferPanelTest, EnterInTheStartTextAppliesTheSpanAndMovesToTheEndText) {
+  useSourceFiles();
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  const IndexDatKind *mw = Transfer_State().source->kind[6];
+  ASSERT_NE(mw, nullptr);
+  // A second into group 2 and the end of group 3, typed as the panel shows
+  // times: group 1 ends before the span.
+  auto shown = [](double calendar) {
+    cvi_time_t t = static_cast<cvi_time_t>(calendar);
+    const struct tm *e = cvi_gmtime(&t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d %d:%d:%d", e->tm_mday, e->tm_mon + 1, e->tm_year + 1900, e->tm_hour,
+                  e->tm_min, e->tm_sec);
+    return std::string(text);
+  };
+  const std::string start = shown(mw->entries[1].begin + 1.0), end = shown(mw->entries[2].end);
+  ASSERT_EQ(SetCtrlVal(p, kTransferStart, start.c_str()), 0);
+  ASSERT_EQ(SetCtrlVal(p, kTransferEnd, end.c_str()), 0);
+  ASSERT_EQ(SetActiveCtrl(p, kTransferStart), 0);
+  cvi_test_clear_popups();
+  ASSERT_EQ(cvi_test_key(p, VAL_ENTER_VKEY), 0);
+  cvi_test_run_until_idle();
+  double x = 0, y = 0;
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, static_cast<double>(mw->entries[1].begin) + 1.0);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, static_cast<double>(mw->entries[2].end));
+  EXPECT_EQ(GetActiveCtrl(p), kTransferEnd);
+  int caret = -1;
+  GetCtrlAttribute(p, kTransferEnd, ATTR_TEXT_SELECTION_START, &caret);
+  EXPECT_EQ(caret, static_cast<int>(text(kTransferEnd).size()));
+  // Consumed: the key neither reached the text nor pressed a button.
+  EXPECT_EQ(text(kTransferStart).find('\n'), std::string::npos);
+  EXPECT_FALSE(std::ifstream(file("dst/M.MW")).good()) << "no copy started";
+  EXPECT_TRUE(cvi_test_popups().empty());
+  // The amount over groups 2 and 3.
+  EXPECT_EQ(first_line(kTransferExpected), "260");
+}
+
+}  // namespace
+
+namespace {
+
+// A recorder's data medium read through a drive of the PC: the definition
+// is the folder's first "*.def", every kind is available, the index comes
+// from the local files and nothing goes to a mailbox.
+TEST_F(TransferPanelTest, ADataMediumIsCopiedFromItsFolder) {
+  // A drive's root is short: the station keeps 30 characters of an address.
+  char root[] = "/tmp/medium_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string medium = root;
+  struct Removed {
+    std::string path;
+    ~Removed() { std::system(("rm -rf " + shell_quote(path)).c_str()); }
+  } removed{medium};
+  connectAs(6, medium.c_str());
+  EXPECT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), -1);
+  ASSERT_EQ(cvi_test_popups().size(), 1u);
+  EXPECT_EQ(cvi_test_popups()[0].title, LRST(67.006f));
+  EXPECT_EQ(cvi_test_popups()[0].message, LRST(67.007f));
+
+  // The recorder's files, moved onto the medium.
+  useSourceFiles();
+  useDefinition();
+  for (const char *name : {"M.def", "M.IMW", "M.MW"})
+    ASSERT_EQ(std::rename((komm_ + "/" + name).c_str(), (medium + "/" + name).c_str()), 0) << name;
+  cvi_test_clear_popups();
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  EXPECT_EQ(text(kTransferSource), medium + "/M.def") << "the drive's own separator";
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  for (int row = 0; row < chooser->fileTypeCount; row++) {
+    int dimmed = -1;
+    GetCtrlAttribute(p, chooser->rowButtons[row], ATTR_DIMMED, &dimmed);
+    EXPECT_EQ(dimmed, 0) << row;
+  }
+  const IndexDatKind *mw = Transfer_State().source->kind[6];
+  ASSERT_NE(mw, nullptr);
+  EXPECT_EQ(mw->entries[2].group, 3);
+  EXPECT_EQ(mw->entries[3].group, -1);
+
+  int mode = 0;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+  SetGraphCursor(p, kTransferGraph, 1, lo, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, hi, 1.0);
+  TransferPosCursor(p, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  EXPECT_EQ(first_line(kTransferExpected), "360");
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  EXPECT_TRUE(cvi_test_popups().empty());
+  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                           shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
+  EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
+  EXPECT_NE(readFile(file("dst/M.def")).find("MeasureVersion"), std::string::npos);
+  Transfer_Pan_Close(p, 9, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(panel(), 0);
 }
 

@@ -55,6 +55,11 @@ void FakeRecorder::script(FakeAnswer answer) {
   script_.push_back(std::move(answer));
 }
 
+void FakeRecorder::respond(std::function<std::string(const std::string &request)> responder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  responder_ = std::move(responder);
+}
+
 std::vector<FakeConnection> FakeRecorder::connections() {
   std::lock_guard<std::mutex> lock(mutex_);
   return connections_;
@@ -82,12 +87,15 @@ void FakeRecorder::run() {
 void FakeRecorder::serve(int fd) {
   FakeAnswer answer;
   bool scripted = false;
+  std::function<std::string(const std::string &)> responder;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!script_.empty()) {
       answer = script_.front();
       script_.erase(script_.begin());
       scripted = true;
+    } else {
+      responder = responder_;
     }
   }
   FakeConnection seen;
@@ -101,6 +109,10 @@ void FakeRecorder::serve(int fd) {
       break;
     }
     seen.request.append(buffer, static_cast<size_t>(n));
+  }
+  if (!scripted && responder) {
+    answer.pieces = {responder(seen.request)};
+    scripted = true;
   }
   if (scripted && answer.before) answer.before();
   for (size_t i = 0; scripted && i < answer.pieces.size(); i++) {

@@ -32,6 +32,10 @@ class FakeRecorder {
   ~FakeRecorder();
   int port() const { return port_; }
   void script(FakeAnswer answer);
+  // Answers every connection that no script entry covers by the reply the
+  // function gives for its request, then closes it (a recorder that serves
+  // a whole session of requests in whatever order they come).
+  void respond(std::function<std::string(const std::string &request)> responder);
   std::vector<FakeConnection> connections();
   int connectionCount();
   // Waits (real time, bounded) until this many connections were handled.
@@ -45,6 +49,7 @@ class FakeRecorder {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<FakeAnswer> script_;
+  std::function<std::string(const std::string &)> responder_;
   std::vector<FakeConnection> connections_;
   std::thread thread_;
 };

@@ -1,0 +1,326 @@
+// The transfer panel against a recording of the real recorder: twelve
+// simulated minutes at 20 times real time with a dip in the tenth minute,
+// transferred with every file type over the whole span into a temporary
+// folder. The copied definition keeps the recording's keys, the MW files
+// equal what the independent builder and the record-list check make of the
+// recorder's own replies, only kinds with closed groups get files, a second
+// copy changes nothing, and closing removes the emulation's temporary files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cfg.h"
+#include "cvi_graph.h"
+#include "cvi_testdriver.h"
+#include "def_file.h"
+#include "def_registry.h"
+#include "file_type_chooser.h"
+#include "index_files.h"
+#include "panel_collection.h"
+#include "program_services.h"
+#include "reconstruct_settings.h"
+#include "time_base_offset.h"
+#include "transf.h"
+#include "var_reader.h"
+#include "velmora_main.h"
+#include "velmora_recording_fixture.h"
+
+namespace {
+
+using velmora_recording::RecordingOptions;
+using velmora_recording::VelmoraRecording;
+
+std::string read_all(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file type of a second-generation recorder: data tag, index tag, and
+// the collection whose files they name.
+struct FileType {
+  const char *tag, *index;
+};
+const FileType kFileTypes[] = {{"EN", "ENI"},  {"TD", "TDI"},  {"TL", "TLI"}, {"TSH", "TSI"}, {"CUT", "CUI"},
+                               {"TVS", "TVI"}, {"MW", "MWI"},  {"TRG", "TRI"}, {"TN", "TNI"},  {"RND", "RNI"}};
+
+class VelmoraTransfer : public VelmoraRecording {
+ protected:
+  void SetUp() override {
+    VelmoraRecording::SetUp();
+    Velmora_RegisterServices();
+    installBuiltMessages();
+    DefData_ResetForTests();
+    DefFile_ResetForTests();
+    Create_new_Registr_def_object();
+    // The program's own template: the written definition takes its keys.
+    std::snprintf(referencename, sizeof referencename, "%s", VELMORA_CONFIG_DIR "/ini7100.def");
+    loadMainWindow();
+    if (!PanelCollection_Exists()) PanelCollection_Create();
+    Transfer_RegisterCallbacks();
+    std::string config = "NrOfFiletypes\n" + std::to_string(sizeof kFileTypes / sizeof kFileTypes[0]) + "\n";
+    int i = 1;
+    for (const FileType &t : kFileTypes)
+      config += "Filetype" + std::to_string(i++) + "\n" + t.tag + " " + t.index + " K31CX2\n";
+    writeFile(file("Types.cfg"), config);
+    ASSERT_EQ(FileTypenInitialisieren("Types.cfg"), 0);
+  }
+  void TearDown() override {
+    if (int panel = PanelCollection_ExistPanel("TRANSFER")) Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
+    FileTypenDeInitialisieren();
+    DefData_ResetForTests();
+    DefFile_ResetForTests();
+    referencename[0] = '\0';
+    VelmoraRecording::TearDown();
+  }
+
+  // The copy button over the whole span; the popups it showed.
+  std::vector<std::string> copy_all(int panel) {
+    int mode = 0;
+    double lo = 0, hi = 0;
+    GetAxisScalingMode(panel, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
+    SetGraphCursor(panel, kTransferGraph, 1, lo, 1.0);
+    SetGraphCursor(panel, kTransferGraph, 2, hi, 1.0);
+    TransferPosCursor(panel, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    cvi_test_clear_popups();
+    EXPECT_EQ(cvi_test_commit(panel, kTransferCopy), 0);
+    cvi_test_run_until_idle();
+    std::vector<std::string> shown;
+    for (const auto &p : cvi_test_popups()) shown.push_back(p.title + ": " + p.message);
+    return shown;
+  }
+
+  // The recorder's own reply to get_capability_record_data over one
+  // group's window, as the rebuild asks for it.
+  Cv2appReply record_data(const GroupWindowRecord &w) {
+    auto time = [](const char *edge, std::uint32_t s, std::uint32_t ns) {
+      return std::string("<") + edge + "><seconds>" + std::to_string(s) + "</seconds><nanoseconds>" +
+             std::to_string(ns) + "</nanoseconds></" + edge + ">";
+    };
+    const std::string document =
+        std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+        Cv2appProcess::AdministratorSecret +
+        "</secret></user><command type='get_capability_record_data'><reply_type>binary_xml</reply_type><measurement>"
+        "<name>" + options_.name + "</name><version>" + std::to_string(version_) + "</version></measurement><time>" +
+        time("begin", w.request_seconds, w.request_nanoseconds) + time("end", w.end_seconds, w.end_nanoseconds) +
+        "</time><format_spec><field id='0'>value</field><field id='1'>status</field><field id='2'>seconds</field>"
+        "<field id='3'>nanoseconds</field></format_spec><collection id='0'><name>MW</name></collection></command>"
+        "</command_set>";
+    const Cv2appReply answer = app_->send(document);
+    EXPECT_TRUE(answer.complete) << answer.text.substr(0, 500);
+    return answer;
+  }
+
+  // The MW data file the independent builder makes from the recorder's own
+  // list and replies, with the given index header; its index records after
+  // the header in *ownIndex.
+  std::string own_mw_data_file(const std::string &header, std::string *ownIndex) {
+    velmora_cv2app::write_file("list.xml", record_list("MW", 1));
+    const std::string lister = std::string("python3 '") + RECORDING_SCRIPTS_DIR + "/record_list_index.py' list.xml '" +
+                               VELMORA_CONFIG_DIR + "/format2k.dat' MW 1116 426 3";
+    EXPECT_EQ(std::system((lister + " > own_index.bin").c_str()), 0) << lister;
+    EXPECT_EQ(std::system((lister + " windows > own_window.bin").c_str()), 0) << lister;
+    *ownIndex = read_all("own_index.bin");
+    const std::string windows = read_all("own_window.bin");
+    for (size_t g = 0; g < windows.size() / 28; g++) {
+      GroupWindowRecord w;
+      std::memcpy(&w, windows.data() + 28 * g, 28);
+      const Cv2appReply answer = record_data(w);
+      velmora_cv2app::write_file("reply_" + std::to_string(g) + ".bin", answer.text + answer.binary);
+      // U1 (entity 1) of the reply, up to its terminating record.
+      for (size_t at = 0; at + 24 <= answer.binary.size(); at += 24) {
+        std::int32_t entity;
+        double value;
+        std::uint32_t seconds, nanoseconds;
+        std::memcpy(&entity, answer.binary.data() + at, 4);
+        std::memcpy(&value, answer.binary.data() + at + 4, 8);
+        std::memcpy(&seconds, answer.binary.data() + at + 12, 4);
+        std::memcpy(&nanoseconds, answer.binary.data() + at + 16, 4);
+        if (entity == 0) break;
+        if (entity == 1) ownU1_[static_cast<std::uint64_t>(seconds) * 1000000000u + nanoseconds] = value;
+      }
+    }
+    velmora_cv2app::write_file("index.bin", header + *ownIndex);
+    velmora_cv2app::write_file("window.bin", std::string(55, '\0') + windows);
+    std::ofstream rows("entities.txt");
+    for (int e = 0; e < entities_MW_count; e++) {
+      const DefEntity &r = entities_MW[e];
+      rows << r.entity_id << ' ' << r.value_count << ' ' << r.type_code << ' ' << r.fixed_value << ' ' << r.flags
+           << '\n';
+    }
+    rows.close();
+    const std::string builder = std::string("python3 '") + DATA_FILE_SCRIPTS_DIR + "/mw_data_file.py' recorded " +
+                                "entities.txt '" + VELMORA_CONFIG_DIR + "/format2k.dat' index.bin window.bin '" +
+                                CV2APP_SQL_DIR + "/tests/read_binary_reply.py' . expected.bin";
+    EXPECT_EQ(std::system(builder.c_str()), 0) << builder;
+    return read_all("expected.bin");
+  }
+
+  std::map<std::uint64_t, double> ownU1_;  // the recorder's U1 samples by time in ns
+};
+
+TEST_F(VelmoraTransfer, ARecordingIsTransferredWholeAndARepeatChangesNothing) {
+  RecordingOptions options;
+  options.name = "trans";
+  options.dips = {570};  // in the tenth minute
+  ASSERT_NO_FATAL_FAILURE(record_holding_speed(options, 12, "MW", 1, 3.0));
+  const std::string destination = file("to");
+  mkdir(destination.c_str(), 0755);
+
+  ASSERT_EQ(Transfer_Proc(1, destination.c_str(), ""), 0) << reply;
+  int panel = PanelCollection_ExistPanel("TRANSFER");
+  ASSERT_GT(panel, 0);
+  const std::vector<std::string> shown = copy_all(panel);
+  EXPECT_TRUE(shown.empty()) << shown[0];
+
+  // The definition holds the recording's keys.
+  const std::string definition = destination + "/trans.def";
+  ASSERT_TRUE(std::filesystem::exists(definition));
+  ASSERT_GE(read_def(definition.c_str(), 0, static_cast<long>(std::filesystem::file_size(definition)), 0), 0);
+  for (const auto &key : std::vector<std::pair<std::string, std::string>>{{"Messystem", "0"},
+                                                                         {"MeasureVersion", "1"},
+                                                                         {"nominalVoltage", "230"},
+                                                                         {"MeanInterval", "19200"},
+                                                                         {"RecRmsCont", "1"}}) {
+    char value[256] = "";
+    EXPECT_GE(get_string(key.first.c_str(), 1, value, sizeof value), 0) << key.first;
+    EXPECT_EQ(std::string(value), key.second) << key.first;
+  }
+  // The sensors keep their quantity and probe factor (the recorder names the
+  // range it chose in the middle word).
+  for (int input = 1; input <= 7; input++) {
+    if (input == 4) continue;
+    char value[256] = "";
+    const std::string key = "CHSensortype" + std::to_string(input);
+    EXPECT_GE(get_string(key.c_str(), 1, value, sizeof value), 0) << key;
+    char quantity[16] = "", range[16] = "";
+    double factor = 0;
+    ASSERT_EQ(std::sscanf(value, "%15s %15s %lf", quantity, range, &factor), 3) << key << ": " << value;
+    EXPECT_STREQ(quantity, input < 4 ? "U" : "I") << key;
+    EXPECT_DOUBLE_EQ(factor, 0.02) << key;
+  }
+
+  // Files for the kinds with closed groups only, MW and CUT among them.
+  const IndexDat *source = Transfer_State().source;
+  for (int kind = 0; kind < static_cast<int>(sizeof kFileTypes / sizeof kFileTypes[0]); kind++) {
+    const bool groups = IndexDat_HasGroups(source, kind);
+    const std::string data = destination + "/trans." + kFileTypes[kind].tag;
+    const std::string index = destination + "/trans." + kFileTypes[kind].index;
+    EXPECT_EQ(std::filesystem::exists(data), groups) << data;
+    EXPECT_EQ(std::filesystem::exists(index), groups) << index;
+  }
+  ASSERT_TRUE(IndexDat_HasGroups(source, 6)) << "MW";
+  ASSERT_TRUE(IndexDat_HasGroups(source, 4)) << "CUT";
+
+  // MW byte for byte: the data file as the builder makes it from the
+  // recorder's replies, the index after its header as the list gives it.
+  const std::string mwData = read_all(destination + "/trans.MW"), mwIndex = read_all(destination + "/trans.MWI");
+  ASSERT_GE(mwIndex.size(), 55u + 4 * 28u) << "four groups of 40 values in twelve minutes";
+  std::string ownIndex;
+  const std::string expected = own_mw_data_file(mwIndex.substr(0, 55), &ownIndex);
+  EXPECT_TRUE(mwIndex.substr(55) == ownIndex) << "index " << mwIndex.size() - 55 << " bytes, own " << ownIndex.size();
+  EXPECT_EQ(mwData.size(), expected.size());
+  EXPECT_TRUE(mwData == expected) << "the copied MW data file differs from the builder's";
+
+  // Read back from the destination as the evaluation reads it: every MW
+  // record's U1 is the recorder's own sample at the record's time, 230 V
+  // squared but where the dip falls.
+  ASSERT_NE(Transfer_State().destination->kind[6], nullptr);
+  const IndexDatEntry *entries = Transfer_State().destination->kind[6]->entries;
+  int last = 0;
+  while (entries[last + 1].group != -1) last++;
+  const unsigned short channels[3] = {1, 1, 1};
+  void *results[3] = {};
+  int records = 0;
+  char version[kVersionTextSize];
+  ASSERT_EQ(fgetvarname(Transfer_State().destination, "time timelo Urms", channels, results, entries[0].begin,
+                        entries[last].end, 6, &records, kVarReadWindow, version),
+            3);
+  EXPECT_GE(records, 200) << "twelve minutes at 3 s";
+  // The dip (100 ms at half the voltage) takes (230^2 - 115^2) / 30 from the
+  // mean square of the 3-s record it falls in, or shares that between two
+  // neighbours when it straddles their border; it lies in the tenth minute
+  // of the scenario, whose clock starts at 2026-01-04 00:00 UTC.
+  const double deficit = (52900.0 - 13225.0) / 30.0;
+  std::vector<std::uint32_t> dips;
+  double missing = 0;
+  for (int r = 0; r < records; r++) {
+    const std::uint32_t seconds = static_cast<const std::uint32_t *>(results[0])[r];
+    const float u1 = static_cast<const float *>(results[2])[r];
+    const auto own = ownU1_.lower_bound(static_cast<std::uint64_t>(seconds) * 1000000000u);
+    if (own == ownU1_.end() || own->first / 1000000000u != seconds) {
+      ADD_FAILURE() << "record " << r << ": no U1 sample of the recorder at " << seconds;
+      continue;
+    }
+    EXPECT_EQ(u1, static_cast<float>(own->second)) << "record " << r;
+    if (std::fabs(u1 - 52900.0) <= 52.9) continue;
+    dips.push_back(seconds);
+    missing += 52900.0 - u1;
+  }
+  ASSERT_GE(dips.size(), 1u);
+  ASSERT_LE(dips.size(), 2u) << "every record but the dip's at 230 V";
+  if (dips.size() == 2) {
+    EXPECT_LE(dips[1] - dips[0], 4u) << "neighbours";
+  }
+  EXPECT_NEAR(missing, deficit, 52.9);
+  EXPECT_GE(dips[0], 1767484800u + 540u);
+  EXPECT_LE(dips[0], 1767484800u + 660u);
+  for (void *&b : results) std::free(b);
+
+  // The copied CUT files hold the recorder's own events, the dip as one
+  // three-phase event among them.
+  const std::string events =
+      std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+      Cv2appProcess::AdministratorSecret + "</secret></user><command type='get_trigger_record_data'><measurement><name>" +
+      options.name + "</name><version>" + std::to_string(version_) +
+      "</version></measurement><collection id='0'><name>CUT</name><time><begin><seconds>0</seconds><nanoseconds>0"
+      "</nanoseconds></begin><end><seconds>0</seconds><nanoseconds>0</nanoseconds></end></time></collection>"
+      "</command></command_set>";
+  const Cv2appReply cut = app_->send(events);
+  ASSERT_TRUE(cut.complete) << cut.text.substr(0, 2000);
+  velmora_cv2app::write_file("cut_reply.xml", cut.text);
+  const std::string check = std::string("python3 '") + RECORDING_SCRIPTS_DIR + "/cut_files_check.py' cut_reply.xml '" +
+                            destination + "/trans.CUI' '" + destination + "/trans.CUT' '" + VELMORA_CONFIG_DIR +
+                            "/format2k.dat' > cut_check.txt";
+  ASSERT_EQ(std::system(check.c_str()), 0) << check;
+  const std::string found = read_all("cut_check.txt");
+  EXPECT_NE(found.find("\nthree-phase F 33 "), std::string::npos) << found;
+  std::istringstream lines(found);
+  for (std::string text; std::getline(lines, text);)
+    if (text.rfind("events ", 0) == 0) {
+      EXPECT_NE(text.find(" same"), std::string::npos) << text;
+    }
+
+  // A repeat leaves every copied file as it is.
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const auto &entry : std::filesystem::directory_iterator(destination))
+    if (entry.path().extension() != ".def") before.push_back({entry.path().string(), read_all(entry.path().string())});
+  EXPECT_TRUE(copy_all(panel).empty());
+  for (const auto &f : before) EXPECT_TRUE(read_all(f.first) == f.second) << f.first;
+
+  // Closing removes the emulation's temporary index and window files.
+  char indexPath[512], windowPath[512];
+  const ReconstructSettings *mw = reconstruct_settings_of(kCollectionMW);
+  get_index_file_name(indexPath, sizeof indexPath, "trans", mw->index_ext);
+  get_index_file_name(windowPath, sizeof windowPath, "trans", mw->window_ext);
+  EXPECT_TRUE(std::filesystem::exists(indexPath)) << indexPath;
+  Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_FALSE(std::filesystem::exists(indexPath));
+  EXPECT_FALSE(std::filesystem::exists(windowPath));
+}
+
+}  // namespace
