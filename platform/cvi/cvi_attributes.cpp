@@ -184,10 +184,27 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_LABEL_TOP: {
       Value lh;
       attr_get(c, ATTR_LABEL_HEIGHT, &lh);
-      *out = Value::ofInt(stored_int(c, ATTR_TOP, 0) - lh.asInt() - 2);
+      // A check box's label stands to its right, centred on the box; the
+      // others' above the control.
+      if (c.style == CTRL_CHECK_BOX) {
+        Value bh;
+        attr_get(c, ATTR_HEIGHT, &bh);
+        *out = Value::ofInt(stored_int(c, ATTR_TOP, 0) + (bh.asInt() - lh.asInt()) / 2);
+      } else {
+        *out = Value::ofInt(stored_int(c, ATTR_TOP, 0) - lh.asInt() - 2);
+      }
       return true;
     }
-    case ATTR_LABEL_LEFT: *out = Value::ofInt(stored_int(c, ATTR_LEFT, 0)); return true;
+    case ATTR_LABEL_LEFT: {
+      int left = stored_int(c, ATTR_LEFT, 0);
+      if (c.style == CTRL_CHECK_BOX) {
+        Value bw;
+        attr_get(c, ATTR_WIDTH, &bw);
+        left += static_cast<int>(bw.asInt()) + 5;
+      }
+      *out = Value::ofInt(left);
+      return true;
+    }
     default: break;
   }
   const AttrInfo *info = attr_info(attribute);

@@ -104,6 +104,28 @@ class ProgramDisplay : public ::testing::Test {
   void shoot(unsigned long window, const std::string &name) {
     run_tool({"import", "-window", std::to_string(window), shots_dir() + "/" + name + ".png"}, 20, nullptr);
   }
+  // Starts the program and closes its start-up dialogs (the default
+  // definition and the start screen, each by Escape): the main window, 0
+  // when it did not show. *mapped is the time from start to its mapping.
+  unsigned long start_to_main_window(double *mapped = nullptr) {
+    auto t0 = std::chrono::steady_clock::now();
+    start();
+    unsigned long main = find_window("^Velmora", 10, nullptr);
+    if (mapped) *mapped = seconds_since(t0);
+    if (!main) return 0;
+    for (const char *title : {"^Default definition$", "^Velmora CX2 - \\[Start\\]$"}) {
+      EXPECT_NE(find_window(title, 15, nullptr), 0u) << title;
+      EXPECT_EQ(xdotool({"key", "Escape"}), 0);
+      EXPECT_TRUE(gone(title, 5)) << title << " stayed open";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return main;
+  }
+  // A screenshot of the window, read back.
+  Pixels snap(unsigned long window, const std::string &name) {
+    shoot(window, name);
+    return read_png(shots_dir() + "/" + name + ".png");
+  }
   // Waits for a window to go away; true when it did.
   bool gone(const std::string &title, double seconds) {
     auto t0 = std::chrono::steady_clock::now();
@@ -116,23 +138,14 @@ class ProgramDisplay : public ::testing::Test {
 };
 
 TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatusZero) {
-  auto t0 = std::chrono::steady_clock::now();
-  start();
-  unsigned long main = find_window("^Velmora", 10, nullptr);
-  double mapped = seconds_since(t0);
+  double mapped = 0;
+  unsigned long main = start_to_main_window(&mapped);
   ASSERT_NE(main, 0u) << "the main window did not show";
   std::printf("time from start to the first mapped window: %.2f s\n", mapped);
   // The figure to watch is printed; the bound only catches a start that
   // waits for something (on an idle machine the window maps within 2 s).
   EXPECT_LT(mapped, 10.0);
-
-  // The start-up dialogs: the default definition and the start screen, each closed by Escape.
-  for (const char *title : {"^Default definition$", "^Velmora CX2 - \\[Start\\]$"}) {
-    ASSERT_NE(find_window(title, 15, nullptr), 0u) << title;
-    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
-    ASSERT_TRUE(gone(title, 5)) << title << " stayed open";
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_FALSE(HasFailure());
 
   // The screen shows the model's pixels: the panel below the menu bar.
   std::string shot = shots_dir() + "/main-window.png";
@@ -209,6 +222,45 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::string log = read_file(folder / "stderr.txt");
   EXPECT_EQ(log.find("was left open"), std::string::npos) << log;
+}
+
+// The main tool bar shows the pictures the program ships, and a mouse that
+// rests on a button shows that button's tip below it (a light yellow box).
+TEST_F(ProgramDisplay, ToolBarButtonsShowTheirPicturesAndTips) {
+  unsigned long main = start_to_main_window();
+  ASSERT_NE(main, 0u) << "the main window did not show";
+  const unsigned kFolderYellow = 0xFFD650, kSliderBlue = 0x1E50C8, kTip = 0xFFFFCC;
+  Pixels shot = snap(main, "tool-bar");
+  ASSERT_GT(shot.width, 0);
+  // The tool bar lies in the top 100 rows: the open button's folder and the
+  // settings button's sliders are there (the dimmed buttons are grey).
+  EXPECT_GT(shot.count(kFolderYellow, 0, 0, 100), 20) << "the open button's picture";
+  EXPECT_GT(shot.count(kSliderBlue, 0, 0, 100), 10) << "the settings button's picture";
+  EXPECT_EQ(shot.count(kTip), 0) << "no tip before the mouse rests";
+  int fx = -1, fy = -1;
+  for (int y = 0; y < 100 && fx < 0; y++)
+    for (int x = 0; x < shot.width && fx < 0; x++)
+      if (shot.at(x, y) == kFolderYellow) fx = x, fy = y;
+  ASSERT_GE(fx, 0);
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(main), std::to_string(fx), std::to_string(fy)}), 0);
+  // The tip shows after half a second of rest; it stands below the button.
+  long tip = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  while (tip < 200 && seconds_since(t0) < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shot = snap(main, "tool-bar-tip");
+    tip = shot.count(kTip, fy, 0);
+  }
+  EXPECT_GE(tip, 200) << "no tip below the open button";
+  EXPECT_EQ(shot.count(kTip, 0, 0, fy), 0) << "the tip stands below the button";
+  // The mouse leaves the tool bar: the tip goes.
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(main), "400", "400"}), 0);
+  t0 = std::chrono::steady_clock::now();
+  while (tip > 0 && seconds_since(t0) < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tip = snap(main, "tool-bar-after").count(kTip);
+  }
+  EXPECT_EQ(tip, 0) << "the tip stayed after the mouse left";
 }
 
 }  // namespace

@@ -100,6 +100,24 @@ static void draw_pixels(cairo_t *cr, const Bitmap &b, double left, double top) {
     }
 }
 
+// The button's picture file centred on it, washed out while the button is
+// dimmed; false when it has none or the file cannot be read.
+static bool draw_button_picture(cairo_t *cr, const Ctrl &c, double left, double top, int width, int height) {
+  std::string file = ctrl_attr_text(c, ATTR_IMAGE_FILE);
+  int bitmap = 0;
+  if (file.empty() || GetBitmapFromFile(file.c_str(), &bitmap) < 0) return false;
+  Bitmap b = *find_bitmap(bitmap);
+  DiscardBitmap(bitmap);
+  if (ctrl_attr_int(c, ATTR_DIMMED))
+    for (unsigned &v : b.pixels) {
+      unsigned grey = (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF)) / 3;
+      grey = (grey + 2 * 0xC0) / 3;  // towards the panel's grey
+      v = (v & 0xFF000000u) | grey << 16 | grey << 8 | grey;
+    }
+  draw_pixels(cr, b, std::floor(left + (width - b.width) / 2.0), std::floor(top + (height - b.height) / 2.0));
+  return true;
+}
+
 void draw_table(Painter &p, const Ctrl &c, double left, double top) {
   const TableState &t = *table_state(c);
   cairo_t *cr = p.cr;
@@ -188,6 +206,8 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       break;
     case CTRL_COMMAND_BUTTON: case CTRL_TOGGLE_BUTTON: case CTRL_PICTURE_BUTTON:
       frame(cr, left, top, width, height, ctrl_attr_int(c, ATTR_CMD_BUTTON_COLOR), VAL_BLACK);
+      // A button with a picture (the tool bars') shows it in place of its label.
+      if (draw_button_picture(cr, c, left, top, width, height)) break;
       draw_text(p, left + width / 2.0, top + (height - size * 1.2) / 2, ctrl_attr_text(c, ATTR_LABEL_TEXT), "Sans", size, bold,
                 text, AlignCenter);
       break;

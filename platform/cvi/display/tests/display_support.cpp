@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,28 @@ PngDiff compare_png(const std::string &a, const std::string &b, int top, int lef
   cairo_surface_destroy(sa);
   cairo_surface_destroy(sb);
   return d;
+}
+
+Pixels read_png(const std::string &file) {
+  Pixels p;
+  cairo_surface_t *s = cairo_image_surface_create_from_png(file.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    p.width = cairo_image_surface_get_width(s);
+    p.height = cairo_image_surface_get_height(s);
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < p.height; y++)
+      for (int x = 0; x < p.width; x++) p.rgb.push_back(*reinterpret_cast<const unsigned *>(data + y * stride + x * 4) & 0xFFFFFF);
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+long Pixels::count(unsigned colour, int top, int left, int bottom, int right) const {
+  long n = 0;
+  for (int y = std::max(0, top); y < std::min(height, bottom); y++)
+    for (int x = std::max(0, left); x < std::min(width, right); x++) n += at(x, y) == colour;
+  return n;
 }
 
 std::string shots_dir() {

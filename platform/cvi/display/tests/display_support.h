@@ -37,6 +37,16 @@ struct PngDiff {
 // `top` and `left` place b inside a (a window's screenshot with a menu bar above the panel).
 PngDiff compare_png(const std::string &a, const std::string &b, int top = 0, int left = 0, int maxNamed = 20);
 
+// The pixels of a PNG file (0xRRGGBB, row by row); empty when it cannot be read.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<unsigned> rgb;
+  unsigned at(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  // How many pixels of the rectangle have exactly this colour.
+  long count(unsigned colour, int top = 0, int left = 0, int bottom = 1 << 30, int right = 1 << 30) const;
+};
+Pixels read_png(const std::string &file);
+
 // The folder screenshots are kept in as test artefacts (made when missing).
 std::string shots_dir();
 

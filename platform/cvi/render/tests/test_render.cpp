@@ -223,6 +223,55 @@ TEST_F(RenderTest, PictureControlsShowTheirFileAndTablesTheirPictures) {
   EXPECT_EQ(png.at(180, 370), VAL_WHITE);  // the cell shows through the transparent pixel
 }
 
+TEST_F(RenderTest, ButtonsWithAPictureShowItInPlaceOfTheirLabel) {
+  // A 4 x 4 picture: blue, its bottom right pixel transparent.
+  std::vector<unsigned> pixels(16, 0xFF0000FFu);
+  pixels[15] = 0;
+  int bitmap;
+  NewBitmapFromPixels(4, 4, pixels.data(), &bitmap);
+  ASSERT_EQ(SaveBitmapToFile(dir.file("tool.bmp").c_str(), bitmap), 0);
+  struct Case {
+    int style;
+    bool dimmed;
+  };
+  const Case cases[] = {{CTRL_COMMAND_BUTTON, false}, {CTRL_PICTURE_BUTTON, false}, {CTRL_COMMAND_BUTTON, true}};
+  int left = 340;
+  std::vector<int> buttons;
+  for (const Case &c : cases) {
+    int b = NewCtrl(panel, c.style, "Evaluation", 340, left);
+    SetCtrlAttribute(panel, b, ATTR_WIDTH, 26);
+    SetCtrlAttribute(panel, b, ATTR_HEIGHT, 26);
+    ASSERT_EQ(SetCtrlAttribute(panel, b, ATTR_IMAGE_FILE, dir.file("tool.bmp").c_str()), 0);
+    SetCtrlAttribute(panel, b, ATTR_DIMMED, c.dimmed);
+    buttons.push_back(b);
+    left += 30;
+  }
+  int missing = NewCtrl(panel, CTRL_COMMAND_BUTTON, "OK", 340, 440);
+  SetCtrlAttribute(panel, missing, ATTR_IMAGE_FILE, dir.file("gone.ico").c_str());
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("buttons.png").c_str()), 0);
+  Png png(dir.file("buttons.png"));
+  ASSERT_TRUE(png.ok());
+  // Centred in a 26 x 26 button: the picture covers (11..14, 11..14) of it.
+  for (int k = 0; k < 2; k++) {
+    int x0 = 340 + 30 * k;
+    EXPECT_EQ(png.at(x0 + 11, 340 + 11), 0x0000FF) << k;
+    EXPECT_EQ(png.at(x0 + 13, 340 + 13), 0x0000FF) << k;
+    EXPECT_EQ(png.at(x0 + 14, 340 + 14), VAL_WHITE) << k << ": the transparent pixel, white in the BMP";
+    // The label is not drawn over the button: beside the picture, only the button's face.
+    for (int x = x0 + 2; x < x0 + 10; x++) EXPECT_EQ(png.at(x, 340 + 13), 0xC0C0C0) << k << " at " << x;
+  }
+  // Dimmed, the picture is washed out towards the panel's grey: no longer blue.
+  int dimmed = png.at(400 + 12, 340 + 12);
+  EXPECT_NE(dimmed, 0x0000FF);
+  EXPECT_EQ(dimmed & 0xFF, (dimmed >> 8) & 0xFF) << std::hex << dimmed << " is grey";
+  EXPECT_GT(dimmed & 0xFF, 0x80);
+  // Without its picture file a button shows its label again.
+  bool text = false;
+  for (int x = 442; x < 498 && !text; x++)
+    for (int y = 342; y < 364 && !text; y++) text = png.at(x, y) != 0xC0C0C0;
+  EXPECT_TRUE(text) << "the label of a button whose picture is missing";
+}
+
 TEST_F(RenderTest, PanelPicturesShowTheirChildPanels) {
   // The whole window, as printed and copied: child panels over the controls.
   int child = NewPanel(panel, "Messung", 60, 50, 40, 80);

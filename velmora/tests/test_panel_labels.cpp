@@ -1,0 +1,190 @@
+// Every label of every shipped panel file fits where it is drawn, measured
+// with the run-time's text metrics: a button's label inside the button, a
+// ring's items inside the ring, a control's own label and a text message
+// inside their panel and clear of the other controls. A label that does not
+// fit is a fault of the panel file (the tool bar's texts ran into each other
+// before its buttons showed pictures).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cvi_callbacks.h"
+#include "cvi_model.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+
+namespace fs = std::filesystem;
+using namespace cvi;
+
+namespace {
+
+int stub_ctrl(int, int, int, void *, int, int) { return 0; }
+int stub_panel(int, int, void *, int, int) { return 0; }
+void stub_menu(int, int, void *, int) {}
+void stub_dimmer(int, int) {}
+
+// The panel files name the program's callbacks; stand-ins of every name let
+// them load without the program.
+void register_stand_ins(const std::string &text) {
+  static std::deque<std::string> names;
+  static const std::regex named(R"(^\s*(Callback|Dimmer)\s*=\s*(\S+))");
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, named)) continue;
+    names.push_back(m[2]);
+    CviCallbackEntry e{names.back().c_str(), stub_ctrl, stub_panel, stub_menu, stub_dimmer};
+    cvi_register_callbacks(&e, 1);
+  }
+}
+
+std::vector<int> panel_ids(const std::string &text) {
+  std::vector<int> ids;
+  static const std::regex head(R"(^\[Panel (\d+)\]\s*$)");
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, head)) ids.push_back(std::stoi(m[1]));
+  }
+  return ids;
+}
+
+int ctrl_int(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+std::string ctrl_text(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return v.asText();
+}
+int panel_int(int panel, int attribute) {
+  int v = 0;
+  GetPanelAttribute(panel, attribute, &v);
+  return v;
+}
+
+struct Box {
+  int top, left, height, width;
+  bool overlaps(const Box &o) const {
+    return top < o.top + o.height && o.top < top + height && left < o.left + o.width && o.left < left + width;
+  }
+};
+
+// Width and height of a text in a font size, as the run-time measures it.
+void measure(const std::string &text, int pointSize, int bold, int *height, int *width) {
+  std::string font = "pq_fit_" + std::to_string(pointSize) + (bold ? "b" : "");
+  CreateMetaFont(font.c_str(), VAL_DIALOG_META_FONT, pointSize, bold, 0, 0, 0);
+  GetTextDisplaySize(text.c_str(), font.c_str(), height, width);
+}
+
+// Item labels carry their style in a prefix; the plain text is what shows.
+std::string plain_label(const std::string &label) {
+  char plain[512] = "";
+  ListLabelStyle style;
+  ParseListLabel(label.c_str(), plain, sizeof plain, &style);
+  return plain;
+}
+
+bool is_button(int style) {
+  return style == CTRL_COMMAND_BUTTON || style == CTRL_TOGGLE_BUTTON || style == CTRL_PICTURE_BUTTON;
+}
+
+// The faults of one panel, one line each.
+std::vector<std::string> misfits(const std::string &file, int panel) {
+  std::vector<std::string> out;
+  Panel *p = find_panel(panel);
+  if (!p) return out;
+  int panelWidth = panel_int(panel, ATTR_WIDTH), panelHeight = panel_int(panel, ATTR_HEIGHT);
+  auto where = [&](const Ctrl &c) {
+    return file + " panel " + p->constantName + " control " + (c.constantName.empty() ? std::to_string(c.id) : c.constantName) + ": ";
+  };
+  std::vector<std::pair<const Ctrl *, Box>> bodies;
+  for (const auto &kv : p->ctrls) {
+    const Ctrl &c = *kv.second;
+    if (c.style == CTRL_TIMER || c.style == CTRL_DECORATION || !ctrl_int(c, ATTR_VISIBLE)) continue;
+    bodies.push_back({&c, {ctrl_int(c, ATTR_TOP), ctrl_int(c, ATTR_LEFT), ctrl_int(c, ATTR_HEIGHT), ctrl_int(c, ATTR_WIDTH)}});
+  }
+  for (const auto &[cp, body] : bodies) {
+    const Ctrl &c = *cp;
+    // Labels inside their control: buttons without a picture.
+    if (is_button(c.style) && ctrl_text(c, ATTR_IMAGE_FILE).empty()) {
+      int h, w;
+      measure(ctrl_text(c, ATTR_LABEL_TEXT), ctrl_int(c, ATTR_TEXT_POINT_SIZE), ctrl_int(c, ATTR_TEXT_BOLD), &h, &w);
+      if (w + 4 > body.width || h > body.height)
+        out.push_back(where(c) + "label \"" + ctrl_text(c, ATTR_LABEL_TEXT) + "\" is " + std::to_string(w) + " x " +
+                      std::to_string(h) + " in a button of " + std::to_string(body.width) + " x " + std::to_string(body.height));
+    }
+    if (c.style == CTRL_RING)
+      for (const ListItem &it : c.items) {
+        int h, w;
+        measure(plain_label(it.label), ctrl_int(c, ATTR_TEXT_POINT_SIZE), ctrl_int(c, ATTR_TEXT_BOLD), &h, &w);
+        if (w + 3 > body.width)
+          out.push_back(where(c) + "item \"" + plain_label(it.label) + "\" is " + std::to_string(w) + " wide in a ring of " +
+                        std::to_string(body.width));
+      }
+    // Texts beside their control: its own label, and a text message's text.
+    Box text{};
+    std::string what;
+    if (c.style == CTRL_TEXT_MSG) {
+      what = c.value.asText();
+      measure(what, ctrl_int(c, ATTR_TEXT_POINT_SIZE), ctrl_int(c, ATTR_TEXT_BOLD), &text.height, &text.width);
+      text.top = body.top;
+      text.left = body.left;
+    } else if (ctrl_int(c, ATTR_LABEL_VISIBLE) && !is_button(c.style)) {
+      what = ctrl_text(c, ATTR_LABEL_TEXT);
+      measure(what, ctrl_int(c, ATTR_LABEL_POINT_SIZE), ctrl_int(c, ATTR_LABEL_BOLD), &text.height, &text.width);
+      text.top = ctrl_int(c, ATTR_LABEL_TOP);
+      text.left = ctrl_int(c, ATTR_LABEL_LEFT);
+    }
+    if (what.empty()) continue;
+    if (text.left < 0 || text.top < 0 || text.left + text.width > panelWidth || text.top + text.height > panelHeight)
+      out.push_back(where(c) + "\"" + what + "\" leaves the panel");
+    for (const auto &[op, other] : bodies)
+      if (op != cp && text.overlaps(other))
+        out.push_back(where(c) + "\"" + what + "\" runs into control " +
+                      (op->constantName.empty() ? std::to_string(op->id) : op->constantName));
+  }
+  return out;
+}
+
+TEST(ShippedPanelFiles, EveryLabelFitsWhereItIsDrawn) {
+  cvi_test_reset();
+  std::vector<std::string> faults;
+  int files = 0, panels = 0;
+  for (const auto &entry : fs::directory_iterator(VELMORA_UIR_DIR)) {
+    if (entry.path().extension() != ".uir") continue;
+    files++;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    register_stand_ins(text.str());
+    std::string name = entry.path().filename().string();
+    for (int id : panel_ids(text.str())) {
+      int panel = LoadPanel(0, entry.path().c_str(), id);
+      if (panel < 0) {
+        // Child panels of the file load with their parent.
+        continue;
+      }
+      panels++;
+      for (const std::string &f : misfits(name, panel)) faults.push_back(f);
+      DiscardPanel(panel);
+    }
+  }
+  EXPECT_GT(files, 20);
+  EXPECT_GT(panels, 40);
+  std::string list;
+  for (const std::string &f : faults) list += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " labels do not fit:" << list;
+  cvi_test_reset();
+}
+
+}  // namespace
