@@ -53,6 +53,13 @@ void keep_untaken(graph_datastruct *ds) {
   g_untaken = ds;
 }
 
+// The message texts share one buffer: the title is copied first.
+void message_popup(float title, float text) {
+  char head[256];
+  std::snprintf(head, sizeof head, "%s", LRST(title));
+  MessagePopup(head, LRST(text));
+}
+
 bool bar_kind(int kind) { return kind == 100 || kind == 102 || kind == 103; }
 bool limit_exempt(const graph_datastruct *ds) { return ds->file_type_kind == 4 || ds->file_type_kind == 14; }
 int prep_kind(const graph_datastruct *ds) { return ds && ds->chansel ? ds->chansel->prep_kind : -1; }
@@ -497,7 +504,7 @@ int graph_control(const char *name, graph_datastruct *ds, int panel, int graphKi
     int diagrams = 0, curves = 0;
     if (ps) count_load(ps, &diagrams, &curves);
     if (diagrams == kGraphDiagramLimit - 1) {
-      MessagePopup(LRST(5.001f), LRST(5.002f));
+      message_popup(5.001f, 5.002f);
       GraphPanel_OnOFF_Control_GRPANEL_ADD(target, kGrAddPlots, 1);
     }
     if (!add_to(target, ds, graphKind, &saved)) {
@@ -532,7 +539,7 @@ int graph_control(const char *name, graph_datastruct *ds, int panel, int graphKi
     int diagrams = 0, curves = 0;
     count_load(ps, &diagrams, &curves);
     if (diagrams > kGraphDiagramLimit - 1 || curves > kGraphCurveLimit) {
-      MessagePopup(LRST(5.003f), LRST(5.004f));
+      message_popup(5.003f, 5.004f);
       GraphPanel_OnOFF_Control_GRPANEL_ADD(target, kGrAddPlots, 1);
       SetCtrlVal(target, kGrAddPlots, 0);
     } else {
