@@ -14,6 +14,7 @@
 #include "feeder_memory.h"
 #include "feeders.h"
 #include "firmware.h"
+#include "graph_control.h"
 #include "hardware_panel.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
@@ -82,5 +83,6 @@ int main(int argc, char **argv) {
   Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
   RecordDownload_Bind();  // and their recorded collections the legacy index and data files
   Transfer_RegisterCallbacks();  // the transfer panel and its file-type chooser
+  Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
   return VelmoraMain(argc, argv);
 }

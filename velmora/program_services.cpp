@@ -7,6 +7,7 @@
 #include "online_avg_strip.h"
 #include "alarm_dialog.h"
 #include "gps_dialog.h"
+#include "graph_control.h"
 #include "graph_records.h"
 #include "recorder_clock.h"
 #include "record_layout.h"
@@ -58,5 +59,6 @@ void Velmora_RegisterServices(void) {
   services.defdat_vect_deinit_all = defdat_vect_deinit_all;
   services.Transfer_Proc = Transfer_Proc;
   services.Transfer_Pan_Close = Transfer_Pan_Close;
+  services.icon_graphpanel = GraphToolPanel_Handle;
   ShellServices_Register(services);
 }

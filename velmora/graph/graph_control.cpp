@@ -622,6 +622,8 @@ int GraphPanel_OnOFF_Control_GRPANEL_ADD(int panel, int control, int mode) {
   return ctrlMode == VAL_INDICATOR ? 1 : 0;
 }
 
+int GraphToolPanel_Handle(void) { return graph_state.icon_graphpanel[0] > 0 ? graph_state.icon_graphpanel[0] : 0; }
+
 void Graph_RegisterCallbacks(void) {
   static const CviCallbackEntry kCallbacks[] = {
       CVI_CTRL_CALLBACK(add_plot),

@@ -34,6 +34,8 @@ int add_plot(int panel, int control, int event, void *callbackData, int eventDat
 // Mode 1 locks the control (1), 0 unlocks it (0), -1 tells whether it is locked.
 int GraphPanel_OnOFF_Control_GRPANEL_ADD(int panel, int control, int mode);
 
+// The graph tool panel (0 while it is not loaded).
+int GraphToolPanel_Handle(void);
 // The graph module's callbacks by name (panel file "graph_d.uir").
 void Graph_RegisterCallbacks(void);
 // Forgets the once-read option, the last panel shown and a kept diagram.

@@ -127,6 +127,9 @@ int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, in
   ShellCtrlCallback close = g_services.Transfer_Pan_Close ? g_services.Transfer_Pan_Close : Standins_Transfer_Pan_Close;
   return close(panel, control, event, callbackData, eventData1, eventData2);
 }
+int icon_graphpanel(void) {
+  return g_services.icon_graphpanel ? g_services.icon_graphpanel() : ::icon_graphpanel();
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

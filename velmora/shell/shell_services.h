@@ -64,6 +64,9 @@ struct ShellServices {
   // The transfer of a measurement: opening it, and its panel's close button.
   int (*Transfer_Proc)(int destinationGiven, const char *directory, const char *ignored);
   ShellCtrlCallback Transfer_Pan_Close;
+  // The graph display's tool panel (0 while it is not loaded), whose
+  // buttons the graph menu presses.
+  int (*icon_graphpanel)(void);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -119,6 +122,8 @@ void defdat_vect_deinit_all(void);
 // The transfer (the stand-ins' recorded answers without the service).
 int Transfer_Proc(int destinationGiven, const char *directory, const char *ignored);
 int Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The graph tool panel (the stand-in's without the service).
+int icon_graphpanel(void);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -14,6 +14,8 @@
 #include "graph_control_fixture.h"
 #include "graph_panel_ids.h"
 #include "graph_redraw.h"
+#include "service_doubles.h"
+#include "shell_services.h"
 
 namespace {
 
@@ -218,6 +220,25 @@ TEST_F(TargetsTest, PhasorTipAtItsAngle) {
   EXPECT_EQ(d->x_data_min, -230);
   EXPECT_EQ(d->x_data_max, 230);
   EXPECT_DOUBLE_EQ(d->y_range_min, -d->y_range_max);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TargetsTest, TheShellAsksTheGraphDisplayForItsToolPanel) {
+  ShellServices withGraph = ShellServices_Get();
+  withGraph.icon_graphpanel = GraphToolPanel_Handle;
+  ShellServices_Register(withGraph);
+  EXPECT_EQ(services::icon_graphpanel(), 0);
+  show(curve_diagram({0, 600}, {1, 2}, 3, 0));
+  const int tools = graph_state.icon_graphpanel[0];
+  ASSERT_GT(tools, 0);
+  EXPECT_EQ(services::icon_graphpanel(), tools);
+  char title[64] = "";
+  GetPanelAttribute(tools, ATTR_CONSTANT_NAME, title);
+  EXPECT_STREQ(title, "GRAPHICON");
+  ServiceDoubles_Reset();
 }
 
 }  // namespace
