@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -239,6 +240,58 @@ TEST_F(TargetsTest, TheShellAsksTheGraphDisplayForItsToolPanel) {
   GetPanelAttribute(tools, ATTR_CONSTANT_NAME, title);
   EXPECT_STREQ(title, "GRAPHICON");
   ServiceDoubles_Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TargetsTest, TraceStylesByNameKindAndGraph) {
+  struct Case {
+    const char *name;
+    int fileTypeKind, graphKind, x0id, trace;
+  } cases[] = {
+      {"U L1", 3, 1, 0, VAL_THIN_STEP},      {"Pst L1", 1, 1, 17, VAL_THIN_STEP},
+      {"UMax L1", 3, 1, 0, VAL_THIN_LINE},   {"2INMax L2", 3, 1, 0, VAL_THIN_LINE},
+      {"max U", 3, 1, 0, VAL_THIN_LINE},     {"U max L1", 3, 1, 0, VAL_THIN_LINE},
+      {"U min L1", 3, 1, 0, VAL_THIN_LINE},  {"U L1", 7, 1, 0, VAL_THIN_LINE},
+      {"U L1", 3, 1, 9, VAL_THIN_LINE},      {"U L1", 3, 2, 0, VAL_SCATTER},
+      {"U L1", 4, 1, 0, VAL_SCATTER},        {"U L1", 15, 1, 0, VAL_SCATTER},
+  };
+  for (const Case &c : cases) {
+    graph_datastruct *d = curve_diagram({0, 600}, {1, 2}, c.fileTypeKind, 0, c.x0id);
+    ASSERT_GT(show(d, 0, c.name, c.graphKind), 0);
+    EXPECT_EQ(d->plot_styles[1].trace_style, c.trace) << c.name << " kind " << c.fileTypeKind;
+    EXPECT_EQ(d->plot_styles[1].point_style, c.trace == VAL_SCATTER ? VAL_SOLID_CIRCLE : VAL_NO_POINT) << c.name;
+  }
+}
+
+TEST_F(TargetsTest, MinimumMeanAndMaximumBarsSideBySide) {
+  graph_datastruct *d = constructor_graph_datastruct(3, 1, 4, 3, nullptr, 3);
+  auto *x = static_cast<int32_t *>(std::calloc(3, sizeof(int32_t)));
+  for (int i = 0; i < 3; i++) x[i] = i + 1;
+  constructor_graph_bufstruct(d, 0, 14, 3, 4, x, 1, 0, 0, 0, 0, "h", "");
+  for (int c = 1; c <= 3; c++) {
+    auto *v = static_cast<double *>(std::calloc(3, sizeof(double)));
+    for (int i = 0; i < 3; i++) v[i] = 10.0 * c + i;
+    constructor_graph_bufstruct(d, c, 14, 3, 8, v, 4, 0, 0, 0, 0, "U", "V");
+  }
+  int panel = show(d, 0, "U harmonics", 100);
+  ASSERT_GT(panel, 0);
+  const graph_plotrecord &left = d->plot_styles[1], &mid = d->plot_styles[2], &right = d->plot_styles[3];
+  EXPECT_EQ(left.x_type, VAL_FLOAT);
+  EXPECT_EQ(mid.x_type, VAL_INTEGER);
+  EXPECT_EQ(mid.x, x);
+  EXPECT_FLOAT_EQ(static_cast<float *>(left.x)[0], 0.87f);
+  EXPECT_FLOAT_EQ(static_cast<float *>(right.x)[2], 3.13f);
+  EXPECT_EQ(left.trace_style, VAL_VERTICAL_BAR);
+  EXPECT_EQ(right.point_style, VAL_SOLID_DIAMOND);
+  EXPECT_EQ(left.status, nullptr);
+  // Bars of three widths: the x range leaves 0.75 on each side.
+  EXPECT_FLOAT_EQ(static_cast<float>(d->x_data_min), 0.87f - 0.75f);
+  EXPECT_FLOAT_EQ(static_cast<float>(d->x_data_max), 3.13f + 0.75f);
+  EXPECT_EQ(d->y_scale_offset, 0);
+  EXPECT_EQ(GraphPanel_OnOFF_Control_GRPANEL_ADD(panel, kGrAddPlots, -1), 1) << "an RMS bar diagram locks adding";
 }
 
 }  // namespace
