@@ -20,6 +20,7 @@ const double kDaySeconds = 86400;
 const double kBarMargin = 0.75;
 const double kTinySpan = 1e-16, kTinyWiden = 1e-15;
 const int kFineExponent = -8;
+const double kNoReference = -1.0;
 
 graph_panelstruct *panel_record(int panel) {
   void *data = nullptr;
@@ -67,7 +68,9 @@ void common_time_origin(graph_panelstruct *ps) {
     if (!d || d->buffers[0].id != 0) break;
     double x = 0;
     if (n == 0 && first_x(d, &x)) {
-      Property_SetActiveGraphReferenzTime(Property_GetActiveGraphReferenzTime() + m);
+      // "None" (-1) is no time to add to: the x values were absolute.
+      const double reference = Property_GetActiveGraphReferenzTime();
+      Property_SetActiveGraphReferenzTime(reference == kNoReference ? m : reference + m);
       ps->reference_time = Property_GetActiveGraphReferenzTime();
     }
     if (d != unranged) {

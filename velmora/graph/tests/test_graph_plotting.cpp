@@ -130,6 +130,15 @@ TEST_F(PlottingTest, CommonTimeOriginAndTimeOfDay) {
   EXPECT_EQ(Property_GetActiveGraphReferenzTime(), 1040);
   EXPECT_EQ(ps->reference_time, 1040);
 
+  // Without a reference time the first x becomes it.
+  graph_datastruct *absolute = curve_diagram({5000, 5600}, {1, 2}, 3, 0);
+  Property_SetActiveGraphReferenzTime(-1.0);
+  Set_HoldGraph(panel);
+  int absolutePanel = show(absolute, 0, "U L1", 1);
+  ASSERT_NE(absolutePanel, panel);
+  EXPECT_EQ(Property_GetActiveGraphReferenzTime(), 5000);
+  EXPECT_EQ(static_cast<double *>(absolute->buffers[0].values)[0], 0);
+
   graph_datastruct *day = curve_diagram({3600, 7200}, {1, 2}, 3, 0, 17);
   int dayPanel = show(day, 0, "U L1", 1);
   ASSERT_GT(dayPanel, 0);
