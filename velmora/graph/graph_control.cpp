@@ -486,7 +486,8 @@ int graph_control(const char *name, graph_datastruct *ds, int panel, int graphKi
       SetCtrlAttribute(target, kGrGraph, ATTR_GRAPH_FIELD_1094, 0);
     } else {
       target = MyLoadPanel(0, kPanelFile, kGraphUirGraphPanel, kKindChild);
-      if (target <= 0 || !start_record((set_up_new_panel(target), target), ds, graphKind)) {
+      if (target > 0) set_up_new_panel(target);
+      if (target <= 0 || !start_record(target, ds, graphKind)) {
         if (target > 0) DiscardPanel(target);
         keep_untaken(ds);
         return target > 0 ? 0 : target;

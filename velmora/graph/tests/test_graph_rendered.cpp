@@ -49,8 +49,11 @@ class RenderedGraphTest : public GraphControlTest {
 
 TEST_F(RenderedGraphTest, LevelTimeDiagramWithGapAndFlaggedStretch) {
   const TshSeries s = series("level_time.bin");
+  // 14 December 2023, 00:00 (seconds since 1900); the times count from it.
+  const double start = 3911500800.0;
+  Property_SetActiveGraphReferenzTime(start);
   graph_datastruct *d = tsh_diagram(s);
-  int panel = show(d, 0, "U L1", 1, 0, 12600);
+  int panel = show(d, 0, "U L1", 1, start, start + 12600);
   ASSERT_GT(panel, 0);
   plot_area_height(panel, 300);
   graph_panelstruct *ps = record(panel);
@@ -138,7 +141,7 @@ TEST_F(RenderedGraphTest, LevelTimeDiagramWithGapAndFlaggedStretch) {
 
   // Shown again, the new diagram replaces it on the same panel.
   graph_datastruct *again = tsh_diagram(s);
-  ASSERT_EQ(show(again, 0, "U L1", 1, 0, 12600), panel);
+  ASSERT_EQ(show(again, 0, "U L1", 1, start, start + 12600), panel);
   ASSERT_EQ(record(panel)->diagram_count, 1);
   EXPECT_EQ(record(panel)->diagrams[0], again);
   DatenInGraphEintragen(panel, kGrGraph, record(panel));
