@@ -14,6 +14,7 @@
 #include "feeder_memory.h"
 #include "feeders.h"
 #include "firmware.h"
+#include "graph_control.h"
 #include "hardware_panel.h"
 #include "evaluation_panel.h"
 #include "memory_panel.h"
@@ -84,5 +85,6 @@ int main(int argc, char **argv) {
   RecordDownload_Bind();  // and their recorded collections the legacy index and data files
   Transfer_RegisterCallbacks();  // the transfer panel and its file-type chooser
   EvaluationPanel_RegisterCallbacks();  // the evaluation panel and its evaluation choice
+  Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
   return VelmoraMain(argc, argv);
 }

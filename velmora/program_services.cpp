@@ -7,6 +7,7 @@
 #include "online_avg_strip.h"
 #include "alarm_dialog.h"
 #include "gps_dialog.h"
+#include "graph_control.h"
 #include "graph_records.h"
 #include "graph_reference.h"
 #include "info_buffer.h"
@@ -75,6 +76,7 @@ void Velmora_RegisterServices(void) {
   services.GetInfoBufferFromEvaluationName = [](const void *record, const char *name) {
     return GetInfoBufferFromEvaluationName(static_cast<const InfoBuffer *>(record), name);
   };
+  services.icon_graphpanel = GraphToolPanel_Handle;
   ShellServices_Register(services);
   // The EN 50160 kernels take the evaluation span from the evaluation panel.
   En50160Services en50160{};

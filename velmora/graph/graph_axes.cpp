@@ -11,6 +11,7 @@
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "graph_interim.h"
+#include "graph_redraw.h"
 #include "graph_time_base.h"
 #include "shell_services.h"
 
@@ -349,7 +350,7 @@ int MySetAxisRangeNew(int panel, int graph, graph_datastruct *ds, int xMode, dou
   if (ps->graph_kind == kTimeGraph) draw_marker(panel, graph, ds, ps);
   graph_datastruct *first = diagram_at(ps, 0);
   if (first && first->file_type_kind == kEventDiagram) draw_tolerance_curves(panel, ds, ps);
-  GraphPlotZPlanePositionFestlegen(panel, graph, nullptr);
+  GraphPlotZPlanePositionFestlegen(panel, graph, ps, -1);
   return 0;
 }
 

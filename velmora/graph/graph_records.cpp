@@ -52,7 +52,7 @@ void GraphState_Reset(void) {
   s.cmFlaggingMarker_LineWidth = 1;
   s.cmTriggerTime_LineWidth = 2;
   s.m_DisplayPlots = 0;
-  s.m_DefaultFlaggingFarben = 0xFBBF84;
+  s.m_DefaultFlaggingFarben = s.m_AktuelleFlaggingFarben = 0xFBBF84;
   for (int k = 0; k < kGraphColours; k++) {
     s.m_DefaultDiagrammFarben[k] = s.m_AktuelleDiagrammFarben[k] = kDefaultColours[k];
     s.m_DefaultDiagrammStrichStaerken[k] = s.m_AktuelleDiagrammStrichStarken[k] = 1;

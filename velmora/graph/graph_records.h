@@ -148,6 +148,8 @@ struct GraphModuleState {
   int cursor_point_style, cursor1_colour, cursor2_colour;
   graph_panelstruct *Zoom_Datastruct_vector;
   int next_serial;
+  // The flagging markers' colour (the saved one once the colours are read).
+  int m_AktuelleFlaggingFarben;
 };
 extern GraphModuleState graph_state;
 // Back to the start values (program start; tests).

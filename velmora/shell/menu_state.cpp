@@ -114,7 +114,7 @@ void build_station_menus(int configuredType, int stations) {
 }
 
 void graph_entries(void) {
-  int tools = icon_graphpanel();
+  int tools = services::icon_graphpanel();
   if (tools <= 0) return;
   int visible = 0;
   GetPanelAttribute(tools, ATTR_VISIBLE, &visible);
@@ -408,7 +408,7 @@ void menu_graph(int, int menuItem, void *, int panel) {
       {550, 21, full_size, true},     {551, 18, printg, false},     {552, 19, clipboard, false},
       {554, 6, WriteValuesToTable, false}, {555, 20, data_file, false},
   };
-  int tools = icon_graphpanel();
+  int tools = services::icon_graphpanel();
   if (menuItem == 556) {
     print_html(panel, 16, EVENT_COMMIT, nullptr, 0, 0);
     return;

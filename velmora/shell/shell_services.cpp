@@ -153,6 +153,9 @@ int GetInfoBufferFromEvaluationName(const void *record, const char *name) {
   if (!g_services.GetInfoBufferFromEvaluationName || !record) return -1;
   return g_services.GetInfoBufferFromEvaluationName(record, name);
 }
+int icon_graphpanel(void) {
+  return g_services.icon_graphpanel ? g_services.icon_graphpanel() : ::icon_graphpanel();
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

@@ -78,6 +78,9 @@ struct ShellServices {
   // The evaluation's lookup of an info-buffer entry by name (the record is
   // the evaluation's info buffer): its index, -1 when absent.
   int (*GetInfoBufferFromEvaluationName)(const void *record, const char *name);
+  // The graph display's tool panel (0 while it is not loaded), whose
+  // buttons the graph menu presses.
+  int (*icon_graphpanel)(void);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -146,6 +149,8 @@ int Auswert_Panel_Start_Proc(void);
 int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // The info-buffer lookup (-1, nothing found, without the service or a record).
 int GetInfoBufferFromEvaluationName(const void *record, const char *name);
+// The graph tool panel (the stand-in's without the service).
+int icon_graphpanel(void);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

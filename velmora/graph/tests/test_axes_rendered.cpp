@@ -17,28 +17,10 @@
 #include "cvi_render.h"
 #include "cvi_userint.h"
 #include "graph_axes.h"
+#include "rendered_image.h"
 #include "service_doubles.h"
 
 namespace {
-
-struct Png {
-  cairo_surface_t *s = nullptr;
-  explicit Png(const std::string &file) { s = cairo_image_surface_create_from_png(file.c_str()); }
-  ~Png() { cairo_surface_destroy(s); }
-  bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-  int at(int x, int y) const {
-    const unsigned char *d = cairo_image_surface_get_data(s);
-    unsigned px = *reinterpret_cast<const unsigned *>(d + y * cairo_image_surface_get_stride(s) + x * 4);
-    return static_cast<int>(px & 0xFFFFFF);
-  }
-  // The colour within one pixel of (x, y).
-  bool near(int x, int y, int colour) const {
-    for (int dy = -1; dy <= 1; dy++)
-      for (int dx = -1; dx <= 1; dx++)
-        if (at(x + dx, y + dy) == colour) return true;
-    return false;
-  }
-};
 
 int cbema_key(const char *key, int, int *values) {
   if (std::string(key) != "active_cbema") return 2;
@@ -76,34 +58,6 @@ class RenderedAxesTest : public GraphAxesTest {
   std::string file(const std::string &name) const { return dir_ + "/" + name; }
 };
 
-// The text elements of an SVG: text -> (x, y).
-std::map<std::string, std::pair<double, double>> svg_texts(const std::string &svg) {
-  std::map<std::string, std::pair<double, double>> found;
-  std::string command = "xmllint --xpath \"//*[local-name()='text']\" '" + svg + "' 2>/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return found;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  size_t at = 0;
-  while ((at = out.find("<text", at)) != std::string::npos) {
-    size_t close = out.find('>', at), end = out.find("</text>", at);
-    if (close == std::string::npos || end == std::string::npos) break;
-    std::string tag = out.substr(at, close - at);
-    auto attr = [&](const char *name) -> double {
-      size_t p = tag.find(std::string(name) + "=\"");
-      return p == std::string::npos ? NAN : std::strtod(tag.c_str() + p + std::strlen(name) + 2, nullptr);
-    };
-    std::string text = out.substr(close + 1, end - close - 1);
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    found[text] = {attr("x"), attr("y")};
-    at = end;
-  }
-  return found;
-}
-
 TEST_F(RenderedAxesTest, GridLinesAndLabelTextsWhereTheLabelsAre) {
   record->x_default_max = 86400;
   diagram->y_range_max = 240;
@@ -112,7 +66,7 @@ TEST_F(RenderedAxesTest, GridLinesAndLabelTextsWhereTheLabelsAre) {
   ASSERT_EQ(a.xMax, 86400);
   std::string png = file("day.png"), svg = file("day.svg");
   ASSERT_EQ(cvi_render_ctrl_png(panel, graph, png.c_str()), 0);
-  Png image(png);
+  RenderedPng image(png);
   ASSERT_TRUE(image.ok());
   int midRow = a.top + a.height / 2, midColumn = a.left + a.width / 2;
   for (int k = 1; k <= 8; k++) {
@@ -128,7 +82,7 @@ TEST_F(RenderedAxesTest, GridLinesAndLabelTextsWhereTheLabelsAre) {
 
   ASSERT_EQ(cvi_render_ctrl_svg(panel, graph, svg.c_str()), 0);
   EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0);
-  auto texts = svg_texts(svg);
+  auto texts = svg_text_positions(svg);
   // Labels of equal width stand as far apart as their columns and rows.
   for (int k = 1; k < 8; k++) {
     std::string left = std::to_string(10 * k) + "e3", right = std::to_string(10 * (k + 1)) + "e3";
@@ -160,7 +114,7 @@ TEST_F(RenderedAxesTest, CbemaCurveOnTheLogarithmicAxis) {
   ASSERT_DOUBLE_EQ(a.xMax, 1000);
   std::string png = file("cbema.png");
   ASSERT_EQ(cvi_render_ctrl_png(panel, graph, png.c_str()), 0);
-  Png image(png);
+  RenderedPng image(png);
   ASSERT_TRUE(image.ok());
   // 1 ms is one of seven decades in; y = 106 + e^(-0.2573 + 3 * 1.3813) = 154.7 %.
   int x = column(a, (std::log10(0.001) - std::log10(0.0001)) / (std::log10(1000.0) - std::log10(0.0001)));
