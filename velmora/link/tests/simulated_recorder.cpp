@@ -1,5 +1,7 @@
 #include "simulated_recorder.h"
 
+#include "free_port.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,17 +19,9 @@ using win::NbFrame;
 using win::nb_make_frame;
 using win::nb_parse_frame;
 
-int free_tcp_port(void) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+// Below the ephemeral range: a port the kernel handed out for a probe could
+// be taken by a parallel test's outgoing connection before the listen.
+int free_tcp_port(void) { return pq_test::FreePort(); }
 
 SimulatedRecorder::SimulatedRecorder(int port, std::string folder) : port_(port), folder_(std::move(folder)) {
   listener_ = socket(AF_INET, SOCK_STREAM, 0);
