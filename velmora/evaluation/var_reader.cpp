@@ -330,7 +330,9 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
     if (!results[i]) {
       // The sizes come from the files: a failure is the file's, not the end of the program.
       cvi::log_line("reading kind %d: no memory for %lld bytes of \"%s\"", kind, bytes, r.name.c_str());
-      MessagePopup(LRST(2.028f), LRST(2.026f));
+      // Both texts come from one shared buffer: copy the title before the second lookup.
+      const std::string title = LRST(2.028f);
+      MessagePopup(title.c_str(), LRST(2.026f));
       free_results(results, requests.size());
       if (file) std::fclose(file);
       return 0;
