@@ -4,9 +4,13 @@
 // M ones padded to L points have |sin(pi k M / L) / sin(pi k / L)| on line k.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -499,6 +503,90 @@ TEST_F(PhasorTest, ALaterSlotReplacesTheEarlierPair) {
   EXPECT_EQ(record_->curve_count, 3);
   EXPECT_NEAR(doubles(0)[1], 460.0, 0.02);
   EXPECT_EQ(record_->count[2], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A case of prep_spectra_cases.txt (written by prep_spectra_fixtures.py).
+struct FixtureCase {
+  std::string kind, name;
+  std::map<std::string, std::vector<float>> samples;  // "phase1".., "u", "i"
+  std::map<std::pair<int, int>, double> expected;      // (component or part, line) -> value
+};
+
+std::vector<FixtureCase> fixture_cases() {
+  std::ifstream in(std::string(EVALUATION_TEST_DIR) + "/prep_spectra_cases.txt");
+  std::vector<FixtureCase> cases;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "sequences" || word == "power") {
+      cases.push_back({});
+      cases.back().kind = word;
+      words >> cases.back().name;
+    } else if (word == "phase" || word == "u" || word == "i") {
+      std::string key = word;
+      if (word == "phase") {
+        int p = 0;
+        words >> p;
+        key += std::to_string(p);
+      }
+      std::vector<float> &v = cases.back().samples[key];
+      for (double x; words >> x;) v.push_back(static_cast<float>(x));
+    } else if (word == "expect") {
+      int what = 0, at = 0;
+      double value = 0;
+      words >> what >> at >> value;
+      cases.back().expected[{what, at}] = value;
+    }
+  }
+  return cases;
+}
+
+double largest(const std::map<std::pair<int, int>, double> &values) {
+  double m = 0;
+  for (const auto &v : values) m = std::max(m, std::fabs(v.second));
+  return m;
+}
+
+TEST_F(SequenceTest, UnbalancedPhasesWithHarmonicsAgainstADirectTransform) {
+  int checked = 0;
+  for (const FixtureCase &c : fixture_cases()) {
+    if (c.kind != "sequences") continue;
+    SCOPED_TRACE(c.name);
+    samples(kMW, static_cast<int>(c.samples.at("phase1").size()));
+    for (int p = 1; p <= 3; p++) channel(("UL" + std::to_string(p)).c_str(), c.samples.at("phase" + std::to_string(p)));
+    const double tolerance = 1e-5 * largest(c.expected);
+    for (int component : {kZeroSequence, kPositiveSequence, kNegativeSequence}) {
+      ASSERT_EQ(sequence(component), 0);
+      const std::vector<float> y = curve(1);
+      for (int j = 0; j < 40; j++) EXPECT_NEAR(y[j], c.expected.at({component, j}), tolerance) << component << " " << j;
+    }
+    checked++;
+  }
+  EXPECT_EQ(checked, 1);
+}
+
+TEST_F(SpectraTest, PowerSpectrumAgainstADirectTransform) {
+  int checked = 0;
+  for (const FixtureCase &c : fixture_cases()) {
+    if (c.kind != "power") continue;
+    SCOPED_TRACE(c.name);
+    samples(kMW, static_cast<int>(c.samples.at("u").size()));
+    const int u = channel("Kanal1", c.samples.at("u"));
+    const int i = channel("Kanal5", c.samples.at("i"));
+    const double tolerance = 1e-5 * largest(c.expected);
+    for (const auto &e : c.expected) {
+      ASSERT_EQ(power(u, i, e.first.first), 0);
+      EXPECT_NEAR(curve(1)[e.first.second], e.second, tolerance) << "part " << e.first.first << " line " << e.first.second;
+    }
+    checked++;
+  }
+  EXPECT_EQ(checked, 1);
 }
 
 }  // namespace
