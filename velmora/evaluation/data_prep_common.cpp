@@ -88,3 +88,9 @@ void DataPrep_FreeTemp(PrepTempCurves *curves) {
 float DataPrep_Root(double meanSquare) {
   return static_cast<float>(meanSquare < 0 ? -std::sqrt(-meanSquare) : std::sqrt(meanSquare));
 }
+
+bool DataPrep_SlotFloat(const InfoBufferSlot &slot, long long offset, long long bytes, float *value) {
+  if (!slot.data || offset < 0 || offset + 4 > bytes) return false;
+  std::memcpy(value, static_cast<const char *>(slot.data) + offset, 4);
+  return true;
+}

@@ -65,5 +65,9 @@ struct PrepTempCurves {
 };
 void DataPrep_FreeTemp(PrepTempCurves *curves);
 
+// The float at byte `offset` of the slot's data when all four of its bytes
+// lie below `bytes` (the caller's bound of the data); false otherwise.
+bool DataPrep_SlotFloat(const InfoBufferSlot &slot, long long offset, long long bytes, float *value);
+
 // The square root of a mean square, keeping the sign of a negative one.
 float DataPrep_Root(double meanSquare);

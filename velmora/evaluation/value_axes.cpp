@@ -21,13 +21,6 @@ void *new_axis(gr_prep_data *record, int count, int room, int axisKind) {
   return values;
 }
 
-// The float at byte `offset` of the slot, when all four bytes lie in it.
-bool slot_float(const InfoBufferSlot &slot, long long offset, long long bytes, float *value) {
-  if (!slot.data || offset < 0 || offset + 4 > bytes) return false;
-  std::memcpy(value, static_cast<const char *>(slot.data) + offset, 4);
-  return true;
-}
-
 // A value as unsigned 32 bits, truncated toward zero; from 2^31 on the
 // truncation works on v - 2^31 so the whole unsigned range is reachable.
 uint32_t bar_position(double v) {
@@ -57,7 +50,7 @@ int xaxisUI(gr_prep_data *record, const InfoBuffer *buffer, const EvalSelection 
       const long long bytes = static_cast<long long>(slot.count > 0 ? slot.count : 0) * size;
       for (int i = 0; i < record->count[0]; i++) {
         float v;
-        if (!slot_float(slot, 4LL * i, bytes, &v)) break;
+        if (!DataPrep_SlotFloat(slot, 4LL * i, bytes, &v)) break;
         x[i] = DataPrep_Root(v);
       }
       return 0;
@@ -74,7 +67,7 @@ int xaxisUI(gr_prep_data *record, const InfoBuffer *buffer, const EvalSelection 
       record->element_size[0] = slot.element_size;
       for (int j = 0; j < n; j++) {
         float v;
-        if (!slot_float(slot, h * size + j * size * row, bytes, &v)) break;
+        if (!DataPrep_SlotFloat(slot, h * size + j * size * row, bytes, &v)) break;
         x[j] = DataPrep_Root(v);
       }
       return 0;
