@@ -21,8 +21,12 @@ const unsigned kSecondsPerDay = 86400;
 enum { kDayBarPositions = 69, kDayBarValues = 23, kDayBarPhases = 3 };
 
 // Record times: the first entry's slot 1, one 32-bit word per record, the
-// end of the record's interval.
-const InfoBufferSlot &record_times(const InfoBuffer *buffer) { return entry_slot(buffer, 0, 0); }
+// end of the record's interval. Values narrower than a word are no times.
+const InfoBufferSlot &record_times(const InfoBuffer *buffer) {
+  static const InfoBufferSlot none{};
+  const InfoBufferSlot &times = entry_slot(buffer, 0, 0);
+  return times.element_size >= static_cast<int32_t>(sizeof(uint32_t)) ? times : none;
+}
 
 // Weekday (0 Sunday) of a time word's interval start; -1 when no calendar
 // date can be made of it.

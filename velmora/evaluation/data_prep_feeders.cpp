@@ -31,6 +31,8 @@ bool feeder_active(int kind, int d) {
 
 // The value at index i of a slot, as the entry stores it.
 bool stored_value(const InfoBufferEntry &entry, const InfoBufferSlot &slot, long i, float *v) {
+  // A slot of narrower values than the type holds none of them.
+  if (slot.element_size < (entry.data_type == 2 ? 2 : 4)) return false;
   if (entry.data_type == 2) {
     int16_t raw = 0;
     if (!slot_value<int16_t>(slot, i, &raw)) return false;

@@ -46,8 +46,10 @@ int compute_lines(InfoBuffer *buffer, int entry) {
   return calculate_spectrum(buffer, &source, static_cast<uint16_t>(entry)) == 0 ? 0 : -1;
 }
 
+// Line `index` of a slot of (real, imaginary) float pairs.
 bool line_at(const InfoBufferSlot &slot, long index, double *re, double *im) {
   float pair[2];
+  if (slot.element_size < static_cast<int32_t>(sizeof pair)) return false;
   if (!slot_value<float>(slot, 2 * index, &pair[0], 2) || !slot_value<float>(slot, 2 * index + 1, &pair[1], 2))
     return false;
   *re = pair[0];

@@ -10,12 +10,10 @@ double sample_rate(const InfoBuffer *buffer, bool asDouble) {
   const InfoBufferSlot &slot = entry_slot(buffer, e, 0);
   double period = 0.0;
   if (asDouble) {
-    // Eight bytes must lie inside the slot's data.
-    if (static_cast<long>(slot.element_size) * slot.count < 8 || !slot_value<double>(slot, 0, &period))
-      return kDefaultSampleRate;
+    if (slot.element_size < 8 || !slot_value<double>(slot, 0, &period)) return kDefaultSampleRate;
   } else {
     float value = 0.0f;
-    if (!slot_value<float>(slot, 0, &value)) return kDefaultSampleRate;
+    if (slot.element_size < 4 || !slot_value<float>(slot, 0, &value)) return kDefaultSampleRate;
     period = value;
   }
   if (!(period > 0.0) || !std::isfinite(period)) return kDefaultSampleRate;
