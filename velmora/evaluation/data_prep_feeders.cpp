@@ -92,7 +92,9 @@ int data_prepAbgangBar(InfoBuffer *buffer, const uint16_t *selection, gr_prep_da
   xaxisBar(record, kFeederBarValues, 0, 1.0f, 1);
   record->curve_count = std::min<int32_t>(record->curve_count, kPhases + 1);
   const InfoBufferEntry &main = buffer->entries[transformer];
-  const long n = main.slot_count > 0 ? std::max(0, main.slots[std::min<int>(main.slot_count, kInfoBufferSlots) - 1].count) : 0;
+  // The record count is that of the transformer's last slot.
+  const int lastSlot = std::min<int>(main.slot_count, kInfoBufferSlots);
+  const long n = lastSlot > 0 ? std::max(0, main.slots[lastSlot - 1].count) : 0;
   float *series[kPhases + 1] = {};
   for (int s = 1; s < record->curve_count; s++) {
     series[s] = static_cast<float *>(std::calloc(kFeederBarValues, sizeof(float)));

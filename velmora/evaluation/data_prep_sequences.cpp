@@ -100,7 +100,10 @@ int data_prepSymetrBar(InfoBuffer *buffer, const uint16_t *selection, gr_prep_da
 
   ComplexValue *lines[kPhases] = {};
   bool loaded = true;
-  for (int k = 0; k < kPhases; k++) loaded = (lines[k] = prep_transform_slot(buffer, record, selection[k], length, exponent)) && loaded;
+  for (int k = 0; k < kPhases; k++) {
+    lines[k] = prep_transform_slot(buffer, record, selection[k], length, exponent);
+    loaded = loaded && lines[k];
+  }
   float *bars = loaded ? static_cast<float *>(std::calloc(kOrders, sizeof(float))) : nullptr;
   if (!bars) {
     for (ComplexValue *l : lines) std::free(l);

@@ -100,7 +100,8 @@ int data_prepFFTLeistung(InfoBuffer *buffer, const uint16_t *selection, gr_prep_
     const double scale = 2.0 / length / length;
     for (long k = 0; k < half; k++) {
       const double ur = u[k].realPart, ui = u[k].imagPart, ir = i[k].realPart, ii = i[k].imagPart;
-      bars[k] = static_cast<float>(part == kPowerSpectrumReal ? (ur * ir + ui * ii) * scale : (ui * ir - ur * ii) * scale);
+      const double value = part == kPowerSpectrumReal ? ur * ir + ui * ii : ui * ir - ur * ii;
+      bars[k] = static_cast<float>(value * scale);
     }
     bars[0] /= 2.0f;
   }

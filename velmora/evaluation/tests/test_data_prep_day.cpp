@@ -346,7 +346,8 @@ class FeederTest : public DayTest {
   }
   void active(std::vector<int> flags) {
     Keys k;
-    for (size_t d = 0; d < flags.size(); d++) k.push_back({"Aktiv" + std::to_string(d + 1), {std::to_string(flags[d])}});
+    for (size_t d = 0; d < flags.size(); d++)
+      k.push_back({"Aktiv" + std::to_string(d + 1), {std::to_string(flags[d])}});
     keys(k);
   }
   int feederBars() {
@@ -362,12 +363,14 @@ TEST_F(FeederTest, EachFeederKeepsItsPlaceWithMaximumMeanAndMinimum) {
     std::vector<int> aktiv;
     int found;  // non-zero selection entries
     int option;
+    int outside;  // a feeder whose index lies past the buffer's entries, -1 none
   };
   const Case cases[] = {
-      {"all twelve", std::vector<int>(12, 1), 12, 0},
-      {"feeder 4 (Aktiv5) off", {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}, 12, 0},
-      {"nine found", std::vector<int>(12, 1), 9, 0},
-      {"nine found, option on", std::vector<int>(12, 1), 9, 1},
+      {"all twelve", std::vector<int>(12, 1), 12, 0, -1},
+      {"feeder 4 (Aktiv5) off", {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}, 12, 0, -1},
+      {"nine found", std::vector<int>(12, 1), 9, 0, -1},
+      {"nine found, option on", std::vector<int>(12, 1), 9, 1, -1},
+      {"feeder 10 past the entries", std::vector<int>(12, 1), 12, 0, 10},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -378,6 +381,7 @@ TEST_F(FeederTest, EachFeederKeepsItsPlaceWithMaximumMeanAndMinimum) {
     const float unit = c.option ? 0.01f : 1.0f;
     feeders(kM4, 2, [unit](int d, int s, int r) { return (r + 1) * (d + s) * unit; });
     for (int d = c.found; d < 12; d++) selection_[d] = 0;
+    if (c.outside >= 0) selection_[c.outside] = 400;
     ASSERT_EQ(feederBars(), 0);
     EXPECT_EQ(record_->count[0], 38);
     EXPECT_EQ(record_->curve_count, 4);
@@ -394,7 +398,7 @@ TEST_F(FeederTest, EachFeederKeepsItsPlaceWithMaximumMeanAndMinimum) {
           // With the option on the largest is the one closest to 1.
           const float high = c.option ? x : 2 * x, low = c.option ? 2 * x : x;
           float expected = k == 1 ? high : k == 2 ? 1.5f * x : low;
-          if (d >= c.found || !c.aktiv[d]) expected = empty;
+          if (d >= c.found || !c.aktiv[d] || d == c.outside) expected = empty;
           EXPECT_NEAR(v[3 * d + s], expected, 1e-6) << "feeder " << d << " phase " << s;
         }
     }

@@ -582,7 +582,8 @@ TEST_F(SpectraTest, PowerSpectrumAgainstADirectTransform) {
     const double tolerance = 1e-5 * largest(c.expected);
     for (const auto &e : c.expected) {
       ASSERT_EQ(power(u, i, e.first.first), 0);
-      EXPECT_NEAR(curve(1)[e.first.second], e.second, tolerance) << "part " << e.first.first << " line " << e.first.second;
+      EXPECT_NEAR(curve(1)[e.first.second], e.second, tolerance)
+          << "part " << e.first.first << " line " << e.first.second;
     }
     checked++;
   }
