@@ -179,6 +179,16 @@ TEST_F(DayTest, AReferenceStartOfZeroCountsFromTheFirstInterval) {
   EXPECT_EQ(curve(1), values);
 }
 
+TEST_F(DayTest, AnEntryOfSixSlotsIsPreparedWithFour) {
+  tsh(144, [](int r, int s) { return float(r + 1000 * s); }, 6);
+  ASSERT_EQ(day(std::vector<int16_t>(kWeekdays, 1), kDayMaximum), 144);
+  EXPECT_EQ(record_->curve_count, 5);
+  for (int s = 1; s <= 4; s++) EXPECT_EQ(curve(s)[5], 5.0f + 1000 * s) << s;
+  ASSERT_EQ(bars(), 0);
+  EXPECT_EQ(record_->curve_count, 4) << "three phases at most";
+  EXPECT_EQ(record_->values[4], nullptr);
+}
+
 TEST_F(DayTest, EmptySlotsOrNoRecordTimesGiveTheEmptyValueEverywhere) {
   for (int option : {0, 1}) {
     g_CosPhiSkalierung = option;

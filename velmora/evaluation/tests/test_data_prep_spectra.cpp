@@ -386,6 +386,12 @@ TEST_F(SequenceTest, Refusals) {
                                               "samples."});
   EXPECT_EQ(record_->values[1], nullptr);
 
+  // 32 samples without a nominal frequency: a quarter line per order.
+  samples(kMW, 32);
+  for (const char *name : {"UL1", "UL2", "UL3"}) channel(name, std::vector<float>(32, 1.0f));
+  EXPECT_EQ(sequence(kZeroSequence), -1);
+  EXPECT_EQ(record_->values[1], nullptr);
+
   // 1000 samples: the first 512, after the message (M = 512 / 128 = 4).
   cvi_test_clear_popups();
   samples(kMW, 1000);
