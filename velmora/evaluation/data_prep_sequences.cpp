@@ -113,6 +113,7 @@ int data_prepSymetrBar(InfoBuffer *buffer, const uint16_t *selection, gr_prep_da
   record->x_value_kind = 0;
   record->y_value_kind = 0;
   xaxisBar(record, kOrders, 0, 1.0f, 1);
+  prep_keep_first_series(record);
   DataPrep_SetCurve(record, 1, bars, kOrders, 4);
   // Orders whose line lies past the transform (a low sampling rate) stay 0.
   for (long j = 0; j < kOrders && j * m < length; j++) {

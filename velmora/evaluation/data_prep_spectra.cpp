@@ -59,6 +59,7 @@ int data_prepFFTbar(InfoBuffer *buffer, const uint16_t *selection, gr_prep_data 
 
   const double fs = spectrum_sample_rate(buffer);
   xaxisBar(record, static_cast<int>(half), 0, static_cast<float>(fs / length), 0);
+  prep_keep_first_series(record);
   DataPrep_SetCurve(record, 1, bars, static_cast<int>(half), 4);
   record->x_value_kind = 0;
   record->y_value_kind = 0;
@@ -91,11 +92,14 @@ int data_prepFFTLeistung(InfoBuffer *buffer, const uint16_t *selection, gr_prep_
 
   const double fs = sample_rate(buffer, false);
   xaxisBar(record, static_cast<int>(half), 0, static_cast<float>(fs / length), 0);
-  for (int s = 1; s <= 2; s++) DataPrep_SetCurve(record, s, new_floats(half), static_cast<int>(half), 4);
+  // Series 2 stays zero; it exists only where the record shows (and frees) it.
+  prep_keep_first_series(record);
+  for (int s = 1; s <= 2 && s < record->curve_count; s++)
+    DataPrep_SetCurve(record, s, new_floats(half), static_cast<int>(half), 4);
   ComplexValue *u = prep_transform_slot(buffer, record, voltage, length, exponent);
   ComplexValue *i = prep_transform_slot(buffer, record, current, length, exponent);
   float *bars = static_cast<float *>(record->values[1]);
-  const bool ready = u && i && bars && record->values[2];
+  const bool ready = u && i && bars && (record->curve_count < 3 || record->values[2]);
   if (ready) {
     const double scale = 2.0 / length / length;
     for (long k = 0; k < half; k++) {

@@ -8,6 +8,10 @@
 #include "eval_loading.h"
 #include "messages.h"
 
+void prep_keep_first_series(gr_prep_data *record) {
+  if (record->curve_count < 2) record->curve_count = 2;
+}
+
 void prep_message(float title, float text) {
   const std::string t = LRST(title);
   const std::string m = LRST(text);

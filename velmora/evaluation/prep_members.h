@@ -7,6 +7,11 @@
 #include "custom_dsp.h"
 #include "info_buffer.h"
 
+// The record frees only the curves below its curve_count: a preparation
+// whose result is curve 1 keeps the count at 2 or more, so an entry without
+// slots still hands over what it was given.
+void prep_keep_first_series(gr_prep_data *record);
+
 // Message box titled by message `title` with the text of message `text`.
 void prep_message(float title, float text);
 

@@ -445,6 +445,7 @@ TEST_F(FeederTest, LiveValuesTakeTheirMomentsInTwelvesAndOnlyTheFirstMakesTheMea
   ASSERT_EQ(feederBars(), 0);
   EXPECT_EQ(curve(1)[3 * 6 + 1], 2.0f * 7) << "moment 1 of feeder 6 is entry 19";
   EXPECT_EQ(curve(1)[3 * 8 + 1], 9.0f) << "moment 1 of feeder 8 would be entry 21";
+  buffer_->entry_count = 25;  // the buffer frees the entries it counts
 }
 
 }  // namespace

@@ -246,9 +246,12 @@ TEST_F(SpectraTest, PowerSpectrumParts) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     samples(kMW, 1024);
+    // A voltage entry of two slots shows two series; the second stays zero.
     const int u = channel("Kanal1", wave(1024, c.u));
+    set_slot(buffer_.get(), u, 1, wave(1024, c.u));
     const int i = channel("Kanal5", wave(1024, c.i));
     ASSERT_EQ(power(u, i, c.part), 0);
+    EXPECT_EQ(record_->curve_count, 3);
     ASSERT_EQ(record_->count[1], 512);
     ASSERT_EQ(record_->count[2], 512);
     const std::vector<float> y = curve(1);
@@ -257,6 +260,29 @@ TEST_F(SpectraTest, PowerSpectrumParts) {
     EXPECT_FLOAT_EQ(static_cast<const float *>(record_->values[0])[1], 6.25f);
     EXPECT_TRUE(shown().empty());
   }
+}
+
+TEST_F(SpectraTest, EntriesWithoutSlotsStillHandOverTheirFirstSeries) {
+  // The record frees the curves below its curve count only: every array a
+  // preparation leaves must lie there (the sanitizer build sees a leak).
+  samples(kMW, 64);
+  const int u = channel("Kanal1", std::vector<float>(64, 1.0f));
+  const int i = channel("Kanal5", std::vector<float>(64, 1.0f));
+  channel("Kanal2", std::vector<float>(64, 1.0f));
+  for (int e = 1; e <= 3; e++) buffer_->entries[e].slot_count = 0;
+  ASSERT_EQ(bars(u), 0);
+  EXPECT_EQ(record_->curve_count, 2);
+  EXPECT_NEAR(curve(1)[0], 1.0, 1e-6);
+  ASSERT_EQ(power(u, i, kPowerSpectrumReal), 0);
+  EXPECT_EQ(record_->curve_count, 2);
+  EXPECT_EQ(record_->values[2], nullptr) << "series 2 only where the record shows it";
+  ASSERT_EQ(sequence(kZeroSequence), 0);
+  EXPECT_EQ(record_->curve_count, 2);
+  // Three phases of 1.0: line 0 is L each, 2 (1/3) / L of their sum is 2
+  // (the factor of a line of a real wave applies to line 0 as well), times
+  // sqrt(0.5).
+  EXPECT_NEAR(curve(1)[0], std::sqrt(2.0), 1e-5);
+  for (int e = 1; e <= 3; e++) buffer_->entries[e].slot_count = 1;  // the buffer frees counted slots
 }
 
 TEST_F(SpectraTest, PowerSpectrumRefusals) {
