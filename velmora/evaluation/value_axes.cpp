@@ -10,7 +10,7 @@
 
 namespace {
 
-enum { kValueAxis = 5, kBarAxis = 6, kPsqrtRoom = 101 };
+enum { kValueAxis = 5, kBarAxis = 6, kPsqrtRoom = 101, kMaxClasses = 1 << 28 };
 enum { kQuadratSkalar = 1, kQuadratProHarmonische = 4 };
 
 // Curve 0 becomes a new array of `count` 32-bit values; null when refused.
@@ -77,7 +77,9 @@ int xaxisUI(gr_prep_data *record, const InfoBuffer *buffer, const EvalSelection 
 }
 
 int xaxisP(gr_prep_data *record, float low, float high, int n) {
-  float *x = static_cast<float *>(new_axis(record, n >= 1 ? n + 1 : 0, n + 1, kValueAxis));
+  // n + 1 must stay an int.
+  const bool fits = n >= 1 && n < kMaxClasses;
+  float *x = static_cast<float *>(new_axis(record, fits ? n + 1 : 0, fits ? n + 1 : 0, kValueAxis));
   if (!x) return 0;
   const float step = (high - low) / static_cast<float>(n);
   for (int i = 0; i <= n; i++) x[i] = low + static_cast<float>(i) * step;

@@ -46,6 +46,7 @@ TEST(ValueAxes, RefusedCountsLeaveNoAxis) {
   } cases[] = {
       {"P of 0 classes", [](gr_prep_data *r) { return xaxisP(r, 0.0f, 1.0f, 0); }},
       {"P of -3 classes", [](gr_prep_data *r) { return xaxisP(r, 0.0f, 1.0f, -3); }},
+      {"P of INT_MAX classes", [](gr_prep_data *r) { return xaxisP(r, 0.0f, 1.0f, 2147483647); }},
       {"Psqrt of 101 classes", [](gr_prep_data *r) { return xaxisPsqrt(r, 0.0f, 1.0f, 101); }},
       {"Psqrt of 0 classes", [](gr_prep_data *r) { return xaxisPsqrt(r, 0.0f, 1.0f, 0); }},
       {"bars of 0", [](gr_prep_data *r) { return xaxisBar(r, 0, 2, 1.0f, 1); }},
