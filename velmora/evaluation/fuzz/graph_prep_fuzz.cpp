@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       r->values[0] = callocmy(6 * 60 + 1, sizeof(float));
       r->count[0] = 5;
       xaxisUI(r, b, selection);
+      // A refused voltage curve leaves no curve count; the x array is ours.
+      if (r->curve_count < 1) r->curve_count = 1;
     }
     Free_gr_prep_data(r);
   }

@@ -19,7 +19,7 @@ class PrepTest : public DefinitionTest {
     install(0, {{"description", {"x"}}});
     HarmonicList_SetSelectedValue(1);
     buffer_ = evalfix::new_buffer();
-    record_ = evalfix::new_record(0);
+    record_ = evalfix::new_record();
     panel_ = NewPanel(0, "eval", 0, 0, 300, 300);
     for (int c = NewCtrl(panel_, CTRL_NUMERIC, "", 0, 0); c < 25;) c = NewCtrl(panel_, CTRL_NUMERIC, "", 0, 0);
     buffer_->eval_panel = panel_;
@@ -44,7 +44,9 @@ class PrepTest : public DefinitionTest {
     const float *y = static_cast<const float *>(record_->values[s]);
     return y ? std::vector<float>(y, y + record_->count[s]) : std::vector<float>{};
   }
-  void fresh_record() { record_ = evalfix::new_record(0); }
+  // Five curves, so that freeing the record releases whatever a
+  // preparation or the test hung into any of them.
+  void fresh_record() { record_ = evalfix::new_record(); }
   evalfix::BufferPtr buffer_;
   evalfix::RecordPtr record_;
   int panel_ = 0;

@@ -19,7 +19,7 @@ using namespace evalfix;
 namespace {
 
 TEST(ValueAxes, ProbabilityClassLimits) {
-  RecordPtr r = new_record(0);
+  RecordPtr r = new_record(1);
   ASSERT_EQ(xaxisP(r.get(), 0.0f, 10.0f, 100), 0);
   ASSERT_EQ(r->count[0], 101);
   EXPECT_EQ(r->element_size[0], 4);
@@ -53,7 +53,7 @@ TEST(ValueAxes, RefusedCountsLeaveNoAxis) {
       {"bars of -1", [](gr_prep_data *r) { return xaxisBar(r, -1, 2, 1.0f, 0); }},
   };
   for (const Case &c : cases) {
-    RecordPtr r = new_record(0);
+    RecordPtr r = new_record(1);
     x_axis(r.get(), 3);  // an earlier axis, owned by the record, is released
     EXPECT_EQ(c.build(r.get()), 0) << c.what;
     EXPECT_EQ(r->values[0], nullptr) << c.what;
@@ -76,7 +76,7 @@ TEST(ValueAxes, BarPositions) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " from " << c.first << " step " << c.step);
-    RecordPtr r = new_record(0);
+    RecordPtr r = new_record(1);
     x_axis(r.get(), 3);
     ASSERT_EQ(xaxisBar(r.get(), c.count, c.first, c.step, c.integers), 0);
     ASSERT_EQ(r->count[0], c.count);
