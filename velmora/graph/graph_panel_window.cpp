@@ -194,9 +194,10 @@ void fit_to_size(int panel, graph_panelstruct *ps) {
 
   TextFelder_Ausblenden(panel);
   if (ps && ps->graph_kind == kPhasorPlane) set_graph_size_to_rectangle(panel, kGrGraph);
-  move_comments(panel, before, plot_area(panel));
   place_dates(panel);
   if (ps) GraphPanel_ApplyZoomLevel(panel, ps);
+  // The labels of the zoom level decide the plot area's final place.
+  move_comments(panel, before, plot_area(panel));
 }
 
 // A click or a focus change outside the graph ends panning and drag zoom.

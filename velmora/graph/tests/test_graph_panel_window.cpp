@@ -209,6 +209,13 @@ TEST_F(PanelWindowTest, ResizeKeepsMinimumDatesAndComments) {
   SetCtrlAttribute(panel, comment, ATTR_LEFT, left + width / 2);
   SetCtrlAttribute(panel, comment, ATTR_TOP, top + height / 2 - attr(panel, comment, ATTR_HEIGHT));
 
+  // A zoom level in normalised units: the resize applies it again.
+  graph_panelstruct *ps = record(panel);
+  ps->zoom_depth = 1;
+  ps->zoom_x_min[1] = 300;
+  ps->zoom_x_max[1] = 900;
+  ps->zoom_y_min[1] = 0.2;
+  ps->zoom_y_max[1] = 0.8;
   SetPanelSize(panel, 700, 1100);
   cvi_test_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
   cvi_test_run_until_idle();
@@ -234,6 +241,33 @@ TEST_F(PanelWindowTest, ResizeKeepsMinimumDatesAndComments) {
   EXPECT_LE(listRight + 8, attr(panel, kGrMaximise, ATTR_LEFT));
   EXPECT_EQ(attr(panel, kGrLeftList, ATTR_LEFT), graphLeft);
   EXPECT_EQ(attr(panel, kGrFirstLeftColour, ATTR_LEFT), graphLeft);
+  int mode = -1;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &lo, &hi);
+  EXPECT_DOUBLE_EQ(lo, 300);
+  EXPECT_DOUBLE_EQ(hi, 900);
+  GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &lo, &hi);
+  EXPECT_NEAR(lo, 0.2, 1e-9);
+  EXPECT_NEAR(hi, 0.8, 1e-9);
+}
+
+TEST_F(PanelWindowTest, ClickOutsideTheGraphEndsPanAndDragZoom) {
+  int panel = drawn(plain());
+  const int graphLeft = attr(panel, kGrGraph, ATTR_LEFT), graphTop = attr(panel, kGrGraph, ATTR_TOP);
+  struct Case {
+    int y, x;
+    bool ends;
+  } cases[] = {{graphTop + 50, graphLeft + 50, false}, {graphTop + 50, graphLeft - 20, true}};
+  for (const Case &c : cases) {
+    m_PanGraphEnabled = 1;
+    m_ZoomRectangleActive = 1;
+    cvi_test_mouse_move(panel, c.y, c.x);
+    cvi_test_post_panel(panel, EVENT_LEFT_CLICK, c.y, c.x);
+    cvi_test_run_until_idle();
+    EXPECT_EQ(m_PanGraphEnabled, c.ends ? 0 : 1) << c.x;
+    EXPECT_EQ(m_ZoomRectangleActive, c.ends ? 0 : 1) << c.x;
+  }
+  m_PanGraphEnabled = m_ZoomRectangleActive = 0;
 }
 
 TEST_F(PanelWindowTest, ShutClosesAndHidesTheToolPanelWithTheLastGraph) {
