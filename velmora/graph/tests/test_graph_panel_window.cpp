@@ -400,6 +400,14 @@ TEST_F(PanelWindowTest, RightAxisListChoosesDiagramCaptionAndColours) {
   graph_panelstruct *ps = record(panel);
   std::strcpy(right->y_title, "Spannung L1 gegen Neutralleiter [V]");
 
+  // One line per diagram, its index as value.
+  for (int list : {static_cast<int>(kGrLeftList), static_cast<int>(kGrRightList)}) {
+    int count = 0, value = -1;
+    GetNumListItems(panel, list, &count);
+    EXPECT_EQ(count, 2) << list;
+    GetValueFromIndex(panel, list, 1, &value);
+    EXPECT_EQ(value, 1) << list;
+  }
   SetCtrlIndex(panel, kGrRightList, 1);
   SetCtrlAttribute(panel, kGrGraph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
   ASSERT_EQ(SetYaxisDataIndex(panel, 2, 1, ps), 0);
@@ -432,6 +440,28 @@ TEST_F(PanelWindowTest, RightAxisListChoosesDiagramCaptionAndColours) {
   EXPECT_EQ(index, 1);
   EXPECT_EQ(ps->left_diagram, 1);
   EXPECT_EQ(ps->right_diagram, 1);
+}
+
+TEST_F(PanelWindowTest, PlotsPopupKeepsAtLeastOneCurveChecked) {
+  int panel = NewPanel(0, "plots", 0, 0, 200, 200);
+  int list = NewCtrl(panel, CTRL_CHECK_LIST, "", 0, 0);
+  for (int k = 0; k < 3; k++) InsertListItem(panel, list, -1, "curve", k);
+  InstallCtrlCallback(panel, list, popup_plots, nullptr);
+  struct Case {
+    std::vector<int> checked;
+    std::vector<int> after;
+  } cases[] = {{{}, {1, 0, 0}}, {{2}, {1, 0, 1}}, {{1, 2}, {0, 1, 1}}};
+  for (const Case &c : cases) {
+    for (int k = 0; k < 3; k++) CheckListItem(panel, list, k, 0);
+    for (int k : c.checked) CheckListItem(panel, list, k, 1);
+    popup_plots(panel, list, EVENT_LEFT_CLICK, nullptr, 0, 0);
+    for (int k = 0; k < 3; k++) {
+      int on = -1;
+      IsListItemChecked(panel, list, k, &on);
+      EXPECT_EQ(on, c.after[k]) << c.checked.size() << " checked, item " << k;
+    }
+  }
+  DiscardPanel(panel);
 }
 
 // ---- Maximise, restore and the clipboard -----------------------------------
