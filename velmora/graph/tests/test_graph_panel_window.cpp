@@ -294,6 +294,16 @@ TEST_F(PanelWindowTest, ShutClosesAndHidesTheToolPanelWithTheLastGraph) {
   EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);
 }
 
+TEST_F(PanelWindowTest, CloseBoxShutsThePanel) {
+  int panel = drawn(plain());
+  ActivateGraphPanel(panel);
+  cvi_test_close(panel);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(panel_attr(panel, ATTR_VISIBLE), -1) << "discarded";
+  EXPECT_EQ(PanelCollection_ExistPanel("GRPANEL"), 0);
+  EXPECT_EQ(GetActiveGraphPanel(), -1);
+}
+
 // ---- Switches of the tool panel -------------------------------------------
 
 TEST_F(PanelWindowTest, FlaggingMarkersFollowTheSwitchAndTheCurve) {
