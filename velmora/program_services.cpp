@@ -8,6 +8,9 @@
 #include "alarm_dialog.h"
 #include "gps_dialog.h"
 #include "graph_control.h"
+#include "graph_panel_output.h"
+#include "graph_panel_tools.h"
+#include "graph_panel_window.h"
 #include "graph_records.h"
 #include "graph_reference.h"
 #include "info_buffer.h"
@@ -77,6 +80,14 @@ void Velmora_RegisterServices(void) {
     return GetInfoBufferFromEvaluationName(static_cast<const InfoBuffer *>(record), name);
   };
   services.icon_graphpanel = GraphToolPanel_Handle;
+  services.graph_shut = graph_shut;
+  services.SetWindowToMaxOrNorm = SetWindowToMaxOrNorm;
+  services.zeit_abs_rel = zeit_abs_rel;
+  services.callbackline = callbackline;
+  services.activplot = activplot;
+  services.full_size = full_size;
+  services.printg = printg;
+  services.clipboard = clipboard;
   ShellServices_Register(services);
   // The EN 50160 kernels take the evaluation span from the evaluation panel.
   En50160Services en50160{};

@@ -14,6 +14,8 @@
 #include "graph_first_plot.h"
 #include "graph_interim.h"
 #include "graph_panel_ids.h"
+#include "graph_panel_tools.h"
+#include "graph_panel_window.h"
 #include "main_window.h"
 #include "messages.h"
 #include "vlm695.h"
@@ -344,7 +346,7 @@ int DisplayGraphPanel(int panel, graph_datastruct *ds, int, int graphKind, int) 
   const int kind = ds ? ds->file_type_kind : -1;
   int absolute = 0;
   if (id0 == 0 || id0 == 16 || id0 == 17) {
-    InstallCtrlCallback(tools, kToolTimeAbsolute, GraphTools_zeit_abs_rel, nullptr);
+    InstallCtrlCallback(tools, kToolTimeAbsolute, zeit_abs_rel, nullptr);
     absolute = kind == 4 || kind == 7 || kind == 8 || kind == 12 || kind == 13 || id0 == 17 ? 0 : 1;
   } else {
     InstallCtrlCallback(tools, kToolTimeAbsolute, nullptr, nullptr);
@@ -582,6 +584,8 @@ int add_plot(int panel, int control, int event, void *, int, int) {
   return 0;
 }
 
+void graph_free_panel_record(int panel, graph_panelstruct *record) { free_record(panel, record); }
+
 int Set_AddPlotsToGraph(int panel) {
   run_add_plot(panel, 1);
   return 0;
@@ -628,12 +632,11 @@ int GraphToolPanel_Handle(void) { return graph_state.icon_graphpanel[0] > 0 ? gr
 void Graph_RegisterCallbacks(void) {
   static const CviCallbackEntry kCallbacks[] = {
       CVI_CTRL_CALLBACK(add_plot),
-      CVI_CTRL_CALLBACK(hold),
       CVI_CTRL_CALLBACK(points_ok),
       CVI_CTRL_CALLBACK(shut_ponits),
-      {"zeit_abs_rel", GraphTools_zeit_abs_rel, nullptr, nullptr, nullptr},
   };
   cvi_register_callbacks(kCallbacks, static_cast<int>(sizeof kCallbacks / sizeof kCallbacks[0]));
+  GraphPanelWindow_RegisterCallbacks();
 }
 
 void GraphControl_ResetForTests(void) {

@@ -25,6 +25,9 @@ int vlm_graph(int panel, graph_datastruct *diagram, int display, int graphKind, 
 // Deletes the plots of diagram `index` (saving their attributes) or of all
 // (-1); without keep the diagrams are freed too.
 int Graph_DeletePlot(graph_panelstruct *record, int *saved, int index, int keep);
+// Frees a panel's record (its menu bar and plot lists too) and clears the
+// panel's callback data; the diagrams are the caller's.
+void graph_free_panel_record(int panel, graph_panelstruct *record);
 int Set_AddPlotsToGraph(int panel);
 int Reset_AddPlotsToGraph(int panel);
 int Set_HoldGraph(int panel);

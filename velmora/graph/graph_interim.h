@@ -19,16 +19,15 @@ int GraphPanel_GraphCallBack(int panel, int control, int event, void *callbackDa
 // panel record's choice.
 int GraphToolPanel_TimeAbsolute(const graph_panelstruct *record);
 
-// The graph tool panel (loaded once) and the active graph.
-int Load_GRAPHICON(void);
-int ActivateGraphPanel(int panel);
-// The hold button: on, the panel is no longer the replace target and stops
-// adding; off, it becomes the replace target.
-int hold(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-// The tool panel's absolute/relative time switch.
-int GraphTools_zeit_abs_rel(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int create_plots_liste(int panel, int list, int index);
-int SetYaxisDataIndex(int panel, int axis, int replot, graph_panelstruct *record);
-int SetYaxisColorDisplay(int panel, int axis, int diagram, graph_panelstruct *record);
 int set_graph_size_to_rectangle(int panel, int graph);
 void Dimm_graph_popup_menu(int menuBar, int panel);
+
+// Read-outs, texts and layouts of the graph panel that the panel window
+// calls: the read-out fields, the full-size or normal layout of the
+// caption fields, the curve names and export tree texts of a diagram, and
+// the hide-plots panel (none opens yet: 0).
+int anzeige_aktual(int panel, graph_panelstruct *record);
+int TextFelder_Ausblenden(int panel);
+int Graph_KurvenNamenErmitteln(graph_datastruct *diagram, int feeder, int phase, int prefix, int parts, char *text);
+int Corvan1_ExcelExportTreeText(graph_datastruct *diagram, char *text);
+int HidePlots_StartPanel(int panel, int update);

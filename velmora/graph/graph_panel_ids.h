@@ -42,3 +42,13 @@ enum {
   kGrStatus2 = 35,
   kGrGraph = 36,
 };
+
+// The other buttons of the tool panel and the date marker of a graph panel.
+enum {
+  kToolPan = 15,
+  kToolWord = 16,
+  kToolPrint = 18,
+  kToolClipboard = 19,
+  kToolDataFile = 20,
+  kGrDateMark = 24,
+};

@@ -14,6 +14,7 @@
 #include "graph_axes.h"
 #include "graph_first_plot.h"
 #include "graph_interim.h"
+#include "graph_panel_tools.h"
 #include "graph_panel_ids.h"
 #include "graph_values.h"
 #include "interval_length.h"

@@ -262,7 +262,7 @@ int PanelCollection_CloseAllPanels(int mode) {
   }
   if (mode == 0 || mode == 1)
     for_each_from_last([](int panel) {
-      if (named(panel, "GRPANEL")) graph_shut(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
+      if (named(panel, "GRPANEL")) services::graph_shut(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
     });
   if (mode == 0 || mode == 2)
     for_each_from_last([](int panel) {

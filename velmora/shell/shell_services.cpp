@@ -156,6 +156,23 @@ int GetInfoBufferFromEvaluationName(const void *record, const char *name) {
 int icon_graphpanel(void) {
   return g_services.icon_graphpanel ? g_services.icon_graphpanel() : ::icon_graphpanel();
 }
+int SetWindowToMaxOrNorm(int panel, int maximiseControl, int restoreControl, int mode) {
+  return g_services.SetWindowToMaxOrNorm ? g_services.SetWindowToMaxOrNorm(panel, maximiseControl, restoreControl, mode)
+                                         : Standins_SetWindowToMaxOrNorm(panel, maximiseControl, restoreControl, mode);
+}
+#define GRAPH_PANEL_SERVICE(name) \
+  int name(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) { \
+    ShellCtrlCallback call = g_services.name ? g_services.name : Standins_##name; \
+    return call(panel, control, event, callbackData, eventData1, eventData2); \
+  }
+GRAPH_PANEL_SERVICE(graph_shut)
+GRAPH_PANEL_SERVICE(zeit_abs_rel)
+GRAPH_PANEL_SERVICE(callbackline)
+GRAPH_PANEL_SERVICE(activplot)
+GRAPH_PANEL_SERVICE(full_size)
+GRAPH_PANEL_SERVICE(printg)
+GRAPH_PANEL_SERVICE(clipboard)
+#undef GRAPH_PANEL_SERVICE
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

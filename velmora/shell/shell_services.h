@@ -81,6 +81,18 @@ struct ShellServices {
   // The graph display's tool panel (0 while it is not loaded), whose
   // buttons the graph menu presses.
   int (*icon_graphpanel)(void);
+  // The graph display's panel services: closing a graph panel (the close
+  // operations of the main window), maximising and restoring a child panel
+  // (the window menu and the main window's resize), and the tool-panel
+  // buttons the graph menu presses.
+  ShellCtrlCallback graph_shut;
+  int (*SetWindowToMaxOrNorm)(int panel, int maximiseControl, int restoreControl, int mode);
+  ShellCtrlCallback zeit_abs_rel;
+  ShellCtrlCallback callbackline;
+  ShellCtrlCallback activplot;
+  ShellCtrlCallback full_size;
+  ShellCtrlCallback printg;
+  ShellCtrlCallback clipboard;
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -151,6 +163,16 @@ int Auswert_Pan_Close(int panel, int control, int event, void *callbackData, int
 int GetInfoBufferFromEvaluationName(const void *record, const char *name);
 // The graph tool panel (the stand-in's without the service).
 int icon_graphpanel(void);
+// The graph display's panel services (the stand-ins' recorded answers
+// without the service; graph_shut then discards the panel on a commit).
+int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int SetWindowToMaxOrNorm(int panel, int maximiseControl, int restoreControl, int mode);
+int zeit_abs_rel(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int callbackline(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int activplot(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int full_size(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int printg(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int clipboard(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

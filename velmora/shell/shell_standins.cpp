@@ -70,8 +70,8 @@ int Standins_Transfer_Pan_Close(int panel, int, int event, void *, int, int) {
   return close_on_commit("Transfer_Pan_Close", panel, event);
 }
 int Online_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Online_Pan_Close", panel, event); }
-int graph_shut(int panel, int, int event, void *, int, int) { return close_on_commit("graph_shut", panel, event); }
-int SetWindowToMaxOrNorm(int panel, int, int, int mode) {
+int Standins_graph_shut(int panel, int, int event, void *, int, int) { return close_on_commit("graph_shut", panel, event); }
+int Standins_SetWindowToMaxOrNorm(int panel, int, int, int mode) {
   record("SetWindowToMaxOrNorm " + num(panel) + " " + num(mode));
   return 0;
 }
@@ -127,12 +127,18 @@ void Standins_SetGraphToolPanel(int panel) { g_graphTools = panel; }
 STANDIN_CTRL_HANDLER(ZoomIn)
 STANDIN_CTRL_HANDLER(ZoomOut)
 STANDIN_CTRL_HANDLER(DisplayAll)
-STANDIN_CTRL_HANDLER(zeit_abs_rel)
-STANDIN_CTRL_HANDLER(callbackline)
-STANDIN_CTRL_HANDLER(activplot)
-STANDIN_CTRL_HANDLER(full_size)
-STANDIN_CTRL_HANDLER(printg)
-STANDIN_CTRL_HANDLER(clipboard)
+// The graph display's buttons record under their own names.
+#define STANDIN_GRAPH_HANDLER(name) \
+  int Standins_##name(int panel, int control, int event, void *, int, int) { \
+    record(std::string(#name) + " " + num(panel) + " " + num(control) + " " + num(event)); \
+    return 0; \
+  }
+STANDIN_GRAPH_HANDLER(zeit_abs_rel)
+STANDIN_GRAPH_HANDLER(callbackline)
+STANDIN_GRAPH_HANDLER(activplot)
+STANDIN_GRAPH_HANDLER(full_size)
+STANDIN_GRAPH_HANDLER(printg)
+STANDIN_GRAPH_HANDLER(clipboard)
 STANDIN_CTRL_HANDLER(WriteValuesToTable)
 STANDIN_CTRL_HANDLER(data_file)
 STANDIN_CTRL_HANDLER(print_html)

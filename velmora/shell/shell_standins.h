@@ -36,8 +36,8 @@ void VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 int Standins_Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int SetWindowToMaxOrNorm(int panel, int restoreControl, int maximiseControl, int mode);
+int Standins_graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Standins_SetWindowToMaxOrNorm(int panel, int maximiseControl, int restoreControl, int mode);
 std::vector<std::string> Standins_PanelCalls(void);
 // Adds a line to the panel calls (test doubles of the services record there).
 void Standins_Record(const std::string &call);
@@ -76,12 +76,12 @@ int *Standins_EvaluationFlags(void);
 STANDIN_CTRL_HANDLER(ZoomIn)
 STANDIN_CTRL_HANDLER(ZoomOut)
 STANDIN_CTRL_HANDLER(DisplayAll)
-STANDIN_CTRL_HANDLER(zeit_abs_rel)
-STANDIN_CTRL_HANDLER(callbackline)
-STANDIN_CTRL_HANDLER(activplot)
-STANDIN_CTRL_HANDLER(full_size)
-STANDIN_CTRL_HANDLER(printg)
-STANDIN_CTRL_HANDLER(clipboard)
+STANDIN_CTRL_HANDLER(Standins_zeit_abs_rel)
+STANDIN_CTRL_HANDLER(Standins_callbackline)
+STANDIN_CTRL_HANDLER(Standins_activplot)
+STANDIN_CTRL_HANDLER(Standins_full_size)
+STANDIN_CTRL_HANDLER(Standins_printg)
+STANDIN_CTRL_HANDLER(Standins_clipboard)
 STANDIN_CTRL_HANDLER(WriteValuesToTable)
 STANDIN_CTRL_HANDLER(data_file)
 STANDIN_CTRL_HANDLER(print_html)

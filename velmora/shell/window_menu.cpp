@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "panel_collection.h"
 #include "file_menu.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "vlm695.h"
 
@@ -73,7 +74,7 @@ void MenuWindowsMakePanelActive(int, int, void *callbackData, int) {
     if (state != 2) continue;
     PanelCollection_GetAttribute(other, kPanelAttrRestoreCtrl, &restore);
     PanelCollection_GetAttribute(other, kPanelAttrMaximiseCtrl, &maximise);
-    SetWindowToMaxOrNorm(other, restore, maximise, 0);
+    services::SetWindowToMaxOrNorm(other, restore, maximise, 0);
   }
   ChildPanel_MakeSubPanelVisibleWithScrollBars(panel);
 }

@@ -245,7 +245,8 @@ void draw_plot(Painter &pt, const Ctrl &c, const Plot &p, const Box &box) {
       // The background box is measured with the model's metrics, as the program does.
       int h = 0, w = 0;
       GetTextDisplaySize(p.text.c_str(), p.font.c_str(), &h, &w);
-      double tx = std::floor(x + 0.5), ty = std::floor(y + 0.5);
+      // The point is the text's lower left corner.
+      double tx = std::floor(x + 0.5), ty = std::floor(y + 0.5) - h;
       if (p.fillColor != static_cast<int>(VAL_TRANSPARENT)) {
         set_colour(cr, p.fillColor);
         cairo_rectangle(cr, tx, ty, w, h);

@@ -76,7 +76,7 @@ TEST_F(RenderTest, DrawnGraphMatchesTheModel) {
   PlotLine(panel, graph, 50, -1e32, 50, 1e32, ORANGE);
   PlotLine(panel, graph, -1e23, 0.5, 1e32, 0.5, OLIVE);
   CreateMetaFont("__TmpMetaFont", "Sans", 12, 0, 0, 0, 0);
-  PlotText(panel, graph, 300, 0.99, "Max", "__TmpMetaFont", VAL_BLACK, YELLOW);
+  PlotText(panel, graph, 300, 0.9, "Max", "__TmpMetaFont", VAL_BLACK, YELLOW);
   SetCursorAttribute(panel, graph, 1, ATTR_CURSOR_COLOR, CURSOR1);
   SetCursorAttribute(panel, graph, 2, ATTR_CURSOR_COLOR, CURSOR2);
   SetCursorAttribute(panel, graph, 2, ATTR_CROSS_HAIR_STYLE, VAL_SHORT_CROSS);
@@ -123,11 +123,12 @@ TEST_F(RenderTest, DrawnGraphMatchesTheModel) {
   };
   for (const Case &c : cases) EXPECT_EQ(png.at(c.p.x, c.p.y), c.colour) << c.what << " at " << c.p.x << "," << c.p.y;
 
-  // The text plot: its box is yellow with dark glyph pixels in it.
-  Point t = at(300, 0.99);
+  // The text plot: its box, above and right of the point (its lower left
+  // corner), is yellow with dark glyph pixels in it.
+  Point t = at(300, 0.9);
   int h, w, yellow = 0, dark = 0;
   GetTextDisplaySize("Max", "__TmpMetaFont", &h, &w);
-  for (int y = t.y; y < t.y + h; y++)
+  for (int y = t.y - h; y < t.y; y++)
     for (int x = t.x; x < t.x + w; x++) {
       int c = png.at(x, y);
       yellow += c == YELLOW;
