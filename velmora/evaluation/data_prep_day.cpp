@@ -55,7 +55,11 @@ class DayFolder {
     if (const struct tm *date = get_local_or_gmt(kind, start)) {
       struct tm midnight = *date;
       midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
-      firstBin_ = (start - utc_mktime(&midnight)) / (kSecondsPerDay / static_cast<unsigned>(bins));
+      // East of UTC the local date can be a day ahead of the start, its
+      // midnight later than the start: taken within the day, never wrapped.
+      long long intoDay = (static_cast<long long>(start) - static_cast<long long>(utc_mktime(&midnight))) % kSecondsPerDay;
+      if (intoDay < 0) intoDay += kSecondsPerDay;
+      firstBin_ = static_cast<unsigned>(intoDay) / (kSecondsPerDay / static_cast<unsigned>(bins));
     }
   }
   // The bin of the record with this time word.

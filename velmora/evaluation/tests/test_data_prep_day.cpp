@@ -169,6 +169,27 @@ TEST_F(DayTest, TshRecordsFoldOntoTheirUtcBinsInEveryZone) {
   }
 }
 
+TEST_F(DayTest, LocalDaysEastOfUtcFoldAsTheirUtcDaysDoWhenTheLocalDateIsAhead) {
+  // Without "MeasureVersion" the day's midnight is taken from the local
+  // date; east of UTC, an interval starting at 23:00 UTC lies on the next
+  // local date, whose midnight is later than the start. The first bin must
+  // still be the start's place in the day, not an unsigned wrap-around.
+  install(0, {});
+  zone("Europe/Berlin");
+  std::vector<uint32_t> times;
+  std::vector<float> values;
+  const uint32_t sunday2300 = kMonday2024 - 3600u;
+  for (int r = 0; r < 144; r++) {
+    times.push_back(sunday2300 + 600u * (r + 1));
+    values.push_back(float(r));
+  }
+  records(kTSH, times, {values});
+  ASSERT_EQ(day(std::vector<int16_t>(kWeekdays, 1), kDayMaximum), 144);
+  std::vector<float> expected(144);
+  for (int r = 0; r < 144; r++) expected[(138 + r) % 144] = float(r);  // 23:00 is bin 138
+  EXPECT_EQ(curve(1), expected);
+}
+
 TEST_F(DayTest, AReferenceStartOfZeroCountsFromTheFirstInterval) {
   // First time word = the interval: N = 0, so no remainder is taken.
   std::vector<uint32_t> times;
