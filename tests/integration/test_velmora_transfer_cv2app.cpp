@@ -5,10 +5,14 @@
 // equal what the independent builder and the record-list check make of the
 // recorder's own replies, only kinds with closed groups get files, a second
 // copy changes nothing, and closing removes the emulation's temporary files.
+// A longer recording, transferred the same way, opens on the evaluation
+// panel with the spans its copied index holds.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,14 +23,17 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cfg.h"
 #include "cvi_graph.h"
+#include "cvi_graph_model.h"
 #include "cvi_testdriver.h"
 #include "def_file.h"
 #include "def_registry.h"
+#include "evaluation_panel.h"
 #include "file_type_chooser.h"
 #include "index_files.h"
 #include "panel_collection.h"
@@ -321,6 +328,147 @@ TEST_F(VelmoraTransfer, ARecordingIsTransferredWholeAndARepeatChangesNothing) {
   Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_FALSE(std::filesystem::exists(indexPath));
   EXPECT_FALSE(std::filesystem::exists(windowPath));
+}
+
+// Forty simulated minutes transferred, then opened for evaluation: one row
+// per configured file type, the TSH row's segments the copied index's
+// records as an independent reader sees them, together covering the
+// recording's 10-minute intervals from the second (the recorder drops the
+// first value after a start) to the last whole one; TSH offers its
+// evaluations and the whole span holds all its records' bytes.
+TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
+  RecordingOptions options;
+  options.name = "evaltsh";
+  options.keys = {{"RecRmsCont", "0"}};  // no 3-s values to keep pace with
+  options.stop = false;
+  ASSERT_NO_FATAL_FAILURE(record_holding_speed(options, 40, "TSH", 1, 600.0));
+  // An interval's values reach cv2app's store a little after the interval
+  // ends: wait for the last whole one's before stopping (bounded; a slow
+  // machine may let the recorder finish one more meanwhile).
+  long long now = 0;
+  ASSERT_TRUE(recorder_seconds(&now));
+  const long long lastBoundary = now / 600 * 600;
+  const auto stored = [&] {
+    const auto last = velmora_cv2app::rows(app_->path("data.db"),
+                                           "SELECT MAX(Data.Seconds) FROM Data, Capability WHERE Data.CapabilityId = "
+                                           "Capability.Id AND Capability.Collection = 'TSH'");
+    return last.empty() ? 0LL : std::atoll(last[0].c_str());
+  };
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (stored() < lastBoundary && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_GE(stored(), lastBoundary) << "the interval ending at " << lastBoundary << " was never stored";
+  ASSERT_EQ(line("STOPMEASUREMENT " + options.name + " " + std::to_string(version_)), "OK") << app_->log();
+  const long long lastStored = stored();
+  const std::string destination = file("to");
+  mkdir(destination.c_str(), 0755);
+  ASSERT_EQ(Transfer_Proc(1, destination.c_str(), ""), 0) << reply;
+  const int transfer = PanelCollection_ExistPanel("TRANSFER");
+  ASSERT_GT(transfer, 0);
+  const std::vector<std::string> shown = copy_all(transfer);
+  EXPECT_TRUE(shown.empty()) << shown[0];
+  Transfer_Pan_Close(transfer, 9, EVENT_COMMIT, nullptr, 0, 0);
+
+  // The copied TSH index as the reader sees it.
+  const std::string index = destination + "/evaltsh.TSI";
+  ASSERT_TRUE(std::filesystem::exists(index)) << index;
+  const std::string reader =
+      std::string("python3 '") + RECORDING_SCRIPTS_DIR + "/index_records.py' '" + index + "' > tsh_records.txt";
+  ASSERT_EQ(std::system(reader.c_str()), 0) << reader;
+  struct Segment {
+    double begin, end;
+  };
+  std::vector<Segment> records;
+  long long bytes = 0;
+  {
+    std::istringstream lines(read_all("tsh_records.txt"));
+    long long group = 0, length = 0;
+    Segment s{};
+    while (lines >> group >> s.begin >> s.end >> length) {
+      records.push_back(s);
+      bytes += length;
+    }
+  }
+  ASSERT_FALSE(records.empty());
+  const long long firstBoundary = (began_ + 599) / 600 * 600;
+  EXPECT_NEAR(records.front().begin, static_cast<double>(firstBoundary), 1e-3);
+  EXPECT_NEAR(records.back().end, static_cast<double>(lastStored), 1e-3);
+  EXPECT_LE(lastStored, lastBoundary + 600) << "at most one interval more while waiting";
+  for (size_t i = 1; i < records.size(); i++)
+    EXPECT_NEAR(records[i].begin, records[i - 1].end, 1e-3) << "record " << i << " follows the one before";
+
+  const std::string definition = destination + "/evaltsh.def";
+  ASSERT_GE(read_def(definition.c_str(), 0, static_cast<long>(std::filesystem::file_size(definition)), 0), 0);
+  std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", definition.c_str());
+  EvaluationPanel_RegisterCallbacks();
+  ASSERT_EQ(Auswert_Panel_Start_Proc(), 0);
+  const int panel = PanelCollection_ExistPanel("AUSWERT");
+  ASSERT_GT(panel, 0);
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  ASSERT_NE(chooser, nullptr);
+  const int types = static_cast<int>(sizeof kFileTypes / sizeof kFileTypes[0]);
+  int tshRow = -1;
+  for (int row = 0; row < kFileTypeKinds; row++) {
+    if (row < types) {
+      EXPECT_GT(chooser->rowButtons[row], 0) << kFileTypes[row].tag;
+      void *type = nullptr;
+      GetCtrlAttribute(panel, chooser->rowButtons[row], ATTR_CALLBACK_DATA, &type);
+      ASSERT_NE(type, nullptr) << kFileTypes[row].tag;
+      EXPECT_STREQ(static_cast<::FileType *>(type)->tag, kFileTypes[row].tag);  // the chooser's record
+      if (std::string(kFileTypes[row].tag) == "TSH") tshRow = row;
+    } else {
+      EXPECT_LE(chooser->rowButtons[row], 0) << "row " << row;
+    }
+  }
+  ASSERT_GE(tshRow, 0);
+  const double kFrom1900 = 2208988800.0;  // 70 years and 17 leap days
+
+  // The TSH row's segments, in their order on the time axis: the
+  // evaluation counts seconds from 1900, the index from 1970 (the recorder
+  // keeps UTC).
+  cvi::Ctrl *graph = nullptr;
+  cvi::GraphState *state = nullptr;
+  ASSERT_GE(cvi::lookup_graph(panel, kAuswertGraph, &graph, &state), 0);
+  std::vector<Segment> drawn;
+  for (const cvi::Plot &p : state->plots)
+    if (p.y.size() == 2 && p.y[0] == 50.0 + 100.0 * tshRow) drawn.push_back({p.x[0], p.x[1]});
+  std::sort(drawn.begin(), drawn.end(), [](const Segment &a, const Segment &b) { return a.begin < b.begin; });
+  ASSERT_EQ(drawn.size(), records.size());
+  for (size_t i = 0; i < records.size(); i++) {
+    EXPECT_NEAR(drawn[i].begin, records[i].begin + kFrom1900, 1e-6) << "segment " << i;
+    EXPECT_NEAR(drawn[i].end, records[i].end + kFrom1900, 1e-6) << "segment " << i;
+  }
+
+  // Choosing TSH offers the time-series evaluations of a second-generation
+  // recorder; over the whole span the size is every record's bytes.
+  void *tsh = nullptr;
+  GetCtrlAttribute(panel, chooser->rowButtons[tshRow], ATTR_CALLBACK_DATA, &tsh);
+  FileTypeActive(panel, chooser->rowButtons[tshRow], EVENT_COMMIT, tsh, 0, 0);
+  EXPECT_EQ(getActualFileType(), 3);
+  std::vector<int> offered;
+  for (int e = 0; e < kFileTypeKinds; e++)
+    if (chooser->evaluationAvailable[e]) offered.push_back(e);
+  EXPECT_EQ(offered, (std::vector<int>{2, 3, 4, 5, 6, 11, 12}));
+  int mode = 0;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(panel, kAuswertGraph, VAL_XAXIS, &mode, &lo, &hi);
+  EXPECT_LE(lo, records.front().begin + kFrom1900);
+  EXPECT_GE(hi, records.back().end + kFrom1900);
+  SetGraphCursor(panel, kAuswertGraph, 1, lo, 50.0);
+  SetGraphCursor(panel, kAuswertGraph, 2, hi, 50.0);
+  PosCursor(panel, kAuswertGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  char size[64] = "";
+  GetTextBoxLine(panel, kAuswertDataSize, 0, size);
+  char expected[64];
+  if (bytes <= 1000)
+    std::snprintf(expected, sizeof expected, "%lld", bytes);
+  else if (bytes < 1000000)
+    std::snprintf(expected, sizeof expected, "%lld kB", bytes / 1000);
+  else
+    std::snprintf(expected, sizeof expected, "%lldMB %lld kB", bytes / 1000000, bytes % 1000000 / 1000);
+  EXPECT_STREQ(size, expected) << bytes << " bytes in " << records.size() << " records";
+  Auswert_Pan_Close(panel, kAuswertClose, EVENT_COMMIT, nullptr, 0, 0);
+  g_DefFileName[0] = '\0';
 }
 
 }  // namespace

@@ -14,9 +14,16 @@
 
 namespace evalfix {
 
+// Frees every slot, not only those below the counts: a test may lower
+// the entry count to show an empty buffer after filling it.
 struct BufferDeleter {
   void operator()(InfoBuffer *b) const {
-    dealloc_data_buf(b);
+    if (!b) return;
+    for (InfoBufferEntry &entry : b->entries)
+      for (InfoBufferSlot &slot : entry.slots) {
+        std::free(slot.data);
+        slot.data = nullptr;
+      }
     std::free(b);
   }
 };

@@ -15,10 +15,13 @@
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_graph_model.h"
+#include "cvi_model.h"
 #include "cvi_render.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "evaluation_forward.h"
+#include "evaluation_menu.h"
+#include "evaluation_menu_tables.h"
 #include "evaluation_panel.h"
 #include "evaluation_panel_fixture.h"
 #include "evaluation_sets.h"
@@ -27,7 +30,9 @@
 #include "index_dat.h"
 #include "info_buffer.h"
 #include "main_window.h"
+#include "messages.h"
 #include "panel_collection.h"
+#include "vlm695.h"
 
 namespace {
 
@@ -408,6 +413,54 @@ TEST_F(EvaluationPanelTest, OneFileTypeOpensSelectedWithItsDefaultEvaluation) {
   const std::vector<std::string> expected = {"prepare 2 kind 3 mode 1", "prepare 4 kind 3 mode 1",
                                              "prepare 4 kind 3 mode 1"};
   EXPECT_EQ(calls(), expected);
+}
+
+TEST_F(EvaluationPanelTest, TheMainMenuHoldsEveryEvaluationItemUnderItsQuantity) {
+  const cvi::MenuBar *bar = cvi::find_menu_bar(g_MenuHandle);
+  ASSERT_NE(bar, nullptr);
+  // The top entries of the evaluation menu each quantity's ids hang under.
+  struct Quantity {
+    int first, last;
+    std::vector<int> tops;
+  };
+  const Quantity quantities[] = {
+      {18, 86, {18}},      {87, 111, {87}},     {112, 129, {112}},   {130, 232, {130}},
+      {233, 266, {233}},   {267, 308, {267}},   {309, 322, {309}},   {323, 354, {323}},
+      {355, 380, {355}},   {381, 384, {381}},   {399, 541, {403, 424, 448, 472, 496, 520, 528, 536, 539}},
+  };
+  std::vector<int> ids;
+  int count = 0;
+  const MenuTextRun *runs = EvaluationMenu_TextRuns(&count);
+  for (int r = 0; r < count; r++) ids.insert(ids.end(), runs[r].items, runs[r].items + runs[r].count);
+  const MenuSystemText *texts = EvaluationMenu_SystemTexts(&count);
+  for (int i = 0; i < count; i++) ids.push_back(texts[i].item);
+  const MenuSystemDim *dims = EvaluationMenu_SystemDims(&count);
+  for (int i = 0; i < count; i++) ids.push_back(dims[i].item);
+  const int kEvaluationMenu = 12;
+  for (int id : ids) {
+    auto item = bar->items.find(id);
+    ASSERT_NE(item, bar->items.end()) << "item " << id << " is missing from the main menu";
+    int top = id;
+    for (int guard = 0; guard < 10 && bar->menus.at(bar->items.at(top).menu).parentItem; guard++)
+      top = bar->menus.at(bar->items.at(top).menu).parentItem;
+    EXPECT_EQ(bar->items.at(top).menu, kEvaluationMenu) << id;
+    bool placed = false;
+    for (const Quantity &q : quantities)
+      if (id >= q.first && id <= q.last)
+        for (int t : q.tops) placed = placed || t == top;
+    EXPECT_TRUE(placed) << "item " << id << " hangs under " << top;
+  }
+  // Named from the message file, every item the tables name.
+  for (int system : {0, 1}) {
+    messystemflag = system;
+    MenuMessungVorbereiten();
+    for (int r = 0; r < 3; r++) {
+      char name[300] = "";
+      const int item = runs[r].items[runs[r].count - 1];
+      ASSERT_GE(GetMenuBarAttribute(g_MenuHandle, item, ATTR_ITEM_NAME, name), 0) << item;
+      EXPECT_STREQ(name, LRST(4.0f + (runs[r].firstMessage + runs[r].count - 1) / 1000.0f)) << item;
+    }
+  }
 }
 
 }  // namespace
