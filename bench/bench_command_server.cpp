@@ -6,14 +6,16 @@
 // secret and one get_status, adding the salted-secret check. Counters:
 // round trips per second, the 50th and 99th percentile latencies, the
 // verified-credential cache's hit rate (from cv2app's closing log line) and
-// cv2app's page faults per round trip (a count that does not depend on how
-// loaded the machine is: a request whose memory the allocator gives back
-// to the system and takes again shows there); a
+// cv2app's page faults and CPU time per round trip (a count and a cost that
+// depend little on how loaded the machine is: a request whose memory the
+// allocator gives back to the system and takes again shows in the first,
+// the work of a round trip in the second); a
 // round trip counts only when its reply is a whole command_set_result with
 // a successful command and no command_set_error. Beside them, the secret
 // check alone: hash checks per second on as many threads.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +107,22 @@ double PageFaults(pid_t pid)
     return static_cast<double>(minor + major);
 }
 
+// The CPU time a process used so far, user and system (fields 14 and 15 of
+// /proc/<pid>/stat, in clock ticks).
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string::size_type end = stat.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    unsigned long long user = 0, system = 0;
+    if (std::sscanf(stat.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                    &system) != 2)
+        return 0;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void Report(benchmark::State &state, const TRun &run)
 {
     state.SetIterationTime(run.Seconds);
@@ -130,12 +148,16 @@ void RunServer(benchmark::State &state, const std::string &document)
             return;
         }
         const double faultsBefore = PageFaults(app.pid());
+        const double cpuBefore = CpuSeconds(app.pid());
         const TRun run = Drive(app, document);
         const double faults = PageFaults(app.pid()) - faultsBefore;
+        const double cpu = CpuSeconds(app.pid()) - cpuBefore;
         Report(state, run);
         const double roundTrips = static_cast<double>(run.Latencies.size() + run.Failures);
-        if (roundTrips != 0)
+        if (roundTrips != 0) {
             state.counters["cv2app_page_faults_per_round_trip"] = faults / roundTrips;
+            state.counters["cv2app_cpu_us_per_round_trip"] = 1e6 * cpu / roundTrips;
+        }
         app.signal(SIGTERM);
         app.wait_exit();
         // The security database logs its verified-credential cache's counts

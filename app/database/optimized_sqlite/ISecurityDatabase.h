@@ -43,6 +43,13 @@ public:
     virtual bool GetFirmwareDate(std::string &value) = 0;
     // Deletes the file and builds it again from the schema and the defaults.
     virtual bool ResetDatabase() = 0;
+    // Between these two the calling thread's reads share one read
+    // transaction, begun at the first read (a request's reads: the
+    // protocol calls them around each request, never across the wait for
+    // the next one). A write of the same thread ends the transaction, so
+    // the request sees its own changes. By default each read stands alone.
+    virtual void BeginRequestReads() {}
+    virtual void EndRequestReads() {}
 };
 
 #endif

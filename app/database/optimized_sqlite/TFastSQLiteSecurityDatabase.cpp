@@ -41,7 +41,8 @@ void TFastSQLiteSecurityDatabase::UseWriteAheadLog()
 void TFastSQLiteSecurityDatabase::CloseReaders()
 {
     std::lock_guard<std::mutex> hold(ReadersLock);
-    Readers.clear();
+    for (auto &entry : Readers)
+        entry.second.Reader.reset();
 }
 
 template <class Read>
@@ -57,14 +58,56 @@ TSecurityReader::TResult TFastSQLiteSecurityDatabase::WithReader(Read &&read)
         // beyond the bound read through the writer as before.
         if (Readers.size() >= MaxReaders && Readers.count(std::this_thread::get_id()) == 0)
             return TSecurityReader::FAILED;
-        std::unique_ptr<TSecurityReader> &slot = Readers[std::this_thread::get_id()];
-        if (slot == nullptr || !slot->IsOpen())
-            slot = std::make_unique<TSecurityReader>(Path);
-        reader = slot.get();
+        TThreadReads &slot = Readers[std::this_thread::get_id()];
+        if (slot.Reader == nullptr || !slot.Reader->IsOpen())
+            slot.Reader = std::make_unique<TSecurityReader>(Path);
+        reader = slot.Reader.get();
+        reader->ShareTransaction(slot.InRequest);
     }
     if (!reader->IsOpen())
         return TSecurityReader::FAILED;
     return read(*reader);
+}
+
+void TFastSQLiteSecurityDatabase::BeginRequestReads()
+{
+    std::lock_guard<std::mutex> hold(ReadersLock);
+    // A thread beyond the bound gets no reader: its reads go through the
+    // writer, one at a time, as before.
+    if (Readers.size() < MaxReaders || Readers.count(std::this_thread::get_id()) != 0)
+        Readers[std::this_thread::get_id()].InRequest = true;
+}
+
+void TFastSQLiteSecurityDatabase::EndRequestReads()
+{
+    // Shared: a reset or the destructor may be closing the readers.
+    std::shared_lock<std::shared_mutex> file(ReadersFile);
+    TSecurityReader *reader = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(ReadersLock);
+        const auto entry = Readers.find(std::this_thread::get_id());
+        if (entry == Readers.end())
+            return;
+        entry->second.InRequest = false;
+        reader = entry->second.Reader.get();
+    }
+    // Only this thread reads through its reader.
+    if (reader != nullptr)
+        reader->ShareTransaction(false);
+}
+
+void TFastSQLiteSecurityDatabase::EndThisThreadsRead()
+{
+    std::shared_lock<std::shared_mutex> file(ReadersFile);
+    TSecurityReader *reader = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(ReadersLock);
+        const auto entry = Readers.find(std::this_thread::get_id());
+        if (entry != Readers.end())
+            reader = entry->second.Reader.get();
+    }
+    if (reader != nullptr)
+        reader->EndTransaction();
 }
 
 bool TFastSQLiteSecurityDatabase::ReadText(int statement, const char *parameter, const char *errorText,
@@ -107,9 +150,13 @@ bool TFastSQLiteSecurityDatabase::ExecuteCommand(const char *sql)
     TScopedLock lock(Mutex);
     // The text may change any user, secret or right.
     struct TForgetAll {
-        TCredentialCache &Cache;
-        ~TForgetAll() { Cache.Clear(); }
-    } forget{Credentials};
+        TFastSQLiteSecurityDatabase &Database;
+        ~TForgetAll()
+        {
+            Database.Credentials.Clear();
+            Database.EndThisThreadsRead();
+        }
+    } forget{*this};
     // A savepoint around the text, run statement by statement: the first
     // failure undoes everything before it, and the text itself can neither
     // end that transaction nor write outside the database.
@@ -138,6 +185,7 @@ bool TFastSQLiteSecurityDatabase::AddRight(const char *user, int capability, int
                         Engine->BindInt(statement, 3, command) &&
                         Engine->Execute(statement, nullptr, "Unable to add right");
     Credentials.Forget(user);
+    EndThisThreadsRead();
     return result;
 }
 
@@ -149,6 +197,7 @@ bool TFastSQLiteSecurityDatabase::RemoveRight(const char *user, int capability, 
                         Engine->BindInt(statement, 3, command) &&
                         Engine->Execute(statement, nullptr, "Unable to remove right");
     Credentials.Forget(user);
+    EndThisThreadsRead();
     return result;
 }
 
@@ -175,6 +224,7 @@ bool TFastSQLiteSecurityDatabase::AddUser(const char *name, const char *secret, 
                         Engine->BindText(statement, 3, description) &&
                         Engine->Execute(statement, nullptr, "Unable to add user");
     Credentials.Forget(name);
+    EndThisThreadsRead();
     return result;
 }
 
@@ -185,6 +235,7 @@ bool TFastSQLiteSecurityDatabase::RemoveUser(const char *name)
     const bool result =
         Engine->BindText(statement, 1, name) && Engine->Execute(statement, nullptr, "Unable to remove user");
     Credentials.Forget(name);
+    EndThisThreadsRead();
     return result;
 }
 
@@ -211,6 +262,7 @@ bool TFastSQLiteSecurityDatabase::ChangeSecret(const char *name, const char *sec
     const bool result = Engine->BindText(update, 1, hash.c_str()) && Engine->BindText(update, 2, name) &&
                         Engine->Execute(update, nullptr, "Unable to change secret");
     Credentials.Forget(name);
+    EndThisThreadsRead();
     return result;
 }
 
@@ -381,6 +433,7 @@ bool TFastSQLiteSecurityDatabase::SetDataValue(const std::string &name, const st
                   Engine->Execute(statement, &processor, errorText.c_str()) && processor.GetChanges() != 0;
     Engine->BindNull(statement, 1);
     Engine->BindNull(statement, 2);
+    EndThisThreadsRead();
     return result;
 }
 

@@ -60,6 +60,8 @@ public:
     bool GetFirmwareVersion(std::string &value) override;
     bool GetFirmwareDate(std::string &value) override;
     bool ResetDatabase() override;
+    void BeginRequestReads() override;
+    void EndRequestReads() override;
 
     // The special setup of a freshly built file.
     bool RecreateDatabase();
@@ -83,6 +85,9 @@ private:
     // through the writer's connection under the lock.
     template <class Read>
     TSecurityReader::TResult WithReader(Read &&read);
+    // After a write of the calling thread: its request's next read begins
+    // a new transaction, which sees the write.
+    void EndThisThreadsRead();
     // A single text through a reader, else under the lock.
     bool ReadText(int statement, const char *parameter, const char *errorText, std::string &value);
     // The file is in write-ahead-log mode so that readers and the writer
@@ -116,7 +121,13 @@ private:
     std::shared_mutex ReadersFile;
     std::mutex ReadersLock;
     static constexpr std::size_t MaxReaders = 64;
-    std::map<std::thread::id, std::unique_ptr<TSecurityReader>> Readers;
+    struct TThreadReads {
+        std::unique_ptr<TSecurityReader> Reader;
+        // Between BeginRequestReads and EndRequestReads; kept when a reset
+        // closes the reader, so the request's reads after it share again.
+        bool InRequest = false;
+    };
+    std::map<std::thread::id, TThreadReads> Readers;
     std::atomic<bool> Opened{false};
 };
 

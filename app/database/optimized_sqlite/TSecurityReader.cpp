@@ -20,7 +20,41 @@ TSecurityReader::~TSecurityReader()
 {
     for (sqlite3_stmt *statement : Prepared)
         sqlite3_finalize(statement);
+    sqlite3_finalize(Begin);
+    sqlite3_finalize(Commit);
+    // Closing also ends an open read transaction.
     sqlite3_close(Connection);
+}
+
+void TSecurityReader::Run(sqlite3_stmt *&statement, const char *sql)
+{
+    if (statement == nullptr && sqlite3_prepare_v2(Connection, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        return;
+    }
+    sqlite3_step(statement);
+    sqlite3_reset(statement);
+}
+
+void TSecurityReader::ShareTransaction(bool shared)
+{
+    Shared = shared;
+    if (!shared)
+        EndTransaction();
+}
+
+bool TSecurityReader::InTransaction() const
+{
+    // SQLite's own word: a failed read inside the transaction may have
+    // ended it already.
+    return Connection != nullptr && sqlite3_get_autocommit(Connection) == 0;
+}
+
+void TSecurityReader::EndTransaction()
+{
+    if (InTransaction())
+        Run(Commit, "COMMIT");
 }
 
 sqlite3_stmt *TSecurityReader::Bound(int index, const std::vector<const char *> &texts,
@@ -38,6 +72,10 @@ sqlite3_stmt *TSecurityReader::Bound(int index, const std::vector<const char *> 
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    // A deferred BEGIN: the read lock is taken by the first step and kept
+    // by the reads after it, since a reset no longer ends the transaction.
+    if (Shared && !InTransaction())
+        Run(Begin, "BEGIN");
     int position = 1;
     for (const char *text : texts)
         if (sqlite3_bind_text(statement, position++, text, -1, SQLITE_TRANSIENT) != SQLITE_OK)
@@ -64,7 +102,8 @@ TSecurityReader::TResult TSecurityReader::ReadText(int index, const std::vector<
     } else if (step == SQLITE_DONE) {
         result = NO_ROW;
     }
-    // Ends the read transaction: the next read sees every later commit.
+    // Outside a shared transaction this ends the read: the next read sees
+    // every later commit.
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     return result;

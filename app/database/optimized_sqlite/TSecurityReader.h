@@ -22,6 +22,12 @@ public:
     TSecurityReader &operator=(const TSecurityReader &) = delete;
 
     bool IsOpen() const { return Connection != nullptr; }
+    // Shared reads join one transaction; turned off, the open one ends.
+    void ShareTransaction(bool shared);
+    // Ends the open transaction, if any: the next read sees every change
+    // committed before it.
+    void EndTransaction();
+    bool InTransaction() const;
     // The first column of the first row of a statement of the security
     // database's table, its "?" bound in order to the texts and then the
     // integers (NULL reads as empty).
@@ -34,8 +40,14 @@ private:
     // The statement ready to step with its values bound; null on failure.
     sqlite3_stmt *Bound(int statement, const std::vector<const char *> &texts, const std::vector<int> &integers);
 
+    // Runs BEGIN or COMMIT, prepared once.
+    void Run(sqlite3_stmt *&statement, const char *sql);
+
     sqlite3 *Connection = nullptr;
     std::vector<sqlite3_stmt *> Prepared;
+    sqlite3_stmt *Begin = nullptr;
+    sqlite3_stmt *Commit = nullptr;
+    bool Shared = false;
 };
 
 #endif

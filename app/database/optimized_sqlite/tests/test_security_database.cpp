@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -637,3 +638,122 @@ TEST_F(SecurityDatabaseTest, TheRightsCheckStatementsBuildNoTemporaryTable)
     }
     sqlite3_close(connection);
 }
+
+namespace {
+
+// Whether a full checkpoint can empty the write-ahead log now: not while
+// some connection still reads a snapshot older than the last commit.
+bool LogCanBeEmptied(const std::string &path)
+{
+    sqlite3 *connection = nullptr;
+    bool emptied = false;
+    if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // A first read tells the new connection that the file is in
+        // write-ahead-log mode; before it the checkpoint does not run.
+        int log = -1, copied = -1;
+        emptied = sqlite3_exec(connection, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                      SQLITE_OK &&
+                  sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied) ==
+                      SQLITE_OK &&
+                  log == 0;
+    }
+    sqlite3_close(connection);
+    return emptied;
+}
+
+// A request's reads on its thread share one read transaction from its
+// first read to its end: changes committed by other threads meanwhile show
+// from the next request on, and nothing is held after the request.
+TEST_F(SecurityDatabaseTest, ARequestReadsOneViewAndHoldsNothingAfterItsEnd)
+{
+    TFastSQLiteSecurityDatabase &database = Open();
+    ASSERT_TRUE(database.AddUser("ops", "Ops-Secret", "test user"));
+    ASSERT_TRUE(database.AddRight("ops", 1, 21));
+    auto elsewhere = [](const std::function<void()> &change) { std::thread(change).join(); };
+    auto deviceName = [&] {
+        std::string name;
+        EXPECT_TRUE(database.GetDeviceName(name));
+        return name;
+    };
+    auto allowed = [&](const char *secret) {
+        std::string message;
+        return database.CheckAccess("ops", secret, 21, 1, message);
+    };
+
+    database.BeginRequestReads();
+    EXPECT_EQ(deviceName(), "CV2");
+    EXPECT_TRUE(allowed("Ops-Secret"));
+    elsewhere([&] {
+        EXPECT_TRUE(database.SetDataValue("DeviceName", "Renamed"));
+        EXPECT_TRUE(database.ChangeSecret("ops", "Ops-Second"));
+    });
+    EXPECT_EQ(QueryOne(Path, "SELECT Value FROM Data WHERE Name='DeviceName'"), "Renamed");
+    // The request's view is the one of its first read.
+    EXPECT_EQ(deviceName(), "CV2");
+    EXPECT_FALSE(LogCanBeEmptied(Path)) << "the request holds its snapshot";
+    database.EndRequestReads();
+
+    EXPECT_TRUE(LogCanBeEmptied(Path)) << "the request's read transaction outlived it";
+    database.BeginRequestReads();
+    EXPECT_EQ(deviceName(), "Renamed");
+    EXPECT_FALSE(allowed("Ops-Secret"));
+    EXPECT_TRUE(allowed("Ops-Second"));
+    database.EndRequestReads();
+    // Outside a request every read stands alone, as before.
+    elsewhere([&] { EXPECT_TRUE(database.SetDataValue("DeviceName", "Third")); });
+    EXPECT_EQ(deviceName(), "Third");
+    EXPECT_TRUE(LogCanBeEmptied(Path));
+}
+
+// What the requesting thread writes itself, its next read sees: a command
+// set's later commands are checked against the changes of those before.
+TEST_F(SecurityDatabaseTest, ARequestSeesItsOwnChangesAtOnce)
+{
+    const struct {
+        const char *name;
+        std::function<bool(TFastSQLiteSecurityDatabase &)> change;
+        const char *secret;  // what ops then tries
+        bool allowed;
+    } cases[] = {
+        {"the secret changed", [](TFastSQLiteSecurityDatabase &d) { return d.ChangeSecret("ops", "Ops-Second"); },
+         "Ops-Secret", false},
+        {"the new secret", [](TFastSQLiteSecurityDatabase &d) { return d.ChangeSecret("ops", "Ops-Second"); },
+         "Ops-Second", true},
+        {"the right removed", [](TFastSQLiteSecurityDatabase &d) { return d.RemoveRight("ops", 1, 21); },
+         "Ops-Secret", false},
+        {"the user removed", [](TFastSQLiteSecurityDatabase &d) { return d.RemoveUser("ops"); }, "Ops-Secret",
+         false},
+        {"the user and a right added anew",
+         [](TFastSQLiteSecurityDatabase &d) {
+             return d.RemoveUser("ops") && d.AddUser("ops", "Ops-Other", "again") && d.AddRight("ops", 1, 21);
+         },
+         "Ops-Other", true},
+        {"administrative SQL",
+         [](TFastSQLiteSecurityDatabase &d) {
+             return d.ExecuteCommand("DELETE FROM AccessRight WHERE UserId=(SELECT Id FROM User WHERE Name='ops')");
+         },
+         "Ops-Secret", false},
+        {"a reset", [](TFastSQLiteSecurityDatabase &d) { return d.ResetDatabase(); }, "Ops-Secret", false},
+    };
+    TFastSQLiteSecurityDatabase &database = Open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        database.RemoveUser("ops");
+        ASSERT_TRUE(database.AddUser("ops", "Ops-Secret", "test user"));
+        ASSERT_TRUE(database.AddRight("ops", 1, 21));
+        database.BeginRequestReads();
+        std::string message;
+        EXPECT_TRUE(database.CheckAccess("ops", "Ops-Secret", 21, 1, message));
+        ASSERT_TRUE(c.change(database));
+        EXPECT_EQ(database.CheckAccess("ops", c.secret, 21, 1, message), c.allowed);
+        // A named value written in the request reads back in it.
+        EXPECT_TRUE(database.SetDataValue("SerialNumber", c.name));
+        std::string serial;
+        EXPECT_TRUE(database.GetDataValue("SerialNumber", serial));
+        EXPECT_EQ(serial, c.name);
+        database.EndRequestReads();
+        EXPECT_TRUE(LogCanBeEmptied(Path));
+    }
+}
+
+}  // namespace

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <exception>
 
+#include "configuration/TConfiguration.h"
 #include "core/IResponse.h"
 #include "core/TExpatParser.h"
 #include "core/TLog.h"
+#include "database/optimized_sqlite/TRequestReads.h"
 
 TXmlDataProtocol::TXmlDataProtocol(TExpatParser *parser, bool ownsParser, const TCommandSetLimits &limits)
     : CommandSet(limits.MaxCommands), Parser(parser), OwnsParser(ownsParser), Limits(limits)
@@ -24,6 +26,11 @@ TXmlDataProtocol::~TXmlDataProtocol()
 bool TXmlDataProtocol::Process(const std::string &document, IResponse *response, const std::string &peerAddress,
                                const char *trustedUser)
 {
+    // The request's rights checks and named-value reads take the security
+    // database's read lock once, from its first read to its reply; what was
+    // committed before that first read is seen, and nothing is held while
+    // the connection waits for its next request.
+    TRequestReads reads(TConfiguration::Instance()->GetSecurityDatabase());
     CommandSet.SetResponseInterface(response);
     CommandSet.SetPeerAddress(peerAddress);
     if (trustedUser != nullptr)

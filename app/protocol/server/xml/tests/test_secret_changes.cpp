@@ -120,4 +120,42 @@ TEST_F(SecretChanges, AWrongSecretAfterARightOneIsRefusedTheSlowWay)
     EXPECT_EQ(Slow(), slow);
 }
 
+// A command set's commands are checked one after another against what the
+// commands before them changed, though the set's reads share one view of
+// the security database.
+TEST_F(SecretChanges, ACommandSeesWhatTheCommandsBeforeItInItsSetChanged)
+{
+    const std::string userList = "<command type='get_user_list'/>";
+    const struct {
+        const char *name;
+        std::string change;
+    } cases[] = {
+        {"the administrator's own secret changed",
+         std::string("<command type='change_secret'><user>") + Administrator +
+             "</user><new_secret>Chief-Changed</new_secret></command>"},
+        {"the administrator's right removed",
+         std::string("<command type='remove_right'><user>") + Administrator +
+             "</user><command>1</command><capability>1</capability></command>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Read first, so that the set's view of the database is older than
+        // the change.
+        const std::string reply = Run(AsAdministrator(userList + c.change + userList));
+        const std::string::size_type second = reply.rfind("<command type='get_user_list'>");
+        ASSERT_NE(second, std::string::npos) << reply;
+        EXPECT_NE(reply.find("<success/>"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("has no right to perform requested action", second), std::string::npos) << reply;
+        EXPECT_EQ(reply.find("<success/>", second), std::string::npos) << reply;
+        ASSERT_TRUE(Security()->ResetDatabase());
+    }
+    const std::string rename = "<command type='security_database_command'><description>rename</description><data>"
+                               "UPDATE Data SET Value='Renamed' WHERE Name='DeviceName'</data></command>";
+    const std::string info = "<command type='get_device_info'/>";
+    const std::string reply = Run(AsAdministrator(info + rename + info));
+    const std::string::size_type first = reply.find("<name>CV2</name>");
+    ASSERT_NE(first, std::string::npos) << reply;
+    EXPECT_NE(reply.find("<name>Renamed</name>", first), std::string::npos) << reply;
+}
+
 }  // namespace
