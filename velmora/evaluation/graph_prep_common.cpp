@@ -190,6 +190,7 @@ int GraphPrep_Show(int panel, InfoBuffer *buffer, const uint16_t *selection, con
     GraphPrep_End(record);
     return -1;
   }
+  if (how.on_created) how.on_created(diagram, record);
   update_intervall(buffer, diagram);
   char name[kGraphPrepNameSize];
   GraphPrep_EntryName(entry, name);
@@ -202,12 +203,13 @@ int GraphPrep_Show(int panel, InfoBuffer *buffer, const uint16_t *selection, con
     // Asked anew per buffer: the set is the evaluation's current one at each step.
     const int set = get_evaluation_set_actual();
     if (how.full_buffers) {
-      ConstructorGraphBufferStruct(diagram, record, i, how.buffer_id, 3, 0, 1, i, set, name, captionText);
+      ConstructorGraphBufferStruct(diagram, record, i, how.buffer_id, 3, 0, how.display_last, i, set, name,
+                                   captionText);
       record->times[i] = nullptr;
       record->status[i] = nullptr;
     } else {
       constructor_graph_bufstruct(diagram, i, how.buffer_id, record->count[i], record->element_size[i],
-                                  record->values[i], 3, 0, 1, i, set, name, captionText);
+                                  record->values[i], 3, 0, how.display_last, i, set, name, captionText);
     }
     // The diagram owns the arrays it took from here on.
     record->values[i] = nullptr;
@@ -216,6 +218,8 @@ int GraphPrep_Show(int panel, InfoBuffer *buffer, const uint16_t *selection, con
   SetGraphDatastrAttribute(diagram, 0, &membership);
   char defFile[kDefFileNameSize] = "";
   get_active_deffilename(defFile);
+  // Each attribute call clears the diagram's text: the file name goes last.
+  if (how.set_attribute_1) SetGraphDatastrAttribute(diagram, 1, &how.attribute_1);
   SetGraphDatastrAttribute(diagram, 103, defFile);
   if (how.icon_panel) GraphPrep_SetIconGraphPanel(buffer->eval_panel);
   if (how.marker_and_harmonic) {
@@ -227,13 +231,21 @@ int GraphPrep_Show(int panel, InfoBuffer *buffer, const uint16_t *selection, con
   BeschriftungFuerInterHarmonischeErgaenzen(record, buffer);
   // From here the diagram is the graph module's, also when it refuses it
   // (it keeps it until its next call): it is never freed here.
+  if (how.before_display) how.before_display();
   const int result = graph_control(record->graph_name, diagram, panel, how.graph_kind, record->title,
                                    record->x_title, record->y_title, record->x_value_kind, record->y_value_kind,
                                    record->x_start, record->x_end);
+  if (how.after_display) how.after_display();
   if (result > 0) {
     if (how.plain_export_name) CopyText(record->graph_name, sizeof record->graph_name, name);
-    add_to_protocol_ini(diagram, record, buffer, get_evaluation_set_actual(), how.export_kind, name, "", "",
-                        static_cast<short>(entry.slot_count), how.export_number, gr_prep_Abgaenge());
+    if (how.after_success) how.after_success(record);
+    if (how.export_item) {
+      const char *text1 = how.export_texts == GraphPrepShow::kTextsEmpty ? "" : name;
+      const char *text2 = how.export_texts == GraphPrepShow::kTextsNameTwice ? name : "";
+      add_to_protocol_ini(diagram, record, buffer, get_evaluation_set_actual(), how.export_kind,
+                          how.export_diagram_name ? record->graph_name : name, text1, text2,
+                          static_cast<short>(entry.slot_count), how.export_number, gr_prep_Abgaenge());
+    }
   }
   GraphPrep_End(record);
   return result;

@@ -54,6 +54,23 @@ struct GraphPrepShow {
   int export_kind;
   int export_number;    // -1, or the weekday mask of day diagrams
   bool plain_export_name;  // diagram_name back to the entry's name before the export
+  // The last of the buffers' three display ints (3, 0 and this one).
+  int display_last = 1;
+  bool set_attribute_1 = false;
+  int attribute_1 = -1;
+  bool export_item = true;
+  // The export item's two texts: "" and "", the entry's name and "", or the name twice.
+  enum ExportTexts { kTextsEmpty, kTextsName, kTextsNameTwice } export_texts = kTextsEmpty;
+  // The export item carries diagram_name as it stands after the display
+  // (the power spectra put their title there) instead of the entry's name.
+  bool export_diagram_name = false;
+  // Called with the diagram after it was created, before its buffers.
+  void (*on_created)(graph_datastruct *diagram, const gr_prep_data *record) = nullptr;
+  // Around graph_control: the phasor's default attributes.
+  void (*before_display)(void) = nullptr;
+  void (*after_display)(void) = nullptr;
+  // After a successful display, before the export item.
+  void (*after_success)(gr_prep_data *record) = nullptr;
 };
 // Builds the diagram from the record, shows it with graph_control and, when
 // that returned a panel, adds the export item. The record is freed; the

@@ -26,9 +26,8 @@ void GraphPrepTest::SetUp() {
       std::snprintf(text, sizeof text, "M6.%03d", entry);
       add(entry, text);
     };
-    for (int e = 1; e <= 53; e++)
+    for (int e = 1; e <= 170; e++)
       if (e != 22) plain(e);
-    for (int e : {160, 161, 163}) plain(e);
     add(22, "  Time graph  ");
     add(900, "U");
     add(901, "U #h#");
