@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,4 +119,134 @@ TEST_F(BarPrepTest, SettingsOfEachFrontEnd) {
     // The next front end opens a panel of its own (the fixture frees them all).
     graph_state.icon_graphpanel[1] = 0;
   }
+}
+
+TEST_F(BarPrepTest, PowerSpectrumCaptionsAndExportName) {
+  struct Case {
+    FrontEnd run;
+    const char *name;  // its tenth character is the phase
+    const char *title, *yCaption, *diagramName;
+  };
+  const Case cases[] = {
+      {gr_prepFFTLeistung_real, "Sppow    2", "M6.003", "P M6.062 [W]", "Kanal2"},
+      {gr_prepFFTLeistung_real, "Sppow    1", "M6.003", "P M6.061 [W]", "Kanal1"},
+      {gr_prepFFTLeistung_imag, "Spq      3", "M6.004", "Q M6.067 [Var]", "Kanal3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.yCaption);
+    Standins_Reset();
+    waveforms({c.name, "Kanal5"});
+    const uint16_t selection[] = {2, 3};
+    const int panel = c.run(0, buffer_.get(), selection);
+    ASSERT_GT(panel, 0);
+    graph_datastruct *d = last_diagram(panel);
+    EXPECT_STREQ(d->title, c.title);
+    EXPECT_STREQ(d->y_title, c.yCaption);
+    EXPECT_STREQ(d->name, c.diagramName);
+    const std::vector<std::string> calls = export_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    // The title padded with blanks to 25 characters.
+    const std::string padded = std::string(c.title) + std::string(25 - std::strlen(c.title), ' ');
+    EXPECT_NE(calls[0].find(" [" + padded + "] "), std::string::npos) << calls[0];
+    graph_state.icon_graphpanel[1] = 0;
+  }
+}
+
+TEST_F(BarPrepTest, HarmonicBarTextFollowsTheSwitches) {
+  struct Case {
+    const char *what;
+    FrontEnd run;
+    int code, mode;
+    std::vector<int> on;
+    int interharmonic;
+    const char *title, *xCaption;
+  };
+  const Case cases[] = {
+      {"later switch wins", gr_prepMaxBar, 3, 1, {20, 19}, 0, "M6.0892-50", "M6.092"},
+      {"first switch", gr_prepMaxBar, 0, 0, {18}, 0, "M6.0712-50", "M6.092"},
+      {"a switch without a text keeps the last", gr_prepMaxBar, 0, 2, {18, 17}, 0, "M6.0772-50", "M6.092"},
+      {"no switch", gr_prepMaxBar, 0, 0, {}, 0, "2-50", "M6.092"},
+      {"system code outside the table", gr_prepMaxBar, 5, 0, {18}, 0, "2-50", "M6.092"},
+      {"mode outside the table", gr_prepMaxBar, 0, 3, {18}, 0, "2-50", "M6.092"},
+      {"rms: control 10 after the fourth", gr_prepRmsBar, 0, 0, {18, 10}, 0, "M6.1142-50", "M6.126"},
+      {"rms: control 9 of a paired system", gr_prepRmsBar, 1, 1, {9}, 0, "M6.1232-50", "M6.126"},
+      {"rms with interharmonics", gr_prepRmsBar, 2, 0, {11}, 1, "M6.0942-50", "M6.141"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int control : {4, 5, 9, 10, 11, 12, 17, 18, 19, 20}) set_switch(control, 0);
+    for (int control : c.on) set_switch(control, 1);
+    set_switch(16, c.mode);
+    set_switch(25, c.interharmonic);
+    messystemflag = c.code;
+    std::vector<float> orders(c.interharmonic ? 51 : 49, 2.0f);
+    times(3, {1000});
+    quantity("UH", "7900 0.0#[V]#1#", {orders}, static_cast<int>(orders.size()), 1).eval_type = 15;
+    const uint16_t selection[] = {2};
+    const int panel = c.run(0, buffer_.get(), selection);
+    ASSERT_GT(panel, 0);
+    graph_datastruct *d = last_diagram(panel);
+    EXPECT_STREQ(d->title, c.title);
+    EXPECT_STREQ(d->x_title, c.xCaption);
+    const std::string bar = std::string(c.title).substr(0, std::strlen(c.title) - 4);
+    EXPECT_EQ(std::string(d->y_title), bar + " [V]");
+    graph_state.icon_graphpanel[1] = 0;
+  }
+}
+
+TEST_F(BarPrepTest, SymmetricalComponentNamesKeepTheirBlanks) {
+  struct Case {
+    FrontEnd run;
+    std::string name;
+    const char *xCaption;
+  };
+  const Case cases[] = {
+      {gr_prepSymetrBar_mitsyst, "mitsystem" + std::string(17, ' '), "M6.068"},
+      {gr_prepSymetrBar_gegensyst, "gegensystem" + std::string(14, ' '), "M6.069"},
+      {gr_prepSymetrBar_nullsyst, "nullsystem" + std::string(16, ' '), "M6.070"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Standins_Reset();
+    waveforms({"Kanal1", "Kanal2", "Kanal3"});
+    const uint16_t selection[] = {2, 3, 4};
+    const int panel = c.run(0, buffer_.get(), selection);
+    ASSERT_GT(panel, 0);
+    // The graph display keeps 25 characters of a diagram's name.
+    EXPECT_EQ(std::string(last_diagram(panel)->name), c.name.substr(0, 25));
+    EXPECT_STREQ(last_diagram(panel)->x_title, c.xCaption);
+    ASSERT_EQ(export_calls().size(), 1u);
+    EXPECT_NE(export_calls()[0].find("[Kanal1"), std::string::npos) << "the entry's name";
+    graph_state.icon_graphpanel[1] = 0;
+  }
+}
+
+TEST_F(BarPrepTest, DailyBarsThatCannotBePreparedShowNothing) {
+  times(6, {1000, 1600});
+  quantity("URms", "7900 0.0#[V]#1#", {{1.0f, 2.0f}});
+  const uint16_t selection[] = {2};
+  EXPECT_EQ(gr_prepDAYBar(0, buffer_.get(), selection), 0);
+  EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);
+  EXPECT_EQ(GetWaitCursor(), 0);
+  EXPECT_TRUE(export_calls().empty());
+}
+
+TEST_F(BarPrepTest, DailyAndFeederBarCaptions) {
+  day();
+  const uint16_t selection[] = {2};
+  int panel = gr_prepDAYBar(0, buffer_.get(), selection);
+  ASSERT_GT(panel, 0);
+  EXPECT_STREQ(last_diagram(panel)->title, "U - M6.164");
+  EXPECT_STREQ(last_diagram(panel)->x_title, "M6.165");
+  EXPECT_STREQ(last_diagram(panel)->y_title, "U [V]");
+  EXPECT_EQ(last_diagram(panel)->x_value_kind, 6);
+  graph_state.icon_graphpanel[1] = 0;
+  feeders();
+  const uint16_t twelve[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  panel = gr_prepAbgangBar(0, buffer_.get(), twelve);
+  ASSERT_GT(panel, 0);
+  EXPECT_STREQ(last_diagram(panel)->title, "U - M6.166");
+  EXPECT_STREQ(last_diagram(panel)->x_title, "M6.167");
+  EXPECT_STREQ(last_diagram(panel)->y_title, "U [W]");
+  EXPECT_EQ(last_diagram(panel)->x_value_kind, 7);
 }
