@@ -18,6 +18,7 @@
 
 namespace {
 
+using Entries = std::vector<std::pair<std::string, std::vector<std::string>>>;
 const double kPi = std::acos(-1.0);
 using FrontEnd = int (*)(short, InfoBuffer *, const uint16_t *);
 
@@ -222,13 +223,28 @@ TEST_F(BarPrepTest, SymmetricalComponentNamesKeepTheirBlanks) {
 }
 
 TEST_F(BarPrepTest, DailyBarsThatCannotBePreparedShowNothing) {
-  times(6, {1000, 1600});
-  quantity("URms", "7900 0.0#[V]#1#", {{1.0f, 2.0f}});
-  const uint16_t selection[] = {2};
-  EXPECT_EQ(gr_prepDAYBar(0, buffer_.get(), selection), 0);
-  EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);
-  EXPECT_EQ(GetWaitCursor(), 0);
-  EXPECT_TRUE(export_calls().empty());
+  struct Case {
+    const char *what;
+    int kind;
+    const char *meanInterval;  // "" none
+  };
+  // An M4 interval of 800 mean periods is shorter than a second at 50 Hz:
+  // the day would hold more than 86400 bins.
+  const Case cases[] = {{"a kind without day bins", 6, ""}, {"M4 with more bins than seconds", 11, "800"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    install(0, *c.meanInterval ? Entries{{"MeanInterval", {c.meanInterval}}} : Entries{{"description", {"x"}}});
+    Standins_Reset();
+    times(c.kind, {1000, 1600});
+    quantity("URms", "7900 0.0#[V]#1#", {{1.0f, 2.0f}});
+    const uint16_t selection[] = {2};
+    EXPECT_EQ(gr_prepDAYBar(0, buffer_.get(), selection), 0);
+    EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);
+    EXPECT_EQ(GetWaitCursor(), 0);
+    EXPECT_TRUE(export_calls().empty());
+    EXPECT_EQ(cvi_test_popups().empty(), c.kind != 11) << "the M4 refusal tells why";
+    cvi_test_clear_popups();
+  }
 }
 
 TEST_F(BarPrepTest, DailyAndFeederBarCaptions) {
