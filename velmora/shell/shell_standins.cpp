@@ -232,9 +232,9 @@ int process_to_link_from_event(double begin, double duration, const char *linkTe
   return 0;
 }
 int add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer *, int evaluationSet, int prepKind,
-                        const char *name, const char *, const char *, short bufferCount, int, int) {
+                        const char *name, const char *, const char *, short bufferCount, int extra, int feederMask) {
   note("add_to_protocol_ini " + num(evaluationSet) + " " + num(prepKind) + " [" + str(name) + "] " +
-       num(bufferCount));
+       num(bufferCount) + " " + num(extra) + " " + num(feederMask));
   return 0;
 }
 int start_word(const char *document) {

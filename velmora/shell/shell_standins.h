@@ -128,7 +128,8 @@ int link_from_event_to_xt_graph(int panel, int control, int event, void *callbac
 // -1 unless the link text starts with "U", "I" or "P".
 int process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine);
 int SetTimepanCursorPosition(double start, double end);
-// No export items are being recorded: does nothing but record the call.
+// No export items are being recorded: does nothing but record the call
+// (set, kind, name, buffer count, the extra number and the feeder mask).
 int add_to_protocol_ini(graph_datastruct *diagram, gr_prep_data *record, InfoBuffer *buffer, int evaluationSet,
                         int prepKind, const char *name, const char *text1, const char *text2, short bufferCount,
                         int extra, int feederMask);

@@ -203,7 +203,7 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),
       "process_to_link_from_event 10.000 0.500 [Udip] 2 0",
       "process_to_link_from_event 10.000 0.500 [Xdip] 2 0",
-      "add_to_protocol_ini 2 0 [URms] 4",
+      "add_to_protocol_ini 2 0 [URms] 4 0 0",
       "start_word [WordExport.doc]",
   };
   EXPECT_EQ(Standins_EvaluationCalls(), expected);
