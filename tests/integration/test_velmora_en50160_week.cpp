@@ -11,7 +11,7 @@
 // when the clock does.
 //
 // PQ_WEEK_UNTIL (UTC seconds) ends the recording at an earlier 10-minute
-// stamp and keeps its archive in the working folder; PQ_WEEK_SPEED changes
+// stamp and keeps its archive in the build folder; PQ_WEEK_SPEED changes
 // the factor.
 #include <gtest/gtest.h>
 
@@ -160,8 +160,9 @@ TEST_F(VelmoraEn50160Week, TheWeekIsRecordedTransferredAndKept) {
   ASSERT_TRUE(events.complete) << events.text.substr(0, 2000);
   velmora_cv2app::write_file((kept / "cut_reply.xml").string(), events.text);
 
-  // The whole week replaces the corpus archive; a shortened one stays here.
-  const std::string archive = until ? std::filesystem::absolute("en50160_week.tar.xz").string()
+  // The whole week replaces the corpus archive; a shortened one goes to the
+  // test's build folder (the working folder goes with the test).
+  const std::string archive = until ? std::string(PQ_WEEK_BUILD_DIR) + "/en50160_week_short.tar.xz"
                                     : std::string(PQ_CORPUS_DIR) + "/en50160_week.tar.xz";
   const std::string command = "tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cJf " +
                               quoted(archive) + " -C " + quoted(kept.string()) + " .";

@@ -229,6 +229,8 @@ def expected(scenario, definition, first, last):
     unbalance = [r["unbalance"] for r in counted]
     out["unbalance"] = share(sum(u <= number("Vsymlim") for u in unbalance), len(unbalance))
     out["unbalance.maximum"] = max(unbalance)
+    ordered = sorted(unbalance)
+    out["unbalance.p95"] = ordered[min(len(ordered) - 1, int(math.ceil(0.95 * len(ordered))) - 1)]
     nominal = number("nominalFreq")
     f95 = (nominal * (1 - number("Freqlim95minus") / 100), nominal * (1 + number("Freqlim95plus") / 100))
     f100 = (nominal * (1 - number("Freqlimminus") / 100), nominal * (1 + number("Freqlimplus") / 100))

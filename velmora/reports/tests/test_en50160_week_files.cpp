@@ -31,8 +31,10 @@
 #include "en50160_fixture.h"
 #include "en50160_kernels.h"
 #include "en50160_services.h"
+#include "en50160_tally.h"
 #include "en50160_weekly.h"
 #include "file_type_chooser.h"
+#include "header_scale.h"
 #include "index_dat.h"
 #include "messages.h"
 #include "time_base_offset.h"
@@ -233,6 +235,32 @@ TEST_F(En50160WeekFiles, TheWeekLoadsWholeAndTheChartShowsTheScenariosShares) {
       EXPECT_LE(shown, expected + k.above) << name << " row " << row;
       EXPECT_EQ(passes ? chart.red[row] : chart.green[row], 0.0) << name << " row " << row << " has both colours";
     }
+  // Extremes and 95 % values (volts, percent, hertz) through the scale
+  // factors of the record's sensor block.
+  float scale[3];
+  for (int c = 0; c < 3; ++c)
+    scale[c] = getscale(static_cast<const char *>(record->slots[1 + c].data),
+                        static_cast<const float *>(record->slots[10 + c].data), -1);
+  float r95[3][3], r100[3][3];
+  std::uint32_t whenMaximum[3], whenMinimum[3];
+  ASSERT_EQ(langsame_kernTallybox(record, counted, scale, r95, r100, whenMaximum, whenMinimum), 0);
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(r100[p][1], want.at("minimum." + std::to_string(p)), 1.0) << p;
+  float harmonics95[3][25], harmonicsMaximum[3][25];
+  std::uint32_t harmonicsWhen[3][25];
+  ASSERT_EQ(oberharm_kernTallybox(record, counted, harmonics95, harmonicsMaximum, harmonicsWhen), 0);
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(harmonics95[p][4], want.at("h05p95." + std::to_string(p)), 0.1) << p;
+  int unbalanceCounted = 0;
+  float unbalance95 = 0, unbalanceMaximum = 0;
+  std::uint32_t unbalanceWhen = 0;
+  ASSERT_EQ(symmetr_kernTallybox(record, &unbalanceCounted, &unbalance95, &unbalanceMaximum, &unbalanceWhen), 0);
+  EXPECT_NEAR(unbalance95, want.at("unbalance.p95"), 0.1);
+  EXPECT_NEAR(unbalanceMaximum, want.at("unbalance.maximum"), 0.1);
+  int updates = 0;
+  float f100[2], f95[2], minimum = 0, lower95 = 0;
+  std::int32_t fMaximumWhen = 0, fMinimumWhen = 0;
+  ASSERT_EQ(freq100_kernTallybox(record, &updates, f100, &minimum, f95, &lower95, &fMaximumWhen, &fMinimumWhen), 0);
+  EXPECT_NEAR(minimum, want.at("frequency.minimum"), 0.01);
+
   // The rapid voltage changes pass on every phase.
   for (int row = 13; row <= 15; ++row) EXPECT_GE(chart.green[row], 99.0) << "row " << row;
   EXPECT_TRUE(chart.texts.empty());
