@@ -10,11 +10,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,6 +45,7 @@
 namespace {
 
 const char kScenario[] = PQ_CORPUS_DIR "/en50160_week.scn";
+const char kPcDefinition[] = PQ_CORPUS_DIR "/en50160_week.def";
 const char kMeasurement[] = "enweek";
 // 2024-01-01 00:00 and 2024-01-08 00:00 UTC: the report's week.
 constexpr double kMonday = 1704067200.0, kNextMonday = 1704672000.0;
@@ -120,7 +123,22 @@ class En50160WeekFiles : public En50160Test {
     definition_ = folder_ + "/" + kMeasurement + ".def";
     struct stat st {};
     ASSERT_EQ(stat(definition_.c_str(), &st), 0) << definition_;
-    ASSERT_GE(read_def(definition_.c_str(), 0, static_cast<long>(st.st_size), 0), 0);
+    // The report reads its limits from the PC's copy of the definition, the
+    // keys the recording was defined with; the recorder keeps no limits.
+    DefEntries keys;
+    std::ifstream pc(kPcDefinition, std::ios::binary);
+    std::string key, value, section;
+    std::getline(pc, section);
+    while (std::getline(pc, key) && std::getline(pc, value)) {
+      if (!key.empty() && key.back() == '\r') key.pop_back();
+      if (!value.empty() && value.back() == '\r') value.pop_back();
+      std::istringstream words(value);
+      std::vector<std::string> values;
+      for (std::string w; words >> w;) values.push_back(w);
+      keys.push_back({key, values});
+    }
+    ASSERT_GT(keys.size(), 20u) << kPcDefinition;
+    install(0, keys);
     SetDefDataCurrentBuffer(0);
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", definition_.c_str());
     FileTypeChooser_SetCurrent(dataTags_, &index_, g_DefFileName);
@@ -144,8 +162,10 @@ class En50160WeekFiles : public En50160Test {
     en50160_datastruct *record = EN50160_NewRecord();
     records_.push_back(record);
     record->panel = panel_;
+    // The intervals are stamped at their ends: the week's first ends at
+    // Monday 00:10, and the loader takes a stamp equal to the span's begin.
     const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
-    EXPECT_EQ(wochenprotokoll_prep(record, base + kMonday, base + kNextMonday, 0), 0);
+    EXPECT_EQ(wochenprotokoll_prep(record, base + kMonday + 600, base + kNextMonday, 0), 0);
     return record;
   }
 
@@ -159,7 +179,7 @@ class En50160WeekFiles : public En50160Test {
 
   std::map<std::string, double> expected(double first, double last) {
     const std::string command = "python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_week_expected.py") +
-                                " " + shell_quote(kScenario) + " " + shell_quote(definition_) + " " +
+                                " " + shell_quote(kScenario) + " " + shell_quote(kPcDefinition) + " " +
                                 std::to_string(static_cast<long long>(first)) + " " +
                                 std::to_string(static_cast<long long>(last));
     return expectations(run(command));
@@ -199,8 +219,9 @@ TEST_F(En50160WeekFiles, TheWeekLoadsWholeAndTheChartShowsTheScenariosShares) {
   ASSERT_GT(t.size(), 12u);
   // The interval stamps follow each other by 600 s from the week's first,
   // and a whole week has 1008; a shortened recording fewer.
-  EXPECT_EQ(t.front(), kMonday + 600.0);
-  for (size_t i = 1; i < t.size(); ++i) ASSERT_EQ(t[i] - t[i - 1], 600.0) << "interval " << i;
+  EXPECT_EQ(static_cast<long long>(t.front()), static_cast<long long>(kMonday) + 600);
+  for (size_t i = 1; i < t.size(); ++i)
+    ASSERT_EQ(static_cast<long long>(t[i] - t[i - 1]), 600) << "interval " << i << " at " << static_cast<long long>(t[i]);
   if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
     EXPECT_EQ(t.size(), 1008u);
   }
@@ -295,8 +316,20 @@ TEST_F(En50160WeekFiles, TheEventsEqualTheRecordersReply) {
                {"E", countE, durationE, smallestE},
                {"K", countK, durationK, nullptr},
                {"L", countL, durationL, nullptr}};
+  // Phases 0 to 2 as the recorder gave them; the three-phase index 3 holds
+  // the program's events joined from them, at least as long as the longest.
+  for (const auto &k : kinds) {
+    double longest = 0;
+    int count = 0;
+    for (int p = 0; p < 3; ++p) longest = std::max(longest, want.at(std::string("events.") + k.kind + "." +
+                                                                      std::to_string(p) + ".longest")),
+                                count += static_cast<int>(want.at(std::string("events.") + k.kind + "." +
+                                                                  std::to_string(p) + ".count"));
+    EXPECT_EQ(k.count[3] > 0, count > 0) << k.kind;
+    EXPECT_GE(k.longest[3], longest - 1e-6) << k.kind;
+  }
   for (const auto &k : kinds)
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < 3; ++p) {
       const std::string name = std::string("events.") + k.kind + "." + std::to_string(p);
       EXPECT_EQ(k.count[p], want.at(name + ".count")) << name;
       EXPECT_NEAR(k.longest[p], want.at(name + ".longest"), 1e-6) << name;
