@@ -50,18 +50,20 @@ std::string read_all(const std::string &path) {
   return s.str();
 }
 
-// The definition of the week's report: limits of EN 50160, flagged values
-// left out, no continuous RMS recording.
+// The definition of the week's report as the PC keeps it (limits of EN
+// 50160, flagged values left out, no continuous RMS recording): its keys
+// after the section line, a key line and a value line each.
 std::vector<std::pair<std::string, std::string>> week_keys() {
-  std::string harmlim = "2 5 1 6 0.5 5 0.5 1.5 0.5 3.5 0.5 3 0.5 0.5 0.5 2 0.5 1.5 0.5 0.5 0.5 1.5 0.5 1.5";
-  for (int order = 26; order <= 40; order++) harmlim += " 0.5";
-  return {{"DeviceType", "4"},      {"nominalVoltage", "230"},  {"VFall", "90"},          {"Overvoltage", "110"},
-          {"VFall100", "85"},       {"Overvoltage100", "110"}, {"nominalFreq", "50"},    {"Freqlim95plus", "1"},
-          {"Freqlim95minus", "1"},  {"Freqlimplus", "4"},       {"Freqlimminus", "6"},    {"FreqOption95", "0"},
-          {"Plt", "1"},             {"Vsymlim", "2"},           {"THDlimit", "8"},        {"FastVtranslim", "5"},
-          {"harmlim", harmlim},     {"DipThreshold", "80"},     {"SwellThreshold", "115"}, {"VInterruption", "1"},
-          {"ShortVintrlim", "180"}, {"Eventlim", "10"},         {"ApplyFlagging", "1"},   {"TLinterval", "3600"},
-          {"RecRmsCont", "0"}};
+  std::istringstream in(read_all(std::string(PQ_CORPUS_DIR) + "/en50160_week.def"));
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::string key, value;
+  std::getline(in, key);
+  while (std::getline(in, key) && std::getline(in, value)) {
+    if (!key.empty() && key.back() == '\r') key.pop_back();
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    keys.push_back({key, value});
+  }
+  return keys;
 }
 
 // The local files kept: the data and index file of each collection.
@@ -108,6 +110,7 @@ TEST_F(VelmoraEn50160Week, TheWeekIsRecordedTransferredAndKept) {
   options.scenario = read_all(std::string(PQ_CORPUS_DIR) + "/en50160_week.scn");
   ASSERT_FALSE(options.scenario.empty());
   options.keys = week_keys();
+  ASSERT_GT(options.keys.size(), 20u);
   options.stop = false;
   const auto began = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(start_recording(options));
