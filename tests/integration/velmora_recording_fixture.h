@@ -38,6 +38,7 @@ struct RecordingOptions {
   std::string speed = "20";
   std::vector<int> dips;             // second s: "dip = <s>.3s 100ms 50%" on inputs 0-2
   std::string scenario_lines;        // appended to the scenario as they stand
+  std::string scenario;              // a whole scenario in place of the steady one
   std::vector<std::pair<std::string, std::string>> keys;  // definition keys added or changed
   bool stop = true;                  // false: left running (online checks)
   bool file_storage = false;
@@ -47,6 +48,7 @@ struct RecordingOptions {
 // Inputs 0-2 at 230 V / 50 Hz, phases 0, -120, 120; inputs 4-6 at 10 A
 // lagging them by 30 degrees; no harmonics, no noise.
 inline std::string recording_scenario(const RecordingOptions &o) {
+  if (!o.scenario.empty()) return o.scenario;
   std::string text = "[recorder]\ninputs = 8\nstart = " + o.start + "\n";
   const struct {
     int input;

@@ -1,0 +1,353 @@
+// The EN 50160 week the simulated recorder recorded and the transfer kept
+// (tests/integration/corpus/en50160_week.tar.xz, beside its scenario): the
+// weekly preparation loads its files through the program's own loader, and
+// the record and the overview chart's rows are checked against what the
+// scenario gives (en50160_week_expected.py, independent of the program); the
+// events against a tally of the recorder's own reply kept in the archive.
+// PQ_EN50160_WEEK_ARCHIVE names another archive (a shortened recording);
+// without an archive the tests are skipped.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cvi_graph.h"
+#include "cvi_graph_model.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "def_file.h"
+#include "def_registry.h"
+#include "en50160_fixture.h"
+#include "en50160_kernels.h"
+#include "en50160_services.h"
+#include "en50160_tally.h"
+#include "en50160_weekly.h"
+#include "file_type_chooser.h"
+#include "header_scale.h"
+#include "index_dat.h"
+#include "messages.h"
+#include "time_base_offset.h"
+#include "velmora_main.h"
+
+namespace {
+
+const char kScenario[] = PQ_CORPUS_DIR "/en50160_week.scn";
+const char kPcDefinition[] = PQ_CORPUS_DIR "/en50160_week.def";
+const char kMeasurement[] = "enweek";
+// 2024-01-01 00:00 and 2024-01-08 00:00 UTC: the report's week.
+constexpr double kMonday = 1704067200.0, kNextMonday = 1704672000.0;
+
+std::string archivePath() {
+  const char *chosen = std::getenv("PQ_EN50160_WEEK_ARCHIVE");
+  return chosen ? chosen : PQ_CORPUS_DIR "/en50160_week.tar.xz";
+}
+
+std::string run(const std::string &command) {
+  std::string output;
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return output;
+}
+
+std::map<std::string, double> expectations(const std::string &text) {
+  std::map<std::string, double> out;
+  std::istringstream in(text);
+  std::string kind, name;
+  double value;
+  while (in >> kind >> name >> value)
+    if (kind == "expect") out[name] = value;
+  return out;
+}
+
+// The chart as plotted: a row's share is its green or its red bar.
+struct ChartRows {
+  std::vector<double> green, red;
+  std::map<int, std::string> texts;
+};
+
+ChartRows chartOf(int panel) {
+  ChartRows chart;
+  cvi::Ctrl *c = nullptr;
+  cvi::GraphState *g = nullptr;
+  if (cvi::lookup_graph(panel, kProtokollChart, &c, &g) < 0) return chart;
+  for (const cvi::Plot &p : g->plots) {
+    if (p.kind == cvi::PlotLabel)
+      chart.texts[static_cast<int>(std::lround(p.y[0] + 0.9))] = p.text;
+    else if (p.kind == cvi::PlotData && p.color == 0x00FF00)
+      chart.green = p.x;
+    else if (p.kind == cvi::PlotData && p.color == 0xFF0000)
+      chart.red = p.x;
+  }
+  return chart;
+}
+
+class En50160WeekFiles : public En50160Test {
+ protected:
+  static void SetUpTestSuite() {
+    struct stat st {};
+    if (stat(archivePath().c_str(), &st) != 0) return;
+    char folder[] = "/tmp/en50160_week_XXXXXX";
+    if (!mkdtemp(folder)) return;
+    folder_ = folder;
+    const std::string unpack = "tar -xJf " + shell_quote(archivePath()) + " -C " + shell_quote(folder_);
+    if (std::system(unpack.c_str()) != 0) folder_.clear();
+  }
+  static void TearDownTestSuite() {
+    if (!folder_.empty()) std::system(("rm -rf " + shell_quote(folder_)).c_str());
+    folder_.clear();
+  }
+
+  void SetUp() override {
+    En50160Test::SetUp();
+    if (folder_.empty()) GTEST_SKIP() << "no recorded week at " << archivePath();
+    installBuiltMessages();
+    loadMainWindow();
+    EN50160_ResetServices();  // the program's own loader over the files
+    definition_ = folder_ + "/" + kMeasurement + ".def";
+    struct stat st {};
+    ASSERT_EQ(stat(definition_.c_str(), &st), 0) << definition_;
+    // The report reads its limits from the PC's copy of the definition, the
+    // keys the recording was defined with; the recorder keeps no limits.
+    DefEntries keys;
+    std::ifstream pc(kPcDefinition, std::ios::binary);
+    std::string key, value, section;
+    std::getline(pc, section);
+    while (std::getline(pc, key) && std::getline(pc, value)) {
+      if (!key.empty() && key.back() == '\r') key.pop_back();
+      if (!value.empty() && value.back() == '\r') value.pop_back();
+      std::istringstream words(value);
+      std::vector<std::string> values;
+      for (std::string w; words >> w;) values.push_back(w);
+      keys.push_back({key, values});
+    }
+    ASSERT_GT(keys.size(), 20u) << kPcDefinition;
+    install(0, keys);
+    SetDefDataCurrentBuffer(0);
+    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", definition_.c_str());
+    FileTypeChooser_SetCurrent(dataTags_, &index_, g_DefFileName);
+    ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 0, 0), 0);
+    savedOffset_ = UNC_TIME_OFFS;
+    // The program folder's settings without "PltAveraging".
+    writeFile(file("program.ini"), "[Option]\n");
+  }
+  void TearDown() override {
+    if (panel_ > 0) DiscardPanel(panel_);
+    free_index_dat(&index_);
+    FileTypeChooser_SetCurrent(nullptr, nullptr, nullptr);
+    g_DefFileName[0] = '\0';
+    En50160Test::TearDown();
+  }
+
+  // The report over the week (or the shortened recording's part of it).
+  en50160_datastruct *prepare() {
+    panel_ = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", kProtokollPanelId);
+    EXPECT_GT(panel_, 0);
+    en50160_datastruct *record = EN50160_NewRecord();
+    records_.push_back(record);
+    record->panel = panel_;
+    // The intervals are stamped at their ends: the week's first ends at
+    // Monday 00:10, and the loader takes a stamp equal to the span's begin.
+    const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
+    EXPECT_EQ(wochenprotokoll_prep(record, base + kMonday + 600, base + kNextMonday, 0), 0);
+    return record;
+  }
+
+  // The stamps of the record's intervals (UTC seconds).
+  static std::vector<double> stamps(const en50160_datastruct *record) {
+    std::vector<double> out;
+    const auto *t = static_cast<const std::uint32_t *>(record->slots[0].data);
+    for (int i = 0; t && i < record->slots[0].count; ++i) out.push_back(t[i]);
+    return out;
+  }
+
+  std::map<std::string, double> expected(double first, double last) {
+    const std::string command = "python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_week_expected.py") +
+                                " " + shell_quote(kScenario) + " " + shell_quote(kPcDefinition) + " " +
+                                std::to_string(static_cast<long long>(first)) + " " +
+                                std::to_string(static_cast<long long>(last));
+    return expectations(run(command));
+  }
+
+  static std::string folder_;
+  std::string definition_;
+  IndexDat index_{};
+  int panel_ = 0;
+  int savedOffset_ = 0;
+  char dataTags_[kFileTypeKinds][kFileTypeTagSize] = {"EN", "TD", "TL", "TSH", "CUT", "TVS", "MW", "TRG", "TN",
+                                                       "RND", "",   "M4", "RTO", "RTT", "",    "RTC", "",   "RT4"};
+  char indexTags_[kFileTypeKinds][kFileTypeTagSize] = {"ENI", "TDI", "TLI", "TSI", "CUI", "TVI", "MWI", "TRI", "TNI",
+                                                        "RNI", "",    "M4I", "RTI", "RTJ", "",    "RCI", "",    "R4I"};
+};
+
+std::string En50160WeekFiles::folder_;
+
+// Chart rows of the criteria; a three-phase criterion draws L3 in its first
+// row and L1 in its last. Limit 95 or 100 %.
+struct RowCheck {
+  const char *name;  // the script's name, ".<phase>" added for three phases
+  int firstRow, phases;
+  double limit;
+  double below, above;  // the tolerance around the script's share
+};
+const RowCheck kRows[] = {
+    {"harmonics", 29, 3, 95, 0.15, 0.15}, {"slow95", 21, 3, 95, 0.15, 0.15},  {"slow100", 17, 3, 100, 0.15, 0.15},
+    {"unbalance", 10, 1, 95, 0.15, 0.15}, {"frequency95", 6, 1, 95, 0.15, 0.15}, {"frequency100", 2, 1, 100, 0.15, 0.15},
+    // A block where the flicker starts may pass or fail.
+    {"plt", 25, 3, 95, 3.6, 0.5},
+};
+
+TEST_F(En50160WeekFiles, TheWeekLoadsWholeAndTheChartShowsTheScenariosShares) {
+  en50160_datastruct *record = prepare();
+  const std::vector<double> t = stamps(record);
+  ASSERT_GT(t.size(), 12u);
+  // The interval stamps follow each other by 600 s from the week's first,
+  // and a whole week has 1008; a shortened recording fewer.
+  EXPECT_EQ(static_cast<long long>(t.front()), static_cast<long long>(kMonday) + 600);
+  for (size_t i = 1; i < t.size(); ++i)
+    ASSERT_EQ(static_cast<long long>(t[i] - t[i - 1]), 600) << "interval " << i << " at " << static_cast<long long>(t[i]);
+  if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
+    EXPECT_EQ(t.size(), 1008u);
+  }
+  // Ten-minute values, their headers, the events and their two headers.
+  EXPECT_EQ(record->slotCount, 137);
+  ASSERT_NE(EN50160_Header(record, 135), nullptr);
+  EXPECT_STREQ(EN50160_Header(record, 135)->name, "HeaderCUT ");
+  ASSERT_NE(EN50160_Header(record, 136), nullptr);
+  EXPECT_STREQ(EN50160_Header(record, 136)->name, "Ereignisse    ");
+
+  const std::map<std::string, double> want = expected(t.front(), t.back());
+  ASSERT_EQ(want.at("intervals"), static_cast<double>(t.size()));
+
+  // The flagged interval is left out of every phase's count.
+  int counted[3] = {0, 0, 0};
+  float share[3] = {0, 0, 0};
+  const float unit[3] = {1.0f, 1.0f, 1.0f};
+  ASSERT_EQ(langsame_kern(record, counted, share, unit), 0);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(counted[p], want.at("counted")) << "phase " << p;
+
+  const ChartRows chart = chartOf(panel_);
+  ASSERT_EQ(chart.green.size(), 33u);
+  ASSERT_EQ(chart.red.size(), 33u);
+  for (const RowCheck &k : kRows)
+    for (int p = 0; p < k.phases; ++p) {
+      const std::string name = k.phases == 3 ? std::string(k.name) + "." + std::to_string(p) : k.name;
+      const int row = k.firstRow + (k.phases == 3 ? 2 - p : 0);
+      const double expected = want.at(name);
+      const bool passes = expected >= k.limit;
+      const double shown = passes ? chart.green[row] : chart.red[row];
+      EXPECT_GE(shown, expected - k.below) << name << " row " << row;
+      EXPECT_LE(shown, expected + k.above) << name << " row " << row;
+      EXPECT_EQ(passes ? chart.red[row] : chart.green[row], 0.0) << name << " row " << row << " has both colours";
+    }
+  // Extremes and 95 % values (volts, percent, hertz) through the scale
+  // factors of the record's sensor block.
+  float scale[3];
+  for (int c = 0; c < 3; ++c)
+    scale[c] = getscale(static_cast<const char *>(record->slots[1 + c].data),
+                        static_cast<const float *>(record->slots[10 + c].data), -1);
+  float r95[3][3], r100[3][3];
+  std::uint32_t whenMaximum[3], whenMinimum[3];
+  ASSERT_EQ(langsame_kernTallybox(record, counted, scale, r95, r100, whenMaximum, whenMinimum), 0);
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(r100[p][1], want.at("minimum." + std::to_string(p)), 1.0) << p;
+  float harmonics95[3][25], harmonicsMaximum[3][25];
+  std::uint32_t harmonicsWhen[3][25];
+  ASSERT_EQ(oberharm_kernTallybox(record, counted, harmonics95, harmonicsMaximum, harmonicsWhen), 0);
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(harmonics95[p][4], want.at("h05p95." + std::to_string(p)), 0.1) << p;
+  int unbalanceCounted = 0;
+  float unbalance95 = 0, unbalanceMaximum = 0;
+  std::uint32_t unbalanceWhen = 0;
+  ASSERT_EQ(symmetr_kernTallybox(record, &unbalanceCounted, &unbalance95, &unbalanceMaximum, &unbalanceWhen), 0);
+  EXPECT_NEAR(unbalance95, want.at("unbalance.p95"), 0.1);
+  EXPECT_NEAR(unbalanceMaximum, want.at("unbalance.maximum"), 0.1);
+  int updates = 0;
+  float f100[2], f95[2], minimum = 0, lower95 = 0;
+  std::int32_t fMaximumWhen = 0, fMinimumWhen = 0;
+  ASSERT_EQ(freq100_kernTallybox(record, &updates, f100, &minimum, f95, &lower95, &fMaximumWhen, &fMinimumWhen), 0);
+  EXPECT_NEAR(minimum, want.at("frequency.minimum"), 0.01);
+
+  // The rapid voltage changes pass on every phase.
+  for (int row = 13; row <= 15; ++row) EXPECT_GE(chart.green[row], 99.0) << "row " << row;
+  EXPECT_TRUE(chart.texts.empty());
+}
+
+// The event kernel's results equal the tally of the recorder's own reply,
+// and the reply holds Monday's dip, swell and interruption.
+TEST_F(En50160WeekFiles, TheEventsEqualTheRecordersReply) {
+  en50160_datastruct *record = prepare();
+  double durationU[4], durationE[4], durationK[4], durationL[4];
+  float largestU[4], smallestE[4];
+  int countU[4], countE[4], countK[4], countL[4];
+  ASSERT_EQ(ereign_kern(record, durationU, durationE, durationK, durationL, largestU, smallestE, countU, countE,
+                        countK, countL),
+            0);
+  int phaseSwitch = 0;
+  GetCtrlVal(panel_, kProtokollPhaseSet, &phaseSwitch);
+  float shortLimit = 0;
+  ASSERT_GE(get_float("ShortVintrlim", 1, &shortLimit), 0);
+  const std::map<std::string, double> want = expectations(
+      run("python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_week_expected.py") + " events " +
+          shell_quote(folder_ + "/cut_reply.xml") + " " + std::to_string(phaseSwitch != 0) + " " +
+          std::to_string(shortLimit)));
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(want.at("events.rule_broken"), 0.0) << "an interruption of the wrong kind for its length";
+  const struct {
+    const char *kind;
+    const int *count;
+    const double *longest;
+    const float *extreme;
+  } kinds[] = {{"U", countU, durationU, largestU},
+               {"E", countE, durationE, smallestE},
+               {"K", countK, durationK, nullptr},
+               {"L", countL, durationL, nullptr}};
+  // Phases 0 to 2 as the recorder gave them; the three-phase index 3 holds
+  // the program's events joined from them, at least as long as the longest.
+  for (const auto &k : kinds) {
+    double longest = 0;
+    int count = 0;
+    for (int p = 0; p < 3; ++p) longest = std::max(longest, want.at(std::string("events.") + k.kind + "." +
+                                                                      std::to_string(p) + ".longest")),
+                                count += static_cast<int>(want.at(std::string("events.") + k.kind + "." +
+                                                                  std::to_string(p) + ".count"));
+    EXPECT_EQ(k.count[3] > 0, count > 0) << k.kind;
+    EXPECT_GE(k.longest[3], longest - 1e-6) << k.kind;
+  }
+  for (const auto &k : kinds)
+    for (int p = 0; p < 3; ++p) {
+      const std::string name = std::string("events.") + k.kind + "." + std::to_string(p);
+      EXPECT_EQ(k.count[p], want.at(name + ".count")) << name;
+      EXPECT_NEAR(k.longest[p], want.at(name + ".longest"), 1e-6) << name;
+      if (k.extreme) {
+        EXPECT_NEAR(k.extreme[p], want.at(name + ".extreme"), 1e-3) << name;
+      }
+    }
+  // Monday 12:00:30 the dip to 50 % for 100 ms on every phase, 12:01:00
+  // L1's swell to 120 %, 12:02:00 the interruption of 2 s.
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_GE(countE[p], 1) << "phase " << p;
+    EXPECT_NEAR(smallestE[p], 115.0, 1.0) << "phase " << p;
+    EXPECT_NEAR(durationE[p], 0.11, 0.015) << "phase " << p;
+    EXPECT_GE(countK[p], 1) << "phase " << p;
+    EXPECT_NEAR(durationK[p], 2.0, 0.05) << "phase " << p;
+  }
+  EXPECT_GE(countU[0], 1);
+  EXPECT_NEAR(largestU[0], 276.0, 1.5);
+}
+
+}  // namespace
