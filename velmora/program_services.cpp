@@ -11,6 +11,7 @@
 #include "graph_panel_output.h"
 #include "graph_panel_tools.h"
 #include "graph_panel_window.h"
+#include "graph_panel_format.h"
 #include "graph_records.h"
 #include "graph_reference.h"
 #include "info_buffer.h"
@@ -88,6 +89,7 @@ void Velmora_RegisterServices(void) {
   services.full_size = full_size;
   services.printg = printg;
   services.clipboard = clipboard;
+  services.VersatzGraphPanel = VersatzGraphPanel;
   ShellServices_Register(services);
   // The EN 50160 kernels take the evaluation span from the evaluation panel.
   En50160Services en50160{};

@@ -10,6 +10,7 @@
 #include "cbema_curve.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "graph_dates.h"
 #include "graph_interim.h"
 #include "graph_redraw.h"
 #include "graph_time_base.h"
@@ -391,6 +392,6 @@ int ZoomInXYAxisPrivate(int panel, graph_panelstruct *ps, double xMin, double xM
   ps->zoom_y_min[level] = yMin;
   ps->zoom_y_max[level] = yMax;
   GraphPanel_GraphCallBack(panel, kGraphPanelGraph, EVENT_COMMIT, ps, 0, 0);
-  GraphPanel_DisplayBeginEndDate(panel);
+  GraphPanel_DisplayBeginEndDate(panel, ps);
   return level;
 }

@@ -13,6 +13,7 @@
 #include "graph_data_entry.h"
 #include "graph_first_plot.h"
 #include "graph_interim.h"
+#include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_tools.h"
 #include "graph_panel_window.h"
@@ -637,6 +638,7 @@ void Graph_RegisterCallbacks(void) {
   };
   cvi_register_callbacks(kCallbacks, static_cast<int>(sizeof kCallbacks / sizeof kCallbacks[0]));
   GraphPanelWindow_RegisterCallbacks();
+  GraphPanelFormat_RegisterCallbacks();
 }
 
 void GraphControl_ResetForTests(void) {

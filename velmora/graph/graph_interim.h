@@ -13,7 +13,7 @@ extern int m_ZoomRectangleActive;
 extern int m_HideFlagging;
 // The manual y range of the manual-scale dialog.
 extern double m_ManualScaleMin, m_ManualScaleMax;
-int GraphPanel_DisplayBeginEndDate(int panel);
+// On a commit (a cursor released) the read-outs follow the cursors.
 int GraphPanel_GraphCallBack(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // The tool panel's switch between absolute and relative time labels: the
 // panel record's choice.
@@ -21,13 +21,7 @@ int GraphToolPanel_TimeAbsolute(const graph_panelstruct *record);
 
 int set_graph_size_to_rectangle(int panel, int graph);
 void Dimm_graph_popup_menu(int menuBar, int panel);
-
-// Read-outs, texts and layouts of the graph panel that the panel window
-// calls: the read-out fields, the full-size or normal layout of the
-// caption fields, the curve names and export tree texts of a diagram, and
-// the hide-plots panel (none opens yet: 0).
-int anzeige_aktual(int panel, graph_panelstruct *record);
-int TextFelder_Ausblenden(int panel);
-int Graph_KurvenNamenErmitteln(graph_datastruct *diagram, int feeder, int phase, int prefix, int parts, char *text);
-int Corvan1_ExcelExportTreeText(graph_datastruct *diagram, char *text);
+// The read-out fields take the cursors' colours (0: the curves' colours).
+extern int m_CursorColorsForText;
+// Updates an open hide-plots panel: none is open yet (0).
 int HidePlots_StartPanel(int panel, int update);

@@ -4,6 +4,7 @@
 #include "cvi_render.h"
 #include "cvi_userint.h"
 #include "graph_interim.h"
+#include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
 #include "main_window.h"

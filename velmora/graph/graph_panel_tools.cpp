@@ -10,7 +10,9 @@
 #include "graph_interim.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
+#include "graph_readouts.h"
 #include "graph_redraw.h"
+#include "graph_titles.h"
 #include "program_type.h"
 
 namespace {

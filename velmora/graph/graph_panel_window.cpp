@@ -10,6 +10,7 @@
 #include "graph_axes.h"
 #include "graph_control.h"
 #include "graph_interim.h"
+#include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_output.h"
 #include "graph_panel_tools.h"

@@ -173,6 +173,10 @@ GRAPH_PANEL_SERVICE(full_size)
 GRAPH_PANEL_SERVICE(printg)
 GRAPH_PANEL_SERVICE(clipboard)
 #undef GRAPH_PANEL_SERVICE
+void VersatzGraphPanel(int panel, int previousPanel) {
+  if (g_services.VersatzGraphPanel) g_services.VersatzGraphPanel(panel, previousPanel);
+  else Standins_VersatzGraphPanel(panel, previousPanel);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

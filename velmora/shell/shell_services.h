@@ -93,6 +93,8 @@ struct ShellServices {
   ShellCtrlCallback full_size;
   ShellCtrlCallback printg;
   ShellCtrlCallback clipboard;
+  // Cascades a newly shown graph panel below and right of the previous one.
+  void (*VersatzGraphPanel)(int panel, int previousPanel);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -173,6 +175,8 @@ int activplot(int panel, int control, int event, void *callbackData, int eventDa
 int full_size(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int printg(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int clipboard(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// Cascading of a graph panel (the stand-in records the call without the service).
+void VersatzGraphPanel(int panel, int previousPanel);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -32,7 +32,7 @@ void Standins_SetCheckVersionAnswer(int answer);
 // evaluation, transfer, online and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
-void VersatzGraphPanel(int panel, int previousPanel);
+void Standins_VersatzGraphPanel(int panel, int previousPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 int Standins_Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
