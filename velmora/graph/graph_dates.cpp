@@ -32,15 +32,17 @@ std::string date_text(int fileTypeKind, double seconds) {
   char text[64] = "";
   if (struct tm *t = get_local_or_gmt(fileTypeKind, value)) std::strftime(text, sizeof text, "%d.%m.%Y    %H:%M:%S", t);
   std::string out = text;
-  if (get_time_resolution_flag()) {
-    char fraction[32];
-    std::snprintf(fraction, sizeof fraction, "%.6f", seconds - std::floor(seconds));
-    const char *point = std::strchr(fraction, '.');
-    out += std::string(",") + (point ? point + 1 : "000000");
-  }
+  if (get_time_resolution_flag()) out += graph_time_fraction(seconds);
   return out;
 }
 }  // namespace
+
+std::string graph_time_fraction(double seconds) {
+  char text[32] = "";
+  std::snprintf(text, sizeof text, "%.6f", seconds - std::floor(seconds));
+  const char *point = std::strchr(text, '.');
+  return std::string(",") + (point ? point + 1 : "000000");
+}
 
 int GraphPanel_DisplayBeginEndDate(int panel, graph_panelstruct *ps) {
   if (!ps) return -1;

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "axis_items.h"
 #include "custom_naming.h"
 #include "custom_numbers.h"
 #include "custom_strings.h"
@@ -20,6 +19,7 @@
 #include "custom_time.h"
 #include "cvi_analysis.h"
 #include "cvi_graph.h"
+#include "graph_dates.h"
 #include "graph_interim.h"
 #include "graph_panel_ids.h"
 #include "graph_time_base.h"
@@ -66,12 +66,6 @@ std::string duration_text(double seconds) {
   char text[64] = "";
   time_to_string(seconds, text);
   return text;
-}
-
-std::string trimmed(std::string text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The phasor's angle as the display counts it: from the vertical, clockwise.
@@ -156,14 +150,6 @@ cvi_time_t as_time_value(double seconds) {
   return static_cast<cvi_time_t>(static_cast<long long>(std::floor(seconds)));
 }
 
-// ",dddddd": the six fraction digits of the seconds.
-std::string fraction_digits(double seconds) {
-  char text[32] = "";
-  std::snprintf(text, sizeof text, "%.6f", seconds - std::floor(seconds));
-  const char *point = std::strchr(text, '.');
-  return std::string(",") + (point ? point + 1 : "000000");
-}
-
 std::string formatted_time(int fileTypeKind, double seconds, const char *format) {
   struct tm *t = get_local_or_gmt(fileTypeKind, as_time_value(seconds));
   char text[64] = "";
@@ -188,7 +174,7 @@ bool x_text(graph_panelstruct *ps, graph_datastruct *d, double x, double y, std:
       const double seconds = absolute_seconds(ps, d, x);
       *date = formatted_time(d->file_type_kind, seconds, "%d.%m.%Y");
       *text = formatted_time(d->file_type_kind, seconds, "%H:%M:%S");
-      if (get_time_resolution_flag()) *text += fraction_digits(seconds);
+      if (get_time_resolution_flag()) *text += graph_time_fraction(seconds);
       return true;
     }
     case 4: *text = number_text(x, -99.999) + " %"; return true;
@@ -253,7 +239,7 @@ std::string curve_name(const graph_datastruct *d, int buffer, double x) {
     } else {
       Graph_KurvenNamenErmitteln(d, -1, buffer, 0, d->buffer_count < 3 ? 21 : 29, name);
     }
-    return trimmed(name);
+    return graph_trimmed(name);
   }
   if (type != 1 && type != 4) return "";
   const char *base = d->y_title;
@@ -263,7 +249,7 @@ std::string curve_name(const graph_datastruct *d, int buffer, double x) {
   size_t bracket = caption.find('[');
   if (bracket != std::string::npos) caption.resize(bracket);
   char withHarmonic[kHarmonicTextSize] = "";
-  CopyText(withHarmonic, sizeof withHarmonic, trimmed(caption).c_str());
+  CopyText(withHarmonic, sizeof withHarmonic, graph_trimmed(caption).c_str());
   MessGrosse_ZusatzTextHarmonischeAnfugen(d, withHarmonic);
   std::string out = withHarmonic;
   if (grouped) {
@@ -276,7 +262,7 @@ std::string curve_name(const graph_datastruct *d, int buffer, double x) {
     if (d->buffer_count < 3) out += " " + system;
     else out += " " + phase_label(d, buffer) + " " + system;
   }
-  return trimmed(out);
+  return graph_trimmed(out);
 }
 
 void colour_fields(int panel, int cursor, int colour) {

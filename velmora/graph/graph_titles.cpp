@@ -32,21 +32,21 @@ std::string cut(std::string text, size_t limit) {
 
 void put(char *out, size_t size, const std::string &text) { CopyText(out, size, text.c_str()); }
 
-std::string trimmed(const std::string &text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 // A caption without its unit: cut before its last "[" and trimmed.
 std::string caption_without_unit(const char *caption) {
   std::string c = caption ? caption : "";
   size_t at = c.rfind('[');
   if (at != std::string::npos) c.resize(at);
-  return trimmed(c);
+  return graph_trimmed(c);
 }
 }  // namespace
+
+std::string graph_trimmed(const std::string &text) {
+  char buffer[kCurveNameSize];
+  CopyText(buffer, sizeof buffer, text.c_str());
+  Trim(buffer);
+  return buffer;
+}
 
 std::string graph_message_cut(float number, size_t limit) { return cut(LRST(number), limit); }
 
@@ -98,7 +98,7 @@ int Graph_KurvenNamenErmitteln(const graph_datastruct *diagram, int feeder, int 
   if (parts & kCurveFeeder) out += " " + feederName;
   if (parts & kCurvePhase) out += " (" + phaseName + ")";
   if (parts & kCurveSystem) out += " " + system;
-  put(text, kCurveNameSize, trimmed(out));
+  put(text, kCurveNameSize, graph_trimmed(out));
   return 0;
 }
 
@@ -124,6 +124,6 @@ int Corvan1_ExcelExportTreeText(const graph_datastruct *diagram, char *text) {
   put(caption, sizeof caption,
       caption_without_unit(diagram->buffers[0].id == 5 ? diagram->x_title : diagram->y_title));
   MessGrosse_ZusatzTextHarmonischeAnfugen(diagram, caption);
-  put(text, kCurveNameSize, trimmed(std::string(caption) + " " + system));
+  put(text, kCurveNameSize, graph_trimmed(std::string(caption) + " " + system));
   return static_cast<int>(std::strlen(text));
 }

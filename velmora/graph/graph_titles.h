@@ -40,5 +40,7 @@ void MessGrosse_ZusatzTextHarmonischeAnfugen(const graph_datastruct *diagram, ch
 // The export tree text of a diagram (text: kCurveNameSize); its length.
 int Corvan1_ExcelExportTreeText(const graph_datastruct *diagram, char *text);
 
+// Without leading and trailing blanks (at most kCurveNameSize - 1 characters).
+std::string graph_trimmed(const std::string &text);
 // A message text cut to at most limit characters.
 std::string graph_message_cut(float number, size_t limit);
