@@ -267,6 +267,18 @@ TEST_F(Readouts, PhasorMagnitudeAndAngleFromTheVertical) {
   ASSERT_GE(SetGraphCursor(panel, kGrGraph, 1, 0.0, 0.4), 0);
   a = parse(read(panel, 1).y);
   EXPECT_NEAR(a.value, 0, 1e-3);
+
+  // Differences of two voltage phasors: the distance of the tips and the
+  // angle between them.
+  SetCursorAttribute(panel, kGrGraph, 2, ATTR_CURSOR_MODE, 0);
+  ASSERT_GE(SetGraphCursor(panel, kGrGraph, 1, 0.3, 0.4), 0);
+  ASSERT_GE(SetGraphCursor(panel, kGrGraph, 2, 0.0, 0.4), 0);
+  anzeige_aktual(panel, ps);
+  NumberText dx = parse(field(panel, kReadDiffX)), dy = parse(field(panel, kReadDiffY));
+  EXPECT_NEAR(dx.value, 0.15, 1e-4);
+  EXPECT_EQ(dx.rest, "V");
+  EXPECT_NEAR(dy.value, 90 - std::atan2(0.2, 0.15) * 180 / M_PI, 1e-3);
+  EXPECT_EQ(dy.rest, "\xB0");
 }
 
 TEST_F(Readouts, AnIndexPastTheCurveIsOnNoCurve) {
