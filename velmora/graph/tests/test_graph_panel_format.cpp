@@ -53,6 +53,13 @@ TEST_F(PanelFormat, FinishingCallWorksOnTheMagnitudeOfItsArgument) {
   EXPECT_EQ(field(panel, kReadStatus1), "0x00000000") << "the read-outs were refreshed";
   for (int field : {kGrBeginDate, kGrEndDate}) EXPECT_EQ(attr(panel, field, ATTR_FIELD_840), 1) << field;
   for (int field : kCaptionFields) EXPECT_EQ(attr(panel, field, ATTR_FIELD_840), 1) << field;
+
+  // A released cursor (commit of the graph) refreshes the read-outs.
+  SetCtrlVal(panel, kReadStatus1, "");
+  GraphPanel_GraphCallBack(panel, kGrGraph, EVENT_VAL_CHANGED, record(panel), 0, 0);
+  EXPECT_EQ(field(panel, kReadStatus1), "");
+  GraphPanel_GraphCallBack(panel, kGrGraph, EVENT_COMMIT, record(panel), 0, 0);
+  EXPECT_EQ(field(panel, kReadStatus1), "0x00000000");
 }
 
 TEST_F(PanelFormat, FullSizeHidesTheFieldsAndNormalSizeFollowsTheCaptionColumn) {
