@@ -47,7 +47,8 @@ set(wanted
   "Update_ausw_buttons(int, int)"
   "Auswert_Panel_Start_Proc()"
   "Auswert_Pan_Close(int, int, int, void*, int, int)"
-  "compare_timepan(InfoBuffer*, double*, double*)")
+  "compare_timepan(InfoBuffer*, double*, double*)"
+  "VersatzGraphPanel(int, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

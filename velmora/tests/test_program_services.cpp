@@ -206,4 +206,19 @@ TEST_F(ProgramServicesTest, TheEvaluationPanelIsTheShellsEvaluationService) {
   g_DefFileName[0] = '\0';
 }
 
+// A graph panel shown after another one is cascaded by the graph display.
+TEST_F(ProgramServicesTest, TheGraphDisplayCascadesNewGraphPanels) {
+  ASSERT_EQ(DiplayMainPanel(), 0);
+  const int previous = NewPanel(0, "previous", 60, 70, 200, 300);
+  const int panel = NewPanel(0, "new", 5, 5, 200, 300);
+  ASSERT_EQ(MyDisplayPanel(panel, 0, kKindFirstRowFree, previous), 0);
+  int top = 0, left = 0;
+  GetPanelAttribute(panel, ATTR_TOP, &top);
+  GetPanelAttribute(panel, ATTR_LEFT, &left);
+  EXPECT_EQ(top, 80);
+  EXPECT_EQ(left, 90);
+  DiscardPanel(panel);
+  DiscardPanel(previous);
+}
+
 }  // namespace
