@@ -73,6 +73,22 @@ int dispatch_panel_event(int panel, int event, int data1, int data2) {
   return call_panel(panel, event, data1, data2);
 }
 
+// A click's move of the focus, when its turn in the queue comes: the
+// control may have been dimmed, hidden or focused by the events before it.
+static void dispatch_focus(const Event &e) {
+  Panel *p = find_panel(e.panel);
+  Ctrl *c = find_ctrl(e.panel, e.control);
+  if (!p || !c || !is_operable(*c) || p->activeCtrl == e.control) return;
+  Value dimmed, visible;
+  attr_get(*c, ATTR_DIMMED, &dimmed);
+  attr_get(*c, ATTR_VISIBLE, &visible);
+  if (dimmed.asInt() || !visible.asInt()) return;
+  int old = p->activeCtrl;
+  p->activeCtrl = e.control;
+  if (old && find_ctrl(e.panel, old)) dispatch_ctrl_event(e.panel, old, EVENT_LOST_FOCUS, 0, 0);
+  dispatch_ctrl_event(e.panel, e.control, EVENT_GOT_FOCUS, 0, 0);
+}
+
 void dispatch(const Event &e) {
   switch (e.kind) {
     case Event::Control: dispatch_ctrl_event(e.panel, e.control, e.event, e.data1, e.data2); break;
@@ -89,6 +105,7 @@ void dispatch(const Event &e) {
       break;
     }
     case Event::Key: dispatch_key(e); break;
+    case Event::Focus: dispatch_focus(e); break;
     case Event::MenuPick: {
       MenuBar *mb = find_menu_bar(e.panel);
       if (!mb) break;

@@ -136,7 +136,9 @@ struct MenuBar {
 };
 
 struct Event {
-  enum Kind { Control, PanelEv, MenuPick, Key } kind = Control;
+  // Focus: a click moves the focus to control, in turn with the keys
+  // queued before it.
+  enum Kind { Control, PanelEv, MenuPick, Key, Focus } kind = Control;
   int panel = 0, control = 0, event = 0, data1 = 0, data2 = 0;
   bool fromUser = false;  // posted as user input: refused outside the modal popup
 };

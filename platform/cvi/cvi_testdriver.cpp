@@ -95,25 +95,16 @@ int cvi_test_check_item(int panel, int control, int index, int checked) {
   return list_change(panel, control, index, checked ? 1 : 0);
 }
 
-static void post_focus(int panel, int control, int event) { post_user(Event::Control, panel, control, event, 0, 0); }
-
-// A click on an operable control moves the focus to it first, as the mouse does.
+// A click on an operable control moves the focus to it first, as the mouse
+// does. The move is queued like the keys: a key typed before the click, and
+// still queued, goes to the control that had the focus when it was typed.
 static int click(int panel, int control, int event, int y, int x) {
   Panel *p = find_panel(panel);
   Ctrl *c = find_ctrl(panel, control);
-  int old = p ? p->activeCtrl : 0;
-  bool takesFocus = p && c && is_operable(*c) && old != control;
-  if (takesFocus) {
+  if (p && c && is_operable(*c)) {
     int rc = user_target(panel);
     if (rc < 0) return rc;
-    Value dimmed, visible;
-    attr_get(*c, ATTR_DIMMED, &dimmed);
-    attr_get(*c, ATTR_VISIBLE, &visible);
-    if (!dimmed.asInt() && visible.asInt()) {
-      if (old && find_ctrl(panel, old)) post_focus(panel, old, EVENT_LOST_FOCUS);
-      p->activeCtrl = control;
-      post_focus(panel, control, EVENT_GOT_FOCUS);
-    }
+    post_user(Event::Focus, panel, control, 0, 0, 0);
   }
   int rc = cvi_test_post(panel, control, event, y, x);
   if (rc < 0) return rc;

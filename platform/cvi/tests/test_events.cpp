@@ -461,6 +461,38 @@ TEST_F(UiTest, DimmedOrHiddenControlsTakeNoUserInput) {
   EXPECT_EQ(GetActiveCtrl(p), OK);
 }
 
+// A window delivers what a loaded machine let pile up in one go: keys typed
+// into a field, then a click on a button that commits. The keys still go to
+// the field that had the focus when they were typed, before the button's
+// commit reads it.
+static std::string g_nameAtCommit;
+static int ReadNameOnCommit(int panel, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) {
+    char text[64] = "";
+    GetCtrlVal(panel, NAME, text);
+    g_nameAtCommit = text;
+  }
+  return 0;
+}
+
+TEST_F(UiTest, KeysQueuedBeforeAClickGoToTheFieldThatHadTheFocus) {
+  int p = loadEvery();
+  InstallCtrlCallback(p, OK, ReadNameOnCommit, nullptr);
+  g_nameAtCommit = "(no commit)";
+  SetActiveCtrl(p, NAME);
+  SetCtrlVal(p, NAME, "");
+  cvi_test_type(p, "North");
+  cvi_test_click(p, OK, 1, 1);
+  cvi_test_commit(p, OK);
+  cvi_test_type(p, "x");  // after the click: the button's, a field's no more
+  cvi_test_run_until_idle();
+  char text[16];
+  GetCtrlVal(p, NAME, text);
+  EXPECT_STREQ(text, "North");
+  EXPECT_EQ(g_nameAtCommit, "North");
+  EXPECT_EQ(GetActiveCtrl(p), OK);
+}
+
 TEST_F(UiTest, RunUserInterfaceFollowsTheRealClockInTheProgram) {
   cvi_clock_set_virtual(0);
   int p = loadEvery();

@@ -146,6 +146,24 @@ TEST_F(DisplayTest, TypingIntoAStringControlMovesTheCaret) {
   EXPECT_TRUE(pump_until([&] { GetCtrlVal(panel, text, s); return std::string(s) == "Viena"; })) << s;
 }
 
+// A busy program reads what the person did in one go: the typed keys, then
+// a click on another control. The keys still land in the field that had the
+// focus when they were typed, and the click then moves the focus on.
+TEST_F(DisplayTest, KeysTypedBeforeAClickReachTheFieldThoughReadInOneGo) {
+  show("Typed then clicked");
+  click(80 + 8, 40);
+  ASSERT_TRUE(pump_until([&] { return GetActiveCtrl(panel) == text; }));
+  // Nothing pumps while xdotool types and clicks: both wait in the window
+  // system's queue until the loop runs next.
+  ASSERT_EQ(run_tool({"xdotool", "type", "--delay", "20", "North"}, 10, nullptr).status, 0);
+  ASSERT_EQ(run_tool({"xdotool", "mousemove", "--window", std::to_string(window), "40", std::to_string(30 + 8), "click", "1"},
+                     10, nullptr).status,
+            0);
+  char s[32] = "";
+  EXPECT_TRUE(pump_until([&] { GetCtrlVal(panel, text, s); return GetActiveCtrl(panel) == numeric && std::string(s) == "North"; }))
+      << "the field holds '" << s << "'; the focus is on control " << GetActiveCtrl(panel);
+}
+
 TEST_F(DisplayTest, ARingTakesAChoiceByTheMouse) {
   show("Ring test");
   std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, pump).out;
