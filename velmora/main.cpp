@@ -17,6 +17,7 @@
 #include "graph_control.h"
 #include "hardware_panel.h"
 #include "evaluation_panel.h"
+#include "en50160_pages.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "recording_panel.h"
@@ -86,5 +87,6 @@ int main(int argc, char **argv) {
   Transfer_RegisterCallbacks();  // the transfer panel and its file-type chooser
   EvaluationPanel_RegisterCallbacks();  // the evaluation panel and its evaluation choice
   Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
+  EN50160Pages_RegisterCallbacks();  // the EN 50160 result, harmonics and event pages
   return VelmoraMain(argc, argv);
 }

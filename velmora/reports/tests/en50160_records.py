@@ -511,6 +511,148 @@ def case_flicker(n=1008, pst=None, flags=(), missing=(), start=0, phases=3, empt
     return r
 
 
+# Result pages: records whose displays a person can check by hand.
+def case_page_slow(file_id=b""):
+    """Phase 0: a minimum of 200 V at stamp 364, a maximum of 240 V; phase 1:
+    260 V once; phase 2: 250 V at stamp 0. 10000 values each, so that one
+    value outside the band leaves 99.99 %."""
+    r = Record(file_id)
+    r.d("nominalVoltage", 230)
+    r.d("VFall", 90)
+    r.d("Overvoltage", 110)
+    r.d("MeasPeriodStart", 1704067200)
+    r.d("MeasureVersion", 2)
+    n = 10000
+    stamps = [600 * j for j in range(n)]
+    stamps[0] = 364 if not file_id else 1704067200 + 3600
+    stamps[1] = 0
+    p = [[230.0] * n for _ in range(3)]
+    p[0][0], p[0][2] = 200.0, 240.0
+    p[1][3] = 260.0
+    p[2][1] = 250.0
+    r.group("TimeEN          ", [stamps], "I", 2)
+    r.group("UrmsTsh   ", [[v * v for v in ph] for ph in p], "f")
+    for c, ph in enumerate(p):
+        inside = sum(1 for v in ph if 207.0 <= v <= 253.0)
+        r.e("slow.share%d" % c, share(inside, n))
+    return r
+
+
+def case_page_rapid():
+    r = Record()
+    r.d("nominalVoltage", 230)
+    r.d("FastVtranslim", 5)
+    den = [[10000], [10000], [10000]]
+    num = [[9500], [9499], [10000]]
+    r.group("SVRmsNoOfUpdates ", den, "i", 2)
+    r.group("SVRmsValues ", num, "I", 2)
+    r.group("Status_SVRmsValues_32 ", [[0], [0], [0]], "I", 2)
+    return r
+
+
+def case_page_frequency(option):
+    r = Record()
+    r.d("nominalFreq", 50)
+    r.d("Freqlimplus", 4)
+    r.d("Freqlimminus", 6)
+    r.d("Freqlim95plus", 1)
+    r.d("Freqlim95minus", 1)
+    r.d("MeasPeriodStart", 1704067200)
+    r.d("MeasureVersion", 2)
+    if option is not None:
+        r.d("FreqOption95", option)
+    n = 10
+    first = len(r.slots)
+    high = []
+    low = []
+    for j in range(n):
+        high += [1000 + j, 50.123 if j == 4 else 50.05]
+        low += [2000 + j, 49.3 if j == 6 else 49.95]
+    r.data(n, 4, struct.pack("<" + "if" * n, *high))
+    r.data(n, 4, struct.pack("<" + "if" * n, *low))
+    r.header("Frequenz min-max     ", first, 2, 3)
+    r.group("Status_Frequenz min-max_32 ", [[0] * n] * 2, "I", 2)
+    r.group("FNoOfUpdates ", [[100] * n], "H", 1)
+    r.group("Freq95  ", [[99] * n], "H", 1)
+    r.group("Status_Freq95_32 ", [[0] * n], "I", 2)
+    r.group("Freq100 ", [[100] * n], "H", 1)
+    r.group("Status_Freq100_32 ", [[0] * n], "I", 2)
+    r.e("freq95.share", share(99 * n, 100 * n))
+    return r
+
+
+def case_page_unbalance():
+    """Unbalance of 1 % but once 3 %: the maximum lies above Vsymlim 2."""
+    r = Record()
+    r.d("Vsymlim", 2)
+    r.d("MeasPeriodStart", 1704067200)
+    n = 40
+    u = [0.01] * n
+    u[7] = 0.03
+    r.times(n)
+    r.group("rotsyst     ", [[1.0] * n, [x * x for x in u]], "f")
+    r.group("Status_rotsyst_32 ", [[0] * n, [0] * n], "I", 2)
+    return r
+
+
+def case_page_flicker_none():
+    """A Pst group whose phases hold no values."""
+    r = Record()
+    r.d("Plt", 1)
+    r.group("TimeEN          ", [[600 * (j + 1) for j in range(24)]], "I", 2)
+    r.group("Pst   ", [None, None, None], "f")
+    r.group("Status_Pst_32 ", [[0] * 24] * 3, "I", 2)
+    return r
+
+
+def case_page_events(definition, events):
+    """Second-generation events (exact durations) on the phase indexes of switch 0."""
+    r = case_events(b"EN2K", events, 0)
+    r.expect = []
+    for key, value in definition:
+        r.d(key, value)
+    return r
+
+
+def event_at(ident, code, volts, seconds, start=1000):
+    whole = int(seconds)
+    fraction = int(round((seconds - whole) * 2 ** 32))
+    return (ident, code, volts, start, 0, start + whole, fraction)
+
+
+EVENT_DEFINITION = [("nominalVoltage", 230), ("Overvoltage", 110), ("VFall", 90), ("VInterruption", 5),
+                    ("ShortVintrlim", 180)]
+
+
+def case_page_harmonics():
+    """First-generation harmonics of 10000 records: order 5 at 3 %, above its
+    limit of 6 % in 0, 501 and 500 records of the three phases."""
+    r = Record(b"")
+    lim = [2.0] * 39
+    lim[3] = 6.0
+    r.d("harmlim", *lim)
+    r.d("THDlimit", 8)
+    r.d("MeasPeriodStart", 1704067200)
+    r.d("MeasureVersion", 2)
+    n = 10000
+    above = [0, 501, 500]
+    stamps = [364 + 600 * j for j in range(n)]
+    phases = []
+    for c in range(3):
+        row = [0.0] * 39
+        row[3] = 9.0
+        values = row * n
+        for j in range(above[c]):
+            values[(n - 1 - j) * 39 + 3] = 49.0
+        phases.append(values)
+    r.group("TimeEN          ", [stamps], "I", 2)
+    r.group("EnRmsValues       ", phases, "f", 3, per_record=39)
+    r.group("D       ", [[16.0] * n] * 3, "f")
+    for c in range(3):
+        r.e("h05.share%d" % c, share(n - above[c], n))
+    return r
+
+
 def build(directory, wanted):
     cases = {
         "slow": lambda: case_slow(True),
@@ -548,6 +690,20 @@ def build(directory, wanted):
         "flicker_aligned": lambda: case_flicker(start=7200 * 10 + 600 * 4 - 600),
         "flicker_phase_missing": lambda: case_flicker(empty_phase=2),
         "flicker_too_short": lambda: case_flicker(11),
+        "page_slow": lambda: case_page_slow(),
+        "page_slow_2g": lambda: case_page_slow(b"EN2K"),
+        "page_rapid": lambda: case_page_rapid(),
+        "page_frequency": lambda: case_page_frequency(None),
+        "page_frequency_1": lambda: case_page_frequency(1),
+        "page_frequency_2": lambda: case_page_frequency(2),
+        "page_unbalance": lambda: case_page_unbalance(),
+        "page_flicker_none": lambda: case_page_flicker_none(),
+        "page_events": lambda: case_page_events(
+            EVENT_DEFINITION, [event_at("U", 1, 250.0, 0.5), event_at("E", 2, 100.0, 12.5)]),
+        "page_events_thresholds": lambda: case_page_events(
+            EVENT_DEFINITION + [("SwellThreshold", 115), ("DipThreshold", 80)], [event_at("U", 1, 250.0, 0.5)]),
+        "page_events_many": lambda: case_page_events(EVENT_DEFINITION, [event_at("K", 3, 1.0, 0.1)] * 100000),
+        "page_harmonics": lambda: case_page_harmonics(),
     }
     for name in wanted or cases:
         cases[name]().write(directory, name)
