@@ -542,6 +542,29 @@ TEST_F(En50160PagesTest, HarmonicsRowsViewsAndLayout) {
   EXPECT_EQ(page("OBERSCHWINGUNG"), 0);
 }
 
+TEST_F(En50160PagesTest, HarmonicsRowsWithoutALimitShowDashesAndNoRed) {
+  load("harm_short");  // "harmlim" holds the orders 2 to 21 only
+  OberSchwingungen(0, records_.back(), 1, 0);
+  int panel = page("OBERSCHWINGUNG");
+  ASSERT_GT(panel, 0);
+  char row[1024] = "";
+  for (int order = 2; order <= 25; ++order) {
+    GetLabelFromIndex(panel, 3, order - 1, row);
+    const std::string r = row;
+    if (order <= 21) {
+      EXPECT_NE(r.find("\033p100r0.00 - "), std::string::npos) << order;
+    } else {
+      EXPECT_NE(r.find("\033p100r---\033p200r"), std::string::npos) << r;
+      EXPECT_EQ(r.find("FF0000"), std::string::npos) << r;
+    }
+  }
+  // The options stand in one line, each after the label of the one before.
+  char label9[256] = "";
+  GetCtrlAttribute(panel, 9, ATTR_LABEL_TEXT, label9);
+  EXPECT_EQ(attr(panel, 8, ATTR_LEFT), attr(panel, 9, ATTR_LEFT) + attr(panel, 9, ATTR_WIDTH) + TextWidth(panel, 9, label9) + 20);
+  OberSchwingung_Close(panel, 2, EVENT_COMMIT, nullptr, 0, 0);
+}
+
 TEST_F(En50160PagesTest, AHarmonicsPageDiscardedOtherwiseStillFreesItsResults) {
   load("page_harmonics");
   OberSchwingungen(0, records_.back(), 1, 0);

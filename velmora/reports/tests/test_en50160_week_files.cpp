@@ -32,6 +32,9 @@
 #include "def_registry.h"
 #include "en50160_fixture.h"
 #include "en50160_kernels.h"
+#include "en50160_pages.h"
+#include "en50160_result_panel.h"
+#include "cvi_render.h"
 #include "en50160_services.h"
 #include "en50160_tally.h"
 #include "en50160_weekly.h"
@@ -348,6 +351,71 @@ TEST_F(En50160WeekFiles, TheEventsEqualTheRecordersReply) {
   }
   EXPECT_GE(countU[0], 1);
   EXPECT_NEAR(largestU[0], 276.0, 1.5);
+}
+
+// The result pages over the week: each phase's share where the scenario puts
+// it, red exactly where it misses its required share, and the event page's
+// limits the recorder detected with.
+TEST_F(En50160WeekFiles, TheResultPagesShowTheWeeksJudgement) {
+  en50160_datastruct *record = prepare();
+  const std::vector<double> t = stamps(record);
+  ASSERT_GT(t.size(), 12u);
+  const std::map<std::string, double> want = expected(t.front(), t.back());
+  EN50160Pages_RegisterCallbacks();
+  auto checkShares = [&](const char *name, int phases, double required, double tolerance) {
+    int page = cvi_test_find_panel("EN50160_A");
+    ASSERT_GT(page, 0) << name;
+    for (int p = 0; p < phases; ++p) {
+      const std::string key = phases == 3 ? std::string(name) + "." + std::to_string(p) : name;
+      const int control = phases == 3 ? kPageAShare[p] : kPageAShare[1];
+      double shown = 0;
+      GetCtrlVal(page, control, &shown);
+      EXPECT_NEAR(shown, want.at(key), tolerance) << key;
+      int colour = 0;
+      GetCtrlAttribute(page, control, ATTR_TEXT_COLOR, &colour);
+      EXPECT_EQ(colour == VAL_RED, want.at(key) < required) << key;
+    }
+    std::string png = file(std::string(name) + ".png");
+    ASSERT_EQ(cvi_render_panel_png(page, png.c_str()), 0);
+    EXPECT_GT(readFile(png).size(), 100u) << name;
+  };
+  LangsameSpannungsAenderung(0, record);
+  checkShares("slow95", 3, 95, 0.15);
+  LangsameSpannungsAenderung(1, record);
+  checkShares("slow100", 3, 100, 0.15);
+  int page = cvi_test_find_panel("EN50160_A");
+  for (int p = 0; p < 3; ++p) {
+    char shown[64] = "";
+    GetCtrlVal(page, kPageALowRow.value[p], shown);
+    EXPECT_NEAR(std::atof(shown), want.at("minimum." + std::to_string(p)), 1.0) << p;
+  }
+  SpannungsUnSymmetrie(0, record);
+  checkShares("unbalance", 1, 95, 0.15);
+  page = cvi_test_find_panel("EN50160_A");
+  char shown[64] = "";
+  GetCtrlVal(page, kPageAHighRow.value[0], shown);
+  EXPECT_NEAR(std::atof(shown), want.at("unbalance.maximum"), 0.1);
+  int colour = 0;
+  GetCtrlAttribute(page, kPageAHighRow.value[0], ATTR_TEXT_COLOR, &colour);
+  EXPECT_NE(colour, VAL_RED);
+  NetzFrequenz(0, record);
+  checkShares("frequency95", 1, 95, 0.15);
+  NetzFrequenz(1, record);
+  page = cvi_test_find_panel("EN50160_A");
+  GetCtrlVal(page, kPageALowRow.value[0], shown);
+  EXPECT_NEAR(std::atof(shown), want.at("frequency.minimum"), 0.01);
+  Flicker(0, record);
+  checkShares("plt", 3, 95, 3.6);
+
+  Ereignisse(record);
+  const int events = cvi_test_find_panel("EREIGNISSE");
+  ASSERT_GT(events, 0);
+  const std::string volt = LRST(13.080f);
+  char limit[512] = "";
+  GetCtrlVal(events, 87, limit);
+  EXPECT_NE(std::string(limit).find("184.00" + volt), std::string::npos) << limit;
+  GetCtrlVal(events, 90, limit);
+  EXPECT_NE(std::string(limit).find("264.50" + volt), std::string::npos) << limit;
 }
 
 }  // namespace
