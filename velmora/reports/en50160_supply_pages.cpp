@@ -84,7 +84,10 @@ int NetzFrequenz(int view, en50160_datastruct *record) {
   EN50160_ShowLimit(panel, kPageANominal, nominal);
   EN50160_ShowLimit(panel, kPageALower, lower);
   EN50160_ShowLimit(panel, kPageAUpper, upper);
-  EN50160_ShowShare(panel, kPageAShare[kSingle], share, required, true, judged == kEn50160LimitUnreadable);
+  // The share is the recorder's count against its band; a band the page
+  // cannot state is not judged here either.
+  EN50160_ShowShare(panel, kPageAShare[kSingle], share, required, lower.readable && upper.readable,
+                    judged == kEn50160LimitUnreadable);
 
   std::string unit = message(13.041f), lowLabel = message(13.039f), highLabel = message(13.040f);
   float low = full ? minimum : lower95, high = full ? r100[0] : r95[0];

@@ -100,7 +100,7 @@ int SchnelleSpannungsAenderung(int, en50160_datastruct *record) {
   EN50160_ShowLimit(panel, kPageANominal, nominal);
   EN50160_ShowLimit(panel, kPageAUpper, limit);
   for (int c = 0; c < 3; ++c)
-    EN50160_ShowShare(panel, kPageAShare[c], share[c], 95.0f, true, judged == kEn50160LimitUnreadable);
+    EN50160_ShowShare(panel, kPageAShare[c], share[c], 95.0f, limit.readable, judged == kEn50160LimitUnreadable);
   EN50160_ShowPage(panel);
   return 0;
 }

@@ -309,6 +309,18 @@ TEST_F(En50160PagesTest, RapidChangesLimitAndShares) {
   EXPECT_EQ(text(panel, 50), first + "\n" + LRST(13.051f));
 }
 
+TEST_F(En50160PagesTest, RapidChangesWithoutTheirLimitJudgeNoShare) {
+  load("page_rapid");
+  install(0, {{"nominalVoltage", {"230"}}});
+  SetDefDataCurrentBuffer(0);
+  SchnelleSpannungsAenderung(0, records_.back());
+  int panel = pageA();
+  EXPECT_EQ(attr(panel, kPageAUpper, ATTR_DIMMED), 1);
+  EXPECT_EQ(attr(panel, kPageANominal, ATTR_DIMMED), 0);
+  EXPECT_NEAR(number(panel, kPageAShare[1]), 94.99, 1e-4);
+  EXPECT_FALSE(red(panel, kPageAShare[1]));
+}
+
 // ---- Frequency, unbalance, flicker.
 
 TEST_F(En50160PagesTest, FrequencyLimitsTitlesAndRequiredShareByOption) {
