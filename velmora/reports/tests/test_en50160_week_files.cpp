@@ -407,6 +407,26 @@ TEST_F(En50160WeekFiles, TheResultPagesShowTheWeeksJudgement) {
   Flicker(0, record);
   checkShares("plt", 3, 95, 3.6);
 
+  // Order 5: L3 misses its 95 % (92.85), L1 and L2 pass whole.
+  OberSchwingungen(0, record, 1, 0);
+  const int harmonics = cvi_test_find_panel("OBERSCHWINGUNG");
+  ASSERT_GT(harmonics, 0);
+  char row[1024] = "";
+  GetLabelFromIndex(harmonics, 3, 4, row);
+  EXPECT_NE(std::string(row).find("\033p200r\033fg000000100.00%\033p300r\033fg000000100.00%\033p400r\033fgFF0000"),
+            std::string::npos)
+      << row;
+  const std::string l3 = std::string(row).substr(std::string(row).rfind("FF0000") + 6);
+  EXPECT_NEAR(std::atof(l3.c_str()), 92.85, 0.15) << row;
+  cvi_test_commit(harmonics, 8);
+  cvi_test_run_until_idle();
+  GetLabelFromIndex(harmonics, 3, 4, row);
+  const std::string redL3 = "\033p400r\033fgFF0000";
+  const std::string l3p95 = std::string(row).substr(std::string(row).rfind(redL3) + redL3.size());
+  EXPECT_NEAR(std::atof(l3p95.c_str()), want.at("h05p95.2"), 0.1) << row;
+  cvi_test_commit(harmonics, 2);
+  cvi_test_run_until_idle();
+
   Ereignisse(record);
   const int events = cvi_test_find_panel("EREIGNISSE");
   ASSERT_GT(events, 0);
