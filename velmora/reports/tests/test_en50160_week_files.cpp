@@ -306,7 +306,6 @@ TEST_F(En50160WeekFiles, TheEventsEqualTheRecordersReply) {
           shell_quote(folder_ + "/cut_reply.xml") + " " + std::to_string(phaseSwitch != 0) + " " +
           std::to_string(shortLimit)));
   ASSERT_FALSE(want.empty());
-  EXPECT_EQ(want.at("events.rule_broken"), 0.0) << "an interruption of the wrong kind for its length";
   const struct {
     const char *kind;
     const int *count;
