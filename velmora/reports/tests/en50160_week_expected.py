@@ -284,6 +284,7 @@ def tally_events(reply, switch, short_limit):
         for p in range(4):
             if kind in "UE":
                 out["events.%s.%d.extreme" % (kind, p)] = None
+    events = []
     for entity in root.iter("entity"):
         if entity.find("number") is None:
             continue
@@ -299,6 +300,7 @@ def tally_events(reply, switch, short_limit):
         if kind in "KL":
             kind = "K" if length <= short_limit else "L"
         value = math.sqrt(max(0.0, float32(entity.findtext("value"))))
+        events.append((kind, p, begin, end, value))
         out["events.%s.%d.count" % (kind, p)] += 1
         key = "events.%s.%d.longest" % (kind, p)
         out[key] = max(out[key], length)
@@ -307,6 +309,14 @@ def tally_events(reply, switch, short_limit):
             better = (lambda a, b: a > b) if kind == "U" else (lambda a, b: a < b)
             if out[key] is None or better(value, out[key]):
                 out[key] = value
+    # An interruption is a dip to nothing as well: the recorder's dip trigger
+    # fires beside its interruption trigger. The dips outside interruptions:
+    for p in range(4):
+        cuts = [(b, e) for k, q, b, e, _ in events if k in "KL" and q == p]
+        dips = [(e - b, v) for k, q, b, e, v in events
+                if k == "E" and q == p and not any(overlap(b, e, cb, ce) > 0 for cb, ce in cuts)]
+        out["events.E.%d.dips_longest" % p] = max((d for d, _ in dips), default=0.0)
+        out["events.E.%d.dips_smallest" % p] = min((v for _, v in dips), default=0.0)
     for name in sorted(out):
         print("expect %s %.6f" % (name, 0.0 if out[name] is None else out[name]))
 
