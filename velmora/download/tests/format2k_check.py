@@ -152,6 +152,41 @@ def check(text):
             for n, ch in en_names():
                 if ch not in channels.get(n, set()):
                     faults.append("EN: %s lacks channel %d" % (n, ch))
+            faults += en_measured_names(entries)
+    return faults
+
+
+def row_offsets(rows):
+    """(code, offset in the record) of every entity-table row, after the 8-byte time."""
+    codes = []
+    for tok in rows.replace("X", X).split():
+        codes += [tok[-1]] * (int(tok[:-1]) if len(tok) > 1 else 1)
+    out, at = [], 8
+    for c in codes:
+        out.append((c, at))
+        at += ROW_BYTES[c]
+    return out
+
+
+def en_measured_names(entries):
+    """The EN 50160 report reads a quantity by its name: each name the report
+    reads must sit, for each phase, on the entity that measures it, with its
+    status word right behind (the translator's EN entity list: per phase
+    THDS, system 2 THDS, the relative harmonics 2-40 and system 2's, fixed
+    rows; then the flicker Pst per phase; then the 10-minute RMS per phase)."""
+    rows = row_offsets(TABLES["EN"])
+    faults = []
+    at = {(e[0], e[1]): (e[2], e[3]) for e in entries if not e[4]}
+    for p in range(3):
+        measured = [("D", rows[9 * p][1], 4), ("EnRmsValues", rows[9 * p + 2][1], 156),
+                    ("Pst", rows[27 + 3 * p][1], 4), ("UrmsTsh", rows[36 + 10 * p][1], 4)]
+        for n, offset, size in measured:
+            if at.get((n, p)) != (offset, size):
+                faults.append("EN: %s of phase %d at %s, wanted (%d, %d)" % (n, p + 1, at.get((n, p)), offset, size))
+            status = "Status_%s_32" % n
+            if at.get((status, p)) != (offset + size, 4):
+                faults.append("EN: %s of phase %d at %s, wanted (%d, 4)" % (status, p + 1, at.get((status, p)),
+                                                                           offset + size))
     return faults
 
 

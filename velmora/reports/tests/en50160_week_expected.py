@@ -271,8 +271,9 @@ def float32(text):
 def tally_events(reply, switch, short_limit):
     """The recorder's CUT events of its own reply by kind and phase index:
     count, longest duration, the largest (U) or smallest (E) RMS value.
-    Interruptions of kind K must not last longer than the short limit, those
-    of kind L must."""
+    The recorder stores every interruption under its trigger's letter; the
+    program splits them by length when it writes its event file: kind K up
+    to the short limit, kind L beyond it, and so does this tally."""
     root = ET.fromstring(open(reply, "rb").read().rstrip(b"\0"))
     phases = PHASES_ON if switch else PHASES_OFF
     out = {}
@@ -283,7 +284,7 @@ def tally_events(reply, switch, short_limit):
         for p in range(4):
             if kind in "UE":
                 out["events.%s.%d.extreme" % (kind, p)] = None
-    rule = 0
+    events = []
     for entity in root.iter("entity"):
         if entity.find("number") is None:
             continue
@@ -296,7 +297,10 @@ def tally_events(reply, switch, short_limit):
         begin = int(entity.findtext("time/begin/seconds")) + int(entity.findtext("time/begin/nanoseconds")) * 1e-9
         end = int(entity.findtext("time/end/seconds")) + int(entity.findtext("time/end/nanoseconds")) * 1e-9
         length = end - begin
+        if kind in "KL":
+            kind = "K" if length <= short_limit else "L"
         value = math.sqrt(max(0.0, float32(entity.findtext("value"))))
+        events.append((kind, p, begin, end, value))
         out["events.%s.%d.count" % (kind, p)] += 1
         key = "events.%s.%d.longest" % (kind, p)
         out[key] = max(out[key], length)
@@ -305,9 +309,14 @@ def tally_events(reply, switch, short_limit):
             better = (lambda a, b: a > b) if kind == "U" else (lambda a, b: a < b)
             if out[key] is None or better(value, out[key]):
                 out[key] = value
-        if (kind == "K" and length > short_limit) or (kind == "L" and length <= short_limit):
-            rule += 1
-    out["events.rule_broken"] = rule
+    # An interruption is a dip to nothing as well: the recorder's dip trigger
+    # fires beside its interruption trigger. The dips outside interruptions:
+    for p in range(4):
+        cuts = [(b, e) for k, q, b, e, _ in events if k in "KL" and q == p]
+        dips = [(e - b, v) for k, q, b, e, v in events
+                if k == "E" and q == p and not any(overlap(b, e, cb, ce) > 0 for cb, ce in cuts)]
+        out["events.E.%d.dips_longest" % p] = max((d for d, _ in dips), default=0.0)
+        out["events.E.%d.dips_smallest" % p] = min((v for _, v in dips), default=0.0)
     for name in sorted(out):
         print("expect %s %.6f" % (name, 0.0 if out[name] is None else out[name]))
 
