@@ -161,6 +161,9 @@ int mouse_click(int panel, int control, int event, int y, int x) {
   Point cell{-1, -1};
   GetTableCellFromPoint(panel, control, MakePoint(x, y), &cell);
   if (cell.x > 0 && cell.y > 0) {
+    // The link reads the active cell: it must be the row under the mouse,
+    // whatever the table itself does with a click it does not get.
+    SetActiveTableCell(panel, control, cell);
     if (event == EVENT_LEFT_CLICK) {
       select_row(panel, cell.y);
     } else {

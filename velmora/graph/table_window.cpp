@@ -128,9 +128,10 @@ int table_control(table_datastruct *td, int panel, double start, double end, int
   show_span(td);
   if (window > 0) MyDisplayPanel_MenuSizeDepent(window, panel, 0, 0);
 
-  int columns = 0;
+  int columns = 0, tableRows = 0;
   GetNumTableColumns(td->panel, kTableControl, &columns);
-  SetTableSelection(td->panel, kTableControl, MakeRect(1, 1, 1, columns));
+  GetNumTableRows(td->panel, kTableControl, &tableRows);
+  if (tableRows > 0) SetTableSelection(td->panel, kTableControl, MakeRect(1, 1, 1, columns));
   SetWaitCursor(0);
   return td->panel;
 }
