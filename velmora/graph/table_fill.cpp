@@ -68,6 +68,13 @@ void format_duration(const table_datastruct *td, int row, char *text, size_t siz
   std::snprintf(text, size, "%s", formatted);
 }
 
+int g_failAllocation = 0, g_allocations = 0;  // test hook
+
+void *cell_block(size_t count, size_t size) {
+  if (g_failAllocation > 0 && ++g_allocations == g_failAllocation) return nullptr;
+  return std::calloc(count, size);
+}
+
 void free_cells(char **cells, int n) {
   for (int k = 0; k < n; k++) std::free(cells[k]);
   std::free(cells);
@@ -77,6 +84,11 @@ void free_cells(char **cells, int n) {
 
 double table_row_time(const table_datastruct *td, int row) { return row_time(td, row, tick_origin()); }
 
+void TableFill_FailAllocation(int index) {
+  g_failAllocation = index;
+  g_allocations = 0;
+}
+
 int table(int panel, table_datastruct *td, int, const table_sort_record *sortRecords, int descending) {
   char flagText[64];
   std::snprintf(flagText, sizeof flagText, "%s", FlaggedCharacter());
@@ -85,10 +97,11 @@ int table(int panel, table_datastruct *td, int, const table_sort_record *sortRec
   const uint32_t origin = tick_origin();
 
   const int cellCount = count * kTableColumns;
-  auto **cells = static_cast<char **>(std::calloc(static_cast<size_t>(cellCount), sizeof(char *)));
+  g_allocations = 0;
+  auto **cells = static_cast<char **>(cell_block(static_cast<size_t>(cellCount), sizeof(char *)));
   if (!cells) return -1;
   for (int k = 0; k < cellCount; k++) {
-    cells[k] = static_cast<char *>(std::calloc(kCellSize[k % kTableColumns], 1));
+    cells[k] = static_cast<char *>(cell_block(kCellSize[k % kTableColumns], 1));
     if (!cells[k]) {
       free_cells(cells, cellCount);
       return -1;

@@ -24,3 +24,7 @@ int table(int panel, table_datastruct *td, int unused, const table_sort_record *
 
 // The time of a record row in seconds from 1900, by the record's time base.
 double table_row_time(const table_datastruct *td, int row);
+
+// Test hook: allocation `index` of the next fills fails (1 = the cell
+// array, 2 = its first cell); 0 switches it off.
+void TableFill_FailAllocation(int index);

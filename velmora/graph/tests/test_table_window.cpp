@@ -348,6 +348,23 @@ TEST_F(TableWindowTest, DescendingFillIsTheAscendingFillReversed) {
   EXPECT_EQ(td->order[0], rowsOrder[4]) << "a record without rows changes nothing";
 }
 
+TEST_F(TableWindowTest, FailedCellAllocationLeavesTableAndOrder) {
+  table_datastruct *td = rowsRecord(3);
+  int panel = open(td);
+  const std::vector<std::string> before = column(panel, 3);
+  table_sort_record records[3] = {};
+  for (int k = 0; k < 3; k++) records[k].row = 2 - k;
+  for (int failing : {1, 2, 7, 19}) {
+    TableFill_FailAllocation(failing);
+    EXPECT_EQ(table(panel, td, 0, records, 0), -1) << failing;
+    EXPECT_EQ(column(panel, 3), before) << failing;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(td->order[k], k) << failing;
+  }
+  TableFill_FailAllocation(0);
+  EXPECT_EQ(table(panel, td, 0, records, 0), 0);
+  EXPECT_EQ(td->order[0], 2);
+}
+
 // ---- 200 events of the Python writer ----------------------------------------
 
 struct PythonEvents {
