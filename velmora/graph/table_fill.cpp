@@ -112,9 +112,9 @@ int table(int panel, table_datastruct *td, int, const table_sort_record *sortRec
     int r = k;
     if (sortRecords) {
       r = descending ? sortRecords[count - 1 - k].row : sortRecords[k].row;
+      if (r < 0 || r >= count) r = 0;  // a foreign sort record never reads past the rows
       td->order[k] = r;
     }
-    if (r < 0 || r >= count) r = 0;  // a foreign sort record never reads past the rows
     char **row = cells + k * kTableColumns;
 
     std::snprintf(row[0], kCellSize[0], " %s", table_kind_text(td, r));
