@@ -65,7 +65,7 @@ void format_duration(const table_datastruct *td, int row, char *text, size_t siz
   }
   char formatted[128] = "";
   time_to_string(duration, formatted);
-  std::snprintf(text, size, "%s", formatted);
+  std::snprintf(text, size, "%.*s", static_cast<int>(size - 1), formatted);
 }
 
 int g_failAllocation = 0, g_allocations = 0;  // test hook
