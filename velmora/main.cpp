@@ -20,6 +20,8 @@
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "recording_panel.h"
+#include "rms_front_end.h"
+#include "rnd_front_end.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
 #include "servicepanels_callbacks.h"
@@ -86,5 +88,7 @@ int main(int argc, char **argv) {
   Transfer_RegisterCallbacks();  // the transfer panel and its file-type chooser
   EvaluationPanel_RegisterCallbacks();  // the evaluation panel and its evaluation choice
   Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
+  RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
+  RndFrontEnd_Register();  // the ripple-control panel with its preparation
   return VelmoraMain(argc, argv);
 }
