@@ -16,6 +16,7 @@
 #include "firmware.h"
 #include "graph_control.h"
 #include "hardware_panel.h"
+#include "harmonic_list.h"
 #include "evaluation_panel.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
@@ -90,5 +91,6 @@ int main(int argc, char **argv) {
   Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
   RndFrontEnd_Register();  // the ripple-control panel with its preparation
+  HarmonicList_Register();  // the harmonics list popup and its fillers
   return VelmoraMain(argc, argv);
 }
