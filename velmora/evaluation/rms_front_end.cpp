@@ -14,10 +14,17 @@
 #include "graph_panel_format.h"
 #include "graph_prep_bars.h"
 #include "graph_prep_series.h"
+#include "rms_day_popup.h"
 #include "rms_prep.h"
 #include "vlm695.h"
 
 uint16_t rms_selected_entry[3] = {0, 0, 0};
+
+namespace {
+EvalPrepareFn g_prepare = rms_prep;
+}
+
+void RmsFrontEnd_SetPreparation(EvalPrepareFn prepare) { g_prepare = prepare ? prepare : rms_prep; }
 
 namespace {
 enum { kMW = 6, kNameSize = 52, kOutOfSight = 1000 };
@@ -201,7 +208,7 @@ int Rms_actual(InfoBuffer *buffer) {
   double begin = 0, end = 0;
   const int changed = compare_timepan(buffer, &begin, &end);
   if (changed != 0 || buffer->buffers_freed)
-    return rms_prep(buffer, getActualFileType(), begin, end, 0) < 0 ? -1 : 0;
+    return g_prepare(buffer, getActualFileType(), begin, end, 0) < 0 ? -1 : 0;
   return 0;
 }
 
@@ -290,8 +297,12 @@ void RmsFrontEnd_Register(void) {
     add(evaluation, "RMS_Wahrscheinlichkeit", RMS_Wahrscheinlichkeit);
     add(evaluation, "RMS_BalkenTagesExtremWert", RMS_BalkenTagesExtremWert);
     add(evaluation, "shut_rms", shut_rms);
+    add(evaluation, "RMS_TagesExtremWert", RMS_TagesExtremWert);
     rows.push_back({evaluation, "prepare", nullptr, prepare_rms, nullptr, nullptr, nullptr, nullptr});
   }
+  callbacks.push_back(CVI_CTRL_CALLBACK(rmsday));
+  callbacks.push_back(CVI_CTRL_CALLBACK(rms_change_day));
+  callbacks.push_back(CVI_PANEL_CALLBACK(DaySelect_Panel));
   cvi_register_callbacks(callbacks.data(), static_cast<int>(callbacks.size()));
   EvalForward_Register(rows.data(), static_cast<int>(rows.size()));
 }

@@ -7,7 +7,12 @@
 
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
+#include "cvi_graph_testdriver.h"
+#include "cvi_table.h"
+#include "cvi_testdriver.h"
+#include "graph_control.h"
 #include "graph_prep_fixture.h"
+#include "rms_day_popup.h"
 #include "rms_front_end.h"
 #include "rnd_front_end.h"
 #include "vlm695.h"
@@ -156,6 +161,96 @@ TEST_F(FrontEndTest, RippleButtonsFollowTheEntrysEvaluationType) {
   EXPECT_EQ(1, dimmed(panel, 13));
   EXPECT_EQ(3, rnd_selected_entry);
   EXPECT_EQ(0, g_CosPhiSkalierung);
+}
+
+// ---- The day popup
+
+int g_prepares = 0;
+int stand_in_prepare(InfoBuffer *, int, double, double, int) {
+  g_prepares++;
+  return 0;
+}
+
+class DayPopupTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    RmsFrontEnd_Register();
+    RmsFrontEnd_SetPreparation(stand_in_prepare);
+    g_prepares = 0;
+  }
+  void TearDown() override {
+    RmsFrontEnd_SetPreparation(nullptr);
+    FrontEndTest::TearDown();
+  }
+  int open_popup() {
+    RMS_TagesExtremWert(0, 27, EVENT_COMMIT, buffer_.get(), 0, 0);
+    const int popup = cvi_test_find_panel("DAYSELECT");
+    EXPECT_GT(popup, 0);
+    return popup;
+  }
+  // One day of ten-minute records of "Urms".
+  void one_day() {
+    std::vector<uint32_t> t;
+    std::vector<float> v;
+    for (int i = 0; i < 144; i++) t.push_back(3786825600u + 600u * i), v.push_back(static_cast<float>(i));
+    times(3, t);
+    quantity("Urms", "7900 0.0#[V]#1#", {v});
+    rms_selected_entry[0] = 2;
+  }
+  Point point_on(int popup, int column, int row) {
+    for (int y = 0; y < 300; y++)
+      for (int x = 0; x < 300; x++) {
+        Point cell{};
+        if (GetTableCellFromPoint(popup, 2, MakePoint(x, y), &cell) == 0 && cell.x == column && cell.y == row)
+          return MakePoint(x + 2, y + 2);
+      }
+    ADD_FAILURE() << "no point on cell " << column << "," << row;
+    return MakePoint(0, 0);
+  }
+};
+
+TEST_F(DayPopupTest, VariantsAreDrawnIntoOneGraphPanel) {
+  one_day();
+  const int popup = open_popup();
+  for (int16_t &day : rms_day_selection) day = 1;
+  rmsday(popup, 3, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(1, g_prepares);
+  const int graph = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(graph, 0);
+  EXPECT_EQ(3, record(graph)->diagram_count);
+  int addPlots = -1;
+  GetCtrlVal(graph, 8, &addPlots);
+  EXPECT_EQ(0, addPlots) << "the add-plots switch is put back";
+  EXPECT_EQ(0, cvi_test_find_panel("DAYSELECT")) << "the popup is gone";
+}
+
+TEST_F(DayPopupTest, MarksSurviveInTheSavedState) {
+  one_day();
+  int popup = open_popup();
+  Point p = point_on(popup, 1, 2);
+  ASSERT_EQ(0, cvi_test_table_press(popup, 2, p.y, p.x));
+  cvi_test_run_until_idle();
+  p = point_on(popup, 1, 4);
+  cvi_test_table_drag(popup, 2, p.y, p.x);
+  cvi_test_advance(0.1);
+  cvi_test_run_until_idle();
+  cvi_test_table_release(popup, 2, p.y, p.x);
+  cvi_test_advance(0.1);
+  cvi_test_run_until_idle();
+  const std::vector<int16_t> marked = {0, 1, 1, 1, 0, 0, 0};
+  EXPECT_EQ(marked, std::vector<int16_t>(rms_day_selection, rms_day_selection + 7));
+  DaySelect_Panel(popup, EVENT_CLOSE, nullptr, 0, 0);
+  for (int16_t &day : rms_day_selection) day = 0;
+
+  popup = open_popup();
+  EXPECT_EQ(marked, std::vector<int16_t>(rms_day_selection, rms_day_selection + 7));
+  for (int r = 1; r <= 7; r++) {
+    double value = -1;
+    GetTableCellVal(popup, 2, MakePoint(3, r), &value);
+    EXPECT_EQ(marked[r - 1], value) << r;
+  }
+  DaySelect_Panel(popup, EVENT_CLOSE, nullptr, 0, 0);
 }
 
 }  // namespace
