@@ -3,15 +3,16 @@
 // scaling around the diagrams, on the program's own set panels.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "cvi_graph_testdriver.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "graph_control.h"
 #include "graph_prep_fixture.h"
+#include "graph_prep_series.h"
 #include "rms_day_popup.h"
 #include "rms_front_end.h"
 #include "rnd_front_end.h"
@@ -173,16 +174,21 @@ int stand_in_prepare(InfoBuffer *, int, double, double, int) {
 
 class DayPopupTest : public FrontEndTest {
  protected:
+  // The saved panel states live in the working folder: the test's own.
   void SetUp() override {
     FrontEndTest::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
     RmsFrontEnd_Register();
     RmsFrontEnd_SetPreparation(stand_in_prepare);
     g_prepares = 0;
   }
   void TearDown() override {
     RmsFrontEnd_SetPreparation(nullptr);
+    std::filesystem::current_path(previous_);
     FrontEndTest::TearDown();
   }
+  std::filesystem::path previous_;
   int open_popup() {
     RMS_TagesExtremWert(0, 27, EVENT_COMMIT, buffer_.get(), 0, 0);
     const int popup = cvi_test_find_panel("DAYSELECT");
@@ -228,16 +234,13 @@ TEST_F(DayPopupTest, VariantsAreDrawnIntoOneGraphPanel) {
 TEST_F(DayPopupTest, MarksSurviveInTheSavedState) {
   one_day();
   int popup = open_popup();
+  // The table's own events as the run-time hands them: a click on row 2,
+  // then the release of a drag that selected rows 2 to 4.
   Point p = point_on(popup, 1, 2);
-  ASSERT_EQ(0, cvi_test_table_press(popup, 2, p.y, p.x));
-  cvi_test_run_until_idle();
+  rms_change_day(popup, 2, EVENT_LEFT_CLICK, nullptr, p.y, p.x);
+  SetTableSelection(popup, 2, MakeRect(2, 1, 3, 1));
   p = point_on(popup, 1, 4);
-  cvi_test_table_drag(popup, 2, p.y, p.x);
-  cvi_test_advance(0.1);
-  cvi_test_run_until_idle();
-  cvi_test_table_release(popup, 2, p.y, p.x);
-  cvi_test_advance(0.1);
-  cvi_test_run_until_idle();
+  rms_change_day(popup, 2, EVENT_LEFT_MOUSE_UP, nullptr, p.y, p.x);
   const std::vector<int16_t> marked = {0, 1, 1, 1, 0, 0, 0};
   EXPECT_EQ(marked, std::vector<int16_t>(rms_day_selection, rms_day_selection + 7));
   DaySelect_Panel(popup, EVENT_CLOSE, nullptr, 0, 0);
