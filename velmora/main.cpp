@@ -16,11 +16,14 @@
 #include "firmware.h"
 #include "graph_control.h"
 #include "hardware_panel.h"
+#include "harmonic_list.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "recording_panel.h"
+#include "rms_front_end.h"
+#include "rnd_front_end.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
 #include "servicepanels_callbacks.h"
@@ -88,5 +91,8 @@ int main(int argc, char **argv) {
   EvaluationPanel_RegisterCallbacks();  // the evaluation panel and its evaluation choice
   Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
   EN50160Pages_RegisterCallbacks();  // the EN 50160 result, harmonics and event pages
+  RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
+  RndFrontEnd_Register();  // the ripple-control panel with its preparation
+  HarmonicList_Register();  // the harmonics list popup and its fillers
   return VelmoraMain(argc, argv);
 }
