@@ -15,6 +15,7 @@
 #include "graph_interim.h"
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
+#include "value_table_window.h"
 #include "graph_panel_tools.h"
 #include "graph_panel_window.h"
 #include "main_window.h"
@@ -639,6 +640,7 @@ void Graph_RegisterCallbacks(void) {
   cvi_register_callbacks(kCallbacks, static_cast<int>(sizeof kCallbacks / sizeof kCallbacks[0]));
   GraphPanelWindow_RegisterCallbacks();
   GraphPanelFormat_RegisterCallbacks();
+  GraphTextExports_RegisterCallbacks();
 }
 
 void GraphControl_ResetForTests(void) {
