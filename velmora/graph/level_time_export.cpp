@@ -69,11 +69,8 @@ struct ExportText {
   void pair(const std::string &a, const std::string &b) { line(a + "@" + b); }
 };
 
-void description_lines(ExportText *out) {
-  static char raw[kDescriptionSize + 1];
-  raw[0] = '\0';
-  if (services::get_string("description", 0, raw, sizeof raw) != 0) raw[0] = '\0';
-  raw[kDescriptionSize] = '\0';
+// The definition's description as export lines (at most ten).
+void description_lines(const char *raw, ExportText *out) {
   std::string text;
   for (const char *c = raw; *c; c++) {
     if (*c == '\r') continue;
@@ -105,6 +102,14 @@ void description_lines(ExportText *out) {
     if (next != std::string::npos) second.erase(next);
     out->line(graph_trimmed(l.substr(0, at)) + "@" + graph_trimmed(second));
   }
+}
+
+void description_lines(ExportText *out) {
+  static char raw[kDescriptionSize + 1];
+  raw[0] = '\0';
+  if (services::get_string("description", 0, raw, sizeof raw) != 0) raw[0] = '\0';
+  raw[kDescriptionSize] = '\0';
+  description_lines(raw, out);
 }
 
 bool reduced_heading(const graph_datastruct *first) {
@@ -311,6 +316,12 @@ void save_bitmap(int panel, int graph, int width, const graph_panelstruct *ps, c
   remove_text_from_graph(panel, graph);
 }
 }  // namespace
+
+std::string LevelTimeExport_DescriptionLines(const char *description) {
+  ExportText out;
+  description_lines(description ? description : "", &out);
+  return out.text;
+}
 
 std::string LevelTimeExport_Text(int panel) {
   const graph_panelstruct *ps = GraphPanel_Record(panel);

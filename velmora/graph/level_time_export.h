@@ -11,3 +11,6 @@
 int PegelZeitDiagramExportieren(int panel, int graph, int width);
 // The text of "TmpData.txt" with line feeds (empty for a foreign panel).
 std::string LevelTimeExport_Text(int panel);
+// The description lines of the text from a definition's description
+// (carriage returns dropped, "\\n" pairs as line ends, at most ten lines).
+std::string LevelTimeExport_DescriptionLines(const char *description);
