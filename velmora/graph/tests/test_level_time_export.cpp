@@ -53,6 +53,19 @@ bool exists(const std::string &path) {
 struct Bmp {
   bool ok = false;
   int32_t width = 0, height = 0;
+  std::string bytes;
+  // 0xRRGGBB of pixel (x, y) from the top: 24-bit rows stored bottom-up,
+  // each padded to four bytes.
+  int pixel(int x, int y) const {
+    const uint32_t offset = static_cast<uint8_t>(bytes[10]) | static_cast<uint8_t>(bytes[11]) << 8 |
+                            static_cast<uint8_t>(bytes[12]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[13])) << 24;
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const int row = height > 0 ? height - 1 - y : y;
+    const size_t at = offset + static_cast<size_t>(row) * stride + static_cast<size_t>(x) * 3;
+    if (at + 2 >= bytes.size()) return -1;
+    return static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+           static_cast<uint8_t>(bytes[at]);
+  }
 };
 
 // Header fields of a Windows bitmap read byte by byte (little endian).
@@ -65,7 +78,8 @@ Bmp read_bmp(const std::string &bytes) {
   };
   b.width = i32(18);
   b.height = i32(22);
-  b.ok = true;
+  b.bytes = bytes;
+  b.ok = i32(28) == 24 || (static_cast<uint8_t>(bytes[28]) == 24);
   return b;
 }
 
@@ -109,6 +123,15 @@ class LevelTimeExport : public TextExportTest {
 TEST_F(LevelTimeExport, TextLinesOfTwoDiagrams) {
   int panel = two_diagrams();
   ASSERT_GT(panel, 0);
+  SetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_BGCOLOR, 0x202020);
+  // The cursors' lines would cover the bottom edge: they go to the middle.
+  {
+    int mode = 0;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &x0, &x1);
+    GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &y0, &y1);
+    for (int cursor = 1; cursor <= 2; cursor++) SetGraphCursor(panel, kGrGraph, cursor, (x0 + x1) / 2, (y0 + y1) / 2);
+  }
   const int graphWidth = [&] {
     int w = 0;
     GetCtrlAttribute(panel, kGrGraph, ATTR_WIDTH, &w);
@@ -157,6 +180,39 @@ TEST_F(LevelTimeExport, TextLinesOfTwoDiagrams) {
   GetPanelAttribute(panel, ATTR_VISIBLE, &visible);
   EXPECT_EQ(width, graphWidth);
   EXPECT_EQ(visible, 1);
+  // The plot area as it lies at 800 x 500: white inside, the two added lines
+  // in the grid colour along its bottom and right edge.
+  int background = 0, grid = 0, height = 0, areaTop = 0, areaLeft = 0, areaWidth = 0, areaHeight = 0;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_BGCOLOR, &background);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_GRID_COLOR, &grid);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_HEIGHT, &height);
+  SetCtrlAttribute(panel, kGrGraph, ATTR_WIDTH, 800);
+  SetCtrlAttribute(panel, kGrGraph, ATTR_HEIGHT, 500);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_TOP, &areaTop);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_LEFT, &areaLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH, &areaWidth);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT, &areaHeight);
+  SetCtrlAttribute(panel, kGrGraph, ATTR_WIDTH, graphWidth);
+  SetCtrlAttribute(panel, kGrGraph, ATTR_HEIGHT, height);
+  ASSERT_GT(areaWidth, 100);
+  ASSERT_GT(areaHeight, 100);
+  EXPECT_NE(background, 0xFFFFFF) << "the graph's own background differs from the export's";
+  auto near = [&](int x, int y, int colour) {
+    for (int dy = -1; dy <= 1; dy++)
+      for (int dx = -1; dx <= 1; dx++)
+        if (bmp.pixel(x + dx, y + dy) == colour) return true;
+    return false;
+  };
+  EXPECT_EQ(bmp.pixel(areaLeft + 3, areaTop + 3), 0xFFFFFF) << "the plot area is white";
+  int bottomHits = 0, rightHits = 0;
+  for (int x = areaLeft + 5; x < areaLeft + areaWidth - 5; x++) bottomHits += near(x, areaTop + areaHeight - 1, grid);
+  for (int y = areaTop + 5; y < areaTop + areaHeight - 5; y++) rightHits += near(areaLeft + areaWidth - 1, y, grid);
+  EXPECT_GT(bottomHits, (areaWidth - 10) * 9 / 10) << "bottom edge line";
+  EXPECT_GT(rightHits, (areaHeight - 10) * 9 / 10) << "right edge line";
+  int after = 0;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_BGCOLOR, &after);
+  EXPECT_EQ(after, background) << "the background is restored";
+
   ASSERT_EQ(PegelZeitDiagramExportieren(panel, kGrGraph, 640), 0);
   const Bmp small = read_bmp(readFile(file("TmpPicture.bmp")));
   EXPECT_EQ(small.width, 640);
@@ -237,18 +293,22 @@ TEST_F(LevelTimeExport, WordStartsOnlyWithItsDocument) {
 
   EXPECT_EQ(html_tabel(panel, kGrGraph, 6), 0);
   EXPECT_EQ(word_calls(), 1) << "another mode writes the files only";
+  html_graph_menu(0, 22, nullptr, panel);
+  EXPECT_EQ(word_calls(), 1) << "other items of the popup menu are not the export";
+  html_graph_menu(0, 23, nullptr, panel);
+  EXPECT_EQ(word_calls(), 2) << "item 23 exports with Word";
 
   std::remove(document.c_str());
   cvi_test_clear_popups();
   EXPECT_EQ(html_tabel(panel, kGrGraph, 16), 0);
-  EXPECT_EQ(word_calls(), 1);
+  EXPECT_EQ(word_calls(), 2);
   ASSERT_EQ(popup_messages().size(), 1u);
   EXPECT_EQ(popup_messages()[0], "The Word export document " + document + " was not found.");
 
   writeFile(document, "macros");
   WriteAppIniFile("EXPORT", "TempPath", file("missing").c_str(), 0);
   EXPECT_EQ(html_tabel(panel, kGrGraph, 16), -1);
-  EXPECT_EQ(word_calls(), 1) << "a failed export starts no Word";
+  EXPECT_EQ(word_calls(), 2) << "a failed export starts no Word";
 }
 
 class ValueTable : public TextExportTest {};
