@@ -22,6 +22,8 @@
 #include "graph_panel_window.h"
 #include "graph_text_table.h"
 #include "level_time_export.h"
+#include "pq_tmpfile.h"
+#include "printlst.h"
 #include "program_type.h"
 #include "service_doubles.h"
 #include "shell_standins.h"
@@ -378,6 +380,19 @@ TEST_F(ValueTable, WindowShowsTheTableAndDimsCopyWithoutSelection) {
   EXPECT_EQ(buttonTop, boxTop + boxHeight + 10);
   EXPECT_EQ(buttonLeft, 700 - buttonWidth - 10);
   EXPECT_EQ(height, 500);
+
+  // Print makes the table anew from the graph, not from the text box, in a
+  // file of the run's own folder that printing removes.
+  SetCtrlVal(window, kTextBox, "edited by hand");
+  PrintDialog_RegisterCallbacks();
+  savegraph(menuBar, kTextItemPrint, nullptr, window);
+  const std::string printed = std::string(PQtmpDirectory()) + "/valuetable1.tmp";
+  EXPECT_EQ(readFile(printed), table);
+  const int dialog = cvi_test_find_panel("PRINTDLG");
+  ASSERT_GT(dialog, 0);
+  show_print_sett(dialog, 2, EVENT_COMMIT, nullptr, 0, 0);
+  struct stat info {};
+  EXPECT_NE(stat(printed.c_str(), &info), 0) << "no temporary file left";
 
   Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(ValueTableWindow_Last(), 0);
