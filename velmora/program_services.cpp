@@ -14,6 +14,10 @@
 #include "graph_panel_format.h"
 #include "graph_records.h"
 #include "graph_reference.h"
+#include "graph_table_file.h"
+#include "level_time_export.h"
+#include "value_table_window.h"
+#include "word_export.h"
 #include "info_buffer.h"
 #include "recorder_clock.h"
 #include "record_layout.h"
@@ -90,6 +94,10 @@ void Velmora_RegisterServices(void) {
   services.printg = printg;
   services.clipboard = clipboard;
   services.VersatzGraphPanel = VersatzGraphPanel;
+  services.WriteValuesToTable = WriteValuesToTable;
+  services.data_file = data_file;
+  services.print_html = print_html;
+  services.PegelZeitDiagramExportieren = PegelZeitDiagramExportieren;
   ShellServices_Register(services);
   // The EN 50160 kernels take the evaluation span from the evaluation panel.
   En50160Services en50160{};

@@ -16,6 +16,7 @@
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "table_operations.h"
+#include "value_table_window.h"
 #include "graph_panel_tools.h"
 #include "graph_panel_window.h"
 #include "main_window.h"
@@ -641,6 +642,7 @@ void Graph_RegisterCallbacks(void) {
   GraphPanelWindow_RegisterCallbacks();
   GraphPanelFormat_RegisterCallbacks();
   Table_RegisterCallbacks();
+  GraphTextExports_RegisterCallbacks();
 }
 
 void GraphControl_ResetForTests(void) {

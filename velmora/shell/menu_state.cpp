@@ -406,11 +406,11 @@ void menu_graph(int, int menuItem, void *, int panel) {
       {543, 4, ZoomIn, false},        {544, 5, ZoomOut, false},     {545, 3, DisplayAll, false},
       {547, 9, services::zeit_abs_rel, true},   {548, 8, services::callbackline, true}, {549, 2, services::activplot, false},
       {550, 21, services::full_size, true},     {551, 18, services::printg, false},     {552, 19, services::clipboard, false},
-      {554, 6, WriteValuesToTable, false}, {555, 20, data_file, false},
+      {554, 6, services::WriteValuesToTable, false}, {555, 20, services::data_file, false},
   };
   int tools = services::icon_graphpanel();
   if (menuItem == 556) {
-    print_html(panel, 16, EVENT_COMMIT, nullptr, 0, 0);
+    services::print_html(panel, 16, EVENT_COMMIT, nullptr, 0, 0);
     return;
   }
   for (const Entry &e : entries) {

@@ -263,7 +263,7 @@ int druck_info(int panel, int graph, int bitmap) {
   char folder[kIniValueMax + 1] = "", path[MAX_PATHNAME_LEN] = "";
   ReadAppIniFile("EXPORT", "TempPath", folder, "", 0);
   MakePathname(folder, "TmpData.txt", path);
-  PegelZeitDiagramExportieren(panel, graph, kPrintoutWidth);
+  services::PegelZeitDiagramExportieren(panel, graph, kPrintoutWidth);
   static char text[kInfoTextMax + 1];
   size_t length = 0;
   bool found = druck_info_read_text(path, text, sizeof text, &length);

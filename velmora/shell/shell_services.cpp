@@ -172,10 +172,17 @@ GRAPH_PANEL_SERVICE(activplot)
 GRAPH_PANEL_SERVICE(full_size)
 GRAPH_PANEL_SERVICE(printg)
 GRAPH_PANEL_SERVICE(clipboard)
+GRAPH_PANEL_SERVICE(WriteValuesToTable)
+GRAPH_PANEL_SERVICE(data_file)
+GRAPH_PANEL_SERVICE(print_html)
 #undef GRAPH_PANEL_SERVICE
 void VersatzGraphPanel(int panel, int previousPanel) {
   if (g_services.VersatzGraphPanel) g_services.VersatzGraphPanel(panel, previousPanel);
   else Standins_VersatzGraphPanel(panel, previousPanel);
+}
+int PegelZeitDiagramExportieren(int panel, int graph, int width) {
+  return g_services.PegelZeitDiagramExportieren ? g_services.PegelZeitDiagramExportieren(panel, graph, width)
+                                                : Standins_PegelZeitDiagramExportieren(panel, graph, width);
 }
 }  // namespace services
 

@@ -95,6 +95,13 @@ struct ShellServices {
   ShellCtrlCallback clipboard;
   // Cascades a newly shown graph panel below and right of the previous one.
   void (*VersatzGraphPanel)(int panel, int previousPanel);
+  // The graph display's text exports: the value-table window and the text
+  // file of the active graph (tool panel buttons 6 and 20), the Word export
+  // (button 16) and the level-time export the printout reads back.
+  ShellCtrlCallback WriteValuesToTable;
+  ShellCtrlCallback data_file;
+  ShellCtrlCallback print_html;
+  int (*PegelZeitDiagramExportieren)(int panel, int graph, int width);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -177,6 +184,12 @@ int printg(int panel, int control, int event, void *callbackData, int eventData1
 int clipboard(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Cascading of a graph panel (the stand-in records the call without the service).
 void VersatzGraphPanel(int panel, int previousPanel);
+// The graph display's text exports (the stand-ins record the calls without
+// the service).
+int WriteValuesToTable(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int data_file(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int print_html(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int PegelZeitDiagramExportieren(int panel, int graph, int width);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

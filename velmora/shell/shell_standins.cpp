@@ -139,9 +139,9 @@ STANDIN_GRAPH_HANDLER(activplot)
 STANDIN_GRAPH_HANDLER(full_size)
 STANDIN_GRAPH_HANDLER(printg)
 STANDIN_GRAPH_HANDLER(clipboard)
-STANDIN_CTRL_HANDLER(WriteValuesToTable)
-STANDIN_CTRL_HANDLER(data_file)
-STANDIN_CTRL_HANDLER(print_html)
+STANDIN_GRAPH_HANDLER(WriteValuesToTable)
+STANDIN_GRAPH_HANDLER(data_file)
+STANDIN_GRAPH_HANDLER(print_html)
 
 int *TreeView_Callback(HTREEITEM item, int mask, int event) {
   static int lastEvent = 0;
@@ -154,7 +154,7 @@ int DateiPfadInfoErstellen(int where) {
   record("DateiPfadInfoErstellen " + num(where));
   return 0;
 }
-int PegelZeitDiagramExportieren(int panel, int graph, int width) {
+int Standins_PegelZeitDiagramExportieren(int panel, int graph, int width) {
   record("PegelZeitDiagramExportieren " + num(panel) + " " + num(graph) + " " + num(width));
   return 0;
 }

@@ -82,9 +82,9 @@ STANDIN_CTRL_HANDLER(Standins_activplot)
 STANDIN_CTRL_HANDLER(Standins_full_size)
 STANDIN_CTRL_HANDLER(Standins_printg)
 STANDIN_CTRL_HANDLER(Standins_clipboard)
-STANDIN_CTRL_HANDLER(WriteValuesToTable)
-STANDIN_CTRL_HANDLER(data_file)
-STANDIN_CTRL_HANDLER(print_html)
+STANDIN_CTRL_HANDLER(Standins_WriteValuesToTable)
+STANDIN_CTRL_HANDLER(Standins_data_file)
+STANDIN_CTRL_HANDLER(Standins_print_html)
 #undef STANDIN_CTRL_HANDLER
 void Standins_SetGraphToolPanel(int panel);
 
@@ -101,7 +101,7 @@ std::vector<StandinTreeNotification> Standins_TreeNotifications(void);
 // graph display registered, the graph kind of a graph panel (attribute id 2,
 // an int) is set by tests; other panels and ids answer -1.
 int DateiPfadInfoErstellen(int where);
-int PegelZeitDiagramExportieren(int panel, int graph, int width);
+int Standins_PegelZeitDiagramExportieren(int panel, int graph, int width);
 int Standins_GetGraphAttribute(int panel, int id, void *value);
 void Standins_SetGraphKind(int panel, int kind);
 

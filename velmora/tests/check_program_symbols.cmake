@@ -48,7 +48,11 @@ set(wanted
   "Auswert_Panel_Start_Proc()"
   "Auswert_Pan_Close(int, int, int, void*, int, int)"
   "compare_timepan(InfoBuffer*, double*, double*)"
-  "VersatzGraphPanel(int, int)")
+  "VersatzGraphPanel(int, int)"
+  "WriteValuesToTable(int, int, int, void*, int, int)"
+  "data_file(int, int, int, void*, int, int)"
+  "print_html(int, int, int, void*, int, int)"
+  "PegelZeitDiagramExportieren(int, int, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "custom_naming.h"
 #include "custom_numbers.h"
 #include "custom_time.h"
 #include "cvi_table.h"
@@ -286,7 +287,7 @@ TEST_F(TableWindowTest, DurationsValuesLabelsAndFlags) {
   EXPECT_EQ(cell(panel, 1, 1), " Dip");
   EXPECT_EQ(cell(panel, 2, 1), " UL1");
   EXPECT_EQ(cell(panel, 6, 1), " ");
-  EXPECT_EQ(cell(panel, 6, 2), "F");
+  EXPECT_EQ(cell(panel, 6, 2), std::string(1, FlaggedCharacter()[0])) << "the flag mark of the message file";
   EXPECT_EQ(cell(panel, 6, 3), " ") << "only bit 0x10 flags";
 
   set_excel_convertstate(1, 0, 0);
