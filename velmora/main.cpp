@@ -17,6 +17,7 @@
 #include "graph_control.h"
 #include "hardware_panel.h"
 #include "evaluation_panel.h"
+#include "export_settings.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "recording_panel.h"
@@ -62,6 +63,7 @@ int main(int argc, char **argv) {
   if (cvi_gtk_display_wanted()) cvi_gtk_start();
   Velmora_RegisterServices();
   Vlm695_RegisterCallbacks();
+  ExportSettings_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
   ConnectionDialogs_RegisterCallbacks();  // with the recorder login

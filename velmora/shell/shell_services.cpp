@@ -177,6 +177,16 @@ void VersatzGraphPanel(int panel, int previousPanel) {
   if (g_services.VersatzGraphPanel) g_services.VersatzGraphPanel(panel, previousPanel);
   else Standins_VersatzGraphPanel(panel, previousPanel);
 }
+void Export_DefaultPfadeSetzen(void) {
+  if (g_services.Export_DefaultPfadeSetzen) g_services.Export_DefaultPfadeSetzen();
+}
+int Start_ExportConfig(void) { return g_services.Start_ExportConfig ? g_services.Start_ExportConfig() : 0; }
+int TreeView_Callback(HTREEITEM item, int mask, int event) {
+  return g_services.TreeView_Callback ? g_services.TreeView_Callback(item, mask, event) : 0;
+}
+int DateiPfadInfoErstellen(int where) {
+  return g_services.DateiPfadInfoErstellen ? g_services.DateiPfadInfoErstellen(where) : 0;
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

@@ -5,6 +5,8 @@
 // The forms are those of the real modules.
 #pragma once
 
+#include "win_treeview.h"
+
 typedef int (*ShellCtrlCallback)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 struct ShellServices {
@@ -95,6 +97,13 @@ struct ShellServices {
   ShellCtrlCallback clipboard;
   // Cascades a newly shown graph panel below and right of the previous one.
   void (*VersatzGraphPanel)(int panel, int previousPanel);
+  // The export settings: their defaults at start-up, the settings panel
+  // (menu item 632), the export item tree's selection notices, and the
+  // export paths file the graph printout writes.
+  void (*Export_DefaultPfadeSetzen)(void);
+  int (*Start_ExportConfig)(void);
+  int (*TreeView_Callback)(HTREEITEM item, int mask, int event);
+  int (*DateiPfadInfoErstellen)(int where);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -177,6 +186,11 @@ int printg(int panel, int control, int event, void *callbackData, int eventData1
 int clipboard(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Cascading of a graph panel (the stand-in records the call without the service).
 void VersatzGraphPanel(int panel, int previousPanel);
+// The export settings (nothing, 0, without the service).
+void Export_DefaultPfadeSetzen(void);
+int Start_ExportConfig(void);
+int TreeView_Callback(HTREEITEM item, int mask, int event);
+int DateiPfadInfoErstellen(int where);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -48,7 +48,12 @@ set(wanted
   "Auswert_Panel_Start_Proc()"
   "Auswert_Pan_Close(int, int, int, void*, int, int)"
   "compare_timepan(InfoBuffer*, double*, double*)"
-  "VersatzGraphPanel(int, int)")
+  "VersatzGraphPanel(int, int)"
+  "Export_DefaultPfadeSetzen()"
+  "Start_ExportConfig()"
+  "TreeView_Callback(_TREEITEM*, int, int)"
+  "DateiPfadInfoErstellen(int)"
+  "add_to_protocol_ini(graph_datastruct*, gr_prep_data*, InfoBuffer*, int, int, char const*, char const*, char const*, short, int, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
