@@ -89,15 +89,18 @@ bool load_item(const char *sectionName, prot_tree_section **section, const char 
   if (number < 1 || number > kItemNumberMax) return log_skipped(sectionName, key, "its number lies outside 1 .. 100"), false;
   if (getposinlist() >= kItemNumberMax) return log_skipped(sectionName, key, "the list holds 100 items already"), false;
   std::string line = stored;
-  if (Get_ProgrammType() == 2) {
-    // Feeder names may have changed since the file was written.
+  if (Get_ProgrammType() == 2 || line.size() > kItemLineMax) {
+    // Feeder names may have changed since the file was written; a tree text
+    // that makes the line too long is cut, never the fields the generator reads.
     char tree[kItemTextSize] = "";
-    Corvan1D_ExcelExportTreeText(f[3].c_str(), std::atoi(f[8].c_str()), tree);
-    char rebuilt[kItemTextSize * 2];
-    std::snprintf(rebuilt, sizeof rebuilt, "%d;%s;%s;%s;%s;%s;%d;%s;%s;%s", number, f[1].c_str(), f[2].c_str(),
-                  f[3].c_str(), f[4].c_str(), f[5].c_str(), std::atoi(f[6].c_str()), f[7].c_str(), f[8].c_str(), tree);
-    if (std::strlen(rebuilt) > kItemLineMax) rebuilt[kItemLineMax] = '\0';
-    line = rebuilt;
+    if (Get_ProgrammType() == 2) Corvan1D_ExcelExportTreeText(f[3].c_str(), std::atoi(f[8].c_str()), tree);
+    else CopyText(tree, sizeof tree, f[9].c_str());
+    char head[kItemTextSize * 2];
+    const int n = std::snprintf(head, sizeof head, "%d;%s;%s;%s;%s;%s;%d;%s;%s;", number, f[1].c_str(), f[2].c_str(),
+                                f[3].c_str(), f[4].c_str(), f[5].c_str(), std::atoi(f[6].c_str()), f[7].c_str(),
+                                f[8].c_str());
+    if (n < 0 || n > kItemLineMax) return log_skipped(sectionName, key, "its fields pass 199 characters"), false;
+    line = head + std::string(tree).substr(0, static_cast<size_t>(kItemLineMax - n));
   }
   if (!*section) *section = ExportItems_AddSection(sectionName);
   return ExportItems_Append(*section, kind, key, line.c_str()) != nullptr;

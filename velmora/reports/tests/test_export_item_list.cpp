@@ -67,7 +67,7 @@ class ExportItemListTest : public ExportTest {
 
 const char *kLine = "%d;eval_rms;xt;%s;;;384;-1;0;%s";
 std::string line(int number, const char *name, const char *tree) {
-  char text[200];
+  char text[600];
   std::snprintf(text, sizeof text, kLine, number, name, tree);
   return text;
 }
@@ -318,4 +318,16 @@ TEST_F(ExportItemListTest, QuittingDiscardsTheList) {
   EXPECT_EQ(TV_TreeWindow(), nullptr);
   EXPECT_EQ(readIni(list_).keys("TD"), std::vector<std::string>{});
   EXPECT_EQ(quit_proto(GetParentPanel(), 4, EVENT_COMMIT, nullptr, 0, 0), -1) << "no list";
+}
+
+TEST_F(ExportItemListTest, ALongTreeTextIsCutSoTheLineFits) {
+  const std::string longText(240, 'x');
+  writeList("[TD]\nItem1=" + line(1, "A", "a") + "\nItem2=" + line(2, "B", longText.c_str()) + "\n");
+  ASSERT_EQ(openEditor(list_), 0);
+  EXPECT_EQ(show(1, 4, 0, "C", 1), 0);
+  ASSERT_EQ(saveEditor(list_), 0);
+  const std::string saved = readIni(list_).value("TD", "Item2");
+  const std::string head = "2;eval_rms;xt;B;;;384;-1;0;";
+  EXPECT_EQ(saved, head + std::string(199 - head.size(), 'x')) << "the fields the generator reads stay whole";
+  EXPECT_EQ(readIni(list_).value("TD", "Item3"), "3;eval_rms;xt;C;;;384;-1;0;");
 }
