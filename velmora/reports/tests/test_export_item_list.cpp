@@ -13,6 +13,8 @@
 #include "cvi_userint.h"
 #include "export_fixture.h"
 #include "export_item_list.h"
+#include "evaluation_panel.h"
+#include "evaluation_sets.h"
 #include "export_settings.h"
 #include "info_buffer.h"
 #include "main_window.h"
@@ -330,4 +332,23 @@ TEST_F(ExportItemListTest, ALongTreeTextIsCutSoTheLineFits) {
   const std::string head = "2;eval_rms;xt;B;;;384;-1;0;";
   EXPECT_EQ(saved, head + std::string(199 - head.size(), 'x')) << "the fields the generator reads stay whole";
   EXPECT_EQ(readIni(list_).value("TD", "Item3"), "3;eval_rms;xt;C;;;384;-1;0;");
+}
+
+TEST_F(ExportItemListTest, AHarmonicsItemCarriesTheOrderAndTheSetPanelsSecondParameter) {
+  EvaluationPanel_RegisterCallbacks();
+  EvalSets_ResetForTests();
+  const int choice = NewPanel(0, "choice", 0, 0, 200, 200);
+  for (int c = NewCtrl(choice, CTRL_COMMAND_BUTTON, "", 0, 0); c < 20;) c = NewCtrl(choice, CTRL_COMMAND_BUTTON, "", 0, 0);
+  construct_eval_set(2, choice, 13, nullptr);
+  const int setPanel = get_eval_set_handle(2);
+  ASSERT_GT(setPanel, 0);
+  // The set's second parameter list, as its fill routine leaves it.
+  InsertListItem(setPanel, 16, -1, "relative", 0);
+  InsertListItem(setPanel, 16, -1, "absolute", 1);
+  SetCtrlVal(setPanel, 16, 1);
+  ASSERT_EQ(openEditor(list_), 0);
+  EXPECT_EQ(show(1, 2, 1, "Spect U", 3, -1, 0, 5), 0);
+  ASSERT_EQ(saveEditor(list_), 0);
+  EXPECT_EQ(readIni(list_).value("TD", "Item1"), "1;eval_ober;fftbar(5, 1);Spect U;;;1920;-1;0;");
+  EvalSets_ResetForTests();
 }
