@@ -19,6 +19,7 @@
 #include "harmonic_list.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
+#include "export_settings.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
 #include "recording_panel.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv) {
   if (cvi_gtk_display_wanted()) cvi_gtk_start();
   Velmora_RegisterServices();
   Vlm695_RegisterCallbacks();
+  ExportSettings_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
   ConnectionDialogs_RegisterCallbacks();  // with the recorder login

@@ -26,6 +26,10 @@
 #include "emulation_panel.h"
 #include "en50160_services.h"
 #include "evaluation_panel.h"
+#include "export_item_list.h"
+#include "export_paths_file.h"
+#include "export_recording.h"
+#include "export_settings.h"
 #include "file_type_choice.h"
 #include "file_type_chooser.h"
 #include "led_panel.h"
@@ -98,7 +102,13 @@ void Velmora_RegisterServices(void) {
   services.data_file = data_file;
   services.print_html = print_html;
   services.PegelZeitDiagramExportieren = PegelZeitDiagramExportieren;
+  services.Export_DefaultPfadeSetzen = Export_DefaultPfadeSetzen;
+  services.Start_ExportConfig = Start_ExportConfig;
+  services.TreeView_Callback = TreeView_Callback;
+  services.DateiPfadInfoErstellen = DateiPfadInfoErstellen;
   ShellServices_Register(services);
+  // Graphs shown while the export item editor is open become items.
+  ExportRecording_Register(add_to_protocol_ini);
   // The EN 50160 kernels take the evaluation span from the evaluation panel.
   En50160Services en50160{};
   en50160.compareTimepan = [](void *buffer, double *begin, double *end) {

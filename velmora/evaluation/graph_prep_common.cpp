@@ -10,6 +10,7 @@
 #include "custom_strings.h"
 #include "cvi_userint.h"
 #include "data_prep_common.h"
+#include "export_recording.h"
 #include "file_type_choice.h"
 #include "file_type_chooser.h"
 #include "graph_control.h"
@@ -242,7 +243,7 @@ int GraphPrep_Show(int panel, InfoBuffer *buffer, const uint16_t *selection, con
     if (how.export_item) {
       const char *text1 = how.export_texts == GraphPrepShow::kTextsEmpty ? "" : name;
       const char *text2 = how.export_texts == GraphPrepShow::kTextsNameTwice ? name : "";
-      add_to_protocol_ini(diagram, record, buffer, get_evaluation_set_actual(), how.export_kind,
+      ExportRecording_Add(diagram, record, buffer, get_evaluation_set_actual(), how.export_kind,
                           how.export_diagram_name ? record->graph_name : name, text1, text2,
                           static_cast<short>(entry.slot_count), how.export_number, gr_prep_Abgaenge());
     }

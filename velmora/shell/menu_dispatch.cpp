@@ -188,7 +188,7 @@ void MenuCallback(int, int menuItem, void *callbackData, int panel) {
     case 628: config_stations(1); break;
     case 630: toggle_excel_status(1); break;
     case 631: config_graphcolor(0, 0); break;
-    case 632: Start_ExportConfig(); break;
+    case 632: services::Start_ExportConfig(); break;
     case 634: DisplaySplashScreen(); break;
     default: break;
   }

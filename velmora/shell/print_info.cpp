@@ -259,7 +259,7 @@ int druck_info_layout(int panel, int graph, const char *text, size_t length) {
 
 int druck_info(int panel, int graph, int bitmap) {
   SetWaitCursor(1);
-  DateiPfadInfoErstellen(0);
+  services::DateiPfadInfoErstellen(0);
   char folder[kIniValueMax + 1] = "", path[MAX_PATHNAME_LEN] = "";
   ReadAppIniFile("EXPORT", "TempPath", folder, "", 0);
   MakePathname(folder, "TmpData.txt", path);

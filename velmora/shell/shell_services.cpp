@@ -183,6 +183,15 @@ void VersatzGraphPanel(int panel, int previousPanel) {
 int PegelZeitDiagramExportieren(int panel, int graph, int width) {
   return g_services.PegelZeitDiagramExportieren ? g_services.PegelZeitDiagramExportieren(panel, graph, width)
                                                 : Standins_PegelZeitDiagramExportieren(panel, graph, width);
+void Export_DefaultPfadeSetzen(void) {
+  if (g_services.Export_DefaultPfadeSetzen) g_services.Export_DefaultPfadeSetzen();
+}
+int Start_ExportConfig(void) { return g_services.Start_ExportConfig ? g_services.Start_ExportConfig() : 0; }
+int TreeView_Callback(HTREEITEM item, int mask, int event) {
+  return g_services.TreeView_Callback ? g_services.TreeView_Callback(item, mask, event) : 0;
+}
+int DateiPfadInfoErstellen(int where) {
+  return g_services.DateiPfadInfoErstellen ? g_services.DateiPfadInfoErstellen(where) : 0;
 }
 }  // namespace services
 

@@ -5,6 +5,8 @@
 // The forms are those of the real modules.
 #pragma once
 
+#include "win_treeview.h"
+
 typedef int (*ShellCtrlCallback)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 struct ShellServices {
@@ -102,6 +104,13 @@ struct ShellServices {
   ShellCtrlCallback data_file;
   ShellCtrlCallback print_html;
   int (*PegelZeitDiagramExportieren)(int panel, int graph, int width);
+  // The export settings: their defaults at start-up, the settings panel
+  // (menu item 632), the export item tree's selection notices, and the
+  // export paths file the graph printout writes.
+  void (*Export_DefaultPfadeSetzen)(void);
+  int (*Start_ExportConfig)(void);
+  int (*TreeView_Callback)(HTREEITEM item, int mask, int event);
+  int (*DateiPfadInfoErstellen)(int where);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -190,6 +199,11 @@ int WriteValuesToTable(int panel, int control, int event, void *callbackData, in
 int data_file(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int print_html(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int PegelZeitDiagramExportieren(int panel, int graph, int width);
+// The export settings (nothing, 0, without the service).
+void Export_DefaultPfadeSetzen(void);
+int Start_ExportConfig(void);
+int TreeView_Callback(HTREEITEM item, int mask, int event);
+int DateiPfadInfoErstellen(int where);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

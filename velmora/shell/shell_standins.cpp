@@ -19,7 +19,6 @@ static int g_chooser = 0, g_graphTools = 0;
 static int *g_chooserFlags = nullptr;
 static int g_installResult = 0;
 static int g_checkVersionAnswer = 1;
-static std::vector<StandinTreeNotification> g_treeNotifications;
 static int g_graphKindPanel = 0, g_graphKind = 0;
 static void Standins_ResetEvaluation(void);
 
@@ -35,7 +34,6 @@ void Standins_Reset(void) {
   g_chooser = g_graphTools = 0;
   g_chooserFlags = nullptr;
   g_checkVersionAnswer = 1;
-  g_treeNotifications.clear();
   g_graphKindPanel = g_graphKind = 0;
   Standins_ResetEvaluation();
 }
@@ -81,7 +79,6 @@ void Standins_RecordLink(const std::string &call) { g_linkCalls.push_back(call);
 
 static std::string str(const char *text) { return text ? text : ""; }
 void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
-void Export_DefaultPfadeSetzen(void) { record("Export_DefaultPfadeSetzen"); }
 void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
@@ -93,10 +90,6 @@ int Standins_installieren(int type, const char *address, int flag) {
 }
 int config_graphcolor(int, int) {
   record("config_graphcolor");
-  return 0;
-}
-int Start_ExportConfig(void) {
-  record("Start_ExportConfig");
   return 0;
 }
 int Start_Ascii_Eval(void) {
@@ -143,17 +136,6 @@ STANDIN_GRAPH_HANDLER(WriteValuesToTable)
 STANDIN_GRAPH_HANDLER(data_file)
 STANDIN_GRAPH_HANDLER(print_html)
 
-int *TreeView_Callback(HTREEITEM item, int mask, int event) {
-  static int lastEvent = 0;
-  g_treeNotifications.push_back({item, mask, event});
-  lastEvent = event;
-  return &lastEvent;
-}
-std::vector<StandinTreeNotification> Standins_TreeNotifications(void) { return g_treeNotifications; }
-int DateiPfadInfoErstellen(int where) {
-  record("DateiPfadInfoErstellen " + num(where));
-  return 0;
-}
 int Standins_PegelZeitDiagramExportieren(int panel, int graph, int width) {
   record("PegelZeitDiagramExportieren " + num(panel) + " " + num(graph) + " " + num(width));
   return 0;
@@ -231,7 +213,7 @@ int process_to_link_from_event(double begin, double duration, const char *linkTe
   if (!linkText || (linkText[0] != 'U' && linkText[0] != 'I' && linkText[0] != 'P')) return -1;
   return 0;
 }
-int add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer *, int evaluationSet, int prepKind,
+int Standins_add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer *, int evaluationSet, int prepKind,
                         const char *name, const char *, const char *, short bufferCount, int extra, int feederMask) {
   note("add_to_protocol_ini " + num(evaluationSet) + " " + num(prepKind) + " [" + str(name) + "] " +
        num(bufferCount) + " " + num(extra) + " " + num(feederMask));

@@ -47,13 +47,11 @@ void Standins_RecordLink(const std::string &call);  // among Standins_LinkCalls
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
 void DiagrammAttributeInitialisieren(int mode);
-void Export_DefaultPfadeSetzen(void);
 void EventPanelList_ArangeWindows(int mode);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file);
 int Standins_installieren(int type, const char *address, int flag);
 int config_graphcolor(int a, int b);
-int Start_ExportConfig(void);
 int Start_Ascii_Eval(void);
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 // Connection dialogs and the online display.
@@ -88,19 +86,10 @@ STANDIN_CTRL_HANDLER(Standins_print_html)
 #undef STANDIN_CTRL_HANDLER
 void Standins_SetGraphToolPanel(int panel);
 
-// Report editor (its export item tree): the last tree notification, kept
-// as the report editor keeps it; every call is also recorded.
-struct StandinTreeNotification {
-  HTREEITEM item;
-  int mask, event;
-};
-int *TreeView_Callback(HTREEITEM item, int mask, int event);
-std::vector<StandinTreeNotification> Standins_TreeNotifications(void);
-// Export paths file and the diagram's information text (recorded; the
-// information text is whatever "TmpData.txt" already holds). Without the
+// The diagram's information text (recorded; the information text is
+// whatever "TmpData.txt" already holds). Without the
 // graph display registered, the graph kind of a graph panel (attribute id 2,
 // an int) is set by tests; other panels and ids answer -1.
-int DateiPfadInfoErstellen(int where);
 int Standins_PegelZeitDiagramExportieren(int panel, int graph, int width);
 int Standins_GetGraphAttribute(int panel, int id, void *value);
 void Standins_SetGraphKind(int panel, int kind);
@@ -129,8 +118,9 @@ int link_from_event_to_xt_graph(int panel, int control, int event, void *callbac
 int process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine);
 int SetTimepanCursorPosition(double start, double end);
 // No export items are being recorded: does nothing but record the call
-// (set, kind, name, buffer count, the extra number and the feeder mask).
-int add_to_protocol_ini(graph_datastruct *diagram, gr_prep_data *record, InfoBuffer *buffer, int evaluationSet,
+// (set, kind, name, buffer count, the extra number and the feeder mask)
+// as "add_to_protocol_ini ...".
+int Standins_add_to_protocol_ini(graph_datastruct *diagram, gr_prep_data *record, InfoBuffer *buffer, int evaluationSet,
                         int prepKind, const char *name, const char *text1, const char *text2, short bufferCount,
                         int extra, int feederMask);
 int start_word(const char *document);

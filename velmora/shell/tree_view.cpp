@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cvi_userint.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "tree_view_state.h"
 #include "wnd_proc_capture.h"
@@ -139,7 +140,7 @@ LRESULT TV_Message(HWND window, UINT message, WPARAM, LPARAM notification) {
     HTREEITEM item = info->item.hItem;
     if (TV_RenameItem(item, info->item.pszText) != 0) return 0;
     const TreeItemRecord *r = tree_record_of(item);
-    TreeView_Callback(item, 0x0F, kTvEventLabelEdited | (r && r->HasChildren ? kTvEventHasChildren : 0));
+    services::TreeView_Callback(item, 0x0F, kTvEventLabelEdited | (r && r->HasChildren ? kTvEventHasChildren : 0));
     return 0;
   }
   if (code != TVN_SELCHANGED && code != TVN_ITEMEXPANDED) return 0;
@@ -161,7 +162,7 @@ LRESULT TV_Message(HWND window, UINT message, WPARAM, LPARAM notification) {
             (selected ? kTvEventSelected : 0) | (expanded ? kTvEventExpanded : 0);
     mask = 0x7F;
   }
-  TreeView_Callback(item, mask, event);
+  services::TreeView_Callback(item, mask, event);
   return 0;
 }
 

@@ -149,7 +149,7 @@ int VelmoraMain(int argc, const char *const *argv) {
   GetPltAveraging();
   CheckCosPhiScaling();
   CheckPowerFactorFormula(1);
-  Export_DefaultPfadeSetzen();
+  services::Export_DefaultPfadeSetzen();
   if (g_DefFileName[0]) MenuCallback(g_MenuHandle, kItemCommandLineFile, nullptr, 0);
   CheckFirstRunAfterInstall(1);
   while (g_splashPanel > 0 && Timer() - splashShown < kSplashSeconds) {

@@ -52,7 +52,12 @@ set(wanted
   "WriteValuesToTable(int, int, int, void*, int, int)"
   "data_file(int, int, int, void*, int, int)"
   "print_html(int, int, int, void*, int, int)"
-  "PegelZeitDiagramExportieren(int, int, int)")
+  "PegelZeitDiagramExportieren(int, int, int)"
+  "Export_DefaultPfadeSetzen()"
+  "Start_ExportConfig()"
+  "TreeView_Callback(_TREEITEM*, int, int)"
+  "DateiPfadInfoErstellen(int)"
+  "add_to_protocol_ini(graph_datastruct*, gr_prep_data*, InfoBuffer*, int, int, char const*, char const*, char const*, short, int, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

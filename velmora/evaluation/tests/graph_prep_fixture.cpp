@@ -1,5 +1,7 @@
 #include "graph_prep_fixture.h"
 
+#include "export_recording.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +14,8 @@
 
 void GraphPrepTest::SetUp() {
   DefinitionTest::SetUp();
+  // The shown graphs' export items are checked as the stand-in records them.
+  ExportRecording_Register(Standins_add_to_protocol_ini);
   // The message file is written by the Python writer once per test binary.
   static std::string messages;
   if (messages.empty()) {

@@ -189,7 +189,7 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Xdip", 2, 0), -1);
-  add_to_protocol_ini(nullptr, nullptr, nullptr, 2, 0, "URms", "", "", 4, 0, 0);
+  Standins_add_to_protocol_ini(nullptr, nullptr, nullptr, 2, 0, "URms", "", "", 4, 0, 0);
   start_word("WordExport.doc");
   const std::vector<std::string> expected = {
       "get_m4_aktiv 5",

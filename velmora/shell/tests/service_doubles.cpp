@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cvi_userint.h"
 #include "main_window.h"
@@ -139,10 +140,28 @@ int Auswert_Pan_Close(int panel, int, int event, void *, int, int) {
   if (event == EVENT_COMMIT) MyDiscardPanel(panel);
   return 0;
 }
+// The export settings, recorded; the tree's notifications are kept.
+std::vector<StandinTreeNotification> g_treeNotifications;
+void Export_DefaultPfadeSetzen(void) { Standins_Record("Export_DefaultPfadeSetzen"); }
+int Start_ExportConfig(void) {
+  Standins_Record("Start_ExportConfig");
+  return 0;
+}
+int TreeView_Callback(HTREEITEM item, int mask, int event) {
+  g_treeNotifications.push_back({item, mask, event});
+  return 0;
+}
+int DateiPfadInfoErstellen(int where) {
+  Standins_Record("DateiPfadInfoErstellen " + num(where));
+  return 0;
+}
 }  // namespace
+
+std::vector<StandinTreeNotification> Standins_TreeNotifications(void) { return g_treeNotifications; }
 
 void ServiceDoubles_Reset(void) {
   Standins_Reset();
+  g_treeNotifications.clear();
   g_ints = nullptr;
   g_strings = g_floats = nullptr;
   g_messystem = 0;
@@ -179,6 +198,10 @@ void ServiceDoubles_Reset(void) {
   services.Update_ausw_buttons = Update_ausw_buttons;
   services.Auswert_Panel_Start_Proc = Auswert_Panel_Start_Proc;
   services.Auswert_Pan_Close = Auswert_Pan_Close;
+  services.Export_DefaultPfadeSetzen = Export_DefaultPfadeSetzen;
+  services.Start_ExportConfig = Start_ExportConfig;
+  services.TreeView_Callback = TreeView_Callback;
+  services.DateiPfadInfoErstellen = DateiPfadInfoErstellen;
   ShellServices_Register(services);
 }
 

@@ -3,6 +3,10 @@
 // stand-ins' panel calls ("read_def path 0 0 0") and answer from hooks.
 #pragma once
 
+#include <vector>
+
+#include "win_treeview.h"
+
 // Registers the doubles and forgets their answers and the stand-ins' state.
 void ServiceDoubles_Reset(void);
 
@@ -20,3 +24,10 @@ enum { kStandinByExistence = -1000 };
 void Standins_SetReadDefResult(int result);
 void Standins_SetWriteDefResult(int result);    // default 1000 bytes
 void Standins_SetMailboxReply(const char *reply);  // vlmtalk's reply (default "")
+
+// The export item tree's notifications the double kept, oldest first.
+struct StandinTreeNotification {
+  HTREEITEM item;
+  int mask, event;
+};
+std::vector<StandinTreeNotification> Standins_TreeNotifications(void);

@@ -8,6 +8,7 @@
 
 #include "cvi_userint.h"
 #include "cvi_utility.h"
+#include "service_doubles.h"
 #include "shell_fixture.h"
 #include "shell_standins.h"
 #include "tree_view.h"
