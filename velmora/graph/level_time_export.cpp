@@ -334,7 +334,7 @@ int PegelZeitDiagramExportieren(int panel, int graph, int width) {
   if (!ps || ps->diagram_count <= 0 || !ps->diagrams[0]) return -1;
   SetWaitCursor(1);
   const std::string text = export_text(panel, ps);
-  DateiPfadInfoErstellen(0);
+  services::DateiPfadInfoErstellen(0);
   char folder[kIniValueMax + 1] = "", path[MAX_PATHNAME_LEN] = "";
   ReadAppIniFile("EXPORT", "TempPath", folder, "", 0);
   MakePathname(folder, "TmpData.txt", path);

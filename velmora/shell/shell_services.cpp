@@ -183,6 +183,7 @@ void VersatzGraphPanel(int panel, int previousPanel) {
 int PegelZeitDiagramExportieren(int panel, int graph, int width) {
   return g_services.PegelZeitDiagramExportieren ? g_services.PegelZeitDiagramExportieren(panel, graph, width)
                                                 : Standins_PegelZeitDiagramExportieren(panel, graph, width);
+}
 void Export_DefaultPfadeSetzen(void) {
   if (g_services.Export_DefaultPfadeSetzen) g_services.Export_DefaultPfadeSetzen();
 }
