@@ -236,6 +236,23 @@ TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
   // A record's time (seconds since 1970) on the x axis: the panel's start
   // time stands at its default x minimum.
   auto position = [&](double seconds1970) { return seconds1970 + kFrom1970To1900 - ps->start_time + ps->x_default_min; };
+  // What the front end made of the loaded entry: its name and caption on
+  // the graph, three curves over the whole recording, one export item.
+  std::string name(d->name);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  EXPECT_EQ(name, "URms");
+  char caption[256] = "";
+  GetCtrlAttribute(panel, kGrGraph, ATTR_ACTIVE_YAXIS, &mode);
+  EXPECT_EQ(mode, VAL_LEFT_YAXIS);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_YNAME, caption);
+  EXPECT_STREQ(caption, "U [V]");
+  for (int b = 1; b <= 3; b++) EXPECT_EQ(d->buffers[b].count, kRecords) << b;
+  EXPECT_LE(xMin, position(kFirstRecord));
+  EXPECT_GE(xMax, position(kFirstRecord + kInterval * (kRecords - 1)));
+  EXPECT_LT(xMax - xMin, 1.25 * kInterval * kRecords) << "the range fits the recording";
+  const std::vector<std::string> calls = export_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(calls[0].find("[URms "), std::string::npos) << calls[0];
   auto column = [&](double x) {
     return graphLeft + areaLeft + static_cast<int>(std::lround((x - xMin) / (xMax - xMin) * (areaWidth - 1)));
   };
