@@ -16,6 +16,7 @@
 #include "graph_prep_phasor.h"
 #include "graph_prep_ui.h"
 #include "shell_standins.h"
+#include "slot_values.h"
 
 namespace {
 
@@ -133,4 +134,19 @@ TEST_F(ValuePrepTest, VoltageCurrentDiagramByPhase) {
     EXPECT_EQ(export_calls()[0], "add_to_protocol_ini 0 5 [U                        ] 4 -1 0");
     graph_state.icon_graphpanel[1] = 0;
   }
+}
+
+// A slot is read within its block whatever type its reader asks for: two
+// 32-bit time words give one double, not two.
+TEST(SlotValues, ReadsStayInsideTheSlotsBlock) {
+  uint32_t words[2] = {1000, 1600};
+  const InfoBufferSlot slot{2, 4, words};
+  double real = -1.0;
+  uint32_t word = 0;
+  EXPECT_TRUE(slot_value(slot, 0, &real));
+  EXPECT_FALSE(slot_value(slot, 1, &real)) << "past the 8 bytes";
+  EXPECT_TRUE(slot_value(slot, 1, &word));
+  EXPECT_EQ(word, 1600u);
+  EXPECT_FALSE(slot_value(slot, 2, &word));
+  EXPECT_EQ(slot_value_or(slot, 1, 7.5), 7.5);
 }
