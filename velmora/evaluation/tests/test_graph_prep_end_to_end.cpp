@@ -210,7 +210,7 @@ class GraphPrepEndToEnd : public GraphPrepTest {
 TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
   ASSERT_NO_FATAL_FAILURE(write_recording());
   ASSERT_NO_FATAL_FAILURE(load_recording());
-  const uint16_t selection[] = {2};
+  const uint16_t selection[kGraphChannels] = {2};
   const int panel = gr_prepXt(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
   ASSERT_EQ(GraphPanelFormatierenUndAnzeigen(panel), 0);
