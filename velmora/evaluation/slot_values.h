@@ -8,10 +8,15 @@
 
 #include "info_buffer.h"
 
-// perRecord: values in each of the slot's count records.
+// perRecord: values in each of the slot's count records. A slot of smaller
+// elements than T (a time slot of 32-bit words read as doubles) is read only
+// within its block.
 template <typename T>
 inline bool slot_value(const InfoBufferSlot &slot, long i, T *value, long perRecord = 1) {
   if (!slot.data || i < 0 || i >= static_cast<long>(slot.count) * perRecord) return false;
+  if (slot.element_size > 0 && static_cast<long>(sizeof(T)) * (i + 1) >
+                                   static_cast<long>(slot.count) * perRecord * slot.element_size)
+    return false;
   std::memcpy(value, static_cast<const char *>(slot.data) + i * static_cast<long>(sizeof(T)), sizeof(T));
   return true;
 }

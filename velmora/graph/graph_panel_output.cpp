@@ -37,9 +37,8 @@ int SetWindowToMaxOrNorm(int panel, int maximiseControl, int restoreControl, int
                              {kPanelAttrSavedHeight, ATTR_HEIGHT},
                              {kPanelAttrSavedWidth, ATTR_WIDTH}};
       for (const auto &k : kept) PanelCollection_SetAttribute(panel, k[0], panel_attr(panel, k[1]));
-      // Kept in the order of the arguments, as the window menu hands them back.
-      PanelCollection_SetAttribute(panel, kPanelAttrRestoreCtrl, maximiseControl);
-      PanelCollection_SetAttribute(panel, kPanelAttrMaximiseCtrl, restoreControl);
+      PanelCollection_SetAttribute(panel, kPanelAttrMaximiseCtrl, maximiseControl);
+      PanelCollection_SetAttribute(panel, kPanelAttrRestoreCtrl, restoreControl);
     }
     SetCtrlAttribute(panel, maximiseControl, ATTR_VISIBLE, 0);
     SetCtrlAttribute(panel, restoreControl, ATTR_VISIBLE, 1);

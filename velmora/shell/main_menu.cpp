@@ -209,7 +209,7 @@ int MainPanelCallBack(int panel, int event, void *, int eventData1, int) {
         if (state != 2) continue;
         PanelCollection_GetAttribute(child, kPanelAttrRestoreCtrl, &restore);
         PanelCollection_GetAttribute(child, kPanelAttrMaximiseCtrl, &maximise);
-        services::SetWindowToMaxOrNorm(child, restore, maximise, 2);
+        services::SetWindowToMaxOrNorm(child, maximise, restore, 2);
       }
       break;
     }

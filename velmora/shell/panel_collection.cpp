@@ -73,14 +73,14 @@ int PanelCollection_ExistPanel(const char *name) { return PanelCollection(0, 2, 
 
 int PanelCollection_GetAttribute(int panel, int attribute, int *value) {
   PanelCollectionEntry *entry = find_entry(panel);
-  if (!entry || attribute < kPanelAttrRefreshKey || attribute > kPanelAttrMaximiseCtrl) return -1;
+  if (!entry || attribute < kPanelAttrRefreshKey || attribute > kPanelAttrRestoreCtrl) return -1;
   *value = entry->attributes[attribute - kPanelAttrRefreshKey];
   return 0;
 }
 
 int PanelCollection_SetAttribute(int panel, int attribute, int value) {
   PanelCollectionEntry *entry = find_entry(panel);
-  if (!entry || attribute < kPanelAttrRefreshKey || attribute > kPanelAttrMaximiseCtrl) return -1;
+  if (!entry || attribute < kPanelAttrRefreshKey || attribute > kPanelAttrRestoreCtrl) return -1;
   entry->attributes[attribute - kPanelAttrRefreshKey] = value;
   return 0;
 }

@@ -12,8 +12,8 @@ enum {
   kPanelAttrSavedLeft = 7,
   kPanelAttrSavedHeight = 8,
   kPanelAttrSavedWidth = 9,
-  kPanelAttrRestoreCtrl = 10,
-  kPanelAttrMaximiseCtrl = 11,
+  kPanelAttrMaximiseCtrl = 10,  // the control hidden while maximised
+  kPanelAttrRestoreCtrl = 11,   // the control shown while maximised
   kRefreshHandlesMax = 100,  // the size of the callers' arrays
 };
 

@@ -74,7 +74,7 @@ void MenuWindowsMakePanelActive(int, int, void *callbackData, int) {
     if (state != 2) continue;
     PanelCollection_GetAttribute(other, kPanelAttrRestoreCtrl, &restore);
     PanelCollection_GetAttribute(other, kPanelAttrMaximiseCtrl, &maximise);
-    services::SetWindowToMaxOrNorm(other, restore, maximise, 0);
+    services::SetWindowToMaxOrNorm(other, maximise, restore, 0);
   }
   ChildPanel_MakeSubPanelVisibleWithScrollBars(panel);
 }

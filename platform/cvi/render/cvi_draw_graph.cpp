@@ -359,7 +359,10 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
     Painter inner{cr, {}};
     draw_text(inner, 0, 0, a.name, "Sans", 12, false, ctrl_attr_int(c, ATTR_YNAME_COLOR), AlignCenter);
     cairo_restore(cr);
-    pt.texts.push_back({nx, top + pa.top + pa.height / 2.0, inner.texts.empty() ? "" : inner.texts[0].utf8});
+    // Recorded at the name's centre, in device space like every drawn text.
+    double ux = nx, uy = top + pa.top + pa.height / 2.0;
+    cairo_user_to_device(cr, &ux, &uy);
+    pt.texts.push_back({ux, uy, inner.texts.empty() ? "" : inner.texts[0].utf8});
   }
 }
 
@@ -405,7 +408,8 @@ void draw_graph(Painter &pt, const Ctrl &c, double left, double top) {
     Painter inner{cr, {}};
     for (auto it = g.plots.rbegin(); it != g.plots.rend(); ++it)
       if (it->visible) draw_plot(inner, c, *it, box);
-    for (const DrawnText &t : inner.texts) pt.texts.push_back({t.x + left, t.y + top, t.utf8});
+    // Text plots were recorded in device space already.
+    for (const DrawnText &t : inner.texts) pt.texts.push_back(t);
     for (int k = g.numCursors - 1; k >= 0; k--) draw_cursor(cr, c, g.cursors[k], box);
     cairo_restore(cr);
   }

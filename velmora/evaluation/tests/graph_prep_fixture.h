@@ -1,3 +1,6 @@
+// The front ends take the evaluation's whole selection record: a diagram of
+// an online or feeder kind copies up to kGraphChannels channels of it, so the
+// tests' selections have that length.
 // Fixture of the graph front end tests: the definition and the program's
 // services, message texts of the test's own ("M6.020" for message 6.020,
 // a few with real words), an evaluation panel with the interharmonic

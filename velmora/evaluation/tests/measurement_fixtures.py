@@ -10,7 +10,8 @@ Usage: measurement_fixtures.py COMMAND JSON
          offset, length; first-generation: group, begin, end, offset, length.
   data   {"path", "header_region": Hd or 0, "appendix": text, "groups": [...]}
          a group: {"group", "headers": [[sensor text, check char], ...],
-         "records": [[time, timelo, value, check char], ...],
+         "records": [[time, timelo, value, check char], ...] (value a float
+         or a list of floats, one per variable of the record),
          "trailer": optional other trailing group number,
          "cut": optional bytes to drop from the end of the group's records,
          "begin"/"end"/"length"/"index_group": optional index words}
@@ -87,7 +88,8 @@ def write_data(spec):
             body += sensor.encode().ljust(128, b"\0")[:128] + check.encode()
         recs = bytearray()
         for t, lo, value, check in g.get("records", []):
-            recs += struct.pack("<IIf", t & 0xFFFFFFFF, lo & 0xFFFFFFFF, value) + check.encode()
+            values = value if isinstance(value, list) else [value]
+            recs += struct.pack("<II%df" % len(values), t & 0xFFFFFFFF, lo & 0xFFFFFFFF, *values) + check.encode()
         if g.get("cut"):
             recs = recs[:-g["cut"]]
         body += recs

@@ -137,7 +137,7 @@ TEST_F(BarPrepTest, PowerSpectrumCaptionsAndExportName) {
     SCOPED_TRACE(c.yCaption);
     Standins_Reset();
     waveforms({c.name, "Kanal5"});
-    const uint16_t selection[] = {2, 3};
+    const uint16_t selection[kGraphChannels] = {2, 3};
     const int panel = c.run(0, buffer_.get(), selection);
     ASSERT_GT(panel, 0);
     graph_datastruct *d = last_diagram(panel);
@@ -183,7 +183,7 @@ TEST_F(BarPrepTest, HarmonicBarTextFollowsTheSwitches) {
     std::vector<float> orders(c.interharmonic ? 51 : 49, 2.0f);
     times(3, {1000});
     quantity("UH", "7900 0.0#[V]#1#", {orders}, static_cast<int>(orders.size()), 1).eval_type = 15;
-    const uint16_t selection[] = {2};
+    const uint16_t selection[kGraphChannels] = {2};
     const int panel = c.run(0, buffer_.get(), selection);
     ASSERT_GT(panel, 0);
     graph_datastruct *d = last_diagram(panel);
@@ -210,7 +210,7 @@ TEST_F(BarPrepTest, SymmetricalComponentNamesKeepTheirBlanks) {
     SCOPED_TRACE(c.name);
     Standins_Reset();
     waveforms({"Kanal1", "Kanal2", "Kanal3"});
-    const uint16_t selection[] = {2, 3, 4};
+    const uint16_t selection[kGraphChannels] = {2, 3, 4};
     const int panel = c.run(0, buffer_.get(), selection);
     ASSERT_GT(panel, 0);
     // The graph display keeps 25 characters of a diagram's name.
@@ -237,7 +237,7 @@ TEST_F(BarPrepTest, DailyBarsThatCannotBePreparedShowNothing) {
     Standins_Reset();
     times(c.kind, {1000, 1600});
     quantity("URms", "7900 0.0#[V]#1#", {{1.0f, 2.0f}});
-    const uint16_t selection[] = {2};
+    const uint16_t selection[kGraphChannels] = {2};
     EXPECT_EQ(gr_prepDAYBar(0, buffer_.get(), selection), 0);
     EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);
     EXPECT_EQ(GetWaitCursor(), 0);
@@ -249,7 +249,7 @@ TEST_F(BarPrepTest, DailyBarsThatCannotBePreparedShowNothing) {
 
 TEST_F(BarPrepTest, DailyAndFeederBarCaptions) {
   day();
-  const uint16_t selection[] = {2};
+  const uint16_t selection[kGraphChannels] = {2};
   int panel = gr_prepDAYBar(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
   EXPECT_STREQ(last_diagram(panel)->title, "U - M6.164");

@@ -39,7 +39,7 @@ TEST_F(GraphPrepTest, TimeSeriesOfThreeSlots) {
   InfoBufferEntry &entry = quantity("URms", kVoltage, {kSlot, kSlot, kSlot});
   std::snprintf(entry.buffer_captions[1], kInfoCaptionSize, "L1");
   std::memcpy(buffer_->diagram_text, "10 min interval text", 20);
-  const uint16_t selection[] = {2};
+  const uint16_t selection[kGraphChannels] = {2};
   const int panel = gr_prepXt(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
   graph_datastruct *d = last_diagram(panel);
@@ -100,7 +100,7 @@ TEST_F(GraphPrepTest, HarmonicNumberAndFrequencyInTheCaption) {
         c.selected > 1 ? 15 : 10;
     HarmonicList_SetSelectedValue(c.selected);
     interharmonic_switch(c.interharmonicSwitch);
-    const uint16_t selection[] = {2};
+    const uint16_t selection[kGraphChannels] = {2};
     const int panel = gr_prepXt(0, buffer_.get(), selection);
     ASSERT_GT(panel, 0);
     graph_datastruct *d = last_diagram(panel);
@@ -133,7 +133,7 @@ TEST_F(GraphPrepTest, FeederRuleAndMembership) {
     InfoBufferEntry &entry = quantity("PFeed", c.info, {{1.0f, 2.0f}});
     std::snprintf(entry.buffer_captions[0], kInfoCaptionSize, "Feeder 3");
     std::snprintf(entry.feeder_unit, kInfoFeederUnitSize, "%s", c.feederUnit);
-    const uint16_t selection[] = {2};
+    const uint16_t selection[kGraphChannels] = {2};
     const int panel = gr_prepXt(0, buffer_.get(), selection);
     ASSERT_GT(panel, 0);
     EXPECT_STREQ(last_diagram(panel)->y_title, c.yCaption);
@@ -144,7 +144,7 @@ TEST_F(GraphPrepTest, FeederRuleAndMembership) {
 TEST_F(GraphPrepTest, ZeroGroupSizeStillGivesEachRecordItsTime) {
   times(3, {1000, 1600, 2200});
   quantity("URms", kVoltage, {kSlot}, 0);
-  const uint16_t selection[] = {2};
+  const uint16_t selection[kGraphChannels] = {2};
   const int panel = gr_prepXt(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
   const graph_bufstruct &axis = last_diagram(panel)->buffers[0];
@@ -162,7 +162,7 @@ TEST_F(GraphPrepTest, RefusedDiagramAddsNoExportItem) {
   ASSERT_GT(panel, 0);
   Set_AddPlotsToGraph(panel);
   for (int n = 1; n < 100; n++) {
-    const uint16_t selection[] = {static_cast<uint16_t>(2 + n)};
+    const uint16_t selection[kGraphChannels] = {static_cast<uint16_t>(2 + n)};
     ASSERT_EQ(gr_prepXt(0, buffer_.get(), selection), panel) << n;
   }
   ASSERT_EQ(record(panel)->diagram_count, 100);
@@ -177,7 +177,7 @@ TEST_F(GraphPrepTest, RefusedDiagramAddsNoExportItem) {
 TEST_F(GraphPrepTest, HeldPanelStillGetsTheExportItem) {
   times(3, {1000, 1600});
   quantity("URms", kVoltage, {{1.0f, 2.0f}});
-  const uint16_t selection[] = {2};
+  const uint16_t selection[kGraphChannels] = {2};
   const int panel = gr_prepXt(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
   graph_datastruct *first = last_diagram(panel);
@@ -210,7 +210,7 @@ TEST_F(GraphPrepTest, DigitalInputChannelNames) {
     evalfix::name_entry(buffer_.get(), 2, "DigitalTime");
     evalfix::set_slot(buffer_.get(), 2, 0, std::vector<double>{0.5, 1.5});
     quantity("DigIn", "3 0.0#[-]#0#", {{0.0f, 1.0f}});
-    const uint16_t selection[] = {3};
+    const uint16_t selection[kGraphChannels] = {3};
     const int panel = gr_prepDIG_Xt(0, buffer_.get(), selection);
     ASSERT_GT(panel, 0);
     graph_datastruct *d = last_diagram(panel);
@@ -228,7 +228,7 @@ TEST_F(GraphPrepTest, DigitalInputChannelNames) {
 TEST_F(GraphPrepTest, ProbabilityDiagram) {
   times(3, {1000, 1600, 2200});
   quantity("URms", "7900 0.0#[V]#2#", {{1.0f, 2.0f, 3.0f}});
-  const uint16_t selection[] = {2};
+  const uint16_t selection[kGraphChannels] = {2};
   const int panel = gr_prepP(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
   graph_datastruct *d = last_diagram(panel);
@@ -261,7 +261,7 @@ TEST_F(GraphPrepTest, DayProfileNamesKindsAndWeekdayMask) {
     for (int i = 0; i < 144; i++) t.push_back(3786825600u + 600u * i), v.push_back(static_cast<float>(i));
     times(3, t);
     quantity("URms", kVoltage, {v});
-    const uint16_t selection[] = {2};
+    const uint16_t selection[kGraphChannels] = {2};
     const int panel = gr_prep24h_Rms(0, buffer_.get(), selection, weekdays, c.mode);
     ASSERT_GT(panel, 0);
     graph_datastruct *d = last_diagram(panel);
@@ -284,7 +284,7 @@ TEST_F(GraphPrepTest, DayProfileNamesKindsAndWeekdayMask) {
 TEST_F(GraphPrepTest, DayProfileOfAKindWithoutDayAxisShowsNothing) {
   times(6, {1000, 1600});
   quantity("URms", kVoltage, {{1.0f, 2.0f}});
-  const uint16_t selection[] = {2};
+  const uint16_t selection[kGraphChannels] = {2};
   const int16_t weekdays[] = {1, 1, 1, 1, 1, 1, 1};
   EXPECT_EQ(gr_prep24h_Rms(0, buffer_.get(), selection, weekdays, 2), -1);
   EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);

@@ -16,6 +16,7 @@
 #include "graph_prep_phasor.h"
 #include "graph_prep_ui.h"
 #include "shell_standins.h"
+#include "slot_values.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class ValuePrepTest : public GraphPrepTest {
 
 TEST_F(ValuePrepTest, PhasorSettingsAndDefaults) {
   spectrum();
-  const uint16_t selection[] = {3};
+  const uint16_t selection[kGraphChannels] = {3};
   const int panel = gr_prepPhasor(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
   graph_datastruct *d = last_diagram(panel);
@@ -83,7 +84,7 @@ TEST_F(ValuePrepTest, PhasorDefaultsGoBackAfterARefusal) {
   for (int n = 0; n < 100; n++) ASSERT_EQ(show_phasor(online, "P " + std::to_string(n)), online) << n;
   ASSERT_EQ(record(online)->diagram_count, 100);
   cvi_test_clear_popups();
-  const uint16_t selection[] = {3};
+  const uint16_t selection[kGraphChannels] = {3};
   EXPECT_LE(gr_prepPhasor(static_cast<short>(online), buffer_.get(), selection), 0);
   EXPECT_EQ(record(online)->diagram_count, 100);
   EXPECT_EQ(graph_state.default_attributes[kDefaultSix], 0);
@@ -108,7 +109,7 @@ TEST_F(ValuePrepTest, VoltageCurrentDiagramByPhase) {
     quantity("I", "7900 0.0#[A]#1#", {currents, currents, currents, currents}).eval_type = 1;
     std::snprintf(buffer_->entries[2].buffer_captions[0], kInfoCaptionSize, "I");
     std::snprintf(buffer_->entries[2].buffer_captions[1], kInfoCaptionSize, "U");
-    const EvalSelection selection[] = {2, 3, static_cast<EvalSelection>(c.phase)};
+    const EvalSelection selection[kGraphChannels] = {2, 3, static_cast<EvalSelection>(c.phase)};
     const int panel = gr_prepUI(0, buffer_.get(), selection);
     ASSERT_GT(panel, 0);
     graph_datastruct *d = last_diagram(panel);
@@ -133,4 +134,19 @@ TEST_F(ValuePrepTest, VoltageCurrentDiagramByPhase) {
     EXPECT_EQ(export_calls()[0], "add_to_protocol_ini 0 5 [U                        ] 4 -1 0");
     graph_state.icon_graphpanel[1] = 0;
   }
+}
+
+// A slot is read within its block whatever type its reader asks for: two
+// 32-bit time words give one double, not two.
+TEST(SlotValues, ReadsStayInsideTheSlotsBlock) {
+  uint32_t words[2] = {1000, 1600};
+  const InfoBufferSlot slot{2, 4, words};
+  double real = -1.0;
+  uint32_t word = 0;
+  EXPECT_TRUE(slot_value(slot, 0, &real));
+  EXPECT_FALSE(slot_value(slot, 1, &real)) << "past the 8 bytes";
+  EXPECT_TRUE(slot_value(slot, 1, &word));
+  EXPECT_EQ(word, 1600u);
+  EXPECT_FALSE(slot_value(slot, 2, &word));
+  EXPECT_EQ(slot_value_or(slot, 1, 7.5), 7.5);
 }

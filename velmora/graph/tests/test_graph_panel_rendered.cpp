@@ -19,6 +19,7 @@
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "graph_readouts.h"
+#include "main_window.h"
 #include "rendered_image.h"
 
 namespace {
@@ -56,7 +57,19 @@ std::vector<SvgText> svg_texts(const std::string &svg) {
   return found;
 }
 
-class RenderedPanel : public GraphPanelTest {};
+// Inside the main window, so that the panel is a child window with its
+// title bar.
+class RenderedPanel : public GraphPanelTest {
+ protected:
+  void SetUp() override {
+    GraphPanelTest::SetUp();
+    ASSERT_EQ(DiplayMainPanel(), 0);
+  }
+  void TearDown() override {
+    GraphPanelTest::TearDown();
+    MainWindow_ResetForTests();
+  }
+};
 
 TEST_F(RenderedPanel, VoltageAndCurrentDiagramsWithAxisLabelsAndReadouts) {
   const double start = 3913056000.0 + 600;  // 2024-01-01 00:10 UTC
@@ -153,6 +166,34 @@ TEST_F(RenderedPanel, VoltageAndCurrentDiagramsWithAxisLabelsAndReadouts) {
   }
   EXPECT_GE(left, 3);
   EXPECT_GE(right, 3);
+  // The captions of both y axes stand upright at the graph's outer edges,
+  // level with the plot area's middle (the text layer's baseline 11 below).
+  bool leftCaption = false, rightCaption = false;
+  int graphWidth = 0;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_WIDTH, &graphWidth);
+  for (const SvgText &e : svg_texts(graphSvg)) {
+    if (std::fabs(e.y - (areaTop + areaHeight / 2.0 + 11)) > 2) continue;
+    if (e.text == "U [V]" && e.x >= 0 && e.x < areaLeft) leftCaption = true;
+    if (e.text == "I [A]" && e.x > areaLeft + areaWidth && e.x <= graphWidth) rightCaption = true;
+  }
+  EXPECT_TRUE(leftCaption) << "U [V] left of the plot area";
+  EXPECT_TRUE(rightCaption) << "I [A] right of the plot area";
+  // The title is the panel's, in its title bar: drawn with the panel inside
+  // its parent.
+  char title[300] = "";
+  GetPanelAttribute(panel, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "Title");
+  int parent = 0;
+  GetPanelAttribute(panel, ATTR_PANEL_PARENT, &parent);
+  ASSERT_GT(parent, 0);
+  {
+    const std::string parentSvg = file("parent.svg");
+    ASSERT_EQ(cvi_render_panel_svg(parent, parentSvg.c_str()), 0);
+    EXPECT_EQ(std::system(("xmllint --noout '" + parentSvg + "'").c_str()), 0);
+    bool titled = false;
+    for (const SvgText &e : svg_texts(parentSvg)) titled = titled || e.text == "Title";
+    EXPECT_TRUE(titled) << "the title bar carries the title";
+  }
 
   EXPECT_NE(u->plot_styles[1].colour, i->plot_styles[1].colour);
 }

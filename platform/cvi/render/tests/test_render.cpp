@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cvi_graph.h"
@@ -429,6 +431,71 @@ TEST_F(RenderTest, LogAxesShowMinorGridLines) {
   for (const Case &c : cases) {
     Point p = at(c.x, c.y);
     EXPECT_EQ(png.at(p.x - 30, p.y - 20), c.colour) << c.what;
+  }
+}
+
+// The text elements of an SVG (leading blanks dropped) with their x and y.
+std::map<std::string, std::pair<double, double>> svg_texts(const std::string &file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string svg = ss.str();
+  std::map<std::string, std::pair<double, double>> found;
+  size_t at = 0;
+  while ((at = svg.find("<text x=\"", at)) != std::string::npos) {
+    double x = 0, y = 0;
+    const size_t close = svg.find('>', at), end = svg.find("</text>", at);
+    if (close == std::string::npos || end == std::string::npos) break;
+    if (std::sscanf(svg.c_str() + at, "<text x=\"%lf\" y=\"%lf\"", &x, &y) == 2) {
+      std::string text = svg.substr(close + 1, end - close - 1);
+      while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+      found[text] = {x, y};
+    }
+    at = end;
+  }
+  return found;
+}
+
+// The texts an SVG carries stand where they are drawn, in the file's own
+// coordinates: a control drawn alone counts from its own corner, a panel
+// from the panel's.
+TEST_F(RenderTest, SvgTextsOfAxisNamesAndTextPlotsStandWhereTheyAreDrawn) {
+  SetCtrlAttribute(panel, graph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
+  SetAxisScalingMode(panel, graph, VAL_RIGHT_YAXIS, VAL_MANUAL, 0.0, 1.0);
+  SetCtrlAttribute(panel, graph, ATTR_YNAME, "I [A]");
+  SetCtrlAttribute(panel, graph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+  SetCtrlAttribute(panel, graph, ATTR_YNAME, "U [V]");
+  CreateMetaFont("__TmpMetaFont", "Sans", 12, 0, 0, 0, 0);
+  PlotText(panel, graph, 300, 0.5, "Max", "__TmpMetaFont", VAL_BLACK, YELLOW);
+  int areaTop, areaHeight;
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_TOP, &areaTop);
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_HEIGHT, &areaHeight);
+  const Point point = at(300, 0.5);  // panel coordinates; the graph stands at 30, 20
+  struct Case {
+    const char *file;
+    int left, top;  // the file's origin in panel coordinates
+  } cases[] = {{"graph.svg", 30, 20}, {"panel.svg", 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = dir.file(c.file);
+    ASSERT_EQ(c.left ? cvi_render_ctrl_svg(panel, graph, file.c_str()) : cvi_render_panel_svg(panel, file.c_str()), 0);
+    EXPECT_EQ(std::system(("xmllint --noout " + file).c_str()), 0);
+    auto texts = svg_texts(file);
+    ASSERT_TRUE(texts.count("U [V]") && texts.count("I [A]") && texts.count("Max"));
+    // The names at the control's outer edges, level with the plot area's
+    // middle (the text layer puts its baseline 11 below the recorded point).
+    const double middle = 20 + areaTop + areaHeight / 2.0 - c.top + 11;
+    EXPECT_GE(texts["U [V]"].first, 30 - c.left);
+    EXPECT_LT(texts["U [V]"].first, 30 - c.left + 25);
+    EXPECT_NEAR(texts["U [V]"].second, middle, 2);
+    EXPECT_GT(texts["I [A]"].first, 30 + 420 - c.left - 25);
+    EXPECT_LE(texts["I [A]"].first, 30 + 420 - c.left);
+    EXPECT_NEAR(texts["I [A]"].second, middle, 2);
+    // The text plot's lower left corner is the point.
+    int h = 0, w = 0;
+    GetTextDisplaySize("Max", "__TmpMetaFont", &h, &w);
+    EXPECT_NEAR(texts["Max"].first, point.x - c.left, 2);
+    EXPECT_NEAR(texts["Max"].second, point.y - h - c.top + 11, 3);
   }
 }
 

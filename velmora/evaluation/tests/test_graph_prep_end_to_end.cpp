@@ -1,0 +1,333 @@
+// From a measurement's files to a drawn graph panel: an MW data file and
+// its index written by the independent Python writer (three phase voltages
+// every 3 s from 2024-01-01 00:00 UTC), read with fgetvarname into an info
+// buffer, shown by the time-series front end and finished by the panel
+// formatting. The PNG shows each phase's colour on its level's row over the
+// whole span, the SVG's x labels are the clock times Python gives for their
+// positions, and the panel's begin and end dates lie within one recording
+// interval of the first and last record.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cvi_graph.h"
+#include "cvi_render.h"
+#include "cvi_userint.h"
+#include "def_file.h"
+#include "file_type_chooser.h"
+#include "graph_panel_format.h"
+#include "graph_panel_ids.h"
+#include "graph_prep_fixture.h"
+#include "graph_prep_series.h"
+#include "index_dat.h"
+#include "measurement_test.h"
+#include "record_layout.h"
+#include "shell_fixture.h"
+#include "time_base_offset.h"
+#include "var_reader.h"
+#include "velmora_main.h"
+
+namespace {
+
+const double kFrom1970To1900 = 2208988800.0;
+const unsigned kFirstRecord = 1704067200;  // 2024-01-01 00:00:00 UTC, seconds since 1970
+const unsigned kInterval = 3;
+const int kRecords = 1400;  // 70 minutes: the x labels are hours and minutes
+const int kRecordsPerGroup = 200;
+const float kLevels[3] = {226.0f, 230.0f, 234.0f};
+
+// Sensor headers, then records of time, timelo, the three voltages and a
+// check byte.
+const char *const kAppendix =
+    "\r\n[AppendixMW]\r\nBLOCK\r\n-2\r\nSensor_Id\r\n128\r\nSyncByte\r\n1\r\nBLOCK\r\n1\r\ntime\r\n4\r\ntimelo\r\n4\r\n"
+    "U1\r\n4\r\nU2\r\n4\r\nU3\r\n4\r\nSyncByte\r\n1\r\nEND\r\n0\r\n";
+
+std::string run(const std::string &command) {
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// "HH:MM" of times in seconds since 1970, by Python in UTC.
+std::vector<std::string> python_clock(const std::vector<double> &seconds) {
+  std::string command = "python3 -c 'import sys, time\nfor a in sys.argv[1:]: "
+                        "print(time.strftime(\"%H:%M\", time.gmtime(int(float(a)))))'";
+  for (double s : seconds) {
+    char arg[32];
+    std::snprintf(arg, sizeof arg, " %.3f", s);
+    command += arg;
+  }
+  return lines(run(command));
+}
+
+// Seconds since 1900 of "DD.MM.YYYY    HH:MM:SS" date fields, by Python.
+std::vector<double> python_seconds(const std::vector<std::string> &fields) {
+  std::string command = "python3 " + shell_quote(std::string(EVALUATION_TEST_DIR) + "/utc_seconds.py");
+  for (const std::string &f : fields) {
+    char date[16] = "", clock[16] = "";
+    if (std::sscanf(f.c_str(), "%15s %15s", date, clock) != 2) return {};
+    command += " " + shell_quote(std::string(date) + " " + clock);
+  }
+  std::vector<double> out;
+  for (const std::string &l : lines(run(command))) out.push_back(std::atof(l.c_str()));
+  return out;
+}
+
+struct SvgText {
+  std::string text;
+  double x, y;
+};
+
+std::vector<SvgText> svg_texts(const std::string &svg) {
+  std::vector<SvgText> found;
+  const std::string out = run("xmllint --xpath \"//*[local-name()='text']\" '" + svg + "' 2>/dev/null");
+  size_t at = 0;
+  while ((at = out.find("<text", at)) != std::string::npos) {
+    size_t close = out.find('>', at), end = out.find("</text>", at);
+    if (close == std::string::npos || end == std::string::npos) break;
+    std::string tag = out.substr(at, close - at);
+    auto attr = [&](const char *name) {
+      size_t p = tag.find(std::string(name) + "=\"");
+      return p == std::string::npos ? NAN : std::strtod(tag.c_str() + p + std::strlen(name) + 2, nullptr);
+    };
+    std::string text = out.substr(close + 1, end - close - 1);
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    found.push_back({text, attr("x"), attr("y")});
+    at = end;
+  }
+  return found;
+}
+
+int pixel(cairo_surface_t *s, int x, int y) {
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return -1;
+  const unsigned char *d = cairo_image_surface_get_data(s);
+  return static_cast<int>(*reinterpret_cast<const unsigned *>(d + y * cairo_image_surface_get_stride(s) + x * 4) &
+                          0xFFFFFF);
+}
+
+class GraphPrepEndToEnd : public GraphPrepTest {
+ protected:
+  void SetUp() override {
+    GraphPrepTest::SetUp();
+    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("meas.def").c_str());
+    FileTypeChooser_SetCurrent(dataTags_, &index_, g_DefFileName);
+    ini_defdat_flag = 0;
+  }
+  void TearDown() override {
+    for (void *&r : results_) std::free(r), r = nullptr;
+    GraphPrepTest::TearDown();
+    free_index_dat(&index_);
+    FileTypeChooser_SetCurrent(nullptr, nullptr, nullptr);
+    defdat_vect_deinit_all();
+    UNC_TIME_OFFS = static_cast<int>(2208988800u);
+    g_DefFileName[0] = '\0';
+  }
+
+  // The MW files of the recording, by the Python writer.
+  void write_recording() {
+    std::string groups;
+    for (int g = 0; g * kRecordsPerGroup < kRecords; g++) {
+      std::string records;
+      for (int r = g * kRecordsPerGroup; r < kRecords && r < (g + 1) * kRecordsPerGroup; r++) {
+        char record[96];
+        std::snprintf(record, sizeof record, "%s[%u, 0, [%.1f, %.1f, %.1f], \"@\"]", records.empty() ? "" : ", ",
+                      kFirstRecord + kInterval * r, kLevels[0], kLevels[1], kLevels[2]);
+        records += record;
+      }
+      groups += std::string(g ? ", " : "") + "{\"group\": " + std::to_string(g + 1) +
+                ", \"headers\": [[\"U\", \"@\"], [\"U\", \"@\"]], \"records\": [" + records + "]}";
+    }
+    measurement_fixture("data", "{\"path\": " + json_text(file("meas.MW")) +
+                                    ", \"header_region\": 600, \"appendix\": " + json_text(kAppendix) +
+                                    ", \"groups\": [" + groups + "], \"index\": {\"path\": " +
+                                    json_text(file("meas.MWI")) + ", \"stored\": " + std::to_string(kFirstRecord) +
+                                    "}}");
+    ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 6, 1), 0);
+    ASSERT_NE(index_.kind[6], nullptr);
+  }
+
+  // The whole recording read as the evaluation reads it, into an info
+  // buffer: "Time", "timelo" and "URms" with one slot per phase.
+  void load_recording() {
+    // A second-generation recorder's definition: 3-s mean values, times in
+    // UTC.
+    install(0, {{"DeviceType", {"4"}}, {"MeanInterval", {"19200"}}, {"MeasureVersion", {"1"}}});
+    const unsigned short channels[5] = {1, 1, 1, 1, 1};
+    results_.assign(5, nullptr);
+    int records = 0;
+    char version[kVersionTextSize] = "";
+    const double t0 = kFrom1970To1900 + kFirstRecord, t1 = t0 + kInterval * (kRecords - 1);
+    ASSERT_EQ(fgetvarname(&index_, "time timelo U1 U2 U3", channels, results_.data(), t0, t1, 6, &records,
+                          kVarReadWindow, version),
+              5);
+    ASSERT_EQ(records, kRecords);
+    std::vector<uint32_t> seconds(static_cast<const uint32_t *>(results_[0]),
+                                  static_cast<const uint32_t *>(results_[0]) + records);
+    times(6, seconds);
+    evalfix::set_slot(buffer_.get(), 1, 0,
+                      std::vector<uint32_t>(static_cast<const uint32_t *>(results_[1]),
+                                            static_cast<const uint32_t *>(results_[1]) + records));
+    std::vector<std::vector<float>> phases;
+    for (int p = 0; p < 3; p++)
+      phases.emplace_back(static_cast<const float *>(results_[2 + p]),
+                          static_cast<const float *>(results_[2 + p]) + records);
+    quantity("URms", "7900 0.0#[V]#1#", phases);
+  }
+
+  char dataTags_[kFileTypeKinds][kFileTypeTagSize] = {"EN", "TD", "TL", "TSH", "CUT", "TVS", "MW", "TRG", "TN",
+                                                       "RND", "",   "M4", "RTO", "RTT", "",    "RTC", "",   "RT4"};
+  char indexTags_[kFileTypeKinds][kFileTypeTagSize] = {"ENI", "TDI", "TLI", "TSI", "CUI", "TVI", "MWI", "TRI", "TNI",
+                                                        "RNI", "",    "M4I", "RTI", "RTJ", "",    "RCI", "",    "R4I"};
+  IndexDat index_{};
+  std::vector<void *> results_;
+};
+
+TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
+  ASSERT_NO_FATAL_FAILURE(write_recording());
+  ASSERT_NO_FATAL_FAILURE(load_recording());
+  const uint16_t selection[kGraphChannels] = {2};
+  const int panel = gr_prepXt(0, buffer_.get(), selection);
+  ASSERT_GT(panel, 0);
+  ASSERT_EQ(GraphPanelFormatierenUndAnzeigen(panel), 0);
+  graph_panelstruct *ps = record(panel);
+  graph_datastruct *d = last_diagram(panel);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->buffer_count, 4);
+  EXPECT_STREQ(d->y_title, "U [V]");
+
+  int graphTop = 0, graphLeft = 0, areaTop = 0, areaLeft = 0, areaWidth = 0, areaHeight = 0;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_TOP, &graphTop);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_LEFT, &graphLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_TOP, &areaTop);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_LEFT, &areaLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH, &areaWidth);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT, &areaHeight);
+  int mode = 0;
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+  GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &xMin, &xMax);
+  GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &yMin, &yMax);
+  ASSERT_GT(xMax, xMin);
+  ASSERT_GT(yMax, yMin);
+  // A record's time (seconds since 1970) on the x axis: the panel's start
+  // time stands at its default x minimum.
+  auto position = [&](double seconds1970) { return seconds1970 + kFrom1970To1900 - ps->start_time + ps->x_default_min; };
+  // What the front end made of the loaded entry: its name and caption on
+  // the graph, three curves over the whole recording, one export item.
+  std::string name(d->name);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  EXPECT_EQ(name, "URms");
+  char caption[256] = "";
+  GetCtrlAttribute(panel, kGrGraph, ATTR_ACTIVE_YAXIS, &mode);
+  EXPECT_EQ(mode, VAL_LEFT_YAXIS);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_YNAME, caption);
+  EXPECT_STREQ(caption, "U [V]");
+  for (int b = 1; b <= 3; b++) EXPECT_EQ(d->buffers[b].count, kRecords) << b;
+  EXPECT_LE(xMin, position(kFirstRecord));
+  EXPECT_GE(xMax, position(kFirstRecord + kInterval * (kRecords - 1)));
+  EXPECT_LT(xMax - xMin, 1.25 * kInterval * kRecords) << "the range fits the recording";
+  const std::vector<std::string> calls = export_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(calls[0].find("[URms "), std::string::npos) << calls[0];
+  auto column = [&](double x) {
+    return graphLeft + areaLeft + static_cast<int>(std::lround((x - xMin) / (xMax - xMin) * (areaWidth - 1)));
+  };
+  auto row = [&](double v) {
+    const double mapped = d->y_scale_factor * v + d->y_scale_offset;
+    return graphTop + areaTop + static_cast<int>(std::lround((yMax - mapped) / (yMax - yMin) * (areaHeight - 1)));
+  };
+
+  // Each phase's colour on its level's row from the first record to the last.
+  const std::string png = file("recording.png");
+  ASSERT_EQ(cvi_render_panel_png(panel, png.c_str()), 0);
+  cairo_surface_t *image = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  for (int p = 0; p < 3; p++) {
+    const int colour = d->plot_styles[p + 1].colour;
+    const int y = row(kLevels[p]);
+    EXPECT_GT(y, graphTop + areaTop) << "phase " << p + 1 << " inside the plot area";
+    EXPECT_LT(y, graphTop + areaTop + areaHeight - 1) << "phase " << p + 1;
+    std::string missing;
+    for (int r = 0; r < kRecords; r += r + 50 < kRecords ? 50 : r + 1 < kRecords ? kRecords - 1 - r : 1) {
+      // Cursor 1's cross-hair stands on the first record: two pixels on.
+      const int x = column(position(kFirstRecord + kInterval * r)) + (r == 0 ? 2 : 0);
+      bool near = false;
+      for (int dy = -2; dy <= 2 && !near; dy++) near = pixel(image, x, y + dy) == colour;
+      if (!near) missing += " " + std::to_string(r) + "@" + std::to_string(x) + ":" + std::to_string(pixel(image, x, y));
+    }
+    EXPECT_EQ(missing, "") << "phase " << p + 1 << " colour " << std::hex << colour;
+  }
+  cairo_surface_destroy(image);
+
+  // The x labels: at their positions, the clock times Python gives for the
+  // panel's start time plus the position.
+  const std::string svg = file("recording.svg");
+  ASSERT_EQ(cvi_render_panel_svg(panel, svg.c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0);
+  const std::vector<SvgText> texts = svg_texts(svg);
+  int items = 0;
+  GetNumAxisItems(panel, kGrGraph, VAL_XAXIS, &items);
+  ASSERT_GE(items, 3);
+  std::vector<double> itemValues, clock;
+  std::vector<std::string> itemTexts;
+  for (int k = 0; k < items; k++) {
+    char text[64] = "";
+    double value = 0;
+    GetAxisItem(panel, kGrGraph, VAL_XAXIS, k, text, &value);
+    std::string t = text;
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);  // labels are padded to their width
+    itemTexts.push_back(t);
+    itemValues.push_back(value);
+    clock.push_back(ps->start_time + value - ps->x_default_min - kFrom1970To1900);
+  }
+  const std::vector<std::string> expected = python_clock(clock);
+  ASSERT_EQ(expected.size(), itemTexts.size());
+  const int labelRow = graphTop + areaTop + areaHeight;
+  for (int k = 0; k < items; k++) {
+    SCOPED_TRACE(itemTexts[k]);
+    if (itemValues[k] < xMin || itemValues[k] > xMax) continue;
+    EXPECT_EQ(itemTexts[k], expected[k]);
+    // Drawn below the plot area, the text spanning its position's column.
+    bool drawn = false;
+    for (const SvgText &t : texts)
+      if (t.text == expected[k] && t.y > labelRow && t.x <= column(itemValues[k]) + 1 &&
+          t.x + 8.0 * t.text.size() >= column(itemValues[k]))
+        drawn = true;
+    EXPECT_TRUE(drawn);
+  }
+
+  // The visible range's dates against the first and last record.
+  char begin[64] = "", end[64] = "";
+  GetCtrlVal(panel, kGrBeginDate, begin);
+  GetCtrlVal(panel, kGrEndDate, end);
+  const std::vector<double> dates = python_seconds({begin, end});
+  ASSERT_EQ(dates.size(), 2u) << begin << " / " << end;
+  EXPECT_NEAR(dates[0], kFrom1970To1900 + kFirstRecord, kInterval) << begin;
+  EXPECT_NEAR(dates[1], kFrom1970To1900 + kFirstRecord + kInterval * (kRecords - 1), kInterval) << end;
+}
+
+}  // namespace
