@@ -10,6 +10,9 @@
 #include "graph_control.h"
 #include "graph_panel_output.h"
 #include "graph_panel_tools.h"
+#include "graph_colours.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
 #include "graph_panel_window.h"
 #include "graph_panel_format.h"
 #include "graph_records.h"
@@ -90,6 +93,12 @@ void Velmora_RegisterServices(void) {
   services.printg = printg;
   services.clipboard = clipboard;
   services.VersatzGraphPanel = VersatzGraphPanel;
+  services.ZoomIn = ZoomIn;
+  services.ZoomOut = ZoomOut;
+  services.DisplayAll = DisplayAll;
+  services.DiagrammAttributeInitialisieren = DiagrammAttributeInitialisieren;
+  services.config_graphcolor = config_graphcolor;
+  services.GraphPanel_DefaultSizeAndPosition = GraphPanel_DefaultSizeAndPosition;
   ShellServices_Register(services);
   // The EN 50160 kernels take the evaluation span from the evaluation panel.
   En50160Services en50160{};

@@ -172,10 +172,26 @@ GRAPH_PANEL_SERVICE(activplot)
 GRAPH_PANEL_SERVICE(full_size)
 GRAPH_PANEL_SERVICE(printg)
 GRAPH_PANEL_SERVICE(clipboard)
+GRAPH_PANEL_SERVICE(ZoomIn)
+GRAPH_PANEL_SERVICE(ZoomOut)
+GRAPH_PANEL_SERVICE(DisplayAll)
 #undef GRAPH_PANEL_SERVICE
 void VersatzGraphPanel(int panel, int previousPanel) {
   if (g_services.VersatzGraphPanel) g_services.VersatzGraphPanel(panel, previousPanel);
   else Standins_VersatzGraphPanel(panel, previousPanel);
+}
+int DiagrammAttributeInitialisieren(int mode) {
+  return g_services.DiagrammAttributeInitialisieren ? g_services.DiagrammAttributeInitialisieren(mode)
+                                                    : Standins_DiagrammAttributeInitialisieren(mode);
+}
+int config_graphcolor(int mode, int graphPanel) {
+  return g_services.config_graphcolor ? g_services.config_graphcolor(mode, graphPanel)
+                                      : Standins_config_graphcolor(mode, graphPanel);
+}
+int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width) {
+  return g_services.GraphPanel_DefaultSizeAndPosition
+             ? g_services.GraphPanel_DefaultSizeAndPosition(panel, top, left, height, width)
+             : Standins_GraphPanel_DefaultSizeAndPosition(panel, top, left, height, width);
 }
 }  // namespace services
 

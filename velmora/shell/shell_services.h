@@ -95,6 +95,16 @@ struct ShellServices {
   ShellCtrlCallback clipboard;
   // Cascades a newly shown graph panel below and right of the previous one.
   void (*VersatzGraphPanel)(int panel, int previousPanel);
+  // The graph menu's zoom commands on the active graph (tool-panel buttons).
+  ShellCtrlCallback ZoomIn;
+  ShellCtrlCallback ZoomOut;
+  ShellCtrlCallback DisplayAll;
+  // The curve colours and widths from "program.ini" (start-up, mode 0),
+  // their dialog (main menu, mode 0), and the geometry the next graph panel
+  // takes (applied by every panel shown, panel 0 stores it).
+  int (*DiagrammAttributeInitialisieren)(int mode);
+  int (*config_graphcolor)(int mode, int graphPanel);
+  int (*GraphPanel_DefaultSizeAndPosition)(int panel, int top, int left, int height, int width);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -177,6 +187,14 @@ int printg(int panel, int control, int event, void *callbackData, int eventData1
 int clipboard(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Cascading of a graph panel (the stand-in records the call without the service).
 void VersatzGraphPanel(int panel, int previousPanel);
+// Zoom commands, diagram attributes and the next graph panel's geometry
+// (the stand-ins' recorded answers without the service).
+int ZoomIn(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ZoomOut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int DisplayAll(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int DiagrammAttributeInitialisieren(int mode);
+int config_graphcolor(int mode, int graphPanel);
+int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -48,7 +48,13 @@ set(wanted
   "Auswert_Panel_Start_Proc()"
   "Auswert_Pan_Close(int, int, int, void*, int, int)"
   "compare_timepan(InfoBuffer*, double*, double*)"
-  "VersatzGraphPanel(int, int)")
+  "VersatzGraphPanel(int, int)"
+  "ZoomIn(int, int, int, void*, int, int)"
+  "ZoomOut(int, int, int, void*, int, int)"
+  "DisplayAll(int, int, int, void*, int, int)"
+  "DiagrammAttributeInitialisieren(int)"
+  "config_graphcolor(int, int)"
+  "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
