@@ -204,7 +204,9 @@ int config_graphcolor(int mode, int graphPanel) {
   SetTableColumnAttribute(panel, kColourTable, 2, ATTR_LABEL_TEXT, LRS(5, 98));
   SetCtrlVal(panel, kColourHideFlagging, m_HideFlagging);
   SetCtrlVal(panel, kColourFlagging, graph_state.m_AktuelleFlaggingFarben);
-  int rows = 0;
+  int rows = 0, columns = 0;
+  GetNumTableColumns(panel, kColourTable, &columns);
+  if (columns < 2) InsertTableColumns(panel, kColourTable, -1, 2 - columns, VAL_CELL_STRING);
   GetNumTableRows(panel, kColourTable, &rows);
   if (rows < kGraphColours) InsertTableRows(panel, kColourTable, -1, kGraphColours - rows, VAL_CELL_STRING);
   for (int i = 0; i < kGraphColours; i++) {

@@ -265,6 +265,9 @@ int PlotListTable_InsertItem(int panel, int table, int row, const char *name, in
   if (g_checkBitmap <= 0) GetBitmapFromFile("check.ico", &g_checkBitmap);
   if (g_crossBitmap <= 0) GetBitmapFromFile("x.ico", &g_crossBitmap);
   InsertTableRows(panel, table, row, 1, VAL_CELL_STRING);
+  const int types[] = {VAL_CELL_PICTURE, VAL_CELL_PICTURE, VAL_CELL_STRING, VAL_CELL_INTEGER, VAL_CELL_INTEGER};
+  for (int column = 1; column <= 5; column++)
+    SetTableCellAttribute(panel, table, MakePoint(column, row), ATTR_CELL_TYPE, types[column - 1]);
   const int picture = shown == 1 ? g_checkBitmap : g_crossBitmap;
   if (picture > 0) SetTableCellVal(panel, table, MakePoint(kIconColumn, row), picture);
   char text[kCurveNameSize + 2];
