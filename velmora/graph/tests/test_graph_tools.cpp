@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cvi_graph.h"
 #include "cvi_table.h"
@@ -279,6 +280,75 @@ TEST_F(GraphToolsTest, TheStoredGeometryIsUsedOnceAndOnlyByAGraphPanel) {
   GetPanelAttribute(panel, ATTR_HEIGHT, &h);
   EXPECT_EQ(h, 350) << "used once";
   DiscardPanel(other);
+}
+
+}  // namespace
+
+namespace {
+
+class CommentTest : public GraphToolsTest {
+ protected:
+  // The comments of a panel: copies of the hidden template.
+  static std::vector<int> comments(int panel) {
+    std::vector<int> found;
+    int control = 0;
+    GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &control);
+    for (; control > 0;) {
+      char name[256] = "";
+      GetCtrlAttribute(panel, control, ATTR_CONSTANT_NAME, name);
+      if (control != 29 && std::string(name).find("INSERT") != std::string::npos) found.push_back(control);
+      int next = 0;
+      GetCtrlAttribute(panel, control, ATTR_NEXT_CTRL, &next);
+      control = next;
+    }
+    return found;
+  }
+  static void answer(const char *text, const char *title) {
+    const int dialog = cvi_test_find_panel("INSERTTEXT");
+    ASSERT_GT(dialog, 0);
+    SetCtrlVal(dialog, 2, text);
+    SetCtrlVal(dialog, 3, title);
+    input_text_ok(dialog, 5, EVENT_COMMIT, nullptr, 0, 0);
+  }
+};
+
+TEST_F(CommentTest, ACommentIsKeptInsideThePlotAreaAndAnEmptyTextDeletesIt) {
+  const int panel = drawn(plain());
+  const Area a = area(panel);
+  m_NewCommentX = a.left + 50;
+  m_NewCommentY = a.top + 50;
+  InsertText(record(panel)->menu_bar, kItemInsertText, nullptr, panel);
+  answer("note", "My title");
+  const std::vector<int> made = comments(panel);
+  ASSERT_EQ(made.size(), 1u);
+  const int c = made[0];
+  char title[300] = "";
+  GetPanelAttribute(panel, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "My title");
+
+  const int width = attr(panel, c, ATTR_WIDTH);
+  Kommentar(panel, c, EVENT_LEFT_CLICK, nullptr, a.top + 55, a.left + 55);
+  Kommentar(panel, c, EVENT_MOUSE_MOVE, nullptr, a.top + 60, a.left + a.width + 300);
+  EXPECT_EQ(attr(panel, c, ATTR_LEFT) + width, a.left + a.width) << "right side on the plot's right edge";
+  Kommentar(panel, c, EVENT_MOUSE_MOVE, nullptr, a.top + 60, a.left - 300);
+  EXPECT_EQ(attr(panel, c, ATTR_LEFT), a.left + 2) << "2 pixels inside";
+  Kommentar(panel, c, EVENT_LEFT_MOUSE_UP, nullptr, 0, 0);
+
+  // Escape while another control is active leaves the comment.
+  SetActiveCtrl(panel, kGrGraph);
+  Kommentar(panel, c, EVENT_KEYPRESS, nullptr, VAL_ESC_VKEY, 0);
+  EXPECT_EQ(comments(panel).size(), 1u);
+
+  Kommentar(panel, c, EVENT_LEFT_DOUBLE_CLICK, nullptr, 0, 0);
+  answer("", "Other title");
+  EXPECT_TRUE(comments(panel).empty());
+
+  // A new comment without text only sets the title.
+  InsertText(record(panel)->menu_bar, kItemInsertText, nullptr, panel);
+  answer("", "Third title");
+  EXPECT_TRUE(comments(panel).empty());
+  GetPanelAttribute(panel, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "Third title");
 }
 
 }  // namespace
