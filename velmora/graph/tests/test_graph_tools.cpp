@@ -352,3 +352,58 @@ TEST_F(CommentTest, ACommentIsKeptInsideThePlotAreaAndAnEmptyTextDeletesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphToolsTest, TheListShowsTwelveRowsAndScrollsBeyondAndIsBuiltOnce) {
+  const int panel = drawn(plain());
+  graph_panelstruct *ps = record(panel);
+  const int plot = ps->diagrams[0]->buffers[1].plot_handle;
+  // Twelve more one-curve diagrams on the same plot.
+  for (int n = 1; n <= 13; n++) {
+    graph_datastruct *d = curve_diagram({0, 1}, {1, 2}, 3, 0);
+    d->serial = 1000 + n;
+    d->buffers[1].plot_handle = plot;
+    ps->diagrams[n] = d;
+  }
+  ps->diagrams[2]->buffers[1].plot_handle = 0;   // listed, hidden
+  ps->diagrams[13]->buffers[1].plot_handle = -1;  // not listed
+  ps->diagram_count = 14;
+  const int list = HidePlots_StartPanel(panel, 0);
+  ASSERT_GT(list, 0);
+  int rows = 0, visibleRows = 0, bars = -1;
+  GetNumTableRows(list, kHidePlotsTable, &rows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_NUM_VISIBLE_ROWS, &visibleRows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_SCROLL_BARS, &bars);
+  EXPECT_EQ(rows, 13);
+  EXPECT_EQ(visibleRows, 12);
+  EXPECT_EQ(bars, VAL_VERT_SCROLL_BAR);
+  int shown = -1;
+  GetTableCellVal(list, kHidePlotsTable, MakePoint(4, 3), &shown);
+  EXPECT_EQ(shown, 0) << "plot handle 0";
+  GetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), &shown);
+  EXPECT_EQ(shown, 1);
+
+  SetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), 7);
+  EXPECT_EQ(HidePlots_StartPanel(panel, 0), list);
+  GetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), &shown);
+  EXPECT_EQ(shown, 7) << "unchanged panel and diagrams: not rebuilt";
+
+  ps->diagram_count = 12;
+  HidePlots_StartPanel(panel, 1);
+  GetNumTableRows(list, kHidePlotsTable, &rows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_NUM_VISIBLE_ROWS, &visibleRows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_SCROLL_BARS, &bars);
+  EXPECT_EQ(rows, 12);
+  EXPECT_EQ(visibleRows, 12);
+  EXPECT_EQ(bars, VAL_NO_SCROLL_BARS);
+
+  for (int n = 1; n <= 13; n++) {
+    ps->diagrams[n]->buffers[1].plot_handle = 0;
+    graph_free_diagram(ps->diagrams[n]);
+    ps->diagrams[n] = nullptr;
+  }
+  ps->diagram_count = 1;
+}
+
+}  // namespace
