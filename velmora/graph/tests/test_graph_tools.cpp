@@ -407,3 +407,44 @@ TEST_F(GraphToolsTest, TheListShowsTwelveRowsAndScrollsBeyondAndIsBuiltOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphToolsTest, ACurveRecolouredFromThePopupKeepsItsColourButNotItsWidthOnARedraw) {
+  const int panel = drawn(plain());
+  graph_panelstruct *ps = record(panel);
+  int plot = ps->diagrams[0]->buffers[1].plot_handle;
+  int width = -1;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_LINE_WIDTH, &width);
+  snap(panel, 1, plot, 2);
+  SetActiveGraphCursor(panel, kGrGraph, 1);
+  ASSERT_EQ(config_graphcolor(1, panel), 0);
+  const int colours = cvi_test_find_panel("COLORPANEL");
+  ASSERT_GT(colours, 0);
+  int h = 0, w = 0;
+  GetPanelAttribute(colours, ATTR_HEIGHT, &h);
+  GetPanelAttribute(colours, ATTR_WIDTH, &w);
+  EXPECT_EQ(h, 130);
+  EXPECT_EQ(w, 183);
+  SetCtrlVal(colours, kColourValue, 0xFF0000);
+  SetCtrlVal(colours, kColourWidth, 3);
+  cvi_test_commit(colours, kColourOk);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(cvi_test_find_panel("COLORPANEL"), 0);
+  int colour = -1, now = -1;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_TRACE_COLOR, &colour);
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_LINE_WIDTH, &now);
+  EXPECT_EQ(colour, 0xFF0000);
+  EXPECT_EQ(now, 3);
+  int field = -1;
+  GetCtrlAttribute(panel, kGrFirstLeftColour, ATTR_TEXT_BGCOLOR, &field);
+  EXPECT_EQ(field, 0xFF0000) << "the legend field";
+  DatenInGraphEintragen(panel, kGrGraph, ps);
+  plot = ps->diagrams[0]->buffers[1].plot_handle;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_TRACE_COLOR, &colour);
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_LINE_WIDTH, &now);
+  EXPECT_EQ(colour, 0xFF0000);
+  EXPECT_EQ(now, width);
+}
+
+}  // namespace
