@@ -10,6 +10,9 @@
 #include "graph_control.h"
 #include "graph_panel_output.h"
 #include "graph_panel_tools.h"
+#include "graph_colours.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
 #include "graph_panel_window.h"
 #include "graph_panel_format.h"
 #include "graph_records.h"
@@ -106,6 +109,12 @@ void Velmora_RegisterServices(void) {
   services.Start_ExportConfig = Start_ExportConfig;
   services.TreeView_Callback = TreeView_Callback;
   services.DateiPfadInfoErstellen = DateiPfadInfoErstellen;
+  services.ZoomIn = ZoomIn;
+  services.ZoomOut = ZoomOut;
+  services.DisplayAll = DisplayAll;
+  services.DiagrammAttributeInitialisieren = DiagrammAttributeInitialisieren;
+  services.config_graphcolor = config_graphcolor;
+  services.GraphPanel_DefaultSizeAndPosition = GraphPanel_DefaultSizeAndPosition;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);

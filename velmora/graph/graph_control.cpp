@@ -12,7 +12,10 @@
 #include "cvi_userint.h"
 #include "graph_data_entry.h"
 #include "graph_first_plot.h"
-#include "graph_interim.h"
+#include "graph_colours.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
+#include "graph_tools.h"
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "table_operations.h"
@@ -643,6 +646,9 @@ void Graph_RegisterCallbacks(void) {
   GraphPanelFormat_RegisterCallbacks();
   Table_RegisterCallbacks();
   GraphTextExports_RegisterCallbacks();
+  GraphTools_RegisterCallbacks();
+  GraphColours_RegisterCallbacks();
+  HidePlots_RegisterCallbacks();
 }
 
 void GraphControl_ResetForTests(void) {

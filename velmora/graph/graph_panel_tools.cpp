@@ -7,7 +7,10 @@
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "graph_axes.h"
-#include "graph_interim.h"
+#include "graph_colours.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
+#include "graph_tools.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
 #include "graph_readouts.h"
@@ -110,6 +113,8 @@ int callbackline(int panel, int control, int event, void *, int, int) {
   });
   return 0;
 }
+
+int GraphToolPanel_TimeAbsolute(const graph_panelstruct *record) { return record ? record->time_absolute : 0; }
 
 int zeit_abs_rel(int panel, int control, int event, void *, int, int) {
   graph_panelstruct *ps = GraphPanel_ActiveRecord();

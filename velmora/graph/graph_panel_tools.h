@@ -12,6 +12,9 @@ int hold(int panel, int control, int event, void *callbackData, int eventData1, 
 int HideFlagging(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int callbackline(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int zeit_abs_rel(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The tool panel's switch between absolute and relative time labels: the
+// panel record's choice.
+int GraphToolPanel_TimeAbsolute(const graph_panelstruct *record);
 int lefty(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int righty(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Axis 1 left (list 5, fields 25-28), 2 right (list 2, fields 30-33).

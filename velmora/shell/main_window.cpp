@@ -152,7 +152,7 @@ int MyDisplayPanel(int panel, int refreshKey, int windowKind, int placement) {
   layout_for_shown_kind(windowKind, false);
   if (placement >= 0 && windowKind == 0) ReadPanelPositionFromIniFile(panel);
   if (placement > 0) services::VersatzGraphPanel(panel, placement);
-  GraphPanel_DefaultSizeAndPosition(panel, 0, 0, 0, 0);
+  services::GraphPanel_DefaultSizeAndPosition(panel, 0, 0, 0, 0);
   int result = DisplayPanel(panel);
   if (result < 0) return result;
   PanelCollection_AddPanel(panel);

@@ -403,7 +403,7 @@ void menu_graph(int, int menuItem, void *, int panel) {
     bool toggles;
   };
   static const Entry entries[] = {
-      {543, 4, ZoomIn, false},        {544, 5, ZoomOut, false},     {545, 3, DisplayAll, false},
+      {543, 4, services::ZoomIn, false}, {544, 5, services::ZoomOut, false}, {545, 3, services::DisplayAll, false},
       {547, 9, services::zeit_abs_rel, true},   {548, 8, services::callbackline, true}, {549, 2, services::activplot, false},
       {550, 21, services::full_size, true},     {551, 18, services::printg, false},     {552, 19, services::clipboard, false},
       {554, 6, services::WriteValuesToTable, false}, {555, 20, services::data_file, false},

@@ -175,6 +175,9 @@ GRAPH_PANEL_SERVICE(clipboard)
 GRAPH_PANEL_SERVICE(WriteValuesToTable)
 GRAPH_PANEL_SERVICE(data_file)
 GRAPH_PANEL_SERVICE(print_html)
+GRAPH_PANEL_SERVICE(ZoomIn)
+GRAPH_PANEL_SERVICE(ZoomOut)
+GRAPH_PANEL_SERVICE(DisplayAll)
 #undef GRAPH_PANEL_SERVICE
 void VersatzGraphPanel(int panel, int previousPanel) {
   if (g_services.VersatzGraphPanel) g_services.VersatzGraphPanel(panel, previousPanel);
@@ -193,6 +196,19 @@ int TreeView_Callback(HTREEITEM item, int mask, int event) {
 }
 int DateiPfadInfoErstellen(int where) {
   return g_services.DateiPfadInfoErstellen ? g_services.DateiPfadInfoErstellen(where) : 0;
+}
+int DiagrammAttributeInitialisieren(int mode) {
+  return g_services.DiagrammAttributeInitialisieren ? g_services.DiagrammAttributeInitialisieren(mode)
+                                                    : Standins_DiagrammAttributeInitialisieren(mode);
+}
+int config_graphcolor(int mode, int graphPanel) {
+  return g_services.config_graphcolor ? g_services.config_graphcolor(mode, graphPanel)
+                                      : Standins_config_graphcolor(mode, graphPanel);
+}
+int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width) {
+  return g_services.GraphPanel_DefaultSizeAndPosition
+             ? g_services.GraphPanel_DefaultSizeAndPosition(panel, top, left, height, width)
+             : Standins_GraphPanel_DefaultSizeAndPosition(panel, top, left, height, width);
 }
 }  // namespace services
 

@@ -111,6 +111,16 @@ struct ShellServices {
   int (*Start_ExportConfig)(void);
   int (*TreeView_Callback)(HTREEITEM item, int mask, int event);
   int (*DateiPfadInfoErstellen)(int where);
+  // The graph menu's zoom commands on the active graph (tool-panel buttons).
+  ShellCtrlCallback ZoomIn;
+  ShellCtrlCallback ZoomOut;
+  ShellCtrlCallback DisplayAll;
+  // The curve colours and widths from "program.ini" (start-up, mode 0),
+  // their dialog (main menu, mode 0), and the geometry the next graph panel
+  // takes (applied by every panel shown, panel 0 stores it).
+  int (*DiagrammAttributeInitialisieren)(int mode);
+  int (*config_graphcolor)(int mode, int graphPanel);
+  int (*GraphPanel_DefaultSizeAndPosition)(int panel, int top, int left, int height, int width);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -204,6 +214,14 @@ void Export_DefaultPfadeSetzen(void);
 int Start_ExportConfig(void);
 int TreeView_Callback(HTREEITEM item, int mask, int event);
 int DateiPfadInfoErstellen(int where);
+// Zoom commands, diagram attributes and the next graph panel's geometry
+// (the stand-ins' recorded answers without the service).
+int ZoomIn(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ZoomOut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int DisplayAll(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int DiagrammAttributeInitialisieren(int mode);
+int config_graphcolor(int mode, int graphPanel);
+int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

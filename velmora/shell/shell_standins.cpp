@@ -56,7 +56,7 @@ static void record(const std::string &call) { g_panelCalls.push_back(call); }
 static std::string num(int value) { return std::to_string(value); }
 
 void Standins_VersatzGraphPanel(int panel, int previousPanel) { record("VersatzGraphPanel " + num(panel) + " " + num(previousPanel)); }
-int GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
+int Standins_GraphPanel_DefaultSizeAndPosition(int, int, int, int, int) { return 0; }
 
 // The close callbacks discard their panel on a commit, as the real ones do.
 static int close_on_commit(const char *name, int panel, int event) {
@@ -78,7 +78,10 @@ void Standins_Record(const std::string &call) { record(call); }
 void Standins_RecordLink(const std::string &call) { g_linkCalls.push_back(call); }
 
 static std::string str(const char *text) { return text ? text : ""; }
-void DiagrammAttributeInitialisieren(int mode) { record("DiagrammAttributeInitialisieren " + num(mode)); }
+int Standins_DiagrammAttributeInitialisieren(int mode) {
+  record("DiagrammAttributeInitialisieren " + num(mode));
+  return 0;
+}
 void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
@@ -88,7 +91,7 @@ int Standins_installieren(int type, const char *address, int flag) {
   record("installieren " + num(type) + " " + str(address) + " " + num(flag));
   return g_installResult;
 }
-int config_graphcolor(int, int) {
+int Standins_config_graphcolor(int, int) {
   record("config_graphcolor");
   return 0;
 }
@@ -117,15 +120,15 @@ void Standins_SetGraphToolPanel(int panel) { g_graphTools = panel; }
     record(std::string(#name) + " " + num(panel) + " " + num(control) + " " + num(event)); \
     return 0; \
   }
-STANDIN_CTRL_HANDLER(ZoomIn)
-STANDIN_CTRL_HANDLER(ZoomOut)
-STANDIN_CTRL_HANDLER(DisplayAll)
 // The graph display's buttons record under their own names.
 #define STANDIN_GRAPH_HANDLER(name) \
   int Standins_##name(int panel, int control, int event, void *, int, int) { \
     record(std::string(#name) + " " + num(panel) + " " + num(control) + " " + num(event)); \
     return 0; \
   }
+STANDIN_GRAPH_HANDLER(ZoomIn)
+STANDIN_GRAPH_HANDLER(ZoomOut)
+STANDIN_GRAPH_HANDLER(DisplayAll)
 STANDIN_GRAPH_HANDLER(zeit_abs_rel)
 STANDIN_GRAPH_HANDLER(callbackline)
 STANDIN_GRAPH_HANDLER(activplot)

@@ -33,7 +33,7 @@ void Standins_SetCheckVersionAnswer(int answer);
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
 void Standins_VersatzGraphPanel(int panel, int previousPanel);
-int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
+int Standins_GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 int Standins_Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Standins_graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -46,12 +46,12 @@ void Standins_RecordLink(const std::string &call);  // among Standins_LinkCalls
 // Start-up, dispatch and shutdown partners (evaluation, transfer, recorder dialogs, firmware,
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
-void DiagrammAttributeInitialisieren(int mode);
+int Standins_DiagrammAttributeInitialisieren(int mode);
 void EventPanelList_ArangeWindows(int mode);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file);
 int Standins_installieren(int type, const char *address, int flag);
-int config_graphcolor(int a, int b);
+int Standins_config_graphcolor(int mode, int graphPanel);
 int Start_Ascii_Eval(void);
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 // Connection dialogs and the online display.
@@ -71,9 +71,9 @@ int Standins_EvaluationChoicePanel(void);
 int *Standins_EvaluationFlags(void);
 // Graph tool-panel buttons as the graph menu presses them (recorded).
 #define STANDIN_CTRL_HANDLER(name) int name(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-STANDIN_CTRL_HANDLER(ZoomIn)
-STANDIN_CTRL_HANDLER(ZoomOut)
-STANDIN_CTRL_HANDLER(DisplayAll)
+STANDIN_CTRL_HANDLER(Standins_ZoomIn)
+STANDIN_CTRL_HANDLER(Standins_ZoomOut)
+STANDIN_CTRL_HANDLER(Standins_DisplayAll)
 STANDIN_CTRL_HANDLER(Standins_zeit_abs_rel)
 STANDIN_CTRL_HANDLER(Standins_callbackline)
 STANDIN_CTRL_HANDLER(Standins_activplot)

@@ -138,7 +138,7 @@ int VelmoraMain(int argc, const char *const *argv) {
   ConnectionDisplay_Register();
   config_stations(0);
   services::Create_new_Registr_def_object();
-  DiagrammAttributeInitialisieren(0);
+  services::DiagrammAttributeInitialisieren(0);
   if (!ask_for_template()) {
     FreeAllocatedMemory();
     freeNULL(&g_editCell);

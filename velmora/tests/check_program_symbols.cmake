@@ -57,7 +57,13 @@ set(wanted
   "Start_ExportConfig()"
   "TreeView_Callback(_TREEITEM*, int, int)"
   "DateiPfadInfoErstellen(int)"
-  "add_to_protocol_ini(graph_datastruct*, gr_prep_data*, InfoBuffer*, int, int, char const*, char const*, char const*, short, int, int)")
+  "add_to_protocol_ini(graph_datastruct*, gr_prep_data*, InfoBuffer*, int, int, char const*, char const*, char const*, short, int, int)"
+  "ZoomIn(int, int, int, void*, int, int)"
+  "ZoomOut(int, int, int, void*, int, int)"
+  "DisplayAll(int, int, int, void*, int, int)"
+  "DiagrammAttributeInitialisieren(int)"
+  "config_graphcolor(int, int)"
+  "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

@@ -11,6 +11,7 @@
 #include "cvi_userint.h"
 #include "graph_control.h"
 #include "graph_panel_ids.h"
+#include "graph_tools.h"
 #include "messages.h"
 
 std::string GraphControlTest::seriesDir_;
@@ -42,6 +43,7 @@ void GraphControlTest::SetUp() {
   }
   Messages_ResetForTests();
   GraphState_Reset();
+  GraphTools_Reset();
   GraphControl_ResetForTests();
   Graph_RegisterCallbacks();
   Property_SetActiveGraphReferenzTime(1000);

@@ -14,7 +14,10 @@
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "graph_axes.h"
-#include "graph_interim.h"
+#include "graph_colours.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
+#include "graph_tools.h"
 #include "service_doubles.h"
 
 namespace {

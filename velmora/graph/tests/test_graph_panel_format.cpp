@@ -9,7 +9,10 @@
 #include "cvi_userint.h"
 #include "custom_textbox.h"
 #include "graph_control.h"
-#include "graph_interim.h"
+#include "graph_colours.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
+#include "graph_tools.h"
 #include "graph_panel_fixture.h"
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
@@ -54,11 +57,13 @@ TEST_F(PanelFormat, FinishingCallWorksOnTheMagnitudeOfItsArgument) {
   for (int field : {kGrBeginDate, kGrEndDate}) EXPECT_EQ(attr(panel, field, ATTR_FIELD_840), 1) << field;
   for (int field : kCaptionFields) EXPECT_EQ(attr(panel, field, ATTR_FIELD_840), 1) << field;
 
-  // A released cursor (commit of the graph) refreshes the read-outs.
+  // A free cursor 1 refreshes the read-outs while it is dragged (value
+  // changed), not when it is released.
+  SetCursorAttribute(panel, kGrGraph, 1, ATTR_CURSOR_MODE, VAL_FREE_FORM);
   SetCtrlVal(panel, kReadStatus1, "");
-  GraphPanel_GraphCallBack(panel, kGrGraph, EVENT_VAL_CHANGED, record(panel), 0, 0);
-  EXPECT_EQ(field(panel, kReadStatus1), "");
   GraphPanel_GraphCallBack(panel, kGrGraph, EVENT_COMMIT, record(panel), 0, 0);
+  EXPECT_EQ(field(panel, kReadStatus1), "");
+  GraphPanel_GraphCallBack(panel, kGrGraph, EVENT_VAL_CHANGED, record(panel), 0, 0);
   EXPECT_EQ(field(panel, kReadStatus1), "0x00000000");
 }
 

@@ -12,7 +12,10 @@
 #include "graph_control_fixture.h"
 #include "graph_data_entry.h"
 #include "graph_first_plot.h"
-#include "graph_interim.h"
+#include "graph_colours.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
+#include "graph_tools.h"
 #include "graph_panel_ids.h"
 #include "graph_redraw.h"
 

@@ -1,0 +1,450 @@
+// The graph tools on the program's "graph_d.uir": diagram attributes in
+// "program.ini" read back with Python's configparser, the manual y range,
+// grid colours, the square plot area, the hide-plots list after its diagram
+// was replaced, and the geometry the next graph panel takes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cvi_graph.h"
+#include "cvi_table.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "graph_colours.h"
+#include "graph_control.h"
+#include "graph_hide_plots.h"
+#include "graph_mouse.h"
+#include "graph_panel_ids.h"
+#include "graph_panel_window.h"
+#include "graph_redraw.h"
+#include "graph_tools.h"
+#include "mouse_fixture.h"
+#include "vlm695.h"
+
+namespace {
+
+class GraphToolsTest : public MouseFixture {
+ protected:
+  void TearDown() override {
+    HidePlots_ResetForTests();
+    MouseFixture::TearDown();
+  }
+  // "section|key" -> value of program.ini as Python's configparser reads it.
+  std::map<std::string, std::string> python_ini() {
+    const std::string command =
+        "python3 -c \"import configparser,sys\nc=configparser.RawConfigParser()\nc.optionxform=str\n"
+        "c.read(sys.argv[1])\nfor s in c.sections():\n  for k,v in c.items(s): print(s+'|'+k+'|'+v)\" " +
+        shell_quote(file("program.ini"));
+    std::map<std::string, std::string> items;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return items;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string l(line);
+      if (!l.empty() && l.back() == '\n') l.pop_back();
+      const size_t a = l.find('|'), b = l.find('|', a + 1);
+      items[l.substr(0, b)] = l.substr(b + 1);
+    }
+    pclose(pipe);
+    return items;
+  }
+  std::string program_ini_text() {
+    std::ifstream in(file("program.ini"));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+const char kDefaultColor0[] = "255,16711680,57344,14737408,16711935,57568,8388608,128,32768,32896";
+const char kDefaultColor1[] = "8388736,8421376,12632256,8421504,0,255,16711680,57344,14737408,16711935";
+const char kTwentyOnes[] = "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
+
+TEST_F(GraphToolsTest, AFirstStartWritesTheDefaultAttributes) {
+  ASSERT_EQ(DiagrammAttributeInitialisieren(0), 0);
+  auto ini = python_ini();
+  EXPECT_EQ(ini["PROGRAM|HideFlagging"], "0");
+  EXPECT_EQ(ini["GraphAttribute|ColorFlagging"], "16498564");
+  EXPECT_EQ(ini["GraphAttribute|Color0"], kDefaultColor0);
+  EXPECT_EQ(ini["GraphAttribute|Color1"], kDefaultColor1);
+  EXPECT_EQ(ini["GraphAttribute|Pixel"], kTwentyOnes);
+}
+
+TEST_F(GraphToolsTest, IncompleteAttributesFallBackToTheDefaults) {
+  struct Case {
+    std::string color0, color1, pixel;
+    int expectedColour1;  // colour entry 1 after reading
+    std::string written0;
+  };
+  const std::string ten = "1,2,3,4,5,6,7,8,9,10", nine = "11,12,13,14,15,16,17,18,19";
+  const std::string longColours = std::string(690, '0') + "1,2,3,4,5";
+  const Case cases[] = {
+      {ten, nine, kTwentyOnes, 16711680, kDefaultColor0},
+      {"255,,57344,14737408,16711935,57568,8388608,128,32768,32896", kDefaultColor1, "2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2",
+       16711680, kDefaultColor0},
+      {longColours, kDefaultColor1, kTwentyOnes, 16711680, kDefaultColor0},
+  };
+  for (const Case &c : cases) {
+    WriteAppIniFile("GraphAttribute", "Color0", c.color0.c_str(), 1);
+    WriteAppIniFile("GraphAttribute", "Color1", c.color1.c_str(), 1);
+    WriteAppIniFile("GraphAttribute", "Pixel", c.pixel.c_str(), 1);
+    GraphState_Reset();
+    graph_state.m_AktuelleDiagrammFarben[1] = -5;
+    DiagrammAttributeInitialisieren(0);
+    EXPECT_EQ(graph_state.m_AktuelleDiagrammFarben[1], c.expectedColour1) << c.color0.substr(0, 20);
+    auto ini = python_ini();
+    EXPECT_EQ(ini["GraphAttribute|Color0"], c.written0) << c.color0.substr(0, 20);
+  }
+  // The one empty entry took its default; the others were read.
+  EXPECT_EQ(graph_state.m_AktuelleDiagrammStrichStarken[0], 1) << "the third case's widths";
+  WriteAppIniFile("GraphAttribute", "Color0", "255,,57344,14737408,16711935,57568,8388608,128,32768,32896", 1);
+  WriteAppIniFile("GraphAttribute", "Pixel", "2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2", 1);
+  DiagrammAttributeInitialisieren(0);
+  EXPECT_EQ(graph_state.m_AktuelleDiagrammStrichStarken[5], 2);
+}
+
+TEST_F(GraphToolsTest, DefaultThenCancelLeavesTheStoredAttributes) {
+  WriteAppIniFile("GraphAttribute", "Color0", "1,2,3,4,5,6,7,8,9,10", 1);
+  WriteAppIniFile("GraphAttribute", "Color1", "11,12,13,14,15,16,17,18,19,20", 1);
+  WriteAppIniFile("GraphAttribute", "Pixel", "3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3", 1);
+  DiagrammAttributeInitialisieren(0);
+  const auto before = python_ini();
+  ASSERT_EQ(config_graphcolor(0, 0), 0);
+  const int colours = cvi_test_find_panel("COLORPANEL");
+  ASSERT_GT(colours, 0);
+  cvi_test_commit(colours, kColourDefault);
+  cvi_test_commit(colours, kColourCancel);
+  cvi_test_run_until_idle();
+  auto after = python_ini();
+  for (const char *key : {"GraphAttribute|Color0", "GraphAttribute|Color1", "GraphAttribute|Pixel",
+                          "GraphAttribute|ColorFlagging", "PROGRAM|HideFlagging"})
+    EXPECT_EQ(after[key], before.count(key) ? before.at(key) : "") << key;
+  EXPECT_EQ(graph_state.m_AktuelleDiagrammFarben[0], 1);
+}
+
+TEST_F(GraphToolsTest, AFoldedManualRangeFoldsZeroJustBelowTheEnd) {
+  graph_datastruct *d = plain();
+  const int panel = drawn(d);
+  d = record(panel)->diagrams[0];
+  d->y_folded = 1;
+  d->y_scaling_mode = 0;
+  manual_scale(record(panel)->menu_bar, kItemScaleLeft, nullptr, panel);
+  const int dialog = cvi_test_find_panel("MANSCALE");
+  ASSERT_GT(dialog, 0);
+  SetCtrlVal(dialog, 4, 0.0);
+  SetCtrlVal(dialog, 3, 0.5);
+  EXPECT_EQ(ok_manual_scale(dialog, 5, EVENT_COMMIT, nullptr, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(m_ManualScaleMin, -0.9999999);
+  EXPECT_DOUBLE_EQ(m_ManualScaleMax, 0.5);
+  EXPECT_EQ(d->attr[4], 0);
+  EXPECT_EQ(cvi_test_find_panel("MANSCALE"), 0) << "closed";
+}
+
+TEST_F(GraphToolsTest, AnEmptyManualRangeClosesTheDialogAndChangesNothing) {
+  const int panel = drawn(plain());
+  graph_datastruct *d = record(panel)->diagrams[0];
+  d->y_scaling_mode = 0;
+  manual_scale(record(panel)->menu_bar, kItemScaleLeft, nullptr, panel);
+  const int dialog = cvi_test_find_panel("MANSCALE");
+  ASSERT_GT(dialog, 0);
+  int draws = -1;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_GRAPH_DRAW_COUNT, &draws);
+  const Range y = range(panel, VAL_LEFT_YAXIS);
+  SetCtrlVal(dialog, 4, 5.0);
+  SetCtrlVal(dialog, 3, 5.0);
+  EXPECT_EQ(ok_manual_scale(dialog, 5, EVENT_COMMIT, nullptr, 0, 0), -1);
+  EXPECT_EQ(cvi_test_find_panel("MANSCALE"), 0);
+  int after = -2;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_GRAPH_DRAW_COUNT, &after);
+  EXPECT_EQ(after, draws);
+  EXPECT_DOUBLE_EQ(range(panel, VAL_LEFT_YAXIS).min, y.min);
+  EXPECT_DOUBLE_EQ(range(panel, VAL_LEFT_YAXIS).max, y.max);
+}
+
+TEST_F(GraphToolsTest, ShowGridRecoloursTheGridPlotsWithoutDeletingThem) {
+  const int panel = drawn(plain());
+  graph_panelstruct *ps = record(panel);
+  ASSERT_TRUE(ps->x_grid_plots && ps->x_grid_plots[0]) << "the labelling drew grid lines";
+  int count = 0;
+  while (ps->x_grid_plots[count]) count++;
+  const int bar = ps->menu_bar;
+  SetMenuBarAttribute(bar, kItemShowGrid, ATTR_CHECKED, 1);
+  for (int colour : {0xFFFFFF, 0xC0C0C0}) {
+    show_grid(bar, kItemShowGrid, nullptr, panel);
+    int seen = 0;
+    for (int k = 0; ps->x_grid_plots[k]; k++, seen++) {
+      int c = -1;
+      GetPlotAttribute(panel, kGrGraph, ps->x_grid_plots[k], ATTR_TRACE_COLOR, &c);
+      EXPECT_EQ(c, colour);
+    }
+    EXPECT_EQ(seen, count);
+  }
+}
+
+TEST_F(GraphToolsTest, HidingTheCursorsArmsTheRectangleZoomAndDimsTheirItems) {
+  const int panel = drawn(plain());
+  const int bar = record(panel)->menu_bar;
+  show_cursor(bar, kItemShowCursors, nullptr, panel);
+  EXPECT_EQ(m_ShowCursors, 0);
+  for (int item : {kItemSnapCursor, kItemFreeCursor, kItemCurveColour, kItemZoomRectangle, kItemZoomCursors})
+    EXPECT_EQ(menu_attr(bar, item, ATTR_DIMMED), 1) << item;
+  EXPECT_EQ(menu_attr(bar, kItemZoomRectangle, ATTR_CHECKED), 1);
+  EXPECT_EQ(menu_attr(bar, kItemZoomCursors, ATTR_CHECKED), 0);
+  show_cursor(bar, kItemShowCursors, nullptr, panel);
+  EXPECT_EQ(m_ShowCursors, 1);
+  int c1 = 0, c2 = 0;
+  GetCursorAttribute(panel, kGrGraph, 1, ATTR_CURSOR_COLOR, &c1);
+  GetCursorAttribute(panel, kGrGraph, 2, ATTR_CURSOR_COLOR, &c2);
+  EXPECT_EQ(c1, 0x336666);
+  EXPECT_EQ(c2, 0xCC0000);
+}
+
+TEST_F(GraphToolsTest, ASquarePlotAreaIsCentredRightOfTheCaptions) {
+  const int panel = drawn(plain());
+  SetPanelSize(panel, 500, 900);
+  set_graph_size_to_rectangle(panel, kGrGraph);
+  const Area a = area(panel);
+  EXPECT_EQ(a.width, a.height);
+  const int captionRight = attr(panel, kGrFirstReadout, ATTR_LEFT) + attr(panel, kGrFirstReadout, ATTR_WIDTH);
+  const int graphLeft = attr(panel, kGrGraph, ATTR_LEFT), graphWidth = attr(panel, kGrGraph, ATTR_WIDTH);
+  const int leftGap = graphLeft - captionRight, rightGap = 900 - graphLeft - graphWidth;
+  EXPECT_LE(std::abs(leftGap - rightGap), 1);
+  // A graph too low for a square plot area ends within its step bound.
+  SetPanelSize(panel, 120, 560);
+  SetCtrlAttribute(panel, kGrGraph, ATTR_HEIGHT, 40);
+  EXPECT_EQ(set_graph_size_to_rectangle(panel, kGrGraph), 0);
+}
+
+TEST_F(GraphToolsTest, AListAppliedAfterItsDiagramWasReplacedChangesNothing) {
+  const int panel = drawn(plain());
+  const int list = HidePlots_StartPanel(panel, 0);
+  ASSERT_GT(list, 0);
+  int rows = 0;
+  GetNumTableRows(list, kHidePlotsTable, &rows);
+  ASSERT_EQ(rows, 1);
+  // The replace target takes a new diagram: same count, a new serial.
+  // Without activating the panel, which would rebuild the list at once.
+  int shown = show(curve_diagram({0, 600, 1200}, {7, 8, 9}, 3, 0));
+  ASSERT_EQ(shown < 0 ? -shown : shown, panel);
+  graph_panelstruct *ps = record(panel);
+  DatenInGraphEintragen(panel, kGrGraph, ps);
+  ASSERT_EQ(ps->diagram_count, 1);
+  const int plot = ps->diagrams[0]->buffers[1].plot_handle;
+  SetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), 0);
+  HidePlots_ListOfPlots(list, kHidePlotsTable, EVENT_LEFT_MOUSE_UP, nullptr, 0, 0);
+  int visible = -1;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_TRACE_VISIBLE, &visible);
+  EXPECT_EQ(visible, 1) << "the stale row names no current curve";
+  ASSERT_EQ(HidePlots_StartPanel(panel, 0), list) << "rebuilt for the new diagram";
+  SetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), 0);
+  HidePlots_ListOfPlots(list, kHidePlotsTable, EVENT_LEFT_MOUSE_UP, nullptr, 0, 0);
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_TRACE_VISIBLE, &visible);
+  EXPECT_EQ(visible, 0);
+  int field = -1;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_FIELD_1256, &field);
+  EXPECT_EQ(field, 0);
+}
+
+TEST_F(GraphToolsTest, TheStoredGeometryIsUsedOnceAndOnlyByAGraphPanel) {
+  GraphPanel_DefaultSizeAndPosition(0, 10, 20, 300, 400);
+  const int other = NewPanel(0, "other", 50, 60, 100, 100);
+  GraphPanel_DefaultSizeAndPosition(other, 0, 0, 0, 0);
+  int top = -1;
+  GetPanelAttribute(other, ATTR_TOP, &top);
+  EXPECT_EQ(top, 50) << "not a graph panel";
+  const int panel = drawn(plain());
+  int height = 0;
+  GetPanelAttribute(panel, ATTR_HEIGHT, &height);
+  GraphPanel_DefaultSizeAndPosition(panel, 0, 0, 0, 0);
+  int after = 0;
+  GetPanelAttribute(panel, ATTR_HEIGHT, &after);
+  EXPECT_EQ(after, height) << "cleared by the other panel";
+  GraphPanel_DefaultSizeAndPosition(0, 10, 20, 300, 400);
+  GraphPanel_DefaultSizeAndPosition(panel, 0, 0, 0, 0);
+  int t = 0, l = 0, h = 0, w = 0;
+  GetPanelAttribute(panel, ATTR_TOP, &t);
+  GetPanelAttribute(panel, ATTR_LEFT, &l);
+  GetPanelAttribute(panel, ATTR_HEIGHT, &h);
+  GetPanelAttribute(panel, ATTR_WIDTH, &w);
+  EXPECT_EQ(t, 10);
+  EXPECT_EQ(l, 20);
+  EXPECT_EQ(h, 300);
+  EXPECT_EQ(w, 400);
+  SetPanelSize(panel, 350, 600);
+  GraphPanel_DefaultSizeAndPosition(panel, 0, 0, 0, 0);
+  GetPanelAttribute(panel, ATTR_HEIGHT, &h);
+  EXPECT_EQ(h, 350) << "used once";
+  DiscardPanel(other);
+}
+
+}  // namespace
+
+namespace {
+
+class CommentTest : public GraphToolsTest {
+ protected:
+  // The comments of a panel: copies of the hidden template.
+  static std::vector<int> comments(int panel) {
+    std::vector<int> found;
+    int control = 0;
+    GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &control);
+    for (; control > 0;) {
+      char name[256] = "";
+      GetCtrlAttribute(panel, control, ATTR_CONSTANT_NAME, name);
+      if (control != 29 && std::string(name).find("INSERT") != std::string::npos) found.push_back(control);
+      int next = 0;
+      GetCtrlAttribute(panel, control, ATTR_NEXT_CTRL, &next);
+      control = next;
+    }
+    return found;
+  }
+  static void answer(const char *text, const char *title) {
+    const int dialog = cvi_test_find_panel("INSERTTEXT");
+    ASSERT_GT(dialog, 0);
+    SetCtrlVal(dialog, 2, text);
+    SetCtrlVal(dialog, 3, title);
+    input_text_ok(dialog, 5, EVENT_COMMIT, nullptr, 0, 0);
+  }
+};
+
+TEST_F(CommentTest, ACommentIsKeptInsideThePlotAreaAndAnEmptyTextDeletesIt) {
+  const int panel = drawn(plain());
+  const Area a = area(panel);
+  m_NewCommentX = a.left + 50;
+  m_NewCommentY = a.top + 50;
+  InsertText(record(panel)->menu_bar, kItemInsertText, nullptr, panel);
+  answer("note", "My title");
+  const std::vector<int> made = comments(panel);
+  ASSERT_EQ(made.size(), 1u);
+  const int c = made[0];
+  char title[300] = "";
+  GetPanelAttribute(panel, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "My title");
+
+  const int width = attr(panel, c, ATTR_WIDTH);
+  Kommentar(panel, c, EVENT_LEFT_CLICK, nullptr, a.top + 55, a.left + 55);
+  Kommentar(panel, c, EVENT_MOUSE_MOVE, nullptr, a.top + 60, a.left + a.width + 300);
+  EXPECT_EQ(attr(panel, c, ATTR_LEFT) + width, a.left + a.width) << "right side on the plot's right edge";
+  Kommentar(panel, c, EVENT_MOUSE_MOVE, nullptr, a.top + 60, a.left - 300);
+  EXPECT_EQ(attr(panel, c, ATTR_LEFT), a.left + 2) << "2 pixels inside";
+  Kommentar(panel, c, EVENT_LEFT_MOUSE_UP, nullptr, 0, 0);
+
+  // Escape while another control is active leaves the comment.
+  SetActiveCtrl(panel, kGrGraph);
+  Kommentar(panel, c, EVENT_KEYPRESS, nullptr, VAL_ESC_VKEY, 0);
+  EXPECT_EQ(comments(panel).size(), 1u);
+
+  Kommentar(panel, c, EVENT_LEFT_DOUBLE_CLICK, nullptr, 0, 0);
+  answer("", "Other title");
+  EXPECT_TRUE(comments(panel).empty());
+
+  // A new comment without text only sets the title.
+  InsertText(record(panel)->menu_bar, kItemInsertText, nullptr, panel);
+  answer("", "Third title");
+  EXPECT_TRUE(comments(panel).empty());
+  GetPanelAttribute(panel, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "Third title");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphToolsTest, TheListShowsTwelveRowsAndScrollsBeyondAndIsBuiltOnce) {
+  const int panel = drawn(plain());
+  graph_panelstruct *ps = record(panel);
+  const int plot = ps->diagrams[0]->buffers[1].plot_handle;
+  // Twelve more one-curve diagrams on the same plot.
+  for (int n = 1; n <= 13; n++) {
+    graph_datastruct *d = curve_diagram({0, 1}, {1, 2}, 3, 0);
+    d->serial = 1000 + n;
+    d->buffers[1].plot_handle = plot;
+    ps->diagrams[n] = d;
+  }
+  ps->diagrams[2]->buffers[1].plot_handle = 0;   // listed, hidden
+  ps->diagrams[13]->buffers[1].plot_handle = -1;  // not listed
+  ps->diagram_count = 14;
+  const int list = HidePlots_StartPanel(panel, 0);
+  ASSERT_GT(list, 0);
+  int rows = 0, visibleRows = 0, bars = -1;
+  GetNumTableRows(list, kHidePlotsTable, &rows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_NUM_VISIBLE_ROWS, &visibleRows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_SCROLL_BARS, &bars);
+  EXPECT_EQ(rows, 13);
+  EXPECT_EQ(visibleRows, 12);
+  EXPECT_EQ(bars, VAL_VERT_SCROLL_BAR);
+  int shown = -1;
+  GetTableCellVal(list, kHidePlotsTable, MakePoint(4, 3), &shown);
+  EXPECT_EQ(shown, 0) << "plot handle 0";
+  GetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), &shown);
+  EXPECT_EQ(shown, 1);
+
+  SetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), 7);
+  EXPECT_EQ(HidePlots_StartPanel(panel, 0), list);
+  GetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), &shown);
+  EXPECT_EQ(shown, 7) << "unchanged panel and diagrams: not rebuilt";
+
+  ps->diagram_count = 12;
+  HidePlots_StartPanel(panel, 1);
+  GetNumTableRows(list, kHidePlotsTable, &rows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_NUM_VISIBLE_ROWS, &visibleRows);
+  GetCtrlAttribute(list, kHidePlotsTable, ATTR_SCROLL_BARS, &bars);
+  EXPECT_EQ(rows, 12);
+  EXPECT_EQ(visibleRows, 12);
+  EXPECT_EQ(bars, VAL_NO_SCROLL_BARS);
+
+  for (int n = 1; n <= 13; n++) {
+    ps->diagrams[n]->buffers[1].plot_handle = 0;
+    graph_free_diagram(ps->diagrams[n]);
+    ps->diagrams[n] = nullptr;
+  }
+  ps->diagram_count = 1;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphToolsTest, ACurveRecolouredFromThePopupKeepsItsColourButNotItsWidthOnARedraw) {
+  const int panel = drawn(plain());
+  graph_panelstruct *ps = record(panel);
+  int plot = ps->diagrams[0]->buffers[1].plot_handle;
+  int width = -1;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_LINE_WIDTH, &width);
+  snap(panel, 1, plot, 2);
+  SetActiveGraphCursor(panel, kGrGraph, 1);
+  ASSERT_EQ(config_graphcolor(1, panel), 0);
+  const int colours = cvi_test_find_panel("COLORPANEL");
+  ASSERT_GT(colours, 0);
+  int h = 0, w = 0;
+  GetPanelAttribute(colours, ATTR_HEIGHT, &h);
+  GetPanelAttribute(colours, ATTR_WIDTH, &w);
+  EXPECT_EQ(h, 130);
+  EXPECT_EQ(w, 183);
+  SetCtrlVal(colours, kColourValue, 0xFF0000);
+  SetCtrlVal(colours, kColourWidth, 3);
+  cvi_test_commit(colours, kColourOk);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(cvi_test_find_panel("COLORPANEL"), 0);
+  int colour = -1, now = -1;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_TRACE_COLOR, &colour);
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_LINE_WIDTH, &now);
+  EXPECT_EQ(colour, 0xFF0000);
+  EXPECT_EQ(now, 3);
+  int field = -1;
+  GetCtrlAttribute(panel, kGrFirstLeftColour, ATTR_TEXT_BGCOLOR, &field);
+  EXPECT_EQ(field, 0xFF0000) << "the legend field";
+  DatenInGraphEintragen(panel, kGrGraph, ps);
+  plot = ps->diagrams[0]->buffers[1].plot_handle;
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_TRACE_COLOR, &colour);
+  GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_LINE_WIDTH, &now);
+  EXPECT_EQ(colour, 0xFF0000);
+  EXPECT_EQ(now, width);
+}
+
+}  // namespace
