@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -54,8 +56,27 @@ std::string read_file(const std::string &path)
     return text.str();
 }
 
+// A port below the kernel's ephemeral range: a test restarts cv2app on the
+// same port, and while it is down a client connection elsewhere on the
+// machine may be given any free ephemeral port, its own included.
 int free_port()
 {
+    int low = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> pick(10000, std::max(10001, low - 1));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(pick(random)));
+        const bool bound = bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        close(probe);
+        if (bound)
+            return ntohs(address.sin_port);
+    }
     int probe = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
