@@ -34,11 +34,6 @@ int ctrl_int(int panel, int control, int attribute) {
   return value;
 }
 
-table_datastruct *record_of(int panel) {
-  void *data = nullptr;
-  GetCtrlAttribute(panel, kTableControl, ATTR_CALLBACK_DATA, &data);
-  return static_cast<table_datastruct *>(data);
-}
 
 int column_count(int panel) {
   int columns = 0;
@@ -134,7 +129,7 @@ int column_at(int panel, int x) {
 
 int column_sort(int panel, int x) {
   SetWaitCursor(1);
-  table_datastruct *td = record_of(panel);
+  table_datastruct *td = TableWindow_Record(panel);
   const int column = column_at(panel, x);
   if (!td || td->count <= 0 || column == 0) {
     SetWaitCursor(0);
@@ -201,7 +196,7 @@ int link_from_table(int panel, int, int event, void *, int eventData1, int) {
   if (eventData1 <= caption_bottom(panel)) return -1;
   Point active{0, 0};
   GetActiveTableCell(panel, kTableControl, &active);
-  table_datastruct *td = record_of(panel);
+  table_datastruct *td = TableWindow_Record(panel);
   if (!td || td->filetype == kFileTypeWithoutLink) return -1;
   if (active.y < 1 || active.y > td->count) return -1;
   const int r = td->order[active.y - 1];
@@ -253,7 +248,7 @@ int shut_table(int panel, int, int event, void *, int, int) {
     int held = 0;
     GetCtrlVal(panel, kTableHold, &held);
     if (!held) TableForUpdate = 0;
-    table_datastruct *td = record_of(panel);
+    table_datastruct *td = TableWindow_Record(panel);
     if (td) {
       // Cleared first: every control of the window hears the discard.
       SetCtrlAttribute(panel, kTableControl, ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));

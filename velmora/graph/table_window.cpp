@@ -39,11 +39,6 @@ int ctrl_int(int panel, int control, int attribute) {
   return value;
 }
 
-table_datastruct *record_of(int panel) {
-  void *data = nullptr;
-  GetCtrlAttribute(panel, kTableControl, ATTR_CALLBACK_DATA, &data);
-  return static_cast<table_datastruct *>(data);
-}
 
 void centre(int panel) {
   const int parent = panel_int(panel, ATTR_PANEL_PARENT);
@@ -62,7 +57,7 @@ int replace_window(void) {
   int menuHeight = 0;
   if (GetPanelAttribute(old, ATTR_MENU_HEIGHT, &menuHeight) >= 0 && menuHeight != kDesignedMenuHeight)
     height -= menuHeight - kDesignedMenuHeight;
-  shut_table(old, kTableControl, EVENT_COMMIT, record_of(old), 0, 0);
+  shut_table(old, kTableControl, EVENT_COMMIT, TableWindow_Record(old), 0, 0);
   const int panel = MyLoadPanel(0, "table_.uir", kTablePanelResource, 0);
   if (panel < 0) return panel;
   SetPanelAttribute(panel, ATTR_TOP, top);
@@ -89,11 +84,17 @@ void show_span(const table_datastruct *td) {
 
 }  // namespace
 
+table_datastruct *TableWindow_Record(int panel) {
+  void *data = nullptr;
+  GetCtrlAttribute(panel, kTableControl, ATTR_CALLBACK_DATA, &data);
+  return static_cast<table_datastruct *>(data);
+}
+
 int table_control(table_datastruct *td, int panel, double start, double end, int rows) {
   SetWaitCursor(1);
   int window = 0;
   if (panel > 0) {
-    td = record_of(panel);
+    td = TableWindow_Record(panel);
     if (!td) {
       SetWaitCursor(0);
       return -1;
@@ -120,7 +121,7 @@ int table_control(table_datastruct *td, int panel, double start, double end, int
     EreignisTabelleBeschriften(window, rows);
     EreignisTabelleFormatieren(window, rows);
     DisplayTable(window, td, 0);
-    td = record_of(window);
+    td = TableWindow_Record(window);
     td->panel = window;
   }
 

@@ -16,4 +16,6 @@ int EreignisTabelleBeschriften(int panel, int rows);
 int EreignisTabelleFormatieren(int panel, int rows);
 int DisplayTable(int panel, table_datastruct *td, int unused);
 
+// The record a table window shows (its table control's callback data).
+table_datastruct *TableWindow_Record(int panel);
 void TableWindow_ResetForTests(void);

@@ -54,20 +54,6 @@ void show_editor_buttons(int visible) {
   }
 }
 
-std::vector<std::string> split_line(const std::string &line) {
-  std::vector<std::string> f;
-  std::string rest = line;
-  while (f.size() < 9) {
-    size_t semi = rest.find(';');
-    if (semi == std::string::npos) break;
-    f.push_back(rest.substr(0, semi));
-    rest.erase(0, semi + 1);
-  }
-  f.push_back(rest);
-  f.resize(10);
-  return f;
-}
-
 // Message texts share one buffer: the title is copied before the text is fetched.
 void show_message(float title, float text) {
   char kept[kItemTextSize] = "";
@@ -81,7 +67,7 @@ void log_skipped(const char *section, const char *key, const char *why) {
 
 // One item line of the file as the tree keeps it; false when skipped.
 bool load_item(const char *sectionName, prot_tree_section **section, const char *key, const char *stored) {
-  std::vector<std::string> f = split_line(stored ? stored : "");
+  std::vector<std::string> f = ExportItems_Fields(stored);
   const int kind = Convert_String_to_Eval_prep(f[2].c_str());
   if (Convert_String_to_Eval_set(f[1].c_str()) < 0 || kind < 0)
     return log_skipped(sectionName, key, "its evaluation set or preparation cannot be replayed"), false;

@@ -41,20 +41,6 @@ std::string trimmed(const char *text, size_t limit = std::string::npos) {
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-// The ten fields of a line; field 9 keeps any ';' of the tree text.
-std::vector<std::string> fields_of(const char *line) {
-  std::vector<std::string> f;
-  std::string rest = line ? line : "";
-  while (f.size() < 9) {
-    size_t semi = rest.find(';');
-    if (semi == std::string::npos) break;
-    f.push_back(rest.substr(0, semi));
-    rest.erase(0, semi + 1);
-  }
-  f.push_back(rest);
-  f.resize(10);
-  return f;
-}
 
 // Field 9 is cut so that the line holds 199 characters; the fields the
 // generator reads never are. False when even those do not fit.
@@ -79,7 +65,7 @@ void file_type_display(int code, char *out) {
 }
 
 bool same_item(const char *a, const char *b) {
-  std::vector<std::string> fa = fields_of(a), fb = fields_of(b);
+  std::vector<std::string> fa = ExportItems_Fields(a), fb = ExportItems_Fields(b);
   for (int i = 1; i <= 8; i++)
     if (fa[i] != fb[i]) return false;
   return true;
@@ -87,11 +73,25 @@ bool same_item(const char *a, const char *b) {
 
 }  // namespace
 
+std::vector<std::string> ExportItems_Fields(const char *line) {
+  std::vector<std::string> f;
+  std::string rest = line ? line : "";
+  while (f.size() < 9) {
+    size_t semi = rest.find(';');
+    if (semi == std::string::npos) break;
+    f.push_back(rest.substr(0, semi));
+    rest.erase(0, semi + 1);
+  }
+  f.push_back(rest);
+  f.resize(10);
+  return f;
+}
+
 int ExportItems_SectionCount(void) { return treelist ? g_sectionCount : 0; }
 
 const char *ExportItems_TreeText(const char *line) {
   static std::string text;
-  text = fields_of(line)[9];
+  text = ExportItems_Fields(line)[9];
   return text.c_str();
 }
 
@@ -131,7 +131,7 @@ prot_tree_item *ExportItems_Append(prot_tree_section *section, int kind, const c
   group.items = static_cast<prot_tree_item *>(grown);
   prot_tree_item *item = &group.items[group.item_count];
   std::memset(item, 0, sizeof *item);
-  std::vector<std::string> f = fields_of(line);
+  std::vector<std::string> f = ExportItems_Fields(line);
   CopyText(item->key, sizeof item->key, key);
   CopyText(item->line, sizeof item->line, line);
   item->number = std::atoi(f[0].c_str());
@@ -166,7 +166,7 @@ prot_tree_item *ExportItems_FindItem(HTREEITEM node) {
 
 void ExportItems_Renumber(prot_tree_item *item, int number) {
   item->number = number;
-  compose_line(item->line, number, fields_of(item->line), item->flags);
+  compose_line(item->line, number, ExportItems_Fields(item->line), item->flags);
   char text[kItemTextSize + 16];
   node_text(text, sizeof text, number, item->line);
   TV_RenameItem(item->tree_item, text);

@@ -3,6 +3,9 @@
 // preparation) and stored in an ini file whose lines the generator reads.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "win_treeview.h"
 
 struct graph_datastruct;
@@ -76,6 +79,8 @@ prot_tree_section *ExportItems_AddSection(const char *codeText);
 prot_tree_item *ExportItems_FindItem(HTREEITEM node);
 // Rewrites field 0 and 6 of the item's line and its node text.
 void ExportItems_Renumber(prot_tree_item *item, int number);
+// The ten fields of a line; field 9 keeps any ';' of the tree text.
+std::vector<std::string> ExportItems_Fields(const char *line);
 // The tree text of field 9 of a line.
 const char *ExportItems_TreeText(const char *line);
 // Adds an item record with its node to the group of the line's preparation.
