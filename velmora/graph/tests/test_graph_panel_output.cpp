@@ -116,4 +116,18 @@ TEST_F(PanelOutputTest, FullSizeWidensTheGraphAndBringsTheCaptionFieldsBack) {
   for (int field : kCaptionFields) EXPECT_EQ(attr(panel, field, ATTR_VISIBLE), 1) << field;
 }
 
+TEST_F(PanelOutputTest, APhasorPlaneStaysSquareInFullSizeAndBack) {
+  const int panel = active(101);  // the phasor plane
+  ASSERT_GT(panel, 0);
+  const auto square = [&] {
+    return attr(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH) == attr(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT);
+  };
+  cvi_test_set_and_commit(tools(), kToolFullSize, 1);
+  cvi_test_run_until_idle();
+  EXPECT_TRUE(square()) << "full size";
+  cvi_test_set_and_commit(tools(), kToolFullSize, 0);
+  cvi_test_run_until_idle();
+  EXPECT_TRUE(square()) << "back";
+}
+
 }  // namespace
