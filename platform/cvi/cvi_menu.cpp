@@ -252,7 +252,7 @@ static int menu_attr_set(int menuBar, int id, int attribute, const Value &v) {
     switch (attribute) {
       case ATTR_MENU_NAME: if (!isText) break; m->second.name = v.s; return 0;
       case ATTR_DIMMED: if (isText || isPtr) break; m->second.dimmed = v.i != 0; return 0;
-      default: return fail(UIEInvalidAttribute, "menu attribute %d is unknown", attribute);
+      default: return fail(UIEInvalidAttribute, "menu attribute %d is unknown for menu %d", attribute, id);
     }
     return fail(UIEInvalidType, "menu attribute %d has another type", attribute);
   }

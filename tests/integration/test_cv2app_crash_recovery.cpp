@@ -408,7 +408,9 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
     const char *const replay = std::getenv("PQ_CRASH_SEED");
     const unsigned seed = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device()();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> moment(500, 8000);
+    // A buffer period lasts about a second here: moments up to three of
+    // them reach every phase of the saving cycle.
+    std::uniform_int_distribution<int> moment(500, 3000);
     std::vector<Outage> outages;
     int32_t capabilitiesAfterFirst = -1;
     for (int kill = 0; kill < kills; ++kill) {

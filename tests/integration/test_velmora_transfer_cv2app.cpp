@@ -291,6 +291,7 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
   RecordingOptions options;
   options.name = "evaltsh";
   options.keys = {{"RecRmsCont", "0"}};  // no 3-s values to keep pace with
+  options.speed = "60";  // 10-minute values only: the reads keep pace at three times the usual factor
   options.stop = false;
   ASSERT_NO_FATAL_FAILURE(record_holding_speed(options, 40, "TSH", 1, 600.0));
   // An interval's values reach cv2app's store a little after the interval
