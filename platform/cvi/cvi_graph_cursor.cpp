@@ -73,7 +73,7 @@ int SetGraphCursorIndex(int panel, int graph, int cursor, int plot, int index) {
 
 int GetActiveGraphCursor(int panel, int graph, int *cursor) {
   return with_graph(panel, graph, false, [&](Ctrl &, GraphState &g) {
-    *cursor = g.activeCursor;
+    *cursor = g.numCursors > 0 ? g.activeCursor : 0;  // a graph without cursors has no active one
     return 0;
   });
 }

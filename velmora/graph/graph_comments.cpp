@@ -3,9 +3,11 @@
 // edited in the comment dialog and deleted with Escape or an empty text.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "cvi_utility.h"
 #include "graph_panel_ids.h"
 #include "graph_tools.h"
 #include "messages.h"
@@ -26,6 +28,15 @@ struct CommentState {
   int panel = 0, control = 0;  // control -1: a new comment
   int dialog = 0;
 } g_comment;
+
+// The dialog's last values live in the program's folder, whatever the
+// working folder.
+std::string state_file() {
+  char folder[MAX_PATHNAME_LEN] = "", path[MAX_PATHNAME_LEN] = "";
+  GetProjectDir(folder);
+  MakePathname(folder, kStateFile, path);
+  return path;
+}
 
 int ctrl_attr(int panel, int control, int attribute) {
   int value = 0;
@@ -88,7 +99,7 @@ int StartInsertText(int panel, int control) {
   const int dialog = LoadPanel(0, "graph_d.uir", kCommentDialog);
   if (dialog < 0) return dialog;
   g_comment.dialog = dialog;
-  RecallPanelState(dialog, kStateFile, kCommentState);
+  RecallPanelState(dialog, state_file().c_str(), kCommentState);
   SetPanelAttribute(dialog, ATTR_TITLE, LRS(5, 15));
   SetCtrlAttribute(dialog, kDlgOk, ATTR_LABEL_TEXT, LRS(5, 16));
   SetCtrlAttribute(dialog, kDlgCancel, ATTR_LABEL_TEXT, LRS(5, 17));
@@ -134,7 +145,7 @@ int input_text_ok(int panel, int, int event, void *, int, int) {
     std::snprintf(title, sizeof title, "%s", whole);
   }
   GetCtrlVal(panel, kDlgSize, &size);
-  SavePanelState(panel, kStateFile, kCommentState);
+  SavePanelState(panel, state_file().c_str(), kCommentState);
   if (panel == g_comment.dialog) g_comment.dialog = 0;
   DiscardPanel(panel);
   const int graphPanel = g_comment.panel;

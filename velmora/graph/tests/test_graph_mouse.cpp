@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cvi_graph.h"
+#include "cvi_render.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "graph_axes.h"
@@ -23,6 +24,7 @@
 #include "graph_tools.h"
 #include "main_window.h"
 #include "mouse_fixture.h"
+#include "rendered_image.h"
 
 namespace {
 
@@ -70,6 +72,45 @@ TEST_F(GraphMouseTest, ASevenPixelSquarePushesOneLevelWithTheRangesOfItsPixels) 
   int canvasVisible = -1;
   GetCtrlAttribute(panel, kGrCanvas, ATTR_VISIBLE, &canvasVisible);
   EXPECT_EQ(canvasVisible, 0) << "the canvas goes with the release";
+}
+
+// What the renderer draws after a zoom: the points in the new view at the
+// pixels the new ranges give them (the left axis carries the diagram's y
+// map: a value v lies at factor × v + offset).
+TEST_F(GraphMouseTest, AZoomedGraphIsRenderedAtTheNewRanges) {
+  const int panel = drawn(plain());  // (0, 1) (600, 3) (1200, 2) (1800, 5) (2400, 4)
+  const graph_datastruct *d = record(panel)->diagrams[0];
+  const auto mapped = [&](double v) { return d->y_scale_factor * v + d->y_scale_offset; };
+  press_tool(kToolZoomIn, ZoomOn);
+  const Area a = area(panel);
+  const Range x = range(panel, VAL_XAXIS), y = range(panel, VAL_LEFT_YAXIS);
+  // Pixels of the plot area p (its labels' widths change with the ranges).
+  const auto column_of = [&](double v, const Range &r, const Area &p) {
+    return p.left + static_cast<int>(std::lround((v - r.min) * (p.width - 1) / (r.max - r.min)));
+  };
+  const auto row_of = [&](double v, const Range &r, const Area &p) {
+    return p.top + static_cast<int>(std::lround((r.max - mapped(v)) * (p.height - 1) / (r.max - r.min)));
+  };
+  // From x 500 to 1900 and the values 5.5 down to 1.5.
+  drag(panel, row_of(5.5, y, a), column_of(500, x, a), row_of(1.5, y, a), column_of(1900, x, a));
+  ASSERT_EQ(record(panel)->zoom_depth, 1);
+  const Range zx = range(panel, VAL_XAXIS), zy = range(panel, VAL_LEFT_YAXIS);
+  ASSERT_NEAR(zx.min, 500, (x.max - x.min) / (a.width - 1));
+  ASSERT_NEAR(zy.max, mapped(5.5), (y.max - y.min) / (a.height - 1));
+
+  const std::string png = file("zoomed.png");
+  ASSERT_EQ(cvi_render_ctrl_png(panel, kGrGraph, png.c_str()), 0);
+  RenderedPng image(png);
+  ASSERT_TRUE(image.ok());
+  const int curve = d->plot_styles[1].colour;
+  // The PNG holds the graph control alone: its pixels count from the control's corner.
+  const Area z{attr(panel, kGrGraph, ATTR_PLOT_AREA_TOP), attr(panel, kGrGraph, ATTR_PLOT_AREA_LEFT),
+               attr(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT), attr(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH)};
+  // Each value holds from its time to the next: the corners of the steps.
+  for (const auto &p : {std::make_pair(600.0, 3.0), std::make_pair(1200.0, 2.0), std::make_pair(1800.0, 5.0)})
+    EXPECT_TRUE(image.near(column_of(p.first, zx, z), row_of(p.second, zy, z), curve)) << p.first;
+  // The value 4 begins at 2400, beyond the view: not at the right edge.
+  EXPECT_FALSE(image.near(z.left + z.width - 3, row_of(4, zy, z), curve));
 }
 
 TEST_F(GraphMouseTest, PanningStopsAtTheEdgeOfTheFullRange) {

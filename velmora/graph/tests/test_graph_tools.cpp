@@ -4,14 +4,20 @@
 // was replaced, and the geometry the next graph panel takes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cvi_graph.h"
+#include "cvi_graph_model.h"
+#include "cvi_render.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
@@ -21,9 +27,11 @@
 #include "graph_mouse.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
+#include "graph_records.h"
 #include "graph_redraw.h"
 #include "graph_tools.h"
 #include "mouse_fixture.h"
+#include "rendered_image.h"
 #include "vlm695.h"
 
 namespace {
@@ -186,6 +194,48 @@ TEST_F(GraphToolsTest, ShowGridRecoloursTheGridPlotsWithoutDeletingThem) {
   }
 }
 
+// The grid lines as the renderer draws them: in the grid colour at their
+// own rows, and gone into the white background when shown off.
+TEST_F(GraphToolsTest, TheRenderedGridFollowsTheGridColour) {
+  const int panel = drawn(plain());
+  graph_panelstruct *ps = record(panel);
+  ASSERT_TRUE(ps->y_grid_plots && ps->y_grid_plots[0]);
+  const int bar = ps->menu_bar;
+  SetMenuBarAttribute(bar, kItemShowGrid, ATTR_CHECKED, 1);
+  const Area z{attr(panel, kGrGraph, ATTR_PLOT_AREA_TOP), attr(panel, kGrGraph, ATTR_PLOT_AREA_LEFT),
+               attr(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT), attr(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH)};
+  const Range x = range(panel, VAL_XAXIS), y = range(panel, VAL_LEFT_YAXIS);
+  const graph_datastruct *d = ps->diagrams[0];
+  int background = 0;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_BGCOLOR, &background);
+  ASSERT_EQ(background, 0xFFFFFF);
+  const auto row_of = [&](double axisValue) {
+    return z.top + static_cast<int>(std::lround((y.max - axisValue) * (z.height - 1) / (y.max - y.min)));
+  };
+  // At t = 900 the curve holds 3 (600 .. 1200): elsewhere in that column a
+  // grid line's row is the grid's alone.
+  const int column = z.left + static_cast<int>(std::lround((900 - x.min) * (z.width - 1) / (x.max - x.min)));
+  const int curveRow = row_of(d->y_scale_factor * 3 + d->y_scale_offset);
+  for (int colour : {0xFFFFFF, 0xC0C0C0}) {
+    show_grid(bar, kItemShowGrid, nullptr, panel);
+    const std::string png = file("grid.png");
+    ASSERT_EQ(cvi_render_ctrl_png(panel, kGrGraph, png.c_str()), 0);
+    RenderedPng image(png);
+    ASSERT_TRUE(image.ok());
+    int lines = 0;
+    for (int k = 0; ps->y_grid_plots[k]; k++) {
+      const cvi::Plot *line = plot(panel, ps->y_grid_plots[k]);
+      ASSERT_NE(line, nullptr);
+      const double at = line->y[0];
+      const int row = row_of(at);
+      if (at <= y.min || at >= y.max || std::abs(row - curveRow) < 3) continue;  // the frame, the curve
+      EXPECT_EQ(image.at(column, row), colour) << "grid line at " << at;
+      lines++;
+    }
+    EXPECT_GT(lines, 1);
+  }
+}
+
 TEST_F(GraphToolsTest, HidingTheCursorsArmsTheRectangleZoomAndDimsTheirItems) {
   const int panel = drawn(plain());
   const int bar = record(panel)->menu_bar;
@@ -248,6 +298,24 @@ TEST_F(GraphToolsTest, AListAppliedAfterItsDiagramWasReplacedChangesNothing) {
   int field = -1;
   GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_FIELD_1256, &field);
   EXPECT_EQ(field, 0);
+}
+
+TEST_F(GraphToolsTest, ACurveShownAgainFromTheListKeepsItsFlagsHiddenWhileFlaggingIsOff) {
+  graph_datastruct *d = tsh_diagram(series("one_flag.bin"));
+  const int panel = drawn(d);
+  const graph_bufstruct &b = d->buffers[1];
+  ASSERT_TRUE(b.flag_plots && b.flag_plots[0]);
+  cvi_test_set_and_commit(tools(), kToolFlagging, 0);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(record(panel)->flagging_hidden, 1);
+  const int list = HidePlots_StartPanel(panel, 0);
+  ASSERT_GT(list, 0);
+  for (int shown : {0, 1}) {
+    SetTableCellVal(list, kHidePlotsTable, MakePoint(4, 1), shown);
+    HidePlots_ListOfPlots(list, kHidePlotsTable, EVENT_LEFT_MOUSE_UP, nullptr, 0, 0);
+  }
+  EXPECT_TRUE(plot(panel, b.plot_handle)->visible);
+  for (int k = 0; b.flag_plots[k]; k++) EXPECT_FALSE(plot(panel, b.flag_plots[k])->visible) << k;
 }
 
 TEST_F(GraphToolsTest, TheStoredGeometryIsUsedOnceAndOnlyByAGraphPanel) {
@@ -445,6 +513,146 @@ TEST_F(GraphToolsTest, ACurveRecolouredFromThePopupKeepsItsColourButNotItsWidthO
   GetPlotAttribute(panel, kGrGraph, plot, ATTR_PLOT_LINE_WIDTH, &now);
   EXPECT_EQ(colour, 0xFF0000);
   EXPECT_EQ(now, width);
+}
+
+TEST_F(GraphToolsTest, ARecolourOfAPlotOfNoDiagramChangesNothing) {
+  const int panel = drawn(plain());
+  graph_panelstruct *ps = record(panel);
+  const double x[] = {900}, y[] = {2};
+  const int stray = PlotXY(panel, kGrGraph, x, y, 1, VAL_DOUBLE, VAL_DOUBLE, VAL_SCATTER, VAL_SOLID_SQUARE,
+                           VAL_SOLID, 1, 0x00FF00);
+  const int curve = ps->diagrams[0]->buffers[1].plot_handle;
+  int before = -1;
+  GetPlotAttribute(panel, kGrGraph, curve, ATTR_TRACE_COLOR, &before);
+  snap(panel, 1, stray, 0);
+  SetActiveGraphCursor(panel, kGrGraph, 1);
+  ASSERT_EQ(config_graphcolor(1, panel), 0);
+  const int colours = cvi_test_find_panel("COLORPANEL");
+  ASSERT_GT(colours, 0);
+  SetCtrlVal(colours, kColourValue, 0xFF0000);
+  cvi_test_commit(colours, kColourOk);
+  cvi_test_run_until_idle();
+  int colour = -1;
+  GetPlotAttribute(panel, kGrGraph, stray, ATTR_TRACE_COLOR, &colour);
+  EXPECT_EQ(colour, 0x00FF00);
+  GetPlotAttribute(panel, kGrGraph, curve, ATTR_TRACE_COLOR, &colour);
+  EXPECT_EQ(colour, before);
+  EXPECT_NE(ps->diagrams[0]->plot_styles[1].colour, 0xFF0000);
+}
+
+// Two curves of one CBEMA-like diagram: buffer 0 holds the five x values
+// followed by their order along x, each curve its values followed by their
+// order over both curves (x in durations, not times: buffer 0's id is not
+// 0, so no common time origin moves them). Ordered by hand: the values 10 30 20 | 25 15 are
+// 0 4 2 | 3 1, the x values 3 1 5 | 2 4 are 2 0 4 | 1 3.
+graph_datastruct *cbema_points() {
+  graph_datastruct *d = constructor_graph_datastruct(2, 4, 3, 0, nullptr, 4);
+  double *x = static_cast<double *>(std::malloc(10 * sizeof(double)));
+  const double xs[] = {3, 1, 5, 2, 4, 2, 0, 4, 1, 3};
+  std::memcpy(x, xs, sizeof xs);
+  float *first = static_cast<float *>(std::malloc(6 * sizeof(float)));
+  const float firsts[] = {10, 30, 20, 0, 4, 2};
+  std::memcpy(first, firsts, sizeof firsts);
+  float *second = static_cast<float *>(std::malloc(4 * sizeof(float)));
+  const float seconds[] = {25, 15, 3, 1};
+  std::memcpy(second, seconds, sizeof seconds);
+  constructor_graph_bufstruct(d, 0, 1, 5, 8, x, 4, 0, 0, 0, 0, "t", "");
+  constructor_graph_bufstruct(d, 1, 0, 3, 4, first, 3, 0, 0, 0, 0, "U1", "");
+  constructor_graph_bufstruct(d, 2, 0, 2, 4, second, 3, 0, 0, 0, 0, "U2", "");
+  SetGraphBuffer_X_Offset(d, 2, 3 * static_cast<int>(sizeof(double)));
+  return d;
+}
+
+TEST_F(GraphToolsTest, CbemaButtonsStepThroughThePointsByValueAndByXAcrossBothCurves) {
+  // Unordered x: the panel ranges by the true extremes, as event graphs ask.
+  SetGraphDefaultAttribute(6, 1);
+  const int panel = drawn(cbema_points(), 2);
+  SetGraphDefaultAttribute(6, 0);
+  ASSERT_GT(panel, 0);
+  graph_panelstruct *ps = record(panel);
+  graph_datastruct *d = ps->diagrams[0];
+  // The cursor's point in the curves' own values, to a float's precision.
+  const auto at = [&] {
+    double x = 0, y = 0;
+    GetGraphCursor(panel, kGrGraph, 1, &x, &y);
+    const auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
+    return std::make_pair(rounded(x), rounded((y - d->y_scale_offset) / d->y_scale_factor));
+  };
+  const auto press = [&](int button) {
+    cvi_test_commit(tools(), button);
+    cvi_test_run_until_idle();
+  };
+  using P = std::pair<double, double>;
+  snap(panel, 1, d->buffers[1].plot_handle, 0);  // (3, 10): first by value, third along x
+  SetActiveGraphCursor(panel, kGrGraph, 1);
+  ASSERT_EQ(at(), P(3, 10));
+  press(kToolCbemaFirst + 1);
+  EXPECT_EQ(at(), P(4, 15)) << "next value: order 1, on the second curve";
+  press(kToolCbemaFirst + 1);
+  EXPECT_EQ(at(), P(5, 20)) << "next value: order 2";
+  press(kToolCbemaFirst);
+  EXPECT_EQ(at(), P(4, 15)) << "previous value";
+  press(kToolCbemaFirst + 3);
+  EXPECT_EQ(at(), P(5, 20)) << "next x: from order 3 (x 4) to order 4 (x 5)";
+  press(kToolCbemaFirst + 3);
+  EXPECT_EQ(at(), P(1, 30)) << "next x wraps to order 0";
+  press(kToolCbemaFirst + 2);
+  EXPECT_EQ(at(), P(5, 20)) << "previous x wraps back to order 4";
+  // The view ends at x 4.5: a step onto x 5 passes on to the next point inside.
+  SetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, VAL_MANUAL, 0, 4.5);
+  press(kToolCbemaFirst + 1);
+  EXPECT_EQ(at(), P(2, 25)) << "next value: order 2 lies at x 5, outside; order 3";
+  press(kToolCbemaFirst + 1);
+  EXPECT_EQ(at(), P(1, 30)) << "order 4";
+  press(kToolCbemaFirst + 1);
+  EXPECT_EQ(at(), P(3, 10)) << "wrapped to order 0";
+  press(kToolCbemaFirst);
+  EXPECT_EQ(at(), P(1, 30)) << "previous value wraps to order 4";
+}
+
+TEST_F(GraphToolsTest, CbemaStepsNeedAnActiveCursorOnACurveOfTheGraph) {
+  const int panel = drawn(cbema_points(), 2);
+  ASSERT_GT(panel, 0);
+  // A plot of no diagram under the cursor: nothing moves.
+  const double x[] = {2.5}, y[] = {12};
+  const int stray = PlotXY(panel, kGrGraph, x, y, 1, VAL_DOUBLE, VAL_DOUBLE, VAL_SCATTER, VAL_SOLID_SQUARE,
+                           VAL_SOLID, 1, 0xFF0000);
+  snap(panel, 1, stray, 0);
+  SetActiveGraphCursor(panel, kGrGraph, 1);
+  EXPECT_EQ(cbema_gewichtung(tools(), kToolCbemaFirst + 1, EVENT_COMMIT, nullptr, 0, 0), 0);
+  double cx = 0, cy = 0;
+  GetGraphCursor(panel, kGrGraph, 1, &cx, &cy);
+  EXPECT_EQ(cx, 2.5);
+  EXPECT_EQ(cy, 12);
+  // A graph without cursors has no active one.
+  SetCtrlAttribute(panel, kGrGraph, ATTR_NUM_CURSORS, 0);
+  EXPECT_EQ(cbema_gewichtung(tools(), kToolCbemaFirst + 1, EVENT_COMMIT, nullptr, 0, 0), -1);
+}
+
+TEST_F(CommentTest, ANewCommentsDialogOpensWithTheTextAndSizeOfItsLastUse) {
+  const int panel = drawn(plain());
+  const Area a = area(panel);
+  m_NewCommentX = a.left + 50;
+  m_NewCommentY = a.top + 50;
+  InsertText(record(panel)->menu_bar, kItemInsertText, nullptr, panel);
+  int dialog = cvi_test_find_panel("INSERTTEXT");
+  ASSERT_GT(dialog, 0);
+  SetCtrlVal(dialog, 4, 24);  // the text size
+  answer("first note", "T");
+  ASSERT_EQ(comments(panel).size(), 1u);
+  int size = 0;
+  GetCtrlAttribute(panel, comments(panel)[0], ATTR_TEXT_POINT_SIZE, &size);
+  EXPECT_EQ(size, 24);
+
+  m_NewCommentX = a.left + 80;
+  InsertText(record(panel)->menu_bar, kItemInsertText, nullptr, panel);
+  dialog = cvi_test_find_panel("INSERTTEXT");
+  ASSERT_GT(dialog, 0);
+  size = 0;
+  GetCtrlVal(dialog, 4, &size);
+  EXPECT_EQ(size, 24);
+  EXPECT_EQ(field(dialog, 2), "first note");
+  answer("", "T");
 }
 
 }  // namespace
