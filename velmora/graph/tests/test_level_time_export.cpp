@@ -299,18 +299,23 @@ TEST_F(LevelTimeExport, WordStartsOnlyWithItsDocument) {
   EXPECT_EQ(word_calls(), 1) << "other items of the popup menu are not the export";
   html_graph_menu(0, 23, nullptr, panel);
   EXPECT_EQ(word_calls(), 2) << "item 23 exports with Word";
+  // The graph's popup menu reaches it by its item.
+  cvi_test_queue_popup_answer(23, "");
+  ASSERT_EQ(RunPopupMenu(record(panel)->menu_bar, 2, panel, 40, 40, 0, 0, 0, 0), 23);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(word_calls(), 3) << "the popup's Word export item";
 
   std::remove(document.c_str());
   cvi_test_clear_popups();
   EXPECT_EQ(html_tabel(panel, kGrGraph, 16), 0);
-  EXPECT_EQ(word_calls(), 2);
+  EXPECT_EQ(word_calls(), 3);
   ASSERT_EQ(popup_messages().size(), 1u);
   EXPECT_EQ(popup_messages()[0], "The Word export document " + document + " was not found.");
 
   writeFile(document, "macros");
   WriteAppIniFile("EXPORT", "TempPath", file("missing").c_str(), 0);
   EXPECT_EQ(html_tabel(panel, kGrGraph, 16), -1);
-  EXPECT_EQ(word_calls(), 2) << "a failed export starts no Word";
+  EXPECT_EQ(word_calls(), 3) << "a failed export starts no Word";
 }
 
 class ValueTable : public TextExportTest {};
