@@ -13,6 +13,7 @@
 
 #include "custom_numbers.h"
 #include "cvi_graph.h"
+#include "cvi_render.h"
 #include "cvi_timebase.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
@@ -211,6 +212,21 @@ TEST_F(LevelTimeExport, TextLinesOfTwoDiagrams) {
   for (int y = areaTop + 5; y < areaTop + areaHeight - 5; y++) rightHits += near(areaLeft + areaWidth - 1, y, grid);
   EXPECT_GT(bottomHits, (areaWidth - 10) * 9 / 10) << "bottom edge line";
   EXPECT_GT(rightHits, (areaHeight - 10) * 9 / 10) << "right edge line";
+  // The first diagram's curve where its values lie at 800 x 500 (each held
+  // until the next: 230 from 0 s, 231 from 600 s), on the left axis through
+  // the diagram's y map; the right edge is the added line's.
+  const graph_datastruct *first = record(panel)->diagrams[0];
+  int curve = -1, mode = 0;
+  GetPlotAttribute(panel, kGrGraph, first->buffers[1].plot_handle, ATTR_TRACE_COLOR, &curve);
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &x0, &x1);
+  GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &y0, &y1);
+  for (const auto &p : {std::make_pair(300.0, 230.0), std::make_pair(600.0, 231.0), std::make_pair(900.0, 231.0)}) {
+    const double mapped = first->y_scale_factor * p.second + first->y_scale_offset;
+    const int x = areaLeft + static_cast<int>(std::lround((p.first - x0) * (areaWidth - 1) / (x1 - x0)));
+    const int y = areaTop + static_cast<int>(std::lround((y1 - mapped) * (areaHeight - 1) / (y1 - y0)));
+    EXPECT_TRUE(near(x, y, curve)) << p.first << " s at " << x << "," << y;
+  }
   int after = 0;
   GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_BGCOLOR, &after);
   EXPECT_EQ(after, background) << "the background is restored";
@@ -395,9 +411,19 @@ TEST_F(ValueTable, WindowShowsTheTableAndDimsCopyWithoutSelection) {
   EXPECT_EQ(readFile(printed), table);
   const int dialog = cvi_test_find_panel("PRINTDLG");
   ASSERT_GT(dialog, 0);
+  const std::string printDir = file("printed");
+  cvi_set_print_dir(printDir.c_str());
   show_print_sett(dialog, 2, EVENT_COMMIT, nullptr, 0, 0);
+  cvi_set_print_dir(nullptr);
   struct stat info {};
   EXPECT_NE(stat(printed.c_str(), &info), 0) << "no temporary file left";
+  // The job as the printer took it, read back by an independent PDF reader.
+  const std::string pdf = printDir + "/print-0001.pdf", words = file("printed.txt");
+  ASSERT_EQ(stat(pdf.c_str(), &info), 0) << "one print job";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + words + "'").c_str()), 0);
+  const std::string read = readFile(words);
+  EXPECT_NE(read.find("1,2500"), std::string::npos) << read;
+  EXPECT_EQ(read.find("edited by hand"), std::string::npos) << "printed from the graph, not the text box";
 
   Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(ValueTableWindow_Last(), 0);
