@@ -25,8 +25,8 @@ enum { kTenMinuteFile = 0, kEventFile = 4, kIdentifierRoom = 30, kCurrentReport 
 
 // Dimmed at the start of every run, so that a reused panel never offers the
 // pages of an earlier load; the loads enable theirs again.
-const int kPageButtons[] = {6, 7, 8, 9, 10, 11, 12, 13, 15, 16};
-const int kTenMinuteButtons[] = {8, 10, 11, 7, 6, 9, 13, 12, 16};
+const int kPageButtons[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16};
+const int kTenMinuteButtons[] = {8, 10, 11, 7, 6, 9, 13, 12, 16, 5};
 const int kEventButtons[] = {15, 16};
 
 bool voltageSystem(int code) { return code == 0 || code == 2 || code == 4; }
