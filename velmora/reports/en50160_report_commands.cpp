@@ -56,7 +56,7 @@ void EN50160Report_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(langsameTallybox),       CVI_CTRL_CALLBACK(netzfrequenzTallybox),
       CVI_CTRL_CALLBACK(unsymmetrieTallybox),    CVI_CTRL_CALLBACK(flickerstaerkeTallybox),
       CVI_CTRL_CALLBACK(oberschwingTallybox),    CVI_MENU_CALLBACK(EN50160_TextViewMenu),
-      CVI_CTRL_CALLBACK(oberschwing),
+      CVI_CTRL_CALLBACK(oberschwing),            CVI_CTRL_CALLBACK(wochenprotokollTallybox),
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

@@ -20,6 +20,11 @@ int EN50160_PanelTextProtokoll_Laden(int reportPanel, en50160_datastruct *record
 // Close command of both report panels: frees the record, discards the panel.
 int protokoll_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
+// Older family's panel: built for the evaluation span with the report mode
+// (the opening control, 5 for the export); shown when show is 1. Its handle.
+int EN50160_PanelEvaluationTypTallbox_Laden(int mode, int show);
+int wochenprotokollTallybox(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
 // Text windows.
 int EN50160_AsciiProtocol(int panel, int event, void *callbackData, int eventData1, int eventData2);
 int fenster_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
