@@ -528,6 +528,17 @@ TEST_F(En50160ReportTest, WordReportConvertsWithLibreOffice) {
   EXPECT_NE(text.find("207.00 - 253.00"), std::string::npos);
   EXPECT_NE(text.find("C:\\Mess daten\\week\\"), std::string::npos);
   EXPECT_EQ(text.find('$'), std::string::npos);
+
+  // And as a PDF, read back by pdftotext: the same numbers.
+  command = "cd " + shell_quote(file("")) + " && soffice -env:UserInstallation=file://" + file("lo") +
+            " --headless --convert-to pdf --outdir " + shell_quote(out) + " " + shell_quote(path) +
+            " >/dev/null 2>&1 && pdftotext -layout " + shell_quote(out + "/TmpEN50160.pdf") + " " +
+            shell_quote(out + "/pdf.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string pdf = readFile(out + "/pdf.txt");
+  EXPECT_NE(pdf.find("207.00 - 253.00"), std::string::npos);
+  EXPECT_NE(pdf.find("49.500 - 50.500"), std::string::npos);
+  EXPECT_NE(pdf.find("{a}\\b"), std::string::npos);
 }
 
 }  // namespace
