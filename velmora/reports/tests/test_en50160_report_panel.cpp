@@ -211,6 +211,31 @@ TEST_F(En50160ReportPanelTest, TextViewShowsTheReportAndSavesThePanelBitmap) {
   fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
 }
 
+TEST_F(En50160ReportPanelTest, ButtonsOpenTheTextViewAndCloseThePanel) {
+  int panel = start(2);
+  ASSERT_GT(panel, 0);
+  auto *record = static_cast<en50160_datastruct *>(panelData(panel));
+  // A record with intervals, as a successful preparation leaves it.
+  auto *stamps = static_cast<std::uint32_t *>(std::malloc(6 * 4));
+  for (int i = 0; i < 6; ++i) stamps[i] = 600u * (i + 1);
+  std::strcpy(record->fileId, "EN50160");
+  record->slotCount = 1;
+  EN50160_SetDataSlot(record, 0, 6, 4, stamps);
+  SetCtrlAttribute(panel, 16, ATTR_DIMMED, 0);
+  ASSERT_GE(cvi_test_commit(panel, 16), 0);
+  cvi_test_run_until_idle();
+  int view = cvi_test_find_panel("PROTTEXT");
+  ASSERT_GT(view, 0);
+  EXPECT_NE(ctrlText(view, 2).find("230.00V"), std::string::npos);
+  ASSERT_GE(cvi_test_commit(view, 3), 0);
+  cvi_test_run_until_idle();
+  EXPECT_FALSE(exists(view));
+  ASSERT_GE(cvi_test_close(panel), 0);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(PanelCollection_ExistPanel("PROTOKOLL"), 0);
+  EXPECT_FALSE(exists(panel));
+}
+
 TEST_F(En50160ReportPanelTest, TextViewWithoutATemplateIsNotLeftOpen) {
   mkdir(file("empty").c_str(), 0755);
   WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("empty").c_str(), 1);

@@ -35,6 +35,7 @@ namespace {
 struct Loader {
   int records = 6;
   bool tenMinute = true, events = true, currentUpdates = false;
+  bool harmonicAtLimit = false;  // phase 1's order 2 at its limit 2 (stored squared)
   std::vector<std::string> asked;  // the 10-minute names of the last load
   std::uint32_t firstStamp = 1821;
 };
@@ -62,6 +63,10 @@ int zeros(IndexDat *, const char *names, const unsigned short *, void **results,
                          : EN50160_EventElementSize(static_cast<int>(p));
     // Room for the 39 orders a harmonics record holds per interval.
     results[p] = std::calloc(static_cast<size_t>(n) * 39, static_cast<size_t>(size));
+    if (kind == 0 && p == 19 && g_loader.harmonicAtLimit) {
+      auto *orders = static_cast<float *>(results[p]);
+      for (int i = 0; i < n; ++i) orders[i * 39] = 4.0f;
+    }
     if (kind == 0 && list[p] == "time") {
       auto *stamps = static_cast<std::uint32_t *>(results[p]);
       for (int i = 0; i < n; ++i) stamps[i] = g_loader.firstStamp + static_cast<std::uint32_t>(std::lround(i * 600 * 18.20648193));
@@ -261,6 +266,18 @@ TEST_F(TallyReportTest, BarsOfZeroDataAgainstTheirLimits) {
       EXPECT_FLOAT_EQ(value95[i], -1.0f) << i;
     }
   }
+}
+
+TEST_F(TallyReportTest, HarmonicAtItsLimitDrawsExactlyAHundred) {
+  g_loader.harmonicAtLimit = true;
+  int result = -2;
+  en50160_datastruct *record = prepared(5, &result);
+  float scale[3] = {1.0f, 1.0f, 1.0f}, maximum[kTallyBarPositions], value95[kTallyBarPositions];
+  EN50160_TallyBars(record, scale, maximum, value95);
+  EXPECT_FLOAT_EQ(value95[9], 100.0f);
+  EXPECT_FLOAT_EQ(maximum[9], 100.0f);
+  EXPECT_FLOAT_EQ(value95[10], 0.0f);
+  EXPECT_FLOAT_EQ(value95[11], 0.0f);
 }
 
 TEST_F(TallyReportTest, MissingUnbalanceLimitLeavesItsBarOutWithALogLine) {
