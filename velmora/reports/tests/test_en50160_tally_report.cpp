@@ -35,7 +35,8 @@ namespace {
 struct Loader {
   int records = 6;
   bool tenMinute = true, events = true, currentUpdates = false;
-  bool harmonicAtLimit = false;  // phase 1's order 2 at its limit 2 (stored squared)
+  bool harmonicAtLimit = false;
+  bool swellsOnL1 = false;  // every event a swell ("U") on channel code 1  // phase 1's order 2 at its limit 2 (stored squared)
   std::vector<std::string> asked;  // the 10-minute names of the last load
   std::uint32_t firstStamp = 1821;
 };
@@ -67,6 +68,8 @@ int zeros(IndexDat *, const char *names, const unsigned short *, void **results,
       auto *orders = static_cast<float *>(results[p]);
       for (int i = 0; i < n; ++i) orders[i * 39] = 4.0f;
     }
+    if (kind == 4 && g_loader.swellsOnL1 && (p == 16 || p == 17))
+      std::memset(results[p], p == 16 ? 'U' : 1, static_cast<size_t>(n));
     if (kind == 0 && list[p] == "time") {
       auto *stamps = static_cast<std::uint32_t *>(results[p]);
       for (int i = 0; i < n; ++i) stamps[i] = g_loader.firstStamp + static_cast<std::uint32_t>(std::lround(i * 600 * 18.20648193));
@@ -278,6 +281,30 @@ TEST_F(TallyReportTest, HarmonicAtItsLimitDrawsExactlyAHundred) {
   EXPECT_FLOAT_EQ(maximum[9], 100.0f);
   EXPECT_FLOAT_EQ(value95[10], 0.0f);
   EXPECT_FLOAT_EQ(value95[11], 0.0f);
+}
+
+TEST_F(TallyReportTest, EventBarsCountAgainstEventlimOrAHundred) {
+  g_loader.swellsOnL1 = true;
+  struct Case {
+    const char *eventlim;  // null: key missing
+    float expected;
+  };
+  // Six swells on L1 of the week.
+  const Case cases[] = {{nullptr, 100.0f * 6 / 100}, {"50", 100.0f * 6 / 50}};
+  for (const Case &c : cases) {
+    if (c.eventlim) {
+      useDefinition({{"Eventlim", {c.eventlim}}});
+    } else {
+      useDefinition({}, {"Eventlim"});
+    }
+    int result = -2;
+    en50160_datastruct *record = prepared(5, &result);
+    float scale[3] = {1.0f, 1.0f, 1.0f}, maximum[kTallyBarPositions], value95[kTallyBarPositions];
+    EN50160_TallyBars(record, scale, maximum, value95);
+    EXPECT_FLOAT_EQ(maximum[5], c.expected) << (c.eventlim ? c.eventlim : "missing");
+    EXPECT_FLOAT_EQ(maximum[6], 0.0f);
+    EXPECT_FLOAT_EQ(value95[5], -1.0f);
+  }
 }
 
 TEST_F(TallyReportTest, MissingUnbalanceLimitLeavesItsBarOutWithALogLine) {
