@@ -486,7 +486,9 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
     int table = std::atoi(key.c_str() + 1);
     return table == 1 || table == 3 || table == 5 || table == 7 || table == 8 || table == 10;
   };
-  for (int option = 0; option < 2; ++option) {
+  // A shortened recording need not reach the week's violations.
+  const bool wholeWeek = archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz";
+  for (int option = 0; wholeWeek && option < 2; ++option) {
     std::istringstream in(marked[option]);
     std::vector<std::string> shares;
     for (std::string key; in >> key;)
@@ -504,9 +506,37 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
   WriteAppIniFile("EXPORT", "Export_CommonMakroPath", VELMORA_CONFIG_DIR, 1);
   ASSERT_EQ(EN50160_Protokoll(kReportAscii, 0, path, record), 0);
   std::string text = readFile(path);
+  EXPECT_NE(text.find("10-minute intervals present:  "), std::string::npos);
+  if (wholeWeek) EXPECT_NE(text.find("10-minute intervals present:  100.00%"), std::string::npos);
+}
+
+// The older family's panel over the same week: its slow-voltage maximum
+// bars are 100 x the largest deviation / (Overvoltage100 - 100) of the
+// scenario's three stretches, and the 100 % line is drawn.
+TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
+  int panel = LoadPanel(0, VELMORA_UIR_DIR "/proto_m.uir", kTallyPanelId);
+  ASSERT_GT(panel, 0);
+  en50160_datastruct *record = EN50160_NewRecord();
+  records_.push_back(record);
+  record->panel = panel;
+  const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
+  EXPECT_EQ(wochenprotokoll_prepTallybox(record, base + kMonday + 600, base + kNextMonday, 5), 0);
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  EN50160_ScaleFactors(record, scale);
+  float maximum[kTallyBarPositions], value95[kTallyBarPositions];
+  EN50160_TallyBars(record, scale, maximum, value95);
   if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
-    EXPECT_NE(text.find("10-minute intervals present:  100.00%"), std::string::npos);
+    const float want[3] = {87.0f, 72.5f, 115.9f};
+    for (int p = 0; p < 3; ++p) EXPECT_NEAR(maximum[1 + p], want[p], 1.5f) << "phase " << p + 1;
   }
+  cvi::Ctrl *c = nullptr;
+  cvi::GraphState *g = nullptr;
+  ASSERT_GE(cvi::lookup_graph(panel, kTallyChart, &c, &g), 0);
+  bool line = false;
+  for (const cvi::Plot &plot : g->plots)
+    line = line || (plot.kind == cvi::PlotSegment && plot.color == 0x800000 && plot.y.size() == 2 && plot.y[0] == 100.0);
+  EXPECT_TRUE(line);
+  DiscardPanel(panel);
 }
 
 }  // namespace
