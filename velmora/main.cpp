@@ -19,6 +19,7 @@
 #include "harmonic_list.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
+#include "en50160_report_panel.h"
 #include "export_settings.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv) {
   EvaluationPanel_RegisterCallbacks();  // the evaluation panel and its evaluation choice
   Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
   EN50160Pages_RegisterCallbacks();  // the EN 50160 result, harmonics and event pages
+  EN50160Report_RegisterCallbacks();  // the EN 50160 report panels, their commands and text windows
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
   RndFrontEnd_Register();  // the ripple-control panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers

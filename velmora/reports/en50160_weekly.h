@@ -23,3 +23,30 @@ int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int
 // their limits, in red where not, " < 80%" where they lie below the chart.
 // Runs the kernels only when the statistics button is enabled.
 void EN50160_DrawOverviewChart(en50160_datastruct *record, const float scale[3]);
+
+// Shared by both families' preparations: the loaded period (from the time
+// slot, in whole seconds) stored in the record, and shown in controls 2 to 4
+// of its panel one interval wider on the side the recorder stamps; the
+// sensor scale factors of the three phases.
+void EN50160_StorePeriod(en50160_datastruct *record);
+void EN50160_ShowPeriod(const en50160_datastruct *record);
+void EN50160_ScaleFactors(const en50160_datastruct *record, float scale[3]);
+
+// Controls of the older family's report panel ("TALLYPROTOK", panel 1 of "proto_m.uir").
+enum {
+  kTallyPanelId = 1,
+  kTallyStatisticsButton = 8,  // enabled only after a successful 10-minute load
+  kTallyEventsButton = 12,
+  kTallyTextButton = 13,
+  kTallyChart = 14,
+  kTallyPhaseSet = 21,
+};
+enum { kTallyBarPositions = 27 };
+
+// Fills the older family's record (fresh, panel set) from the span [from,
+// to]; kind 4 asks for the current report. 0, or -1 when nothing was loaded.
+int wochenprotokoll_prepTallybox(en50160_datastruct *record, double from, double to, int kind);
+// The bar chart's two series (maximum, 95 % value) in per cent of their
+// limits; -1.0 where no bar is drawn.
+void EN50160_TallyBars(en50160_datastruct *record, const float scale[3], float maximum[kTallyBarPositions],
+                       float value95[kTallyBarPositions]);

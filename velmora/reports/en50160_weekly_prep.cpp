@@ -25,8 +25,8 @@ enum { kTenMinuteFile = 0, kEventFile = 4, kIdentifierRoom = 30, kCurrentReport 
 
 // Dimmed at the start of every run, so that a reused panel never offers the
 // pages of an earlier load; the loads enable theirs again.
-const int kPageButtons[] = {6, 7, 8, 9, 10, 11, 12, 13, 15, 16};
-const int kTenMinuteButtons[] = {8, 10, 11, 7, 6, 9, 13, 12, 16};
+const int kPageButtons[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16};
+const int kTenMinuteButtons[] = {8, 10, 11, 7, 6, 9, 13, 12, 16, 5};
 const int kEventButtons[] = {15, 16};
 
 bool voltageSystem(int code) { return code == 0 || code == 2 || code == 4; }
@@ -74,43 +74,6 @@ void scaleFactors(const en50160_datastruct *record, float scale[3]) {
   }
 }
 
-// Begin and end of the loaded period in whole seconds of the program's time base.
-void period(en50160_datastruct *record) {
-  const en50160_bufstruct &time = record->slots[0];
-  const auto *stamps = static_cast<const std::uint32_t *>(time.data);
-  if (!stamps || time.count < 1) return;
-  std::uint32_t first = stamps[0], last = stamps[time.count - 1];
-  auto offset = static_cast<std::uint32_t>(UNC_TIME_OFFS);
-  double begin, end;
-  if (record->fileId[0]) {
-    begin = static_cast<std::uint32_t>(offset + first);
-    end = static_cast<std::uint32_t>(offset + last);
-  } else {
-    std::uint32_t periodStart = 0;
-    get_uint("MeasPeriodStart", 1, &periodStart);
-    std::uint32_t base = periodStart + offset;
-    begin = base + first * kEn50160TickSeconds;
-    end = base + last * kEn50160TickSeconds;
-  }
-  record->periodBegin = std::floor(begin + 0.5);
-  record->periodEnd = std::floor(end + 0.5);
-}
-
-// Second-generation recorders stamp a value at its interval's end, the
-// others at its start: the display shows the whole intervals either way.
-void showPeriod(const en50160_datastruct *record) {
-  auto interval = static_cast<unsigned>(GetIntervalLength(3));
-  int deviceType = 0;
-  get_int("DeviceType", 1, &deviceType);
-  double begin = record->periodBegin, end = record->periodEnd;
-  if (deviceType == 4) {
-    begin -= interval;
-  } else {
-    end += interval;
-  }
-  zeit_anzeige(record->fileTypeCode, record->panel, begin, end, kProtokollBegin, kProtokollEnd, kProtokollDuration);
-}
-
 // The 83 arrays into slots 0 to 82 and the 32 headers after them.
 bool takeTenMinuteArrays(en50160_datastruct *record, void **arrays, int records) {
   record->slotCount = kEn50160TenMinuteValueSlots;
@@ -139,6 +102,46 @@ void dropSlots(en50160_datastruct *record, int from) {
 
 }  // namespace
 
+// Begin and end of the loaded period in whole seconds of the program's time base.
+void EN50160_StorePeriod(en50160_datastruct *record) {
+  const en50160_bufstruct &time = record->slots[0];
+  const auto *stamps = static_cast<const std::uint32_t *>(time.data);
+  if (!stamps || time.count < 1) return;
+  std::uint32_t first = stamps[0], last = stamps[time.count - 1];
+  auto offset = static_cast<std::uint32_t>(UNC_TIME_OFFS);
+  double begin, end;
+  if (record->fileId[0]) {
+    begin = static_cast<std::uint32_t>(offset + first);
+    end = static_cast<std::uint32_t>(offset + last);
+  } else {
+    std::uint32_t periodStart = 0;
+    get_uint("MeasPeriodStart", 1, &periodStart);
+    std::uint32_t base = periodStart + offset;
+    begin = base + first * kEn50160TickSeconds;
+    end = base + last * kEn50160TickSeconds;
+  }
+  record->periodBegin = std::floor(begin + 0.5);
+  record->periodEnd = std::floor(end + 0.5);
+}
+
+// Second-generation recorders stamp a value at its interval's end, the
+// others at its start: the display shows the whole intervals either way.
+void EN50160_ShowPeriod(const en50160_datastruct *record) {
+  auto interval = static_cast<unsigned>(GetIntervalLength(3));
+  int deviceType = 0;
+  get_int("DeviceType", 1, &deviceType);
+  double begin = record->periodBegin, end = record->periodEnd;
+  if (deviceType == 4) {
+    begin -= interval;
+  } else {
+    end += interval;
+  }
+  zeit_anzeige(record->fileTypeCode, record->panel, begin, end, 2, 3, 4);
+}
+
+void EN50160_ScaleFactors(const en50160_datastruct *record, float scale[3]) { scaleFactors(record, scale); }
+
+
 int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int kind) {
   SetWaitCursor(1);
   const int panel = record->panel;
@@ -163,8 +166,8 @@ int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int
   if (loaded == kEn50160TenMinuteValueSlots && records > 0 && takeTenMinuteArrays(record, arrays, records)) {
     enable(panel, kTenMinuteButtons, sizeof kTenMinuteButtons / sizeof kTenMinuteButtons[0]);
     scaleFactors(record, scale);
-    period(record);
-    showPeriod(record);
+    EN50160_StorePeriod(record);
+    EN50160_ShowPeriod(record);
   } else {
     release(arrays, kEn50160TenMinuteValueSlots);
     dropSlots(record, 0);

@@ -1,4 +1,5 @@
 #include "en50160_fixture.h"
+#include "en50160_report_panel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +134,8 @@ const std::string &BuiltCasesDir() {
 void En50160Test::SetUp() {
   DefinitionTest::SetUp();
   EN50160_ResetServices();
+  // The report panel's buttons name the report commands.
+  EN50160Report_RegisterCallbacks();
 }
 
 void En50160Test::TearDown() {

@@ -33,6 +33,8 @@
 #include "en50160_fixture.h"
 #include "en50160_kernels.h"
 #include "en50160_pages.h"
+#include "en50160_report.h"
+#include "vlm695.h"
 #include "en50160_result_panel.h"
 #include "cvi_render.h"
 #include "en50160_services.h"
@@ -439,6 +441,102 @@ TEST_F(En50160WeekFiles, TheResultPagesShowTheWeeksJudgement) {
   EXPECT_NE(std::string(limit).find("184.00" + volt), std::string::npos) << limit;
   GetCtrlVal(events, 90, limit);
   EXPECT_NE(std::string(limit).find("264.50" + volt), std::string::npos) << limit;
+}
+
+// The week's report as the customer gets it: the red marks fall on exactly
+// the shares the scenario leaves below their requirement.
+TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
+  en50160_datastruct *record = prepare();
+  ASSERT_GT(record->slotCount, 0);
+  std::string marked[2];
+  for (int option = 0; option < 2; ++option) {
+    // Only the option changes; the rest of the PC definition stays.
+    DefEntries keys;
+    std::ifstream pc(kPcDefinition, std::ios::binary);
+    std::string key, value, section;
+    std::getline(pc, section);
+    while (std::getline(pc, key) && std::getline(pc, value)) {
+      if (!key.empty() && key.back() == '\r') key.pop_back();
+      if (!value.empty() && value.back() == '\r') value.pop_back();
+      std::istringstream words(value);
+      std::vector<std::string> values;
+      for (std::string w; words >> w;) values.push_back(w);
+      if (key != "FreqOption95") keys.push_back({key, values});
+    }
+    keys.push_back({"FreqOption95", {option ? "1" : "0"}});
+    install(0, keys);
+    SetDefDataCurrentBuffer(0);
+    char captions[4][kEn50160CaptionSize] = {};
+    KanalBeschriftungErmitteln(captions);
+    KeyedCollection cells = nullptr;
+    Collection_New(&cells);
+    EN50160_ReportTables(record, captions, &cells, kReportAscii);
+    const char *p = cells + 8;
+    int count = *reinterpret_cast<const int32_t *>(cells + 4);
+    for (int i = 0; i < count; ++i) {
+      int size = *reinterpret_cast<const int32_t *>(p);
+      std::string key = p + 4, value = p + 4 + key.size() + 1;
+      if (!value.empty() && value.back() == '*') marked[option] += key + " ";
+      p += size;
+    }
+    std::free(cells);
+  }
+  auto has = [](const std::string &list, const char *key) { return list.find(std::string(key) + " ") != std::string::npos; };
+  auto shareTable = [](const std::string &key) {
+    int table = std::atoi(key.c_str() + 1);
+    return table == 1 || table == 3 || table == 5 || table == 7 || table == 8 || table == 10;
+  };
+  // A shortened recording need not reach the week's violations.
+  const bool wholeWeek = archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz";
+  for (int option = 0; wholeWeek && option < 2; ++option) {
+    std::istringstream in(marked[option]);
+    std::vector<std::string> shares;
+    for (std::string key; in >> key;)
+      if (shareTable(key)) shares.push_back(key);
+    std::sort(shares.begin(), shares.end());
+    std::vector<std::string> want = {"T1,10,4", "T3,2,3", "T5,2,3", "T5,3,4", "T8,2,2"};
+    if (option == 1) want.push_back("T10,2,2");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(shares, want) << "FreqOption95 " << option;
+    for (const char *key : {"T2,12,4", "T4,1,3", "T6,3,7", "T9,2,2"}) EXPECT_TRUE(has(marked[option], key)) << key;
+  }
+  char path[260] = "";
+  mkdir(file("archive").c_str(), 0755);
+  WriteAppIniFile("EXPORT", "Export_ArchivePath", file("archive").c_str(), 1);
+  WriteAppIniFile("EXPORT", "Export_CommonMakroPath", VELMORA_CONFIG_DIR, 1);
+  ASSERT_EQ(EN50160_Protokoll(kReportAscii, 0, path, record), 0);
+  std::string text = readFile(path);
+  EXPECT_NE(text.find("10-minute intervals present:  "), std::string::npos);
+  if (wholeWeek) EXPECT_NE(text.find("10-minute intervals present:  100.00%"), std::string::npos);
+}
+
+// The older family's panel over the same week: its slow-voltage maximum
+// bars are 100 x the largest deviation / (Overvoltage100 - 100) of the
+// scenario's three stretches, and the 100 % line is drawn.
+TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
+  int panel = LoadPanel(0, VELMORA_UIR_DIR "/proto_m.uir", kTallyPanelId);
+  ASSERT_GT(panel, 0);
+  en50160_datastruct *record = EN50160_NewRecord();
+  records_.push_back(record);
+  record->panel = panel;
+  const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
+  EXPECT_EQ(wochenprotokoll_prepTallybox(record, base + kMonday + 600, base + kNextMonday, 5), 0);
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  EN50160_ScaleFactors(record, scale);
+  float maximum[kTallyBarPositions], value95[kTallyBarPositions];
+  EN50160_TallyBars(record, scale, maximum, value95);
+  if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
+    const float want[3] = {87.0f, 72.5f, 115.9f};
+    for (int p = 0; p < 3; ++p) EXPECT_NEAR(maximum[1 + p], want[p], 1.5f) << "phase " << p + 1;
+  }
+  cvi::Ctrl *c = nullptr;
+  cvi::GraphState *g = nullptr;
+  ASSERT_GE(cvi::lookup_graph(panel, kTallyChart, &c, &g), 0);
+  bool line = false;
+  for (const cvi::Plot &plot : g->plots)
+    line = line || (plot.kind == cvi::PlotSegment && plot.color == 0x800000 && plot.y.size() == 2 && plot.y[0] == 100.0);
+  EXPECT_TRUE(line);
+  DiscardPanel(panel);
 }
 
 }  // namespace
