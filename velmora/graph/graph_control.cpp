@@ -178,8 +178,21 @@ bool add_to(int target, graph_datastruct *ds, int graphKind, int **saved) {
   return true;
 }
 
+// The tool panel names the active graph's record: a freed one must not stay named there.
+bool names_active_record(const graph_panelstruct *ps) {
+  const int tools = graph_state.icon_graphpanel[0];
+  void *active = nullptr;
+  return tools > 0 && GetPanelAttribute(tools, ATTR_CALLBACK_DATA, &active) >= 0 && active == ps;
+}
+
+void name_active_record(int panel) {
+  SetPanelAttribute(graph_state.icon_graphpanel[0], ATTR_CALLBACK_DATA, static_cast<void *>(record_of(panel)));
+}
+
 void free_record(int panel, graph_panelstruct *ps) {
   if (!ps) return;
+  if (names_active_record(ps))
+    SetPanelAttribute(graph_state.icon_graphpanel[0], ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));
   if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
   graph_plotlist_free(&ps->x_grid_plots);
   graph_plotlist_free(&ps->y_grid_plots);
@@ -482,6 +495,7 @@ int graph_control(const char *name, graph_datastruct *ds, int panel, int graphKi
     } else if (icon[1] > 0) {
       target = icon[1];
       graph_panelstruct *old = record_of(target);
+      const bool active = old && names_active_record(old);
       if (old) {
         Graph_DeletePlot(old, nullptr, -1, 0);
         free_record(target, old);
@@ -490,6 +504,8 @@ int graph_control(const char *name, graph_datastruct *ds, int panel, int graphKi
         keep_untaken(ds);
         return 0;
       }
+      // Still the active graph: its tools act on the new record.
+      if (active) name_active_record(target);
       SetCtrlAttribute(target, kGrGraph, ATTR_GRAPH_FIELD_1087, 0);
       SetCtrlAttribute(target, kGrGraph, ATTR_GRAPH_FIELD_1094, 0);
     } else {
@@ -523,6 +539,7 @@ int graph_control(const char *name, graph_datastruct *ds, int panel, int graphKi
   } else {
     target = panel;
     graph_panelstruct *old = record_of(target);
+    const bool active = old && names_active_record(old);
     if (old) {
       Graph_DeletePlot(old, nullptr, -1, 0);
       free_record(target, old);
@@ -532,6 +549,7 @@ int graph_control(const char *name, graph_datastruct *ds, int panel, int graphKi
       keep_untaken(ds);
       return 0;
     }
+    if (active) name_active_record(target);
   }
   ds->serial = ++graph_state.next_serial;
   SetCtrlAttribute(target, kGrGraph, ATTR_GRAPH_FIELD_1147, 0);
