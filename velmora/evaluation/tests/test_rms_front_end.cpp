@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -166,6 +167,79 @@ TEST_F(FrontEndTest, RippleButtonsFollowTheEntrysEvaluationType) {
   EXPECT_EQ(1, dimmed(panel, 13));
   EXPECT_EQ(3, rnd_selected_entry);
   EXPECT_EQ(0, g_CosPhiSkalierung);
+}
+
+// ---- The ripple-control diagrams
+
+int g_ripplePrepares = 0;
+int ripple_prepare(InfoBuffer *, int, double, double, int) {
+  g_ripplePrepares++;
+  return 0;
+}
+
+class RippleDiagramTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    RndFrontEnd_SetPreparation(ripple_prepare);
+    g_ripplePrepares = 0;
+  }
+  void TearDown() override {
+    RndFrontEnd_SetPreparation(nullptr);
+    FrontEndTest::TearDown();
+  }
+  // Three records 3 s apart: the signal voltage 2.3 V (stored squared),
+  // its current 0.5 A and Lambda.
+  void signal() {
+    times(9, {3786825600u, 3786825603u, 3786825606u});
+    quantity("Urms", "7900 175.0#[V]#1#", {{5.29f, 5.29f, 5.29f}}).eval_type = 1;
+    quantity("Irms", "7900 175.0#[A]#1#", {{0.25f, 0.25f, 0.25f}}).eval_type = 1;
+    quantity("Lambda", "7900 175.0#[]#2#", {{0.87f, 0.87f, 0.87f}});
+  }
+  static graph_datastruct *drawn() {
+    const int graph = cvi_test_find_panel("GRPANEL");
+    return graph > 0 ? last_diagram(graph) : nullptr;
+  }
+};
+
+TEST_F(RippleDiagramTest, LevelTimeDrawsTheRootsOfTheChosenSignal) {
+  const int panel = load(15);
+  signal();
+  Rnd_SearchInfoBuffer(panel, 10, EVENT_COMMIT, buffer_.get());
+  rundxt(panel, 13, EVENT_COMMIT, buffer_.get(), 0, 0);
+  EXPECT_EQ(1, g_ripplePrepares);
+  graph_datastruct *d = drawn();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(2, d->buffer_count) << "the time axis and one curve";
+  ASSERT_EQ(3, d->buffers[1].count);
+  for (int r = 0; r < 3; r++) EXPECT_NEAR(2.3f, static_cast<const float *>(d->buffers[1].values)[r], 1e-5) << r;
+}
+
+TEST_F(RippleDiagramTest, PowerFactorScalingAroundTheTwoDiagrams) {
+  const int panel = load(15);
+  signal();
+  g_CosPhiScaleCompareFlag = 1;
+  Rnd_SearchInfoBuffer(panel, 2, EVENT_COMMIT, buffer_.get());  // Lambda
+  ASSERT_EQ(-1, g_CosPhiSkalierung);
+  rundp(panel, 12, EVENT_COMMIT, buffer_.get(), 0, 0);
+  ASSERT_NE(drawn(), nullptr) << "a probability diagram of Lambda";
+  EXPECT_EQ(-1, g_CosPhiSkalierung) << "the probability diagram keeps the choice undecided";
+  rundxt(panel, 13, EVENT_COMMIT, buffer_.get(), 0, 0);
+  EXPECT_EQ(1, g_CosPhiSkalierung) << "the level-time diagram applies the option";
+}
+
+TEST_F(RippleDiagramTest, AHiddenOrFailedEntryDrawsNothing) {
+  const int panel = load(15);
+  signal();
+  Rnd_SearchInfoBuffer(panel, 10, EVENT_COMMIT, buffer_.get());
+  // The preparation hid the entry (its name blanked): no diagram.
+  std::memset(buffer_->entries[rnd_selected_entry].text, ' ', 35);
+  rundxt(panel, 13, EVENT_COMMIT, buffer_.get(), 0, 0);
+  rundp(panel, 12, EVENT_COMMIT, buffer_.get(), 0, 0);
+  EXPECT_EQ(0, cvi_test_find_panel("GRPANEL"));
+  EXPECT_EQ(2, g_ripplePrepares);
+  rundxt(panel, 13, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(2, g_ripplePrepares) << "no record, nothing prepared";
 }
 
 // ---- Preparing only when the span or the file type changed
