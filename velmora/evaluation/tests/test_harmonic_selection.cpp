@@ -297,6 +297,27 @@ TEST_F(HarmonicSelectionTest, TriggerItemsDrawThePhasorsOfTheDisplayRecord) {
   }
 }
 
+TEST_F(HarmonicSelectionTest, AClickOnARowsPictureChoosesIt) {
+  InfoBuffer *evaluation = useSet(2, 13);
+  insertharm_without_var(0, 0, evaluation, 22, 0, 0, 0, 0, 0, 1, 1);
+  // A point on the picture cell of row 3 (h03), found through the table.
+  Point at = MakePoint(-1, -1);
+  for (int y = 0; y < 400 && at.x < 0; y++)
+    for (int x = 0; x < 320 && at.x < 0; x++) {
+      Point cell{};
+      if (GetTableCellFromPoint(harm_select_panel, kTable, MakePoint(x, y), &cell) == 0 && cell.x == 1 && cell.y == 3)
+        at = MakePoint(x + 2, y + 2);
+    }
+  ASSERT_GE(at.x, 0);
+  EXPECT_EQ(0, HarmSelect_HarmTable(harm_select_panel, kTable, EVENT_LEFT_CLICK, nullptr, at.y, at.x));
+  HarmSelect_HarmTable(harm_select_panel, kTable, EVENT_LEFT_MOUSE_UP, nullptr, at.y, at.x);
+  std::vector<int> chosen(50, 0);  // the fundamental and h02 .. h50
+  chosen[2] = 1;
+  EXPECT_EQ(chosen, column(3));
+  HarmSelect_Add(harm_select_panel, kAdd, EVENT_COMMIT, evaluation, 0, 0);
+  EXPECT_EQ(std::vector<std::string>{"level-time 24 add 0 [h03 Harmonic" + kGap + "3]"}, seen("level-time"));
+}
+
 TEST_F(HarmonicSelectionTest, NothingChosenDrawsNothingAndCloseSavesTheState) {
   InfoBuffer *evaluation = useSet(2, 13);
   insertharm_without_var(0, 0, evaluation, 22, 1, 1, 1, 1, 1, 1, 1);
