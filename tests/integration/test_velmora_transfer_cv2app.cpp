@@ -6,7 +6,9 @@
 // recorder's own replies, only kinds with closed groups get files, a second
 // copy changes nothing, and closing removes the emulation's temporary files.
 // A longer recording, transferred the same way, opens on the evaluation
-// panel with the spans its copied index holds.
+// panel with the spans its copied index holds, and its 10-minute records
+// prepare through the installed variable list into the scenario's RMS
+// values, powers, power factors and energies.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -38,7 +40,9 @@
 #include "index_files.h"
 #include "panel_collection.h"
 #include "program_services.h"
+#include "info_buffer.h"
 #include "reconstruct_settings.h"
+#include "rms_prep.h"
 #include "time_base_offset.h"
 #include "transf.h"
 #include "var_reader.h"
@@ -419,6 +423,45 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
   else
     std::snprintf(expected, sizeof expected, "%lldMB %lld kB", bytes / 1000000, bytes % 1000000 / 1000);
   EXPECT_STREQ(size, expected) << bytes << " bytes in " << records.size() << " records";
+
+  // The RMS preparation of the installed list over the whole span: the
+  // scenario's 230 V per phase with 10 A lagging by 30 degrees (the
+  // recorder's Q is positive for a lagging current); the energy grows by
+  // one sixth of P per 10-minute record.
+  std::filesystem::create_directories(file("VarListDef"));
+  std::filesystem::copy_file(VELMORA_CONFIG_DIR "/VarListDef/VarList_TSH.csv", file("VarListDef/VarList_TSH.csv"),
+                             std::filesystem::copy_options::overwrite_existing);
+  double begin = 0, end = 0;
+  compare_timepan(nullptr, &begin, &end);
+  auto *rms = static_cast<InfoBuffer *>(std::calloc(1, sizeof(InfoBuffer)));
+  ASSERT_NE(rms, nullptr);
+  rms->buffers_freed = 1;
+  ASSERT_EQ(rms_prep(rms, 3, begin, end, 0), 0);
+  const auto slot = [&](const char *name, int k) {
+    const int e = GetInfoBufferFromEvaluationName(rms, name);
+    EXPECT_GE(e, 0) << name;
+    return e < 0 ? nullptr : static_cast<const float *>(rms->entries[e].slots[k].data);
+  };
+  const int recordsRead = rms->entries[0].slots[0].count;
+  EXPECT_GE(recordsRead, 3) << "the whole intervals of 40 minutes after the first";
+  const double p = 2300.0 * std::cos(M_PI / 6), q = 1150.0;
+  for (int k = 0; k < 3; k++) {
+    const float *u = slot("Urms", k), *pw = slot("P", k), *qw = slot("Q", k), *sq = slot("S", k);
+    const float *lambda = slot("Lambda", k), *cosPhi = slot("CosPhi", k), *energy = slot("Arbeit", k);
+    ASSERT_TRUE(u && pw && qw && sq && lambda && cosPhi && energy);
+    for (int r = 0; r < recordsRead; r++) {
+      SCOPED_TRACE("phase " + std::to_string(k) + " record " + std::to_string(r));
+      EXPECT_NEAR(std::sqrt(u[r]), 230.0, 0.5);
+      EXPECT_NEAR(pw[r], p, 0.005 * p);
+      EXPECT_NEAR(qw[r], q, 0.005 * p);
+      EXPECT_NEAR(std::sqrt(sq[r]), 2300.0, 0.005 * 2300.0);
+      EXPECT_NEAR(lambda[r], 0.8660, 1e-3);
+      EXPECT_NEAR(cosPhi[r], 0.8660, 1e-3);
+      EXPECT_NEAR(energy[r], r * p / 6, 0.005 * p);
+    }
+  }
+  dealloc_data_buf(rms);
+  std::free(rms);
   Auswert_Pan_Close(panel, kAuswertClose, EVENT_COMMIT, nullptr, 0, 0);
   g_DefFileName[0] = '\0';
 }

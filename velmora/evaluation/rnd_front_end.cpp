@@ -15,6 +15,7 @@
 uint16_t rnd_selected_entry = 0;
 
 namespace {
+EvalPrepareFn g_prepare = rnd_prep;
 enum { kLambda = 2, kProbability = 12, kLevelTime = 13 };
 enum {
   kQuadratSkalar = 1,
@@ -95,9 +96,11 @@ int Rnd_actual(InfoBuffer *buffer) {
   if (!buffer) return -1;
   double begin = 0, end = 0;
   if (compare_timepan(buffer, &begin, &end) != 0 || buffer->buffers_freed)
-    return rnd_prep(buffer, getActualFileType(), begin, end, 0) < 0 ? -1 : 0;
+    return g_prepare(buffer, getActualFileType(), begin, end, 0) < 0 ? -1 : 0;
   return 0;
 }
+
+void RndFrontEnd_SetPreparation(EvalPrepareFn prepare) { g_prepare = prepare ? prepare : rnd_prep; }
 
 int rundp(int, int, int event, void *callbackData, int, int) {
   if (event != EVENT_COMMIT) return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "evaluation_forward.h"
 #include "info_buffer.h"
 
 extern uint16_t rnd_selected_entry;
@@ -20,6 +21,9 @@ int Rnd_SearchInfoBuffer(int panel, int control, int event, void *callbackData);
 int Rnd_actual(InfoBuffer *buffer);
 int rundp(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int rundxt(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// The preparation the diagrams keep current (rnd_prep; null restores it).
+void RndFrontEnd_SetPreparation(EvalPrepareFn prepare);
 
 // The panel's named callbacks and the rows of evaluation 9.
 void RndFrontEnd_Register(void);

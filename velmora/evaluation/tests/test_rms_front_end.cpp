@@ -3,6 +3,9 @@
 // scaling around the diagrams, on the program's own set panels.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +13,8 @@
 #include "cvi_userint.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
+#include "evaluation_panel.h"
+#include "evaluation_panel_fixture.h"
 #include "graph_control.h"
 #include "graph_prep_fixture.h"
 #include "graph_prep_series.h"
@@ -164,6 +169,138 @@ TEST_F(FrontEndTest, RippleButtonsFollowTheEntrysEvaluationType) {
   EXPECT_EQ(0, g_CosPhiSkalierung);
 }
 
+// ---- The ripple-control diagrams
+
+int g_ripplePrepares = 0;
+int ripple_prepare(InfoBuffer *, int, double, double, int) {
+  g_ripplePrepares++;
+  return 0;
+}
+
+class RippleDiagramTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    RndFrontEnd_SetPreparation(ripple_prepare);
+    g_ripplePrepares = 0;
+  }
+  void TearDown() override {
+    RndFrontEnd_SetPreparation(nullptr);
+    FrontEndTest::TearDown();
+  }
+  // Three records 3 s apart: the signal voltage 2.3 V (stored squared),
+  // its current 0.5 A and Lambda.
+  void signal() {
+    times(9, {3786825600u, 3786825603u, 3786825606u});
+    quantity("Urms", "7900 175.0#[V]#1#", {{5.29f, 5.29f, 5.29f}}).eval_type = 1;
+    quantity("Irms", "7900 175.0#[A]#1#", {{0.25f, 0.25f, 0.25f}}).eval_type = 1;
+    quantity("Lambda", "7900 175.0#[]#2#", {{0.87f, 0.87f, 0.87f}});
+  }
+  static graph_datastruct *drawn() {
+    const int graph = cvi_test_find_panel("GRPANEL");
+    return graph > 0 ? last_diagram(graph) : nullptr;
+  }
+};
+
+TEST_F(RippleDiagramTest, LevelTimeDrawsTheRootsOfTheChosenSignal) {
+  const int panel = load(15);
+  signal();
+  Rnd_SearchInfoBuffer(panel, 10, EVENT_COMMIT, buffer_.get());
+  rundxt(panel, 13, EVENT_COMMIT, buffer_.get(), 0, 0);
+  EXPECT_EQ(1, g_ripplePrepares);
+  graph_datastruct *d = drawn();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(2, d->buffer_count) << "the time axis and one curve";
+  ASSERT_EQ(3, d->buffers[1].count);
+  for (int r = 0; r < 3; r++) EXPECT_NEAR(2.3f, static_cast<const float *>(d->buffers[1].values)[r], 1e-5) << r;
+}
+
+TEST_F(RippleDiagramTest, PowerFactorScalingAroundTheTwoDiagrams) {
+  const int panel = load(15);
+  signal();
+  g_CosPhiScaleCompareFlag = 1;
+  Rnd_SearchInfoBuffer(panel, 2, EVENT_COMMIT, buffer_.get());  // Lambda
+  ASSERT_EQ(-1, g_CosPhiSkalierung);
+  rundp(panel, 12, EVENT_COMMIT, buffer_.get(), 0, 0);
+  ASSERT_NE(drawn(), nullptr) << "a probability diagram of Lambda";
+  EXPECT_EQ(-1, g_CosPhiSkalierung) << "the probability diagram keeps the choice undecided";
+  rundxt(panel, 13, EVENT_COMMIT, buffer_.get(), 0, 0);
+  EXPECT_EQ(1, g_CosPhiSkalierung) << "the level-time diagram applies the option";
+}
+
+TEST_F(RippleDiagramTest, AHiddenOrFailedEntryDrawsNothing) {
+  const int panel = load(15);
+  signal();
+  Rnd_SearchInfoBuffer(panel, 10, EVENT_COMMIT, buffer_.get());
+  // The preparation hid the entry (its name blanked): no diagram.
+  std::memset(buffer_->entries[rnd_selected_entry].text, ' ', 35);
+  rundxt(panel, 13, EVENT_COMMIT, buffer_.get(), 0, 0);
+  rundp(panel, 12, EVENT_COMMIT, buffer_.get(), 0, 0);
+  EXPECT_EQ(0, cvi_test_find_panel("GRPANEL"));
+  EXPECT_EQ(2, g_ripplePrepares);
+  rundxt(panel, 13, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(2, g_ripplePrepares) << "no record, nothing prepared";
+}
+
+// ---- Preparing only when the span or the file type changed
+
+int g_spanPrepares = 0;
+// Stands for rms_prep: the buffer becomes valid for the kind and the span.
+int span_prepare(InfoBuffer *buffer, int kind, double begin, double end, int) {
+  g_spanPrepares++;
+  buffer->file_type_kind = static_cast<int16_t>(kind);
+  buffer->span_start = begin;
+  buffer->span_end = end;
+  buffer->buffers_freed = 0;
+  return 0;
+}
+
+class PrepareOnceTest : public EvaluationPanelTest {
+ protected:
+  void SetUp() override {
+    EvaluationPanelTest::SetUp();
+    useTags({"TSH", "MW"});
+    RmsFrontEnd_SetPreparation(span_prepare);
+    g_spanPrepares = 0;
+  }
+  void TearDown() override {
+    RmsFrontEnd_SetPreparation(nullptr);
+    EvaluationPanelTest::TearDown();
+  }
+};
+
+TEST_F(PrepareOnceTest, DiagramsPrepareAgainOnlyAfterTheCursorMoves) {
+  const int panel = openPanel();
+  SetAxisScalingMode(panel, kAuswertGraph, VAL_XAXIS, VAL_MANUAL, 3000000000.0, 3000001000.0);
+  SetGraphCursor(panel, kAuswertGraph, 1, 3000000100.0, 50.0);
+  SetGraphCursor(panel, kAuswertGraph, 2, 3000000300.0, 50.0);
+  ASSERT_EQ(0, SetFileType(3));
+  evalfix::BufferPtr buffer = evalfix::new_buffer();
+  buffer->buffers_freed = 1;
+  struct Step {
+    const char *what;
+    double cursor2;  // 0: left where it is
+    int (*diagram)(int, int, int, void *, int, int);
+    int prepares;
+  } steps[] = {
+      {"first level-time diagram", 0, RMS_PegelZeitDiagramm, 1},
+      {"second level-time diagram, same span", 0, RMS_PegelZeitDiagramm, 1},
+      {"probability diagram, same span", 0, RMS_Wahrscheinlichkeit, 1},
+      {"cursor moved", 3000000500, RMS_PegelZeitDiagramm, 2},
+      {"again after the move", 0, RMS_Wahrscheinlichkeit, 2},
+  };
+  for (const Step &s : steps) {
+    if (s.cursor2) SetGraphCursor(panel, kAuswertGraph, 2, s.cursor2, 50.0);
+    s.diagram(panel, 25, EVENT_COMMIT, buffer.get(), 0, 0);
+    EXPECT_EQ(s.prepares, g_spanPrepares) << s.what;
+  }
+  EXPECT_EQ(3, buffer->file_type_kind);
+  ASSERT_GE(SetFileType(6), 0);
+  RMS_PegelZeitDiagramm(panel, 25, EVENT_COMMIT, buffer.get(), 0, 0);
+  EXPECT_EQ(3, g_spanPrepares) << "another file type";
+  EXPECT_EQ(6, buffer->file_type_kind);
+}
+
 // ---- The day popup
 
 int g_prepares = 0;
@@ -229,6 +366,40 @@ TEST_F(DayPopupTest, VariantsAreDrawnIntoOneGraphPanel) {
   GetCtrlVal(graph, 8, &addPlots);
   EXPECT_EQ(0, addPlots) << "the add-plots switch is put back";
   EXPECT_EQ(0, cvi_test_find_panel("DAYSELECT")) << "the popup is gone";
+}
+
+TEST_F(DayPopupTest, ALockedAddSwitchTakesOnlyTheFirstVariant) {
+  // The graph display locks the add-plots switch of a panel only when that
+  // panel is full (every diagram it takes below the limit unlocks it again),
+  // so the lock is reached by filling a panel to one diagram below the limit
+  // and making it the panel the next diagrams are added to.
+  // A diagram of a quantity the panel shows already takes that one's
+  // place, so each filler is a quantity of its own.
+  one_day();
+  for (int16_t &day : rms_day_selection) day = 1;
+  std::vector<float> level(144, 230.0f);
+  int graph = 0;
+  for (int n = 0; n < kGraphDiagramLimit - 1; n++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "Q%03d", n);
+    quantity(name, "7900 0.0#[V]#1#", {level});
+    const uint16_t filler[3] = {static_cast<uint16_t>(buffer_->entry_count - 1), 0, 0};
+    graph = std::abs(gr_prep24h_Rms(0, buffer_.get(), filler, rms_day_selection, 0));
+    ASSERT_GT(graph, 0) << n;
+    if (n == 0) Set_AddPlotsToGraph(graph);
+  }
+  ASSERT_EQ(kGraphDiagramLimit - 1, record(graph)->diagram_count);
+  ASSERT_EQ(0, GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, 8, -1));
+
+  const int popup = open_popup();
+  rmsday(popup, 3, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(kGraphDiagramLimit, record(graph)->diagram_count) << "variant 0 only";
+  EXPECT_EQ(1, GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, 8, -1));
+  // Stopping there leaves the add-plots switch as the graph display set it:
+  // the full panel stays the add target and refuses the next diagram, where
+  // a restored switch would have made it the panel to draw over.
+  EXPECT_EQ(-graph, gr_prep24h_Rms(0, buffer_.get(), rms_selected_entry, rms_day_selection, 0));
+  EXPECT_EQ(kGraphDiagramLimit, record(graph)->diagram_count);
 }
 
 TEST_F(DayPopupTest, MarksSurviveInTheSavedState) {
