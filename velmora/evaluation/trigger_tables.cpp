@@ -85,7 +85,9 @@ int channel_after_header(const InfoBuffer *info, int entry) {
   return channel;
 }
 
-float current_factor(const InfoBuffer *info, int header, int gain) {
+}  // namespace
+
+float TriggerHeader_Factor(const InfoBuffer *info, int header, int gain) {
   int count = 0, size = 0;
   const char *text = static_cast<const char *>(TriggerEntry_Values(info, header, &count, &size));
   const float *g = static_cast<const float *>(TriggerEntry_Values(info, gain, nullptr));
@@ -98,6 +100,8 @@ float current_factor(const InfoBuffer *info, int header, int gain) {
   line[n] = '\0';
   return getscale(line, g, channel_after_header(info, header));
 }
+
+namespace {
 
 int quarter_shift(const InfoBuffer *info) {
   float nominal = 0.0f;
@@ -126,7 +130,7 @@ int Par_pro_Phase(InfoBuffer *info, int table, int row, double *sum_p, double *s
   append(info, table, row, "%14s", u.values ? number_text(rms(u)).c_str() : kMissing);
   float fi = 1.0f;
   if (i.values) {
-    fi = current_factor(info, entry_at(header, row + 5, true), entry_at(gain, row + 5, true));
+    fi = TriggerHeader_Factor(info, entry_at(header, row + 5, true), entry_at(gain, row + 5, true));
     append(info, table, row, "%14s", number_text(std::fabs(fi) * rms(i)).c_str());
   } else {
     append(info, table, row, "%14s", kMissing);

@@ -16,6 +16,11 @@ struct TriggerChannelEntries {
   int gain[kTrgChannelTable];
 };
 
+// The factor of a channel's header text and gain (fourth field of the text
+// times the hardware ratio of the channel number stored after the text
+// times the gain); 1.0 without them. Reads only within the entries' slots.
+float TriggerHeader_Factor(const InfoBuffer *info, int header, int gain);
+
 // Appends row r's five columns (systems 0, 2, 4) to line r of the table
 // entry; P and Q of rows 0 .. 2 are added to the sums; line_values[r]
 // becomes the RMS of Kanal<r+9> (-1 none). 0.
