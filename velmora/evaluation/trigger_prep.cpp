@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "custom_time.h"
+#include "cvi_clock.h"
+#include "cvi_toolbox.h"
+#include "online_data.h"
+#include "online_scope_file.h"
+#include "progress_text_dialog.h"
+#include "station_list.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "graph_first_plot.h"
@@ -32,7 +38,11 @@ enum {
   kDigitalInputs = 36,
   kGpsMode = 3,
   kPowerControls = 3,
+  kSecondGeneration = 4,
+  kDialogText = 200,
 };
+const double kOnlineTimeLimit = 30.0;
+const double kOnlineAttemptWait = 0.05;
 const double kFractionUnit = 4294967295.0;
 const int kToggle[kChannels] = {11, 10, 9, 8, 3, 4, 6, 7};
 const int kPowerControl[kPowerControls] = {14, 13, 12};
@@ -150,6 +160,7 @@ struct Layout {
   bool recorded[3] = {false, false, false};
   long rowBytes = 0;
   const unsigned char *block = nullptr;
+  long blockBytes = 0;
 
   long sampleAt(int row, int p) const {  // byte offset of column p's sample
     if (mode == kGpsMode) return row * rowBytes + 4L * (2 + p - 1);
@@ -168,16 +179,29 @@ uint32_t u32(const unsigned char *p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
+// What the record says of itself, from its entries (recorded) or the
+// online file's slots.
+struct Source {
+  bool hasPoints = false, hasInterval = false, digital = false, relative = false;
+  int32_t points = 0, gps = 0;
+  double increment = 0.0;
+  float interval = 0.0f;
+  uint32_t base = 0, fraction = 0;
+  int16_t config[3] = {0, 0, 0};
+  const unsigned char *block = nullptr;
+  long blockBytes = 0;
+};
+
 // Step 7: the time axis of the shown rows.
-void time_axis(InfoBuffer *info, const Layout &l, double *dt, double increment, uint32_t base, bool window) {
-  double *t = static_cast<double *>(info->entries[find(info, "Time")].slots[0].data);
+void time_axis(InfoBuffer *info, int time, const Layout &l, double *dt, const Source &src, bool window) {
+  double *t = static_cast<double *>(info->entries[time].slots[0].data);
   if (!t) return;
-  const bool relative = info->file_version[0] != '\0';
   if (l.mode == 0) {
-    for (int i = l.first; i < l.first + l.shown; i++)
-      t[i - l.first] = relative ? i * *dt : static_cast<double>(base) + i * *dt;
+    const double start = static_cast<double>(src.base) + src.fraction / kFractionUnit;
+    for (int i = l.first; i < l.first + l.shown; i++) t[i - l.first] = src.relative ? i * *dt : start + i * *dt;
     return;
   }
+  const double increment = src.increment;
   double now = 0.0;
   for (int i = 0; i < l.first + l.shown; i++) {
     const unsigned char *row = l.block + i * l.rowBytes;
@@ -307,7 +331,7 @@ bool active3(const Record &r, int a) {
 }
 
 // What the record must hold for its channels before anything is written.
-bool complete(const InfoBuffer *info, const Record &r, const Layout &l, bool digital) {
+bool complete(const Record &r, const Layout &l, bool digital) {
   for (int k = 1; k <= kChannels; k++)
     if (r.channel[k].position && r.entries.kanal[k] < 0) return false;
   if (active3(r, 1))
@@ -319,42 +343,18 @@ bool complete(const InfoBuffer *info, const Record &r, const Layout &l, bool dig
   if (digital)
     for (int d = 1; d <= kDigitalInputs; d++)
       if (r.digital[d] < 0) return false;
-  if (l.rows > 0) {
-    long bytes = 0;
-    if (!first_buffer(info, "TrigData_Tmp", &bytes) || bytes / (l.rowBytes ? l.rowBytes : 1) < l.rows) return false;
-  }
+  if (l.rows > 0 && (!l.block || l.blockBytes / (l.rowBytes ? l.rowBytes : 1) < l.rows)) return false;
   return true;
 }
 
 }  // namespace
 
-int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span_end, int descriptions_only,
-                 int settings_panel, const uint32_t *digital_config) {
-  (void)settings_panel;
-  (void)digital_config;
-  if (!info) return -1;
-  if (file_kind != kTrgRecordedKind) {
-    // The online capture is read by its own module; without it nothing comes.
-    std::fprintf(stderr, "trigger: file kind %d is not prepared here\n", file_kind);
-    return -5;
-  }
-  const bool loading = descriptions_only == 0;
-  SetWaitCursor(1);
-  Record r;
-  for (int k = 0; k < kTrgChannelTable; k++) r.entries.kanal[k] = r.entries.header[k] = r.entries.gain[k] = r.spect[k] = -1;
-  for (int &d : r.digital) d = -1;
-  channel_labels(r);
+namespace {
 
-  PrepFrameOptions options = {"VarList_TRG.csv", 1, 0, 0, 0};
-  PrepFrame frame;
-  if (PrepFrame_Begin(&frame, info, &options, kTrgRecordedKind, span_begin, span_end, loading ? 0 : 1) != 0) {
-    SetWaitCursor(0);
-    return -1;
-  }
-  const bool oldFile = DataFile_TestVersion("20040101") == 1 && messystemflag >= 2 && messystemflag <= 4;
-  const int panel = info->eval_panel;
-  set_toggles(panel, r);
+OnlineWaitHook g_waitHook = nullptr;
 
+// Kind 7: the entries of the list and the variables the record carries.
+void recorded_source(const InfoBuffer *info, Record &r, Source &src) {
   r.time = find(info, "Time");
   r.digitalTime = find(info, "DigitalTime");
   r.sampleTime = find(info, "Sampletime");
@@ -365,32 +365,263 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
     r.spect[k] = find(info, "Spect" + std::to_string(k));
   }
   for (int d = 1; d <= kDigitalInputs; d++) r.digital[d] = find(info, "DIGKanal" + std::to_string(d));
+  src.hasPoints = first_value(info, "points", &src.points);
+  first_value(info, "GPSflag", &src.gps);
+  first_value(info, "incrementtime", &src.increment);
+  src.hasInterval = first_value(info, "Sampletime_Tmp", &src.interval);
+  first_value(info, "basetime", &src.base);
+  long configBytes = 0;
+  const int16_t *config = static_cast<const int16_t *>(first_buffer(info, "diconfig", &configBytes));
+  src.digital = config != nullptr;
+  for (int w = 0; w < 3 && config; w++) src.config[w] = configBytes >= 2L * (w + 1) ? config[w] : 0;
+  src.block = static_cast<const unsigned char *>(first_buffer(info, "TrigData_Tmp", &src.blockBytes));
+  src.relative = info->file_version[0] != '\0';
+}
+
+// Kind 12: labels from the panel's toggles, sensors from the settings panel.
+void online_labels(int panel, int settings, Record &r) {
+  int matched = 0;
+  const bool wide = two_systems();
+  for (int k = 1; k <= kChannels; k++) {
+    Channel &c = r.channel[k];
+    char label[64] = "", sensor[64] = "";
+    if (panel > 0) GetCtrlAttribute(panel, kToggle[k - 1], ATTR_ON_TEXT, label);
+    if (settings > 0) GetCtrlVal(settings, k + 1, sensor);
+    std::snprintf(c.label, sizeof c.label, wide ? "%5.5s" : "%3.3s", label);
+    if (!std::isalnum(static_cast<unsigned char>(c.label[0]))) continue;
+    c.position = ++r.active;
+    char word[64] = "";
+    std::sscanf(sensor, "%63s", word);
+    char internal[8] = "";
+    const char *caption = findsystem(convertsystem(word), internal);
+    if (wide) {
+      if (caption) std::snprintf(c.label, sizeof c.label, "%5.5s", caption);
+      std::snprintf(c.key, sizeof c.key, "%5.5s", caption ? internal : word);
+    } else {
+      if (caption) std::snprintf(c.label, sizeof c.label, "%3.3s", caption);
+      std::snprintf(c.key, sizeof c.key, "%3.3s", word);
+    }
+    for (int s = 0; s < kChannels; s++)
+      if (std::strncmp(sensor, kSensorWords[s], 3) == 0) {
+        r.sensorSlot[s] = ++matched;
+        break;
+      }
+  }
+}
+
+// The online read: attempts about every 50 ms while the dialog is served,
+// ended by a capture, an empty file, a cancel or 30 s without success.
+int read_online(void **slots, int channels, const uint32_t *config) {
+  char title[kDialogText + 1], cancel[kDialogText + 1];
+  std::snprintf(title, sizeof title, "%.200s", LRST(68.001f));
+  std::snprintf(cancel, sizeof cancel, "%.200s", LRST(68.002f));
+  const bool bar = get_verbindflag(kSecondGeneration) != 0;
+  if (bar) {
+    TrgOnlineProgressHandle = CreateProgressDialog(title, "[%]", 1, VAL_FULL_MARKERS, cancel);
+  } else {
+    TrgOnlineTextDialog = CreateProgressTextDialog(title, "", 0, cancel);
+    UpdateProgressTextDialog(TrgOnlineTextDialog, LRST(68.003f), 0);
+  }
+  const double start = Timer();
+  int result = -1;
+  for (;;) {
+    const int cancelled = bar ? (TrgOnlineProgressHandle > 0 ? UpdateProgressDialog(TrgOnlineProgressHandle, 0, 1) : 0)
+                              : UpdateProgressTextDialog(TrgOnlineTextDialog, LRST(68.004f), 1);
+    if (cancelled == 1) {
+      result = -5;
+      break;
+    }
+    result = getonlinedata(slots, channels, config);
+    if (result == 0 || result == -2) break;
+    if (Timer() - start >= kOnlineTimeLimit) {
+      std::fprintf(stderr, "trigger: no online capture within %.0f s\n", kOnlineTimeLimit);
+      result = -5;
+      break;
+    }
+    Delay(kOnlineAttemptWait);
+    if (g_waitHook) g_waitHook(Timer() - start);
+  }
+  if (bar) {
+    if (TrgOnlineProgressHandle > 0) DiscardProgressDialog(TrgOnlineProgressHandle);
+    TrgOnlineProgressHandle = 0;
+  } else {
+    if (TrgOnlineTextDialog > 0) DiscardProgressTextDialog(TrgOnlineTextDialog);
+    TrgOnlineTextDialog = -1;
+  }
+  return result == 0 ? 0 : -5;
+}
+
+int entry_of(InfoBuffer *info, int &next, const char *line, const TriggerEntryShape &shape) {
+  if (next >= kInfoBufferEntries) return -1;
+  TriggerEntry_Set(&info->entries[next], line, shape);
+  return next++;
+}
+
+// A slot handed to an entry (element size, count); the slot array forgets it.
+void take_slot(InfoBuffer *info, int entry, void **slots, int slot, int elementSize, int count) {
+  if (entry < 0) return;
+  InfoBufferSlot &s = info->entries[entry].slots[0];
+  s.data = slots ? slots[slot] : nullptr;
+  s.element_size = elementSize;
+  s.count = s.data ? count : 0;
+  info->entries[entry].slot_count = 1;
+  if (slots) slots[slot] = nullptr;
+}
+
+const TriggerEntryShape kTimeShape = {kTrgValUnsigned, kTrgScalar, 0, 0, kTrgYNone};
+
+// Kind 12: every entry made here, in the order of the online capture.
+void online_entries(InfoBuffer *info, Record &r, void **slots, bool captured, int &next) {
+  const int g = r.active;
+  char line[kInfoEntryText];
+  r.time = entry_of(info, next, "Time                        #[]#0#", kTimeShape);
+  r.digitalTime = entry_of(info, next, "DigitalTime                 #[]#0#", kTimeShape);
+  const int base = entry_of(info, next, "basetime                    #[]#0#", kTimeShape);
+  take_slot(info, base, slots, OnlineSlot_BaseTime(g), 4, captured ? 1 : 0);
+  r.sampleTime = entry_of(info, next, "Sampletime                  #[]#0#", {kTrgValFloat, kTrgNoEvaluation, 0, 0, kTrgYNone});
+  take_slot(info, r.sampleTime, slots, OnlineSlot_Interval(g), 4, 1);
+  for (int k = 1; k <= kChannels; k++) {
+    const Channel &c = r.channel[k];
+    if (!c.position) continue;
+    const bool voltage = c.key[0] == 'U' || c.key[0] == 'u';
+    const int id = beschriftungen(c.key);
+    const int scaling = voltage ? 0 : 2;
+    std::snprintf(line, sizeof line, "Kanal%1d %3.3s               %d #[%s]#1#", k, c.key, id, voltage ? "V" : "A");
+    r.entries.kanal[k] = entry_of(info, next, line, {kTrgValFloat, kTrgScalar, 1, scaling, voltage ? kTrgYVoltageScope : kTrgYCurrentScope});
+    std::snprintf(line, sizeof line, "Header%1d                    ", k);
+    r.entries.header[k] = entry_of(info, next, line, {kTrgValFloat, kTrgNoEvaluation, 1, scaling, voltage ? kTrgYVoltageScope : kTrgYCurrentScope});
+    take_slot(info, r.entries.header[k], slots, c.position - 1, kOnlineHeaderText, 1);
+    std::snprintf(line, sizeof line, "Header_gain%1d                    ", k);
+    r.entries.gain[k] = entry_of(info, next, line, {kTrgValFloat, kTrgNoEvaluation, 1, scaling, voltage ? kTrgYVoltageScope : kTrgYCurrentScope});
+    take_slot(info, r.entries.gain[k], slots, 3 * g + c.position - 1, 4, 1);
+    std::snprintf(line, sizeof line, "Spect%1d %3.3s               %d #[%s]#1#", k, c.key, id, voltage ? "V" : "A");
+    r.spect[k] = entry_of(info, next, line, {kTrgValFloat, kTrgSpectrum, 1, scaling, voltage ? kTrgYVoltage : kTrgYCurrent});
+  }
+  if (slots && slots[OnlineSlot_DigitalConfig(g)])
+    for (int d = 1; d <= kDigitalInputs; d++) {
+      std::snprintf(line, sizeof line, "DIGKanal%-2d                 %d #[1]#", d, d);
+      r.digital[d] = entry_of(info, next, line, {kTrgValShort, kTrgScalar, 1, 0, kTrgYNone});
+    }
+  // Line-to-line voltages: channel ids of the first or the two systems.
+  auto lines = [&](int a, int firstLine, float firstId) {
+    if (!active3(r, a)) return;
+    for (int w = 0; w < 3; w++) {
+      const int number = firstLine + w;
+      const int id = LRSTi(firstId + 0.001f * static_cast<float>(w));
+      const char *key = r.channel[a + w].key;
+      if (number < 10) std::snprintf(line, sizeof line, "Kanal%1d %3.3s               %d #[V]#1#", number, key, id);
+      else std::snprintf(line, sizeof line, "Kanal%2d %3.3s              %d #[V]#1#", number, key, id);
+      r.entries.kanal[number] = entry_of(info, next, line, {kTrgValFloat, kTrgScalar, 1, 0, kTrgYVoltageScope});
+      TriggerEntry_SetKey(&info->entries[r.entries.kanal[number]], a + w);
+      if (number < 10) std::snprintf(line, sizeof line, "Spect%1d %3.3s               %d #[V]#1#", number, key, id);
+      else std::snprintf(line, sizeof line, "Spect%2d %3.3s              %d #[V]#1#", number, key, id);
+      r.spect[number] = entry_of(info, next, line, {kTrgValFloat, kTrgSpectrum, 1, 0, kTrgYVoltage});
+    }
+  };
+  lines(1, 9, two_systems() ? 68.008f : 68.005f);
+  if (two_systems()) lines(5, 12, 68.011f);
+}
+
+void free_slots(void **slots, int count) {
+  if (!slots) return;
+  for (int i = 0; i < count; i++) std::free(slots[i]);
+  std::free(slots);
+}
+
+}  // namespace
+
+void TriggerPrep_SetOnlineWaitHook(OnlineWaitHook hook) { g_waitHook = hook; }
+
+int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span_end, int descriptions_only,
+                 int settings_panel, const uint32_t *digital_config) {
+  if (!info || (file_kind != kTrgRecordedKind && file_kind != kTrgOnlineKind)) return -1;
+  const bool online = file_kind == kTrgOnlineKind;
+  const bool loading = descriptions_only == 0;
+  const int panel = info->eval_panel;
+  SetWaitCursor(1);
+  Record r;
+  for (int k = 0; k < kTrgChannelTable; k++)
+    r.entries.kanal[k] = r.entries.header[k] = r.entries.gain[k] = r.spect[k] = -1;
+  for (int &d : r.digital) d = -1;
+  Source src;
+  PrepFrame frame{};
+  void **slots = nullptr;
+  int slotCount = 0;
+  bool oldFile = false, captured = false;
+  int next = 0;
+
+  if (!online) {
+    channel_labels(r);
+    PrepFrameOptions options = {"VarList_TRG.csv", 1, 0, 0, 0};
+    if (PrepFrame_Begin(&frame, info, &options, kTrgRecordedKind, span_begin, span_end, loading ? 0 : 1) != 0) {
+      SetWaitCursor(0);
+      return -1;
+    }
+    oldFile = DataFile_TestVersion("20040101") == 1 && messystemflag >= 2 && messystemflag <= 4;
+    set_toggles(panel, r);
+    recorded_source(info, r, src);
+    next = info->entry_count;
+  } else {
+    dealloc_data_buf(info);
+    online_labels(panel, settings_panel, r);
+    const int g = r.active;
+    slotCount = OnlineSlot_Count(g);
+    slots = static_cast<void **>(std::calloc(static_cast<size_t>(slotCount), sizeof(void *)));
+    const int sizes[] = {4, 4, 1, 4, 4, 6};
+    for (int i = 0; slots && i < 4 * g; i++) slots[i] = std::calloc(1, i < g ? kOnlineHeaderText : i < 2 * g ? 4 : i < 3 * g ? 2 : 4);
+    for (int i = 0; slots && i < 6; i++) slots[4 * g + i] = std::calloc(1, static_cast<size_t>(sizes[i]));
+    info->entry_count = slotCount;
+    std::snprintf(info->file_version, sizeof info->file_version, "OnLine");
+    DataFile_SaveVersion("");
+    if (loading && slots) {
+      captured = read_online(slots, g, digital_config) == 0;
+      if (captured) info->buffers_freed = 0;
+      if (!captured) {
+        free_slots(slots, slotCount);
+        info->buffers_freed = 1;
+        info->entry_count = 0;
+        if (panel > 0) {
+          SetCtrlAttribute(panel, 5, ATTR_DIMMED, 1);
+          SetCtrlAttribute(panel, 22, ATTR_DIMMED, 1);
+        }
+        dim_toggles(panel, 1);
+        SetWaitCursor(0);
+        return -5;
+      }
+    }
+    if (captured) std::memcpy(&src.base, slots[OnlineSlot_BaseTime(g)], 4);
+    online_entries(info, r, slots, captured, next);
+    info->entry_count = next;
+    if (captured) {
+      std::memcpy(&src.points, slots[OnlineSlot_Points(g)], 4);
+      if (get_verbindflag(kSecondGeneration)) std::memcpy(&src.fraction, slots[OnlineSlot_Fraction(g)], 4);
+      std::memcpy(&src.interval, info->entries[r.sampleTime].slots[0].data, 4);
+      src.hasPoints = src.hasInterval = true;
+      const void *config = slots[OnlineSlot_DigitalConfig(g)];
+      src.digital = config != nullptr;
+      if (config) std::memcpy(src.config, config, sizeof src.config);
+      src.block = static_cast<const unsigned char *>(slots[OnlineSlot_Samples(g)]);
+      src.blockBytes = src.points > 0 ? static_cast<long>(src.points) * (g + (src.config[0] != 0) + (src.config[1] != 0) + (src.config[2] != 0)) * 2 : 0;
+    } else {
+      src.digital = slots && slots[OnlineSlot_DigitalConfig(g)];
+    }
+  }
 
   Layout l;
   l.active = r.active;
-  int32_t points = 0, gps = 0;
-  double increment = 0.0;
-  float sampleTmp = 0.0f;
-  uint32_t base = 0;
-  const bool hasPoints = first_value(info, "points", &points);
-  first_value(info, "GPSflag", &gps);
-  first_value(info, "incrementtime", &increment);
-  const bool hasSampleTmp = first_value(info, "Sampletime_Tmp", &sampleTmp);
-  first_value(info, "basetime", &base);
-  long configBytes = 0;
-  const int16_t *config = static_cast<const int16_t *>(first_buffer(info, "diconfig", &configBytes));
-  const bool digital = config != nullptr;
   for (int w = 0; w < 3; w++) {
-    l.recorded[w] = digital && configBytes >= 2L * (w + 1) ? config[w] != 0 : false;
+    l.recorded[w] = src.digital && src.config[w] != 0;
     if (l.recorded[w]) l.words++;
   }
-  l.mode = gps == kGpsMode ? kGpsMode : (gps == 1 || gps == 2) ? 1 : 0;
-  l.rowBytes = l.mode == kGpsMode ? (2L + r.active) * 4 + 2L * l.words : (static_cast<long>(l.mode ? 1 : 0) + r.active + l.words) * 2;
-  l.block = static_cast<const unsigned char *>(first_buffer(info, "TrigData_Tmp"));
-  double dt = hasSampleTmp ? sampleTmp : 0.0;
+  l.mode = src.gps == kGpsMode ? kGpsMode : (src.gps == 1 || src.gps == 2) ? 1 : 0;
+  l.rowBytes = l.mode == kGpsMode ? (2L + r.active) * 4 + 2L * l.words
+                                  : (static_cast<long>(l.mode ? 1 : 0) + r.active + l.words) * 2;
+  l.block = src.block;
+  l.blockBytes = src.blockBytes;
+  double dt = src.hasInterval ? src.interval : 0.0;
   bool window = false;
-  if (loading && hasPoints && points > 0) {
-    l.rows = l.shown = points;
+  if (loading && src.hasPoints && src.points > 0) {
+    l.rows = l.shown = src.points;
     double start = 0.0;
     int count = 0, chosen = 0;
     get_online_trg_count_buffer(&start, &count, &chosen);
@@ -406,11 +637,12 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
     if (l.shown < 0) l.shown = 0;
     if (l.shown > l.rows - l.first) l.shown = l.rows - l.first;
   }
-  if (loading && !complete(info, r, l, digital && l.rows > 0)) {
+  if (loading && !complete(r, l, src.digital && l.rows > 0)) {
     std::fprintf(stderr, "trigger: the record lacks entries or rows its channels need\n");
     dealloc_data_buf(info);
     info->entry_count = 0;
     PrepFrame_End(&frame, info);
+    free_slots(slots, slotCount);
     info->entry_count = 0;
     SetWaitCursor(0);
     return -1;
@@ -418,14 +650,14 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
   const int n = l.shown;
 
   if (r.time >= 0) new_buffer(info, r.time, n, 8);
-  if (loading && l.block && r.time >= 0) time_axis(info, l, &dt, increment, base, window);
+  if (loading && l.block && r.time >= 0) time_axis(info, r.time, l, &dt, src, window);
   compute_interval_from_time(&dt, nullptr, -1, info->diagram_text);
   if (r.digitalTime >= 0) new_buffer(info, r.digitalTime, n, 8);
-  if (r.sampleTime >= 0 && (l.mode == kGpsMode || hasSampleTmp)) {
+  if (!online && r.sampleTime >= 0 && (l.mode == kGpsMode || src.hasInterval)) {
     float *value = static_cast<float *>(new_buffer(info, r.sampleTime, 1, 4));
-    if (value) *value = static_cast<float>(l.mode == kGpsMode ? dt : sampleTmp);
+    if (value) *value = static_cast<float>(l.mode == kGpsMode ? dt : src.interval);
   }
-  if (l.block) dim_toggles(panel, 0);
+  if (!online && l.block) dim_toggles(panel, 0);
 
   bool uncorrectedReported = false;
   for (int k = 1; k <= kChannels; k++) {
@@ -445,12 +677,12 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
       if (l.mode == kGpsMode) std::memcpy(&column[i], p, 4);
       else column[i] = static_cast<int16_t>(u16(p));
     }
-    const char *header = r.entries.header[k] >= 0
-                             ? static_cast<const char *>(info->entries[r.entries.header[k]].slots[0].data)
-                             : nullptr;
-    if (!voltage && header) {
+    const int h = r.entries.header[k];
+    const InfoBufferSlot *hs = h >= 0 ? &info->entries[h].slots[0] : nullptr;
+    if (!voltage && hs && hs->data && hs->count > 0 && hs->element_size > 0) {
       char text[kTrgTableLineSize] = "", third[kTrgTableLineSize] = "";
-      std::snprintf(text, sizeof text, "%.128s", header);
+      const long bytes = static_cast<long>(hs->count) * hs->element_size;
+      std::snprintf(text, sizeof text, "%.*s", static_cast<int>(bytes < 128 ? bytes : 128), static_cast<const char *>(hs->data));
       if (std::sscanf(text, "%*s %*s %259s", third) == 1 && std::strncmp(third, "ZANTO", 5) == 0 &&
           MakeZANTOcorrecture(column.data(), l.rows) != 0 && !uncorrectedReported) {
         uncorrectedReported = true;
@@ -460,13 +692,13 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
     std::memcpy(out, column.data() + l.first, sizeof(float) * static_cast<size_t>(n));
   }
 
-  if (digital) {
+  if (src.digital) {
     for (int d = 1; d <= kDigitalInputs; d++)
       if (r.digital[d] >= 0) new_buffer(info, r.digital[d], n, 2);
     if (loading && l.block && n > 0 && r.time >= 0) digital_rows(info, r, l);
   }
 
-  if (loading) {
+  if (loading && l.block) {
     if (active3(r, 1)) {
       for (int k = 1; k <= 3; k++) scale(info, r, k, n);
       if (oldFile && (messystemflag == 2 || messystemflag == 4)) old_conversion(info, r, n);
@@ -484,7 +716,7 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
     }
   }
 
-  int next = TriggerTables_Build(info, info->entry_count, messystemflag, loading ? 1 : 0, r.entries);
+  next = TriggerTables_Build(info, next, messystemflag, loading ? 1 : 0, r.entries);
   for (int m = 0; m < kPowerControls; m++) {
     const bool offered = r.sensorSlot[m] && r.sensorSlot[4 + m] && l.block;
     if (panel > 0) SetCtrlAttribute(panel, kPowerControl[m], ATTR_DIMMED, offered ? 0 : 1);
@@ -493,16 +725,17 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
     std::snprintf(line, sizeof line, "Sppow%d                   %d #[VA]#1#", m + 1, LRSTi(68.022f + 0.001f * m));
     TriggerEntry_Set(&info->entries[next++], line, {kTrgValFloat, kTrgSpectrum, 1, 0, kTrgYPower});
   }
-  const int records = frame.records;
+  const bool obtained = online ? captured : frame.records > 0;
   info->entry_count = next;
-  PrepFrame_End(&frame, info);
+  if (!online) PrepFrame_End(&frame, info);
+  free_slots(slots, slotCount);
   info->entry_count = next;
   info->buffers_freed = 0;
   info->file_type_kind = static_cast<int16_t>(file_kind);
   info->span_start = span_begin;
   info->span_end = span_end;
   SetWaitCursor(0);
-  return records > 0 ? 0 : -1;
+  return obtained ? 0 : -1;
 }
 
 double TriggerPrep_MeanGpsInterval(void) { return g_meanGpsInterval; }

@@ -2,6 +2,7 @@
 // loader: raw blocks built here row by row, expectations from the rows'
 // own times, states and closed-form conversions.
 #include <cmath>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "graph_first_plot.h"
 #include "prep_list_fixture.h"
 #include "shell_fixture.h"
+#include "cvi_clock.h"
+#include "online_data.h"
+#include "progress_text_dialog.h"
+#include "online_scope_file.h"
 #include "trigger_prep.h"
 
 using namespace prepfix;
@@ -29,6 +34,7 @@ class TriggerPrepTest : public PrepListTest {
  protected:
   void SetUp() override {
     PrepListTest::SetUp();
+    installBuiltMessages();
     TriggerPrep_ResetForTests();
     reset_online_trg_count_buffer();
     loader().records = 1;
@@ -319,4 +325,129 @@ TEST_F(TriggerPrepTest, AFlexibleProbeChannelIsCorrectedOverTheWholeRecord) {
   ASSERT_EQ(current.size(), 20u);
   for (float v : current) EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(values<float>("Kanal1").at(0), 100.0f);
+}
+
+// The online capture: the oscilloscope panel's toggles name the channels,
+// the settings panel their sensors, and the file comes from the writer.
+namespace {
+
+std::string g_pendingFile, g_pendingArgs;
+double g_writeAfter = 0.0;
+bool g_cancel = false;
+
+void wait_hook(double elapsed) {
+  void *data = nullptr;
+  if (g_cancel && TrgOnlineTextDialog > 0 &&
+      GetPanelAttribute(TrgOnlineTextDialog, ATTR_CALLBACK_DATA, &data) >= 0 && data)
+    cvi_test_post(TrgOnlineTextDialog, static_cast<ProgressTextDialogData *>(data)->cancelButton, EVENT_COMMIT, 0, 0);
+  if (!g_pendingArgs.empty() && elapsed >= g_writeAfter) {
+    std::string command = "python3 " + shell_quote(std::string(EVALUATION_TEST_DIR) + "/trigger_fixtures.py") + " " +
+                          g_pendingArgs;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    g_pendingArgs.clear();
+  }
+}
+
+class OnlineTriggerTest : public TriggerPrepTest {
+ protected:
+  void SetUp() override {
+    TriggerPrepTest::SetUp();
+    g_pendingArgs.clear();
+    g_writeAfter = 0.0;
+    g_cancel = false;
+    TriggerPrep_SetOnlineWaitHook(wait_hook);
+    panel_ = NewPanel(0, "OSZI", 0, 0, 400, 600);
+    settings_ = NewPanel(0, "settings", 0, 0, 400, 600);
+    // Controls up to the panel's highest id, 22 (the run-time numbers from 2).
+    while (NewCtrl(panel_, CTRL_TOGGLE_BUTTON, "", 10, 10) < 22) {
+    }
+    while (NewCtrl(settings_, CTRL_STRING, "", 10, 10) < 9) {
+    }
+    buffer_->eval_panel = panel_;
+  }
+  void TearDown() override {
+    TriggerPrep_SetOnlineWaitHook(nullptr);
+    TriggerPrepTest::TearDown();
+  }
+  // Channel k (1 .. 8) shown as label with its sensor.
+  void channel(int k, const char *label, const char *sensor) {
+    static const int toggle[] = {11, 10, 9, 8, 3, 4, 6, 7};
+    SetCtrlAttribute(panel_, toggle[k - 1], ATTR_ON_TEXT, label);
+    SetCtrlVal(settings_, k + 1, sensor);
+  }
+  std::string online() const { return dir_ + "/00000000.rt"; }
+  std::string args(int channels, int generation) const {
+    return "online " + shell_quote(online()) + " " + std::to_string(channels) + " 1024 " + std::to_string(generation);
+  }
+  int capture() {
+    const uint32_t none[3] = {0, 0, 0};
+    return trigger_prep(buffer_.get(), 12, 5.0, 5.0, 0, settings_, none);
+  }
+  int dimmed(int control) const {
+    int d = 0;
+    GetCtrlAttribute(panel_, control, ATTR_DIMMED, &d);
+    return d;
+  }
+  int panel_ = 0, settings_ = 0;
+};
+
+}  // namespace
+
+TEST_F(OnlineTriggerTest, ACaptureBuildsItsEntriesInOrderWithAnAbsoluteTimeAxis) {
+  connectAs(4, dir_.c_str());
+  channel(1, "UL1", "UL1");
+  channel(5, "IL1", "IL1");
+  g_pendingArgs = args(2, 2);
+  ASSERT_EQ(capture(), 0);
+  const char *const order[] = {"Time", "DigitalTime", "basetime", "Sampletime", "Kanal1", "Header1",
+                               "Header_gain1", "Spect1", "Kanal5", "Header5", "Header_gain5", "Spect5"};
+  for (int e = 0; e < 12; e++) EXPECT_EQ(find(order[e]), e) << order[e];
+  std::vector<double> t = values<double>("Time");
+  ASSERT_EQ(t.size(), 1024u);
+  EXPECT_NEAR(t[0], 1700000000.0 + 2147483648.0 / 4294967295.0, 1e-6);
+  EXPECT_NEAR(t[1] - t[0], 1.0 / 6400, 1e-6);  // stamps near 2^31 s keep 0.2 us
+  std::vector<float> u = values<float>("Kanal1"), i = values<float>("Kanal5");
+  EXPECT_EQ(u.at(5), 105.0f);
+  EXPECT_EQ(i.at(5), 205.0f);
+  EXPECT_EQ(text(find("Kanal1")).substr(0, 25), "Kanal1 UL1" + std::string(15, ' '));
+  EXPECT_GE(find("Sppow1"), 0);
+  EXPECT_EQ(dimmed(14), 0);
+  EXPECT_EQ(dimmed(13), 1);
+  EXPECT_EQ(values<uint32_t>("basetime"), (std::vector<uint32_t>{1700000000u}));
+  EXPECT_EQ(TrgOnlineProgressHandle, 0);
+  EXPECT_FALSE(std::ifstream(online()).good()) << "the file is removed";
+}
+
+TEST_F(OnlineTriggerTest, ThreeVoltagesGiveLineToLineEntriesWithTheirCaptions) {
+  connectAs(1, dir_.c_str());
+  channel(1, "UL1", "UL1");
+  channel(2, "UL2", "UL2");
+  channel(3, "UL3", "UL3");
+  g_pendingArgs = args(3, 1);
+  g_writeAfter = 0.3;  // a capture that arrives a while after the first attempt
+  ASSERT_EQ(capture(), 0);
+  EXPECT_EQ(text(find("Kanal9")), "Kanal9 UL1" + std::string(15, ' ') + "69005 #[V]#1#");
+  EXPECT_EQ(text(find("Kanal10")).substr(0, 24), "Kanal10 UL2" + std::string(13, ' '));
+  // A first-generation capture has no fraction of its start second.
+  EXPECT_EQ(values<double>("Time").at(0), 1700000000.0);
+  // Voltages scaled by their gains 0.5 and 1.0 before the difference.
+  EXPECT_EQ(values<float>("Kanal9").at(0), 0.5f * 100.0f - 1.0f * 200.0f);
+  EXPECT_EQ(TrgOnlineTextDialog, -1);
+}
+
+TEST_F(OnlineTriggerTest, NoFileOrACancelGiveMinusFiveWithTheControlsDimmed) {
+  for (bool cancel : {false, true}) {
+    connectAs(1, dir_.c_str());
+    channel(1, "UL1", "UL1");
+    g_cancel = cancel;
+    const double start = Timer();
+    EXPECT_EQ(capture(), -5) << cancel;
+    const double took = Timer() - start;
+    if (cancel) EXPECT_LT(took, 1.0);
+    else EXPECT_GE(took, 30.0);
+    for (int control : {5, 22, 11, 10, 9, 8, 3, 4, 6, 7}) EXPECT_EQ(dimmed(control), 1) << control;
+    EXPECT_EQ(TrgOnlineTextDialog, -1);
+    EXPECT_EQ(buffer_->buffers_freed, 1);
+    for (int c = 2; c <= 22; c++) SetCtrlAttribute(panel_, c, ATTR_DIMMED, 0);
+  }
 }
