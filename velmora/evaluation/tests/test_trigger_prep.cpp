@@ -3,6 +3,7 @@
 // own times, states and closed-form conversions.
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -290,6 +291,31 @@ TEST_F(TriggerPrepTest, ChannelNamesScalingAndLineToLineHeaders) {
   EXPECT_GE(find("verkettet"), 0);
   EXPECT_GE(find("Sppow1"), 0);
   EXPECT_LT(find("Sppow2"), 0);
+}
+
+TEST_F(TriggerPrepTest, TheInstalledListPreparesARecordWithLineToLineVoltages) {
+  std::ifstream in(VELMORA_SOURCE_DIR "/config/VarListDef/VarList_TRG.csv");
+  std::stringstream list;
+  list << in.rdbuf();
+  ASSERT_FALSE(list.str().empty());
+  sensors({"UL1 a", "UL2 a", "UL3 a", "", "IL1 a"});
+  std::vector<RawRow> rows = steady(256, 4, 1);
+  for (int i = 0; i < 256; i++) {
+    rows[i].samples = {1000, 2000, 3000, 400};
+    rows[i].counter = static_cast<uint16_t>(i);
+  }
+  block(rows, 1, 1e-4, 1e-4f, {1, 0, 0});
+  writeFile(file("VarListDef/VarList_TRG.csv"), list.str());
+  for (int k = 1; k <= 3; k++) header(k, "UL a b 1.0");
+  header(5, "IL a b 0.01");
+  ASSERT_EQ(prepare(), 0);
+  EXPECT_NE(find("Kanal1"), find("Kanal10"));
+  EXPECT_EQ(values<float>("Kanal1").size(), 256u);
+  EXPECT_EQ(values<float>("Kanal10").at(0), -1000.0f);  // 2000 - 3000
+  EXPECT_EQ(values<int16_t>("DIGKanal1").size(), 2u);
+  EXPECT_NEAR(values<double>("Time").at(255), 255 * 1e-4, 1e-12);
+  EXPECT_GE(find("tabelle"), 0);
+  EXPECT_GE(find("Sppow1"), 0);
 }
 
 TEST_F(TriggerPrepTest, ARecordLackingWhatItsChannelsNeedIsRefused) {
