@@ -1,6 +1,7 @@
-// Trigger-record preparation of a recorded record, in the user-interface
-// thread. Every copy out of the raw block is held to the rows the block
-// holds; the shown window is cut to the record.
+// Trigger-record preparation, in the user-interface thread: the common
+// steps over a recorded record or an online capture. Every copy out of the
+// raw block is held to the rows the block holds; the shown window is cut
+// to the record.
 #include "trigger_prep.h"
 
 #include <cctype>
@@ -11,64 +12,70 @@
 #include <string>
 #include <vector>
 
+#include "channel_sensors.h"
 #include "custom_time.h"
-#include "cvi_clock.h"
-#include "cvi_toolbox.h"
-#include "online_data.h"
-#include "online_scope_file.h"
-#include "progress_text_dialog.h"
-#include "station_list.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "graph_first_plot.h"
 #include "messages.h"
+#include "online_scope_file.h"
 #include "prep_frame.h"
 #include "probe_correction.h"
+#include "station_list.h"
 #include "trigger_captions.h"
 #include "trigger_entries.h"
 #include "trigger_pages.h"
-#include "channel_sensors.h"
+#include "trigger_record.h"
 #include "trigger_tables.h"
 #include "version_info.h"
 
-namespace {
-
-enum {
-  kChannels = 8,
-  kDigitalInputs = 36,
-  kGpsMode = 3,
-  kPowerControls = 3,
-  kSecondGeneration = 4,
-  kDialogText = 200,
-};
-const double kOnlineTimeLimit = 30.0;
-const double kOnlineAttemptWait = 0.05;
-const double kFractionUnit = 4294967295.0;
-const int kToggle[kChannels] = {11, 10, 9, 8, 3, 4, 6, 7};
-const int kPowerControl[kPowerControls] = {14, 13, 12};
-const char *const kSensorWords[kChannels] = {"UL1", "UL2", "UL3", "UMP", "IL1", "IL2", "IL3", "IMP"};
-
-double g_meanGpsInterval = 0.0;
-
-struct Channel {
-  char label[8] = "";
-  char key[8] = "";
-  int position = 0;  // 1 .. G, 0 inactive
-};
-
-struct Record {
-  Channel channel[kChannels + 1];
-  int sensorSlot[kChannels] = {0};  // UL1 .. IMP: the running match count, 0 none
-  int active = 0;                   // G
-  TriggerChannelEntries entries;
-  int spect[kTrgChannelTable];
-  int digital[kDigitalInputs + 1];
-  int time = -1, digitalTime = -1, sampleTime = -1;
-};
+namespace trg {
 
 bool two_systems() { return messystemflag == 1 || messystemflag == 3; }
 
 int find(const InfoBuffer *info, const std::string &name) { return GetInfoBufferFromEvaluationName(info, name.c_str()); }
+
+void dim_toggles(int panel, int dimmed) {
+  if (panel <= 0) return;
+  for (int control : kToggle) SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed);
+}
+
+bool active3(const Record &r, int a) {
+  return r.channel[a].position && r.channel[a + 1].position && r.channel[a + 2].position;
+}
+
+void assign_channel(Record &r, int k, const char *labelText, const char *sensor, int *matched) {
+  static const char *const kSensorWords[kChannels] = {"UL1", "UL2", "UL3", "UMP", "IL1", "IL2", "IL3", "IMP"};
+  Channel &c = r.channel[k];
+  const bool wide = two_systems();
+  std::snprintf(c.label, sizeof c.label, wide ? "%5.5s" : "%3.3s", labelText);
+  if (!std::isalnum(static_cast<unsigned char>(c.label[0]))) return;
+  c.position = ++r.active;
+  char word[64] = "";
+  std::sscanf(sensor, "%63s", word);
+  char internal[8] = "";
+  const char *caption = findsystem(convertsystem(word), internal);
+  if (wide) {
+    if (caption) std::snprintf(c.label, sizeof c.label, "%5.5s", caption);
+    std::snprintf(c.key, sizeof c.key, "%5.5s", caption ? internal : word);
+  } else {
+    if (caption) std::snprintf(c.label, sizeof c.label, "%3.3s", caption);
+    std::snprintf(c.key, sizeof c.key, "%3.3s", word);
+  }
+  for (int s = 0; s < kChannels; s++)
+    if (std::strncmp(sensor, kSensorWords[s], 3) == 0) {
+      r.sensorSlot[s] = ++*matched;
+      break;
+    }
+}
+
+}  // namespace trg
+
+using namespace trg;
+
+namespace {
+
+double g_meanGpsInterval = 0.0;
 
 const void *first_buffer(const InfoBuffer *info, const char *name, long *bytes = nullptr) {
   const int e = find(info, name);
@@ -90,31 +97,11 @@ bool first_value(const InfoBuffer *info, const char *name, T *value) {
 // Step 2: labels, positions and the sensor slots from the definition.
 void channel_labels(Record &r) {
   int matched = 0;
-  const bool wide = two_systems();
   for (int k = 1; k <= kChannels; k++) {
-    Channel &c = r.channel[k];
     char key[32], sensor[34] = "";
     std::snprintf(key, sizeof key, "CHSensortype%1d", k);
     get_string(key, 0, sensor, sizeof sensor);
-    std::snprintf(c.label, sizeof c.label, wide ? "%5.5s" : "%3.3s", sensor);
-    if (!std::isalnum(static_cast<unsigned char>(c.label[0]))) continue;
-    c.position = ++r.active;
-    char word[34] = "";
-    std::sscanf(sensor, "%33s", word);
-    char internal[8] = "";
-    const char *caption = findsystem(convertsystem(word), internal);
-    if (wide) {
-      if (caption) std::snprintf(c.label, sizeof c.label, "%5.5s", caption);
-      std::snprintf(c.key, sizeof c.key, "%5.5s", caption ? internal : word);
-    } else {
-      if (caption) std::snprintf(c.label, sizeof c.label, "%3.3s", caption);
-      std::snprintf(c.key, sizeof c.key, "%3.3s", word);
-    }
-    for (int s = 0; s < kChannels; s++)
-      if (std::strncmp(sensor, kSensorWords[s], 3) == 0) {
-        r.sensorSlot[s] = ++matched;
-        break;
-      }
+    assign_channel(r, k, sensor, sensor, &matched);
   }
 }
 
@@ -126,10 +113,6 @@ void set_toggles(int panel, const Record &r) {
   }
 }
 
-void dim_toggles(int panel, int dimmed) {
-  if (panel <= 0) return;
-  for (int control : kToggle) SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed);
-}
 
 // A fresh buffer of `count` elements in slot 0 of the entry (the old one freed).
 void *new_buffer(InfoBuffer *info, int entry, int count, int elementSize) {
@@ -326,9 +309,6 @@ void old_conversion(InfoBuffer *info, const Record &r, int n) {
   }
 }
 
-bool active3(const Record &r, int a) {
-  return r.channel[a].position && r.channel[a + 1].position && r.channel[a + 2].position;
-}
 
 // What the record must hold for its channels before anything is written.
 bool complete(const Record &r, const Layout &l, bool digital) {
@@ -350,8 +330,6 @@ bool complete(const Record &r, const Layout &l, bool digital) {
 }  // namespace
 
 namespace {
-
-OnlineWaitHook g_waitHook = nullptr;
 
 // Kind 7: the entries of the list and the variables the record carries.
 void recorded_source(const InfoBuffer *info, Record &r, Source &src) {
@@ -378,159 +356,7 @@ void recorded_source(const InfoBuffer *info, Record &r, Source &src) {
   src.relative = info->file_version[0] != '\0';
 }
 
-// Kind 12: labels from the panel's toggles, sensors from the settings panel.
-void online_labels(int panel, int settings, Record &r) {
-  int matched = 0;
-  const bool wide = two_systems();
-  for (int k = 1; k <= kChannels; k++) {
-    Channel &c = r.channel[k];
-    char label[64] = "", sensor[64] = "";
-    if (panel > 0) GetCtrlAttribute(panel, kToggle[k - 1], ATTR_ON_TEXT, label);
-    if (settings > 0) GetCtrlVal(settings, k + 1, sensor);
-    std::snprintf(c.label, sizeof c.label, wide ? "%5.5s" : "%3.3s", label);
-    if (!std::isalnum(static_cast<unsigned char>(c.label[0]))) continue;
-    c.position = ++r.active;
-    char word[64] = "";
-    std::sscanf(sensor, "%63s", word);
-    char internal[8] = "";
-    const char *caption = findsystem(convertsystem(word), internal);
-    if (wide) {
-      if (caption) std::snprintf(c.label, sizeof c.label, "%5.5s", caption);
-      std::snprintf(c.key, sizeof c.key, "%5.5s", caption ? internal : word);
-    } else {
-      if (caption) std::snprintf(c.label, sizeof c.label, "%3.3s", caption);
-      std::snprintf(c.key, sizeof c.key, "%3.3s", word);
-    }
-    for (int s = 0; s < kChannels; s++)
-      if (std::strncmp(sensor, kSensorWords[s], 3) == 0) {
-        r.sensorSlot[s] = ++matched;
-        break;
-      }
-  }
-}
-
-// The online read: attempts about every 50 ms while the dialog is served,
-// ended by a capture, an empty file, a cancel or 30 s without success.
-int read_online(void **slots, int channels, const uint32_t *config) {
-  char title[kDialogText + 1], cancel[kDialogText + 1];
-  std::snprintf(title, sizeof title, "%.200s", LRST(68.001f));
-  std::snprintf(cancel, sizeof cancel, "%.200s", LRST(68.002f));
-  const bool bar = get_verbindflag(kSecondGeneration) != 0;
-  if (bar) {
-    TrgOnlineProgressHandle = CreateProgressDialog(title, "[%]", 1, VAL_FULL_MARKERS, cancel);
-  } else {
-    TrgOnlineTextDialog = CreateProgressTextDialog(title, "", 0, cancel);
-    UpdateProgressTextDialog(TrgOnlineTextDialog, LRST(68.003f), 0);
-  }
-  const double start = Timer();
-  int result = -1;
-  for (;;) {
-    const int cancelled = bar ? (TrgOnlineProgressHandle > 0 ? UpdateProgressDialog(TrgOnlineProgressHandle, 0, 1) : 0)
-                              : UpdateProgressTextDialog(TrgOnlineTextDialog, LRST(68.004f), 1);
-    if (cancelled == 1) {
-      result = -5;
-      break;
-    }
-    result = getonlinedata(slots, channels, config);
-    if (result == 0 || result == -2) break;
-    if (Timer() - start >= kOnlineTimeLimit) {
-      std::fprintf(stderr, "trigger: no online capture within %.0f s\n", kOnlineTimeLimit);
-      result = -5;
-      break;
-    }
-    Delay(kOnlineAttemptWait);
-    if (g_waitHook) g_waitHook(Timer() - start);
-  }
-  if (bar) {
-    if (TrgOnlineProgressHandle > 0) DiscardProgressDialog(TrgOnlineProgressHandle);
-    TrgOnlineProgressHandle = 0;
-  } else {
-    if (TrgOnlineTextDialog > 0) DiscardProgressTextDialog(TrgOnlineTextDialog);
-    TrgOnlineTextDialog = -1;
-  }
-  return result == 0 ? 0 : -5;
-}
-
-int entry_of(InfoBuffer *info, int &next, const char *line, const TriggerEntryShape &shape) {
-  if (next >= kInfoBufferEntries) return -1;
-  TriggerEntry_Set(&info->entries[next], line, shape);
-  return next++;
-}
-
-// A slot handed to an entry (element size, count); the slot array forgets it.
-void take_slot(InfoBuffer *info, int entry, void **slots, int slot, int elementSize, int count) {
-  if (entry < 0) return;
-  InfoBufferSlot &s = info->entries[entry].slots[0];
-  s.data = slots ? slots[slot] : nullptr;
-  s.element_size = elementSize;
-  s.count = s.data ? count : 0;
-  info->entries[entry].slot_count = 1;
-  if (slots) slots[slot] = nullptr;
-}
-
-const TriggerEntryShape kTimeShape = {kTrgValUnsigned, kTrgScalar, 0, 0, kTrgYNone};
-
-// Kind 12: every entry made here, in the order of the online capture.
-void online_entries(InfoBuffer *info, Record &r, void **slots, bool captured, int &next) {
-  const int g = r.active;
-  char line[kInfoEntryText];
-  r.time = entry_of(info, next, "Time                        #[]#0#", kTimeShape);
-  r.digitalTime = entry_of(info, next, "DigitalTime                 #[]#0#", kTimeShape);
-  const int base = entry_of(info, next, "basetime                    #[]#0#", kTimeShape);
-  take_slot(info, base, slots, OnlineSlot_BaseTime(g), 4, captured ? 1 : 0);
-  r.sampleTime = entry_of(info, next, "Sampletime                  #[]#0#", {kTrgValFloat, kTrgNoEvaluation, 0, 0, kTrgYNone});
-  take_slot(info, r.sampleTime, slots, OnlineSlot_Interval(g), 4, 1);
-  for (int k = 1; k <= kChannels; k++) {
-    const Channel &c = r.channel[k];
-    if (!c.position) continue;
-    const bool voltage = c.key[0] == 'U' || c.key[0] == 'u';
-    const int id = beschriftungen(c.key);
-    const int scaling = voltage ? 0 : 2;
-    std::snprintf(line, sizeof line, "Kanal%1d %3.3s               %d #[%s]#1#", k, c.key, id, voltage ? "V" : "A");
-    r.entries.kanal[k] = entry_of(info, next, line, {kTrgValFloat, kTrgScalar, 1, scaling, voltage ? kTrgYVoltageScope : kTrgYCurrentScope});
-    std::snprintf(line, sizeof line, "Header%1d                    ", k);
-    r.entries.header[k] = entry_of(info, next, line, {kTrgValFloat, kTrgNoEvaluation, 1, scaling, voltage ? kTrgYVoltageScope : kTrgYCurrentScope});
-    take_slot(info, r.entries.header[k], slots, c.position - 1, kOnlineHeaderText, 1);
-    std::snprintf(line, sizeof line, "Header_gain%1d                    ", k);
-    r.entries.gain[k] = entry_of(info, next, line, {kTrgValFloat, kTrgNoEvaluation, 1, scaling, voltage ? kTrgYVoltageScope : kTrgYCurrentScope});
-    take_slot(info, r.entries.gain[k], slots, 3 * g + c.position - 1, 4, 1);
-    std::snprintf(line, sizeof line, "Spect%1d %3.3s               %d #[%s]#1#", k, c.key, id, voltage ? "V" : "A");
-    r.spect[k] = entry_of(info, next, line, {kTrgValFloat, kTrgSpectrum, 1, scaling, voltage ? kTrgYVoltage : kTrgYCurrent});
-  }
-  if (slots && slots[OnlineSlot_DigitalConfig(g)])
-    for (int d = 1; d <= kDigitalInputs; d++) {
-      std::snprintf(line, sizeof line, "DIGKanal%-2d                 %d #[1]#", d, d);
-      r.digital[d] = entry_of(info, next, line, {kTrgValShort, kTrgScalar, 1, 0, kTrgYNone});
-    }
-  // Line-to-line voltages: channel ids of the first or the two systems.
-  auto lines = [&](int a, int firstLine, float firstId) {
-    if (!active3(r, a)) return;
-    for (int w = 0; w < 3; w++) {
-      const int number = firstLine + w;
-      const int id = LRSTi(firstId + 0.001f * static_cast<float>(w));
-      const char *key = r.channel[a + w].key;
-      if (number < 10) std::snprintf(line, sizeof line, "Kanal%1d %3.3s               %d #[V]#1#", number, key, id);
-      else std::snprintf(line, sizeof line, "Kanal%2d %3.3s              %d #[V]#1#", number, key, id);
-      r.entries.kanal[number] = entry_of(info, next, line, {kTrgValFloat, kTrgScalar, 1, 0, kTrgYVoltageScope});
-      TriggerEntry_SetKey(&info->entries[r.entries.kanal[number]], a + w);
-      if (number < 10) std::snprintf(line, sizeof line, "Spect%1d %3.3s               %d #[V]#1#", number, key, id);
-      else std::snprintf(line, sizeof line, "Spect%2d %3.3s              %d #[V]#1#", number, key, id);
-      r.spect[number] = entry_of(info, next, line, {kTrgValFloat, kTrgSpectrum, 1, 0, kTrgYVoltage});
-    }
-  };
-  lines(1, 9, two_systems() ? 68.008f : 68.005f);
-  if (two_systems()) lines(5, 12, 68.011f);
-}
-
-void free_slots(void **slots, int count) {
-  if (!slots) return;
-  for (int i = 0; i < count; i++) std::free(slots[i]);
-  std::free(slots);
-}
-
 }  // namespace
-
-void TriggerPrep_SetOnlineWaitHook(OnlineWaitHook hook) { g_waitHook = hook; }
 
 int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span_end, int descriptions_only,
                  int settings_panel, const uint32_t *digital_config) {
