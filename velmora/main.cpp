@@ -17,6 +17,7 @@
 #include "graph_control.h"
 #include "hardware_panel.h"
 #include "harmonic_list.h"
+#include "harmonic_selection.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
 #include "export_settings.h"
@@ -96,5 +97,6 @@ int main(int argc, char **argv) {
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
   RndFrontEnd_Register();  // the ripple-control panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
+  HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
   return VelmoraMain(argc, argv);
 }
