@@ -1,0 +1,11 @@
+// The online feeder snapshot "00000001.rt" of the connected recorder: one
+// record of the 341 feeder variables.
+#pragma once
+
+enum { kM4SnapshotBytes = 1368 };
+
+// Fills every slot of the 341-pointer table with its own copy of one value.
+// -1 when the file is missing, shorter than a record or read short (the
+// file then stays for the next request); the file is removed after a
+// complete read. 0.
+int getonlinedata_m4(void **record);
