@@ -80,11 +80,14 @@ int getonlinedata_m4(void **record) {
     return -1;
   }
   gremove(path);
-  const bool filled = spread(record, data);
+  const int result = m4_snapshot_values(data, size, record);
   std::free(data);
-  if (!filled) {
-    for (int i = 0; i < kM4Variables; i++) freeNULL_void(&record[i]);
-    return -1;
-  }
-  return 0;
+  return result;
+}
+
+int m4_snapshot_values(const unsigned char *data, long size, void **record) {
+  if (!data || !record || size < kM4SnapshotBytes) return -1;
+  if (spread(record, data)) return 0;
+  for (int i = 0; i < kM4Variables; i++) freeNULL_void(&record[i]);
+  return -1;
 }

@@ -9,3 +9,6 @@ enum { kM4SnapshotBytes = 1368 };
 // file then stays for the next request); the file is removed after a
 // complete read. 0.
 int getonlinedata_m4(void **record);
+// The slots from a snapshot's bytes (at least kM4SnapshotBytes); -1, every
+// slot null, when shorter or out of memory.
+int m4_snapshot_values(const unsigned char *data, long size, void **record);
