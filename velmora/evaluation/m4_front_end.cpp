@@ -23,6 +23,7 @@
 #include "graph_prep_series.h"
 #include "m4_prep.h"
 #include "m4_sums.h"
+#include "m4_table.h"
 #include "main_window.h"
 #include "messages.h"
 #include "vlm695.h"
@@ -304,7 +305,9 @@ int M4_LineSum(int panel, int control, int event, void *callbackData, int d1, in
 }
 
 int shut_m4(int panel, int, int event, void *callbackData, int, int) {
-  if (event == EVENT_COMMIT) close_panel(panel, static_cast<InfoBuffer *>(callbackData));
+  if (event != EVENT_COMMIT) return 0;
+  M4Table_ForgetRows();
+  close_panel(panel, static_cast<InfoBuffer *>(callbackData));
   return 0;
 }
 
@@ -410,9 +413,11 @@ void M4FrontEnd_Register(void) {
   add("M4_BalkenAbgang", M4_BalkenAbgang);
   add("shut_m4", shut_m4);
   add("ubernehme", ubernehme);
+  add("M4_Tabelle", M4_Tabelle);
   for (int evaluation : {13, 17})
     rows.push_back({evaluation, "prepare", nullptr, prepare_m4, nullptr, nullptr, nullptr, nullptr});
   cvi_register_callbacks(callbacks.data(), static_cast<int>(callbacks.size()));
   EvalForward_Register(rows.data(), static_cast<int>(rows.size()));
   FeederSumPopup_SetHandlers(feeder_actual, Summe_actual);
+  M4Table_Register();
 }
