@@ -21,6 +21,7 @@
 #include "graph_panel_format.h"
 #include "graph_prep_bars.h"
 #include "graph_prep_series.h"
+#include "m4_feeder_popup.h"
 #include "m4_prep.h"
 #include "m4_sums.h"
 #include "m4_table.h"
@@ -420,4 +421,5 @@ void M4FrontEnd_Register(void) {
   EvalForward_Register(rows.data(), static_cast<int>(rows.size()));
   FeederSumPopup_SetHandlers(feeder_actual, Summe_actual);
   M4Table_Register();
+  M4FeederPopup_Register();
 }

@@ -11,6 +11,8 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "graph_prep_fixture.h"
+#include "feeder_sum_popup.h"
+#include "m4_feeder_popup.h"
 #include "m4_front_end.h"
 #include "m4_sums.h"
 #include "vlm695.h"
@@ -179,5 +181,29 @@ TEST_F(M4FrontEndTest, TheOnlineFeederBarsDrawWithoutAPreparation) {
   M4_BalkenAbgang(panel_, 21, EVENT_COMMIT, buffer_.get(), 0, 0);
   EXPECT_GT(cvi_test_find_panel("GRPANEL"), 0);
   EXPECT_EQ(buffer_->entry_count, entries) << "not prepared again";
+}
+TEST_F(M4FrontEndTest, TheOneFeederChoiceListsFeedersWithoutAFlag) {
+  install(0, {{"description", {"x"}}, {"Aktiv1", {"1"}}, {"Aktiv4", {"0"}}, {"Abgang1", {"Main@Incomer"}}});
+  insert_abgang(0, 0, 0, nullptr, 999, 0);
+  const int popup = cvi_test_find_panel("EVALSET_FEEDER");
+  ASSERT_GT(popup, 0);
+  EXPECT_EQ(popup_menu_item, 999);
+  int items = 0;
+  GetNumListItems(popup, 2, &items);
+  std::vector<int> values;
+  for (int i = 0; i < items; i++) {
+    int v = -1;
+    GetValueFromIndex(popup, 2, i, &v);
+    values.push_back(v);
+  }
+  EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11})) << "all but the inactive feeder 4";
+  char label[300] = "";
+  GetLabelFromIndex(popup, 2, 0, label);
+  EXPECT_STREQ(label, "Main");
+  // A menu item without a diagram takes nothing and keeps the popup.
+  closeabgang(popup, 3, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(cvi_test_find_panel("EVALSET_FEEDER"), popup);
+  RemovePopup(0);
+  DiscardPanel(popup);
 }
 }  // namespace
