@@ -108,7 +108,13 @@ int prepare_m4(InfoBuffer *buffer, int kind, double begin, double end, int mode)
   return m4_prep(buffer, kind, begin, end, mode == 1 ? 1 : 0, "");
 }
 int feeder_actual(InfoBuffer *buffer) { return M4_actual(buffer); }
+M4PrepareFn g_prepare = nullptr;
+int prepare(InfoBuffer *buffer, int kind, double begin, double end) {
+  return g_prepare ? g_prepare(buffer, kind, begin, end, 0) : m4_prep(buffer, kind, begin, end, 0, "");
+}
 }  // namespace
+
+void M4FrontEnd_SetPreparation(M4PrepareFn prepare) { g_prepare = prepare; }
 
 void m4set_controls_off(int panel, int control) {
   for (int c = kU; c <= kWq; c++) SetCtrlVal(panel, c, 0);
@@ -224,7 +230,7 @@ int M4_actual(InfoBuffer *buffer) {
   double begin = 0, end = 0;
   const int changed = compare_timepan(buffer, &begin, &end);
   if (changed == 0 && !buffer->buffers_freed) return 0;
-  if (m4_prep(buffer, getActualFileType(), begin, end, 0, "") != 0) return -1;
+  if (prepare(buffer, getActualFileType(), begin, end) != 0) return -1;
   return Summe_actual(buffer, m4_sum_selection) == 0 ? 1 : -1;
 }
 
@@ -232,7 +238,7 @@ int M4_actual_summe(InfoBuffer *buffer) {
   if (!buffer) return -1;
   // Empty bounds select no recorded data: the buffer stays invalid, so the
   // next evaluation prepares it with the selection then current.
-  if (m4_prep(buffer, getActualFileType(), 0.0, 0.0, 0, "") != 0) return -1;
+  if (prepare(buffer, getActualFileType(), 0.0, 0.0) != 0) return -1;
   return Summe_actual(buffer, m4_sum_selection) == 0 ? 0 : -1;
 }
 
@@ -415,6 +421,9 @@ void M4FrontEnd_Register(void) {
   add("shut_m4", shut_m4);
   add("ubernehme", ubernehme);
   add("M4_Tabelle", M4_Tabelle);
+  add("M4_TagesExtremWert", M4_TagesExtremWert);
+  add("m4day", m4day);
+  add("change_day", change_day);
   for (int evaluation : {13, 17})
     rows.push_back({evaluation, "prepare", nullptr, prepare_m4, nullptr, nullptr, nullptr, nullptr});
   cvi_register_callbacks(callbacks.data(), static_cast<int>(callbacks.size()));

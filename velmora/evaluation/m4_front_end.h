@@ -31,6 +31,16 @@ int m4auswert(int panel, int control, int event, void *callbackData, int eventDa
 int M4_actual(InfoBuffer *buffer);
 // Prepares with empty bounds, then sums: 0 or -1.
 int M4_actual_summe(InfoBuffer *buffer);
+// Tests put a preparation of their own behind M4_actual (null: m4_prep).
+typedef int (*M4PrepareFn)(InfoBuffer *buffer, int kind, double begin, double end, int mode);
+void M4FrontEnd_SetPreparation(M4PrepareFn prepare);
+
+// The daily extreme values: the day panel (an ordinary panel), its OK
+// drawing variants 0, 2, 1 of the 24-hour graph into one graph panel, and
+// its day table.
+int M4_TagesExtremWert(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int m4day(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int change_day(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 int M4_PegelZeitDiagramm(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int M4_Wahrscheinlichkeit(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

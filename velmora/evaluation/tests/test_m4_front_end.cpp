@@ -3,6 +3,7 @@
 // feeder-sum popup and the bar chart per feeder of the online kind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,11 +11,13 @@
 #include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "graph_control.h"
 #include "graph_prep_fixture.h"
 #include "feeder_sum_popup.h"
 #include "m4_feeder_popup.h"
 #include "m4_front_end.h"
 #include "m4_sums.h"
+#include "rms_front_end.h"
 #include "vlm695.h"
 
 namespace {
@@ -205,5 +208,43 @@ TEST_F(M4FrontEndTest, TheOneFeederChoiceListsFeedersWithoutAFlag) {
   EXPECT_EQ(cvi_test_find_panel("EVALSET_FEEDER"), popup);
   RemovePopup(0);
   DiscardPanel(popup);
+}
+int g_prepares = 0;
+int stand_in_prepare(InfoBuffer *, int, double, double, int) {
+  g_prepares++;
+  return 0;
+}
+
+TEST_F(M4FrontEndTest, TheDayPanelDrawsThreeCurvesIntoOneGraphPanel) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);  // the panel state file is the test's own
+  M4FrontEnd_SetPreparation(stand_in_prepare);
+  RmsFrontEnd_Register();  // the day panel's own callback
+  install(0, {{"description", {"x"}}, {"MeanInterval", {"960000"}}});  // ten minutes at 50 Hz
+  std::vector<uint32_t> t;
+  std::vector<float> v;
+  for (int i = 0; i < 144; i++) t.push_back(3786825600u + 600u * i), v.push_back(static_cast<float>(i * i));
+  times(11, t);
+  InfoBufferEntry &e = quantity("I rms 1N Trafo", "39008#[A]#1#", {v, v, v});
+  e.eval_type = 1;
+  m4_selected_entry[0] = 2;
+
+  M4_TagesExtremWert(panel_, 19, EVENT_COMMIT, buffer_.get(), 0, 0);
+  int day = cvi_test_find_panel("DAYSELECT");
+  ASSERT_GT(day, 0);
+  EXPECT_NE(GetActivePopup(), day) << "an ordinary panel";
+  for (uint16_t &d : m4_day_selection) d = 1;
+  m4day(day, 3, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(g_prepares, 1);
+  const int graph = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(graph, 0);
+  EXPECT_EQ(record(graph)->diagram_count, 3);
+
+  int addPlots = -1;
+  GetCtrlVal(graph, 8, &addPlots);
+  EXPECT_EQ(addPlots, 0) << "the add-plots switch is put back";
+  EXPECT_EQ(cvi_test_find_panel("DAYSELECT"), 0);
+  M4FrontEnd_SetPreparation(nullptr);
+  std::filesystem::current_path(previous);
 }
 }  // namespace
