@@ -11,6 +11,7 @@
 #include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "file_type_chooser.h"
 #include "graph_control.h"
 #include "graph_prep_fixture.h"
 #include "feeder_sum_popup.h"
@@ -97,6 +98,20 @@ TEST_F(M4FrontEndTest, WhatEachChoiceDims) {
     EXPECT_EQ(dimmed(17, 22), c.evaluations) << what;
     EXPECT_EQ(dimmed(5, 13), c.quantities) << what;
   }
+}
+
+TEST_F(M4FrontEndTest, AnOfferedOnlineFeederEvaluationDimsTheEnergiesAndTheExtremeBars) {
+  int available[18] = {};
+  available[17] = 1;
+  int *saved = ChooseEvalSet_actual_button_visible;
+  ChooseEvalSet_actual_button_visible = available;
+  choose(k1N, kMax, kI);
+  EXPECT_EQ(dimmed(17, 22), (std::set<int>{21}));
+  EXPECT_EQ(dimmed(5, 13), (std::set<int>{kLambda, kCosPhi, kW, kWq}));
+  choose(k1N, kRms, kP);
+  EXPECT_EQ(dimmed(17, 22), (std::set<int>{}));
+  EXPECT_EQ(dimmed(5, 13), (std::set<int>{kW, kWq}));
+  ChooseEvalSet_actual_button_visible = saved;
 }
 
 TEST_F(M4FrontEndTest, TheNameAndThePowerFactorScaling) {

@@ -15,6 +15,7 @@
 #include "m4_front_end.h"
 #include "m4_sums.h"
 #include "m4_table.h"
+#include "program_type.h"
 #include "vlm695.h"
 
 namespace {
@@ -77,6 +78,14 @@ TEST_F(M4TableTest, AnOfflineLineCurrentSumIsThePlainSum) {
   EXPECT_NE(shown[1].find("30,000"), std::string::npos) << shown[1];
   EXPECT_NE(shown[1].find("(2 3)"), std::string::npos) << "the definition feeders of the sum: " << shown[1];
   EXPECT_NE(shown[2].find("6,000"), std::string::npos) << shown[2];
+
+  // With the Excel conversion the decimal point stays.
+  set_excel_convertstate(1, 0, 0);
+  add(4);
+  const std::vector<std::string> excel = lines(m4_table_panel);
+  set_excel_convertstate(0, 0, 0);
+  ASSERT_EQ(excel.size(), 4u);
+  EXPECT_NE(excel[1].find("30.000"), std::string::npos) << excel[1];
 }
 
 TEST_F(M4TableTest, ThreePhaseCurrentsArePlainWithoutPhaseAndEnergiesAddNothing) {
