@@ -3,6 +3,8 @@
 // kept for the online refresh and the saved text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +17,8 @@
 #include "m4_front_end.h"
 #include "m4_sums.h"
 #include "m4_table.h"
+#include "printlst.h"
+#include "cvi_render.h"
 #include "program_type.h"
 #include "vlm695.h"
 
@@ -149,5 +153,36 @@ TEST_F(M4TableTest, SaveWritesCarriageReturnLineFeeds) {
   for (char c : text(m4_table_panel)) want += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(bytes, want);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+}
+TEST_F(M4TableTest, PrintGoesThroughThePrintDialogToAPdf) {
+  setenv("PQ_PRINTER_PROFILE", SHELL_TEST_DIR "/print/printers.ini", 1);
+  const std::string printDir = file("print");
+  cvi_set_print_dir(printDir.c_str());
+  SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");
+  const std::string temp = file("tmp");
+  std::filesystem::create_directories(temp);
+  setenv("TMPDIR", temp.c_str(), 1);
+  add(1);
+  saveprintm4(GetPanelMenuBar(m4_table_panel), 3, nullptr, m4_table_panel);
+  const int dialog = cvi_test_find_panel("PRINTDLG");
+  ASSERT_GT(dialog, 0);
+  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_test_run_until_idle();
+  std::vector<std::string> pdfs;
+  for (const auto &e : std::filesystem::directory_iterator(printDir)) pdfs.push_back(e.path().string());
+  ASSERT_EQ(pdfs.size(), 1u);
+  FILE *p = popen(("pdftotext -layout '" + pdfs[0] + "' -").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string printed;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) printed.append(chunk, n);
+  pclose(p);
+  const std::string header = lines(m4_table_panel)[0];
+  std::istringstream words(header);
+  for (std::string word; words >> word;) EXPECT_NE(printed.find(word), std::string::npos) << word << " in " << printed;
+  EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the temporary file is gone";
+  unsetenv("TMPDIR");
+  unsetenv("PQ_PRINTER_PROFILE");
+  cvi_set_print_dir(nullptr);
 }
 }  // namespace
