@@ -291,8 +291,39 @@ int M4_BalkenAbgang(int, int, int event, void *callbackData, int, int) {
   return 0;
 }
 
+namespace {
+// The set panel's file names no callbacks (it is loaded below this
+// module); the first choice of the availability pass binds them, keeping
+// the callback data the set panel gave each control.
+void bind_controls(int panel) {
+  struct Binding {
+    int first, last;
+    CtrlCallbackPtr fn;
+  };
+  const Binding bindings[] = {{kOnePhase, kOnePhase, M4_PhaseSingle},
+                              {kThreePhase, kThreePhase, M4_PhaseSum},
+                              {kLine, kLine, M4_LineSum},
+                              {kU, kWq, quantity_switch},
+                              {kMin, kMax, statistic_switch},
+                              {kLevelTime, kLevelTime, M4_PegelZeitDiagramm},
+                              {kProbability, kProbability, M4_Wahrscheinlichkeit},
+                              {kDayExtremes, kDayExtremes, M4_TagesExtremWert},
+                              {kDayBars, kDayBars, M4_BalkenTagesExtremWert},
+                              {kFeederBars, kFeederBars, M4_BalkenAbgang},
+                              {kTable, kTable, M4_Tabelle},
+                              {kFeederList, kFeederList, m4auswert}};
+  for (const Binding &b : bindings)
+    for (int c = b.first; c <= b.last; c++) {
+      void *bound = nullptr;
+      if (GetCtrlAttribute(panel, c, ATTR_CALLBACK_FUNCTION_POINTER, &bound) < 0 || bound) continue;
+      SetCtrlAttribute(panel, c, ATTR_CALLBACK_FUNCTION_POINTER, b.fn);
+    }
+}
+}  // namespace
+
 int M4_PhaseSingle(int panel, int control, int event, void *callbackData, int d1, int d2) {
   if (event != EVENT_COMMIT) return 0;
+  bind_controls(panel);
   connection(panel, kOnePhase, kMenuOnePhase);
   return m4auswert(panel, control, event, callbackData, d1, d2);
 }
