@@ -26,6 +26,7 @@
 #include "nominal_limits.h"
 #include "recording_panel.h"
 #include "rms_front_end.h"
+#include "m4_front_end.h"
 #include "rnd_front_end.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
@@ -97,6 +98,7 @@ int main(int argc, char **argv) {
   EN50160Pages_RegisterCallbacks();  // the EN 50160 result, harmonics and event pages
   EN50160Report_RegisterCallbacks();  // the EN 50160 report panels, their commands and text windows
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
+  M4FrontEnd_Register();   // the feeder measurement panel, its preparation and sums
   RndFrontEnd_Register();  // the ripple-control panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus

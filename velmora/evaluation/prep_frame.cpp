@@ -138,6 +138,7 @@ void wait_cursor_off(const PrepFrame *frame) {
 }  // namespace
 
 void PrepFrame_SetLoader(PrepLoaderFn loader) { g_loader = loader; }
+PrepLoaderFn PrepFrame_Loader(void) { return g_loader ? g_loader : fgetvarname; }
 
 void update_auswertname(char *text, int flag) {
   if (!text || !flag) return;

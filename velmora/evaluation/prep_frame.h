@@ -15,6 +15,8 @@ typedef int (*PrepLoaderFn)(IndexDat *index, const char *names, const unsigned s
                             double t0, double t1, int kind, int *recordCount, int mode, char *version);
 // Null: fgetvarname over the current chooser's index.
 void PrepFrame_SetLoader(PrepLoaderFn loader);
+// The loader in use (fgetvarname unless a test put its own).
+PrepLoaderFn PrepFrame_Loader(void);
 
 // What one preparation holds between the frame's two halves.
 struct PrepFrame {

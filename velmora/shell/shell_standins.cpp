@@ -156,7 +156,6 @@ void Standins_SetGraphKind(int panel, int kind) {
 // ---- Evaluation sets, event evaluation, reports.
 static std::vector<std::string> g_evaluationCalls;
 static int g_feederActive[kStandinFeeders];
-static int g_feederSum[kStandinFeeders];
 static std::string g_feederNames[kStandinFeeders];
 static std::vector<std::string> g_inputNames;
 int ONLINE_UNC_TIME_OFFS[4] = {0, 0, 0, 0};
@@ -165,7 +164,7 @@ int ereig_MeasPeriodStart = 0;
 static void Standins_ResetEvaluation(void) {
   g_evaluationCalls.clear();
   for (int f = 0; f < kStandinFeeders; f++) {
-    g_feederActive[f] = g_feederSum[f] = 0;
+    g_feederActive[f] = 0;
     g_feederNames[f].clear();
   }
   g_inputNames.clear();
@@ -179,10 +178,6 @@ int *get_m4_aktiv(int feeder) {
   note("get_m4_aktiv " + num(feeder));
   static int none = 0;
   return feeder_valid(feeder) ? &g_feederActive[feeder] : &none;
-}
-int get_summe_abgang(int feeder) {
-  note("get_summe_abgang " + num(feeder));
-  return feeder_valid(feeder) ? g_feederSum[feeder] : 0;
 }
 int m4_get_abgang_name(int feeder, char *name) {
   note("m4_get_abgang_name " + num(feeder));
@@ -225,9 +220,6 @@ int Standins_add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer 
 int start_word(const char *document) {
   note("start_word [" + str(document) + "]");
   return 0;
-}
-void Standins_SetFeederSum(int feeder, int inSum) {
-  if (feeder_valid(feeder)) g_feederSum[feeder] = inSum;
 }
 void Standins_SetFeederName(int feeder, const char *name) {
   if (feeder_valid(feeder)) g_feederNames[feeder] = str(name);

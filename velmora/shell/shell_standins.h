@@ -103,7 +103,7 @@ struct InfoBuffer;
 enum { kStandinFeeders = 12, kStandinInputNameSize = 100 };
 int get_evaluation_set_actual(void);
 int *get_m4_aktiv(int feeder);      // the feeder's active flag (0 .. 11)
-int get_summe_abgang(int feeder);   // 1: the feeder belongs to the feeder sum
+int get_summe_abgang(int feeder);   // 1: the feeder belongs to the feeder sum (the feeder module's)
 int m4_get_abgang_name(int feeder, char *name);
 // Offset of the online data's time count to the graph's time base: element 0.
 extern int ONLINE_UNC_TIME_OFFS[4];
@@ -125,7 +125,6 @@ int Standins_add_to_protocol_ini(graph_datastruct *diagram, gr_prep_data *record
                         int extra, int feederMask);
 int start_word(const char *document);
 // The answers.
-void Standins_SetFeederSum(int feeder, int inSum);
 void Standins_SetFeederName(int feeder, const char *name);
 void Standins_SetDigitalInputName(int input, const char *name);
 std::vector<std::string> Standins_EvaluationCalls(void);

@@ -14,6 +14,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "harmonic_list.h"
+#include "m4_sums.h"
 #include "shell_standins.h"
 #include "time_axes.h"
 
@@ -293,8 +294,9 @@ TEST_F(GraphPrepTest, DayProfileOfAKindWithoutDayAxisShowsNothing) {
 }
 
 TEST_F(GraphPrepTest, AuxiliaryOperations) {
-  for (int f = 0; f < 12; f++) Standins_SetFeederSum(f, f == 0 || f == 11);
+  for (int f = 0; f < 12; f++) m4_sum_selection[f] = f == 0 || f == 11;
   EXPECT_EQ(gr_prep_Abgaenge(), 2049);
+  for (int &flag : m4_sum_selection) flag = 0;  // the selection outlives the test
   gr_prep_data record{};
   ini_gr_prep_data(&record);
   record.harmonic_number = 5;

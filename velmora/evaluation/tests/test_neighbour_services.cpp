@@ -171,15 +171,12 @@ TEST_F(NeighbourTest, AFileTypeButtonGivesItsKind) {
 
 TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   Standins_Reset();
-  Standins_SetFeederSum(4, 1);
   Standins_SetFeederName(2, "Pump");
   Standins_SetDigitalInputName(1, "Door");
   ONLINE_UNC_TIME_OFFS[0] = 3600;
   ereig_MeasPeriodStart = 100;
   *get_m4_aktiv(5) = 1;
   EXPECT_EQ(*get_m4_aktiv(5), 1);
-  EXPECT_EQ(get_summe_abgang(4), 1);
-  EXPECT_EQ(get_summe_abgang(3), 0);
   char name[64];
   m4_get_abgang_name(2, name);
   EXPECT_STREQ(name, "Pump");
@@ -194,8 +191,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   const std::vector<std::string> expected = {
       "get_m4_aktiv 5",
       "get_m4_aktiv 5",
-      "get_summe_abgang 4",
-      "get_summe_abgang 3",
       "m4_get_abgang_name 2",
       "get_digital_online_kanal_name 1",
       "get_digitalereig_online_kanal_name 7",

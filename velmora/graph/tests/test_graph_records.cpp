@@ -11,6 +11,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "graph_records.h"
+#include "m4_sums.h"
 #include "shell_services.h"
 #include "shell_standins.h"
 
@@ -48,7 +49,7 @@ class GraphRecordsTest : public ::testing::Test {
 };
 
 TEST_F(GraphRecordsTest, TheConstructorSetsTheStartValues) {
-  Standins_SetFeederSum(2, 1);
+  for (int f = 0; f < 12; f++) m4_sum_selection[f] = f == 2;
   int16_t channels[12] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   graph_datastruct *d = constructor_graph_datastruct(1, 4, 3, 7, channels, 1);
   ASSERT_NE(d, nullptr);
@@ -64,6 +65,7 @@ TEST_F(GraphRecordsTest, TheConstructorSetsTheStartValues) {
   EXPECT_EQ(d->chansel->prep_kind, 7);
   EXPECT_EQ(d->feeder_sum_flags[2], 1);
   EXPECT_EQ(d->feeder_sum_flags[3], 0);
+  for (int &flag : m4_sum_selection) flag = 0;  // the selection outlives the test
   EXPECT_EQ(d->chansel->channels[0], 3);
   EXPECT_EQ(d->chansel->channels[1], 0);
   graph_free_diagram(d);

@@ -1,0 +1,108 @@
+// The feeder panel's daily extreme values: the weekday panel (panel 1 of
+// the set panel files, its marks kept in "statevlm.dat" state 13), shown as
+// an ordinary panel, and the 24-hour graph of the chosen entry in its three
+// variants on one graph panel unless the add-plots switch is locked.
+#include <cstdlib>
+
+#include "cvi_table.h"
+#include "cvi_userint.h"
+#include "def_registry.h"
+#include "graph_control.h"
+#include "graph_panel_format.h"
+#include "graph_prep_series.h"
+#include "m4_front_end.h"
+#include "main_window.h"
+#include "messages.h"
+#include "selection_table.h"
+#include "vlm695.h"
+
+namespace {
+enum { kDayPanel = 1, kTable = 2, kOk = 3, kDayState = 13, kAddPlots = 8 };
+const char kStateFile[] = "statevlm.dat";
+const int kVariants[] = {0, 2, 1};
+
+void ensure_layout(int panel) {
+  int columns = 0, rows = 0;
+  GetNumTableColumns(panel, kTable, &columns);
+  if (columns < 3) {
+    InsertTableColumns(panel, kTable, -1, 1, VAL_CELL_PICTURE);
+    InsertTableColumns(panel, kTable, -1, 1, VAL_CELL_STRING);
+    InsertTableColumns(panel, kTable, -1, 1, VAL_CELL_NUMERIC);
+  }
+  GetNumTableRows(panel, kTable, &rows);
+  if (rows < kM4Days) InsertTableRows(panel, kTable, -1, kM4Days - rows, VAL_CELL_STRING);
+  for (int r = 1; r <= kM4Days; r++) {
+    SetTableCellAttribute(panel, kTable, MakePoint(1, r), ATTR_CELL_TYPE, VAL_CELL_PICTURE);
+    SetTableCellAttribute(panel, kTable, MakePoint(3, r), ATTR_CELL_TYPE, VAL_CELL_NUMERIC);
+  }
+}
+}  // namespace
+
+int M4_TagesExtremWert(int, int, int event, void *callbackData, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  const char *file = messystemflag == 1 || messystemflag == 3 ? "EvalSe2_.uir" : "EvalSet_.uir";
+  const int panel = MyLoadPanel(0, file, kDayPanel, 0);
+  if (panel <= 0) return 0;
+  ensure_layout(panel);
+  RecallPanelState(panel, kStateFile, kDayState);
+  SetPanelAttribute(panel, ATTR_TITLE, LRST(37.021f));
+  SetCtrlAttribute(panel, kOk, ATTR_LABEL_TEXT, LRST(37.022f));
+  SetTableColumnAttribute(panel, kTable, 1, ATTR_LABEL_TEXT, LRST(37.023f));
+  SetTableColumnAttribute(panel, kTable, 2, ATTR_LABEL_TEXT, LRST(37.024f));
+  for (int r = 1; r <= kM4Days; r++) {
+    SetTableCellVal(panel, kTable, MakePoint(2, r), LRST(37.024f + 0.001f * r));
+    double value = 0;
+    GetTableCellVal(panel, kTable, MakePoint(3, r), &value);
+    m4_day_selection[r - 1] = value != 0 ? 1 : 0;
+  }
+  SetPanelAttribute(panel, ATTR_CALLBACK_DATA, callbackData);
+  SetCtrlAttribute(panel, kOk, ATTR_CALLBACK_FUNCTION_POINTER, m4day);
+  SetCtrlAttribute(panel, kTable, ATTR_CALLBACK_FUNCTION_POINTER, change_day);
+  DisplayPanel(panel);
+  return 0;
+}
+
+int m4day(int panel, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  void *data = nullptr;
+  GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data);
+  InfoBuffer *buffer = static_cast<InfoBuffer *>(data);
+  SavePanelState(panel, kStateFile, kDayState);
+  DiscardPanel(panel);
+  SetWaitCursor(1);
+  if (g_CosPhiSkalierung == -1) g_CosPhiSkalierung = g_CosPhiScaleCompareFlag;
+  if (M4_actual(buffer) >= 0) {
+    int graph = 0, remembered = 0;
+    bool locked = false;
+    const int16_t *days = reinterpret_cast<const int16_t *>(m4_day_selection);
+    for (int i = 0; i < 3; i++) {
+      const int result = std::abs(gr_prep24h_Rms(0, buffer, m4_selected_entry, days, kVariants[i]));
+      if (result <= 0) break;
+      graph = result;
+      // A locked add-plots switch takes no further curves.
+      if (GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, kAddPlots, -1) == 1) {
+        locked = true;
+        break;
+      }
+      if (i == 0) {
+        GetCtrlVal(graph, kAddPlots, &remembered);
+        SetCtrlVal(graph, kAddPlots, 1);
+        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
+      }
+    }
+    if (graph > 0) {
+      GraphPanelFormatierenUndAnzeigen(graph);
+      if (!locked) {
+        SetCtrlVal(graph, kAddPlots, remembered);
+        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
+      }
+    }
+  }
+  SetWaitCursor(0);
+  return 0;
+}
+
+int change_day(int panel, int control, int event, void *, int eventData1, int eventData2) {
+  return ChannelAndDaySelectionTable(panel, control, event, eventData1, eventData2,
+                                     reinterpret_cast<int16_t *>(m4_day_selection), kDayState);
+}

@@ -1,0 +1,74 @@
+// Feeder labels of a variable. Definition feeders count from 1 ("Abgang%d",
+// "Aktiv%d", "Unit%d"), the module's feeder index from 0 (0 the
+// transformer feed).
+#include "m4_naming.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "custom_naming.h"
+#include "def_registry.h"
+#include "shell_standins.h"
+
+namespace {
+enum { kKindRT4 = 17, kNames = 5, kUnitText = 61, kNameText = 64 };
+
+int feeder_of(const char *name) {
+  if (std::strstr(name, "Trafo")) return 0;
+  const char *at = std::strstr(name, "Abgang");
+  int n = -1;
+  if (at && std::sscanf(at, "Abgang %d", &n) == 1 && n >= 1 && n <= 11) return n;
+  return -1;
+}
+
+void copy(char *out, size_t size, const char *text) {
+  if (text && text[0]) std::snprintf(out, size, "%s", text);
+}
+
+bool is_current(const char *name) {
+  const char *info = std::strchr(name, '#');
+  return info && info[1] == '[' && (info[2] == 'A' || info[2] == 'a');
+}
+}  // namespace
+
+int get_mapping_names(int kind, const char *name, int, char (*names)[kInfoCaptionSize], char *description,
+                      char *unit) {
+  if (!name || !names || !unit) return 0;
+  unit[0] = '\0';
+  for (int k = 0; k < kNames; k++) names[k][0] = '\0';
+  const int index = feeder_of(name);
+  if (index < 0) return 0;
+  const int n = index + 1;
+  char key[32];
+  const bool online = kind == kKindRT4;
+
+  if (!online) {
+    int mode = 0;
+    char text[kUnitText] = "";
+    std::snprintf(key, sizeof key, "Unit%d", n);
+    if (get_int("Einheit", 1, &mode) == 0 && mode == 1 && get_string(key, 0, text, sizeof text) == 0)
+      std::snprintf(unit, kInfoFeederUnitSize, "[%s]", text);
+  }
+
+  int active = 1;
+  if (online) {
+    active = *get_m4_aktiv(index);
+  } else {
+    std::snprintf(key, sizeof key, "Aktiv%d", n);
+    // A feeder whose flag cannot be read counts as active.
+    if (get_int(key, 1, &active) != 0) active = 1;
+  }
+  if (active) {
+    if (online) {
+      char feederName[kNameText] = "";
+      m4_get_abgang_name(index, feederName);
+      copy(names[0], kInfoCaptionSize, feederName);
+    } else {
+      copy(names[0], kInfoCaptionSize, Abgang_Name(n));
+      if (description) copy(description, kInfoDescriptionSize, Abgang_Beschreibung(n));
+      for (int p = 1; p <= 3; p++) copy(names[p], kInfoCaptionSize, Phase_Name(n, p));
+    }
+  }
+  if (!is_current(name)) unit[0] = '\0';
+  return 0;
+}
