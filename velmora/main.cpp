@@ -25,6 +25,10 @@
 #include "recording_panel.h"
 #include "rms_front_end.h"
 #include "rnd_front_end.h"
+#include "unbalance_front_end.h"
+#include "harmonics_front_end.h"
+#include "frequency_front_end.h"
+#include "flicker_front_end.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
 #include "servicepanels_callbacks.h"
@@ -95,6 +99,10 @@ int main(int argc, char **argv) {
   EN50160Pages_RegisterCallbacks();  // the EN 50160 result, harmonics and event pages
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
   RndFrontEnd_Register();  // the ripple-control panel with its preparation
+  UnbalanceFrontEnd_Register();  // the unbalance panel with its preparation
+  HarmonicsFrontEnd_Register();  // the harmonics and interharmonics panel with their preparations
+  FrequencyFrontEnd_Register();  // the frequency panel with its preparation
+  FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   return VelmoraMain(argc, argv);
 }
