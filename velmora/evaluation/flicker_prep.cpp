@@ -76,6 +76,12 @@ void long_term(InfoBuffer *b, const char *pstName, const char *pltName, int mode
 }
 }  // namespace
 
+void Flicker_LongTerm(InfoBuffer *buffer, int mode, int averaging, uint32_t interval) {
+  if (!buffer) return;
+  long_term(buffer, "Pst", "Plt", mode, averaging, interval);
+  long_term(buffer, "IPst", "IPlt", mode, averaging, interval);
+}
+
 int flicker_prep(InfoBuffer *buffer, int kind, double begin, double end, int mode) {
   if (!buffer) return -1;
   const char *list = list_of(kind);
@@ -87,12 +93,8 @@ int flicker_prep(InfoBuffer *buffer, int kind, double begin, double end, int mod
   PrepFrameOptions options = {list, 1, 0, 0, 1, 1, 1};
   PrepFrame frame;
   if (PrepFrame_Begin(&frame, buffer, &options, kind, begin, end, mode) != 0) return -1;
-  if (kind == kTSH) {
-    const int averaging = GetPltAveraging();
-    const uint32_t interval = static_cast<uint32_t>(GetIntervalLength(kind));
-    long_term(buffer, "Pst", "Plt", mode, averaging, interval);
-    long_term(buffer, "IPst", "IPlt", mode, averaging, interval);
-  }
+  if (kind == kTSH)
+    Flicker_LongTerm(buffer, mode, GetPltAveraging(), static_cast<uint32_t>(GetIntervalLength(kind)));
   const int panel = buffer->eval_panel;
   if (panel > 0)
     for (const FlickerButton &f : kButtons)

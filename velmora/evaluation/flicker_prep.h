@@ -4,6 +4,8 @@
 // widened to the two-hour grid that option's mode 2 averages on.
 #pragma once
 
+#include <cstdint>
+
 #include "info_buffer.h"
 
 // mode 0 evaluation, 1 names only (no records needed, no Plt computed).
@@ -14,3 +16,6 @@ int flicker_prep(InfoBuffer *buffer, int kind, double begin, double end, int mod
 // intervals (at least one), clamped to the evaluation panel's time axis.
 // Other modes leave it unchanged.
 void SetTimeToEvenTwoHours(double *begin, double *end);
+
+// Plt of voltage and current from their Pst entries (TSH, mode 0 only).
+void Flicker_LongTerm(InfoBuffer *buffer, int mode, int averaging, uint32_t interval);

@@ -149,6 +149,12 @@ void set_ober_max_off(int panel, int control) {
   SetCtrlVal(panel, control, 1);
 }
 
+void Harmonics_Wire(InfoBuffer *buffer, const PrepFrame *frame, int interharmonics) {
+  if (!buffer || !frame) return;
+  wire(buffer, *frame, interharmonics);
+  dependents(buffer);
+}
+
 int HarmonicsPrep_LastDropFourth(void) { return g_lastDropFourth; }
 
 int HarmonicsDataPreparation(const char *listFile, InfoBuffer *buffer, int lineToLine, int kind, double begin,
@@ -161,8 +167,7 @@ int HarmonicsDataPreparation(const char *listFile, InfoBuffer *buffer, int lineT
     return -1;
   }
   g_lastDropFourth = frame.dropFourth;
-  wire(buffer, frame, interharmonics);
-  dependents(buffer);
+  Harmonics_Wire(buffer, &frame, interharmonics);
   PrepFrame_End(&frame, buffer);
   return 0;
 }

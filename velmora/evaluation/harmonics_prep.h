@@ -6,6 +6,7 @@
 #pragma once
 
 #include "info_buffer.h"
+#include "prep_frame.h"
 
 // listFile: the variable list; lineToLine: the second drop-fourth flag;
 // mode 0 evaluation, 1 names only (no records needed), -2 the event link.
@@ -20,3 +21,8 @@ int ob_prep(InfoBuffer *buffer, int kind, double begin, double end, int mode, in
 
 // The drop-fourth flag the last harmonics preparation used (tests).
 int HarmonicsPrep_LastDropFourth(void);
+
+// What the preparation adds to the entries the common step built: the
+// blocks of the frame's loaded variables wired into them, dependents
+// without inputs hidden.
+void Harmonics_Wire(InfoBuffer *buffer, const PrepFrame *frame, int interharmonics);

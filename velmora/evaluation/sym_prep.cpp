@@ -146,6 +146,16 @@ float ZeroSequenceRatio(float positive, float zero) {
   return static_cast<float>((p == 0.0 ? 0.0 : z / p) * kRatioScale);
 }
 
+void Symmetr_Derive(InfoBuffer *buffer, int kind, int records, int oldFile) {
+  if (!buffer) return;
+  if (oldFile) {
+    exchange_names(buffer, kVoltage.positive, kVoltage.negative);
+    exchange_names(buffer, kCurrent.positive, kCurrent.negative);
+  }
+  ratios(buffer, kVoltage, kind, records);
+  ratios(buffer, kCurrent, kind, records);
+}
+
 int symmetr_prep(InfoBuffer *buffer, int kind, double begin, double end, int mode) {
   if (!buffer) return -1;
   dealloc_data_buf(buffer);
@@ -160,12 +170,7 @@ int symmetr_prep(InfoBuffer *buffer, int kind, double begin, double end, int mod
     SetWaitCursor(0);
     return -1;
   }
-  if (frame.dropFourth) {
-    exchange_names(buffer, kVoltage.positive, kVoltage.negative);
-    exchange_names(buffer, kCurrent.positive, kCurrent.negative);
-  }
-  ratios(buffer, kVoltage, kind, frame.records);
-  ratios(buffer, kCurrent, kind, frame.records);
+  Symmetr_Derive(buffer, kind, frame.records, frame.dropFourth);
 
   const int panel = buffer->eval_panel;
   if (panel > 0)

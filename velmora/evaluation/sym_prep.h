@@ -17,3 +17,7 @@ int symmetr_prep(InfoBuffer *buffer, int kind, double begin, double end, int mod
 float SymmetryRatio(float positive, float negative);
 // Zero over positive sequence (0 when the positive is 0), times 10000.
 float ZeroSequenceRatio(float positive, float zero);
+
+// What the preparation adds to the entries the common step built: the old
+// file's names exchanged, then both ratios of voltage and current.
+void Symmetr_Derive(InfoBuffer *buffer, int kind, int records, int oldFile);
