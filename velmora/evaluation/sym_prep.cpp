@@ -12,7 +12,6 @@
 namespace {
 enum { kTD = 1, kTL = 2, kTSH = 3, kTVS = 5 };
 enum { kDayPopupButton = 14, kShownTop = 3, kHiddenTop = 1000, kTdValuesPerRecord = 144 };
-enum { kEvalTypeVectorExpand = 9 };
 const int kQuantitySwitches[] = {11, 9, 8, 10, 7, 6, 4, 3, 5, 2};
 const float kRatioScale = 10000.0f;
 
@@ -36,18 +35,14 @@ const SequenceNames kCurrent = {"Irotsyst1", "Irotsyst2", "Inullsyst", "IGegen/M
 int find(const InfoBuffer *b, const char *name) { return GetInfoBufferFromEvaluationName(b, name); }
 int find_status(const InfoBuffer *b, const char *name) { return GetInfoBufferStatusFromEvaluationName(b, name); }
 
-// How many values a slot really holds: a vector entry's count already
-// counts its values, others hold values_per_record per counted record.
-long capacity(const InfoBufferEntry &entry, const InfoBufferSlot &slot) {
-  if (!slot.data || slot.count <= 0) return 0;
-  if (entry.eval_type == kEvalTypeVectorExpand || entry.values_per_record <= 1) return slot.count;
-  return static_cast<long>(slot.count) * entry.values_per_record;
-}
+// The values a slot holds are its count: a TD list gives the sequence
+// values the vector type, so their count is 144 per record.
+long capacity(const InfoBufferSlot &slot) { return slot.data && slot.count > 0 ? slot.count : 0; }
 
 template <typename T>
 T value_at(const InfoBufferEntry &entry, int c, long k) {
   const InfoBufferSlot &slot = entry.slots[c];
-  if (k >= capacity(entry, slot) || slot.element_size != static_cast<int>(sizeof(T))) return T(0);
+  if (k >= capacity(slot) || slot.element_size != static_cast<int>(sizeof(T))) return T(0);
   return static_cast<const T *>(slot.data)[k];
 }
 

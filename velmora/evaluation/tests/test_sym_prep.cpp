@@ -229,7 +229,8 @@ TEST_F(SymPrepTest, KindsModesAndPanel) {
   list("VarList_SymTVS.csv", sym_list());
   list("VarList_SymTL.csv", sym_list());
   records(1);
-  for (const char *v : {"U1", "U2", "U0", "I1", "I2", "I0"}) all_channels(v, {230});
+  // A TD record holds 144 values of each.
+  for (const char *v : {"U1", "U2", "U0", "I1", "I2", "I0"}) all_channels(v, std::vector<float>(144, 230.0f));
   ASSERT_EQ(0, symmetr_prep(buffer_.get(), 3, 0, 5000, 0));
   ASSERT_NE(nullptr, buffer_->entries[find("rotsyst1")].slots[0].data);
 
