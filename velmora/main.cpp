@@ -17,6 +17,7 @@
 #include "graph_control.h"
 #include "hardware_panel.h"
 #include "harmonic_list.h"
+#include "harmonic_selection.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
 #include "export_settings.h"
@@ -104,5 +105,6 @@ int main(int argc, char **argv) {
   FrequencyFrontEnd_Register();  // the frequency panel with its preparation
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
+  HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
   return VelmoraMain(argc, argv);
 }

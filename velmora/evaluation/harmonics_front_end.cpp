@@ -166,6 +166,16 @@ int fixed_entry(int panel, int button, int event, void *callbackData, const char
   return 0;
 }
 
+// The order text (label, 39 blanks, value) may have been written without
+// the list, as the harmonic selection table does: its value is the order.
+void follow_order_text(int panel) {
+  char text[512] = "";
+  GetSelectedHarmonicText(panel, text);
+  const char *gap = std::strstr(text, kOrderGap);
+  int value = 0;
+  if (gap && std::sscanf(gap, "%d", &value) == 1) HarmonicList_SetSelectedValue(value);
+}
+
 InfoBuffer *record_of(void *callbackData) { return static_cast<InfoBuffer *>(callbackData); }
 }  // namespace
 
@@ -262,6 +272,7 @@ int OBER_CosPhi(int p, int c, int e, void *d, int, int) { return quantity(p, c, 
 
 int find_d(int panel, int control, int event, void *callbackData, int, int) {
   if (event != EVENT_COMMIT) return 0;
+  follow_order_text(panel);
   char name[kNameSize];
   select_names(panel, control, record_of(callbackData), name);
   return 0;
@@ -390,6 +401,13 @@ int prepare_harmonics(InfoBuffer *buffer, int kind, double begin, double end, in
 int prepare_interharmonics(InfoBuffer *buffer, int kind, double begin, double end, int mode) {
   return ob_prep(buffer, kind, begin, end, mode, 1);
 }
+int quantity_off(int panel, int control, int) {
+  set_controls_ober_off(panel, control);
+  return 0;
+}
+int ui_of_record(int, int, int event, void *callbackData, int, int) {
+  return event == EVENT_COMMIT ? ui(record_of(callbackData)) : 0;
+}
 }  // namespace
 
 void HarmonicsFrontEnd_Register(void) {
@@ -414,6 +432,9 @@ void HarmonicsFrontEnd_Register(void) {
   for (int evaluation : {2, 11}) {
     for (int i = 0; i < count; i++)
       rows.push_back({evaluation, named[i].name, named[i].ctrl, nullptr, nullptr, nullptr, nullptr, nullptr});
+    // The harmonic selection table draws through these two.
+    rows.push_back({evaluation, "set_controls_ober_off", nullptr, nullptr, nullptr, quantity_off, nullptr, nullptr});
+    rows.push_back({evaluation, "ui", ui_of_record, nullptr, nullptr, nullptr, nullptr, nullptr});
     rows.push_back({evaluation, "prepare", nullptr, evaluation == 2 ? prepare_harmonics : prepare_interharmonics,
                     nullptr, nullptr, nullptr, nullptr});
   }

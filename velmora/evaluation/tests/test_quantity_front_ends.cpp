@@ -4,20 +4,26 @@
 // stand-in preparations).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
+#include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "eval_buffer.h"
 #include "evaluation_forward.h"
 #include "evaluation_panel.h"
 #include "evaluation_panel_fixture.h"
+#include "evaluation_sets.h"
+#include "file_type_choice.h"
 #include "flicker_front_end.h"
+#include "graph_control.h"
 #include "frequency_front_end.h"
 #include "harmonic_list.h"
+#include "harmonic_selection.h"
 #include "harmonics_front_end.h"
 #include "harmonics_panel.h"
 #include "unbalance_front_end.h"
@@ -355,6 +361,49 @@ TEST_F(HarmonicsFrontEndTest, EveryEvaluationPreparesAgain) {
   EXPECT_EQ(1, ober_selected_entry[0]);
   EXPECT_EQ(3, ober_selected_entry[1]);
   EXPECT_EQ(2, ober_selected_entry[2]);
+}
+
+TEST_F(HarmonicsFrontEndTest, SelectionTableDrawsThroughTheFrontEnd) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);  // the table's panel state is written here
+  useTags({"TSH", "MW"});
+  openPanel();
+  Graph_RegisterCallbacks();
+  GraphControl_ResetForTests();
+  HarmonicSelection_Register();
+  HarmonicSelection_ResetForTests();
+  HarmonicList_Register();  // the set's activation fills the orders list
+  construct_eval_set(2, choice(), 13, nullptr);
+  ChooseEvaluationSet(choice(), 13, EVENT_COMMIT, record(13), 0, 0);
+  HarmonicsFrontEnd_Register();
+  InfoBuffer *evaluation = static_cast<InfoBuffer *>(record(13));
+  ASSERT_NE(nullptr, evaluation);
+  const int panel = evaluation->eval_panel;
+  set_ober_max_off(panel, kHarmRms);
+  evaluation->entry_count = 0;
+  evalfix::name_entry(evaluation, 0, "Time");
+  evalfix::name_entry(evaluation, 1, "URmsFUND");
+  evalfix::name_entry(evaluation, 2, "URmsValues_REL");  // the set opens with relative values
+  g_prepared.clear();
+
+  insertharm_without_var(0, 0, evaluation, 22, 0, 0, 0, 0, 0, 0, 1);
+  ASSERT_GT(harm_select_panel, 0);
+  SetTableCellVal(harm_select_panel, 2, MakePoint(3, 4), 1);  // h05
+  HarmSelect_Add(harm_select_panel, 4, EVENT_COMMIT, evaluation, 0, 0);
+  EXPECT_EQ(2, ober_selected_entry[0]) << "URmsValues_REL";
+  EXPECT_EQ(2, ober_spectrum_entry[0]);
+  int harmonic = 0, flag = 0;
+  GetNoOfHarmonicFromListBox(&harmonic, &flag);
+  EXPECT_EQ(5, harmonic);
+  ASSERT_EQ(1u, g_prepared.size()) << "the level-time diagram prepared the data";
+  EXPECT_EQ(0, g_prepared[0].mode);
+
+  RemovePopup(1);
+  DiscardPanel(harm_select_panel);
+  HarmonicSelection_ResetForTests();
+  GraphControl_ResetForTests();
+  evaluation->entry_count = 0;
+  std::filesystem::current_path(previous);
 }
 
 // ---- Registration
