@@ -28,6 +28,10 @@
 #include "rms_front_end.h"
 #include "m4_front_end.h"
 #include "rnd_front_end.h"
+#include "unbalance_front_end.h"
+#include "harmonics_front_end.h"
+#include "frequency_front_end.h"
+#include "flicker_front_end.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
 #include "servicepanels_callbacks.h"
@@ -100,6 +104,10 @@ int main(int argc, char **argv) {
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
   M4FrontEnd_Register();   // the feeder measurement panel, its preparation and sums
   RndFrontEnd_Register();  // the ripple-control panel with its preparation
+  UnbalanceFrontEnd_Register();  // the unbalance panel with its preparation
+  HarmonicsFrontEnd_Register();  // the harmonics and interharmonics panel with their preparations
+  FrequencyFrontEnd_Register();  // the frequency panel with its preparation
+  FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
   return VelmoraMain(argc, argv);

@@ -203,7 +203,7 @@ int PrepFrame_Begin(PrepFrame *frame, InfoBuffer *buffer, const PrepFrameOptions
   frame->waitCursor = options->waitCursor;
   if (frame->waitCursor) SetWaitCursor(1);
   int loaderMode = 0;
-  if (mode == -2) {
+  if (mode == -2 && !options->noEventLink) {
     loaderMode = -2;
     mode = 0;
   } else if (mode == 0) {
@@ -246,7 +246,10 @@ int PrepFrame_Begin(PrepFrame *frame, InfoBuffer *buffer, const PrepFrameOptions
   if (options->testVersion) {
     DataFile_SaveVersion(buffer->file_version);
     frame->dropFourth =
-        DataFile_TestVersion(kDropFourthBefore) == 1 && (messystemflag == 2 || messystemflag == 4) ? 1 : 0;
+        DataFile_TestVersion(kDropFourthBefore) == 1 &&
+                (messystemflag == 2 || messystemflag == 4 || (options->dropFourthSystem3 && messystemflag == 3))
+            ? 1
+            : 0;
   }
   PrepareDataAccordingDataPreparation(buffer, frame->rows, frame->loaded, frame->rowCount, frame->dropFourth,
                                       frame->records, options->secondDropFourth, options->rippleHeader,

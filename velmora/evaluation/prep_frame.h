@@ -37,6 +37,8 @@ struct PrepFrameOptions {
   int secondDropFourth;    // the harmonics preparation's own flag
   int rippleHeader;        // header texts carry the signal frequency
   int waitCursor;          // switch the wait cursor on (it is switched off on every way out)
+  int dropFourthSystem3;   // an old file measured as system 3 drops its fourth channel too
+  int noEventLink;         // mode -2 loads names only, like every mode other than 0
 };
 
 // Steps up to the interval text: 0 with the entries built, -1 (buffer

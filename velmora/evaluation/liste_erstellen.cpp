@@ -1,0 +1,3 @@
+#include "liste_erstellen.h"
+
+void ListeErstellen(InfoBuffer *, int) {}
