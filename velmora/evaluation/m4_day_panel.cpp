@@ -2,24 +2,21 @@
 // the set panel files, its marks kept in "statevlm.dat" state 13), shown as
 // an ordinary panel, and the 24-hour graph of the chosen entry in its three
 // variants on one graph panel unless the add-plots switch is locked.
-#include <cstdlib>
 
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "graph_control.h"
-#include "graph_panel_format.h"
-#include "graph_prep_series.h"
 #include "m4_front_end.h"
 #include "main_window.h"
 #include "messages.h"
+#include "rms_day_popup.h"
 #include "selection_table.h"
 #include "vlm695.h"
 
 namespace {
-enum { kDayPanel = 1, kTable = 2, kOk = 3, kDayState = 13, kAddPlots = 8 };
+enum { kDayPanel = 1, kTable = 2, kOk = 3, kDayState = 13 };
 const char kStateFile[] = "statevlm.dat";
-const int kVariants[] = {0, 2, 1};
 
 void ensure_layout(int panel) {
   int columns = 0, rows = 0;
@@ -71,33 +68,8 @@ int m4day(int panel, int, int event, void *, int, int) {
   DiscardPanel(panel);
   SetWaitCursor(1);
   if (g_CosPhiSkalierung == -1) g_CosPhiSkalierung = g_CosPhiScaleCompareFlag;
-  if (M4_actual(buffer) >= 0) {
-    int graph = 0, remembered = 0;
-    bool locked = false;
-    const int16_t *days = reinterpret_cast<const int16_t *>(m4_day_selection);
-    for (int i = 0; i < 3; i++) {
-      const int result = std::abs(gr_prep24h_Rms(0, buffer, m4_selected_entry, days, kVariants[i]));
-      if (result <= 0) break;
-      graph = result;
-      // A locked add-plots switch takes no further curves.
-      if (GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, kAddPlots, -1) == 1) {
-        locked = true;
-        break;
-      }
-      if (i == 0) {
-        GetCtrlVal(graph, kAddPlots, &remembered);
-        SetCtrlVal(graph, kAddPlots, 1);
-        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
-      }
-    }
-    if (graph > 0) {
-      GraphPanelFormatierenUndAnzeigen(graph);
-      if (!locked) {
-        SetCtrlVal(graph, kAddPlots, remembered);
-        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
-      }
-    }
-  }
+  if (M4_actual(buffer) >= 0)
+    DayPopup_DrawVariants(buffer, m4_selected_entry, reinterpret_cast<const int16_t *>(m4_day_selection));
   SetWaitCursor(0);
   return 0;
 }

@@ -1,20 +1,16 @@
 #include "quantity_day_popup.h"
 
-#include <cstdlib>
-
 #include "cvi_table.h"
 #include "def_registry.h"
 #include "graph_control.h"
-#include "graph_panel_format.h"
-#include "graph_prep_series.h"
 #include "main_window.h"
 #include "messages.h"
+#include "rms_day_popup.h"
 #include "selection_table.h"
 
 namespace {
-enum { kPopup = 1, kTable = 2, kOk = 3, kDays = 7, kDayState = 13, kAddPlots = 8 };
+enum { kPopup = 1, kTable = 2, kOk = 3, kDays = 7, kDayState = 13 };
 const char kStateFile[] = "statevlm.dat";
-const int kVariants[] = {0, 2, 1};
 
 // The panel resource holds the table without cells: picture, text and value
 // columns with a row per weekday.
@@ -72,32 +68,8 @@ int QuantityDayPopup_Ok(const QuantityDayPopup *q, int panel) {
   SavePanelState(panel, kStateFile, kDayState);
   RemovePopup(0);
   DiscardPanel(panel);
-  if (buffer && q->actual(buffer) >= 0 && q->selectedEntry[0] < buffer->entry_count) {
-    int graph = 0, remembered = 0;
-    bool locked = false;
-    for (int i = 0; i < 3; i++) {
-      const int result = std::abs(gr_prep24h_Rms(0, buffer, q->selectedEntry, q->daySelection, kVariants[i]));
-      if (result <= 0) break;
-      graph = result;
-      if (GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, kAddPlots, -1) == 1) {
-        locked = true;
-        break;
-      }
-      if (i == 0) {
-        // The next variants are added to this panel.
-        GetCtrlVal(graph, kAddPlots, &remembered);
-        SetCtrlVal(graph, kAddPlots, 1);
-        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
-      }
-    }
-    if (graph > 0) {
-      GraphPanelFormatierenUndAnzeigen(graph);
-      if (!locked) {
-        SetCtrlVal(graph, kAddPlots, remembered);
-        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
-      }
-    }
-  }
+  if (buffer && q->actual(buffer) >= 0 && q->selectedEntry[0] < buffer->entry_count)
+    DayPopup_DrawVariants(buffer, q->selectedEntry, q->daySelection);
   SetWaitCursor(0);
   return 0;
 }

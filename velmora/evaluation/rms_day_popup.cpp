@@ -67,6 +67,34 @@ int RMS_TagesExtremWert(int, int, int event, void *callbackData, int, int) {
   return 0;
 }
 
+void DayPopup_DrawVariants(InfoBuffer *buffer, const uint16_t *selection, const int16_t *weekdays) {
+  int graph = 0, remembered = 0;
+  bool locked = false;
+  for (int i = 0; i < 3; i++) {
+    const int result = std::abs(gr_prep24h_Rms(0, buffer, selection, weekdays, kVariants[i]));
+    if (result <= 0) break;
+    graph = result;
+    // A locked add-plots switch takes no further curves.
+    if (GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, kAddPlots, -1) == 1) {
+      locked = true;
+      break;
+    }
+    if (i == 0) {
+      // The next variants are added to this panel.
+      GetCtrlVal(graph, kAddPlots, &remembered);
+      SetCtrlVal(graph, kAddPlots, 1);
+      add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
+    }
+  }
+  if (graph > 0) {
+    GraphPanelFormatierenUndAnzeigen(graph);
+    if (!locked) {
+      SetCtrlVal(graph, kAddPlots, remembered);
+      add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
+    }
+  }
+}
+
 int rmsday(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   SetWaitCursor(1);
@@ -76,32 +104,7 @@ int rmsday(int panel, int, int event, void *, int, int) {
   SavePanelState(panel, kStateFile, kDayState);
   RemovePopup(0);
   DiscardPanel(panel);
-  if (Rms_actual(buffer) >= 0) {
-    int graph = 0, remembered = 0;
-    bool locked = false;
-    for (int i = 0; i < 3; i++) {
-      const int result = std::abs(gr_prep24h_Rms(0, buffer, rms_selected_entry, rms_day_selection, kVariants[i]));
-      if (result <= 0) break;
-      graph = result;
-      if (GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, kAddPlots, -1) == 1) {
-        locked = true;
-        break;
-      }
-      if (i == 0) {
-        // The next variants are added to this panel.
-        GetCtrlVal(graph, kAddPlots, &remembered);
-        SetCtrlVal(graph, kAddPlots, 1);
-        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
-      }
-    }
-    if (graph > 0) {
-      GraphPanelFormatierenUndAnzeigen(graph);
-      if (!locked) {
-        SetCtrlVal(graph, kAddPlots, remembered);
-        add_plot(graph, kAddPlots, EVENT_COMMIT, nullptr, 0, 0);
-      }
-    }
-  }
+  if (Rms_actual(buffer) >= 0) DayPopup_DrawVariants(buffer, rms_selected_entry, rms_day_selection);
   SetWaitCursor(0);
   return 0;
 }

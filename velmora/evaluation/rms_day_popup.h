@@ -15,6 +15,10 @@ int RMS_TagesExtremWert(int panel, int control, int event, void *callbackData, i
 // The popup's OK: state saved, popup removed, variants 0, 2, 1 drawn.
 int rmsday(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int rms_change_day(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The 24-hour graph of the entry in variants 0, 2, 1 on one graph panel: the
+// later ones added to the first one's panel unless its add-plots switch is
+// locked, the switch as it was afterwards.
+void DayPopup_DrawVariants(InfoBuffer *buffer, const uint16_t *selection, const int16_t *weekdays);
 // Escape (768) or closing removes the popup.
 int DaySelect_Panel(int panel, int event, void *callbackData, int eventData1, int eventData2);
 
