@@ -90,21 +90,6 @@ bool takeTenMinuteArrays(en50160_datastruct *record, void **arrays, int records)
   return true;
 }
 
-bool takeEventArrays(en50160_datastruct *record, void **arrays, int records) {
-  int base = record->slotCount;
-  for (int p = 0; p < kEn50160EventValueSlots; ++p) {
-    EN50160_SetDataSlot(record, base + p, records, EN50160_EventElementSize(p), arrays[p]);
-    arrays[p] = nullptr;
-  }
-  record->slotCount = base + kEn50160EventValueSlots;
-  return EN50160_AppendEventHeaders(record, base);
-}
-
-void dropSlots(en50160_datastruct *record, int from) {
-  for (int i = from; i < record->slotCount && i < kEn50160Slots; ++i) EN50160_SetDataSlot(record, i, 0, 0, nullptr);
-  record->slotCount = from;
-}
-
 bool limit(const char *key, float *value) { return get_float(key, 1, value) == 0; }
 
 // 100 x value / limit, or -1.0 (logged) when the limit is missing or 0:
@@ -230,7 +215,7 @@ int wochenprotokoll_prepTallybox(en50160_datastruct *record, double from, double
     EN50160_ShowPeriod(record);
   } else {
     release(arrays, kTallyValueSlots);
-    dropSlots(record, 0);
+    EN50160_DropSlots(record, 0);
   }
 
   if (!list.empty()) {
@@ -242,11 +227,11 @@ int wochenprotokoll_prepTallybox(en50160_datastruct *record, double from, double
     loaded = EN50160_GetVariables(EN50160_SourceIndex(), EN50160_EventNames(), EN50160_EventChannels(), arrays, from,
                                   to, kEventFile, &records, -1, eventIdentifier);
     int base = record->slotCount;
-    if (loaded == kEn50160EventValueSlots && records > 0 && takeEventArrays(record, arrays, records)) {
+    if (loaded == kEn50160EventValueSlots && records > 0 && EN50160_TakeEventArrays(record, arrays, records)) {
       enable(panel, kEventButtons, 2);
     } else {
       release(arrays, kEn50160EventValueSlots);
-      dropSlots(record, base);
+      EN50160_DropSlots(record, base);
     }
   }
   SetCtrlAttribute(panel, kTallyTextButton, ATTR_DIMMED, 0);

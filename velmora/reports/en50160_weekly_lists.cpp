@@ -146,3 +146,18 @@ int EN50160_EventElementSize(int position) {
   static const int sizes[8] = {4, 4, 4, 4, 1, 1, 4, 4};
   return position < 12 ? sensorElementSize(position) : sizes[position - 12];
 }
+
+bool EN50160_TakeEventArrays(en50160_datastruct *record, void **arrays, int records) {
+  int base = record->slotCount;
+  for (int p = 0; p < kEn50160EventValueSlots; ++p) {
+    EN50160_SetDataSlot(record, base + p, records, EN50160_EventElementSize(p), arrays[p]);
+    arrays[p] = nullptr;
+  }
+  record->slotCount = base + kEn50160EventValueSlots;
+  return EN50160_AppendEventHeaders(record, base);
+}
+
+void EN50160_DropSlots(en50160_datastruct *record, int from) {
+  for (int i = from; i < record->slotCount && i < kEn50160Slots; ++i) EN50160_SetDataSlot(record, i, 0, 0, nullptr);
+  record->slotCount = from;
+}

@@ -23,3 +23,10 @@ int EN50160_TenMinuteSlotOf(int position);
 // Bytes per element of the array loaded at a list position.
 int EN50160_TenMinuteElementSize(int position);
 int EN50160_EventElementSize(int position);
+
+struct en50160_datastruct;
+// Takes the event file's value arrays (each set to null here) into the slots
+// from the slot count on and appends their headers.
+bool EN50160_TakeEventArrays(en50160_datastruct *record, void **arrays, int records);
+// Frees the slots from `from` on and gives the record back its slot count.
+void EN50160_DropSlots(en50160_datastruct *record, int from);

@@ -84,22 +84,6 @@ bool takeTenMinuteArrays(en50160_datastruct *record, void **arrays, int records)
   return EN50160_AppendTenMinuteHeaders(record);
 }
 
-bool takeEventArrays(en50160_datastruct *record, void **arrays, int records) {
-  int base = record->slotCount;
-  for (int p = 0; p < kEn50160EventValueSlots; ++p) {
-    EN50160_SetDataSlot(record, base + p, records, EN50160_EventElementSize(p), arrays[p]);
-    arrays[p] = nullptr;
-  }
-  record->slotCount = base + kEn50160EventValueSlots;
-  return EN50160_AppendEventHeaders(record, base);
-}
-
-// Frees the slots from `from` on and gives the record back its slot count.
-void dropSlots(en50160_datastruct *record, int from) {
-  for (int i = from; i < record->slotCount && i < kEn50160Slots; ++i) EN50160_SetDataSlot(record, i, 0, 0, nullptr);
-  record->slotCount = from;
-}
-
 }  // namespace
 
 // Begin and end of the loaded period in whole seconds of the program's time base.
@@ -141,7 +125,6 @@ void EN50160_ShowPeriod(const en50160_datastruct *record) {
 
 void EN50160_ScaleFactors(const en50160_datastruct *record, float scale[3]) { scaleFactors(record, scale); }
 
-
 int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int kind) {
   SetWaitCursor(1);
   const int panel = record->panel;
@@ -170,7 +153,7 @@ int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int
     EN50160_ShowPeriod(record);
   } else {
     release(arrays, kEn50160TenMinuteValueSlots);
-    dropSlots(record, 0);
+    EN50160_DropSlots(record, 0);
   }
 
   if (list) {
@@ -182,11 +165,11 @@ int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int
     loaded = EN50160_GetVariables(EN50160_SourceIndex(), EN50160_EventNames(), EN50160_EventChannels(), arrays, from,
                                   to, kEventFile, &records, -1, identifier);
     int base = record->slotCount;
-    if (loaded == kEn50160EventValueSlots && records > 0 && takeEventArrays(record, arrays, records)) {
+    if (loaded == kEn50160EventValueSlots && records > 0 && EN50160_TakeEventArrays(record, arrays, records)) {
       enable(panel, kEventButtons, sizeof kEventButtons / sizeof kEventButtons[0]);
     } else {
       release(arrays, kEn50160EventValueSlots);
-      dropSlots(record, base);
+      EN50160_DropSlots(record, base);
     }
   }
 

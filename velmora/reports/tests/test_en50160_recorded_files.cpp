@@ -68,7 +68,9 @@ class En50160RecordedFiles : public En50160Test {
       const std::string name = std::string(kMeasurement) + "." + extension;
       std::string bytes = readAll(kRecorded + "/" + name);
       ASSERT_FALSE(bytes.empty()) << name;
-      if (std::strcmp(extension, "EN") == 0) ASSERT_NO_FATAL_FAILURE(expectShippedLayout(bytes));
+      if (std::strcmp(extension, "EN") == 0) {
+        ASSERT_NO_FATAL_FAILURE(expectShippedLayout(bytes));
+      }
       writeFile(file(name), bytes);
     }
     definition_ = file(std::string(kMeasurement) + ".def");

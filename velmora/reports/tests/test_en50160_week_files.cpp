@@ -507,7 +507,9 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
   ASSERT_EQ(EN50160_Protokoll(kReportAscii, 0, path, record), 0);
   std::string text = readFile(path);
   EXPECT_NE(text.find("10-minute intervals present:  "), std::string::npos);
-  if (wholeWeek) EXPECT_NE(text.find("10-minute intervals present:  100.00%"), std::string::npos);
+  if (wholeWeek) {
+    EXPECT_NE(text.find("10-minute intervals present:  100.00%"), std::string::npos);
+  }
 }
 
 // The older family's panel over the same week: its slow-voltage maximum
