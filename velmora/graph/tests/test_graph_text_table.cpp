@@ -371,3 +371,97 @@ TEST_F(TextTable, DataFileThatCannotBeWrittenSaysSo) {
   struct stat info {};
   EXPECT_NE(stat(target.c_str(), &info), 0) << "no file left";
 }
+
+namespace {
+// Feeders 1 and 3 named in the definition, feeder 1 active and feeder 2 not.
+const char *feeder_strings(const char *key) {
+  const std::string k = key;
+  if (k == "Abgang1") return "Incoming transformer@north hall";
+  if (k == "Abgang1Phase1") return "Red@";
+  if (k == "Abgang3Phase1") return "Brown@";
+  return nullptr;
+}
+
+int feeder_flags(const char *key, int count, int *values) {
+  const std::string k = key;
+  if (k != "Aktiv1" && k != "Aktiv2") return 2;
+  for (int i = 0; i < count; i++) values[i] = k == "Aktiv1" ? 1 : 0;
+  return 0;
+}
+
+// The rows after the heading line (the line holding the first column label
+// that is not a column description).
+std::vector<std::string> rows_after_heading(const std::vector<std::string> &l) {
+  for (size_t i = 0; i < l.size(); i++)
+    if (l[i].find("Column 01") != std::string::npos && l[i].find("Column 01:") == std::string::npos)
+      return std::vector<std::string>(l.begin() + static_cast<long>(i) + 1, l.end());
+  return {};
+}
+}  // namespace
+
+// Feeder diagrams: the first and last rows (the bars' margins) are left out,
+// a row names its feeder and phase (kind 7, only active feeders) or its group
+// and the phase of the diagram's feeder (kind 6), in a 29-character x cell.
+TEST_F(TextTable, FeederRowsNameFeederOrGroupAndPhase) {
+  Standins_SetDefinitionStrings(feeder_strings);
+  Standins_SetDefinitionLookup(feeder_flags);
+  const std::vector<float> values = {220, 221, 222, 223, 224, 225};
+  struct Case {
+    int kind;
+    std::vector<double> x;
+    const char *name;
+    std::vector<std::string> expected;  // x cell, then the value's index
+  } cases[] = {
+      // v 1, 2: feeder 1, phases 1 and 2 (phase 2 unnamed: "L2"); v 4, 5:
+      // feeder 2, inactive.
+      {7, {0, 1, 2, 4, 5, 0}, "U rms 1N Abgang 0", {"Incoming t (Red)        1", "Incoming t (L2)         2"}},
+      // The last diagram measures feeder 3: its phase 1 is "Brown"; v 22 has
+      // no group.
+      {6,
+       {0, 1, 5, 22, 7, 0},
+       "I rms 1N Abgang 2",
+       {"Group 1    (Brown)       1", "Group 2    (L2)          2", "           (Brown)       3",
+        "Group 3    (Brown)       4"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("x_axis_kind " + std::to_string(c.kind));
+    graph_datastruct *d = float_diagram(c.x, {values});
+    const int panel = show_active(d, 0, c.name, -1, 100);
+    ASSERT_GT(panel, 0);
+    d->x_axis_kind = c.kind;
+    const std::vector<std::string> rows = rows_after_heading(lines(section(kTableModeText)));
+    ASSERT_EQ(rows.size(), c.expected.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+      const std::string &e = c.expected[i];
+      const size_t cut = e.find_last_of(' ');
+      const std::string cell = e.substr(0, cut);
+      const int r = std::atoi(e.c_str() + cut + 1);
+      char value[16];
+      std::snprintf(value, sizeof value, "%.2f", values[static_cast<size_t>(r)]);
+      EXPECT_EQ(rows[i], padded(cell, 29) + right12(value)) << i;
+    }
+  }
+}
+
+// Every title field of a diagram at its full length, a phasor-free column
+// table and the section table in all modes: the texts carry the titles whole
+// and nothing is written past a field (the sanitizer build checks the rest).
+TEST_F(TextTable, TitlesAtTheirFullLengthStayWhole) {
+  graph_datastruct *d = float_diagram({0, 600}, {{1, 2}});
+  const int panel = show_active(d, 0, "U L1", 0, 600);
+  ASSERT_GT(panel, 0);
+  d->x_axis_kind = 3;
+  const std::string title(sizeof d->title - 1, 'T'), xTitle(sizeof d->x_title - 1, 'X');
+  const std::string yTitle = std::string(sizeof d->y_title - 5, 'Y') + " [V]";
+  std::snprintf(d->title, sizeof d->title, "%s", title.c_str());
+  std::snprintf(d->x_title, sizeof d->x_title, "%s", xTitle.c_str());
+  std::snprintf(d->y_title, sizeof d->y_title, "%s", yTitle.c_str());
+  std::snprintf(d->tag_text, sizeof d->tag_text, "%s", std::string(sizeof d->tag_text - 1, 'g').c_str());
+  for (int mode : {kTableModeText, kTableModeWord, kTableModeExcel}) {
+    const std::string text = section(mode);
+    EXPECT_NE(text.find(xTitle), std::string::npos) << "mode " << mode;
+    EXPECT_NE(text.find(std::string(sizeof d->y_title - 5, 'Y')), std::string::npos) << "mode " << mode;
+  }
+  const std::string columns = column();
+  EXPECT_NE(columns.find(xTitle), std::string::npos);
+}

@@ -429,3 +429,54 @@ TEST_F(ValueTable, WindowShowsTheTableAndDimsCopyWithoutSelection) {
   EXPECT_EQ(ValueTableWindow_Last(), 0);
 }
 }  // namespace
+
+namespace {
+// Feeder 3 ("Abgang 2" in a descriptor) named, with its first phase.
+const char *feeder_three(const char *key) {
+  const std::string k = key;
+  if (k == "Abgang3") return "Outgoing 3@south hall";
+  if (k == "Abgang3Phase1") return "Brown@";
+  return nullptr;
+}
+}  // namespace
+
+// The other edition names quantity, unit and feeder from the diagram's
+// descriptor; feeder diagrams (file kind 11) name their curves after the
+// feeder's phases, a feeder sum lists its members, a diagram over the feeders
+// says so, and a single curve with a unit is the sum.
+TEST_F(LevelTimeExport, TheOtherEditionsLegendNamesFeedersAndPhases) {
+  Set_ProgrammType(2);
+  Standins_SetDefinitionStrings(feeder_three);
+  struct Case {
+    const char *name;
+    int curves, xAxisKind;
+    const char *unit;  // of curve 1
+    std::vector<int> sum;
+    std::string legend;
+  } cases[] = {
+      {"I rms 1N Abgang 2", 4, 3, "", {},
+       "Current@[A]@Outgoing 3@{color#010000}Brown@{color#020000}L2@{color#030000}L3@{color#040000}N"},
+      {"P max 3N Line NoName", 2, 3, "", {1, 2, 3, 6},
+       "Active power three-phase max@[W]@1-3 6@{color#010000}L1@{color#020000}L2@"},
+      {"2U rms Line Abgang 0", 2, 7, "", {},
+       "Voltage line-to-line (System 2)@[V]@All feeders@{color#010000}Curve@{color#020000}Curve@"},
+      {"S rms 1N Abgang 2", 1, 3, "VA", {}, "Apparent power@[VA]@Outgoing 3@@@@{color#010000}Sum"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    graph_datastruct *d = float_diagram({0, 600}, std::vector<std::vector<float>>(c.curves, {1, 2}), 11);
+    const int panel = show_active(d, 0, "X", 0, 600);
+    ASSERT_GT(panel, 0);
+    std::snprintf(d->name, sizeof d->name, "%s", c.name);
+    d->x_axis_kind = c.xAxisKind;
+    std::snprintf(d->buffers[1].unit, sizeof d->buffers[1].unit, "%s", c.unit);
+    for (int f = 0; f < kGraphFeeders; f++) d->feeder_sum_flags[f] = 0;
+    for (int member : c.sum) d->feeder_sum_flags[member - 1] = 1;
+    for (int k = 1; k <= c.curves; k++) d->plot_styles[k].colour = 0x010000 * k;
+    ASSERT_EQ(PegelZeitDiagramExportieren(panel, kGrGraph, 800), 0);
+    const std::vector<std::string> l = data_lines();
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0], "{DiagramExport7140}");
+    EXPECT_EQ(l[l.size() - 2], c.legend);
+  }
+}
