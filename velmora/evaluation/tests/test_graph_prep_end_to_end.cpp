@@ -10,11 +10,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,12 @@
 #include "graph_panel_ids.h"
 #include "graph_prep_fixture.h"
 #include "graph_prep_series.h"
+#include "graph_table_file.h"
+#include "graph_table_text.h"
+#include "graph_values.h"
+#include "cvi_utility.h"
+#include "cvi_testdriver.h"
+#include "graph_panel_window.h"
 #include "index_dat.h"
 #include "measurement_test.h"
 #include "record_layout.h"
@@ -331,3 +339,122 @@ TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
 }
 
 }  // namespace
+
+namespace {
+const std::string kRecorded = std::string(EVALUATION_TEST_DIR) + "/recorded_mw";
+
+// "DD.MM.YYYY HH:MM:SS" (UTC) of the first and last phase-1 sample of the
+// recorder's own replies, decoded by the reply reader the recorder's tests use.
+std::vector<std::string> reply_bounds() {
+  const std::string reader = std::string(VELMORA_SOURCE_DIR) + "/../app/database/optimized_sqlite/tests/read_binary_reply.py";
+  const std::string format = "python3 -c 'import sys, time\nfor a in sys.argv[1:]: "
+                             "print(time.strftime(\"%d.%m.%Y %H:%M:%S\", time.gmtime(int(a))))'";
+  const std::string first = run("python3 " + shell_quote(reader) + " " + shell_quote(kRecorded + "/first_reply.bin") +
+                                " | awk '$1 == 1 && !t {t = $3} END {print t}'");
+  const std::string last = run("python3 " + shell_quote(reader) + " " + shell_quote(kRecorded + "/last_reply.bin") +
+                               " | awk '$1 == 1 {t = $3} END {print t}'");
+  return lines(run(format + " " + std::to_string(std::atoll(first.c_str())) + " " +
+                   std::to_string(std::atoll(last.c_str()))));
+}
+
+std::string comma_number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  for (char *c = text; *c; c++)
+    if (*c == '.') *c = ',';
+  return text;
+}
+
+}  // namespace
+
+// Ten minutes that the simulated recorder measured at 230 V (its MW files as
+// the program downloaded them, and its own replies for the first and last
+// group), drawn as the three phase voltages and saved as a text table: one
+// row per record inside the zoom range, the first and last at the recorder's
+// first and last sample times, every value the diagram's in the column's
+// format and within 0.1 % of 230 V.
+TEST_F(GraphPrepEndToEnd, ARecordedMwDiagramIsSavedWithOneRowPerRecord) {
+  writeFile(file("meas.MW"), readFile(kRecorded + "/meas.MW"));
+  writeFile(file("meas.MWI"), readFile(kRecorded + "/meas.MWI"));
+  // The layout is the shipped appendix file of the program folder.
+  char programDir[1024] = "";
+  GetProjectDir(programDir);
+  cvi_set_project_dir((std::string(VELMORA_SOURCE_DIR) + "/config").c_str());
+  install(0, {{"DeviceType", {"4"}}, {"MeanInterval", {"19200"}}, {"MeasureVersion", {"1"}}});
+  ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 6, 1), 0);
+  const unsigned short channels[5] = {1, 1, 1, 2, 3};
+  results_.assign(5, nullptr);
+  int records = 0;
+  char version[kVersionTextSize] = "";
+  ASSERT_EQ(fgetvarname(&index_, "time timelo Urms Urms Urms", channels, results_.data(), 0.0, 4294967295.0, 6,
+                        &records, kVarReadWindow, version),
+            5);
+  cvi_set_project_dir(programDir);
+  ASSERT_GE(records, 150) << "ten minutes at 3 s";
+  times(6, std::vector<uint32_t>(static_cast<const uint32_t *>(results_[0]),
+                                 static_cast<const uint32_t *>(results_[0]) + records));
+  std::vector<std::vector<float>> phases;
+  for (int p = 0; p < 3; p++)
+    phases.emplace_back(static_cast<const float *>(results_[2 + p]),
+                        static_cast<const float *>(results_[2 + p]) + records);
+  quantity("Urms", "7900 0.0#[V]#1#", phases).eval_type = 1;  // stored as mean squares
+
+  const uint16_t selection[kGraphChannels] = {2};
+  const int panel = gr_prepXt(0, buffer_.get(), selection);
+  ASSERT_GT(panel, 0);
+  ASSERT_EQ(GraphPanelFormatierenUndAnzeigen(panel), 0);
+  ActivateGraphPanel(panel);
+  graph_panelstruct *ps = record(panel);
+  graph_datastruct *d = last_diagram(panel);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->buffer_count, 4);
+  ASSERT_EQ(d->buffers[0].count, records);
+  const auto x = [&](int r) {
+    double v = 0;
+    graph_value_read(d->buffers[0].values, d->attr[2], r, &v);  // attribute 2: the x value type
+    return v;
+  };
+
+  const std::string target = file("table.txt");
+  cvi_test_set_popup_responder([&](const CviPopupShown &, std::string *text) {
+    *text = target;
+    return 1;
+  });
+  struct Range {
+    int first, last;  // records inside the zoom range
+  } ranges[] = {{0, records - 1}, {20, 100}};
+  for (const Range &range : ranges) {
+    SCOPED_TRACE("records " + std::to_string(range.first) + " to " + std::to_string(range.last));
+    ps->zoom_depth = 0;
+    ps->zoom_x_min[0] = x(range.first);
+    ps->zoom_x_max[0] = x(range.last);
+    ASSERT_EQ(data_file(0, 20, EVENT_COMMIT, nullptr, 0, 0), 0);
+    std::string text = readFile(target);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const std::vector<std::string> l = lines(text);
+    // The rows are the lines that begin with a date; then the three phases.
+    static const std::regex dated("^(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d) +(\\S+) +(\\S+) +(\\S+)$");
+    std::vector<std::smatch> rows;
+    for (const std::string &line : l) {
+      std::smatch m;
+      if (std::regex_match(line, m, dated)) rows.push_back(m);
+    }
+    ASSERT_EQ(rows.size(), static_cast<size_t>(range.last - range.first + 1)) << text.substr(0, 2000);
+    for (size_t r = 0; r < rows.size(); r++) {
+      for (int b = 1; b <= 3; b++) {
+        const float shown = GraphTable_CurveValue(d->buffers[b], range.first + static_cast<int>(r));
+        std::string cell = rows[r][1 + b].str();
+        EXPECT_EQ(cell, comma_number(shown)) << "row " << r << " phase " << b;
+        std::replace(cell.begin(), cell.end(), ',', '.');
+        EXPECT_NEAR(std::atof(cell.c_str()), 230.0, 0.23) << "row " << r << " phase " << b;
+      }
+    }
+    if (range.first == 0) {
+      const std::vector<std::string> bounds = reply_bounds();
+      ASSERT_EQ(bounds.size(), 2u);
+      EXPECT_EQ(rows.front()[1].str(), bounds[0]);
+      EXPECT_EQ(rows.back()[1].str(), bounds[1]);
+    }
+  }
+  cvi_test_set_popup_responder(nullptr);
+}
