@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@
 #include "graph_panel_ids.h"
 #include "graph_prep_fixture.h"
 #include "graph_prep_series.h"
+#include "data_prep_day.h"
+#include "data_prep_series.h"
+#include "eval_buffer.h"
 #include "graph_table_file.h"
 #include "graph_table_text.h"
 #include "graph_values.h"
@@ -367,38 +372,162 @@ std::string comma_number(float value) {
 
 }  // namespace
 
+namespace {
+const std::string kRecordedDip = std::string(EVALUATION_TEST_DIR) + "/recorded_dip";
+// The recording's scenario: 230 V on every phase, from its fifteenth minute
+// to its end 92 % of it (above the definition's dip threshold, so that no
+// event is recorded).
+const double kHigh = 230.0, kLow = 0.92 * 230.0, kMiddle = (kHigh + kLow) / 2;
+
+// A kept file unpacked by Python's lzma into the test's folder.
+void unpack(const std::string &packed, const std::string &target) {
+  run("python3 -c 'import lzma, sys\nopen(sys.argv[2], \"wb\").write(lzma.open(sys.argv[1]).read())' " +
+      shell_quote(packed) + " " + shell_quote(target));
+}
+}  // namespace
+
+class RecordedFiles : public GraphPrepEndToEnd {
+ protected:
+  // A kind's kept files of a recording (the data file packed with xz when
+  // it is large), read as the evaluation reads them: record times, the three
+  // phase voltages (stored as mean squares) and phase 1's status words.
+  void load(const std::string &folder, int kind, const char *data, const char *index) {
+    const std::string kept = folder + "/meas." + data;
+    if (access((kept + ".xz").c_str(), R_OK) == 0)
+      unpack(kept + ".xz", file(std::string("meas.") + data));
+    else
+      writeFile(file(std::string("meas.") + data), readFile(kept));
+    writeFile(file(std::string("meas.") + index), readFile(folder + "/meas." + index));
+    // The layout is the shipped appendix file of the program folder.
+    char programDir[1024] = "";
+    GetProjectDir(programDir);
+    cvi_set_project_dir((std::string(VELMORA_SOURCE_DIR) + "/config").c_str());
+    install(0, {{"DeviceType", {"4"}}, {"MeanInterval", {"19200"}}, {"MeasureVersion", {"1"}}});
+    const int timeInfo = GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, kind, 1);
+    const unsigned short channels[6] = {1, 1, 1, 2, 3, 1};
+    results_.assign(6, nullptr);
+    char version[kVersionTextSize] = "";
+    const int loaded = timeInfo == 0 ? fgetvarname(&index_, "time timelo Urms Urms Urms Status_Urms_32", channels,
+                                                   results_.data(), 0.0, 4294967295.0, kind, &records_,
+                                                   kVarReadWindow, version)
+                                     : -1;
+    cvi_set_project_dir(programDir);
+    ASSERT_EQ(timeInfo, 0);
+    ASSERT_EQ(loaded, 6);
+    ASSERT_GT(records_, 0);
+    seconds_.assign(static_cast<const uint32_t *>(results_[0]), static_cast<const uint32_t *>(results_[0]) + records_);
+    status_.assign(static_cast<const uint32_t *>(results_[5]), static_cast<const uint32_t *>(results_[5]) + records_);
+    times(kind, seconds_);
+    phases_.clear();
+    for (int p = 0; p < 3; p++)
+      phases_.emplace_back(static_cast<const float *>(results_[2 + p]),
+                           static_cast<const float *>(results_[2 + p]) + records_);
+    quantity("Urms", "7900 0.0#[V]#1#", phases_).eval_type = 1;
+  }
+
+  int records_ = 0;
+  std::vector<uint32_t> seconds_, status_;  // status of phase 1
+  std::vector<std::vector<float>> phases_;
+};
+
+// The recorded mean values as a probability curve: the classes run from the
+// low to the high level, every phase's curve starts at 100 % and ends at 0 %,
+// and between the levels it shows the share of the records above the middle
+// (counted here from the stored mean squares).
+TEST_F(RecordedFiles, TheDipsMeanValuesGiveTheProbabilityOfItsTwoLevels) {
+  ASSERT_NO_FATAL_FAILURE(load(kRecordedDip, 6, "MW", "MWI"));
+  ASSERT_GE(records_, 500) << "thirty minutes at 3 s";
+  std::vector<double> share(3);
+  for (int p = 0; p < 3; p++) {
+    SCOPED_TRACE("phase " + std::to_string(p + 1));
+    int above = 0, firstLow = records_;
+    for (int r = 0; r < records_; r++) {
+      const double u = std::sqrt(phases_[p][r]);
+      above += u > kMiddle;
+      if (u < kMiddle && firstLow == records_) firstLow = r;
+    }
+    // One step down that lasts (one record may straddle it).
+    for (int r = 0; r + 1 < firstLow; r++) EXPECT_NEAR(std::sqrt(phases_[p][r]), kHigh, 0.5) << r;
+    for (int r = firstLow + 1; r < records_; r++) EXPECT_NEAR(std::sqrt(phases_[p][r]), kLow, 0.5) << r;
+    ASSERT_GT(above, 100);
+    ASSERT_LT(above, records_ - 100) << "both levels recorded";
+    share[p] = 100.0 * above / records_;
+  }
+
+  evalfix::RecordPtr curves = evalfix::new_record();
+  const uint16_t selection[] = {2};
+  ASSERT_EQ(data_prepP(buffer_.get(), selection, curves.get()), 0);
+  ASSERT_EQ(curves->count[0], 101);
+  const float *x = static_cast<const float *>(curves->values[0]);
+  EXPECT_NEAR(x[0], kLow, kLow * 0.005);
+  EXPECT_NEAR(x[100], kHigh, kHigh * 0.005);
+  for (int p = 1; p <= 3; p++) {
+    SCOPED_TRACE("phase " + std::to_string(p));
+    ASSERT_EQ(curves->count[p], 101);
+    const float *y = static_cast<const float *>(curves->values[p]);
+    EXPECT_FLOAT_EQ(y[0], 100.0f);
+    EXPECT_NEAR(y[100], 0.0, 1e-6);
+    for (int k = 10; k <= 90; k++) EXPECT_NEAR(y[k], share[p - 1], 1.0) << "class " << k;
+  }
+}
+
+// The recorded 10-minute values folded onto the day (every weekday, the
+// maximum): exactly the bins of the recorder's own interval stamps hold a
+// value, between the two levels; every other bin is 0. The recording was
+// stopped 8 s after its last interval ended, before that interval's RMS
+// reached the store: the download keeps it as missing (0, status 1), and its
+// bin stays 0 too.
+TEST_F(RecordedFiles, TheDipsTenMinuteValuesFillTheBinsOfTheRecordersStamps) {
+  ASSERT_NO_FATAL_FAILURE(load(kRecordedDip, 3, "TSH", "TSI"));
+  // The recorder's own list: groups with their count of records and the
+  // stamps of their first and last record (a stamp is its interval's end).
+  const std::string list = readFile(kRecordedDip + "/tsh_list.xml");
+  static const std::regex group(
+      "<size>(\\d+)</size>\\s*<time>\\s*<begin>\\s*<seconds>(\\d+)</seconds>[\\s\\S]*?<end>\\s*<seconds>(\\d+)</seconds>");
+  std::vector<long long> stamps;
+  for (auto m = std::sregex_iterator(list.begin(), list.end(), group); m != std::sregex_iterator(); ++m) {
+    const long long n = std::stoll((*m)[1]), begin = std::stoll((*m)[2]), end = std::stoll((*m)[3]);
+    ASSERT_EQ((end - begin) % 600, 0);
+    ASSERT_EQ((end - begin) / 600 + 1, n) << "a record every 10 minutes";
+    for (long long stamp = begin; stamp <= end; stamp += 600) stamps.push_back(stamp);
+  }
+  ASSERT_EQ(stamps.size(), static_cast<size_t>(records_));
+  std::set<int> bins;
+  for (int r = 0; r < records_; r++) {
+    EXPECT_EQ(seconds_[r], stamps[r]) << "the stored stamp is the recorder's";
+    if (status_[r] == 0) bins.insert(static_cast<int>((stamps[r] - 600) % 86400 / 600));
+  }
+  ASSERT_FALSE(bins.empty());
+
+  evalfix::RecordPtr day = evalfix::new_record();
+  const uint16_t selection[] = {2};
+  const int16_t everyDay[kWeekdays] = {1, 1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(data_prep_day(buffer_.get(), selection, everyDay, day.get(), kDayMaximum), 144);
+  for (int p = 1; p <= 3; p++) {
+    SCOPED_TRACE("phase " + std::to_string(p));
+    ASSERT_EQ(day->count[p], 144);
+    const float *v = static_cast<const float *>(day->values[p]);
+    for (int b = 0; b < 144; b++) {
+      if (bins.count(b)) {
+        EXPECT_GE(v[b], kLow * 0.995) << "bin " << b;
+        EXPECT_LE(v[b], kHigh * 1.005) << "bin " << b;
+      } else {
+        EXPECT_EQ(v[b], 0.0f) << "bin " << b;
+      }
+    }
+  }
+}
+
 // Ten minutes that the simulated recorder measured at 230 V (its MW files as
 // the program downloaded them, and its own replies for the first and last
 // group), drawn as the three phase voltages and saved as a text table: one
 // row per record inside the zoom range, the first and last at the recorder's
 // first and last sample times, every value the diagram's in the column's
 // format and within 0.1 % of 230 V.
-TEST_F(GraphPrepEndToEnd, ARecordedMwDiagramIsSavedWithOneRowPerRecord) {
-  writeFile(file("meas.MW"), readFile(kRecorded + "/meas.MW"));
-  writeFile(file("meas.MWI"), readFile(kRecorded + "/meas.MWI"));
-  // The layout is the shipped appendix file of the program folder.
-  char programDir[1024] = "";
-  GetProjectDir(programDir);
-  cvi_set_project_dir((std::string(VELMORA_SOURCE_DIR) + "/config").c_str());
-  install(0, {{"DeviceType", {"4"}}, {"MeanInterval", {"19200"}}, {"MeasureVersion", {"1"}}});
-  ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 6, 1), 0);
-  const unsigned short channels[5] = {1, 1, 1, 2, 3};
-  results_.assign(5, nullptr);
-  int records = 0;
-  char version[kVersionTextSize] = "";
-  ASSERT_EQ(fgetvarname(&index_, "time timelo Urms Urms Urms", channels, results_.data(), 0.0, 4294967295.0, 6,
-                        &records, kVarReadWindow, version),
-            5);
-  cvi_set_project_dir(programDir);
+TEST_F(RecordedFiles, AnMwDiagramIsSavedWithOneRowPerRecord) {
+  ASSERT_NO_FATAL_FAILURE(load(kRecorded, 6, "MW", "MWI"));
+  const int records = records_;
   ASSERT_GE(records, 150) << "ten minutes at 3 s";
-  times(6, std::vector<uint32_t>(static_cast<const uint32_t *>(results_[0]),
-                                 static_cast<const uint32_t *>(results_[0]) + records));
-  std::vector<std::vector<float>> phases;
-  for (int p = 0; p < 3; p++)
-    phases.emplace_back(static_cast<const float *>(results_[2 + p]),
-                        static_cast<const float *>(results_[2 + p]) + records);
-  quantity("Urms", "7900 0.0#[V]#1#", phases).eval_type = 1;  // stored as mean squares
-
   const uint16_t selection[kGraphChannels] = {2};
   const int panel = gr_prepXt(0, buffer_.get(), selection);
   ASSERT_GT(panel, 0);
