@@ -402,7 +402,19 @@ class RecordedFiles : public GraphPrepEndToEnd {
     char programDir[1024] = "";
     GetProjectDir(programDir);
     cvi_set_project_dir((std::string(VELMORA_SOURCE_DIR) + "/config").c_str());
-    install(0, {{"DeviceType", {"4"}}, {"MeanInterval", {"19200"}}, {"MeasureVersion", {"1"}}});
+    // The downloaded definition's keys that the preparations read.
+    install(0, {{"DeviceType", {"4"}},
+                {"MeanInterval", {"19200"}},
+                {"MeasureVersion", {"1"}},
+                {"Messystem", {"0"}},
+                {"CHSensortype1", {"U AUTO 0.02"}},
+                {"CHSensortype2", {"U AUTO 0.02"}},
+                {"CHSensortype3", {"U AUTO 0.02"}},
+                {"CHSensortype4", {"UMP AUTO 1.000000"}},
+                {"CHSensortype5", {"I AUTO 0.02"}},
+                {"CHSensortype6", {"I AUTO 0.02"}},
+                {"CHSensortype7", {"I AUTO 0.02"}},
+                {"CHSensortype8", {"IMP AUTO 1.000000"}}});
     const int timeInfo = GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, kind, 1);
     const unsigned short channels[6] = {1, 1, 1, 2, 3, 1};
     results_.assign(6, nullptr);
