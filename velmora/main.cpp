@@ -32,6 +32,7 @@
 #include "harmonics_front_end.h"
 #include "frequency_front_end.h"
 #include "flicker_front_end.h"
+#include "cbema_view.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
 #include "servicepanels_callbacks.h"
@@ -110,5 +111,6 @@ int main(int argc, char **argv) {
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
+  CbemaView_Register();  // the event set's CBEMA button
   return VelmoraMain(argc, argv);
 }
