@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     cvi_set_panel_file_dir(VELMORA_UIR_DIR);
 #endif
     PrepFrame_SetLoader(loader);
+    Graph_RegisterCallbacks();
     ready = true;
   }
   Reader in{data, size};

@@ -369,3 +369,13 @@ TEST_F(EventGraphTest, NothingToDrawGivesZero) {
   EXPECT_EQ(draw(e), 0);
   EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);
 }
+
+TEST_F(EventGraphTest, ShorterSlotsBoundTheEventsRead) {
+  // Three channel bytes but only two durations: two events are drawn.
+  const int e = event_entry("event_ID_U", kUInfo, 18, 100, {{1.0f, 1.0, 1000, 1}, {2.0f, 2.0, 1001, 1}, {3.0f, 3.0, 1002, 1}});
+  buffer_->entries[e].slots[1].count = 2;
+  const int panel = draw(e);
+  ASSERT_GT(panel, 0);
+  EXPECT_EQ(last_diagram(panel)->buffers[0].count, 2);
+  EXPECT_EQ(floats(last_diagram(panel)->buffers[1], 2), (std::vector<float>{1.0f, 2.0f}));
+}
