@@ -55,9 +55,9 @@ struct Group {
   bool power;
 };
 
-// The window channels of each group. The original padded unused places
-// with channel 39; a real channel code there would have been copied (and
-// released) several times, so unused places name no channel here.
+// The window channels of each group. Unused places name no channel: were
+// they channel 39, an event recorded with code 39 would be copied (and its
+// arrays released) once per unused place.
 const Group kGroups[] = {
     {{1, 2, 3, 4}, "U ", kVoltageSide, false, false},
     {{5, 6, 7, 8}, "I ", kCurrentSide, true, false},
