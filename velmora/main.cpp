@@ -33,6 +33,7 @@
 #include "harmonics_front_end.h"
 #include "frequency_front_end.h"
 #include "flicker_front_end.h"
+#include "cbema_view.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
 #include "servicepanels_callbacks.h"
@@ -112,5 +113,6 @@ int main(int argc, char **argv) {
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
   EventPanel_Register();  // the event panel with the recorded and online event lists
+  CbemaView_Register();  // the event set's CBEMA button
   return VelmoraMain(argc, argv);
 }
