@@ -12,6 +12,7 @@
 
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
+#include "cvi_toolbox.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -269,6 +270,31 @@ TEST_F(OnlineEventListTest, ShortNameLinesGiveEmptyNames) {
   EXPECT_STREQ(get_digitalereig_online_kanal_name(0), "A");
   EXPECT_STREQ(get_digitalereig_online_kanal_name(1), "");
   EXPECT_STREQ(get_digitalereig_online_kanal_name(2), "B");
+}
+
+// The event button of the online set opens the panel on the recorder's list.
+TEST_F(OnlineEventListTest, TheOnlineEventButtonShowsTheRecordersList) {
+  writeEvents(28, {rec(1, 0, 'U', 1, "2", 0, 0, "3")});
+  DiscardPanel(events_);
+  events_ = 0;
+  buffer_->event_panel = 0;
+  buffer_->file_type_kind = 15;
+  SetCtrlAttribute(buttons_, 3, ATTR_DIMMED, 0);
+  ChainPanelCallback(buttons_, nullptr, buffer_, "data");
+  cvi_test_commit(buttons_, 3);
+  cvi_test_run_until_idle();
+  events_ = buffer_->event_panel;
+  ASSERT_GT(events_, 0);
+  char title[256] = "";
+  GetPanelAttribute(events_, ATTR_TITLE, title);
+  EXPECT_STREQ(title, LRST(27.012f));
+  int visible = 0, dimmed = 0;
+  GetPanelAttribute(events_, ATTR_VISIBLE, &visible);
+  EXPECT_EQ(visible, 1);
+  GetCtrlAttribute(events_, 6, ATTR_DIMMED, &dimmed);
+  EXPECT_EQ(dimmed, 1);
+  EXPECT_EQ(count("event_ID_U "), 1);
+  EXPECT_EQ(rows()[0], padded(LRST(24.004f), 29) + " 1");
 }
 
 }  // namespace

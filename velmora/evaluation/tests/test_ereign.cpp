@@ -18,6 +18,7 @@
 #include "graph_records.h"
 #include "main_window.h"
 #include "messages.h"
+#include "program_type.h"
 #include "service_doubles.h"
 
 namespace {
@@ -117,6 +118,16 @@ TEST_F(EventPanelTest, TheFirstOpeningShowsTheListWithFilterZero) {
   EXPECT_EQ(value, 1);
   GetValueFromIndex(events_, 7, 2, &value);
   EXPECT_EQ(value, 2);
+}
+
+TEST_F(EventPanelTest, TheVariantEditionMovesTheGraphButtonOutOfSight) {
+  Set_ProgrammType(2);
+  useRecords({event('U', 1000)});
+  ASSERT_GT(open(), 0);
+  int top = 0;
+  GetCtrlAttribute(events_, 6, ATTR_TOP, &top);
+  EXPECT_EQ(top, 1000);
+  EXPECT_EQ(rows().size(), 8u);
 }
 
 TEST_F(EventPanelTest, ASecondRecordedOpeningDiscardsTheFirstPanel) {
