@@ -271,7 +271,8 @@ int eig_prep(InfoBuffer *buffer, int refresh, int) {
   write_list(buffer, &arrays, panel);
   EventIdArrays_Free(&arrays);
 
-  if (count > 0) {
+  // Records read of which no finished one was kept show the current time too.
+  if (count > 0 && arrays.earliestBegin <= arrays.latestEnd) {
     buffer->span_start = static_cast<uint32_t>(ereig_MeasPeriodStart) + arrays.earliestBegin;
     buffer->span_end = static_cast<uint32_t>(ereig_MeasPeriodStart) + arrays.latestEnd;
   } else {

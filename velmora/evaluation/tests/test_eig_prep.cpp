@@ -181,6 +181,18 @@ TEST_F(OnlineEventListTest, AnEmptyFileGivesZeroRowsAndTheCurrentTime) {
   EXPECT_LE(buffer_->span_start, after);
 }
 
+// Only running events: no finished event gives a span, the current time does.
+TEST_F(OnlineEventListTest, OnlyRunningEventsShowTheCurrentTime) {
+  writeEvents(28, {rec(100, 0, 'U', 1, "-", 0, 0, "100")});
+  const double before = cvi_time(nullptr);
+  ASSERT_EQ(eig_prep(buffer_, 0, 0), 0);
+  const double after = cvi_time(nullptr);
+  EXPECT_EQ(count("event_ID_U "), 1);
+  EXPECT_EQ(buffer_->span_start, buffer_->span_end);
+  EXPECT_GE(buffer_->span_start, before);
+  EXPECT_LE(buffer_->span_start, after);
+}
+
 TEST_F(OnlineEventListTest, HarmonicRowsAndUnitsOfAbsoluteEvents) {
   writeEvents(28, {rec(1, 0, 205, 6, "2", 0, 0, "3"), rec(1, 0, 7, 1, "2", 0, 0, "3"), rec(1, 0, 12, 1, "2", 0, 0, "3")});
   ASSERT_EQ(eig_prep(buffer_, 0, 0), 0);
