@@ -18,6 +18,7 @@
 #include "hardware_panel.h"
 #include "harmonic_list.h"
 #include "harmonic_selection.h"
+#include "ereign.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
 #include "en50160_report_panel.h"
@@ -32,6 +33,7 @@
 #include "harmonics_front_end.h"
 #include "frequency_front_end.h"
 #include "flicker_front_end.h"
+#include "cbema_view.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
 #include "servicepanels_callbacks.h"
@@ -110,5 +112,7 @@ int main(int argc, char **argv) {
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
+  EventPanel_Register();  // the event panel with the recorded and online event lists
+  CbemaView_Register();  // the event set's CBEMA button
   return VelmoraMain(argc, argv);
 }

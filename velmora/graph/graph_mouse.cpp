@@ -274,6 +274,12 @@ int GraphPanel_GraphCallBack(int panel, int control, int event, void *callbackDa
   switch (event) {
     case EVENT_LEFT_DOUBLE_CLICK: {
       left_double_click(panel, ps, eventData1, eventData2);
+      // An event diagram's double click opens the time graphs around the
+      // event; the link reads it as a commit.
+      if (ps->generic_event == EVENT_LEFT_DOUBLE_CLICK) {
+        link_from_event_to_xt_graph(panel, control, EVENT_COMMIT, callbackData, eventData1, eventData2);
+        return 0;
+      }
       const bool inside = eventData2 >= g_mouse.areaLeft && eventData2 < g_mouse.areaLeft + g_mouse.areaWidth &&
                           eventData1 >= g_mouse.areaTop && eventData1 < g_mouse.areaTop + g_mouse.areaHeight;
       if (inside && CheckDifferentTimeScaling(ps, 1) == 0) return trg_fft_popup(panel, ps, eventData1, eventData2);

@@ -5,6 +5,7 @@
 #include "cfg.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "ereign.h"
 #include "evaluation_forward.h"
 #include "evaluation_panel.h"
 #include "evaluation_sets.h"
@@ -51,6 +52,7 @@ void EvaluationPanelTest::SetUp() {
   DefinitionTest::SetUp();
   ASSERT_EQ(DiplayMainPanel(), 0);
   EvaluationPanel_RegisterCallbacks();
+  EventPanel_RegisterCallbacks();  // the event sets' button panel names its callback
   EvalForward_Clear();
   EvalSets_ResetForTests();
   EvaluationPanel_ResetForTests();
