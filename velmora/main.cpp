@@ -40,6 +40,7 @@
 #include "time_window.h"
 #include "tolerance_curves.h"
 #include "transf.h"
+#include "transient_panel.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -110,5 +111,6 @@ int main(int argc, char **argv) {
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
+  TransientPanel_Register();  // the transient channel panel, its displays and preparation
   return VelmoraMain(argc, argv);
 }
