@@ -219,21 +219,9 @@ void overwrite_head(InfoBufferEntry &entry, const char *head) {
 
 }  // namespace
 
-int TransientPrep_TN(InfoBuffer *info, int file_kind, double span_begin, double span_end, int header_only, int) {
-  if (!info) return -1;
-  const bool loading = header_only == 0;
-  const int panel = info->eval_panel;
-  SetWaitCursor(1);
-  Record r;
-  stored_channels(r);
-  PrepFrame frame{};
-  PrepFrameOptions options = {"VarList_TN.csv", 1, 0, 0, 0, 1, 0};
-  if (PrepFrame_Begin(&frame, info, &options, file_kind, span_begin, span_end, loading ? 0 : 1) != 0) {
-    SetWaitCursor(0);
-    return -1;
-  }
-  set_switch_texts(panel, r);
+namespace tn {
 
+int stored_entries(InfoBuffer *info, const Record &r, bool loading, int panel) {
   int32_t base = 0, points = 0, gps = 0;
   double dt = 0.0;
   const bool hasInterval = first_value(info, "Sampletime_Tmp", &dt);
@@ -251,11 +239,6 @@ int TransientPrep_TN(InfoBuffer *info, int file_kind, double span_begin, double 
   // is read from it.
   if (loading && raw >= 0 && (points < 0 || (points > 0 && (!block || blockBytes < static_cast<long long>(points) * rowBytes)))) {
     std::fprintf(stderr, "transient: the record's sample block is shorter than its %d rows\n", points);
-    dealloc_data_buf(info);
-    info->entry_count = 0;
-    PrepFrame_End(&frame, info);
-    info->entry_count = 0;
-    SetWaitCursor(0);
     return -1;
   }
   if (raw < 0) points = 0;
@@ -304,6 +287,34 @@ int TransientPrep_TN(InfoBuffer *info, int file_kind, double span_begin, double 
 
   free_data(info, "TransData_Tmp");
   free_data(info, "Sampletime_Tmp");
+  return 0;
+}
+
+}  // namespace tn
+
+int TransientPrep_TN(InfoBuffer *info, int file_kind, double span_begin, double span_end, int header_only, int) {
+  if (!info) return -1;
+  const bool loading = header_only == 0;
+  const int panel = info->eval_panel;
+  SetWaitCursor(1);
+  Record r;
+  stored_channels(r);
+  PrepFrame frame{};
+  PrepFrameOptions options = {"VarList_TN.csv", 1, 0, 0, 0, 1, 0};
+  if (PrepFrame_Begin(&frame, info, &options, file_kind, span_begin, span_end, loading ? 0 : 1) != 0) {
+    SetWaitCursor(0);
+    return -1;
+  }
+  set_switch_texts(panel, r);
+
+  if (stored_entries(info, r, loading, panel) != 0) {
+    dealloc_data_buf(info);
+    info->entry_count = 0;
+    PrepFrame_End(&frame, info);
+    info->entry_count = 0;
+    SetWaitCursor(0);
+    return -1;
+  }
   const bool found = frame.records > 0;
   const int entries = info->entry_count;
   PrepFrame_End(&frame, info);

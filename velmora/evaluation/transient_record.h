@@ -32,6 +32,12 @@ void add_present(Record &r, int k);
 void *new_buffer(InfoBuffer *info, int entry, int count, int elementSize);
 void dim_switches(int panel, int dimmed);
 
+// Steps 9 to 16 of the stored source over the entries the list built:
+// time axis, interval, channels and differences from "TransData_Tmp",
+// absent ones hidden, the raw block and the loaded interval freed. -1,
+// nothing read, when the block is shorter than the rows it announces.
+int stored_entries(InfoBuffer *info, const Record &r, bool loading, int panel);
+
 // The online half: labels from the panels, entries from the read slots.
 int online_read(void **slots, int channels);
 
