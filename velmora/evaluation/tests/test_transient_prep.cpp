@@ -57,10 +57,24 @@ class TransientPrepTest : public PrepListTest {
       if (!texts[k].empty()) entries.push_back({"CHSensortype" + std::to_string(k + 1), {texts[k]}});
     definition(entries);
   }
+  // Blocks written in one run of the writer: name and the writer's
+  // arguments after the path.
+  void blocks(const std::vector<std::pair<std::string, std::string>> &made) {
+    std::string args;
+    for (const auto &b : made) {
+      const std::string &w = b.second;
+      args += (args.empty() ? "" : " + ") + w.substr(0, w.find(' ')) + " " + shell_quote(file(b.first)) +
+              w.substr(w.find(' '));
+    }
+    python(args);
+  }
   // The block the writer made, with its record's parameters.
   void record(const std::string &writerArgs, int points, int gps, double dt = 1e-6, uint32_t base = 5000) {
-    const std::string path = file("block.bin");
-    python(writerArgs.substr(0, writerArgs.find(' ')) + " " + shell_quote(path) + writerArgs.substr(writerArgs.find(' ')));
+    blocks({{"block.bin", writerArgs}});
+    use("block.bin", points, gps, dt, base);
+  }
+  void use(const std::string &name, int points, int gps, double dt = 1e-6, uint32_t base = 5000) {
+    const std::string path = file(name);
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -172,17 +186,18 @@ TEST_F(TransientPrepTest, AnAbsentThirdChannelShiftsTheFourthAndDropsTheDifferen
 
 TEST_F(TransientPrepTest, TheTimeAxisFollowsVersionTextAndTimeStamps) {
   sensors({"UL1 a"});
+  blocks({{"plain", "plain 1 3 0"}, {"stamped", "gps 1 5.9999 6.0001 8.0001"}, {"one", "gps 1 7.5"}});
   // A version text: from 0; none: from the base time.
   for (const std::string version : {"20240101", ""}) {
     loader().version = version;
-    record("plain 1 3 0", 3, 0, 0.25, 5000);
+    use("plain", 3, 0, 0.25, 5000);
     ASSERT_EQ(prepare(), 0) << version;
     const double start = version.empty() ? 5000.0 : 0.0;
     EXPECT_EQ(values<double>("Time"), (std::vector<double>{start, start + 0.25, start + 0.5})) << version;
   }
   loader().version = "20240101";
   // Stamps across a second boundary, then a step of two whole seconds.
-  record("gps 1 5.9999 6.0001 8.0001", 3, 3, 0.5);
+  use("stamped", 3, 3, 0.5);
   ASSERT_EQ(prepare(), 0);
   std::vector<double> t = values<double>("Time");
   ASSERT_EQ(t.size(), 3u);
@@ -192,7 +207,7 @@ TEST_F(TransientPrepTest, TheTimeAxisFollowsVersionTextAndTimeStamps) {
   EXPECT_NEAR(values<double>("Sampletime").at(0), 2.0002 / 2, 1e-7);
   EXPECT_EQ(values<float>("Kanal1"), (std::vector<float>{10, 11, 12}));
   // One stamped row keeps the list's interval (no division by zero).
-  record("gps 1 7.5", 1, 3, 0.5);
+  use("one", 1, 3, 0.5);
   ASSERT_EQ(prepare(), 0);
   EXPECT_EQ(values<double>("Time"), (std::vector<double>{0.0}));
   EXPECT_EQ(values<double>("Sampletime"), (std::vector<double>{0.5}));
@@ -201,10 +216,11 @@ TEST_F(TransientPrepTest, TheTimeAxisFollowsVersionTextAndTimeStamps) {
 TEST_F(TransientPrepTest, AShortBlockOrAHeaderOnlyCallGiveMinusOne) {
   sensors({"UL1 a", "UL2 a"});
   // Four rows announced, three written: nothing is read past the block.
-  record("plain 2 3 1 2", 4, 0);
+  blocks({{"plain", "plain 2 3 1 2"}, {"stamped", "gps 2 1.0 2.0"}});
+  use("plain", 4, 0);
   EXPECT_EQ(prepare(), -1);
   EXPECT_EQ(buffer_->entry_count, 0);
-  record("gps 2 1.0 2.0", 3, 3);
+  use("stamped", 3, 3);
   EXPECT_EQ(prepare(), -1);
   EXPECT_EQ(buffer_->entry_count, 0);
 
@@ -347,10 +363,12 @@ TEST_F(OnlineTransientTest, AShortFileEndsAtTheTimeLimitAndACancelAtOnce) {
     EXPECT_EQ(buffer_->entry_count, 0);
     EXPECT_EQ(TnOnlineTextDialog, -1);
   }
-  // The file completed during the attempts is read.
+  // A file written during the attempts is read, its closing byte not
+  // required.
   g_cancel = false;
-  g_pendingArgs = args(1, 1000, 0, "UL1 UL1 UL1 UL1");
+  g_pendingArgs = args(1, 1000, 1, "UL1 UL1 UL1 UL1");
   EXPECT_EQ(capture(), 0);
+  EXPECT_EQ(values<float>("Kanal4").at(999), 400.0f + 999.0f);
 }
 
 TEST_F(OnlineTransientTest, HeaderOnlyBuildsTheEntriesWithoutReading) {

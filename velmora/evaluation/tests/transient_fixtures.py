@@ -12,6 +12,7 @@
       (GEN 1), interval 1e-6 s (double), POINTS rows of samples
       100 k + row, three words 7, the closing byte; CUT bytes removed from
       its end.
+  Several commands in one run are separated by "+".
 """
 import struct
 import sys
@@ -50,12 +51,24 @@ def online(path, gen, points, cut, keys):
         f.write(out)
 
 
-if __name__ == "__main__":
-    kind = sys.argv[1]
+def run(args):
+    kind = args[0]
     if kind == "plain":
-        n = int(sys.argv[3])
-        plain(sys.argv[2], n, int(sys.argv[4]), [int(b) for b in sys.argv[5:5 + n]])
+        n = int(args[2])
+        plain(args[1], n, int(args[3]), [int(b) for b in args[4:4 + n]])
     elif kind == "gps":
-        gps(sys.argv[2], int(sys.argv[3]), [float(t) for t in sys.argv[4:]])
+        gps(args[1], int(args[2]), [float(t) for t in args[3:]])
     elif kind == "online":
-        online(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), sys.argv[6:])
+        online(args[1], int(args[2]), int(args[3]), int(args[4]), args[5:])
+
+
+if __name__ == "__main__":
+    # Several files in one run: commands separated by "+".
+    command = []
+    for word in sys.argv[1:] + ["+"]:
+        if word == "+":
+            if command:
+                run(command)
+            command = []
+        else:
+            command.append(word)
