@@ -174,6 +174,29 @@ TEST_F(TransientPanelTest, OnlineRowsAreDrawnWithoutPreparingAndARefreshReevalua
   EXPECT_EQ(TransientPanel_Handle(), -1);
 }
 
+TEST_F(TransientPanelTest, TheTicksComeBackAtTheNextOpening) {
+  channelRecord(8, {"Kanal1", "Kanal2"});
+  switches({"UL1", "UL2", "", ""});
+  ASSERT_EQ(open(), 0);
+  choose({2});
+  // The selection routine saves the panel's state when a drag ends.
+  SavePanelState(TransientPanel_Handle(), "statevlm.dat", 9);
+  Transiente_Schlieszen(TransientPanel_Handle(), 3, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  for (uint16_t &e : trans_selected_entry) e = 1000;
+  ASSERT_EQ(open(), 0);
+  EXPECT_EQ(trans_selected_entry[1], 3) << "row 2 ticked again and evaluated";
+  EXPECT_EQ(trans_selected_entry[0], 1000);
+  EXPECT_EQ(dimmed(12), 0);
+
+  // Switching the channel-panel switch off, and another control on.
+  SetCtrlVal(trans_, 9, 0);
+  set_controls_trans_off(trans_, 9);
+  EXPECT_EQ(switchValue(), 0);
+  int on = 0;
+  GetCtrlVal(trans_, 9, &on);
+  EXPECT_EQ(on, 1);
+}
+
 TEST(TransientPanelText, LineCharactersBecomeBlanks) {
   const struct {
     const char *in, *out;
