@@ -42,6 +42,7 @@
 #include "time_window.h"
 #include "tolerance_curves.h"
 #include "transf.h"
+#include "transient_panel.h"
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -114,5 +115,6 @@ int main(int argc, char **argv) {
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
   EventPanel_Register();  // the event panel with the recorded and online event lists
   CbemaView_Register();  // the event set's CBEMA button
+  TransientPanel_Register();  // the transient channel panel, its displays and preparation
   return VelmoraMain(argc, argv);
 }

@@ -34,15 +34,19 @@ float slot_factor(const InfoBuffer *buffer, int header, int gains, int i) {
   const InfoBufferSlot &line = buffer->entries[header].slots[i];
   const InfoBufferSlot &gain = buffer->entries[gains].slots[i];
   if (!line.data || !gain.data) return 1.0f;
-  // The header line (at most 128 characters) is followed by the channel.
+  // The header line (at most 128 characters) is followed by the channel,
+  // as far as the slot holds them: a slot of only the line has none.
+  const long bytes = line.count > 0 && line.element_size > 0 ? static_cast<long>(line.count) * line.element_size : 0;
+  const size_t lineBytes = static_cast<size_t>(bytes < kHeaderLineSize ? bytes : kHeaderLineSize);
   char text[kHeaderLineSize + 1];
-  std::memcpy(text, line.data, kHeaderLineSize);
-  text[kHeaderLineSize] = '\0';
+  std::memcpy(text, line.data, lineBytes);
+  text[lineBytes] = '\0';
   // The channel number follows as text; a few digits are all it holds.
   char tail[12];
   const char *after = static_cast<const char *>(line.data) + kHeaderLineSize;
+  const long afterBytes = bytes > kHeaderLineSize ? bytes - kHeaderLineSize : 0;
   size_t n = 0;
-  while (n < sizeof tail - 1 && after[n]) {
+  while (n < sizeof tail - 1 && static_cast<long>(n) < afterBytes && after[n]) {
     tail[n] = after[n];
     n++;
   }

@@ -120,6 +120,24 @@ TEST_F(ScaleTest, HeaderParamWithoutEitherEntryLeavesEverySlotUnscaled) {
   }
 }
 
+TEST_F(ScaleTest, AHeaderSlotOfOnlyItsLineIsReadNoFurther) {
+  // The online transient headers hold 128 bytes and no channel after them.
+  BufferPtr b = new_buffer();
+  name_entry(b.get(), 1, "Header1");
+  char *line = static_cast<char *>(callocmy(kHeaderLineSize, 1));
+  std::memset(line, '7', kHeaderLineSize);
+  std::memcpy(line, "UL1 a b 4.0e+00 ", 16);
+  b->entries[1].slots[0] = {1, kHeaderLineSize, line};
+  b->entries[1].slot_count = 1;
+  add_gains(b.get(), 2, "Header_gain1", {0.5f});
+  const double changed[8] = {10, 10, 10, 10, 10, 10, 10, 10};
+  set_new_scale_relation(changed, 1);
+  float f[1] = {0};
+  header_param(b.get(), "1  ", f, 1);
+  set_new_scale_relation(nullptr, 0);
+  EXPECT_FLOAT_EQ(f[0], 2.0f) << "no channel, so no ratio";
+}
+
 TEST_F(ScaleTest, HeaderParamWithTheUnitGroupSuffix) {
   BufferPtr b = new_buffer();
   add_header(b.get(), 1, "Header2", {"IL1 a b 4.0e+00"}, {"5"});
