@@ -18,6 +18,7 @@
 #include "hardware_panel.h"
 #include "harmonic_list.h"
 #include "harmonic_selection.h"
+#include "ereign.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
 #include "en50160_report_panel.h"
@@ -112,5 +113,6 @@ int main(int argc, char **argv) {
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
   CbemaView_Register();  // the event set's CBEMA button
+  EventPanel_Register();  // the event panel with the recorded and online event lists
   return VelmoraMain(argc, argv);
 }
