@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "cbema_view.h"
 #include "cfg.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "ereign.h"
 #include "evaluation_forward.h"
 #include "evaluation_panel.h"
 #include "evaluation_sets.h"
@@ -51,6 +53,10 @@ void EvaluationPanelTest::SetUp() {
   DefinitionTest::SetUp();
   ASSERT_EQ(DiplayMainPanel(), 0);
   EvaluationPanel_RegisterCallbacks();
+  // The event set panel's buttons name these callbacks (its rows in the
+  // registration table are cleared next: tests register their doubles).
+  EventPanel_RegisterCallbacks();
+  CbemaView_Register();
   EvalForward_Clear();
   EvalSets_ResetForTests();
   EvaluationPanel_ResetForTests();
