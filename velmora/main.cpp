@@ -112,7 +112,7 @@ int main(int argc, char **argv) {
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
-  CbemaView_Register();  // the event set's CBEMA button
   EventPanel_Register();  // the event panel with the recorded and online event lists
+  CbemaView_Register();  // the event set's CBEMA button
   return VelmoraMain(argc, argv);
 }

@@ -97,9 +97,11 @@ void read_names(const char *reply, ReplyState *state) {
   const char *keyword = std::strstr(reply, "DIName");
   if (!keyword) return;
   state->names = true;
-  const char *end = reply + std::strlen(reply);
-  char *position = const_cast<char *>(keyword) + kNameStart;
-  if (position > end) return;
+  const size_t length = std::strlen(reply);
+  const size_t start = static_cast<size_t>(keyword - reply) + kNameStart;
+  if (start > length) return;
+  const char *end = reply + length;
+  char *position = const_cast<char *>(reply) + start;
   for (int n = 0; n < kEreigDINames && position < end; n++) {
     char line[kNameLine + 2] = "";
     if (!bgets(line, kNameLine, &position, end)) break;
@@ -269,7 +271,8 @@ int eig_prep(InfoBuffer *buffer, int refresh, int) {
   write_list(buffer, &arrays, panel);
   EventIdArrays_Free(&arrays);
 
-  if (count > 0) {
+  // Records read of which no finished one was kept show the current time too.
+  if (count > 0 && arrays.earliestBegin <= arrays.latestEnd) {
     buffer->span_start = static_cast<uint32_t>(ereig_MeasPeriodStart) + arrays.earliestBegin;
     buffer->span_end = static_cast<uint32_t>(ereig_MeasPeriodStart) + arrays.latestEnd;
   } else {

@@ -16,6 +16,7 @@
 #include "er_prep.h"
 #include "evaluation_forward.h"
 #include "evaluation_panel.h"
+#include "event_graph_prep.h"
 #include "event_kinds.h"
 #include "file_type_chooser.h"
 #include "graph_control.h"
@@ -274,7 +275,8 @@ int ergraph(int panel, int, int event, void *callbackData, int, int) {
     if (e < 0 || buffer->entries[e].slots[0].count < 1) continue;
     const uint16_t entry = static_cast<uint16_t>(e);
     int state = 0;
-    const int result = g_graphPrep ? g_graphPrep(0, buffer, &entry, &state) : 0;
+    const EventGraphPrepFn prep = g_graphPrep ? g_graphPrep : gr_prep_ereign;
+    const int result = prep(0, buffer, &entry, &state);
     if (result == 0) continue;
     if (!drawn) firstState = state;
     drawn = true;

@@ -1,8 +1,10 @@
 // GETEVENTS replies and online event files of any content through the
-// online event list: no byte may be read past the reply, a name or the
-// file, and every array ends owned once (by the buffer or freed).
+// online event list, and recorded event variables of any content through
+// the recorded list: no byte may be read past the reply, a name, the file
+// or a variable, and every array ends owned once (by the buffer or freed).
 // Input: generation, bank flags, the reply's length (2 bytes), the reply,
-// the file.
+// the file; the file's bytes are also the recorded variables (a record
+// count from its first byte, the twenty variables cut from the rest).
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,8 +17,11 @@
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "eig_prep.h"
+#include "er_prep.h"
 #include "info_buffer.h"
 #include "link_mode.h"
+#include "prep_frame.h"
+#include "program_type.h"
 #include "shell_services.h"
 #include "station_list.h"
 
@@ -44,6 +49,29 @@ void connect(int kind) {
   SetDirectDevice(kind, g_dir.c_str(), "", "", 1, "");
 }
 
+const uint8_t *g_bytes = nullptr;
+size_t g_size = 0;
+
+// The recorded variables: each name's buffer of `records` elements taken
+// from the input in turn (zero past its end); a name whose selector bit is
+// clear stays missing.
+int recorded_loader(IndexDat *, const char *, const unsigned short *, void **results, double, double, int,
+                    int *recordCount, int, char *version) {
+  static const size_t kSizes[20] = {128, 128, 128, 4, 4, 4, 2, 2, 2, 4, 4, 4, 4, 4, 4, 4, 1, 1, 4, 4};
+  const int records = g_size > 0 ? g_bytes[0] % 40 : 0;
+  const uint32_t present = g_size > 4 ? (g_bytes[1] | (g_bytes[2] << 8) | (g_bytes[3] << 16)) : 0;
+  size_t at = 4;
+  for (int i = 0; i < 20; i++) {
+    if (!(present & (1u << i)) && i >= 12) continue;
+    const size_t bytes = kSizes[i] * static_cast<size_t>(records);
+    results[i] = callocmy(static_cast<unsigned>(bytes + 1), 1);
+    for (size_t b = 0; b < bytes && at < g_size; b++) static_cast<uint8_t *>(results[i])[b] = g_bytes[at++];
+  }
+  *recordCount = records;
+  std::snprintf(version, 9, "%s", g_size > 3 && (g_bytes[3] & 0x80) ? "" : "20100101");
+  return 20;
+}
+
 InfoBuffer *buffer() {
   static InfoBuffer *b = static_cast<InfoBuffer *>(callocmy(1, sizeof(InfoBuffer)));
   return b;
@@ -69,6 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (getereigdata(&records, &count, flags[data[1] % 3], flags[(data[1] / 3) % 3], flags[(data[1] / 9) % 3]) == 0)
     std::free(records);
   eig_prep(buffer(), 1, 0);
+  dealloc_data_buf(buffer());
+
+  g_bytes = data + 4 + length;
+  g_size = size - 4 - length;
+  PrepFrame_SetLoader(recorded_loader);
+  Set_ProgrammType(data[1] & 1 ? 2 : 4);
+  ereigniss_prep(buffer(), 4, 0.0, 1e9, data[0] >> 7);
   dealloc_data_buf(buffer());
   std::remove(path.c_str());
   return 0;

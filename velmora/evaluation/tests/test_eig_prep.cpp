@@ -12,6 +12,7 @@
 
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
+#include "cvi_toolbox.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -180,6 +181,18 @@ TEST_F(OnlineEventListTest, AnEmptyFileGivesZeroRowsAndTheCurrentTime) {
   EXPECT_LE(buffer_->span_start, after);
 }
 
+// Only running events: no finished event gives a span, the current time does.
+TEST_F(OnlineEventListTest, OnlyRunningEventsShowTheCurrentTime) {
+  writeEvents(28, {rec(100, 0, 'U', 1, "-", 0, 0, "100")});
+  const double before = cvi_time(nullptr);
+  ASSERT_EQ(eig_prep(buffer_, 0, 0), 0);
+  const double after = cvi_time(nullptr);
+  EXPECT_EQ(count("event_ID_U "), 1);
+  EXPECT_EQ(buffer_->span_start, buffer_->span_end);
+  EXPECT_GE(buffer_->span_start, before);
+  EXPECT_LE(buffer_->span_start, after);
+}
+
 TEST_F(OnlineEventListTest, HarmonicRowsAndUnitsOfAbsoluteEvents) {
   writeEvents(28, {rec(1, 0, 205, 6, "2", 0, 0, "3"), rec(1, 0, 7, 1, "2", 0, 0, "3"), rec(1, 0, 12, 1, "2", 0, 0, "3")});
   ASSERT_EQ(eig_prep(buffer_, 0, 0), 0);
@@ -269,6 +282,31 @@ TEST_F(OnlineEventListTest, ShortNameLinesGiveEmptyNames) {
   EXPECT_STREQ(get_digitalereig_online_kanal_name(0), "A");
   EXPECT_STREQ(get_digitalereig_online_kanal_name(1), "");
   EXPECT_STREQ(get_digitalereig_online_kanal_name(2), "B");
+}
+
+// The event button of the online set opens the panel on the recorder's list.
+TEST_F(OnlineEventListTest, TheOnlineEventButtonShowsTheRecordersList) {
+  writeEvents(28, {rec(1, 0, 'U', 1, "2", 0, 0, "3")});
+  DiscardPanel(events_);
+  events_ = 0;
+  buffer_->event_panel = 0;
+  buffer_->file_type_kind = 15;
+  SetCtrlAttribute(buttons_, 3, ATTR_DIMMED, 0);
+  ChainPanelCallback(buttons_, nullptr, buffer_, "data");
+  cvi_test_commit(buttons_, 3);
+  cvi_test_run_until_idle();
+  events_ = buffer_->event_panel;
+  ASSERT_GT(events_, 0);
+  char title[256] = "";
+  GetPanelAttribute(events_, ATTR_TITLE, title);
+  EXPECT_STREQ(title, LRST(27.012f));
+  int visible = 0, dimmed = 0;
+  GetPanelAttribute(events_, ATTR_VISIBLE, &visible);
+  EXPECT_EQ(visible, 1);
+  GetCtrlAttribute(events_, 6, ATTR_DIMMED, &dimmed);
+  EXPECT_EQ(dimmed, 1);
+  EXPECT_EQ(count("event_ID_U "), 1);
+  EXPECT_EQ(rows()[0], padded(LRST(24.004f), 29) + " 1");
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "event_list_fixture.h"
 #include "graph_control.h"
 #include "graph_records.h"
+#include "main_window.h"
 #include "messages.h"
+#include "program_type.h"
 #include "service_doubles.h"
 
 namespace {
@@ -118,6 +120,16 @@ TEST_F(EventPanelTest, TheFirstOpeningShowsTheListWithFilterZero) {
   EXPECT_EQ(value, 2);
 }
 
+TEST_F(EventPanelTest, TheVariantEditionMovesTheGraphButtonOutOfSight) {
+  Set_ProgrammType(2);
+  useRecords({event('U', 1000)});
+  ASSERT_GT(open(), 0);
+  int top = 0;
+  GetCtrlAttribute(events_, 6, ATTR_TOP, &top);
+  EXPECT_EQ(top, 1000);
+  EXPECT_EQ(rows().size(), 8u);
+}
+
 TEST_F(EventPanelTest, ASecondRecordedOpeningDiscardsTheFirstPanel) {
   useRecords({event('U', 1000)});
   const int first = open();
@@ -212,6 +224,30 @@ TEST_F(EventPanelTest, TheGraphsDrawEveryCheckedKindWithEvents) {
   EXPECT_EQ(addPlots, 0);
   EXPECT_EQ(GetWaitCursor(), 0);
   DiscardPanel(g_graphPanel);
+}
+
+// Without a stand-in the graph button draws through the event graph
+// preparation: one graph panel for the checked kinds, titled 27.007.
+TEST_F(EventPanelTest, TheGraphButtonDrawsThroughTheEventGraphPreparation) {
+  Graph_RegisterCallbacks();
+  CutRecord onThree = event('U', 1010);
+  onThree.channelnr = 3;
+  useRecords({event('U', 1000), onThree, event('E', 1020)});
+  ASSERT_GT(open(), 0);
+  CheckListItem(events_, 2, 0, 1);
+  CheckListItem(events_, 2, 1, 1);
+  cvi_test_commit(events_, 6);
+  cvi_test_run_until_idle();
+  const int graph = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(graph, 0);
+  char title[256] = "";
+  GetPanelAttribute(graph, ATTR_TITLE, title);
+  EXPECT_STREQ(title, LRST(27.007f));
+  int addPlots = -1;
+  GetCtrlVal(graph, 8, &addPlots);
+  EXPECT_EQ(addPlots, 0);
+  EXPECT_EQ(GetWaitCursor(), 0);
+  MyDiscardPanel(graph);
 }
 
 TEST_F(EventPanelTest, ClosingReleasesTheListAndForgetsThePanel) {
