@@ -9,6 +9,7 @@
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "evaluation_forward.h"
 #include "event_graph_prep.h"
 #include "file_type_chooser.h"
 #include "graph_control.h"
@@ -80,4 +81,7 @@ int cbema(int, int, int event, void *, int, int) {
 void CbemaView_Register(void) {
   static const CviCallbackEntry callbacks[] = {CVI_CTRL_CALLBACK(cbema)};
   cvi_register_callbacks(callbacks, 1);
+  // The file-type choice presses the recorded event set's CBEMA button too.
+  static const EvalForwardRow rows[] = {{8, "cbema", cbema, nullptr, nullptr, nullptr, nullptr, nullptr}};
+  EvalForward_Register(rows, 1);
 }

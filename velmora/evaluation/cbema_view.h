@@ -10,5 +10,6 @@
 // shows it. 0.
 int cbema(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
-// Registers "cbema" for the panel files.
+// Registers "cbema" for the panel files ("EvalSet_.uir" panel 4, control 2)
+// and as the recorded event set's "cbema" row of the registration table.
 void CbemaView_Register(void);

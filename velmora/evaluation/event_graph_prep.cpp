@@ -11,6 +11,7 @@
 #include "custom_numbers.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "er_prep.h"
 #include "eval_loading.h"
 #include "event_units.h"
 #include "file_type_choice.h"
@@ -78,31 +79,6 @@ void release(Staging *staging) {
     freeNULL(&staging[c].begins);
     freeNULL(&staging[c].values);
   }
-}
-
-// Stores one event of a channel: duration and begin time at the fill
-// index, the value as the evaluation type shows it (mean squares as their
-// root; type 19 keeps powers 9 .. 26 linear). false when memory ran out.
-bool stage(Staging &s, int channel, double duration, float value, double begin, int evalType, float scale,
-           bool useScale) {
-  if (!s.durations) s.durations = static_cast<double *>(callocmy(s.count, sizeof(double)));
-  if (!s.values) s.values = static_cast<float *>(callocmy(3 * s.count, sizeof(float)));
-  if (!s.begins) s.begins = static_cast<double *>(callocmy(s.count, sizeof(double)));
-  if (!s.durations || !s.values || !s.begins) return false;
-  const int row = s.fill;
-  s.durations[row] = duration;
-  s.begins[row] = begin;
-  bool root = false;
-  switch (evalType) {
-    case 17: case 20: root = true; break;
-    case 18: root = false; break;
-    case 19: root = !(channel >= 9 && channel <= 26); break;
-    default: return true;  // no displayed value for other types
-  }
-  float shown = root ? std::sqrt(value) : value;
-  if (useScale) shown *= scale;
-  s.values[row] = shown;
-  return true;
 }
 
 // The unit caption in brackets that ends at position digit `digit`.
@@ -262,7 +238,9 @@ int gr_prep_ereign(int16_t, InfoBuffer *buffer, const uint16_t *entryIndex, int 
     if (c >= kStagingSlots) continue;
     const bool useScale = scaled && c >= 1 && c <= 3;
     const float scale = c >= 1 && c <= 3 ? factors[c - 1] : 1.0f;
-    if (!stage(staging[c], c, events.durations[i], events.values[i], events.begins[i], evalType, scale, useScale)) {
+    Staging &s = staging[c];
+    if (update_dauer_and_eventval(c, s.fill, events.durations[i], events.values[i], events.begins[i], &s.durations,
+                                  &s.values, &s.begins, s.count, evalType, scale, useScale ? 1 : 0) != 0) {
       release(staging);
       return 0;
     }

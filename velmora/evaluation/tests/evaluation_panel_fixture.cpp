@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cbema_view.h"
 #include "cfg.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -52,7 +53,10 @@ void EvaluationPanelTest::SetUp() {
   DefinitionTest::SetUp();
   ASSERT_EQ(DiplayMainPanel(), 0);
   EvaluationPanel_RegisterCallbacks();
-  EventPanel_RegisterCallbacks();  // the event sets' button panel names its callback
+  // The event set panel's buttons name these callbacks (its rows in the
+  // registration table are cleared next: tests register their doubles).
+  EventPanel_RegisterCallbacks();
+  CbemaView_Register();
   EvalForward_Clear();
   EvalSets_ResetForTests();
   EvaluationPanel_ResetForTests();

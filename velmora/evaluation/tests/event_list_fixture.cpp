@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cbema_view.h"
 #include "cvi_userint.h"
 #include "eig_prep.h"
 #include "er_prep.h"
@@ -14,6 +15,7 @@ void EventListTest::SetUp() {
   TableTest::SetUp();
   prepfix::use_loader();
   EventPanel_RegisterCallbacks();
+  CbemaView_Register();  // the CBEMA button of the event set panel
   EventPanel_ResetForTests();
   EigPrep_ResetForTests();
   Set_ProgrammType(4);

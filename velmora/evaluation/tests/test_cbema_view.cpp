@@ -16,6 +16,8 @@
 #include "custom_memory.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "ereign.h"
+#include "evaluation_forward.h"
 #include "event_graph_fixture.h"
 #include "graph_control.h"
 #include "graph_panel_ids.h"
@@ -270,4 +272,25 @@ TEST_F(EventGraphTest, CbemaViewWithoutEventsShowsNoPanel) {
   cbema(0, 2, EVENT_LEFT_CLICK, nullptr, 0, 0);
   EXPECT_EQ(prepfix::loader().calls, 0);
   EXPECT_EQ(cvi_test_find_panel("GRPANEL"), 0);
+}
+
+TEST_F(EventGraphTest, TheEventSetsCbemaButtonOpensTheView) {
+  CbemaView_Register();
+  EventPanel_RegisterCallbacks();  // the set's event button
+  const int set = LoadPanel(0, "EvalSet_.uir", 4);
+  ASSERT_GT(set, 0);
+  install(0, {{"nominalVoltage", {"230"}}, {"active_cbema", {"1"}}});
+  load({{1000, 429496730, 1000, 0, 'U', 1, 13225.0f}});
+  cvi_test_commit(set, 2);
+  cvi_test_run_until_idle();
+  const int panel = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(panel, 0);
+  char title[256] = "";
+  GetPanelAttribute(panel, ATTR_TITLE, title);
+  EXPECT_STREQ(title, "CBEMA curves");
+  close_graph_panels();
+  // The file-type choice presses the button through the registration table.
+  EXPECT_EQ(EvalForward_Press(8, "cbema", set, 2), 0);
+  EXPECT_GT(cvi_test_find_panel("GRPANEL"), 0);
+  DiscardPanel(set);
 }
