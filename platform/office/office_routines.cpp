@@ -223,6 +223,9 @@ int Office_WordDocument(const std::string &exportText, const std::string &tempPa
   }
   if (marker == "{DiagramExport7100}" || marker == "{DiagramExport7140}") {
     diagram_document(lines, tempPath, &rtf, &result);
+  } else if (marker == "{AsciiTableType1}") {
+    // A graph's value table in its Word layout: the same sections and cells, without a picture.
+    diagram_document(lines, "", &rtf, &result);
   } else if (marker == "{ErrorTable7140}") {
     error_table_document(lines, &rtf);
   } else if (marker == "{OnLineTable7100}" || marker == "{OnLineTable7140}" || marker == "{PHASOR7100}") {

@@ -2,6 +2,7 @@
 // is "OfficeRoutine: <name>"; opening it runs the built-in routine of that
 // name, never anything read out of a file:
 //   WordExport      "TmpData.txt" of the export folder as a rich-text document
+//                   (by its marker line: report, diagram, value and event tables)
 //   ExcelExport     "TmpData.csv" as a workbook
 //   Export_to_Word  "TmpData.csv" of the export data file as a workbook with a
 //                   line chart per block, plus the Word document when

@@ -56,7 +56,7 @@ bool exists(const std::string &path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-std::string shell_quote(const std::string &text) {
+std::string quoted_argument(const std::string &text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
@@ -93,7 +93,7 @@ std::string convert(const OfficeFolder &folder, const std::string &document, con
   const std::string out = folder.file("converted");
   int status = 0;
   run("soffice -env:UserInstallation=file://" + folder.file("lo") + " --headless --convert-to " + format +
-          " --outdir " + shell_quote(out) + " " + shell_quote(document) + " >/dev/null 2>&1",
+          " --outdir " + quoted_argument(out) + " " + quoted_argument(document) + " >/dev/null 2>&1",
       &status);
   std::string name = document.substr(document.find_last_of('/') + 1);
   name = name.substr(0, name.find_last_of('.')) + "." + extension;
@@ -107,7 +107,7 @@ std::string openpyxl_cells(const std::string &xlsx) {
       "for row in ws.iter_rows():\n"
       "    for c in row:\n"
       "        if c.value is not None: print(c.coordinate, type(c.value).__name__, c.value)\n";
-  return run(python() + " -c " + shell_quote(script) + " " + shell_quote(xlsx) + " 2>&1");
+  return run(python() + " -c " + quoted_argument(script) + " " + quoted_argument(xlsx) + " 2>&1");
 }
 
 void write_bmp(const std::string &path, int width, int height, unsigned rgb) {
@@ -120,5 +120,5 @@ void write_bmp(const std::string &path, int width, int height, unsigned rgb) {
 
 std::string zip_listing(const std::string &zip) {
   const std::string script = "import sys, zipfile\nprint('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))\n";
-  return run(python() + " -c " + shell_quote(script) + " " + shell_quote(zip));
+  return run(python() + " -c " + quoted_argument(script) + " " + quoted_argument(zip));
 }

@@ -26,7 +26,7 @@ class OfficeFolder {
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 bool exists(const std::string &path);
-std::string shell_quote(const std::string &text);
+std::string quoted_argument(const std::string &text);
 // The command's standard output; *status its exit status.
 std::string run(const std::string &command, int *status = nullptr);
 bool have(const char *program);

@@ -2,6 +2,7 @@
 // opening a file does (nothing read is ever run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "office.h"
@@ -133,7 +134,9 @@ TEST(OfficeModel, AnyOtherFileGoesToTheViewerAndNothingElse) {
   ASSERT_EQ(Office_NewApplication(OFFICE_WORD, &word), 0);
   ASSERT_EQ(Office_GetDocuments(word, &docs), 0);
   ASSERT_EQ(Office_DocumentsOpenOld(docs, doc.c_str(), &document), 0);
-  EXPECT_EQ(folder.viewed(2), (std::vector<std::string>{xls, doc}));
+  std::vector<std::string> viewed = folder.viewed(2);
+  std::sort(viewed.begin(), viewed.end());  // the viewers run side by side
+  EXPECT_EQ(viewed, (std::vector<std::string>{xls, doc}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before + 1) << "viewed.txt only";
   EXPECT_EQ(Office_OpenDocuments(), (std::vector<std::string>{xls, doc}));
 

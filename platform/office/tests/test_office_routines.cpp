@@ -103,7 +103,7 @@ TEST_F(OfficeRoutines, DiagramExportShowsLegendsColoursAndThePicture) {
   EXPECT_EQ(text.find("{color#"), std::string::npos);
   const std::string html = read_file(convert(folder_, written[0], "html", "html"));
   EXPECT_NE(html.find("#ff0000"), std::string::npos);
-  const std::string images = run("pdfimages -list " + shell_quote(convert(folder_, written[0], "pdf", "pdf")));
+  const std::string images = run("pdfimages -list " + quoted_argument(convert(folder_, written[0], "pdf", "pdf")));
   EXPECT_NE(images.find("   80    60 "), std::string::npos) << images;
 }
 
@@ -160,8 +160,8 @@ TEST_F(OfficeRoutines, ExcelExportStoresNumbersOfTheCommaConvention) {
       "            ok = got == want\n"
       "        if not ok: bad += 1; print(r, c, repr(text), repr(got))\n"
       "print('mismatches', bad)\n";
-  EXPECT_EQ(run(python() + " -c " + shell_quote(script) + " " + shell_quote(temp("TmpData.csv")) + " " +
-                shell_quote(written[0]) + " 2>&1"),
+  EXPECT_EQ(run(python() + " -c " + quoted_argument(script) + " " + quoted_argument(temp("TmpData.csv")) + " " +
+                quoted_argument(written[0]) + " 2>&1"),
             "mismatches 0\n");
   const std::string cells = openpyxl_cells(written[0]);
   EXPECT_NE(cells.find("B2 float 230.12"), std::string::npos) << cells;
@@ -184,7 +184,7 @@ TEST_F(OfficeRoutines, ExportToWordChartsEveryFlaggedBlock) {
   EXPECT_NE(listing.find("xl/charts/chart1.xml"), std::string::npos) << listing;
   EXPECT_NE(listing.find("xl/charts/chart2.xml"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("xl/charts/chart3.xml"), std::string::npos) << listing;
-  const std::string chart1 = run("unzip -p " + shell_quote(written[0]) + " xl/charts/chart1.xml 2>/dev/null");
+  const std::string chart1 = run("unzip -p " + quoted_argument(written[0]) + " xl/charts/chart1.xml 2>/dev/null");
   if (!chart1.empty()) {
     EXPECT_NE(chart1.find("$B$3:$B$12"), std::string::npos) << "the 10 values of block 1";
   }

@@ -40,7 +40,7 @@ TEST(OfficeRtf, LibreOfficeReadsTextTableColourAndPicture) {
   EXPECT_NE(html.find("#ff0000"), std::string::npos) << "the red colour survives";
   const std::string pdf = convert(folder, folder.file("doc.rtf"), "pdf", "pdf");
   ASSERT_FALSE(pdf.empty());
-  const std::string images = run("pdfimages -list " + shell_quote(pdf));
+  const std::string images = run("pdfimages -list " + quoted_argument(pdf));
   int count = 0, width = 0, height = 0;
   std::istringstream in(images);
   for (std::string line; std::getline(in, line);) {
