@@ -18,6 +18,7 @@
 #include "hardware_panel.h"
 #include "harmonic_list.h"
 #include "harmonic_selection.h"
+#include "ereign.h"
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
 #include "en50160_report_panel.h"
@@ -110,5 +111,6 @@ int main(int argc, char **argv) {
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
+  EventPanel_Register();  // the event panel with the recorded and online event lists
   return VelmoraMain(argc, argv);
 }

@@ -12,6 +12,7 @@
 
 #include "custom_strings.h"
 #include "def_registry.h"
+#include "eig_prep.h"
 #include "eval_loading.h"
 #include "event_units.h"
 #include "header_scale.h"

@@ -18,6 +18,7 @@
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "eig_prep.h"
 #include "shell_standins.h"
 #include "table_panel_ids.h"
 #include "time_base_offset.h"

@@ -159,7 +159,6 @@ static int g_feederActive[kStandinFeeders];
 static std::string g_feederNames[kStandinFeeders];
 static std::vector<std::string> g_inputNames;
 int ONLINE_UNC_TIME_OFFS[4] = {0, 0, 0, 0};
-int ereig_MeasPeriodStart = 0;
 
 static void Standins_ResetEvaluation(void) {
   g_evaluationCalls.clear();
@@ -169,7 +168,6 @@ static void Standins_ResetEvaluation(void) {
   }
   g_inputNames.clear();
   for (int &offset : ONLINE_UNC_TIME_OFFS) offset = 0;
-  ereig_MeasPeriodStart = 0;
 }
 static void note(const std::string &call) { g_evaluationCalls.push_back(call); }
 static bool feeder_valid(int feeder) { return feeder >= 0 && feeder < kStandinFeeders; }
@@ -190,9 +188,6 @@ static const char *input_name(const char *call, int input) {
   return g_inputNames[input].c_str();
 }
 const char *get_digital_online_kanal_name(int input) { return input_name("get_digital_online_kanal_name", input); }
-const char *get_digitalereig_online_kanal_name(int input) {
-  return input_name("get_digitalereig_online_kanal_name", input);
-}
 void EventPanelList_DeleteHidePanels(void) { note("EventPanelList_DeleteHidePanels"); }
 void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
   note("EventPanelList_EnableMenuArrangeWindows " + num(menuBar) + " " + num(panel));

@@ -107,9 +107,7 @@ int get_summe_abgang(int feeder);   // 1: the feeder belongs to the feeder sum (
 int m4_get_abgang_name(int feeder, char *name);
 // Offset of the online data's time count to the graph's time base: element 0.
 extern int ONLINE_UNC_TIME_OFFS[4];
-extern int ereig_MeasPeriodStart;   // time origin of the online event records
 const char *get_digital_online_kanal_name(int input);
-const char *get_digitalereig_online_kanal_name(int input);
 void EventPanelList_DeleteHidePanels(void);
 // No event panel is open yet: dims items 14 and 18 of the menu bar.
 void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);

@@ -174,14 +174,12 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   Standins_SetFeederName(2, "Pump");
   Standins_SetDigitalInputName(1, "Door");
   ONLINE_UNC_TIME_OFFS[0] = 3600;
-  ereig_MeasPeriodStart = 100;
   *get_m4_aktiv(5) = 1;
   EXPECT_EQ(*get_m4_aktiv(5), 1);
   char name[64];
   m4_get_abgang_name(2, name);
   EXPECT_STREQ(name, "Pump");
   EXPECT_STREQ(get_digital_online_kanal_name(1), "Door");
-  EXPECT_STREQ(get_digitalereig_online_kanal_name(7), "");
   EventPanelList_DeleteHidePanels();
   link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
@@ -192,7 +190,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
       "get_m4_aktiv 5",
       "m4_get_abgang_name 2",
       "get_digital_online_kanal_name 1",
-      "get_digitalereig_online_kanal_name 7",
       "EventPanelList_DeleteHidePanels",
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),
       "process_to_link_from_event 10.000 0.500 [Udip] 2 0",
@@ -201,7 +198,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   };
   EXPECT_EQ(Standins_EvaluationCalls(), expected);
   EXPECT_EQ(ONLINE_UNC_TIME_OFFS[0], 3600);
-  EXPECT_EQ(ereig_MeasPeriodStart, 100);
   Standins_Reset();
   EXPECT_EQ(ONLINE_UNC_TIME_OFFS[0], 0);
   EXPECT_TRUE(Standins_EvaluationCalls().empty());

@@ -4,11 +4,13 @@
 // factor, growth of a short record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "def_registry.h"
+#include "eig_prep.h"
 #include "shell_standins.h"
 #include "tab_prep.h"
 #include "table_fixture.h"
@@ -186,8 +188,9 @@ TEST_F(TablePrepTest, DigitalInputsGetGroupLabelsAndCounts) {
   e.evalType = 25;
   e.codes = {0, 11 | 0x40, 12, 30};
   e.values = {2.9f, 1.0f, 0.5f, 7.99f};
-  Standins_SetDigitalInputName(0, "Door open");
-  Standins_SetDigitalInputName(11, "Breaker");
+  EigPrep_ResetForTests();
+  std::snprintf(ereig_DINames[0], sizeof ereig_DINames[0], "%s", "Door open");
+  std::snprintf(ereig_DINames[11], sizeof ereig_DINames[11], "%s", "Breaker");
   ASSERT_EQ(prep(e), 0);
   const char *labels[] = {"1-1", "1-12>", "2-1", "3-7"};
   const float values[] = {2.0f, 1.0f, 0.0f, 7.0f};
@@ -199,6 +202,7 @@ TEST_F(TablePrepTest, DigitalInputsGetGroupLabelsAndCounts) {
   }
   EXPECT_EQ(kindText(0), "Door open");
   EXPECT_EQ(kindText(1), "Breaker");
+  EigPrep_ResetForTests();
 }
 
 TEST_F(TablePrepTest, DigitalInputsOfFileTypeFourNameFromTheDefinition) {

@@ -17,6 +17,7 @@
 #include "custom_numbers.h"
 #include "custom_time.h"
 #include "cvi_table.h"
+#include "eig_prep.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
