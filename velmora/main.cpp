@@ -46,6 +46,7 @@
 #include "trigger_panel.h"
 #include "station_editor.h"
 #include "velmora_main.h"
+#include "wordrpt_export.h"
 #include "vlm695.h"
 
 namespace {
@@ -104,6 +105,7 @@ int main(int argc, char **argv) {
   Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
   EN50160Pages_RegisterCallbacks();  // the EN 50160 result, harmonics and event pages
   EN50160Report_RegisterCallbacks();  // the EN 50160 report panels, their commands and text windows
+  WordExport_RegisterCallbacks();     // the export menu of the text and table windows
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
   M4FrontEnd_Register();   // the feeder measurement panel, its preparation and sums
   RndFrontEnd_Register();  // the ripple-control panel with its preparation

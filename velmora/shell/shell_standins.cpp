@@ -212,10 +212,6 @@ int Standins_add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer 
        num(bufferCount) + " " + num(extra) + " " + num(feederMask));
   return 0;
 }
-int start_word(const char *document) {
-  note("start_word [" + str(document) + "]");
-  return 0;
-}
 void Standins_SetFeederName(int feeder, const char *name) {
   if (feeder_valid(feeder)) g_feederNames[feeder] = str(name);
 }

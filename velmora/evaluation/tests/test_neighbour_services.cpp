@@ -185,7 +185,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Xdip", 2, 0), -1);
   Standins_add_to_protocol_ini(nullptr, nullptr, nullptr, 2, 0, "URms", "", "", 4, 0, 0);
-  start_word("WordExport.doc");
   const std::vector<std::string> expected = {
       "get_m4_aktiv 5",
       "get_m4_aktiv 5",
@@ -196,7 +195,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
       "process_to_link_from_event 10.000 0.500 [Udip] 2 0",
       "process_to_link_from_event 10.000 0.500 [Xdip] 2 0",
       "add_to_protocol_ini 2 0 [URms] 4 0 0",
-      "start_word [WordExport.doc]",
   };
   EXPECT_EQ(Standins_EvaluationCalls(), expected);
   EXPECT_EQ(ONLINE_UNC_TIME_OFFS[0], 3600);

@@ -23,6 +23,7 @@
 #include "graph_panel_window.h"
 #include "graph_text_table.h"
 #include "level_time_export.h"
+#include "office.h"
 #include "pq_tmpfile.h"
 #include "printlst.h"
 #include "program_type.h"
@@ -297,16 +298,16 @@ TEST_F(LevelTimeExport, WordStartsOnlyWithItsDocument) {
   int panel = two_diagrams();
   ASSERT_GT(panel, 0);
   const std::string document = dir_ + "/WordExport.doc";
-  auto word_calls = [] {
-    int n = 0;
-    for (const std::string &c : Standins_EvaluationCalls()) n += c.compare(0, 10, "start_word") == 0;
-    return n;
+  // Word opens the document it is given: a document without the stand-in line is only shown.
+  Office_Reset();
+  auto word_calls = [&document] {
+    const std::vector<std::string> opened = Office_OpenDocuments();
+    return int(std::count(opened.begin(), opened.end(), document));
   };
   writeFile(document, "macros");
   EXPECT_EQ(html_tabel(panel, kGrGraph, 16), 0);
-  const std::vector<std::string> calls = Standins_EvaluationCalls();
   ASSERT_EQ(word_calls(), 1);
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "start_word [" + document + "]"), calls.end());
+  EXPECT_EQ(Office_RunningApplications(OFFICE_WORD), 1);
   EXPECT_TRUE(exists(file("TmpData.txt")));
 
   EXPECT_EQ(html_tabel(panel, kGrGraph, 6), 0);

@@ -13,6 +13,7 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "en50160_services.h"
+#include "wordrpt_export.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ void En50160Test::SetUp() {
   EN50160_ResetServices();
   // The report panel's buttons name the report commands.
   EN50160Report_RegisterCallbacks();
+  // The text view's export items name the export menu's callback.
+  WordExport_RegisterCallbacks();
 }
 
 void En50160Test::TearDown() {

@@ -4,7 +4,9 @@
 // close command, resizing, and sending a recorder file back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +26,8 @@
 #include "en50160_weekly.h"
 #include "panel_collection.h"
 #include "vlm695.h"
+#include "office_test_support.h"
+#include "wordrpt_export.h"
 
 namespace {
 
@@ -208,6 +212,43 @@ TEST_F(En50160ReportPanelTest, TextViewShowsTheReportAndSavesThePanelBitmap) {
   GetCtrlAttribute(panel, 16, ATTR_TOP, &top);
   EXPECT_EQ(std::string(line), "BM True " + std::to_string(width) + " " + std::to_string(top - 1) + "\n");
 
+  fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+// The text view's Word and Excel items: the report goes through the stand-in
+// Word document into the archive with its picture, and the Excel report
+// file becomes a workbook beside it; nothing is run from a document.
+TEST_F(En50160ReportPanelTest, TextViewExportsTheReportToWordAndExcel) {
+  namespace fs = std::filesystem;
+  OfficeFolder office;
+  fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
+  fs::copy_file(VELMORA_SOURCE_DIR "/macros/WordExport.doc", file("macros/WordExport.doc"));
+  mkdir(file("archive").c_str(), 0755);
+  WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
+  WriteAppIniFile("EXPORT", "ExcelExport_ArchivePath", file("archive").c_str(), 1);
+  int panel = start(2);
+  ASSERT_GT(panel, 0);
+  int view = EN50160_PanelTextProtokoll_Laden(panel, stampRecord(panel), 0);
+  ASSERT_GT(view, 0);
+  cvi_test_clear_popups();
+
+  wordexport(0, kExportItemWord, nullptr, view);
+  std::vector<std::string> written;
+  for (const auto &entry : fs::directory_iterator(file("archive"))) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(written[0].find("/WordExport_"), std::string::npos);
+  const std::string rtf = readFile(written[0]);
+  const std::string report = readFile(file("temp/TmpEN50160.rtf"));
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(rtf.compare(0, report.rfind('}'), report, 0, report.rfind('}')), 0) << "the report, then its picture";
+  EXPECT_NE(rtf.find("\\pngblip"), std::string::npos) << "the report panel's picture";
+
+  wordexport(0, kExportItemExcel, nullptr, view);
+  EXPECT_TRUE(fs::exists(file("temp/EN50160_Protocol.xlsx")));
+  std::vector<std::string> viewed = office.viewed(2);
+  std::sort(viewed.begin(), viewed.end());
+  EXPECT_EQ(viewed, (std::vector<std::string>{written[0], file("temp/EN50160_Protocol.xlsx")}));
+  EXPECT_TRUE(cvi_test_popups().empty());
   fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
 }
 

@@ -1,0 +1,27 @@
+// libFuzzer target over what the stand-in macro documents read: the input is
+// taken as "PathInfo.ini", as "TmpData.txt" (every marker's layout) and as
+// "TmpData.csv" with its block descriptors; each reader must stay in bounds.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "office_cells.h"
+#include "office_routines.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  office_path_info_t info;
+  Office_ReadPathInfo(text, &info);
+  std::string routine;
+  if (Office_RoutineOf(Office_FirstLine(text), &routine) && routine.empty()) abort();
+  // No folder: the pictures a diagram names are not looked up.
+  std::string rtf;
+  if (Office_WordDocument(text, "", &rtf) == 0 && (rtf.empty() || rtf[0] != '{')) abort();
+  office_sheet_t sheet;
+  Office_ReadDataText(text, ",", 1, &sheet);
+  auto descriptors = sheet.cells.find({1, 10});
+  if (descriptors != sheet.cells.end())
+    for (const office_chart_t &c : Office_ChartsOfDescriptors(descriptors->second.text, sheet))
+      if (c.firstRow > c.lastRow || c.count < 1) abort();
+  return 0;
+}

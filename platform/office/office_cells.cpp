@@ -1,0 +1,104 @@
+// Cells of a sheet and the typing of data text: numbers are recognised
+// strictly, so that dates, codes and flagged values ("94.04*") stay text.
+#include "office_cells.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+int office_sheet_t::rows(void) const {
+  int last = 0;
+  for (const auto &cell : cells) last = std::max(last, cell.first.first);
+  return last;
+}
+
+int office_sheet_t::columns(void) const {
+  int last = 0;
+  for (const auto &cell : cells) last = std::max(last, cell.first.second);
+  return last;
+}
+
+namespace {
+const long long kMaxFileBytes = 256LL << 20;
+
+std::string trimmed(const std::string &text) {
+  size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(begin, end - begin + 1);
+}
+}  // namespace
+
+bool Office_ReadNumber(const std::string &text, const char *separators, double *number) {
+  const std::string t = trimmed(text);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) i++;
+  int digits = 0, decimalPoints = 0;
+  std::string plain = t.substr(0, i);
+  for (; i < t.size(); i++) {
+    char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digits++;
+      plain += c;
+    } else if (c != '\0' && std::strchr(separators, c) && decimalPoints == 0) {
+      decimalPoints++;
+      plain += '.';
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || plain.size() > 64) return false;
+  *number = std::strtod(plain.c_str(), nullptr);
+  return true;
+}
+
+void Office_ReadDataText(const std::string &text, const char *separators, int firstRow, office_sheet_t *sheet) {
+  int row = firstRow;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    int column = 1;
+    size_t cellStart = 0;
+    while (true) {
+      size_t cellEnd = line.find(';', cellStart);
+      const std::string cell = trimmed(line.substr(cellStart, cellEnd == std::string::npos ? std::string::npos
+                                                                                          : cellEnd - cellStart));
+      if (!cell.empty()) {
+        office_value_t value;
+        double number = 0.0;
+        if (Office_ReadNumber(cell, separators, &number)) value = Office_Number(number);
+        else value = Office_Text(cell.c_str());
+        sheet->cells[{row, column}] = value;
+      }
+      if (cellEnd == std::string::npos) break;
+      cellStart = cellEnd + 1;
+      column++;
+    }
+    row++;
+    start = end + 1;
+  }
+}
+
+bool Office_ReadFile(const std::string &path, std::string *content) {
+  // Only regular files of a sane size: a name read out of a data file may point anywhere.
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return false;
+  *content = bytes.str();
+  return true;
+}
+
+std::string Office_FirstLine(const std::string &content) {
+  std::string line = content.substr(0, content.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}

@@ -1,0 +1,32 @@
+// Sheets of cells and the reading of ";"-separated data text into them: the
+// one place that decides whether a cell's text is a number.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "office.h"
+
+struct office_sheet_t {
+  std::string name;
+  std::map<std::pair<int, int>, office_value_t> cells;  // (row, column), both from 1
+  int rows(void) const;     // the last row holding a cell, 0 when empty
+  int columns(void) const;  // the last column holding a cell
+};
+
+// A number when the trimmed text is a whole number or a decimal number with
+// one decimal separator from `separators` (digits on at least one side;
+// optional sign); anything else, such as "94.04*" or "01.02.2024", is text.
+bool Office_ReadNumber(const std::string &text, const char *separators, double *number);
+
+// Lines (LF or CR LF) split at ";", each cell trimmed of blanks and typed by
+// Office_ReadNumber; the first line goes to row `firstRow`. Empty cells are
+// left out; an empty line still takes its row.
+void Office_ReadDataText(const std::string &text, const char *separators, int firstRow, office_sheet_t *sheet);
+
+// The file's bytes; false when it cannot be read.
+bool Office_ReadFile(const std::string &path, std::string *content);
+// The first line without its line end.
+std::string Office_FirstLine(const std::string &content);

@@ -1,0 +1,148 @@
+// The object model: handles, the lifetime of what they refer to, and what
+// opening a file does (nothing read is ever run).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "office.h"
+#include "office_cells.h"
+#include "office_test_support.h"
+
+namespace {
+
+struct ExcelSession {
+  int app = 0, books = 0, book = 0, sheets = 0, sheet = 0, range = 0;
+  explicit ExcelSession(const char *path = nullptr) {
+    EXPECT_EQ(Office_NewApplication(OFFICE_EXCEL, &app), 0);
+    EXPECT_EQ(Office_GetWorkbooks(app, &books), 0);
+    EXPECT_EQ(path ? Office_WorkbooksOpen(books, path, &book) : Office_WorkbooksAdd(books, &book), 0);
+    EXPECT_EQ(Office_GetSheets(app, &sheets), 0);
+    EXPECT_EQ(Office_SheetsItem(sheets, 1, &sheet), 0);
+    EXPECT_EQ(Office_WorksheetRange(sheet, "A1:A1", &range), 0);
+  }
+};
+
+TEST(OfficeModel, HandlesReferToObjectsThatOutliveThem) {
+  OfficeFolder folder;
+  int none = 0;
+  EXPECT_EQ(Office_GetRunningApplication(OFFICE_EXCEL, &none), OFFICE_ERR_NOT_RUNNING);
+  ExcelSession s;
+  EXPECT_EQ(Office_RangeSetItem(s.range, 2, 3, Office_Number(7.5)), 0);
+  office_value_t cell;
+  ASSERT_EQ(Office_GetCell("", 1, 2, 3, &cell), 0);
+  EXPECT_EQ(cell.kind, OFFICE_NUMBER);
+  EXPECT_EQ(cell.number, 7.5);
+
+  // A range from B3 shifts every write by its origin.
+  int b3 = 0;
+  ASSERT_EQ(Office_WorksheetRange(s.sheet, "B3", &b3), 0);
+  EXPECT_EQ(Office_RangeSetItem(b3, 1, 1, Office_Text("x")), 0);
+  ASSERT_EQ(Office_GetCell("", 1, 3, 2, &cell), 0);
+  EXPECT_EQ(cell.text, "x");
+  EXPECT_EQ(Office_RangeSetItem(b3, 0, 1, Office_Text("y")), OFFICE_ERR_ARGUMENT);
+
+  for (int h : {b3, s.range, s.sheet, s.sheets, s.book, s.books}) EXPECT_EQ(Office_Release(h), 0);
+  EXPECT_EQ(Office_RangeSetItem(s.range, 1, 1, Office_Number(1)), OFFICE_ERR_HANDLE) << "a released handle";
+  EXPECT_EQ(Office_Release(s.range), OFFICE_ERR_HANDLE);
+  EXPECT_EQ(Office_OpenDocuments().size(), 1u) << "releasing keeps the workbook open";
+
+  int again = 0;
+  ASSERT_EQ(Office_GetRunningApplication(OFFICE_EXCEL, &again), 0);
+  EXPECT_NE(again, s.app) << "a new handle to the same application";
+  EXPECT_EQ(Office_GetRunningApplication(OFFICE_WORD, &none), OFFICE_ERR_NOT_RUNNING);
+  EXPECT_EQ(Office_Quit(again), 0);
+  EXPECT_EQ(Office_RunningApplications(OFFICE_EXCEL), 0);
+  EXPECT_TRUE(Office_OpenDocuments().empty());
+  EXPECT_EQ(Office_SetVisible(s.app, 1), OFFICE_ERR_HANDLE) << "the handle of a quit application";
+  EXPECT_EQ(Office_GetRunningApplication(OFFICE_EXCEL, &none), OFFICE_ERR_NOT_RUNNING);
+  for (int h : {s.app, again}) Office_Release(h);
+  EXPECT_EQ(Office_HeldHandles(), 0);
+}
+
+TEST(OfficeModel, WrongKindsAndRangesAreRefused) {
+  OfficeFolder folder;
+  int word = 0, handle = 0, sheets = 0;
+  ASSERT_EQ(Office_NewApplication(OFFICE_WORD, &word), 0);
+  EXPECT_EQ(Office_GetWorkbooks(word, &handle), OFFICE_ERR_HANDLE);
+  EXPECT_EQ(Office_GetSheets(word, &sheets), OFFICE_ERR_NO_WORKBOOK);
+  EXPECT_EQ(Office_NewApplication(7, &handle), OFFICE_ERR_ARGUMENT);
+  ExcelSession s;
+  EXPECT_EQ(Office_SheetsItem(s.sheets, 2, &handle), OFFICE_ERR_ARGUMENT);
+  EXPECT_EQ(Office_SheetsItem(s.sheets, 0, &handle), OFFICE_ERR_ARGUMENT);
+  struct Case {
+    const char *cells;
+    int result;
+  };
+  const Case cases[] = {{"A1:A1", 0}, {"C2", 0},  {"XFD1048576", 0}, {"", OFFICE_ERR_ARGUMENT},
+                        {"1A", OFFICE_ERR_ARGUMENT}, {"A0", OFFICE_ERR_ARGUMENT}, {"A1B", OFFICE_ERR_ARGUMENT},
+                        {"XFE1", OFFICE_ERR_ARGUMENT}, {"A1048577", OFFICE_ERR_ARGUMENT}};
+  for (const Case &c : cases) EXPECT_EQ(Office_WorksheetRange(s.sheet, c.cells, &handle), c.result) << c.cells;
+  EXPECT_EQ(Office_WorksheetRange(s.sheet, nullptr, &handle), OFFICE_ERR_ARGUMENT);
+  EXPECT_EQ(Office_WorkbookClose(s.book, 0), 0);
+  EXPECT_EQ(Office_RangeSetItem(s.range, 1, 1, Office_Number(1)), OFFICE_ERR_HANDLE) << "its workbook is closed";
+}
+
+TEST(OfficeModel, NumbersAreRecognisedStrictly) {
+  struct Case {
+    const char *text;
+    const char *separators;
+    bool number;
+    double value;
+  };
+  const Case cases[] = {
+      {"12", ",", true, 12},        {" -3 ", ",", true, -3},       {"2,5", ",", true, 2.5},
+      {"1.5", ".,", true, 1.5},     {"1.5", ",", false, 0},        {",5", ",", true, 0.5},
+      {"94.04*", ".,", false, 0},   {"01.02.2024", ".,", false, 0}, {"1,5,0", ",", false, 0},
+      {"", ",", false, 0},          {"-", ",", false, 0},          {",", ",", false, 0},
+      {"1e5", ".,", false, 0},      {"+7", ",", true, 7},          {"1 000", ",", false, 0},
+  };
+  for (const Case &c : cases) {
+    double v = -99;
+    EXPECT_EQ(Office_ReadNumber(c.text, c.separators, &v), c.number) << c.text;
+    if (c.number) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(OfficeModel, APlainDataFileBecomesAWorkbookSavedBesideIt) {
+  OfficeFolder folder;
+  const std::string csv = folder.file("x.csv");
+  write_file(csv, "a;1.5;2,5;94.04*\r\n");
+  ExcelSession s(csv.c_str());
+  EXPECT_EQ(folder.viewed(1), std::vector<std::string>{folder.file("x.xlsx")});
+  office_value_t v;
+  ASSERT_EQ(Office_GetCell(csv.c_str(), 1, 1, 3, &v), 0);
+  EXPECT_EQ(v.kind, OFFICE_NUMBER);
+  EXPECT_EQ(v.number, 2.5);
+  EXPECT_EQ(read_file(csv), "a;1.5;2,5;94.04*\r\n") << "the data file is left as it was";
+  if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  EXPECT_EQ(openpyxl_cells(folder.file("x.xlsx")), "A1 str a\nB1 float 1.5\nC1 float 2.5\nD1 str 94.04*\n");
+}
+
+TEST(OfficeModel, AnyOtherFileGoesToTheViewerAndNothingElse) {
+  OfficeFolder folder;
+  // A binary workbook with macros: opened means shown, never read for code.
+  const std::string xls = folder.file("Report.xls");
+  write_file(xls, std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0macro", 16));
+  const std::string doc = folder.file("notes.txt");
+  write_file(doc, "OfficeRoutine: Unknown\r\n");
+  const auto before = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+  ExcelSession s(xls.c_str());
+  int word = 0, docs = 0, document = 0;
+  ASSERT_EQ(Office_NewApplication(OFFICE_WORD, &word), 0);
+  ASSERT_EQ(Office_GetDocuments(word, &docs), 0);
+  ASSERT_EQ(Office_DocumentsOpenOld(docs, doc.c_str(), &document), 0);
+  std::vector<std::string> viewed = folder.viewed(2);
+  std::sort(viewed.begin(), viewed.end());  // the viewers run side by side
+  EXPECT_EQ(viewed, (std::vector<std::string>{xls, doc}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), before + 1) << "viewed.txt only";
+  EXPECT_EQ(Office_OpenDocuments(), (std::vector<std::string>{xls, doc}));
+
+  EXPECT_EQ(Office_WorkbooksOpen(s.books, folder.file("missing.xls").c_str(), &document), OFFICE_ERR_OPEN);
+  EXPECT_EQ(Office_WorkbooksOpen(s.books, folder.path().c_str(), &document), OFFICE_ERR_OPEN) << "a folder";
+  EXPECT_EQ(Office_OpenDocuments().size(), 2u);
+}
+
+}  // namespace
