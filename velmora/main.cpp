@@ -41,6 +41,7 @@
 #include "tolerance_curves.h"
 #include "transf.h"
 #include "trigger_panel.h"
+#include "trigaus.h"
 #include "station_editor.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -110,5 +111,6 @@ int main(int argc, char **argv) {
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
+  TrigAus_Register();  // the oscilloscope and digital-input evaluations of trigger records
   return VelmoraMain(argc, argv);
 }
