@@ -21,6 +21,7 @@ int evaluation_of(const InfoBuffer *info) { return trg_online(info) ? 14 : 7; }
 
 // The value-table window is its own module's; it is reached by role.
 int value_table(int panel, int control, int event, void *callbackData, int, int) {
+  if (event != EVENT_COMMIT) return 0;
   InfoBuffer *info = static_cast<InfoBuffer *>(callbackData);
   return EvalForward_Ctrl(evaluation_of(info), "trigtabelle", panel, control, event, callbackData);
 }
