@@ -21,6 +21,7 @@
 #include "interval_length.h"
 #include "recording_rules.h"
 #include "shell_standins.h"
+#include "trigaus.h"
 
 namespace {
 
@@ -180,7 +181,8 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   char name[64];
   m4_get_abgang_name(2, name);
   EXPECT_STREQ(name, "Pump");
-  EXPECT_STREQ(get_digital_online_kanal_name(1), "Door");
+  // The program's digital-input choice answers in place of the stand-in.
+  EXPECT_EQ(get_digital_online_kanal_name(1), TrigAus_OnlineInputName(1));
   EXPECT_STREQ(get_digitalereig_online_kanal_name(7), "");
   EventPanelList_DeleteHidePanels();
   link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
@@ -192,7 +194,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
       "get_m4_aktiv 5",
       "get_m4_aktiv 5",
       "m4_get_abgang_name 2",
-      "get_digital_online_kanal_name 1",
       "get_digitalereig_online_kanal_name 7",
       "EventPanelList_DeleteHidePanels",
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),

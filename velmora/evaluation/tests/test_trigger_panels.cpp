@@ -237,3 +237,28 @@ TEST_F(OsziPanelTest, SymmetricalComponentsOfABalancedRecord) {
     EXPECT_NEAR(static_cast<const float *>(bars.values)[0], 0.0, 0.1) << c.mode;
   }
 }
+
+TEST_F(OsziPanelTest, APhaseShowsItsPowerSpectraAndItsPhasor) {
+  balancedRecord({1, 2, 3}, true);
+  ASSERT_EQ(prepare(), 0);
+  TrigAus_SetPreparation([](InfoBuffer *, int, double, double, int) { return 0; });
+  setPanel();
+  cvi_test_commit(set_, 14);  // phase L1: UL1 and IL1
+  cvi_test_run_until_idle();
+  ASSERT_EQ(phase_sel_trg[0], find("Kanal1"));
+  ASSERT_EQ(phase_sel_trg[1], find("Kanal5"));
+  struct Case {
+    int control;
+    const char *diagram;  // the entry the diagram shows
+  };
+  for (const Case &c : {Case{17, "Kanal1"}, Case{16, "Kanal1"}, Case{19, "Sppow1"}}) {
+    cvi_test_commit(set_, c.control);
+    cvi_test_run_until_idle();
+    const int graph = cvi_test_find_panel("GRPANEL");
+    ASSERT_GT(graph, 0) << c.control;
+    const graph_panelstruct *ps = graphRecord(graph);
+    ASSERT_GT(ps->diagram_count, 0) << c.control;
+    EXPECT_EQ(std::strncmp(ps->diagrams[ps->diagram_count - 1]->name, c.diagram, 6), 0)
+        << c.control << " " << ps->diagrams[ps->diagram_count - 1]->name;
+  }
+}
