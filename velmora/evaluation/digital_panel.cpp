@@ -101,8 +101,7 @@ int open_panel(InfoBuffer *info) {
   SetTableColumnAttribute(panel, kTrgChoiceTable, kTrgIconColumn, ATTR_LABEL_TEXT, LRST(11.030f));
   SetTableColumnAttribute(panel, kTrgChoiceTable, kTrgNameColumn, ATTR_LABEL_TEXT, LRST(11.031f));
   SetCtrlAttribute(panel, kTrgChoiceClose, ATTR_LABEL_TEXT, LRST(11.032f));
-  GetBitmapFromFile("check.ico", &digg_hcheckBmp);
-  GetBitmapFromFile("x.ico", &digg_hxBmp);
+  trg_load_icons(&digg_hcheckBmp, &digg_hxBmp);
   if (trg_online(info)) fill_online(panel);
   else fill_recorded(panel);
   SetPanelAttribute(panel, ATTR_CALLBACK_DATA, static_cast<void *>(info));

@@ -90,8 +90,7 @@ int open_panel(InfoBuffer *info) {
   SetTableColumnAttribute(panel, kTrgChoiceTable, kTrgIconColumn, ATTR_LABEL_TEXT, LRST(11.026f));
   SetTableColumnAttribute(panel, kTrgChoiceTable, kTrgNameColumn, ATTR_LABEL_TEXT, LRST(11.027f));
   SetCtrlAttribute(panel, kTrgChoiceClose, ATTR_LABEL_TEXT, LRST(11.028f));
-  GetBitmapFromFile("check.ico", &oszi_hcheckBmp);
-  GetBitmapFromFile("x.ico", &oszi_hxBmp);
+  trg_load_icons(&oszi_hcheckBmp, &oszi_hxBmp);
   fill_rows(panel, info ? info->eval_panel : 0);
   SetPanelAttribute(panel, ATTR_CALLBACK_DATA, static_cast<void *>(info));
   SetActiveTableCell(panel, kTrgChoiceTable, MakePoint(kTrgIconColumn, 1));

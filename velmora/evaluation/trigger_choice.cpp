@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "cvi_bitmap.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "graph_control.h"
@@ -51,6 +53,14 @@ int trg_row_chosen(int panel, int row) {
   double value = 0.0;
   GetTableCellVal(panel, kTrgChoiceTable, MakePoint(kTrgValueColumn, row), &value);
   return value != 0.0 ? 1 : 0;
+}
+
+void trg_load_icons(int *check, int *cross) {
+  for (int *bitmap : {check, cross})
+    if (*bitmap > 0) DiscardBitmap(*bitmap);
+  *check = *cross = 0;
+  GetBitmapFromFile("check.ico", check);
+  GetBitmapFromFile("x.ico", cross);
 }
 
 void trg_offer_row(int panel, int row, bool offered, int crossBitmap) {

@@ -29,6 +29,9 @@ int trg_ready(InfoBuffer *info);
 void trg_discard(int *handle);
 // The value column of a choice table's row (1 chosen).
 int trg_row_chosen(int panel, int row);
+// The check and cross icons loaded anew (cells keep copies, so the ones
+// loaded before are given back).
+void trg_load_icons(int *check, int *cross);
 // A row dimmed across its three columns, the cross and 0, or undimmed.
 void trg_offer_row(int panel, int row, bool offered, int crossBitmap);
 // Draws one graph per chosen element (below 1000) into the first graph's
