@@ -291,3 +291,25 @@ TEST_F(OsziPanelTest, TheValueTableButtonReachesTheTableWindowOfTheKind) {
   EXPECT_EQ(g_tables.size(), 1u) << "no online window registered";
   EXPECT_EQ(EvalForward_Misses(), misses + 1);
 }
+
+// The availability pass's refresh reads an open panel's choice again for the
+// record as it is now, and opens no panel when none is open.
+TEST_F(OsziPanelTest, ARefreshReadsTheOpenChoiceAgain) {
+  namedEntries({"Kanal1 UL1", "Kanal2 UL2"});
+  setPanel();
+  captions({"UL1", "UL2"});
+  SetCtrlVal(set_, 14, 1);
+  EXPECT_EQ(EvalForward_Ctrl(7, "refresh_oszipanel", set_, 5, EVENT_COMMIT, buffer_.get()), -1);
+  EXPECT_EQ(cvi_test_find_panel("OSZI"), 0);
+  EXPECT_EQ(get_controls_trig_on(set_), -1) << "the choice buttons are switched off";
+  const int panel = open();
+  for (int r = 1; r <= 11; r++) SetTableCellVal(panel, 2, MakePoint(3, r), 0.0);
+  click(panel, 2);
+  ASSERT_EQ(kanal_sel_trg[1], 2);
+  // Prepared again with another layout: channel 2's entry moved.
+  namedEntries({"Kanal1 UL1", "tabelle", "Kanal2 UL2"});
+  EXPECT_EQ(EvalForward_Ctrl(7, "refresh_oszipanel", set_, 5, EVENT_COMMIT, buffer_.get()), -1);
+  EXPECT_EQ(cvi_test_find_panel("OSZI"), panel);
+  EXPECT_EQ(kanal_sel_trg[1], 3);
+  EXPECT_EQ(kanal_sel_trg[0], kTrgNotChosen);
+}
