@@ -156,7 +156,9 @@ TEST_F(DigPanelTest, AnOnlineBankSwitchedOffIsDimmedWithItsNamesShown) {
   for (int r = 1; r <= 36; r++) {
     const bool off = r >= 13 && r <= 24;
     EXPECT_EQ(cellDimmed(panel, r), off ? 1 : 0) << r;
-    if (off) EXPECT_EQ(cell(panel, r), 0.0) << r;
+    if (off) {
+      EXPECT_EQ(cell(panel, r), 0.0) << r;
+    }
     char name[64] = "";
     GetTableCellVal(panel, 2, MakePoint(2, r), name);
     EXPECT_EQ(std::string(name), "Door " + std::to_string(r));

@@ -264,9 +264,10 @@ TEST_F(OsziPanelTest, APhaseShowsItsPowerSpectraAndItsPhasor) {
 }
 
 namespace {
-std::vector<std::pair<int, void *>> g_tables;
-int table_window(int, int control, int event, void *data, int, int) {
-  if (event == EVENT_COMMIT) g_tables.push_back({control, data});
+std::vector<std::pair<int, void *>> g_tables;  // (evaluation, record)
+template <int Evaluation>
+int table_window(int, int, int event, void *data, int, int) {
+  if (event == EVENT_COMMIT) g_tables.push_back({Evaluation, data});
   return 0;
 }
 }  // namespace
@@ -275,21 +276,18 @@ int table_window(int, int control, int event, void *data, int, int) {
 // evaluation: 7 for a recorded record, 14 for online data.
 TEST_F(OsziPanelTest, TheValueTableButtonReachesTheTableWindowOfTheKind) {
   g_tables.clear();
-  const EvalForwardRow rows[] = {{7, "trigtabelle", table_window, nullptr, nullptr, nullptr, nullptr, nullptr}};
-  EvalForward_Register(rows, 1);
+  const EvalForwardRow rows[] = {{7, "trigtabelle", table_window<7>, nullptr, nullptr, nullptr, nullptr, nullptr},
+                                 {14, "trigtabelle", table_window<14>, nullptr, nullptr, nullptr, nullptr, nullptr}};
+  EvalForward_Register(rows, 2);
   namedEntries({"Kanal1 UL1"});
   setPanel();
   cvi_test_commit(set_, 15);
   cvi_test_run_until_idle();
-  ASSERT_EQ(g_tables.size(), 1u);
-  EXPECT_EQ(g_tables[0].first, 15);
-  EXPECT_EQ(g_tables[0].second, buffer_.get());
   buffer_->file_type_kind = 12;
-  const int misses = EvalForward_Misses();
   cvi_test_commit(set_, 15);
   cvi_test_run_until_idle();
-  EXPECT_EQ(g_tables.size(), 1u) << "no online window registered";
-  EXPECT_EQ(EvalForward_Misses(), misses + 1);
+  const std::vector<std::pair<int, void *>> expected = {{7, buffer_.get()}, {14, buffer_.get()}};
+  EXPECT_EQ(g_tables, expected);
 }
 
 // The availability pass's refresh reads an open panel's choice again for the
