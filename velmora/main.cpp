@@ -44,6 +44,7 @@
 #include "transf.h"
 #include "transient_panel.h"
 #include "trigger_panel.h"
+#include "trigaus.h"
 #include "station_editor.h"
 #include "velmora_main.h"
 #include "wordrpt_export.h"
@@ -118,5 +119,6 @@ int main(int argc, char **argv) {
   EventPanel_Register();  // the event panel with the recorded and online event lists
   CbemaView_Register();  // the event set's CBEMA button
   TransientPanel_Register();  // the transient channel panel, its displays and preparation
+  TrigAus_Register();  // the oscilloscope and digital-input evaluations of trigger records
   return VelmoraMain(argc, argv);
 }

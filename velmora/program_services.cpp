@@ -22,6 +22,7 @@
 #include "value_table_window.h"
 #include "word_export.h"
 #include "info_buffer.h"
+#include "trigaus.h"
 #include "recorder_clock.h"
 #include "record_layout.h"
 #include "status_report.h"
@@ -115,6 +116,7 @@ void Velmora_RegisterServices(void) {
   services.DiagrammAttributeInitialisieren = DiagrammAttributeInitialisieren;
   services.config_graphcolor = config_graphcolor;
   services.GraphPanel_DefaultSizeAndPosition = GraphPanel_DefaultSizeAndPosition;
+  services.get_digital_online_kanal_name = TrigAus_OnlineInputName;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);

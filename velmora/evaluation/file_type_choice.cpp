@@ -174,8 +174,9 @@ void trigger_pass(int evaluation, int panel, InfoBuffer *record) {
   EvalForward_Panel(evaluation, "trig_dimm", panel);
   if (GetInfoBufferFromEvaluationName(record, "tabelle_gesamt ") < 0) SetCtrlAttribute(panel, 15, ATTR_DIMMED, 1);
   if (GetInfoBufferFromEvaluationName(record, "DIGKanal1 ") < 0) SetCtrlAttribute(panel, 22, ATTR_DIMMED, 1);
-  EvalForward_Ctrl(evaluation, "load_digipanel", panel, 5, EVENT_COMMIT, record);
-  EvalForward_Ctrl(evaluation, "load_oszipanel", panel, 5, EVENT_COMMIT, record);
+  // A refresh: open choice panels read their choice again, none is opened.
+  EvalForward_Ctrl(evaluation, "refresh_digipanel", panel, 5, EVENT_COMMIT, record);
+  EvalForward_Ctrl(evaluation, "refresh_oszipanel", panel, 5, EVENT_COMMIT, record);
 }
 
 void events_pass(int panel, InfoBuffer *record, int choice) {

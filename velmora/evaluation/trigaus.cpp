@@ -25,6 +25,51 @@ void undim(int panel, std::initializer_list<int> controls) {
 
 }  // namespace
 
+uint16_t kanal_sel_trg[kTrgChannelRows], kanal_sel_rto[kTrgChannelRows];
+uint16_t phase_sel_trg[kTrgPhaseSlots], phase_sel_rto[kTrgPhaseSlots];
+uint16_t sym_sel_trg[kTrgPhaseSlots], sym_sel_rto[kTrgPhaseSlots];
+uint16_t dig_sel_trg[kTrgDigitalInputs], dig_sel_rto[kTrgDigitalInputs];
+int16_t trig_choice_mode = 0;
+int oszi_panel = -1, dig_panel = -1;
+
+namespace {
+// The selections start as not chosen before any callback runs.
+const bool g_started = [] {
+  TrigAus_ResetForTests();
+  return true;
+}();
+
+int prepare_recorded(InfoBuffer *record, int kind, double begin, double end, int mode) {
+  return trigger_prep(record, kind, begin, end, mode, 0, nullptr);
+}
+TrigAusPrepareFn g_prepare = prepare_recorded;
+}  // namespace
+
+void TrigAus_SetPreparation(TrigAusPrepareFn prepare) { g_prepare = prepare ? prepare : prepare_recorded; }
+
+void reset_buf(uint16_t *recorded, uint16_t *online, int n) {
+  for (int i = 0; i < n; i++) {
+    if (recorded) recorded[i] = kTrgNotChosen;
+    if (online) online[i] = kTrgNotChosen;
+  }
+}
+
+void reset_phasebuf(uint16_t *recorded, uint16_t *online, int n) {
+  for (int i = 0; i < n; i++) {
+    if (recorded) recorded[i] = 0;
+    if (online) online[i] = 0;
+  }
+}
+
+void TrigAus_ResetForTests(void) {
+  reset_buf(kanal_sel_trg, kanal_sel_rto, kTrgChannelRows);
+  reset_buf(dig_sel_trg, dig_sel_rto, kTrgDigitalInputs);
+  reset_phasebuf(phase_sel_trg, phase_sel_rto, kTrgPhaseSlots);
+  reset_phasebuf(sym_sel_trg, sym_sel_rto, kTrgPhaseSlots);
+  trig_choice_mode = 0;
+  oszi_panel = dig_panel = -1;
+}
+
 int Trig_actual(InfoBuffer *info) {
   if (!info) return -1;
   double begin = 0.0, end = 0.0;
@@ -33,7 +78,7 @@ int Trig_actual(InfoBuffer *info) {
   int count = 0, chosen = 0;
   get_online_trg_count_buffer(&start, &count, &chosen);
   if (differs == 0 && !info->buffers_freed && !chosen) return 0;
-  return trigger_prep(info, getActualFileType(), begin, end, 0, 0, nullptr) < 0 ? -1 : 0;
+  return g_prepare(info, getActualFileType(), begin, end, 0) < 0 ? -1 : 0;
 }
 
 int trig_dimm(int panel) {

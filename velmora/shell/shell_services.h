@@ -121,6 +121,9 @@ struct ShellServices {
   int (*DiagrammAttributeInitialisieren)(int mode);
   int (*config_graphcolor)(int mode, int graphPanel);
   int (*GraphPanel_DefaultSizeAndPosition)(int panel, int top, int left, int height, int width);
+  // The names of the online digital inputs as the oscilloscope evaluation's
+  // input choice last read them (input 0 .. 35).
+  const char *(*get_digital_online_kanal_name)(int input);
 };
 
 // Replaces the whole set (members left null answer as "not there").

@@ -10,6 +10,7 @@
 
 
 #include "cvi_userint.h"
+#include "shell_services.h"
 #include "vlm695.h"
 
 static int g_cursorMoves = 0;
@@ -187,7 +188,11 @@ static const char *input_name(const char *call, int input) {
   if (input < 0 || input >= static_cast<int>(g_inputNames.size())) return "";
   return g_inputNames[input].c_str();
 }
-const char *get_digital_online_kanal_name(int input) { return input_name("get_digital_online_kanal_name", input); }
+// The oscilloscope evaluation answers once the program registered it.
+const char *get_digital_online_kanal_name(int input) {
+  if (const auto names = ShellServices_Get().get_digital_online_kanal_name) return names(input);
+  return input_name("get_digital_online_kanal_name", input);
+}
 void EventPanelList_DeleteHidePanels(void) { note("EventPanelList_DeleteHidePanels"); }
 void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
   note("EventPanelList_EnableMenuArrangeWindows " + num(menuBar) + " " + num(panel));

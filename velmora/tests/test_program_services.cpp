@@ -32,6 +32,7 @@
 #include "shell_services.h"
 #include "service_callbacks.h"
 #include "shell_standins.h"
+#include "trigaus.h"
 
 namespace {
 
@@ -222,3 +223,10 @@ TEST_F(ProgramServicesTest, TheGraphDisplayCascadesNewGraphPanels) {
 }
 
 }  // namespace
+
+// The graph display labels online digital inputs with the names the
+// oscilloscope evaluation's input choice read, not the stand-in's.
+TEST_F(ProgramServicesTest, OnlineInputNamesComeFromTheDigitalInputChoice) {
+  for (int input : {0, 12, 35}) EXPECT_EQ(get_digital_online_kanal_name(input), TrigAus_OnlineInputName(input));
+  EXPECT_STREQ(get_digital_online_kanal_name(36), "");
+}

@@ -15,6 +15,7 @@
 #include "cvi_userint.h"
 #include "harmonic_list.h"
 #include "m4_sums.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "time_axes.h"
 
@@ -206,6 +207,11 @@ TEST_F(GraphPrepTest, DigitalInputChannelNames) {
     SCOPED_TRACE(c.yCaption);
     install(0, c.withKey ? Entries{{"DIName3", {"Door"}}} : Entries{{"description", {"x"}}});
     Standins_Reset();
+    // The online names as the stand-in gives them: the program's own answer
+    // (the digital-input choice) is set aside for this test.
+    ShellServices services = ShellServices_Get();
+    services.get_digital_online_kanal_name = nullptr;
+    ShellServices_Register(services);
     Standins_SetDigitalInputName(2, "Input two");
     times(c.kind, {1000, 1600});
     evalfix::name_entry(buffer_.get(), 2, "DigitalTime");

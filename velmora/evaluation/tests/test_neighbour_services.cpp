@@ -21,6 +21,7 @@
 #include "interval_length.h"
 #include "recording_rules.h"
 #include "shell_standins.h"
+#include "trigaus.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   char name[64];
   m4_get_abgang_name(2, name);
   EXPECT_STREQ(name, "Pump");
-  EXPECT_STREQ(get_digital_online_kanal_name(1), "Door");
+  // The program's digital-input choice answers in place of the stand-in.
+  EXPECT_EQ(get_digital_online_kanal_name(1), TrigAus_OnlineInputName(1));
   EventPanelList_DeleteHidePanels();
   link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
@@ -189,7 +191,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
       "get_m4_aktiv 5",
       "get_m4_aktiv 5",
       "m4_get_abgang_name 2",
-      "get_digital_online_kanal_name 1",
       "EventPanelList_DeleteHidePanels",
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),
       "process_to_link_from_event 10.000 0.500 [Udip] 2 0",
