@@ -8,7 +8,8 @@
 // A longer recording, transferred the same way, opens on the evaluation
 // panel with the spans its copied index holds, and its 10-minute records
 // prepare through the installed variable list into the scenario's RMS
-// values, powers, power factors and energies.
+// values, powers, power factors and energies. A lasting dip exactly at the
+// dip threshold does not stop the mean-value recording.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
