@@ -53,10 +53,77 @@ static int led_number(int column, int hw_ch)
 
 static bool bit(int hw_ch, int state) { return (led_channel_state[hw_ch] & (1 << state)) != 0; }
 
+/* A value hovering at a trigger's threshold can start and end a condition
+ * at every half cycle. Nobody can see LEDs change that fast, but writing
+ * the device every time starves the acquisition, which holds the daemon
+ * lock meanwhile, so the mean values stop. Within one second of signal
+ * time a channel follows its triggers LED_BURST times at once; later
+ * changes show when that second is over. */
+#define LED_BURST 2
+
+typedef struct {
+    bool started;       /* a window is running */
+    bool pending;       /* a change waits for the next window */
+    timestamp_t window; /* start of the running window */
+    int writes;         /* trigger writes in the running window */
+} led_pace_t;
+
+static led_pace_t led_pace[LED_CHANNELS];
+static int led_pending_cnt;
+
+static void pace_clear(int hw_ch)
+{
+    if (led_pace[hw_ch].pending) {
+        led_pace[hw_ch].pending = false;
+        led_pending_cnt -= 1;
+    }
+}
+
+/* A new window starts one second after the last one, or at once when the
+ * signal time went back. */
+static bool window_over(const led_pace_t *p, timestamp_t at)
+{
+    if (!p->started)
+        return true;
+    double since = ts_seconds(sub_time(at, p->window));
+    return since >= 1.0 || since < 0;
+}
+
+static int paced_write(int hw_ch, timestamp_t at)
+{
+    led_pace_t *p = &led_pace[hw_ch];
+    if (window_over(p, at)) {
+        p->started = true;
+        p->window = at;
+        p->writes = 0;
+    }
+    if (p->writes >= LED_BURST) {
+        if (!p->pending) {
+            p->pending = true;
+            led_pending_cnt += 1;
+        }
+        return 0;
+    }
+    p->writes += 1;
+    return led_set_hw(hw_ch);
+}
+
+void led_flush(timestamp_t at)
+{
+    if (led_pending_cnt == 0)
+        return;
+    for (int hw_ch = 0; hw_ch < LED_CHANNELS; hw_ch++)
+        if (led_pace[hw_ch].pending && window_over(&led_pace[hw_ch], at))
+            paced_write(hw_ch, at);
+}
+
 void led_init(void)
 {
     for (int &s : led_channel_state)
         s = LED_STATE_INITIAL;
+    for (led_pace_t &p : led_pace)
+        p = led_pace_t{};
+    led_pending_cnt = 0;
 }
 
 int led_cap_check(int cap) { return cap == CAP_SENSOR ? 0 : 1; }
@@ -91,6 +158,8 @@ int led_set_hw(int hw_ch)
     /* Inputs beyond the eighth have no LEDs. */
     if (hw_ch < 0 || hw_ch >= LED_CHANNELS)
         return 0;
+    /* What is written now shows every change that waited. */
+    pace_clear(hw_ch);
     if (bit(hw_ch, CH_OFF))
         return 0;
     int pattern;
@@ -131,7 +200,8 @@ int led_set_hw(int hw_ch)
     return 0;
 }
 
-static int led_change(int sw_ch, led_led_state_t state, bool set)
+/* at: the signal time of a trigger's change (paced), or null (at once). */
+static int led_change(int sw_ch, led_led_state_t state, bool set, const timestamp_t *at)
 {
     int hw[9];
     if (led_sw_to_hw(sw_ch, hw) != 0)
@@ -143,32 +213,36 @@ static int led_change(int sw_ch, led_led_state_t state, bool set)
             led_channel_state[hw[i]] |= 1 << state;
         else
             led_channel_state[hw[i]] &= ~(1 << state);
-        int r = led_set_hw(hw[i]);
+        int r = at ? paced_write(hw[i], *at) : led_set_hw(hw[i]);
         if (r != 0)
             return r;
     }
     return 0;
 }
 
-int led_set(int sw_ch, led_led_state_t state) { return led_change(sw_ch, state, true); }
-int led_reset(int sw_ch, led_led_state_t state) { return led_change(sw_ch, state, false); }
+int led_set(int sw_ch, led_led_state_t state) { return led_change(sw_ch, state, true, nullptr); }
+int led_reset(int sw_ch, led_led_state_t state) { return led_change(sw_ch, state, false, nullptr); }
 
-int led_state(const trigger_t *t)
+static int trigger_leds(const trigger_t *t, const timestamp_t *at)
 {
     if (t->type != TRIG_DSI && t->type != TRIG_LEVEL)
         return 0;
-    int (*change)(int, led_led_state_t) = t->state ? led_set : led_reset;
+    bool set = t->state;
     if (t->flags & TRF_LED_DIP)
-        change(t->ch, LED_DIP);
+        led_change(t->ch, LED_DIP, set, at);
     else if (t->flags & TRF_LED_SWELL)
-        change(t->ch, LED_SWELL);
+        led_change(t->ch, LED_SWELL, set, at);
     else if ((t->flags & TRF_LED_SEQUENCE) && t->bufid == CAP_UNBAL_NEG_200MS) {
-        change(t->ch, LED_SEQU_L3);
-        change(t->subidx0, LED_SEQU_L2);
-        change(t->subidx1, LED_SEQU_L1);
+        led_change(t->ch, LED_SEQU_L3, set, at);
+        led_change(t->subidx0, LED_SEQU_L2, set, at);
+        led_change(t->subidx1, LED_SEQU_L1, set, at);
     }
     return 0;
 }
+
+int led_state(const trigger_t *t) { return trigger_leds(t, nullptr); }
+
+int led_state_at(const trigger_t *t, timestamp_t at) { return trigger_leds(t, &at); }
 
 int led_cap_register(capability_spec_t *spec, uint32_t *id)
 {

@@ -211,5 +211,10 @@ void trig_flagging(trig_flag_t mode, int ch, uint32_t flags, uint32_t *bits);
 
 /* Front-panel LEDs driven by triggers. */
 int led_state(const trigger_t *t);
+/* The same for a change at signal time at, paced per channel so that a
+ * value hovering at a threshold cannot flood the device. */
+int led_state_at(const trigger_t *t, timestamp_t at);
+/* Writes the paced changes whose wait is over at signal time at. */
+void led_flush(timestamp_t at);
 
 #endif

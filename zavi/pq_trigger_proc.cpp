@@ -120,10 +120,10 @@ static void alarm_if(const trigger_t *t, int bit)
         trig_alarm(t);
 }
 
-static void led_if(const trigger_t *t)
+static void led_if(const trigger_t *t, timestamp_t at)
 {
     if (!t->deleted)
-        led_state(t);
+        led_state_at(t, at);
 }
 
 static void *usrdata(trigger_t *t, size_t size, bool *first)
@@ -172,6 +172,7 @@ void trig_proc_dsi(ringbuf_t *rb, trigger_t *t)
                p->sliding, p->threshold1, p->holdoff_max);
     }
     state_d_clear(t);
+    led_flush(v->time);
     double x = v->value;
     if (!t->state) {
         if (p->sliding) {
@@ -196,7 +197,7 @@ void trig_proc_dsi(ringbuf_t *rb, trigger_t *t)
         t->status |= bits | v->status;
         zdebug("trig_proc_dsi(): dsi event start time= %ld.%09u thr= %f val= %f\n", static_cast<long>(v->time.sec),
                v->time.ns, p->threshold1, x);
-        led_if(t);
+        led_if(t, v->time);
         alarm_if(t, TRA_ALARM_START);
         dsi_ev_t ev{p->minmax, sqrt(p->minmax) - r1, {0, 0}};
         trig_event(t, 0, p->begin, &ev, 0);
@@ -218,7 +219,7 @@ void trig_proc_dsi(ringbuf_t *rb, trigger_t *t)
     trig_flagging(TRIG_FLAG_RESET, t->ch, t->flags, &bits);
     zdebug("trig_proc_dsi(): dsi event end time= %ld.%09u thr= %f val= %f\n", static_cast<long>(v->time.sec),
            v->time.ns, p->threshold2, x);
-    led_if(t);
+    led_if(t, v->time);
     alarm_if(t, TRA_ALARM_END);
     dsi_ev_t ev{p->minmax, sqrt(p->minmax) - sqrt(p->threshold1), sub_time(v->time, p->begin)};
     uint32_t extra = 0;
@@ -318,6 +319,7 @@ void trig_proc_level(ringbuf_t *rb, trigger_t *t)
     }
     state_d_clear(t);
     timestamp_t real = calc_realtime(t, dv->time);
+    led_flush(real);
     if (!t->state) {
         if (trig_time_window(t, real) != 0) {
             p->value_last = v;
@@ -335,7 +337,7 @@ void trig_proc_level(ringbuf_t *rb, trigger_t *t)
         cond_start(t, p, dv, real, v);
         zdebug("trig_proc_level(): level start time= %ld.%09u thr= %f val= %f\n", static_cast<long>(real.sec),
                real.ns, p->threshold1, v);
-        led_if(t);
+        led_if(t, real);
         alarm_if(t, TRA_ALARM_START);
         comp_start(t, p->begin, v);
         return;
@@ -355,7 +357,7 @@ void trig_proc_level(ringbuf_t *rb, trigger_t *t)
         return;
     zdebug("trig_proc_level(): level end time= %ld.%09u thr= %f val= %f\n", static_cast<long>(p->end.sec), p->end.ns,
            p->threshold2, v);
-    led_if(t);
+    led_if(t, real);
     alarm_if(t, TRA_ALARM_END);
     comp_end(t, p->begin, p->end, p->value_max);
 }

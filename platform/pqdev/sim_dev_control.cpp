@@ -32,7 +32,12 @@ int control_ioctl(const scenario_t &sc, unsigned long req, void *arg)
             return fail(EINVAL);
         char v[16];
         snprintf(v, sizeof v, "0x%08x", led.pattern);
-        return state_set("led." + std::to_string(led.led), v);
+        /* A pattern the LED already shows costs no rewrite of the shared
+         * state: the recorder's triggers may repeat it many times a second. */
+        const std::string key = "led." + std::to_string(led.led);
+        if (state_get(key, "") == v)
+            return 0;
+        return state_set(key, v);
     }
     switch (req) {
     case PQ_CONTROL_IOC_SET_FS:

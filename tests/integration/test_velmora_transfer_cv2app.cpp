@@ -8,7 +8,8 @@
 // A longer recording, transferred the same way, opens on the evaluation
 // panel with the spans its copied index holds, and its 10-minute records
 // prepare through the installed variable list into the scenario's RMS
-// values, powers, power factors and energies.
+// values, powers, power factors and energies. A lasting dip exactly at the
+// dip threshold does not stop the mean-value recording.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -467,3 +468,38 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
 }
 
 }  // namespace
+
+// A lasting dip exactly at the dip threshold keeps the half-cycle RMS
+// hovering there, so the program's dip LED triggers (no hysteresis) start
+// and end at every half cycle. The mean values must go on being recorded
+// to the end of the run all the same.
+TEST_F(VelmoraTransfer, ALastingDipAtTheThresholdDoesNotStopTheMeanValues) {
+  RecordingOptions options;
+  options.name = "hover";
+  std::string scenario;
+  {
+    std::istringstream steady(velmora_recording::recording_scenario(options));
+    int input = -1;
+    for (std::string row; std::getline(steady, row);) {
+      scenario += row + "\n";
+      if (row.rfind("[input ", 0) == 0) input = std::atoi(row.c_str() + 7);
+      // 207 V: 90 % of the definition's 230 V, its dip threshold.
+      if (row.rfind("phase = ", 0) == 0 && input >= 0 && input < 3) scenario += "dip = 30s 1000s 90%\n";
+    }
+  }
+  options.scenario = scenario;
+  ASSERT_NO_FATAL_FAILURE(start_recording(options));
+  ASSERT_NO_FATAL_FAILURE(run_for(3));
+  const auto span = velmora_cv2app::rows(
+      app_->path("data.db"),
+      "SELECT MIN(Data.Seconds) || ' ' || MAX(Data.Seconds) FROM Data, Capability WHERE Data.CapabilityId = "
+      "Capability.Id AND Capability.Collection = 'MW'");
+  ASSERT_EQ(span.size(), 1u);
+  long long first = 0, last = 0;
+  ASSERT_EQ(std::sscanf(span[0].c_str(), "%lld %lld", &first, &last), 2) << span[0];
+  // Values every 3 s from the start to the stop at 180 s; some slack for
+  // the stop arriving while the last intervals are read.
+  EXPECT_LE(first, began_ + 10) << span[0];
+  EXPECT_GE(last, began_ + 150) << "the mean values stopped " << last - began_ << " s after the start (dip at 30 s)\n"
+                                << app_->log().substr(0, 2000);
+}

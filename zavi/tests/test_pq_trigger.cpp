@@ -333,6 +333,58 @@ TEST_F(Triggers, LedCapabilityAndDipLed)
     EXPECT_EQ(led_channel_state[2], static_cast<int>(LED_STATE_INITIAL));
 }
 
+TEST_F(Triggers, ALevelHoveringAtItsThresholdPacesTheLedWrites)
+{
+    // A dip LED trigger without hysteresis on a value hovering at its
+    // threshold starts and ends at every half cycle. The LEDs follow the
+    // first changes of a second at once, then hold until the second is
+    // over and show the state of that moment; the recorder is not written
+    // a hundred times a second.
+    uint32_t id = 0;
+    capability_spec_t s = Spec(CAP_SENSOR, 1, 0);
+    s.subidx0 = 1;
+    ASSERT_EQ(Register(s, &id), 0);
+    const std::string on = "0xffffffff", off = "0x00000000";
+    const double below = 206.9 * 206.9, above = 207.1 * 207.1;
+    uint32_t t = MustTrig(TRIG_LEVEL, CAP_RMS_HCYCLE2, Bytes().i(1).d(207.0 * 207.0).d(0).d(0), 0, TRF_LED_DIP, 1);
+    ringbuf_t *rb = RingOf(t);
+    Put(rb, 230 * 230, 0);
+    EXPECT_EQ(SimState()["led.33"], off);  // the dip LED ("minus") of hardware channel 1
+
+    struct Step { int k; std::string dip_led; };
+    const Step shown[] = {{1, on}, {2, off}, {3, off}, {4, off}, {5, off}, {51, off}, {99, off}};
+    size_t next = 0;
+    for (int k = 1; k <= 99; k++) {
+        Put(rb, k % 2 ? below : above, 0.01 * k);
+        if (next < sizeof shown / sizeof shown[0] && shown[next].k == k) {
+            EXPECT_EQ(SimState()["led.33"], shown[next].dip_led) << "value " << k;
+            next++;
+        }
+    }
+    ASSERT_EQ(next, sizeof shown / sizeof shown[0]);
+    trigger_t *tr = find_trigger_by_id(t);
+    ASSERT_NE(tr, nullptr);
+    EXPECT_TRUE(tr->state);  // the condition runs while the LED still shows the old state
+
+    // A second after the first change the held state shows, and the next
+    // changes are followed at once again.
+    Put(rb, below, 1.02);
+    EXPECT_EQ(SimState()["led.33"], on);
+    Put(rb, above, 1.03);
+    EXPECT_EQ(SimState()["led.33"], off);
+    EXPECT_FALSE(tr->state);
+
+    // Writes outside the triggers (the overload) show the held state at once.
+    Put(rb, below, 1.04);
+    Put(rb, above, 1.05);
+    Put(rb, below, 1.06);
+    EXPECT_EQ(SimState()["led.33"], off);
+    EXPECT_EQ(led_overflow(1), 0);
+    EXPECT_EQ(led_overflow_reset(1), 0);
+    EXPECT_EQ(SimState()["led.33"], on);
+    EXPECT_EQ(do_release_resource(id), 0);
+}
+
 TEST_F(Triggers, DsiHoldoffIsADeadTimeFromThePreviousStart)
 {
     // Half-cycle values at 50 Hz: a holdoff of 1 s is 100 values counted
