@@ -41,6 +41,7 @@
 #include "tolerance_curves.h"
 #include "transf.h"
 #include "trigger_panel.h"
+#include "trigger_value_table.h"
 #include "station_editor.h"
 #include "velmora_main.h"
 #include "vlm695.h"
@@ -110,5 +111,6 @@ int main(int argc, char **argv) {
   FlickerFrontEnd_Register();  // the flicker panel with its preparation
   HarmonicList_Register();  // the harmonics list popup and its fillers
   HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
+  TriggerValueTable_RegisterCallbacks();  // the trigger value-table window and the event tables' print and save
   return VelmoraMain(argc, argv);
 }

@@ -51,5 +51,9 @@ void saveprintereig(int menuBar, int menuItem, void *callbackData, int panel);
 // Item 11 of an event-table window: selects every cell.
 void selectcbereig(int menuBar, int menuItem, void *callbackData, int panel);
 
+// Registers the window's callbacks by name for its panel file and for the
+// oscilloscope panel's value-table button.
+void TriggerValueTable_RegisterCallbacks(void);
+
 // The window last opened (for the cascade); 0 before the first.
 int TriggerValueTable_LastPanel();
