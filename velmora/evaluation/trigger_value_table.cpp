@@ -18,6 +18,7 @@
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "evaluation_forward.h"
 #include "event_table_text.h"
 #include "info_buffer.h"
 #include "main_window.h"
@@ -347,4 +348,9 @@ void TriggerValueTable_RegisterCallbacks(void) {
       CVI_MENU_CALLBACK(closetrig),
   };
   cvi_register_callbacks(kCallbacks, static_cast<int>(sizeof kCallbacks / sizeof kCallbacks[0]));
+  // The oscilloscope set panel reaches the window by role, for recorded
+  // (7) and online (14) trigger data.
+  static const EvalForwardRow kRows[] = {{7, "trigtabelle", trigtabelle, nullptr, nullptr, nullptr, nullptr, nullptr},
+                                         {14, "trigtabelle", trigtabelle, nullptr, nullptr, nullptr, nullptr, nullptr}};
+  EvalForward_Register(kRows, 2);
 }

@@ -21,6 +21,7 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "eval_buffer.h"
+#include "evaluation_forward.h"
 #include "info_buffer.h"
 #include "main_window.h"
 #include "messages.h"
@@ -191,6 +192,15 @@ TEST_F(ValueTableTest, MissingEntriesGiveEmptyLinesNotAFault) {
   const std::vector<std::string> want = {"L1 1,5", "", "", "", "", "", "L12 2,5", "", ""};
   ASSERT_EQ(got.size(), want.size() + 1);
   for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(got[i + 1], want[i]) << i;
+}
+
+TEST_F(ValueTableTest, TheOscilloscopePanelReachesTheWindowByRole) {
+  threePhaseTable(false);
+  for (int evaluation : {7, 14}) {
+    const int before = TriggerValueTable_LastPanel();
+    EXPECT_EQ(EvalForward_Ctrl(evaluation, "trigtabelle", 0, 15, EVENT_COMMIT, info_.get()), 0);
+    EXPECT_NE(TriggerValueTable_LastPanel(), before) << evaluation;
+  }
 }
 
 TEST_F(ValueTableTest, ARecordThatCannotBePreparedOpensNoWindow) {
