@@ -30,6 +30,7 @@
 #include "emulation_panel.h"
 #include "en50160_services.h"
 #include "evaluation_panel.h"
+#include "event_panel_list.h"
 #include "export_item_list.h"
 #include "export_paths_file.h"
 #include "export_recording.h"
@@ -117,6 +118,9 @@ void Velmora_RegisterServices(void) {
   services.config_graphcolor = config_graphcolor;
   services.GraphPanel_DefaultSizeAndPosition = GraphPanel_DefaultSizeAndPosition;
   services.get_digital_online_kanal_name = TrigAus_OnlineInputName;
+  services.EventPanelList_ArangeWindows = EventPanelList_ArangeWindows;
+  services.EventPanelList_DeleteHidePanels = EventPanelList_DeleteHidePanels;
+  services.EventPanelList_EnableMenuArrangeWindows = EventPanelList_EnableMenuArrangeWindows;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);

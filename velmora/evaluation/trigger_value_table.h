@@ -51,5 +51,10 @@ void saveprintereig(int menuBar, int menuItem, void *callbackData, int panel);
 // Item 11 of an event-table window: selects every cell.
 void selectcbereig(int menuBar, int menuItem, void *callbackData, int panel);
 
+// Registers the window's callbacks by name for its panel file, and
+// `trigtabelle` as the role of evaluations 7 and 14 that the oscilloscope
+// panel's value-table button asks for.
+void TriggerValueTable_RegisterCallbacks(void);
+
 // The window last opened (for the cascade); 0 before the first.
 int TriggerValueTable_LastPanel();

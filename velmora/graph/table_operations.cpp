@@ -15,6 +15,7 @@
 #include "def_registry.h"
 #include "graph_panel_output.h"
 #include "main_window.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "table_fill.h"
 #include "table_panel_ids.h"
@@ -244,7 +245,7 @@ int shut_table(int panel, int, int event, void *, int, int) {
   if (event == EVENT_COMMIT) {
     MyDiscardPanel(panel);
   } else if (event == EVENT_DISCARD) {
-    EventPanelList_DeleteHidePanels();
+    services::EventPanelList_DeleteHidePanels();
     int held = 0;
     GetCtrlVal(panel, kTableHold, &held);
     if (!held) TableForUpdate = 0;
@@ -282,7 +283,7 @@ void ErrorTable_MenuDimmerCallback(int menuBar, int panel) {
   GetTableSelection(panel, kTableControl, &selection);
   const bool several = selection.height > 1 || selection.width > 1;
   SetMenuBarAttribute(menuBar, kTableMenuCopy, ATTR_DIMMED, several ? 0 : 1);
-  EventPanelList_EnableMenuArrangeWindows(menuBar, panel);
+  services::EventPanelList_EnableMenuArrangeWindows(menuBar, panel);
 }
 
 void ErrorTableCopySelection(int, int, void *, int panel) {
@@ -299,10 +300,10 @@ void ErrorTableSelectAll(int, int, void *, int panel) {
   SetTableSelection(panel, kTableControl, MakeRect(1, 1, rows, column_count(panel)));
 }
 
-void CascadeHorizontal(int, int, void *, int) { EventPanelList_ArangeWindows(0); }
-void CascadeVertical(int, int, void *, int) { EventPanelList_ArangeWindows(1); }
-void TileHorizontal(int, int, void *, int) { EventPanelList_ArangeWindows(2); }
-void TileVertical(int, int, void *, int) { EventPanelList_ArangeWindows(3); }
+void CascadeHorizontal(int, int, void *, int) { services::EventPanelList_ArangeWindows(0); }
+void CascadeVertical(int, int, void *, int) { services::EventPanelList_ArangeWindows(1); }
+void TileHorizontal(int, int, void *, int) { services::EventPanelList_ArangeWindows(2); }
+void TileVertical(int, int, void *, int) { services::EventPanelList_ArangeWindows(3); }
 
 int table_append(table_datastruct *td, int n, const float *values, const double *durations, const double *begins,
                  const char *text1, const char *text2, const char *unit, const char *kindText) {

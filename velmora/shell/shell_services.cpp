@@ -210,6 +210,21 @@ int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, 
              ? g_services.GraphPanel_DefaultSizeAndPosition(panel, top, left, height, width)
              : Standins_GraphPanel_DefaultSizeAndPosition(panel, top, left, height, width);
 }
+void EventPanelList_ArangeWindows(int mode) {
+  if (g_services.EventPanelList_ArangeWindows) g_services.EventPanelList_ArangeWindows(mode);
+}
+void EventPanelList_DeleteHidePanels(void) {
+  if (g_services.EventPanelList_DeleteHidePanels) g_services.EventPanelList_DeleteHidePanels();
+}
+void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
+  enum { kArrangeItemFirst = 14, kArrangeItemSecond = 18 };
+  if (g_services.EventPanelList_EnableMenuArrangeWindows) {
+    g_services.EventPanelList_EnableMenuArrangeWindows(menuBar, panel);
+    return;
+  }
+  SetMenuBarAttribute(menuBar, kArrangeItemFirst, ATTR_DIMMED, 1);
+  SetMenuBarAttribute(menuBar, kArrangeItemSecond, ATTR_DIMMED, 1);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

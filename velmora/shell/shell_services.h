@@ -124,6 +124,12 @@ struct ShellServices {
   // The names of the online digital inputs as the oscilloscope evaluation's
   // input choice last read them (input 0 .. 35).
   const char *(*get_digital_online_kanal_name)(int input);
+  // The places of the graph panels opened from events: their arrangement
+  // (start-up with -1, the event table's Window menu), the closing of the
+  // panels a link hid (event table closed) and the arrange items' dimming.
+  int (*EventPanelList_ArangeWindows)(int mode);
+  int (*EventPanelList_DeleteHidePanels)(void);
+  int (*EventPanelList_EnableMenuArrangeWindows)(int menuBar, int panel);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -225,6 +231,11 @@ int DisplayAll(int panel, int control, int event, void *callbackData, int eventD
 int DiagrammAttributeInitialisieren(int mode);
 int config_graphcolor(int mode, int graphPanel);
 int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
+// The event panel list (without the service: nothing is arranged or
+// closed, and the arrange items are dimmed as with no event panel open).
+void EventPanelList_ArangeWindows(int mode);
+void EventPanelList_DeleteHidePanels(void);
+void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -83,7 +83,6 @@ int Standins_DiagrammAttributeInitialisieren(int mode) {
   record("DiagrammAttributeInitialisieren " + num(mode));
   return 0;
 }
-void EventPanelList_ArangeWindows(int mode) { record("EventPanelList_ArangeWindows " + num(mode)); }
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file) {
   record("Transfer_Proc " + num(mode) + " [" + str(directory) + "] [" + str(file) + "]");
   return 0;
@@ -192,12 +191,6 @@ static const char *input_name(const char *call, int input) {
 const char *get_digital_online_kanal_name(int input) {
   if (const auto names = ShellServices_Get().get_digital_online_kanal_name) return names(input);
   return input_name("get_digital_online_kanal_name", input);
-}
-void EventPanelList_DeleteHidePanels(void) { note("EventPanelList_DeleteHidePanels"); }
-void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
-  note("EventPanelList_EnableMenuArrangeWindows " + num(menuBar) + " " + num(panel));
-  const int items[] = {14, 18};
-  for (int item : items) SetMenuBarAttribute(menuBar, item, ATTR_DIMMED, 1);
 }
 int link_from_event_to_xt_graph(int panel, int control, int event, void *, int, int) {
   note("link_from_event_to_xt_graph " + num(panel) + " " + num(control) + " " + num(event));

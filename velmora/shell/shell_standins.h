@@ -47,7 +47,6 @@ void Standins_RecordLink(const std::string &call);  // among Standins_LinkCalls
 // mailbox, printing, export, start-up screen, menu state). Recorded like the
 // others; the answers that matter come from the setters below.
 int Standins_DiagrammAttributeInitialisieren(int mode);
-void EventPanelList_ArangeWindows(int mode);
 // Recorded as "Transfer_Proc mode [directory] [file]".
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file);
 int Standins_installieren(int type, const char *address, int flag);
@@ -108,9 +107,6 @@ int m4_get_abgang_name(int feeder, char *name);
 // Offset of the online data's time count to the graph's time base: element 0.
 extern int ONLINE_UNC_TIME_OFFS[4];
 const char *get_digital_online_kanal_name(int input);
-void EventPanelList_DeleteHidePanels(void);
-// No event panel is open yet: dims items 14 and 18 of the menu bar.
-void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
 int link_from_event_to_xt_graph(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // -1 unless the link text starts with "U", "I" or "P".
 int process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine);

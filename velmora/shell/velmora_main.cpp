@@ -163,7 +163,7 @@ int VelmoraMain(int argc, const char *const *argv) {
   }
   StarUpScreen_StartPanel(0);
   if (default_def_name[0] == '\0') start_def_choose();
-  EventPanelList_ArangeWindows(-1);
+  services::EventPanelList_ArangeWindows(-1);
   RunUserInterface();
   FreeAllocatedMemory();
   freeNULL(&g_editCell);

@@ -63,7 +63,10 @@ set(wanted
   "DisplayAll(int, int, int, void*, int, int)"
   "DiagrammAttributeInitialisieren(int)"
   "config_graphcolor(int, int)"
-  "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)")
+  "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)"
+  "EventPanelList_ArangeWindows(int)"
+  "EventPanelList_DeleteHidePanels()"
+  "EventPanelList_EnableMenuArrangeWindows(int, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

@@ -20,6 +20,7 @@
 #include "harmonic_list.h"
 #include "interval_length.h"
 #include "recording_rules.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 #include "trigaus.h"
 
@@ -182,7 +183,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   EXPECT_STREQ(name, "Pump");
   // The program's digital-input choice answers in place of the stand-in.
   EXPECT_EQ(get_digital_online_kanal_name(1), TrigAus_OnlineInputName(1));
-  EventPanelList_DeleteHidePanels();
   link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Xdip", 2, 0), -1);
@@ -191,7 +191,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
       "get_m4_aktiv 5",
       "get_m4_aktiv 5",
       "m4_get_abgang_name 2",
-      "EventPanelList_DeleteHidePanels",
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),
       "process_to_link_from_event 10.000 0.500 [Udip] 2 0",
       "process_to_link_from_event 10.000 0.500 [Xdip] 2 0",
@@ -211,7 +210,7 @@ TEST_F(NeighbourTest, ArrangeWindowsIsDimmedWhileNoEventPanelIsOpen) {
   for (int k = 0; k < 20; k++) items.push_back(NewMenuItem(bar, menu, ("Item" + std::to_string(k)).c_str(), -1, 0, nullptr, nullptr));
   ASSERT_NE(std::find(items.begin(), items.end(), 14), items.end());
   ASSERT_NE(std::find(items.begin(), items.end(), 18), items.end());
-  EventPanelList_EnableMenuArrangeWindows(bar, 0);
+  services::EventPanelList_EnableMenuArrangeWindows(bar, 0);
   for (int item : items) {
     int dimmed = 0;
     GetMenuBarAttribute(bar, item, ATTR_DIMMED, &dimmed);

@@ -379,7 +379,7 @@ TEST_F(TableOperationsTest, ClosingTheHeldWindowKeepsTheReplaceableOne) {
   EXPECT_TRUE(tableWindows().empty());
   EXPECT_EQ(TableForUpdate, 0);
   int calls = 0;
-  for (const auto &c : Standins_EvaluationCalls()) calls += c == "EventPanelList_DeleteHidePanels";
+  for (const auto &c : Standins_PanelCalls()) calls += c == "EventPanelList_DeleteHidePanels";
   EXPECT_EQ(calls, 2) << "once per discarded window";
 
   // The next table opens as a new window.

@@ -202,6 +202,14 @@ void ServiceDoubles_Reset(void) {
   services.Start_ExportConfig = Start_ExportConfig;
   services.TreeView_Callback = TreeView_Callback;
   services.DateiPfadInfoErstellen = DateiPfadInfoErstellen;
+  services.EventPanelList_ArangeWindows = [](int mode) {
+    Standins_Record("EventPanelList_ArangeWindows " + std::to_string(mode));
+    return 0;
+  };
+  services.EventPanelList_DeleteHidePanels = [] {
+    Standins_Record("EventPanelList_DeleteHidePanels");
+    return 0;
+  };
   ShellServices_Register(services);
 }
 
