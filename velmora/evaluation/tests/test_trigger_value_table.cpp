@@ -88,10 +88,15 @@ class ValueTableTest : public TriggerTest {
     if (secondSystem) lines("verkettet2                       ", {"        100.5", "        101.5", "        102.5"});
   }
   int open() {
+    // A window closed earlier (by another test too) gives its handle back
+    // for reuse: only a window still open must differ from the new one.
     const int before = TriggerValueTable_LastPanel();
+    int visible = 0;
+    const bool beforeOpen = before > 0 && GetPanelAttribute(before, ATTR_VISIBLE, &visible) >= 0;
     EXPECT_EQ(trigtabelle(0, 15, EVENT_COMMIT, info_.get(), 0, 0), 0);
     const int window = TriggerValueTable_LastPanel();
-    EXPECT_NE(window, before) << "a new window";
+    EXPECT_GT(window, 0);
+    if (beforeOpen) EXPECT_NE(window, before) << "a new window";
     return window;
   }
   static std::string text(int panel) {
