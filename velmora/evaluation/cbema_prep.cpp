@@ -1,4 +1,5 @@
 #include "cbema_prep.h"
+#include "event_kinds.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,13 +51,6 @@ const Kind kKinds[kCbemaKinds] = {
     {"3P_K", 77, 17.029f, 17},       {"3P_L", 78, 17.033f, 17},       {"mwuntrgren", 102, 17.009f, 19},
     {"mwobergren", 101, 17.011f, 19}, {"sinusgrenz", 120, 17.019f, 18}, {"trans", 107, 17.027f, 18},
 };
-
-struct Sensor {
-  const char *name;
-  int elementSize;
-};
-const Sensor kSensors[4] = {
-    {"Header         ", 128}, {"AC-Offset         ", 4}, {"DC-Offset         ", 2}, {"Header_gain         ", 4}};
 
 // One kind's kept events.
 struct Events {
@@ -127,19 +121,8 @@ int cbema_prep(InfoBuffer *buffer, int fileTypeKind, double begin, double end) {
   std::memcpy(buffer->file_version, version, sizeof buffer->file_version);
   buffer->file_version[8] = '\0';
   buffer->file_type_kind = kCbemaFileType;
-  for (int s = 0; s < 4; s++) {
-    InfoBufferEntry &e = buffer->entries[s];
-    std::memset(&e, 0, sizeof e);
-    std::snprintf(e.text, sizeof e.text, "%s", kSensors[s].name);
-    std::memcpy(e.unit_group, "   ", 4);
-    e.data_type = 3;
-    e.header_kind = 1;
-    e.slot_count = 3;
-    for (int ch = 0; ch < 3; ch++) {
-      e.slots[ch] = {records, kSensors[s].elementSize, loaded[3 * s + ch]};
-      loaded[3 * s + ch] = nullptr;
-    }
-  }
+  EventKinds_WriteSensorEntries(buffer, records, loaded);
+  for (int i = 0; i < kSensorNames; i++) loaded[i] = nullptr;  // taken over by the entries
   buffer->entry_count = 4;
 
   Events events[kCbemaKinds] = {};
