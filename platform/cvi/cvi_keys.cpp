@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cvi_model.h"
+#include "cvi_table_model.h"
 
 namespace cvi {
 
@@ -43,6 +44,7 @@ static void move_focus(Panel *p, int direction) {
       int old = p->activeCtrl;
       if (old == order[k]) return;
       if (old && take_numeric_edit(panel, old)) dispatch_ctrl_event(panel, old, EVENT_COMMIT, 0, 0);
+      if (old) table_take_edit(panel, old);
       p = find_panel(panel);
       if (!p) return;
       if (old) dispatch_ctrl_event(panel, old, EVENT_LOST_FOCUS, 0, 0);
@@ -151,6 +153,7 @@ static void default_key(int panel, int control, int key) {
     type_into_string(panel, *c, '\n');
     return;
   }
+  if (c->style == CTRL_TABLE && table_key(panel, control, *c, key)) return;
   if (key == VAL_ENTER_VKEY) {
     take_numeric_edit(panel, control);
     dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);

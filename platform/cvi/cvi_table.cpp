@@ -626,6 +626,7 @@ int SetActiveTableCell(int panel, int table, Point cell) {
   return with_table(panel, table, [&](Ctrl &c, TableState &t) {
     if (!find_cell(t, cell)) return fail(UIEIndexOutOfRange, "table %d has no cell (%d, %d)", table, cell.x, cell.y);
     t.active = cell;
+    t.editing = false;  // the program's move wins over a half-typed cell
     // The active cell scrolls into view, down and across.
     if (cell.y < t.firstVisibleRow) t.firstVisibleRow = cell.y;
     while (cell.y >= t.firstVisibleRow + table_visible_rows(c) && t.firstVisibleRow < cell.y) t.firstVisibleRow++;

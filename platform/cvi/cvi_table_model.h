@@ -34,6 +34,10 @@ struct TableState : CtrlExtension {
   Point active{1, 1};
   int firstVisibleRow = 1, firstVisibleColumn = 1;
   bool dragging = false;
+  // Typing into the active cell edits a copy; Enter or a move takes it in,
+  // Escape drops it.
+  bool editing = false;
+  std::string editText;
   std::unique_ptr<CtrlExtension> clone() const override { return std::make_unique<TableState>(*this); }
 };
 
@@ -51,6 +55,10 @@ int table_visible_columns(const Ctrl &c);  // visible columns shown whole from t
 Point table_cell_at(const Ctrl &c, int x, int y);
 std::string cell_text(const Cell &cell);
 void register_table_style();
+// A key on a table that no callback swallowed: true when the table used it.
+bool table_key(int panel, int control, Ctrl &c, int key);
+// Takes a pending cell edit in (the focus or the active cell moves on).
+bool table_take_edit(int panel, int control);
 void table_panel_state_hooks(StyleHooks *h);
 
 }  // namespace cvi

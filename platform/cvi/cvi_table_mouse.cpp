@@ -26,6 +26,10 @@ int cvi_test_table_press(int panel, int table, int y, int x) {
   if (rc == 0) rc = cvi_test_click(panel, table, y, x);
   if (rc < 0) return rc;
   Point cell = cell_under(*c, y, x);
+  if (cell.x > 0 && cell.y > 0 && (cell.x != t->active.x || cell.y != t->active.y)) {
+    table_take_edit(panel, table);
+    if (lookup_table(panel, table, &c, &t) < 0) return 0;  // the commit closed the table
+  }
   t->dragging = cell.x > 0 && cell.y > 0 && is_operable(*c);
   if (t->dragging) {
     t->active = cell;

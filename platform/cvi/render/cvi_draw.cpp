@@ -167,7 +167,9 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
         // Pictures are centred in their cell.
         draw_pixels(cr, cell.picture, std::floor(x + (w - cell.picture.width) / 2.0), std::floor(y + (h - cell.picture.height) / 2.0));
       } else {
-        std::string text = cell_text(cell);
+        // The cell being edited shows the typed text.
+        const bool edited = t.editing && row == t.active.y && col == t.active.x;
+        std::string text = edited ? t.editText : cell_text(cell);
         TextAlign align = cell.justify == VAL_RIGHT_JUSTIFIED ? AlignRight : cell.justify == VAL_CENTER_JUSTIFIED ? AlignCenter : AlignLeft;
         double tx = align == AlignLeft ? x + 3 : align == AlignCenter ? x + w / 2.0 : x + w - 3;
         draw_text(p, tx, y + (h - 14) / 2.0, text, "Sans", 11, false, cell.dimmed ? VAL_GRAY : cell.textColor, align);

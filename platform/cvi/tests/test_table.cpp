@@ -151,6 +151,67 @@ TEST_F(TableTest, DraggingSelectsAndTheSelectionIsCurrentInMouseEvents) {
   EXPECT_EQ(first, 5);  // row 9 scrolled into the five visible rows
 }
 
+std::vector<std::pair<int, int>> g_commits;  // (row, column) of each commit
+int CommitCb(int, int, int event, void *, int row, int column) {
+  if (event == EVENT_COMMIT) g_commits.push_back({row, column});
+  return 0;
+}
+
+// Typing edits the active cell in place: a number cell takes only what can
+// make a number, Enter takes the edit in and names the cell in its commit,
+// Escape drops it, an arrow or a press on another cell takes it in first.
+TEST_F(TableTest, TypingEditsTheActiveCellInPlace) {
+  InstallCtrlCallback(panel, table, CommitCb, nullptr);
+  g_commits.clear();
+  SetTableCellAttribute(panel, table, MakePoint(1, 1), ATTR_CELL_TYPE, VAL_CELL_STRING);
+  SetTableCellAttribute(panel, table, MakePoint(3, 1), ATTR_CELL_DIMMED, 1);
+  ASSERT_EQ(cvi_test_table_press(panel, table, 95, 145), 0);  // cell (2, 2)
+  cvi_test_table_release(panel, table, 95, 145);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(GetActiveCtrl(panel), table);
+
+  cvi_test_type(panel, "1x2.5");
+  cvi_test_key(panel, VAL_ENTER_VKEY);
+  cvi_test_run_until_idle();
+  EXPECT_DOUBLE_EQ(cell(2, 2), 12.5);
+  cvi_test_type(panel, "7");
+  cvi_test_key(panel, VAL_ESC_VKEY);
+  cvi_test_run_until_idle();
+  EXPECT_DOUBLE_EQ(cell(2, 2), 12.5) << "Escape drops the edit";
+  cvi_test_type(panel, "3");
+  cvi_test_key(panel, VAL_DOWN_ARROW_VKEY);
+  cvi_test_run_until_idle();
+  EXPECT_DOUBLE_EQ(cell(2, 2), 3.0);
+  Point active;
+  GetActiveTableCell(panel, table, &active);
+  EXPECT_EQ(active.x, 2);
+  EXPECT_EQ(active.y, 3);
+  cvi_test_type(panel, "9");
+  cvi_test_run_until_idle();
+  ASSERT_EQ(cvi_test_table_press(panel, table, 135, 225), 0);  // cell (3, 4) takes the focus of the edit
+  cvi_test_table_release(panel, table, 135, 225);
+  cvi_test_run_until_idle();
+  EXPECT_DOUBLE_EQ(cell(2, 3), 9.0);
+  const std::vector<std::pair<int, int>> commits = {{2, 2}, {2, 2}, {3, 2}};
+  EXPECT_EQ(g_commits, commits);
+
+  ASSERT_EQ(SetActiveTableCell(panel, table, MakePoint(1, 1)), 0);
+  cvi_test_type(panel, "North 2");
+  cvi_test_key(panel, VAL_BACKSPACE_VKEY);
+  cvi_test_key(panel, VAL_ENTER_VKEY);
+  cvi_test_run_until_idle();
+  char text[32] = "";
+  GetTableCellVal(panel, table, MakePoint(1, 1), text);
+  EXPECT_STREQ(text, "North ");
+
+  ASSERT_EQ(SetActiveTableCell(panel, table, MakePoint(3, 1)), 0);
+  cvi_test_type(panel, "5");
+  cvi_test_key(panel, VAL_ENTER_VKEY);
+  cvi_test_run_until_idle();
+  EXPECT_DOUBLE_EQ(cell(3, 1), 0.0) << "a dimmed cell takes no typing";
+  EXPECT_EQ(g_commits.size(), 4u);
+}
+
 TEST_F(TableTest, TableValuesGoToTheClipboardAsTabSeparatedText) {
   const double values[] = {1.5, -2, 3, 40};
   SetTableCellRangeVals(panel, table, MakeRect(1, 1, 2, 2), values, VAL_ROW_MAJOR);

@@ -209,6 +209,28 @@ TEST_F(DisplayTest, AGraphCursorFollowsAMouseDrag) {
   EXPECT_TRUE(pump_until([&] { GetGraphCursor(panel, graph, 1, &x, &y); return x == 6.0; })) << x;
 }
 
+TEST_F(DisplayTest, ATableCellIsEditedInPlace) {
+  show("Table test");
+  SetCtrlAttribute(panel, table, ATTR_WIDTH, 250);
+  SetCtrlAttribute(panel, table, ATTR_HEIGHT, 100);
+  ASSERT_EQ(InsertTableColumns(panel, table, -1, 2, VAL_CELL_NUMERIC), 0);
+  ASSERT_EQ(InsertTableRows(panel, table, -1, 3, VAL_CELL_NUMERIC), 0);
+  pump_until([] { return false; }, 0.2);
+  // Cell (2, 2): right of the 40-pixel row labels and one 80-pixel column,
+  // below the 20-pixel column labels and one 20-pixel row.
+  click(250 + 20 + 20 + 10, 20 + 40 + 80 + 40);
+  ASSERT_TRUE(pump_until([&] { return GetActiveCtrl(panel) == table; }));
+  type("4.25");
+  key("Return");
+  double v = -1;
+  EXPECT_TRUE(pump_until([&] { GetTableCellVal(panel, table, MakePoint(2, 2), &v); return v == 4.25; })) << v;
+  type("8");
+  key("Escape");
+  pump_until([] { return false; }, 0.2);
+  GetTableCellVal(panel, table, MakePoint(2, 2), &v);
+  EXPECT_EQ(v, 4.25) << "Escape drops the edit";
+}
+
 TEST_F(DisplayTest, AConfirmPopupAnsweredNoByAClickTakesNo) {
   show("Confirm owner");
   int answer = -1;
