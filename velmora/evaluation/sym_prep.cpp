@@ -1,6 +1,7 @@
 #include "sym_prep.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@ enum { kTD = 1, kTL = 2, kTSH = 3, kTVS = 5 };
 enum { kDayPopupButton = 14, kShownTop = 3, kHiddenTop = 1000, kTdValuesPerRecord = 144 };
 const int kQuantitySwitches[] = {11, 9, 8, 10, 7, 6, 4, 3, 5, 2};
 const float kRatioScale = 10000.0f;
+const int kQuadratSkalar = 1;  // the squared scalar of the variable lists
 
 const char *list_of(int kind) {
   switch (kind) {
@@ -60,6 +62,11 @@ bool resize_slot(InfoBufferSlot &slot, long n, int elementSize) {
   return true;
 }
 
+// The recorder stores the sequences as mean squares where its layout says
+// so; a ratio of sequences is one of their magnitudes.
+bool stored_as_squares(const InfoBufferEntry &e) { return e.eval_type == kQuadratSkalar; }
+float magnitude(float stored, bool squares) { return squares ? std::sqrt(std::max(stored, 0.0f)) : stored; }
+
 // One ratio entry from two sequence entries, with its status words.
 void ratio(InfoBuffer *b, const char *ratioName, const char *positiveName, const char *otherName, bool zero,
            int kind, int records) {
@@ -84,7 +91,8 @@ void ratio(InfoBuffer *b, const char *ratioName, const char *positiveName, const
     const long count = n < slot.count ? n : slot.count;
     float *values = static_cast<float *>(slot.data);
     for (long k = 0; k < count; k++) {
-      const float pk = value_at<float>(pos, c, k), ok = value_at<float>(oth, c, k);
+      const float pk = magnitude(value_at<float>(pos, c, k), stored_as_squares(pos));
+      const float ok = magnitude(value_at<float>(oth, c, k), stored_as_squares(oth));
       values[k] = zero ? ZeroSequenceRatio(pk, ok) : SymmetryRatio(pk, ok);
     }
   }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,11 @@
 #include "graph_table_file.h"
 #include "graph_table_text.h"
 #include "graph_values.h"
+#include "eval_loading.h"
+#include "flicker_prep.h"
+#include "fre_prep.h"
+#include "sym_prep.h"
+#include "harmonics_prep.h"
 #include "cvi_utility.h"
 #include "cvi_testdriver.h"
 #include "graph_panel_window.h"
@@ -47,6 +53,7 @@
 #include "time_base_offset.h"
 #include "var_reader.h"
 #include "velmora_main.h"
+#include "vlm695.h"
 
 namespace {
 
@@ -598,4 +605,154 @@ TEST_F(RecordedFiles, AnMwDiagramIsSavedWithOneRowPerRecord) {
     }
   }
   cvi_test_set_popup_responder(nullptr);
+}
+
+// Two hours and twenty minutes of 10-minute values the simulated recorder
+// measured and the program downloaded (see recorded_uhff/README.md): phase 1
+// 230 V with 11.5 V at the fifth harmonic and 2.0 V at 75 Hz, phase 2 220 V,
+// phase 3 230 V modulated for a Pst of 1; every input steps from 50 Hz to
+// 49.8 Hz at the scenario's 100th minute.
+const std::string kRecordedQuantities = std::string(EVALUATION_TEST_DIR) + "/recorded_uhff";
+
+class RecordedQuantities : public RecordedFiles {
+ protected:
+  void SetUp() override {
+    RecordedFiles::SetUp();
+    ASSERT_NO_FATAL_FAILURE(load(kRecordedQuantities, 3, "TSH", "TSI"));
+    ASSERT_GE(records_, 12) << "two hours of 10-minute values";
+    // The program folder of the preparations: the shipped layout and
+    // variable lists, and a "program.ini" of the test's own.
+    GetProjectDir(programDir_);
+    const std::string config = std::string(VELMORA_SOURCE_DIR) + "/config";
+    mkdir(file("program").c_str(), 0755);
+    mkdir(file("program/VarListDef").c_str(), 0755);
+    writeFile(file("program/format2k.dat"), readFile(config + "/format2k.dat"));
+    for (const char *list : {"VarList_HarmTSH.csv", "VarList_IntHarmTSH.csv", "VarList_SymTSH.csv", "VarList_FR.csv",
+                             "VarList_FlickerTSH.csv"})
+      writeFile(file(std::string("program/VarListDef/") + list), readFile(config + "/VarListDef/" + list));
+    cvi_set_project_dir(file("program").c_str());
+    Vlm695_ResetIniForTests();  // "program.ini" is looked up in the folder once
+  }
+  void TearDown() override {
+    cvi_set_project_dir(programDir_);
+    Vlm695_ResetIniForTests();
+    if (panel_ > 0) DiscardPanel(panel_);
+    RecordedFiles::TearDown();
+  }
+  template <typename T = float>
+  std::vector<T> values(const char *name, int s, size_t perRecord = 1) const {
+    const int e = GetInfoBufferFromEvaluationName(buffer_.get(), name);
+    EXPECT_GE(e, 0) << name;
+    if (e < 0) return {};
+    const int count = buffer_->entries[e].slots[s].count;
+    EXPECT_EQ(count, records_) << name << " slot " << s;
+    return evalfix::slot_values<T>(buffer_.get(), e, s, static_cast<size_t>(count) * perRecord);
+  }
+  // The scenario's clock starts at midnight and its signal at the daemon's
+  // first read, some minutes later at the recorder's factor (under four in
+  // this recording: it stored from 00:03:47): the ramp at its 100th minute
+  // lies between 01:40 and 01:50 on the recorder's clock. Interval r ends
+  // at seconds_[r].
+  bool before_ramp(int r) const { return seconds_[r] <= midnight() + 6000; }
+  bool after_ramp(int r) const { return seconds_[r] - 600 >= midnight() + 6600; }
+  uint32_t midnight() const { return seconds_[0] - seconds_[0] % 86400; }
+  // The recording stopped before its last interval's values were stored:
+  // the download keeps that interval as missing (status 1).
+  bool stored(int r) const { return (status_[r] & 1u) == 0; }
+
+  char programDir_[1024] = "";
+  int panel_ = 0;
+};
+
+TEST_F(RecordedQuantities, TheFifthHarmonicAndTheInterharmonicOfPhaseOne) {
+  panel_ = LoadPanel(0, "EvalSet_.uir", 10);
+  ASSERT_GT(panel_, 0);
+  buffer_->eval_panel = panel_;
+  ASSERT_EQ(0, ob_prep(buffer_.get(), 3, 0, 1e10, 0, 0));
+  const std::vector<float> orders = values("URmsValues", 0, 49);
+  ASSERT_EQ(orders.size(), static_cast<size_t>(records_) * 49);
+  for (int r = 0; r < records_; r++) {
+    if (!stored(r)) continue;
+    // Stored as mean squares: order 5 is the fourth of orders 2 ... 50.
+    EXPECT_NEAR(std::sqrt(orders[r * 49 + 3]), 11.5, 11.5 * 0.01) << "interval " << r;
+    EXPECT_LT(std::sqrt(orders[r * 49 + 1]), 0.2) << "no third harmonic, interval " << r;
+  }
+  const int relative = GetInfoBufferFromEvaluationName(buffer_.get(), "URmsValues_REL");
+  ASSERT_GE(relative, 0);
+  ASSERT_EQ(0, CalculationOfRelAndAbsValues(buffer_.get(), relative));
+  const std::vector<float> percent = values("URmsValues_REL", 0, 49);
+  for (int r = 0; r < records_; r++)
+    if (stored(r)) EXPECT_NEAR(std::sqrt(percent[r * 49 + 3]), 5.0, 0.05) << "interval " << r;
+
+  ASSERT_EQ(0, ob_prep(buffer_.get(), 3, 0, 1e10, 0, 1));
+  const std::vector<float> groups = values("URmsValues", 0, 51);
+  ASSERT_EQ(groups.size(), static_cast<size_t>(records_) * 51);
+  for (int r = 0; r < records_; r++) {
+    if (!stored(r)) continue;
+    // 75 Hz lies in the first interharmonic group of a 50-Hz system.
+    EXPECT_NEAR(std::sqrt(groups[r * 51 + 1]), 2.0, 2.0 * 0.02) << "interval " << r;
+    EXPECT_LT(std::sqrt(groups[r * 51 + 2]), 0.2) << "interval " << r;
+  }
+}
+
+TEST_F(RecordedQuantities, TheUnbalanceIsTheNegativeOverThePositiveSequenceOfTheScenario) {
+  panel_ = NewPanel(0, "sym", 0, 0, 300, 300);
+  for (int c = NewCtrl(panel_, CTRL_NUMERIC, "", 0, 0); c < 14;) c = NewCtrl(panel_, CTRL_NUMERIC, "", 0, 0);
+  buffer_->eval_panel = panel_;
+  ASSERT_EQ(0, symmetr_prep(buffer_.get(), 3, 0, 1e10, 0));
+  // The scenario's phasors: 230 V at 0 degrees, 220 V at -120, 230 V at 120.
+  const std::complex<double> a = std::polar(1.0, 2 * M_PI / 3);
+  const std::complex<double> u1 = std::polar(230.0, 0.0), u2 = std::polar(220.0, -2 * M_PI / 3),
+                             u3 = std::polar(230.0, 2 * M_PI / 3);
+  const double positive = std::abs(u1 + a * u2 + a * a * u3) / 3, negative = std::abs(u1 + a * a * u2 + a * u3) / 3;
+  const double expected = 10000 * negative / positive;
+  ASSERT_NEAR(expected, 147.06, 0.01);
+  const std::vector<float> ratio = values("Gegen/Mitsyst", 0);
+  int checked = 0;
+  for (int r = 0; r < records_; r++)
+    if (stored(r)) {
+      checked++;
+      EXPECT_NEAR(ratio[r], expected, expected * 0.002) << "interval " << r;
+    }
+  EXPECT_GE(checked, 12);
+}
+
+TEST_F(RecordedQuantities, TheMeanFrequencyBeforeAndAfterTheRamp) {
+  ASSERT_EQ(0, frequenz_prep(buffer_.get(), 3, 0, 1e10, 0));
+  const std::vector<float> mean = values("fmean", 0);
+  int before = 0, after = 0;
+  for (int r = 0; r < records_; r++) {
+    if (before_ramp(r)) {
+      before++;
+      EXPECT_NEAR(mean[r], 50.0, 0.002) << "interval " << r;
+    } else if (after_ramp(r) && stored(r)) {
+      after++;
+      EXPECT_NEAR(mean[r], 49.8, 0.002) << "interval " << r;
+    }
+  }
+  EXPECT_GE(before, 7);
+  EXPECT_GE(after, 2);
+}
+
+TEST_F(RecordedQuantities, PhaseThreesPstIsOneAndItsPltTheCubicMeanOfTwelve) {
+  WriteAppIniFile_Integer("Option", "PltAveraging", 0);
+  ASSERT_EQ(0, flicker_prep(buffer_.get(), 3, 0, 1e10, 0));
+  const std::vector<float> pst = values("Pst", 2), plt = values("Plt", 2);
+  ASSERT_GE(pst.size(), 12u);
+  int full = 0;
+  for (int r = 1; r < records_; r++)
+    if (before_ramp(r)) {
+      full++;
+      EXPECT_NEAR(pst[r], 1.0, 0.05) << "interval " << r;
+    }
+  EXPECT_GE(full, 6);
+  // Phase 2 is steady; phase 1's interharmonic beats with the fundamental
+  // at 25 Hz, a flicker of its own.
+  const std::vector<float> steady = values("Pst", 1);
+  for (int r = 0; r < records_; r++)
+    if (before_ramp(r)) EXPECT_LT(steady[r], 0.1) << "interval " << r;
+  double cubes = 0;
+  for (int r = 0; r < 12; r++) cubes += std::pow(static_cast<double>(pst[r]), 3);
+  const double expected = std::cbrt(cubes / 12);
+  EXPECT_NEAR(plt[0], expected, expected * 1e-6);
 }

@@ -325,13 +325,14 @@ TEST_F(InstalledEvaluationTest, UnbalanceRatiosOfTheStoredSequences) {
   for (const auto &k : kinds) {
     install(k.list);
     records(2);
-    // 2 % and 1 % of the positive sequence, then equal sequences.
-    put<float>("rotsyst1", 1, {230.0f, 230.0f});
-    put<float>("rotsyst2", 1, {4.6f, 230.0f});
-    put<float>("nullsyst", 1, {2.3f, 0.0f});
-    put<float>("Irotsyst1", 1, {10.0f, 10.0f});
-    put<float>("Irotsyst2", 1, {0.5f, 10.0f});
-    put<float>("Inullsyst", 1, {0.2f, 0.0f});
+    // 2 % and 1 % of the positive sequence, then equal sequences; stored as
+    // the recorder stores them, mean squares.
+    put<float>("rotsyst1", 1, {52900.0f, 52900.0f});
+    put<float>("rotsyst2", 1, {21.16f, 52900.0f});
+    put<float>("nullsyst", 1, {5.29f, 0.0f});
+    put<float>("Irotsyst1", 1, {100.0f, 100.0f});
+    put<float>("Irotsyst2", 1, {0.25f, 100.0f});
+    put<float>("Inullsyst", 1, {0.04f, 0.0f});
     put<uint32_t>("Status_rotsyst1_32", 1, {1u, 0u});
     put<uint32_t>("Status_rotsyst2_32", 1, {0u, 4u});
     put<uint32_t>("Status_nullsyst_32", 1, {8u, 0u});
@@ -351,7 +352,7 @@ TEST_F(InstalledEvaluationTest, UnbalanceRatiosOfTheStoredSequences) {
       EXPECT_NEAR(r.first, v[0], 1e-2) << k.list << " " << r.name;
       EXPECT_NEAR(r.second, v[1], 1e-2) << k.list << " " << r.name;
     }
-    EXPECT_FLOAT_EQ(230.0f, slot("rotsyst1", 0, 2)[0]) << k.list;
+    EXPECT_FLOAT_EQ(52900.0f, slot("rotsyst1", 0, 2)[0]) << "kept as stored, " << k.list;
     EXPECT_EQ((std::vector<uint32_t>{1u, 4u}), status("Gegen/Mitsyst", 0, 2)) << k.list;
     EXPECT_EQ((std::vector<uint32_t>{9u, 0u}), status("Null/Mitsyst", 0, 2)) << k.list;
   }
