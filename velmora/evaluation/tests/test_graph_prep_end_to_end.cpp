@@ -31,6 +31,7 @@
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "graph_prep_fixture.h"
+#include "graph_prep_bars.h"
 #include "graph_prep_series.h"
 #include "data_prep_day.h"
 #include "data_prep_series.h"
@@ -755,4 +756,70 @@ TEST_F(RecordedQuantities, PhaseThreesPstIsOneAndItsPltTheCubicMeanOfTwelve) {
   for (int r = 0; r < 12; r++) cubes += std::pow(static_cast<double>(pst[r]), 3);
   const double expected = std::cbrt(cubes / 12);
   EXPECT_NEAR(plt[0], expected, expected * 1e-6);
+}
+
+// The harmonics' bar spectrum of the recording drawn: phase 1's order-5 bar
+// reaches the row of 11.5 V and no higher.
+TEST_F(RecordedQuantities, TheSpectrumShowsTheFifthAtItsHeight) {
+  evalPanel_ = LoadPanel(0, "EvalSet_.uir", 10);
+  ASSERT_GT(evalPanel_, 0);
+  buffer_->eval_panel = evalPanel_;
+  ASSERT_EQ(0, ob_prep(buffer_.get(), 3, 0, 1e10, 0, 0));
+  const int entry = GetInfoBufferFromEvaluationName(buffer_.get(), "URmsValues");
+  ASSERT_GE(entry, 0);
+  const uint16_t selection[kGraphChannels] = {static_cast<uint16_t>(entry)};
+  const int panel = gr_prepRmsBar(0, buffer_.get(), selection);
+  ASSERT_GT(panel, 0);
+  ASSERT_EQ(GraphPanelFormatierenUndAnzeigen(panel), 0);
+  graph_datastruct *d = last_diagram(panel);
+  ASSERT_NE(d, nullptr);
+  // Buffer 0 holds the orders 2 ... 50, buffer 1 phase 1's bars.
+  ASSERT_GE(d->buffer_count, 2);
+  ASSERT_EQ(d->buffers[1].count, 49);
+  ASSERT_EQ(d->buffers[1].element_size, 4);
+  EXPECT_NEAR(static_cast<const float *>(d->buffers[1].values)[3], 11.5, 11.5 * 0.01);
+
+  int graphTop = 0, graphLeft = 0, areaTop = 0, areaLeft = 0, areaWidth = 0, areaHeight = 0, mode = 0;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_TOP, &graphTop);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_LEFT, &graphLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_TOP, &areaTop);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_LEFT, &areaLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH, &areaWidth);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT, &areaHeight);
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+  GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &xMin, &xMax);
+  GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &yMin, &yMax);
+  ASSERT_GT(xMax, xMin);
+  ASSERT_GT(yMax, yMin);
+  auto column = [&](double x) {
+    return graphLeft + areaLeft + static_cast<int>(std::lround((x - xMin) / (xMax - xMin) * (areaWidth - 1)));
+  };
+  auto row = [&](double v) {
+    const double mapped = d->y_scale_factor * v + d->y_scale_offset;
+    return graphTop + areaTop + static_cast<int>(std::lround((yMax - mapped) / (yMax - yMin) * (areaHeight - 1)));
+  };
+  const std::string png = file("spectrum.png");
+  ASSERT_EQ(cvi_render_panel_png(panel, png.c_str()), 0);
+  cairo_surface_t *image = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  // Phase 1's bar at order 5: the column of its colour between orders 4.5
+  // and 5.5 that holds the most of it, drawn from the zero row up to the
+  // row of 11.5 V, where its point marker (three pixels each way) sits.
+  const int colour = d->plot_styles[1].colour;
+  int barColumn = -1, most = 0;
+  for (int x = column(4.5); x <= column(5.5); x++) {
+    int n = 0;
+    for (int y = graphTop + areaTop; y < graphTop + areaTop + areaHeight; y++) n += pixel(image, x, y) == colour;
+    if (n > most) most = n, barColumn = x;
+  }
+  ASSERT_GE(barColumn, 0) << "no bar between orders 4.5 and 5.5";
+  const int top = row(11.5), zero = row(0.0);
+  ASSERT_GT(zero - top, 100) << "a bar tall enough to tell";
+  std::string gaps;
+  for (int y = top + 4; y < zero; y++)
+    if (pixel(image, barColumn, y) != colour) gaps += " " + std::to_string(y);
+  EXPECT_EQ(gaps, "") << "rows of the bar not drawn";
+  for (int y = graphTop + areaTop; y < top - 4; y++)
+    EXPECT_NE(pixel(image, barColumn, y), colour) << "drawn above its height at row " << y;
+  cairo_surface_destroy(image);
 }
