@@ -5,12 +5,15 @@
 // two records they got; toggles, ring and selection table are read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
+#include "cvi_testdriver.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -18,15 +21,22 @@
 #include "evaluation_panel.h"
 #include "evaluation_panel_fixture.h"
 #include "evaluation_sets.h"
+#include "eval_buffer.h"
+#include "export_recording.h"
 #include "feeder_sum_popup.h"
 #include "file_type_choice.h"
 #include "file_type_chooser.h"
+#include "graph_control.h"
+#include "graph_records.h"
 #include "harmonic_list.h"
 #include "harmonic_selection.h"
 #include "harmonics_panel.h"
 #include "info_buffer.h"
 #include "main_window.h"
 #include "quantity_menus.h"
+#include "rms_day_popup.h"
+#include "rms_front_end.h"
+#include "shell_standins.h"
 #include "trigaus.h"
 #include "vlm695.h"
 
@@ -564,4 +574,81 @@ TEST_F(QuantityMenuTest, TheMainMenuBindsEveryActingItemToItsCallback) {
       EXPECT_EQ(reinterpret_cast<void *>(c.menu), bound) << item;
     }
   DiscardMenuBar(bar);
+}
+
+// ---- Over a small loaded measurement, with the real RMS panel
+
+namespace {
+
+// Ten records of a TSH measurement: 230 V on three phases. Both records of
+// the set take it, each for the span it was asked for.
+int load_measurement(InfoBuffer *b, int kind, double begin, double end, int) {
+  if (b->entry_count == 0) {
+    std::snprintf(b->file_version, sizeof b->file_version, "2.0");
+    std::vector<uint32_t> seconds;
+    for (uint32_t i = 0; i < 10; i++) seconds.push_back(3600000000u + 600u * i);
+    evalfix::name_entry(b, 0, "Time");
+    evalfix::set_slot(b, 0, 0, seconds);
+    evalfix::name_entry(b, 1, "timelo");
+    evalfix::set_slot(b, 1, 0, std::vector<uint32_t>(seconds.size(), 0));
+    InfoBufferEntry &u = evalfix::name_entry(b, 2, "Urms", "1234 50.0#[V]#1#");
+    u.eval_type = 10;
+    u.data_type = 3;
+    u.values_per_record = 1;
+    for (int phase = 0; phase < 3; phase++) evalfix::set_slot(b, 2, phase, std::vector<float>(10, 230.0f));
+  }
+  b->file_type_kind = static_cast<int16_t>(kind);
+  b->span_start = begin;
+  b->span_end = end;
+  b->buffers_freed = 0;
+  return 0;
+}
+
+class LoadedMeasurementMenuTest : public QuantityMenuTest {
+ protected:
+  void SetUp() override {
+    QuantityMenuTest::SetUp();
+    ExportRecording_Register(Standins_add_to_protocol_ini);
+    GraphState_Reset();
+    GraphControl_ResetForTests();
+    Graph_RegisterCallbacks();
+    RmsFrontEnd_Register();
+    RmsFrontEnd_SetPreparation(load_measurement);
+    const EvalForwardRow prepare{4, "prepare", nullptr, load_measurement, nullptr, nullptr, nullptr, nullptr};
+    EvalForward_Register(&prepare, 1);
+  }
+  void TearDown() override {
+    for (int panel; (panel = cvi_test_find_panel("GRPANEL")) != 0;) {
+      void *data = nullptr;
+      GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data);
+      if (auto *ps = static_cast<graph_panelstruct *>(data)) {
+        Graph_DeletePlot(ps, nullptr, -1, 0);
+        if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
+        std::free(ps);
+      }
+      DiscardPanel(panel);
+    }
+    GraphControl_ResetForTests();
+    RmsFrontEnd_SetPreparation(nullptr);
+    QuantityMenuTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(LoadedMeasurementMenuTest, Rms134SetsVoltageAndMeanAndOpensALevelTimeGraph) {
+  open("TSH", 3);
+  ASSERT_EQ(0, cvi_test_find_panel("GRPANEL"));
+  RmsMenuCallback(g_MenuHandle, 134, nullptr, 0);
+  const int panel = setPanel(kRmsButton);
+  ASSERT_GT(panel, 0);
+  EXPECT_EQ(std::vector<int>{2}, on(panel, 2, 21));
+  EXPECT_EQ(std::vector<int>{23}, on(panel, 22, 24));
+  const int graph = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(graph, 0) << "a level-time graph was opened";
+  void *data = nullptr;
+  GetPanelAttribute(graph, ATTR_CALLBACK_DATA, &data);
+  auto *ps = static_cast<graph_panelstruct *>(data);
+  ASSERT_NE(nullptr, ps);
+  EXPECT_EQ(1, ps->diagram_count);
 }
