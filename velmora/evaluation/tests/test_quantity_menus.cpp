@@ -25,6 +25,7 @@
 #include "export_recording.h"
 #include "feeder_sum_popup.h"
 #include "file_type_choice.h"
+#include "flicker_front_end.h"
 #include "file_type_chooser.h"
 #include "graph_control.h"
 #include "graph_records.h"
@@ -580,7 +581,7 @@ TEST_F(QuantityMenuTest, TheMainMenuBindsEveryActingItemToItsCallback) {
 
 namespace {
 
-// Ten records of a TSH measurement: 230 V on three phases. Both records of
+// Ten records of a TSH measurement: 230 V and a Pst of 0.5 on three phases. Both records of
 // the set take it, each for the span it was asked for.
 int load_measurement(InfoBuffer *b, int kind, double begin, double end, int) {
   if (b->entry_count == 0) {
@@ -596,6 +597,11 @@ int load_measurement(InfoBuffer *b, int kind, double begin, double end, int) {
     u.data_type = 3;
     u.values_per_record = 1;
     for (int phase = 0; phase < 3; phase++) evalfix::set_slot(b, 2, phase, std::vector<float>(10, 230.0f));
+    InfoBufferEntry &pst = evalfix::name_entry(b, 3, "Pst", "1234 50.0#[]#1#");
+    pst.eval_type = 10;
+    pst.data_type = 3;
+    pst.values_per_record = 1;
+    for (int phase = 0; phase < 3; phase++) evalfix::set_slot(b, 3, phase, std::vector<float>(10, 0.5f));
   }
   b->file_type_kind = static_cast<int16_t>(kind);
   b->span_start = begin;
@@ -614,8 +620,12 @@ class LoadedMeasurementMenuTest : public QuantityMenuTest {
     Graph_RegisterCallbacks();
     RmsFrontEnd_Register();
     RmsFrontEnd_SetPreparation(load_measurement);
-    const EvalForwardRow prepare{4, "prepare", nullptr, load_measurement, nullptr, nullptr, nullptr, nullptr};
-    EvalForward_Register(&prepare, 1);
+    FlickerFrontEnd_Register();
+    FlickerFrontEnd_SetPreparation(load_measurement);
+    for (int evaluation : {3, 4}) {
+      const EvalForwardRow prepare{evaluation, "prepare", nullptr, load_measurement, nullptr, nullptr, nullptr, nullptr};
+      EvalForward_Register(&prepare, 1);
+    }
   }
   void TearDown() override {
     for (int panel; (panel = cvi_test_find_panel("GRPANEL")) != 0;) {
@@ -630,6 +640,7 @@ class LoadedMeasurementMenuTest : public QuantityMenuTest {
     }
     GraphControl_ResetForTests();
     RmsFrontEnd_SetPreparation(nullptr);
+    FlickerFrontEnd_SetPreparation(nullptr);
     QuantityMenuTest::TearDown();
   }
 };
@@ -644,6 +655,22 @@ TEST_F(LoadedMeasurementMenuTest, Rms134SetsVoltageAndMeanAndOpensALevelTimeGrap
   ASSERT_GT(panel, 0);
   EXPECT_EQ(std::vector<int>{2}, on(panel, 2, 21));
   EXPECT_EQ(std::vector<int>{23}, on(panel, 22, 24));
+  const int graph = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(graph, 0) << "a level-time graph was opened";
+  void *data = nullptr;
+  GetPanelAttribute(graph, ATTR_CALLBACK_DATA, &data);
+  auto *ps = static_cast<graph_panelstruct *>(data);
+  ASSERT_NE(nullptr, ps);
+  EXPECT_EQ(1, ps->diagram_count);
+}
+
+TEST_F(LoadedMeasurementMenuTest, Flicker120SelectsPstAndDrawsItsLevelTime) {
+  open("TSH", 3);
+  FlickerMenuCallback(g_MenuHandle, 120, nullptr, 0);
+  EXPECT_EQ(3, get_evaluation_set_actual());
+  const int panel = setPanel(10);
+  ASSERT_GT(panel, 0);
+  EXPECT_EQ(std::vector<int>{7}, on(panel, 2, 7)) << "Pst";
   const int graph = cvi_test_find_panel("GRPANEL");
   ASSERT_GT(graph, 0) << "a level-time graph was opened";
   void *data = nullptr;
