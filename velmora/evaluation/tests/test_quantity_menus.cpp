@@ -33,6 +33,7 @@
 #include "harmonic_selection.h"
 #include "harmonics_panel.h"
 #include "info_buffer.h"
+#include "m4_front_end.h"
 #include "main_window.h"
 #include "quantity_menus.h"
 #include "rms_day_popup.h"
@@ -678,4 +679,33 @@ TEST_F(LoadedMeasurementMenuTest, Flicker120SelectsPstAndDrawsItsLevelTime) {
   auto *ps = static_cast<graph_panelstruct *>(data);
   ASSERT_NE(nullptr, ps);
   EXPECT_EQ(1, ps->diagram_count);
+}
+
+namespace {
+int g_feederPrepares = 0;
+// The feeder data are not there: every preparation fails, so nothing is drawn.
+int feeder_data_missing(InfoBuffer *, int, double, double, int) {
+  g_feederPrepares++;
+  return -1;
+}
+}  // namespace
+
+TEST_F(QuantityMenuTest, FeederItem407SetsVoltageAndMeanOnTheRealPanel) {
+  M4FrontEnd_Register();
+  M4FrontEnd_SetPreparation(feeder_data_missing);
+  struct Restore {
+    ~Restore() { M4FrontEnd_SetPreparation(nullptr); }
+  } restore;
+  open("M4", 11);
+  const int panel = setPanel(kFeederButton);
+  ASSERT_GT(panel, 0);
+  m4set_controls_off(panel, 8);
+  m4set_off(panel, 16);
+  g_feederPrepares = 0;
+  const int before = get_evaluation_set_actual();
+  M4MenuCallback(g_MenuHandle, 407, nullptr, 0);
+  EXPECT_EQ(std::vector<int>{5}, on(panel, 5, 13));
+  EXPECT_EQ(std::vector<int>{15}, on(panel, 14, 16));
+  EXPECT_GT(g_feederPrepares, 0) << "the level-time diagram asked for its data";
+  EXPECT_EQ(before, get_evaluation_set_actual());
 }
