@@ -45,6 +45,7 @@
 #include "transient_panel.h"
 #include "trigger_panel.h"
 #include "trigaus.h"
+#include "quantity_menus.h"
 #include "trigger_value_table.h"
 #include "station_editor.h"
 #include "velmora_main.h"
@@ -121,6 +122,7 @@ int main(int argc, char **argv) {
   CbemaView_Register();  // the event set's CBEMA button
   TransientPanel_Register();  // the transient channel panel, its displays and preparation
   TrigAus_Register();  // the oscilloscope and digital-input evaluations of trigger records
+  QuantityMenus_Register();  // the quantity menus of the main menu bar (replacing the shell's stand-ins)
   TriggerValueTable_RegisterCallbacks();  // the trigger value-table window and the event tables' print and save
   return VelmoraMain(argc, argv);
 }

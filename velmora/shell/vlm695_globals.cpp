@@ -18,6 +18,7 @@
 #include "menu_state.h"
 #include "messages.h"
 #include "connection_services.h"
+#include "quantity_menu_names.h"
 #include "vlm695.h"
 
 int g_MainPanelHandle = 0;
@@ -46,6 +47,7 @@ void Vlm695_RegisterCallbacks(void) {
   FileMenu_RegisterCallbacks();
   PrintDialog_RegisterCallbacks();
   ConnectionServices_RegisterCallbacks();
+  QuantityMenuNames_RegisterStandins();
 }
 
 void Vlm695_ResetForTests(void) {

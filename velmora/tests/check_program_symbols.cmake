@@ -66,7 +66,18 @@ set(wanted
   "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)"
   "EventPanelList_ArangeWindows(int)"
   "EventPanelList_DeleteHidePanels()"
-  "EventPanelList_EnableMenuArrangeWindows(int, int)")
+  "EventPanelList_EnableMenuArrangeWindows(int, int)"
+  "OberMenuCallback(int, int, void*, int)"
+  "IntHarmMenuCallback(int, int, void*, int)"
+  "FlickerMenuCallback(int, int, void*, int)"
+  "RmsMenuCallback(int, int, void*, int)"
+  "DeviationMenuCallback(int, int, void*, int)"
+  "SymMenuCallback(int, int, void*, int)"
+  "FreqMenuCallback(int, int, void*, int)"
+  "TrigMenuCallback(int, int, void*, int)"
+  "RndMenuCallback(int, int, void*, int)"
+  "TranMenuCallback(int, int, void*, int)"
+  "M4MenuCallback(int, int, void*, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
