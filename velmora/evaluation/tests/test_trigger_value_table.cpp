@@ -202,9 +202,15 @@ TEST_F(ValueTableTest, MissingEntriesGiveEmptyLinesNotAFault) {
 TEST_F(ValueTableTest, TheOscilloscopePanelReachesTheWindowByRole) {
   threePhaseTable(false);
   for (int evaluation : {7, 14}) {
+    // A window closed earlier (by another test too) gives its handle back
+    // for reuse: only a window still open must differ from the new one.
     const int before = TriggerValueTable_LastPanel();
+    int visible = 0;
+    const bool beforeOpen = before > 0 && GetPanelAttribute(before, ATTR_VISIBLE, &visible) >= 0;
     EXPECT_EQ(EvalForward_Ctrl(evaluation, "trigtabelle", 0, 15, EVENT_COMMIT, info_.get()), 0);
-    EXPECT_NE(TriggerValueTable_LastPanel(), before) << evaluation;
+    const int window = TriggerValueTable_LastPanel();
+    EXPECT_GT(window, 0) << evaluation;
+    if (beforeOpen) EXPECT_NE(window, before) << evaluation;
   }
 }
 
