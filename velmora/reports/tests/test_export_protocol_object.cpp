@@ -2,6 +2,7 @@
 // text limits, the 100-item limit and ownership (run under AddressSanitizer
 // to see every array freed); InsertTime's formats against calendar times
 // worked out by hand.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -181,6 +182,13 @@ TEST_F(InsertTimeTest, ModesAndFractions) {
 
 TEST_F(InsertTimeTest, ModeTwoIsEighteenCharactersWide) {
   EXPECT_EQ(format(1.5, 2, 0).size(), 18u);
+}
+
+TEST_F(InsertTimeTest, TimesWithoutACalendarDateGiveAnEmptyCell) {
+  for (double x : {std::nan(""), 1e300, -1e300, HUGE_VAL}) {
+    EXPECT_EQ(format(x, 0, 1), "") << x;
+    EXPECT_EQ(format(x, 3, 0), "") << x;
+  }
 }
 
 TEST_F(InsertTimeTest, TheFileTypeChoosesTheZoneWithoutTheDefinitionKey) {
