@@ -266,7 +266,7 @@ TEST_F(GeneratorTest, ListWithoutOnIsRefused) {
   const std::vector<CviPopupShown> popups = cvi_test_popups();
   ASSERT_EQ(popups.size(), 1u);
   EXPECT_EQ(popups[0].title, "Export generator");
-  EXPECT_NE(popups[0].message.find("\"On\""), std::string::npos);
+  EXPECT_NE(popups[0].message.find("\"On\""), std::string::npos) << popups[0].message;
   EXPECT_TRUE(g_seen.calls.empty());
 }
 

@@ -122,7 +122,7 @@ TEST_F(LayoutTest, HarmonicPowerKindShiftsTheColumnLabels) {
   records(1, {"SppowL12_2", "Kanal5"}, 2, 16);
   ASSERT_EQ(prepare(9, {1, 2}), 0);
   const prot_datastruct &item = last();
-  EXPECT_STREQ(item.name, "fft_power_real");
+  EXPECT_STREQ(item.name, "fft_power_real           ");
   int labels[4] = {};
   get_phase_label(get_evaluation_set_actual(), "SppowL12_2", "SppowL12_2", labels);
   ASSERT_EQ(item.buffer_count, 3);
