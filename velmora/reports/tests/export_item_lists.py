@@ -61,6 +61,7 @@ def main():
                                             (4, rms(4, "U2"))])])
     write(folder, "feeders", [("M40", [(1, line(1, "eval_m40", "xt", "U1", feeders=5)),
                                        (2, line(2, "eval_m40", "xt", "U2"))])])
+    write(folder, "osc", [("TRG", [(1, line(1, "eval_osc", "phasor(3)", "U2")), (2, line(2, "eval_osc", "xt", "U1"))])])
     # Names past the first 1000 characters of section names are still seen.
     others = [("Unused_section_with_a_long_name_%03d" % k, []) for k in range(60)]
     write(folder, "long_names", others + [("TD", [(1, rms(1))])])

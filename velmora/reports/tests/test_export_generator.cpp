@@ -91,8 +91,9 @@ class GeneratorTest : public ExportTest {
     calls.prepare[3] = prepare<3>;
     calls.prepare[4] = prepare<4>;
     calls.prepare[11] = prepare<11>;
+    calls.prepare[7] = prepare<7>;
     calls.prepare[13] = prepare<13>;
-    for (int set : {2, 3, 4, 11, 13}) openSet(set);
+    for (int set : {2, 3, 4, 7, 11, 13}) openSet(set);
     g_ListBoxHandle = LoadPanel(0, "lstpopup.uir", 1);
     ASSERT_GT(g_ListBoxHandle, 0);
   }
@@ -318,6 +319,25 @@ TEST_F(GeneratorTest, FeederItemsSumTheirSelectionAndCarryIt) {
     EXPECT_EQ(object->items[i]->feeder_sum_flags[1], 0) << i;
     EXPECT_EQ(object->items[i]->feeder_sum_flags[2], 1) << i;
   }
+}
+
+TEST_F(GeneratorTest, TriggerItemsWriteTheirOrderIntoControl21) {
+  // The phasor of order 3, then a time series without an order: 1.
+  ExportGenerator_Calls().prepare[7] = [](InfoBuffer *, int, double, double, int panel, const ExportItemLine &) {
+    int order = 0;
+    GetCtrlVal(panel, 21, &order);
+    g_seen.calls.push_back("order " + std::to_string(order));
+    return 0;
+  };
+  ProtocolObject *object = run("osc");
+  ASSERT_NE(object, nullptr);
+  // Prepared once for the section, with the first item's order.
+  EXPECT_EQ(g_seen.calls, (std::vector<std::string>{"type 7", "order 3"}));
+  int order = 0;
+  GetCtrlVal(g_seen.panels[7], 21, &order);
+  EXPECT_EQ(order, 1);
+  EXPECT_EQ(object->processed_items, 2);
+  EXPECT_EQ(object->items[1]->buffer_count, 2);  // the time series of U1: times and one value column
 }
 
 TEST(ExportItemLine, FieldsParametersAndDayMask) {
