@@ -66,7 +66,9 @@ set(wanted
   "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)"
   "EventPanelList_ArangeWindows(int)"
   "EventPanelList_DeleteHidePanels()"
-  "EventPanelList_EnableMenuArrangeWindows(int, int)")
+  "EventPanelList_EnableMenuArrangeWindows(int, int)"
+  "Start_Ascii_Eval()"
+  "Excel_Protokoll_Kopf()")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
