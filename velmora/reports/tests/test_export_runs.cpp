@@ -18,6 +18,8 @@
 #include "main_window.h"
 #include "memory_panel.h"
 #include "messages.h"
+#include "office_automation.h"
+#include "office_test_support.h"
 #include "printlst.h"
 #include "program_type.h"
 #include "velmora_main.h"
@@ -152,6 +154,32 @@ TEST_F(ExportRunsTest, ExcelRunStopsWithoutAnObjectOrADataFile) {
   const auto shown = cvi_test_popups();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].message.find("TmpData.csv"), std::string::npos) << shown[0].message;
+}
+
+TEST_F(ExportRunsTest, ExcelRunOpensTheMacroWorkbookOverItsDataFile) {
+  OfficeFolder office;
+  fs::create_directories(file("Export"));
+  fs::copy_file(VELMORA_SOURCE_DIR "/export/Export_to_Word.xls", file("Export/Export_to_Word.xls"),
+                fs::copy_options::overwrite_existing);
+  g_next = build("two_items");
+  ASSERT_EQ(Start_Excel_Eval(), 0);
+  EXPECT_EQ(g_generatorRuns, 1);
+  EXPECT_TRUE(cvi_test_popups().empty());
+  const auto cells = csvCells(file("Temp/TmpData.csv"));
+  EXPECT_EQ(cells.at({1, 10}), "1,1,10,2,1,10,1#3,1,20,4,1,20,1");
+  EXPECT_TRUE(fs::exists(file("Export/PathInfo.ini"))) << "the paths file beside the macro workbook";
+  EXPECT_EQ(NewProtocolObject()->item_count, 0) << "the run deleted its object";
+  DelProtocolObject(NewProtocolObject());
+  ShutdownExcel(1);
+
+  // A workbook Excel cannot open: a message and -1.
+  WriteAppIniFile("EXPORT", "ExportGenerator_MacroFile", file("Export/missing.xls").c_str(), 0);
+  g_next = build("two_items");
+  EXPECT_EQ(Start_Excel_Eval(), -1);
+  const auto shown = cvi_test_popups();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown.back().message.find("missing.xls"), std::string::npos) << shown.back().message;
+  ShutdownExcel(1);
 }
 
 TEST_F(ExportRunsTest, ProtocolTextColumnsTimesAndPhasors) {
