@@ -113,6 +113,9 @@ int InsertTime(const prot_datastruct *item, double x, char *out, int mode, int f
   }
   const int fileType = item ? item->file_type : 0;
   const double t = mode == 3 ? x : (item ? item->begin_time : 0.0) + x;
+  // No calendar time for these: the cell stays empty rather than showing
+  // whatever an out-of-range conversion would give.
+  if (!std::isfinite(t) || std::fabs(t) > 1e15) return 0;
   if (mode == 3) {
     struct tm *broken = get_local_or_gmt(fileType, whole_seconds(t));
     if (broken) std::strftime(out, 28, "%H:%M:%S", broken);
@@ -138,7 +141,7 @@ int InsertTime(const prot_datastruct *item, double x, char *out, int mode, int f
     CopyText(out, kProtTimeTextSize, date);
     return 0;
   }
-  char decimals[16] = "";
+  char decimals[24] = "";
   std::snprintf(decimals, sizeof decimals, "%06lld", micro);
   std::snprintf(out, kProtTimeTextSize, "%s,%s", date, decimals);
   return 0;

@@ -25,27 +25,42 @@ struct Case {
   std::vector<Store> stores;
 };
 
-std::string expected_text(const Case &c) {
-  char path[] = "/tmp/cell_table_XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  std::string ops = "option\t" + std::to_string(c.excelOption) + "\nstart\t" + std::to_string(c.rows) + "\t" +
-                    std::to_string(c.columns) + "\n";
-  for (const auto &s : c.stores)
-    if (!s.refused) ops += "store\t" + std::to_string(s.row) + "\t" + std::to_string(s.column) + "\t" + s.text + "\n";
-  FILE *f = fdopen(fd, "wb");
-  std::fwrite(ops.data(), 1, ops.size(), f);
-  std::fclose(f);
-  std::string command =
-      "python3 " + shell_quote(EXPORT_TEST_DIR "/export_cell_table.py") + " < " + shell_quote(path);
-  FILE *p = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[65536];
-  size_t n;
-  while (p && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  EXPECT_TRUE(p && pclose(p) == 0) << command;
-  std::remove(path);
-  return out;
+// The model's texts of all cases, from one run of the script.
+std::vector<std::string> expected_texts(const std::vector<Case> &cases) {
+  char folder[] = "/tmp/cell_table_XXXXXX";
+  EXPECT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder, operations = dir + "/operations.txt";
+  std::string ops;
+  for (size_t i = 0; i < cases.size(); i++) {
+    const Case &c = cases[i];
+    ops += "case\t" + std::to_string(i) + "\noption\t" + std::to_string(c.excelOption) + "\nstart\t" +
+           std::to_string(c.rows) + "\t" + std::to_string(c.columns) + "\n";
+    for (const auto &s : c.stores)
+      if (!s.refused) ops += "store\t" + std::to_string(s.row) + "\t" + std::to_string(s.column) + "\t" + s.text + "\n";
+  }
+  FILE *f = std::fopen(operations.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  if (f) {
+    std::fwrite(ops.data(), 1, ops.size(), f);
+    std::fclose(f);
+  }
+  std::string command = "python3 " + shell_quote(EXPORT_TEST_DIR "/export_cell_table.py") + " " +
+                        shell_quote(operations) + " " + shell_quote(dir);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < cases.size(); i++) {
+    std::string path = dir + "/" + std::to_string(i) + ".txt", text = "<no model text>";
+    if (FILE *in = std::fopen(path.c_str(), "rb")) {
+      text.clear();
+      char buffer[65536];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+      std::fclose(in);
+    }
+    texts.push_back(text);
+  }
+  std::system(("rm -rf " + shell_quote(dir)).c_str());
+  return texts;
 }
 
 std::string finished_text(const Case &c) {
@@ -74,7 +89,7 @@ int count_lines(const std::string &text) {
 }  // namespace
 
 TEST(ExportCellTable, FinishedTextMatchesTheModel) {
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"one cell in a 500-row table", 500, 10, 0, {{2, 3, "x", false}}},
       {"trailing empty cells dropped", 4, 5, 0,
        {{1, 1, "a", false}, {1, 2, "", false}, {1, 3, "b", false}, {1, 4, "", false}, {1, 5, "", false}}},
@@ -89,8 +104,20 @@ TEST(ExportCellTable, FinishedTextMatchesTheModel) {
        {{1, 10, "last", false}, {1, 11, "spill", true}, {2, 0, "zero", true}, {0, 1, "row0", true}}},
       {"row count 0 means 1000", 0, 2, 0, {{7, 1, "7", false}}},
       {"texts in any order", 5, 3, 0, {{5, 3, "c", false}, {1, 1, "a", false}, {3, 2, "1.25", false}}},
+      {"a 200 000-character row", 3, 10, 0, long_row()},
+      {"cells beyond one pool step", 15000, 10, 0, {}},
   };
-  for (const auto &c : cases) EXPECT_EQ(finished_text(c), expected_text(c)) << c.name;
+  // 150 000 texts of ten characters overflow the first pool step.
+  for (int row = 1; row <= 15000; row++)
+    for (int column = 1; column <= 10; column++) cases.back().stores.push_back({row, column, "1234.56789", false});
+  const std::vector<std::string> expected = expected_texts(cases);
+  ASSERT_EQ(expected.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); i++) {
+    std::string text = finished_text(cases[i]);
+    EXPECT_EQ(text.size(), expected[i].size()) << cases[i].name;
+    EXPECT_TRUE(text == expected[i]) << cases[i].name << "\n" << text.substr(0, 300) << "\nexpected\n"
+                                     << expected[i].substr(0, 300);
+  }
 }
 
 TEST(ExportCellTable, LineCountsFollowTheRowCount) {
@@ -100,21 +127,8 @@ TEST(ExportCellTable, LineCountsFollowTheRowCount) {
   std::string text = finished_text(started);
   EXPECT_EQ(count_lines(text), 500);
   EXPECT_EQ(text.substr(0, 6), "\n;;x\n\n");
-}
-
-TEST(ExportCellTable, ALongRowIsComplete) {
   Case c{"a 200 000-character row", 3, 10, 0, long_row()};
-  std::string text = finished_text(c);
-  EXPECT_EQ(text.size(), 2u + 200000u + 9u + 1u) << "two empty lines, ten cells, nine separators, a newline";
-  EXPECT_EQ(text, expected_text(c));
-}
-
-TEST(ExportCellTable, CellsBeyondOnePoolStep) {
-  // 150 000 texts of ten characters overflow the first pool step.
-  Case c{"many cells", 15000, 10, 0, {}};
-  for (int row = 1; row <= 15000; row++)
-    for (int column = 1; column <= 10; column++) c.stores.push_back({row, column, "1234.56789", false});
-  EXPECT_EQ(finished_text(c), expected_text(c));
+  EXPECT_EQ(finished_text(c).size(), 2u + 200000u + 9u + 1u) << "two empty lines, ten cells, nine separators, a newline";
 }
 
 TEST(ExportCellTable, RefusedCellIsLogged) {

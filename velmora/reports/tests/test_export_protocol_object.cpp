@@ -2,6 +2,7 @@
 // text limits, the 100-item limit and ownership (run under AddressSanitizer
 // to see every array freed); InsertTime's formats against calendar times
 // worked out by hand.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,7 +21,8 @@ double *values(int n) {
   return v;
 }
 
-// An item with columns 0 .. lastIndex, each owning a value array.
+// An item with columns 0 .. lastIndex (at least 1: index 0 means no
+// columns, and an array put there would be nobody's), each owning a value array.
 prot_datastruct *item_with_columns(int lastIndex) {
   prot_datastruct *item = ConstructorProtDatastruct(lastIndex, 1, 0);
   for (int i = 0; i <= lastIndex; i++) ConstructorProtBufstruct(item, i, 4, values(4), kProtElementFloat);
@@ -98,7 +100,7 @@ TEST_F(ProtocolObjectTest, TextsAreCutToTheirFields) {
 TEST_F(ProtocolObjectTest, TheHundredAndFirstItemIsRefused) {
   ProtocolObject *object = NewProtocolObject();
   for (int i = 0; i < kProtMaxItems; i++)
-    ASSERT_EQ(AddDatastructToProtObject(item_with_columns(i % 5), object, "x", "", "", "", 0, 0), 0) << i;
+    ASSERT_EQ(AddDatastructToProtObject(item_with_columns(1 + i % 4), object, "x", "", "", "", 0, 0), 0) << i;
   prot_datastruct *extra = item_with_columns(1);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(AddDatastructToProtObject(extra, object, "extra", "", "", "", 0, 0), -1);
@@ -181,6 +183,13 @@ TEST_F(InsertTimeTest, ModesAndFractions) {
 
 TEST_F(InsertTimeTest, ModeTwoIsEighteenCharactersWide) {
   EXPECT_EQ(format(1.5, 2, 0).size(), 18u);
+}
+
+TEST_F(InsertTimeTest, TimesWithoutACalendarDateGiveAnEmptyCell) {
+  for (double x : {std::nan(""), 1e300, -1e300, HUGE_VAL}) {
+    EXPECT_EQ(format(x, 0, 1), "") << x;
+    EXPECT_EQ(format(x, 3, 0), "") << x;
+  }
 }
 
 TEST_F(InsertTimeTest, TheFileTypeChoosesTheZoneWithoutTheDefinitionKey) {
