@@ -324,6 +324,13 @@ void run_section(Run &run, IniText ini, const char *section, int *n) {
   }
 }
 
+// LRST keeps one text at a time: the title is copied before the message is fetched.
+void popup(float title, float text) {
+  char caption[256];
+  CopyText(caption, sizeof caption, LRST(title));
+  MessagePopup(caption, LRST(text));
+}
+
 bool read_setting(const char *key, char *value) {
   ReadAppIniFile(kSection, key, value, "", 0);
   return value[0] != '\0';
@@ -384,14 +391,14 @@ ProtocolObject *start_protocol_server(void) {
   IniText ini = Ini_New(0);
   if (!ini || Ini_ReadFromFile(ini, list) < 0) {
     if (ini) Ini_Dispose(ini);
-    MessagePopup(LRST(56.004f), LRST(56.003f));
+    popup(56.004f, 56.003f);
     SetWaitCursor(0);
     return object;
   }
   int on = -1;
   if (Ini_GetInt(ini, kMarker, "On", &on) <= 0 || on == -1) {
     Ini_Dispose(ini);
-    MessagePopup(LRST(56.002f), LRST(56.001f));
+    popup(56.002f, 56.001f);
     SetWaitCursor(0);
     return nullptr;
   }
@@ -416,7 +423,9 @@ ProtocolObject *start_protocol_server(void) {
     char text[512];
     std::snprintf(text, sizeof text, "%s %d", LRST(56.037f), run.left_out);
     std::fprintf(stderr, "export generator: %d of %d items left out\n", run.left_out, n);
-    MessagePopup(LRST(56.002f), text);
+    char caption[256];
+    CopyText(caption, sizeof caption, LRST(56.002f));
+    MessagePopup(caption, text);
   }
   return object;
 }

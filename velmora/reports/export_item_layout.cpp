@@ -176,8 +176,8 @@ int store(gr_prep_data *record, const InfoBuffer *data, int prep, const Columns 
     if (i > 0 && how.named && !unnamed && label < kLabelIds && labels[label] > 0)
       CopyText(column, sizeof column, LRST(static_cast<float>(labels[label])));
     const int kind = i == 0 ? how.first_kind : kColumnFloats;
-    const int count = record->count[i];
     void *values = column_values(record, i, kind);
+    const int count = values && record->count[i] > 0 ? record->count[i] : 0;  // no count without its array
     ConstructorProtBufstruct1(item, i, column, count, values, record->element_size[i], nullptr, kind);
   }
   double begin = 0.0, end = 0.0;
