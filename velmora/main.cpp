@@ -22,6 +22,7 @@
 #include "evaluation_panel.h"
 #include "en50160_pages.h"
 #include "en50160_report_panel.h"
+#include "export_runs.h"
 #include "export_settings.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
@@ -82,6 +83,7 @@ int main(int argc, char **argv) {
   Velmora_RegisterServices();
   Vlm695_RegisterCallbacks();
   ExportSettings_RegisterCallbacks();
+  ExportRuns_RegisterCallbacks();
   StationEditor_RegisterCallbacks();
   SearchDialog_RegisterCallbacks();
   ConnectionDialogs_RegisterCallbacks();  // with the recorder login

@@ -34,13 +34,16 @@
 #include "export_item_list.h"
 #include "export_paths_file.h"
 #include "export_recording.h"
+#include "export_runs.h"
 #include "export_settings.h"
+#include "export_settings_summary.h"
 #include "file_type_choice.h"
 #include "file_type_chooser.h"
 #include "led_panel.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
+#include "settings_print.h"
 #include "shell_services.h"
 #include "transf.h"
 
@@ -121,6 +124,7 @@ void Velmora_RegisterServices(void) {
   services.EventPanelList_ArangeWindows = EventPanelList_ArangeWindows;
   services.EventPanelList_DeleteHidePanels = EventPanelList_DeleteHidePanels;
   services.EventPanelList_EnableMenuArrangeWindows = EventPanelList_EnableMenuArrangeWindows;
+  services.Start_Ascii_Eval = Start_Ascii_Eval;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);
@@ -133,4 +137,6 @@ void Velmora_RegisterServices(void) {
   // The evaluation's loaders and time axes share the graph display's
   // reference time.
   GraphReference_Register({Property_GetActiveGraphReferenzTime, Property_SetActiveGraphReferenzTime});
+  // The editors' Print buttons write the export's settings summary.
+  SettingsPrint_Register(Excel_Protokoll_Kopf);
 }

@@ -9,7 +9,7 @@
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
-#include "editor_standins.h"
+#include "settings_print.h"
 #include "instrument_type.h"
 #include "main_window.h"
 #include "messages.h"
@@ -238,7 +238,7 @@ int MemoryPanel_Cancel(int panel, int, int event, void *, int, int) {
   return 0;
 }
 
-int EinstellungenDrucken(void) { return Excel_Protokoll_Kopf(); }
+int EinstellungenDrucken(void) { return SettingsPrint_Run(); }
 
 void MemoryPanel_ResetForTests(void) { m_MemoryPanel = 0; }
 

@@ -9,7 +9,6 @@
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "def_registry.h"
-#include "editor_standins.h"
 #include "file_menu.h"
 #include "instrument_type.h"
 #include "main_window.h"

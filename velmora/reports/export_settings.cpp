@@ -288,3 +288,26 @@ void ExportSettings_RegisterCallbacks(void) {
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }
+
+static int g_excelRows = -1, g_excelColumns = -1;
+
+static int excel_limit(const char *key, int fallback) {
+  int value = -1;
+  ReadAppIniFile_Integer(kSection, key, &value, -1);
+  if (value == -1) {
+    value = fallback;
+    WriteAppIniFile_Integer(kSection, key, value);
+  }
+  return value;
+}
+
+void ExportSettings_ExcelLimits(int *rows, int *columns) {
+  if (g_excelRows == -1) {
+    g_excelRows = excel_limit("ExportGenerator_ExcelMaxRows", 0x10000);
+    g_excelColumns = excel_limit("ExportGenerator_ExcelMaxCols", 256);
+  }
+  *rows = g_excelRows;
+  *columns = g_excelColumns;
+}
+
+void ExportSettings_ForgetExcelLimits(void) { g_excelRows = g_excelColumns = -1; }

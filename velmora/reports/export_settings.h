@@ -46,3 +46,9 @@ void ExportSettings_FolderOf(const char *path, char *folder, int size);
 int ExportSettings_MakeFolders(const char *folder);
 // Registers the settings panel's and the item list editor's callbacks by name.
 void ExportSettings_RegisterCallbacks(void);
+
+// Excel's row and column limits of the export data file
+// ("ExportGenerator_ExcelMaxRows" and "ExportGenerator_ExcelMaxCols"), read
+// once per program run; absent keys are written as 65536 and 256.
+void ExportSettings_ExcelLimits(int *rows, int *columns);
+void ExportSettings_ForgetExcelLimits(void);  // tests: the next export reads them again

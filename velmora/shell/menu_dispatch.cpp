@@ -220,7 +220,7 @@ int iconopen(int, int, int event, void *, int, int) { return file_entry(event, 4
 int iconnew(int, int, int event, void *, int, int) { return file_entry(event, 3); }
 
 int start_ascii(int, int, int event, void *, int, int) {
-  if (event == EVENT_COMMIT) Start_Ascii_Eval();
+  if (event == EVENT_COMMIT) services::Start_Ascii_Eval();
   return 0;
 }
-void menu_start_ascii(int, int, void *, int) { Start_Ascii_Eval(); }
+void menu_start_ascii(int, int, void *, int) { services::Start_Ascii_Eval(); }

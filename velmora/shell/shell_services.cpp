@@ -225,6 +225,7 @@ void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
   SetMenuBarAttribute(menuBar, kArrangeItemFirst, ATTR_DIMMED, 1);
   SetMenuBarAttribute(menuBar, kArrangeItemSecond, ATTR_DIMMED, 1);
 }
+int Start_Ascii_Eval(void) { return g_services.Start_Ascii_Eval ? g_services.Start_Ascii_Eval() : -1; }
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

@@ -130,6 +130,8 @@ struct ShellServices {
   int (*EventPanelList_ArangeWindows)(int mode);
   int (*EventPanelList_DeleteHidePanels)(void);
   int (*EventPanelList_EnableMenuArrangeWindows)(int menuBar, int panel);
+  // The ASCII export run (the main window's tool button and menu item).
+  int (*Start_Ascii_Eval)(void);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -236,6 +238,8 @@ int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, 
 void EventPanelList_ArangeWindows(int mode);
 void EventPanelList_DeleteHidePanels(void);
 void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
+// The ASCII export run (-1, nothing run, without the service).
+int Start_Ascii_Eval(void);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -95,10 +95,6 @@ int Standins_config_graphcolor(int, int) {
   record("config_graphcolor");
   return 0;
 }
-int Start_Ascii_Eval(void) {
-  record("Start_Ascii_Eval");
-  return 0;
-}
 void Standins_SetInstallResult(int result) { g_installResult = result; }
 void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 

@@ -51,7 +51,6 @@ int Standins_DiagrammAttributeInitialisieren(int mode);
 int Standins_Transfer_Proc(int mode, const char *directory, const char *file);
 int Standins_installieren(int type, const char *address, int flag);
 int Standins_config_graphcolor(int mode, int graphPanel);
-int Start_Ascii_Eval(void);
 void Standins_SetInstallResult(int result);     // installieren (default 0)
 // Connection dialogs and the online display.
 void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);

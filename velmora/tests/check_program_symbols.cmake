@@ -77,7 +77,9 @@ set(wanted
   "TrigMenuCallback(int, int, void*, int)"
   "RndMenuCallback(int, int, void*, int)"
   "TranMenuCallback(int, int, void*, int)"
-  "M4MenuCallback(int, int, void*, int)")
+  "M4MenuCallback(int, int, void*, int)"
+  "Start_Ascii_Eval()"
+  "Excel_Protokoll_Kopf()")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

@@ -9,7 +9,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
-#include "editor_standins.h"
+#include "settings_print_double.h"
 #include "cvi_callbacks.h"
 #include "editors_fixture.h"
 #include "instrument_type.h"
@@ -184,9 +184,9 @@ TEST_F(MemoryPanelTest, TheLauncherDiscardsAnOpenSubPanelUnwritten) {
 }
 
 TEST_F(MemoryPanelTest, PrintingWritesTheSettingsSummary) {
-  EditorStandins_Reset();
+  SettingsPrintDouble_Install();
   EXPECT_EQ(EinstellungenDrucken(), 0);
-  EXPECT_EQ(EditorStandins_Calls(), std::vector<std::string>{"Excel_Protokoll_Kopf"});
+  EXPECT_EQ(SettingsPrintDouble_Calls(), std::vector<std::string>{"Excel_Protokoll_Kopf"});
 }
 
 TEST_F(MemoryPanelTest, APanelThatCannotBeLoadedOpensNothing) {

@@ -11,7 +11,7 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "messages.h"
-#include "editor_standins.h"
+#include "settings_print_double.h"
 #include "editors_fixture.h"
 #include "file_menu.h"
 #include "instrument_type.h"
@@ -63,7 +63,7 @@ class SettingsEntryTest : public EditorTest {
     EditorTest::SetUp();
     SettingsEditorEntry_RegisterCallbacks();
     register_dialog_doubles();
-    EditorStandins_Reset();
+    SettingsPrintDouble_Install();
     Property_SetCorvanTypeForSettings(kInstrumentFirstGeneration);
     g_DefFileName[0] = '\0';
     // What the entry hands to the transfer is recorded, not opened.
@@ -263,8 +263,8 @@ TEST_F(SettingsEntryTest, PrintButtonPrintsTheSettings) {
   int editor = openEditor("[General]\nDeviceType\n1\n");
   cvi_test_commit(editor, kEditorPrint);
   cvi_test_run_until_idle();
-  ASSERT_EQ(EditorStandins_Calls().size(), 1u);
-  EXPECT_EQ(EditorStandins_Calls()[0], "Excel_Protokoll_Kopf");
+  ASSERT_EQ(SettingsPrintDouble_Calls().size(), 1u);
+  EXPECT_EQ(SettingsPrintDouble_Calls()[0], "Excel_Protokoll_Kopf");
 }
 
 TEST_F(SettingsEntryTest, DownloadGoesBesideAnOpenEvaluation) {
