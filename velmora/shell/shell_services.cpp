@@ -225,6 +225,9 @@ void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
   SetMenuBarAttribute(menuBar, kArrangeItemFirst, ATTR_DIMMED, 1);
   SetMenuBarAttribute(menuBar, kArrangeItemSecond, ATTR_DIMMED, 1);
 }
+void OnlineSampleCountChanged(int transient) {
+  if (g_services.OnlineSampleCountChanged) g_services.OnlineSampleCountChanged(transient);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {
