@@ -66,7 +66,10 @@ set(wanted
   "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)"
   "EventPanelList_ArangeWindows(int)"
   "EventPanelList_DeleteHidePanels()"
-  "EventPanelList_EnableMenuArrangeWindows(int, int)")
+  "EventPanelList_EnableMenuArrangeWindows(int, int)"
+  "OnlineFeeders_Active(int)"
+  "OnlineFeeders_GetName(int, char*)"
+  "OnlineAcquisition_SampleCountChanged(int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
