@@ -226,6 +226,9 @@ void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
   SetMenuBarAttribute(menuBar, kArrangeItemSecond, ATTR_DIMMED, 1);
 }
 int Start_Ascii_Eval(void) { return g_services.Start_Ascii_Eval ? g_services.Start_Ascii_Eval() : -1; }
+void OnlineSampleCountChanged(int transient) {
+  if (g_services.OnlineSampleCountChanged) g_services.OnlineSampleCountChanged(transient);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

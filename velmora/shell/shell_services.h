@@ -132,6 +132,13 @@ struct ShellServices {
   int (*EventPanelList_EnableMenuArrangeWindows)(int menuBar, int panel);
   // The ASCII export run (the main window's tool button and menu item).
   int (*Start_Ascii_Eval)(void);
+  // The online display's feeder state (feeder 0 .. 11: the active flag and
+  // the name), and the change of an online sample count on its settings
+  // pages (transient 1: the transient page), after which that acquisition is
+  // configured anew and the automatic refresh stops.
+  int *(*get_m4_aktiv)(int feeder);
+  int (*m4_get_abgang_name)(int feeder, char *name);
+  void (*OnlineSampleCountChanged)(int transient);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -240,6 +247,8 @@ void EventPanelList_DeleteHidePanels(void);
 void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
 // The ASCII export run (-1, nothing run, without the service).
 int Start_Ascii_Eval(void);
+// An online sample count changed (nothing without the online display).
+void OnlineSampleCountChanged(int transient);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -79,7 +79,10 @@ set(wanted
   "TranMenuCallback(int, int, void*, int)"
   "M4MenuCallback(int, int, void*, int)"
   "Start_Ascii_Eval()"
-  "Excel_Protokoll_Kopf()")
+  "Excel_Protokoll_Kopf()"
+  "OnlineFeeders_Active(int)"
+  "OnlineFeeders_GetName(int, char*)"
+  "OnlineAcquisition_SampleCountChanged(int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
