@@ -130,6 +130,11 @@ struct ShellServices {
   int (*EventPanelList_ArangeWindows)(int mode);
   int (*EventPanelList_DeleteHidePanels)(void);
   int (*EventPanelList_EnableMenuArrangeWindows)(int menuBar, int panel);
+  // The online display: its menu entry (also the start-up screen's live
+  // entry) and its panel's close, called with the commit event by the file
+  // menu, the main window, the connection display and the connection dialogs.
+  void (*MenuCallback_Online)(int menuBar, int menuItem, void *callbackData, int panel);
+  ShellCtrlCallback Online_Pan_Close;
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -236,6 +241,10 @@ int GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, 
 void EventPanelList_ArangeWindows(int mode);
 void EventPanelList_DeleteHidePanels(void);
 void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
+// The online display (without the service the entry is recorded and the
+// close records the call and discards the panel on a commit).
+void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
+int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the
