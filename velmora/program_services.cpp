@@ -38,6 +38,7 @@
 #include "file_type_choice.h"
 #include "file_type_chooser.h"
 #include "led_panel.h"
+#include "online_panel.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
@@ -121,6 +122,8 @@ void Velmora_RegisterServices(void) {
   services.EventPanelList_ArangeWindows = EventPanelList_ArangeWindows;
   services.EventPanelList_DeleteHidePanels = EventPanelList_DeleteHidePanels;
   services.EventPanelList_EnableMenuArrangeWindows = EventPanelList_EnableMenuArrangeWindows;
+  services.MenuCallback_Online = MenuCallback_Online;
+  services.Online_Pan_Close = Online_Pan_Close;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);

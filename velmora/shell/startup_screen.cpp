@@ -3,6 +3,7 @@
 #include "startup_screen.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "control_layout.h"
 #include "cvi_callbacks.h"

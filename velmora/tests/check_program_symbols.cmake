@@ -66,7 +66,10 @@ set(wanted
   "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)"
   "EventPanelList_ArangeWindows(int)"
   "EventPanelList_DeleteHidePanels()"
-  "EventPanelList_EnableMenuArrangeWindows(int, int)")
+  "EventPanelList_EnableMenuArrangeWindows(int, int)"
+  "MenuCallback_Online(int, int, void*, int)"
+  "Online_Pan_Close(int, int, int, void*, int, int)"
+  "GetOnlineNominalFrequency()")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
@@ -89,7 +92,8 @@ foreach(name IN LISTS wanted)
   endif()
 endforeach()
 # The old stand-in forms must be gone.
-foreach(old "vlmtalk(char const*, char const*, char*)" "put_int(char const*, int, int)" "put_string(char const*, int, char const*)")
+foreach(old "vlmtalk(char const*, char const*, char*)" "put_int(char const*, int, int)" "put_string(char const*, int, char const*)"
+    "LinkStandins_SetOnlineNominalFrequency(float)")
   string(FIND "${symbols}" "${old}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "stand-in still in the program: ${old}")
