@@ -1,6 +1,6 @@
-// What the acquisitions and the settings dialog need of the online panel's
-// own module (its entry, module state and refresh). Declared here, built
-// with the panel; until then online_panel_standins.cpp answers.
+// The online panel's own module: what the acquisitions and the settings
+// dialog need of it (panel handle, reply time offset, channel captions,
+// timer stop, rebuild), then its entry, panel, refresh and module state.
 #pragma once
 
 // The online panel ("ONLINE_ALL"), 0 when none is built.

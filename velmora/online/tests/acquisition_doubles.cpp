@@ -49,6 +49,7 @@ int OnlineM40Settings(int) {
   record("OnlineM40Settings");
   return 0;
 }
+void rtdataoff(void) { record("rtdataoff"); }
 int CreateSettings(void) {
   record("CreateSettings");
   m_Panel_RT_TRG = g_oscPage;

@@ -4,6 +4,7 @@
 // configurations; and the services the evaluation and the link reach it by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,26 @@ TEST_F(OnlinePanelTest, ClosingForgetsTheConfigurationsSoTheNextPanelConfiguresA
   ASSERT_EQ(Rt_Panel_Start_Proc(), 0);
   EXPECT_EQ(AcquisitionDoubles_Calls(),
             (Calls{"OnlineSettings_Discard", "CreateSettings", tn(1), osc(1), "OnlineSettings_SaveStates"}));
+}
+
+TEST_F(OnlinePanelTest, ClosingStopsTheOscilloscopeStreamOfAFirstGenerationRecorder) {
+  useOnlineTypes({"RTO"});
+  struct Case {
+    int kind;
+    int configured;
+    bool stops;
+  };
+  const Case cases[] = {{1, 1, true}, {3, 1, true}, {4, 1, false}, {1, 0, false}, {0, 1, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.configured));
+    connectAs(c.kind, "DEV");
+    ASSERT_EQ(Rt_Panel_Start_Proc(), 0);
+    g_RtOscConfig = c.configured;
+    AcquisitionDoubles_ClearCalls();
+    Online_Pan_Close(onlinePanel(), 0, EVENT_COMMIT, nullptr, 0, 0);
+    const Calls calls = AcquisitionDoubles_Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "rtdataoff"), c.stops ? 1 : 0);
+  }
 }
 
 TEST_F(OnlinePanelTest, TheEvaluationAndTheLinkReachThePanelByRegistration) {

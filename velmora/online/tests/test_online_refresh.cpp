@@ -8,14 +8,18 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "acquisition_doubles.h"
+#include "vlm695.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "eig_prep.h"
+#include "ereign.h"
 #include "eval_buffer.h"
 #include "evaluation_sets.h"
 #include "file_type_chooser.h"
@@ -292,6 +296,93 @@ TEST(OnlineEventTimes, TheRangeRunsFromTheSmallestToTheLargestTick) {
   }
   ereig_MeasPeriodStart = savedStart;
   UNC_TIME_OFFS = savedOffset;
+}
+
+}  // namespace
+
+namespace {
+
+// The online event list refreshed: the recorder's events are read again
+// and the kinds the user checked stay checked.
+class OnlineEventRefreshTest : public OnlineTest {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    std::filesystem::create_directories(file("rec"));
+    WriteAppIniFile("Shares", "EVREC", file("rec").c_str(), 0);
+    connectAs(4, "\\\\EVREC");
+    // Head line, then the measuring system at column 39.
+    std::string head = "OK 5000 2024 3 12 72 10 0 0";
+    replies_["GETEVENTS\r\n"] = head + std::string(39 - head.size(), ' ') + "2\r\n";
+    writeEvents({"100,0,85,1,101,0,0,200.5", "102,0,73,2,103,0,0,12.5"});
+    useOnlineTypes({"RTC"});
+    ASSERT_EQ(Rt_Panel_Start_Proc(), 0);
+    panel_ = onlinePanel();
+    void *type = nullptr;
+    GetCtrlAttribute(panel_, button(0), ATTR_CALLBACK_DATA, &type);
+    FileRtTypeActive(panel_, button(0), EVENT_COMMIT, type, 0, 0);
+    // The set's event button opens the online event list.
+    const int set = get_eval_set_handle(16);
+    ASSERT_GT(set, 0);
+    void *data = nullptr;
+    GetChainedPanelCallbackData(set, "data", &data);
+    buffer_ = static_cast<InfoBuffer *>(data);
+    ASSERT_NE(buffer_, nullptr);
+    Ereignis(set, 2, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_GT(buffer_->event_panel, 0);
+  }
+  void writeEvents(const std::vector<std::string> &records) {
+    std::string line = "python3 '" + std::string(EVALUATION_TEST_DIR) + "/online_events.py' '" +
+                       file("rec/00000001.rt") + "' 28";
+    for (const std::string &r : records) line += " '" + r + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  }
+  std::vector<int> checks() const {
+    int n = 0;
+    GetNumListItems(buffer_->event_panel, 2, &n);
+    std::vector<int> out(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; i++) IsListItemChecked(buffer_->event_panel, 2, i, &out[static_cast<size_t>(i)]);
+    return out;
+  }
+  int panel_ = 0;
+  InfoBuffer *buffer_ = nullptr;
+};
+
+TEST_F(OnlineEventRefreshTest, TheCheckedEventKindsStayCheckedAndTheirTableIsShownAgain) {
+  std::vector<int> before = checks();
+  ASSERT_GE(before.size(), 2u);
+  for (size_t i = 0; i < before.size(); i++) CheckListItem(buffer_->event_panel, 2, static_cast<int>(i), i == 1);
+  before = checks();
+  ASSERT_EQ(PanelCollection_ExistPanel("ER_TABLE"), 0);
+  sent_.clear();
+  // A new event arrived.
+  writeEvents({"100,0,85,1,101,0,0,200.5", "102,0,73,2,103,0,0,12.5", "104,0,85,1,105,0,0,190.0"});
+  EXPECT_EQ(Online_All_Refresh(panel_, kOnlineRefreshButton, EVENT_COMMIT, nullptr, 0, 0), 0);
+  EXPECT_EQ(sent_, std::vector<std::string>{"GETEVENTS\r\n"});
+  EXPECT_EQ(checks(), before);
+  EXPECT_GT(PanelCollection_ExistPanel("ER_TABLE"), 0) << "a kind was checked: its table is shown";
+  EXPECT_EQ(m_OnlineRefreshBusy, 0);
+  int dim = -1;
+  GetCtrlAttribute(panel_, kOnlineRefreshButton, ATTR_DIMMED, &dim);
+  EXPECT_EQ(dim, 0);
+}
+
+TEST_F(OnlineEventRefreshTest, NothingCheckedShowsNoTableAndARefusalStopsTheAutomaticRefresh) {
+  for (size_t i = 0; i < checks().size(); i++) CheckListItem(buffer_->event_panel, 2, static_cast<int>(i), 0);
+  EXPECT_EQ(Online_All_Refresh(panel_, kOnlineRefreshButton, EVENT_COMMIT, nullptr, 0, 0), 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("ER_TABLE"), 0);
+
+  SetCtrlVal(panel_, kOnlineAutoRefresh, 1);
+  timer_manual(panel_, kOnlineAutoRefresh, EVENT_COMMIT, nullptr, 0, 0);
+  replies_["GETEVENTS\r\n"] = "NOK";
+  EXPECT_EQ(Online_All_Refresh(panel_, kOnlineRefreshTimer, EVENT_TIMER_TICK, nullptr, 0, 0), -1);
+  int on = -1, enabled = -1;
+  GetCtrlVal(panel_, kOnlineAutoRefresh, &on);
+  GetCtrlAttribute(panel_, kOnlineRefreshTimer, ATTR_ENABLED, &enabled);
+  EXPECT_EQ(on, 0);
+  EXPECT_EQ(enabled, 0);
+  EXPECT_EQ(m_OnlineRefreshBusy, 0);
+  EXPECT_EQ(GetWaitCursor(), 0);
 }
 
 }  // namespace
