@@ -34,6 +34,7 @@
 #include "harmonics_front_end.h"
 #include "frequency_front_end.h"
 #include "flicker_front_end.h"
+#include "online_settings.h"
 #include "cbema_view.h"
 #include "search_dialog.h"
 #include "service_callbacks.h"
@@ -112,6 +113,7 @@ int main(int argc, char **argv) {
   RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
   M4FrontEnd_Register();   // the feeder measurement panel, its preparation and sums
   RndFrontEnd_Register();  // the ripple-control panel with its preparation
+  OnlineSettings_RegisterCallbacks();  // the online settings dialog and its pages
   UnbalanceFrontEnd_Register();  // the unbalance panel with its preparation
   HarmonicsFrontEnd_Register();  // the harmonics and interharmonics panel with their preparations
   FrequencyFrontEnd_Register();  // the frequency panel with its preparation

@@ -4,7 +4,9 @@
 #include "def_registry.h"
 #include "firmware.h"
 #include "mailbox_channel.h"
+#include "online_acquisition.h"
 #include "online_avg_strip.h"
+#include "online_feeders.h"
 #include "alarm_dialog.h"
 #include "gps_dialog.h"
 #include "graph_control.h"
@@ -124,6 +126,9 @@ void Velmora_RegisterServices(void) {
   services.EventPanelList_EnableMenuArrangeWindows = EventPanelList_EnableMenuArrangeWindows;
   services.MenuCallback_Online = MenuCallback_Online;
   services.Online_Pan_Close = Online_Pan_Close;
+  services.get_m4_aktiv = OnlineFeeders_Active;
+  services.m4_get_abgang_name = OnlineFeeders_GetName;
+  services.OnlineSampleCountChanged = OnlineAcquisition_SampleCountChanged;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);

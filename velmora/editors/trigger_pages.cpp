@@ -6,7 +6,7 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "messages.h"
-#include "online_standins.h"
+#include "shell_services.h"
 #include "station_list.h"
 
 enum { kSmallestCount = 32, kLargestCount = 65536, kLargestSecondGeneration = 262144, kSecondGeneration = 4 };
@@ -26,11 +26,8 @@ int online_powof2(int panel, int control, int event, void *, int, int) {
   // Only a connected second-generation recorder takes the longer transients.
   int largest = transient && get_verbindflag(kSecondGeneration) ? kLargestSecondGeneration : kLargestCount;
   int rounded = PowerOfTwoSampleCount(value, largest);
-  if (transient)
-    g_RtTnConfig = 0;
-  else
-    g_RtOscConfig = 0;
-  turnoff_timer(get_RtFileTypePanelHandle());
+  // The online display configures that acquisition anew and stops refreshing.
+  services::OnlineSampleCountChanged(transient ? 1 : 0);
   SetCtrlVal(panel, control, rounded);
   return 0;
 }

@@ -3,6 +3,9 @@
 // of the trigger and transient record preparation.
 #pragma once
 
+// Points controls of the online settings pages.
+enum { kOnlineTransientPoints = 6, kOnlineOscilloscopePoints = 10 };
+
 // The nearest power of two from 32 up to largest; a value exactly halfway
 // (1.5 times the lower power) goes to the lower power.
 int PowerOfTwoSampleCount(int value, int largest);

@@ -41,4 +41,10 @@ int OnlineTnSettings(int settingsPage, int configureOnly);
 int trignow(const char *command);
 // Ends the recorder's online oscilloscope stream.
 void rtdataoff(void);
+// The online panel closes: ends the oscilloscope stream of a first-generation
+// recorder that was configured, and clears both configuration flags.
+void OnlineAcquisition_Close(void);
+// A sample count of a settings page changed (transient 1: the transient
+// page): that acquisition is configured anew and the automatic refresh stops.
+void OnlineAcquisition_SampleCountChanged(int transient);
 

@@ -5,7 +5,13 @@
 // read-outs and the feeder bars.
 #pragma once
 
-enum { kOnlineFeeders = 12, kOnlineFeederTextSize = 70, kOnlineFeederRowSize = 256, kOnlineFeederList = 23 };
+enum {
+  kOnlineFeeders = 12,
+  kOnlineFeederTextSize = 70,
+  kOnlineFeederRowSize = 256,
+  kOnlineFeederList = 23,   // list control of the set panel
+  kOnlineFeederNameCopy = 64,  // what m4_get_abgang_name's callers hold
+};
 
 extern int m4_aktiv[kOnlineFeeders];
 extern char m4_abgang_name[kOnlineFeeders][kOnlineFeederTextSize];
@@ -17,15 +23,26 @@ extern int m4_einheit;  // 1 when the last reply had units
 
 // The feeder configuration and data request; the argument is not used. 0.
 int OnlineM40Settings(int unused);
-// Reads a configuration reply into the feeder state and returns the twelve
-// row texts of list control 23 (each kOnlineFeederRowSize bytes) through
-// rows; 0, -1 without "[[Aktiv]]" (rows all empty, state unchanged).
-int OnlineFeeders_ReadReply(const char *reply, char (*rows)[kOnlineFeederRowSize]);
 
-// Feeder index 0 .. 11; outside it the getters give null (or "" copied).
-int OnlineFeeders_GetName(int feeder, char *name);  // 0; behind m4_get_abgang_name
+// What a configuration reply makes of the feeder list: whether it named the
+// active feeders (then the twelve rows are appended to the list) and the
+// feeders (then the list is cleared first).
+struct OnlineFeederRows {
+  bool active;
+  bool feeders;
+  char rows[kOnlineFeeders][kOnlineFeederRowSize];
+};
+// Reads the reply into the feeder state above and the rows; every field is
+// copied bounded.
+void OnlineFeeders_ReadReply(const char *reply, OnlineFeederRows *rows);
+
+// Feeder index 0 .. 11; outside it the getters give null (or copy "").
+// Copies the feeder's name, at most 63 characters; 0.
+int OnlineFeeders_GetName(int feeder, char *name);
 // The feeder's name (which 0) or its phase 1 .. 3's; null for other which.
 const char *get_m4_abgang(int feeder, int which);
-int *OnlineFeeders_Active(int feeder);  // behind get_m4_aktiv
+int *OnlineFeeders_Active(int feeder);  // outside: a flag that reads 0
 char *get_m4_unit(int feeder);
 int get_m4_einheit(void);
+// Forgets every name, flag and unit (tests).
+void OnlineFeeders_Reset(void);

@@ -48,7 +48,6 @@ enum {
   kSecondGeneration = 4,
   kRestrictedProgramType = 2,
   kEvalSetPanelButton = 5,  // the control the set panels' openers are pressed with
-  kAddressSize = 260,
   kOscilloscope = 14,
   kTransients = 15,
   kEvents = 16,
@@ -119,14 +118,6 @@ void close_if_open(const char *name, CtrlCallbackPtr close) {
 
 int dig_handle(int) { return get_dig_handle(); }
 int online_unc(int, const char *reply) { return get_online_UNC(reply); }
-
-// A first-generation recorder keeps streaming its oscilloscope data until it is told to stop.
-bool first_generation_streams(void) {
-  int kind = 0, link = 0;
-  char address[kAddressSize] = "";
-  get_device(0, &kind, address, &link);
-  return g_RtOscConfig && link != 0 && kind >= 1 && kind <= 3;
-}
 
 }  // namespace
 
@@ -230,7 +221,6 @@ int FileRtTypeActive(int panel, int control, int event, void *callbackData, int 
 
 int Online_Pan_Close(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
-  if (first_generation_streams()) rtdataoff();
   if (FileTypeChoose *chooser = chooser_of(panel)) {
     OnlineSettings_Discard();
     chooser->onlineSettingsPanel = -1;
@@ -239,8 +229,9 @@ int Online_Pan_Close(int panel, int, int event, void *, int, int) {
   m_NrOfRtFiletypes = 0;
   m_ActiveRtFileType = nullptr;
   m_RtChoose = nullptr;
-  g_RtTnConfig = 0;
-  g_RtOscConfig = 0;
+  // Ends a first-generation recorder's oscilloscope stream and forgets both
+  // configurations, so the next panel configures the recorder again.
+  OnlineAcquisition_Close();
   return 0;
 }
 

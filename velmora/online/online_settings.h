@@ -5,6 +5,9 @@
 // each configuration; "statevlm.dat" keeps them between panels.
 #pragma once
 
+#include <string>
+#include <vector>
+
 enum {
   // Panels of "online.uir".
   kOnlineDigitalPanel = 1,
@@ -59,7 +62,13 @@ int OnlineSetting_SwitchTabPanels(int dialog, int tabButton);
 int ini_TRG_settings(int page);
 int ini_TN_settings(int page);
 int get_dig_handle(void);
+// The words of a "sensors.dat" text (blank-separated, at most 100 words of
+// at most 20 characters) between "Online" and the next "Ende", or to the
+// end; false without "Online".
+bool OnlineSettings_OnlineWords(const std::string &content, std::vector<std::string> *words);
 // Discards the dialog with its pages; the handles become 0.
 void OnlineSettings_Discard(void);
 // Saves states 1, 5 and 10 of the pages into "statevlm.dat".
 void OnlineSettings_SaveStates(void);
+// Binds the dialog's and the pages' callbacks by name (before loading it).
+void OnlineSettings_RegisterCallbacks(void);

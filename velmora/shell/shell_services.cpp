@@ -239,6 +239,9 @@ int Online_Pan_Close(int panel, int control, int event, void *callbackData, int 
   if (event == EVENT_COMMIT) MyDiscardPanel(panel);
   return 0;
 }
+void OnlineSampleCountChanged(int transient) {
+  if (g_services.OnlineSampleCountChanged) g_services.OnlineSampleCountChanged(transient);
+}
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {

@@ -135,6 +135,13 @@ struct ShellServices {
   // menu, the main window, the connection display and the connection dialogs.
   void (*MenuCallback_Online)(int menuBar, int menuItem, void *callbackData, int panel);
   ShellCtrlCallback Online_Pan_Close;
+  // The online display's feeder state (feeder 0 .. 11: the active flag and
+  // the name), and the change of an online sample count on its settings
+  // pages (transient 1: the transient page), after which that acquisition is
+  // configured anew and the automatic refresh stops.
+  int *(*get_m4_aktiv)(int feeder);
+  int (*m4_get_abgang_name)(int feeder, char *name);
+  void (*OnlineSampleCountChanged)(int transient);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -245,6 +252,8 @@ void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
 // close records the call and discards the panel on a commit).
 void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// An online sample count changed (nothing without the online display).
+void OnlineSampleCountChanged(int transient);
 }  // namespace services
 
 // The remote-control mailbox's timer on the panel (none without the

@@ -170,12 +170,15 @@ static void Standins_ResetEvaluation(void) {
 static void note(const std::string &call) { g_evaluationCalls.push_back(call); }
 static bool feeder_valid(int feeder) { return feeder >= 0 && feeder < kStandinFeeders; }
 
+// The online display's feeder state answers once the program registered it.
 int *get_m4_aktiv(int feeder) {
+  if (const auto active = ShellServices_Get().get_m4_aktiv) return active(feeder);
   note("get_m4_aktiv " + num(feeder));
   static int none = 0;
   return feeder_valid(feeder) ? &g_feederActive[feeder] : &none;
 }
 int m4_get_abgang_name(int feeder, char *name) {
+  if (const auto named = ShellServices_Get().m4_get_abgang_name) return named(feeder, name);
   note("m4_get_abgang_name " + num(feeder));
   if (name) std::strcpy(name, feeder_valid(feeder) ? g_feederNames[feeder].substr(0, 63).c_str() : "");
   return 0;

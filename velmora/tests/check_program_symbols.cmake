@@ -69,7 +69,10 @@ set(wanted
   "EventPanelList_EnableMenuArrangeWindows(int, int)"
   "MenuCallback_Online(int, int, void*, int)"
   "Online_Pan_Close(int, int, int, void*, int, int)"
-  "GetOnlineNominalFrequency()")
+  "GetOnlineNominalFrequency()"
+  "OnlineFeeders_Active(int)"
+  "OnlineFeeders_GetName(int, char*)"
+  "OnlineAcquisition_SampleCountChanged(int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

@@ -31,6 +31,8 @@
 #include "def_registry.h"
 #include "link_mode.h"
 #include "mailbox_channel.h"
+#include "online_acquisition.h"
+#include "online_feeders.h"
 #include "program_services.h"
 #include "remote_control.h"
 #include "shell_fixture.h"
@@ -272,4 +274,23 @@ TEST_F(ProgramServicesTest, TheGraphDisplayCascadesNewGraphPanels) {
 TEST_F(ProgramServicesTest, OnlineInputNamesComeFromTheDigitalInputChoice) {
   for (int input : {0, 12, 35}) EXPECT_EQ(get_digital_online_kanal_name(input), TrigAus_OnlineInputName(input));
   EXPECT_STREQ(get_digital_online_kanal_name(36), "");
+}
+
+// The feeder read-outs and the editors' sample counts reach the online
+// display, not the stand-ins.
+TEST_F(ProgramServicesTest, TheOnlineDisplayAnswersForItsFeedersAndSampleCounts) {
+  OnlineFeeders_Reset();
+  std::strcpy(m4_abgang_name[4], "Busbar    ");
+  m4_aktiv[4] = 1;
+  EXPECT_EQ(get_m4_aktiv(4), &m4_aktiv[4]);
+  char name[64] = "";
+  EXPECT_EQ(m4_get_abgang_name(4, name), 0);
+  EXPECT_STREQ(name, "Busbar    ");
+  OnlineFeeders_Reset();
+  g_RtOscConfig = g_RtTnConfig = 1;
+  services::OnlineSampleCountChanged(1);
+  EXPECT_EQ(g_RtTnConfig, 0);
+  EXPECT_EQ(g_RtOscConfig, 1);
+  services::OnlineSampleCountChanged(0);
+  EXPECT_EQ(g_RtOscConfig, 0);
 }

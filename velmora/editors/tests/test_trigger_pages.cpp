@@ -4,20 +4,27 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "editors_fixture.h"
-#include "online_standins.h"
+#include "shell_services.h"
 #include "trigger_pages.h"
 
 namespace {
+
+// What the online display was told: one entry per change, 1 for transients.
+std::vector<int> g_countChanges;
 
 class TriggerPagesTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    OnlineStandins_Reset();
+    g_countChanges.clear();
+    ShellServices services = ShellServices_Get();
+    services.OnlineSampleCountChanged = [](int transient) { g_countChanges.push_back(transient); };
+    ShellServices_Register(services);
     panel_ = NewPanel(0, "online", 0, 0, 200, 200);
     for (int control : {kOnlineTransientPoints, kOnlineOscilloscopePoints}) {
       int made = 0;
@@ -44,20 +51,14 @@ TEST_F(TriggerPagesTest, SampleCountsBecomePowersOfTwo) {
     int typed, shown;
   } cases[] = {{1, 32},     {48, 32},     {49, 64},      {96, 64},       {97, 128},     {768, 512},
                {769, 1024}, {1536, 1024}, {49152, 32768}, {49153, 65536}, {70000, 65536}, {300000, 65536}};
-  for (const Case &c : cases) {
-    g_RtOscConfig = 1;
-    EXPECT_EQ(typed(kOnlineOscilloscopePoints, c.typed), c.shown) << c.typed;
-    EXPECT_EQ(g_RtOscConfig, 0);
-  }
-  EXPECT_EQ(OnlineStandins_TimerStops(), static_cast<int>(sizeof cases / sizeof cases[0]));
+  for (const Case &c : cases) EXPECT_EQ(typed(kOnlineOscilloscopePoints, c.typed), c.shown) << c.typed;
+  // Every change reconfigures the oscilloscope and stops the refresh.
+  EXPECT_EQ(g_countChanges, std::vector<int>(sizeof cases / sizeof cases[0], 0));
 }
 
 TEST_F(TriggerPagesTest, LongTransientsOnlyWithASecondGenerationRecorder) {
-  g_RtTnConfig = 1;
-  g_RtOscConfig = 1;
   EXPECT_EQ(typed(kOnlineTransientPoints, 100000), 65536);
-  EXPECT_EQ(g_RtTnConfig, 0);
-  EXPECT_EQ(g_RtOscConfig, 1);  // the other acquisition keeps its configuration
+  EXPECT_EQ(g_countChanges, std::vector<int>{1});  // the transients only
   connectAs(4);
   EXPECT_EQ(typed(kOnlineTransientPoints, 98304), 65536);
   EXPECT_EQ(typed(kOnlineTransientPoints, 100000), 131072);

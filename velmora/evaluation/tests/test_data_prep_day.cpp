@@ -355,6 +355,11 @@ TEST_F(DayTest, WeekdayBarsOfSquaresShowRootsAndInt16SlotsGiveFloats) {
 // transformer and feeders 1 to 11 with three phases.
 class FeederTest : public DayTest {
  protected:
+  // The live flags are the online display's state: no test leaves them set.
+  void TearDown() override {
+    for (int d = 0; d < 12; d++) *get_m4_aktiv(d) = 0;
+    DayTest::TearDown();
+  }
   void feeders(int kind, int records, std::function<float(int d, int s, int r)> value) {
     buffer_ = new_buffer();
     buffer_->file_type_kind = static_cast<int16_t>(kind);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cvi_userint.h"
+#include "online_feeders.h"
 #include "def_registry.h"
 #include "def_scan.h"
 #include "definition_fixture.h"
@@ -176,11 +177,15 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   Standins_SetFeederName(2, "Pump");
   Standins_SetDigitalInputName(1, "Door");
   ONLINE_UNC_TIME_OFFS[0] = 3600;
+  // The online display's feeder state answers in place of the stand-in.
+  OnlineFeeders_Reset();
+  std::strcpy(m4_abgang_name[2], "Trafo     ");
   *get_m4_aktiv(5) = 1;
-  EXPECT_EQ(*get_m4_aktiv(5), 1);
+  EXPECT_EQ(m4_aktiv[5], 1);
   char name[64];
   m4_get_abgang_name(2, name);
-  EXPECT_STREQ(name, "Pump");
+  EXPECT_STREQ(name, "Trafo     ");
+  OnlineFeeders_Reset();
   // The program's digital-input choice answers in place of the stand-in.
   EXPECT_EQ(get_digital_online_kanal_name(1), TrigAus_OnlineInputName(1));
   link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
@@ -188,9 +193,6 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Xdip", 2, 0), -1);
   Standins_add_to_protocol_ini(nullptr, nullptr, nullptr, 2, 0, "URms", "", "", 4, 0, 0);
   const std::vector<std::string> expected = {
-      "get_m4_aktiv 5",
-      "get_m4_aktiv 5",
-      "m4_get_abgang_name 2",
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),
       "process_to_link_from_event 10.000 0.500 [Udip] 2 0",
       "process_to_link_from_event 10.000 0.500 [Xdip] 2 0",

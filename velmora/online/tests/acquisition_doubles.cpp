@@ -49,7 +49,10 @@ int OnlineM40Settings(int) {
   record("OnlineM40Settings");
   return 0;
 }
-void rtdataoff(void) { record("rtdataoff"); }
+void OnlineAcquisition_Close(void) {
+  record("OnlineAcquisition_Close");
+  g_RtOscConfig = g_RtTnConfig = 0;
+}
 int CreateSettings(void) {
   record("CreateSettings");
   m_Panel_RT_TRG = g_oscPage;

@@ -1,112 +1,131 @@
-#include "def_registry.h"
 #include "online_fixture.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "acquisition_doubles.h"
-#include "cbema_view.h"
-#include "cfg.h"
+#include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "ereign.h"
-#include "evaluation_forward.h"
-#include "evaluation_panel.h"
+#include "cfg.h"
 #include "evaluation_sets.h"
-#include "file_type_choice.h"
 #include "file_type_chooser.h"
-#include "main_window.h"
-#include "messages.h"
+#include "m4_front_end.h"
+#include "online_acquisition.h"
+#include "online_feeders.h"
 #include "online_panel.h"
-#include "panel_collection.h"
+#include "online_settings.h"
 #include "shell_services.h"
 #include "transient_panel.h"
 #include "trigaus.h"
-#include "velmora_main.h"
+
+std::deque<std::string> OnlineTest::replies_;
+std::vector<std::string> OnlineTest::commands_, OnlineTest::stations_;
 
 namespace {
-OnlineTest *g_test = nullptr;
-std::string g_reply;
 
-char *mailbox(const char *, const char *command) {
-  g_test->sent_.push_back(command);
-  auto found = g_test->replies_.find(command);
-  g_reply = found == g_test->replies_.end() ? "" : found->second;
-  return g_reply.data();
+// The mailbox as the online display reaches it; an unscripted command finds
+// no recorder.
+char *scripted_mailbox(const char *station, const char *command) {
+  static std::string last;
+  OnlineTest::stations_.push_back(station ? station : "");
+  OnlineTest::commands_.push_back(command ? command : "");
+  if (OnlineTest::replies_.empty()) {
+    last = "NOK DEVICE NOT AVAILABLE";
+  } else {
+    last = OnlineTest::replies_.front();
+    OnlineTest::replies_.pop_front();
+  }
+  return last.data();
 }
 
-int definition_reader(const char *path, int remote, long expected, int) {
-  g_test->reads_.push_back(std::string(path) + " " + std::to_string(remote) + " " + std::to_string(expected));
-  return g_test->readResult_;
-}
 }  // namespace
 
 void OnlineTest::SetUp() {
-  GraphPrepTest::SetUp();
-  g_test = this;
-  installBuiltMessages();
-  Messages_ResetForTests();
-  previousDir_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(dir_);  // "statevlm.dat" lives in the working folder
-  ASSERT_EQ(DiplayMainPanel(), 0);
-  EvalForward_Clear();
-  EvalSets_ResetForTests();
-  EvaluationPanel_ResetForTests();
-  FileTypeChoice_ResetForTests();
-  TrigAus_ResetForTests();
-  EvaluationPanel_RegisterCallbacks();
-  EventPanel_Register();
-  EventPanel_RegisterCallbacks();
-  CbemaView_Register();  // the CBEMA button of the event set panel
+  EvaluationPanelTest::SetUp();
+  // The program runs in its folder: "statevlm.dat" is found there.
+  std::filesystem::current_path(dir_);
   TrigAus_Register();
   TransientPanel_Register();
-  OnlinePanel_ResetForTests();
-  OnlinePanel_Register();
-  AcquisitionDoubles_Reset();
-  oscPage_ = LoadPanel(0, ONLINE_TEST_DIR "/online_pages.uir", 1);
-  tnPage_ = LoadPanel(0, ONLINE_TEST_DIR "/online_pages.uir", 2);
-  ASSERT_GT(oscPage_, 0);
-  ASSERT_GT(tnPage_, 0);
-  AcquisitionDoubles_SetPages(oscPage_, tnPage_);
+  M4FrontEnd_Register();
+  OnlineSettings_RegisterCallbacks();
+  OnlinePanel_Register();  // the online panel's callbacks, which its panel file names
   ShellServices services = ShellServices_Get();
-  services.vlmtalk = mailbox;
-  services.read_def = definition_reader;
+  services.vlmtalk = scripted_mailbox;
   ShellServices_Register(services);
-  messystemflag = 0;
+  replies_.clear();
+  commands_.clear();
+  stations_.clear();
+  g_RtOscConfig = g_RtTnConfig = 0;
+  for (uint32_t &word : m_DIConfig) word = 0;
+  OnlineFeeders_Reset();
+  connectAs(1, "DEV");
 }
 
 void OnlineTest::TearDown() {
-  if (int open = PanelCollection_ExistPanel("ONLINE_ALL")) Online_Pan_Close(open, 0, EVENT_COMMIT, nullptr, 0, 0);
-  OnlinePanel_ResetForTests();
-  AcquisitionDoubles_Reset();
-  FileTypenDeInitialisieren();
-  EvalForward_Clear();
+  OnlineSettings_Discard();
+  if (chooserPanel_ > 0) CloseFileTypeChoose(chooserPanel_);
   EvalSets_ResetForTests();
-  messystemflag = 0;
-  g_DefFileName[0] = '\0';
-  std::filesystem::current_path(previousDir_);
-  g_test = nullptr;
-  GraphPrepTest::TearDown();
+  OnlineFeeders_Reset();
+  g_RtOscConfig = g_RtTnConfig = 0;
+  EvaluationPanelTest::TearDown();
 }
 
-void OnlineTest::useOnlineTypes(const std::vector<std::string> &tags) {
-  std::string text = "NrOfFiletypes\n0\nNrOfRtFiletypes\n" + std::to_string(tags.size()) + "\n";
+int OnlineTest::onlineChooser(const std::vector<std::string> &tags) {
+  std::string text = "NrOfRtFiletypes\n" + std::to_string(tags.size()) + "\n";
   for (size_t i = 0; i < tags.size(); i++)
-    text += "RtFiletype" + std::to_string(i + 1) + "\n" + tags[i] + " .rt " + tags[i] + "CX2\n";
+    text += "RtFiletype" + std::to_string(i + 1) + "\n" + tags[i] + " I" + tags[i].substr(0, 2) + " K31CX2\n";
   writeFile(file("Online.cfg"), text);
-  ASSERT_EQ(FileTypenInitialisieren("Online.cfg"), 0);
+  EXPECT_EQ(FileTypenInitialisieren("Online.cfg"), 0);
+  chooserPanel_ = CreateFileTypeChoose("FileTyp_.uir", 3, 0, 2, "FileTyp_.uir", 2, static_cast<int>(tags.size()), "RtFiletype");
+  EXPECT_GT(chooserPanel_, 0);
+  return chooserPanel_;
 }
 
-int OnlineTest::onlinePanel() { return PanelCollection_ExistPanel("ONLINE_ALL"); }
+int OnlineTest::evalSet(int set) {
+  const int buttons[18] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 7, 3, 6};
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  EXPECT_NE(chooser, nullptr);
+  if (!chooser) return 0;
+  construct_eval_set(set, chooser->evalChoicePanel, buttons[set], nullptr);
+  int panel = get_eval_set_handle(set);
+  EXPECT_GT(panel, 0) << "set " << set;
+  return panel;
+}
 
-int OnlineTest::button(int row) { return m_RtChoose ? m_RtChoose->rowButtons[row] : 0; }
+void OnlineTest::choose(int panel, int ring, const char *value) {
+  int index = -1;
+  ASSERT_GE(GetIndexFromValue(panel, ring, &index, value), 0) << value;
+  ASSERT_GE(index, 0) << value;
+  SetCtrlIndex(panel, ring, index);
+}
 
-int OnlineTest::dimmed(int panel, int control) {
-  int value = -1;
-  GetCtrlAttribute(panel, control, ATTR_DIMMED, &value);
+std::string OnlineTest::ringValue(int panel, int ring) {
+  int index = -1;
+  char value[256] = "";
+  if (GetCtrlIndex(panel, ring, &index) >= 0 && index >= 0) GetValueFromIndex(panel, ring, index, value);
   return value;
 }
 
-int OnlineTest::visible(int panel, int control) {
-  int value = -1;
-  GetCtrlAttribute(panel, control, ATTR_VISIBLE, &value);
+std::string OnlineTest::ringLabel(int panel, int ring, int index) {
+  char label[256] = "";
+  GetLabelFromIndex(panel, ring, index, label);
+  return label;
+}
+
+int OnlineTest::ringCount(int panel, int ring) {
+  int count = 0;
+  GetNumListItems(panel, ring, &count);
+  return count;
+}
+
+int OnlineTest::intValue(int panel, int control) {
+  int value = 0;
+  GetCtrlVal(panel, control, &value);
+  return value;
+}
+
+std::string OnlineTest::text(int panel, int control, int attribute) {
+  char value[512] = "";
+  GetCtrlAttribute(panel, control, attribute, value);
   return value;
 }

@@ -1,41 +1,38 @@
-// Fixture of the online panel's tests: the program's registry, panel files
-// and built messages, the main window, the graph display, the evaluation
-// panels of the online sets, a type configuration of the test's online file
-// types, a scripted mailbox and definition reader, and the acquisitions and
-// settings dialog replaced by recording doubles.
+// Fixture of the online display tests: the evaluation panel's fixture (real
+// definition registry, messages, main window), the online chooser built from
+// a type configuration of the test's online tags as the online panel builds
+// it, the online evaluation sets on its choice panel, and a scripted mailbox
+// in place of the recorder: each command takes the next reply of the script
+// and is kept as the mailbox received it.
 #pragma once
 
-#include <map>
+#include <deque>
 #include <string>
 #include <vector>
 
-#include "graph_prep_fixture.h"
+#include "evaluation_panel_fixture.h"
 
-class OnlineTest : public GraphPrepTest {
+class OnlineTest : public EvaluationPanelTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-
-  // A type configuration with these online file type tags ("RTO", "RTT",
-  // "RTC", "RT4"), in button order.
-  void useOnlineTypes(const std::vector<std::string> &tags);
-  // The online panel built by Rt_Panel_Start_Proc; 0 when none.
-  static int onlinePanel();
-  // The file-type button of row `row` of the online panel.
-  static int button(int row);
-  static int dimmed(int panel, int control);
-  static int visible(int panel, int control);
+  // The online chooser of these tags ("RTO", "RTT", "RTC", "RT4"); its panel.
+  int onlineChooser(const std::vector<std::string> &tags);
+  // The panel of online evaluation set 14, 15 or 17 on the chooser's choice panel.
+  int evalSet(int set);
+  // Selects the item of this value in a ring.
+  static void choose(int panel, int ring, const char *value);
+  static std::string ringValue(int panel, int ring);
+  static std::string ringLabel(int panel, int ring, int index);
+  static int ringCount(int panel, int ring);
+  static int intValue(int panel, int control);
+  static std::string text(int panel, int control, int attribute);
+  // The mailbox's script and what it received (station, command).
+  void reply(const std::string &text) { replies_.push_back(text); }
+  std::vector<std::string> commands() const { return commands_; }
+  int chooserPanel_ = 0;
 
  public:
-  // The mailbox answers a command with its reply ("" for others) and keeps
-  // what it was sent; read_def answers readResult_ and keeps its calls
-  // ("path remote expected").
-  std::map<std::string, std::string> replies_;
-  std::vector<std::string> sent_;
-  std::vector<std::string> reads_;
-  int readResult_ = 0;
-
- protected:
-  int oscPage_ = 0, tnPage_ = 0;
-  std::string previousDir_;
+  static std::deque<std::string> replies_;
+  static std::vector<std::string> commands_, stations_;
 };

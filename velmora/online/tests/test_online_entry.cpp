@@ -12,17 +12,17 @@
 #include "cv1_active_measurement.h"
 #include "cvi_testdriver.h"
 #include "messages.h"
-#include "online_fixture.h"
+#include "online_panel_fixture.h"
 #include "online_panel.h"
 #include "velmora_main.h"
 
 namespace {
 
-class OnlineEntryTest : public OnlineTest {
+class OnlineEntryTest : public OnlineModuleTest {
  protected:
   void TearDown() override {
     ActiveDefName.active = 0;
-    OnlineTest::TearDown();
+    OnlineModuleTest::TearDown();
   }
   // The one popup shown since the last clear: title and text.
   std::pair<std::string, std::string> onlyPopup() {

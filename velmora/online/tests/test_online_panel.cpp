@@ -19,7 +19,7 @@
 #include "file_type_chooser.h"
 #include "messages.h"
 #include "online_acquisition.h"
-#include "online_fixture.h"
+#include "online_panel_fixture.h"
 #include "online_frequency.h"
 #include "online_panel.h"
 #include "online_settings.h"
@@ -30,12 +30,12 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class OnlinePanelTest : public OnlineTest {
+class OnlinePanelTest : public OnlineModuleTest {
  protected:
   void TearDown() override {
     Set_ConnectedDevice(0);
     Set_ProgrammType(1);
-    OnlineTest::TearDown();
+    OnlineModuleTest::TearDown();
   }
   std::string osc(int flag) const { return "OnlineOscSettings " + std::to_string(oscPage_) + " " + std::to_string(flag); }
   std::string tn(int flag) const { return "OnlineTnSettings " + std::to_string(tnPage_) + " " + std::to_string(flag); }
@@ -167,7 +167,7 @@ TEST_F(OnlinePanelTest, ClosingForgetsTheConfigurationsSoTheNextPanelConfiguresA
   g_RtOscConfig = g_RtTnConfig = 1;
   Online_Pan_Close(onlinePanel(), 0, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(onlinePanel(), 0);
-  EXPECT_EQ(AcquisitionDoubles_Calls(), Calls{"OnlineSettings_Discard"});
+  EXPECT_EQ(AcquisitionDoubles_Calls(), (Calls{"OnlineSettings_Discard", "OnlineAcquisition_Close"}));
   EXPECT_EQ(g_RtOscConfig, 0);
   EXPECT_EQ(g_RtTnConfig, 0);
   EXPECT_EQ(m_NrOfRtFiletypes, 0);
@@ -176,27 +176,8 @@ TEST_F(OnlinePanelTest, ClosingForgetsTheConfigurationsSoTheNextPanelConfiguresA
 
   ASSERT_EQ(Rt_Panel_Start_Proc(), 0);
   EXPECT_EQ(AcquisitionDoubles_Calls(),
-            (Calls{"OnlineSettings_Discard", "CreateSettings", tn(1), osc(1), "OnlineSettings_SaveStates"}));
-}
-
-TEST_F(OnlinePanelTest, ClosingStopsTheOscilloscopeStreamOfAFirstGenerationRecorder) {
-  useOnlineTypes({"RTO"});
-  struct Case {
-    int kind;
-    int configured;
-    bool stops;
-  };
-  const Case cases[] = {{1, 1, true}, {3, 1, true}, {4, 1, false}, {1, 0, false}, {0, 1, false}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.configured));
-    connectAs(c.kind, "DEV");
-    ASSERT_EQ(Rt_Panel_Start_Proc(), 0);
-    g_RtOscConfig = c.configured;
-    AcquisitionDoubles_ClearCalls();
-    Online_Pan_Close(onlinePanel(), 0, EVENT_COMMIT, nullptr, 0, 0);
-    const Calls calls = AcquisitionDoubles_Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "rtdataoff"), c.stops ? 1 : 0);
-  }
+            (Calls{"OnlineSettings_Discard", "OnlineAcquisition_Close", "CreateSettings", tn(1), osc(1),
+                   "OnlineSettings_SaveStates"}));
 }
 
 TEST_F(OnlinePanelTest, TheEvaluationAndTheLinkReachThePanelByRegistration) {

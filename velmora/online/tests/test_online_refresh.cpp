@@ -28,7 +28,7 @@
 #include "graph_records.h"
 #include "info_buffer.h"
 #include "online_acquisition.h"
-#include "online_fixture.h"
+#include "online_panel_fixture.h"
 #include "online_panel.h"
 #include "online_settings.h"
 #include "panel_collection.h"
@@ -38,10 +38,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class OnlineRefreshTest : public OnlineTest {
+class OnlineRefreshTest : public OnlineModuleTest {
  protected:
   void SetUp() override {
-    OnlineTest::SetUp();
+    OnlineModuleTest::SetUp();
     useOnlineTypes({"RTO", "RTT"});
     ASSERT_EQ(Rt_Panel_Start_Proc(), 0);
     panel_ = onlinePanel();
@@ -304,10 +304,10 @@ namespace {
 
 // The online event list refreshed: the recorder's events are read again
 // and the kinds the user checked stay checked.
-class OnlineEventRefreshTest : public OnlineTest {
+class OnlineEventRefreshTest : public OnlineModuleTest {
  protected:
   void SetUp() override {
-    OnlineTest::SetUp();
+    OnlineModuleTest::SetUp();
     std::filesystem::create_directories(file("rec"));
     WriteAppIniFile("Shares", "EVREC", file("rec").c_str(), 0);
     connectAs(4, "\\\\EVREC");

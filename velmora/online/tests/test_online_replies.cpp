@@ -9,7 +9,7 @@
 
 #include "def_registry.h"
 #include "messages.h"
-#include "online_fixture.h"
+#include "online_panel_fixture.h"
 #include "online_panel.h"
 #include "velmora_main.h"
 
@@ -75,7 +75,7 @@ TEST(OnlineReplies, TheTimeOffsetIsTheHeadLinesTimeMinusItsCount) {
   EXPECT_EQ(get_online_UNC(nullptr), 0);
 }
 
-class OnlineCaptions : public OnlineTest {};
+class OnlineCaptions : public OnlineModuleTest {};
 
 TEST_F(OnlineCaptions, ChannelsAreNamedByTheMeasuringSystem) {
   struct Case {
