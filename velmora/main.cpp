@@ -26,6 +26,7 @@
 #include "export_settings.h"
 #include "memory_panel.h"
 #include "nominal_limits.h"
+#include "online_panel.h"
 #include "recording_panel.h"
 #include "rms_front_end.h"
 #include "m4_front_end.h"
@@ -127,6 +128,7 @@ int main(int argc, char **argv) {
   TransientPanel_Register();  // the transient channel panel, its displays and preparation
   TrigAus_Register();  // the oscilloscope and digital-input evaluations of trigger records
   QuantityMenus_Register();  // the quantity menus of the main menu bar (replacing the shell's stand-ins)
+  OnlinePanel_Register();  // the online panel, its refresh and the link's online frequency
   TriggerValueTable_RegisterCallbacks();  // the trigger value-table window and the event tables' print and save
   return VelmoraMain(argc, argv);
 }

@@ -42,6 +42,7 @@
 #include "file_type_choice.h"
 #include "file_type_chooser.h"
 #include "led_panel.h"
+#include "online_panel.h"
 #include "instrument_type.h"
 #include "remote_control.h"
 #include "settings_editor_entry.h"
@@ -127,6 +128,8 @@ void Velmora_RegisterServices(void) {
   services.EventPanelList_DeleteHidePanels = EventPanelList_DeleteHidePanels;
   services.EventPanelList_EnableMenuArrangeWindows = EventPanelList_EnableMenuArrangeWindows;
   services.Start_Ascii_Eval = Start_Ascii_Eval;
+  services.MenuCallback_Online = MenuCallback_Online;
+  services.Online_Pan_Close = Online_Pan_Close;
   services.get_m4_aktiv = OnlineFeeders_Active;
   services.m4_get_abgang_name = OnlineFeeders_GetName;
   services.OnlineSampleCountChanged = OnlineAcquisition_SampleCountChanged;

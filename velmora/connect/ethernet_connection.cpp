@@ -22,7 +22,7 @@
 #include "recorder_login.h"
 #include "recorder_replies.h"
 #include "search_dialog.h"
-#include "shell_standins.h"
+#include "shell_services.h"
 #include "station_list.h"
 #include "status_line.h"
 #include "vlm695.h"
@@ -146,7 +146,7 @@ int EtherNet_OK(int panel, int, int event, void *callbackData, int, int) {
     GetCtrlVal(panel, kEthernetAddress, address);
     if (IP_Address_FormatCheck(address) != 0) return -1;
   }
-  if (int online = PanelCollection_ExistPanel("ONLINE_ALL")) Online_Pan_Close(online, 0, EVENT_COMMIT, nullptr, 0, 0);
+  if (int online = PanelCollection_ExistPanel("ONLINE_ALL")) services::Online_Pan_Close(online, 0, EVENT_COMMIT, nullptr, 0, 0);
   StatusZeile_LedOnlineStatus(0);
   char recorderName[21] = "", firmware[25] = "";
   int result = EtherNet_GeraetSuchen(name, recorderName, address, code, firmware);

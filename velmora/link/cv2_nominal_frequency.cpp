@@ -2,7 +2,7 @@
 // the online display of a connected recorder, or an evaluation of a
 // second-generation definition (which wins when both are open).
 #include "cv2_exchange.h"
-#include "link_standins.h"
+#include "online_frequency.h"
 #include "panel_collection.h"
 #include "shell_services.h"
 #include "shell_standins.h"
@@ -25,7 +25,7 @@ int Get_Corvan2_NominalFrequency(float *value) {
   int result = -1;
   if (PanelCollection_ExistPanel("ONLINE_ALL") && get_verbindflag(kSecondGeneration)) {
     result = 0;
-    hz = GetOnlineNominalFrequency();
+    hz = Link_OnlineNominalFrequency();
     if (!(hz > 0)) hz = definition_nominal_frequency();
   }
   int deviceType = 0;

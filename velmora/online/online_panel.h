@@ -1,6 +1,6 @@
-// What the acquisitions and the settings dialog need of the online panel's
-// own module (its entry, module state and refresh). Declared here, built
-// with the panel; until then online_panel_standins.cpp answers.
+// The online panel's own module: what the acquisitions and the settings
+// dialog need of it (panel handle, reply time offset, channel captions,
+// timer stop, rebuild), then its entry, panel, refresh and module state.
 #pragma once
 
 // The online panel ("ONLINE_ALL"), 0 when none is built.
@@ -18,3 +18,61 @@ void turnoff_timer(int panel);
 int Rt_Panel_Start_Proc(void);
 // Value-changed callback of the settings pages' controls.
 int Reset_Online_Refresh(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// ---- The online panel's own module (entry, panel, refresh).
+struct FileType;
+struct FileTypeChoose;
+struct InfoBuffer;
+
+enum {
+  // Controls of the online panel (panel 3 of "FileTyp_.uir").
+  kOnlineFileTypeTemplate = 2,
+  kOnlineRefreshInterval = 3,
+  kOnlineAutoRefresh = 4,
+  kOnlineSettingsButton = 5,
+  kOnlineRefreshButton = 6,
+  kOnlineTriggerControl = 7,
+  kOnlineRefreshTimer = 10,
+  kOnlineInfoText = 11,
+  kOnlineDefNameMax = 255,  // the longest definition name the recorder may give
+};
+
+// The panel's chooser (stale after a close), the online file type activated
+// last (null while none), and the number of online file types.
+extern FileTypeChoose *m_RtChoose;
+extern FileType *m_ActiveRtFileType;
+extern int m_NrOfRtFiletypes;
+extern int m_OnlineRefreshBusy;  // 1 while a refresh runs
+
+// The menu entry of the online display (also the start-up screen's).
+void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
+// Reads the name and length of a "GETDEFNAME" reply ("OK <name> <length>",
+// the line break of the translator's form counts as a blank). 0 when the
+// name is a plain definition file name (no "\\", "/", ":" or "..", ending
+// ".def" in any case, at most kOnlineDefNameMax characters) and the length
+// positive; -1 otherwise, name "" and length 0.
+int OnlineEntry_ParseDefName(const char *reply, char *name, int size, long *length);
+// Callback of the file-type buttons; the two event values are the
+// configure-only and no-panel flags. Commit only; 0.
+int FileRtTypeActive(int panel, int control, int event, void *callbackData, int configureOnly, int noPanel);
+float GetOnlineNominalFrequency(void);
+int online_panel(int panel, int event, void *callbackData, int eventData1, int eventData2);
+int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// Refresh: interval, switch, stop, the refresh itself, the settings pages'
+// and selection table's stops, the empty and the cancel callbacks.
+int timerin(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int timer_manual(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int Online_All_Refresh(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int toggle_active(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int online_refresh(int panel, int control, int event);
+int OnlineHwCancel(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// Begin and end time of an online event list: base + smallest / largest
+// tick (18.20648193 per second) of the record set's times; 0.
+int zeit_ini_onlineereig(const unsigned *times, int count, short kind, InfoBuffer *buffer);
+
+// The online panel's callbacks by name, its registration rows for the
+// evaluation and the frequency getter the link reads; once at start.
+void OnlinePanel_Register(void);
+// Module state back to its start (tests).
+void OnlinePanel_ResetForTests(void);

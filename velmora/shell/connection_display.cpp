@@ -32,7 +32,7 @@ void close_if_open(const char *name, int (*close)(int, int, int, void *, int, in
 
 void close_connection_panels(void) {
   close_if_open("TRANSFER", services::Transfer_Pan_Close);
-  close_if_open("ONLINE_ALL", Online_Pan_Close);
+  close_if_open("ONLINE_ALL", services::Online_Pan_Close);
 }
 
 }  // namespace

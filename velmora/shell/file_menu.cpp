@@ -74,7 +74,7 @@ std::string with_placeholder(int section, int entry, const std::string &value) {
 }  // namespace
 
 int deffile_change(void) {
-  if (int online = PanelCollection_ExistPanel("ONLINE_ALL")) Online_Pan_Close(online, 0, EVENT_COMMIT, nullptr, 0, 0);
+  if (int online = PanelCollection_ExistPanel("ONLINE_ALL")) services::Online_Pan_Close(online, 0, EVENT_COMMIT, nullptr, 0, 0);
   if (int evaluation = PanelCollection_ExistPanel("AUSWERT"))
     services::Auswert_Pan_Close(evaluation, 0, EVENT_COMMIT, nullptr, 0, 0);
   StatusZeile_InsertFileName(g_DefFileName);

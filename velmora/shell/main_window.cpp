@@ -253,7 +253,7 @@ int PanelCollection_CloseAllPanels(int mode) {
     };
     static const Closer closers[] = {{"AUSWERT", services::Auswert_Pan_Close},
                                      {"TRANSFER", services::Transfer_Pan_Close},
-                                     {"ONLINE_ALL", Online_Pan_Close},
+                                     {"ONLINE_ALL", services::Online_Pan_Close},
                                      {"SETTING", services::Setting_Close}};
     for (const Closer &closer : closers) {
       int panel = PanelCollection_ExistPanel(closer.name);

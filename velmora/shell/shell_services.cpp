@@ -1,6 +1,7 @@
 #include "shell_services.h"
 
 #include <cstring>
+#include <string>
 
 #include "cvi_userint.h"
 #include "main_window.h"
@@ -226,6 +227,19 @@ void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel) {
   SetMenuBarAttribute(menuBar, kArrangeItemSecond, ATTR_DIMMED, 1);
 }
 int Start_Ascii_Eval(void) { return g_services.Start_Ascii_Eval ? g_services.Start_Ascii_Eval() : -1; }
+void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel) {
+  if (g_services.MenuCallback_Online) {
+    g_services.MenuCallback_Online(menuBar, menuItem, callbackData, panel);
+    return;
+  }
+  Standins_Record("MenuCallback_Online " + std::to_string(menuItem));
+}
+int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  if (g_services.Online_Pan_Close) return g_services.Online_Pan_Close(panel, control, event, callbackData, eventData1, eventData2);
+  Standins_Record("Online_Pan_Close " + std::to_string(panel));
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
 void OnlineSampleCountChanged(int transient) {
   if (g_services.OnlineSampleCountChanged) g_services.OnlineSampleCountChanged(transient);
 }

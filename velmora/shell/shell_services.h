@@ -132,6 +132,11 @@ struct ShellServices {
   int (*EventPanelList_EnableMenuArrangeWindows)(int menuBar, int panel);
   // The ASCII export run (the main window's tool button and menu item).
   int (*Start_Ascii_Eval)(void);
+  // The online display: its menu entry (also the start-up screen's live
+  // entry) and its panel's close, called with the commit event by the file
+  // menu, the main window, the connection display and the connection dialogs.
+  void (*MenuCallback_Online)(int menuBar, int menuItem, void *callbackData, int panel);
+  ShellCtrlCallback Online_Pan_Close;
   // The online display's feeder state (feeder 0 .. 11: the active flag and
   // the name), and the change of an online sample count on its settings
   // pages (transient 1: the transient page), after which that acquisition is
@@ -247,6 +252,10 @@ void EventPanelList_DeleteHidePanels(void);
 void EventPanelList_EnableMenuArrangeWindows(int menuBar, int panel);
 // The ASCII export run (-1, nothing run, without the service).
 int Start_Ascii_Eval(void);
+// The online display (without the service the entry is recorded and the
+// close records the call and discards the panel on a commit).
+void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
+int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // An online sample count changed (nothing without the online display).
 void OnlineSampleCountChanged(int transient);
 }  // namespace services

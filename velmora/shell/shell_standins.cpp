@@ -68,7 +68,6 @@ static int close_on_commit(const char *name, int panel, int event) {
 int Standins_Transfer_Pan_Close(int panel, int, int event, void *, int, int) {
   return close_on_commit("Transfer_Pan_Close", panel, event);
 }
-int Online_Pan_Close(int panel, int, int event, void *, int, int) { return close_on_commit("Online_Pan_Close", panel, event); }
 int Standins_graph_shut(int panel, int, int event, void *, int, int) { return close_on_commit("graph_shut", panel, event); }
 int Standins_SetWindowToMaxOrNorm(int panel, int, int, int mode) {
   record("SetWindowToMaxOrNorm " + num(panel) + " " + num(mode));
@@ -96,7 +95,6 @@ int Standins_config_graphcolor(int, int) {
   return 0;
 }
 void Standins_SetInstallResult(int result) { g_installResult = result; }
-void MenuCallback_Online(int, int menuItem, void *, int) { record("MenuCallback_Online " + num(menuItem)); }
 
 int icon_graphpanel(void) { return g_graphTools; }
 int scale_flag = 0;

@@ -29,13 +29,12 @@ void Standins_SetCheckVersionAnswer(int answer);
 
 // Services the main window calls: graph
 // placement, the tree view, the emulation panel, the close callbacks of the
-// evaluation, transfer, online and graph panels (which discard
+// evaluation, transfer and graph panels (which discard
 // their panel), graph maximising. Each
 // call is recorded as one line ("graph_shut 12").
 void Standins_VersatzGraphPanel(int panel, int previousPanel);
 int Standins_GraphPanel_DefaultSizeAndPosition(int panel, int top, int left, int height, int width);
 int Standins_Transfer_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Standins_graph_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int Standins_SetWindowToMaxOrNorm(int panel, int maximiseControl, int restoreControl, int mode);
 std::vector<std::string> Standins_PanelCalls(void);
@@ -52,8 +51,6 @@ int Standins_Transfer_Proc(int mode, const char *directory, const char *file);
 int Standins_installieren(int type, const char *address, int flag);
 int Standins_config_graphcolor(int mode, int graphPanel);
 void Standins_SetInstallResult(int result);     // installieren (default 0)
-// Connection dialogs and the online display.
-void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int panel);
 
 // Graph tool panel, evaluation chooser and connection menus as the menu
 // state reads them.

@@ -3,13 +3,14 @@
 #include "startup_screen.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "messages.h"
 #include "connection_services.h"
-#include "shell_standins.h"
+#include "shell_services.h"
 #include "station_list.h"
 #include "velmora_main.h"
 #include "version_info.h"
@@ -127,7 +128,7 @@ static int act(int panel, int event, Action action) {
   bool connects = action == kLive || action == kDownload || action == kSetup;
   if (!connects || StarUpScreen_ConnectDevice(panel) == 0) {
     switch (action) {
-      case kLive: MenuCallback_Online(g_MenuHandle, 581, nullptr, 0); break;
+      case kLive: services::MenuCallback_Online(g_MenuHandle, 581, nullptr, 0); break;
       case kDownload: MenuCallback(g_MenuHandle, 579, nullptr, 0); break;
       case kSetup:
       case kOffline: MenuCallback(g_MenuHandle, 3, nullptr, 0); break;

@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "connection_services.h"
 #include "quantity_menu_names.h"
+#include "shell_services.h"
 #include "vlm695.h"
 
 int g_MainPanelHandle = 0;
@@ -41,6 +42,8 @@ void Vlm695_RegisterCallbacks(void) {
       CVI_CTRL_CALLBACK(activate_fenster_icon), CVI_MENU_CALLBACK(MonMenuCallback),
       CVI_MENU_CALLBACK(menu_graph),          CVI_CTRL_CALLBACK(childTimerCallback),
       CVI_CTRL_CALLBACK(ctrlTimerCallback),
+      // The online display lies above the shell: its menu entry goes through the service.
+      {"MenuCallback_Online", nullptr, nullptr, services::MenuCallback_Online, nullptr},
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
   StartupScreen_RegisterCallbacks();

@@ -80,6 +80,9 @@ set(wanted
   "M4MenuCallback(int, int, void*, int)"
   "Start_Ascii_Eval()"
   "Excel_Protokoll_Kopf()"
+  "MenuCallback_Online(int, int, void*, int)"
+  "Online_Pan_Close(int, int, int, void*, int, int)"
+  "GetOnlineNominalFrequency()"
   "OnlineFeeders_Active(int)"
   "OnlineFeeders_GetName(int, char*)"
   "OnlineAcquisition_SampleCountChanged(int)")
@@ -105,7 +108,8 @@ foreach(name IN LISTS wanted)
   endif()
 endforeach()
 # The old stand-in forms must be gone.
-foreach(old "vlmtalk(char const*, char const*, char*)" "put_int(char const*, int, int)" "put_string(char const*, int, char const*)")
+foreach(old "vlmtalk(char const*, char const*, char*)" "put_int(char const*, int, int)" "put_string(char const*, int, char const*)"
+    "LinkStandins_SetOnlineNominalFrequency(float)")
   string(FIND "${symbols}" "${old}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "stand-in still in the program: ${old}")

@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cfg.h"
+#include "cv1_active_measurement.h"
+#include "file_menu.h"
+#include "online_panel.h"
+#include "startup_screen.h"
 #include "connection_dialogs.h"
 #include "cvi_graph.h"
 #include "evaluation_panel.h"
@@ -207,6 +212,44 @@ TEST_F(ProgramServicesTest, TheEvaluationPanelIsTheShellsEvaluationService) {
   EXPECT_EQ(dimmed(130), 1);
   FileTypenDeInitialisieren();
   g_DefFileName[0] = '\0';
+}
+
+// The start-up screen's live entry reaches the real online display, which
+// reads the recorder's definition and builds its panel; a change of the
+// definition closes it through the shell's service.
+TEST_F(ProgramServicesTest, TheLiveEntryOpensTheOnlineDisplayAndADefinitionChangeClosesIt) {
+  ASSERT_EQ(DiplayMainPanel(), 0);
+  EvaluationPanel_RegisterCallbacks();
+  OnlinePanel_Register();
+  connectAs(4, "DEV");
+  ActiveDefName.active = 1;
+  static std::vector<std::string> asked;
+  asked.clear();
+  ShellServices services = ShellServices_Get();
+  services.vlmtalk = [](const char *, const char *command) -> char * {
+    static char reply[] = "OK meas.def\r\n4711";
+    asked.push_back(command);
+    return reply;
+  };
+  services.read_def = [](const char *path, int remote, long expected, int) {
+    asked.push_back(std::string(path) + " " + std::to_string(remote) + " " + std::to_string(expected));
+    return 0;
+  };
+  ShellServices_Register(services);
+  StarUpScreen_StartPanel(0);
+  const int screen = cvi_test_find_panel("STARTUP");
+  ASSERT_GT(screen, 0);
+  cvi_test_commit(screen, 5);  // live
+  cvi_test_run_until_idle();
+  EXPECT_EQ(asked, (std::vector<std::string>{"GETDEFNAME", "DEV\\meas.def 1 4711"}));
+  const int online = PanelCollection_ExistPanel("ONLINE_ALL");
+  ASSERT_GT(online, 0);
+  EXPECT_EQ(get_RtFileTypePanelHandle(), online);
+  deffile_change();
+  EXPECT_EQ(PanelCollection_ExistPanel("ONLINE_ALL"), 0);
+  EXPECT_EQ(get_RtFileTypePanelHandle(), 0) << "the online display forgot its panel";
+  ActiveDefName.active = 0;
+  OnlinePanel_ResetForTests();
 }
 
 // A graph panel shown after another one is cascaded by the graph display.

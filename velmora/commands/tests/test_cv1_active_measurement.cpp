@@ -15,7 +15,7 @@
 #include "cv2_fixture.h"
 #include "definition_block.h"
 #include "legacy_dispatch.h"
-#include "link_standins.h"
+#include "online_frequency.h"
 #include "mailbox_emulation.h"
 
 namespace {
@@ -45,7 +45,7 @@ class ActiveTest : public Cv2Test {
   void TearDown() override {
     Cv1AlClean_SetDeleter(nullptr);
     DefinitionBlock_BindTranslator(nullptr);
-    LinkStandins_Reset();
+    Link_SetOnlineNominalFrequencyGetter(nullptr);
     ActiveDefName = ActiveMeasurement{};
     emul_tab[1].host[0] = '\0';
     Cv2Test::TearDown();

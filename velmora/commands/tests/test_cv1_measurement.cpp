@@ -12,7 +12,7 @@
 #include "definition_block.h"
 #include "legacy_dispatch.h"
 #include "link_mode.h"
-#include "link_standins.h"
+#include "online_frequency.h"
 #include "mailbox_channel.h"
 #include "mailbox_emulation.h"
 #include "netbios_client.h"
@@ -32,7 +32,7 @@ class MeasurementTest : public Cv2Test {
     g_Interface_tcp = 0;
     emul_tab[1].host[0] = '\0';
     DefinitionBlock_BindTranslator(nullptr);
-    LinkStandins_Reset();
+    Link_SetOnlineNominalFrequencyGetter(nullptr);
     Cv2Test::TearDown();
   }
   // Runs a mailbox line through the dispatcher; its result.

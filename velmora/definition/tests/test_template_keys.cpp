@@ -34,8 +34,7 @@ std::map<std::string, int> keys_named_by_code() {
   for (const auto &entry : fs::recursive_directory_iterator(VELMORA_SOURCE_DIR)) {
     const fs::path &p = entry.path();
     if (p.extension() != ".cpp" || p.string().find("/tests/") != std::string::npos ||
-        p.string().find("/fuzz/") != std::string::npos || p.filename() == "shell_standins.cpp" ||
-        p.filename() == "link_standins.cpp")
+        p.string().find("/fuzz/") != std::string::npos || p.filename() == "shell_standins.cpp")
       continue;
     std::string text = slurp(p);
     for (const std::regex *r : {&call, &vectorRow})

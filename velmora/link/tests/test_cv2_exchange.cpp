@@ -6,7 +6,7 @@
 #include "cvi_clock.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "link_standins.h"
+#include "online_frequency.h"
 #include "main_window.h"
 #include "panel_collection.h"
 #include "station_list.h"
@@ -196,13 +196,13 @@ TEST_F(Cv2Test, NominalFrequencyOverTheRegistryDouble) {
   ASSERT_EQ(SetStationAttr(0, 0, 6, 0), 0);  // the direct connection becomes the active station
   SetDirectDevice(4, "127.0.0.1", "SN1", "127.0.0.1", 1, "1.0");
   ASSERT_EQ(get_verbindflag(4), 1);
-  LinkStandins_SetOnlineNominalFrequency(16.7f);
+  Link_SetOnlineNominalFrequencyGetter([] { return 16.7f; });
   EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), 0);
   EXPECT_EQ(hz, 16.7f);
-  LinkStandins_SetOnlineNominalFrequency(0);
+  Link_SetOnlineNominalFrequencyGetter([] { return 0.0f; });
   EXPECT_EQ(Get_Corvan2_NominalFrequency(&hz), 0);
   EXPECT_EQ(hz, 60.0f);  // not known online: the definition's value
   g_deviceType = 0;
   g_nominalFreq = nullptr;
-  LinkStandins_Reset();
+  Link_SetOnlineNominalFrequencyGetter(nullptr);
 }

@@ -9,7 +9,7 @@
 #include "base64_codec.h"
 #include "definition_block.h"
 #include "link_fixture.h"
-#include "link_standins.h"
+#include "online_frequency.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class DefinitionBlockTest : public LinkTest {
   }
   void TearDown() override {
     DefinitionBlock_BindTranslator(nullptr);
-    LinkStandins_Reset();
+    Link_SetOnlineNominalFrequencyGetter(nullptr);
     LinkTest::TearDown();
   }
   std::string definition_;

@@ -12,6 +12,7 @@
 #include "m4_front_end.h"
 #include "online_acquisition.h"
 #include "online_feeders.h"
+#include "online_panel.h"
 #include "online_settings.h"
 #include "shell_services.h"
 #include "transient_panel.h"
@@ -47,6 +48,7 @@ void OnlineTest::SetUp() {
   TransientPanel_Register();
   M4FrontEnd_Register();
   OnlineSettings_RegisterCallbacks();
+  OnlinePanel_Register();  // the online panel's callbacks, which its panel file names
   ShellServices services = ShellServices_Get();
   services.vlmtalk = scripted_mailbox;
   ShellServices_Register(services);

@@ -160,7 +160,8 @@ TEST_F(AcquisitionTest, TheRepliesChannelTypesBecomeCaptionsAndFirstRingItems) {
     GetCtrlIndex(page, 2 + k, &index);
     EXPECT_EQ(text(oscSet_, kOscChecks[k], ATTR_ON_TEXT), online_caption(words[k], 3)) << k;
   }
-  EXPECT_EQ(ringLabel(page, 5, 0), online_caption("UMP", 3));
+  // The ring item carries the online display's name of the channel (system 3: message 60.014).
+  EXPECT_EQ(ringLabel(page, 5, 0), std::string(LRST(60.014f)));
   EXPECT_EQ(ringLabel(page, 3, 0), "XXXXXXX");
   EXPECT_TRUE(cvi_test_popups().empty()) << "no message looked up for an unknown type";
   messystemflag = 0;
