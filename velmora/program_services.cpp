@@ -30,6 +30,7 @@
 #include "emulation_panel.h"
 #include "en50160_services.h"
 #include "evaluation_panel.h"
+#include "event_links.h"
 #include "event_panel_list.h"
 #include "export_item_list.h"
 #include "export_paths_file.h"
@@ -43,6 +44,8 @@
 #include "settings_editor_entry.h"
 #include "shell_services.h"
 #include "transf.h"
+#include "trigger_value_table.h"
+#include "wordrpt_export.h"
 
 void Velmora_RegisterServices(void) {
   ShellServices services{};
@@ -121,6 +124,10 @@ void Velmora_RegisterServices(void) {
   services.EventPanelList_ArangeWindows = EventPanelList_ArangeWindows;
   services.EventPanelList_DeleteHidePanels = EventPanelList_DeleteHidePanels;
   services.EventPanelList_EnableMenuArrangeWindows = EventPanelList_EnableMenuArrangeWindows;
+  services.link_from_event_to_xt_graph = link_from_event_to_xt_graph;
+  services.process_to_link_from_event = process_to_link_from_event;
+  services.wordexport = wordexport;
+  services.saveprintereig = saveprintereig;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);

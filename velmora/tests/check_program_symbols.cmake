@@ -66,7 +66,11 @@ set(wanted
   "GraphPanel_DefaultSizeAndPosition(int, int, int, int, int)"
   "EventPanelList_ArangeWindows(int)"
   "EventPanelList_DeleteHidePanels()"
-  "EventPanelList_EnableMenuArrangeWindows(int, int)")
+  "EventPanelList_EnableMenuArrangeWindows(int, int)"
+  "link_from_event_to_xt_graph(int, int, int, void*, int, int)"
+  "process_to_link_from_event(double, double, char const*, int, int)"
+  "wordexport(int, int, void*, int)"
+  "saveprintereig(int, int, void*, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)
