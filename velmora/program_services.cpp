@@ -32,6 +32,7 @@
 #include "emulation_panel.h"
 #include "en50160_services.h"
 #include "evaluation_panel.h"
+#include "event_links.h"
 #include "event_panel_list.h"
 #include "export_item_list.h"
 #include "export_paths_file.h"
@@ -49,6 +50,8 @@
 #include "settings_print.h"
 #include "shell_services.h"
 #include "transf.h"
+#include "trigger_value_table.h"
+#include "wordrpt_export.h"
 
 void Velmora_RegisterServices(void) {
   ShellServices services{};
@@ -133,6 +136,10 @@ void Velmora_RegisterServices(void) {
   services.get_m4_aktiv = OnlineFeeders_Active;
   services.m4_get_abgang_name = OnlineFeeders_GetName;
   services.OnlineSampleCountChanged = OnlineAcquisition_SampleCountChanged;
+  services.link_from_event_to_xt_graph = link_from_event_to_xt_graph;
+  services.process_to_link_from_event = process_to_link_from_event;
+  services.wordexport = wordexport;
+  services.saveprintereig = saveprintereig;
   ShellServices_Register(services);
   // Graphs shown while the export item editor is open become items.
   ExportRecording_Register(add_to_protocol_ini);

@@ -26,6 +26,7 @@
 #include "messages.h"
 #include "printlst.h"
 #include "tooltips.h"
+#include "shell_services.h"
 
 int m4_table_panel;
 int m4_table_open;
@@ -229,6 +230,10 @@ int install_tabelle_onl(InfoBuffer *buffer, int, int) {
     SetMenuBarAttribute(menuBar, 4, ATTR_ITEM_NAME, LRST(37.017f));
     SetMenuBarAttribute(menuBar, 11, ATTR_ITEM_NAME, LRST(37.018f));
     SetMenuBarAttribute(menuBar, 12, ATTR_ITEM_NAME, LRST(37.019f));
+    // The export items read as those of the other value tables.
+    SetMenuBarAttribute(menuBar, 7, ATTR_ITEM_NAME, LRST(11.017f));
+    SetMenuBarAttribute(menuBar, 8, ATTR_ITEM_NAME, LRST(11.018f));
+    SetMenuBarAttribute(menuBar, 9, ATTR_ITEM_NAME, LRST(11.019f));
     SetMenuBarAttribute(menuBar, 10, ATTR_MENU_NAME, LRST(37.020f));
   }
   ResetTextBox(m4_table_panel, kText, "");
@@ -320,6 +325,7 @@ int frmM4Table(int panel, int event, void *, int, int) {
 }
 
 void M4Table_Register(void) {
+  ShellServices_RegisterMenuCallbacks();  // the export items
   const CviCallbackEntry callbacks[] = {CVI_CTRL_CALLBACK(Shut_onl_tabelle), CVI_PANEL_CALLBACK(frmM4Table),
                                         CVI_MENU_CALLBACK(saveprintm4), CVI_MENU_CALLBACK(selectcbm4),
                                         CVI_CTRL_CALLBACK(M4_Tabelle)};

@@ -27,6 +27,7 @@
 #include "table_operations.h"
 #include "tooltips.h"
 #include "trigaus.h"
+#include "shell_services.h"
 
 namespace {
 
@@ -341,6 +342,8 @@ void selectcbereig(int menuBar, int menuItem, void *, int panel) {
 }
 
 void TriggerValueTable_RegisterCallbacks(void) {
+  // The export items' forwarder first: this module's own names replace it.
+  ShellServices_RegisterMenuCallbacks();
   static const CviCallbackEntry kCallbacks[] = {
       CVI_CTRL_CALLBACK(trigtabelle),   CVI_CTRL_CALLBACK(Shut_trig_tabelle), CVI_PANEL_CALLBACK(frmTriggerAuswAsciiTabelle),
       CVI_MENU_DIMMER(dimm_trig),       CVI_MENU_CALLBACK(saveprint),         CVI_MENU_CALLBACK(selectcb),

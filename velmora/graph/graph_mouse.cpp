@@ -21,6 +21,7 @@
 #include "graph_tools.h"
 #include "main_window.h"
 #include "messages.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 
 namespace {
@@ -277,7 +278,7 @@ int GraphPanel_GraphCallBack(int panel, int control, int event, void *callbackDa
       // An event diagram's double click opens the time graphs around the
       // event; the link reads it as a commit.
       if (ps->generic_event == EVENT_LEFT_DOUBLE_CLICK) {
-        link_from_event_to_xt_graph(panel, control, EVENT_COMMIT, callbackData, eventData1, eventData2);
+        services::link_from_event_to_xt_graph(panel, control, EVENT_COMMIT, callbackData, eventData1, eventData2);
         return 0;
       }
       const bool inside = eventData2 >= g_mouse.areaLeft && eventData2 < g_mouse.areaLeft + g_mouse.areaWidth &&
@@ -308,7 +309,7 @@ int GraphPanel_GraphCallBack(int panel, int control, int event, void *callbackDa
     default: break;
   }
   if (ps->generic_event && ps->generic_event == event)
-    link_from_event_to_xt_graph(panel, control, event, callbackData, eventData1, eventData2);
+    services::link_from_event_to_xt_graph(panel, control, event, callbackData, eventData1, eventData2);
   int cursorMode = VAL_FREE_FORM;
   GetCursorAttribute(panel, kGrGraph, 1, ATTR_CURSOR_MODE, &cursorMode);
   switch (event) {

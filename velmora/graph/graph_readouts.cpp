@@ -433,6 +433,19 @@ int anzeige_aktual(int panel, graph_panelstruct *ps) {
   return 0;
 }
 
+int GetGraphSecondXCorrespondingCursor(int panel, int cursor, double *value) {
+  void *data = nullptr;
+  GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data);
+  auto *ps = static_cast<graph_panelstruct *>(data);
+  Snap s;
+  if (!ps || !snapped_sample(panel, ps, cursor, &s)) return -1;
+  const graph_datastruct *d = ps->diagrams[s.diagram];
+  long element = 0;
+  if (!d->buffers[0].x_values || !x_element(d, s.buffer, s.sample, &element)) return -1;
+  *value = d->buffers[0].x_values[element];
+  return 0;
+}
+
 int GetGraphDataCorrespondingCursor(int panel, int cursor, char *name, int *fileTypeKind, void *xValue, int *xType,
                                     int *xArgA, int *sampleIndex, void *yValue, int *yType, int *yArgA,
                                     int *cursorIndex, int *curveIndex) {

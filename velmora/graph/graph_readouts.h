@@ -38,6 +38,10 @@ int differenz_aktual(int panel, graph_panelstruct *record, int diagram1, int dia
 int GetGraphDataCorrespondingCursor(int panel, int cursor, char *name, int *fileTypeKind, void *xValue, int *xType,
                                     int *xArgA, int *sampleIndex, void *yValue, int *yType, int *yArgA,
                                     int *cursorIndex, int *curveIndex);
+// The second x value of the sample under a snapped cursor (slot 0's
+// x_values: the begin times of an event diagram); 0, or -1 when the cursor
+// is on no curve or slot 0 keeps no second values.
+int GetGraphSecondXCorrespondingCursor(int panel, int cursor, double *value);
 // The buffer (1 .. buffer_count - 1) that shows the plot, with the piece's
 // key when it is one of the curve's pieces; -1 when none.
 int GetPhaseOfSnappedCursor(const graph_datastruct *diagram, int plot, int *key);

@@ -225,7 +225,7 @@ int link_from_table(int panel, int, int event, void *, int eventData1, int) {
       break;
     default: break;
   }
-  process_to_link_from_event(td->begin[r], td->duration[r], link, channel, lineToLine);
+  services::process_to_link_from_event(td->begin[r], td->duration[r], link, channel, lineToLine);
   return 0;
 }
 
@@ -325,6 +325,7 @@ int table_append(table_datastruct *td, int n, const float *values, const double 
 }
 
 void Table_RegisterCallbacks(void) {
+  ShellServices_RegisterMenuCallbacks();  // the event table's print, save and export items
   static const CviCallbackEntry kCallbacks[] = {
       CVI_CTRL_CALLBACK(sorttyp),
       CVI_CTRL_CALLBACK(table_hold),

@@ -17,6 +17,7 @@
 #include "pq_tmpfile.h"
 #include "printlst.h"
 #include "word_export.h"
+#include "shell_services.h"
 
 namespace {
 const char *const kPanelFile = "graph_d.uir";
@@ -181,6 +182,7 @@ int frmAsciiTabelle(int panel, int event, void *, int, int) {
 }
 
 void GraphTextExports_RegisterCallbacks(void) {
+  ShellServices_RegisterMenuCallbacks();  // the value table's export items
   static const CviCallbackEntry kCallbacks[] = {
       CVI_CTRL_CALLBACK(WriteValuesToTable), CVI_CTRL_CALLBACK(data_file),  CVI_CTRL_CALLBACK(print_html),
       CVI_CTRL_CALLBACK(Shut),               CVI_MENU_CALLBACK(copygraph),  CVI_MENU_CALLBACK(savegraph),

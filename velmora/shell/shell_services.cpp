@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "main_window.h"
 #include "shell_standins.h"
@@ -243,6 +244,23 @@ int Online_Pan_Close(int panel, int control, int event, void *callbackData, int 
 void OnlineSampleCountChanged(int transient) {
   if (g_services.OnlineSampleCountChanged) g_services.OnlineSampleCountChanged(transient);
 }
+int link_from_event_to_xt_graph(int panel, int control, int event, void *callbackData, int eventData1, int eventData2) {
+  return g_services.link_from_event_to_xt_graph
+             ? g_services.link_from_event_to_xt_graph(panel, control, event, callbackData, eventData1, eventData2)
+             : Standins_link_from_event_to_xt_graph(panel, control, event, callbackData, eventData1, eventData2);
+}
+int process_to_link_from_event(double begin, double duration, const char *name, int phase, int lineToLine) {
+  return g_services.process_to_link_from_event
+             ? g_services.process_to_link_from_event(begin, duration, name, phase, lineToLine)
+             : Standins_process_to_link_from_event(begin, duration, name, phase, lineToLine);
+}
+#define MENU_SERVICE(name)                                                       \
+  void name(int menuBar, int menuItem, void *callbackData, int panel) {          \
+    if (g_services.name) g_services.name(menuBar, menuItem, callbackData, panel); \
+    else Standins_Record(std::string(#name) + " " + std::to_string(menuItem) + " " + std::to_string(panel)); \
+  }
+MENU_SERVICE(wordexport)
+MENU_SERVICE(saveprintereig)
 }  // namespace services
 
 int ShellServices_StartRemoteTimer(int panel) {
@@ -252,4 +270,12 @@ int ShellServices_StartRemoteTimer(int panel) {
   SetCtrlAttribute(panel, timer, ATTR_INTERVAL, kRemoteIdleInterval);
   InstallCtrlCallback(panel, timer, g_services.remotetimer, nullptr);
   return timer;
+}
+
+void ShellServices_RegisterMenuCallbacks(void) {
+  static const CviCallbackEntry table[] = {
+      {"wordexport", nullptr, nullptr, services::wordexport, nullptr},
+      {"saveprintereig", nullptr, nullptr, services::saveprintereig, nullptr},
+  };
+  cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

@@ -144,6 +144,15 @@ struct ShellServices {
   int *(*get_m4_aktiv)(int feeder);
   int (*m4_get_abgang_name)(int feeder, char *name);
   void (*OnlineSampleCountChanged)(int transient);
+  // The links from an event to the time graphs: an event diagram's double
+  // click and the event table's link command.
+  ShellCtrlCallback link_from_event_to_xt_graph;
+  int (*process_to_link_from_event)(double begin, double duration, const char *name, int phase, int lineToLine);
+  // The menus of the text and table windows that the graph display loads:
+  // the Word and Excel export (items 7 to 9) and the event table's print
+  // and save items.
+  void (*wordexport)(int menuBar, int menuItem, void *callbackData, int panel);
+  void (*saveprintereig)(int menuBar, int menuItem, void *callbackData, int panel);
 };
 
 // Replaces the whole set (members left null answer as "not there").
@@ -258,7 +267,19 @@ void MenuCallback_Online(int menuBar, int menuItem, void *callbackData, int pane
 int Online_Pan_Close(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // An online sample count changed (nothing without the online display).
 void OnlineSampleCountChanged(int transient);
+// The event links (the stand-ins' recorded answers without the service).
+int link_from_event_to_xt_graph(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int process_to_link_from_event(double begin, double duration, const char *name, int phase, int lineToLine);
+// The export, print and save menus (recorded as "wordexport 8 <panel>" and
+// so on without the service).
+void wordexport(int menuBar, int menuItem, void *callbackData, int panel);
+void saveprintereig(int menuBar, int menuItem, void *callbackData, int panel);
 }  // namespace services
+
+// Binds "wordexport" and "saveprintereig" to the calls
+// above, for the panel files the graph display loads; the modules that
+// define them bind their own after it.
+void ShellServices_RegisterMenuCallbacks(void);
 
 // The remote-control mailbox's timer on the panel (none without the
 // service); it polls every second until the mailbox switches it faster.

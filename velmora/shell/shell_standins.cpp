@@ -189,11 +189,11 @@ const char *get_digital_online_kanal_name(int input) {
   if (const auto names = ShellServices_Get().get_digital_online_kanal_name) return names(input);
   return input_name("get_digital_online_kanal_name", input);
 }
-int link_from_event_to_xt_graph(int panel, int control, int event, void *, int, int) {
+int Standins_link_from_event_to_xt_graph(int panel, int control, int event, void *, int, int) {
   note("link_from_event_to_xt_graph " + num(panel) + " " + num(control) + " " + num(event));
   return 0;
 }
-int process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine) {
+int Standins_process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine) {
   char line[160];
   std::snprintf(line, sizeof line, "process_to_link_from_event %.3f %.3f [%.40s] %d %d", begin, duration,
                 linkText ? linkText : "", channel, lineToLine);

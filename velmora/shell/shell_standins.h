@@ -103,9 +103,11 @@ int m4_get_abgang_name(int feeder, char *name);
 // Offset of the online data's time count to the graph's time base: element 0.
 extern int ONLINE_UNC_TIME_OFFS[4];
 const char *get_digital_online_kanal_name(int input);
-int link_from_event_to_xt_graph(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// The event links until the program registers them (services::).
+int Standins_link_from_event_to_xt_graph(int panel, int control, int event, void *callbackData, int eventData1,
+                                         int eventData2);
 // -1 unless the link text starts with "U", "I" or "P".
-int process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine);
+int Standins_process_to_link_from_event(double begin, double duration, const char *linkText, int channel, int lineToLine);
 int SetTimepanCursorPosition(double start, double end);
 // No export items are being recorded: does nothing but record the call
 // (set, kind, name, buffer count, the extra number and the feeder mask)

@@ -85,7 +85,11 @@ set(wanted
   "GetOnlineNominalFrequency()"
   "OnlineFeeders_Active(int)"
   "OnlineFeeders_GetName(int, char*)"
-  "OnlineAcquisition_SampleCountChanged(int)")
+  "OnlineAcquisition_SampleCountChanged(int)"
+  "link_from_event_to_xt_graph(int, int, int, void*, int, int)"
+  "process_to_link_from_event(double, double, char const*, int, int)"
+  "wordexport(int, int, void*, int)"
+  "saveprintereig(int, int, void*, int)")
 string(REPLACE "\n" ";" lines "${symbols}")
 foreach(name IN LISTS wanted)
   set(count 0)

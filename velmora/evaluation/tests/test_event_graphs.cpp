@@ -19,6 +19,7 @@
 #include "graph_control.h"
 #include "graph_mouse.h"
 #include "graph_panel_ids.h"
+#include "shell_services.h"
 #include "shell_standins.h"
 
 namespace {
@@ -91,7 +92,13 @@ TEST_F(EventGraphTest, ChannelsOneAndThreeGiveOneVoltageDiagram) {
   EXPECT_EQ(on, 1);
   EXPECT_EQ(GetActiveGraphPanel(), panel);
   EXPECT_EQ(record(panel)->generic_event, EVENT_LEFT_DOUBLE_CLICK);
+  // Without the program's link the stand-in records the hand-over.
+  const ShellServices program = ShellServices_Get();
+  ShellServices recorded = program;
+  recorded.link_from_event_to_xt_graph = nullptr;
+  ShellServices_Register(recorded);
   GraphPanel_GraphCallBack(panel, kGrGraph, EVENT_LEFT_DOUBLE_CLICK, nullptr, 0, 0);
+  ShellServices_Register(program);
   std::vector<std::string> links;
   for (const std::string &call : Standins_EvaluationCalls())
     if (call.rfind("link_from_event_to_xt_graph", 0) == 0) links.push_back(call);

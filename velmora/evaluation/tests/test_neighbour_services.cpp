@@ -188,9 +188,9 @@ TEST_F(NeighbourTest, TheStandInsRecordTheirCallsAndGiveTheTestsAnswers) {
   OnlineFeeders_Reset();
   // The program's digital-input choice answers in place of the stand-in.
   EXPECT_EQ(get_digital_online_kanal_name(1), TrigAus_OnlineInputName(1));
-  link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
-  EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
-  EXPECT_EQ(process_to_link_from_event(10.0, 0.5, "Xdip", 2, 0), -1);
+  Standins_link_from_event_to_xt_graph(9, 0, EVENT_COMMIT, nullptr, 0, 0);
+  EXPECT_EQ(Standins_process_to_link_from_event(10.0, 0.5, "Udip", 2, 0), 0);
+  EXPECT_EQ(Standins_process_to_link_from_event(10.0, 0.5, "Xdip", 2, 0), -1);
   Standins_add_to_protocol_ini(nullptr, nullptr, nullptr, 2, 0, "URms", "", "", 4, 0, 0);
   const std::vector<std::string> expected = {
       "link_from_event_to_xt_graph 9 0 " + std::to_string(EVENT_COMMIT),

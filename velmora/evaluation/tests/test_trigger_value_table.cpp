@@ -399,4 +399,58 @@ TEST_F(ValueTableTest, EventTableSavesItsFixedWidthTextAndSelectsEveryCell) {
   DiscardPanel(panel);
 }
 
+TEST_F(ValueTableTest, TheEventTableWindowsMenuSavesSelectsAndExports) {
+  Velmora_RegisterServices();  // the export item reaches the export as in the program
+  Table_RegisterCallbacks();
+  TriggerValueTable_RegisterCallbacks();
+  const int panel = LoadPanel(0, "table_.uir", 1);
+  ASSERT_GT(panel, 0);
+  const int bar = LoadMenuBar(panel, "table_.uir", 1);
+  ASSERT_GT(bar, 0);
+  const int table = get_table_control_val();
+  const std::vector<std::vector<std::string>> rows = {{"Dip", "L1", "12.03.2024 10:00:00.120", "115.0 V", "0.100 s", ""},
+                                                      {"Swell", "L3", "12.03.2024 10:05:00.000", "264.5 V", "0.200 s", "*"},
+                                                      {"Dip", "L2", "12.03.2024 10:07:00.000", "20.0 V", "3.000 s", ""}};
+  int columns = 0;
+  GetNumTableColumns(panel, table, &columns);
+  if (columns < 6) InsertTableColumns(panel, table, -1, 6 - columns, VAL_CELL_STRING);
+  InsertTableRows(panel, table, -1, static_cast<int>(rows.size()), VAL_CELL_STRING);
+  for (size_t r = 0; r < rows.size(); r++)
+    for (size_t c = 0; c < 6; c++)
+      SetTableCellVal(panel, table, MakePoint(static_cast<int>(c) + 1, static_cast<int>(r) + 1), rows[r][c].c_str());
+  char *text = nullptr;
+  const int length = EreignisTabelleFuerExportVorbereiten(kEventTableTextFixed, &text, panel);
+  ASSERT_GT(length, 0);
+  const std::string want(text, static_cast<size_t>(length));
+  std::free(text);
+
+  // Save (item 4) writes the fixed-width text byte for byte.
+  const std::string path = file("menu_events.txt");
+  cvi_test_queue_popup_answer(1, path.c_str());
+  cvi_test_menu_pick(bar, kTableItemSave);
+  cvi_test_run_until_idle();
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), want);
+
+  // Select all (item 11) takes every row and column.
+  cvi_test_menu_pick(bar, kTableItemSelectAll);
+  cvi_test_run_until_idle();
+  Rect selection = {};
+  GetTableSelection(panel, table, &selection);
+  EXPECT_EQ(selection.top, 1);
+  EXPECT_EQ(selection.left, 1);
+  EXPECT_EQ(selection.height, 3);
+  EXPECT_EQ(selection.width, 6);
+
+  // The export items reach the export: HTML answers that it is not there.
+  cvi_test_clear_popups();
+  cvi_test_menu_pick(bar, kTableItemHtml);
+  cvi_test_run_until_idle();
+  const std::vector<CviPopupShown> shown = cvi_test_popups();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "HTML");
+  EXPECT_EQ(shown[0].message, "Function not available!");
+  DiscardPanel(panel);
+}
+
 }  // namespace

@@ -15,6 +15,11 @@
 #include "program_type.h"
 #include "vlm695.h"
 #include "wordrpt_export.h"
+#include "cvi_callbacks.h"
+#include "graph_control.h"
+#include "m4_table.h"
+#include "program_services.h"
+#include "trigger_value_table.h"
 
 namespace {
 
@@ -164,6 +169,49 @@ TEST_F(WordExportTest, TheStandInDocumentsBuildTheExport) {
   const std::string cells = openpyxl_cells(written[0]);
   EXPECT_NE(cells.find("B2 float 230.1"), std::string::npos) << cells;
   EXPECT_NE(cells.find("B3 float -5.5"), std::string::npos) << cells;
+}
+
+// The program's own windows: their export items (7 to 9) are bound in
+// their panel files and reach the export through the test driver's menu
+// picks, also where the graph display loaded the menu.
+TEST_F(WordExportTest, TheWindowsMenusReachTheExport) {
+  cvi_set_panel_file_dir(VELMORA_SOURCE_DIR "/uir");
+  Graph_RegisterCallbacks();
+  M4Table_Register();
+  TriggerValueTable_RegisterCallbacks();
+  WordExport_RegisterCallbacks();
+  Velmora_RegisterServices();
+  const std::vector<std::string> lines = {"  UL1 : 230.5 V   12.5 A", "", "  UL2 : 229.5 V   -3.25 A", "(last line)"};
+  struct Window {
+    const char *kind;
+    const char *file;
+    int panel, menuBar, textBox;
+  };
+  const Window windows[] = {{"TABELLE", "trigausw.uir", 1, 1, 2},
+                            {"PANELTEXT", "graph_d.uir", 5, 2, 3},
+                            {"M4TABLE", "table_.uir", 2, 2, 4}};
+  for (const Window &w : windows) {
+    const int panel = LoadPanel(0, w.file, w.panel);
+    ASSERT_GT(panel, 0) << w.kind;
+    const int bar = LoadMenuBar(panel, w.file, w.menuBar);
+    ASSERT_GT(bar, 0) << w.kind;
+    std::string text;
+    for (const std::string &line : lines) text += line + "\n";
+    SetCtrlVal(panel, w.textBox, text.c_str());
+    for (int item : {kExportItemWord, kExportItemExcel}) {
+      std::remove(file(item == kExportItemWord ? "temp/TmpData.txt" : "temp/TmpData.csv").c_str());
+      cvi_test_menu_pick(bar, item);
+      cvi_test_run_until_idle();
+      EXPECT_EQ(data_file(item), expected(w.kind, item, lines)) << w.kind << " item " << item;
+    }
+    cvi_test_clear_popups();
+    cvi_test_menu_pick(bar, kExportItemHtml);
+    cvi_test_run_until_idle();
+    const std::vector<CviPopupShown> shown = cvi_test_popups();
+    ASSERT_EQ(shown.size(), 1u) << w.kind;
+    EXPECT_EQ(shown[0].message, "Function not available!") << w.kind;
+    DiscardPanel(panel);
+  }
 }
 
 }  // namespace
