@@ -43,7 +43,7 @@
 #include "definition_block.h"
 #include "link_fixture.h"
 #include "link_mode.h"
-#include "link_standins.h"
+#include "online_frequency.h"
 #include "mailbox_channel.h"
 #include "mailbox_emulation.h"
 #include "netbios_client.h"

@@ -22,7 +22,7 @@
 #include "legacy_dispatch.h"
 #include "link_fixture.h"
 #include "link_mode.h"
-#include "link_standins.h"
+#include "online_frequency.h"
 #include "mailbox_channel.h"
 #include "mailbox_emulation.h"
 #include "netbios_client.h"
@@ -100,7 +100,7 @@ class VelmoraCv2app : public LinkTest {
   void TearDown() override {
     setkomm(0);
     g_Interface_tcp = 0;
-    LinkStandins_Reset();
+    Link_SetOnlineNominalFrequencyGetter(nullptr);
     ActiveDefName = ActiveMeasurement{};
     Cv2Exchange_ResetForTests();
     std::strcpy(_auth_user, _def_user);
