@@ -488,17 +488,29 @@ TEST_F(VelmoraTransfer, ALastingDipAtTheThresholdDoesNotStopTheMeanValues) {
     }
   }
   options.scenario = scenario;
+  // Left running: on a loaded machine cv2app's reads trail the simulated
+  // clock by a minute and more, and a stop at 180 s would cut them short.
+  options.stop = false;
   ASSERT_NO_FATAL_FAILURE(start_recording(options));
   ASSERT_NO_FATAL_FAILURE(run_for(3));
-  const auto span = velmora_cv2app::rows(
-      app_->path("data.db"),
-      "SELECT MIN(Data.Seconds) || ' ' || MAX(Data.Seconds) FROM Data, Capability WHERE Data.CapabilityId = "
-      "Capability.Id AND Capability.Collection = 'MW'");
-  ASSERT_EQ(span.size(), 1u);
+  // Values every 3 s from the start on: wait (bounded) for the stored ones
+  // to pass 150 s, well beyond the dip at 30 s; mean values stopped by the
+  // dip never get there.
+  std::vector<std::string> span;
   long long first = 0, last = 0;
-  ASSERT_EQ(std::sscanf(span[0].c_str(), "%lld %lld", &first, &last), 2) << span[0];
-  // Values every 3 s from the start to the stop at 180 s; some slack for
-  // the stop arriving while the last intervals are read.
+  int read = 0;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    span = velmora_cv2app::rows(
+        app_->path("data.db"),
+        "SELECT MIN(Data.Seconds) || ' ' || MAX(Data.Seconds) FROM Data, Capability WHERE Data.CapabilityId = "
+        "Capability.Id AND Capability.Collection = 'MW'");
+    ASSERT_EQ(span.size(), 1u);
+    read = std::sscanf(span[0].c_str(), "%lld %lld", &first, &last);
+    if ((read == 2 && last >= began_ + 150) || std::chrono::steady_clock::now() >= bound) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  ASSERT_EQ(read, 2) << span[0];
   EXPECT_LE(first, began_ + 10) << span[0];
   EXPECT_GE(last, began_ + 150) << "the mean values stopped " << last - began_ << " s after the start (dip at 30 s)\n"
                                 << app_->log().substr(0, 2000);
