@@ -300,12 +300,21 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
   options.stop = false;
   ASSERT_NO_FATAL_FAILURE(record_holding_speed(options, 40, "TSH", 1, 600.0));
   // An interval's values reach cv2app's store a little after the interval
-  // ends: wait for the last whole one's before stopping (bounded; a slow
-  // machine may let the recorder finish one more meanwhile).
+  // ends, one capability after another: wait until every capability holds
+  // the last whole one's before stopping (bounded; a slow machine may let
+  // the recorder finish one more meanwhile). A stop between them would leave
+  // that interval incomplete, downloaded as missing.
   long long now = 0;
   ASSERT_TRUE(recorder_seconds(&now));
   const long long lastBoundary = now / 600 * 600;
   const auto stored = [&] {
+    const auto last = velmora_cv2app::rows(
+        app_->path("data.db"),
+        "SELECT MIN(Last) FROM (SELECT MAX(Data.Seconds) AS Last FROM Data, Capability WHERE Data.CapabilityId = "
+        "Capability.Id AND Capability.Collection = 'TSH' GROUP BY Data.CapabilityId)");
+    return last.empty() ? 0LL : std::atoll(last[0].c_str());
+  };
+  const auto latest = [&] {
     const auto last = velmora_cv2app::rows(app_->path("data.db"),
                                            "SELECT MAX(Data.Seconds) FROM Data, Capability WHERE Data.CapabilityId = "
                                            "Capability.Id AND Capability.Collection = 'TSH'");
@@ -316,7 +325,7 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   ASSERT_GE(stored(), lastBoundary) << "the interval ending at " << lastBoundary << " was never stored";
   ASSERT_EQ(line("STOPMEASUREMENT " + options.name + " " + std::to_string(version_)), "OK") << app_->log();
-  const long long lastStored = stored();
+  const long long lastStored = latest();
   const std::string destination = file("to");
   mkdir(destination.c_str(), 0755);
   ASSERT_EQ(Transfer_Proc(1, destination.c_str(), ""), 0) << reply;
@@ -445,13 +454,25 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
   };
   const int recordsRead = rms->entries[0].slots[0].count;
   EXPECT_GE(recordsRead, 3) << "the whole intervals of 40 minutes after the first";
+  // An interval the stop caught half stored is downloaded as missing
+  // (status bit 0) with zero values; every other one holds the scenario.
+  const int status = GetInfoBufferStatusFromEvaluationName(rms, "Urms");
+  ASSERT_GE(status, 0);
+  int complete = 0;
   const double p = 2300.0 * std::cos(M_PI / 6), q = 1150.0;
   for (int k = 0; k < 3; k++) {
     const float *u = slot("Urms", k), *pw = slot("P", k), *qw = slot("Q", k), *sq = slot("S", k);
     const float *lambda = slot("Lambda", k), *cosPhi = slot("CosPhi", k), *energy = slot("Arbeit", k);
     ASSERT_TRUE(u && pw && qw && sq && lambda && cosPhi && energy);
+    const auto *missing = static_cast<const uint32_t *>(rms->entries[status].slots[k].data);
+    ASSERT_NE(missing, nullptr);
     for (int r = 0; r < recordsRead; r++) {
       SCOPED_TRACE("phase " + std::to_string(k) + " record " + std::to_string(r));
+      if (missing[r] & 1u) {
+        EXPECT_EQ(r, recordsRead - 1) << "only the last interval can be caught by the stop";
+        continue;
+      }
+      complete++;
       EXPECT_NEAR(std::sqrt(u[r]), 230.0, 0.5);
       EXPECT_NEAR(pw[r], p, 0.005 * p);
       EXPECT_NEAR(qw[r], q, 0.005 * p);
@@ -461,6 +482,7 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
       EXPECT_NEAR(energy[r], r * p / 6, 0.005 * p);
     }
   }
+  EXPECT_GE(complete, 3 * 3) << "three whole intervals on every phase";
   dealloc_data_buf(rms);
   std::free(rms);
   Auswert_Pan_Close(panel, kAuswertClose, EVENT_COMMIT, nullptr, 0, 0);
