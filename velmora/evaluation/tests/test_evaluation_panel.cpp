@@ -54,6 +54,18 @@ void bind_transfer_names(void) {
   cvi_register_callbacks(&panel, 1);
 }
 
+// The online panel's callbacks belong to the online display, which lies
+// above the evaluation: its panel loads here with doubles of their names.
+void bind_online_names(void) {
+  for (const char *name :
+       {"timerin", "timer_manual", "Online_All_Settings", "Online_All_Refresh", "FileRtTypeActive", "Online_Pan_Close"}) {
+    CviCallbackEntry entry{name, no_ctrl, nullptr, nullptr, nullptr};
+    cvi_register_callbacks(&entry, 1);
+  }
+  CviCallbackEntry panel{"online_panel", nullptr, no_panel, nullptr, nullptr};
+  cvi_register_callbacks(&panel, 1);
+}
+
 // A kind's index with records [begin, end] of the given sizes; fraction
 // words (units of 2^-32 s) only when versioned.
 IndexDatKind *slot_of(const std::vector<std::vector<double>> &records, bool versioned = false) {
@@ -164,6 +176,7 @@ TEST_F(EvaluationPanelTest, TheCurrentChooserFollowsTheOpenPanels) {
   EXPECT_EQ(getActualFileTypeHandle(), 0);
   useTags({"TSH", "MW"});
   bind_transfer_names();
+  bind_online_names();
   int evaluation = openPanel();
   int transfer = CreateFileTypeChoose("FileTyp_.uir", kTransfer, 18, 19, "", 0, 2, "Filetype");
   ASSERT_GT(transfer, 0);
