@@ -20,6 +20,7 @@
 #include "harmonics_front_end.h"
 #include "harmonics_panel.h"
 #include "info_buffer.h"
+#include "quantity_menu_names.h"
 #include "rms_front_end.h"
 #include "trigaus.h"
 
@@ -468,12 +469,9 @@ void M4MenuCallback(int, int menuItem, void *, int) {
 
 void QuantityMenus_Register(void) {
   static const CviCallbackEntry table[] = {
-      CVI_MENU_CALLBACK(OberMenuCallback),   CVI_MENU_CALLBACK(IntHarmMenuCallback),
-      CVI_MENU_CALLBACK(FlickerMenuCallback), CVI_MENU_CALLBACK(RmsMenuCallback),
-      CVI_MENU_CALLBACK(DeviationMenuCallback), CVI_MENU_CALLBACK(SymMenuCallback),
-      CVI_MENU_CALLBACK(FreqMenuCallback),   CVI_MENU_CALLBACK(TrigMenuCallback),
-      CVI_MENU_CALLBACK(RndMenuCallback),    CVI_MENU_CALLBACK(TranMenuCallback),
-      CVI_MENU_CALLBACK(M4MenuCallback),
+#define QUANTITY_MENU_ENTRY(name) CVI_MENU_CALLBACK(name),
+      QUANTITY_MENU_CALLBACKS(QUANTITY_MENU_ENTRY)
+#undef QUANTITY_MENU_ENTRY
   };
   cvi_register_callbacks(table, static_cast<int>(sizeof table / sizeof table[0]));
 }

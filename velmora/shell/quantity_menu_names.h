@@ -5,4 +5,10 @@
 // before the main window loads its menu bar.
 #pragma once
 
+// The eleven names, one place for both registrations: X(name) each.
+#define QUANTITY_MENU_CALLBACKS(X)                                                                       \
+  X(OberMenuCallback) X(IntHarmMenuCallback) X(FlickerMenuCallback) X(RmsMenuCallback)                   \
+  X(DeviationMenuCallback) X(SymMenuCallback) X(FreqMenuCallback) X(TrigMenuCallback) X(RndMenuCallback) \
+  X(TranMenuCallback) X(M4MenuCallback)
+
 void QuantityMenuNames_RegisterStandins(void);

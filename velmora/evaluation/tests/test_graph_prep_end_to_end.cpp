@@ -151,6 +151,37 @@ int pixel(cairo_surface_t *s, int x, int y) {
                           0xFFFFFF);
 }
 
+// Where a graph control maps values: its place on the panel, its plot area
+// and axis ranges, and the diagram's y map.
+struct PlotMap {
+  int graphTop = 0, graphLeft = 0, areaTop = 0, areaLeft = 0, areaWidth = 0, areaHeight = 0;
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+  double yFactor = 1, yOffset = 0;
+  int column(double x) const {
+    return graphLeft + areaLeft + static_cast<int>(std::lround((x - xMin) / (xMax - xMin) * (areaWidth - 1)));
+  }
+  int row(double v) const {
+    const double mapped = yFactor * v + yOffset;
+    return graphTop + areaTop + static_cast<int>(std::lround((yMax - mapped) / (yMax - yMin) * (areaHeight - 1)));
+  }
+};
+
+PlotMap plot_map(int panel, const graph_datastruct *d) {
+  PlotMap m;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_TOP, &m.graphTop);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_LEFT, &m.graphLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_TOP, &m.areaTop);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_LEFT, &m.areaLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH, &m.areaWidth);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT, &m.areaHeight);
+  int mode = 0;
+  GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &m.xMin, &m.xMax);
+  GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &m.yMin, &m.yMax);
+  m.yFactor = d->y_scale_factor;
+  m.yOffset = d->y_scale_offset;
+  return m;
+}
+
 class GraphPrepEndToEnd : public GraphPrepTest {
  protected:
   void SetUp() override {
@@ -241,19 +272,12 @@ TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
   ASSERT_EQ(d->buffer_count, 4);
   EXPECT_STREQ(d->y_title, "U [V]");
 
-  int graphTop = 0, graphLeft = 0, areaTop = 0, areaLeft = 0, areaWidth = 0, areaHeight = 0;
-  GetCtrlAttribute(panel, kGrGraph, ATTR_TOP, &graphTop);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_LEFT, &graphLeft);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_TOP, &areaTop);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_LEFT, &areaLeft);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH, &areaWidth);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT, &areaHeight);
+  const PlotMap map = plot_map(panel, d);
+  const int graphTop = map.graphTop, areaTop = map.areaTop, areaHeight = map.areaHeight;
+  const double xMin = map.xMin, xMax = map.xMax;
   int mode = 0;
-  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-  GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &xMin, &xMax);
-  GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &yMin, &yMax);
   ASSERT_GT(xMax, xMin);
-  ASSERT_GT(yMax, yMin);
+  ASSERT_GT(map.yMax, map.yMin);
   // A record's time (seconds since 1970) on the x axis: the panel's start
   // time stands at its default x minimum.
   auto position = [&](double seconds1970) { return seconds1970 + kFrom1970To1900 - ps->start_time + ps->x_default_min; };
@@ -274,13 +298,8 @@ TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
   const std::vector<std::string> calls = export_calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(calls[0].find("[URms "), std::string::npos) << calls[0];
-  auto column = [&](double x) {
-    return graphLeft + areaLeft + static_cast<int>(std::lround((x - xMin) / (xMax - xMin) * (areaWidth - 1)));
-  };
-  auto row = [&](double v) {
-    const double mapped = d->y_scale_factor * v + d->y_scale_offset;
-    return graphTop + areaTop + static_cast<int>(std::lround((yMax - mapped) / (yMax - yMin) * (areaHeight - 1)));
-  };
+  auto column = [&](double x) { return map.column(x); };
+  auto row = [&](double v) { return map.row(v); };
 
   // Each phase's colour on its level's row from the first record to the last.
   const std::string png = file("recording.png");
@@ -682,8 +701,10 @@ TEST_F(RecordedQuantities, TheFifthHarmonicAndTheInterharmonicOfPhaseOne) {
   ASSERT_GE(relative, 0);
   ASSERT_EQ(0, CalculationOfRelAndAbsValues(buffer_.get(), relative));
   const std::vector<float> percent = values("URmsValues_REL", 0, 49);
-  for (int r = 0; r < records_; r++)
-    if (stored(r)) EXPECT_NEAR(std::sqrt(percent[r * 49 + 3]), 5.0, 0.05) << "interval " << r;
+  for (int r = 0; r < records_; r++) {
+    if (!stored(r)) continue;
+    EXPECT_NEAR(std::sqrt(percent[r * 49 + 3]), 5.0, 0.05) << "interval " << r;
+  }
 
   ASSERT_EQ(0, ob_prep(buffer_.get(), 3, 0, 1e10, 0, 1));
   const std::vector<float> groups = values("URmsValues", 0, 51);
@@ -750,8 +771,10 @@ TEST_F(RecordedQuantities, PhaseThreesPstIsOneAndItsPltTheCubicMeanOfTwelve) {
   // Phase 2 is steady; phase 1's interharmonic beats with the fundamental
   // at 25 Hz, a flicker of its own.
   const std::vector<float> steady = values("Pst", 1);
-  for (int r = 0; r < records_; r++)
-    if (before_ramp(r)) EXPECT_LT(steady[r], 0.1) << "interval " << r;
+  for (int r = 0; r < records_; r++) {
+    if (!before_ramp(r)) continue;
+    EXPECT_LT(steady[r], 0.1) << "interval " << r;
+  }
   double cubes = 0;
   for (int r = 0; r < 12; r++) cubes += std::pow(static_cast<double>(pst[r]), 3);
   const double expected = std::cbrt(cubes / 12);
@@ -779,25 +802,12 @@ TEST_F(RecordedQuantities, TheSpectrumShowsTheFifthAtItsHeight) {
   ASSERT_EQ(d->buffers[1].element_size, 4);
   EXPECT_NEAR(static_cast<const float *>(d->buffers[1].values)[3], 11.5, 11.5 * 0.01);
 
-  int graphTop = 0, graphLeft = 0, areaTop = 0, areaLeft = 0, areaWidth = 0, areaHeight = 0, mode = 0;
-  GetCtrlAttribute(panel, kGrGraph, ATTR_TOP, &graphTop);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_LEFT, &graphLeft);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_TOP, &areaTop);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_LEFT, &areaLeft);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH, &areaWidth);
-  GetCtrlAttribute(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT, &areaHeight);
-  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-  GetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, &mode, &xMin, &xMax);
-  GetAxisScalingMode(panel, kGrGraph, VAL_LEFT_YAXIS, &mode, &yMin, &yMax);
-  ASSERT_GT(xMax, xMin);
-  ASSERT_GT(yMax, yMin);
-  auto column = [&](double x) {
-    return graphLeft + areaLeft + static_cast<int>(std::lround((x - xMin) / (xMax - xMin) * (areaWidth - 1)));
-  };
-  auto row = [&](double v) {
-    const double mapped = d->y_scale_factor * v + d->y_scale_offset;
-    return graphTop + areaTop + static_cast<int>(std::lround((yMax - mapped) / (yMax - yMin) * (areaHeight - 1)));
-  };
+  const PlotMap map = plot_map(panel, d);
+  ASSERT_GT(map.xMax, map.xMin);
+  ASSERT_GT(map.yMax, map.yMin);
+  const int graphTop = map.graphTop, areaTop = map.areaTop, areaHeight = map.areaHeight;
+  auto column = [&](double x) { return map.column(x); };
+  auto row = [&](double v) { return map.row(v); };
   const std::string png = file("spectrum.png");
   ASSERT_EQ(cvi_render_panel_png(panel, png.c_str()), 0);
   cairo_surface_t *image = cairo_image_surface_create_from_png(png.c_str());
