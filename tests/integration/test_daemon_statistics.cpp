@@ -60,11 +60,11 @@ TEST_F(Statistics, ThreeSecondExtremesAndAverageOfTheRms)
         DataBlock b = Read(id, 2);
         ASSERT_GE(b.samples.size(), 1u);
         for (const auto &s : b.samples)
-            EXPECT_NEAR(s.value, 230.0, 0.5) << "id " << id;
+            EXPECT_NEAR(s.value, 230.0, 0.5) << "id " << id << " t " << s.time.sec << "." << s.time.ns;
         if (b.samples.size() == 2) {
             double dt = (b.samples[1].time.sec - b.samples[0].time.sec) +
                         (static_cast<double>(b.samples[1].time.ns) - b.samples[0].time.ns) * 1e-9;
-            EXPECT_NEAR(dt, 3.0, 0.01);
+            EXPECT_NEAR(dt, 3.0, 0.01) << b.samples[0].time.sec << "." << b.samples[0].time.ns;
         }
     }
 }
