@@ -3,7 +3,8 @@
 // recorded only as the action of the signalling trigger at 1 V, forty 3-s
 // records of which ten lie before the trigger. The RND files and the
 // downloaded definition are read through the ripple-control preparation as
-// the evaluation reads them.
+// the evaluation reads them, and shown on the ripple-control panel as a
+// level-time diagram.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,12 +15,25 @@
 #include <string>
 #include <vector>
 
+#include "cfg.h"
+#include "cvi_callbacks.h"
+#include "cvi_graph.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "def_file.h"
 #include "eval_buffer.h"
+#include "evaluation_panel.h"
+#include "evaluation_panel_fixture.h"
+#include "file_type_chooser.h"
+#include "graph_control.h"
+#include "graph_records.h"
 #include "info_buffer.h"
 #include "interval_length.h"
 #include "measurement_test.h"
+#include "messages.h"
+#include "panel_collection.h"
+#include "rnd_front_end.h"
 #include "rnd_prep.h"
 #include "signal_frequency.h"
 #include "velmora_main.h"
@@ -161,6 +175,120 @@ TEST_F(RecordedRipple, TheHeaderTextsCarryTheCentreFrequency) {
     EXPECT_NE(t.find(" 175.0#["), std::string::npos) << name << ": " << t;
   }
   EXPECT_EQ(text("Time").find("175.0"), std::string::npos) << "a record's time is no signal quantity";
+}
+
+// The ripple-control panel over the recording, as the program shows it: the
+// evaluation panel opened on the downloaded definition with the RND files
+// chosen over their whole span, "Urms" switched on and its level-time
+// diagram drawn through the real preparation. L1's curve holds the burst's
+// 2.3 V in every record wholly inside it.
+class RecordedRipplePanel : public EvaluationPanelTest {
+ protected:
+  void SetUp() override {
+    EvaluationPanelTest::SetUp();
+    installBuiltMessages();
+    Messages_ResetForTests();
+    cvi_set_panel_file_dir(VELMORA_UIR_DIR);
+    GraphState_Reset();
+    GraphControl_ResetForTests();
+    Graph_RegisterCallbacks();
+    RndFrontEnd_Register();
+    // The measurement folder and, in the program folder (the test's own),
+    // the layout, the ripple-control list and the one file type.
+    mkdir(file("m").c_str(), 0755);
+    for (const char *tag : {"def", "RND", "RNI"})
+      writeFile(file(std::string("m/measure.") + tag), readFile(kRecorded + "/ripple." + tag));
+    const std::string config = std::string(VELMORA_SOURCE_DIR) + "/config";
+    mkdir(file("VarListDef").c_str(), 0755);
+    writeFile(file("format2k.dat"), readFile(config + "/format2k.dat"));
+    writeFile(file("VarListDef/VarList_RND.csv"), readFile(config + "/VarListDef/VarList_RND.csv"));
+    writeFile(file("Types.cfg"), "NrOfFiletypes\n1\nFiletype1\nRND RNI K31CX2\n");
+    ASSERT_EQ(FileTypenInitialisieren("Types.cfg"), 0);
+    useTemplateText(readFile(config + "/ini7100.def"));
+    const std::string definition = file("m/measure.def");
+    ASSERT_EQ(read_def(definition.c_str(), 0, static_cast<long>(readFile(definition).size()), 0), 0);
+    buffer_ = evalfix::new_buffer();
+    buffer_->buffers_freed = 1;
+  }
+  void TearDown() override {
+    // The evaluation panel closes first: its closing still reaches the
+    // graph panel it opened.
+    if (int open = PanelCollection_ExistPanel("AUSWERT")) Auswert_Pan_Close(open, kAuswertClose, EVENT_COMMIT, nullptr, 0, 0);
+    for (;;) {
+      const int graph = cvi_test_find_panel("GRPANEL");
+      if (!graph) break;
+      void *data = nullptr;
+      GetPanelAttribute(graph, ATTR_CALLBACK_DATA, &data);
+      if (auto *ps = static_cast<graph_panelstruct *>(data)) {
+        Graph_DeletePlot(ps, nullptr, -1, 0);
+        if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
+        std::free(ps);
+      }
+      DiscardPanel(graph);
+    }
+    GraphControl_ResetForTests();
+    if (ripple_ > 0) DiscardPanel(ripple_);
+    if (buffer_) dealloc_data_buf(buffer_.get());
+    buffer_.reset();
+    EvaluationPanelTest::TearDown();
+  }
+  static graph_datastruct *drawn() {
+    const int graph = cvi_test_find_panel("GRPANEL");
+    void *data = nullptr;
+    if (graph <= 0 || GetPanelAttribute(graph, ATTR_CALLBACK_DATA, &data) < 0 || !data) return nullptr;
+    auto *ps = static_cast<graph_panelstruct *>(data);
+    return ps->diagram_count > 0 ? ps->diagrams[ps->diagram_count - 1] : nullptr;
+  }
+
+  evalfix::BufferPtr buffer_;
+  int ripple_ = 0;
+};
+
+TEST_F(RecordedRipplePanel, TheLevelTimeDiagramOfUrmsShowsTheBurst) {
+  const int panel = openPanel();
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  ASSERT_NE(chooser, nullptr);
+  void *type = nullptr;
+  GetCtrlAttribute(panel, chooser->rowButtons[0], ATTR_CALLBACK_DATA, &type);
+  ASSERT_NE(type, nullptr);
+  FileTypeActive(panel, chooser->rowButtons[0], EVENT_COMMIT, type, 0, 0);
+  ASSERT_EQ(getActualFileType(), kRnd);
+  int mode = 0;
+  double lo = 0, hi = 0;
+  GetAxisScalingMode(panel, kAuswertGraph, VAL_XAXIS, &mode, &lo, &hi);
+  SetGraphCursor(panel, kAuswertGraph, 1, lo, 50.0);
+  SetGraphCursor(panel, kAuswertGraph, 2, hi, 50.0);
+  PosCursor(panel, kAuswertGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
+
+  ripple_ = LoadPanel(0, "EvalSet_.uir", 15);
+  ASSERT_GT(ripple_, 0);
+  ASSERT_EQ(Rnd_actual(buffer_.get()), 0);
+  Rnd_SearchInfoBuffer(ripple_, 10, EVENT_COMMIT, buffer_.get());  // "Urms"
+  int dimmed = 1;
+  GetCtrlAttribute(ripple_, 13, ATTR_DIMMED, &dimmed);
+  ASSERT_EQ(dimmed, 0) << "the level-time diagram is offered for Urms";
+  rundxt(ripple_, 13, EVENT_COMMIT, buffer_.get(), 0, 0);
+  graph_datastruct *d = drawn();
+  ASSERT_NE(d, nullptr) << "no diagram drawn";
+  ASSERT_GE(d->buffer_count, 2);
+  const graph_bufstruct &curve = d->buffers[1];
+  ASSERT_EQ(curve.count, 40);
+  const auto *volts = static_cast<const float *>(curve.values);
+  // The trigger's record is the eleventh, after the ten before it; the
+  // 45-s burst begins inside it and ends fifteen intervals later, inside
+  // record 25.
+  int inside = 0;
+  for (int r = 0; r < curve.count; r++) {
+    if (r < 10 || r > 25) {
+      EXPECT_LT(volts[r], kCount) << "record " << r;
+    } else if (r > 10 && r < 25) {
+      inside++;
+      EXPECT_NEAR(volts[r], kBurst, kCount) << "record " << r;
+    }
+  }
+  EXPECT_EQ(inside, static_cast<int>(kBurstSeconds / kInterval) - 1);
+  // The header texts' frequency reaches the diagram's value axis.
+  EXPECT_NE(std::string(d->y_title).find("(175Hz)"), std::string::npos) << d->y_title;
 }
 
 }  // namespace
