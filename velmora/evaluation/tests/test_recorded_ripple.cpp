@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,32 @@ namespace {
 const std::string kRecorded = std::string(EVALUATION_TEST_DIR) + "/recorded_ripple";
 const int kRnd = 9;  // the file-type kind of the ripple-control files
 
-// The scenario: the burst's level, its length and the signalling interval
-// of the definition; one count of the simulated inputs is 1/50 V.
-const double kBurst = 2.3, kBurstSeconds = 45.0, kInterval = 3.0, kCount = 1.0 / 50;
+// The burst of the kept scenario ("ripple = <Hz> <V> <start>s <length>s"
+// on L1); zeros when the line is missing.
+struct Burst {
+  double frequency = 0, volts = 0, start = 0, seconds = 0;
+};
+Burst scenario_burst() {
+  Burst b;
+  std::ifstream in(kRecorded + "/ripple.scn");
+  std::string line;
+  while (std::getline(in, line))
+    if (std::sscanf(line.c_str(), "ripple = %lf %lf %lfs %lfs", &b.frequency, &b.volts, &b.start, &b.seconds) == 4)
+      break;
+  return b;
+}
+const Burst kScenario = scenario_burst();
+const double kBurst = kScenario.volts, kBurstSeconds = kScenario.seconds;
+// The definition's signalling interval; one count of the simulated inputs
+// is 1/50 V.
+const double kInterval = 3.0, kCount = 1.0 / 50;
+
+// The frequency as the header texts write it.
+std::string frequency_text(const char *format) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, kScenario.frequency);
+  return text;
+}
 
 class RecordedRipple : public MeasurementTest {
  protected:
@@ -105,6 +130,8 @@ class RecordedRipple : public MeasurementTest {
 // begins and ends in adds up to the 45 s it lasts, and L2 and L3, which
 // carry no signal, read nothing.
 TEST_F(RecordedRipple, EveryRecordWhollyInsideTheBurstReadsItsLevel) {
+  ASSERT_EQ(kBurst, 2.3) << "the kept scenario's burst";
+  ASSERT_EQ(kBurstSeconds, 45.0);
   ASSERT_EQ(records_, 40) << "the trigger's forty records";
   EXPECT_FLOAT_EQ(GetIntervalLength(kRnd), static_cast<float>(kInterval));
   const std::vector<uint32_t> seconds = values<uint32_t>("Time", 0);
@@ -168,13 +195,14 @@ TEST_F(RecordedRipple, TheCurrentsCarryNoSignalPower) {
 TEST_F(RecordedRipple, TheHeaderTextsCarryTheCentreFrequency) {
   char frequency[16] = "";
   ASSERT_EQ(SignallingVoltageFrequency(buffer_.get(), frequency), 0);
-  EXPECT_STREQ(frequency, "175.0");
+  ASSERT_EQ(kScenario.frequency, 175.0);
+  EXPECT_EQ(frequency, frequency_text("%.1f"));
   for (const char *name : {"Urms", "Irms", "P", "Ump"}) {
     const std::string t = text(name);
     ASSERT_FALSE(t.empty()) << name;
-    EXPECT_NE(t.find(" 175.0#["), std::string::npos) << name << ": " << t;
+    EXPECT_NE(t.find(" " + frequency_text("%.1f") + "#["), std::string::npos) << name << ": " << t;
   }
-  EXPECT_EQ(text("Time").find("175.0"), std::string::npos) << "a record's time is no signal quantity";
+  EXPECT_EQ(text("Time").find(frequency_text("%.1f")), std::string::npos) << "a record's time is no signal quantity";
 }
 
 // The ripple-control panel over the recording, as the program shows it: the
@@ -288,7 +316,7 @@ TEST_F(RecordedRipplePanel, TheLevelTimeDiagramOfUrmsShowsTheBurst) {
   }
   EXPECT_EQ(inside, static_cast<int>(kBurstSeconds / kInterval) - 1);
   // The header texts' frequency reaches the diagram's value axis.
-  EXPECT_NE(std::string(d->y_title).find("(175Hz)"), std::string::npos) << d->y_title;
+  EXPECT_NE(std::string(d->y_title).find(frequency_text("(%.0fHz)")), std::string::npos) << d->y_title;
 }
 
 }  // namespace
