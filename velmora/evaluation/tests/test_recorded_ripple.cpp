@@ -242,6 +242,7 @@ class RecordedRipplePanel : public EvaluationPanelTest {
     // The evaluation panel closes first: its closing still reaches the
     // graph panel it opened.
     if (int open = PanelCollection_ExistPanel("AUSWERT")) Auswert_Pan_Close(open, kAuswertClose, EVENT_COMMIT, nullptr, 0, 0);
+    for (int role = 1; role <= 3; role++) graph_state.icon_graphpanel[role] = 0;
     for (;;) {
       const int graph = cvi_test_find_panel("GRPANEL");
       if (!graph) break;
