@@ -204,6 +204,9 @@ TEST_F(M4EndToEndTest, AFeederMeasurementCopiedFromTheRecorderGivesTheScenariosV
     EXPECT_NEAR(std::sqrt(current[kRecords - 1]), 100.0, 1e-3);
     EXPECT_STREQ(buffer_->entries[entry("I rms 1N Abgang 3")].buffer_captions[0], "Press")
         << "the definition's feeder 4 names outgoing feeder 3";
+    EXPECT_NEAR(std::sqrt(slot("I rms 1N Abgang 5", p)[0]), 50.0, 1e-3);
+    EXPECT_EQ(slot("I rms 1N Abgang 4", p)[0], 0.0f) << "an idle feeder";
+    EXPECT_NEAR(std::sqrt(slot("U rms 1N NoName", p)[0]), 230.0, 1e-3);
   }
 
   // The active energy of feeder 3 grows by 20 kW over one minute a record.
