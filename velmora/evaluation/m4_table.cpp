@@ -92,7 +92,9 @@ void open_window(InfoBuffer *buffer, bool fromFrozen, int top, int left, int hei
   }
   SetPanelPos(m4_table_panel, newTop, newLeft);
   header(m4_table_panel, headerId);
-  MyDisplayPanel_MenuSizeDepent(m4_table_panel, 0, buffer ? buffer->file_type_kind : 0, -1);
+  // The file-type kind is the window's refresh key: the online refresh
+  // finds the table of the online feeders by it.
+  MyDisplayPanel_MenuSizeDepent(m4_table_panel, buffer ? buffer->file_type_kind : 0, kKindChild, -1);
 }
 
 bool has(const char *text, const char *word) { return std::strstr(text, word) != nullptr; }

@@ -174,7 +174,9 @@ void draw_phasor(int panel, int graph, graph_panelstruct *ps, graph_datastruct *
                  const Style &s) {
   graph_bufstruct &b = d->buffers[r.buffer];
   double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4 && i < r.points; i++) {
+  // A phasor curve holds four values whatever its point count (two, the
+  // origin and the tip): the rotation and the reference time follow them.
+  for (int i = 0; i < 4 && r.x && r.y; i++) {
     graph_value_read(r.x, r.x_type, i, &x[i]);
     graph_value_read(r.y, r.y_type, i, &y[i]);
   }

@@ -243,13 +243,14 @@ TEST_F(TextTable, DurationTextsByTheWidthOfTheRange) {
 TEST_F(TextTable, PhasorAnglesCountFromThePositiveYAxis) {
   // Three pointers: the origin, then the tip.
   graph_datastruct *d = constructor_graph_datastruct(3, 4, 4, 0, nullptr, 3);
-  auto *x = static_cast<double *>(callocmy(6, sizeof(double)));
+  // Each phasor reads four values from its offset: room for the last one's.
+  auto *x = static_cast<double *>(callocmy(8, sizeof(double)));
   const double xs[] = {0, 0, 0, 1, 0, 0};
   std::memcpy(x, xs, sizeof xs);
   constructor_graph_bufstruct(d, 0, 0, 6, 8, x, 4, 0, 0, 0, 0, "x", "");
   const double ys[3][2] = {{0, 2}, {0, 0}, {0, -3}};
   for (int k = 1; k <= 3; k++) {
-    auto *y = static_cast<double *>(callocmy(2, sizeof(double)));
+    auto *y = static_cast<double *>(callocmy(4, sizeof(double)));
     std::memcpy(y, ys[k - 1], sizeof ys[0]);
     constructor_graph_bufstruct(d, k, 0, 2, 8, y, 4, 0, 0, 0, 0, "U", "V");
     SetGraphBuffer_X_Offset(d, k, (k - 1) * 2 * 8);

@@ -280,7 +280,8 @@ TEST_F(LevelTimeExport, UnwritableTempPathFailsWithAMessage) {
 }
 
 TEST_F(LevelTimeExport, PhasorPanelKeepsItsSize) {
-  graph_datastruct *d = float_diagram({0, 0}, {{0, 1}});
+  // A phasor's four values: origin, tip, rotation and reference time.
+  graph_datastruct *d = float_diagram({0, 0, 0, 0}, {{0, 1, 0, 0}});
   int panel = graph_control("Phasor", d, 0, 101, "Title", "Re [V]", "U [V]", 1, 1, kStart, kStart);
   ASSERT_GT(panel, 0);
   GraphPanelFormatierenUndAnzeigen(panel);

@@ -4,16 +4,26 @@
 // evaluation, the tables and the graph read-outs use.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cvi_toolbox.h"
 #include "cvi_userint.h"
+#include "evaluation_sets.h"
+#include "file_type_chooser.h"
+#include "info_buffer.h"
+#include "m4_front_end.h"
+#include "m4_table.h"
 #include "messages.h"
 #include "online_feeders.h"
 #include "online_fixture.h"
+#include "online_panel.h"
 #include "shell_fixture.h"
 #include "shell_standins.h"
+#include "vlm695.h"
 
 namespace {
 
@@ -189,4 +199,141 @@ TEST_F(OnlineTest, TheFeederCallFillsTheListOfItsSetPanel) {
   EXPECT_EQ(get_m4_abgang(0, 4), nullptr);
   EXPECT_EQ(get_m4_unit(12), nullptr);
   EXPECT_EQ(get_m4_einheit(), 0) << "the reply had no units";
+}
+
+namespace {
+
+// The online feeder type of a first-generation recorder: its mailbox
+// scripted, its snapshot "00000001.rt" written by feeder_snapshot.py into
+// the folder its address names.
+class OnlineFeederSnapshotTest : public OnlineTest {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    std::filesystem::create_directories(file("rec"));
+    WriteAppIniFile("Shares", "FEEDREC", file("rec").c_str(), 0);
+    connectAs(1, "\\\\FEEDREC");
+  }
+  void TearDown() override {
+    if (m4_table_open) Shut_onl_tabelle(m4_table_panel, 7, EVENT_COMMIT, nullptr, 0, 0);
+    m4_table_panel = m4_table_open = 0;
+    M4Table_ForgetRows();
+    OnlinePanel_ResetForTests();
+    OnlineTest::TearDown();
+  }
+  std::string snapshot() const { return file("rec/00000001.rt"); }
+  // Feeder 2's three phase currents in amperes.
+  void writeSnapshot(const std::string &currents) {
+    const std::string line = "python3 '" VELMORA_SOURCE_DIR "/online/tests/feeder_snapshot.py' '" + snapshot() +
+                             "' 2:" + currents;
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  }
+  // The recorder's answers to one feeder request: the transformer feed and
+  // feeder 2 active, then the snapshot's "OK".
+  void scriptFeederRequest() {
+    std::vector<int> active(12, 0);
+    active[0] = active[2] = 1;
+    std::vector<std::string> feeders(12);
+    feeders[0] = "Trafo@main feed";
+    feeders[2] = "Pump@cooling water";
+    reply(feeder_reply(active, {{"[[Abgang]]", feeders}}));
+    reply("OK");
+  }
+  static int entryNamed(const InfoBuffer *buffer, const std::string &name) {
+    for (int e = 1; e < buffer->entry_count && e < kInfoBufferEntries; e++)
+      if (std::strncmp(buffer->entries[e].text, name.c_str(), name.size()) == 0 &&
+          buffer->entries[e].text[name.size()] == ' ')
+        return e;
+    return -1;
+  }
+  // The table's text with the decimal comma read as a point.
+  static std::string tableText() {
+    int length = 0;
+    GetCtrlAttribute(m4_table_panel, 4, ATTR_STRING_TEXT_LENGTH, &length);
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    GetCtrlVal(m4_table_panel, 4, &out[0]);
+    out.resize(std::strlen(out.c_str()));
+    for (char &c : out)
+      if (c == ',') c = '.';
+    return out;
+  }
+  static std::vector<std::string> tableLines() {
+    std::vector<std::string> lines;
+    std::string text = tableText();
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return lines;
+  }
+  // The number a table line ends with.
+  static double lastNumber(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    const size_t blank = line.find_last_of(' ');
+    return std::atof(line.c_str() + (blank == std::string::npos ? 0 : blank + 1));
+  }
+};
+
+}  // namespace
+
+// Activating the feeder type asks for the feeder configuration and the
+// snapshot; the list names the active feeders, and the feeder table shows
+// the snapshot's currents of feeder 2 (stored as squares, shown as rms).
+// The online refresh asks again and rewrites the table from the new
+// snapshot.
+TEST_F(OnlineFeederSnapshotTest, TheFeederListAndTheSnapshotInTheFeederTable) {
+  const int panel = onlineChooser({"RT4"});
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  ASSERT_NE(chooser, nullptr);
+  const int button = chooser->rowButtons[0];
+  void *type = nullptr;
+  GetCtrlAttribute(panel, button, ATTR_CALLBACK_DATA, &type);
+  ASSERT_NE(type, nullptr);
+  scriptFeederRequest();
+  ASSERT_NO_FATAL_FAILURE(writeSnapshot("10,20,30"));
+  FileRtTypeActive(panel, button, EVENT_COMMIT, type, 0, 0);
+  EXPECT_EQ(commands(), (std::vector<std::string>{"@RMSDATAON\r\n", "GETONLINERMS"}));
+  for (const std::string &station : stations_) EXPECT_EQ(station, "\\\\FEEDREC");
+  EXPECT_FALSE(std::filesystem::exists(snapshot())) << "the snapshot is taken once";
+
+  const int set = get_eval_set_handle(17);
+  ASSERT_GT(set, 0);
+  int items = 0;
+  GetNumListItems(set, kOnlineFeederList, &items);
+  ASSERT_EQ(items, 12);
+  char label[300] = "";
+  GetLabelFromIndex(set, kOnlineFeederList, 0, label);
+  EXPECT_STREQ(label, "01: Trafo      main feed");
+  GetLabelFromIndex(set, kOnlineFeederList, 2, label);
+  EXPECT_STREQ(label, "03: Pump       cooling water");
+  GetLabelFromIndex(set, kOnlineFeederList, 1, label);
+  EXPECT_STREQ(label, "") << "an inactive feeder";
+
+  void *data = nullptr;
+  ASSERT_GE(GetChainedPanelCallbackData(set, "data", &data), 0);
+  auto *buffer = static_cast<InfoBuffer *>(data);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->file_type_kind, 17);
+  const int current = entryNamed(buffer, "I rms 1N Abgang 2");
+  ASSERT_GT(current, 0);
+  m4_selected_entry[0] = static_cast<uint16_t>(current);
+  M4_Tabelle(set, 22, EVENT_COMMIT, buffer, 0, 0);
+  ASSERT_GT(m4_table_open, 0);
+  const std::vector<std::string> first = tableLines();
+  ASSERT_GE(first.size(), 4u) << tableText();
+  for (int phase = 0; phase < 3; phase++)
+    EXPECT_NEAR(lastNumber(first[1 + phase]), 10.0 * (phase + 1), 1e-3) << first[1 + phase];
+
+  // The pump's currents rose by a tenth; a refresh of the panel's button.
+  commands_.clear();
+  scriptFeederRequest();
+  ASSERT_NO_FATAL_FAILURE(writeSnapshot("11,22,33"));
+  EXPECT_EQ(Online_All_Refresh(panel, kOnlineRefreshButton, EVENT_COMMIT, nullptr, 0, 0), 0);
+  EXPECT_EQ(commands(), (std::vector<std::string>{"@RMSDATAON\r\n", "GETONLINERMS"}));
+  const std::vector<std::string> second = tableLines();
+  ASSERT_GE(second.size(), 4u) << tableText();
+  for (int phase = 0; phase < 3; phase++)
+    EXPECT_NEAR(lastNumber(second[1 + phase]), 11.0 * (phase + 1), 1e-3) << second[1 + phase];
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "evaluation_sets.h"
 #include "file_type_chooser.h"
 #include "graph_mouse.h"
+#include "graph_panel_format.h"
+#include "graph_prep_phasor.h"
 #include "graph_prep_series.h"
 #include "graph_records.h"
 #include "info_buffer.h"
@@ -202,6 +205,60 @@ TEST_F(OnlineRefreshTest, AZoomedGraphStaysZoomedWhenItsDataAreRedrawn) {
   EXPECT_EQ(Online_All_Refresh(panel_, kOnlineRefreshButton, EVENT_COMMIT, nullptr, 0, 0), 0);
   EXPECT_EQ(record(graph)->diagrams[0]->serial, redrawn);
   data->buffers_freed = 0;
+}
+
+// A phasor diagram turns the fundamental to 90 degrees by the reference it
+// takes from its first data. Each refresh takes the reference again from
+// the new data: a recorder whose phase moved still shows its fundamental
+// upright, not turned by the old reference.
+TEST_F(OnlineRefreshTest, APhasorTakesItsReferenceAgainFromEachRefresh) {
+  activateOscilloscope();
+  InfoBuffer *data = fillOscilloscopeRecord();
+  ASSERT_NE(data, nullptr);
+  // The order of the phasor is read from the evaluation panel's field.
+  const int setPanel = data->eval_panel;
+  data->eval_panel = evalPanel_;
+  SetCtrlVal(evalPanel_, 21, 1);
+  // Spectrum lines of a fundamental of 325 V at phase `phase`; every line
+  // alike, so the fundamental's line is found whatever the line spacing.
+  InfoBufferEntry &spectrum = evalfix::name_entry(data, 3, "Spect1", "7900#[V]#4#");
+  spectrum.eval_type = 21;
+  spectrum.data_type = 3;
+  const auto lines = [&](double phase) {
+    std::vector<float> pairs;
+    for (int line = 0; line < 1024; line++) {
+      pairs.push_back(static_cast<float>(325.0 * std::cos(phase)));
+      pairs.push_back(static_cast<float>(325.0 * std::sin(phase)));
+    }
+    evalfix::set_slot(data, 3, 0, pairs, 1024, 2 * sizeof(float));
+  };
+  const double quarter = std::acos(-1.0) / 2;
+  lines(0.3);
+  const uint16_t selection[kGraphChannels] = {3};
+  ASSERT_GT(gr_prepPhasor(0, data, selection), 0);
+  const int graph = PanelCollection_ExistPanel("GRPANEL");
+  ASSERT_GT(graph, 0);
+  // Shown, the phasor takes its reference from the first data.
+  GraphPanelFormatierenUndAnzeigen(graph);
+  double reference = 0;
+  ASSERT_EQ(GetGraphAttribute(graph, 109, &reference), 0);
+  EXPECT_NEAR(reference, quarter - 0.3, 1e-5) << "the first data set the reference";
+
+  // The recorder's phase moved by 0.8 rad.
+  lines(1.1);
+  EXPECT_EQ(Online_All_Refresh(panel_, kOnlineRefreshButton, EVENT_COMMIT, nullptr, 0, 0), 0);
+  ASSERT_EQ(GetGraphAttribute(graph, 109, &reference), 0);
+  EXPECT_NEAR(reference, quarter - 1.1, 1e-5) << "the reference comes from the refreshed data";
+  graph_panelstruct *after = record(graph);
+  ASSERT_NE(after, nullptr);
+  ASSERT_EQ(after->diagram_count, 1);
+  EXPECT_EQ(after->diagrams[0]->chansel->prep_kind, 15) << "still the phasor";
+
+  // A second refresh of unchanged data keeps it.
+  EXPECT_EQ(Online_All_Refresh(panel_, kOnlineRefreshButton, EVENT_COMMIT, nullptr, 0, 0), 0);
+  ASSERT_EQ(GetGraphAttribute(graph, 109, &reference), 0);
+  EXPECT_NEAR(reference, quarter - 1.1, 1e-5);
+  data->eval_panel = setPanel;
 }
 
 TEST_F(OnlineRefreshTest, TheVoltageAndCurrentRingsMoveTogether) {
