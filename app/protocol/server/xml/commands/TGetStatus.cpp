@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/ASharedRead.h"
 #include "core/IResourceManager.h"
 #include "core/IVersion.h"
 #include "database/optimized_sqlite/TXmlText.h"
@@ -29,6 +30,11 @@ ITransient *NewTransient()
         return Factory()();
     return new TTransient();
 }
+
+// Requests that ask at once share one query of each source (each answer
+// still from a query begun after its request asked).
+ASharedRead<TIECDaemonStatus> DaemonReads;
+ASharedRead<TTransientStatus> BoardReads;
 }
 
 void TGetStatus::SetTransientFactory(TTransientFactory factory)
@@ -41,16 +47,16 @@ bool TGetStatus::Process(IExecutionContext *, int &, std::string &)
 {
     IResourceManager *resources = TConfiguration::Instance()->GetResourceManager();
     ApplicationStatusRead = resources != nullptr && resources->WriteStatus(ApplicationStatus);
-    {
+    DaemonStatusRead = DaemonReads.Read(DaemonStatus, [](TIECDaemonStatus &status) {
         std::unique_ptr<IIECDaemon> daemon(TConfiguration::Instance()->CreateIECDaemon());
-        DaemonStatusRead = daemon->ReadStatus(DaemonStatus);
-    }
-    {
+        return daemon->ReadStatus(status);
+    });
+    TransientStatusRead = BoardReads.Read(TransientStatus, [](TTransientStatus &status) {
         // Held for this one query only: while it is open the daemon cannot
         // open the board.
         std::unique_ptr<ITransient> board(NewTransient());
-        TransientStatusRead = board->GetStatus(&TransientStatus);
-    }
+        return board->GetStatus(&status);
+    });
     return ApplicationStatusRead || DaemonStatusRead || TransientStatusRead;
 }
 
