@@ -3,7 +3,9 @@
 // as the protocol has it (connect, send, half-close, read until the server
 // closes). "anonymous" sends one get_device_info (accept, thread, parse,
 // command, reply); "administrator" sends the configured administrator's
-// secret and one get_status, adding the salted-secret check. Counters:
+// secret and one get_status, adding the salted-secret check; cv2app runs on
+// a daemon of its own (on the simulated recorder, on private paths), so
+// get_status asks a daemon that answers, as on an installed recorder. Counters:
 // round trips per second, the 50th and 99th percentile latencies, the
 // verified-credential cache's hit rate (from cv2app's closing log line) and
 // cv2app's page faults and CPU time per round trip (a count and a cost that
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "cv2app_fixture.h"
+#include "daemon_fixture.h"
 #include "database/optimized_sqlite/TSecretHash.h"
 
 namespace {
@@ -136,13 +139,18 @@ void Report(benchmark::State &state, const TRun &run)
 void RunServer(benchmark::State &state, const std::string &document)
 {
     for (auto _ : state) {
+        DaemonProcess daemon;
+        if (!daemon.wait_until_connectable()) {
+            state.SkipWithError("the daemon did not start");
+            return;
+        }
         Cv2appOptions options;
         options.servers[0].connections = 64;
         // Logged as an installed recorder logs; PQ_BENCH_DEBUG_LOG keeps the
         // tests' debug log of every logger, written line by line.
         if (std::getenv("PQ_BENCH_DEBUG_LOG") == nullptr)
             options.log_level = "INFO";
-        Cv2appProcess app(nullptr, options);
+        Cv2appProcess app(&daemon, options);
         if (!app.start_and_wait_ready()) {
             state.SkipWithError("cv2app did not start");
             return;

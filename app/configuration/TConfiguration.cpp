@@ -26,7 +26,9 @@ TConfiguration::~TConfiguration()
 
 bool TConfiguration::Load(const char *path)
 {
-    return TConfigurationParser::ReadFile(path, &Values) && Dynamic.Build(Values, Services, Static.GetThreadManager(), Static.GetLED());
+    const bool read = TConfigurationParser::ReadFile(path, &Values);
+    ++DaemonGeneration;
+    return read && Dynamic.Build(Values, Services, Static.GetThreadManager(), Static.GetLED());
 }
 
 bool TConfiguration::LoadValues(const char *path)
@@ -37,6 +39,7 @@ bool TConfiguration::LoadValues(const char *path)
     if (!TConfigurationParser::ReadFile(path, &values))
         return false;
     Values = values;
+    ++DaemonGeneration;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #ifndef CV2APP_CONFIGURATION_TCONFIGURATION_H
 #define CV2APP_CONFIGURATION_TCONFIGURATION_H
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -62,7 +63,15 @@ public:
     void SetMeasurement(IMeasurement *measurement) { Measurement = measurement; }
     // What CreateIECDaemon hands out instead of a client of the configured
     // socket (tests script the daemon's answers); empty for the socket.
-    void SetIECDaemonFactory(std::function<IIECDaemon *()> factory) { DaemonFactory = std::move(factory); }
+    void SetIECDaemonFactory(std::function<IIECDaemon *()> factory)
+    {
+        DaemonFactory = std::move(factory);
+        ++DaemonGeneration;
+    }
+    // Changes whenever what CreateIECDaemon connects to may have changed
+    // (its factory, a configuration read): a client kept between requests
+    // is dropped then.
+    unsigned long GetIECDaemonGeneration() const { return DaemonGeneration; }
 
     // Applies the limits the last Load read (before SetupDatabases).
     void SetupLimits();
@@ -84,6 +93,7 @@ private:
     IServiceFactory *Services = nullptr;
     IMeasurement *Measurement = nullptr;
     std::function<IIECDaemon *()> DaemonFactory;
+    std::atomic<unsigned long> DaemonGeneration{0};
     TConfigurationValues Values;
     TDynamicConfiguration Dynamic;
     TStaticConfiguration Static;

@@ -17,6 +17,10 @@ namespace {
 // One receive's share; a request of many MiB arrives in few passes.
 const std::size_t PieceSize = 64 * 1024;
 
+// Receives tried as a connection is added: a request and its end, with a
+// pass to spare; a longer one goes on on the reader's thread.
+const int FirstPasses = 3;
+
 }  // namespace
 
 TRequestReader::TRequestReader(const TLimits &limits, TDone done) : Limits(limits), Done(std::move(done))
@@ -34,9 +38,23 @@ TRequestReader::~TRequestReader()
 
 void TRequestReader::Add(TInetServerSocket *connection)
 {
+    TReading reading{connection, std::string(), TClock::now(), TClock::time_point()};
+    // A short request has mostly arrived whole, its end included, by the
+    // time it is accepted: it goes on from here, without a pass through the
+    // reader's thread. What is already there is all this reads.
+    for (int pass = 0; pass < FirstPasses; ++pass) {
+        const std::size_t had = reading.Text.size();
+        TEnd end = TEnd::Complete;
+        if (Receive(reading, end)) {
+            Done(connection, std::move(reading.Text), end, reading.Held);
+            return;
+        }
+        if (reading.Text.size() == had)
+            break;
+    }
     {
         std::lock_guard<std::mutex> hold(Lock);
-        Arriving.push_back(connection);
+        Arriving.push_back(std::move(reading));
     }
     Wake();
 }
@@ -199,8 +217,8 @@ void TRequestReader::Run()
         {
             std::lock_guard<std::mutex> hold(Lock);
             stopping = Stopping;
-            for (TInetServerSocket *socket : Arriving)
-                Reading.push_back(TReading{socket, std::string(), TClock::now(), TClock::time_point()});
+            for (TReading &reading : Arriving)
+                Reading.push_back(std::move(reading));
             Arriving.clear();
         }
         if (stopping) {

@@ -4,7 +4,8 @@
 // client's end of sending, at one byte past the size limit, after the
 // receive time-out without data, at the deadline counted from its first
 // byte, or at a reset; each end goes to the owner's callback once, on the
-// reader's thread. The bytes of all requests in flight stay within a
+// reader's thread, or on the adding thread for a request that arrived
+// whole before it was added. The bytes of all requests in flight stay within a
 // budget: a request whose next piece finds no room waits for room (its
 // deadline then runs from the wait, if no byte came before), and fails
 // with TEnd::NoRoom when none comes in time. The owner gives a request's
@@ -55,7 +56,8 @@ public:
     TRequestReader(const TRequestReader &) = delete;
     TRequestReader &operator=(const TRequestReader &) = delete;
 
-    // Reads the connection's request from now on.
+    // Reads the connection's request from now on (what is there already
+    // at once).
     void Add(TInetServerSocket *connection);
     // Ends every request still being read (TEnd::Stopped) and the thread.
     void Stop();
@@ -90,7 +92,7 @@ private:
     TLimits Limits;
     TDone Done;
     std::mutex Lock;
-    std::vector<TInetServerSocket *> Arriving;
+    std::vector<TReading> Arriving;
     bool Stopping = false;
     unsigned long long Used = 0;
     int WakeDescriptor = -1;

@@ -1,14 +1,16 @@
 /* "/dev/pq_transient": one process holds the board at a time (its pid in
  * "transient.owner" of the simulator's directory, taken over when that
- * process has died); the registers, status and time go to the board model.
+ * process has died); the registers, status and time go to
+ * the board model.
  * Impulses injected by tests live in the shared state ("transient.impulses"
  * counts them, "transient.impulse.N" holds channel, board time in ns, peak,
  * duration and shape), so the process that holds the board sees them; the
  * level register written last is kept there as "transient.level". */
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
 #include <signal.h>
 #include <sstream>
@@ -28,11 +30,38 @@ std::string owner_path()
     return sim_dir() + "/transient.owner";
 }
 
+/* The holder's pid, 0 when the file is absent or empty. */
+long read_owner()
+{
+    int fd = open(owner_path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[32];
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    return strtol(text, nullptr, 10);
+}
+
+/* Written straight (no temporary file and rename) under the directory lock,
+ * which every reader takes too, and removed at the release. A get_status
+ * opens the board once per request: the file system's part is most of it. */
+int write_owner(const std::string &text)
+{
+    int fd = open(owner_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (fd < 0)
+        return -1;
+    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    ok = close(fd) == 0 && ok;
+    return ok ? 0 : -1;
+}
+
 bool owned_by_other()
 {
-    std::ifstream in(owner_path());
-    long pid = 0;
-    if (!(in >> pid) || pid <= 0 || pid == (long)getpid())
+    long pid = read_owner();
+    if (pid <= 0 || pid == (long)getpid())
         return false;
     return kill((pid_t)pid, 0) == 0 || errno == EPERM;
 }
@@ -85,7 +114,7 @@ int board_open()
             dir_lock_t lock;
             if (owned_by_other())
                 return fail(EBUSY);
-            if (write_file_atomic(owner_path(), std::to_string(getpid()) + "\n") != 0)
+            if (write_owner(std::to_string(getpid()) + "\n") != 0)
                 return -1;
         }
     }
@@ -99,9 +128,7 @@ void board_close()
     if (r.board_pid != getpid() || --r.board_open > 0 || sim_dir().empty())
         return;
     dir_lock_t lock;
-    std::ifstream in(owner_path());
-    long pid = 0;
-    if ((in >> pid) && pid == (long)getpid())
+    if (read_owner() == (long)getpid())
         unlink(owner_path().c_str());
 }
 

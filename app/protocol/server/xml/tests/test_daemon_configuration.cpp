@@ -2,6 +2,7 @@
 // scripted daemon: the word each request sends, the run flag each reply
 // shows, and the failures with the daemon's error code.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@ namespace {
 
 const int ReadSysConfig = 16;
 const int WriteSysConfig = 15;
+const int ReadStatus = 8;
 const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
 std::string Header(const std::string &user)
@@ -127,6 +129,39 @@ TEST_F(DaemonConfiguration, DaemonFailuresCarryTheDaemonCode)
             << type;
         EXPECT_FALSE(result);
     }
+}
+
+// get_status keeps its connection to the daemon from one request to the
+// next (the stand-in serves one connection only), and a kept connection
+// whose daemon went away costs no answer: the request connects afresh.
+TEST_F(DaemonConfiguration, StatusQueriesKeepTheirConnectionAndOutliveTheDaemonsRestart)
+{
+    auto triggers = [this] {
+        const std::string reply = Run(AsAdministrator("<command type='get_status'/>"));
+        const std::string::size_type at = reply.find("<triggers>");
+        return at == std::string::npos ? std::string("none") : reply.substr(at + 10, reply.find('<', at + 10) - at - 10);
+    };
+    // The configured socket is a link: a restarted daemon is found where the
+    // old one was, with nothing in the configuration changed.
+    const std::string link = Directory.Path("zavi_link");
+    auto first = std::make_unique<TFakeDaemon>();
+    ASSERT_EQ(symlink(first->Path().c_str(), link.c_str()), 0);
+    UseSocket(link);
+    first->Step(TWire().I(ReadStatus), TWire().I(0).I(0x10001).I(1).I(0).I(0));
+    first->Step(TWire().I(ReadStatus), TWire().I(0).I(0x10001).I(2).I(0).I(0));
+    first->Start();
+    EXPECT_EQ(triggers(), "1");
+    EXPECT_EQ(triggers(), "2");
+    ASSERT_TRUE(first->Served());
+    first.reset();
+
+    TFakeDaemon second;
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_EQ(symlink(second.Path().c_str(), link.c_str()), 0);
+    second.Step(TWire().I(ReadStatus), TWire().I(0).I(0x10001).I(3).I(0).I(0));
+    second.Start();
+    EXPECT_EQ(triggers(), "3");
+    EXPECT_TRUE(second.Served());
 }
 
 TEST_F(DaemonConfiguration, OnlyALoginMayTouchTheFlags)

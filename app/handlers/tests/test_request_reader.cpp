@@ -1,0 +1,120 @@
+// The request reader's start on a connection that already holds bytes: a
+// request there whole with its end is handed on before Add returns; one
+// there in part goes on on the reader's thread with what was read kept.
+// The test waits for the kernel to hold the client's bytes (poll), not for
+// time to pass.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "TTcpTestClient.h"
+#include "core/TInetServerSocket.h"
+#include "handlers/TRequestReader.h"
+
+namespace {
+
+// One request's end as the reader reports it.
+struct TResult {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Ended = false;
+    std::string Text;
+    TRequestReader::TEnd End = TRequestReader::TEnd::Stopped;
+    std::thread::id Thread;
+
+    void Take(TInetServerSocket *socket, std::string &&text, TRequestReader::TEnd end)
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Ended = true;
+        Text = std::move(text);
+        End = end;
+        Thread = std::this_thread::get_id();
+        delete socket;
+        Changed.notify_all();
+    }
+    bool Wait()
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        return Changed.wait_for(hold, std::chrono::seconds(60), [this] { return Ended; });
+    }
+};
+
+// Until the connection holds data and, when asked, the client's end too.
+void WaitForBytes(int descriptor, bool end)
+{
+    pollfd watched{descriptor, static_cast<short>(end ? POLLRDHUP : POLLIN), 0};
+    while (poll(&watched, 1, 60000) == 0) {
+    }
+}
+
+class RequestReader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Port = TTcpTestClient::FreePort();
+        Listening = std::make_unique<TInetServerSocket>("127.0.0.1", Port);
+        Reader = std::make_unique<TRequestReader>(TRequestReader::TLimits(),
+                                                  [this](TInetServerSocket *socket, std::string &&text,
+                                                         TRequestReader::TEnd end, std::size_t held) {
+                                                      Result.Take(socket, std::move(text), end);
+                                                      Reader->Release(held);
+                                                  });
+    }
+    void TearDown() override { Reader->Stop(); }
+
+    TInetServerSocket *Accept()
+    {
+        auto *connection = new TInetServerSocket();
+        Listening->AcceptConnection(connection);
+        return connection;
+    }
+
+    int Port = 0;
+    std::unique_ptr<TInetServerSocket> Listening;
+    TResult Result;
+    std::unique_ptr<TRequestReader> Reader;
+};
+
+TEST_F(RequestReader, ARequestThereWholeIsHandedOnBeforeAddReturns)
+{
+    TTcpTestClient client(Port);
+    ASSERT_TRUE(client.Connected());
+    const std::string request = "<command_set><command type='get_device_info'/></command_set>";
+    client.Send(request);
+    client.HalfClose();
+    TInetServerSocket *connection = Accept();
+    WaitForBytes(connection->GetDescriptor(), true);
+    Reader->Add(connection);
+    std::lock_guard<std::mutex> hold(Result.Lock);
+    ASSERT_TRUE(Result.Ended);
+    EXPECT_EQ(Result.Text, request);
+    EXPECT_EQ(Result.End, TRequestReader::TEnd::Complete);
+    EXPECT_EQ(Result.Thread, std::this_thread::get_id());
+}
+
+TEST_F(RequestReader, ARequestThereInPartGoesOnWithItsFirstBytesKept)
+{
+    TTcpTestClient client(Port);
+    ASSERT_TRUE(client.Connected());
+    client.Send("<command_set><command type=");
+    TInetServerSocket *connection = Accept();
+    WaitForBytes(connection->GetDescriptor(), false);
+    Reader->Add(connection);
+    {
+        std::lock_guard<std::mutex> hold(Result.Lock);
+        EXPECT_FALSE(Result.Ended) << "the request has no end yet";
+    }
+    client.Send("'get_status'/></command_set>");
+    client.HalfClose();
+    ASSERT_TRUE(Result.Wait());
+    EXPECT_EQ(Result.Text, "<command_set><command type='get_status'/></command_set>");
+    EXPECT_EQ(Result.End, TRequestReader::TEnd::Complete);
+    EXPECT_NE(Result.Thread, std::this_thread::get_id());
+}
+
+}  // namespace
