@@ -24,6 +24,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
+#include "custom_memory.h"
 #include "def_file.h"
 #include "def_registry.h"
 #include "er_prep.h"
@@ -293,3 +294,119 @@ TEST_F(RecordedEvents, TheEventTableShowsTheRecordersValuesAndDurations) {
   EXPECT_EQ(seen, 2);
 }
 
+
+namespace {
+
+// The points a graph control draws: every data plot's (x, y) pairs.
+std::vector<std::pair<double, double>> drawn_points(int panel) {
+  std::vector<std::pair<double, double>> out;
+  cvi::Ctrl *graph = nullptr;
+  cvi::GraphState *state = nullptr;
+  if (cvi::lookup_graph(panel, kGrGraph, &graph, &state) < 0) return out;
+  for (const cvi::Plot &p : state->plots)
+    if (p.kind == cvi::PlotData)
+      for (size_t i = 0; i < p.x.size() && i < p.y.size(); i++) out.push_back({p.x[i], p.y[i]});
+  return out;
+}
+
+// Whether a drawn point lies within the tolerances of (x, y).
+bool has_point(const std::vector<std::pair<double, double>> &points, double x, double dx, double y, double dy) {
+  for (const auto &p : points)
+    if (std::fabs(p.first - x) <= dx && std::fabs(p.second - y) <= dy) return true;
+  return false;
+}
+
+bool svg_well_formed(const std::string &svg) {
+  return std::system(("xmllint --noout '" + svg + "'").c_str()) == 0;
+}
+
+}  // namespace
+
+// The event graph of the dip row, as the panel's graph button draws it:
+// the dip on phase 1 at (its duration, 115 V), and the panel's SVG is well
+// formed.
+TEST_F(RecordedEvents, TheEventGraphPlacesTheDipAtItsDurationAnd115Volts) {
+  ASSERT_EQ(prepare(), 0);
+  const double duration = reply_['E'].duration;
+  ASSERT_GT(duration, 0.0);
+  CheckListItem(events_, 2, row_of("E"), 1);
+  ergraph(events_, 0, EVENT_COMMIT, info_, 0, 0);
+  const int panel = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(panel, 0);
+  graph_panelstruct *ps = record(panel);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(ps->diagram_count, 1) << "phase voltages only";
+  const graph_datastruct *d = ps->diagrams[0];
+  EXPECT_EQ(std::string(d->name).substr(0, 12), "U event_ID_E");
+  ASSERT_EQ(d->buffers[0].count, 1);
+  ASSERT_EQ(d->buffers[1].count, 1) << "phase 1";
+  EXPECT_NEAR(static_cast<const double *>(d->buffers[0].values)[0], duration, 1e-6);
+  EXPECT_NEAR(static_cast<const float *>(d->buffers[1].values)[0], kDipVolts, 0.1);
+  const std::vector<std::pair<double, double>> points = drawn_points(panel);
+  // The graph maps the diagram's values onto its axis with the diagram's scale.
+  EXPECT_TRUE(has_point(points, duration, 1e-6, d->y_scale_factor * kDipVolts + d->y_scale_offset,
+                        0.1 * std::fabs(d->y_scale_factor)))
+      << points.size() << " points drawn";
+  const std::string svg = file("event_graph.svg");
+  ASSERT_EQ(cvi_render_panel_svg(panel, svg.c_str()), 0);
+  EXPECT_TRUE(svg_well_formed(svg));
+}
+
+// The CBEMA data of the recording: the dip at 50 % of the definition's
+// 230 V and the swell at 115 %, each at the recorder's duration, drawn on
+// one panel titled by the definition's curve kind ("active_cbema" 1).
+TEST_F(RecordedEvents, TheCbemaViewPlacesTheDipAtFiftyPercent) {
+  auto *cbemaData = static_cast<InfoBuffer *>(callocmy(1, sizeof(InfoBuffer)));
+  ASSERT_NE(cbemaData, nullptr);
+  ASSERT_EQ(cbema_prep(cbemaData, kCut, 0.0, 4294967295.0), 0);  // frees the buffer when it fails
+  info_->entry_count = 0;
+  dealloc_data_buf(info_);
+  std::free(info_);
+  info_ = cbemaData;
+  EXPECT_EQ(info_->file_type_kind, kCbemaFileType);
+  struct Expected {
+    const char *kind;
+    char replyKind;
+    double percent;
+  } expected[] = {{"E", 'E', 50.0}, {"U", 'U', 115.0}};
+  // As the view draws them: points on logarithmic durations.
+  for (int id : {7, 8, 9}) SetGraphDefaultAttribute(id, 1);
+  int panel = 0;
+  for (const Expected &x : expected) {
+    SCOPED_TRACE(x.kind);
+    const int e = entry(x.kind);
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(info_->entries[e].slots[0].count, 1);
+    const uint16_t index = static_cast<uint16_t>(e);
+    const int result = gr_prep_ereign(0, info_, &index, nullptr);
+    ASSERT_NE(result, 0);
+    panel = result < 0 ? -result : result;
+    graph_panelstruct *ps = record(panel);
+    ASSERT_NE(ps, nullptr);
+    const graph_datastruct *d = ps->diagrams[ps->diagram_count - 1];
+    EXPECT_EQ(d->file_type_kind, kCbemaFileType);
+    int slot = 0;
+    for (int s = 1; s < d->buffer_count; s++)
+      if (d->buffers[s].count > 0) slot = s;
+    ASSERT_GT(slot, 0);
+    EXPECT_NEAR(static_cast<const double *>(d->buffers[0].values)[0], reply_[x.replyKind].duration, 1e-6);
+    EXPECT_NEAR(static_cast<const float *>(d->buffers[slot].values)[0], x.percent, 0.05);
+  }
+  for (int id : {7, 8, 9}) SetGraphDefaultAttribute(id, 0);
+  ASSERT_GT(panel, 0);
+  ASSERT_EQ(GraphPanelFormatierenUndAnzeigen(panel), 0);
+  const std::vector<std::pair<double, double>> points = drawn_points(panel);
+  // The graph maps a diagram's values onto its axis with the diagram's scale.
+  graph_panelstruct *ps = record(panel);
+  ASSERT_EQ(ps->diagram_count, 2);
+  for (int n = 0; n < 2; n++) {
+    const graph_datastruct *d = ps->diagrams[n];
+    const double percent = expected[n].percent, duration = reply_[expected[n].replyKind].duration;
+    EXPECT_TRUE(has_point(points, duration, 1e-6, d->y_scale_factor * percent + d->y_scale_offset,
+                          0.05 * std::fabs(d->y_scale_factor)))
+        << expected[n].kind << ": " << points.size() << " points drawn";
+  }
+  const std::string svg = file("cbema.svg");
+  ASSERT_EQ(cvi_render_panel_svg(panel, svg.c_str()), 0);
+  EXPECT_TRUE(svg_well_formed(svg));
+}
