@@ -125,7 +125,11 @@ class RecordedEvents : public GraphPrepTest {
     // The program folder (the test's own) holds the shipped appendix file.
     writeFile(file("format2k.dat"), readFile(std::string(VELMORA_SOURCE_DIR) + "/config/format2k.dat"));
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("events.def").c_str());
+    // The program's own template, through which the definition is read.
+    std::snprintf(referencename, sizeof referencename, "%s", (std::string(VELMORA_SOURCE_DIR) + "/config/ini7100.def").c_str());
     ASSERT_GE(read_def(g_DefFileName, 0, static_cast<long>(readFile(g_DefFileName).size()), 0), 0);
+    int measureVersion = 0;
+    ASSERT_EQ(get_int("MeasureVersion", 1, &measureVersion), 0) << "the definition's keys are read";
     FileTypeChooser_SetCurrent(dataTags_, &index_, g_DefFileName);
     ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, kCut, 1), 0);
     ASSERT_NE(index_.kind[kCut], nullptr);
@@ -156,6 +160,7 @@ class RecordedEvents : public GraphPrepTest {
     free_index_dat(&index_);
     defdat_vect_deinit_all();
     g_DefFileName[0] = '\0';
+    referencename[0] = '\0';
     GraphPrepTest::TearDown();
   }
 
