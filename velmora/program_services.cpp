@@ -135,6 +135,9 @@ void Velmora_RegisterServices(void) {
   services.Online_Pan_Close = Online_Pan_Close;
   services.get_m4_aktiv = OnlineFeeders_Active;
   services.m4_get_abgang_name = OnlineFeeders_GetName;
+  services.get_m4_abgang = OnlineFeeders_Abgang;
+  services.get_m4_unit = OnlineFeeders_Unit;
+  services.get_m4_einheit = OnlineFeeders_Einheit;
   services.OnlineSampleCountChanged = OnlineAcquisition_SampleCountChanged;
   services.link_from_event_to_xt_graph = link_from_event_to_xt_graph;
   services.process_to_link_from_event = process_to_link_from_event;

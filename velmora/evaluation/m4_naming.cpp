@@ -11,7 +11,7 @@
 #include "shell_standins.h"
 
 namespace {
-enum { kKindRT4 = 17, kNames = 5, kUnitText = 61, kNameText = 64 };
+enum { kKindRT4 = 17, kNames = 5, kUnitText = 61 };
 
 int feeder_of(const char *name) {
   if (std::strstr(name, "Trafo")) return 0;
@@ -42,13 +42,22 @@ int get_mapping_names(int kind, const char *name, int, char (*names)[kInfoCaptio
   char key[32];
   const bool online = kind == kKindRT4;
 
-  if (!online) {
-    int mode = 0;
-    char text[kUnitText] = "";
+  // The custom unit: the definition's, or for the online kind the one the
+  // recorder's last reply gave (whose flag always counts as read).
+  int mode = 0;
+  char text[kUnitText] = "";
+  bool haveText = false;
+  if (online) {
+    mode = get_m4_einheit();
+    const char *given = get_m4_unit(index);
+    if (given) std::snprintf(text, sizeof text, "%s", given);
+    haveText = given != nullptr;
+  } else {
     std::snprintf(key, sizeof key, "Unit%d", n);
-    if (get_int("Einheit", 1, &mode) == 0 && mode == 1 && get_string(key, 0, text, sizeof text) == 0)
-      std::snprintf(unit, kInfoFeederUnitSize, "[%s]", text);
+    if (get_int("Einheit", 1, &mode) != 0) mode = 0;
+    haveText = mode == 1 && get_string(key, 0, text, sizeof text) == 0;
   }
+  if (mode == 1 && haveText) std::snprintf(unit, kInfoFeederUnitSize, "[%s]", text);
 
   int active = 1;
   if (online) {
@@ -60,9 +69,9 @@ int get_mapping_names(int kind, const char *name, int, char (*names)[kInfoCaptio
   }
   if (active) {
     if (online) {
-      char feederName[kNameText] = "";
-      m4_get_abgang_name(index, feederName);
-      copy(names[0], kInfoCaptionSize, feederName);
+      // The online settings carry no description.
+      copy(names[0], kInfoCaptionSize, get_m4_abgang(index, 0));
+      for (int p = 1; p <= 3; p++) copy(names[p], kInfoCaptionSize, get_m4_abgang(index, p));
     } else {
       copy(names[0], kInfoCaptionSize, Abgang_Name(n));
       if (description) copy(description, kInfoDescriptionSize, Abgang_Beschreibung(n));

@@ -175,7 +175,7 @@ int OnlineFeeders_GetName(int feeder, char *name) {
   return 0;
 }
 
-const char *get_m4_abgang(int feeder, int which) {
+const char *OnlineFeeders_Abgang(int feeder, int which) {
   if (!feeder_valid(feeder)) return nullptr;
   switch (which) {
     case 0: return m4_abgang_name[feeder];
@@ -192,8 +192,8 @@ int *OnlineFeeders_Active(int feeder) {
   inactive = 0;
   return feeder_valid(feeder) ? &m4_aktiv[feeder] : &inactive;
 }
-char *get_m4_unit(int feeder) { return feeder_valid(feeder) ? m4_unit[feeder] : nullptr; }
-int get_m4_einheit(void) { return m4_einheit; }
+char *OnlineFeeders_Unit(int feeder) { return feeder_valid(feeder) ? m4_unit[feeder] : nullptr; }
+int OnlineFeeders_Einheit(void) { return m4_einheit; }
 
 void OnlineFeeders_Reset(void) {
   for (int i = 0; i < kOnlineFeeders; i++) {

@@ -37,12 +37,14 @@ struct OnlineFeederRows {
 void OnlineFeeders_ReadReply(const char *reply, OnlineFeederRows *rows);
 
 // Feeder index 0 .. 11; outside it the getters give null (or copy "").
+// The evaluation reaches them as get_m4_abgang, get_m4_unit, get_m4_einheit
+// and get_m4_aktiv through the program's services.
 // Copies the feeder's name, at most 63 characters; 0.
 int OnlineFeeders_GetName(int feeder, char *name);
 // The feeder's name (which 0) or its phase 1 .. 3's; null for other which.
-const char *get_m4_abgang(int feeder, int which);
+const char *OnlineFeeders_Abgang(int feeder, int which);
 int *OnlineFeeders_Active(int feeder);  // outside: a flag that reads 0
-char *get_m4_unit(int feeder);
-int get_m4_einheit(void);
+char *OnlineFeeders_Unit(int feeder);
+int OnlineFeeders_Einheit(void);
 // Forgets every name, flag and unit (tests).
 void OnlineFeeders_Reset(void);

@@ -143,6 +143,11 @@ struct ShellServices {
   // configured anew and the automatic refresh stops.
   int *(*get_m4_aktiv)(int feeder);
   int (*m4_get_abgang_name)(int feeder, char *name);
+  // The online feeder labels (feeder 0 .. 11): the feeder's name (which 0)
+  // or its phase 1 .. 3's, its unit text, and whether the last reply had units.
+  const char *(*get_m4_abgang)(int feeder, int which);
+  char *(*get_m4_unit)(int feeder);
+  int (*get_m4_einheit)(void);
   void (*OnlineSampleCountChanged)(int transient);
   // The links from an event to the time graphs: an event diagram's double
   // click and the event table's link command.

@@ -151,6 +151,9 @@ void Standins_SetGraphKind(int panel, int kind) {
 static std::vector<std::string> g_evaluationCalls;
 static int g_feederActive[kStandinFeeders];
 static std::string g_feederNames[kStandinFeeders];
+static std::string g_feederPhases[kStandinFeeders][3];
+static char g_feederUnits[kStandinFeeders][70];
+static int g_feederUnitsGiven = 0;
 static std::vector<std::string> g_inputNames;
 int ONLINE_UNC_TIME_OFFS[4] = {0, 0, 0, 0};
 
@@ -159,7 +162,10 @@ static void Standins_ResetEvaluation(void) {
   for (int f = 0; f < kStandinFeeders; f++) {
     g_feederActive[f] = 0;
     g_feederNames[f].clear();
+    for (std::string &phase : g_feederPhases[f]) phase.clear();
+    g_feederUnits[f][0] = '\0';
   }
+  g_feederUnitsGiven = 0;
   g_inputNames.clear();
   for (int &offset : ONLINE_UNC_TIME_OFFS) offset = 0;
 }
@@ -178,6 +184,22 @@ int m4_get_abgang_name(int feeder, char *name) {
   note("m4_get_abgang_name " + num(feeder));
   if (name) std::strcpy(name, feeder_valid(feeder) ? g_feederNames[feeder].substr(0, 63).c_str() : "");
   return 0;
+}
+const char *get_m4_abgang(int feeder, int which) {
+  if (const auto named = ShellServices_Get().get_m4_abgang) return named(feeder, which);
+  note("get_m4_abgang " + num(feeder) + " " + num(which));
+  if (!feeder_valid(feeder) || which < 0 || which > 3) return nullptr;
+  return which == 0 ? g_feederNames[feeder].c_str() : g_feederPhases[feeder][which - 1].c_str();
+}
+char *get_m4_unit(int feeder) {
+  if (const auto unit = ShellServices_Get().get_m4_unit) return unit(feeder);
+  note("get_m4_unit " + num(feeder));
+  return feeder_valid(feeder) ? g_feederUnits[feeder] : nullptr;
+}
+int get_m4_einheit(void) {
+  if (const auto units = ShellServices_Get().get_m4_einheit) return units();
+  note("get_m4_einheit");
+  return g_feederUnitsGiven;
 }
 static const char *input_name(const char *call, int input) {
   note(std::string(call) + " " + num(input));
@@ -210,6 +232,13 @@ int Standins_add_to_protocol_ini(graph_datastruct *, gr_prep_data *, InfoBuffer 
 void Standins_SetFeederName(int feeder, const char *name) {
   if (feeder_valid(feeder)) g_feederNames[feeder] = str(name);
 }
+void Standins_SetFeederPhaseName(int feeder, int phase, const char *name) {
+  if (feeder_valid(feeder) && phase >= 1 && phase <= 3) g_feederPhases[feeder][phase - 1] = str(name);
+}
+void Standins_SetFeederUnit(int feeder, const char *unit) {
+  if (feeder_valid(feeder)) std::snprintf(g_feederUnits[feeder], sizeof g_feederUnits[feeder], "%s", unit ? unit : "");
+}
+void Standins_SetFeederUnits(int units) { g_feederUnitsGiven = units; }
 void Standins_SetDigitalInputName(int input, const char *name) {
   if (input < 0) return;
   if (input >= static_cast<int>(g_inputNames.size())) g_inputNames.resize(input + 1);

@@ -100,6 +100,11 @@ int get_evaluation_set_actual(void);
 int *get_m4_aktiv(int feeder);      // the feeder's active flag (0 .. 11)
 int get_summe_abgang(int feeder);   // 1: the feeder belongs to the feeder sum (the feeder module's)
 int m4_get_abgang_name(int feeder, char *name);
+// The online feeder labels: the name (which 0) or phase 1 .. 3's name, the
+// unit text, and whether units were given (1). Null outside the feeders.
+const char *get_m4_abgang(int feeder, int which);
+char *get_m4_unit(int feeder);
+int get_m4_einheit(void);
 // Offset of the online data's time count to the graph's time base: element 0.
 extern int ONLINE_UNC_TIME_OFFS[4];
 const char *get_digital_online_kanal_name(int input);
@@ -118,5 +123,9 @@ int Standins_add_to_protocol_ini(graph_datastruct *diagram, gr_prep_data *record
 int start_word(const char *document);
 // The answers.
 void Standins_SetFeederName(int feeder, const char *name);
+// Phase p (1 .. 3) names, the unit text and the units flag of the feeder labels.
+void Standins_SetFeederPhaseName(int feeder, int phase, const char *name);
+void Standins_SetFeederUnit(int feeder, const char *unit);
+void Standins_SetFeederUnits(int units);
 void Standins_SetDigitalInputName(int input, const char *name);
 std::vector<std::string> Standins_EvaluationCalls(void);

@@ -3,6 +3,8 @@
 // feeder-sum popup and the bar chart per feeder of the online kind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include "cvi_userint.h"
 #include "file_type_chooser.h"
 #include "graph_control.h"
+#include "graph_prep_series.h"
 #include "graph_prep_fixture.h"
 #include "feeder_sum_popup.h"
 #include "m4_feeder_popup.h"
@@ -248,27 +251,46 @@ int stand_in_prepare(InfoBuffer *, int, double, double, int) {
   return 0;
 }
 
-TEST_F(M4FrontEndTest, TheDayPanelDrawsThreeCurvesIntoOneGraphPanel) {
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);  // the panel state file is the test's own
-  M4FrontEnd_SetPreparation(stand_in_prepare);
-  RmsFrontEnd_Register();  // the day panel's own callback
-  install(0, {{"description", {"x"}}, {"MeanInterval", {"960000"}}});  // ten minutes at 50 Hz
-  std::vector<uint32_t> t;
-  std::vector<float> v;
-  for (int i = 0; i < 144; i++) t.push_back(3786825600u + 600u * i), v.push_back(static_cast<float>(i * i));
-  times(11, t);
-  InfoBufferEntry &e = quantity("I rms 1N Trafo", "39008#[A]#1#", {v, v, v});
-  e.eval_type = 1;
-  m4_selected_entry[0] = 2;
+// One day of ten-minute records of the transformer current, the day panel's
+// preparation counted, in the test's own folder (the panel state file).
+class M4DayTest : public M4FrontEndTest {
+ protected:
+  void SetUp() override {
+    M4FrontEndTest::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    g_prepares = 0;
+    M4FrontEnd_SetPreparation(stand_in_prepare);
+    RmsFrontEnd_Register();  // the day panel's own callback
+    install(0, {{"description", {"x"}}, {"MeanInterval", {"960000"}}});  // ten minutes at 50 Hz
+    std::vector<uint32_t> t;
+    std::vector<float> v;
+    for (int i = 0; i < 144; i++) t.push_back(3786825600u + 600u * i), v.push_back(static_cast<float>(i * i));
+    times(11, t);
+    InfoBufferEntry &e = quantity("I rms 1N Trafo", "39008#[A]#1#", {v, v, v});
+    e.eval_type = 1;
+    m4_selected_entry[0] = 2;
+  }
+  void TearDown() override {
+    M4FrontEnd_SetPreparation(nullptr);
+    std::filesystem::current_path(previous_);
+    M4FrontEndTest::TearDown();
+  }
+  // Opens the day panel on every weekday and presses its OK button.
+  void draw_days() {
+    M4_TagesExtremWert(panel_, 19, EVENT_COMMIT, buffer_.get(), 0, 0);
+    const int day = cvi_test_find_panel("DAYSELECT");
+    ASSERT_GT(day, 0);
+    EXPECT_NE(GetActivePopup(), day) << "an ordinary panel";
+    for (uint16_t &d : m4_day_selection) d = 1;
+    m4day(day, 3, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(g_prepares, 1);
+  }
+  std::filesystem::path previous_;
+};
 
-  M4_TagesExtremWert(panel_, 19, EVENT_COMMIT, buffer_.get(), 0, 0);
-  int day = cvi_test_find_panel("DAYSELECT");
-  ASSERT_GT(day, 0);
-  EXPECT_NE(GetActivePopup(), day) << "an ordinary panel";
-  for (uint16_t &d : m4_day_selection) d = 1;
-  m4day(day, 3, EVENT_COMMIT, nullptr, 0, 0);
-  EXPECT_EQ(g_prepares, 1);
+TEST_F(M4DayTest, TheDayPanelDrawsThreeCurvesIntoOneGraphPanel) {
+  ASSERT_NO_FATAL_FAILURE(draw_days());
   const int graph = cvi_test_find_panel("GRPANEL");
   ASSERT_GT(graph, 0);
   EXPECT_EQ(record(graph)->diagram_count, 3);
@@ -277,7 +299,34 @@ TEST_F(M4FrontEndTest, TheDayPanelDrawsThreeCurvesIntoOneGraphPanel) {
   GetCtrlVal(graph, 8, &addPlots);
   EXPECT_EQ(addPlots, 0) << "the add-plots switch is put back";
   EXPECT_EQ(cvi_test_find_panel("DAYSELECT"), 0);
-  M4FrontEnd_SetPreparation(nullptr);
-  std::filesystem::current_path(previous);
+}
+
+TEST_F(M4DayTest, ALockedAddPlotsSwitchTakesOnlyCurveZero) {
+  // The graph display locks the add-plots switch only of a full panel: the
+  // panel is filled to one diagram below the limit, each filler a quantity
+  // of its own, and made the panel the next diagrams go to.
+  const uint16_t day = m4_selected_entry[0];
+  std::vector<float> level(144, 230.0f);
+  int graph = 0;
+  for (int n = 0; n < kGraphDiagramLimit - 1; n++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "Q%03d", n);
+    quantity(name, "7900 0.0#[V]#1#", {level});
+    const uint16_t filler[3] = {static_cast<uint16_t>(buffer_->entry_count - 1), 0, 0};
+    const int16_t all[7] = {1, 1, 1, 1, 1, 1, 1};
+    graph = std::abs(gr_prep24h_Rms(0, buffer_.get(), filler, all, 0));
+    ASSERT_GT(graph, 0) << n;
+    if (n == 0) Set_AddPlotsToGraph(graph);
+  }
+  m4_selected_entry[0] = day;
+  ASSERT_EQ(record(graph)->diagram_count, kGraphDiagramLimit - 1);
+  ASSERT_EQ(GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, 8, -1), 0);
+
+  ASSERT_NO_FATAL_FAILURE(draw_days());
+  EXPECT_EQ(record(graph)->diagram_count, kGraphDiagramLimit) << "curve 0 only";
+  graph_datastruct *last = last_diagram(graph);
+  ASSERT_NE(last, nullptr);
+  EXPECT_NE(std::string(last->name).find("I rms 1N Trafo"), std::string::npos) << last->name;
+  EXPECT_EQ(GraphPanel_OnOFF_Control_GRPANEL_ADD(graph, 8, -1), 1) << "left locked as the graph display set it";
 }
 }  // namespace

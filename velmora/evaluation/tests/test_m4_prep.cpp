@@ -15,6 +15,7 @@
 #include "m4_online_file.h"
 #include "m4_prep.h"
 #include "m4_sums.h"
+#include "online_feeders.h"
 #include "prep_list_fixture.h"
 #include "progress_text_dialog.h"
 #include "remote_files.h"
@@ -399,6 +400,61 @@ TEST_F(M4OnlineTest, TheOnlinePreparationAndACancelBeforeTheRead) {
   EXPECT_TRUE(std::filesystem::exists(snapshot())) << "not read";
   EXPECT_EQ(buffer_->entry_count, 301 - 36 - 24) << "no reactive power and no active energy without data";
   for (int e = 2; e < 113 - 36; e++) EXPECT_EQ(name(e), kHidden) << e;
+}
+
+// The online kind takes its labels from the recorder's feeder settings as
+// the online display last read them, never from the definition.
+TEST_F(M4OnlineTest, OnlineLabelsComeFromTheRecordersFeederSettings) {
+  definition({{"Abgang2", {"Pump@Main pump"}}, {"Aktiv2", {"1"}}, {"Einheit", {"1"}}, {"Unit2", {"kA"}}});
+  auto reply = [](bool units) {
+    std::string text = "OK 1000 2008 5 17 138 12 0 0\r\n[[Aktiv]]";
+    for (int f = 0; f < 12; f++) text += std::string(" ") + (f == 1 || f == 4 ? "1" : "0") + "\r\n";
+    auto section = [&](const char *key, int feeder, const char *line) {
+      text += std::string(key) + "\r\n";
+      for (int f = 0; f < 12; f++) text += std::string(f == feeder ? line : "") + "\r\n";
+    };
+    section("[[Abgang]]", 1, "Line 1@east");
+    section("[[AbgangPhase1]]", 1, "R@red");
+    section("[[AbgangPhase3]]", 1, "T");
+    if (units) section("[[Einheit]]", 1, "mA");
+    return text;
+  };
+  OnlineFeederRows rows;
+  OnlineFeeders_Reset();
+  OnlineFeeders_ReadReply(reply(true).c_str(), &rows);
+
+  char names[6][kInfoCaptionSize] = {};
+  char description[kInfoDescriptionSize] = "kept", unit[kInfoFeederUnitSize] = "";
+  get_mapping_names(17, "I rms 1N Abgang 1        39009#[A]#1#", 0, names, description, unit);
+  EXPECT_STREQ(names[0], "Line 1    ") << "the online name, not the definition's \"Pump\"";
+  EXPECT_STREQ(names[1], "R");
+  EXPECT_STREQ(names[2], "");
+  EXPECT_STREQ(names[3], "T");
+  EXPECT_STREQ(unit, "[mA]");
+  EXPECT_STREQ(description, "kept") << "the online settings carry no description";
+  get_mapping_names(17, "P rms 1N Abgang 1        39015#[W]#1#", 0, names, description, unit);
+  EXPECT_STREQ(unit, "") << "only currents carry the custom unit";
+  get_mapping_names(17, "I rms 1N Abgang 2        39009#[A]#1#", 0, names, description, unit);
+  EXPECT_STREQ(names[0], "") << "inactive online, though active in the definition";
+  EXPECT_STREQ(unit, "[]") << "the reply's empty unit line is the feeder's unit";
+
+  // A preparation of the online kind labels its entries so, even when the
+  // buffer was last prepared for the file kind.
+  record_all(1);
+  ASSERT_EQ(prep(), 0);
+  write_snapshot();
+  ASSERT_EQ(m4_prep(buffer_.get(), 17, 5.0, 5.0, 0, ""), 0);
+  const InfoBufferEntry &current = buffer_->entries[entry("I rms 1N Abgang 1")];
+  EXPECT_STREQ(current.buffer_captions[0], "Line 1    ");
+  EXPECT_STREQ(current.buffer_captions[1], "R");
+  EXPECT_STREQ(current.feeder_unit, "[mA]");
+
+  // A reply without units drops the custom unit.
+  OnlineFeeders_ReadReply(reply(false).c_str(), &rows);
+  get_mapping_names(17, "I rms 1N Abgang 1        39009#[A]#1#", 0, names, description, unit);
+  EXPECT_STREQ(unit, "");
+  EXPECT_STREQ(names[0], "Line 1    ");
+  OnlineFeeders_Reset();
 }
 
 // Line sums over the prepared feeders of record_all.

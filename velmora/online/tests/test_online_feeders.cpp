@@ -100,27 +100,27 @@ TEST_F(FeederReplyTest, PhaseNamesAndUnits) {
       feeder_reply({1, 1, 1}, {{"[[AbgangPhase1]]", phase1}, {"[[AbgangPhase3]]", {"L3"}}, {"[[Einheit]]", units}}).c_str(),
       &rows_);
   EXPECT_FALSE(rows_.feeders) << "no feeder section: the list is not cleared";
-  EXPECT_STREQ(get_m4_abgang(0, 1), "L1");
-  EXPECT_STREQ(get_m4_abgang(1, 1), "");
-  EXPECT_STREQ(get_m4_abgang(2, 1), "Plain");
-  EXPECT_STREQ(get_m4_abgang(0, 3), "L3");
-  EXPECT_STREQ(get_m4_abgang(0, 2), "") << "no section for phase 2";
-  EXPECT_EQ(get_m4_einheit(), 1);
-  EXPECT_STREQ(get_m4_unit(0), "kW");
-  EXPECT_STREQ(get_m4_unit(1), "");
-  EXPECT_STREQ(get_m4_unit(2), "A");
+  EXPECT_STREQ(OnlineFeeders_Abgang(0, 1), "L1");
+  EXPECT_STREQ(OnlineFeeders_Abgang(1, 1), "");
+  EXPECT_STREQ(OnlineFeeders_Abgang(2, 1), "Plain");
+  EXPECT_STREQ(OnlineFeeders_Abgang(0, 3), "L3");
+  EXPECT_STREQ(OnlineFeeders_Abgang(0, 2), "") << "no section for phase 2";
+  EXPECT_EQ(OnlineFeeders_Einheit(), 1);
+  EXPECT_STREQ(OnlineFeeders_Unit(0), "kW");
+  EXPECT_STREQ(OnlineFeeders_Unit(1), "");
+  EXPECT_STREQ(OnlineFeeders_Unit(2), "A");
   // Without units the flag drops and the units stay.
   OnlineFeeders_ReadReply(feeder_reply({1}, {}).c_str(), &rows_);
-  EXPECT_EQ(get_m4_einheit(), 0);
-  EXPECT_STREQ(get_m4_unit(0), "kW");
+  EXPECT_EQ(OnlineFeeders_Einheit(), 0);
+  EXPECT_STREQ(OnlineFeeders_Unit(0), "kW");
 }
 
 TEST_F(FeederReplyTest, GettersOutsideTheFeeders) {
-  EXPECT_EQ(get_m4_abgang(0, 4), nullptr);
-  EXPECT_EQ(get_m4_abgang(0, -1), nullptr);
-  EXPECT_EQ(get_m4_abgang(12, 0), nullptr);
-  EXPECT_EQ(get_m4_abgang(-1, 0), nullptr);
-  EXPECT_EQ(get_m4_unit(12), nullptr);
+  EXPECT_EQ(OnlineFeeders_Abgang(0, 4), nullptr);
+  EXPECT_EQ(OnlineFeeders_Abgang(0, -1), nullptr);
+  EXPECT_EQ(OnlineFeeders_Abgang(12, 0), nullptr);
+  EXPECT_EQ(OnlineFeeders_Abgang(-1, 0), nullptr);
+  EXPECT_EQ(OnlineFeeders_Unit(12), nullptr);
   ASSERT_NE(OnlineFeeders_Active(12), nullptr);
   EXPECT_EQ(*OnlineFeeders_Active(12), 0);
   char name[64] = "x";
@@ -138,7 +138,7 @@ TEST_F(FeederReplyTest, LongLinesAreCutToTheFields) {
   // The line holds 69 characters: the name alone, no "@" left.
   EXPECT_EQ(std::string(rows_.rows[4]), std::string(69, 'N'));
   EXPECT_EQ(std::strlen(m4_abgang_name[4]), 0u) << "a line without \"@\" names no feeder";
-  EXPECT_EQ(std::strlen(get_m4_unit(4)), 69u);
+  EXPECT_EQ(std::strlen(OnlineFeeders_Unit(4)), 69u);
   char name[64];
   std::strcpy(m4_abgang_name[5], std::string(69, 'M').c_str());
   OnlineFeeders_GetName(5, name);
@@ -185,4 +185,8 @@ TEST_F(OnlineTest, TheFeederCallFillsTheListOfItsSetPanel) {
   m4_get_abgang_name(0, name);
   EXPECT_STREQ(name, "Trafo     ");
   EXPECT_EQ(*get_m4_aktiv(2), 1);
+  EXPECT_STREQ(get_m4_abgang(0, 0), "Trafo     ");
+  EXPECT_EQ(get_m4_abgang(0, 4), nullptr);
+  EXPECT_EQ(get_m4_unit(12), nullptr);
+  EXPECT_EQ(get_m4_einheit(), 0) << "the reply had no units";
 }

@@ -16,9 +16,10 @@
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "eval_buffer.h"
+#include "export_data_file.h"
 #include "evaluation_sets.h"
-#include "export_fixture.h"
 #include "export_generator.h"
+#include "export_items_fixture.h"
 #include "export_protocol_object.h"
 #include "harmonic_list.h"
 #include "vlm695.h"
@@ -67,10 +68,10 @@ int count_of(const std::string &call) {
   return n;
 }
 
-class GeneratorTest : public ExportTest {
+class GeneratorTest : public ExportItemsTest {
  protected:
   void SetUp() override {
-    ExportTest::SetUp();
+    ExportItemsTest::SetUp();
     g_seen = Seen();
     cvi_test_clear_popups();
     lists_ = file("lists");
@@ -105,7 +106,7 @@ class GeneratorTest : public ExportTest {
     g_ListBoxHandle = -1;
     HarmonicList_SetSelectedValue(1);
     buffers_.clear();
-    ExportTest::TearDown();
+    ExportItemsTest::TearDown();
   }
   // A set panel with the controls the generator sets (16, 21) and its two records.
   void openSet(int set) {
@@ -242,6 +243,21 @@ TEST_F(GeneratorTest, EveryItemReadKeepsItsPosition) {
     EXPECT_NE(log.find("Item2 left out"), std::string::npos) << log;
     DelProtocolObject(object);
   }
+}
+
+// The writer walks positions 1 ... processed_items: the item after an
+// unknown one must still reach the data file, beside the first.
+TEST_F(GeneratorTest, TheItemAfterAnUnknownOneReachesTheDataFile) {
+  ProtocolObject *object = run("unknown_name");
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(object->processed_items, 3);
+  ASSERT_EQ(ExcelDatenVorbereiten(kExportExcelMode, object), 0);
+  DelProtocolObject(object);
+  std::multiset<std::string> values;
+  for (const auto &kv : csvCells(file("Temp/TmpData.csv"))) values.insert(kv.second);
+  // U1 holds 230 and 231, U2 231 and 232, U3 232 and 233 (see openSet):
+  // each value once is U1 and U3 written, and nothing in the unknown's place.
+  for (const char *v : {"230,00", "231,00", "232,00", "233,00"}) EXPECT_EQ(values.count(v), 1u) << v;
 }
 
 TEST_F(GeneratorTest, HundredItemsAreStoredAndTheRestCounted) {
