@@ -49,7 +49,7 @@ TEST_F(RecordedEventListTest, UEventsOnlyGiveEveryKindWithItsNameAndRow) {
   }
   const auto labels = rows();
   ASSERT_EQ(labels.size(), 71u);
-  EXPECT_EQ(labels[0], padded("Dips (U)", 29) + " 2");
+  EXPECT_EQ(labels[0], padded("Swells (U)", 29) + " 2");
   for (size_t i = 1; i < labels.size(); i++) EXPECT_EQ(labels[i].substr(labels[i].size() - 2), " 0") << labels[i];
   const auto values = rowValues();
   EXPECT_EQ(values[0], padded("event_ID_U", 21));
@@ -139,7 +139,7 @@ TEST_F(RecordedEventListTest, AnEventShorterThanAMicrosecondIsOverwrittenByTheNe
   ASSERT_EQ(count("event_ID_U "), 1);
   EXPECT_NEAR(static_cast<double *>(buffer_->entries[u].slots[1].data)[0], 2.0, 1e-9);
   EXPECT_FLOAT_EQ(static_cast<float *>(buffer_->entries[u].slots[0].data)[0], 2.0f);
-  EXPECT_EQ(rows()[0], padded("Dips (U)", 29) + " 1");
+  EXPECT_EQ(rows()[0], padded("Swells (U)", 29) + " 1");
 }
 
 TEST_F(RecordedEventListTest, AnAbsoluteHarmonicEventSetsTheUnitsOfAllHarmonicKinds) {
