@@ -194,7 +194,8 @@ TEST_F(RecordedTrigger, PhaseOneDipsToHalfAndTheOthersStay) {
 }
 
 // The per-phase table over the whole record (twenty whole cycles): phases
-// 2 and 3 at the scenario's power, 230 V and 10 A. Reactive power and power
+// 2 and 3 at the scenario's power, 230 V and 10 A, and their line-to-line
+// voltage. Reactive power and power
 // factor are checked on phase 2 only: in this record the recorder's samples
 // of the third current lag one sample (1.76 degrees at 10240 Hz) behind the
 // scenario, which a direct transform of the file shows as well, so phase 3's
@@ -213,6 +214,11 @@ TEST_F(RecordedTrigger, TheTableShowsThePowerOfTheUndippedPhases) {
       EXPECT_NEAR(values[4], std::cos(M_PI / 6), 0.02) << text;
     }
   }
+  // Between the undipped phases 2 and 3 the line-to-line voltage is
+  // 230 * sqrt(3) V.
+  const std::vector<double> l23 = numbers(line("verkettet", 1), 5);
+  ASSERT_EQ(l23.size(), 1u) << line("verkettet", 1);
+  EXPECT_NEAR(l23[0], kNominal * std::sqrt(3.0), kNominal * std::sqrt(3.0) * 0.01);
   // Phase 1 holds the dip: its table voltage lies between the two levels.
   const std::vector<double> first = numbers(line("tabelle", 0), 5);
   ASSERT_EQ(first.size(), 5u);
