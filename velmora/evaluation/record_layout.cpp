@@ -68,6 +68,7 @@ int sync_offset_ini(FILE *file, int *recordPositions, int *recordCount, int *hea
   *recordCount = 0;
   *headerCount = 0;
   long long base = 0, recordSize = 0, recordReps = 0, headerSize = 0, headerReps = 0;
+  long long headerBase = 0;  // bytes of the header blocks already closed: a later one follows them
   bool inBlock = false, inHeader = false;
   std::vector<long long> syncEnds;  // "SyncByte" ends of the current record block
   bool ok = true;
@@ -81,7 +82,8 @@ int sync_offset_ini(FILE *file, int *recordPositions, int *recordCount, int *hea
     if (end || std::strstr(pair.name, "BLOCK")) {
       if (inBlock && inHeader) {
         for (long long r = 0; ok && r < headerReps; ++r)
-          ok = push_position(headerPositions, headerCount, (r + 1) * headerSize);
+          ok = push_position(headerPositions, headerCount, headerBase + (r + 1) * headerSize);
+        headerBase += headerSize * headerReps;
       } else if (inBlock) {
         for (long long r = 0; ok && r < recordReps; ++r)
           for (long long o : syncEnds)
@@ -112,7 +114,8 @@ int sync_offset_ini(FILE *file, int *recordPositions, int *recordCount, int *hea
       recordSize += pair.number;
       if (std::strstr(pair.name, "SyncByte")) syncEnds.push_back(recordSize);
     }
-    if (recordSize > kLayoutBytesMax || headerSize > kLayoutBytesMax || base > kLayoutBytesMax) {
+    if (recordSize > kLayoutBytesMax || headerSize > kLayoutBytesMax || base > kLayoutBytesMax ||
+        headerBase > kLayoutBytesMax) {
       ok = false;
       break;
     }
@@ -213,23 +216,25 @@ bool parse_entries(FILE *file, DefdatVect *layout, std::vector<BlockSum> *blocks
   return true;
 }
 
-// Repetitions of a block follow each other; record blocks follow each other
-// from record offset 0.
+// Repetitions of a block follow each other; header blocks follow each other
+// in the group header, record blocks from record offset 0. Every header
+// block's entries belong to the group header (block 0 to the reader): a
+// trigger record's second header block holds its start time and row count.
 bool place_entries(DefdatVect *layout, const std::vector<BlockSum> &blocks) {
-  int i = 0;
-  for (; i < layout->count && layout->block[i] == 0; ++i)
-    layout->offset[i] += static_cast<int>(blocks[0].size * layout->repetition[i]);
-  long long base = 0;
-  int current = 1;
-  for (; i < layout->count; ++i) {
-    int b = layout->block[i];
-    if (b > current) {
-      base += blocks[current].size * blocks[current].reps;
-      current = b;
-    }
-    long long offset = layout->offset[i] + base + blocks[b].size * layout->repetition[i];
+  std::vector<long long> base(blocks.size(), 0);
+  long long headerBytes = 0, recordBytes = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    long long &sum = blocks[b].header ? headerBytes : recordBytes;
+    base[b] = sum;
+    sum += blocks[b].size * blocks[b].reps;
+    if (sum > kLayoutBytesMax) return false;
+  }
+  for (int i = 0; i < layout->count; ++i) {
+    const int b = layout->block[i];
+    long long offset = layout->offset[i] + base[b] + blocks[b].size * layout->repetition[i];
     if (offset > kLayoutBytesMax) return false;
     layout->offset[i] = static_cast<int>(offset);
+    if (blocks[b].header) layout->block[i] = 0;
   }
   return true;
 }

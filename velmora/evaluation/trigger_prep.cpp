@@ -173,6 +173,7 @@ struct Source {
   int16_t config[3] = {0, 0, 0};
   const unsigned char *block = nullptr;
   long blockBytes = 0;
+  long blockRecords = 0;  // file records read into the block
 };
 
 // Step 7: the time axis of the shown rows.
@@ -353,6 +354,8 @@ void recorded_source(const InfoBuffer *info, Record &r, Source &src) {
   src.digital = config != nullptr;
   for (int w = 0; w < 3 && config; w++) src.config[w] = configBytes >= 2L * (w + 1) ? config[w] : 0;
   src.block = static_cast<const unsigned char *>(first_buffer(info, "TrigData_Tmp", &src.blockBytes));
+  const int block = find(info, "TrigData_Tmp");
+  if (src.block && block >= 0) src.blockRecords = info->entries[block].slots[0].count;
   src.relative = info->file_version[0] != '\0';
 }
 
@@ -444,6 +447,12 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
                                   : (static_cast<long>(l.mode ? 1 : 0) + r.active + l.words) * 2;
   l.block = src.block;
   l.blockBytes = src.blockBytes;
+  // A downloaded record keeps one GPS-stamped sample row per file record:
+  // its block holds the rows of the records read, whatever element size the
+  // list gives, so a header cannot promise more rows than were stored.
+  if (!online && l.mode == kGpsMode && src.blockRecords > 1 && l.rowBytes > 0 &&
+      src.blockRecords * l.rowBytes < l.blockBytes)
+    l.blockBytes = src.blockRecords * l.rowBytes;
   double dt = src.hasInterval ? src.interval : 0.0;
   bool window = false;
   if (loading && src.hasPoints && src.points > 0) {

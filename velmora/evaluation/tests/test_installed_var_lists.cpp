@@ -579,3 +579,40 @@ TEST_F(InstalledEvaluationTest, DayAndRmsEventFlickerAsStored) {
 }
 
 }  // namespace
+
+// The trigger list reads the download's record: the channels' headers and
+// gains one repetition per channel and the start, fraction, rows and
+// time-stamp mode from the group header, the sample rows from the records.
+// Only the counter step, the digital configuration and the sample interval
+// may be missing (a second-generation recorder stamps every row by GPS).
+TEST_F(InstalledListsTest, TheTriggerListReadsTheDownloadedRecordsFields) {
+  ASSERT_EQ(0, defdat_vect_init(7, &defdat_vect[7], &sync_record_offsets[7], &sync_header_offsets[7], 0));
+  char names[8000] = "";
+  unsigned short channels[kVarListRows] = {};
+  int nameCount = 0, entryCount = 0;
+  VarListEntry *entries = nullptr;
+  ASSERT_EQ(0, GetVarListForDataPreparation("VarList_TRG.csv", names, sizeof names, &nameCount, &entries, nullptr,
+                                            &entryCount, channels, kVarListRows, 0));
+  const std::set<std::string> optional = {"incrementtime", "diconfig", "Sampletime_Tmp"};
+  std::set<std::string> read;
+  std::istringstream words(names);
+  std::string name;
+  for (int i = 0; words >> name; i++) {
+    const DefdatVect &v = defdat_vect[7];
+    int found = -1;
+    for (int f = 0; f < v.count; ++f)
+      if (v.names[f] && name == v.names[f] && v.repetition[f] == channels[i] - 1) found = f;
+    if (found < 0) {
+      EXPECT_TRUE(optional.count(name)) << name << " " << channels[i];
+      continue;
+    }
+    read.insert(name + " " + std::to_string(channels[i]));
+    EXPECT_EQ(v.block[found] == 0, name != "trigdata") << name << ": group header or record";
+  }
+  for (int k = 1; k <= 8; k++)
+    for (const char *field : {"Sensor_Id", "gain"})
+      EXPECT_TRUE(read.count(std::string(field) + " " + std::to_string(k))) << field << " of channel " << k;
+  for (const char *field : {"basetime", "timelo", "points", "GPSflag", "trigdata"})
+    EXPECT_TRUE(read.count(std::string(field) + " 1")) << field;
+  std::free(entries);
+}

@@ -85,6 +85,10 @@ class TriggerRecordTest : public PrepListTest {
     std::snprintf(line.data(), line.size(), "%s", text.c_str());
     put<char>("Header" + std::to_string(k), 1, line);
     put<float>("Header_gain" + std::to_string(k), 1, {gain});
+    // The installed list reads them under the download's names, one
+    // repetition per channel.
+    put<char>("Sensor_Id", k, line);
+    put<float>("gain", k, {gain});
   }
   // The raw block in the time-stamp mode (0 none, 1 counter, 3 GPS) and its
   // parameters; returns its size.
@@ -107,6 +111,7 @@ class TriggerRecordTest : public PrepListTest {
       for (uint16_t w : r.words) raw(&w, 2);
     }
     loader().variables[{"TrigData_Tmp", 1}] = bytes;
+    loader().variables[{"trigdata", 1}] = bytes;  // the installed list's name
     put<int32_t>("points", 1, {static_cast<int32_t>(rows.size())});
     put<int32_t>("GPSflag", 1, {mode});
     put<double>("incrementtime", 1, {increment});
