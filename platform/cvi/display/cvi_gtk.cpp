@@ -353,6 +353,10 @@ int cvi_gtk_display_wanted(void) {
 
 int cvi_gtk_start(void) {
   if (g_started) return 0;
+  // The panels are cairo pictures already: GL buys nothing and, where it is
+  // software GL (a server without a graphics card), costs start-up time and
+  // CPU on every redraw. A person's own choice stands.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   if (!gtk_init_check()) return cvi::fail(UIENoDisplay, "no window system can be opened; staying headless");
   g_started = true;
   g_lastPrint = 0;
