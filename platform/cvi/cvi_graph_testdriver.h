@@ -1,5 +1,6 @@
-// Test driver of the graph controls: the user's mouse on a graph (cursors)
-// and on a table (selection by dragging). Coordinates are panel pixels.
+// Test driver of the graph controls: the user's mouse on a graph (cursors),
+// on a table (selection by dragging) and on a list box (rows and scroll
+// bar). Coordinates are panel pixels.
 #pragma once
 
 // Press in the plot area moves the active cursor there (value changed); drag
@@ -14,3 +15,10 @@ int cvi_test_graph_release(int panel, int graph, int y, int x);
 int cvi_test_table_press(int panel, int table, int y, int x);
 int cvi_test_table_drag(int panel, int table, int y, int x);
 int cvi_test_table_release(int panel, int table, int y, int x);
+
+// Press on a row of a list box selects it (value changed, commit); press on
+// its scroll bar pages the rows above or below the thumb, or takes the thumb,
+// which a drag then moves; release lets go.
+int cvi_test_list_press(int panel, int control, int y, int x);
+int cvi_test_list_drag(int panel, int control, int y, int x);
+int cvi_test_list_release(int panel, int control, int y, int x);

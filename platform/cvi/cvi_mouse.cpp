@@ -1,6 +1,7 @@
 // Mouse pointer shape, the mouse state as the test driver last set it, and
 // the extended mouse events (14000 move, 14002 left button up).
 #include "cvi_model.h"
+#include "cvi_mouse_watcher.h"
 
 using namespace cvi;
 
@@ -65,6 +66,20 @@ int GetGlobalMouseState(int *panel, int *x, int *y, int *leftButton, int *rightB
   if (rightButton) *rightButton = s.mouseRight;
   if (keyModifiers) *keyModifiers = s.mouseKeys;
   return 0;
+}
+
+namespace {
+MouseWatcherPtr g_watcher = nullptr;
+}
+
+void cvi::tell_mouse_watcher() {
+  if (g_watcher) g_watcher();
+}
+
+MouseWatcherPtr cvi_set_mouse_watcher(MouseWatcherPtr watcher) {
+  MouseWatcherPtr previous = g_watcher;
+  g_watcher = watcher;
+  return previous;
 }
 
 int EnableExtendedMouseEvents(int panel, int control, double minimumPeriod) {

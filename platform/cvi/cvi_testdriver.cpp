@@ -5,11 +5,13 @@
 
 #include "cvi_clock.h"
 #include "cvi_model.h"
+#include "cvi_mouse_watcher.h"
 
 using namespace cvi;
 
 void cvi_test_reset(void) {
   reset_state();
+  cvi_set_mouse_watcher(nullptr);
   cvi_clock_set_virtual(1);
 }
 
@@ -112,6 +114,7 @@ static int click(int panel, int control, int event, int y, int x) {
   s.mousePanel = panel;
   s.mouseY = y;
   s.mouseX = x;
+  tell_mouse_watcher();
   return 0;
 }
 
@@ -173,6 +176,7 @@ static int mouse_at(int panel, int y, int x) {
   s.mousePanel = panel;
   s.mouseY = y;
   s.mouseX = x;
+  tell_mouse_watcher();
   return 0;
 }
 

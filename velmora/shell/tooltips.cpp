@@ -2,6 +2,9 @@
 // half a second over a panel, the second finds the control under it and
 // rebuilds the tip on every tick. The tip box is framed by a raised
 // outline (the frame style of the layer's panels without title bar).
+// Once the mouse has rested a second the tip shown is settled: the timers
+// sleep until the mouse moves or clicks again, so an idle program with its
+// main window open does not wake ten times a second.
 #include "tooltips.h"
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "control_layout.h"
+#include "cvi_mouse_watcher.h"
 #include "custom_files.h"
 #include "cvi_userint.h"
 #include "help_list_line.h"
@@ -25,6 +29,10 @@ int stillTimer = 0, ctrlTimer = 0;
 int lastX = -1, lastY = -1, stillCount = 0, candidate = 0;
 int clickedPanel = 0, clickedControl = 0, clicked = 0;
 int hidepanel = 0;
+// The timers are wanted (enabled by the program) and sleep while the mouse rests.
+bool timersWanted = false, timersAsleep = false;
+int ticksAwake = 0;
+const int kRestTicksBeforeSleep = 10;
 const int kTipBackground = 0xFFFFCC;
 
 int attr(int panel, int attribute) {
@@ -67,6 +75,22 @@ int get_icon_helptext(int panel, int control) {
   return -1;
 }
 
+namespace {
+void enable_timers(bool on) {
+  int main = GetParentPanel();
+  for (int timer : {stillTimer, ctrlTimer})
+    if (timer > 0) SetCtrlAttribute(main, timer, ATTR_ENABLED, on ? 1 : 0);
+}
+
+// The mouse moved or clicked: sleeping timers wake.
+void wake_timers(void) {
+  ticksAwake = 0;
+  if (!timersWanted || !timersAsleep) return;
+  timersAsleep = false;
+  enable_timers(true);
+}
+}  // namespace
+
 int TimerForToolTip(int mode) {
   int main = GetParentPanel();
   if (mode == 0) {
@@ -75,9 +99,12 @@ int TimerForToolTip(int mode) {
     for (int timer : {stillTimer, ctrlTimer}) SetCtrlAttribute(main, timer, ATTR_INTERVAL, 0.1);
     InstallCtrlCallback(main, stillTimer, childTimerCallback, nullptr);
     InstallCtrlCallback(main, ctrlTimer, ctrlTimerCallback, nullptr);
+    cvi_set_mouse_watcher(wake_timers);
   } else if (mode == 1 || mode == 2) {
-    for (int timer : {stillTimer, ctrlTimer})
-      if (timer > 0) SetCtrlAttribute(main, timer, ATTR_ENABLED, mode == 1 ? 1 : 0);
+    timersWanted = mode == 1;
+    timersAsleep = false;
+    ticksAwake = 0;
+    enable_timers(timersWanted);
   }
   return 0;
 }
@@ -97,6 +124,12 @@ int childTimerCallback(int panel, int control, int event, void *, int, int) {
     int under = 0;
     GetGlobalMouseState(&under, nullptr, nullptr, nullptr, nullptr, nullptr);
     candidate = under > 0 && attr(under, ATTR_VISIBLE) ? under : 0;
+  }
+  // Rested a second, and the control timer has run since the last wake-up:
+  // nothing changes until the mouse does.
+  if (++ticksAwake > 2 && stillCount >= kRestTicksBeforeSleep && timersWanted) {
+    timersAsleep = true;
+    enable_timers(false);
   }
   return 0;
 }
@@ -198,6 +231,7 @@ void Hide(void) {
 }
 
 int MainCallBackFunction_SavePanelAndControl(int panel, int control) {
+  wake_timers();  // the click hides the tip of the clicked control
   clicked = 1;
   clickedPanel = panel;
   clickedControl = control;
@@ -228,4 +262,6 @@ void Tooltips_ResetForTests(void) {
   stillCount = candidate = 0;
   clicked = clickedPanel = clickedControl = 0;
   hidepanel = 0;
+  timersWanted = timersAsleep = false;
+  ticksAwake = 0;
 }

@@ -206,9 +206,10 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
   std::this_thread::sleep_for(std::chrono::seconds(10));
   double share = (cpu_seconds(program) - cpu0) / seconds_since(idle0);
   std::printf("idle CPU over 10 s: %.2f %% of a core\n", share * 100);
-  // The program's own timers (the tool tips' two 0.1 s timers, the remote
-  // mailbox's 1 s timer) wake it 20 times a second: about 1 % of a core on an
-  // idle machine; the bound catches a loop that polls instead of waiting.
+  // The tool tips' timers sleep while the mouse rests, so only the remote
+  // mailbox's 1 s timer wakes it (scripts/display-figures measures the
+  // figure); the bound, loose for a loaded machine, catches a loop that
+  // polls instead of waiting.
   EXPECT_LT(share, 0.05);
 
   // The close box of the main window ends the program.

@@ -353,6 +353,10 @@ int cvi_gtk_display_wanted(void) {
 
 int cvi_gtk_start(void) {
   if (g_started) return 0;
+  // The panels are cairo pictures already: GL buys nothing and, where it is
+  // software GL (a server without a graphics card), costs start-up time and
+  // CPU on every redraw. A person's own choice stands.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   if (!gtk_init_check()) return cvi::fail(UIENoDisplay, "no window system can be opened; staying headless");
   g_started = true;
   g_lastPrint = 0;
@@ -374,4 +378,25 @@ void cvi_gtk_stop(void) {
 void *cvi_gtk_window_of(int panel) {
   PanelWindow *w = window_of(panel);
   return w ? w->window : nullptr;
+}
+
+int cvi_gtk_panel_origin(int panel, int *top, int *left) {
+  using cvi::find_panel;
+  using cvi::Panel;
+  int y = 0, x = 0;
+  const Panel *p = find_panel(panel);
+  // Up to the top-level panel, each child placed in its parent's scrolled client area.
+  for (; p && p->parent; p = find_panel(p->parent)) {
+    const Panel *parent = find_panel(p->parent);
+    if (!parent) return -1;
+    y += panel_int(*p, ATTR_TOP) - panel_int(*parent, ATTR_VSCROLL_OFFSET);
+    x += panel_int(*p, ATTR_LEFT) - panel_int(*parent, ATTR_HSCROLL_OFFSET);
+  }
+  PanelWindow *w = p ? window_of(p->handle) : nullptr;
+  if (!w || !w->shown) return -1;
+  graphene_point_t at{0, 0}, out;
+  if (!gtk_widget_compute_point(w->area, GTK_WIDGET(w->window), &at, &out)) return -1;
+  if (top) *top = y + static_cast<int>(out.y);
+  if (left) *left = x + static_cast<int>(out.x);
+  return 0;
 }

@@ -14,6 +14,10 @@ int cvi_gtk_start(void);
 void cvi_gtk_stop(void);
 // The display's window of a top-level panel (a GtkWindow *), null when none.
 void *cvi_gtk_window_of(int panel);
+// Where a panel's top-left pixel lies in the window that shows it (below
+// its menu bar, inside its parent panels): 0, or -1 when no window shows it.
+// Display tests point the mouse with it.
+int cvi_gtk_panel_origin(int panel, int *top, int *left);
 // A popup the person leaves open longer than `seconds` (0: no limit) takes
 // its default answer, is logged, and onExpired gets its title. Display tests
 // set it, so a popup nobody answers fails the test instead of hanging it;

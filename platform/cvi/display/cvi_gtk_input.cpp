@@ -63,6 +63,8 @@ int style_of(int panel, int control) {
   return c ? c->style : 0;
 }
 
+bool is_list_box(int style) { return style == CTRL_LIST_BOX || style == CTRL_CHECK_LIST; }
+
 void on_ring_item(GtkWidget *button, gpointer) {
   int panel = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-panel"));
   int control = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-control"));
@@ -111,7 +113,10 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
   w->pressedCtrl = h.control;
   int style = style_of(h.panel, h.control);
   if (style == CTRL_GRAPH) cvi_test_graph_press(h.panel, h.control, h.y, h.x);
-  else if (style == CTRL_TABLE) {
+  else if (is_list_box(style)) {
+    cvi_test_list_press(h.panel, h.control, h.y, h.x);
+    if (presses > 1) cvi_test_double_click(h.panel, h.control, h.y, h.x);
+  } else if (style == CTRL_TABLE) {
     cvi_test_table_press(h.panel, h.control, h.y, h.x);
     if (presses > 1) cvi_test_double_click(h.panel, h.control, h.y, h.x);
   } else {
@@ -140,6 +145,10 @@ void on_released(PanelWindow *w, int button, double x, double y) {
     cvi_test_table_release(panel, control, py, px);
     return;
   }
+  if (is_list_box(style)) {
+    cvi_test_list_release(panel, control, py, px);
+    return;
+  }
   cvi_test_mouse_button(panel, 0, py, px);
   // A button acts when released over itself, as on every desktop.
   if (!control || h.panel != panel || h.control != control) return;
@@ -155,6 +164,7 @@ void on_motion(PanelWindow *w, double x, double y) {
     int style = style_of(w->pressedPanel, w->pressedCtrl);
     if (style == CTRL_GRAPH) return (void)cvi_test_graph_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
     if (style == CTRL_TABLE) return (void)cvi_test_table_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
+    if (is_list_box(style)) return (void)cvi_test_list_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
   }
   if (find_panel(h.panel) && panel_accepts_user_input(h.panel)) cvi_test_mouse_move(h.panel, h.y, h.x);
 }

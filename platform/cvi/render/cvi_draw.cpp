@@ -12,6 +12,7 @@
 #include "cvi_bitmap.h"
 #include "cvi_bitmap_model.h"
 #include "cvi_graph_model.h"
+#include "cvi_list_geometry.h"
 #include "cvi_table_model.h"
 #include "cvi_text_convert.h"
 
@@ -249,12 +250,23 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       } else {
         lines.push_back(c.value.asText());
       }
+      // A list box shows its rows from the first visible item, beside a
+      // scroll bar when they do not all fit (the mouse reads the same geometry).
+      ListGeometry list;
+      if (c.style == CTRL_LIST_BOX || c.style == CTRL_CHECK_LIST) {
+        list = list_geometry(c);
+        lines.erase(lines.begin(), lines.begin() + std::min<size_t>(lines.size(), static_cast<size_t>(list.first)));
+      }
       cairo_save(cr);
-      cairo_rectangle(cr, left, top, width, height);
+      cairo_rectangle(cr, left, top, width - list.bar, height);
       cairo_clip(cr);
       for (size_t k = 0; k < lines.size() && 3 + k * 16 < static_cast<size_t>(height); k++)
-        draw_text(p, left + 3, top + 2 + k * 16.0, lines[k], "Sans", size, bold, text, AlignLeft);
+        draw_text(p, left + 3, top + kListFirstRowOffset + k * double(kListRowHeight), lines[k], "Sans", size, bold, text, AlignLeft);
       cairo_restore(cr);
+      if (list.bar) {
+        frame(cr, left + width - list.bar, top, list.bar, height, 0xE0E0E0, VAL_GRAY);
+        frame(cr, left + width - list.bar + 2, top + list.thumbTop, list.bar - 4, list.thumbLength, VAL_PANEL_GRAY, VAL_GRAY);
+      }
       break;
     }
     case CTRL_PICTURE: {

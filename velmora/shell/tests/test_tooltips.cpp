@@ -83,6 +83,52 @@ TEST_F(TooltipTest, RestingHalfASecondShowsTheTipBelowTheControl) {
   ASSERT_GT(Tooltips_TipPanel(), 0) << "the next button at the next tick";
 }
 
+// An idle program must not wake ten times a second: once the mouse has
+// rested a second the tip stays as it is, no timer of the main panel runs,
+// and a move or a click brings the timers back at once.
+TEST_F(TooltipTest, TheTimersSleepWhileTheMouseRestsAndWakeWhenItMoves) {
+  auto runningTimers = [] {
+    int main = GetParentPanel(), control = 0, running = 0;
+    GetPanelAttribute(main, ATTR_PANEL_FIRST_CTRL, &control);
+    for (int guard = 0; control > 0 && guard < 1000; guard++) {
+      int style = 0, enabled = 0;
+      GetCtrlAttribute(main, control, ATTR_CTRL_STYLE, &style);
+      GetCtrlAttribute(main, control, ATTR_ENABLED, &enabled);
+      if (style == CTRL_TIMER && enabled) running++;
+      if (GetCtrlAttribute(main, control, ATTR_NEXT_CTRL, &control) < 0) break;
+    }
+    return running;
+  };
+  EXPECT_EQ(runningTimers(), 2);
+  restOn(1);
+  cvi_test_advance(0.6);
+  const int tip = Tooltips_TipPanel();
+  ASSERT_GT(tip, 0);
+  cvi_test_advance(1.0);
+  EXPECT_EQ(runningTimers(), 0) << "asleep after a second of rest";
+  const int settled = Tooltips_TipPanel();
+  ASSERT_GT(settled, 0) << "the tip stays while they sleep";
+  cvi_test_advance(5.0);
+  EXPECT_EQ(Tooltips_TipPanel(), settled) << "nothing rebuilt it";
+  // A click wakes them: the clicked button's tip goes.
+  MainCallBackFunction(toolbar, 1, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  EXPECT_EQ(runningTimers(), 2);
+  cvi_test_advance(0.2);
+  EXPECT_EQ(Tooltips_TipPanel(), 0);
+  cvi_test_advance(2.0);
+  EXPECT_EQ(runningTimers(), 0);
+  // A move wakes them: the next button shows its tip at the next tick.
+  SetCtrlAttribute(toolbar, 2, ATTR_DIMMED, 0);
+  restOn(2);
+  EXPECT_EQ(runningTimers(), 2);
+  cvi_test_advance(0.15);
+  EXPECT_GT(Tooltips_TipPanel(), 0);
+  // Switched off by the program, a move does not start them.
+  TimerForToolTip(2);
+  restOn(1);
+  EXPECT_EQ(runningTimers(), 0);
+}
+
 TEST_F(TooltipTest, ListEntriesByNameAndTheSkippedLines) {
   EXPECT_EQ(get_icon_helptext(toolbar, 1), 4160);
   EXPECT_EQ(get_icon_helptext(toolbar, 2), 4161);

@@ -198,6 +198,59 @@ TEST_F(DisplayTest, ARingTakesAChoiceByTheMouse) {
   EXPECT_TRUE(pump_until([&] { GetCtrlIndex(panel, ring, &index); return index == 2; })) << index;
 }
 
+// A list box of 20 rows, 100 pixels high: six rows of 16 pixels show, from
+// 2 below its top, beside a 17-pixel scroll bar at its right edge.
+TEST_F(DisplayTest, AListBoxRowTakesAClickAndItsScrollBarMovesTheRows) {
+  show("List test");
+  const int top = 250, left = 300, height = 100, width = 200;
+  int list = NewCtrl(panel, CTRL_LIST_BOX, "Rows", top, left);
+  SetCtrlAttribute(panel, list, ATTR_HEIGHT, height);
+  SetCtrlAttribute(panel, list, ATTR_WIDTH, width);
+  for (int i = 0; i < 20; i++) InsertListItem(panel, list, -1, ("row " + std::to_string(i)).c_str(), i);
+  static std::vector<int> events;
+  events.clear();
+  InstallCtrlCallback(panel, list, [](int, int, int event, void *, int, int) -> int {
+    if (event == EVENT_VAL_CHANGED || event == EVENT_COMMIT) events.push_back(event);
+    return 0;
+  }, nullptr);
+  pump_until([] { return false; }, 0.2);
+  auto first = [&] { int f = -1; GetCtrlAttribute(panel, list, ATTR_FIRST_VISIBLE_ITEM, &f); return f; };
+  auto index = [&] { int i = -1; GetCtrlIndex(panel, list, &i); return i; };
+  auto rowY = [&](int shownRow) { return top + 2 + shownRow * 16 + 8; };
+  const int barX = left + width - 8;
+
+  click(rowY(2), left + 40);
+  EXPECT_TRUE(pump_until([&] { return index() == 2; })) << index();
+  EXPECT_TRUE(pump_until([] { return events.size() >= 2; }));
+  EXPECT_EQ(events, (std::vector<int>{EVENT_VAL_CHANGED, EVENT_COMMIT})) << "the callback saw the choice";
+
+  // Below the thumb (at the top, 30 pixels long): one page of six rows down.
+  click(top + height - 5, barX);
+  EXPECT_TRUE(pump_until([&] { return first() == 6; })) << first();
+  click(rowY(0), left + 40);
+  EXPECT_TRUE(pump_until([&] { return index() == 6; })) << "the top row shown is now item 6, read " << index();
+
+  // The thumb dragged to the bottom shows the last six rows; to the top, the first.
+  const int thumbMiddle = top + static_cast<int>((height - 30) * 6 / 14.0) + 15;
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(thumbMiddle),
+                     "mousedown", "1"}), 0);
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top + height + 40)}), 0);
+  EXPECT_TRUE(pump_until([&] { return first() == 14; })) << first();
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top - 40)}), 0);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(pump_until([&] { return first() == 0; })) << first();
+  EXPECT_EQ(index(), 6) << "scrolling chooses nothing";
+
+  // What the window shows: the thumb (panel grey) at the top of the bar.
+  std::string shot = shots_dir() + "/display-test-list.png";
+  pump_until([] { return false; }, 0.3);
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status, 0);
+  Pixels px = read_png(shot);
+  ASSERT_GT(px.width, 0);
+  EXPECT_GT(px.count(VAL_PANEL_GRAY, top + 2, barX - 4, top + 28, barX + 4), 100) << "the thumb at the top";
+  EXPECT_EQ(px.count(VAL_PANEL_GRAY, top + 40, barX - 4, top + height - 2, barX + 4), 0) << "and not below";
+}
+
 TEST_F(DisplayTest, AGraphCursorFollowsAMouseDrag) {
   show("Graph test");
   // Plot area of the 300 x 200 graph at (20, 300): x 349 .. 589 for 0 .. 10.
