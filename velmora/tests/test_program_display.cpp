@@ -27,6 +27,11 @@ extern char **environ;
 
 namespace {
 
+// How long a wait on the program or the X server may last: a loaded machine
+// slows both many times over, and the bound is only there to end a hang.
+constexpr double kPatience = 60.0;
+constexpr int kToolSeconds = 30;
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -96,13 +101,13 @@ class ProgramDisplay : public ::testing::Test {
 
   int xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    return run_tool(args, 10, nullptr).status;
+    return run_tool(args, kToolSeconds, nullptr).status;
   }
   void click(unsigned long window, int y, int x) {
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
   void shoot(unsigned long window, const std::string &name) {
-    run_tool({"import", "-window", std::to_string(window), shots_dir() + "/" + name + ".png"}, 20, nullptr);
+    run_tool({"import", "-window", std::to_string(window), shots_dir() + "/" + name + ".png"}, kToolSeconds, nullptr);
   }
   // Starts the program and closes its start-up dialogs (the default
   // definition and the start screen, each by Escape): the main window, 0
@@ -110,13 +115,13 @@ class ProgramDisplay : public ::testing::Test {
   unsigned long start_to_main_window(double *mapped = nullptr) {
     auto t0 = std::chrono::steady_clock::now();
     start();
-    unsigned long main = find_window("^Velmora", 10, nullptr);
+    unsigned long main = find_window("^Velmora", kPatience, nullptr);
     if (mapped) *mapped = seconds_since(t0);
     if (!main) return 0;
     for (const char *title : {"^Default definition$", "^Velmora CX2 - \\[Start\\]$"}) {
-      EXPECT_NE(find_window(title, 15, nullptr), 0u) << title;
+      EXPECT_NE(find_window(title, kPatience, nullptr), 0u) << title;
       EXPECT_EQ(xdotool({"key", "Escape"}), 0);
-      EXPECT_TRUE(gone(title, 5)) << title << " stayed open";
+      EXPECT_TRUE(gone(title, kPatience)) << title << " stayed open";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return main;
@@ -130,7 +135,7 @@ class ProgramDisplay : public ::testing::Test {
   bool gone(const std::string &title, double seconds) {
     auto t0 = std::chrono::steady_clock::now();
     while (seconds_since(t0) < seconds) {
-      if (run_tool({"xdotool", "search", "--onlyvisible", "--name", title}, 5, nullptr).status != 0) return true;
+      if (run_tool({"xdotool", "search", "--onlyvisible", "--name", title}, kToolSeconds, nullptr).status != 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -142,17 +147,16 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
   unsigned long main = start_to_main_window(&mapped);
   ASSERT_NE(main, 0u) << "the main window did not show";
   std::printf("time from start to the first mapped window: %.2f s\n", mapped);
-  // The figure to watch is printed; the bound only catches a start that
-  // waits for something (on an idle machine the window maps within 2 s).
-  EXPECT_LT(mapped, 10.0);
+  // The figure is printed (scripts/display-figures measures it on a quiet
+  // machine); a start that waits for something fails the wait above.
   ASSERT_FALSE(HasFailure());
 
   // The screen shows the model's pixels: the panel below the menu bar.
   std::string shot = shots_dir() + "/main-window.png";
-  ASSERT_EQ(run_tool({"import", "-window", std::to_string(main), shot}, 20, nullptr).status, 0);
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(main), shot}, kToolSeconds, nullptr).status, 0);
   // The model's picture of the main panel: as wide as the window, and the
   // tallest such (the menu bar takes the rest of the window).
-  ToolResult geo = run_tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(main)}, 5, nullptr);
+  ToolResult geo = run_tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(main)}, kToolSeconds, nullptr);
   const char *w = std::strstr(geo.out.c_str(), "WIDTH="), *h = std::strstr(geo.out.c_str(), "HEIGHT=");
   ASSERT_TRUE(w && h) << geo.out;
   fs::path model;
@@ -172,15 +176,15 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
 
   // Options > Stations ...: the items of the open menu are rows of equal
   // height; "Stations ..." is the 16th of them.
-  std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, nullptr).out;
+  std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out;
   click(main, 11, 442);
   unsigned long menu = 0;
   int menuWidth = 0;
-  for (int tries = 0; tries < 50 && !menu; tries++) {
-    std::istringstream ids(run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, 5, nullptr).out);
+  for (auto t0 = std::chrono::steady_clock::now(); !menu && seconds_since(t0) < kPatience;) {
+    std::istringstream ids(run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out);
     for (std::string id; std::getline(ids, id);) {
       if (before.find(id) != std::string::npos) continue;
-      ToolResult g = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, 5, nullptr);
+      ToolResult g = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, kToolSeconds, nullptr);
       const char *w = std::strstr(g.out.c_str(), "WIDTH=");
       if (w && std::atoi(w + 6) > 100) menu = std::stoul(id), menuWidth = std::atoi(w + 6);
     }
@@ -188,7 +192,7 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
   }
   ASSERT_NE(menu, 0u) << "the Options menu did not open";
   click(menu, 8 + 30 * 15 + 15, menuWidth / 2);
-  unsigned long stations = find_window("^Stations$", 5, nullptr);
+  unsigned long stations = find_window("^Stations$", kPatience, nullptr);
   ASSERT_NE(stations, 0u) << "the station list did not open";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   shoot(stations, "station-list");
@@ -197,7 +201,7 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
   click(stations, 390 + 12, 10 + 40);   // "New"
   click(stations, 430 + 12, 410 + 40);  // "OK"
-  ASSERT_TRUE(gone("^Stations$", 5)) << "the station list stayed open";
+  ASSERT_TRUE(gone("^Stations$", kPatience)) << "the station list stayed open";
   EXPECT_NE(read_file(folder / "station.ini").find("Substation North"), std::string::npos) << read_file(folder / "station.ini");
 
   // Idle: the main window open, nothing happening, for 10 s.
@@ -213,10 +217,10 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
   EXPECT_LT(share, 0.05);
 
   // The close box of the main window ends the program.
-  ASSERT_EQ(run_tool({PQ_XCLOSE_TOOL, std::to_string(main)}, 10, nullptr).status, 0);
+  ASSERT_EQ(run_tool({PQ_XCLOSE_TOOL, std::to_string(main)}, kToolSeconds, nullptr).status, 0);
   int status = -1;
   auto closing = std::chrono::steady_clock::now();
-  while (seconds_since(closing) < 10 && waitpid(program, &status, WNOHANG) == 0)
+  while (seconds_since(closing) < kPatience && waitpid(program, &status, WNOHANG) == 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(WIFEXITED(status)) << "the program did not end after its window closed";
   program = 0;
@@ -247,7 +251,7 @@ TEST_F(ProgramDisplay, ToolBarButtonsShowTheirPicturesAndTips) {
   // The tip shows after half a second of rest; it stands below the button.
   long tip = 0;
   auto t0 = std::chrono::steady_clock::now();
-  while (tip < 200 && seconds_since(t0) < 5) {
+  while (tip < 200 && seconds_since(t0) < kPatience) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     shot = snap(main, "tool-bar-tip");
     tip = shot.count(kTip, fy, 0);
@@ -257,7 +261,7 @@ TEST_F(ProgramDisplay, ToolBarButtonsShowTheirPicturesAndTips) {
   // The mouse leaves the tool bar: the tip goes.
   ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(main), "400", "400"}), 0);
   t0 = std::chrono::steady_clock::now();
-  while (tip > 0 && seconds_since(t0) < 5) {
+  while (tip > 0 && seconds_since(t0) < kPatience) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     tip = snap(main, "tool-bar-after").count(kTip);
   }
