@@ -165,7 +165,8 @@ int state_set_locked(std::initializer_list<std::pair<std::string, std::string>> 
         return -1;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_loaded = false; /* another process may have written since */
+    /* Another process may have written since: its rename gave the file a
+     * new inode, which the comparison with the copy's sees. */
     reload_if_changed();
     for (const auto &[key, value] : settings)
         g_cache[key] = value;
