@@ -309,17 +309,18 @@ int buf_realloc(int mode, capability_t *c)
 
 /* ---- appending ---- */
 
-void buf_update(ringbuf_t *rb)
+/* One reader's bookkeeping for `appended` values that took the write
+ * position from `wptr0` onwards, value by value: a reader that falls a
+ * whole ring behind loses its oldest value. */
+static void reader_update(capability_t *c, const ringbuf_t *rb, int wptr0, int appended)
 {
-    pqlist_head_t *pos, *n;
-    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
-        capability_t *c = pqlist_entry(pos, capability_t, pqlist_cap);
-        if (c->isDummy)
-            continue;
+    int wptr = wptr0;
+    for (int i = 0; i < appended; i++) {
+        wptr = wptr + 1 == rb->bufsize ? 0 : wptr + 1;
         if (c->defer_start != 0)
             c->defer_count += 1;
         if (!c->empty) {
-            if (c->rptr + 1 == rb->wptr || (c->rptr + 1 == rb->bufsize && rb->wptr == 0)) {
+            if (c->rptr + 1 == wptr || (c->rptr + 1 == rb->bufsize && wptr == 0)) {
                 c->lost += 1;
                 c->rptr = (c->rptr + 1) % rb->bufsize;
             }
@@ -334,10 +335,30 @@ void buf_update(ringbuf_t *rb)
     }
 }
 
-void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd)
+/* The readers' bookkeeping for the values appended since the write
+ * position was wptr0: one walk over the readers for all of them. */
+static void buf_update_since(ringbuf_t *rb, int wptr0, int appended)
+{
+    if (appended <= 0)
+        return;
+    pqlist_head_t *pos, *n;
+    pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
+        capability_t *c = pqlist_entry(pos, capability_t, pqlist_cap);
+        if (!c->isDummy)
+            reader_update(c, rb, wptr0, appended);
+    }
+}
+
+void buf_update(ringbuf_t *rb)
+{
+    buf_update_since(rb, rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1, 1);
+}
+
+/* Stores v without the readers' bookkeeping; true when it took a slot. */
+static bool append(ringbuf_t *rb, data_t v, bool flag_upd)
 {
     if (v.status & ST_INVALID)
-        return;
+        return false;
     data_t *slot = &rb->data[rb->wptr];
     *slot = v;
     if (rb->wptr == 0)
@@ -350,7 +371,7 @@ void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd)
             stat_update(rb);
         rb->flaggingMask = rb->newFlaggingMask;
         rb->initialised = true;
-        return;
+        return false;
     }
     trig_check(rb);
     slot->status |= rb->flaggingMask;
@@ -364,7 +385,34 @@ void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd)
         rb->wptr = 0;
         rb->full = true;
     }
-    buf_update(rb);
+    return true;
+}
+
+void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd)
+{
+    if (append(rb, v, flag_upd))
+        buf_update(rb);
+}
+
+void buf_store_run(ringbuf_t *rb, const double *values, int count, uint32_t status, timestamp_t t)
+{
+    int wptr0 = rb->wptr, appended = 0;
+    for (int i = 0; i < count; i++) {
+        data_t v;
+        v.value = values[i];
+        v.status = status;
+        v.time = t;
+        /* A value refused or taken as a new ring's first leaves the write
+         * position where it was: the run's appended values follow on. */
+        if (!append(rb, v, i == count - 1)) {
+            buf_update_since(rb, wptr0, appended);
+            wptr0 = rb->wptr;
+            appended = 0;
+        } else {
+            appended += 1;
+        }
+    }
+    buf_update_since(rb, wptr0, appended);
 }
 
 int buf_usrdata_alloc(ringbuf_t *rb, size_t size)

@@ -65,6 +65,10 @@ void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd);
 int buf_usrdata_alloc(ringbuf_t *rb, size_t size);
 /* One value with its status and time, as buf_adddata stores it. */
 void buf_store(ringbuf_t *rb, double value, uint32_t status, timestamp_t t, bool flag_upd);
+/* count values of one status and time in a row, as that many buf_store
+ * calls (the flagging mask renewed after the last) would store them, with
+ * one walk over the ring's readers: a harmonic group's orders. */
+void buf_store_run(ringbuf_t *rb, const double *values, int count, uint32_t status, timestamp_t t);
 /* A ring that never held a value takes a zero first: the ring's first-value
  * rule consumes it, so a reader registered during a window gets nothing for
  * that window. True when the zero was stored. */

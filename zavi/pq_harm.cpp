@@ -84,22 +84,21 @@ static void proc_orders(pqlist_head_t *list, order_kind kind, timestamp_t t)
         cap_harm_group_get_idx(&c->cs, &first, &last);
         if (first < 0 || last >= HARM_ORDERS)
             continue;
+        double v[HARM_ORDERS];
         for (int h = first; h <= last; h++) {
-            double v;
-            uint32_t st;
             if (kind == ORD_INTH) {
-                v = inth_subgroup(ch, h);
-                st = cdata.inth_status[ch];
+                v[h - first] = inth_subgroup(ch, h);
             } else if (kind == ORD_HARM) {
-                v = harm_subgroup(ch, h);
-                st = cdata.harm_status[ch];
+                v[h - first] = harm_subgroup(ch, h);
             } else {
                 double r = harm_relative(ch, h);
-                v = fabs(harm_subgroup(ch, 1)) < channel[ch].rms2_limit ? 0.0 : r;
-                st = cdata.harm_status[ch];
+                v[h - first] = fabs(harm_subgroup(ch, 1)) < channel[ch].rms2_limit ? 0.0 : r;
             }
-            buf_store(rb, v, st, t, h == last);
         }
+        uint32_t st = kind == ORD_INTH ? cdata.inth_status[ch] : cdata.harm_status[ch];
+        /* The group's orders in one run: the ring's readers are walked once
+         * per window, not once per order. */
+        buf_store_run(rb, v, last - first + 1, st, t);
     }
 }
 

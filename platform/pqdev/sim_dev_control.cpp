@@ -62,8 +62,8 @@ int control_ioctl(const scenario_t &sc, unsigned long req, void *arg)
         r.stream.set_fs((int)w);
         /* Counted, so that a test sees every write, not only the last. */
         dir_lock_t lock;
-        state_set_locked("fs.writes", std::to_string(state_get_int("fs.writes", 0) + 1));
-        return state_set_locked("fs", std::to_string((int32_t)w));
+        return state_set_locked({{"fs.writes", std::to_string(state_get_int("fs.writes", 0) + 1)},
+                                 {"fs", std::to_string((int32_t)w)}});
     }
     case PQ_CONTROL_IOC_SET_PLL:
         if (high > PQ_CONTROL_PLL_60HZ || input >= sc.inputs)

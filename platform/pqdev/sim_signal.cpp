@@ -95,26 +95,38 @@ double signal_clean(const input_t &in, double t)
     return signal_from(in, t, s1, c1);
 }
 
+/* The stretch of the frequency course holding t, as cycles() splits it:
+ * 0 before a ramp (or without one), 1 on the ramp, 2 after it. The angle
+ * turns at a fixed rate only inside stretch 0 or 2. */
+static int ramp_stretch(const input_t &in, double t)
+{
+    if (in.ramp_duration <= 0 || t <= in.ramp_at)
+        return 0;
+    return t <= in.ramp_at + in.ramp_duration ? 1 : 2;
+}
+
 void angle_tracker_t::next(const input_t &in, double t, long double period_ns, double &s1, double &c1)
 {
     bool jumped = false;
     for (const phasejump_t &j : in.jumps)
         if (j.at > t_ && j.at <= t)
             jumped = true;
-    if (valid_ && in.ramp_duration <= 0 && !jumped && period_ns == period_ && since_exact_ < 4096) {
+    int stretch = ramp_stretch(in, t);
+    if (valid_ && stretch != 1 && stretch == stretch_ && !jumped && period_ns == period_ && since_exact_ < 4096) {
         double s = s_ * dc_ + c_ * ds_;
         c_ = c_ * dc_ - s_ * ds_;
         s_ = s;
         ++since_exact_;
     } else {
         sincos(signal_angle(in, t), &s_, &c_);
-        double step = (double)(period_ns * 1e-9L) * in.f0;
+        double step = (double)(period_ns * 1e-9L) * (stretch == 2 ? in.f1 : in.f0);
         sincos(kTwoPi * frac(step), &ds_, &dc_);
         period_ = period_ns;
         valid_ = true;
         since_exact_ = 0;
     }
     t_ = t;
+    stretch_ = stretch;
     s1 = s_;
     c1 = c_;
 }

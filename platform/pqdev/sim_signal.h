@@ -25,8 +25,9 @@ double signal_angle(const input_t &in, double t);
 double signal_from(const input_t &in, double t, double s1, double c1);
 
 /* Advances the fundamental's sin/cos along a stream of samples: rotation by
- * the fixed step while frequency and period stay and no phase jump passes,
- * an exact evaluation otherwise and every 4096 samples. */
+ * the fixed step while frequency and period stay (before or after a ramp,
+ * not on it) and no phase jump passes, an exact evaluation otherwise and
+ * every 4096 samples. */
 class angle_tracker_t {
 public:
     void next(const input_t &in, double t, long double period_ns, double &s1, double &c1);
@@ -37,6 +38,7 @@ private:
     long double period_ = 0;
     double s_ = 0, c_ = 1, ds_ = 0, dc_ = 1;
     int since_exact_ = 0;
+    int stretch_ = 0;
 };
 
 /* The input's own zero offset at t: dc, or the last dc_step before t. */

@@ -158,22 +158,39 @@ long long state_get_int(const std::string &key, long long fallback)
     return (*end == '\0') ? n : fallback;
 }
 
-int state_set_locked(const std::string &key, const std::string &value)
+int state_set_locked(std::initializer_list<std::pair<std::string, std::string>> settings)
 {
     if (sim_dir().empty()) {
         errno = ENOENT;
         return -1;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_loaded = false; /* another process may have written since */
+    /* Another process may have written since: its rename gave the file a
+     * new inode, which the comparison with the copy's sees. */
     reload_if_changed();
-    g_cache[key] = value;
+    for (const auto &[key, value] : settings)
+        g_cache[key] = value;
     std::ostringstream out;
     for (const auto &[k, v] : g_cache)
         out << k << ' ' << v << '\n';
-    int rc = write_file_atomic(state_path(), out.str());
-    g_loaded = false;
+    const std::string path = state_path();
+    int rc = write_file_atomic(path, out.str());
+    /* Under the directory's lock the file is still the one just written:
+     * the cache is its copy, and the next reader need not read it back. */
+    struct stat st {};
+    if (rc == 0 && stat(path.c_str(), &st) == 0) {
+        ++g_generation;
+        g_seen = st;
+        g_loaded = true;
+    } else {
+        g_loaded = false;
+    }
     return rc;
+}
+
+int state_set_locked(const std::string &key, const std::string &value)
+{
+    return state_set_locked({{key, value}});
 }
 
 int state_set(const std::string &key, const std::string &value)

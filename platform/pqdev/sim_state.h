@@ -5,7 +5,9 @@
 #ifndef SIM_STATE_H
 #define SIM_STATE_H
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace pqsim {
 
@@ -32,6 +34,8 @@ int state_set(const std::string &key, const std::string &value);
 int state_set_int(const std::string &key, long long value);
 /* Same, for callers already holding dir_lock_t. */
 int state_set_locked(const std::string &key, const std::string &value);
+/* Several keys in one rewrite of the file, for callers holding dir_lock_t. */
+int state_set_locked(std::initializer_list<std::pair<std::string, std::string>> settings);
 
 /* Writes a whole file atomically (temporary file, then rename). */
 int write_file_atomic(const std::string &path, const std::string &data);

@@ -64,6 +64,24 @@ TEST_F(RingBuffer, OverwrittenValuesAreReportedOnceAsLost)
     EXPECT_EQ(Values(next), (std::vector<double>{9}));
 }
 
+// A harmonic group stores its orders as one run: the reader sees them and
+// their losses as if each had been stored alone.
+TEST_F(RingBuffer, ARunOfValuesIsDeliveredAndCountedAsSingleValues)
+{
+    uint32_t id = MustRegister(Spec(CAP_RMS_200MS, 0, 5));
+    const double first[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    buf_store_run(Ring(id), first, 8, 0, {T0, 0});
+    Block b = Read(id, ACC_CONTINUE, 5);
+    EXPECT_EQ(b.lost, 2);
+    EXPECT_EQ(Values(b), (std::vector<double>{4, 5, 6, 7, 8}));
+    const double second[] = {9, 10};
+    buf_store_run(Ring(id), second, 2, ST_INVALID, {T0 + 1, 0});
+    buf_store_run(Ring(id), second, 2, 0, {T0 + 1, 0});
+    Block next = Read(id, ACC_CONTINUE, 2);
+    EXPECT_EQ(next.lost, 0);
+    EXPECT_EQ(Values(next), (std::vector<double>{9, 10}));
+}
+
 TEST_F(RingBuffer, InvalidValuesAreNotStored)
 {
     uint32_t id = MustRegister(Spec(CAP_RMS_200MS));

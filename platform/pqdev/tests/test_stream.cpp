@@ -1,6 +1,7 @@
 /* The raw-sample stream read through the device calls and decoded by the
  * independent decoder; every expectation is the closed form of the
  * scenario's waveform. */
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -409,6 +410,28 @@ TEST_F(StreamTest, FrequencyRampPassesThroughItsMiddle)
     EXPECT_NEAR(crossing_frequency(d, 0, span(d, 0, 0.5)), 49.0, 1e-3);
     EXPECT_NEAR(crossing_frequency(d, 0, span(d, 0.9, 1.1)), 50.0, 0.02);
     EXPECT_NEAR(crossing_frequency(d, 0, span(d, 1.5, 2.0)), 51.0, 1e-3);
+}
+
+/* Each sample before, on and after a ramp is the sine of the ramp's phase
+ * integral: the turning by a fixed step off the ramp takes the frequency of
+ * its own side. */
+TEST_F(StreamTest, SamplesFollowTheRampsPhaseOnBothSidesOfIt)
+{
+    Load("[recorder]\nspeed = max\n[input 0]\nscale = 100\nrms = 100\nphase = 30\n"
+         "frequency = 49..51 over 0.2s at 0.3s\n");
+    decoded_t d = acquire(0x1, 1.5);
+    const double f0 = 49, f1 = 51, at = 0.3, over = 0.2;
+    ASSERT_GE(d.s[0].size(), 15000u);
+    int worst = 0;
+    for (size_t i = 0; i < d.s[0].size(); ++i) {
+        double t = (double)i / 10240.0;
+        double cycles = t <= at          ? f0 * t
+                        : t <= at + over ? f0 * t + (f1 - f0) * (t - at) * (t - at) / (2 * over)
+                                         : f0 * at + (f0 + f1) / 2 * over + f1 * (t - at - over);
+        int expected = (int)std::lround(100 * kSqrt2 * 100 * std::sin(2 * kPi * cycles + rad(30)));
+        worst = std::max(worst, std::abs(expected - d.s[0][i]));
+    }
+    EXPECT_LE(worst, 1);
 }
 
 } // namespace
