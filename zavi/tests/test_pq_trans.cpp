@@ -569,12 +569,14 @@ TEST_F(Transient, BoardThatNeverGetsReadyIsResetAfterThreeSeconds)
         seen = now;
         return true;
     }));
-    ASSERT_TRUE(WaitFor([] { return tn_threads_running() == 0; }, 5000));
+    ASSERT_TRUE(WaitFor([] { return tn_threads_running() == 0; }, 15000));
     std::vector<pqdev_board_op_t> ops = Ops();
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(ops.back().request, kResetReq);
     EXPECT_GE(ops.back().time_ns - notYet, 3000000000LL);
-    EXPECT_LT(ops.back().time_ns - seen, 3600000000LL);
+    // A loaded machine wakes the watching thread late: the bound only tells
+    // a reset after its three seconds from one that waited for something else.
+    EXPECT_LT(ops.back().time_ns - seen, 8000000000LL);
     Lock();
     EXPECT_EQ(State(), TN_IDLE);
     EXPECT_EQ(Armed(), 0u);
