@@ -32,6 +32,16 @@
 #define RETRY_SECONDS 10
 
 static bool retry_requested;
+/* Ticks an origin serves for (some seconds), well inside calc_time's half
+ * range of the 32-bit counter. */
+#define ANCHOR_SPAN_TICKS (1u << 28)
+/* cdata.time0/ticks0 hold a time read from the hardware. */
+static bool anchored;
+
+static bool before_or_equal(timestamp_t a, timestamp_t b)
+{
+    return a.sec < b.sec || (a.sec == b.sec && a.ns <= b.ns);
+}
 static time_t retry_at;
 /* The input mask the hardware was started with. */
 static char started_mask[PQ_MASK_MAX + 1];
@@ -161,6 +171,7 @@ int working_thread_init(wtdata_t *wt)
     wt->cnt_ovrfl = static_cast<int32_t *>(calloc(static_cast<size_t>(n_ch), sizeof(int32_t)));
     wt->buf = static_cast<unsigned char *>(calloc(READ_SIZE, 1));
     cdata.count = 0;
+    calc_anchor_reset();
     wt->bufsize_min = 2 * n_ch + 14;
     wt->fd_raw = pqdev_open(PQ_ADCRAW_PATH, O_RDONLY);
     wt->fd_ctrl = pqdev_open(PQ_CONTROL_PATH, O_RDONLY);
@@ -191,6 +202,36 @@ static int bytes_available(wtdata_t *wt, int *avail)
     return 0;
 }
 
+void calc_anchor_reset(void) { anchored = false; }
+
+void calc_anchor(timestamp_t first, uint32_t ticks, uint32_t ns24)
+{
+    /* The header's time and the latched tick count disagree by up to a
+     * tick (the counter truncates the sample instant). Taken afresh on
+     * every read, that jitter would stamp the same tick a few ns apart in
+     * rings whose first slot was written during different reads, and the
+     * samples of one instant would no longer share a time stamp. So the
+     * anchor is carried forward by ticks, and the header taken only when it
+     * truly moved (a clock set, a step). */
+    if (anchored && ns24 == cdata.ns24_per_tick) {
+        timestamp_t carried;
+        calc_time(cdata.ticks0, &cdata.time0, ticks, &carried, ns24);
+        timestamp_t d = before_or_equal(carried, first) ? sub_time(first, carried) : sub_time(carried, first);
+        const uint64_t tolerance = 2 * ((static_cast<uint64_t>(ns24) >> 24) + 1);
+        if (d.sec == 0 && d.ns <= tolerance) {
+            /* Carried forward, a tick of a fraction of a ns would round
+             * once per read: the origin stays while its ticks are near. */
+            if (ticks - cdata.ticks0 < ANCHOR_SPAN_TICKS)
+                return;
+            first = carried;
+        }
+    }
+    cdata.time0 = first;
+    cdata.ticks0 = ticks;
+    cdata.ns24_per_tick = ns24;
+    anchored = true;
+}
+
 /* One read of the driver and its records. */
 static int read_block(wtdata_t *wt)
 {
@@ -211,14 +252,12 @@ static int read_block(wtdata_t *wt)
     }
     if (n < wt->bufsize_min)
         return 0; /* a short read holds no whole record */
-    cdata.ns24_per_tick = ns24;
-    zavi_status.ns24_per_tick = ns24;
     cdata.fs = fs256 / 256.0;
     timestamp_t header = {static_cast<int32_t>(pq_le32(wt->buf)), pq_le32(wt->buf + 4)};
     timestamp_t latency = {0, static_cast<uint32_t>(1.6e10 / cdata.fs)};
-    cdata.time0 = sub_time(header, latency);
     int record = 2 * wt->n_ch + 6;
-    cdata.ticks0 = pq_le32(wt->buf + PQ_ADCRAW_HEADER_SIZE + 2 * wt->n_ch);
+    calc_anchor(sub_time(header, latency), pq_le32(wt->buf + PQ_ADCRAW_HEADER_SIZE + 2 * wt->n_ch), ns24);
+    zavi_status.ns24_per_tick = ns24;
     for (ssize_t off = PQ_ADCRAW_HEADER_SIZE; off + record <= n; off += record)
         calc_record(wt, wt->buf + off);
     return 0;

@@ -49,6 +49,13 @@ void proc_loop_200ms_final(timestamp_t time_curr);
 /* Back to the start of a window, no resynchronisation pending (tests). */
 void proc_loop_reset(void);
 
+/* The time of a read's first record (header less latency) and its tick
+ * count become the origin of the records' times; a header within a tick or
+ * two of the time carried forward from the last read keeps that time. */
+void calc_anchor(timestamp_t first, uint32_t ticks, uint32_t ns24);
+/* The next read's header is taken as it stands (acquisition restarts). */
+void calc_anchor_reset(void);
+
 /* The interconnection changed: a failed hardware start is tried again. */
 void acquisition_retry(void);
 

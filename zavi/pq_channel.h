@@ -82,7 +82,7 @@ extern channel_t channel[PQ_MAX_CHANNELS];
 
 /* The current sample record, after offsets and the interconnection matrix. */
 typedef struct {
-    timestamp_t time0;      /* time of the first record of the current read */
+    timestamp_t time0;      /* the records' time origin: a recent read's first record */
     uint32_t ticks0;        /* its tick count */
     uint32_t ns24_per_tick; /* tick length, ns x 2^24 */
     double fs;              /* sampling rate, Hz */

@@ -178,6 +178,62 @@ TEST_F(Acquisition, ReadsByNewestContinueAndTimeWhileDataArrive)
     EXPECT_EQ(client->receive_i32(), PQ_ERR_PAST);
 }
 
+// The sample rings of two channels turn over at different reads of the
+// recorder; a sample instant must carry the same time in both, to the ns,
+// or the program puts the channels' samples of one instant in different
+// rows when it joins them by time.
+TEST_F(Acquisition, EverySampleRingStampsASampleAlike)
+{
+    // Twenty times real time: the large ring's 51 s hold the small one's
+    // samples however slowly a loaded machine runs the test.
+    Measurement m;
+    m.scenario = corpus_scenario("mains_230v");
+    m.speed = "20";
+    m.mask = "3";
+    m.channels = 2;
+    m.weights = {1.0 / 50, 0, 0, 1.0 / 50};
+    StartMeasuring(m);
+    uint32_t small = Register(Spec(CAP_SCALED_DATA, 0, 1500, 0));
+    uint32_t large = Register(Spec(CAP_SCALED_DATA, 1, 524288, 0));
+    // The small ring has turned over many times (20000 samples, 2 s).
+    DataBlock pace = ReadAll(large, ACC_OLDEST, 20000);
+    ASSERT_EQ(pace.samples.size(), 20000u);
+    DataBlock a = ReadAll(small, ACC_OLDEST, 1000);
+    ASSERT_EQ(a.samples.size(), 1000u);
+    // A read by time starts two values after the time: from 1 ms before.
+    timestamp_t from = a.samples[0].time;
+    if (from.ns >= 1000000u) {
+        from.ns -= 1000000u;
+    } else {
+        from.sec -= 1;
+        from.ns += 999000000u;
+    }
+    client->send(read_data_request(large, ACC_TIME, 3000, from));
+    ASSERT_EQ(client->receive_i32(), 0);
+    DataBlock c;
+    ASSERT_TRUE(client->receive_block(&c, 30000));
+    ASSERT_EQ(c.samples.size(), 3000u);
+    auto key = [](timestamp_t t) { return int64_t{t.sec} * 1000000000 + t.ns; };
+    std::vector<int64_t> stamps;
+    for (const data_t &v : c.samples)
+        stamps.push_back(key(v.time));
+    int matched = 0;
+    int64_t first_miss = 0;
+    for (const data_t &v : a.samples) {
+        auto it = std::lower_bound(stamps.begin(), stamps.end(), key(v.time));
+        // The nearest sample of the large ring: the same instant exactly.
+        int64_t near = INT64_MAX;
+        if (it != stamps.end())
+            near = *it - key(v.time);
+        if (it != stamps.begin())
+            near = std::min(near, key(v.time) - *(it - 1));
+        if (near != 0 && first_miss == 0)
+            first_miss = near;
+        matched += near == 0;
+    }
+    EXPECT_EQ(matched, 1000) << "the first stamp missed by " << first_miss << " ns";
+}
+
 TEST_F(Acquisition, AReaderThatFallsBehindLosesItsOldestValues)
 {
     Start(corpus_scenario("mains_230v"));

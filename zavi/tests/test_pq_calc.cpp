@@ -13,6 +13,7 @@
 #include "pq_lists.h"
 #include "pq_protocol.h"
 #include "pq_status.h"
+#include "pq_util.h"
 #include "record_fixture.h"
 #include "zavi_fixture.h"
 
@@ -285,3 +286,76 @@ TEST_F(Aggregation, OneValuePerClosingSecondAndNoneWithoutASource)
 }
 
 } // namespace
+
+// Reads of a 10240 Hz converter: each read's header gives its first
+// sample's instant (k * 97656.25 ns after the start, rounded to the ns)
+// while the tick count is latched, truncated, from the same instant.
+// Whichever read set the origin, a tick must convert to one and the same
+// time, or the same sample gets different stamps in rings whose first slot
+// was written during different reads. Ticks of 25 ns, and of 24.414 ns
+// (4000 a sample, a fraction of a ns each).
+TEST(ReadAnchor, EveryReadStampsATickAlike)
+{
+    const long double period = 1e9L / 10240;
+    const timestamp_t start = {1767484800, 13};
+    auto instant = [&](long k) {
+        long double ns = start.ns + k * period;
+        timestamp_t t = {start.sec + static_cast<int32_t>(ns / 1e9L), static_cast<uint32_t>(llroundl(fmodl(ns, 1e9L)))};
+        return t;
+    };
+    for (uint32_t ns24 : {25u << 24, records::kNs24}) {
+        SCOPED_TRACE(ns24);
+        auto ticks = [&](long k) {
+            return 1000u + static_cast<uint32_t>(static_cast<uint64_t>(k * period * 16777216.0L / ns24));
+        };
+        calc_anchor_reset();
+        calc_anchor(instant(0), ticks(0), ns24);
+        const long stamped = 3001; // a sample whose time every origin gives
+        timestamp_t first;
+        calc_time(cdata.ticks0, &cdata.time0, ticks(stamped), &first, ns24);
+        // Reads starting at samples whose truncation differs.
+        for (long k : {1L, 2L, 3L, 1000L, 1537L, 2048L, 2999L}) {
+            SCOPED_TRACE(k);
+            calc_anchor(instant(k), ticks(k), ns24);
+            timestamp_t t;
+            calc_time(cdata.ticks0, &cdata.time0, ticks(stamped), &t, ns24);
+            EXPECT_EQ(t.sec, first.sec);
+            EXPECT_EQ(t.ns, first.ns);
+        }
+        // The stamp is the sample's instant within a tick.
+        timestamp_t exact = instant(stamped);
+        EXPECT_EQ(first.sec, exact.sec);
+        EXPECT_LE(static_cast<int64_t>(exact.ns) - static_cast<int64_t>(first.ns), 26);
+        EXPECT_GE(static_cast<int64_t>(exact.ns) - static_cast<int64_t>(first.ns), -26);
+        // Minutes on (past the counter's half range), the stamps still
+        // follow the samples' instants.
+        for (long k = 0; k <= 10240L * 300; k += 200000) {
+            calc_anchor(instant(k), ticks(k), ns24);
+            timestamp_t t, want = instant(k + 1);
+            calc_time(cdata.ticks0, &cdata.time0, ticks(k + 1), &t, ns24);
+            const int64_t off = (int64_t{t.sec} - want.sec) * 1000000000 + t.ns - want.ns;
+            EXPECT_LE(off, 26) << k;
+            EXPECT_GE(off, -26) << k;
+        }
+    }
+}
+// A header that truly moved (the recorder's clock set by a millisecond, or
+// by a second) is taken as it stands; so is the first one after a restart.
+TEST(ReadAnchor, AMovedClockIsTaken)
+{
+    const uint32_t ns24 = 25u << 24;
+    calc_anchor_reset();
+    calc_anchor({1767484800, 500000000}, 5000, ns24);
+    // 4000 ticks later (100 us), the clock set 1 ms ahead.
+    calc_anchor({1767484800, 501100000}, 9000, ns24);
+    EXPECT_EQ(cdata.time0.sec, 1767484800);
+    EXPECT_EQ(cdata.time0.ns, 501100000u);
+    calc_anchor({1767484801, 501200000}, 13000, ns24);
+    EXPECT_EQ(cdata.time0.sec, 1767484801);
+    EXPECT_EQ(cdata.time0.ns, 501200000u);
+    // Within a tick, but a restart: the header stands.
+    calc_anchor_reset();
+    calc_anchor({1767484801, 501300010}, 17000, ns24);
+    EXPECT_EQ(cdata.time0.ns, 501300010u);
+    EXPECT_EQ(cdata.ticks0, 17000u);
+}
