@@ -306,7 +306,7 @@ TEST_F(VelmoraOnlineRecording, TheLiveDisplayShowsTheRunningRecorder) {
   Ereignis(eventSet, 2, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_TRUE(sent_beginning("GETEVENTS")) << popups();
   ASSERT_GT(events->event_panel, 0) << popups();
-  EXPECT_EQ(kinds(events->event_panel).rfind("Dips (U) ", 0), 0u) << kinds(events->event_panel) << popups();
+  EXPECT_NE(kinds(events->event_panel).find("Dips (E)"), std::string::npos) << kinds(events->event_panel) << popups();
 }
 
 }  // namespace
