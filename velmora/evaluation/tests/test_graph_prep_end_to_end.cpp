@@ -55,6 +55,7 @@
 #include "var_reader.h"
 #include "velmora_main.h"
 #include "vlm695.h"
+#include "command_output.h"
 
 namespace {
 
@@ -71,16 +72,7 @@ const char *const kAppendix =
     "\r\n[AppendixMW]\r\nBLOCK\r\n-2\r\nSensor_Id\r\n128\r\nSyncByte\r\n1\r\nBLOCK\r\n1\r\ntime\r\n4\r\ntimelo\r\n4\r\n"
     "U1\r\n4\r\nU2\r\n4\r\nU3\r\n4\r\nSyncByte\r\n1\r\nEND\r\n0\r\n";
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+std::string run(const std::string &command) { return pq_test::CommandOutput(command); }
 
 std::vector<std::string> lines(const std::string &text) {
   std::vector<std::string> out;

@@ -43,6 +43,7 @@
 #include "time_base_offset.h"
 #include "velmora_main.h"
 #include "vlm695.h"
+#include "command_output.h"
 
 namespace {
 
@@ -50,16 +51,7 @@ const std::string kKept = std::string(EVALUATION_TEST_DIR) + "/recorded_events";
 // The scenario's levels: 230 V, the dip to half of it, the swell to 115 %.
 const double kDipVolts = 115.0, kSwellVolts = 264.5;
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+std::string run(const std::string &command) { return pq_test::CommandOutput(command); }
 
 // One event of the recorder's own reply, decoded by Python.
 struct ReplyEvent {
@@ -237,7 +229,9 @@ TEST_F(RecordedEvents, ThePanelListsTheDipTheSwellAndTheirThreePhaseEvents) {
     const std::string name = info_->entries[e].text;
     bool listed = false;
     for (const std::string &tag : found) listed = listed || name.rfind("event_ID_" + tag + " ", 0) == 0;
-    if (!listed) EXPECT_EQ(info_->entries[e].slots[0].count, 0) << name;
+    if (!listed) {
+      EXPECT_EQ(info_->entries[e].slots[0].count, 0) << name;
+    }
   }
   EXPECT_EQ(row_label(row_of("E")).substr(0, 29), std::string("Dips (E)") + std::string(21, ' '));
   EXPECT_EQ(row_label(row_of("U")).substr(0, 29), std::string("Swells (U)") + std::string(19, ' '));

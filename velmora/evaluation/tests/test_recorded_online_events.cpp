@@ -26,6 +26,7 @@
 #include "table_panel_ids.h"
 #include "table_window.h"
 #include "vlm695.h"
+#include "command_output.h"
 
 namespace {
 
@@ -34,16 +35,7 @@ const double kDipVolts = 115.0;
 
 int online_unc(int, const char *reply) { return get_online_UNC(reply); }
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+std::string run(const std::string &command) { return pq_test::CommandOutput(command); }
 
 class RecordedOnlineEvents : public EventListTest {
  protected:

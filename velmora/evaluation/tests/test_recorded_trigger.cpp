@@ -38,6 +38,7 @@
 #include "time_base_offset.h"
 #include "trigger_prep.h"
 #include "velmora_main.h"
+#include "command_output.h"
 
 namespace {
 
@@ -52,16 +53,7 @@ const int kRows = 4096, kTriggerRow = 1024;
 const double kNominal = 230.0, kDipped = 115.0, kCurrent = 10.0;
 const double kPower = kNominal * kCurrent * std::cos(M_PI / 6);  // 1991.9 W
 
-std::string run(const std::string &command) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+std::string run(const std::string &command) { return pq_test::CommandOutput(command); }
 
 // RMS over whole cycles from a row on.
 double rms(const std::vector<float> &v, int from, int cycles) {
