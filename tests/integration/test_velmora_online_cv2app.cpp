@@ -257,10 +257,16 @@ TEST_F(VelmoraOnlineRecording, TheLiveDisplayShowsTheRunningRecorder) {
   ASSERT_GT(table, 0) << popups();
   const std::vector<std::vector<double>> phases = phase_values(rows);
   ASSERT_EQ(phases.size(), 3u) << text_of(table, kTableTextBox);
-  // The line voltages are the phase voltage times the root of 3.
+  // Currents lag by 30 degrees: P = 230 V * 10 A * cos 30 deg (a channel
+  // placed one sample late reads 1955.6 W and 0.848), and the line voltages
+  // are the phase voltage times the root of 3.
+  const double lag = std::acos(-1.0) / 6;
   for (const std::vector<double> &phase : phases) {
     EXPECT_NEAR(phase[0], 230.0, 2.3) << text_of(table, kTableTextBox);
     EXPECT_NEAR(phase[1], 10.0, 0.1) << text_of(table, kTableTextBox);
+    ASSERT_GE(phase.size(), 5u) << text_of(table, kTableTextBox);
+    EXPECT_NEAR(phase[2], 2300.0 * std::cos(lag), 23.0) << text_of(table, kTableTextBox);
+    EXPECT_NEAR(phase[4], std::cos(lag), 0.01) << text_of(table, kTableTextBox);
   }
   const std::vector<double> lines = line_values(rows);
   ASSERT_EQ(lines.size(), 3u) << text_of(table, kTableTextBox);
