@@ -12,6 +12,8 @@ int cvi_test_graph_release(int panel, int graph, int y, int x);
 
 // Press on a cell makes it active and selects it; dragging extends the
 // selection (readable during the extended mouse events); release ends it.
+// Press on a scroll bar pages the rows or columns beside the thumb, or takes
+// the thumb, which a drag then moves.
 int cvi_test_table_press(int panel, int table, int y, int x);
 int cvi_test_table_drag(int panel, int table, int y, int x);
 int cvi_test_table_release(int panel, int table, int y, int x);

@@ -28,8 +28,9 @@ ListGeometry list_geometry(const Ctrl &c) {
   g.first = std::clamp(ctrl_int(c, ATTR_FIRST_VISIBLE_ITEM), 0, list_first_limit(g));
   if (g.count > g.rows) {
     g.bar = ctrl_int(c, ATTR_SCROLL_BAR_SIZE);
-    g.thumbLength = std::max(8.0, static_cast<double>(g.height) * g.rows / g.count);
-    g.thumbTop = (g.height - g.thumbLength) * g.first / std::max(1, g.count - g.rows);
+    g.scroll = scroll_bar(g.height, g.count, g.rows, g.first);
+    g.thumbLength = g.scroll.thumbLength;
+    g.thumbTop = g.scroll.thumbAt;
   }
   return g;
 }
@@ -73,8 +74,8 @@ int cvi_test_list_press(int panel, int control, int y, int x) {
   ListGeometry g = list_geometry(*c);
   int dy = y - g.top, dx = x - g.left;
   if (g.bar && dx >= g.width - g.bar) {
-    if (dy < g.thumbTop) show_first(panel, control, g, g.first - g.rows);
-    else if (dy >= g.thumbTop + g.thumbLength) show_first(panel, control, g, g.first + g.rows);
+    int side = scroll_bar_side(g.scroll, dy);
+    if (side) show_first(panel, control, g, g.first + side * g.rows);
     else g_drag = ThumbDrag{panel, control, dy - g.thumbTop};
     return 0;
   }
@@ -89,9 +90,7 @@ int cvi_test_list_drag(int panel, int control, int y, int x) {
   if (rc < 0) return rc;
   if (g_drag.panel == panel && g_drag.control == control) {
     ListGeometry g = list_geometry(*c);
-    double travel = g.height - g.thumbLength;
-    double at = y - g.top - g_drag.grip;
-    if (travel > 0) show_first(panel, control, g, static_cast<int>(std::lround(at / travel * list_first_limit(g))));
+    if (g.bar) show_first(panel, control, g, scroll_bar_first_for(g.scroll, y - g.top - g_drag.grip));
   }
   return cvi_test_mouse_move(panel, y, x);
 }

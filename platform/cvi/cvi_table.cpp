@@ -83,6 +83,33 @@ static int last_whole_column(const Ctrl &c) {
   return last;
 }
 
+// How many of the lines fit into room when the last one shows (hidden
+// columns take no room), at least one.
+static int lines_fitting_at_end(const std::vector<TableLine> &lines, int room) {
+  int n = 0;
+  for (size_t k = lines.size(); k-- > 0;) {
+    if (lines[k].visible) room -= lines[k].size;
+    if (room < 0) break;
+    n++;
+  }
+  return std::max(1, n);
+}
+
+TableScrollBars table_scroll_bars(const Ctrl &c) {
+  const TableState &t = *table_state(c);
+  TableScrollBars b;
+  int bars = ctrl_int(c, ATTR_SCROLL_BARS);
+  b.size = ctrl_int(c, ATTR_SCROLL_BAR_SIZE);
+  b.vertical = (bars & VAL_VERT_SCROLL_BAR) != 0;
+  b.horizontal = (bars & VAL_HORIZ_SCROLL_BAR) != 0;
+  int height = ctrl_int(c, ATTR_HEIGHT) - (b.horizontal ? b.size : 0);
+  int width = ctrl_int(c, ATTR_WIDTH) - (b.vertical ? b.size : 0);
+  b.rows = scroll_bar(height, static_cast<int>(t.rows.size()), lines_fitting_at_end(t.rows, cells_height(c)), t.firstVisibleRow - 1);
+  b.columns = scroll_bar(width, static_cast<int>(t.columns.size()), lines_fitting_at_end(t.columns, cells_width(c)),
+                         t.firstVisibleColumn - 1);
+  return b;
+}
+
 Point table_cell_at(const Ctrl &c, int x, int y) {
   const TableState &t = *table_state(c);
   Point cell{-1, -1};

@@ -7,6 +7,7 @@
 
 #include "cvi_bitmap_model.h"
 #include "cvi_model.h"
+#include "cvi_scroll_bar.h"
 #include "cvi_table.h"
 
 namespace cvi {
@@ -51,6 +52,17 @@ int table_cells_left(const Ctrl &c);
 int table_cells_top(const Ctrl &c);
 int table_visible_rows(const Ctrl &c);
 int table_visible_columns(const Ctrl &c);  // visible columns shown whole from the first visible one
+// The scroll bars ATTR_SCROLL_BARS asks for, along the control's right and
+// bottom edges (the vertical one from its top, the horizontal one from its
+// left, each short of the other's corner), shared by the renderer and the
+// mouse. A bar's lines are the rows or the columns; as many fit as the
+// cells' room holds with the last one shown.
+struct TableScrollBars {
+  int size = 0;  // thickness
+  bool vertical = false, horizontal = false;
+  ScrollBar rows, columns;
+};
+TableScrollBars table_scroll_bars(const Ctrl &c);
 // Control pixel -> cell (see GetTableCellFromPoint).
 Point table_cell_at(const Ctrl &c, int x, int y);
 std::string cell_text(const Cell &cell);

@@ -1,7 +1,10 @@
 // The user's mouse on a table: a press on a cell makes it active and selects
 // it, dragging stretches the selection from there to the cell under the
 // mouse, the release ends the drag. The selection is current when the
-// extended mouse events of each move are dispatched.
+// extended mouse events of each move are dispatched. A press on a scroll bar
+// above or below (left or right of) its thumb pages the rows (columns) by as
+// many as show; a press on the thumb takes it, and a drag moves it with the
+// rows or columns, as on a list box.
 #include <algorithm>
 
 #include "cvi_graph_testdriver.h"
@@ -10,12 +13,52 @@
 
 using namespace cvi;
 
-static Point cell_under(const Ctrl &c, int y, int x) {
-  Value top, left;
-  attr_get(c, ATTR_TOP, &top);
-  attr_get(c, ATTR_LEFT, &left);
-  return table_cell_at(c, x - static_cast<int>(left.asInt()), y - static_cast<int>(top.asInt()));
+namespace {
+
+int ctrl_int(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return static_cast<int>(v.asInt());
 }
+
+Point cell_under(const Ctrl &c, int y, int x) {
+  return table_cell_at(c, x - ctrl_int(c, ATTR_LEFT), y - ctrl_int(c, ATTR_TOP));
+}
+
+// A thumb being dragged: which bar, and where on the thumb the mouse took it.
+struct ThumbDrag {
+  int panel = 0, table = 0;
+  bool rows = false;
+  double grip = 0;
+};
+ThumbDrag g_drag;
+
+void show_first(int panel, int table, bool rows, const ScrollBar &bar, int first) {
+  SetCtrlAttribute(panel, table, rows ? ATTR_FIRST_VISIBLE_ROW : ATTR_FIRST_VISIBLE_COLUMN,
+                   std::clamp(first, 0, scroll_bar_limit(bar)) + 1);
+}
+
+// A press on one of the table's scroll bars (control pixels): pages or takes
+// the thumb; false when the press lies on no bar.
+bool press_scroll_bar(int panel, int table, const Ctrl &c, int dy, int dx) {
+  TableScrollBars bars = table_scroll_bars(c);
+  int width = ctrl_int(c, ATTR_WIDTH), height = ctrl_int(c, ATTR_HEIGHT);
+  bool onRows = bars.vertical && dx >= width - bars.size && dx < width && dy >= 0 && dy < bars.rows.length;
+  bool onColumns = bars.horizontal && dy >= height - bars.size && dy < height && dx >= 0 && dx < bars.columns.length;
+  if (!onRows && !onColumns) return false;
+  const ScrollBar &bar = onRows ? bars.rows : bars.columns;
+  double at = onRows ? dy : dx;
+  int side = scroll_bar_side(bar, at);
+  if (side) {
+    int page = std::max(1, onRows ? table_visible_rows(c) : table_visible_columns(c));
+    show_first(panel, table, onRows, bar, bar.first + side * page);
+  } else {
+    g_drag = ThumbDrag{panel, table, onRows, at - bar.thumbAt};
+  }
+  return true;
+}
+
+}  // namespace
 
 int cvi_test_table_press(int panel, int table, int y, int x) {
   Ctrl *c;
@@ -25,6 +68,11 @@ int cvi_test_table_press(int panel, int table, int y, int x) {
   rc = cvi_test_mouse_button(panel, 1, y, x);
   if (rc == 0) rc = cvi_test_click(panel, table, y, x);
   if (rc < 0) return rc;
+  if (lookup_table(panel, table, &c, &t) < 0) return 0;  // the click's callback closed the table
+  if (press_scroll_bar(panel, table, *c, y - ctrl_int(*c, ATTR_TOP), x - ctrl_int(*c, ATTR_LEFT))) {
+    t->dragging = false;
+    return 0;
+  }
   Point cell = cell_under(*c, y, x);
   if (cell.x > 0 && cell.y > 0 && (cell.x != t->active.x || cell.y != t->active.y)) {
     table_take_edit(panel, table);
@@ -44,7 +92,12 @@ int cvi_test_table_drag(int panel, int table, int y, int x) {
   TableState *t;
   int rc = lookup_table(panel, table, &c, &t);
   if (rc < 0) return rc;
-  if (t->dragging) {
+  if (g_drag.panel == panel && g_drag.table == table) {
+    TableScrollBars bars = table_scroll_bars(*c);
+    const ScrollBar &bar = g_drag.rows ? bars.rows : bars.columns;
+    double at = g_drag.rows ? y - ctrl_int(*c, ATTR_TOP) : x - ctrl_int(*c, ATTR_LEFT);
+    show_first(panel, table, g_drag.rows, bar, scroll_bar_first_for(bar, at - g_drag.grip));
+  } else if (t->dragging) {
     Point cell = cell_under(*c, y, x);
     // Off the cells the selection keeps its last extent in that direction.
     int row = cell.y > 0 ? cell.y : t->selection.top == t->anchor.top ? t->anchor.top + t->selection.height - 1 : t->selection.top;
@@ -60,6 +113,7 @@ int cvi_test_table_release(int panel, int table, int y, int x) {
   Ctrl *c;
   TableState *t;
   int rc = lookup_table(panel, table, &c, &t);
+  g_drag = ThumbDrag{};
   if (rc < 0) return rc;
   t->dragging = false;
   return cvi_test_mouse_button(panel, 0, y, x);

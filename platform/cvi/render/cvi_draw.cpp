@@ -179,21 +179,19 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
     }
     y += h;
   }
-  // Scroll bars over the cells' far edges, the thumb where the first visible
-  // row or column lies among all of them.
-  int bars = ctrl_attr_int(c, ATTR_SCROLL_BARS), size = ctrl_attr_int(c, ATTR_SCROLL_BAR_SIZE);
-  auto bar = [&](bool vertical, size_t first, size_t count) {
-    double x0 = vertical ? left + width - size : left, y0 = vertical ? top : top + height - size;
-    double length = vertical ? height - ((bars & VAL_HORIZ_SCROLL_BAR) ? size : 0) : width - ((bars & VAL_VERT_SCROLL_BAR) ? size : 0);
-    frame(cr, x0, y0, vertical ? size : length, vertical ? length : size, 0xE0E0E0, grid);
-    double thumb = std::max(8.0, length / std::max<size_t>(1, count)), at = count > 1 ? (length - thumb) * first / (count - 1.0) : 0;
-    if (vertical)
-      frame(cr, x0 + 2, y0 + at, size - 4, thumb, VAL_PANEL_GRAY, VAL_GRAY);
-    else
-      frame(cr, x0 + at, y0 + 2, thumb, size - 4, VAL_PANEL_GRAY, VAL_GRAY);
-  };
-  if (bars & VAL_VERT_SCROLL_BAR) bar(true, static_cast<size_t>(std::max(0, t.firstVisibleRow - 1)), t.rows.size());
-  if (bars & VAL_HORIZ_SCROLL_BAR) bar(false, firstColumn, t.columns.size());
+  // Scroll bars over the cells' far edges, the thumb as long as the share of
+  // the rows or columns that shows (the mouse reads the same geometry).
+  TableScrollBars bars = table_scroll_bars(c);
+  if (bars.vertical) {
+    double x0 = left + width - bars.size;
+    frame(cr, x0, top, bars.size, bars.rows.length, 0xE0E0E0, grid);
+    frame(cr, x0 + 2, top + bars.rows.thumbAt, bars.size - 4, bars.rows.thumbLength, VAL_PANEL_GRAY, VAL_GRAY);
+  }
+  if (bars.horizontal) {
+    double y0 = top + height - bars.size;
+    frame(cr, left, y0, bars.columns.length, bars.size, 0xE0E0E0, grid);
+    frame(cr, left + bars.columns.thumbAt, y0 + 2, bars.columns.thumbLength, bars.size - 4, VAL_PANEL_GRAY, VAL_GRAY);
+  }
   cairo_restore(cr);
 }
 

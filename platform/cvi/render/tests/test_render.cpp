@@ -410,6 +410,39 @@ TEST_F(RenderTest, TableScrolledAcrossShowsItsLaterColumns) {
   EXPECT_NE(png.at(150, 118), colours[0]);  // the horizontal scroll bar, not cells
 }
 
+// The thumb is drawn where the mouse takes it: 10 rows of which 5 fit a
+// 150 px table, the third row first; the 133 px bar shows a 66.5 px thumb
+// 2 * 13.3 px down, and a press in its middle drags rather than pages.
+TEST_F(RenderTest, TableScrollBarThumbStandsWhereTheMouseTakesIt) {
+  int table = NewCtrl(panel, CTRL_TABLE, "", 20, 30);
+  SetCtrlAttribute(panel, table, ATTR_WIDTH, 300);
+  SetCtrlAttribute(panel, table, ATTR_HEIGHT, 150);
+  InsertTableColumns(panel, table, -1, 3, VAL_CELL_STRING);
+  InsertTableRows(panel, table, -1, 10, VAL_CELL_STRING);
+  ASSERT_EQ(SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, 3), 0);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, table, dir.file("table.png").c_str()), 0);
+  Png png(dir.file("table.png"));
+  ASSERT_TRUE(png.ok());
+  const int track = 0xE0E0E0, x = 300 - 8;
+  EXPECT_EQ(png.at(x, 20), track);
+  EXPECT_EQ(png.at(x, 30), VAL_PANEL_GRAY);
+  EXPECT_EQ(png.at(x, 90), VAL_PANEL_GRAY);
+  EXPECT_EQ(png.at(x, 100), track);
+  // Five columns, three fit: the 283 px horizontal bar's thumb is 169.8 px.
+  InsertTableColumns(panel, table, -1, 2, VAL_CELL_STRING);
+  ASSERT_EQ(cvi_render_ctrl_png(panel, table, dir.file("table2.png").c_str()), 0);
+  Png across(dir.file("table2.png"));
+  ASSERT_TRUE(across.ok());
+  EXPECT_EQ(across.at(160, 150 - 8), VAL_PANEL_GRAY);
+  EXPECT_EQ(across.at(180, 150 - 8), track);
+  DisplayPanel(panel);
+  ASSERT_EQ(cvi_test_table_press(panel, table, 20 + 60, 30 + x), 0);
+  ASSERT_EQ(cvi_test_table_release(panel, table, 20 + 60, 30 + x), 0);
+  int first = 0;
+  GetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, &first);
+  EXPECT_EQ(first, 3);
+}
+
 TEST_F(RenderTest, LogAxesShowMinorGridLines) {
   SetCtrlAttribute(panel, graph, ATTR_GRID_COLOR, 0x808080);
   SetCtrlAttribute(panel, graph, ATTR_YMAP_MODE, VAL_LOG);
