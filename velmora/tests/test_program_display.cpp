@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -73,7 +74,8 @@ class ProgramDisplay : public ::testing::Test {
       if (entry.is_regular_file() && entry.path().filename() != "Makefile" && entry.path().extension() != ".cmake" &&
           entry.path().extension() != ".a")
         fs::copy_file(entry.path(), folder / entry.path().filename());
-    fs::copy(fs::path(VELMORA_DIR) / "message", folder / "message", fs::copy_options::recursive);
+    for (const char *sub : {"message", "vdf_31"})
+      fs::copy(fs::path(VELMORA_DIR) / sub, folder / sub, fs::copy_options::recursive);
     fs::create_directory(folder / "model");
   }
   void TearDown() override {
@@ -126,6 +128,26 @@ class ProgramDisplay : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return main;
   }
+  // Clicks the menu bar of the window at x and waits for the menu to open:
+  // the new window wider than 100 pixels, 0 when none showed.
+  unsigned long open_menu(unsigned long window, int x, int *width) {
+    std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out;
+    click(window, 11, x);
+    for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
+      std::istringstream ids(run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out);
+      for (std::string id; std::getline(ids, id);) {
+        if (before.find(id) != std::string::npos) continue;
+        ToolResult g = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, kToolSeconds, nullptr);
+        const char *w = std::strstr(g.out.c_str(), "WIDTH=");
+        if (w && std::atoi(w + 6) > 100) {
+          *width = std::atoi(w + 6);
+          return std::stoul(id);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
   // A screenshot of the window, read back.
   Pixels snap(unsigned long window, const std::string &name) {
     shoot(window, name);
@@ -176,20 +198,8 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
 
   // Options > Stations ...: the items of the open menu are rows of equal
   // height; "Stations ..." is the 16th of them.
-  std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out;
-  click(main, 11, 442);
-  unsigned long menu = 0;
   int menuWidth = 0;
-  for (auto t0 = std::chrono::steady_clock::now(); !menu && seconds_since(t0) < kPatience;) {
-    std::istringstream ids(run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out);
-    for (std::string id; std::getline(ids, id);) {
-      if (before.find(id) != std::string::npos) continue;
-      ToolResult g = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, kToolSeconds, nullptr);
-      const char *w = std::strstr(g.out.c_str(), "WIDTH=");
-      if (w && std::atoi(w + 6) > 100) menu = std::stoul(id), menuWidth = std::atoi(w + 6);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  unsigned long menu = open_menu(main, 442, &menuWidth);
   ASSERT_NE(menu, 0u) << "the Options menu did not open";
   click(menu, 8 + 30 * 15 + 15, menuWidth / 2);
   unsigned long stations = find_window("^Stations$", kPatience, nullptr);
@@ -266,6 +276,89 @@ TEST_F(ProgramDisplay, ToolBarButtonsShowTheirPicturesAndTips) {
     tip = snap(main, "tool-bar-after").count(kTip);
   }
   EXPECT_EQ(tip, 0) << "the tip stayed after the mouse left";
+}
+
+// The first horizontal run of at least `least` pixels of one colour, row by
+// row from the top: false when there is none.
+// Pixels of the rectangle dark enough to be text (anti-aliased, so not all black).
+long dark_pixels(const Pixels &px, int top, int left, int bottom, int right) {
+  long n = 0;
+  for (int y = std::max(0, top); y < std::min(px.height, bottom); y++)
+    for (int x = std::max(0, left); x < std::min(px.width, right); x++) {
+      unsigned c = px.at(x, y);
+      n += ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80;
+    }
+  return n;
+}
+
+bool find_run(const Pixels &px, unsigned colour, int least, int *x, int *y, int *length) {
+  for (int row = 0; row < px.height; row++)
+    for (int col = 0; col < px.width;) {
+      int end = col;
+      while (end < px.width && px.at(end, row) == colour) end++;
+      if (end - col >= least) {
+        *x = col, *y = row, *length = end - col;
+        return true;
+      }
+      col = end + 1;
+    }
+  return false;
+}
+
+// File > New definition: the default definition the installation ships
+// ("vdf_31/euro.vdf") opens in the settings editor, a child window inside
+// the main window. Its picture is checked against the panel file: 560 x 470
+// ("vlm695.uir" panel 14) below a 22-pixel navy title bar, the buttons
+// (25 pixels high, black outlines) and the description table where the file
+// places them, the definition's description in the table.
+TEST_F(ProgramDisplay, NewDefinitionOpensTheSettingsEditorOnTheShippedDefaultDefinition) {
+  const unsigned kTitleBar = 0x000080, kPanel = 0xC0C0C0, kTrack = 0xE0E0E0, kBlack = 0x000000, kWhite = 0xFFFFFF;
+  unsigned long main = start_to_main_window();
+  ASSERT_NE(main, 0u) << "the main window did not show";
+  int menuWidth = 0;
+  unsigned long menu = open_menu(main, 20, &menuWidth);
+  ASSERT_NE(menu, 0u) << "the File menu did not open";
+  click(menu, 8 + 15, menuWidth / 2);  // "New definition", its first item
+
+  Pixels shot;
+  int x = 0, y = 0, length = 0;
+  bool shown = false;
+  for (auto t0 = std::chrono::steady_clock::now(); !shown && seconds_since(t0) < kPatience;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shot = snap(main, "settings-editor");
+    shown = shot.width > 0 && find_run(shot, kTitleBar, 400, &x, &y, &length);
+  }
+  ASSERT_TRUE(shown) << "no settings editor in the main window; " << read_file(folder / "stderr.txt");
+  EXPECT_EQ(length, 560) << "the title bar spans the panel's width";
+  const int left = x, top = y + 22;  // the editor's client area in the window
+  ASSERT_LE(left + 560, shot.width);
+  ASSERT_LE(top + 470, shot.height);
+  EXPECT_GT(shot.count(kWhite, y, left, top, left + 560), 30) << "the title's text";
+  // An empty part of the panel: its background only.
+  EXPECT_EQ(shot.count(kPanel, top + 30, left + 330, top + 150, left + 540), 210 * 120);
+
+  // Buttons with their labels: Initialise (left 20), Print (300), Close (440), 100 wide, at top 420.
+  for (int buttonLeft : {20, 300, 440}) {
+    EXPECT_GE(shot.count(kBlack, top + 420, left + buttonLeft, top + 421, left + buttonLeft + 100), 98) << buttonLeft;
+    EXPECT_GE(shot.count(kBlack, top + 444, left + buttonLeft, top + 445, left + buttonLeft + 100), 98) << buttonLeft;
+    EXPECT_GT(dark_pixels(shot, top + 422, left + buttonLeft + 2, top + 443, left + buttonLeft + 98), 40)
+        << "the label of the button at " << buttonLeft;
+  }
+  // The settings buttons down the left: Hardware at top 130, 130 wide.
+  EXPECT_GE(shot.count(kBlack, top + 130, left + 20, top + 131, left + 150), 128);
+
+  // The description table (top 240, left 20, 520 x 170): ten rows of 20
+  // pixels below 20 pixels of column labels, of which 133 pixels show six,
+  // so its vertical bar (x 523 .. 539, 153 pixels) holds a thumb 6/10 of it
+  // long at the top, and the rest is track.
+  EXPECT_GT(shot.count(kPanel, top + 245, left + 527, top + 325, left + 536), 9 * 70) << "the thumb at the top";
+  EXPECT_GT(shot.count(kTrack, top + 340, left + 527, top + 390, left + 536), 9 * 45) << "the track below it";
+  EXPECT_EQ(shot.count(kPanel, top + 340, left + 527, top + 390, left + 536), 0);
+  // The definition's description: labels in the first column of rows 1 to 5,
+  // the remark's text beside the fifth; row 1 has no text.
+  EXPECT_GT(dark_pixels(shot, top + 260 + 80, left + 60, top + 260 + 100, left + 140), 40) << "the label Remark";
+  EXPECT_GT(dark_pixels(shot, top + 260 + 80, left + 142, top + 260 + 100, left + 218), 40) << "the remark's text";
+  EXPECT_EQ(dark_pixels(shot, top + 262, left + 142, top + 278, left + 218), 0) << "no location given";
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 # Writes the definition templates "ini7100.def" (program types 1 and 4) and
 # "ini7140.def" (program type 2): every key the program reads or writes,
-# with its number of values and its default. Run it after changing the
-# tables below; the templates are installation data kept in the tree.
+# with its number of values and its default. Beside them it writes the
+# default definitions that "New definition" starts from: "euro.vdf" in the
+# folders "vdf_31" (types 1 and 4) and "vdf_34" (type 2), the template's
+# European defaults (230 V, 50 Hz, the EN 50160 limits) under their own
+# description, and "def-file.ini", the list the default-definition chooser
+# offers. Run it after changing the tables below; the templates are
+# installation data kept in the tree.
 import os
 
 OFF = "1000000000.000000"
@@ -24,10 +29,10 @@ def sensors(first):
     return [("CHSensortype%d" % (i + 1), '"%s %s 1.000000"' % (n, first)) for i, n in enumerate(names)]
 
 
-def template(device_type, sensor_range):
+def template(device_type, sensor_range, description="Default"):
     sections = [
         ("[General]", [
-            ("description", '"Default"'),
+            ("description", '"%s"' % description),
             ("version", '""'),
             ("DeviceType", [str(device_type)]),
             ("MeasureVersion", ["0"]),
@@ -191,15 +196,31 @@ def template(device_type, sensor_range):
         ]),
     ]
     out = []
+    first = {}
     for head, keys in sections:
         out.append(head)
         for key, values in keys:
+            # A definition file is laid out as the program writes it: a key
+            # the template names twice ("RuMittfreq") carries the values of
+            # its first entry both times, as the program reads them.
+            if description != "Default":
+                values = first.setdefault(key, values)
             out.append(key)
             out.extend([values] if isinstance(values, str) else values)
     return "\r\n".join(out) + "\r\n"
 
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "config")
-for name, device_type, sensor_range in (("ini7100.def", 4, "AUTO"), ("ini7140.def", 1, "---")):
+# The description in the settings editor's stored form: rows "label@text",
+# the labels the editor offers for a new definition, one line each (a quoted
+# value spans lines in a definition file).
+EUROPE = "\r\n".join(["Location@", "Feeder@", "Customer@", "Operator@",
+                      "Remark@Europe: 230 V, 50 Hz, EN 50160 limits"])
+for name, folder, device_type, sensor_range in (("ini7100.def", "vdf_31", 4, "AUTO"), ("ini7140.def", "vdf_34", 1, "---")):
     with open(os.path.join(here, name), "w", newline="") as f:
         f.write(template(device_type, sensor_range))
+    os.makedirs(os.path.join(here, folder), exist_ok=True)
+    with open(os.path.join(here, folder, "euro.vdf"), "w", newline="") as f:
+        f.write(template(device_type, sensor_range, EUROPE))
+with open(os.path.join(here, "def-file.ini"), "w", newline="") as f:
+    f.write("[Europe]\r\nname=Europe 230 V 50 Hz\r\nfile=euro.vdf\r\n")

@@ -284,6 +284,43 @@ TEST_F(DisplayTest, ATableCellIsEditedInPlace) {
   EXPECT_EQ(v, 4.25) << "Escape drops the edit";
 }
 
+// A 300 x 150 table of 10 rows and 5 columns: five rows and three columns
+// fit, so both 17-pixel bars have something to move. The vertical bar runs
+// 133 pixels down the right edge, its thumb 66.5 long; the horizontal one
+// 283 pixels along the bottom, its thumb 169.8 long.
+TEST_F(DisplayTest, ATablesScrollBarsPageAndDragItsRowsAndColumns) {
+  show("Table scroll test");
+  const int top = 250, left = 20, barX = left + 300 - 8, barY = top + 150 - 8;
+  SetCtrlAttribute(panel, table, ATTR_WIDTH, 300);
+  SetCtrlAttribute(panel, table, ATTR_HEIGHT, 150);
+  ASSERT_EQ(InsertTableColumns(panel, table, -1, 5, VAL_CELL_NUMERIC), 0);
+  ASSERT_EQ(InsertTableRows(panel, table, -1, 10, VAL_CELL_NUMERIC), 0);
+  pump_until([] { return false; }, 0.2);
+  auto attr = [&](int attribute) { int v = -1; GetCtrlAttribute(panel, table, attribute, &v); return v; };
+
+  click(top + 120, barX);  // below the thumb: a page of five rows
+  EXPECT_TRUE(pump_until([&] { return attr(ATTR_FIRST_VISIBLE_ROW) == 6; })) << attr(ATTR_FIRST_VISIBLE_ROW);
+  // The thumb, now at the bottom, dragged above the table: the first rows.
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top + 100),
+                     "mousedown", "1"}), 0);
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top - 40)}), 0);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(pump_until([&] { return attr(ATTR_FIRST_VISIBLE_ROW) == 1; })) << attr(ATTR_FIRST_VISIBLE_ROW);
+  click(barY, left + 250);  // right of the thumb: a page of three, held at the last columns
+  EXPECT_TRUE(pump_until([&] { return attr(ATTR_FIRST_VISIBLE_COLUMN) == 3; })) << attr(ATTR_FIRST_VISIBLE_COLUMN);
+
+  // What the window shows: each thumb (panel grey) where its bar now stands.
+  std::string shot = shots_dir() + "/display-test-table-scroll.png";
+  pump_until([] { return false; }, 0.3);
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status, 0);
+  Pixels px = read_png(shot);
+  ASSERT_GT(px.width, 0);
+  EXPECT_GT(px.count(VAL_PANEL_GRAY, top + 2, barX - 4, top + 64, barX + 4), 200) << "the row thumb at the top";
+  EXPECT_EQ(px.count(VAL_PANEL_GRAY, top + 70, barX - 4, top + 130, barX + 4), 0) << "and not below";
+  EXPECT_GT(px.count(VAL_PANEL_GRAY, barY - 4, left + 120, barY + 4, left + 280), 500) << "the column thumb at the right";
+  EXPECT_EQ(px.count(VAL_PANEL_GRAY, barY - 4, left + 5, barY + 4, left + 110), 0) << "and not at the left";
+}
+
 TEST_F(DisplayTest, AConfirmPopupAnsweredNoByAClickTakesNo) {
   show("Confirm owner");
   int answer = -1;
