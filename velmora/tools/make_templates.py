@@ -29,10 +29,12 @@ def sensors(first):
     return [("CHSensortype%d" % (i + 1), '"%s %s 1.000000"' % (n, first)) for i, n in enumerate(names)]
 
 
-def template(device_type, sensor_range, description="Default"):
+# The template itself (description None), or a definition of its defaults
+# under the description given.
+def template(device_type, sensor_range, description=None):
     sections = [
         ("[General]", [
-            ("description", '"%s"' % description),
+            ("description", '"%s"' % ("Default" if description is None else description)),
             ("version", '""'),
             ("DeviceType", [str(device_type)]),
             ("MeasureVersion", ["0"]),
@@ -203,7 +205,7 @@ def template(device_type, sensor_range, description="Default"):
             # A definition file is laid out as the program writes it: a key
             # the template names twice ("RuMittfreq") carries the values of
             # its first entry both times, as the program reads them.
-            if description != "Default":
+            if description is not None:
                 values = first.setdefault(key, values)
             out.append(key)
             out.extend([values] if isinstance(values, str) else values)
