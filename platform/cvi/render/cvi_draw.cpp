@@ -173,7 +173,12 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
         std::string text = edited ? t.editText : cell_text(cell);
         TextAlign align = cell.justify == VAL_RIGHT_JUSTIFIED ? AlignRight : cell.justify == VAL_CENTER_JUSTIFIED ? AlignCenter : AlignLeft;
         double tx = align == AlignLeft ? x + 3 : align == AlignCenter ? x + w / 2.0 : x + w - 3;
+        // A text longer than its cell is cut at the cell's edges.
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_clip(cr);
         draw_text(p, tx, y + (h - 14) / 2.0, text, "Sans", 11, false, cell.dimmed ? VAL_GRAY : cell.textColor, align);
+        cairo_restore(cr);
       }
       x += w;
     }

@@ -443,6 +443,27 @@ TEST_F(RenderTest, TableScrollBarThumbStandsWhereTheMouseTakesIt) {
   EXPECT_EQ(first, 3);
 }
 
+// A text longer than its 80-pixel cell stops at the cell's edge: in the last
+// column (x 120 .. 199 of the control) it would run on over the table's
+// yellow background beyond (x 200 .. 282, left of the scroll bar).
+TEST_F(RenderTest, TableCellTextStopsAtItsCell) {
+  int table = NewCtrl(panel, CTRL_TABLE, "", 20, 30);
+  InsertTableColumns(panel, table, -1, 2, VAL_CELL_STRING);
+  InsertTableRows(panel, table, -1, 1, VAL_CELL_STRING);
+  SetCtrlAttribute(panel, table, ATTR_TABLE_BGCOLOR, YELLOW);
+  SetTableCellVal(panel, table, MakePoint(2, 1), "WWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+  ASSERT_EQ(cvi_render_ctrl_png(panel, table, dir.file("long.png").c_str()), 0);
+  Png png(dir.file("long.png"));
+  ASSERT_TRUE(png.ok());
+  int dark = 0, other = 0;
+  for (int y = 20 + 2; y < 20 + 18; y++) {
+    for (int x = 120 + 10; x < 120 + 78; x++) dark += (png.at(x, y) & 0x808080) == 0;
+    for (int x = 200 + 2; x < 280; x++) other += png.at(x, y) != YELLOW;
+  }
+  EXPECT_GT(dark, 50) << "the text shows in its own cell";
+  EXPECT_EQ(other, 0) << "and not beyond it";
+}
+
 TEST_F(RenderTest, LogAxesShowMinorGridLines) {
   SetCtrlAttribute(panel, graph, ATTR_GRID_COLOR, 0x808080);
   SetCtrlAttribute(panel, graph, ATTR_YMAP_MODE, VAL_LOG);
