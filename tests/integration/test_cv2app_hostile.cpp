@@ -2,7 +2,8 @@
 // daemon's simulated recorder, each case bounded to a few seconds: clients
 // that trickle their requests from one address are refused past its share
 // of the connections or cut at the request deadline, while the
-// administrator is answered; repeated wrong secrets are answered later and
+// administrator is answered; a document past the memory budget of the
+// requests in flight is refused; repeated wrong secrets are answered later and
 // later and logged once per burst, an unknown user like a known one; names
 // too long for the file system's data file names are refused by the
 // command that carries them, before anything is stored or started; a
@@ -71,10 +72,12 @@ protected:
         options.file_storage = true;
         options.share_simulator = true;
         // An installed recorder's connection count; the deadline is short
-        // so that a case ends in seconds.
+        // so that a case ends in seconds, the memory budget small so that
+        // one document can pass it.
         options.servers[0].connections = 64;
         options.limits = "<command_set><request_deadline>" + std::to_string(DeadlineMs) +
-                         "</request_deadline></command_set>";
+                         "</request_deadline><memory_budget>" + std::to_string(BudgetBytes) +
+                         "</memory_budget></command_set>";
         App = std::make_unique<Cv2appProcess>(Daemon.get(), options);
         ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
     }
@@ -108,6 +111,7 @@ protected:
     }
 
     static constexpr int DeadlineMs = 1500;
+    static constexpr std::size_t BudgetBytes = 4 * 1024 * 1024;
     std::unique_ptr<DaemonProcess> Daemon;
     std::unique_ptr<Cv2appProcess> App;
 };
@@ -298,6 +302,21 @@ TEST_F(Cv2appHostile, NamesTooLongForADataFileAreRefusedAndOneThatJustFitsRecord
     EXPECT_GE(values.size(), 20u) << reply.text.substr(0, 3000);
     for (double value : values)
         EXPECT_NEAR(value, 230.0, 230 * 2e-5);
+}
+
+TEST_F(Cv2appHostile, ADocumentPastTheMemoryBudgetIsRefusedAndTheServerGoesOn)
+{
+    // More than every request in flight may hold together: it waits for
+    // room until its deadline, then gets the clear refusal, never run.
+    const std::string large = AsAdministrator("<command type='get_status'/><!--" +
+                                              std::string(BudgetBytes + 64 * 1024, 'c') + "-->");
+    Cv2appReply reply = App->send(large, 0, "127.0.0.1", 60000);
+    EXPECT_EQ(reply.text, "command set refused: requests in flight hold limits/command_set/memory_budget (" +
+                              std::to_string(BudgetBytes) + " bytes); try again later");
+    // Its room is back: the administrator is served.
+    reply = Send("<command type='get_status'/>");
+    EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+    EXPECT_TRUE(App->log_contains("Request from 127.0.0.1 refused: no room within limits/command_set/memory_budget"));
 }
 
 TEST_F(Cv2appHostile, ADocumentNestedTooDeepIsRefusedAndTheServerGoesOn)

@@ -1,10 +1,12 @@
 // The protocol and the command set: the reply envelope, the order of
 // execution, unknown types, documents that are not accepted, the byte
-// buffer, the peer address and the trusted identity.
+// buffer, the peer address, the trusted identity, and a large document read
+// where it stands.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "TAllocationCount.h"
 #include "TProbeCommands.h"
 #include "TProtocolFixture.h"
 #include "configuration/TConfiguration.h"
@@ -194,6 +196,26 @@ TEST(CommandSetLimits, DefaultsHoldWhatThePcSends)
     TCommandSetLimits limits;
     EXPECT_EQ(limits.MaxBytes, 32ull * 1024 * 1024);
     EXPECT_EQ(limits.MaxCommands, 256u);
+}
+
+TEST_F(CommandSet, ALargeDocumentIsParsedWhereItStandsWithoutACopy)
+{
+    // 8 MiB of a comment the parser passes over: read where it stands, the
+    // request is held once while parsed, so nothing the protocol allocates
+    // comes near its size (a copy for the parser held it twice).
+    const std::string document =
+        AsAdministrator("<!--" + std::string(8 * 1024 * 1024, 'c') + "--><command type='get_user_list'/>");
+    bool result = false;
+    std::string reply;
+    std::size_t largest = 0;
+    {
+        TAllocationCount count;
+        reply = Run(document, &result);
+        largest = count.Largest();
+    }
+    EXPECT_TRUE(result) << reply.substr(0, 500);
+    EXPECT_NE(reply.find("<name>chief</name>"), std::string::npos) << reply.substr(0, 500);
+    EXPECT_LT(largest, document.size() / 8);
 }
 
 TEST_F(CommandSet, TheProtocolParsesAgainAfterAnErrorAndStartsEachDocumentClean)
