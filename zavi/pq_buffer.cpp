@@ -135,6 +135,8 @@ static void free_ringbuf(ringbuf_t *rb)
     pqlist_del(&rb->list_all2.head);
     free(rb->usrdata);
     free(rb->data);
+    free(rb->live);
+    free(rb->live_stats);
     free(rb);
 }
 
@@ -335,12 +337,60 @@ static void reader_update(capability_t *c, const ringbuf_t *rb, int wptr0, int a
     }
 }
 
+/* Bumped by every change of a reader list or of a reader's isDummy; a
+ * ring whose gathered readers are older gathers them again. Starts at 1 so
+ * that a fresh ring (generation 0) gathers first. */
+static unsigned readers_gen = 1;
+
+void buf_readers_changed(void)
+{
+    readers_gen += 1;
+    if (readers_gen == 0)
+        readers_gen = 1;
+}
+
+unsigned buf_readers_generation(void)
+{
+    return readers_gen;
+}
+
+/* Gathers the ring's live readers; false when memory ran out (the caller
+ * then walks the list itself). */
+static bool gather_live(ringbuf_t *rb)
+{
+    int n = 0;
+    pqlist_head_t *pos, *next;
+    pqlist_for_each_safe (pos, next, &rb->pqlist_cap)
+        if (!pqlist_entry(pos, capability_t, pqlist_cap)->isDummy)
+            n += 1;
+    if (n > rb->live_room) {
+        void *more = realloc(rb->live, static_cast<size_t>(n) * sizeof *rb->live);
+        if (more == nullptr)
+            return false;
+        rb->live = static_cast<capability_t **>(more);
+        rb->live_room = n;
+    }
+    rb->n_live = 0;
+    pqlist_for_each_safe (pos, next, &rb->pqlist_cap) {
+        capability_t *c = pqlist_entry(pos, capability_t, pqlist_cap);
+        if (!c->isDummy)
+            rb->live[rb->n_live++] = c;
+    }
+    rb->live_gen = readers_gen;
+    return true;
+}
+
 /* The readers' bookkeeping for the values appended since the write
- * position was wptr0: one walk over the readers for all of them. */
+ * position was wptr0: one walk over the live readers for all of them. */
 static void buf_update_since(ringbuf_t *rb, int wptr0, int appended)
 {
     if (appended <= 0)
         return;
+    if (rb->live_gen == readers_gen || gather_live(rb)) {
+        for (int i = 0; i < rb->n_live; i++)
+            reader_update(rb->live[i], rb, wptr0, appended);
+        return;
+    }
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe (pos, n, &rb->pqlist_cap) {
         capability_t *c = pqlist_entry(pos, capability_t, pqlist_cap);

@@ -45,6 +45,18 @@ typedef struct ringbuf {
     void *usrdata; /* the producing stage's state, freed with the buffer */
     bool free_suppress_next;
     int n_group;
+    /* The readers that take bookkeeping (not dummies), gathered from
+     * pqlist_cap when the reader lists last changed: a ring can carry many
+     * dummies, and walking them for every stored value cost more than the
+     * bookkeeping itself. */
+    capability_t **live;
+    int n_live, live_room;
+    unsigned live_gen;
+    /* Likewise the statistics that take each stored value (a harmonic
+     * group's own entry takes none: its members do). */
+    struct pqstat **live_stats;
+    int n_live_stats, live_stats_room;
+    unsigned live_stats_gen;
 } ringbuf_t;
 
 #define REALLOC_ADD 0
@@ -58,6 +70,14 @@ int buf_realloc(int mode, capability_t *c);
  * signalling slot is taken by another frequency. */
 int get_ringbuf(const capability_spec_t *spec, ringbuf_t **rb);
 int set_ringbuf(const capability_spec_t *spec, ringbuf_t *rb);
+
+/* To be called whenever a capability joins or leaves a ring's reader list
+ * or its isDummy changes, and whenever a statistic joins or leaves a ring's
+ * statistics list or becomes or stops being a harmonic group: the rings
+ * gather their live readers and statistics again. */
+void buf_readers_changed(void);
+/* The ring's current readers generation, for the statistics' gathering. */
+unsigned buf_readers_generation(void);
 
 void buf_adddata(ringbuf_t *rb, data_t v, bool flag_upd);
 /* A ring's set-up hook gives it zeroed working data of this size: -1 when

@@ -733,6 +733,7 @@ int cap_register(capability_spec_t *spec, uint32_t *id, capability_t *parent)
     c->lost = 0;
     pqlist_add_tail(&c->pqlist_cap, &c->rb->pqlist_cap);
     c->isDummy = parent != nullptr;
+    buf_readers_changed();
     cap_no_ns(&c->cs, &c->no_ns);
     c->id = zavi_status.id_cnt++;
     c->hash.id = c->id;
@@ -741,6 +742,7 @@ int cap_register(capability_spec_t *spec, uint32_t *id, capability_t *parent)
     if (r != 0) {
         quantity_unregister(&c->cs);
         pqlist_del(&c->pqlist_cap);
+        buf_readers_changed();
         buf_realloc(REALLOC_DEL, c);
         free(c);
         zavi_status.id_cnt -= 1;
@@ -771,6 +773,7 @@ int do_release_capability(capability_t *c)
     pqlist_del(&c->pqlist_read);
     pqlist_del(&c->pqlist_child);
     pqlist_del(&c->pqlist_cap);
+    buf_readers_changed();
     buf_realloc(REALLOC_DEL, c);
     quantity_unregister(&c->cs);
     idhash_remove(&c->hash);

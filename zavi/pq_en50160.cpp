@@ -137,6 +137,7 @@ static int create_capability(const capability_spec_t *cs, int n_group, capabilit
     c->rptr = c->rb->wptr;
     c->empty = true;
     pqlist_add_tail(&c->pqlist_cap, &c->rb->pqlist_cap);
+    buf_readers_changed();
     cap_no_ns(&c->cs, &c->no_ns);
     *out = c;
     return 0;
@@ -162,6 +163,7 @@ static void undo_capability(capability_t *c)
     pqlist_for_each_safe(pos, n, &c->pqlist_parent)
         do_release_capability(pqlist_entry(pos, capability_t, pqlist_child));
     pqlist_del(&c->pqlist_cap);
+    buf_readers_changed();
     buf_realloc(REALLOC_DEL, c);
     free(c);
 }
@@ -241,6 +243,7 @@ int stat_register(capability_spec_t *cs, uint32_t *id, void *stat1)
     idhash_insert(&caphash, &c->hash);
     *id = c->id;
     pqlist_add_tail(&s->pqlist_stat, &src->rb->pqlist_stat);
+    buf_readers_changed();
     pqlist_add_tail(&s->pqlist_all, s->use_3s ? &pqlist_stat_3s : s->use_10s ? &pqlist_stat_10s : &pqlist_stat_all);
     zavi_status.usage += 1;
     if (group) {
@@ -267,6 +270,7 @@ int stat_release(uint32_t id)
     stat_t *s = static_cast<stat_t *>(c->rb->usrdata);
     stat_unregister_harm_group(s);
     pqlist_del(&s->pqlist_stat);
+    buf_readers_changed();
     pqlist_del(&s->pqlist_all);
     pqlist_del(&s->pqlist_link_check);
     c->rb->usrdata = nullptr;
@@ -339,39 +343,74 @@ static void take(stat_t *s, double v, timestamp_t t)
     s->initialised = true;
 }
 
+/* Gathers the statistics of the ring that take its values; false when
+ * memory ran out (stat_update then walks the list itself). */
+static bool gather_live_stats(ringbuf_t *rb)
+{
+    int n = 0;
+    pqlist_head_t *pos, *next;
+    pqlist_for_each_safe(pos, next, &rb->pqlist_stat)
+        if (pqlist_entry(pos, stat_t, pqlist_stat)->n_stat_harm_group == 0)
+            n += 1;
+    if (n > rb->live_stats_room) {
+        void *more = realloc(rb->live_stats, static_cast<size_t>(n) * sizeof *rb->live_stats);
+        if (more == nullptr)
+            return false;
+        rb->live_stats = static_cast<stat_t **>(more);
+        rb->live_stats_room = n;
+    }
+    rb->n_live_stats = 0;
+    pqlist_for_each_safe(pos, next, &rb->pqlist_stat) {
+        stat_t *s = pqlist_entry(pos, stat_t, pqlist_stat);
+        if (s->n_stat_harm_group == 0)
+            rb->live_stats[rb->n_live_stats++] = s;
+    }
+    rb->live_stats_gen = buf_readers_generation();
+    return true;
+}
+
+static void stat_take_current(stat_t *s, ringbuf_t *rb, const data_t *cur)
+{
+    if (s->writeHalf && (cur->status & ST_HALF_START))
+        return;
+    if (cur->status & zavi_status.flagging_mask) {
+        if (!(s->flags & STATF_FLAGGED))
+            return;
+        s->flagged = true;
+    }
+    double v = cur->value;
+    if (s->flags & STATF_DIFF) {
+        data_t p;
+        if (buf_getdata(1, rb, rb->wptr, &p) != 0)
+            return;
+        s->status |= p.status;
+        double pv = p.value;
+        if (s->flags & STATF_X10000) {
+            v *= 10000.0;
+            pv *= 10000.0;
+        }
+        if (s->flags & STATF_SQUARES) {
+            v = signed_root(v);
+            pv = signed_root(pv);
+        }
+        v -= pv;
+    }
+    s->status |= cur->status;
+    take(s, v, cur->time);
+}
+
 void stat_update(ringbuf_t *rb)
 {
     const data_t *cur = &rb->data[rb->wptr];
+    if (rb->live_stats_gen == buf_readers_generation() || gather_live_stats(rb)) {
+        for (int i = 0; i < rb->n_live_stats; i++)
+            stat_take_current(rb->live_stats[i], rb, cur);
+        return;
+    }
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, &rb->pqlist_stat) {
         stat_t *s = pqlist_entry(pos, stat_t, pqlist_stat);
-        if (s->n_stat_harm_group > 0)
-            continue;
-        if (s->writeHalf && (cur->status & ST_HALF_START))
-            continue;
-        if (cur->status & zavi_status.flagging_mask) {
-            if (!(s->flags & STATF_FLAGGED))
-                continue;
-            s->flagged = true;
-        }
-        double v = cur->value;
-        if (s->flags & STATF_DIFF) {
-            data_t p;
-            if (buf_getdata(1, rb, rb->wptr, &p) != 0)
-                continue;
-            s->status |= p.status;
-            double pv = p.value;
-            if (s->flags & STATF_X10000) {
-                v *= 10000.0;
-                pv *= 10000.0;
-            }
-            if (s->flags & STATF_SQUARES) {
-                v = signed_root(v);
-                pv = signed_root(pv);
-            }
-            v -= pv;
-        }
-        s->status |= cur->status;
-        take(s, v, cur->time);
+        if (s->n_stat_harm_group == 0)
+            stat_take_current(s, rb, cur);
     }
 }

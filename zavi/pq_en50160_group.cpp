@@ -14,6 +14,7 @@ int stat_set_dummy(int dummy, const stat_t *stat)
     if (c == nullptr)
         return PQ_ERR_FAILED;
     c->isDummy = dummy != 0;
+    buf_readers_changed();
     return 0;
 }
 
@@ -74,6 +75,7 @@ int stat_register_harm_group(const capability_spec_t *cs, stat_t *stat)
     }
     stat->stat_harm_group = members;
     stat->n_stat_harm_group = n;
+    buf_readers_changed();
     return 0;
 }
 
@@ -81,6 +83,7 @@ int stat_unregister_harm_group(stat_t *stat)
 {
     int n = stat->n_stat_harm_group;
     stat->n_stat_harm_group = 0;
+    buf_readers_changed();
     if (stat->stat_harm_group)
         release_members(stat->stat_harm_group, n);
     return 0;

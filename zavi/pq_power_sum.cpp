@@ -203,6 +203,7 @@ int p_sum_register(capability_spec_t *cs, uint32_t *id)
     c->empty = true;
     c->lost = 0;
     pqlist_add_tail(&c->pqlist_cap, &c->rb->pqlist_cap);
+    buf_readers_changed();
     cap_no_ns(&c->cs, &c->no_ns);
     c->id = zavi_status.id_cnt++;
     c->hash.id = c->id;
@@ -212,6 +213,7 @@ int p_sum_register(capability_spec_t *cs, uint32_t *id)
         release_children(c);
         cap_free_unregister(cs);
         pqlist_del(&c->pqlist_cap);
+        buf_readers_changed();
         if (fresh)
             free_user_data(cs->cap, c->rb);
         else

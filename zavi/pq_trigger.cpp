@@ -258,6 +258,7 @@ static int register_own_capability(trigger_t *t, int code, uint32_t *id)
         return r;
     capability_t *c = cap_find(*id);
     c->isDummy = true; /* a client cannot release it by id */
+    buf_readers_changed();
     return 0;
 }
 

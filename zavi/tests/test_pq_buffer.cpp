@@ -281,6 +281,33 @@ TEST_F(RingBuffer, JoiningReaderGrowsTheRingAndOthersKeepTheirPlace)
     EXPECT_EQ(Values(Read(b, ACC_CONTINUE, 1)), (std::vector<double>{14}));
 }
 
+// Readers that join, leave or turn dummy between values: each remaining one
+// counts exactly the values stored while it read, and a released reader is
+// never touched again (the ring keeps its live readers gathered).
+TEST_F(RingBuffer, ReadersJoiningLeavingAndTurningDummyKeepTheirOwnCounts)
+{
+    uint32_t a = MustRegister(Spec(CAP_RMS_200MS, 0, 5));
+    ringbuf_t *rb = Ring(a);
+    AddTicks(this, rb, 0, 3);
+    uint32_t b = MustRegister(Spec(CAP_RMS_200MS, 0, 5));
+    uint32_t d = MustRegister(Spec(CAP_RMS_200MS, 0, 5));
+    ASSERT_EQ(Ring(b), rb);
+    AddTicks(this, rb, 4, 5);
+    do_release_resource(a);
+    cap_find(d)->isDummy = true;
+    buf_readers_changed();
+    AddTicks(this, rb, 6, 10);
+    uint32_t c = MustRegister(Spec(CAP_RMS_200MS, 0, 5));
+    AddTicks(this, rb, 11, 11);
+    Block fromB = Read(b, ACC_CONTINUE, 5);
+    EXPECT_EQ(fromB.lost, 3);
+    EXPECT_EQ(Values(fromB), (std::vector<double>{7, 8, 9, 10, 11}));
+    EXPECT_EQ(Values(Read(c, ACC_CONTINUE, 1)), (std::vector<double>{11}));
+    const capability_t *dummy = cap_find(d);
+    EXPECT_EQ(dummy->lost, 0);  // no bookkeeping once it turned dummy
+    do_release_capability(cap_find(d));  // a dummy is not released by id
+}
+
 TEST_F(RingBuffer, ShrinkingKeepsTheNewestValuesOfEveryReader)
 {
     uint32_t small = MustRegister(Spec(CAP_RMS_200MS, 0, 5));
