@@ -233,8 +233,14 @@ int stored_entries(InfoBuffer *info, const Record &r, bool loading, int panel) {
   const int time = find(info, "Time"), raw = find(info, "TransData_Tmp");
   const InfoBufferSlot *rawSlot = raw >= 0 ? &info->entries[raw].slots[0] : nullptr;
   const void *block = rawSlot ? rawSlot->data : nullptr;
-  const long blockBytes = block ? static_cast<long>(rawSlot->count) * rawSlot->element_size : 0;
+  long blockBytes = block ? static_cast<long>(rawSlot->count) * rawSlot->element_size : 0;
   const long rowBytes = Transient_RowBytes(gps, gps == kTnGpsMode, r.present);
+  // A downloaded record keeps one GPS-stamped sample row per file record:
+  // its block holds the rows of the records read, whatever element size the
+  // list gives, so a header cannot promise more rows than were stored.
+  const long blockRecords = block ? rawSlot->count : 0;
+  if (loading && gps == kTnGpsMode && blockRecords > 1 && rowBytes > 0 && blockRecords * rowBytes < blockBytes)
+    blockBytes = blockRecords * rowBytes;
   // A block shorter than the rows it announces is refused before anything
   // is read from it.
   if (loading && raw >= 0 && (points < 0 || (points > 0 && (!block || blockBytes < static_cast<long long>(points) * rowBytes)))) {
