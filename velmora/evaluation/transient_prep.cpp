@@ -14,6 +14,7 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "prep_frame.h"
+#include "time_base_offset.h"
 #include "transient_record.h"
 #include "trigger_entries.h"
 #include "trigger_pages.h"
@@ -162,6 +163,19 @@ void free_data(InfoBuffer *info, const char *name) {
   s.count = 0;
 }
 
+// Whether the preparation's window cut a downloaded record: it begins after
+// the record's start second, or its last row read lies within one step of
+// the window's end. Times in program seconds.
+bool cut_by_window(const InfoBuffer *info, const unsigned char *block, long rows, long rowBytes) {
+  if (!block || rows < 2 || rowBytes < 8) return false;
+  uint32_t base = 0;
+  first_value(info, "basetime", &base);
+  const double offset = static_cast<uint32_t>(UNC_TIME_OFFS);
+  const double last = stamp(block + (rows - 1) * rowBytes) + offset;
+  const double step = last - offset - stamp(block + (rows - 2) * rowBytes);
+  return info->span_start > base + offset + 1.0 || last + step > info->span_end;
+}
+
 // Step 2: labels, keys and order numbers from the definition's sensors.
 void stored_channels(Record &r) {
   const bool narrow = messystemflag == 0 || messystemflag == 2 || messystemflag == 4;
@@ -233,8 +247,20 @@ int stored_entries(InfoBuffer *info, const Record &r, bool loading, int panel) {
   const int time = find(info, "Time"), raw = find(info, "TransData_Tmp");
   const InfoBufferSlot *rawSlot = raw >= 0 ? &info->entries[raw].slots[0] : nullptr;
   const void *block = rawSlot ? rawSlot->data : nullptr;
-  const long blockBytes = block ? static_cast<long>(rawSlot->count) * rawSlot->element_size : 0;
+  long blockBytes = block ? static_cast<long>(rawSlot->count) * rawSlot->element_size : 0;
   const long rowBytes = Transient_RowBytes(gps, gps == kTnGpsMode, r.present);
+  // A downloaded record keeps one GPS-stamped sample row per file record:
+  // its block holds the rows of the records read, whatever element size the
+  // list gives, so a header cannot promise more rows than were stored.
+  const long blockRecords = block ? rawSlot->count : 0;
+  if (loading && gps == kTnGpsMode && blockRecords > 1 && rowBytes > 0 && blockRecords * rowBytes < blockBytes)
+    blockBytes = blockRecords * rowBytes;
+  // A window inside the record (an event's link) reads the window's rows
+  // only, each with its own stamp: those are the rows to show. A read over
+  // the whole record that finds fewer rows than promised stays refused.
+  if (loading && gps == kTnGpsMode && points > blockRecords &&
+      cut_by_window(info, static_cast<const unsigned char *>(block), blockRecords, rowBytes))
+    points = static_cast<int32_t>(blockRecords);
   // A block shorter than the rows it announces is refused before anything
   // is read from it.
   if (loading && raw >= 0 && (points < 0 || (points > 0 && (!block || blockBytes < static_cast<long long>(points) * rowBytes)))) {

@@ -26,6 +26,7 @@
 #include "trigger_entries.h"
 #include "trigger_pages.h"
 #include "trigger_record.h"
+#include "time_base_offset.h"
 #include "trigger_tables.h"
 #include "version_info.h"
 
@@ -332,6 +333,24 @@ bool complete(const Record &r, const Layout &l, bool digital) {
 
 namespace {
 
+// Whether the window cut a downloaded GPS-stamped record: it begins after
+// the record's start (header base time and fraction), or its last row read
+// lies within one step of the window's end. Times in program seconds.
+bool cut_by_window(const InfoBuffer *info, const unsigned char *block, long rows, long rowBytes, double begin,
+                   double end) {
+  if (!block || rows < 2 || rowBytes < 8) return false;
+  uint32_t base = 0, fraction = 0;
+  first_value(info, "basetime", &base);
+  first_value(info, "timelo", &fraction);
+  const double offset = static_cast<uint32_t>(UNC_TIME_OFFS), unit = 4294967295.0;
+  const auto stamp = [&](long row) {
+    const unsigned char *p = block + row * rowBytes;
+    return u32(p) + u32(p + 4) / unit + offset;
+  };
+  const double last = stamp(rows - 1), step = last - stamp(rows - 2);
+  return begin > base + fraction / unit + offset + step || last + step > end;
+}
+
 // Kind 7: the entries of the list and the variables the record carries.
 void recorded_source(const InfoBuffer *info, Record &r, Source &src) {
   r.time = find(info, "Time");
@@ -453,6 +472,12 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
   if (!online && l.mode == kGpsMode && src.blockRecords > 1 && l.rowBytes > 0 &&
       src.blockRecords * l.rowBytes < l.blockBytes)
     l.blockBytes = src.blockRecords * l.rowBytes;
+  // A window inside the record (an event's link) reads the window's rows
+  // only, each with its own stamp: those are the rows to show. A read over
+  // the whole record that finds fewer rows than promised stays refused.
+  if (!online && loading && l.mode == kGpsMode && src.hasPoints && src.points > src.blockRecords &&
+      cut_by_window(info, l.block, src.blockRecords, l.rowBytes, span_begin, span_end))
+    src.points = static_cast<int32_t>(src.blockRecords);
   double dt = src.hasInterval ? src.interval : 0.0;
   bool window = false;
   if (loading && src.hasPoints && src.points > 0) {

@@ -210,6 +210,10 @@ class GroupReader {
       int at = layout_.offset[layout_.timelo_entry];
       std::uint32_t fraction = at + 4 <= layout_.record_size ? word_of(record + at) : 0;
       time = static_cast<double>(UncTime_ToCalendar(word)) + fraction * kFractionUnit;
+    } else if (versioned_ && layout_.record_size >= 8) {
+      // Trigger and transient rows have no "timelo" field: a downloaded row
+      // begins with its own GPS second and fraction.
+      time = static_cast<double>(UncTime_ToCalendar(word)) + word_of(record + 4) * kFractionUnit;
     } else {
       time = word / kTicksPerSecond + base_;
     }

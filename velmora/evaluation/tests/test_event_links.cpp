@@ -31,6 +31,7 @@
 #include "graph_control.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
+#include "graph_records.h"
 #include "main_window.h"
 #include "panel_collection.h"
 #include "shell_standins.h"
@@ -384,4 +385,69 @@ TEST_F(EventLinkTest, ADoubleClickOnALineToLinePointLinksItsChannel) {
   SetCursorAttribute(diagramPanel, kGrGraph, 1, ATTR_CURSOR_MODE, 0);
   SetGraphCursor(diagramPanel, kGrGraph, 1, 0.01, 0.0);
   EXPECT_EQ(dimm_CUT_link_icon(diagramPanel), -1);
+}
+
+// The event panel draws its diagrams on a logarithmic duration axis, which
+// the graph panel never moves: a point keeps its duration and the link's
+// window ends at begin + duration. A diagram drawn on a linear axis (as the
+// test above draws it) gets the graph panel's common time origin, which
+// moves the first x of a panel to 0, so that its duration reads 0 there.
+TEST_F(EventLinkTest, OnTheEventPanelsAxisAPointLinksItsWholeDuration) {
+  evalfix::BufferPtr events = evalfix::new_buffer();
+  events->file_type_kind = kLinkCUT;
+  events->entry_count = 4;
+  events->span_start = kPeriodStart;
+  events->span_end = kPeriodStart + 86400.0;
+  const int e = 4;
+  InfoBufferEntry &entry = evalfix::name_entry(events.get(), e, "event_ID_U", "27003#[V]1[]2[]3[V]4[V]5[]6#1#");
+  entry.eval_type = 18;
+  entry.data_type = 3;
+  entry.values_per_record = 1;
+  entry.y_unit = 100;
+  evalfix::set_slot(events.get(), e, 0, std::vector<float>{180.0f});
+  evalfix::set_slot(events.get(), e, 1, std::vector<double>{0.5});
+  evalfix::set_slot(events.get(), e, 2, std::vector<double>{182.0});
+  evalfix::set_slot(events.get(), e, 3, std::vector<unsigned char>{2}, -1, 4);
+  evalfix::set_slot(events.get(), e, 4, std::vector<uint32_t>{0});
+  const uint16_t index = e;
+  const auto draw = [&](int logarithmic) {
+    for (int id : {7, 8, 9}) SetGraphDefaultAttribute(id, logarithmic);
+    const int panel = gr_prep_ereign(0, events.get(), &index, nullptr);
+    for (int id : {7, 8, 9}) SetGraphDefaultAttribute(id, 0);
+    GraphPanelFormatierenUndAnzeigen(panel);
+    return panel;
+  };
+  const auto shown = [](int panel) {
+    const graph_panelstruct *ps = GraphPanel_Record(panel);
+    return ps && ps->diagram_count > 0 ? static_cast<const double *>(ps->diagrams[0]->buffers[0].values)[0] : -1.0;
+  };
+
+  const int linear = draw(0);
+  ASSERT_GT(linear, 0);
+  EXPECT_EQ(shown(linear), 0.0) << "the common time origin of a linear axis";
+  Reset_AddPlotsToGraph(linear);
+  Set_HoldGraph(linear);
+
+  graph_state.icon_graphpanel[1] = 0;  // a panel of its own
+  const int diagramPanel = draw(1);
+  ASSERT_GT(diagramPanel, 0);
+  ASSERT_NE(diagramPanel, linear);
+  EXPECT_EQ(shown(diagramPanel), 0.5);
+  graph_panelstruct *ps = GraphPanel_Record(diagramPanel);
+  ASSERT_NE(ps, nullptr);
+  const graph_datastruct *d = ps->diagrams[0];
+  ASSERT_GT(d->buffers[2].plot_handle, 0) << "phase 2's point";
+  SetCursorAttribute(diagramPanel, kGrGraph, 1, ATTR_CURSOR_MODE, 1);
+  ASSERT_GE(SetGraphCursorIndex(diagramPanel, kGrGraph, 1, d->buffers[2].plot_handle, 0), 0);
+  const ShellServices before = ShellServices_Get();
+  ShellServices withLinks = before;
+  withLinks.link_from_event_to_xt_graph = link_from_event_to_xt_graph;
+  withLinks.process_to_link_from_event = process_to_link_from_event;
+  ShellServices_Register(withLinks);
+  GraphPanel_GraphCallBack(diagramPanel, kGrGraph, EVENT_LEFT_DOUBLE_CLICK, ps, 0, 0);
+  ShellServices_Register(before);
+  EXPECT_EQ(diagrams(0), (std::vector<std::string>{"Kanal2"}));
+  EXPECT_EQ(diagrams(1), (std::vector<std::string>{"Urms"}));
+  EXPECT_NEAR(cursor(1), 182.0 / kTicksPerSecond + kPeriodStart, 1e-4);
+  EXPECT_NEAR(cursor(2), 182.0 / kTicksPerSecond + kPeriodStart + 0.5, 1e-4) << "the whole duration";
 }

@@ -616,3 +616,39 @@ TEST_F(InstalledListsTest, TheTriggerListReadsTheDownloadedRecordsFields) {
     EXPECT_TRUE(read.count(std::string(field) + " 1")) << field;
   std::free(entries);
 }
+
+// The transient list reads the download's record the same way: the four
+// board channels' headers and gains one repetition per channel, the start,
+// rows and time-stamp mode from the group header, the sample rows from the
+// records; only the loaded interval may be missing (every row is stamped).
+TEST_F(InstalledListsTest, TheTransientListReadsTheDownloadedRecordsFields) {
+  ASSERT_EQ(0, defdat_vect_init(8, &defdat_vect[8], &sync_record_offsets[8], &sync_header_offsets[8], 0));
+  char names[8000] = "";
+  unsigned short channels[kVarListRows] = {};
+  int nameCount = 0, entryCount = 0;
+  VarListEntry *entries = nullptr;
+  ASSERT_EQ(0, GetVarListForDataPreparation("VarList_TN.csv", names, sizeof names, &nameCount, &entries, nullptr,
+                                            &entryCount, channels, kVarListRows, 0));
+  const std::set<std::string> optional = {"Sampletime_Tmp"};
+  std::set<std::string> read;
+  std::istringstream words(names);
+  std::string name;
+  for (int i = 0; words >> name; i++) {
+    const DefdatVect &v = defdat_vect[8];
+    int found = -1;
+    for (int f = 0; f < v.count; ++f)
+      if (v.names[f] && name == v.names[f] && v.repetition[f] == channels[i] - 1) found = f;
+    if (found < 0) {
+      EXPECT_TRUE(optional.count(name)) << name << " " << channels[i];
+      continue;
+    }
+    read.insert(name + " " + std::to_string(channels[i]));
+    EXPECT_EQ(v.block[found] == 0, name != "trigdata") << name << ": group header or record";
+  }
+  for (int k = 1; k <= 4; k++)
+    for (const char *field : {"Sensor_Id", "gain"})
+      EXPECT_TRUE(read.count(std::string(field) + " " + std::to_string(k))) << field << " of channel " << k;
+  for (const char *field : {"basetime", "points", "GPSflag", "trigdata"})
+    EXPECT_TRUE(read.count(std::string(field) + " 1")) << field;
+  std::free(entries);
+}

@@ -78,7 +78,7 @@ class TransientPrepTest : public PrepListTest {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    loader().variables[{"TransData_Tmp", 1}] = bytes.str();
+    loader().variables[{"trigdata", 1}] = bytes.str();  // the download's name of the sample rows
     // The loaded block is as long as the record's layout says: the
     // installed list with the block's own size.
     const std::string size = ";3014656;";
@@ -93,8 +93,10 @@ class TransientPrepTest : public PrepListTest {
   void header(int k, const std::string &text, float gain = 1.0f) {
     std::vector<char> line(128, '\0');
     std::snprintf(line.data(), line.size(), "%s", text.c_str());
-    put<char>("Header" + std::to_string(k), 1, line);
-    put<float>("Header_gain" + std::to_string(k), 1, {gain});
+    // The installed list reads them under the download's names, one
+    // repetition per channel.
+    put<char>("Sensor_Id", k, line);
+    put<float>("gain", k, {gain});
   }
   int prepare(int headerOnly = 0) { return transient_prep(buffer_.get(), 8, 100.0, 200.0, headerOnly, 0); }
   template <typename T>
