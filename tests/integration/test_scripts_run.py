@@ -3,8 +3,10 @@
 real time: the measurement it records and reads back holds per phase 230 V
 samples 200 ms apart over the run's whole span in recorder time, where
 every gap (values a slow reader lost on a loaded machine) is marked by the
-lost-value bit on the value after it, and the run leaves no process and no
-temporary directory behind, whether it ends by itself or is interrupted.
+lost-value bit on the value after it; the PC program played by the player
+connects to the recorder and logs in, and the output folder it lists holds
+the pictures of its windows; the run leaves no process and no temporary
+directory behind, whether it ends by itself or is interrupted.
 
 usage: test_scripts_run.py SOURCE_DIR BUILD_DIR
 """
@@ -96,23 +98,58 @@ def check_summary(output):
     return faults
 
 
+# The pictures scripts/run.play takes, and the program's log.
+OUTPUTS = ["connect.png", "connected_status.png", "main_window.png", "program.log"]
+
+
+def check_outputs(output, folder):
+    """The folder listed is the one asked for, and it holds what is listed
+    with the sizes listed: the play's pictures (PNG files) and the log."""
+    faults = []
+    listed = re.search(r"^== output in (\S+)$", output, re.M)
+    if not listed or listed.group(1) != folder:
+        return [f"run listed no output folder {folder}"]
+    rows = dict((name, int(size)) for size, name in re.findall(r"^\s*(\d+)  (\S+)$", output[listed.end():], re.M))
+    if sorted(rows) != OUTPUTS:
+        faults.append(f"run listed {sorted(rows)}")
+    for name, size in rows.items():
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path) or os.path.getsize(path) != size:
+            faults.append(f"{name}: listed with {size} bytes, the folder holds otherwise")
+        elif name.endswith(".png"):
+            with open(path, "rb") as picture:
+                if picture.read(8) != b"\x89PNG\r\n\x1a\n":
+                    faults.append(f"{name} is no PNG picture")
+    # The connection and the login raise no refusal; the scenario's clock
+    # lies far from the PC's, which the program only points out.
+    log_path = os.path.join(folder, "program.log")
+    log = open(log_path, errors="replace").read() if os.path.isfile(log_path) else ""
+    for line in log.splitlines():
+        if line.startswith("player: popup") and not line.startswith('player: popup "Recorder clock"'):
+            faults.append(f"the program said: {line}")
+    return faults
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
     workdir = tempfile.mkdtemp(prefix="scripts_run.")
     scenario = os.path.join(workdir, "scenario")
     with open(scenario, "w") as out:
         out.write(SCENARIO)
+    outputs = os.path.join(workdir, "output")
     env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="2", PQ_SIM=scenario,
-               PQ_SIM_SPEED="20")
+               PQ_SIM_SPEED="20", RUN_OUT=outputs)
     env.pop("PQ_ROOT", None)
+    env.pop("DISPLAY", None)  # headless: the player plays without windows
     script = os.path.join(source, "scripts", "run")
     faults = []
 
-    run = subprocess.run([script], env=env, capture_output=True, text=True, timeout=120)
+    run = subprocess.run([script], env=env, capture_output=True, text=True, timeout=600)
     output = run.stdout + run.stderr
     if run.returncode != 0:
         faults.append(f"run ended with {run.returncode}")
     faults += check_summary(output)
+    faults += check_outputs(output, outputs)
     if faults:
         print(output)
     faults += check_clean(root_of(output), "after the run")
@@ -141,7 +178,8 @@ def main():
     if faults:
         print(output)
         return 1
-    print("scripts/run recorded and read back every 200 ms step of its run and left nothing behind")
+    print("scripts/run recorded and read back every 200 ms step of its run, the program connected and logged in, "
+          "and the run left nothing behind")
     return 0
 
 

@@ -3,12 +3,14 @@
 // driver's entry points as the person's hands.
 #include "play_steps.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "cvi_model.h"
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
+#include "cvi_userint.h"
 
 namespace {
 
@@ -16,7 +18,8 @@ std::string at_line(const PlayStep &step, const std::string &why) {
   return "line " + std::to_string(step.line) + ": " + PlayFile_ActionName(step.action) + ": " + why;
 }
 
-// Shown names carry "__" before the underlined letter.
+// Names carry "__" (panel files) or "&" (message texts) before the
+// underlined letter; "&&" is a shown "&".
 std::string shown(const std::string &name) {
   std::string out;
   for (size_t i = 0; i < name.size(); i++) {
@@ -24,9 +27,21 @@ std::string shown(const std::string &name) {
       i++;
       continue;
     }
+    if (name[i] == '&') {
+      if (i + 1 < name.size() && name[i + 1] == '&') out += name[++i];
+      continue;
+    }
     out += name[i];
   }
   return out;
+}
+
+// Why the user's input may be refused: a modal panel is up.
+std::string modal_note() {
+  const auto &stack = cvi::state().popupStack;
+  if (stack.empty()) return "";
+  const cvi::Panel *p = cvi::find_panel(stack.back());
+  return std::string(" (panel \"") + (p ? p->constantName : "?") + "\" is up)";
 }
 
 bool names(const std::string &wanted, const std::string &name, const std::string &constant) {
@@ -91,7 +106,7 @@ int pick_menu(const PlayStep &step, int menuBar, std::string *error) {
     return -1;
   }
   if (cvi_test_menu_pick(menuBar, item->id) < 0) {
-    *error = at_line(step, "the pick of \"" + step.words.back() + "\" was refused");
+    *error = at_line(step, "the pick of \"" + step.words.back() + "\" was refused" + modal_note());
     return -1;
   }
   return 0;
@@ -126,6 +141,39 @@ int select_label(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *err
   return -1;
 }
 
+// What a play file can name: the bar's menus and items as shown, then each
+// loaded panel with its controls' constant names and labels.
+void list(int menuBar) {
+  if (cvi::MenuBar *bar = cvi::find_menu_bar(menuBar)) {
+    std::function<void(const cvi::Menu &, const std::string &)> items = [&](const cvi::Menu &m,
+                                                                           const std::string &indent) {
+      for (int id : m.items) {
+        auto i = bar->items.find(id);
+        if (i == bar->items.end() || i->second.separator) continue;
+        std::printf("%s\"%s\"%s\n", indent.c_str(), shown(i->second.name).c_str(), i->second.dimmed ? " (dimmed)" : "");
+        auto sub = bar->menus.find(i->second.subMenu);
+        if (i->second.subMenu && sub != bar->menus.end()) items(sub->second, indent + "  ");
+      }
+    };
+    for (int id : bar->topMenus) {
+      auto m = bar->menus.find(id);
+      if (m == bar->menus.end()) continue;
+      std::printf("menu \"%s\"\n", shown(m->second.name).c_str());
+      items(m->second, "  ");
+    }
+  }
+  for (auto &kv : cvi::state().panels) {
+    const cvi::Panel &p = *kv.second;
+    std::printf("panel %s%s\n", p.constantName.c_str(), p.visible ? "" : " (hidden)");
+    for (auto &c : p.ctrls) {
+      cvi::Value label;
+      cvi::attr_get(*c.second, ATTR_LABEL_TEXT, &label);
+      std::printf("  %s \"%s\"\n", c.second->constantName.c_str(), label.asText().c_str());
+    }
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error) {
@@ -133,6 +181,7 @@ int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error) {
     case PlayAction::Menu:
       return pick_menu(step, menuBar, error);
     case PlayAction::Set:
+    case PlayAction::Type:
     case PlayAction::Select:
     case PlayAction::Click: {
       const int panel = find_panel(step, step.words[0], error);
@@ -140,9 +189,14 @@ int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error) {
       cvi::Ctrl *c = find_control(step, panel, step.words[0], step.words[1], error);
       if (!c) return -1;
       if (step.action == PlayAction::Set) return set_value(step, panel, c, error);
+      if (step.action == PlayAction::Type) {
+        SetActiveCtrl(panel, c->id);
+        for (unsigned char key : step.words[2]) cvi_test_key(panel, key);
+        return 0;
+      }
       if (step.action == PlayAction::Select) return select_label(step, panel, c, error);
       if (cvi_test_commit(panel, c->id) < 0) {
-        *error = at_line(step, "control \"" + step.words[1] + "\" cannot be pressed now");
+        *error = at_line(step, "control \"" + step.words[1] + "\" cannot be pressed now" + modal_note());
         return -1;
       }
       return 0;
@@ -152,6 +206,9 @@ int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error) {
                                   step.words.size() > 1 ? step.words[1].c_str() : "");
       return 0;
     case PlayAction::Wait:
+      return 0;
+    case PlayAction::List:
+      list(menuBar);
       return 0;
     case PlayAction::Close: {
       const int panel = find_panel(step, step.words[0], error);

@@ -73,6 +73,10 @@ int main(int argc, char **argv) {
     PlaySteps_Start(
         steps, pace, [] { return g_MenuHandle; },
         [&](const std::string &why) {
+          // Into the program's log: what the program asked while it played.
+          for (const CviPopupShown &p : cvi_test_popups())
+            std::fprintf(stderr, "player: popup \"%s\": %s -> %d %s\n", p.title.c_str(), p.message.c_str(), p.answer,
+                         p.response.c_str());
           if (!why.empty()) {
             std::fprintf(stdout, "%s: %s\n", playFile.c_str(), why.c_str());
             failed = true;

@@ -31,7 +31,9 @@ const ParseCase kParseCases[] = {
      {{"select", "FORM", "KIND", "two \"b\""}, {"answer", "1", "C:\\x.def"}, {"click", "FORM", "GO"},
       {"close", "FORM"}, {"shot", "FORM", "a.png"}},
      nullptr},
-    {"menu File Export Workbook\nanswer 2\n", {{"menu", "File", "Export", "Workbook"}, {"answer", "2"}}, nullptr},
+    {"menu File Export Workbook\nanswer 2\ntype PWD PASSWORD \"s3 cret\"\n",
+     {{"menu", "File", "Export", "Workbook"}, {"answer", "2"}, {"type", "PWD", "PASSWORD", "s3 cret"}},
+     nullptr},
     {"", {}, nullptr},
     {"wait\njump FORM\n", {}, "line 2: unknown step \"jump\""},
     {"set FORM LEVEL\n", {}, "line 1: \"set\" takes 3 words, not 2"},
@@ -119,7 +121,7 @@ class PlaySteps : public ::testing::Test {
 
 TEST_F(PlaySteps, StepsReachTheNamedControlsAndMenus) {
   const std::string shot = (std::filesystem::temp_directory_path() / "play_steps_form.png").string();
-  EXPECT_EQ(play("set FORM LEVEL 2.5\nset FORM FORM_NAME \"a b\"\nselect FORM KIND \"two \\\"b\\\"\"\n"
+  EXPECT_EQ(play("set FORM LEVEL 2.5\nset FORM FORM_NAME \"a\"\ntype FORM NAME \" b\"\nselect FORM KIND \"two \\\"b\\\"\"\n"
                  "click FORM GO\nmenu File \"Open ...\"\nmenu File Export Workbook\nshot FORM " + shot + "\n"),
             "");
   double level = 0;
