@@ -65,7 +65,14 @@ cvi::Ctrl *find_control(const PlayStep &step, int panel, const std::string &pane
   return nullptr;
 }
 
+// The person opens the bar: its dimmer sets what can be picked now.
+void open_bar(int menuBar) {
+  cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
+  if (bar && bar->dimmer) bar->dimmer(menuBar, bar->panel);
+}
+
 int pick_menu(const PlayStep &step, int menuBar, std::string *error) {
+  open_bar(menuBar);
   cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
   if (!bar) {
     *error = at_line(step, "no menu bar is shown");
@@ -144,6 +151,7 @@ int select_label(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *err
 // What a play file can name: the bar's menus and items as shown, then each
 // loaded panel with its controls' constant names and labels.
 void list(int menuBar) {
+  open_bar(menuBar);
   if (cvi::MenuBar *bar = cvi::find_menu_bar(menuBar)) {
     std::function<void(const cvi::Menu &, const std::string &)> items = [&](const cvi::Menu &m,
                                                                            const std::string &indent) {
@@ -166,9 +174,11 @@ void list(int menuBar) {
     const cvi::Panel &p = *kv.second;
     std::printf("panel %s%s\n", p.constantName.c_str(), p.visible ? "" : " (hidden)");
     for (auto &c : p.ctrls) {
-      cvi::Value label;
+      cvi::Value label, dimmed;
       cvi::attr_get(*c.second, ATTR_LABEL_TEXT, &label);
-      std::printf("  %s \"%s\"\n", c.second->constantName.c_str(), label.asText().c_str());
+      cvi::attr_get(*c.second, ATTR_DIMMED, &dimmed);
+      std::printf("  %s \"%s\"%s\n", c.second->constantName.c_str(), label.asText().c_str(),
+                  dimmed.asInt() ? " (dimmed)" : "");
     }
   }
   std::fflush(stdout);

@@ -82,6 +82,12 @@ int PlayFieldCb(int panel, int control, int event, void *, int, int) {
   return 0;
 }
 void PlayMenuCb(int, int item, void *, int panel) { g_seen.push_back({"menu", panel, item, 0}); }
+// Undims "Print" once the level is above 5, as a program's dimmer follows its state.
+void PlayDimmer(int bar, int panel) {
+  double level = 0;
+  GetCtrlVal(panel, 2, &level);
+  SetMenuBarAttribute(bar, 7, ATTR_DIMMED, level > 5 ? 0 : 1);
+}
 
 class PlaySteps : public ::testing::Test {
  protected:
@@ -95,6 +101,7 @@ class PlaySteps : public ::testing::Test {
     ASSERT_GT(panel_, 0);
     bar_ = LoadMenuBar(panel_, "play_panels.uir", 1);
     ASSERT_GT(bar_, 0);
+    InstallMenuDimmerCallback(bar_, PlayDimmer);
     InsertListItem(panel_, 4, -1, "one", 1);
     InsertListItem(panel_, 4, -1, "two \"b\"", 2);
     DisplayPanel(panel_);
@@ -155,6 +162,14 @@ TEST_F(PlaySteps, AStepOnWhatIsNotThereNamesItsLine) {
   };
   for (const auto &c : cases) EXPECT_EQ(play(c.text), c.error) << c.text;
   EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(PlaySteps, AMenuIsOpenedBeforeItsItemIsPicked) {
+  // Dimmed when the bar was last opened; the state since undims it.
+  SetMenuBarAttribute(bar_, 7, ATTR_DIMMED, 1);
+  EXPECT_EQ(play("set FORM LEVEL 7\nmenu File Print\n"), "");
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].who + " " + std::to_string(g_seen[1].item), "menu 7");
 }
 
 TEST_F(PlaySteps, TheRunPlaysEachStepOnceTheQueueIsEmptyAndAnswersPopups) {
