@@ -15,7 +15,8 @@
 //                                     with their controls (to write a file)
 //
 // Words are separated by blanks; a word with blanks is written in double
-// quotes (\" and \\ inside). Panels and controls are named by their constant
+// quotes (\" and \\ inside); "${NAME}" in a word is the environment
+// variable NAME when the step is played. Panels and controls are named by their constant
 // names in the panel files (a control's also without the panel's prefix);
 // menus and items by their shown names (the underline marks "__" and "&"
 // left out)

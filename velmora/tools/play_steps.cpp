@@ -48,8 +48,15 @@ bool names(const std::string &wanted, const std::string &name, const std::string
   return wanted == shown(name) || (!constant.empty() && wanted == constant);
 }
 
+// By its constant name; a panel whose file gives it none is known by its
+// controls' prefix ("INITVLM" for "INITVLM_OK"). The newest one wins.
 int find_panel(const PlayStep &step, const std::string &name, std::string *error) {
-  const int panel = cvi_test_find_panel(name.c_str());
+  int panel = cvi_test_find_panel(name.c_str());
+  if (panel <= 0)
+    for (auto &kv : cvi::state().panels)
+      if (kv.second->constantName.empty())
+        for (auto &c : kv.second->ctrls)
+          if (c.second->constantName.rfind(name + "_", 0) == 0) panel = kv.first;
   if (panel <= 0) *error = at_line(step, "no panel \"" + name + "\" is loaded");
   return panel;
 }
@@ -177,16 +184,37 @@ void list(int menuBar) {
       cvi::Value label, dimmed;
       cvi::attr_get(*c.second, ATTR_LABEL_TEXT, &label);
       cvi::attr_get(*c.second, ATTR_DIMMED, &dimmed);
-      std::printf("  %s \"%s\"%s\n", c.second->constantName.c_str(), label.asText().c_str(),
+      std::string value = c.second->value.kind == cvi::Value::None ? "" : " = " + c.second->value.asText();
+      if (value.size() > 60) value = value.substr(0, 60) + "...";
+      std::printf("  %s \"%s\"%s%s\n", c.second->constantName.c_str(), label.asText().c_str(), value.c_str(),
                   dimmed.asInt() ? " (dimmed)" : "");
     }
   }
   std::fflush(stdout);
 }
 
+// "${NAME}" in a word is the environment's NAME (empty when unset), so a
+// play file can name the folders its caller chose.
+std::string expanded(const std::string &word) {
+  std::string out;
+  for (size_t i = 0; i < word.size(); i++) {
+    const size_t close = word.compare(i, 2, "${") == 0 ? word.find('}', i + 2) : std::string::npos;
+    if (close == std::string::npos) {
+      out += word[i];
+      continue;
+    }
+    const char *value = std::getenv(word.substr(i + 2, close - i - 2).c_str());
+    out += value ? value : "";
+    i = close;
+  }
+  return out;
+}
+
 }  // namespace
 
-int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error) {
+int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
+  PlayStep step = played;
+  for (std::string &word : step.words) word = expanded(word);
   switch (step.action) {
     case PlayAction::Menu:
       return pick_menu(step, menuBar, error);

@@ -164,6 +164,24 @@ TEST_F(PlaySteps, AStepOnWhatIsNotThereNamesItsLine) {
   EXPECT_TRUE(g_seen.empty());
 }
 
+TEST_F(PlaySteps, APanelWithoutConstantNameIsKnownByItsControls) {
+  const int unnamed = LoadPanel(0, "play_panels.uir", 2);
+  ASSERT_GT(unnamed, 0);
+  EXPECT_EQ(play("click UNNAMED OK\n"), "");
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].panel, unnamed);
+  EXPECT_EQ(play("click UNNAMEDX OK\n"), "line 1: click: no panel \"UNNAMEDX\" is loaded");
+}
+
+TEST_F(PlaySteps, AWordNamesTheEnvironmentsVariables) {
+  setenv("PLAY_TEST_NAME", "run", 1);
+  unsetenv("PLAY_TEST_UNSET");
+  EXPECT_EQ(play("set FORM NAME \"${PLAY_TEST_NAME}/x${PLAY_TEST_UNSET}-${PLAY_TEST_NAME}${\"\n"), "");
+  char name[64] = "";
+  GetCtrlVal(panel_, 3, name);
+  EXPECT_STREQ(name, "run/x-run${");
+}
+
 TEST_F(PlaySteps, AMenuIsOpenedBeforeItsItemIsPicked) {
   // Dimmed when the bar was last opened; the state since undims it.
   SetMenuBarAttribute(bar_, 7, ATTR_DIMMED, 1);
