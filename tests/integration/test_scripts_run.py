@@ -4,9 +4,12 @@ real time: the measurement it records and reads back holds per phase 230 V
 samples 200 ms apart over the run's whole span in recorder time, where
 every gap (values a slow reader lost on a loaded machine) is marked by the
 lost-value bit on the value after it; the PC program played by the player
-connects to the recorder and logs in, and the output folder it lists holds
-the pictures of its windows; the run leaves no process and no temporary
-directory behind, whether it ends by itself or is interrupted.
+connects to the recorder, logs in, sends its definition, and after the
+simulated minutes downloads the measurement with its transfer: the output
+folder it lists holds the copied definition and the 10-minute values with
+their index, the pictures of the program's windows and its log; the run
+leaves no process and no temporary directory behind, whether it ends by
+itself or is interrupted.
 
 usage: test_scripts_run.py SOURCE_DIR BUILD_DIR
 """
@@ -98,13 +101,22 @@ def check_summary(output):
     return faults
 
 
-# The pictures scripts/run.play takes, and the program's log.
-OUTPUTS = ["connect.png", "connected_status.png", "main_window.png", "program.log"]
+# What the run leaves in its output folder: the pictures the play files
+# take, the program's log, and the transfer's copy of measurement "run"
+# (the definition; the 10-minute values and the 3-second harmonics with
+# their index files).
+OUTPUTS = ["connected_status.png", "download/run.EN", "download/run.ENI", "download/run.TSH", "download/run.TSI",
+           "download/run.def", "main_window.png", "program.log", "transfer.png"]
+# What the program may say on the way: the scenario's clock lies far from
+# the PC's; the file choices; the question before the definition replaces
+# the recorder's recordings (answered yes).
+SAID = ('"Recorder clock"', '"Open definition"', '"Destination of the measurement"', '"Initialise recorder"')
+INDEX_HEADER = 55  # bytes of an index file before its first record
 
 
 def check_outputs(output, folder):
     """The folder listed is the one asked for, and it holds what is listed
-    with the sizes listed: the play's pictures (PNG files) and the log."""
+    with the sizes listed."""
     faults = []
     listed = re.search(r"^== output in (\S+)$", output, re.M)
     if not listed or listed.group(1) != folder:
@@ -120,12 +132,21 @@ def check_outputs(output, folder):
             with open(path, "rb") as picture:
                 if picture.read(8) != b"\x89PNG\r\n\x1a\n":
                     faults.append(f"{name} is no PNG picture")
-    # The connection and the login raise no refusal; the scenario's clock
-    # lies far from the PC's, which the program only points out.
+    # The copied definition is the one sent, with its nominal voltage; the
+    # data files hold values past their headers.
+    definition = os.path.join(folder, "download", "run.def")
+    if os.path.isfile(definition):
+        lines = open(definition, "rb").read().decode("latin-1").split("\r\n")
+        if "nominalVoltage" not in lines or lines[lines.index("nominalVoltage") + 1] != "230":
+            faults.append("the copied definition has no nominal voltage of 230 V")
+    for name in ("run.EN", "run.TSH"):
+        path = os.path.join(folder, "download", name)
+        if os.path.isfile(path) and os.path.getsize(path) <= INDEX_HEADER:
+            faults.append(f"{name} holds no values")
     log_path = os.path.join(folder, "program.log")
     log = open(log_path, errors="replace").read() if os.path.isfile(log_path) else ""
     for line in log.splitlines():
-        if line.startswith("player: popup") and not line.startswith('player: popup "Recorder clock"'):
+        if line.startswith("player: popup") and not line[len("player: popup "):].startswith(SAID):
             faults.append(f"the program said: {line}")
     return faults
 
@@ -138,7 +159,7 @@ def main():
         out.write(SCENARIO)
     outputs = os.path.join(workdir, "output")
     env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="2", PQ_SIM=scenario,
-               PQ_SIM_SPEED="20", RUN_OUT=outputs)
+               PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_MINUTES="11")
     env.pop("PQ_ROOT", None)
     env.pop("DISPLAY", None)  # headless: the player plays without windows
     script = os.path.join(source, "scripts", "run")
@@ -178,8 +199,8 @@ def main():
     if faults:
         print(output)
         return 1
-    print("scripts/run recorded and read back every 200 ms step of its run, the program connected and logged in, "
-          "and the run left nothing behind")
+    print("scripts/run recorded and read back every 200 ms step of its run, the program sent its definition and "
+          "downloaded the measurement, and the run left nothing behind")
     return 0
 
 
