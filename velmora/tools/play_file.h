@@ -5,6 +5,7 @@
 //   set <panel> <control> <value>     type a value and commit it
 //   type <panel> <control> <text>     type the text into the control, key by
 //                                     key (password fields take only keys)
+//   key <panel> <control> <key>       press Enter, Tab or Escape in the control
 //   select <panel> <control> <label>  pick a list or ring item by its label
 //   click <panel> <control>           press a button (commit)
 //   answer <button> [<text>]          the answer of the next popup (1 = OK/Yes)
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-enum class PlayAction { Menu, Set, Type, Select, Click, Answer, Wait, Close, Shot, List };
+enum class PlayAction { Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, List };
 
 struct PlayStep {
   int line = 0;  // 1-based, for the messages

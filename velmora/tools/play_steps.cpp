@@ -220,6 +220,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       return pick_menu(step, menuBar, error);
     case PlayAction::Set:
     case PlayAction::Type:
+    case PlayAction::Key:
     case PlayAction::Select:
     case PlayAction::Click: {
       const int panel = find_panel(step, step.words[0], error);
@@ -227,6 +228,20 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       cvi::Ctrl *c = find_control(step, panel, step.words[0], step.words[1], error);
       if (!c) return -1;
       if (step.action == PlayAction::Set) return set_value(step, panel, c, error);
+      if (step.action == PlayAction::Key) {
+        const struct {
+          const char *name;
+          int code;
+        } keys[] = {{"Enter", VAL_ENTER_VKEY}, {"Tab", VAL_TAB_VKEY}, {"Escape", VAL_ESC_VKEY}};
+        for (const auto &k : keys)
+          if (step.words[2] == k.name) {
+            SetActiveCtrl(panel, c->id);
+            cvi_test_key(panel, k.code);
+            return 0;
+          }
+        *error = at_line(step, "no key \"" + step.words[2] + "\" (Enter, Tab, Escape)");
+        return -1;
+      }
       if (step.action == PlayAction::Type) {
         SetActiveCtrl(panel, c->id);
         for (unsigned char key : step.words[2]) cvi_test_key(panel, key);

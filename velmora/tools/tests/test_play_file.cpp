@@ -182,6 +182,20 @@ TEST_F(PlaySteps, AWordNamesTheEnvironmentsVariables) {
   EXPECT_STREQ(name, "run/x-run${");
 }
 
+int g_keys = 0;
+int PlayKeyCb(int, int, int event, void *, int key, int) {
+  if (event == EVENT_KEYPRESS && key == VAL_ENTER_VKEY) g_keys++;
+  return 0;
+}
+
+TEST_F(PlaySteps, AKeyReachesTheNamedControl) {
+  InstallCtrlCallback(panel_, 3, PlayKeyCb, nullptr);
+  g_keys = 0;
+  EXPECT_EQ(play("key FORM NAME Enter\n"), "");
+  EXPECT_EQ(g_keys, 1);
+  EXPECT_EQ(play("key FORM NAME Space\n"), "line 1: key: no key \"Space\" (Enter, Tab, Escape)");
+}
+
 TEST_F(PlaySteps, AMenuIsOpenedBeforeItsItemIsPicked) {
   // Dimmed when the bar was last opened; the state since undims it.
   SetMenuBarAttribute(bar_, 7, ATTR_DIMMED, 1);
