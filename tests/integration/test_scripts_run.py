@@ -6,8 +6,9 @@ every gap (values a slow reader lost on a loaded machine) is marked by the
 lost-value bit on the value after it; the PC program played by the player
 connects to the recorder, logs in, sends its definition, and after the
 simulated minutes downloads the measurement with its transfer: the output
-folder it lists holds the copied definition and the 10-minute values with
-their index, the pictures of the program's windows and its log; the run
+folder it lists holds the copied definition and the data and index files
+of the 10-minute values and the 3-second harmonics, the pictures of the
+program's windows and its log; the run
 leaves no process and no temporary directory behind, whether it ends by
 itself or is interrupted.
 
@@ -103,15 +104,14 @@ def check_summary(output):
 
 # What the run leaves in its output folder: the pictures the play files
 # take, the program's log, and the transfer's copy of measurement "run"
-# (the definition; the 10-minute values and the 3-second harmonics with
-# their index files).
+# (the definition; the data and index files of the 10-minute values and the
+# 3-second harmonics).
 OUTPUTS = ["connected_status.png", "download/run.EN", "download/run.ENI", "download/run.TSH", "download/run.TSI",
            "download/run.def", "main_window.png", "program.log", "transfer.png"]
 # What the program may say on the way: the scenario's clock lies far from
 # the PC's; the file choices; the question before the definition replaces
 # the recorder's recordings (answered yes).
 SAID = ('"Recorder clock"', '"Open definition"', '"Destination of the measurement"', '"Initialise recorder"')
-INDEX_HEADER = 55  # bytes of an index file before its first record
 
 
 def check_outputs(output, folder):
@@ -139,10 +139,11 @@ def check_outputs(output, folder):
         lines = open(definition, "rb").read().decode("latin-1").split("\r\n")
         if "nominalVoltage" not in lines or lines[lines.index("nominalVoltage") + 1] != "230":
             faults.append("the copied definition has no nominal voltage of 230 V")
-    for name in ("run.EN", "run.TSH"):
+    # The data files carry the record layout the evaluation reads them by.
+    for name, section in (("run.EN", b"[AppendixEN]"), ("run.TSH", b"[AppendixTSH]")):
         path = os.path.join(folder, "download", name)
-        if os.path.isfile(path) and os.path.getsize(path) <= INDEX_HEADER:
-            faults.append(f"{name} holds no values")
+        if os.path.isfile(path) and section not in open(path, "rb").read():
+            faults.append(f"{name} carries no {section.decode()}")
     log_path = os.path.join(folder, "program.log")
     log = open(log_path, errors="replace").read() if os.path.isfile(log_path) else ""
     for line in log.splitlines():
@@ -200,7 +201,7 @@ def main():
         print(output)
         return 1
     print("scripts/run recorded and read back every 200 ms step of its run, the program sent its definition and "
-          "downloaded the measurement, and the run left nothing behind")
+          "copied the measurement's files with its transfer, and the run left nothing behind")
     return 0
 
 
