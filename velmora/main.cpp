@@ -1,59 +1,12 @@
-// The PC program's entry: the services of the layers above the shell are
-// handed to it, the callbacks of the shell, the station editor and the
-// device search are made known to the run-time by name, the legacy commands
-// get their translators, then start-up runs.
+// The PC program's entry: with a display the windows open, the program's
+// services and callbacks are registered (program_callbacks.cpp), then
+// start-up runs.
 #include <cstdio>
 #include <cstring>
 
-#include "connection_dialogs.h"
 #include "cvi_gtk.h"
-#include "cv1_bindings.h"
-#include "record_download.h"
-#include "program_services.h"
-#include "feeder_hardware.h"
-#include "feeder_memory.h"
-#include "feeders.h"
-#include "firmware.h"
-#include "graph_control.h"
-#include "hardware_panel.h"
-#include "harmonic_list.h"
-#include "harmonic_selection.h"
-#include "ereign.h"
-#include "evaluation_panel.h"
-#include "en50160_pages.h"
-#include "en50160_report_panel.h"
-#include "export_runs.h"
-#include "export_settings.h"
-#include "memory_panel.h"
-#include "nominal_limits.h"
-#include "online_panel.h"
-#include "recording_panel.h"
-#include "rms_front_end.h"
-#include "m4_front_end.h"
-#include "rnd_front_end.h"
-#include "unbalance_front_end.h"
-#include "harmonics_front_end.h"
-#include "frequency_front_end.h"
-#include "flicker_front_end.h"
-#include "online_settings.h"
-#include "cbema_view.h"
-#include "search_dialog.h"
-#include "service_callbacks.h"
-#include "servicepanels_callbacks.h"
-#include "settings_editor_entry.h"
-#include "settings_launchers.h"
-#include "time_window.h"
-#include "tolerance_curves.h"
-#include "transf.h"
-#include "transient_panel.h"
-#include "trigger_panel.h"
-#include "trigaus.h"
-#include "quantity_menus.h"
-#include "trigger_value_table.h"
-#include "station_editor.h"
+#include "program_callbacks.h"
 #include "velmora_main.h"
-#include "wordrpt_export.h"
-#include "vlm695.h"
 
 namespace {
 
@@ -82,53 +35,6 @@ int main(int argc, char **argv) {
   }
   // Without a window system the run-time stays the headless model.
   if (cvi_gtk_display_wanted()) cvi_gtk_start();
-  Velmora_RegisterServices();
-  Vlm695_RegisterCallbacks();
-  ExportSettings_RegisterCallbacks();
-  ExportRuns_RegisterCallbacks();
-  StationEditor_RegisterCallbacks();
-  SearchDialog_RegisterCallbacks();
-  ConnectionDialogs_RegisterCallbacks();  // with the recorder login
-  SettingsEditorEntry_RegisterCallbacks();
-  SettingsLaunchers_RegisterCallbacks();
-  TimeWindow_RegisterCallbacks();
-  FeederMemory_RegisterCallbacks();
-  Feeders_RegisterCallbacks();
-  FeederHardware_RegisterCallbacks();
-  MemoryPanel_RegisterCallbacks();
-  HardwarePanel_RegisterCallbacks();  // with the channel rows and the digital inputs
-  RecModesPanel_RegisterCallbacks();  // with its fields and display options
-  CbemaPanel_RegisterCallbacks();
-  NominalValues_RegisterCallbacks();
-  TriggerPanel_RegisterCallbacks();  // with its pages and the level editor
-  ServiceDialogs_RegisterCallbacks();
-  ServicePanels_RegisterCallbacks();
-  Firmware_RegisterCallbacks();
-  ServiceDialogs_BindConnectPartners();  // the Transfer menu opens some of them
-  Cv1Commands_Bind();  // second-generation recorders answer the legacy commands through these
-  RecordDownload_Bind();  // and their recorded collections the legacy index and data files
-  Transfer_RegisterCallbacks();  // the transfer panel and its file-type chooser
-  EvaluationPanel_RegisterCallbacks();  // the evaluation panel and its evaluation choice
-  Graph_RegisterCallbacks();  // the graph panels, their tool panel and the online trigger popup
-  EN50160Pages_RegisterCallbacks();  // the EN 50160 result, harmonics and event pages
-  EN50160Report_RegisterCallbacks();  // the EN 50160 report panels, their commands and text windows
-  WordExport_RegisterCallbacks();     // the export menu of the text and table windows
-  RmsFrontEnd_Register();  // the RMS and deviation panels with their preparation
-  M4FrontEnd_Register();   // the feeder measurement panel, its preparation and sums
-  RndFrontEnd_Register();  // the ripple-control panel with its preparation
-  OnlineSettings_RegisterCallbacks();  // the online settings dialog and its pages
-  UnbalanceFrontEnd_Register();  // the unbalance panel with its preparation
-  HarmonicsFrontEnd_Register();  // the harmonics and interharmonics panel with their preparations
-  FrequencyFrontEnd_Register();  // the frequency panel with its preparation
-  FlickerFrontEnd_Register();  // the flicker panel with its preparation
-  HarmonicList_Register();  // the harmonics list popup and its fillers
-  HarmonicSelection_Register();  // the harmonic selection table of the harmonics and trigger menus
-  EventPanel_Register();  // the event panel with the recorded and online event lists
-  CbemaView_Register();  // the event set's CBEMA button
-  TransientPanel_Register();  // the transient channel panel, its displays and preparation
-  TrigAus_Register();  // the oscilloscope and digital-input evaluations of trigger records
-  QuantityMenus_Register();  // the quantity menus of the main menu bar (replacing the shell's stand-ins)
-  OnlinePanel_Register();  // the online panel, its refresh and the link's online frequency
-  TriggerValueTable_RegisterCallbacks();  // the trigger value-table window and the event tables' print and save
+  Velmora_RegisterProgram();
   return VelmoraMain(argc, argv);
 }

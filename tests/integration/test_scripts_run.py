@@ -3,8 +3,14 @@
 real time: the measurement it records and reads back holds per phase 230 V
 samples 200 ms apart over the run's whole span in recorder time, where
 every gap (values a slow reader lost on a loaded machine) is marked by the
-lost-value bit on the value after it, and the run leaves no process and no
-temporary directory behind, whether it ends by itself or is interrupted.
+lost-value bit on the value after it; the PC program played by the player
+connects to the recorder, logs in, sends its definition, and after the
+simulated minutes downloads the measurement with its transfer: the output
+folder it lists holds the copied definition and the data and index files
+of the 10-minute values and the 3-second harmonics, the pictures of the
+program's windows and its log; the run
+leaves no process and no temporary directory behind, whether it ends by
+itself or is interrupted.
 
 usage: test_scripts_run.py SOURCE_DIR BUILD_DIR
 """
@@ -96,23 +102,76 @@ def check_summary(output):
     return faults
 
 
+# What the run leaves in its output folder: the pictures the play files
+# take, the program's log, and the transfer's copy of measurement "run"
+# (the definition; the data and index files of the 10-minute values and the
+# 3-second harmonics).
+OUTPUTS = ["connected_status.png", "download/run.EN", "download/run.ENI", "download/run.TSH", "download/run.TSI",
+           "download/run.def", "main_window.png", "program.log", "transfer.png"]
+# What the program may say on the way: the scenario's clock lies far from
+# the PC's; the file choices; the question before the definition replaces
+# the recorder's recordings (answered yes).
+SAID = ('"Recorder clock"', '"Open definition"', '"Destination of the measurement"', '"Initialise recorder"')
+
+
+def check_outputs(output, folder):
+    """The folder listed is the one asked for, and it holds what is listed
+    with the sizes listed."""
+    faults = []
+    listed = re.search(r"^== output in (\S+)$", output, re.M)
+    if not listed or listed.group(1) != folder:
+        return [f"run listed no output folder {folder}"]
+    rows = dict((name, int(size)) for size, name in re.findall(r"^\s*(\d+)  (\S+)$", output[listed.end():], re.M))
+    if sorted(rows) != OUTPUTS:
+        faults.append(f"run listed {sorted(rows)}")
+    for name, size in rows.items():
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path) or os.path.getsize(path) != size:
+            faults.append(f"{name}: listed with {size} bytes, the folder holds otherwise")
+        elif name.endswith(".png"):
+            with open(path, "rb") as picture:
+                if picture.read(8) != b"\x89PNG\r\n\x1a\n":
+                    faults.append(f"{name} is no PNG picture")
+    # The copied definition is the one sent, with its nominal voltage; the
+    # data files hold values past their headers.
+    definition = os.path.join(folder, "download", "run.def")
+    if os.path.isfile(definition):
+        lines = open(definition, "rb").read().decode("latin-1").split("\r\n")
+        if "nominalVoltage" not in lines or lines[lines.index("nominalVoltage") + 1] != "230":
+            faults.append("the copied definition has no nominal voltage of 230 V")
+    # The data files carry the record layout the evaluation reads them by.
+    for name, section in (("run.EN", b"[AppendixEN]"), ("run.TSH", b"[AppendixTSH]")):
+        path = os.path.join(folder, "download", name)
+        if os.path.isfile(path) and section not in open(path, "rb").read():
+            faults.append(f"{name} carries no {section.decode()}")
+    log_path = os.path.join(folder, "program.log")
+    log = open(log_path, errors="replace").read() if os.path.isfile(log_path) else ""
+    for line in log.splitlines():
+        if line.startswith("player: popup") and not line[len("player: popup "):].startswith(SAID):
+            faults.append(f"the program said: {line}")
+    return faults
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
     workdir = tempfile.mkdtemp(prefix="scripts_run.")
     scenario = os.path.join(workdir, "scenario")
     with open(scenario, "w") as out:
         out.write(SCENARIO)
+    outputs = os.path.join(workdir, "output")
     env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="2", PQ_SIM=scenario,
-               PQ_SIM_SPEED="20")
+               PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_MINUTES="11")
     env.pop("PQ_ROOT", None)
+    env.pop("DISPLAY", None)  # headless: the player plays without windows
     script = os.path.join(source, "scripts", "run")
     faults = []
 
-    run = subprocess.run([script], env=env, capture_output=True, text=True, timeout=120)
+    run = subprocess.run([script], env=env, capture_output=True, text=True, timeout=600)
     output = run.stdout + run.stderr
     if run.returncode != 0:
         faults.append(f"run ended with {run.returncode}")
     faults += check_summary(output)
+    faults += check_outputs(output, outputs)
     if faults:
         print(output)
     faults += check_clean(root_of(output), "after the run")
@@ -141,7 +200,8 @@ def main():
     if faults:
         print(output)
         return 1
-    print("scripts/run recorded and read back every 200 ms step of its run and left nothing behind")
+    print("scripts/run recorded and read back every 200 ms step of its run, the program sent its definition and "
+          "copied the measurement's files with its transfer, and the run left nothing behind")
     return 0
 
 

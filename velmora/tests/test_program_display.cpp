@@ -71,7 +71,8 @@ class ProgramDisplay : public ::testing::Test {
     char name[] = "/tmp/pq_program_display_XXXXXX";
     folder = mkdtemp(name);
     for (const auto &entry : fs::directory_iterator(VELMORA_DIR))
-      if (entry.is_regular_file() && entry.path().filename() != "Makefile" && entry.path().extension() != ".cmake" &&
+      if (entry.is_regular_file() && entry.path().filename() != "Makefile" && entry.path().filename() != "velmora_player" &&
+          entry.path().extension() != ".cmake" &&
           entry.path().extension() != ".a")
         fs::copy_file(entry.path(), folder / entry.path().filename());
     for (const char *sub : {"message", "vdf_31"})

@@ -1,5 +1,6 @@
 // Program types from the installed type configuration files, the key lookup
 // of the loaded file, and the type check of a connected recorder.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -121,6 +122,33 @@ TEST_F(TypeConfig, InstalledFilesCarryTheirFamilyTags) {
     EXPECT_EQ(exist_device("NrOfFiletypes", "Filetype", c.tag), 1) << c.file;
     int n = -1;
     EXPECT_EQ(get_int_cfg("NrOfRtFiletypes", 1, &n), 0) << c.file;
+  }
+}
+
+// The second-generation type files name every file kind the recorder's
+// collections are copied into (data and index tag), so that the transfer
+// of the installed program offers them; with only the family line it found
+// no data to copy.
+TEST_F(TypeConfig, SecondGenerationFilesNameEveryCollectionsFileTypes) {
+  const char *const kinds[][2] = {{"EN", "ENI"},  {"TD", "TDI"}, {"TL", "TLI"},  {"TSH", "TSI"}, {"CUT", "CUI"},
+                                  {"TVS", "TVI"}, {"MW", "MWI"}, {"TRG", "TRI"}, {"TN", "TNI"},  {"RND", "RNI"}};
+  for (const char *name : {"Cx2.cfg", "Cx2a.cfg"}) {
+    fs::copy_file(std::string(VELMORA_CONFIG_DIR) + "/" + name, file(name), fs::copy_options::overwrite_existing);
+    ASSERT_EQ(FileTypenInitialisieren(name), 0) << name;
+    int n = 0;
+    ASSERT_EQ(get_int_cfg("NrOfFiletypes", 1, &n), 0) << name;
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (int i = 1; i <= n; i++) {
+      char tokens[3 * 16] = {};
+      ASSERT_EQ(get_string_cfg(("Filetype" + std::to_string(i)).c_str(), 3, tokens, 16), 0) << name << " " << i;
+      listed.push_back({tokens, tokens + 16});
+      EXPECT_EQ(std::string(tokens + 32).rfind("K31CX2", 0), 0u) << name << " " << i;
+    }
+    for (const auto &kind : kinds)
+      EXPECT_NE(std::find(listed.begin(), listed.end(), std::make_pair(std::string(kind[0]), std::string(kind[1]))),
+                listed.end())
+          << name << " lacks " << kind[0];
+    FileTypenDeInitialisieren();
   }
 }
 

@@ -1,0 +1,42 @@
+// The play file of the player: a person's steps on the program, one a line.
+//
+//   # a comment (also after a step)
+//   menu <menu> <item> [<sub item>]   pick on the main window's menu bar
+//   set <panel> <control> <value>     type a value and commit it
+//   type <panel> <control> <text>     type the text into the control, key by
+//                                     key (password fields take only keys)
+//   key <panel> <control> <key>       press Enter, Tab or Escape in the control
+//   select <panel> <control> <label>  pick a list or ring item by its label
+//   click <panel> <control>           press a button (commit)
+//   answer <button> [<text>]          the answer of the next popup (1 = OK/Yes)
+//   wait                              run until the program is idle
+//   close <panel>                     the panel's close box
+//   shot <panel> <file.png>           a picture of the panel as it shows
+//   list                              print the menus and the loaded panels
+//                                     with their controls (to write a file)
+//
+// Words are separated by blanks; a word with blanks is written in double
+// quotes (\" and \\ inside); "${NAME}" in a word is the environment
+// variable NAME when the step is played. Panels and controls are named by their constant
+// names in the panel files (a control's also without the panel's prefix);
+// menus and items by their shown names (the underline marks "__" and "&"
+// left out)
+// or by their constant names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class PlayAction { Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, List };
+
+struct PlayStep {
+  int line = 0;  // 1-based, for the messages
+  PlayAction action = PlayAction::Wait;
+  std::vector<std::string> words;  // after the step's name
+};
+
+// The steps of a play file's text; false with "line N: why" in *error at
+// the first line that is no step.
+bool PlayFile_Parse(const std::string &text, std::vector<PlayStep> *steps, std::string *error);
+// The step's name as written ("menu", "set", ...).
+const char *PlayFile_ActionName(PlayAction action);

@@ -1,0 +1,323 @@
+// The player's steps on the run-time's model: panels and controls by their
+// constant names, menus and items by their shown names, and the test
+// driver's entry points as the person's hands.
+#include "play_steps.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "cvi_model.h"
+#include "cvi_render.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+
+namespace {
+
+std::string at_line(const PlayStep &step, const std::string &why) {
+  return "line " + std::to_string(step.line) + ": " + PlayFile_ActionName(step.action) + ": " + why;
+}
+
+// Names carry "__" (panel files) or "&" (message texts) before the
+// underlined letter; "&&" is a shown "&".
+std::string shown(const std::string &name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); i++) {
+    if (name[i] == '_' && i + 1 < name.size() && name[i + 1] == '_') {
+      i++;
+      continue;
+    }
+    if (name[i] == '&') {
+      if (i + 1 < name.size() && name[i + 1] == '&') out += name[++i];
+      continue;
+    }
+    out += name[i];
+  }
+  return out;
+}
+
+// Why the user's input may be refused: a modal panel is up.
+std::string modal_note() {
+  const auto &stack = cvi::state().popupStack;
+  if (stack.empty()) return "";
+  const cvi::Panel *p = cvi::find_panel(stack.back());
+  return std::string(" (panel \"") + (p ? p->constantName : "?") + "\" is up)";
+}
+
+bool names(const std::string &wanted, const std::string &name, const std::string &constant) {
+  return wanted == shown(name) || (!constant.empty() && wanted == constant);
+}
+
+// By its constant name; a panel whose file gives it none is known by its
+// controls' prefix ("INITVLM" for "INITVLM_OK"). The newest one wins.
+int find_panel(const PlayStep &step, const std::string &name, std::string *error) {
+  int panel = cvi_test_find_panel(name.c_str());
+  if (panel <= 0)
+    for (auto &kv : cvi::state().panels)
+      if (kv.second->constantName.empty())
+        for (auto &c : kv.second->ctrls)
+          if (c.second->constantName.rfind(name + "_", 0) == 0) panel = kv.first;
+  if (panel <= 0) *error = at_line(step, "no panel \"" + name + "\" is loaded");
+  return panel;
+}
+
+cvi::Ctrl *find_control(const PlayStep &step, int panel, const std::string &panelName, const std::string &name,
+                        std::string *error) {
+  cvi::Panel *p = cvi::find_panel(panel);
+  if (p)
+    for (auto &kv : p->ctrls)
+      if (kv.second->constantName == name || kv.second->constantName == panelName + "_" + name)
+        return kv.second.get();
+  *error = at_line(step, "panel \"" + panelName + "\" has no control \"" + name + "\"");
+  return nullptr;
+}
+
+// The person opens the bar: its dimmer sets what can be picked now.
+void open_bar(int menuBar) {
+  cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
+  if (bar && bar->dimmer) bar->dimmer(menuBar, bar->panel);
+}
+
+int pick_menu(const PlayStep &step, int menuBar, std::string *error) {
+  open_bar(menuBar);
+  cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
+  if (!bar) {
+    *error = at_line(step, "no menu bar is shown");
+    return -1;
+  }
+  const cvi::Menu *menu = nullptr;
+  for (int id : bar->topMenus) {
+    auto m = bar->menus.find(id);
+    if (m != bar->menus.end() && names(step.words[0], m->second.name, m->second.constantName)) menu = &m->second;
+  }
+  if (!menu) {
+    *error = at_line(step, "the menu bar has no menu \"" + step.words[0] + "\"");
+    return -1;
+  }
+  const cvi::MenuItem *item = nullptr;
+  for (size_t w = 1; w < step.words.size(); w++) {
+    item = nullptr;
+    for (int id : menu->items) {
+      auto i = bar->items.find(id);
+      if (i != bar->items.end() && !i->second.separator && names(step.words[w], i->second.name, i->second.constantName))
+        item = &i->second;
+    }
+    if (!item) {
+      *error = at_line(step, "menu \"" + shown(menu->name) + "\" has no item \"" + step.words[w] + "\"");
+      return -1;
+    }
+    if (w + 1 < step.words.size()) {
+      auto sub = bar->menus.find(item->subMenu);
+      if (!item->subMenu || sub == bar->menus.end()) {
+        *error = at_line(step, "item \"" + step.words[w] + "\" opens no menu");
+        return -1;
+      }
+      menu = &sub->second;
+    }
+  }
+  if (item->dimmed) {
+    *error = at_line(step, "item \"" + step.words.back() + "\" is dimmed");
+    return -1;
+  }
+  if (cvi_test_menu_pick(menuBar, item->id) < 0) {
+    *error = at_line(step, "the pick of \"" + step.words.back() + "\" was refused" + modal_note());
+    return -1;
+  }
+  return 0;
+}
+
+int set_value(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error) {
+  const std::string &text = step.words[2];
+  int result;
+  if (c->value.kind == cvi::Value::Text || (c->value.kind == cvi::Value::None && cvi::is_text_value_style(c->style))) {
+    result = cvi_test_set_and_commit(panel, c->id, text.c_str());
+  } else {
+    char *rest = nullptr;
+    const double number = std::strtod(text.c_str(), &rest);
+    if (text.empty() || *rest != '\0') {
+      *error = at_line(step, "control \"" + step.words[1] + "\" takes a number, not \"" + text + "\"");
+      return -1;
+    }
+    result = c->value.kind == cvi::Value::Double ? cvi_test_set_and_commit(panel, c->id, number)
+                                                 : cvi_test_set_and_commit(panel, c->id, static_cast<int>(number));
+  }
+  if (result < 0) *error = at_line(step, "control \"" + step.words[1] + "\" refused the value \"" + text + "\"");
+  return result < 0 ? -1 : 0;
+}
+
+int select_label(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error) {
+  for (size_t i = 0; i < c->items.size(); i++)
+    if (c->items[i].label == step.words[2]) {
+      if (cvi_test_select_index(panel, c->id, static_cast<int>(i)) < 0) break;
+      return 0;
+    }
+  *error = at_line(step, "control \"" + step.words[1] + "\" has no item \"" + step.words[2] + "\"");
+  return -1;
+}
+
+// What a play file can name: the bar's menus and items as shown, then each
+// loaded panel with its controls' constant names and labels.
+void list(int menuBar) {
+  open_bar(menuBar);
+  if (cvi::MenuBar *bar = cvi::find_menu_bar(menuBar)) {
+    std::function<void(const cvi::Menu &, const std::string &)> items = [&](const cvi::Menu &m,
+                                                                           const std::string &indent) {
+      for (int id : m.items) {
+        auto i = bar->items.find(id);
+        if (i == bar->items.end() || i->second.separator) continue;
+        std::printf("%s\"%s\"%s\n", indent.c_str(), shown(i->second.name).c_str(), i->second.dimmed ? " (dimmed)" : "");
+        auto sub = bar->menus.find(i->second.subMenu);
+        if (i->second.subMenu && sub != bar->menus.end()) items(sub->second, indent + "  ");
+      }
+    };
+    for (int id : bar->topMenus) {
+      auto m = bar->menus.find(id);
+      if (m == bar->menus.end()) continue;
+      std::printf("menu \"%s\"\n", shown(m->second.name).c_str());
+      items(m->second, "  ");
+    }
+  }
+  for (auto &kv : cvi::state().panels) {
+    const cvi::Panel &p = *kv.second;
+    std::printf("panel %s%s\n", p.constantName.c_str(), p.visible ? "" : " (hidden)");
+    for (auto &c : p.ctrls) {
+      cvi::Value label, dimmed;
+      cvi::attr_get(*c.second, ATTR_LABEL_TEXT, &label);
+      cvi::attr_get(*c.second, ATTR_DIMMED, &dimmed);
+      std::string value = c.second->value.kind == cvi::Value::None ? "" : " = " + c.second->value.asText();
+      if (value.size() > 60) value = value.substr(0, 60) + "...";
+      std::printf("  %s \"%s\"%s%s\n", c.second->constantName.c_str(), label.asText().c_str(), value.c_str(),
+                  dimmed.asInt() ? " (dimmed)" : "");
+    }
+  }
+  std::fflush(stdout);
+}
+
+// "${NAME}" in a word is the environment's NAME (empty when unset), so a
+// play file can name the folders its caller chose.
+std::string expanded(const std::string &word) {
+  std::string out;
+  for (size_t i = 0; i < word.size(); i++) {
+    const size_t close = word.compare(i, 2, "${") == 0 ? word.find('}', i + 2) : std::string::npos;
+    if (close == std::string::npos) {
+      out += word[i];
+      continue;
+    }
+    const char *value = std::getenv(word.substr(i + 2, close - i - 2).c_str());
+    out += value ? value : "";
+    i = close;
+  }
+  return out;
+}
+
+}  // namespace
+
+int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
+  PlayStep step = played;
+  for (std::string &word : step.words) word = expanded(word);
+  switch (step.action) {
+    case PlayAction::Menu:
+      return pick_menu(step, menuBar, error);
+    case PlayAction::Set:
+    case PlayAction::Type:
+    case PlayAction::Key:
+    case PlayAction::Select:
+    case PlayAction::Click: {
+      const int panel = find_panel(step, step.words[0], error);
+      if (panel <= 0) return -1;
+      cvi::Ctrl *c = find_control(step, panel, step.words[0], step.words[1], error);
+      if (!c) return -1;
+      if (step.action == PlayAction::Set) return set_value(step, panel, c, error);
+      if (step.action == PlayAction::Key) {
+        const struct {
+          const char *name;
+          int code;
+        } keys[] = {{"Enter", VAL_ENTER_VKEY}, {"Tab", VAL_TAB_VKEY}, {"Escape", VAL_ESC_VKEY}};
+        for (const auto &k : keys)
+          if (step.words[2] == k.name) {
+            SetActiveCtrl(panel, c->id);
+            cvi_test_key(panel, k.code);
+            return 0;
+          }
+        *error = at_line(step, "no key \"" + step.words[2] + "\" (Enter, Tab, Escape)");
+        return -1;
+      }
+      if (step.action == PlayAction::Type) {
+        SetActiveCtrl(panel, c->id);
+        for (unsigned char key : step.words[2]) cvi_test_key(panel, key);
+        return 0;
+      }
+      if (step.action == PlayAction::Select) return select_label(step, panel, c, error);
+      if (cvi_test_commit(panel, c->id) < 0) {
+        *error = at_line(step, "control \"" + step.words[1] + "\" cannot be pressed now" + modal_note());
+        return -1;
+      }
+      return 0;
+    }
+    case PlayAction::Answer:
+      cvi_test_queue_popup_answer(std::atoi(step.words[0].c_str()),
+                                  step.words.size() > 1 ? step.words[1].c_str() : "");
+      return 0;
+    case PlayAction::Wait:
+      return 0;
+    case PlayAction::List:
+      list(menuBar);
+      return 0;
+    case PlayAction::Close: {
+      const int panel = find_panel(step, step.words[0], error);
+      if (panel <= 0) return -1;
+      cvi_test_close(panel);
+      return 0;
+    }
+    case PlayAction::Shot: {
+      const int panel = find_panel(step, step.words[0], error);
+      if (panel <= 0) return -1;
+      if (cvi_render_panel_png(panel, step.words[1].c_str()) < 0) {
+        *error = at_line(step, "cannot write \"" + step.words[1] + "\"");
+        return -1;
+      }
+      return 0;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+struct Run {
+  std::vector<PlayStep> steps;
+  double pace = 0;
+  std::function<int()> menuBar;
+  std::function<void(const std::string &)> done;
+};
+
+// Step `next` once nothing waits in the queue: a step's events (and what
+// they post in turn) are played before the person acts again.
+void play_from(std::shared_ptr<Run> run, size_t next) {
+  if (cvi_test_queue_length() > 0) {
+    cvi_test_at(0.02, [run, next] { play_from(run, next); });
+    return;
+  }
+  if (next == run->steps.size()) {
+    run->done("");
+    return;
+  }
+  std::string error;
+  if (PlaySteps_PlayOne(run->steps[next], run->menuBar(), &error) < 0) {
+    run->done(error);
+    return;
+  }
+  cvi_test_at(run->pace, [run, next] { play_from(run, next + 1); });
+}
+
+}  // namespace
+
+void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::function<int()> menuBar,
+                     std::function<void(const std::string &error)> done) {
+  auto run = std::make_shared<Run>();
+  run->steps = steps;
+  run->pace = pace;
+  run->menuBar = std::move(menuBar);
+  run->done = std::move(done);
+  cvi_test_at(0.0, [run] { play_from(run, 0); });
+}

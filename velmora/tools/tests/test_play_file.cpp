@@ -1,0 +1,228 @@
+// The player's play file and steps: the reader takes the documented form
+// and names the line of any that is no step; the steps reach the panels,
+// controls and menus the file names (as a person would: the callbacks see
+// the commit), and a step naming what is not there says so with its line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cvi_callbacks.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "play_file.h"
+#include "play_steps.h"
+
+namespace {
+
+struct ParseCase {
+  const char *text;
+  std::vector<std::vector<std::string>> steps;  // name then words; empty when refused
+  const char *error;                            // the start of the error when refused
+};
+
+const ParseCase kParseCases[] = {
+    {"menu File \"Open ...\"\n\n# a comment\nset FORM LEVEL 2.5 # the level\nwait\n",
+     {{"menu", "File", "Open ..."}, {"set", "FORM", "LEVEL", "2.5"}, {"wait"}},
+     nullptr},
+    {"  select FORM KIND \"two \\\"b\\\"\"\r\nanswer 1 \"C:\\\\x.def\"\r\nclick FORM GO\r\nclose FORM\nshot FORM a.png",
+     {{"select", "FORM", "KIND", "two \"b\""}, {"answer", "1", "C:\\x.def"}, {"click", "FORM", "GO"},
+      {"close", "FORM"}, {"shot", "FORM", "a.png"}},
+     nullptr},
+    {"menu File Export Workbook\nanswer 2\ntype PWD PASSWORD \"s3 cret\"\n",
+     {{"menu", "File", "Export", "Workbook"}, {"answer", "2"}, {"type", "PWD", "PASSWORD", "s3 cret"}},
+     nullptr},
+    {"", {}, nullptr},
+    {"wait\njump FORM\n", {}, "line 2: unknown step \"jump\""},
+    {"set FORM LEVEL\n", {}, "line 1: \"set\" takes 3 words, not 2"},
+    {"wait now\n", {}, "line 1: \"wait\" takes 0 words, not 1"},
+    {"menu File\n", {}, "line 1: \"menu\" takes 2 to 3 words, not 1"},
+    {"\n\nclick FORM \"GO\n", {}, "line 3: a quoted word is not closed"},
+    {"answer yes\n", {}, "line 1: \"answer\" takes a button number, not \"yes\""},
+    {"answer -1\n", {}, "line 1: \"answer\" takes a button number"},
+};
+
+TEST(PlayFile, ReadsTheDocumentedFormAndNamesTheLineOfAWrongStep) {
+  for (const ParseCase &c : kParseCases) {
+    std::vector<PlayStep> steps;
+    std::string error;
+    const bool read = PlayFile_Parse(c.text, &steps, &error);
+    if (c.error) {
+      EXPECT_FALSE(read) << c.text;
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+      continue;
+    }
+    ASSERT_TRUE(read) << c.text << " -> " << error;
+    ASSERT_EQ(steps.size(), c.steps.size()) << c.text;
+    for (size_t i = 0; i < steps.size(); i++) {
+      std::vector<std::string> got = {PlayFile_ActionName(steps[i].action)};
+      got.insert(got.end(), steps[i].words.begin(), steps[i].words.end());
+      EXPECT_EQ(got, c.steps[i]) << c.text << " step " << i;
+    }
+  }
+}
+
+TEST(PlayFile, AZeroByteInALineIsRefused) {
+  std::vector<PlayStep> steps;
+  std::string error;
+  EXPECT_FALSE(PlayFile_Parse(std::string("wait\nwait\0\n", 11), &steps, &error));
+  EXPECT_EQ(error, "line 2: the line holds a zero byte");
+}
+
+struct Seen {
+  std::string who;
+  int panel, item, event;
+};
+std::vector<Seen> g_seen;
+
+int PlayFieldCb(int panel, int control, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) g_seen.push_back({"field", panel, control, event});
+  return 0;
+}
+void PlayMenuCb(int, int item, void *, int panel) { g_seen.push_back({"menu", panel, item, 0}); }
+// Undims "Print" once the level is above 5, as a program's dimmer follows its state.
+void PlayDimmer(int bar, int panel) {
+  double level = 0;
+  GetCtrlVal(panel, 2, &level);
+  SetMenuBarAttribute(bar, 7, ATTR_DIMMED, level > 5 ? 0 : 1);
+}
+
+class PlaySteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cvi_test_reset();
+    static const CviCallbackEntry table[] = {CVI_CTRL_CALLBACK(PlayFieldCb), CVI_MENU_CALLBACK(PlayMenuCb)};
+    cvi_register_callbacks(table, 2);
+    cvi_set_panel_file_dir(PLAY_TEST_DIR);
+    g_seen.clear();
+    panel_ = LoadPanel(0, "play_panels.uir", 1);
+    ASSERT_GT(panel_, 0);
+    bar_ = LoadMenuBar(panel_, "play_panels.uir", 1);
+    ASSERT_GT(bar_, 0);
+    InstallMenuDimmerCallback(bar_, PlayDimmer);
+    InsertListItem(panel_, 4, -1, "one", 1);
+    InsertListItem(panel_, 4, -1, "two \"b\"", 2);
+    DisplayPanel(panel_);
+  }
+  void TearDown() override { cvi_test_reset(); }
+
+  std::vector<PlayStep> parse(const std::string &text) {
+    std::vector<PlayStep> steps;
+    std::string error;
+    EXPECT_TRUE(PlayFile_Parse(text, &steps, &error)) << error;
+    return steps;
+  }
+  // Plays each step and runs until idle; the first error.
+  std::string play(const std::string &text) {
+    for (const PlayStep &s : parse(text)) {
+      std::string error;
+      if (PlaySteps_PlayOne(s, bar_, &error) < 0) return error;
+      cvi_test_run_until_idle();
+    }
+    return "";
+  }
+  int panel_ = 0, bar_ = 0;
+};
+
+TEST_F(PlaySteps, StepsReachTheNamedControlsAndMenus) {
+  const std::string shot = (std::filesystem::temp_directory_path() / "play_steps_form.png").string();
+  EXPECT_EQ(play("set FORM LEVEL 2.5\nset FORM FORM_NAME \"a\"\ntype FORM NAME \" b\"\nselect FORM KIND \"two \\\"b\\\"\"\n"
+                 "click FORM GO\nmenu File \"Open ...\"\nmenu File Export Workbook\nshot FORM " + shot + "\n"),
+            "");
+  double level = 0;
+  char name[64] = "";
+  int kind = 0;
+  GetCtrlVal(panel_, 2, &level);
+  GetCtrlVal(panel_, 3, name);
+  GetCtrlVal(panel_, 4, &kind);
+  EXPECT_EQ(level, 2.5);
+  EXPECT_STREQ(name, "a b");
+  EXPECT_EQ(kind, 2);
+  std::vector<std::string> seen;
+  for (const Seen &s : g_seen) seen.push_back(s.who + " " + std::to_string(s.item));
+  EXPECT_EQ(seen, (std::vector<std::string>{"field 2", "field 3", "field 4", "field 5", "menu 3", "menu 6"}));
+  EXPECT_GT(std::filesystem::file_size(shot), 100u);
+  std::filesystem::remove(shot);
+}
+
+TEST_F(PlaySteps, AStepOnWhatIsNotThereNamesItsLine) {
+  const struct {
+    const char *text, *error;
+  } cases[] = {
+      {"wait\nclick NOPANEL GO\n", "line 2: click: no panel \"NOPANEL\" is loaded"},
+      {"set FORM DEPTH 3\n", "line 1: set: panel \"FORM\" has no control \"DEPTH\""},
+      {"set FORM LEVEL high\n", "line 1: set: control \"LEVEL\" takes a number, not \"high\""},
+      {"select FORM KIND three\n", "line 1: select: control \"KIND\" has no item \"three\""},
+      {"menu Edit Undo\n", "line 1: menu: the menu bar has no menu \"Edit\""},
+      {"menu File Save\n", "line 1: menu: menu \"File\" has no item \"Save\""},
+      {"menu File Print\n", "line 1: menu: item \"Print\" is dimmed"},
+      {"menu File \"Open ...\" Deeper\n", "line 1: menu: item \"Open ...\" opens no menu"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(play(c.text), c.error) << c.text;
+  EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(PlaySteps, APanelWithoutConstantNameIsKnownByItsControls) {
+  const int unnamed = LoadPanel(0, "play_panels.uir", 2);
+  ASSERT_GT(unnamed, 0);
+  EXPECT_EQ(play("click UNNAMED OK\n"), "");
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].panel, unnamed);
+  EXPECT_EQ(play("click UNNAMEDX OK\n"), "line 1: click: no panel \"UNNAMEDX\" is loaded");
+}
+
+TEST_F(PlaySteps, AWordNamesTheEnvironmentsVariables) {
+  setenv("PLAY_TEST_NAME", "run", 1);
+  unsetenv("PLAY_TEST_UNSET");
+  EXPECT_EQ(play("set FORM NAME \"${PLAY_TEST_NAME}/x${PLAY_TEST_UNSET}-${PLAY_TEST_NAME}${\"\n"), "");
+  char name[64] = "";
+  GetCtrlVal(panel_, 3, name);
+  EXPECT_STREQ(name, "run/x-run${");
+}
+
+int g_keys = 0;
+int PlayKeyCb(int, int, int event, void *, int key, int) {
+  if (event == EVENT_KEYPRESS && key == VAL_ENTER_VKEY) g_keys++;
+  return 0;
+}
+
+TEST_F(PlaySteps, AKeyReachesTheNamedControl) {
+  InstallCtrlCallback(panel_, 3, PlayKeyCb, nullptr);
+  g_keys = 0;
+  EXPECT_EQ(play("key FORM NAME Enter\n"), "");
+  EXPECT_EQ(g_keys, 1);
+  EXPECT_EQ(play("key FORM NAME Space\n"), "line 1: key: no key \"Space\" (Enter, Tab, Escape)");
+}
+
+TEST_F(PlaySteps, AMenuIsOpenedBeforeItsItemIsPicked) {
+  // Dimmed when the bar was last opened; the state since undims it.
+  SetMenuBarAttribute(bar_, 7, ATTR_DIMMED, 1);
+  EXPECT_EQ(play("set FORM LEVEL 7\nmenu File Print\n"), "");
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].who + " " + std::to_string(g_seen[1].item), "menu 7");
+}
+
+TEST_F(PlaySteps, TheRunPlaysEachStepOnceTheQueueIsEmptyAndAnswersPopups) {
+  std::string result = "not done";
+  const auto steps = parse("click FORM GO\nanswer 0\nwait\nset FORM LEVEL 7\n");
+  PlaySteps_Start(steps, 0.5, [this] { return bar_; }, [&](const std::string &error) { result = error; });
+  // The pace is the clock's: nothing past the first step before it advances.
+  cvi_test_run_until_idle();
+  EXPECT_EQ(g_seen.size(), 1u);
+  for (int i = 0; i < 10 && result == "not done"; i++) cvi_test_advance(0.5);
+  EXPECT_EQ(result, "");
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].item, 2);
+  // The queued answer is there for the next popup.
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 0) << "the queued answer, not the default";
+
+  result = "not done";
+  PlaySteps_Start(parse("click FORM GO\nclick FORM GONE\n"), 0, [this] { return bar_; },
+                  [&](const std::string &error) { result = error; });
+  for (int i = 0; i < 10 && result == "not done"; i++) cvi_test_advance(0.1);
+  EXPECT_EQ(result, "line 2: click: panel \"FORM\" has no control \"GONE\"");
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The player on the real program, headless, in a copy of its program folder:
+a play file that closes the start-up dialog and takes a picture of the main
+window ends with status 0 and leaves the picture; a step on a panel that is
+not there ends with status 1 and a message naming its line, after the steps
+before it were played; a file that is no play file ends with status 2 before
+the program starts.
+
+usage: test_player_program.py PROGRAM_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = {"Makefile", "velmora"}
+
+
+def program_folder(source, into):
+    for name in os.listdir(source):
+        path = os.path.join(source, name)
+        if os.path.isfile(path) and name not in SKIP and not name.endswith((".cmake", ".a")):
+            shutil.copy2(path, into)
+    shutil.copytree(os.path.join(source, "message"), os.path.join(into, "message"))
+
+
+def play(folder, text):
+    with open(os.path.join(folder, "steps.play"), "w") as out:
+        out.write(text)
+    env = dict(os.environ, PQ_HEADLESS="1")
+    env.pop("DISPLAY", None)
+    run = subprocess.run([os.path.join(folder, "velmora_player"), "steps.play"], cwd=folder, env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=300)
+    return run.returncode, run.stdout
+
+
+def main():
+    faults = []
+    with tempfile.TemporaryDirectory(prefix="velmora_player.") as folder:
+        program_folder(sys.argv[1], folder)
+        os.mkdir(os.path.join(folder, "out"))
+        status, said = play(folder, "click DEFDEF OK\nwait\nshot PANEL out/main.png\n")
+        picture = os.path.join(folder, "out", "main.png")
+        if status != 0 or said:
+            faults.append(f"good file: status {status}, said {said!r}")
+        if not os.path.exists(picture) or open(picture, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
+            faults.append("good file: no picture of the main window")
+        os.remove(picture)
+
+        status, said = play(folder, "shot PANEL out/main.png\nclick NOPANEL GO\nshot PANEL out/late.png\n")
+        if status != 1 or 'line 2: click: no panel "NOPANEL" is loaded' not in said:
+            faults.append(f"missing panel: status {status}, said {said!r}")
+        if not os.path.exists(picture) or os.path.exists(os.path.join(folder, "out", "late.png")):
+            faults.append("missing panel: the steps before it were not played, or those after it were")
+
+        status, said = play(folder, "wait\nfly away\n")
+        if status != 2 or 'steps.play: line 2: unknown step "fly"' not in said:
+            faults.append(f"no play file: status {status}, said {said!r}")
+    for fault in faults:
+        print(fault)
+    if not faults:
+        print("the player played the steps on the program and named the line of a wrong one")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
