@@ -976,3 +976,28 @@ TEST_F(DayUnbalance, TheRatiosOfWrittenDaysAreThoseOfTheirPhasors) {
     std::free(record.status[s]);
   }
 }
+
+// A day the simulated recorder measured from its start on an unbalanced
+// supply and the program downloaded (see recorded_td/README.md): phase 1
+// 230 V at 0 degrees, phase 2 220 V at -120, phase 3 230 V at 120. Every
+// ten-minute position of the whole day shows 10000 x |U2| / |U1| of the
+// scenario's phasors, and the positive sequence is |U1| in volts.
+TEST_F(DayUnbalance, TheRecordedDaysUnbalanceIsThatOfTheScenario) {
+  ASSERT_NO_FATAL_FAILURE(prepare(std::string(EVALUATION_TEST_DIR) + "/recorded_td"));
+  ASSERT_GE(records_, 1);
+  const Sequences u = sequences_of({{230, 220, 230}, {0, -120, 120}});
+  const double expected = 10000 * u.negative / u.positive, zero = 10000 * u.zero / u.positive;
+  ASSERT_NEAR(expected, 147.06, 0.01);
+  const std::vector<float> negative = day_values("Gegen/Mitsyst"), zeroRatio = day_values("Null/Mitsyst");
+  const std::vector<float> positive = day_values("rotsyst1");
+  ASSERT_EQ(negative.size(), static_cast<size_t>(records_) * 144);
+  int measured = 0;
+  for (size_t k = 0; k < negative.size(); k++) {
+    if (positive[k] == 0.0f) continue;  // a position before the recording began
+    measured++;
+    EXPECT_NEAR(std::sqrt(positive[k]), u.positive, u.positive * 0.002) << "position " << k;
+    EXPECT_NEAR(negative[k], expected, expected * 0.002) << "position " << k;
+    EXPECT_NEAR(zeroRatio[k], zero, zero * 0.002) << "position " << k;
+  }
+  EXPECT_GE(measured, 144) << "a whole day of ten-minute positions";
+}
