@@ -14,6 +14,7 @@
 #include "slot_values.h"
 #include "time_base_offset.h"
 #include "value_axes.h"
+#include "var_list.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int weekday_of(int kind, uint32_t start) {
 }
 
 // Bars and bins of squared quantities show roots.
-bool stores_squares(int evalType) { return evalType == 1 || evalType == 2 || evalType == 4 || evalType == 5; }
+bool stores_squares(int evalType) { return EvalTypeStoresSquares(evalType); }
 
 // One weekday's accumulator per bin of the day.
 struct WeekdayBins {

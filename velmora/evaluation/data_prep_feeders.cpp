@@ -11,6 +11,7 @@
 #include "shell_standins.h"
 #include "slot_values.h"
 #include "value_axes.h"
+#include "var_list.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool stored_value(const InfoBufferEntry &entry, const InfoBufferSlot &slot, long
   return slot_value<float>(slot, i, v);
 }
 
-bool stores_squares(int evalType) { return evalType == 1 || evalType == 2 || evalType == 4 || evalType == 5; }
+bool stores_squares(int evalType) { return EvalTypeStoresSquares(evalType); }
 
 struct FeederStats {
   float minimum = kPfMinimumStart, maximum = kPfMaximumStart;

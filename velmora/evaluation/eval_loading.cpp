@@ -28,15 +28,17 @@ enum { kDeviceFirstGeneration = 1, kFileTypeTSH = 3 };
 constexpr double kLoaderFractionUnit = 2.328306437e-10;
 
 // What the loader knows of an evaluation type: accepted at all, records of
-// (time word, value) pairs, one row of values per harmonic, mean squares.
+// (time word, value) pairs, one row of values per harmonic. Whether the
+// values are mean squares the type table of the lists says.
 struct EvalTypeRule {
   int code;
-  bool pair, perHarmonic, squares;
+  bool pair, perHarmonic;
 };
 const EvalTypeRule kEvalTypes[] = {
-    {1, false, false, true},   {2, true, false, true},    {3, false, false, false}, {4, false, true, true},
-    {5, true, true, true},     {9, false, false, false},  {10, false, false, false}, {11, true, false, false},
-    {14, false, false, false}, {15, false, true, false},  {16, false, false, false}, {22, true, true, false},
+    {1, false, false},  {2, true, false},  {3, false, false},  {4, false, true},
+    {5, true, true},    {9, false, false}, {10, false, false}, {11, true, false},
+    {14, false, false}, {15, false, true}, {16, false, false}, {22, true, true},
+    {kEvalTypeSquaredDayVector, false, false},
 };
 const int kGroupedRoots = 3;
 
@@ -257,7 +259,7 @@ int LoadDataForEvaluation(InfoBuffer *buffer, gr_prep_data *record, int entryInd
                    static_cast<uint16_t>(evalType), entry.values_per_record);
     }
 
-    if (!keepSquares && rule->squares)
+    if (!keepSquares && EvalTypeStoresSquares(rule->code))
       for (long v = 0; v < n; v++) out.y[v] = out.y[v] < 0 ? -std::sqrt(-out.y[v]) : std::sqrt(out.y[v]);
     if (entry.header_kind != 0 && factors[s - 1] != 1.0f)
       for (long v = 0; v < n; v++) out.y[v] *= factors[s - 1];

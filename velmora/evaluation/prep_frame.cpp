@@ -13,6 +13,7 @@
 #include "interval_length.h"
 #include "messages.h"
 #include "signal_frequency.h"
+#include "var_list.h"
 #include "var_reader.h"
 #include "version_info.h"
 
@@ -21,7 +22,6 @@ PrepLoaderFn g_loader = nullptr;
 
 enum {
   kNamesSize = kVarListRows * 3 * kVarListText,
-  kEvalTypeVectorExpand = 9,
   kSecondGeneration = 4,
   kLoadedRowNames = 3,  // the list reader appends a row's name at most three times
 };
@@ -77,7 +77,7 @@ void build_entry(InfoBufferEntry &entry, const VarListEntry &row, void **loaded,
   if (subValues < 0) subValues = 0;
   const int evalType = GetEvalTypFromEvalTypName(row.eval_type_name);
   const int elementSize = row.element_size > 0 ? row.element_size : 0;
-  const int count = evalType == kEvalTypeVectorExpand ? records * row.group_size : records;
+  const int count = EvalTypeSpreadsOverDay(evalType) ? records * row.group_size : records;
   const bool fromFile = row.var_name[0] != '\0';
   bool missing = false;
   std::memset(&entry, 0, sizeof entry);

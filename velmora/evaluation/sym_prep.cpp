@@ -9,13 +9,13 @@
 #include "custom_memory.h"
 #include "cvi_userint.h"
 #include "prep_frame.h"
+#include "var_list.h"
 
 namespace {
 enum { kTD = 1, kTL = 2, kTSH = 3, kTVS = 5 };
 enum { kDayPopupButton = 14, kShownTop = 3, kHiddenTop = 1000, kTdValuesPerRecord = 144 };
 const int kQuantitySwitches[] = {11, 9, 8, 10, 7, 6, 4, 3, 5, 2};
 const float kRatioScale = 10000.0f;
-const int kQuadratSkalar = 1;  // the squared scalar of the variable lists
 
 const char *list_of(int kind) {
   switch (kind) {
@@ -62,9 +62,10 @@ bool resize_slot(InfoBufferSlot &slot, long n, int elementSize) {
   return true;
 }
 
-// The recorder stores the sequences as mean squares where its layout says
-// so; a ratio of sequences is one of their magnitudes.
-bool stored_as_squares(const InfoBufferEntry &e) { return e.eval_type == kQuadratSkalar; }
+// The recorder stores the sequences as mean squares, the interval's values
+// and the day's vectors alike, and its lists say so by the evaluation type;
+// a ratio of sequences is one of their magnitudes.
+bool stored_as_squares(const InfoBufferEntry &e) { return EvalTypeStoresSquares(e.eval_type); }
 float magnitude(float stored, bool squares) { return squares ? std::sqrt(std::max(stored, 0.0f)) : stored; }
 
 // One ratio entry from two sequence entries, with its status words.

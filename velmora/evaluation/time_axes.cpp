@@ -12,6 +12,7 @@
 #include "shell_standins.h"
 #include "slot_values.h"
 #include "time_base_offset.h"
+#include "var_list.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ enum {
   kTD = 1, kTL = 2, kTSH = 3, kTVS = 5, kMW = 6, kTRG = 7, kTN = 8, kRND = 9,
   kM4 = 11, kRTO = 12, kRTT = 13, kRT4 = 17,
 };
-enum { kVectorPerDay = 9, kHourlyGroups = 14 };
+enum { kHourlyGroups = 14 };
 constexpr double kDay = 86400.0;
 constexpr double kTwoHours = 7200.0;
 constexpr double kTicksPerHour = 65543.334948;
@@ -165,7 +166,7 @@ int X_AxisTime(gr_prep_data *record, const InfoBuffer *buffer, double *output, i
   } else {
     if (reference < 0) reference = t0;
     const double o = reference;
-    if (evalType == kVectorPerDay) {
+    if (EvalTypeSpreadsOverDay(evalType)) {
       if (valuesPerRecord == 0) {
         cvi::log_line("time axis: a day vector of 0 values per record; nothing written");
       } else {
@@ -217,7 +218,7 @@ int X_AxisTime_OldTimeFormat(gr_prep_data *record, const InfoBuffer *buffer, int
   switch (kind) {
     case kTD:
     case kTL:
-      if (evalType == kVectorPerDay) {
+      if (EvalTypeSpreadsOverDay(evalType)) {
         if (vpr == 0) break;
         // The destination holds count[0] x vpr values (a row per record).
         for (long i = 0; i < records; i++)

@@ -28,13 +28,40 @@ const NameCode kYUnits[] = {
     {"POWER", 300}, {"PERCENT", 400}, {"HERZ", 500}, {"WATTSEC", 600}, {"DEPENDS_ON_UNITS", 700}, {"GRAD", 800},
     {"CBEMA_PERCENT", 900},
 };
-const NameCode kEvalTypes[] = {
-    {"KEINE_AUSWERTUNG", 0}, {"QUADRAT_SKALAR", 1}, {"WERTEPAAR_TIME_UND_QUADRAT", 2},
-    {"WEKTOR_MIT_QUADRAT_OHNE_XAXESEXPAND", 3}, {"QUADRAT_PRO_HARMONISCHE", 4},
-    {"WERTEPAAR_TIME_UND_QUADRAT_PRO_HARMONISCHE", 5}, {"DENSITY_MATRIX", 6}, {"DENSITY_VECTOR", 8},
-    {"WEKTOR_MIT_XAXISEXPAND", 9}, {"SKALAR", 10}, {"WERTEPAAR_TIME_UND_SKALAR", 11}, {"WERT_PRO_HARMONISCHE", 15},
-    {"SKALAR_INTEGRAL", 16}, {"SPECTRUM_VECTORS", 21}, {"WERTEPAAR_TIME_UND_SKALAR_PRO_HARMONISCHE", 22},
+// What a list's evaluation type says of the stored values, so that every
+// reader asks here: a vector of values per record spread over the record's
+// day, and mean squares (each shown as its root). The recorder keeps the
+// day's sequences of the unbalance as such a vector of mean squares.
+struct EvalType {
+  const char *name;
+  int code;
+  bool overDay, squares;
 };
+const EvalType kEvalTypes[] = {
+    {"KEINE_AUSWERTUNG", 0, false, false},
+    {"QUADRAT_SKALAR", 1, false, true},
+    {"WERTEPAAR_TIME_UND_QUADRAT", 2, false, true},
+    // Squares too, but a group's roots are averaged: its reader's own rule.
+    {"WEKTOR_MIT_QUADRAT_OHNE_XAXESEXPAND", 3, false, false},
+    {"QUADRAT_PRO_HARMONISCHE", 4, false, true},
+    {"WERTEPAAR_TIME_UND_QUADRAT_PRO_HARMONISCHE", 5, false, true},
+    {"DENSITY_MATRIX", 6, false, false},
+    {"DENSITY_VECTOR", 8, false, false},
+    {"WEKTOR_MIT_XAXISEXPAND", kEvalTypeDayVector, true, false},
+    {"SKALAR", 10, false, false},
+    {"WERTEPAAR_TIME_UND_SKALAR", 11, false, false},
+    {"WERT_PRO_HARMONISCHE", 15, false, false},
+    {"SKALAR_INTEGRAL", 16, false, false},
+    {"SPECTRUM_VECTORS", 21, false, false},
+    {"WERTEPAAR_TIME_UND_SKALAR_PRO_HARMONISCHE", 22, false, false},
+    {"WEKTOR_MIT_QUADRAT_MIT_XAXISEXPAND", kEvalTypeSquaredDayVector, true, true},
+};
+
+const EvalType *eval_type(int code) {
+  for (const EvalType &row : kEvalTypes)
+    if (row.code == code) return &row;
+  return nullptr;
+}
 
 template <size_t N>
 int code_of(const NameCode (&table)[N], const char *name) {
@@ -193,7 +220,10 @@ int GetYUnitMembershipFromYUnitMembershipName(const char *name) {
 }
 
 int GetEvalTypFromEvalTypName(const char *name) {
-  int code = code_of(kEvalTypes, name);
+  int code = -1;
+  if (!name || !*name) code = 0;
+  for (const EvalType &row : kEvalTypes)
+    if (code < 0 && std::strcmp(row.name, name) == 0) code = row.code;
   if (code < 0) {
     Beep();
     MessagePopup("Function [GetEvalTypFromEvalTypName]", "EvalTyp not found!");
@@ -202,13 +232,22 @@ int GetEvalTypFromEvalTypName(const char *name) {
 }
 
 int GetEvalTypNameFromEvalTyp(int code, char *buffer) {
-  for (const NameCode &row : kEvalTypes)
-    if (row.code == code) {
-      if (buffer) std::snprintf(buffer, kEvalTypNameSize, "%s", row.name);
-      return 0;
-    }
+  if (const EvalType *row = eval_type(code)) {
+    if (buffer) std::snprintf(buffer, kEvalTypNameSize, "%s", row->name);
+    return 0;
+  }
   Beep();
   MessagePopup("Function [GetEvalTypNameFromEvalTyp]", "EvalTyp not found!");
   if (buffer) std::strcpy(buffer, "--?--");
   return 0;
+}
+
+bool EvalTypeSpreadsOverDay(int code) {
+  const EvalType *row = eval_type(code);
+  return row && row->overDay;
+}
+
+bool EvalTypeStoresSquares(int code) {
+  const EvalType *row = eval_type(code);
+  return row && row->squares;
 }

@@ -6,6 +6,9 @@
 #include "keyed_collection.h"
 
 enum { kVarListRows = 300, kVarListRowSize = 499, kVarListText = 51, kEvalTypNameSize = 43 };
+// The day vectors: values per record spread over the record's day, plain or
+// mean squares.
+enum { kEvalTypeDayVector = 9, kEvalTypeSquaredDayVector = 23 };
 
 struct VarListEntry {
   int pass;           // column 0
@@ -47,3 +50,8 @@ int GetEvalTypFromEvalTypName(const char *name);
 // The name of an evaluation type into a buffer of at least 43 characters;
 // "--?--" with a popup for a code without a name. 0.
 int GetEvalTypNameFromEvalTyp(int code, char *buffer);
+// What an evaluation type says of its values: a vector per record spread
+// over the record's day (the slots hold records x vector length values); mean
+// squares, each shown as its root. Unknown codes say neither.
+bool EvalTypeSpreadsOverDay(int code);
+bool EvalTypeStoresSquares(int code);

@@ -32,7 +32,9 @@ const char *const kNames[] = {
     "Status_PRmsFUND", "QRmsFUND",      "CosPhiFUND",      "URmsD",           "URmsD_REL",      "URmsValues_REL",
     "Pst",          "Plt",              "Status_Pst",      "Status_Plt",      "IPst",           "IPlt",
     ""};
-const char *const kEvalTypes[] = {"SKALAR", "QUADRAT_SKALAR", "WEKTOR_MIT_XAXISEXPAND"};
+const char *const kEvalTypes[] = {"SKALAR", "QUADRAT_SKALAR", "WEKTOR_MIT_XAXISEXPAND",
+                                   "WEKTOR_MIT_QUADRAT_MIT_XAXISEXPAND"};
+const size_t kEvalTypeCount = sizeof kEvalTypes / sizeof *kEvalTypes;
 const char *const kDataTypes[] = {"VAL_FLOAT", "VAL_UNSIGNED_INTEGER", "VAL_DOUBLE"};
 const int kSizes[] = {1, 4, 8, 16};
 enum { kMaxRows = 40, kMaxVector = 4, kMaxSize = 16, kBlock = 51 };
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     row.group_size = 1 + in.byte() % kMaxVector;
     std::snprintf(row.data_type_name, sizeof row.data_type_name, "%s", kDataTypes[in.byte() % 3]);
     std::snprintf(row.y_unit_names, sizeof row.y_unit_names, "%s", "VOLTAGE");
-    std::snprintf(row.eval_type_name, sizeof row.eval_type_name, "%s", kEvalTypes[in.byte() % 3]);
+    std::snprintf(row.eval_type_name, sizeof row.eval_type_name, "%s", kEvalTypes[in.byte() % kEvalTypeCount]);
     row.element_size = kSizes[in.byte() % 4];
     row.system_mask = in.byte();
     row.name_index = fromFile ? names : -1;

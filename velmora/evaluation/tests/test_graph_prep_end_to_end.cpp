@@ -825,3 +825,179 @@ TEST_F(RecordedQuantities, TheSpectrumShowsTheFifthAtItsHeight) {
     EXPECT_NE(pixel(image, barColumn, y), colour) << "drawn above its height at row " << y;
   cairo_surface_destroy(image);
 }
+
+// Day files of the unbalance: the recorder keeps each day's positive,
+// negative and zero sequences as 144 ten-minute mean squares (no status
+// words); the shipped day list marks them squared day vectors, so the
+// ratios are taken of their roots and the loader shows them in volts.
+class DayUnbalance : public RecordedFiles {
+ protected:
+  void TearDown() override {
+    if (!programDir_.empty()) {
+      cvi_set_project_dir(programDir_.c_str());
+      Vlm695_ResetIniForTests();
+    }
+    if (panel_ > 0) DiscardPanel(panel_);
+    RecordedFiles::TearDown();
+  }
+  // The kept day files of the folder through the shipped layout and day
+  // list, prepared as the unbalance evaluation prepares them.
+  void prepare(const std::string &folder) {
+    ASSERT_NO_FATAL_FAILURE(load(folder, 1, "TD", "TDI"));
+    char dir[1024] = "";
+    GetProjectDir(dir);
+    programDir_ = dir;
+    const std::string config = std::string(VELMORA_SOURCE_DIR) + "/config";
+    mkdir(file("program").c_str(), 0755);
+    mkdir(file("program/VarListDef").c_str(), 0755);
+    writeFile(file("program/format2k.dat"), readFile(config + "/format2k.dat"));
+    writeFile(file("program/VarListDef/VarList_SymTD.csv"), readFile(config + "/VarListDef/VarList_SymTD.csv"));
+    cvi_set_project_dir(file("program").c_str());
+    Vlm695_ResetIniForTests();
+    panel_ = NewPanel(0, "sym", 0, 0, 300, 300);
+    for (int c = NewCtrl(panel_, CTRL_NUMERIC, "", 0, 0); c < 14;) c = NewCtrl(panel_, CTRL_NUMERIC, "", 0, 0);
+    buffer_->eval_panel = panel_;
+    ASSERT_EQ(0, symmetr_prep(buffer_.get(), 1, 0, 1e10, 0));
+  }
+  // The 144 values of every day record of the entry's first slot.
+  std::vector<float> day_values(const char *name) const {
+    const int e = GetInfoBufferFromEvaluationName(buffer_.get(), name);
+    EXPECT_GE(e, 0) << name;
+    if (e < 0) return {};
+    EXPECT_EQ(buffer_->entries[e].slots[0].count, records_ * 144) << name;
+    if (buffer_->entries[e].slots[0].count != records_ * 144) return {};
+    return evalfix::slot_values<float>(buffer_.get(), e, 0, static_cast<size_t>(records_) * 144);
+  }
+
+  std::string programDir_;
+  int panel_ = 0;
+};
+
+// Phasors as (rms, degrees); the symmetrical components of three of them.
+struct Phasors {
+  double rms[3], degrees[3];
+};
+struct Sequences {
+  double positive, negative, zero;
+};
+Sequences sequences_of(const Phasors &p) {
+  const std::complex<double> a = std::polar(1.0, 2 * M_PI / 3);
+  std::complex<double> x[3];
+  for (int k = 0; k < 3; k++) x[k] = std::polar(p.rms[k], p.degrees[k] * M_PI / 180);
+  return {std::abs(x[0] + a * x[1] + a * a * x[2]) / 3, std::abs(x[0] + a * a * x[1] + a * x[2]) / 3,
+          std::abs(x[0] + x[1] + x[2]) / 3};
+}
+
+// Two days the Python writer lays out as the recorder stores them: the first
+// with a few measured positions and a negative sequence growing over the
+// day, the second with all 144 at another unbalance. Every ratio is
+// 10000 x |X2| / |X1| (and |X0| / |X1|) of the phasors, an unmeasured position
+// 0; the loader shows the positive sequence in volts, ten minutes apart.
+TEST_F(DayUnbalance, TheRatiosOfWrittenDaysAreThoseOfTheirPhasors) {
+  const uint32_t firstEnd = 1767571200u;  // 2026-01-05 00:00 UTC
+  const double step = 0.1;                // volts off phase 2 per position on the first day
+  const Phasors voltage1 = {{230, 220, 230}, {0, -120, 120}}, voltage2 = {{230, 230, 225}, {0, -118, 121}};
+  const Phasors current = {{10, 9, 10}, {-30, -150, 90}};
+  const std::vector<int> firstFilled = {1, 2, 3, 70, 143};
+  const auto json_phasors = [](const Phasors &p) {
+    std::string t = "[";
+    for (int k = 0; k < 3; k++)
+      t += (k ? ", [" : "[") + std::to_string(p.rms[k]) + ", " + std::to_string(p.degrees[k]) + "]";
+    return t + "]";
+  };
+  std::string filledAll;
+  for (int m = 0; m < 144; m++) filledAll += (m ? ", " : "") + std::to_string(m);
+  std::string filledFirst;
+  for (size_t i = 0; i < firstFilled.size(); i++) filledFirst += (i ? ", " : "") + std::to_string(firstFilled[i]);
+  mkdir(file("written").c_str(), 0755);
+  const std::string spec =
+      "{\"format2k\": " + json_text(std::string(VELMORA_SOURCE_DIR) + "/config/format2k.dat") +
+      ", \"data\": " + json_text(file("written/meas.TD")) + ", \"index\": " + json_text(file("written/meas.TDI")) +
+      ", \"stored\": " + std::to_string(firstEnd + 86400) + ", \"days\": [{\"end\": " + std::to_string(firstEnd) +
+      ", \"filled\": [" + filledFirst + "], \"voltage\": " + json_phasors(voltage1) +
+      ", \"current\": " + json_phasors(current) + ", \"step\": " + std::to_string(step) +
+      "}, {\"end\": " + std::to_string(firstEnd + 86400) + ", \"filled\": [" + filledAll +
+      "], \"voltage\": " + json_phasors(voltage2) + ", \"current\": " + json_phasors(current) + "}]}";
+  writeFile(file("spec.json"), spec);
+  run("python3 " + shell_quote(std::string(EVALUATION_TEST_DIR) + "/day_unbalance_file.py") + " " +
+      shell_quote(file("spec.json")));
+  ASSERT_NO_FATAL_FAILURE(prepare(file("written")));
+  ASSERT_EQ(records_, 2);
+
+  const std::vector<float> negative = day_values("Gegen/Mitsyst"), zero = day_values("Null/Mitsyst");
+  const std::vector<float> currentNegative = day_values("IGegen/Mitsyst");
+  ASSERT_EQ(negative.size(), 288u);
+  ASSERT_EQ(zero.size(), 288u);
+  ASSERT_EQ(currentNegative.size(), 288u);
+  const Sequences i = sequences_of(current);
+  for (int k = 0; k < 288; k++) {
+    const int m = k % 144;
+    const bool measured = k >= 144 || std::count(firstFilled.begin(), firstFilled.end(), m) > 0;
+    if (!measured) {
+      EXPECT_EQ(negative[k], 0.0f) << "position " << k;
+      EXPECT_EQ(currentNegative[k], 0.0f) << "position " << k;
+      continue;
+    }
+    Phasors v = k < 144 ? voltage1 : voltage2;
+    if (k < 144) v.rms[1] -= step * m;
+    const Sequences u = sequences_of(v);
+    EXPECT_NEAR(negative[k], 10000 * u.negative / u.positive, 10000 * u.negative / u.positive * 1e-4)
+        << "position " << k;
+    EXPECT_NEAR(zero[k], 10000 * u.zero / u.positive, 10000 * u.zero / u.positive * 1e-4) << "position " << k;
+    EXPECT_NEAR(currentNegative[k], 10000 * i.negative / i.positive, 10000 * i.negative / i.positive * 1e-4)
+        << "position " << k;
+  }
+  // The first day's growing unbalance: 147 at position 1, more later.
+  EXPECT_NEAR(negative[1], 10000 * sequences_of({{230, 219.9, 230}, {0, -120, 120}}).negative /
+                               sequences_of({{230, 219.9, 230}, {0, -120, 120}}).positive,
+              0.1);
+  EXPECT_GT(negative[143], negative[70]);
+
+  // Drawn, the positive sequence is its root, in volts, ten minutes apart.
+  const int positive = GetInfoBufferFromEvaluationName(buffer_.get(), "rotsyst1");
+  ASSERT_GE(positive, 0);
+  gr_prep_data record{};
+  record.curve_count = 2;
+  record.file_type_kind = 1;
+  ASSERT_EQ(0, LoadDataForEvaluation(buffer_.get(), &record, positive, nullptr, 1, 0, 0));
+  ASSERT_EQ(record.count[1], 288);
+  const float *y = static_cast<const float *>(record.values[1]);
+  const double *x = record.times[1];
+  ASSERT_NE(y, nullptr);
+  ASSERT_NE(x, nullptr);
+  EXPECT_NEAR(y[144 + 5], sequences_of(voltage2).positive, 1e-3);
+  EXPECT_NEAR(y[143], sequences_of({{230, 220 - step * 143, 230}, {0, -120, 120}}).positive, 1e-3);
+  EXPECT_EQ(y[0], 0.0f);
+  for (int k : {1, 143, 145}) EXPECT_NEAR(x[k] - x[k - 1], 600.0, 1e-6) << "position " << k;
+  EXPECT_NEAR(x[144] - x[0], 86400.0, 1e-6);
+  for (int s = 1; s < kPrepCurves; s++) {
+    std::free(record.values[s]);
+    std::free(record.times[s]);
+    std::free(record.status[s]);
+  }
+}
+
+// A day the simulated recorder measured from its start on an unbalanced
+// supply and the program downloaded (see recorded_td/README.md): phase 1
+// 230 V at 0 degrees, phase 2 220 V at -120, phase 3 230 V at 120. Every
+// ten-minute position of the whole day shows 10000 x |U2| / |U1| of the
+// scenario's phasors, and the positive sequence is |U1| in volts.
+TEST_F(DayUnbalance, TheRecordedDaysUnbalanceIsThatOfTheScenario) {
+  ASSERT_NO_FATAL_FAILURE(prepare(std::string(EVALUATION_TEST_DIR) + "/recorded_td"));
+  ASSERT_GE(records_, 1);
+  const Sequences u = sequences_of({{230, 220, 230}, {0, -120, 120}});
+  const double expected = 10000 * u.negative / u.positive, zero = 10000 * u.zero / u.positive;
+  ASSERT_NEAR(expected, 147.06, 0.01);
+  const std::vector<float> negative = day_values("Gegen/Mitsyst"), zeroRatio = day_values("Null/Mitsyst");
+  const std::vector<float> positive = day_values("rotsyst1");
+  ASSERT_EQ(negative.size(), static_cast<size_t>(records_) * 144);
+  int measured = 0;
+  for (size_t k = 0; k < negative.size(); k++) {
+    if (positive[k] == 0.0f) continue;  // a position before the recording began
+    measured++;
+    EXPECT_NEAR(std::sqrt(positive[k]), u.positive, u.positive * 0.002) << "position " << k;
+    EXPECT_NEAR(negative[k], expected, expected * 0.002) << "position " << k;
+    EXPECT_NEAR(zeroRatio[k], zero, zero * 0.002) << "position " << k;
+  }
+  EXPECT_GE(measured, 144) << "a whole day of ten-minute positions";
+}

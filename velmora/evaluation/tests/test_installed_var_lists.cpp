@@ -138,7 +138,7 @@ const Kind kEvaluationKinds[] = {
 // status word, a vector row its vector length, any other its element size.
 int row_bytes(const VarListEntry &row) {
   if (row.channel_mask < 0 && std::strncmp(row.eval_name, "Status_", 7) != 0) return 51 * row.element_size;
-  if (GetEvalTypFromEvalTypName(row.eval_type_name) == 9) return row.group_size * row.element_size;
+  if (EvalTypeSpreadsOverDay(GetEvalTypFromEvalTypName(row.eval_type_name))) return row.group_size * row.element_size;
   return row.element_size;
 }
 
@@ -382,9 +382,10 @@ TEST_F(InstalledEvaluationTest, DayRecordsHold144UnbalanceValuesEach) {
     const std::vector<float> a = slot(negative.c_str(), 0, n), b = slot(zero.c_str(), 0, n);
     ASSERT_EQ(static_cast<size_t>(n), a.size());
     ASSERT_EQ(static_cast<size_t>(n), b.size());
+    // The day vectors hold mean squares, as the recorder stores them.
     for (int i : {0, 1, 143, 144, n - 1}) {
-      EXPECT_NEAR(10000.0 * q[i] / p[i], a[i], 1e-2) << negative << " value " << i;
-      EXPECT_NEAR(10000.0 * z[i] / p[i], b[i], 1e-2) << zero << " value " << i;
+      EXPECT_NEAR(10000.0 * std::sqrt(q[i] / p[i]), a[i], 1e-2) << negative << " value " << i;
+      EXPECT_NEAR(10000.0 * std::sqrt(z[i] / p[i]), b[i], 1e-2) << zero << " value " << i;
     }
   }
 }

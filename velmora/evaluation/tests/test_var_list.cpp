@@ -171,6 +171,7 @@ TEST_F(VarListTest, NameTablesAreExactAndCaseSensitive) {
       {GetYUnitMembershipFromYUnitMembershipName, "", 0},
       {GetEvalTypFromEvalTypName, "WEKTOR_MIT_XAXISEXPAND", 9},
       {GetEvalTypFromEvalTypName, "WERTEPAAR_TIME_UND_SKALAR_PRO_HARMONISCHE", 22},
+      {GetEvalTypFromEvalTypName, "WEKTOR_MIT_QUADRAT_MIT_XAXISEXPAND", kEvalTypeSquaredDayVector},
       {GetEvalTypFromEvalTypName, "", 0},
   };
   for (const Case &c : cases) EXPECT_EQ(c.lookup(c.name), c.code) << c.name;
@@ -194,6 +195,32 @@ TEST_F(VarListTest, UnknownNamesShowTheirPopups) {
     EXPECT_EQ(shown[0].title, c.title);
     EXPECT_EQ(shown[0].message, c.text);
   }
+}
+
+// The readers ask the type table whether values spread over the record's
+// day and whether they are mean squares; the day's unbalance sequences are
+// both.
+TEST_F(VarListTest, EvaluationTypesSayHowTheirValuesAreKept) {
+  const struct {
+    const char *name;
+    bool overDay, squares;
+  } cases[] = {
+      {"QUADRAT_SKALAR", false, true},
+      {"QUADRAT_PRO_HARMONISCHE", false, true},
+      {"SKALAR", false, false},
+      {"WEKTOR_MIT_XAXISEXPAND", true, false},
+      {"WEKTOR_MIT_QUADRAT_MIT_XAXISEXPAND", true, true},
+  };
+  for (const auto &c : cases) {
+    const int code = GetEvalTypFromEvalTypName(c.name);
+    EXPECT_EQ(EvalTypeSpreadsOverDay(code), c.overDay) << c.name;
+    EXPECT_EQ(EvalTypeStoresSquares(code), c.squares) << c.name;
+    char back[kEvalTypNameSize] = "";
+    GetEvalTypNameFromEvalTyp(code, back);
+    EXPECT_STREQ(back, c.name);
+  }
+  EXPECT_FALSE(EvalTypeSpreadsOverDay(7));
+  EXPECT_FALSE(EvalTypeStoresSquares(-1));
 }
 
 TEST_F(VarListTest, EvaluationTypeNamesBack) {
