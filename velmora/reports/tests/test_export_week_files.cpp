@@ -414,7 +414,9 @@ TEST_F(ExportWeekFiles, TheShownGraphsAreRecordedAndReplayedAfterARestart) {
     const std::vector<double> values = columnValues(fifth->buffers[p]);
     ASSERT_GT(values.size(), five) << "phase " << p;
     for (size_t k = 0; k < values.size(); k++) {
-      if (k != five) EXPECT_LT(values[k], values[five] / 10) << "phase " << p << " order " << orders[k];
+      if (k != five) {
+        EXPECT_LT(values[k], values[five] / 10) << "phase " << p << " order " << orders[k];
+      }
     }
     if (wholeWeek()) {
       EXPECT_NEAR(values[five], 0.03 * 230.0, 0.001 * 230.0) << "phase " << p;
