@@ -34,6 +34,9 @@
 #include "cvi_utility.h"
 #include "cvi_userint.h"
 #include "def_file.h"
+#include "def_registry.h"
+#include "en50160_pages.h"
+#include "en50160_report_panel.h"
 #include "eval_buffer.h"
 #include "evaluation_panel.h"
 #include "evaluation_sets.h"
@@ -68,6 +71,7 @@
 #include "unbalance_front_end.h"
 #include "velmora_main.h"
 #include "vlm695.h"
+#include "wordrpt_export.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +144,9 @@ class ExportWeekFiles : public ExportTest {
     FlickerFrontEnd_Register();
     HarmonicList_Register();
     HarmonicSelection_Register();
+    EN50160Pages_RegisterCallbacks();
+    EN50160Report_RegisterCallbacks();
+    WordExport_RegisterCallbacks();
     // The file types of a second-generation recorder the transfer keeps.
     std::string types = "NrOfFiletypes\n5\n";
     int n = 1;
@@ -192,7 +199,7 @@ class ExportWeekFiles : public ExportTest {
   // The week's definition opened in the evaluation panel, its 10-minute
   // values (TSH) chosen with the cursors over the whole span.
   void openMeasurement() {
-    const std::string definition = folder_ + "/" + kMeasurement + ".def";
+    const std::string definition = (measurement_.empty() ? folder_ : measurement_) + "/" + kMeasurement + ".def";
     ASSERT_TRUE(fs::exists(definition)) << definition;
     ASSERT_GE(read_def(definition.c_str(), 0, static_cast<long>(fs::file_size(definition)), 0), 0);
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", definition.c_str());
@@ -292,6 +299,7 @@ class ExportWeekFiles : public ExportTest {
   }
 
   static std::string folder_;
+  std::string measurement_;  // a copy of the week's folder, else the unpacked one
   std::string list_;
   int relative_ = -1;
   int evaluation_ = 0;
@@ -569,6 +577,52 @@ TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
     ASSERT_TRUE(libre.count(kv.first)) << kv.first;
     EXPECT_NEAR(libre.at(kv.first), kv.second, 0.006) << kv.first;
   }
+}
+
+// The Excel run with the EN 50160 add-on on: the report's Word document
+// appears in the archive folder beside the workbook and LibreOffice reads
+// it. The restarted program opens a copy of the week whose definition holds
+// the PC's limits too (the recorder keeps none).
+TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
+  ASSERT_NO_FATAL_FAILURE(showThreeGraphs());
+  ASSERT_EQ(saveEditor(list_), 0);
+  // The restarted program opens a copy whose definition holds the limits too.
+  measurement_ = file("week");
+  fs::copy(folder_, measurement_, fs::copy_options::recursive);
+  std::string limits = readFileText(PQ_CORPUS_DIR "/en50160_week.def");
+  limits.erase(0, limits.find('\n') + 1);  // its section line
+  std::string definition = readFileText(measurement_ + "/" + kMeasurement + ".def");
+  // Its keys and values alternate line by line: no blank line between.
+  while (!definition.empty() && (definition.back() == '\n' || definition.back() == '\r')) definition.pop_back();
+  definition += "\r\n";
+  writeFile(measurement_ + "/" + kMeasurement + ".def", definition + limits);
+  ASSERT_NO_FATAL_FAILURE(restart());
+  OfficeFolder office;
+  Export_DefaultPfadeSetzen();
+  fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
+  fs::copy_file(VELMORA_SOURCE_DIR "/macros/WordExport.doc", file("macros/WordExport.doc"));
+  WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
+  fs::create_directories(file("Export"));
+  fs::copy_file(VELMORA_SOURCE_DIR "/export/Export_to_Word.xls", file("Export/Export_to_Word.xls"),
+                fs::copy_options::overwrite_existing);
+  WriteAppIniFile("EXPORT", "ExportGenerator_MacroFile", file("Export/Export_to_Word.xls").c_str(), 0);
+  fs::create_directories(file("archive"));
+  WriteAppIniFile("EXPORT", "ExcelExport_ArchivePath", file("archive").c_str(), 0);
+  WriteAppIniFile_Integer("EXPORT", "ExportGenerator_AddEN50160", 1);
+  cvi_test_clear_popups();
+  ASSERT_EQ(Start_Excel_Eval(), 0);
+  ShutdownExcel(1);
+  std::string xlsx, rtf;
+  for (const auto &e : fs::directory_iterator(file("archive"))) {
+    if (e.path().extension() == ".xlsx") xlsx = e.path().string();
+    if (e.path().extension() == ".rtf") rtf = e.path().string();
+  }
+  ASSERT_FALSE(xlsx.empty()) << "no workbook in the archive folder";
+  ASSERT_FALSE(rtf.empty()) << "no Word report beside the workbook";
+  const std::string text = read_file(convert(office, rtf, "txt:Text", "txt"));
+  ASSERT_FALSE(text.empty()) << "LibreOffice could not open " << rtf;
+  EXPECT_NE(text.find("EN 50160"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find(std::string(kMeasurement) + ".def"), std::string::npos) << "the report names its definition";
 }
 
 }  // namespace
