@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <map>
 #include <sstream>
 #include <string>
@@ -34,6 +37,7 @@
 #include "en50160_kernels.h"
 #include "en50160_pages.h"
 #include "en50160_report.h"
+#include "en50160_report_panel.h"
 #include "vlm695.h"
 #include "en50160_result_panel.h"
 #include "cvi_render.h"
@@ -46,6 +50,9 @@
 #include "messages.h"
 #include "time_base_offset.h"
 #include "velmora_main.h"
+#include "office_test_support.h"
+#include "panel_collection.h"
+#include "wordrpt_export.h"
 
 namespace {
 
@@ -539,6 +546,120 @@ TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
     line = line || (plot.kind == cvi::PlotSegment && plot.color == 0x800000 && plot.y.size() == 2 && plot.y[0] == 100.0);
   EXPECT_TRUE(line);
   DiscardPanel(panel);
+}
+
+// The report's cells as the text view writes them: key -> text, a failing
+// verdict ending in "*".
+std::map<std::string, std::string> reportCells(en50160_datastruct *record, int kind) {
+  std::map<std::string, std::string> out;
+  char captions[4][kEn50160CaptionSize] = {};
+  KanalBeschriftungErmitteln(captions);
+  KeyedCollection cells = nullptr;
+  Collection_New(&cells);
+  EN50160_ReportTables(record, captions, &cells, kind);
+  const char *p = cells + 8;
+  const int count = *reinterpret_cast<const int32_t *>(cells + 4);
+  for (int i = 0; i < count; ++i) {
+    const int size = *reinterpret_cast<const int32_t *>(p);
+    const std::string key = p + 4, value = p + 4 + key.size() + 1;
+    out[key] = value;
+    p += size;
+  }
+  std::free(cells);
+  return out;
+}
+
+// The text view's Word and Excel items over the week: the report goes
+// through the stand-in Word document into the archive folder, where
+// LibreOffice reads its limits and shares, colours exactly the failing
+// verdicts red and finds its one picture; the Excel item's workbook holds
+// the same shares for openpyxl and LibreOffice, the failing ones marked.
+TEST_F(En50160WeekFiles, TheTextViewsWordAndExcelItemsCarryTheWeeksVerdicts) {
+  namespace fs = std::filesystem;
+  en50160_datastruct *record = prepare();
+  ASSERT_GT(record->slotCount, 0);
+  if (!PanelCollection_Exists()) PanelCollection_Create();
+  OfficeFolder office;
+  fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
+  fs::copy_file(VELMORA_SOURCE_DIR "/macros/WordExport.doc", file("macros/WordExport.doc"));
+  mkdir(file("archive").c_str(), 0755);
+  mkdir(file("temp").c_str(), 0755);
+  WriteAppIniFile("EXPORT", "TempPath", file("temp").c_str(), 1);
+  WriteAppIniFile("EXPORT", "Export_ArchivePath", file("temp").c_str(), 1);
+  WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
+  WriteAppIniFile("EXPORT", "ExcelExport_ArchivePath", file("archive").c_str(), 1);
+  const int view = EN50160_PanelTextProtokoll_Laden(panel_, record, 0);
+  ASSERT_GT(view, 0);
+  // The verdicts as the report marks them ("*" in its plain form).
+  const std::map<std::string, std::string> cells = reportCells(record, kReportAscii);
+  std::set<std::string> failing;
+  for (const auto &kv : cells)
+    if (!kv.second.empty() && kv.second.back() == '*') failing.insert(kv.second.substr(0, kv.second.size() - 1));
+  cvi_test_clear_popups();
+
+  wordexport(0, kExportItemWord, nullptr, view);
+  std::vector<std::string> written;
+  for (const auto &entry : fs::directory_iterator(file("archive"))) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 1u);
+  const std::string rtf = written[0];
+  const std::string text = read_file(convert(office, rtf, "txt:Text", "txt"));
+  ASSERT_FALSE(text.empty()) << "LibreOffice could not open " << rtf;
+  // The slow-voltage limits: 90 % and 110 % of the definition's 230 V.
+  EXPECT_NE(text.find("207.00"), std::string::npos);
+  EXPECT_NE(text.find("253.00"), std::string::npos);
+  const std::vector<double> t = stamps(record);
+  const std::map<std::string, double> want = expected(t.front(), t.back());
+  for (int p = 0; p < 3; ++p) {
+    // Each phase's slow-voltage share as the script counts it, to two decimals.
+    const double share = want.at("slow95." + std::to_string(p));
+    bool shown = false;
+    for (double d = -0.15; d <= 0.1501 && !shown; d += 0.01) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.2f", share + d);
+      shown = text.find(number) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << "slow share of phase " << p << ", " << share;
+  }
+  // Red in LibreOffice's HTML: exactly the failing verdicts.
+  const std::string html = read_file(convert(office, rtf, "html", "html"));
+  ASSERT_FALSE(html.empty());
+  std::set<std::string> red;
+  const std::regex redText("<font color=\"#ff0000\"[^>]*>((?:[^<]|<(?!/font>))*)</font>", std::regex::icase);
+  for (auto m = std::sregex_iterator(html.begin(), html.end(), redText); m != std::sregex_iterator(); ++m) {
+    std::string inner = std::regex_replace((*m)[1].str(), std::regex("<[^>]*>"), "");
+    inner = std::regex_replace(inner, std::regex("^\\s+|\\s+$|\\*$"), "");
+    if (!inner.empty()) red.insert(inner);
+  }
+  EXPECT_EQ(red, failing);
+  if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
+    bool l2 = false;
+    for (const std::string &f : failing) l2 = l2 || std::fabs(std::atof(f.c_str()) - 94.04) <= 0.15;
+    EXPECT_TRUE(l2) << "L2's slow share of 94.04 fails";
+  }
+  // The report's picture, once.
+  const std::string pdf = convert(office, rtf, "pdf", "pdf");
+  ASSERT_FALSE(pdf.empty());
+  const std::string images = run("pdfimages -list " + shell_quote(pdf) + " | tail -n +3");
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+
+  // The Excel item: the report file as a workbook beside it.
+  wordexport(0, kExportItemExcel, nullptr, view);
+  const std::string xlsx = file("temp/EN50160_Protocol.xlsx");
+  ASSERT_TRUE(fs::exists(xlsx));
+  const std::string read = openpyxl_cells(xlsx);
+  std::set<std::string> marked;
+  std::istringstream lines(read);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line.back() == '*') marked.insert(line.substr(line.rfind(' ') + 1, std::string::npos));
+  std::set<std::string> failingMarked;
+  for (const std::string &f : failing) failingMarked.insert(f + "*");
+  EXPECT_EQ(marked, failingMarked) << read.substr(0, 3000);
+  const std::string csv = read_file(convert(office, xlsx, "csv", "csv"));
+  ASSERT_FALSE(csv.empty());
+  for (const std::string &m : marked) EXPECT_NE(csv.find(m), std::string::npos) << m;
+  EXPECT_TRUE(cvi_test_popups().empty());
+  fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
+  PanelCollection_Free();
 }
 
 }  // namespace
