@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const PlayStep &s : steps) {
     if (s.line <= last || static_cast<size_t>(s.line) > lines) std::abort();
     last = s.line;
-    if (s.action == PlayAction::Wait && !s.words.empty()) std::abort();
-    if (s.action != PlayAction::Wait && s.words.empty()) std::abort();
+    // wait and list take no words; every other step names something.
+    const bool bare = s.action == PlayAction::Wait || s.action == PlayAction::List;
+    if (bare && !s.words.empty()) std::abort();
+    if (!bare && s.words.empty()) std::abort();
     if (s.words.size() > 3) std::abort();
   }
   return 0;
