@@ -459,6 +459,16 @@ int TransferPosCursor(int panel, int, int event, void *, int, int) {
   return 0;
 }
 
+// A typed time in seconds of the time base. The base holds seconds since 1900
+// in 32 bits (to February 2036) while the time check takes years to 2100: a
+// later year stands for "beyond the data" instead of wrapping round to a time
+// before the start, which left the cursors where they were.
+static double typed_time(struct tm *t) {
+  constexpr int kLastWholeYearOfTheTimeBase = 2035;
+  if (t->tm_year + 1900 > kLastWholeYearOfTheTimeBase) return HUGE_VAL;
+  return utc_mktime(t);
+}
+
 int set_cursor_from_transferstring(int panel, int, const char *start, const char *end) {
   double lo = 0.0, hi = 0.0;
   Get_Panel_Cursor_Pos(&lo, &hi, panel, kTransferGraph);
@@ -471,8 +481,8 @@ int set_cursor_from_transferstring(int panel, int, const char *start, const char
   if (ok) {
     a.tm_mon -= 1, b.tm_mon -= 1;
     a.tm_year -= 1900, b.tm_year -= 1900;
-    double from = utc_mktime(&a), to = utc_mktime(&b);
-    if (to >= from) {
+    double from = typed_time(&a), to = typed_time(&b);
+    if (to >= from && from != HUGE_VAL) {
       int mode = 0;
       double amin = 0.0, amax = 0.0;
       GetAxisScalingMode(panel, kTransferGraph, VAL_XAXIS, &mode, &amin, &amax);

@@ -325,6 +325,13 @@ TEST_F(TransferPanelTest, TheSpanFollowsPresetsTypedTimesZoomAndTheFullSpanToggl
   EXPECT_EQ(x, amin);
   GetGraphCursor(p, kTransferGraph, 2, &x, &y);
   EXPECT_EQ(x, amax);
+  // Years past the time base's end (February 2036) stand for the end too,
+  // they do not wrap round to a time before the start.
+  SetGraphCursor(p, kTransferGraph, 2, amin + 200, 1.0);
+  EXPECT_EQ(set_cursor_from_transferstring(p, kTransferStart, "1.1.2001 0:0:0", "1.1.2099 0:0:0"), 0);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amax);
+  EXPECT_EQ(set_cursor_from_transferstring(p, kTransferStart, "1.1.2099 0:0:0", "2.1.2099 0:0:0"), -1);
 
   // Two full-span clicks without a cursor move give the span back.
   SetGraphCursor(p, kTransferGraph, 1, amin + 100, 1.0);
