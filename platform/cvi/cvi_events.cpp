@@ -90,6 +90,11 @@ static void dispatch_focus(const Event &e) {
 }
 
 void dispatch(const Event &e) {
+  struct Depth {
+    int &n;
+    explicit Depth(int &depth) : n(depth) { ++n; }
+    ~Depth() { --n; }
+  } depth(state().dispatchDepth);
   switch (e.kind) {
     case Event::Control: dispatch_ctrl_event(e.panel, e.control, e.event, e.data1, e.data2); break;
     case Event::PanelEv: {

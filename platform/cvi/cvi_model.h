@@ -175,6 +175,7 @@ struct State {
   bool quit = false;
   int quitCode = 0;
   int runDepth = 0;
+  int dispatchDepth = 0;  // callbacks running now (one that pumps events nests)
   int sleepPolicy = VAL_SLEEP_SOME;
   int breakOnErrors = 1;
   int waitCursor = 0;

@@ -296,3 +296,4 @@ std::string cvi_test_last_log(void) { return state().log.empty() ? "" : state().
 std::string cvi_test_clipboard_text(void) { return state().clipboardText; }
 int cvi_test_beeps(void) { return state().beeps; }
 int cvi_test_queue_length(void) { return static_cast<int>(state().queue.size()); }
+int cvi_test_dispatch_depth(void) { return state().dispatchDepth; }

@@ -63,3 +63,6 @@ std::string cvi_test_last_log(void);
 std::string cvi_test_clipboard_text(void);
 int cvi_test_beeps(void);
 int cvi_test_queue_length(void);
+// Callbacks running now: a scripted action that finds one is inside a
+// callback that pumps events (a long copy with its progress dialog).
+int cvi_test_dispatch_depth(void);

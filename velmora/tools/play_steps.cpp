@@ -291,10 +291,12 @@ struct Run {
   std::function<void(const std::string &)> done;
 };
 
-// Step `next` once nothing waits in the queue: a step's events (and what
-// they post in turn) are played before the person acts again.
+// Step `next` once nothing waits in the queue and no callback runs: a
+// step's events (and what they post in turn) are played before the person
+// acts again, also when a callback pumps events while it works (a copy
+// under its progress dialog), as a person waits for the dialog to go.
 void play_from(std::shared_ptr<Run> run, size_t next) {
-  if (cvi_test_queue_length() > 0) {
+  if (cvi_test_queue_length() > 0 || cvi_test_dispatch_depth() > 0) {
     cvi_test_at(0.02, [run, next] { play_from(run, next); });
     return;
   }

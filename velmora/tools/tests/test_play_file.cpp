@@ -77,8 +77,20 @@ struct Seen {
 };
 std::vector<Seen> g_seen;
 
+// While set, a commit works a while and pumps events meanwhile, as a copy
+// does under its progress dialog.
+bool g_pumpOnCommit = false;
+size_t g_seenWhilePumping = 0;
+
 int PlayFieldCb(int panel, int control, int event, void *, int, int) {
-  if (event == EVENT_COMMIT) g_seen.push_back({"field", panel, control, event});
+  if (event != EVENT_COMMIT) return 0;
+  g_seen.push_back({"field", panel, control, event});
+  if (g_pumpOnCommit) {
+    g_pumpOnCommit = false;
+    const size_t before = g_seen.size();
+    for (int i = 0; i < 20; i++) cvi_test_advance(0.1);
+    g_seenWhilePumping = g_seen.size() - before;
+  }
   return 0;
 }
 void PlayMenuCb(int, int item, void *, int panel) { g_seen.push_back({"menu", panel, item, 0}); }
@@ -223,6 +235,19 @@ TEST_F(PlaySteps, TheRunPlaysEachStepOnceTheQueueIsEmptyAndAnswersPopups) {
                   [&](const std::string &error) { result = error; });
   for (int i = 0; i < 10 && result == "not done"; i++) cvi_test_advance(0.1);
   EXPECT_EQ(result, "line 2: click: panel \"FORM\" has no control \"GONE\"");
+}
+
+TEST_F(PlaySteps, TheNextStepWaitsForACallbackThatPumpsEventsWhileItWorks) {
+  std::string result = "not done";
+  g_pumpOnCommit = true;
+  g_seenWhilePumping = 0;
+  PlaySteps_Start(parse("click FORM GO\nset FORM LEVEL 7\n"), 0, [this] { return bar_; },
+                  [&](const std::string &error) { result = error; });
+  for (int i = 0; i < 20 && result == "not done"; i++) cvi_test_advance(0.1);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(g_seenWhilePumping, 0u) << "the next step was played inside the working callback";
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].item, 2);
 }
 
 }  // namespace
