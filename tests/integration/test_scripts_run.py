@@ -20,6 +20,7 @@ import re
 import shutil
 import signal
 import subprocess
+import struct
 import sys
 import tempfile
 import time
@@ -144,6 +145,17 @@ def check_outputs(output, folder):
         path = os.path.join(folder, "download", name)
         if os.path.isfile(path) and section not in open(path, "rb").read():
             faults.append(f"{name} carries no {section.decode()}")
+    # Each index lists at least one group of records after its header (the
+    # header's length is its first word; 28-byte entries follow), so the copy
+    # brought values, not only the files' frames.
+    for name in ("run.ENI", "run.TSI"):
+        path = os.path.join(folder, "download", name)
+        if not os.path.isfile(path):
+            continue
+        data = open(path, "rb").read()
+        header = struct.unpack_from("<I", data, 0)[0] if len(data) >= 4 else len(data)
+        if (len(data) - header) // 28 < 1:
+            faults.append(f"{name} lists no group of records: the copy brought no values")
     log_path = os.path.join(folder, "program.log")
     log = open(log_path, errors="replace").read() if os.path.isfile(log_path) else ""
     for line in log.splitlines():
