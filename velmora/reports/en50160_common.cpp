@@ -79,3 +79,16 @@ int EN50160_Phases(const en50160_datastruct *record, int headerSlot) {
   if (!h) return 0;
   return h->dataSlots < 3 ? h->dataSlots : 3;
 }
+
+int EN50160_SensorNumber(const char *identifier) {
+  if (!identifier) return -1;
+  int n = -1;
+  for (int i = kEn50160SensorIdRoom - 2; i < kEn50160SensorIdRoom; ++i) {
+    if (identifier[i] >= '0' && identifier[i] <= '9') {
+      n = identifier[i] - '0';
+      break;
+    }
+    if (identifier[i] != ' ') break;
+  }
+  return n >= 1 && n <= 8 ? n : -1;
+}

@@ -48,3 +48,10 @@ inline const T *EN50160_Values(const en50160_bufstruct *slot) {
 
 // The phases a kernel loops over: the group's data slot count, at most 3.
 int EN50160_Phases(const en50160_datastruct *record, int headerSlot);
+
+// Room behind a sensor identifier's 128-byte header text: a blank and the
+// sensor's digit, all the loader keeps there.
+enum { kEn50160SensorIdRoom = 130 };
+// The sensor number behind an identifier's header text; -1 unless it names a
+// sensor 1 to 8 (the identifier must hold kEn50160SensorIdRoom bytes).
+int EN50160_SensorNumber(const char *identifier);

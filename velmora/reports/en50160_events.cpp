@@ -68,13 +68,7 @@ int ereign_header_param(en50160_datastruct *record, const char *suffix, float sc
     const char *text = ident ? static_cast<const char *>(ident->data) : nullptr;
     int number = -1;
     // The sensor number sits behind the 128-byte header text, when the array holds it.
-    if (text && ident->count * ident->elementSize > kHeaderLineSize + 1) {
-      char digits[16] = "";
-      int len = ident->count * ident->elementSize - kHeaderLineSize;
-      if (len > 15) len = 15;
-      std::memcpy(digits, text + kHeaderLineSize, len);
-      if (std::sscanf(digits, "%d", &number) != 1 || number < 1 || number > 8) number = -1;
-    }
+    if (text && ident->count * ident->elementSize >= kEn50160SensorIdRoom) number = EN50160_SensorNumber(text);
     scale[c] = getscale(text, static_cast<const float *>(gain->data), number);
   }
   return 0;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "en50160_frequency_stamps.h"
 #include "file_type_chooser.h"
 #include "var_reader.h"
 #include "vlm695.h"
@@ -33,7 +34,7 @@ int standinSetTimeToEvenTwoHours(double *start, double *end) {
 }
 
 const En50160Services kStandins = {standinCompareTimepan, standinSetTimeToEvenTwoHours, get_src_index_struct,
-                                   fgetvarname, fcheckvarname};
+                                   EN50160_LoadWithFrequencyStamps, fcheckvarname};
 En50160Services g_services = kStandins;
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "custom_time.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
+#include "en50160_common.h"
 #include "en50160_kernels.h"
 #include "en50160_services.h"
 #include "en50160_timestamps.h"
@@ -50,27 +51,12 @@ void enable(int panel, const int *buttons, int n) {
   for (int i = 0; i < n; ++i) SetCtrlAttribute(panel, buttons[i], ATTR_DIMMED, 0);
 }
 
-// The number after the identifier text's 128 bytes (a blank and one digit);
-// -1 unless it names a sensor 1 to 8.
-int sensorNumber(const en50160_bufstruct &identifier) {
-  const char *text = static_cast<const char *>(identifier.data);
-  if (!text) return -1;
-  int n = -1;
-  for (int i = 128; i < 130; ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      n = text[i] - '0';
-      break;
-    }
-    if (text[i] != ' ') break;
-  }
-  return n >= 1 && n <= 8 ? n : -1;
-}
-
 void scaleFactors(const en50160_datastruct *record, float scale[3]) {
   for (int c = 0; c < 3; ++c) {
     const en50160_bufstruct &identifier = record->slots[1 + c];
     const auto *gains = static_cast<const float *>(record->slots[10 + c].data);
-    scale[c] = getscale(static_cast<const char *>(identifier.data), gains, sensorNumber(identifier));
+    scale[c] = getscale(static_cast<const char *>(identifier.data), gains,
+                        EN50160_SensorNumber(static_cast<const char *>(identifier.data)));
   }
 }
 

@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -316,6 +320,38 @@ TEST_F(KernelTest, ScaleFactorsOfTheHeaderGroup) {
   float untouched[3] = {5, 5, 5};
   EXPECT_EQ(ereign_header_param(r, "CUT", untouched), -1);
   EXPECT_EQ(untouched[0], 5.0f);
+}
+
+// The loader gives a 128-byte sensor identifier ten bytes of room (a blank,
+// the digit and zeros) while its slot counts the load's records of 128 bytes:
+// the number is read from the bytes behind the text, never past that room.
+// Here the identifier ends at a page that cannot be read.
+TEST_F(KernelTest, TheSensorNumberIsReadFromTheIdentifiersOwnBytes) {
+  en50160_datastruct *r = load("header_param");
+  float asWritten[3];
+  ASSERT_EQ(ereign_header_param(r, "   ", asWritten), 0);
+  const int group = EN50160_FindGroup(r, "Header   ", 9);
+  ASSERT_GE(group, 0);
+  auto *ident = const_cast<en50160_bufstruct *>(EN50160_GroupSlot(r, group, 1));
+  ASSERT_NE(ident, nullptr);
+  ASSERT_EQ(ident->count * ident->elementSize, kEn50160SensorIdRoom);
+
+  const long page = sysconf(_SC_PAGESIZE);
+  auto *pages = static_cast<char *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+  const int loaderRoom = 128 + 10;
+  char *guarded = pages + page - loaderRoom;
+  std::memset(guarded, 0, loaderRoom);
+  std::memcpy(guarded, ident->data, kEn50160SensorIdRoom);
+  const en50160_bufstruct kept = *ident;
+  *ident = {1008, 128, guarded};  // a week's records, as the load sets them
+  float asLoaded[3];
+  EXPECT_EQ(ereign_header_param(r, "   ", asLoaded), 0);
+  *ident = kept;
+  munmap(pages, 2 * page);
+  EXPECT_EQ(EN50160_SensorNumber(static_cast<const char *>(kept.data)), 1);
+  EXPECT_FLOAT_EQ(asLoaded[1], asWritten[1]);
 }
 
 }  // namespace

@@ -194,4 +194,26 @@ TEST_F(En50160RecordedFiles, TheShortInterruptionIsKindK) {
   EXPECT_NEAR(largestU[0], 276.0, 1.5);
 }
 
+// The recorder keeps each interval's highest and lowest frequency apart from
+// the moment it was seen ("maxfTime", "maxf"; "minfTime", "minf"): the
+// frequency kernel gets them as moment and value. The supply stays at 50 Hz,
+// so both extremes lie near it, seen within the recording.
+TEST_F(En50160RecordedFiles, TheFrequencyExtremesAreTheSuppliesAndSeenWithinTheRecording) {
+  en50160_datastruct *record = prepare();
+  int updates = 0;
+  float r100[2], minimum = 0, r95[2], lower95 = 0;
+  std::int32_t whenMaximum = 0, whenMinimum = 0;
+  ASSERT_EQ(freq100_kernTallybox(record, &updates, r100, &minimum, r95, &lower95, &whenMaximum, &whenMinimum), 0);
+  EXPECT_NEAR(r100[0], 50.0, 0.05);
+  EXPECT_NEAR(minimum, 50.0, 0.05);
+  EXPECT_LE(minimum, r100[0]);
+  // Each moment lies in the ten minutes a stored value closes.
+  EXPECT_GE(whenMaximum, kMonday);
+  EXPECT_LE(whenMaximum, kLastStamp);
+  EXPECT_GE(whenMinimum, kMonday);
+  EXPECT_LE(whenMinimum, kLastStamp);
+  EXPECT_NEAR(r95[0], 50.0, 0.05);
+  EXPECT_NEAR(lower95, 50.0, 0.05);
+}
+
 }  // namespace
