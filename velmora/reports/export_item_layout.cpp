@@ -145,7 +145,10 @@ void *column_values(gr_prep_data *record, int i, int kind) {
 
 void discard(prot_datastruct *item) {
   if (!item) return;
-  for (int i = 0; i < item->buffer_count && i < 5; i++) std::free(item->buffers[i].values);
+  for (int i = 0; i < item->buffer_count && i < 5; i++) {
+    std::free(item->buffers[i].values);
+    std::free(item->buffers[i].aux2);
+  }
   std::free(item);
 }
 
@@ -156,9 +159,9 @@ struct Columns {
   const char *name;  // the quantity name the labels are asked for
 };
 
-// Moves the record's curves into a new datastruct and appends it. The
-// status words stay with the record, which frees them: a datastruct never
-// refers to an array that is gone.
+// Moves the record's curves and their status words into a new datastruct
+// and appends it: the record is freed long before the export file is
+// written, and that file's flag column reads the words.
 int store(gr_prep_data *record, const InfoBuffer *data, int prep, const Columns &how, const char *name,
           const char *title, const char *xText, const char *yText, ProtocolObject **object) {
   int curves = record->curve_count;
@@ -178,7 +181,9 @@ int store(gr_prep_data *record, const InfoBuffer *data, int prep, const Columns 
     const int kind = i == 0 ? how.first_kind : kColumnFloats;
     void *values = column_values(record, i, kind);
     const int count = values && record->count[i] > 0 ? record->count[i] : 0;  // no count without its array
-    ConstructorProtBufstruct1(item, i, column, count, values, record->element_size[i], nullptr, kind);
+    uint32_t *status = record->status[i];
+    record->status[i] = nullptr;
+    ConstructorProtBufstruct1(item, i, column, count, values, record->element_size[i], status, kind);
   }
   double begin = 0.0, end = 0.0;
   zeit_ini(data, &begin, &end);

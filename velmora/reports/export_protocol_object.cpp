@@ -28,6 +28,7 @@ int DelProtocolObject(ProtocolObject *object) {
     if (item) {
       while (item->buffer_count > 0) {
         freeNULL(&item->buffers[item->buffer_count - 1].values);
+        freeNULL(&item->buffers[item->buffer_count - 1].aux2);
         item->buffer_count--;
       }
       std::free(item);

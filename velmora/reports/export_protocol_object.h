@@ -36,7 +36,7 @@ struct prot_bufstruct {
   int count;                    // number of values
   void *values;                 // owned by the protocol object once stored
   int aux1;                     // carried from the preparation record, not interpreted
-  void *aux2;                   // status words (int32, bit 0x10000 flagged); borrowed, may be null
+  void *aux2;                   // status words (int32, bit 0x10000 flagged); owned like values, may be null
   int element_kind;             // kProtElement*
 };
 
@@ -65,7 +65,8 @@ struct ProtocolObject {
 
 // The existing object, else a new zero-filled one; null when allocation fails.
 ProtocolObject *NewProtocolObject(void);
-// Frees the items last to first (their columns last to first) and the object;
+// Frees the items last to first (their columns' values and status words last
+// to first) and the object;
 // the next NewProtocolObject creates a new one. 0.
 int DelProtocolObject(ProtocolObject *object);
 // A zero-filled item with buffer_count = lastBufferIndex + 1, or 0 when the

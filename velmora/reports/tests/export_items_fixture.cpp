@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -12,9 +11,6 @@
 #include "export_settings.h"
 
 namespace {
-
-// Status words are borrowed by the object: they live as long as the test.
-std::deque<std::vector<uint32_t>> g_statusWords;
 
 std::vector<std::string> fields_of(const std::string &line) {
   std::vector<std::string> fields;
@@ -58,7 +54,6 @@ void ExportItemsTest::SetUp() {
 
 void ExportItemsTest::TearDown() {
   ExportSettings_ForgetExcelLimits();
-  g_statusWords.clear();
   ExportTest::TearDown();
 }
 
@@ -104,11 +99,13 @@ ProtocolObject *ExportItemsTest::build(const std::string &scenario) {
         if (kind == kProtElementFloat) static_cast<float *>(data)[k] = static_cast<float>(std::atof(values[k].c_str()));
         if (kind == kProtElementInt32) static_cast<int32_t *>(data)[k] = std::atoi(values[k].c_str());
       }
+      // The object owns the status words as it owns the values.
       void *status = nullptr;
       if (f.size() > 5 && !f[5].empty()) {
-        g_statusWords.emplace_back();
-        for (const std::string &w : split_commas(f[5])) g_statusWords.back().push_back(std::strtoul(w.c_str(), nullptr, 10));
-        status = g_statusWords.back().data();
+        const std::vector<std::string> words = split_commas(f[5]);
+        auto *copy = static_cast<uint32_t *>(std::calloc(words.size() + 1, sizeof(uint32_t)));
+        for (size_t k = 0; k < words.size(); k++) copy[k] = static_cast<uint32_t>(std::strtoul(words[k].c_str(), nullptr, 10));
+        status = copy;
       }
       ConstructorProtBufstruct1(pending.item, index, f[3].c_str(), static_cast<int>(values.size()), data, 0, status,
                                 kind);

@@ -110,6 +110,28 @@ TEST_F(LayoutTest, TimeSeriesHasTimeColumnAxisTextAndPhaseNames) {
   EXPECT_GT(item.end_time, item.begin_time);
 }
 
+// The preparation record is gone before the export file is written: the
+// item keeps each column's status words, a flagged value's among them.
+TEST_F(LayoutTest, EachColumnKeepsItsStatusWordsAfterThePreparation) {
+  records(1, {"U1"}, 3);
+  InfoBufferEntry &words = evalfix::name_entry(buffer_.get(), 2, "Status_U1");
+  words.values_per_record = 1;
+  for (int s = 0; s < 3; s++) {
+    std::vector<uint32_t> status(8, 0u);
+    status[5] = s == 1 ? 0x10000u : 0u;  // L2's sixth value flagged
+    evalfix::set_slot(buffer_.get(), 2, s, status);
+  }
+  ASSERT_EQ(prepare(0, {1}), 0);
+  const prot_datastruct &item = last();
+  ASSERT_EQ(item.buffer_count, 4);
+  for (int i = 1; i < 4; i++) {
+    ASSERT_NE(item.buffers[i].aux2, nullptr) << "column " << i;
+    const auto *status = static_cast<const uint32_t *>(item.buffers[i].aux2);
+    for (int r = 0; r < 8; r++)
+      EXPECT_EQ(status[r] & 0x10000u, i == 2 && r == 5 ? 0x10000u : 0u) << "column " << i << " row " << r;
+  }
+}
+
 TEST_F(LayoutTest, TriggerFileColumnsStayUnnamed) {
   records(7, {"U1"}, 2);
   ASSERT_EQ(prepare(0, {1}), 0);
