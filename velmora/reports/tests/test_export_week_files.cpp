@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_toolbox.h"
 #include "cvi_utility.h"
+#include "custom_naming.h"
 #include "cvi_userint.h"
 #include "def_file.h"
 #include "def_registry.h"
@@ -161,6 +163,9 @@ class ExportWeekFiles : public ExportTest {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(VELMORA_CONFIG_DIR "/format2k.dat", std::string(project) + "/format2k.dat",
                   fs::copy_options::overwrite_existing);
+    // Definitions are read through the program's template of a
+    // second-generation recorder, as the program does.
+    useTemplateText(readFile(VELMORA_CONFIG_DIR "/ini7140.def"));
     resetGraphs();
     list_ = file("week_items.ini");
   }
@@ -495,7 +500,8 @@ double cellTime(const std::string &text) {
 }
 
 // L1's value of every dated row of a CSV LibreOffice wrote (comma
-// separated, points as decimal separators): date text -> value.
+// separated, points as decimal separators; the flag column between the
+// time and L1): date text -> value.
 std::map<std::string, double> libreOfficeL1(const std::string &csv) {
   std::map<std::string, double> out;
   std::istringstream in(readFileText(csv));
@@ -507,6 +513,7 @@ std::map<std::string, double> libreOfficeL1(const std::string &csv) {
     const std::string time = line.substr(1, quote - 1);
     if (cellTime(time) < 0) continue;
     std::string rest = line.substr(quote + 2);
+    rest.erase(0, rest.find(',') + 1);  // the flag column
     out[time] = std::atof(rest.substr(0, rest.find(',')).c_str());
   }
   return out;
@@ -515,7 +522,8 @@ std::map<std::string, double> libreOfficeL1(const std::string &csv) {
 // The Excel run of the item list after a restart, the week's definition
 // with flagging on: the export data file and the workbook the macro
 // stand-in makes of it, read by openpyxl and by LibreOffice. The RMS block
-// is the first: its time column, then L1, L2 and L3.
+// is the first: its time column, the flag column, then L1, L2 and L3. The
+// flag marks exactly the interval of Monday's dip, swell and interruption.
 TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
   ASSERT_NO_FATAL_FAILURE(showThreeGraphs());
   ASSERT_EQ(saveEditor(list_), 0);
@@ -540,13 +548,16 @@ TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
   ASSERT_FALSE(xlsx.empty()) << "no workbook in the archive folder";
   const auto cells = workbookCells(xlsx);
   int outside = 0, inside = 0, missing = 0;
+  std::vector<double> flagged;
   std::map<std::string, double> read;
   for (const auto &row : cells) {
     auto a = row.second.find("A");
     if (a == row.second.end()) continue;
     const double t = cellTime(a->second.second);
     if (t < 0) continue;
-    auto b = row.second.find("B");
+    auto flag = row.second.find("B");
+    if (flag != row.second.end() && flag->second.second == FlaggedCharacter()) flagged.push_back(t);
+    auto b = row.second.find("C");
     ASSERT_NE(b, row.second.end()) << "row " << row.first;
     EXPECT_TRUE(b->second.first == "float" || b->second.first == "int") << "row " << row.first << " " << b->second.second;
     const double l1 = std::atof(b->second.second.c_str());
@@ -568,6 +579,8 @@ TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
     EXPECT_GE(inside, 40);
     EXPECT_LE(missing, 2);
   }
+  // The row stamped at the end of Monday 12:00-12:10.
+  EXPECT_EQ(flagged, std::vector<double>{kMonday + 12 * 3600.0 + 600.0});
   // LibreOffice reads the same workbook alike.
   const std::string csv = convert(office, xlsx, "csv", "csv");
   ASSERT_FALSE(csv.empty()) << "LibreOffice could not open " << xlsx;
@@ -623,6 +636,26 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   ASSERT_FALSE(text.empty()) << "LibreOffice could not open " << rtf;
   EXPECT_NE(text.find("EN 50160"), std::string::npos) << text.substr(0, 2000);
   EXPECT_NE(text.find(std::string(kMeasurement) + ".def"), std::string::npos) << "the report names its definition";
+  // The slow-voltage band from the definition's limits (90 % and 110 % of
+  // 230 V) and each phase's share within it: whole but for L2's Wednesday
+  // 00:00-10:00 at 205 V, 60 of the week's 1007 counted intervals.
+  const size_t band = text.find("207.00 - 253.00");
+  ASSERT_NE(band, std::string::npos) << "the 95 % band row";
+  std::istringstream row(text.substr(band + 15, text.find('\n', band) - band - 15));
+  double shares[3] = {-1, -1, -1};
+  row >> shares[0] >> shares[1] >> shares[2];
+  const double l2 = wholeWeek() ? 100.0 * (1.0 - 60.0 / 1007.0) : 100.0;
+  EXPECT_NEAR(shares[0], 100.0, 0.01);
+  EXPECT_NEAR(shares[1], l2, 0.15);
+  EXPECT_NEAR(shares[2], 100.0, 0.01);
+  // Red in LibreOffice's HTML only where a share misses its 95 %.
+  const std::string html = read_file(convert(office, rtf, "html", "html"));
+  ASSERT_FALSE(html.empty());
+  char l2Text[16];
+  std::snprintf(l2Text, sizeof l2Text, "%.2f", shares[1]);
+  const bool l2Red = std::regex_search(html, std::regex(std::string("<font color=\"#ff0000\"[^>]*>[^<]*") + l2Text,
+                                                        std::regex::icase));
+  EXPECT_EQ(l2Red, shares[1] < 95.0) << l2Text;
 }
 
 }  // namespace
