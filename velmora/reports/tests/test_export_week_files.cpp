@@ -592,6 +592,52 @@ TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
   }
 }
 
+// The ASCII run of the same list: a fixed-width report whose RMS rows hold
+// the 30-character time, the one-character flag column and L1 in the next
+// 20 characters (columns 32-51), with decimal commas; the same scenario
+// values as the workbook, the flag on Monday's events interval alone.
+TEST_F(ExportWeekFiles, TheAsciiRunWritesTheRmsValuesInFixedColumns) {
+  ASSERT_NO_FATAL_FAILURE(showThreeGraphs());
+  ASSERT_EQ(saveEditor(list_), 0);
+  ASSERT_NO_FATAL_FAILURE(restart());
+  Export_DefaultPfadeSetzen();
+  // The generator asks for the macro workbook even when the run writes text.
+  fs::create_directories(file("Export"));
+  fs::copy_file(VELMORA_SOURCE_DIR "/export/Export_to_Word.xls", file("Export/Export_to_Word.xls"),
+                fs::copy_options::overwrite_existing);
+  const std::string chosen = file("week_report.txt");
+  cvi_test_clear_popups();
+  cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, chosen.c_str());
+  ASSERT_EQ(Start_Ascii_Eval(), 0);
+  std::istringstream report(readFileText(chosen));
+  int outside = 0, inside = 0;
+  std::vector<double> flagged;
+  for (std::string line; std::getline(report, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 51) continue;
+    const double t = cellTime(line.substr(0, 30));
+    if (t < 0) continue;
+    EXPECT_LE(t, kMonday + 7 * 86400.0 + 600.0) << "inside the measurement";
+    if (line[30] == FlaggedCharacter()[0]) flagged.push_back(t);
+    std::string l1 = line.substr(31, 20);
+    std::replace(l1.begin(), l1.end(), ',', '.');
+    const double value = std::atof(l1.c_str());
+    if (value == 0.0) continue;  // an interval the recorder did not store
+    if (t - 600.0 >= kTuesdayBegin + 600.0 && t <= kTuesdayEnd - 600.0) {
+      inside++;
+      EXPECT_NEAR(value, 200.0, 2.0) << line;
+    } else if (t <= kTuesdayBegin - 600.0 || t - 600.0 >= kTuesdayEnd + 600.0) {
+      outside++;
+      EXPECT_NEAR(value, 230.0, 2.3) << line;
+    }
+  }
+  EXPECT_GT(outside, 12);
+  if (wholeWeek()) {
+    EXPECT_GE(inside, 40);
+  }
+  EXPECT_EQ(flagged, std::vector<double>{kMonday + 12 * 3600.0 + 600.0});
+}
+
 // The Excel run with the EN 50160 add-on on: the report's Word document
 // appears in the archive folder beside the workbook and LibreOffice reads
 // it. The restarted program opens a copy of the week whose definition holds
