@@ -28,6 +28,7 @@
 #include "evaluation_forward.h"
 #include "evaluation_panel.h"
 #include "evaluation_sets.h"
+#include "office_test_support.h"
 #include "ereign.h"
 #include "file_type_chooser.h"
 #include "info_buffer.h"
@@ -43,6 +44,8 @@
 #include "trigger_value_table.h"
 #include "velmora_main.h"
 #include "velmora_recording_fixture.h"
+#include "vlm695.h"
+#include "wordrpt_export.h"
 
 namespace {
 
@@ -271,6 +274,44 @@ TEST_F(VelmoraOnlineRecording, TheLiveDisplayShowsTheRunningRecorder) {
   const std::vector<double> lines = line_values(rows);
   ASSERT_EQ(lines.size(), 3u) << text_of(table, kTableTextBox);
   for (double v : lines) EXPECT_NEAR(v, 230.0 * std::sqrt(3.0), 4.0) << text_of(table, kTableTextBox);
+
+  // The table's Excel item: the workbook the export macro makes of it holds
+  // phase 1's voltage in its cell, and LibreOffice opens it.
+  {
+    OfficeFolder office;
+    namespace fs = std::filesystem;
+    fs::create_directories(file("macros"));
+    fs::copy_file(VELMORA_MACRO_DIR "/ExcelExport.xls", file("macros/ExcelExport.xls"),
+                  fs::copy_options::overwrite_existing);
+    fs::create_directories(file("temp"));
+    fs::create_directories(file("archive"));
+    WriteAppIniFile("EXPORT", "TempPath", file("temp").c_str(), 1);
+    WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
+    WriteAppIniFile("EXPORT", "ExcelExport_ArchivePath", file("archive").c_str(), 1);
+    wordexport(0, kExportItemExcel, nullptr, table);
+    std::string xlsx;
+    for (const auto &e : fs::directory_iterator(file("archive")))
+      if (e.path().extension() == ".xlsx") xlsx = e.path().string();
+    ASSERT_FALSE(xlsx.empty()) << "no workbook of the value table" << popups();
+    const std::string cells = openpyxl_cells(xlsx);
+    // Phase 1's row is the table's first with numbers: its voltage in B.
+    double voltage = 0.0;
+    int phaseRow = 0;
+    std::istringstream read(cells);
+    for (std::string line; std::getline(read, line);) {
+      std::istringstream words(line);
+      std::string cell, type, value;
+      words >> cell >> type >> value;
+      if (cell.size() < 2 || cell[0] != 'B' || (type != "float" && type != "int")) continue;
+      const int row = std::atoi(cell.c_str() + 1);
+      if (phaseRow == 0 || row < phaseRow) {
+        phaseRow = row;
+        voltage = std::atof(value.c_str());
+      }
+    }
+    EXPECT_NEAR(voltage, 230.0, 2.3) << cells;
+    EXPECT_FALSE(convert(office, xlsx, "csv", "csv").empty()) << "LibreOffice could not open " << xlsx;
+  }
 
   // Two ticks of the automatic refresh write the emptied table again (a
   // tick that finds no new data yet leaves it empty: the next one comes).
