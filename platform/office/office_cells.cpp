@@ -1,5 +1,6 @@
 // Cells of a sheet and the typing of data text: numbers are recognised
-// strictly, so that dates, codes and flagged values ("94.04*") stay text.
+// strictly (digits, one decimal separator, an exponent), so that dates,
+// codes and flagged values ("94.04*") stay text.
 #include "office_cells.h"
 
 #include <algorithm>
@@ -46,6 +47,17 @@ bool Office_ReadNumber(const std::string &text, const char *separators, double *
     } else if (c != '\0' && std::strchr(separators, c) && decimalPoints == 0) {
       decimalPoints++;
       plain += '.';
+    } else if ((c == 'e' || c == 'E') && digits > 0) {
+      // An exponent as the value formats write small values ("2,614e-3"),
+      // which a spreadsheet reads as a number too.
+      size_t j = i + 1;
+      std::string exponent = "e";
+      if (j < t.size() && (t[j] == '-' || t[j] == '+')) exponent += t[j++];
+      const size_t first = j;
+      while (j < t.size() && t[j] >= '0' && t[j] <= '9') exponent += t[j++];
+      if (j == first || j != t.size()) return false;
+      plain += exponent;
+      break;
     } else {
       return false;
     }

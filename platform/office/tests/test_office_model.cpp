@@ -95,7 +95,9 @@ TEST(OfficeModel, NumbersAreRecognisedStrictly) {
       {"1.5", ".,", true, 1.5},     {"1.5", ",", false, 0},        {",5", ",", true, 0.5},
       {"94.04*", ".,", false, 0},   {"01.02.2024", ".,", false, 0}, {"1,5,0", ",", false, 0},
       {"", ",", false, 0},          {"-", ",", false, 0},          {",", ",", false, 0},
-      {"1e5", ".,", false, 0},      {"+7", ",", true, 7},          {"1 000", ",", false, 0},
+      {"1e5", ".,", true, 1e5},     {"+7", ",", true, 7},          {"1 000", ",", false, 0},
+      {"2,614e-3", ",", true, 2.614e-3}, {"1e", ",", false, 0},    {"e5", ",", false, 0},
+      {"1e+2x", ",", false, 0},     {"3E2", ",", true, 300},
   };
   for (const Case &c : cases) {
     double v = -99;
