@@ -92,7 +92,10 @@ int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int sta
     return -1;
   // With PQflag three or four channels end with their sum channel.
   const int sumChannel = pq && (channels == 3 || channels == 4) ? channels - 1 : -1;
-  const bool sumBuilt = sumChannel >= 0 && (mode == 1 || mode == 49);
+  // The sum channel has no array of its own in the load (the one after the
+  // phases is another name's), so it is built from the phases in every mode.
+  const bool sumBuilt = sumChannel >= 0;
+  const long firstOrder = mode == 49 ? 2 : mode == 51 ? 0 : mode;
   int result = 0;
 
   if (statusEntry >= 0) {
@@ -135,7 +138,7 @@ int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int sta
         for (long r = 0; r < records; r++)
           for (long j = 0; j < perRecord; j++) {
             long at = r * perRecord + j;
-            double add = read_value(source, elementSize, r * kOrders + (mode == 49 ? j + 2 : 1));
+            double add = read_value(source, elementSize, r * kOrders + firstOrder + j);
             write_value(array, elementSize, at, read_value(array, elementSize, at) + add);
           }
       }
@@ -148,7 +151,6 @@ int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int sta
         std::memcpy(array, source, static_cast<size_t>(elementSize) * kOrders * static_cast<size_t>(records));
       continue;
     }
-    const long firstOrder = mode == 49 ? 2 : mode;
     for (long r = 0; r < records; r++)
       for (long j = 0; j < perRecord; j++)
         write_value(array, elementSize, r * perRecord + j, read_value(source, elementSize, r * kOrders + firstOrder + j));

@@ -258,6 +258,30 @@ TEST_F(FillOberTest, WithPQflagTheLastChannelIsTheSumAndItsStatusTheOr) {
   for (int r = 0; r < kRecords; r++) EXPECT_EQ(words[r], 0x3u | (r == 3 ? 0x10000u : 0u));
 }
 
+// Three phases loaded and a fourth slot for their sum: in every mode the
+// sum is built from the phases, never read from the array after them (the
+// next name's, here the status words).
+TEST_F(FillOberTest, WithPQflagAFourthSlotIsThePhasesSumInEveryMode) {
+  load<float>(3);
+  struct Case {
+    int mode, first, perRecord;
+  } cases[] = {{0, 0, 1}, {1, 1, 1}, {49, 2, 49}, {51, 0, 51}};
+  for (const Case &m : cases) {
+    PQflag = 1;
+    int flag = 0;
+    ASSERT_EQ(Infobuf_fill_ober(buffer.get(), loaded.data(), 0, 3, 1, 2, 4, m.mode, 4, kRecords, &flag,
+                                static_cast<int>(loaded.size())),
+              0)
+        << "mode " << m.mode;
+    for (int r = 0; r < kRecords; r++)
+      for (int j = 0; j < m.perRecord; j++)
+        ASSERT_EQ(at<float>(3, m.perRecord * r + j),
+                  static_cast<float>(v(0, r, m.first + j)) + static_cast<float>(v(1, r, m.first + j)) +
+                      static_cast<float>(v(2, r, m.first + j)))
+            << "mode " << m.mode << " record " << r << " value " << j;
+  }
+}
+
 TEST_F(FillOberTest, AMissingSourceFailsThatChannelOnly) {
   load<float>(3);
   std::free(loaded[1]);
