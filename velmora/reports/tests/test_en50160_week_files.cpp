@@ -52,6 +52,7 @@
 #include "velmora_main.h"
 #include "office_test_support.h"
 #include "panel_collection.h"
+#include "week_archive.h"
 #include "wordrpt_export.h"
 
 namespace {
@@ -62,10 +63,6 @@ const char kMeasurement[] = "enweek";
 // 2024-01-01 00:00 and 2024-01-08 00:00 UTC: the report's week.
 constexpr double kMonday = 1704067200.0, kNextMonday = 1704672000.0;
 
-std::string archivePath() {
-  const char *chosen = std::getenv("PQ_EN50160_WEEK_ARCHIVE");
-  return chosen ? chosen : PQ_CORPUS_DIR "/en50160_week.tar.xz";
-}
 
 std::string run(const std::string &command) {
   std::string output;
@@ -112,23 +109,12 @@ ChartRows chartOf(int panel) {
 
 class En50160WeekFiles : public En50160Test {
  protected:
-  static void SetUpTestSuite() {
-    struct stat st {};
-    if (stat(archivePath().c_str(), &st) != 0) return;
-    char folder[] = "/tmp/en50160_week_XXXXXX";
-    if (!mkdtemp(folder)) return;
-    folder_ = folder;
-    const std::string unpack = "tar -xJf " + shell_quote(archivePath()) + " -C " + shell_quote(folder_);
-    if (std::system(unpack.c_str()) != 0) folder_.clear();
-  }
-  static void TearDownTestSuite() {
-    if (!folder_.empty()) std::system(("rm -rf " + shell_quote(folder_)).c_str());
-    folder_.clear();
-  }
+  static void SetUpTestSuite() { folder_ = WeekArchive_Unpack("en50160_week"); }
+  static void TearDownTestSuite() { WeekArchive_Remove(&folder_); }
 
   void SetUp() override {
     En50160Test::SetUp();
-    if (folder_.empty()) GTEST_SKIP() << "no recorded week at " << archivePath();
+    if (folder_.empty()) GTEST_SKIP() << "no recorded week at " << WeekArchive_Path();
     installBuiltMessages();
     loadMainWindow();
     EN50160_ResetServices();  // the program's own loader over the files
@@ -234,7 +220,7 @@ TEST_F(En50160WeekFiles, TheWeekLoadsWholeAndTheChartShowsTheScenariosShares) {
   EXPECT_EQ(static_cast<long long>(t.front()), static_cast<long long>(kMonday) + 600);
   for (size_t i = 1; i < t.size(); ++i)
     ASSERT_EQ(static_cast<long long>(t[i] - t[i - 1]), 600) << "interval " << i << " at " << static_cast<long long>(t[i]);
-  if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
+  if (WeekArchive_IsWholeWeek()) {
     EXPECT_EQ(t.size(), 1008u);
   }
   // Ten-minute values, their headers, the events and their two headers.
@@ -494,7 +480,7 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
     return table == 1 || table == 3 || table == 5 || table == 7 || table == 8 || table == 10;
   };
   // A shortened recording need not reach the week's violations.
-  const bool wholeWeek = archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz";
+  const bool wholeWeek = WeekArchive_IsWholeWeek();
   for (int option = 0; wholeWeek && option < 2; ++option) {
     std::istringstream in(marked[option]);
     std::vector<std::string> shares;
@@ -534,7 +520,7 @@ TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
   EN50160_ScaleFactors(record, scale);
   float maximum[kTallyBarPositions], value95[kTallyBarPositions];
   EN50160_TallyBars(record, scale, maximum, value95);
-  if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
+  if (WeekArchive_IsWholeWeek()) {
     const float want[3] = {87.0f, 72.5f, 115.9f};
     for (int p = 0; p < 3; ++p) EXPECT_NEAR(maximum[1 + p], want[p], 1.5f) << "phase " << p + 1;
   }
@@ -631,7 +617,7 @@ TEST_F(En50160WeekFiles, TheTextViewsWordAndExcelItemsCarryTheWeeksVerdicts) {
     if (!inner.empty()) red.insert(inner);
   }
   EXPECT_EQ(red, failing);
-  if (archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz") {
+  if (WeekArchive_IsWholeWeek()) {
     bool l2 = false;
     for (const std::string &f : failing) l2 = l2 || std::fabs(std::atof(f.c_str()) - 94.04) <= 0.15;
     EXPECT_TRUE(l2) << "L2's slow share of 94.04 fails";

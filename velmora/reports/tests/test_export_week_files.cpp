@@ -73,6 +73,7 @@
 #include "unbalance_front_end.h"
 #include "velmora_main.h"
 #include "vlm695.h"
+#include "week_archive.h"
 #include "wordrpt_export.h"
 
 namespace fs = std::filesystem;
@@ -91,11 +92,6 @@ enum { kFrequencyButton = 4, kRmsButton = 9, kHarmonicsButton = 13 };
 // The harmonics panel's ring of absolute and relative values.
 enum { kRelativeControl = 16, kRelativeToFundamental = 2 };
 
-std::string archivePath() {
-  const char *chosen = std::getenv("PQ_EN50160_WEEK_ARCHIVE");
-  return chosen ? chosen : PQ_CORPUS_DIR "/en50160_week.tar.xz";
-}
-bool wholeWeek() { return archivePath() == PQ_CORPUS_DIR "/en50160_week.tar.xz"; }
 
 void *chained(int panel, const char *name) {
   void *data = nullptr;
@@ -116,23 +112,12 @@ int columnBits(int n) { return 128 * ((1 << (n + 1)) - 1); }
 
 class ExportWeekFiles : public ExportTest {
  protected:
-  static void SetUpTestSuite() {
-    struct stat st {};
-    if (stat(archivePath().c_str(), &st) != 0) return;
-    char folder[] = "/tmp/export_week_XXXXXX";
-    if (!mkdtemp(folder)) return;
-    folder_ = folder;
-    const std::string unpack = "tar -xJf " + shell_quote(archivePath()) + " -C " + shell_quote(folder_);
-    if (std::system(unpack.c_str()) != 0) folder_.clear();
-  }
-  static void TearDownTestSuite() {
-    if (!folder_.empty()) std::system(("rm -rf " + shell_quote(folder_)).c_str());
-    folder_.clear();
-  }
+  static void SetUpTestSuite() { folder_ = WeekArchive_Unpack("export_week"); }
+  static void TearDownTestSuite() { WeekArchive_Remove(&folder_); }
 
   void SetUp() override {
     ExportTest::SetUp();
-    if (folder_.empty()) GTEST_SKIP() << "no recorded week at " << archivePath();
+    if (folder_.empty()) GTEST_SKIP() << "no recorded week at " << WeekArchive_Path();
     installBuiltMessages();
     cvi_set_panel_file_dir(VELMORA_UIR_DIR);
     if (!PanelCollection_Exists()) PanelCollection_Create();
@@ -408,7 +393,7 @@ TEST_F(ExportWeekFiles, TheShownGraphsAreRecordedAndReplayedAfterARestart) {
     }
   }
   EXPECT_GT(outside, 12);
-  if (wholeWeek()) {
+  if (WeekArchive_IsWholeWeek()) {
     EXPECT_GE(inside, 40);
     EXPECT_LE(missing, 2) << "only the first intervals may be incomplete";
   }
@@ -431,7 +416,7 @@ TEST_F(ExportWeekFiles, TheShownGraphsAreRecordedAndReplayedAfterARestart) {
         EXPECT_LT(values[k], values[five] / 10) << "phase " << p << " order " << orders[k];
       }
     }
-    if (wholeWeek()) {
+    if (WeekArchive_IsWholeWeek()) {
       EXPECT_NEAR(values[five], 0.03 * 230.0, 0.001 * 230.0) << "phase " << p;
     }
   }
@@ -459,8 +444,8 @@ TEST_F(ExportWeekFiles, TheShownGraphsAreRecordedAndReplayedAfterARestart) {
   ASSERT_GT(total, 0.0);
   // Centred at 50.00 Hz, within a class of the curve.
   const double classWidth = hertz.size() > 1 ? std::fabs(hertz[1] - hertz[0]) : 0.0;
-  EXPECT_NEAR(weighted / total, 50.0, std::max(0.01, classWidth) + (wholeWeek() ? 0.01 : 0.0));
-  if (wholeWeek()) {
+  EXPECT_NEAR(weighted / total, 50.0, std::max(0.01, classWidth) + (WeekArchive_IsWholeWeek() ? 0.01 : 0.0));
+  if (WeekArchive_IsWholeWeek()) {
     EXPECT_GE(100.0 * low / total, 1.0);
     EXPECT_LE(100.0 * low / total, 1.5);
   }
@@ -575,7 +560,7 @@ TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
     }
   }
   EXPECT_GT(outside, 12);
-  if (wholeWeek()) {
+  if (WeekArchive_IsWholeWeek()) {
     EXPECT_GE(inside, 40);
     EXPECT_LE(missing, 2);
   }
@@ -632,7 +617,7 @@ TEST_F(ExportWeekFiles, TheAsciiRunWritesTheRmsValuesInFixedColumns) {
     }
   }
   EXPECT_GT(outside, 12);
-  if (wholeWeek()) {
+  if (WeekArchive_IsWholeWeek()) {
     EXPECT_GE(inside, 40);
   }
   EXPECT_EQ(flagged, std::vector<double>{kMonday + 12 * 3600.0 + 600.0});
@@ -690,7 +675,7 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   std::istringstream row(text.substr(band + 15, text.find('\n', band) - band - 15));
   double shares[3] = {-1, -1, -1};
   row >> shares[0] >> shares[1] >> shares[2];
-  const double l2 = wholeWeek() ? 100.0 * (1.0 - 60.0 / 1007.0) : 100.0;
+  const double l2 = WeekArchive_IsWholeWeek() ? 100.0 * (1.0 - 60.0 / 1007.0) : 100.0;
   EXPECT_NEAR(shares[0], 100.0, 0.01);
   EXPECT_NEAR(shares[1], l2, 0.15);
   EXPECT_NEAR(shares[2], 100.0, 0.01);
