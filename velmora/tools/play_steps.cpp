@@ -275,8 +275,17 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       }
       if (step.action == PlayAction::Select) return select_label(step, panel, c, error);
       // A press with the mouse: its click first (what "Whole view" answers),
-      // then the commit.
-      if (cvi_test_post(panel, c->id, EVENT_LEFT_CLICK, 0, 0) < 0 || cvi_test_commit(panel, c->id) < 0) {
+      // then the commit; a toggle button or check box changes its state
+      // before it commits, as under the mouse.
+      int pressed = cvi_test_post(panel, c->id, EVENT_LEFT_CLICK, 0, 0);
+      if (pressed >= 0 && cvi::is_binary_style(c->style)) {
+        int on = 0;
+        GetCtrlVal(panel, c->id, &on);
+        pressed = cvi_test_set_and_commit(panel, c->id, on ? 0 : 1);
+      } else if (pressed >= 0) {
+        pressed = cvi_test_commit(panel, c->id);
+      }
+      if (pressed < 0) {
         *error = at_line(step, "control \"" + step.words[1] + "\" cannot be pressed now" + modal_note());
         return -1;
       }

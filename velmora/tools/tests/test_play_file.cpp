@@ -297,6 +297,16 @@ TEST_F(PlaySteps, AClickIsTheMousesClickThenTheCommit) {
   for (int e : g_events)
     if (e == EVENT_LEFT_CLICK || e == EVENT_COMMIT) pressed.push_back(e);
   EXPECT_EQ(pressed, (std::vector<int>{EVENT_LEFT_CLICK, EVENT_COMMIT}));
+  // A toggle button changes its state under the click, then commits.
+  InstallCtrlCallback(panel_, 6, PlayEventCb, nullptr);
+  for (int want : {1, 0}) {
+    g_events.clear();
+    EXPECT_EQ(play("click FORM TYPE\n"), "");
+    int on = -1;
+    GetCtrlVal(panel_, 6, &on);
+    EXPECT_EQ(on, want);
+    EXPECT_EQ(g_events.empty() ? 0 : g_events.back(), EVENT_COMMIT);
+  }
 }
 
 }  // namespace
