@@ -119,17 +119,18 @@ def check_summary(output):
 # What the run leaves in its output folder: the pictures the play files
 # take, the program's log, the transfer's copy of measurement "run" (the
 # definition; the data and index files of the 10-minute values, the 3-second
-# harmonics and the events) and the EN 50160 report in its three outputs.
+# harmonics and the events), the EN 50160 report in its three outputs, the
+# graph of the RMS values' minima and the event table as text.
 OUTPUTS = ["EN50160_Protocol.csv", "EN50160_Protocol.rtf", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx",
            "connected_status.png", "download/run.CUI", "download/run.CUT", "download/run.EN", "download/run.ENI",
-           "download/run.TSH", "download/run.TSI", "download/run.def", "en50160_panel.png", "main_window.png",
-           "program.log", "transfer.png"]
+           "download/run.TSH", "download/run.TSI", "download/run.def", "en50160_panel.png", "events.txt",
+           "main_window.png", "program.log", "rms_minimum.png", "transfer.png"]
 # What the program may say on the way: the scenario's clock lies far from
 # the PC's; the file choices; the question before the definition replaces
 # the recorder's recordings (answered yes); the long-term flicker a report
-# of less than two hours cannot give.
+# of less than two hours cannot give; the event table's file choice.
 SAID = ('"Recorder clock"', '"Open definition"', '"Destination of the measurement"', '"Initialise recorder"',
-        '"Long-term flicker"')
+        '"Long-term flicker"', '"File Select "')
 
 
 def check_outputs(output, folder):
@@ -181,7 +182,7 @@ def check_outputs(output, folder):
     return faults
 
 
-def check_summary_figures(output):
+def check_summary_figures(output, folder):
     """The five summary lines against the scenario."""
     faults = []
     lines = dict(re.findall(r"^(coverage|voltage|harmonics|supply|events): +(.*)$", output, re.M))
@@ -224,6 +225,17 @@ def check_summary_figures(output):
                 abs(float(duration) - DIP_MS) > 10:
             faults.append(f"dip on {phase}: {count} to {residual} V for {duration} ms, the scenario has one to "
                           f"{NOMINAL * DIP_RESIDUAL / 100:g} V for {DIP_MS} ms")
+    # The event table the program saved as text: the same dip on each phase
+    # (its numbers with a decimal comma).
+    try:
+        table = open(os.path.join(folder, "events.txt"), encoding="latin-1").read()
+    except OSError:
+        table = ""
+    listed = re.findall(r"^Dips +U (L\d) +\S+ \S+ +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
+    if sorted(p for p, _, _ in listed) != ["L1", "L2", "L3"] or any(
+            abs(float(d.replace(",", ".")) - DIP_MS) > 10 or
+            abs(float(v.replace(",", ".")) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 for _, d, v in listed):
+        faults.append(f"the event table lists the dips {listed}:\n{table}")
     if "swells none" not in lines["events"] or "interruptions none" not in lines["events"]:
         faults.append(f"events: {lines['events']}: the scenario has no swell nor interruption")
     return faults
@@ -303,7 +315,7 @@ def main():
         faults.append(f"run ended with {run.returncode}")
     faults += check_summary(output)
     faults += check_outputs(output, outputs)
-    faults += check_summary_figures(output)
+    faults += check_summary_figures(output, outputs)
     if os.path.isfile(os.path.join(outputs, "EN50160_Protocol.rtf")):
         faults += check_documents(outputs, workdir)
     if faults:
