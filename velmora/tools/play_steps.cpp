@@ -360,3 +360,11 @@ void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::funct
   run->done = std::move(done);
   cvi_test_at(0.0, [run] { play_from(run, 0); });
 }
+
+void PlaySteps_AnswerPopupsByDefault(void) {
+  cvi::state().popupResponder = [](const cvi::PopupRecord &shown, cvi::PopupAnswer *answer) {
+    answer->button = shown.answer;
+    answer->text = shown.response;
+    return true;
+  };
+}

@@ -13,6 +13,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "play_file.h"
+#include "cvi_model.h"
 #include "play_steps.h"
 
 namespace {
@@ -307,6 +308,17 @@ TEST_F(PlaySteps, AClickIsTheMousesClickThenTheCommit) {
     EXPECT_EQ(on, want);
     EXPECT_EQ(g_events.empty() ? 0 : g_events.back(), EVENT_COMMIT);
   }
+}
+
+// With a display the player answers what the play file leaves open by the
+// popup's default; a queued answer still comes first.
+TEST_F(PlaySteps, APopupLeftOpenTakesItsDefaultWhenThePlayerAnswers) {
+  PlaySteps_AnswerPopupsByDefault();
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 1);
+  EXPECT_EQ(play("answer 0\n"), "");
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 0);
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 1);
+  cvi::state().popupResponder = nullptr;
 }
 
 }  // namespace
