@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""scripts/run on an existing build, on a clean 230 V scenario at 20 times
-real time: the measurement it records and reads back holds per phase 230 V
-samples 200 ms apart over the run's whole span in recorder time, where
-every gap (values a slow reader lost on a loaded machine) is marked by the
-lost-value bit on the value after it; the PC program played by the player
-connects to the recorder, logs in, sends its definition, and after the
-simulated minutes downloads the measurement with its transfer: the output
-folder it lists holds the copied definition and the data and index files
-of the 10-minute values and the 3-second harmonics, the pictures of the
-program's windows and its log; the run
-leaves no process and no temporary directory behind, whether it ends by
-itself or is interrupted.
+"""scripts/run on an existing build, on a scenario of its own at 20 times
+real time (230 V with a 5th harmonic of 4 % and a three-phase dip to 60 %
+for 120 ms in the 21st minute): the measurement it records and reads back
+holds per phase 230 V samples 200 ms apart over the run's whole span in
+recorder time, where every gap (values a slow reader lost on a loaded
+machine) is marked by the lost-value bit on the value after it; the PC
+program played by the player connects to the recorder, sends its
+definition, downloads the measurement with its transfer and writes the EN
+50160 report as text, rich text and workbook; the summary printed from the
+report holds the scenario's figures (the dip's depth within 1 % of the
+nominal voltage and its duration within a half cycle, the 5th harmonic's 95 %
+value 4 % within 0.1 % of the nominal, every 10-minute interval but the
+first, incomplete one); LibreOffice opens the rich-text report and its
+PDF's text holds the limit table, openpyxl finds the same values in the
+workbook's cells; the run leaves no process and no temporary directory
+behind, whether it ends by itself or is interrupted.
 
 usage: test_scripts_run.py SOURCE_DIR BUILD_DIR
 """
@@ -56,8 +60,15 @@ def check_clean(root, what):
     return faults
 
 
-SCENARIO = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
-    f"[input {n}]\nscale = 50\nrms = 230\nfrequency = 50\n" for n in range(3))
+# Times count from the first sample; the read-back of the phases and the
+# program's start take less than the first 20 simulated minutes at 20 times
+# real time, so the dip falls into a whole 10-minute interval of the
+# program's measurement (its first, incomplete interval is dropped).
+NOMINAL, HARMONIC5, DIP_AT, DIP_MS, DIP_RESIDUAL = 230.0, 4.0, 1200.3, 120, 60.0
+SCENARIO = ("[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
+    f"[input {n}]\nscale = 50\nrms = {NOMINAL:g}\nfrequency = 50\nphase = {phase}\nharmonic = 5 {HARMONIC5:g}% 0\n"
+    f"dip = {DIP_AT}s {DIP_MS}ms {DIP_RESIDUAL:g}%\n" for n, phase in ((0, 0), (1, -120), (2, 120))) +
+    "[eeprom]\nsize = 64\n" + "".join(f"area {n} = VEL U{n + 1} U 1V/V\n" for n in range(3)))
 STEP = 0.2
 
 
@@ -98,21 +109,28 @@ def check_summary(output):
             faults.append(f"L{phase}: last sample at {last}, the run stopped in {stopping}..{stopped}")
         if count < 10 or missing > count:
             faults.append(f"L{phase}: only {count} samples, {missing} missing")
-        if abs(float(mean) - 230) > 230 * 2e-5:
-            faults.append(f"L{phase}: mean {mean} V")
+        # The fundamental with its 4 % 5th harmonic.
+        rms = NOMINAL * (1 + (HARMONIC5 / 100) ** 2) ** 0.5
+        if abs(float(mean) - rms) > rms * 2e-4:
+            faults.append(f"L{phase}: mean {mean} V, the scenario gives {rms:.4f} V")
     return faults
 
 
 # What the run leaves in its output folder: the pictures the play files
-# take, the program's log, and the transfer's copy of measurement "run"
-# (the definition; the data and index files of the 10-minute values and the
-# 3-second harmonics).
-OUTPUTS = ["connected_status.png", "download/run.EN", "download/run.ENI", "download/run.TSH", "download/run.TSI",
-           "download/run.def", "main_window.png", "program.log", "transfer.png"]
+# take, the program's log, the transfer's copy of measurement "run" (the
+# definition; the data and index files of the 10-minute values, the 3-second
+# harmonics and the events), the EN 50160 report in its three outputs, the
+# graph of the RMS values' minima and the event table as text.
+OUTPUTS = ["EN50160_Protocol.csv", "EN50160_Protocol.rtf", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx",
+           "connected_status.png", "download/run.CUI", "download/run.CUT", "download/run.EN", "download/run.ENI",
+           "download/run.TSH", "download/run.TSI", "download/run.def", "en50160_panel.png", "events.txt",
+           "main_window.png", "program.log", "rms_minimum.png", "transfer.png"]
 # What the program may say on the way: the scenario's clock lies far from
 # the PC's; the file choices; the question before the definition replaces
-# the recorder's recordings (answered yes).
-SAID = ('"Recorder clock"', '"Open definition"', '"Destination of the measurement"', '"Initialise recorder"')
+# the recorder's recordings (answered yes); the long-term flicker a report
+# of less than two hours cannot give; the event table's file choice.
+SAID = ('"Recorder clock"', '"Open definition"', '"Destination of the measurement"', '"Initialise recorder"',
+        '"Long-term flicker"', '"File Select "')
 
 
 def check_outputs(output, folder):
@@ -164,6 +182,118 @@ def check_outputs(output, folder):
     return faults
 
 
+def check_summary_figures(output, folder):
+    """The five summary lines against the scenario."""
+    faults = []
+    lines = dict(re.findall(r"^(coverage|voltage|harmonics|supply|events): +(.*)$", output, re.M))
+    if sorted(lines) != ["coverage", "events", "harmonics", "supply", "voltage"]:
+        return [f"the run printed the summary lines {sorted(lines)}"]
+    # Coverage: every 10-minute interval of the report's span, which begins
+    # at the first whole interval after the measurement's start (the first,
+    # incomplete one is dropped) and ends with the last one stored.
+    coverage = re.match(r"(\S+)% of the 10-minute intervals from (\S+) +(\S+) to (\S+) +(\S+)$", lines["coverage"])
+    started = re.search(r"== measuring 'run' for \d+ simulated minutes \(recorder clock (\S+ \S+) UTC\)", output)
+    if not coverage or not started:
+        faults.append(f"coverage: {lines['coverage']}")
+    else:
+        begin = calendar.timegm(time.strptime(coverage.group(2) + " " + coverage.group(3), "%d.%m.%Y %H:%M:%S"))
+        end = calendar.timegm(time.strptime(coverage.group(4) + " " + coverage.group(5), "%d.%m.%Y %H:%M:%S"))
+        # The clock is read once the definition has gone: the start lies
+        # a little before it.
+        start = seconds(started.group(1))
+        if float(coverage.group(1)) != 100.0:
+            faults.append(f"coverage {coverage.group(1)} %, not every interval but the first")
+        if begin % 600 or end % 600 or not start - 120 < begin <= start + 600 or end - begin < 600:
+            faults.append(f"coverage from {begin} to {end}: the measurement started at about {start}")
+    # The 5th harmonic's 95 % value, the largest against its limit.
+    harmonic = re.match(r"95 % value (\S+) ([\d.]+) % \(L\d\) against ([\d.]+) %$", lines["harmonics"])
+    if not harmonic or harmonic.group(1) != "H5" or abs(float(harmonic.group(2)) - HARMONIC5) > 0.1:
+        faults.append(f"harmonics: {lines['harmonics']}, the scenario has a 5th of {HARMONIC5} %")
+    # The slow voltage: the fundamental with its harmonic, all along.
+    voltage = re.match(r"95 % values ([\d.]+) V \(L\d\) against 207.00 V, ([\d.]+) V \(L\d\) against 253.00 V$",
+                       lines["voltage"])
+    rms = NOMINAL * (1 + (HARMONIC5 / 100) ** 2) ** 0.5
+    if not voltage or any(abs(float(v) - rms) > NOMINAL * 0.01 for v in voltage.groups()):
+        faults.append(f"voltage: {lines['voltage']}, the scenario gives {rms:.2f} V")
+    # One dip per phase: its residual within 1 % of the nominal voltage, its
+    # duration within a half cycle.
+    dips = re.findall(r"(L\d) (\d+) to ([\d.]+) V for ([\d.]+)ms", lines["events"].split(";")[0])
+    if [d[0] for d in dips] != ["L1", "L2", "L3"]:
+        faults.append(f"events: {lines['events']}: no dip on each phase")
+    for phase, count, residual, duration in dips:
+        if int(count) != 1 or abs(float(residual) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 or \
+                abs(float(duration) - DIP_MS) > 10:
+            faults.append(f"dip on {phase}: {count} to {residual} V for {duration} ms, the scenario has one to "
+                          f"{NOMINAL * DIP_RESIDUAL / 100:g} V for {DIP_MS} ms")
+    # The event table the program saved as text: the same dip on each phase
+    # (its numbers with a decimal comma).
+    try:
+        table = open(os.path.join(folder, "events.txt"), encoding="latin-1").read()
+    except OSError:
+        table = ""
+    listed = re.findall(r"^Dips +U (L\d) +\S+ \S+ +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
+    if sorted(p for p, _, _ in listed) != ["L1", "L2", "L3"] or any(
+            abs(float(d.replace(",", ".")) - DIP_MS) > 10 or
+            abs(float(v.replace(",", ".")) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 for _, d, v in listed):
+        faults.append(f"the event table lists the dips {listed}:\n{table}")
+    if "swells none" not in lines["events"] or "interruptions none" not in lines["events"]:
+        faults.append(f"events: {lines['events']}: the scenario has no swell nor interruption")
+    return faults
+
+
+def check_documents(folder, workdir):
+    """LibreOffice reads the rich-text report: its PDF's text holds the limit
+    table with the scenario's definition's values and the 5th harmonic's row;
+    openpyxl finds the same values in the workbook's cells."""
+    faults = []
+    rtf = os.path.join(folder, "EN50160_Protocol.rtf")
+    converted = subprocess.run(["soffice", f"-env:UserInstallation=file://{workdir}/office", "--headless",
+                                "--convert-to", "pdf", "--outdir", workdir, rtf], capture_output=True, text=True,
+                               timeout=300)
+    pdf = os.path.join(workdir, "EN50160_Protocol.pdf")
+    if converted.returncode != 0 or not os.path.isfile(pdf):
+        return [f"LibreOffice did not convert {rtf}: {converted.stdout}{converted.stderr}"]
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, timeout=60).stdout
+    flat = re.sub(r"\s+", " ", text)
+    for wanted in ("230.00V", "80.00%", "207.00 - 253.00", "0.00 - 6.00"):
+        if wanted not in flat:
+            faults.append(f"the report's PDF text has no {wanted!r}")
+    # The row of the 95 % values and maxima: six numbers after the limit.
+    h5 = re.findall(r"H5 0\.00 - 6\.00 ((?:[\d.]+ ){6})", flat + " ")
+    if len(h5) != 1 or any(abs(float(v) - HARMONIC5) > 0.1 for v in h5[0].split()):
+        faults.append(f"the report's PDF text gives the 5th harmonic's 95 % values as {h5}")
+    checked = subprocess.run([sys.executable, "-c", WORKBOOK, os.path.join(folder, "EN50160_Protocol.xlsx"),
+                              repr((NOMINAL, HARMONIC5, DIP_RESIDUAL))], capture_output=True, text=True, timeout=60)
+    if checked.returncode != 0 or checked.stdout.strip():
+        faults.append(f"the workbook: {checked.stdout}{checked.stderr}")
+    return faults
+
+
+# Run apart, so a missing openpyxl is a fault told, not a crash of the test.
+WORKBOOK = """
+import ast, sys, openpyxl
+nominal, harmonic, residual = ast.literal_eval(sys.argv[2])
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+rows = [[c.value for c in r] for r in sheet.iter_rows()]
+def table(n):
+    at = [i for i, r in enumerate(rows) if r[0] == "Table %d" % n][0]
+    return rows[at + 1:]
+def first(n, label):
+    return [r for r in table(n) if r[0] == label][0]
+h5 = first(2, "H5")
+if h5[1] != "0.00 - 6.00" or any(abs(float(v) - harmonic) > 0.1 for v in h5[2:8]):
+    print("the 5th harmonic's 95 % values and maxima:", h5)
+lower, upper = first(6, "95 % lower, 95 %, min."), first(6, "95 % upper, 95 %, max.")
+if lower[1] != 207 or upper[1] != 253:
+    print("the slow voltage's limits:", lower[1], upper[1])
+if any(abs(float(v) - nominal) > nominal * 0.01 for v in lower[2:5] + upper[2:5]):
+    print("the slow voltage's 95 % values:", lower[2:5], upper[2:5])
+count, extreme = first(12, "Count"), first(12, "Extreme value")
+if count[1:4] != [1, 1, 1] or any(abs(float(v) - nominal * residual / 100) > nominal * 0.01 for v in extreme[1:4]):
+    print("the dips:", count, extreme)
+"""
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
     workdir = tempfile.mkdtemp(prefix="scripts_run.")
@@ -171,24 +301,28 @@ def main():
     with open(scenario, "w") as out:
         out.write(SCENARIO)
     outputs = os.path.join(workdir, "output")
-    env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="2", PQ_SIM=scenario,
-               PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_MINUTES="11")
+    # 30 simulated minutes: the intervals before, with and after the dip.
+    env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="30", PQ_SIM=scenario,
+               PQ_SIM_SPEED="20", RUN_OUT=outputs)
     env.pop("PQ_ROOT", None)
     env.pop("DISPLAY", None)  # headless: the player plays without windows
     script = os.path.join(source, "scripts", "run")
     faults = []
 
-    run = subprocess.run([script], env=env, capture_output=True, text=True, timeout=600)
+    run = subprocess.run([script], env=env, capture_output=True, text=True, timeout=900)
     output = run.stdout + run.stderr
     if run.returncode != 0:
         faults.append(f"run ended with {run.returncode}")
     faults += check_summary(output)
     faults += check_outputs(output, outputs)
+    faults += check_summary_figures(output, outputs)
+    if os.path.isfile(os.path.join(outputs, "EN50160_Protocol.rtf")):
+        faults += check_documents(outputs, workdir)
     if faults:
         print(output)
     faults += check_clean(root_of(output), "after the run")
 
-    interrupted = subprocess.Popen([script], env=dict(env, RUN_SECONDS="30"), stdout=subprocess.PIPE,
+    interrupted = subprocess.Popen([script], env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, start_new_session=True)
     output = ""
     deadline = time.monotonic() + 60
@@ -212,8 +346,9 @@ def main():
     if faults:
         print(output)
         return 1
-    print("scripts/run recorded and read back every 200 ms step of its run, the program sent its definition and "
-          "copied the measurement's files with its transfer, and the run left nothing behind")
+    print("scripts/run recorded and read back every 200 ms step of its run, the program sent its definition, "
+          "copied the measurement and wrote its EN 50160 report with the scenario's figures, and the run left "
+          "nothing behind")
     return 0
 
 

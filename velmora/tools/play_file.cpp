@@ -13,7 +13,7 @@ struct ActionForm {
   size_t least, most;  // words after the name
 };
 const ActionForm kForms[] = {
-    {"menu", PlayAction::Menu, 2, 3},     {"set", PlayAction::Set, 3, 3},   {"type", PlayAction::Type, 3, 3},   {"key", PlayAction::Key, 3, 3},   {"select", PlayAction::Select, 3, 3},
+    {"menu", PlayAction::Menu, 2, 4},     {"set", PlayAction::Set, 3, 3},   {"type", PlayAction::Type, 3, 3},   {"key", PlayAction::Key, 3, 3},   {"select", PlayAction::Select, 3, 3},
     {"click", PlayAction::Click, 2, 2},   {"answer", PlayAction::Answer, 1, 2}, {"wait", PlayAction::Wait, 0, 0},
     {"close", PlayAction::Close, 1, 1},   {"shot", PlayAction::Shot, 2, 2},   {"list", PlayAction::List, 0, 0},
 };

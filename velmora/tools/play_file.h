@@ -2,6 +2,7 @@
 //
 //   # a comment (also after a step)
 //   menu <menu> <item> [<sub item>]   pick on the main window's menu bar
+//   menu <panel> <menu> <item> ...    pick on the menu bar of that panel
 //   set <panel> <control> <value>     type a value and commit it
 //   type <panel> <control> <text>     type the text into the control, key by
 //                                     key (password fields take only keys)

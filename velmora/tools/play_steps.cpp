@@ -68,6 +68,16 @@ cvi::Ctrl *find_control(const PlayStep &step, int panel, const std::string &pane
     for (auto &kv : p->ctrls)
       if (kv.second->constantName == name || kv.second->constantName == panelName + "_" + name)
         return kv.second.get();
+  // Controls a program makes by copying one share its constant name (the
+  // file-type buttons): such a control is named by the text it shows.
+  if (p)
+    for (auto &kv : p->ctrls)
+      for (int attribute : {ATTR_LABEL_TEXT, ATTR_ON_TEXT, ATTR_OFF_TEXT}) {
+        cvi::Value text;
+        if (cvi::attr_get(*kv.second, attribute, &text) && !text.asText().empty() &&
+            shown(text.asText()) == name)
+          return kv.second.get();
+      }
   *error = at_line(step, "panel \"" + panelName + "\" has no control \"" + name + "\"");
   return nullptr;
 }
@@ -186,8 +196,14 @@ void list(int menuBar) {
       cvi::attr_get(*c.second, ATTR_DIMMED, &dimmed);
       std::string value = c.second->value.kind == cvi::Value::None ? "" : " = " + c.second->value.asText();
       if (value.size() > 60) value = value.substr(0, 60) + "...";
-      std::printf("  %s \"%s\"%s%s\n", c.second->constantName.c_str(), label.asText().c_str(), value.c_str(),
-                  dimmed.asInt() ? " (dimmed)" : "");
+      cvi::Value on, off;
+      std::string texts;
+      if (cvi::attr_get(*c.second, ATTR_ON_TEXT, &on) && !on.asText().empty())
+        texts += " on \"" + on.asText() + "\"";
+      if (cvi::attr_get(*c.second, ATTR_OFF_TEXT, &off) && !off.asText().empty())
+        texts += " off \"" + off.asText() + "\"";
+      std::printf("  %s \"%s\"%s%s%s\n", c.second->constantName.c_str(), label.asText().c_str(), texts.c_str(),
+                  value.c_str(), dimmed.asInt() ? " (dimmed)" : "");
     }
   }
   std::fflush(stdout);
@@ -216,8 +232,18 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
   PlayStep step = played;
   for (std::string &word : step.words) word = expanded(word);
   switch (step.action) {
-    case PlayAction::Menu:
+    case PlayAction::Menu: {
+      // A window with a menu bar of its own (the report's text view): its
+      // constant name first, then the menu and the item on its bar.
+      const int panel = step.words.size() >= 3 ? cvi_test_find_panel(step.words[0].c_str()) : 0;
+      const int own = panel > 0 ? GetPanelMenuBar(panel) : 0;
+      if (own > 0) {
+        PlayStep onBar = step;
+        onBar.words.erase(onBar.words.begin());
+        return pick_menu(onBar, own, error);
+      }
       return pick_menu(step, menuBar, error);
+    }
     case PlayAction::Set:
     case PlayAction::Type:
     case PlayAction::Key:
@@ -248,7 +274,18 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
         return 0;
       }
       if (step.action == PlayAction::Select) return select_label(step, panel, c, error);
-      if (cvi_test_commit(panel, c->id) < 0) {
+      // A press with the mouse: its click first (what "Whole view" answers),
+      // then the commit; a toggle button or check box changes its state
+      // before it commits, as under the mouse.
+      int pressed = cvi_test_post(panel, c->id, EVENT_LEFT_CLICK, 0, 0);
+      if (pressed >= 0 && cvi::is_binary_style(c->style)) {
+        int on = 0;
+        GetCtrlVal(panel, c->id, &on);
+        pressed = cvi_test_set_and_commit(panel, c->id, on ? 0 : 1);
+      } else if (pressed >= 0) {
+        pressed = cvi_test_commit(panel, c->id);
+      }
+      if (pressed < 0) {
         *error = at_line(step, "control \"" + step.words[1] + "\" cannot be pressed now" + modal_note());
         return -1;
       }
@@ -322,4 +359,12 @@ void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::funct
   run->menuBar = std::move(menuBar);
   run->done = std::move(done);
   cvi_test_at(0.0, [run] { play_from(run, 0); });
+}
+
+void PlaySteps_AnswerPopupsByDefault(void) {
+  cvi::state().popupResponder = [](const cvi::PopupRecord &shown, cvi::PopupAnswer *answer) {
+    answer->button = shown.answer;
+    answer->text = shown.response;
+    return true;
+  };
 }

@@ -20,3 +20,9 @@ int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error);
 // when every step was played).
 void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::function<int()> menuBar,
                      std::function<void(const std::string &error)> done);
+
+// With a display the run-time leaves a popup to the person at the screen;
+// the player is that person: a popup the play file gives no answer for takes
+// its default answer at once, as without a display (a playing run would
+// otherwise wait for a click that never comes).
+void PlaySteps_AnswerPopupsByDefault(void);

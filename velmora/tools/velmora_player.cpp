@@ -61,6 +61,7 @@ int main(int argc, char **argv) {
     const char *p = std::getenv("RUN_PACE");
     pace = p ? std::atof(p) : 0;
     if (pace < 0) pace = 0;
+    PlaySteps_AnswerPopupsByDefault();
   }
   Velmora_RegisterProgram();
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -255,3 +257,29 @@ TEST(GraphMaps, FoldedFloatsAndTheInverseOfEveryType) {
 }
 
 }  // namespace
+
+// The captions the time axes ask for by number (the label class's format,
+// the relative axis's name and units, the level-time diagram's axis and
+// title): a text missing from the shipped
+// message file put up a popup for every graph drawn over time.
+TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
+  std::ifstream in(std::string(GRAPH_TEST_DIR) + "/../../message/msg_usa.txt");
+  ASSERT_TRUE(in.good());
+  std::map<std::string, std::string> texts;
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) texts[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  for (int n = 198; n <= 209; n++) {
+    const std::string key = "5." + std::to_string(n);
+    EXPECT_FALSE(texts[key].empty()) << key;
+  }
+  // The level-time diagrams' time axis (6.020), its interval by file type
+  // (6.006 to 6.019 but 6.017, which no file type uses) and their title.
+  for (int n = 6; n <= 22; n++) {
+    if (n == 17 || n == 21) continue;
+    const std::string key = "6." + std::string(n < 10 ? "00" : "0") + std::to_string(n);
+    EXPECT_FALSE(texts[key].empty()) << key;
+  }
+  EXPECT_EQ(texts["5.199"].find("min:s"), texts["5.199"].find("[") + 1) << "class 2 labels minutes and seconds";
+}

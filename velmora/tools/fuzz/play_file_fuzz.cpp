@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool bare = s.action == PlayAction::Wait || s.action == PlayAction::List;
     if (bare && !s.words.empty()) std::abort();
     if (!bare && s.words.empty()) std::abort();
-    if (s.words.size() > 3) std::abort();
+    if (s.words.size() > 4) std::abort();  // a menu step on a panel's own bar
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "play_file.h"
+#include "cvi_model.h"
 #include "play_steps.h"
 
 namespace {
@@ -38,7 +39,7 @@ const ParseCase kParseCases[] = {
     {"wait\njump FORM\n", {}, "line 2: unknown step \"jump\""},
     {"set FORM LEVEL\n", {}, "line 1: \"set\" takes 3 words, not 2"},
     {"wait now\n", {}, "line 1: \"wait\" takes 0 words, not 1"},
-    {"menu File\n", {}, "line 1: \"menu\" takes 2 to 3 words, not 1"},
+    {"menu File\n", {}, "line 1: \"menu\" takes 2 to 4 words, not 1"},
     {"\n\nclick FORM \"GO\n", {}, "line 3: a quoted word is not closed"},
     {"answer yes\n", {}, "line 1: \"answer\" takes a button number, not \"yes\""},
     {"answer -1\n", {}, "line 1: \"answer\" takes a button number"},
@@ -248,6 +249,76 @@ TEST_F(PlaySteps, TheNextStepWaitsForACallbackThatPumpsEventsWhileItWorks) {
   EXPECT_EQ(g_seenWhilePumping, 0u) << "the next step was played inside the working callback";
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[1].item, 2);
+}
+
+
+// The file-type buttons: one control copied by the program, so every copy
+// has the same constant name; each is named by the on or off text it shows.
+TEST_F(PlaySteps, ACopiedControlIsNamedByTheTextItShows) {
+  const int copy = DuplicateCtrl(panel_, 6, panel_, "", 160, 10);
+  ASSERT_GT(copy, 0);
+  SetCtrlAttribute(panel_, 6, ATTR_ON_TEXT, "EN on");
+  SetCtrlAttribute(panel_, 6, ATTR_OFF_TEXT, "EN off");
+  SetCtrlAttribute(panel_, copy, ATTR_ON_TEXT, "Day on");
+  SetCtrlAttribute(panel_, copy, ATTR_OFF_TEXT, "Day off");
+  EXPECT_EQ(play("click FORM \"Day off\"\nclick FORM \"EN on\"\nclick FORM Go\n"), "");
+  std::vector<int> items;
+  for (const Seen &s : g_seen) items.push_back(s.item);
+  EXPECT_EQ(items, (std::vector<int>{copy, 6, 5}));
+  EXPECT_EQ(play("click FORM \"Week off\"\n"), "line 1: click: panel \"FORM\" has no control \"Week off\"");
+}
+
+// A window's own menu bar (the report's text view): the panel's name first.
+TEST_F(PlaySteps, AMenuStepNamingAPanelPicksOnThatPanelsBar) {
+  const int view = LoadPanel(0, "play_panels.uir", 3);
+  ASSERT_GT(view, 0);
+  ASSERT_GT(LoadMenuBar(view, "play_panels.uir", 1), 0);
+  DisplayPanel(view);
+  EXPECT_EQ(play("menu VIEW File Export Workbook\nmenu File \"Open ...\"\n"), "");
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].panel, view);
+  EXPECT_EQ(g_seen[0].item, 6);
+  EXPECT_EQ(g_seen[1].panel, panel_);
+  EXPECT_EQ(play("menu VIEW File Save\n"), "line 1: menu: menu \"File\" has no item \"Save\"");
+}
+
+std::vector<int> g_events;
+int PlayEventCb(int, int, int event, void *, int, int) {
+  g_events.push_back(event);
+  return 0;
+}
+
+// A button pressed with the mouse: its click, then its commit ("Whole view"
+// of the evaluation answers the click).
+TEST_F(PlaySteps, AClickIsTheMousesClickThenTheCommit) {
+  InstallCtrlCallback(panel_, 5, PlayEventCb, nullptr);
+  g_events.clear();
+  EXPECT_EQ(play("click FORM GO\n"), "");
+  std::vector<int> pressed;
+  for (int e : g_events)
+    if (e == EVENT_LEFT_CLICK || e == EVENT_COMMIT) pressed.push_back(e);
+  EXPECT_EQ(pressed, (std::vector<int>{EVENT_LEFT_CLICK, EVENT_COMMIT}));
+  // A toggle button changes its state under the click, then commits.
+  InstallCtrlCallback(panel_, 6, PlayEventCb, nullptr);
+  for (int want : {1, 0}) {
+    g_events.clear();
+    EXPECT_EQ(play("click FORM TYPE\n"), "");
+    int on = -1;
+    GetCtrlVal(panel_, 6, &on);
+    EXPECT_EQ(on, want);
+    EXPECT_EQ(g_events.empty() ? 0 : g_events.back(), EVENT_COMMIT);
+  }
+}
+
+// With a display the player answers what the play file leaves open by the
+// popup's default; a queued answer still comes first.
+TEST_F(PlaySteps, APopupLeftOpenTakesItsDefaultWhenThePlayerAnswers) {
+  PlaySteps_AnswerPopupsByDefault();
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 1);
+  EXPECT_EQ(play("answer 0\n"), "");
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 0);
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 1);
+  cvi::state().popupResponder = nullptr;
 }
 
 }  // namespace
