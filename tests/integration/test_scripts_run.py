@@ -65,6 +65,9 @@ def check_clean(root, what):
 # real time, so the dip falls into a whole 10-minute interval of the
 # program's measurement (its first, incomplete interval is dropped).
 NOMINAL, HARMONIC5, DIP_AT, DIP_MS, DIP_RESIDUAL = 230.0, 4.0, 1200.3, 120, 60.0
+# A duration counts the recorder's half-cycle windows, whole samples each
+# (102 or 103 at 10240 Hz): one half cycle of 50 Hz and a sample's jitter.
+HALF_CYCLE_MS = 10.0 + 1000.0 / 10240
 SCENARIO = ("[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
     f"[input {n}]\nscale = 50\nrms = {NOMINAL:g}\nfrequency = 50\nphase = {phase}\nharmonic = 5 {HARMONIC5:g}% 0\n"
     f"dip = {DIP_AT}s {DIP_MS}ms {DIP_RESIDUAL:g}%\n" for n, phase in ((0, 0), (1, -120), (2, 120))) +
@@ -222,7 +225,7 @@ def check_summary_figures(output, folder):
         faults.append(f"events: {lines['events']}: no dip on each phase")
     for phase, count, residual, duration in dips:
         if int(count) != 1 or abs(float(residual) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 or \
-                abs(float(duration) - DIP_MS) > 10:
+                abs(float(duration) - DIP_MS) > HALF_CYCLE_MS:
             faults.append(f"dip on {phase}: {count} to {residual} V for {duration} ms, the scenario has one to "
                           f"{NOMINAL * DIP_RESIDUAL / 100:g} V for {DIP_MS} ms")
     # The event table the program saved as text: the same dip on each phase
@@ -233,7 +236,7 @@ def check_summary_figures(output, folder):
         table = ""
     listed = re.findall(r"^Dips +U (L\d) +\S+ \S+ +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
     if sorted(p for p, _, _ in listed) != ["L1", "L2", "L3"] or any(
-            abs(float(d.replace(",", ".")) - DIP_MS) > 10 or
+            abs(float(d.replace(",", ".")) - DIP_MS) > HALF_CYCLE_MS or
             abs(float(v.replace(",", ".")) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 for _, d, v in listed):
         faults.append(f"the event table lists the dips {listed}:\n{table}")
     if "swells none" not in lines["events"] or "interruptions none" not in lines["events"]:
