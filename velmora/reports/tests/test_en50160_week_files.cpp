@@ -107,6 +107,15 @@ ChartRows chartOf(int panel) {
   return chart;
 }
 
+// The evaluation panel's span as the program's panel gives the kernels: the
+// report's week (the two-hour Plt blocks are aligned to its begin).
+int weekTimepan(void *, double *begin, double *end) {
+  const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
+  *begin = base + kMonday;
+  *end = base + kNextMonday;
+  return 0;
+}
+
 class En50160WeekFiles : public En50160Test {
  protected:
   static void SetUpTestSuite() { folder_ = WeekArchive_Unpack("en50160_week"); }
@@ -118,6 +127,9 @@ class En50160WeekFiles : public En50160Test {
     installBuiltMessages();
     loadMainWindow();
     EN50160_ResetServices();  // the program's own loader over the files
+    En50160Services services{};
+    services.compareTimepan = weekTimepan;
+    EN50160_RegisterServices(services);
     definition_ = folder_ + "/" + kMeasurement + ".def";
     struct stat st {};
     ASSERT_EQ(stat(definition_.c_str(), &st), 0) << definition_;
@@ -507,7 +519,9 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
 
 // The older family's panel over the same week: its slow-voltage maximum
 // bars are 100 x the largest deviation / (Overvoltage100 - 100) of the
-// scenario's three stretches, and the 100 % line is drawn.
+// scenario's three stretches (L1 200 V and L2 205 V with their 3 % fifth,
+// L2 at its flicker's low level, 0.402 % down; L3 190 V), and the 100 %
+// line is drawn.
 TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
   int panel = LoadPanel(0, VELMORA_UIR_DIR "/proto_m.uir", kTallyPanelId);
   ASSERT_GT(panel, 0);
@@ -521,8 +535,10 @@ TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
   float maximum[kTallyBarPositions], value95[kTallyBarPositions];
   EN50160_TallyBars(record, scale, maximum, value95);
   if (WeekArchive_IsWholeWeek()) {
-    const float want[3] = {87.0f, 72.5f, 115.9f};
-    for (int p = 0; p < 3; ++p) EXPECT_NEAR(maximum[1 + p], want[p], 1.5f) << "phase " << p + 1;
+    const double fifth = std::sqrt(1.0 + 0.03 * 0.03);
+    const double lowest[3] = {200.0 * fifth, 205.0 * (1.0 - 0.00402) * fifth, 190.0};
+    for (int p = 0; p < 3; ++p)
+      EXPECT_NEAR(maximum[1 + p], 100.0 * (230.0 - lowest[p]) / 230.0 / 0.15, 0.5) << "phase " << p + 1;
   }
   cvi::Ctrl *c = nullptr;
   cvi::GraphState *g = nullptr;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,8 +421,13 @@ TEST_F(ExportWeekFiles, TheShownGraphsAreRecordedAndReplayedAfterARestart) {
       EXPECT_NEAR(values[five], 0.03 * 230.0, 0.001 * 230.0) << "phase " << p;
     }
   }
-  EXPECT_LT(columnValues(fifth->buffers[3])[five], 0.1 * columnValues(fifth->buffers[1])[five])
-      << "L3 without a fifth harmonic but Friday's burst";
+  // L3 has no fifth but Friday's 250 Hz burst of 16.1 V for 12 of the
+  // span's 169 hours (from Sunday 23:00): their quadratic mean.
+  if (WeekArchive_IsWholeWeek()) {
+    EXPECT_NEAR(columnValues(fifth->buffers[3])[five], 16.1 * std::sqrt(12.0 / 169.0), 0.05) << "L3";
+  } else {
+    EXPECT_LT(columnValues(fifth->buffers[3])[five], 0.1 * columnValues(fifth->buffers[1])[five]) << "L3";
+  }
 
   // Frequency: a distribution centred at 50.00 Hz; the ramp to 49.3 Hz of
   // Sunday 22:00 holds 12 of the week's 1008 intervals.
@@ -668,25 +674,34 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   EXPECT_NE(text.find("EN 50160"), std::string::npos) << text.substr(0, 2000);
   EXPECT_NE(text.find(std::string(kMeasurement) + ".def"), std::string::npos) << "the report names its definition";
   // The slow-voltage band from the definition's limits (90 % and 110 % of
-  // 230 V) and each phase's share within it: whole but for L2's Wednesday
-  // 00:00-10:00 at 205 V, 60 of the week's 1007 counted intervals.
+  // 230 V) and each phase's share within it, of the week's 1007 counted
+  // intervals: L1 out for Tuesday 00:00-08:00 (48), L2 for Wednesday
+  // 00:00-10:00 (60), L3 for Thursday 00:00-01:00 (6).
   const size_t band = text.find("207.00 - 253.00");
   ASSERT_NE(band, std::string::npos) << "the 95 % band row";
   std::istringstream row(text.substr(band + 15, text.find('\n', band) - band - 15));
   double shares[3] = {-1, -1, -1};
   row >> shares[0] >> shares[1] >> shares[2];
-  const double l2 = WeekArchive_IsWholeWeek() ? 100.0 * (1.0 - 60.0 / 1007.0) : 100.0;
-  EXPECT_NEAR(shares[0], 100.0, 0.01);
-  EXPECT_NEAR(shares[1], l2, 0.15);
-  EXPECT_NEAR(shares[2], 100.0, 0.01);
-  // Red in LibreOffice's HTML only where a share misses its 95 %.
+  const double out[3] = {48, 60, 6};
+  for (int p = 0; p < 3; p++) {
+    const double want = WeekArchive_IsWholeWeek() ? 100.0 * (1.0 - out[p] / 1007.0) : 100.0;
+    EXPECT_NEAR(shares[p], want, 0.15) << "L" << p + 1;
+  }
+  // Red in LibreOffice's HTML where a share misses its band's requirement:
+  // L2 the 95 % band's 95 %, L3 (190 V, under the 100 % band's 195.5 V) the
+  // 100 % band's 100 %; L1's 200 V lies inside the 100 % band.
   const std::string html = read_file(convert(office, rtf, "html", "html"));
   ASSERT_FALSE(html.empty());
-  char l2Text[16];
-  std::snprintf(l2Text, sizeof l2Text, "%.2f", shares[1]);
-  const bool l2Red = std::regex_search(html, std::regex(std::string("<font color=\"#ff0000\"[^>]*>[^<]*") + l2Text,
-                                                        std::regex::icase));
-  EXPECT_EQ(l2Red, shares[1] < 95.0) << l2Text;
+  std::set<std::string> red;
+  const std::regex redText("<font color=\"#ff0000\"[^>]*>((?:[^<]|<(?!/font>))*)</font>", std::regex::icase);
+  for (auto m = std::sregex_iterator(html.begin(), html.end(), redText); m != std::sregex_iterator(); ++m)
+    red.insert(std::regex_replace(std::regex_replace((*m)[1].str(), std::regex("<[^>]*>"), ""),
+                                  std::regex("^\\s+|\\s+$|\\*$"), ""));
+  for (int p = 0; p < 3; p++) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", shares[p]);
+    EXPECT_EQ(red.count(text) == 1, WeekArchive_IsWholeWeek() && p != 0) << "L" << p + 1 << " " << text;
+  }
 }
 
 }  // namespace
