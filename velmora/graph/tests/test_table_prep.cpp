@@ -148,9 +148,11 @@ TEST_F(TablePrepTest, KindNamesOfTheOtherKinds) {
       {0, "0", 4, "U N "},         {0, "0", 5, "I L1 "},   {0, "0", 8, "I N "},
       {0, "0", 9, "P L1 "},        {0, "0", 12, "P Total "}, {0, "0", 27, "U12"},
       {4, "0", 27, "U12"},         {4, "0", 28, "U31"},    {1, "0", 27, "U12 A"},
-      {0, "0", 33, "Pst"},         {0, "1", 33, "Pst L-L"}, {1, "0", 33, "Pst A"},
-      {1, "1", 33, "Pst L-L A"},   {2, "0", 33, "Pst L-L"}, {3, "0", 33, "Pst L-L A"},
-      {1, "0", 34, "Pst B"},       {1, "1", 34, "Pst L-L B"}, {3, "0", 34, "Pst L-L B"},
+      // Kinds 33 and 34 are the three-phase events the download merges
+      // from the phases' events (of the first and the second voltage system).
+      {0, "0", 33, "U 3ph"},       {0, "1", 33, "U 3ph L-L"}, {1, "0", 33, "U 3ph A"},
+      {1, "1", 33, "U 3ph L-L A"}, {2, "0", 33, "U 3ph L-L"}, {3, "0", 33, "U 3ph L-L A"},
+      {1, "0", 34, "U 3ph B"},     {1, "1", 34, "U 3ph L-L B"}, {3, "0", 34, "U 3ph L-L B"},
       {0, "0", 34, "NONE"},        {0, "0", 0, "NONE"},    {0, "0", 20, "NONE"},
       {1, "0", 1, "U L1 A "},      {1, "0", 5, "U L1 B "},
   };

@@ -703,6 +703,11 @@ def build(directory, wanted):
         "page_events_thresholds": lambda: case_page_events(
             EVENT_DEFINITION + [("SwellThreshold", 115), ("DipThreshold", 80)], [event_at("U", 1, 250.0, 0.5)]),
         "page_events_many": lambda: case_page_events(EVENT_DEFINITION, [event_at("K", 3, 1.0, 0.1)] * 100000),
+        # A swell on the three phases as the download keeps it: one event per
+        # phase and the three-phase event (code 33) merged from them.
+        "page_events_three_phase": lambda: case_page_events(
+            EVENT_DEFINITION, [event_at("U", 1, 270.0, 0.09), event_at("U", 2, 271.0, 0.09),
+                               event_at("U", 3, 272.0, 0.08), event_at("V", 33, 272.0, 0.1)]),
         "page_harmonics": lambda: case_page_harmonics(),
     }
     for name in wanted or cases:

@@ -480,6 +480,34 @@ TEST_F(En50160PagesTest, EventLimitThatCannotBeReadShowsDashes) {
   for (int control : {87, 88, 89}) EXPECT_NE(text(panel, control).find("---"), std::string::npos) << control;
 }
 
+// The fourth column counts the three-phase events (code 33), not a neutral
+// conductor's: a swell on three phases shows once per phase and once there,
+// under a caption that says so, with the program's own message texts.
+TEST_F(En50160PagesTest, TheFourthEventColumnIsNamedForTheThreePhaseEventsItCounts) {
+  load("page_events_three_phase");
+  Ereignisse(records_.back());
+  int panel = page("EREIGNISSE");
+  ASSERT_GT(panel, 0);
+  const int names[4] = {49, 50, 51, 35}, counts[4] = {43, 33, 32, 22}, extremes[4] = {45, 34, 25, 15};
+  const char *const captions[4] = {"L1", "L2", "L3", "3ph"};
+  const char *const highest[4] = {"270.00", "271.00", "272.00", "272.00"};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(text(panel, names[c]), captions[c]) << c;
+    EXPECT_EQ(text(panel, counts[c]), "1") << c;
+    EXPECT_EQ(text(panel, extremes[c]), highest[c]) << c;
+  }
+  // Whatever the system, the fourth caption stays the three-phase one.
+  for (int system = 0; system <= 4; ++system)
+    for (const char *lineToLine : {"0", "1"}) {
+      install(0, {{"nominalVoltage", {"230"}}, {"FLICKER_HARM_VERKETTET", {lineToLine}}});
+      SetDefDataCurrentBuffer(0);
+      messystemflag = system;
+      char fourCaptions[4][kEn50160CaptionSize];
+      KanalBeschriftungErmitteln(fourCaptions);
+      EXPECT_STREQ(fourCaptions[3], "3ph") << "system " << system << " line-to-line " << lineToLine;
+    }
+}
+
 TEST_F(En50160PagesTest, ManyEventsAreCountedInEngineeringForm) {
   load("page_events_many");
   Ereignisse(records_.back());
