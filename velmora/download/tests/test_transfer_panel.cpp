@@ -157,6 +157,31 @@ TEST_F(TransferPanelTest, TheDestinationIsCheckedAndRemembered) {
   EXPECT_EQ(panel(), 0);
 }
 
+// A folder picked in the file selection is the destination folder: the
+// definition goes there under its own name, and a copy of the same
+// measurement already there is no "measurement of another version".
+TEST_F(TransferPanelTest, AFolderChosenIsTheDestinationOfTheDefinitionUnderItsName) {
+  for (const std::string &chosen : {file("dst"), file("dst") + "/"}) {
+    std::string reply = useDefinition();
+    writeFile(file("dst/M.def"), data("template.def") + "MeasureVersion\r\n7\r\n");
+    ScriptedRecorder recorder(komm_, {reply});
+    cvi_test_clear_popups();
+    cvi_test_queue_popup_answer(1, chosen.c_str());
+    ASSERT_EQ(Transfer_Proc(0, "", ""), 0) << chosen;
+    EXPECT_EQ(std::string(Transfer_State().targetpath), file("dst")) << chosen;
+    EXPECT_EQ(std::string(Transfer_State().tgtdefname), file("dst") + "/M.def") << chosen;
+    EXPECT_EQ(titles(), std::vector<std::string>{"67.008"}) << chosen;
+    Transfer_Pan_Close(panel(), 9, EVENT_COMMIT, nullptr, 0, 0);
+  }
+  // A folder still without the measurement takes it under its name too.
+  mkdir(file("empty").c_str(), 0755);
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  cvi_test_clear_popups();
+  cvi_test_queue_popup_answer(1, file("empty").c_str());
+  ASSERT_EQ(Transfer_Proc(0, "", ""), 0);
+  EXPECT_EQ(std::string(Transfer_State().tgtdefname), file("empty") + "/M.def");
+}
+
 TEST_F(TransferPanelTest, MeasurementVersionsAreCompared) {
   struct Case {
     std::string source, destination;
