@@ -23,6 +23,7 @@ enum TransferControl {
   kTransferGraph = 18,
   kTransferFirstButton = 19,
   kTransferNoData = 20,
+  kTransferTimeMax = 21,  // the full-span toggle
 };
 
 enum { kTransferZoomLevels = 18, kTransferText = 260 };

@@ -371,6 +371,39 @@ TEST_F(TransferPanelTest, TheSpanFollowsPresetsTypedTimesZoomAndTheFullSpanToggl
   EXPECT_EQ(x, amin + 200);
 }
 
+// The full-span toggle is a button of the panel as the user meets it: a
+// click puts the cursors on the whole recorded span and refreshes the span
+// texts; a second click, no cursor moved, brings the span marked before.
+TEST_F(TransferPanelTest, TheFullSpanButtonTogglesTheCursorsOverTheRecordedSpan) {
+  useSourceFiles();
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  int mode = 0, top = 0, left = 0;
+  double amin = 0, amax = 0, x = 0, y = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &amin, &amax);
+  // The MW groups cover 1000000 to 1001800 s of the first-generation clock.
+  ASSERT_LT(amin, amax);
+  SetGraphCursor(p, kTransferGraph, 1, amin + 100, 1.0);
+  SetGraphCursor(p, kTransferGraph, 2, amin + 200, 1.0);
+  GetCtrlAttribute(p, kTransferTimeMax, ATTR_TOP, &top);
+  GetCtrlAttribute(p, kTransferTimeMax, ATTR_LEFT, &left);
+  ASSERT_EQ(cvi_test_click(p, kTransferTimeMax, top + 5, left + 5), 0);
+  cvi_test_run_until_idle();
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amax);
+  const std::string wholeEnd = text(kTransferEnd);
+  ASSERT_EQ(cvi_test_click(p, kTransferTimeMax, top + 5, left + 5), 0);
+  cvi_test_run_until_idle();
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin + 100);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amin + 200);
+  EXPECT_NE(text(kTransferEnd), wholeEnd);
+}
+
 TEST_F(TransferPanelTest, WithoutAValidTimeTheNoticeShows) {
   ScriptedRecorder recorder(komm_, {useDefinition()});
   ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
