@@ -162,7 +162,7 @@ TEST(Cv2appDeviceCommands, DeviceInformationFromTheSecurityDatabase)
     const std::string request = Anonymous("<command type='get_device_info'/>");
     Cv2appReply reply = app.send(request);
     EXPECT_NE(reply.text.find("  <command type='get_device_info'>\n    <result>\n      <success/>\n"
-                              "      <name>CV2</name>\n      <serial>0</serial>\n      <type>PQ recorder</type>\n"
+                              "      <name>CV2</name>\n      <serial>0</serial>\n      <type>CORVAN2</type>\n"
                               "      <firmware>\n        <version>1.0</version>\n        <date>\n"
                               "          <year>2026</year>\n          <month>1</month>\n          <day>1</day>\n"
                               "        </date>\n      </firmware>\n    </result>\n  </command>\n"),

@@ -312,7 +312,7 @@ TEST_F(VelmoraServiceCommands, AnonymousReadsTheClockAndTheDeviceButAdministersN
   EXPECT_EQ(time[0].rfind("OK ", 0), 0u);
   EXPECT_NEAR(std::atof(time[2].c_str()), recorder.now(), 2.0);
 
-  EXPECT_EQ(line("GETVLMTYPE"), "OK CV2 PQ recorder 0");
+  EXPECT_EQ(line("GETVLMTYPE"), "OK CV2 CORVAN2 0");
   EXPECT_EQ(file_request(cv1_f_open, "fopen \\\\127.0.0.1\\komm\\VersionC.inf rb\r\n"), "O6");
   const std::string version = file_request(cv1_f_read, "FREAD 200 6\r\n");
   EXPECT_EQ(std::string(version.c_str()), "O20260101 1.0");

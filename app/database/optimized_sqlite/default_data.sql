@@ -4,7 +4,9 @@
 BEGIN TRANSACTION;
 INSERT INTO Data(Id, Name, Value, Description) VALUES(1, 'DefaultPolicy', 'Allow/Deny', 'Only the listed rights are granted');
 INSERT INTO Data(Id, Name, Value, Description) VALUES(2, 'DeviceName', 'CV2', 'Device name');
-INSERT INTO Data(Id, Name, Value, Description) VALUES(3, 'DeviceType', 'PQ recorder', 'Device type');
+-- The device type is the type word the PC program knows a second-generation
+-- recorder by; it refuses a recorder of any other type.
+INSERT INTO Data(Id, Name, Value, Description) VALUES(3, 'DeviceType', 'CORVAN2', 'Device type');
 INSERT INTO Data(Id, Name, Value, Description) VALUES(4, 'FirmwareVersion', '1.0', 'Firmware version');
 INSERT INTO Data(Id, Name, Value, Description) VALUES(5, 'FirmwareDate', '2026-01-01', 'Firmware date');
 INSERT INTO Data(Name, Value, Description) VALUES('SerialNumber', '0', 'Serial number');

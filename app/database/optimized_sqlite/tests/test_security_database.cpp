@@ -430,7 +430,9 @@ TEST_F(SecurityDatabaseTest, NamedValuesAreFoundOrTheReadFails)
         const char *value;
     } getters[] = {
         {&TFastSQLiteSecurityDatabase::GetDeviceName, "DeviceName", "CV2"},
-        {&TFastSQLiteSecurityDatabase::GetDeviceType, "DeviceType", "PQ recorder"},
+        // The type word of a second-generation recorder, the only one the PC
+        // program accepts from this recorder.
+        {&TFastSQLiteSecurityDatabase::GetDeviceType, "DeviceType", "CORVAN2"},
         {&TFastSQLiteSecurityDatabase::GetFirmwareVersion, "FirmwareVersion", "1.0"},
         {&TFastSQLiteSecurityDatabase::GetFirmwareDate, "FirmwareDate", "2026-01-01"},
     };

@@ -22,7 +22,7 @@ std::string Reply(const std::string &result, bool failed = false)
            (failed ? StopLine : "") + "</command_set_result>";
 }
 
-std::string Success(const std::string &date, const std::string &name = "CV2", const std::string &type = "PQ recorder")
+std::string Success(const std::string &date, const std::string &name = "CV2", const std::string &type = "CORVAN2")
 {
     return "      <success/>\n      <name>" + name + "</name>\n      <serial>0</serial>\n      <type>" + type +
            "</type>\n      <firmware>\n        <version>1.0</version>\n" + date + "      </firmware>\n";
