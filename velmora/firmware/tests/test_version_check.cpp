@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,33 @@ TEST_F(VelmoraFirmwareCheckAndFirstGeneration, CheckVersionComparesAndOffersTheI
     EXPECT_EQ(cvi_test_popups().size(), c.answer ? 1u : 0u);
     if (note) DiscardPanel(cvi_test_find_panel("VLMVERS"));
   }
+}
+
+// The program folder as installed holds the version file of the second
+// generation, and it pairs the program with the firmware the recorder ships
+// with: a recorder fresh from its default data (its firmware date, as the
+// recorder's "VersionC.inf" gives it) passes the check, so initialising it
+// is not dimmed.
+TEST_F(VelmoraFirmwareCheckAndFirstGeneration, TheInstalledVersionFilePairsWithTheShippedFirmware) {
+  std::ifstream sql(std::string(SHELL_TEST_DIR) + "/../../../app/database/optimized_sqlite/default_data.sql");
+  ASSERT_TRUE(sql.good());
+  std::stringstream all;
+  all << sql.rdbuf();
+  std::smatch date, version;
+  const std::string text = all.str();
+  ASSERT_TRUE(std::regex_search(text, date, std::regex("'FirmwareDate', '(\\d{4})-(\\d{2})-(\\d{2})'")));
+  ASSERT_TRUE(std::regex_search(text, version, std::regex("'FirmwareVersion', '([^']*)'")));
+  const std::string firmware = date.str(1) + date.str(2) + date.str(3);
+  writeFile(file("rec1/komm/VersionC.inf"), firmware + " " + version.str(1));
+  writeFile(file("VersionCv2.inf"), readFile(std::string(VELMORA_CONFIG_DIR) + "/VersionCv2.inf"));
+  Set_init_change_def(0);
+  cvi_test_clear_popups();
+  char shown[16] = "";
+  EXPECT_EQ(checkversion(4, kStation, shown), 1);
+  EXPECT_EQ(Get_init_change_def(), 1);
+  EXPECT_EQ(std::string(shown), (firmware + " " + version.str(1)).substr(0, 8));
+  EXPECT_TRUE(cvi_test_popups().empty());
+  EXPECT_EQ(cvi_test_find_panel("VLMVERS"), 0);
 }
 
 TEST_F(VelmoraFirmwareCheckAndFirstGeneration, AcceptedTermtrigEndsTheCheck) {
