@@ -57,10 +57,9 @@ class VelmoraCv2appConnect : public LinkTest {
     cvi_settings_reload();
     LinkTest::TearDown();
   }
-  // The recorder calls itself a second-generation recorder.
+  // The recorder as it starts: it calls itself a second-generation recorder.
   static void start(Cv2appProcess &app) {
     ASSERT_TRUE(app.start_and_wait_ready());
-    Cv2appProcess::sql(app.path("security.db"), "UPDATE Data SET Value = 'CORVAN2' WHERE Name = 'DeviceType';");
     WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
   }
   static int login(const char *user, const std::string &secret) {
