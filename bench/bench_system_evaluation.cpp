@@ -315,13 +315,18 @@ class WeekGraph : public ExportTest {
     if (setPanel <= 0 || GetChainedPanelCallbackData(setPanel, "data", &data) < 0 || !data)
       return fail(error, "the RMS set has no data");
     rms_ = static_cast<InfoBuffer *>(data);
-    double begin = 0, end = 0;
-    compare_timepan(rms_, &begin, &end);
+    // The report's week: its intervals are stamped at their ends, the first
+    // at Monday 00:10, and the loader takes a stamp equal to the span's begin.
+    const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
+    const double begin = base + kMonday + 600, end = base + kNextMonday;
     if (rms_prep(rms_, 3, begin, end, 0) != 0) return fail(error, "the RMS values could not be loaded");
-    const int u = GetInfoBufferFromEvaluationName(rms_, "Urms"), i = GetInfoBufferFromEvaluationName(rms_, "Irms");
-    if (u < 0 || i < 0) return fail(error, "no Urms or Irms in the RMS set");
-    selection_[0] = static_cast<uint16_t>(u);
-    selection_[1] = static_cast<uint16_t>(i);
+    // The four voltages and the four currents: the three phases' and the
+    // fourth input's RMS values.
+    for (const char *name : {"Urms", "Ump", "Irms", "Imp"}) {
+      const int entry = GetInfoBufferFromEvaluationName(rms_, name);
+      if (entry < 0) return fail(error, "an RMS quantity is missing in the RMS set");
+      entries_.push_back(static_cast<uint16_t>(entry));
+    }
     return true;
   }
   void Stop() {
@@ -333,24 +338,39 @@ class WeekGraph : public ExportTest {
     TearDown();
   }
 
-  // The graph prepared and formatted as the program shows it, written as PNG.
+  // The graph prepared and formatted as the program shows it, written as
+  // PNG: the first quantity opens the graph panel, the others are added to it.
   int Draw(const std::string &png) {
-    const int panel = gr_prepXt(0, rms_, selection_);
-    if (panel <= 0) return -1;
+    int panel = 0;
+    for (uint16_t entry : entries_) {
+      uint16_t selection[kGraphChannels] = {entry};
+      const int shown = gr_prepXt(0, rms_, selection);
+      if (shown <= 0 || (panel > 0 && shown != panel)) return -1;
+      // The graph panel's add switch on, as the user sets it: the next
+      // quantities join this graph.
+      if (panel == 0) Set_AddPlotsToGraph(shown);
+      panel = shown;
+    }
     if (GraphPanelFormatierenUndAnzeigen(panel) != 0) return -1;
     if (cvi_render_panel_png(panel, png.c_str()) != 0) return -1;
     return panel;
   }
 
-  // The points of the data curves drawn on the graph panel's graph.
+  // The values of each data curve drawn on the graph panel's graph. A
+  // value stamped at its interval's end is drawn as a step over the
+  // interval: a curve's first point is its first interval's begin, one
+  // interval before the first value's stamp, at the first value.
   static std::vector<size_t> Curves(int panel) {
-    std::vector<size_t> points;
+    std::vector<size_t> values;
     cvi::Ctrl *c = nullptr;
     cvi::GraphState *g = nullptr;
-    if (cvi::lookup_graph(panel, kGrGraph, &c, &g) < 0) return points;
-    for (const cvi::Plot &p : g->plots)
-      if (p.kind == cvi::PlotData && p.x.size() > 1) points.push_back(p.x.size());
-    return points;
+    if (cvi::lookup_graph(panel, kGrGraph, &c, &g) < 0) return values;
+    for (const cvi::Plot &p : g->plots) {
+      if (p.kind != cvi::PlotData || p.x.size() < 2) continue;
+      const bool begins = p.x[1] - p.x[0] == 600 && p.y[0] == p.y[1];
+      values.push_back(p.x.size() - (begins ? 1 : 0));
+    }
+    return values;
   }
 
   void discardGraphs() {
@@ -375,7 +395,7 @@ class WeekGraph : public ExportTest {
   }
   int evaluation_ = 0;
   InfoBuffer *rms_ = nullptr;
-  uint16_t selection_[kGraphChannels] = {};
+  std::vector<uint16_t> entries_;
 };
 
 void BM_WeekRmsGraphToPng(benchmark::State &state) {
@@ -403,21 +423,21 @@ void BM_WeekRmsGraphToPng(benchmark::State &state) {
     if (!checked) {
       // Every curve whole: 8 of the week's 1008 intervals each.
       const std::vector<size_t> curves = WeekGraph::Curves(panel);
-      size_t points = 0;
+      size_t values = 0;
       bool whole = curves.size() == kCurves;
       for (size_t n : curves) {
-        points += n;
+        values += n;
         whole = whole && n == kWeekIntervals;
       }
       struct stat st {};
       if (!whole || stat(png.c_str(), &st) != 0 || st.st_size < 1000) {
-        const std::string said = "drawn " + std::to_string(curves.size()) + " curves, " + std::to_string(points) +
-                                 " points; want " + std::to_string(kCurves) + " x " + std::to_string(kWeekIntervals);
+        const std::string said = "drawn " + std::to_string(curves.size()) + " curves, " + std::to_string(values) +
+                                 " values; want " + std::to_string(kCurves) + " x " + std::to_string(kWeekIntervals);
         state.SkipWithError(said.c_str());
         break;
       }
       state.counters["curves"] = static_cast<double>(curves.size());
-      state.counters["points"] = static_cast<double>(points);
+      state.counters["points"] = static_cast<double>(values);
       state.counters["png_bytes"] = static_cast<double>(st.st_size);
       checked = true;
     }
