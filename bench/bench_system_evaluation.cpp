@@ -51,6 +51,7 @@
 #include "graph_control.h"
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
+#include "graph_panel_window.h"
 #include "graph_prep_series.h"
 #include "graph_records.h"
 #include "harmonic_list.h"
@@ -341,6 +342,7 @@ class WeekGraph : public ExportTest {
   // The graph prepared and formatted as the program shows it, written as
   // PNG: the first quantity opens the graph panel, the others are added to it.
   int Draw(const std::string &png) {
+    auto mark = std::chrono::steady_clock::now();
     int panel = 0;
     for (uint16_t entry : entries_) {
       uint16_t selection[kGraphChannels] = {entry};
@@ -351,8 +353,13 @@ class WeekGraph : public ExportTest {
       if (panel == 0) Set_AddPlotsToGraph(shown);
       panel = shown;
     }
+    prepSeconds_ += SecondsSince(mark);
+    mark = std::chrono::steady_clock::now();
     if (GraphPanelFormatierenUndAnzeigen(panel) != 0) return -1;
+    formatSeconds_ += SecondsSince(mark);
+    mark = std::chrono::steady_clock::now();
     if (cvi_render_panel_png(panel, png.c_str()) != 0) return -1;
+    pngSeconds_ += SecondsSince(mark);
     return panel;
   }
 
@@ -373,20 +380,17 @@ class WeekGraph : public ExportTest {
     return values;
   }
 
+  // The graph panels closed as their close button closes them.
   void discardGraphs() {
     for (int panel; (panel = cvi_test_find_panel("GRPANEL")) != 0;) {
-      void *data = nullptr;
-      GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data);
-      if (auto *ps = static_cast<graph_panelstruct *>(data)) {
-        Graph_DeletePlot(ps, nullptr, -1, 0);
-        if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
-        std::free(ps);
-      }
-      DiscardPanel(panel);
+      Reset_AddPlotsToGraph(panel);
+      graph_close(panel);
     }
   }
 
   std::string Folder() const { return dir_; }
+  // Where a drawing's time went, summed over the drawings.
+  double prepSeconds_ = 0, formatSeconds_ = 0, pngSeconds_ = 0;
 
  private:
   bool fail(std::string *error, const char *what) {
@@ -441,9 +445,13 @@ void BM_WeekRmsGraphToPng(benchmark::State &state) {
       state.counters["png_bytes"] = static_cast<double>(st.st_size);
       checked = true;
     }
-    state.PauseTiming();
     graph.discardGraphs();
-    state.ResumeTiming();
+  }
+  if (state.iterations() > 0) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["prep_ms"] = 1e3 * graph.prepSeconds_ / n;
+    state.counters["format_ms"] = 1e3 * graph.formatSeconds_ / n;
+    state.counters["png_ms"] = 1e3 * graph.pngSeconds_ / n;
   }
   graph.Stop();
 }
