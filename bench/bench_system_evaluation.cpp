@@ -10,6 +10,7 @@
 //   PNG writer. Outside the timing: that all 8 x 1008 points were drawn.
 // The program's state comes from the suites' fixtures, set up outside any
 // timing, so the figures are those of the program's own code.
+// "--keep-png=PATH" keeps a copy of the graph's PNG.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +87,8 @@ constexpr int kCurves = 8;
 constexpr int kRmsButton = 9;
 
 std::string WeekFolder;
+// "--keep-png=PATH": a copy of the graph's PNG, to look at.
+std::string KeptPng;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -440,6 +444,7 @@ void BM_WeekRmsGraphToPng(benchmark::State &state) {
         state.SkipWithError(said.c_str());
         break;
       }
+      if (!KeptPng.empty()) fs::copy_file(png, KeptPng, fs::copy_options::overwrite_existing);
       state.counters["curves"] = static_cast<double>(curves.size());
       state.counters["points"] = static_cast<double>(values);
       state.counters["png_bytes"] = static_cast<double>(st.st_size);
@@ -460,8 +465,16 @@ BENCHMARK(BM_WeekRmsGraphToPng)->Iterations(20)->UseManualTime()->Unit(benchmark
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::vector<char *> arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--keep-png=", 11) == 0)
+      KeptPng = argv[i] + 11;
+    else
+      arguments.push_back(argv[i]);
+  }
+  int count = static_cast<int>(arguments.size());
   WeekFolder = WeekArchive_Unpack("bench_week");
-  benchmark::Initialize(&argc, argv);
+  benchmark::Initialize(&count, arguments.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   WeekArchive_Remove(&WeekFolder);
