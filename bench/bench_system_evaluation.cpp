@@ -206,9 +206,12 @@ class WeekReport : public En50160Test {
       *error = "the program said: " + popup.title + ": " + popup.message;
       return -1;
     }
-    struct stat st {};
-    if (stat((out + "/temp/EN50160_Protocol.txt").c_str(), &st) != 0 || st.st_size == 0) {
-      *error = "no ASCII report in " + out + "/temp";
+    // The report covers the whole week: every 10-minute interval present.
+    std::ifstream ascii(out + "/temp/EN50160_Protocol.txt", std::ios::binary);
+    std::ostringstream text;
+    text << ascii.rdbuf();
+    if (text.str().find("10-minute intervals present:  100.00%") == std::string::npos) {
+      *error = "the ASCII report in " + out + "/temp does not cover the whole week";
       return -1;
     }
     if (WrittenFiles(out + "/archive", ".rtf").size() != 1) {
