@@ -102,17 +102,17 @@ class RunRecording : public velmora_recording::VelmoraRecording {
 
   // Waits until the stored values reach the stamp, within a bound that
   // grows with the simulated span at the factor (a loaded machine is slow,
-  // never a fault of its own); the stamp reached or 0.
+  // never a fault of its own); the latest stamp stored by then.
   long long WaitStored(long long stamp) const {
     const double factor = std::atof(Factor.c_str());
     const auto bound = std::chrono::steady_clock::now() +
                        std::chrono::seconds(120 + static_cast<long long>(10 * (stamp - began_) / (factor > 0 ? factor : 1)));
-    while (std::chrono::steady_clock::now() < bound) {
-      const long long stored = StoredUntil();
-      if (stored >= stamp) return stored;
+    long long stored = StoredUntil();
+    while (stored < stamp && std::chrono::steady_clock::now() < bound) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      stored = StoredUntil();
     }
-    return 0;
+    return stored;
   }
 
   bool End(std::string *error) {
@@ -147,9 +147,14 @@ void BM_RecordingKeepsUpAtTheRunsFactor(benchmark::State &state) {
     const long long reached = recording.WaitStored(until);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     state.SetIterationTime(wall);
-    if (reached == 0) {
-      const std::string said = "the stored values did not reach " + std::to_string(Minutes) + " simulated minutes";
-      state.SkipWithError(said.c_str());
+    if (reached < until) {
+      // How far it got says how far behind the factor the chain fell.
+      char said[200];
+      std::snprintf(said, sizeof said,
+                    "the stored values reached %.1f of %g simulated minutes in %.0f s (%.1f simulated s per s at %s)",
+                    (reached > recording.Began() ? reached - recording.Began() : 0) / 60.0, Minutes, wall,
+                    (reached > recording.Began() ? reached - recording.Began() : 0) / wall, Factor.c_str());
+      state.SkipWithError(said);
       recording.Stop();
       return;
     }
