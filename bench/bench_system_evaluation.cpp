@@ -7,7 +7,8 @@
 // - the week's RMS graph (the 10-minute RMS values of the four voltages and
 //   the four currents: 8 curves of 1008 points) prepared by the program's
 //   graph preparation from the loaded values and written by the run-time's
-//   PNG writer. Outside the timing: that all 8 x 1008 points were drawn.
+//   PNG writer. Outside the timing: that all 8 x 1008 values were drawn.
+//   Counters: the share of preparation, formatting and PNG writer.
 // The program's state comes from the suites' fixtures, set up outside any
 // timing, so the figures are those of the program's own code.
 // "--keep-png=PATH" keeps a copy of the graph's PNG.
@@ -120,7 +121,7 @@ int WeekTimepan(void *, double *begin, double *end) {
   return 0;
 }
 
-// The files of a folder with a size, by name.
+// The non-empty files of a folder with the extension.
 std::vector<std::string> WrittenFiles(const std::string &folder, const char *extension) {
   std::vector<std::string> found;
   std::error_code ec;
