@@ -5,7 +5,9 @@
 // folder, in a forked child whose peak resident memory wait4 reports.
 // Counters (read by the system figures' script): download_MB_per_second
 // (bytes of the files written over the wall seconds of the transfer),
-// written_MB, largest_file_MB, program_peak_rss_MB and cv2app_peak_rss_MB.
+// written_MB, largest_file_MB, program_peak_rss_MB and cv2app_peak_rss_MB;
+// also the CPU seconds of both per transfer. "--profile=PATH" writes the
+// program's own profiler report of the transfers there.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,13 +17,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "loaded_week_fixture.h"
+#include "profiler.h"
 
 namespace {
+
+// "--profile=PATH": the program's own profiler report of the last transfer.
+std::string ProfilePath;
 
 // VmHWM of a process, in MB.
 double PeakResidentMegabytes(pid_t pid)
@@ -33,6 +42,24 @@ double PeakResidentMegabytes(pid_t pid)
             return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     return 0;
 }
+
+// User plus system CPU seconds a process has used so far.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the parenthesised name: state is field 3, utime 14,
+    // stime 15.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n >= 14)
+            ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 // The fixture driven by hand: the benchmark is no test of its own.
 class WeekTransfer : public loaded_week::LoadedWeek {
@@ -72,7 +99,7 @@ public:
 
     struct Run {
         bool ok = false;
-        double seconds = 0, peak_rss_MB = 0;
+        double seconds = 0, peak_rss_MB = 0, cpu_seconds = 0;
     };
 
     // One transfer into destination by a forked child.
@@ -83,7 +110,11 @@ public:
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
+            if (!ProfilePath.empty())
+                profiler_init();
             const std::vector<std::string> shown = transfer(destination);
+            if (!ProfilePath.empty())
+                profiler_report(ProfilePath.c_str());
             for (const std::string &popup : shown)
                 std::fprintf(stderr, "%s\n", popup.c_str());
             std::fflush(nullptr);
@@ -95,6 +126,7 @@ public:
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         run.peak_rss_MB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        run.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
         return run;
     }
 
@@ -114,7 +146,8 @@ void BM_SystemDownload(benchmark::State &state)
         week.Down();
         return;
     }
-    double written = 0, largest = 0, seconds = 0, peak = 0;
+    double written = 0, largest = 0, seconds = 0, peak = 0, cpu = 0;
+    const double recorderBefore = CpuSeconds(week.RecorderPid());
     int n = 0;
     for (auto _ : state) {
         const std::string destination = week.Folder("week" + std::to_string(n++));
@@ -133,6 +166,7 @@ void BM_SystemDownload(benchmark::State &state)
         largest = static_cast<double>(biggest) / 1e6;
         seconds += run.seconds;
         peak = std::max(peak, run.peak_rss_MB);
+        cpu += run.cpu_seconds;
         std::filesystem::remove_all(destination);
     }
     if (n > 0 && seconds > 0) {
@@ -141,6 +175,10 @@ void BM_SystemDownload(benchmark::State &state)
         state.counters["largest_file_MB"] = largest;
         state.counters["program_peak_rss_MB"] = peak;
         state.counters["cv2app_peak_rss_MB"] = PeakResidentMegabytes(week.RecorderPid());
+        // On a loaded machine the wall time waits for other work; the CPU
+        // time of each side shows where a transfer's time goes.
+        state.counters["program_cpu_seconds"] = cpu / n;
+        state.counters["cv2app_cpu_seconds"] = (CpuSeconds(week.RecorderPid()) - recorderBefore) / n;
     }
     week.Down();
 }
@@ -148,4 +186,18 @@ BENCHMARK(BM_SystemDownload)->Iterations(3)->UseManualTime()->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    std::vector<char *> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--profile=", 10) == 0)
+            ProfilePath = argv[i] + 10;
+        else
+            arguments.push_back(argv[i]);
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
