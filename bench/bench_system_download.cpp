@@ -7,7 +7,8 @@
 // (bytes of the files written over the wall seconds of the transfer),
 // written_MB, largest_file_MB, program_peak_rss_MB and cv2app_peak_rss_MB;
 // also the CPU seconds of both per transfer. "--profile=PATH" writes the
-// program's own profiler report of the transfers there.
+// program's own profiler report of the transfers there; "--debug-log" runs
+// cv2app at the tests' log level.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,6 +32,7 @@ namespace {
 
 // "--profile=PATH": the program's own profiler report of the last transfer.
 std::string ProfilePath;
+bool DebugLog = false;
 
 // VmHWM of a process, in MB.
 double PeakResidentMegabytes(pid_t pid)
@@ -75,7 +77,9 @@ public:
     // The week stored by a child process; false when it failed.
     bool Load()
     {
-        prepare_recorder();
+        // The level the recorder runs at (scripts/run); "--debug-log" for
+        // the tests' level.
+        prepare_recorder(DebugLog ? "DEBUG" : "INFO");
         if (HasFatalFailure())
             return false;
         unpack();
@@ -192,6 +196,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--profile=", 10) == 0)
             ProfilePath = argv[i] + 10;
+        else if (std::strcmp(argv[i], "--debug-log") == 0)
+            DebugLog = true;
         else
             arguments.push_back(argv[i]);
     }

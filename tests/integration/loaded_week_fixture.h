@@ -45,8 +45,9 @@ inline std::vector<std::pair<std::string, std::string>> week_keys() {
 class LoadedWeek : public velmora_transfer::VelmoraTransferRecording {
  protected:
   // The week's measurement on cv2app, stopped at once, and cv2app ended:
-  // its data database waits for the loader.
-  void prepare_recorder() {
+  // its data database waits for the loader. The log level is cv2app's
+  // ("INFO" as the recorder runs; the tests' "DEBUG" by default).
+  void prepare_recorder(const std::string &log_level = "") {
     RecordingOptions options;
     options.name = kName;
     options.start = "2023-12-31T23:00:00Z";
@@ -59,6 +60,7 @@ class LoadedWeek : public velmora_transfer::VelmoraTransferRecording {
     options.keys = week_keys();
     ASSERT_GT(options.keys.size(), 20u);
     options.stop = false;
+    options.log_level = log_level;
     ASSERT_NO_FATAL_FAILURE(start_recording(options));
     ASSERT_EQ(line("STOPMEASUREMENT " + std::string(kName) + " " + std::to_string(version_)), "OK") << app_->log();
     const std::string chosen = line("GETDEFNAME");
@@ -85,8 +87,8 @@ class LoadedWeek : public velmora_transfer::VelmoraTransferRecording {
     WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app_->port());
   }
 
-  void load_week() {
-    ASSERT_NO_FATAL_FAILURE(prepare_recorder());
+  void load_week(const std::string &log_level = "") {
+    ASSERT_NO_FATAL_FAILURE(prepare_recorder(log_level));
     ASSERT_NO_FATAL_FAILURE(unpack());
     const week_loader::Stored stored = store();
     ASSERT_TRUE(stored.error.empty()) << stored.error;
