@@ -3,7 +3,8 @@
 // kept ones, which the transfer wrote from the records the recorder stored
 // during the week's recording. A loader that lost, shifted or retyped a
 // value would change a data file; one that moved a group's stamps would
-// change an index file.
+// change an index file; cv2app's reply of the loaded events must be the
+// kept reply of the recorded ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,6 +50,19 @@ TEST_F(VelmoraLoadedWeek, TheLoadedWeekDownloadsAsTheKeptFiles) {
   EXPECT_GT(stored.values, 1000000);
   EXPECT_EQ(stored.events, 10);  // the events of cut_reply.xml
   ASSERT_NO_FATAL_FAILURE(restart_recorder());
+
+  // cv2app answers for the loaded events as it answered for the recorded
+  // ones.
+  const std::string document =
+      std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
+      Cv2appProcess::AdministratorSecret + "</secret></user><command type='get_trigger_record_data'><measurement><name>" +
+      loaded_week::kName + "</name><version>" + std::to_string(version_) +
+      "</version></measurement><collection id='0'><name>CUT</name><time><begin><seconds>0</seconds><nanoseconds>0"
+      "</nanoseconds></begin><end><seconds>0</seconds><nanoseconds>0</nanoseconds></end></time></collection>"
+      "</command></command_set>";
+  const Cv2appReply events = app_->send(document);
+  ASSERT_TRUE(events.complete);
+  EXPECT_EQ(events.text, read_all(kept_folder() + "/cut_reply.xml"));
 
   const std::string destination = file("week");
   const std::vector<std::string> shown = transfer(destination);
