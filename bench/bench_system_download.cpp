@@ -61,6 +61,15 @@ double CpuSeconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Milliseconds of wall time for the program's profiler: the run-time's own
+// clock stands still under the test driver.
+long WallMilliseconds()
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count());
+}
+
 double Seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 // The fixture driven by hand: the benchmark is no test of its own.
@@ -114,8 +123,10 @@ public:
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
-            if (!ProfilePath.empty())
+            if (!ProfilePath.empty()) {
+                profiler_set_clock(WallMilliseconds);
                 profiler_init();
+            }
             const std::vector<std::string> shown = transfer(destination);
             if (!ProfilePath.empty())
                 profiler_report(ProfilePath.c_str());
