@@ -183,8 +183,8 @@ class CollectionLoader {
     if (timeLine == capabilities_.end())
       return rows_.fail(name + ": the measurement has no capability of the time-line entity");
     const long long H = s_.group_header_length, R = s_.record_length, F = s_.group_footer_length;
-    for (size_t at_ = kIndexHeaderLength; at_ < index.size(); at_ += sizeof(IndexRecord)) {
-      const IndexRecord group = at<IndexRecord>(index, at_);
+    for (size_t entry = kIndexHeaderLength; entry < index.size(); entry += sizeof(IndexRecord)) {
+      const IndexRecord group = at<IndexRecord>(index, entry);
       const long long body = static_cast<long long>(group.group_length) - H - F;
       if (body <= 0 || body % R != 0 || group.data_offset + static_cast<size_t>(group.group_length) > data.size() ||
           at<std::uint32_t>(data, group.data_offset) != group.group)
@@ -308,12 +308,12 @@ void load_events(Rows &rows, const std::string &reply, long long measurement) {
                                     std::to_string(measurement)))
     for (auto &t : triggers)
       if (t.second.first == row.first) t.second.second = row.second;
-  for (size_t at_ = reply.find("<entity id='"); at_ != std::string::npos; at_ = reply.find("<entity id='", at_ + 1)) {
-    const size_t end = reply.find("</entity>", at_);
+  for (size_t event = reply.find("<entity id='"); event != std::string::npos; event = reply.find("<entity id='", event + 1)) {
+    const size_t end = reply.find("</entity>", event);
     std::string number, value, flags, bs, bns, es, ens;
-    const size_t begin = reply.find("<begin>", at_), finish = reply.find("<end>", at_);
-    if (end == std::string::npos || !number_after(reply, at_, end, "<number>", &number) ||
-        !number_after(reply, at_, end, "<value>", &value) || !number_after(reply, at_, end, "<flags>", &flags) ||
+    const size_t begin = reply.find("<begin>", event), finish = reply.find("<end>", event);
+    if (end == std::string::npos || !number_after(reply, event, end, "<number>", &number) ||
+        !number_after(reply, event, end, "<value>", &value) || !number_after(reply, event, end, "<flags>", &flags) ||
         !number_after(reply, begin, end, "<seconds>", &bs) || !number_after(reply, begin, end, "<nanoseconds>", &bns) ||
         !number_after(reply, finish, end, "<seconds>", &es) || !number_after(reply, finish, end, "<nanoseconds>", &ens))
       return rows.fail("an event of the reply lacks a field");
