@@ -46,8 +46,9 @@ class LoadedWeek : public velmora_transfer::VelmoraTransferRecording {
  protected:
   // The week's measurement on cv2app, stopped at once, and cv2app ended:
   // its data database waits for the loader. The log level is cv2app's
-  // ("INFO" as the recorder runs; the tests' "DEBUG" by default).
-  void prepare_recorder(const std::string &log_level = "") {
+  // ("INFO" as the recorder runs; the tests' "DEBUG" by default); with
+  // file_storage cv2app keeps its samples in its file storage.
+  void prepare_recorder(const std::string &log_level = "", bool file_storage = false) {
     RecordingOptions options;
     options.name = kName;
     options.start = "2023-12-31T23:00:00Z";
@@ -61,6 +62,7 @@ class LoadedWeek : public velmora_transfer::VelmoraTransferRecording {
     ASSERT_GT(options.keys.size(), 20u);
     options.stop = false;
     options.log_level = log_level;
+    options.file_storage = file_storage;
     ASSERT_NO_FATAL_FAILURE(start_recording(options));
     ASSERT_EQ(line("STOPMEASUREMENT " + std::string(kName) + " " + std::to_string(version_)), "OK") << app_->log();
     const std::string chosen = line("GETDEFNAME");
@@ -77,7 +79,8 @@ class LoadedWeek : public velmora_transfer::VelmoraTransferRecording {
   }
 
   week_loader::Stored store() {
-    return week_loader::store_week(app_->path("data.db"), kept_folder(), kName, kName, version_);
+    return week_loader::store_week(app_->path("data.db"), kept_folder(), kName, kName, version_,
+                                   options_.file_storage ? app_->path("files") : "");
   }
 
   // cv2app on the loaded data; the program reaches it as a new peer.
@@ -87,8 +90,8 @@ class LoadedWeek : public velmora_transfer::VelmoraTransferRecording {
     WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app_->port());
   }
 
-  void load_week(const std::string &log_level = "") {
-    ASSERT_NO_FATAL_FAILURE(prepare_recorder(log_level));
+  void load_week(const std::string &log_level = "", bool file_storage = false) {
+    ASSERT_NO_FATAL_FAILURE(prepare_recorder(log_level, file_storage));
     ASSERT_NO_FATAL_FAILURE(unpack());
     const week_loader::Stored stored = store();
     ASSERT_TRUE(stored.error.empty()) << stored.error;

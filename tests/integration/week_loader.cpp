@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "appendix.h"
+#include "database/hybrid_storage/TDataFileName.h"
+#include "database/hybrid_storage/TFileStorage.h"
+#include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "index_files.h"
 #include "record_group_build.h"
 #include "record_group_frame.h"
 #include "reconstruct_settings.h"
+#include "protocol/client/TReadData.h"
+#include "protocol/client/TSample.h"
 
 namespace week_loader {
 
@@ -72,10 +77,13 @@ bool not_later(Stamp a, Stamp b) {
   return a.seconds < b.seconds || (a.seconds == b.seconds && a.nanoseconds <= b.nanoseconds);
 }
 
-// The database side: one transaction, prepared inserts.
+// The database side: one transaction, prepared inserts. With the file
+// storage the samples are held per capability until the rows are committed,
+// so that the storage chain reads the capabilities from the database with
+// no transaction of ours open on it.
 class Rows {
  public:
-  explicit Rows(const std::string &database) {
+  Rows(const std::string &database, bool hold_samples) : hold_samples_(hold_samples) {
     if (sqlite3_open_v2(database.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       fail("cannot open " + database);
       return;
@@ -118,6 +126,16 @@ class Rows {
   }
 
   void sample(long long capability, double value, Stamp t, std::uint32_t status) {
+    if (hold_samples_) {
+      TSample held;
+      held.Value = value;
+      held.Seconds = static_cast<std::int32_t>(t.seconds);
+      held.Nanoseconds = static_cast<std::int32_t>(t.nanoseconds);
+      held.Status = status;
+      held_[capability].push_back(held);
+      values++;
+      return;
+    }
     sqlite3_bind_int64(data_, 1, capability);
     sqlite3_bind_double(data_, 2, value);
     sqlite3_bind_int64(data_, 3, t.seconds);
@@ -147,6 +165,9 @@ class Rows {
     if (error.empty()) error = what;
   }
 
+  // The samples held, each capability's in the order stored.
+  const std::map<long long, std::vector<TSample>> &held() const { return held_; }
+
   std::string error;
   long long values = 0, groups = 0, events = 0;
 
@@ -165,7 +186,46 @@ class Rows {
 
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *data_ = nullptr, *index_ = nullptr, *event_ = nullptr;
+  const bool hold_samples_;
+  std::map<long long, std::vector<TSample>> held_;
 };
+
+// The held samples appended to their capabilities' data files through
+// cv2app's own file storage over the data database, as the recorder's
+// savers append them: the files of the measurement that the recorder
+// wrote before it was stopped go first. Empty, or what failed.
+std::string store_in_files(const std::string &database, const std::string &files, const std::string &name,
+                           int version, const std::map<long long, std::vector<TSample>> &held) {
+  const std::string prefix = TDataFileName::Prefix(name, std::to_string(version));
+  std::error_code error;
+  if (std::filesystem::is_directory(files, error))
+    for (const auto &entry : std::filesystem::directory_iterator(files)) {
+      if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+      if (!std::filesystem::remove(entry.path(), error)) return "cannot remove " + entry.path().string();
+    }
+  TFileStorage storage(new TFastSQLiteDatabase(database), files.c_str());
+  // Blocks of the size the daemon's reads deliver at most, a few at a time.
+  constexpr size_t kBlock = 4096;
+  TReadData block;
+  if (!block.Reserve(kBlock)) return "no memory for a block of samples";
+  for (const auto &capability : held) {
+    const std::vector<TSample> &samples = capability.second;
+    for (size_t first = 0; first < samples.size(); first += kBlock) {
+      const size_t n = std::min(kBlock, samples.size() - first);
+      block.CapabilityId = static_cast<std::int32_t>(capability.first);
+      block.Samples = static_cast<std::int32_t>(n);
+      block.LostSamples = 0;
+      std::memcpy(block.Buffer, samples.data() + first, n * sizeof(TSample));
+      block.FirstTime.Seconds = samples[first].Seconds;
+      block.FirstTime.Nanoseconds = samples[first].Nanoseconds;
+      std::vector<TReadData *> list{&block};
+      if (!storage.StoreRecordData(list))
+        return "storing the samples of capability " + std::to_string(capability.first) + ": " +
+               storage.GetLastError();
+    }
+  }
+  return "";
+}
 
 // One collection's records as samples: per record group of the index file,
 // each record's entity values at their offsets, each entity by its kind as
@@ -355,10 +415,10 @@ std::string unpack_kept_week(const std::string &folder) {
 }
 
 Stored store_week(const std::string &database, const std::string &kept, const std::string &short_name,
-                  const std::string &name, int version) {
+                  const std::string &name, int version, const std::string &files) {
   Stored result;
   {
-    Rows rows(database);
+    Rows rows(database, !files.empty());
     long long measurement = -1;
     for (const auto &row : rows.pairs("SELECT Id, Id FROM Measurement WHERE Name = '" + name + "' AND Version = '" +
                                       std::to_string(version) + "'"))
@@ -386,6 +446,7 @@ Stored store_week(const std::string &database, const std::string &kept, const st
     }
     if (rows.error.empty()) load_events(rows, read_all(kept + "/cut_reply.xml"), measurement);
     if (rows.error.empty()) rows.commit();
+    if (rows.error.empty() && !files.empty()) rows.fail(store_in_files(database, files, name, version, rows.held()));
     result.values = rows.values;
     result.groups = rows.groups;
     result.events = rows.events;

@@ -3,7 +3,8 @@
 // the same files again: each collection's records become the samples of
 // their entities (value, stamp, status) with the index rows of the
 // time-line entity, and the CUT events of the recorder's own reply become
-// event rows. For the tests and benchmarks that need a long recording
+// event rows. With the recorder's file storage the samples go to its data
+// files instead, through cv2app's own storage chain. For the tests and benchmarks that need a long recording
 // without recording it; cv2app must be down while it runs.
 #pragma once
 
@@ -34,9 +35,10 @@ std::string unpack_kept_week(const std::string &folder);
 // in the data database with those of the kept files "<kept>/<short_name>.*"
 // and "<kept>/cut_reply.xml". The program's reconstruction settings must be
 // readable (its appendix file in the current folder): the record layout is
-// the one the transfer rebuilds.
+// the one the transfer rebuilds. files names the file storage's directory
+// when cv2app keeps its samples there; empty for sample rows.
 Stored store_week(const std::string &database, const std::string &kept, const std::string &short_name,
-                  const std::string &name, int version);
+                  const std::string &name, int version, const std::string &files = "");
 
 // The nanoseconds whose first-generation fraction is the given one (the
 // conversion is one to one on the fractions it makes); -1 when none is.
