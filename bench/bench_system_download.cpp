@@ -6,7 +6,9 @@
 // Counters (read by the system figures' script): download_MB_per_second
 // (bytes of the files written over the wall seconds of the transfer),
 // written_MB, largest_file_MB, program_peak_rss_MB and cv2app_peak_rss_MB;
-// also the CPU seconds of both per transfer. "--profile=PATH" writes the
+// also the CPU seconds of both per transfer. Two forms of the recorder:
+// "sqlite_rows" (a row per value, the default configuration) and
+// "file_storage" (the values in its data files). "--profile=PATH" writes the
 // program's own profiler report of the transfers there; "--debug-log" runs
 // cv2app at the tests' log level.
 #include <benchmark/benchmark.h>
@@ -84,11 +86,11 @@ public:
     void Down() { TearDown(); }
 
     // The week stored by a child process; false when it failed.
-    bool Load()
+    bool Load(bool fileStorage)
     {
         // The level the recorder runs at (scripts/run); "--debug-log" for
         // the tests' level.
-        prepare_recorder(DebugLog ? "DEBUG" : "INFO");
+        prepare_recorder(DebugLog ? "DEBUG" : "INFO", fileStorage);
         if (HasFatalFailure())
             return false;
         unpack();
@@ -149,14 +151,14 @@ public:
     std::string Folder(const std::string &name) const { return file(name); }
 };
 
-void BM_SystemDownload(benchmark::State &state)
+void BM_SystemDownload(benchmark::State &state, bool fileStorage)
 {
     WeekTransfer week;
     if (!week.Up()) {
         state.SkipWithError("the program's fixture did not start");
         return;
     }
-    if (!week.Load()) {
+    if (!week.Load(fileStorage)) {
         state.SkipWithError("the kept week could not be loaded");
         week.Down();
         return;
@@ -197,7 +199,14 @@ void BM_SystemDownload(benchmark::State &state)
     }
     week.Down();
 }
-BENCHMARK(BM_SystemDownload)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SystemDownload, sqlite_rows, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SystemDownload, file_storage, true)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
