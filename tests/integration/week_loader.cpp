@@ -17,11 +17,11 @@
 #include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "index_files.h"
+#include "protocol/client/TReadData.h"
+#include "protocol/client/TSample.h"
 #include "record_group_build.h"
 #include "record_group_frame.h"
 #include "reconstruct_settings.h"
-#include "protocol/client/TReadData.h"
-#include "protocol/client/TSample.h"
 
 namespace week_loader {
 
@@ -204,7 +204,7 @@ std::string store_in_files(const std::string &database, const std::string &files
       if (!std::filesystem::remove(entry.path(), error)) return "cannot remove " + entry.path().string();
     }
   TFileStorage storage(new TFastSQLiteDatabase(database), files.c_str());
-  // Blocks of the size the daemon's reads deliver at most, a few at a time.
+  // A block per store, as a saver hands on what it gathered.
   constexpr size_t kBlock = 4096;
   TReadData block;
   if (!block.Reserve(kBlock)) return "no memory for a block of samples";
