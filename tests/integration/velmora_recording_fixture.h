@@ -43,6 +43,7 @@ struct RecordingOptions {
   bool stop = true;                  // false: left running (online checks)
   bool file_storage = false;
   bool buffering_layer = false;
+  std::string log_level;             // cv2app's; empty for the fixture's (DEBUG)
 };
 
 // Inputs 0-2 at 230 V / 50 Hz, phases 0, -120, 120; inputs 4-6 at 10 A
@@ -134,6 +135,7 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
     options.share_simulator = true;
     options.file_storage = o.file_storage;
     options.buffering_layer = o.buffering_layer;
+    if (!o.log_level.empty()) options.log_level = o.log_level;
     app_ = std::make_unique<Cv2appProcess>(daemon_.get(), options);
     ASSERT_TRUE(app_->start_and_wait_ready());
     ASSERT_NO_FATAL_FAILURE(use(*app_));
