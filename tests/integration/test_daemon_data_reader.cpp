@@ -288,14 +288,17 @@ TEST_F(DataReaderOnDaemon, StorageChainKeepsEverySampleWithItsIndexRows)
     }
 }
 
-// A dip of input 0 to 50 % for 100 ms at 40 s (after the set-up), a DSI
-// trigger on the half-cycle RMS and one action: the 200 ms RMS from 500 ms
-// before to 500 ms after the event (the daemon's read by time starts after
-// the value that holds the time, so a window no wider than one value may
-// get none).
+// A dip of input 0 to 50 % for 100 ms at 120 s, a DSI trigger on the
+// half-cycle RMS and one action: the 200 ms RMS from 500 ms before to 500 ms
+// after the event (the daemon's read by time starts after the value that
+// holds the time, so a window no wider than one value may get none). The
+// dip comes 6 s of wall time after the simulator starts: the set-up (the
+// daemon's start, the databases, the trigger) must be done by then, and on
+// a loaded machine it took more than the 2 s a dip at 40 s left, so the
+// trigger saw only the dip's end.
 class TriggerOnDaemon : public DataReaderOnDaemon {
 protected:
-    TriggerOnDaemon() { InputZero = "dip = 40s 100ms 50%\n"; }
+    TriggerOnDaemon() { InputZero = "dip = 120s 100ms 50%\n"; }
 };
 
 TEST_F(TriggerOnDaemon, EventsAreStoredAndTheActionsWindowRecorded)
