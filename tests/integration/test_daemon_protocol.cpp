@@ -318,7 +318,7 @@ TEST(DaemonStartup, SocketInUseIsNotTaken)
     // Another program name, so that the instance check lets it through to
     // the probe of the socket.
     std::string copy = first.dir() + "/pq_other_daemon";
-    ASSERT_EQ(system(("cp '" PQ_DAEMON_PATH "' '" + copy + "'").c_str()), 0);
+    ASSERT_EQ(system((std::string("cp '") + PQ_DAEMON_PATH + "' '" + copy + "'").c_str()), 0);
     EXPECT_EQ(first.run_other({"-f", "-l", first.socket_path()}, copy), 0);
     EXPECT_TRUE(first.log_contains("Socket is in use.")) << first.log();
     EXPECT_TRUE(first.log_contains("Cannot bind to socket. Terminating."));
@@ -333,7 +333,7 @@ TEST(DaemonStartup, HelpPrintsTheUsageAndStartsNothing)
     std::string root = mkdtemp(tmpl);
     ASSERT_EQ(mkdir((root + "/tmp").c_str(), 0755), 0);
     for (const char *option : {"-h", "--help"}) {
-        std::string cmd = "PQ_ROOT='" + root + "' PQ_ZAVI_LOG='" + root + "/zavi.log' '" PQ_DAEMON_PATH "' " + option;
+        std::string cmd = "PQ_ROOT='" + root + "' PQ_ZAVI_LOG='" + root + "/zavi.log' '" + PQ_DAEMON_PATH + "' " + option;
         FILE *out = popen(cmd.c_str(), "r");
         ASSERT_NE(out, nullptr);
         std::string text;

@@ -57,7 +57,7 @@ namespace {
 
 // The sample definition: a few keys, texts in the program's code page.
 std::string sample_definition() {
-  std::ifstream in(PQ_CORPUS_DIR "/e2etest.def", std::ios::binary);
+  std::ifstream in(pq_joined_path(PQ_CORPUS_DIR, "/e2etest.def"), std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

@@ -63,7 +63,7 @@ class VelmoraOnlineRecording : public VelmoraRecording {
     DefFile_ResetForTests();
     Create_new_Registr_def_object();
     // The program's own template: the read definition takes its keys.
-    std::snprintf(referencename, sizeof referencename, "%s", VELMORA_CONFIG_DIR "/ini7100.def");
+    std::snprintf(referencename, sizeof referencename, "%s", pq_joined_path(VELMORA_CONFIG_DIR, "/ini7100.def"));
     loadMainWindow();
     if (!PanelCollection_Exists()) PanelCollection_Create();
     EvaluationPanel_RegisterCallbacks();
@@ -206,7 +206,7 @@ TEST_F(VelmoraOnlineRecording, TheLiveDisplayShowsTheRunningRecorder) {
                   {"CHSensortype3", "\"UL3 --- 0.02\""}, {"CHSensortype5", "\"IL1 --- 0.02\""},
                   {"CHSensortype6", "\"IL2 --- 0.02\""}, {"CHSensortype7", "\"IL3 --- 0.02\""}};
   ASSERT_NO_FATAL_FAILURE(start_recording(options));
-  std::filesystem::copy_file(VELMORA_CONFIG_DIR "/sensors.dat", file("sensors.dat"),
+  std::filesystem::copy_file(pq_joined_path(VELMORA_CONFIG_DIR, "/sensors.dat"), file("sensors.dat"),
                              std::filesystem::copy_options::overwrite_existing);
   ShellServices services = ShellServices_Get();
   g_mailbox = services.vlmtalk;
@@ -281,7 +281,7 @@ TEST_F(VelmoraOnlineRecording, TheLiveDisplayShowsTheRunningRecorder) {
     OfficeFolder office;
     namespace fs = std::filesystem;
     fs::create_directories(file("macros"));
-    fs::copy_file(VELMORA_MACRO_DIR "/ExcelExport.xls", file("macros/ExcelExport.xls"),
+    fs::copy_file(pq_joined_path(VELMORA_MACRO_DIR, "/ExcelExport.xls"), file("macros/ExcelExport.xls"),
                   fs::copy_options::overwrite_existing);
     fs::create_directories(file("temp"));
     fs::create_directories(file("archive"));

@@ -439,7 +439,7 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
   // recorder's Q is positive for a lagging current); the energy grows by
   // one sixth of P per 10-minute record.
   std::filesystem::create_directories(file("VarListDef"));
-  std::filesystem::copy_file(VELMORA_CONFIG_DIR "/VarListDef/VarList_TSH.csv", file("VarListDef/VarList_TSH.csv"),
+  std::filesystem::copy_file(pq_joined_path(VELMORA_CONFIG_DIR, "/VarListDef/VarList_TSH.csv"), file("VarListDef/VarList_TSH.csv"),
                              std::filesystem::copy_options::overwrite_existing);
   double begin = 0, end = 0;
   compare_timepan(nullptr, &begin, &end);

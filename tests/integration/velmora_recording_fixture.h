@@ -141,7 +141,7 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
     ASSERT_NO_FATAL_FAILURE(use(*app_));
     RecordDownload_Bind();
     // The program folder holds the shipped appendix file.
-    std::filesystem::copy_file(VELMORA_CONFIG_DIR "/format2k.dat", file("format2k.dat"),
+    std::filesystem::copy_file(pq_joined_path(VELMORA_CONFIG_DIR, "/format2k.dat"), file("format2k.dat"),
                                std::filesystem::copy_options::overwrite_existing);
     DefinitionBlock_BindTranslator(cv1_def_to_xml);  // with the event triggers the commands bound
     ASSERT_EQ(login_administrator(), "OK");

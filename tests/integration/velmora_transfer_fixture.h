@@ -43,7 +43,7 @@ class VelmoraTransferRecording : public VelmoraRecording {
     DefFile_ResetForTests();
     Create_new_Registr_def_object();
     // The program's own template: the written definition takes its keys.
-    std::snprintf(referencename, sizeof referencename, "%s", VELMORA_CONFIG_DIR "/ini7100.def");
+    std::snprintf(referencename, sizeof referencename, "%s", pq_joined_path(VELMORA_CONFIG_DIR, "/ini7100.def"));
     loadMainWindow();
     if (!PanelCollection_Exists()) PanelCollection_Create();
     Transfer_RegisterCallbacks();

@@ -151,7 +151,7 @@ TEST(XmlBuilders, ClassLimitsAreTheSingleFloatPatterns) {
     std::snprintf(a, sizeof a, "%.17g ", l);
     args += a;
   }
-  expected = run("python3 " + shell_quote(COMMANDS_TEST_DIR "/float_bits.py") + " " + args);
+  expected = run("python3 " + shell_quote(pq_joined_path(COMMANDS_TEST_DIR, "/float_bits.py")) + " " + args);
   ASSERT_EQ(expected.substr(0, 32), "1056964608 1069547520 1065353216");
   std::string got;
   for (double l : limits) {

@@ -44,7 +44,7 @@ class DownloadTest : public Cv2Test {
     s << in.rdbuf();
     return s.str();
   }
-  void shipAppendix() { writeFile(file("format2k.dat"), readAll(VELMORA_CONFIG_DIR "/format2k.dat")); }
+  void shipAppendix() { writeFile(file("format2k.dat"), readAll(pq_joined_path(VELMORA_CONFIG_DIR, "/format2k.dat"))); }
   std::vector<std::string> warnings() const {
     std::vector<std::string> texts;
     for (const auto &p : cvi_test_popups()) texts.push_back(p.title + ": " + p.message);

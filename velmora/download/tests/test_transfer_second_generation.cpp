@@ -121,7 +121,7 @@ class TransferSecondGenerationTest : public DownloadTest {
     writeFile(file("entities.txt"), rows);
     mkdir(file("canned").c_str(), 0755);
     run_python("../../download/tests/mw_data_file.py",
-               shell_quote(file("entities.txt")) + " " + shell_quote(VELMORA_CONFIG_DIR "/format2k.dat") + " " +
+               shell_quote(file("entities.txt")) + " " + shell_quote(pq_joined_path(VELMORA_CONFIG_DIR, "/format2k.dat")) + " " +
                    shell_quote(file("canned")));
     for (int g = 0; g < 3; g++) replies_.push_back(readFile(file("canned/reply_" + std::to_string(g) + ".bin")));
     recorder_->respond([this](const std::string &request) { return answer_to(request); });
@@ -268,7 +268,7 @@ TEST_F(TransferSecondGenerationTest, TheRebuiltMwFilesAreCopiedAndTheRecorderCle
   EXPECT_TRUE(data.substr(55) == expected.substr(55)) << "the copied data file differs from the builder's";
   writeFile(file("list.xml"), record_list("MW", 3));
   run_python("../../../tests/integration/record_list_index.py",
-             shell_quote(file("list.xml")) + " " + shell_quote(VELMORA_CONFIG_DIR "/format2k.dat") + " MW " +
+             shell_quote(file("list.xml")) + " " + shell_quote(pq_joined_path(VELMORA_CONFIG_DIR, "/format2k.dat")) + " MW " +
                  std::to_string(kGroupHeader) + " " + std::to_string(kRecordLength) + " 3 > " +
                  shell_quote(file("own_index.bin")));
   EXPECT_TRUE(index.substr(55) == readFile(file("own_index.bin")));

@@ -35,7 +35,7 @@ class EventPanelListTest : public TriggerTest {
     SetPanelAttribute(area_, ATTR_WIDTH, kAreaWidth);
     SetPanelAttribute(area_, ATTR_HEIGHT, kAreaHeight);
     SetPanelAttribute(area_, ATTR_FRAME_THICKNESS, kAreaFrame);
-    cvi_set_panel_file_dir(EVALUATION_TEST_DIR "/event_panels");
+    cvi_set_panel_file_dir(pq_joined_path(EVALUATION_TEST_DIR, "/event_panels"));
     EventPanelList_ResetForTests();
   }
   void TearDown() override {

@@ -155,7 +155,7 @@ TEST_F(M4TableTest, SaveWritesCarriageReturnLineFeeds) {
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 }
 TEST_F(M4TableTest, PrintGoesThroughThePrintDialogToAPdf) {
-  setenv("PQ_PRINTER_PROFILE", SHELL_TEST_DIR "/print/printers.ini", 1);
+  setenv("PQ_PRINTER_PROFILE", pq_joined_path(SHELL_TEST_DIR, "/print/printers.ini"), 1);
   const std::string printDir = file("print");
   cvi_set_print_dir(printDir.c_str());
   SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");

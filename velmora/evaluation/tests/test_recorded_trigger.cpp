@@ -108,7 +108,7 @@ class RecordedTrigger : public GraphPrepTest {
     // downloaded measurement: its definition gives the nominal frequency.
     if (!PanelCollection_Exists()) PanelCollection_Create();
     EvaluationPanel_RegisterCallbacks();
-    auswert_ = LoadPanel(0, VELMORA_UIR_DIR "/FileTyp_.uir", 1);
+    auswert_ = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/FileTyp_.uir"), 1);
     ASSERT_GT(auswert_, 0);
     PanelCollection_AddPanel(auswert_);
     ASSERT_EQ(PanelCollection_ExistPanel("AUSWERT"), auswert_);

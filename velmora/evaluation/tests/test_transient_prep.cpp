@@ -33,7 +33,7 @@ class TransientPrepTest : public PrepListTest {
     installBuiltMessages();
     loader().records = 1;
     loader().version = "20240101";
-    std::ifstream in(VELMORA_SOURCE_DIR "/config/VarListDef/VarList_TN.csv");
+    std::ifstream in(pq_joined_path(VELMORA_SOURCE_DIR, "/config/VarListDef/VarList_TN.csv"));
     std::stringstream list;
     list << in.rdbuf();
     list_ = list.str();

@@ -169,7 +169,7 @@ TEST_F(TriggerPrepTest, ChannelNamesScalingAndLineToLineHeaders) {
 }
 
 TEST_F(TriggerPrepTest, TheInstalledListPreparesARecordWithLineToLineVoltages) {
-  std::ifstream in(VELMORA_SOURCE_DIR "/config/VarListDef/VarList_TRG.csv");
+  std::ifstream in(pq_joined_path(VELMORA_SOURCE_DIR, "/config/VarListDef/VarList_TRG.csv"));
   std::stringstream list;
   list << in.rdbuf();
   ASSERT_FALSE(list.str().empty());

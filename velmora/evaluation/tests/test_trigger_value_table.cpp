@@ -323,7 +323,7 @@ TEST_F(ValueTableTest, SaveWritesTheWholeTextAlsoWithLongLines) {
 }
 
 TEST_F(ValueTableTest, PrintGoesThroughThePrintDialogToAPdfAndLeavesNoTemporaryFile) {
-  setenv("PQ_PRINTER_PROFILE", SHELL_TEST_DIR "/print/printers.ini", 1);
+  setenv("PQ_PRINTER_PROFILE", pq_joined_path(SHELL_TEST_DIR, "/print/printers.ini"), 1);
   const std::string printDir = file("print");
   cvi_set_print_dir(printDir.c_str());
   SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");

@@ -71,7 +71,7 @@ void TriggerPanelTest::captions(const std::vector<std::string> &labels) {
 
 void TriggerPanelTest::balancedRecord(const std::vector<int> &voltages, bool current, double lag, int words,
                                       std::vector<int16_t> config) {
-  std::ifstream in(VELMORA_SOURCE_DIR "/config/VarListDef/VarList_TRG.csv");
+  std::ifstream in(pq_joined_path(VELMORA_SOURCE_DIR, "/config/VarListDef/VarList_TRG.csv"));
   std::stringstream list;
   list << in.rdbuf();
   writeFile(file("VarListDef/VarList_TRG.csv"), list.str());

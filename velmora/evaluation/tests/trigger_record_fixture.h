@@ -132,7 +132,7 @@ class TriggerRecordTest : public PrepListTest {
   void window(double start, int count) {
     const CviCallbackEntry callbacks[] = {CVI_CTRL_CALLBACK(points_ok), CVI_CTRL_CALLBACK(shut_ponits)};
     cvi_register_callbacks(callbacks, 2);
-    int popup = LoadPanel(0, VELMORA_UIR_DIR "/graph_d.uir", 7);
+    int popup = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/graph_d.uir"), 7);
     ASSERT_GT(popup, 0);
     SetCtrlVal(popup, kTrgPopupTime, start);
     SetCtrlVal(popup, kTrgPopupCount, count);

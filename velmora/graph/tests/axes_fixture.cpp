@@ -18,7 +18,7 @@ void GraphAxesTest::SetUp() {
   Messages_ResetForTests();
   GraphState_Reset();
   record = static_cast<graph_panelstruct *>(std::calloc(1, sizeof(graph_panelstruct)));
-  panel = LoadPanel(0, GRAPH_TEST_DIR "/graph_panels.uir", 3);
+  panel = LoadPanel(0, pq_joined_path(GRAPH_TEST_DIR, "/graph_panels.uir"), 3);
   ASSERT_GT(panel, 0);
   record->panel = panel;
   SetPanelAttribute(panel, ATTR_CALLBACK_DATA, static_cast<void *>(record));

@@ -112,7 +112,7 @@ TEST(OnlineTriggerCount, ResetChooseAndClose) {
 
   const CviCallbackEntry callbacks[] = {CVI_CTRL_CALLBACK(points_ok), CVI_CTRL_CALLBACK(shut_ponits)};
   cvi_register_callbacks(callbacks, 2);
-  int popup = LoadPanel(0, VELMORA_UIR_DIR "/graph_d.uir", 7);
+  int popup = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/graph_d.uir"), 7);
   ASSERT_GT(popup, 0);
   SetCtrlVal(popup, kTrgPopupTime, 0.02);
   SetCtrlVal(popup, kTrgPopupCount, 512);
@@ -120,7 +120,7 @@ TEST(OnlineTriggerCount, ResetChooseAndClose) {
   cvi_test_run_until_idle();
   get_online_trg_count_buffer(&time, &count, &chosen);
   EXPECT_EQ(chosen, 0);
-  popup = LoadPanel(0, VELMORA_UIR_DIR "/graph_d.uir", 7);
+  popup = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/graph_d.uir"), 7);
   SetCtrlVal(popup, kTrgPopupTime, 0.02);
   SetCtrlVal(popup, kTrgPopupCount, 512);
   cvi_test_commit(popup, 2);

@@ -27,7 +27,7 @@ class PanelOutputTest : public GraphControlTest {
   void SetUp() override {
     GraphControlTest::SetUp();
     ASSERT_EQ(DiplayMainPanel(), 0);
-    setenv("PQ_PRINTER_PROFILE", SHELL_TEST_DIR "/print/printers.ini", 1);
+    setenv("PQ_PRINTER_PROFILE", pq_joined_path(SHELL_TEST_DIR, "/print/printers.ini"), 1);
     printDir_ = file("print");
     cvi_set_print_dir(printDir_.c_str());
     SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");

@@ -24,8 +24,8 @@ class GraphRecordsTest : public ::testing::Test {
     GraphState_Reset();
     Standins_Reset();
     record = static_cast<graph_panelstruct *>(callocmy(1, sizeof(graph_panelstruct)));
-    graph = LoadPanel(0, GRAPH_TEST_DIR "/graph_panels.uir", 1);
-    other = LoadPanel(0, GRAPH_TEST_DIR "/graph_panels.uir", 2);
+    graph = LoadPanel(0, pq_joined_path(GRAPH_TEST_DIR, "/graph_panels.uir"), 1);
+    other = LoadPanel(0, pq_joined_path(GRAPH_TEST_DIR, "/graph_panels.uir"), 2);
     ASSERT_GT(graph, 0);
     ASSERT_GT(other, 0);
     record->panel = graph;

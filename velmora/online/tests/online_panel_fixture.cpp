@@ -61,8 +61,8 @@ void OnlineModuleTest::SetUp() {
   OnlinePanel_ResetForTests();
   OnlinePanel_Register();
   AcquisitionDoubles_Reset();
-  oscPage_ = LoadPanel(0, ONLINE_TEST_DIR "/online_pages.uir", 1);
-  tnPage_ = LoadPanel(0, ONLINE_TEST_DIR "/online_pages.uir", 2);
+  oscPage_ = LoadPanel(0, pq_joined_path(ONLINE_TEST_DIR, "/online_pages.uir"), 1);
+  tnPage_ = LoadPanel(0, pq_joined_path(ONLINE_TEST_DIR, "/online_pages.uir"), 2);
   ASSERT_GT(oscPage_, 0);
   ASSERT_GT(tnPage_, 0);
   AcquisitionDoubles_SetPages(oscPage_, tnPage_);

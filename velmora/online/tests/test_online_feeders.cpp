@@ -224,7 +224,7 @@ class OnlineFeederSnapshotTest : public OnlineTest {
   std::string snapshot() const { return file("rec/00000001.rt"); }
   // Feeder 2's three phase currents in amperes.
   void writeSnapshot(const std::string &currents) {
-    const std::string line = "python3 '" VELMORA_SOURCE_DIR "/online/tests/feeder_snapshot.py' '" + snapshot() +
+    const std::string line = std::string("python3 '") + VELMORA_SOURCE_DIR + "/online/tests/feeder_snapshot.py' '" + snapshot() +
                              "' 2:" + currents;
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }

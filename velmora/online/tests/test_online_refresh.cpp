@@ -289,7 +289,7 @@ TEST_F(OnlineRefreshTest, TheVoltageAndCurrentRingsMoveTogether) {
   EXPECT_EQ(attribute(kOnlineRefreshTimer, ATTR_ENABLED), 0);
   automatic(1);
   g_RtOscConfig = g_RtTnConfig = 1;
-  const int other = LoadPanel(0, ONLINE_TEST_DIR "/online_pages.uir", 3);
+  const int other = LoadPanel(0, pq_joined_path(ONLINE_TEST_DIR, "/online_pages.uir"), 3);
   EXPECT_EQ(Reset_Online_Refresh(other, 2, EVENT_VAL_CHANGED, nullptr, 0, 0), -1);
   EXPECT_EQ(Reset_Online_Refresh(oscPage_, 3, EVENT_COMMIT, nullptr, 0, 0), 0);
   EXPECT_EQ(g_RtOscConfig, 1);

@@ -174,11 +174,11 @@ double En50160Test::expect(const std::string &name) const {
 }
 
 int En50160Test::reportPanel() {
-  if (reportPanel_ <= 0) reportPanel_ = LoadPanel(0, EN50160_TEST_DIR "/report_panels.uir", 1);
+  if (reportPanel_ <= 0) reportPanel_ = LoadPanel(0, pq_joined_path(EN50160_TEST_DIR, "/report_panels.uir"), 1);
   return reportPanel_;
 }
 
 int En50160Test::olderPanel() {
-  if (olderPanel_ <= 0) olderPanel_ = LoadPanel(0, EN50160_TEST_DIR "/report_panels.uir", 2);
+  if (olderPanel_ <= 0) olderPanel_ = LoadPanel(0, pq_joined_path(EN50160_TEST_DIR, "/report_panels.uir"), 2);
   return olderPanel_;
 }

@@ -52,7 +52,7 @@ void ExportTest::TearDown() {
 
 IniRead ExportTest::readIni(const std::string &path, bool unescape) const {
   IniRead read;
-  const std::string command = "python3 " + shell_quote(EXPORT_TEST_DIR "/export_ini.py") + " " + shell_quote(path) +
+  const std::string command = "python3 " + shell_quote(pq_joined_path(EXPORT_TEST_DIR, "/export_ini.py")) + " " + shell_quote(path) +
                               (unescape ? " --unescape" : "");
   std::string out;
   FILE *p = popen(command.c_str(), "r");

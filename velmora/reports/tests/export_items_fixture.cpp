@@ -31,7 +31,7 @@ std::vector<std::string> split_commas(const std::string &text) {
 }
 
 std::string python_out(const std::string &args) {
-  const std::string command = "python3 " + shell_quote(EXPORT_TEST_DIR "/export_items.py") + " " + args;
+  const std::string command = "python3 " + shell_quote(pq_joined_path(EXPORT_TEST_DIR, "/export_items.py")) + " " + args;
   std::string output;
   FILE *p = popen(command.c_str(), "r");
   if (!p) {

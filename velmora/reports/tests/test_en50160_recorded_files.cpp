@@ -98,7 +98,7 @@ class En50160RecordedFiles : public En50160Test {
   // ships: these files stand for what a download writes now (the index
   // holds absolute offsets, so a changed layout needs a new recording).
   static void expectShippedLayout(const std::string &data) {
-    const std::string shipped = readAll(VELMORA_CONFIG_DIR "/format2k.dat");
+    const std::string shipped = readAll(pq_joined_path(VELMORA_CONFIG_DIR, "/format2k.dat"));
     const auto from = appendixSection(shipped), kept = appendixSection(data);
     ASSERT_NE(from.first, std::string::npos);
     ASSERT_NE(kept.first, std::string::npos);
@@ -107,7 +107,7 @@ class En50160RecordedFiles : public En50160Test {
   }
 
   en50160_datastruct *prepare() {
-    panel_ = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", kProtokollPanelId);
+    panel_ = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), kProtokollPanelId);
     EXPECT_GT(panel_, 0);
     en50160_datastruct *record = EN50160_NewRecord();
     records_.push_back(record);

@@ -30,7 +30,7 @@ namespace {
 
 // The shipped definition's entries (key line, then its values up to the next key).
 DefEntries shippedDefinition() {
-  std::ifstream in(VELMORA_CONFIG_DIR "/ini7140.def", std::ios::binary);
+  std::ifstream in(pq_joined_path(VELMORA_CONFIG_DIR, "/ini7140.def"), std::ios::binary);
   DefEntries entries;
   std::string line;
   while (std::getline(in, line)) {

@@ -222,7 +222,7 @@ TEST_F(En50160ReportPanelTest, TextViewExportsTheReportToWordAndExcel) {
   namespace fs = std::filesystem;
   OfficeFolder office;
   fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
-  fs::copy_file(VELMORA_SOURCE_DIR "/macros/WordExport.doc", file("macros/WordExport.doc"));
+  fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/macros/WordExport.doc"), file("macros/WordExport.doc"));
   mkdir(file("archive").c_str(), 0755);
   WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
   WriteAppIniFile("EXPORT", "ExcelExport_ArchivePath", file("archive").c_str(), 1);
@@ -288,7 +288,7 @@ TEST_F(En50160ReportPanelTest, TextViewWithoutATemplateIsNotLeftOpen) {
 }
 
 TEST_F(En50160ReportPanelTest, TextViewKeepsTextBoxAndButtonFitted) {
-  int view = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", 5);
+  int view = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), 5);
   ASSERT_GT(view, 0);
   int menu = 0;
   GetPanelAttribute(view, ATTR_MENU_HEIGHT, &menu);
@@ -317,7 +317,7 @@ class RecorderFileWindowTest : public En50160ReportPanelTest {
     mkdir(file("station").c_str(), 0755);
     WriteAppIniFile("Shares", "STATION1", file("station").c_str(), 1);
     connectAs(5, "10.0.0.9");
-    window_ = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", 5);
+    window_ = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), 5);
   }
   // Answers the question with `answer` and the restart offer with "no";
   // returns the popups' titles.
@@ -340,7 +340,7 @@ TEST_F(RecorderFileWindowTest, WriteConvertsLineFeedsAndOffersTheRestart) {
   };
   const Case cases[] = {{"a\nb\r\nc", "a\r\nb\r\nc"}, {"\nx", "\r\nx"}, {"", ""}, {std::string(120000, 'z'), ""}};
   for (const Case &c : cases) {
-    if (!exists(window_)) window_ = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", 5);
+    if (!exists(window_)) window_ = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), 5);
     auto titles = send(c.text.c_str(), 1, "\\\\STATION1\\cfg.txt");
     std::string written = readFile(file("station/cfg.txt"));
     EXPECT_EQ(written, c.written.empty() ? c.text : c.written) << c.text.size();

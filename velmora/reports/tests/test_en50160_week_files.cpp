@@ -57,8 +57,8 @@
 
 namespace {
 
-const char kScenario[] = PQ_CORPUS_DIR "/en50160_week.scn";
-const char kPcDefinition[] = PQ_CORPUS_DIR "/en50160_week.def";
+const char *const kScenario = pq_joined_path(PQ_CORPUS_DIR, "/en50160_week.scn");
+const char *const kPcDefinition = pq_joined_path(PQ_CORPUS_DIR, "/en50160_week.def");
 const char kMeasurement[] = "enweek";
 // 2024-01-01 00:00 and 2024-01-08 00:00 UTC: the report's week.
 constexpr double kMonday = 1704067200.0, kNextMonday = 1704672000.0;
@@ -167,7 +167,7 @@ class En50160WeekFiles : public En50160Test {
 
   // The report over the week (or the shortened recording's part of it).
   en50160_datastruct *prepare() {
-    panel_ = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", kProtokollPanelId);
+    panel_ = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), kProtokollPanelId);
     EXPECT_GT(panel_, 0);
     en50160_datastruct *record = EN50160_NewRecord();
     records_.push_back(record);
@@ -523,7 +523,7 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
 // L2 at its flicker's low level, 0.402 % down; L3 190 V), and the 100 %
 // line is drawn.
 TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
-  int panel = LoadPanel(0, VELMORA_UIR_DIR "/proto_m.uir", kTallyPanelId);
+  int panel = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/proto_m.uir"), kTallyPanelId);
   ASSERT_GT(panel, 0);
   en50160_datastruct *record = EN50160_NewRecord();
   records_.push_back(record);
@@ -583,7 +583,7 @@ TEST_F(En50160WeekFiles, TheTextViewsWordAndExcelItemsCarryTheWeeksVerdicts) {
   if (!PanelCollection_Exists()) PanelCollection_Create();
   OfficeFolder office;
   fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
-  fs::copy_file(VELMORA_SOURCE_DIR "/macros/WordExport.doc", file("macros/WordExport.doc"));
+  fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/macros/WordExport.doc"), file("macros/WordExport.doc"));
   mkdir(file("archive").c_str(), 0755);
   mkdir(file("temp").c_str(), 0755);
   WriteAppIniFile("EXPORT", "TempPath", file("temp").c_str(), 1);

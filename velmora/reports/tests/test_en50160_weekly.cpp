@@ -225,7 +225,7 @@ class WeeklyPrepTest : public En50160Test {
   }
 
   int panel() {
-    if (panel_ <= 0) panel_ = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", kProtokollPanelId);
+    if (panel_ <= 0) panel_ = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), kProtokollPanelId);
     EXPECT_GT(panel_, 0);
     return panel_;
   }

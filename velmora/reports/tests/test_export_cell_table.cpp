@@ -44,7 +44,7 @@ std::vector<std::string> expected_texts(const std::vector<Case> &cases) {
     std::fwrite(ops.data(), 1, ops.size(), f);
     std::fclose(f);
   }
-  std::string command = "python3 " + shell_quote(EXPORT_TEST_DIR "/export_cell_table.py") + " " +
+  std::string command = "python3 " + shell_quote(pq_joined_path(EXPORT_TEST_DIR, "/export_cell_table.py")) + " " +
                         shell_quote(operations) + " " + shell_quote(dir);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::vector<std::string> texts;

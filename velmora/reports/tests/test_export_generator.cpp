@@ -75,7 +75,7 @@ class GeneratorTest : public ExportItemsTest {
     g_seen = Seen();
     cvi_test_clear_popups();
     lists_ = file("lists");
-    const std::string command = "python3 " + shell_quote(EXPORT_TEST_DIR "/export_item_lists.py") + " " +
+    const std::string command = "python3 " + shell_quote(pq_joined_path(EXPORT_TEST_DIR, "/export_item_lists.py")) + " " +
                                 shell_quote(lists_);
     ASSERT_EQ(std::system(command.c_str()), 0);
     writeFile(file("macro.xlsm"), "macro");

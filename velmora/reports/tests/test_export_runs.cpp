@@ -159,7 +159,7 @@ TEST_F(ExportRunsTest, ExcelRunStopsWithoutAnObjectOrADataFile) {
 TEST_F(ExportRunsTest, ExcelRunOpensTheMacroWorkbookOverItsDataFile) {
   OfficeFolder office;
   fs::create_directories(file("Export"));
-  fs::copy_file(VELMORA_SOURCE_DIR "/export/Export_to_Word.xls", file("Export/Export_to_Word.xls"),
+  fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/export/Export_to_Word.xls"), file("Export/Export_to_Word.xls"),
                 fs::copy_options::overwrite_existing);
   g_next = build("two_items");
   ASSERT_EQ(Start_Excel_Eval(), 0);

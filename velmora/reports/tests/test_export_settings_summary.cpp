@@ -207,7 +207,7 @@ TEST_F(SettingsSummaryTest, AnUncreatableFileShowsAMessageAndPrintsNothing) {
 TEST_F(SettingsSummaryTest, PrintsThroughThePrintDialogToAPdf) {
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
   install(0, base_definition("Site: North", "0"));
-  setenv("PQ_PRINTER_PROFILE", SHELL_TEST_DIR "/print/printers.ini", 1);
+  setenv("PQ_PRINTER_PROFILE", pq_joined_path(SHELL_TEST_DIR, "/print/printers.ini"), 1);
   const std::string printDir = file("print");
   cvi_set_print_dir(printDir.c_str());
   SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");

@@ -145,13 +145,13 @@ class ExportWeekFiles : public ExportTest {
     // The program folder's layout and variable lists the preparations read.
     char project[1024] = "";
     GetProjectDir(project);
-    fs::copy(VELMORA_CONFIG_DIR "/VarListDef", std::string(project) + "/VarListDef",
+    fs::copy(pq_joined_path(VELMORA_CONFIG_DIR, "/VarListDef"), std::string(project) + "/VarListDef",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy_file(VELMORA_CONFIG_DIR "/format2k.dat", std::string(project) + "/format2k.dat",
+    fs::copy_file(pq_joined_path(VELMORA_CONFIG_DIR, "/format2k.dat"), std::string(project) + "/format2k.dat",
                   fs::copy_options::overwrite_existing);
     // Definitions are read through the program's template of a
     // second-generation recorder, as the program does.
-    useTemplateText(readFile(VELMORA_CONFIG_DIR "/ini7140.def"));
+    useTemplateText(readFile(pq_joined_path(VELMORA_CONFIG_DIR, "/ini7140.def")));
     resetGraphs();
     list_ = file("week_items.ini");
   }
@@ -522,7 +522,7 @@ TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
   OfficeFolder office;
   Export_DefaultPfadeSetzen();
   fs::create_directories(file("Export"));
-  fs::copy_file(VELMORA_SOURCE_DIR "/export/Export_to_Word.xls", file("Export/Export_to_Word.xls"),
+  fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/export/Export_to_Word.xls"), file("Export/Export_to_Word.xls"),
                 fs::copy_options::overwrite_existing);
   WriteAppIniFile("EXPORT", "ExportGenerator_MacroFile", file("Export/Export_to_Word.xls").c_str(), 0);
   fs::create_directories(file("archive"));
@@ -594,7 +594,7 @@ TEST_F(ExportWeekFiles, TheAsciiRunWritesTheRmsValuesInFixedColumns) {
   Export_DefaultPfadeSetzen();
   // The generator asks for the macro workbook even when the run writes text.
   fs::create_directories(file("Export"));
-  fs::copy_file(VELMORA_SOURCE_DIR "/export/Export_to_Word.xls", file("Export/Export_to_Word.xls"),
+  fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/export/Export_to_Word.xls"), file("Export/Export_to_Word.xls"),
                 fs::copy_options::overwrite_existing);
   const std::string chosen = file("week_report.txt");
   cvi_test_clear_popups();
@@ -639,7 +639,7 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   // The restarted program opens a copy whose definition holds the limits too.
   measurement_ = file("week");
   fs::copy(folder_, measurement_, fs::copy_options::recursive);
-  std::string limits = readFileText(PQ_CORPUS_DIR "/en50160_week.def");
+  std::string limits = readFileText(pq_joined_path(PQ_CORPUS_DIR, "/en50160_week.def"));
   limits.erase(0, limits.find('\n') + 1);  // its section line
   std::string definition = readFileText(measurement_ + "/" + kMeasurement + ".def");
   // Its keys and values alternate line by line: no blank line between.
@@ -650,10 +650,10 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   OfficeFolder office;
   Export_DefaultPfadeSetzen();
   fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
-  fs::copy_file(VELMORA_SOURCE_DIR "/macros/WordExport.doc", file("macros/WordExport.doc"));
+  fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/macros/WordExport.doc"), file("macros/WordExport.doc"));
   WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
   fs::create_directories(file("Export"));
-  fs::copy_file(VELMORA_SOURCE_DIR "/export/Export_to_Word.xls", file("Export/Export_to_Word.xls"),
+  fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/export/Export_to_Word.xls"), file("Export/Export_to_Word.xls"),
                 fs::copy_options::overwrite_existing);
   WriteAppIniFile("EXPORT", "ExportGenerator_MacroFile", file("Export/Export_to_Word.xls").c_str(), 0);
   fs::create_directories(file("archive"));

@@ -34,7 +34,7 @@ class WordExportTest : public ExportTest {
     WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
     WriteAppIniFile("EXPORT", "ExcelExport_ArchivePath", file("archive").c_str(), 1);
     for (const char *doc : {"WordExport.doc", "ExcelExport.xls"})
-      std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR "/macros/") + doc, file("macros/") + doc);
+      std::filesystem::copy_file(std::string(pq_joined_path(VELMORA_SOURCE_DIR, "/macros/")) + doc, file("macros/") + doc);
     cvi_test_clear_popups();
     set_excel_convertstate(0, 0, 0);
     messystemflag = 0;
@@ -45,7 +45,7 @@ class WordExportTest : public ExportTest {
     ExportTest::TearDown();
   }
   int window(int number, const std::vector<std::string> &lines) {
-    const int panel = LoadPanel(0, EXPORT_TEST_DIR "/wordrpt_panels.uir", number);
+    const int panel = LoadPanel(0, pq_joined_path(EXPORT_TEST_DIR, "/wordrpt_panels.uir"), number);
     EXPECT_GT(panel, 0);
     std::string text;
     for (const std::string &line : lines) text += line + "\n";
@@ -56,7 +56,7 @@ class WordExportTest : public ExportTest {
     std::string input;
     for (const std::string &line : lines) input += line + "\n";
     write_file(file("lines.txt"), input);
-    return run(python() + " " + quoted_argument(EXPORT_TEST_DIR "/wordrpt_expected.py") + " " + kind + " " +
+    return run(python() + " " + quoted_argument(pq_joined_path(EXPORT_TEST_DIR, "/wordrpt_expected.py")) + " " + kind + " " +
                std::to_string(messystemflag) + " " + std::to_string(item) + " " + (keepPoint ? "1" : "0") + " < " +
                quoted_argument(file("lines.txt")));
   }
@@ -175,7 +175,7 @@ TEST_F(WordExportTest, TheStandInDocumentsBuildTheExport) {
 // their panel files and reach the export through the test driver's menu
 // picks, also where the graph display loaded the menu.
 TEST_F(WordExportTest, TheWindowsMenusReachTheExport) {
-  cvi_set_panel_file_dir(VELMORA_SOURCE_DIR "/uir");
+  cvi_set_panel_file_dir(pq_joined_path(VELMORA_SOURCE_DIR, "/uir"));
   Graph_RegisterCallbacks();
   M4Table_Register();
   TriggerValueTable_RegisterCallbacks();

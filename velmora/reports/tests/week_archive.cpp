@@ -7,7 +7,7 @@
 #include "shell_fixture.h"
 
 namespace {
-const char kKept[] = PQ_CORPUS_DIR "/en50160_week.tar.xz";
+const char *const kKept = pq_joined_path(PQ_CORPUS_DIR, "/en50160_week.tar.xz");
 }
 
 std::string WeekArchive_Path(void) {

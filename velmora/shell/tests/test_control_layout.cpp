@@ -62,7 +62,7 @@ TEST_F(ControlLayoutTest, MonitorAreaIsTheUnionOfUpToThreeMonitors) {
 TEST_F(ControlLayoutTest, ChildPanelSnapsToTheAreaEdgeWithinTenPixels) {
   ASSERT_EQ(DiplayMainPanel(), 0);
   int area = GetChildPanelAttribute(-1, nullptr);
-  int panel = MyLoadPanel(0, SHELL_TEST_DIR "/panels_fixture.uir", 1, 0);
+  int panel = MyLoadPanel(0, pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir"), 1, 0);
   MyDisplayPanel(panel, 0, 0, -1);
   int F = attr(panel, ATTR_FRAME_THICKNESS), T = attr(panel, ATTR_TITLEBAR_THICKNESS);
   SetPanelPos(panel, 100, 8 + F);  // outer left 8
@@ -78,15 +78,15 @@ TEST_F(ControlLayoutTest, ChildPanelSnapsToTheAreaEdgeWithinTenPixels) {
   EXPECT_EQ(SnapToPanelFrame(panel, 0, 1), area);
   EXPECT_EQ(attr(panel, ATTR_TOP) - F - T + outerHeight, areaHeight);
   // a panel not collected never snaps
-  int loose = MyLoadPanel(0, SHELL_TEST_DIR "/panels_fixture.uir", 2, 0);
+  int loose = MyLoadPanel(0, pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir"), 2, 0);
   SetPanelPos(loose, 100, 2);
   EXPECT_EQ(SnapToPanelFrame(loose, 1, 1), -1);
 }
 
 TEST_F(ControlLayoutTest, GraphPanelDocksBesideAnotherWithTopsAligned) {
   ASSERT_EQ(DiplayMainPanel(), 0);
-  int other = MyLoadPanel(0, SHELL_TEST_DIR "/panels_fixture.uir", 1, 0);
-  int panel = MyLoadPanel(0, SHELL_TEST_DIR "/panels_fixture.uir", 1, 0);
+  int other = MyLoadPanel(0, pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir"), 1, 0);
+  int panel = MyLoadPanel(0, pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir"), 1, 0);
   MyDisplayPanel(other, 0, 0, -1);
   MyDisplayPanel(panel, 0, 0, -1);
   int F = attr(panel, ATTR_FRAME_THICKNESS);

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kPanelsFixture[] = SHELL_TEST_DIR "/panels_fixture.uir";
+const char *const kPanelsFixture = pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir");
 enum { kGraph = 1 };
 
 std::vector<std::string> g_calls;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kPanelsFixture[] = SHELL_TEST_DIR "/panels_fixture.uir";
+const char *const kPanelsFixture = pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir");
 enum { kGraph = 1, kTable = 2, kText = 3, kEvaluation = 4, kTools = 5 };
 
 int attr(int panel, int attribute) {

@@ -142,7 +142,7 @@ TEST_F(MenuStateTest, RecorderEntriesFollowTheConnection) {
 }
 
 TEST_F(MenuStateTest, SettingsEditorEntryFollowsTheLaterOpenPanel) {
-  const char *fixture = SHELL_TEST_DIR "/panels_fixture.uir";
+  const char *fixture = pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir");
   enum { kEvaluation = 4, kSetting = 6 };
   struct Case {
     int first, second, entry13;

@@ -42,7 +42,7 @@ class PrintInfoTest : public ShellTest {
     SetAxisRange(graphPanel, graph, VAL_MANUAL, 0.0, 100.0, VAL_MANUAL, 0.0, 10.0);
     double y[] = {1, 5, 9};
     PlotY(graphPanel, graph, y, 3, VAL_DOUBLE, VAL_THIN_LINE, VAL_NO_POINT, VAL_SOLID, 1, VAL_RED);
-    fixture = readFile(SHELL_TEST_DIR "/print/TmpData.txt");
+    fixture = readFile(pq_joined_path(SHELL_TEST_DIR, "/print/TmpData.txt"));
     Set_ProgrammType(4);
   }
   void TearDown() override {

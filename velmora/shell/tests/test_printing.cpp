@@ -26,7 +26,7 @@ class PrintTest : public ShellTest {
     ShellTest::SetUp();
     installBuiltMessages();
     writeFile(file("start.ini"), "[INSTALL]\nFirstRunAfterInstall=0\n");
-    setenv("PQ_PRINTER_PROFILE", SHELL_TEST_DIR "/print/printers.ini", 1);
+    setenv("PQ_PRINTER_PROFILE", pq_joined_path(SHELL_TEST_DIR, "/print/printers.ini"), 1);
     printDir = file("print");
     cvi_set_print_dir(printDir.c_str());
     SetPrintAttribute(ATTR_PRINTER_NAME, "PDF");
