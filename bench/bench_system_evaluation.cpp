@@ -78,7 +78,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kPcDefinition[] = PQ_CORPUS_DIR "/en50160_week.def";
+const char *const kPcDefinition = pq_joined_path(PQ_CORPUS_DIR, "/en50160_week.def");
 const char kMeasurement[] = "enweek";
 // 2024-01-01 00:00 and 2024-01-08 00:00 UTC: the report's week.
 constexpr double kMonday = 1704067200.0, kNextMonday = 1704672000.0;
@@ -143,7 +143,7 @@ class WeekReport : public En50160Test {
     // No document viewer: the written files are the result.
     cvi_settings_use_text("");
     fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
-    fs::copy_file(VELMORA_SOURCE_DIR "/macros/WordExport.doc", file("macros/WordExport.doc"));
+    fs::copy_file(pq_joined_path(VELMORA_SOURCE_DIR, "/macros/WordExport.doc"), file("macros/WordExport.doc"));
     // The program folder's settings without "PltAveraging".
     writeFile(file("program.ini"), "[Option]\n");
     Vlm695_ResetIniForTests();
@@ -181,7 +181,7 @@ class WeekReport : public En50160Test {
       *error = "the week's index files could not be read";
       return -1;
     }
-    const int panel = LoadPanel(0, VELMORA_UIR_DIR "/protokol.uir", kProtokollPanelId);
+    const int panel = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), kProtokollPanelId);
     en50160_datastruct *record = EN50160_NewRecord();
     record->panel = panel;
     const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
@@ -290,11 +290,11 @@ class WeekGraph : public ExportTest {
     if (FileTypenInitialisieren("Types.cfg") != 0) return fail(error, "the file types could not be set");
     char project[1024] = "";
     GetProjectDir(project);
-    fs::copy(VELMORA_CONFIG_DIR "/VarListDef", std::string(project) + "/VarListDef",
+    fs::copy(pq_joined_path(VELMORA_CONFIG_DIR, "/VarListDef"), std::string(project) + "/VarListDef",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy_file(VELMORA_CONFIG_DIR "/format2k.dat", std::string(project) + "/format2k.dat",
+    fs::copy_file(pq_joined_path(VELMORA_CONFIG_DIR, "/format2k.dat"), std::string(project) + "/format2k.dat",
                   fs::copy_options::overwrite_existing);
-    useTemplateText(readFile(VELMORA_CONFIG_DIR "/ini7140.def"));
+    useTemplateText(readFile(pq_joined_path(VELMORA_CONFIG_DIR, "/ini7140.def")));
     GraphState_Reset();
     GraphControl_ResetForTests();
     Graph_RegisterCallbacks();

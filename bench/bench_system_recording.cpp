@@ -79,9 +79,9 @@ class RunRecording : public velmora_recording::VelmoraRecording {
     velmora_recording::RecordingOptions o;
     o.name = "run";
     o.speed = Factor;
-    o.scenario = ReadAll(RUN_SCRIPTS_DIR "/run.scn");
+    o.scenario = ReadAll(pq_joined_path(RUN_SCRIPTS_DIR, "/run.scn"));
     o.start = ScenarioStart(o.scenario);
-    o.keys = DefinitionKeys(RUN_SCRIPTS_DIR "/run.def");
+    o.keys = DefinitionKeys(pq_joined_path(RUN_SCRIPTS_DIR, "/run.def"));
     o.stop = false;
     if (o.scenario.empty() || o.keys.size() < 20) return fail(error, "scripts/run.scn or scripts/run.def unreadable");
     start_recording(o);
