@@ -355,6 +355,9 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
     rowAt += (entities_MW[e].flags & ENT_FIXED) ? 1 : 8;
   }
   ASSERT_EQ(rowAt, R);
+  float frequencyDefault = 0;
+  for (int e = 0; e < entities_MW_count; e++)
+    if (entities_MW[e].entity_id == 24) frequencyDefault = static_cast<float>(entities_MW[e].fixed_value);
   std::uint32_t firstWord;
   std::memcpy(&firstWord, data.data(), 4);
   size_t records = 0, matched = 0, nearFifty = 0;
@@ -377,6 +380,8 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
     EXPECT_EQ(foot, ir.group) << g;
     for (int body = 0; body < 8; body++)  // the group header's eight bodies of 139 bytes
       EXPECT_EQ(group[4 + 139 * body + 138], 0x40) << "group " << g << " header body " << body;
+    const auto firstAfter24 = own[g].lower_bound({24, 0});
+    const bool groupHasFrequency = firstAfter24 != own[g].end() && firstAfter24->first.first == 24;
     std::uint64_t previous = 0;
     for (size_t i = 0; i < n; i++, records++) {
       const char *record = group + H + i * R;
@@ -393,8 +398,15 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
       // The recorder's own 3 s frequency of the simulated 50 Hz strays by up
       // to 0.05 Hz for stretches, and on a loaded machine by 0.2 Hz now and
       // then; the rebuild's exactness is the equality below and the byte
-      // comparison above. A value of another entity would be far off.
-      EXPECT_NEAR(frequency, 50.0, 1.0) << where;
+      // comparison above. A value of another entity would be far off. A
+      // group whose window holds no frequency sample (the last one, when the
+      // recorder stamped its frequency after U1 on a loaded machine) keeps
+      // the entity's default in every record.
+      if (groupHasFrequency) {
+        EXPECT_NEAR(frequency, 50.0, 1.0) << where;
+      } else {
+        EXPECT_EQ(frequency, frequencyDefault) << where;
+      }
       if (std::fabs(frequency - 50.0) <= 0.1) nearFifty++;
       for (size_t at : syncs) EXPECT_EQ(record[at], 0x40) << where << " sync byte at " << at;
       const std::uint64_t recordTime = (static_cast<std::uint64_t>(seconds) << 32) | fraction;
