@@ -469,6 +469,17 @@ DataBlock MeasuringTest::ReadAll(uint32_t id, int32_t access, int32_t count, int
     return all;
 }
 
+void MeasuringTest::ReadOnUntil(uint32_t id, DataBlock *b, timestamp_t until, int timeout_ms)
+{
+    auto later = [](timestamp_t a, timestamp_t c) { return a.sec != c.sec ? a.sec > c.sec : a.ns > c.ns; };
+    while (b->samples.empty() || later(until, b->samples.back().time)) {
+        DataBlock more = Read(id, ACC_CONTINUE, 1000, {0, 0}, timeout_ms);
+        ASSERT_GT(more.n, 0) << "no more values of " << id;
+        ASSERT_EQ(more.lost, 0) << "values of " << id << " lost while reading on";
+        b->samples.insert(b->samples.end(), more.samples.begin(), more.samples.end());
+    }
+}
+
 void MeasuringTest::TearDown()
 {
     client.reset();

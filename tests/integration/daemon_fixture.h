@@ -165,6 +165,10 @@ protected:
     DataBlock Read(uint32_t id, int32_t access, int32_t count, timestamp_t t = {0, 0}, int timeout_ms = 20000);
     // count values: the first read by access, then continued reads.
     DataBlock ReadAll(uint32_t id, int32_t access, int32_t count, int timeout_ms = 20000);
+    // Continued reads appended to b until its values reach `until`: a stream
+    // registered a moment after another may, at full speed, start seconds
+    // of the recorder's time later, and the earlier stream must cover it.
+    void ReadOnUntil(uint32_t id, DataBlock *b, timestamp_t until, int timeout_ms = 20000);
     void TearDown() override;
 
     bool check_block_ids = false; // a block must carry the id it was read for

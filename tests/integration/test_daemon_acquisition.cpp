@@ -122,6 +122,7 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
     // previous one: eight of one level and seven of the other, in turn.
     DataBlock threes = ReadAll(s3, ACC_OLDEST, 4);
     ASSERT_EQ(threes.samples.size(), 4u);
+    ASSERT_NO_FATAL_FAILURE(ReadOnUntil(w, &windows, threes.samples.back().time));
     for (size_t k = 0; k < threes.samples.size(); k++) {
         double t = Seconds(threes.samples[k].time), squares = 0;
         int n = 0;

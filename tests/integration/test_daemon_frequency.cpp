@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -101,6 +102,7 @@ TEST_F(Frequency, ARampIsFollowedWindowByWindowAndTenMinutesAreTheHarmonicMean)
     int32_t end = mins.samples[0].time.sec;
     EXPECT_EQ(end % 600, 0);
     DataBlock tens = ReadAll(f10, 64, 60000);
+    ASSERT_NO_FATAL_FAILURE(ReadOnUntil(f10, &tens, mins.samples[0].time, 60000));
     // The stream's first sample comes a little after the scenario's start:
     // the origin of the ramp is fitted (one offset), then every 10-s value
     // is the mean of the ramp over its window.
@@ -180,7 +182,9 @@ TEST_F(Frequency, HardwarePllWithoutLockIsGivenUpAfterSeventyChecksAndRetriedAft
     ASSERT_TRUE(daemon->log_contains("pll cannot lock. waiting...", 60000)) << daemon->log();
     for (int i = 0; i < 1500 && State("pll.switch_ons", 0) < 2; i++)
         std::this_thread::sleep_for(20ms);
-    ASSERT_EQ(State("pll.switch_ons", 0), 2);
+    // At full speed the next give-up and retry may follow before the state
+    // is looked at again; the log shows the first two.
+    ASSERT_GE(State("pll.switch_ons", 0), 2);
     // The state is published before the line reaches the log.
     std::string log;
     size_t on1 = 0, off = 0, on2 = std::string::npos;
@@ -239,19 +243,23 @@ TEST_F(Frequency, HalfCycleRmsOfASineWithADipLiesOnTheZeroCrossingGrid)
         }
     }
     // One cycle ending at each half-cycle boundary: the two last half cycles.
-    std::vector<double> sq;
-    for (const auto &v : h.samples)
-        sq.push_back(v.value * v.value);
+    // The recorder may start between the two registrations, so the half
+    // cycles are read on until they cover the cycles read.
+    DataBlock more_halves = h;
+    ASSERT_NO_FATAL_FAILURE(ReadOnUntil(half, &more_halves, c.samples.back().time));
+    const std::vector<data_t> &halves = more_halves.samples;
+    std::map<int64_t, size_t> half_ending_at;
+    for (size_t j = 0; j < halves.size(); j++)
+        half_ending_at[int64_t{halves[j].time.sec} * 1000000000 + halves[j].time.ns] = j;
     size_t matched = 0;
     for (size_t k = 0; k < c.samples.size(); k++) {
-        // The half cycle that ends at the same time.
-        for (size_t j = 1; j < h.samples.size(); j++) {
-            if (h.samples[j].time.sec != c.samples[k].time.sec || h.samples[j].time.ns != c.samples[k].time.ns)
-                continue;
-            double expected = std::sqrt((sq[j - 1] + sq[j]) / 2.0);
-            EXPECT_NEAR(c.samples[k].value, expected, expected * 0.005) << k;
-            matched++;
-        }
+        auto it = half_ending_at.find(int64_t{c.samples[k].time.sec} * 1000000000 + c.samples[k].time.ns);
+        if (it == half_ending_at.end() || it->second == 0)
+            continue;
+        const double a = halves[it->second - 1].value, b = halves[it->second].value;
+        double expected = std::sqrt((a * a + b * b) / 2.0);
+        EXPECT_NEAR(c.samples[k].value, expected, expected * 0.005) << k;
+        matched++;
     }
     EXPECT_GT(matched, 390u);
     DataBlock f = ReadAll(fhalf, 50);
@@ -265,9 +273,17 @@ TEST_F(Frequency, HalfCycleRmsOfASineWithADipLiesOnTheZeroCrossingGrid)
 // maximum of a cycle is the larger of its two half cycles' maxima.
 TEST_F(Frequency, FlickerMaximaCloseOnTheHalfCycleGrid)
 {
-    Start(corpus_scenario("mains_flicker_8_8hz"));
+    // The running maxima are kept from the moment the flicker settles and
+    // reset only when a registered stream takes them: the recorder runs
+    // only once both streams are registered, so that neither stream's first
+    // value holds maxima from before the other was there.
+    Measurement m;
+    m.scenario = corpus_scenario("mains_flicker_8_8hz");
+    m.run = false;
+    StartMeasuring(m);
     uint32_t half = Register(Spec(kFlickerMaxHalfCycle, 0, kLong));
     uint32_t cycle = Register(Spec(kFlickerMaxCycle, 0, kLong));
+    Run();
     DataBlock h = ReadAll(half, 600);
     DataBlock c = ReadAll(cycle, 300);
     ASSERT_EQ(h.samples.size(), 600u);
