@@ -104,13 +104,30 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
     // 220 and 240 V and the 3-s values 229.550 and 230.882 V. In general
     // two neighbouring windows hold a share f and 1 - f of the high level,
     // so their mean squares still add up to 220^2 + 240^2.
-    Start(corpus_scenario("mains_220_240v_alternating"));
-    uint32_t w = Register(Spec(3, 0, kLong));
-    uint32_t s3 = Register(Spec(4, 0, kLong));
-    uint32_t m10 = Register(Spec(5, 0, 10));
+    //
+    // All three streams must begin with the recorder: a 3-s or 10-minute
+    // stream registered while it runs begins part-way through an interval.
+    // The daemon starts the recorder at its first look after a registration
+    // (it looks once a second), so when that look falls between two of
+    // them the daemon is started again. The windows, registered last, show
+    // it: on a clean start their first one is the recorder's first, 1.4 s
+    // after the scenario's start (its start-up and one window), else later.
+    const int32_t scenario_start = 1767484770; // 2026-01-03T23:59:30Z
     const double sum = 220.0 * 220 + 240.0 * 240;
-    DataBlock windows = ReadAll(w, ACC_OLDEST, 120);
-    ASSERT_EQ(windows.samples.size(), 120u);
+    uint32_t w = 0, s3 = 0, m10 = 0;
+    DataBlock windows;
+    for (int attempt = 1;; attempt++) {
+        Start(corpus_scenario("mains_220_240v_alternating"));
+        m10 = Register(Spec(5, 0, 10));
+        s3 = Register(Spec(4, 0, kLong));
+        w = Register(Spec(3, 0, kLong));
+        windows = ReadAll(w, ACC_OLDEST, 120);
+        ASSERT_EQ(windows.samples.size(), 120u);
+        if (Seconds(windows.samples[0].time) - scenario_start < 1.5)
+            break;
+        ASSERT_LT(attempt, 3) << "the recorder started between the registrations three times";
+        TearDown();
+    }
     for (size_t k = 1; k < windows.samples.size(); k++) {
         double a = windows.samples[k - 1].value, b = windows.samples[k].value;
         EXPECT_NEAR(a * a + b * b, sum, sum * 2e-5) << k;
@@ -122,7 +139,6 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
     // previous one: eight of one level and seven of the other, in turn.
     DataBlock threes = ReadAll(s3, ACC_OLDEST, 4);
     ASSERT_EQ(threes.samples.size(), 4u);
-    ASSERT_NO_FATAL_FAILURE(ReadOnUntil(w, &windows, threes.samples.back().time));
     for (size_t k = 0; k < threes.samples.size(); k++) {
         double t = Seconds(threes.samples[k].time), squares = 0;
         int n = 0;

@@ -64,7 +64,11 @@ TEST_F(Statistics, ThreeSecondExtremesAndAverageOfTheRms)
         if (b.samples.size() == 2) {
             double dt = (b.samples[1].time.sec - b.samples[0].time.sec) +
                         (static_cast<double>(b.samples[1].time.ns) - b.samples[0].time.ns) * 1e-9;
-            EXPECT_NEAR(dt, 3.0, 0.01) << b.samples[0].time.sec << "." << b.samples[0].time.ns;
+            // 3 s apart, or 2.8 s across the start of a zero-offset period
+            // (one window fewer), which the statistics meet when the
+            // recorder started before they were registered.
+            EXPECT_TRUE(std::fabs(dt - 3.0) < 0.01 || std::fabs(dt - 2.8) < 0.01)
+                << dt << " from " << b.samples[0].time.sec << "." << b.samples[0].time.ns;
         }
     }
 }
