@@ -29,6 +29,13 @@ std::string formatted(const char *format, const std::string &value) {
   return out;
 }
 
+// Appends a fixed-width cell; a text as long as its column or longer (the
+// kind "Three-phase interruptions" fills 25) keeps a blank before the next.
+void append_fixed(std::string *out, const std::string &cell) {
+  if (!out->empty() && out->back() != ' ' && out->back() != '\n' && !cell.empty() && cell.front() != ' ') *out += ' ';
+  *out += cell;
+}
+
 std::string trimmed(const char *text) {
   std::string s = text;
   const size_t first = s.find_first_not_of(' ');
@@ -63,8 +70,14 @@ int EreignisTabelleFuerExportVorbereiten(int form, char **text, int panel) {
     out += name + " - " + LRST(9.001f) + lineEnd;
     out += lineEnd;
     const float captions[kColumns - 1] = {9.003f, 9.004f, 9.005f, 9.006f, 9.007f};
-    for (int k = 0; k < kColumns - 1; k++) out += formatted(formats[k], LRST(captions[k]));
-    out += formatted(formats[kColumns - 1], FlaggedCaption());
+    const bool fixed = form != kEventTableTextExcel;
+    auto add = [&](int column, const std::string &value) {
+      const std::string cell = formatted(formats[column], value);
+      if (fixed && column > 0) append_fixed(&out, cell);
+      else out += cell;
+    };
+    for (int k = 0; k < kColumns - 1; k++) add(k, LRST(captions[k]));
+    add(kColumns - 1, FlaggedCaption());
     out += lineEnd;
     out += lineEnd;
     for (int row = 1; row <= rows; row++) {
@@ -72,7 +85,7 @@ int EreignisTabelleFuerExportVorbereiten(int form, char **text, int panel) {
         // Cells are written by the table fill: labels, numbers and times.
         char cell[1024] = "";
         GetTableCellVal(panel, table, MakePoint(column, row), cell);
-        out += formatted(formats[column - 1], trimmed(cell));
+        add(column - 1, trimmed(cell));
       }
       out += lineEnd;
     }

@@ -93,6 +93,27 @@ TEST_F(EventTableTextTest, TheThreeFormsMatchTheirLayoutsByteForByte) {
   EXPECT_EQ(text(kEventTableTextWord), form2);
 }
 
+// A kind as long as its column or longer keeps its columns apart in the
+// fixed forms: "Three-phase interruptions" fills its 25 characters.
+TEST_F(EventTableTextTest, ACellThatFillsItsColumnKeepsABlankBeforeTheNext) {
+  const struct {
+    const char *kind;
+    const char *line;
+  } cases[] = {
+      {"Three-phase interruptions", "Three-phase interruptions U 3ph"},
+      {"Three-phase interruptions (3P_K)", "Three-phase interruptions (3P_K) U 3ph"},
+      {"Three-phase dips", "Three-phase dips         U 3ph"},
+  };
+  for (const auto &c : cases) {
+    useRows({{c.kind, "U 3ph", "12.03.2024 10:00:00.120", "300.0 ms", "0.0 V", ""}});
+    for (int form : {kEventTableTextFixed, kEventTableTextWord}) {
+      const std::string t = text(form);
+      EXPECT_NE(t.find(c.line), std::string::npos) << form << "\n" << t;
+    }
+    EXPECT_NE(text(kEventTableTextExcel).find(std::string(c.kind) + "@U 3ph@"), std::string::npos) << c.kind;
+  }
+}
+
 // The flagging caption heads column 6 only for a definition of device type 4.
 TEST_F(EventTableTextTest, TheFlaggingCaptionHeadsColumnSixForDeviceTypeFour) {
   useDefinition({{"DeviceType", {"4"}}});
