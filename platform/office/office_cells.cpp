@@ -4,6 +4,7 @@
 #include "office_cells.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,38 @@ int office_sheet_t::columns(void) const {
   int last = 0;
   for (const auto &cell : cells) last = std::max(last, cell.first.second);
   return last;
+}
+
+bool office_sheet_t::heading(int row) const {
+  int count = 0;
+  bool first = false;
+  for (auto c = cells.lower_bound({row, 0}); c != cells.end() && c->first.first == row; ++c) {
+    if (c->second.kind != OFFICE_TEXT) return false;
+    ++count;
+    first = first || c->first.second == 1;
+  }
+  return count == 1 || (count > 1 && !first);
+}
+
+int office_sheet_t::textWidth(int column) const {
+  int widest = 0;
+  for (const auto &cell : cells) {
+    if (cell.first.second != column) continue;
+    const int row = cell.first.first;
+    auto next = cells.upper_bound({row, column});
+    auto before = cells.lower_bound({row, 0});
+    const bool alone = before->first == cell.first && (next == cells.end() || next->first.first != row);
+    if (!alone) widest = std::max(widest, static_cast<int>(Office_CellText(cell.second).size()));
+  }
+  return widest;
+}
+
+std::string Office_CellText(const office_value_t &value) {
+  if (value.kind == OFFICE_TEXT) return value.text;
+  if (value.kind != OFFICE_NUMBER) return "";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", value.number);
+  return text;
 }
 
 namespace {

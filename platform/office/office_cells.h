@@ -14,7 +14,16 @@ struct office_sheet_t {
   std::map<std::pair<int, int>, office_value_t> cells;  // (row, column), both from 1
   int rows(void) const;     // the last row holding a cell, 0 when empty
   int columns(void) const;  // the last column holding a cell
+  // A row of text only that is a title (its one cell) or heads columns
+  // (nothing in column 1): shown bold.
+  bool heading(int row) const;
+  // The width in characters of the column's longest text, 0 without one.
+  // A row of one cell is left out: its text runs on over the empty cells.
+  int textWidth(int column) const;
 };
+
+// The text a cell shows: text as it is, a number in the General format.
+std::string Office_CellText(const office_value_t &value);
 
 // A number when the trimmed text is a whole number or a decimal number with
 // one decimal separator from `separators` (digits on at least one side;

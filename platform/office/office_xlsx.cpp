@@ -32,6 +32,16 @@ std::string reference(const std::string &sheet, int column, int firstRow, int la
   return "='" + sheet + "'!$" + c + "$" + std::to_string(firstRow) + ":$" + c + "$" + std::to_string(lastRow);
 }
 
+// Every column as wide as its longest text, so that no label prints cut;
+// a bold heading takes about a tenth more room than its plain characters.
+void fitColumns(lxw_worksheet *worksheet, const office_sheet_t &sheet) {
+  for (int column = 1; column <= sheet.columns() && column <= 16384; column++) {
+    const int characters = sheet.textWidth(column);
+    if (characters == 0) continue;
+    worksheet_set_column(worksheet, lxw_col_t(column - 1), lxw_col_t(column - 1), characters * 1.1 + 2, nullptr);
+  }
+}
+
 }  // namespace
 
 std::string Office_Utf8(const std::string &windows1252) {
@@ -66,15 +76,19 @@ int Office_SaveXlsx(const std::string &path, const std::vector<office_sheet_t> &
     names.push_back(name);
     worksheets.push_back(workbook_add_worksheet(workbook, name.c_str()));
     if (i >= sheets.size()) break;
+    fitColumns(worksheets.back(), sheets[i]);
+    lxw_format *bold = workbook_add_format(workbook);
+    format_set_bold(bold);
     for (const auto &cell : sheets[i].cells) {
+      lxw_format *format = sheets[i].heading(cell.first.first) ? bold : nullptr;
       // XLSX counts rows and columns from 0 and ends at 1 048 576 x 16 384.
       const int row = cell.first.first - 1, column = cell.first.second - 1;
       if (row < 0 || column < 0 || row >= 1048576 || column >= 16384) continue;
       if (cell.second.kind == OFFICE_NUMBER)
-        worksheet_write_number(worksheets.back(), row, lxw_col_t(column), cell.second.number, nullptr);
+        worksheet_write_number(worksheets.back(), row, lxw_col_t(column), cell.second.number, format);
       else if (cell.second.kind == OFFICE_TEXT)
         worksheet_write_string(worksheets.back(), row, lxw_col_t(column), Office_Utf8(cell.second.text).c_str(),
-                               nullptr);
+                               format);
     }
   }
   int placed = 0;
