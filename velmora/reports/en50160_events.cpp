@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cvi_userint.h"
 #include "en50160_common.h"
@@ -47,6 +48,31 @@ Kind kindOf(char id) {
     case 'L': case 'N': return kL;
     default: return kNone;
   }
+}
+
+// An event's span on one time scale (ticks or seconds) and where it counts.
+struct EventSpan {
+  double begin, end;
+  int phase;
+  Kind kind;
+};
+
+bool overlaps(const EventSpan &a, const EventSpan &b) { return a.begin <= b.end && b.begin <= a.end; }
+
+// A dip the recorder's dip trigger reported while the voltage was
+// interrupted is part of that interruption, as EN 50160 and IEC 61000-4-30
+// count them: an interruption is not also a dip, and a dip's residual voltage
+// is never the interruption's nothing. The interruption counts on its own
+// phase and, for the three-phase index, on every phase; a three-phase dip
+// also goes when interruptions cover all three phases.
+bool insideInterruption(const EventSpan &dip, const std::vector<EventSpan> &spans) {
+  bool phaseCut[3] = {false, false, false};
+  for (const EventSpan &cut : spans) {
+    if ((cut.kind != kK && cut.kind != kL) || !overlaps(dip, cut)) continue;
+    if (cut.phase == dip.phase || cut.phase == 3) return true;
+    if (dip.phase == 3) phaseCut[cut.phase] = true;
+  }
+  return phaseCut[0] && phaseCut[1] && phaseCut[2];
 }
 
 }  // namespace
@@ -103,24 +129,35 @@ int ereign_kern(en50160_datastruct *record, double durationU[4], double duration
   bool switchOn = events > 0 && phaseSetSwitch(record) != 0;
   bool secondGeneration = record->fileId[0] != '\0';
 
+  std::vector<EventSpan> spans(events > 0 ? events : 0);
   for (int j = 0; j < events; ++j) {
-    double d;
+    EventSpan &span = spans[j];
     if (secondGeneration) {
-      d = (end[j] + endFraction[j] * kFractionUnit) - (begin[j] + beginFraction[j] * kFractionUnit);
+      span.begin = begin[j] + beginFraction[j] * kFractionUnit;
+      span.end = end[j] + endFraction[j] * kFractionUnit;
     } else {
-      d = static_cast<std::uint32_t>(end[j] - begin[j]) / 18.20648193;
+      // Ticks; the end may have wrapped past the 32-bit count.
+      span.begin = begin[j];
+      span.end = span.begin + static_cast<std::uint32_t>(end[j] - begin[j]);
     }
     channel[j] &= 0x3F;
-    int p = phaseIndex(channel[j], switchOn);
-    if (p < 0) continue;
+    span.phase = phaseIndex(channel[j], switchOn);
+    span.kind = span.phase < 0 ? kNone : kindOf(id[j]);
+  }
+  for (int j = 0; j < events; ++j) {
+    const EventSpan &span = spans[j];
+    const int p = span.phase;
+    if (span.kind == kNone) continue;
+    const double d = secondGeneration ? span.end - span.begin : (span.end - span.begin) / 18.20648193;
     float v = std::sqrt(value[j]);
-    switch (kindOf(id[j])) {
+    switch (span.kind) {
       case kU:
         ++countU[p];
         if (d > durationU[p]) durationU[p] = d;
         if (v > largestU[p]) largestU[p] = v;
         break;
       case kE:
+        if (insideInterruption(span, spans)) break;
         ++countE[p];
         if (d > durationE[p]) durationE[p] = d;
         if (v < smallestE[p]) smallestE[p] = v;

@@ -1,5 +1,6 @@
 // The EN 50160 report file: header, limit and table texts collected under
 // their keys, then the template of the output kind filled with them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -129,18 +130,38 @@ void limitPlaceholders(Report &r, int deviceType, int lineToLine) {
   limitPlaceholder(r, "Flicker", "Plt", "%.2f");
 }
 
+// One customer-data line as the kind's template lays out its label-text rows.
+std::string customerLine(int kind, const std::string &label, const std::string &text) {
+  if (kind == kReportWord) return "\\pard\\tx3400 " + label + "\\tab " + text + "\\par\r\n";
+  if (kind == kReportExcel) return label + ";" + text + "\r\n";
+  std::string padded = "  " + label;
+  padded.resize(std::max<size_t>(padded.size() + 1, 30), ' ');
+  return padded + text + "\r\n";
+}
+
+// The cells of each description line, and "CustDataLines": only the lines the
+// description holds, so that a short description leaves no empty rows.
 void customerData(Report &r) {
   std::vector<char> description(kDescriptionRoom + 1, '\0');
   get_string("description", 0, description.data(), kDescriptionRoom);
   std::string labels[10], texts[10];
   EN50160_DescriptionLines(description.data(), labels, texts);
   char key[32];
+  std::string lines;
   for (int line = 1; line <= 10; ++line) {
+    const std::string label = EN50160_ReportText(r.kind, labels[line - 1].c_str());
+    const std::string text = EN50160_ReportText(r.kind, texts[line - 1].c_str());
     std::snprintf(key, sizeof key, "%s(%d,%d)", "CustData", line, 1);
-    r.addText(key, labels[line - 1]);
+    r.add(key, label);
     std::snprintf(key, sizeof key, "%s(%d,%d)", "CustData", line, 2);
-    r.addText(key, texts[line - 1]);
+    r.add(key, text);
+    // An empty line of the description holds nothing to show.
+    const bool empty = text.empty() && (label.empty() || labels[line - 1] == "description");
+    if (!empty) lines += customerLine(r.kind, label, text);
   }
+  // The template's own line end follows the placeholder.
+  if (lines.size() >= 2) lines.resize(lines.size() - 2);
+  r.add("CustDataLines", lines);
 }
 
 void fileAndPeriod(Report &r, int panel) {

@@ -30,7 +30,6 @@ enum {
   kTextBox = 2,
   kTextViewButton = 3,
   kFlaggingNote = 35,
-  kTextButton = 16,
   kDesignMenuHeight = 21,
 };
 
@@ -86,24 +85,17 @@ en50160_datastruct *panelRecord(int panel) {
   return static_cast<en50160_datastruct *>(data);
 }
 
-// The bitmap of the report panel above its buttons, for the Word report.
+// The report panel as the renderer draws it, whole (chart, axes and
+// buttons), for the Word report: the picture is as large as the panel.
 void savePanelBitmap(int reportPanel) {
   char name[64] = "";
   GetPanelAttribute(reportPanel, ATTR_CONSTANT_NAME, name);
-  int bottomControl = 0;
-  if (std::strcmp(name, "PROTOKOLL") == 0) bottomControl = kTextButton;
-  if (std::strcmp(name, "TALLYPROTOK") == 0) bottomControl = 13;
-  if (!bottomControl) return;
-  int top = 0, width = 0;
-  GetCtrlAttribute(reportPanel, bottomControl, ATTR_TOP, &top);
-  GetPanelAttribute(reportPanel, ATTR_WIDTH, &width);
-  if (top - 1 <= 0 || width <= 0) return;
+  if (std::strcmp(name, "PROTOKOLL") != 0 && std::strcmp(name, "TALLYPROTOK") != 0) return;
   char folder[kIniValueMax + 1] = "", path[kIniValueMax + 64] = "";
   ReadAppIniFile("EXPORT", "TempPath", folder, "", 0);
   MakePathname(folder, "TmpEN50160.bmp", path);
-  Rect area = MakeRect(0, 0, top - 1, width);
   int bitmap = 0;
-  if (GetPanelDisplayBitmap(reportPanel, VAL_ENTIRE_OBJECT, area, &bitmap) < 0 || bitmap <= 0) return;
+  if (GetPanelDisplayBitmap(reportPanel, VAL_ENTIRE_OBJECT, MakeRect(0, 0, 0, 0), &bitmap) < 0 || bitmap <= 0) return;
   SaveBitmapToFile(path, bitmap);
   DiscardBitmap(bitmap);
 }

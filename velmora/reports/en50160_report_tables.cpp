@@ -15,6 +15,7 @@
 #include "en50160_report.h"
 #include "en50160_tally.h"
 #include "en50160_weekly.h"
+#include "messages.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ const float kNotComputed = std::numeric_limits<float>::quiet_NaN();
 const float kPercent = 100.0f;      // resolution of shares and per-cent values
 const float kHertz = 99.999f;       // three decimals
 const float kFlickerMissing = -999.0f;
+const char kNotGiven[] = "---";  // a quantity the period cannot give
+// Messages of the notes below the tables.
+const float kNoteNoPlt = 13.160f, kNoteNoEvent = 13.161f;
 
 void fill(float *values, int n) {
   for (int i = 0; i < n; ++i) values[i] = kNotComputed;
@@ -106,6 +110,14 @@ struct Writer {
   void captions(int t, int r, int first, const char captions[4][kEn50160CaptionSize], int n = 3) const {
     for (int p = 0; p < n; ++p) text(t, r, first + p, captions[p]);
   }
+  // The line below a table that says why some of its cells read "---".
+  void note(int t, float message) const {
+    char key[16];
+    std::snprintf(key, sizeof key, "Note%d", t);
+    // The workbook keeps the mark and the reason in cells of their own.
+    const std::string line = std::string(kNotGiven) + (kind == kReportExcel ? ";" : ": ") + LRST(message);
+    Collection_AddItem(collection, key, EN50160_ReportText(kind, line.c_str()).c_str());
+  }
 };
 
 bool below(float v, float threshold) { return v < threshold; }  // false for NaN
@@ -142,21 +154,33 @@ void harmonicsTables(const En50160TableResults &r, const Limits &l, const Writer
   }
 }
 
-bool flickerShown(float v) { return std::isnan(v) || v > kFlickerMissing; }
+// The kernel's mark of a phase without long-term flicker values.
+bool noPlt(float v) { return !std::isnan(v) && v <= kFlickerMissing; }
 
 void flickerTables(const En50160TableResults &r, const Limits &l, const Writer &w,
                    const char captions[4][kEn50160CaptionSize]) {
   w.captions(3, 0, 2, captions);
   w.limitText(3, 2, 1, l.plt, "0.00 - %.2f", l.pltLimit);
-  for (int p = 0; p < 3; ++p)
-    if (flickerShown(r.flickerShare[p])) w.value(3, 2, 2 + p, r.flickerShare[p], below(r.flickerShare[p], 95.0f));
+  bool missing = false;
+  auto cell = [&](int t, int row, int c, float v, bool red) {
+    if (noPlt(v)) {
+      w.text(t, row, c, kNotGiven);
+      missing = true;
+    } else {
+      w.value(t, row, c, v, red);
+    }
+  };
+  for (int p = 0; p < 3; ++p) cell(3, 2, 2 + p, r.flickerShare[p], below(r.flickerShare[p], 95.0f));
+  if (missing) w.note(3, kNoteNoPlt);
+  missing = false;
   w.captions(4, 0, 2, captions);
   w.captions(4, 0, 5, captions);
   w.limitText(4, 1, 1, l.plt, "0.00 - %.2f", l.pltLimit);
   for (int p = 0; p < 3; ++p) {
-    if (flickerShown(r.plt95[p])) w.value(4, 1, 2 + p, r.plt95[p], l.plt && r.plt95[p] > l.pltLimit);
-    if (flickerShown(r.pltMax[p])) w.value(4, 1, 5 + p, r.pltMax[p], false);
+    cell(4, 1, 2 + p, r.plt95[p], l.plt && r.plt95[p] > l.pltLimit);
+    cell(4, 1, 5 + p, r.pltMax[p], false);
   }
+  if (missing) w.note(4, kNoteNoPlt);
 }
 
 void slowTables(const En50160TableResults &r, const Limits &l, const Writer &w,
@@ -222,19 +246,31 @@ void durationCell(const Writer &w, int t, int row, int c, double seconds) {
   w.text(t, row, c, text);
 }
 
+// A kind without events on a channel has no extreme and no duration: "---"
+// and, once per table, the note that says so.
 void eventTables(const En50160TableResults &r, const Writer &w, const char captions[4][kEn50160CaptionSize]) {
   if (!r.events) return;
   char number[16];
   for (int t = 11; t <= 14; ++t) {
     const int kindIndex = t - 11;
+    const int durationRow = t <= 12 ? 3 : 2;
+    bool missing = false;
     w.captions(t, 0, 1, captions, 4);
     for (int c = 0; c < 4; ++c) {
-      std::snprintf(number, sizeof number, "%d", r.count[kindIndex][c]);
+      const int count = r.count[kindIndex][c];
+      std::snprintf(number, sizeof number, "%d", count);
       w.text(t, 1, c + 1, number);
+      if (count == 0) {
+        if (t <= 12) w.text(t, 2, c + 1, kNotGiven);
+        w.text(t, durationRow, c + 1, kNotGiven);
+        missing = true;
+        continue;
+      }
       if (t == 11) w.value(t, 2, c + 1, r.largestU[c], false, r.largestU[c]);
       if (t == 12) w.value(t, 2, c + 1, r.smallestE[c], false, r.smallestE[c]);
-      durationCell(w, t, t <= 12 ? 3 : 2, c + 1, r.duration[kindIndex][c]);
+      durationCell(w, t, durationRow, c + 1, r.duration[kindIndex][c]);
     }
+    if (missing) w.note(t, kNoteNoEvent);
   }
 }
 

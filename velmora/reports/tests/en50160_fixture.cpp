@@ -15,6 +15,32 @@
 #include "en50160_services.h"
 #include "wordrpt_export.h"
 
+const char *const kEn50160ReportTitles[15] = {
+    "Harmonics and THD: share", "Harmonics and THD: 95 % values and maxima", "Flicker: share",
+    "Flicker: 95 % values and maxima", "Slow voltage variations: share",
+    "Slow voltage variations: 95 % values and extremes", "Rapid voltage changes", "Unbalance: share",
+    "Unbalance: 95 % value and maximum", "Frequency: share", "Frequency: 95 % values and extremes", "Overvoltages",
+    "Voltage dips", "Short interruptions", "Long interruptions"};
+
+std::string En50160_TitleFaults(const std::string &text) {
+  std::string faults;
+  size_t at = 0;
+  int n = 0;
+  for (size_t found; (found = text.find("Table ", at)) != std::string::npos; at = found + 6) {
+    const char *p = text.c_str() + found + 6;
+    char *end = nullptr;
+    const long number = std::strtol(p, &end, 10);
+    if (end == p || *end != '.' || end[1] != ' ') continue;
+    ++n;
+    const std::string title = text.substr(end + 2 - text.c_str(), 80);
+    if (number != n) faults += "Table " + std::to_string(number) + " stands " + std::to_string(n) + ". ";
+    else if (n > 15 || title.rfind(kEn50160ReportTitles[n - 1], 0) != 0)
+      faults += "Table " + std::to_string(n) + " is titled \"" + title.substr(0, title.find('\n')) + "\". ";
+  }
+  if (n != 15) faults += std::to_string(n) + " tables. ";
+  return faults;
+}
+
 namespace {
 
 bool readExact(std::FILE *f, void *to, size_t n) { return n == 0 || std::fread(to, 1, n, f) == n; }

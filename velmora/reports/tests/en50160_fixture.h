@@ -19,6 +19,14 @@ struct RecordCase {
   int panelSwitch = -1;  // -1: the case names no panel
 };
 
+// What the report's Tables 1 to 15 hold, as their titles begin, in the
+// order they stand in every output.
+extern const char *const kEn50160ReportTitles[15];
+// The table numbers' order of "Table <n>. " titles in a text, with each
+// title checked against kEn50160ReportTitles: "" when they agree, else what
+// differs.
+std::string En50160_TitleFaults(const std::string &text);
+
 // A record read from the Python script's record file; null when it cannot be read.
 en50160_datastruct *LoadRecordFile(const std::string &path);
 // The record's slots in the same format (for the script's header check).

@@ -336,14 +336,31 @@ def case_events(file_id, events, switch):
     res = {k: [0.0] * 4 for k in ("dU", "dE", "dK", "dL", "maxU")}
     res["minE"] = [1000000.0] * 4
     cnt = {k: [0] * 4 for k in "UEKL"}
+    # Each event's span on its own scale (seconds, or ticks from its begin).
+    spans = []
     for ident, code, volts, b, bf, e, ef in events:
+        if file_id:
+            spans.append((b + bf / 2.0 ** 32, e + ef / 2.0 ** 32))
+        else:
+            spans.append((b, b + (e - b) % 2 ** 32))
+    kinds = [(KINDS.get(ev[0]), table.get(ev[1] & 0x3F)) for ev in events]
+    cuts = [(p, span) for (kind, p), span in zip(kinds, spans) if kind in ("K", "L") and p is not None]
+
+    def interrupted(p, span):
+        """A dip during an interruption of its phase, of all three phases
+        (index 3), or a three-phase dip while every phase is cut, is the
+        interruption only."""
+        over = [q for q, (b, e) in cuts if b <= span[1] and span[0] <= e]
+        return p in over or 3 in over or (p == 3 and {0, 1, 2} <= set(over))
+
+    for (ident, code, volts, b, bf, e, ef), (kind, p), span in zip(events, kinds, spans):
         if file_id:
             d = (e + ef / 2.0 ** 32) - (b + bf / 2.0 ** 32)
         else:
             d = ((e - b) % 2 ** 32) / 18.20648193
-        p = table.get(code & 0x3F)
-        kind = KINDS.get(ident)
         if p is None or kind is None:
+            continue
+        if kind == "E" and interrupted(p, span):
             continue
         cnt[kind][p] += 1
         res["d" + kind][p] = max(res["d" + kind][p], d)
@@ -620,6 +637,27 @@ def event_at(ident, code, volts, seconds, start=1000):
     return (ident, code, volts, start, 0, start + whole, fraction)
 
 
+# Monday's supply of the report a customer got: a 124 V dip on L1 and on
+# the three-phase index, a 300-ms interruption of all three phases during
+# which the dip trigger fired on every phase and on the three-phase index,
+# a 200 V dip on L2 after it, and a dip on L3 that overlaps an interruption
+# of L3 alone.
+EVENTS_INTERRUPTED = [
+    event_at("E", 1, 124.0, 0.12, start=10),
+    event_at("E", 33, 124.0, 0.12, start=10),
+    event_at("K", 1, 0.0, 0.3, start=20),
+    event_at("K", 2, 0.0, 0.3, start=20),
+    event_at("K", 3, 0.0, 0.3, start=20),
+    event_at("K", 33, 0.0, 0.3, start=20),
+    ("E", 1, 0.0, 19, int(0.99 * 2 ** 32), 20, int(0.31 * 2 ** 32)),
+    ("F", 2, 0.0, 19, int(0.99 * 2 ** 32), 20, int(0.31 * 2 ** 32)),
+    ("E", 3, 0.0, 19, int(0.99 * 2 ** 32), 20, int(0.31 * 2 ** 32)),
+    ("E", 33, 0.0, 19, int(0.99 * 2 ** 32), 20, int(0.31 * 2 ** 32)),
+    event_at("E", 2, 200.0, 0.05, start=30),
+    event_at("L", 3, 0.0, 200.0, start=40),
+    event_at("E", 3, 10.0, 200.5, start=39),
+]
+
 EVENT_DEFINITION = [("nominalVoltage", 230), ("Overvoltage", 110), ("VFall", 90), ("VInterruption", 5),
                     ("ShortVintrlim", 180)]
 
@@ -675,6 +713,7 @@ def build(directory, wanted):
         "events_off": lambda: case_events(b"", EVENTS_1G, 0),
         "events_on": lambda: case_events(b"", EVENTS_1G, 1),
         "events_second": lambda: case_events(b"EN2K", EVENTS_2G, 0),
+        "events_interrupted": lambda: case_events(b"EN2K", EVENTS_INTERRUPTED, 0),
         "header_param": lambda: case_header_param(),
         "tally_slow": lambda: case_tally_slow(),
         "tally_slow_above": lambda: case_tally_slow_above(),

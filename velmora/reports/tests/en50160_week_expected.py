@@ -315,6 +315,7 @@ def tally_events(reply, switch, short_limit):
         cuts = [(b, e) for k, q, b, e, _ in events if k in "KL" and q == p]
         dips = [(e - b, v) for k, q, b, e, v in events
                 if k == "E" and q == p and not any(overlap(b, e, cb, ce) > 0 for cb, ce in cuts)]
+        out["events.E.%d.dips_count" % p] = len(dips)
         out["events.E.%d.dips_longest" % p] = max((d for d, _ in dips), default=0.0)
         out["events.E.%d.dips_smallest" % p] = min((v for _, v in dips), default=0.0)
     for name in sorted(out):

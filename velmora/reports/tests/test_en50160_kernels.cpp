@@ -301,6 +301,31 @@ TEST_F(KernelEventTest, SecondGenerationDurations) {
   for (int p = 0; p < 4; ++p) EXPECT_EQ(minE[p], 0.0f);
 }
 
+// An interruption is not also a dip: the dips the recorder's dip trigger
+// reported during an interruption of their phase, of all three phases, or
+// (for the three-phase index) while every phase was cut are left out, so
+// the lowest residual voltage is that of a real dip.
+TEST_F(KernelEventTest, DipsDuringAnInterruptionAreThatInterruption) {
+  en50160_datastruct *r = load("events_interrupted");
+  expectEvents(this, r);
+  double dU[4], dE[4], dK[4], dL[4];
+  float maxU[4], minE[4];
+  int nU[4], nE[4], nK[4], nL[4];
+  ereign_kern(r, dU, dE, dK, dL, maxU, minE, nU, nE, nK, nL);
+  const struct {
+    int dips;
+    float lowest;
+    double longest;
+    int interruptions;
+  } want[4] = {{1, 124.0f, 0.12, 1}, {1, 200.0f, 0.05, 1}, {0, 0.0f, 0.0, 2}, {1, 124.0f, 0.12, 1}};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(nE[p], want[p].dips) << p;
+    EXPECT_NEAR(minE[p], want[p].lowest, 1e-3) << p;
+    EXPECT_NEAR(dE[p], want[p].longest, 1e-6) << p;
+    EXPECT_EQ(nK[p] + nL[p], want[p].interruptions) << p;
+  }
+}
+
 TEST_F(KernelEventTest, NoEventGroup) {
   en50160_datastruct *r = load("slow");
   double dU[4], dE[4], dK[4], dL[4];

@@ -23,6 +23,7 @@
 #include "def_registry.h"
 #include "en50160_fixture.h"
 #include "en50160_report.h"
+#include "messages.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 
@@ -293,20 +294,70 @@ TEST_F(En50160ReportTest, EventTablesShowValuesAtTheirOwnMagnitude) {
   Cells cells;
   write(r, &cells, kReportAscii);
   EXPECT_EQ(cells["T11,2,1"], "253.40");
-  EXPECT_EQ(cells["T11,2,2"], "50.000e-3");
   EXPECT_EQ(cells["T11,1,1"], "3");
-  EXPECT_EQ(cells["T11,1,4"], "0");
-  EXPECT_EQ(cells["T12,2,2"], "0");
   EXPECT_EQ(cells["T12,2,1"], "180.00");
   EXPECT_EQ(cells["T14,0,4"], "N");
   EXPECT_FALSE(cells["T11,3,1"].empty());
   EXPECT_TRUE(cells.hasKey("T13,2,3"));
   EXPECT_FALSE(cells.hasKey("T13,3,1"));
+  // A channel without events of the kind has no extreme and no duration:
+  // "---", not a value of 0 V nor "0.000us", and each table says why once.
+  r.count[0][1] = 1, r.duration[0][1] = 0.5;
+  Cells some;
+  write(r, &some, kReportAscii);
+  EXPECT_EQ(some["T11,2,2"], "50.000e-3");
+  const std::string why = std::string("---: ") + LRST(13.161f);
+  struct Case {
+    const char *count, *extreme, *duration, *note;
+    const char *want[4];
+  } cases[] = {
+      {"T11,1,4", "T11,2,4", "T11,3,4", "Note11", {"0", "---", "---", why.c_str()}},
+      {"T12,1,2", "T12,2,2", "T12,3,2", "Note12", {"0", "---", "---", why.c_str()}},
+      {"T13,1,1", nullptr, "T13,2,1", "Note13", {"0", nullptr, "---", why.c_str()}},
+      {"T14,1,3", nullptr, "T14,2,3", "Note14", {"0", nullptr, "---", why.c_str()}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(some[c.count], c.want[0]) << c.count;
+    if (c.extreme) {
+      EXPECT_EQ(some[c.extreme], c.want[1]) << c.extreme;
+    }
+    EXPECT_EQ(some[c.duration], c.want[2]) << c.duration;
+    EXPECT_EQ(some[c.note], c.want[3]) << c.note;
+  }
+  // Every channel with events: no note.
+  for (int kind = 0; kind < 4; ++kind)
+    for (int c = 0; c < 4; ++c) r.count[kind][c] = 1, r.duration[kind][c] = 1.0;
+  Cells all;
+  write(r, &all, kReportAscii);
+  for (const char *note : {"Note11", "Note12", "Note13", "Note14"}) EXPECT_FALSE(all.hasKey(note)) << note;
 
   r.events = false;
   Cells none;
   write(r, &none, kReportAscii);
   for (int t = 11; t <= 14; ++t) EXPECT_FALSE(none.anyOfTable(t)) << t;
+}
+
+// Long-term flicker needs two hours: a phase without a Plt value reads
+// "---" in both flicker tables, with the reason once below each; the
+// workbook keeps mark and reason in cells of their own.
+TEST_F(En50160ReportTest, FlickerWithoutPltReadsDashesWithTheReason) {
+  En50160TableResults r = compliant();
+  r.flickerShare[1] = r.plt95[1] = r.pltMax[1] = -999.99f;
+  const std::string why = LRST(13.160f);
+  for (int kind : {kReportAscii, kReportExcel, kReportWord}) {
+    Cells cells;
+    write(r, &cells, kind);
+    for (const char *key : {"T3,2,3", "T4,1,3", "T4,1,6"}) EXPECT_EQ(cells[key], "---") << kind << " " << key;
+    EXPECT_NE(cells["T3,2,2"], "---") << kind;
+    EXPECT_NE(cells["T4,1,5"], "---") << kind;
+    const std::string note = std::string("---") + (kind == kReportExcel ? ";" : ": ") + why;
+    EXPECT_EQ(cells["Note3"], note) << kind;
+    EXPECT_EQ(cells["Note4"], note) << kind;
+  }
+  Cells whole;
+  write(compliant(), &whole, kReportAscii);
+  EXPECT_FALSE(whole.hasKey("Note3"));
+  EXPECT_FALSE(whole.hasKey("Note4"));
 }
 
 TEST_F(En50160ReportTest, ResultsNotComputedReadAsDashes) {
@@ -491,7 +542,7 @@ TEST_F(En50160ReportTest, ExcelReportHasOneCellPerField) {
   EXPECT_EQ(std::string(path), file("archive") + "/EN50160_Protocol.csv");
   std::string text = readFile(path);
   EXPECT_NE(text.find("Nominal voltage (phase);230.00V\r\n"), std::string::npos);
-  EXPECT_NE(text.find("95 % band (V);207.00 - 253.00;"), std::string::npos);
+  EXPECT_NE(text.find("95 % band;207.00 - 253.00;"), std::string::npos);
 }
 
 // Every placeholder of the templates is one the report fills (or a table cell).
@@ -503,11 +554,59 @@ TEST_F(En50160ReportTest, TemplatesUseOnlyKnownPlaceholders) {
     size_t count = 0;
     for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at) ++count;
     EXPECT_EQ(count % 2, 0u) << name;
-    for (const char *key : {"SoftWare", "FirmWare", "CopyRight", "FlaggingState", "CustData(10,2)", "FileName",
+    for (const char *key : {"SoftWare", "FirmWare", "CopyRight", "FlaggingState", "CustDataLines", "FileName",
                             "FileDirectory", "StartTime", "EndTime", "DeltaTime", "intervals", "NominalVoltagePP",
                             "RapitVoltageChange", "Flicker", "opt95", "T1,30,4", "T2,32,7", "T6,6,1", "T15,5,3",
-                            "T14,2,4"})
+                            "T14,2,4", "Note3", "Note4", "Note11", "Note14"})
       EXPECT_NE(text.find(std::string(key) + "$"), std::string::npos) << name << " " << key;
+  }
+}
+
+// The three templates number their tables 1 to 15 in the order they stand,
+// with the same titles: the short interruptions (kind K, up to the
+// boundary) before the long ones, as the event page names them.
+TEST_F(En50160ReportTest, TemplatesNumberTheirTablesInOrderWithOneTitleEach) {
+  // The cells each numbered table shows (the cell keys keep the kernels' numbering).
+  const char *const firstCell[] = {"T1,3,1", "T2,4,1", "T3,2,1", "T4,1,1", "T5,2,1", "T6,3,1", "T7,2,1", "T8,2,1",
+                                   "T9,2,1", "T10,2,1", "T15,2,1", "T11,1,1", "T12,1,1", "T13,1,1", "T14,1,1"};
+  for (const char *name : {"EN50160_Word_eng.rtf", "EN50160_Excel_eng.txt", "EN50160_Ascii_eng.txt"}) {
+    const std::string text = readFile(std::string(VELMORA_CONFIG_DIR) + "/" + name);
+    EXPECT_EQ(En50160_TitleFaults(text), "") << name;
+    for (int n = 1; n <= 15; ++n) {
+      const size_t found = text.find("Table " + std::to_string(n) + ". ");
+      const size_t next = text.find("Table " + std::to_string(n + 1) + ". ", found);
+      EXPECT_LT(text.find(std::string(firstCell[n - 1]) + "$", found), next) << name << ": Table " << n;
+    }
+  }
+}
+
+// Customer data: the lines the description holds, no empty rows, in each
+// kind's own layout.
+TEST_F(En50160ReportTest, CustomerDataShowsTheDescriptionsLinesOnly) {
+  struct Case {
+    const char *description;
+    int kind;
+    const char *block;  // from the heading to the next
+  } cases[] = {
+      {"Site: Mill Lane 4\\nCustomer: Brightwater", kReportAscii,
+       "Customer data\r\n  Site:                       Mill Lane 4\r\n  Customer:                   Brightwater\r\n\r\nLimits"},
+      {"Default", kReportAscii, "Customer data\r\n  description                 Default\r\n\r\nLimits"},
+      {"Site: Mill Lane 4\\nCustomer: Brightwater", kReportExcel,
+       "Customer data\r\nSite:;Mill Lane 4\r\nCustomer:;Brightwater\r\n\r\nLimits"},
+      {"Site: {North}\\n\\nOperator: Grid", kReportWord,
+       "Customer data\\b0\\par\r\n\\pard\\tx3400 Site:\\tab \\{North\\}\\par\r\n"
+       "\\pard\\tx3400 Operator:\\tab Grid\\par\r\n\\pard\\par\\b Limits"},
+  };
+  for (const Case &c : cases) {
+    setEntry(&definition_, "description", {c.description});
+    useDefinition();
+    char path[260] = "";
+    ASSERT_EQ(EN50160_Protokoll(c.kind, 0, path, stampRecord(6, 600, true)), 0);
+    const std::string text = readFile(path);
+    const size_t from = text.find("Customer data");
+    const size_t to = text.find("Limits", from);
+    ASSERT_NE(to, std::string::npos) << c.description;
+    EXPECT_EQ(text.substr(from, to + 6 - from), c.block) << c.description << " kind " << c.kind;
   }
 }
 

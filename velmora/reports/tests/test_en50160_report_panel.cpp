@@ -193,7 +193,8 @@ TEST_F(En50160ReportPanelTest, TextViewShowsTheReportAndSavesThePanelBitmap) {
   EXPECT_NE(text.find("\nLimits\n"), std::string::npos);
   EXPECT_NE(text.find("230.00V"), std::string::npos);
 
-  // The bitmap: a Windows BMP as wide as the panel, as high as the top of the text button minus 1.
+  // The bitmap: a Windows BMP of the whole panel as the renderer draws it
+  // (chart, axes and buttons), as wide and as high as the panel.
   std::string bmp = file("temp/TmpEN50160.bmp");
   std::string script =
       "import struct,sys\n"
@@ -207,10 +208,10 @@ TEST_F(En50160ReportPanelTest, TextViewShowsTheReportAndSavesThePanelBitmap) {
   char line[128] = "";
   ASSERT_NE(fgets(line, sizeof line, p), nullptr);
   pclose(p);
-  int width = 0, top = 0;
+  int width = 0, height = 0;
   GetPanelAttribute(panel, ATTR_WIDTH, &width);
-  GetCtrlAttribute(panel, 16, ATTR_TOP, &top);
-  EXPECT_EQ(std::string(line), "BM True " + std::to_string(width) + " " + std::to_string(top - 1) + "\n");
+  GetPanelAttribute(panel, ATTR_HEIGHT, &height);
+  EXPECT_EQ(std::string(line), "BM True " + std::to_string(width) + " " + std::to_string(height) + "\n");
 
   fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
 }

@@ -85,6 +85,24 @@ std::map<std::string, double> expectations(const std::string &text) {
   return out;
 }
 
+// The PC's definition of the week (the keys the recording was defined
+// with; the recorder keeps no limits), each key's value split into words.
+DefEntries weekKeys() {
+  DefEntries keys;
+  std::ifstream pc(kPcDefinition, std::ios::binary);
+  std::string key, value, section;
+  std::getline(pc, section);
+  while (std::getline(pc, key) && std::getline(pc, value)) {
+    if (!key.empty() && key.back() == '\r') key.pop_back();
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    std::istringstream words(value);
+    std::vector<std::string> values;
+    for (std::string w; words >> w;) values.push_back(w);
+    keys.push_back({key, values});
+  }
+  return keys;
+}
+
 // The chart as plotted: a row's share is its green or its red bar.
 struct ChartRows {
   std::vector<double> green, red;
@@ -135,18 +153,7 @@ class En50160WeekFiles : public En50160Test {
     ASSERT_EQ(stat(definition_.c_str(), &st), 0) << definition_;
     // The report reads its limits from the PC's copy of the definition, the
     // keys the recording was defined with; the recorder keeps no limits.
-    DefEntries keys;
-    std::ifstream pc(kPcDefinition, std::ios::binary);
-    std::string key, value, section;
-    std::getline(pc, section);
-    while (std::getline(pc, key) && std::getline(pc, value)) {
-      if (!key.empty() && key.back() == '\r') key.pop_back();
-      if (!value.empty() && value.back() == '\r') value.pop_back();
-      std::istringstream words(value);
-      std::vector<std::string> values;
-      for (std::string w; words >> w;) values.push_back(w);
-      keys.push_back({key, values});
-    }
+    const DefEntries keys = weekKeys();
     ASSERT_GT(keys.size(), 20u) << kPcDefinition;
     install(0, keys);
     SetDefDataCurrentBuffer(0);
@@ -326,20 +333,25 @@ TEST_F(En50160WeekFiles, TheEventsEqualTheRecordersReply) {
                {"K", countK, durationK, nullptr},
                {"L", countL, durationL, nullptr}};
   // Phases 0 to 2 as the recorder gave them; the three-phase index 3 holds
-  // the program's events joined from them, at least as long as the longest.
+  // the program's events joined from them, at least as long as the longest
+  // (of the dips, those outside interruptions).
   for (const auto &k : kinds) {
     double longest = 0;
     int count = 0;
-    for (int p = 0; p < 3; ++p) longest = std::max(longest, want.at(std::string("events.") + k.kind + "." +
-                                                                      std::to_string(p) + ".longest")),
-                                count += static_cast<int>(want.at(std::string("events.") + k.kind + "." +
-                                                                  std::to_string(p) + ".count"));
+    const std::string count_of = k.count == countE ? ".dips_count" : ".count";
+    const std::string longest_of = k.count == countE ? ".dips_longest" : ".longest";
+    for (int p = 0; p < 3; ++p) {
+      const std::string name = std::string("events.") + k.kind + "." + std::to_string(p);
+      longest = std::max(longest, want.at(name + longest_of));
+      count += static_cast<int>(want.at(name + count_of));
+    }
     EXPECT_EQ(k.count[3] > 0, count > 0) << k.kind;
     EXPECT_GE(k.longest[3], longest - 1e-6) << k.kind;
   }
   for (const auto &k : kinds)
     for (int p = 0; p < 3; ++p) {
       const std::string name = std::string("events.") + k.kind + "." + std::to_string(p);
+      if (k.count == countE) continue;  // the dips: below, apart from the interruptions
       EXPECT_EQ(k.count[p], want.at(name + ".count")) << name;
       EXPECT_NEAR(k.longest[p], want.at(name + ".longest"), 1e-6) << name;
       if (k.extreme) {
@@ -348,14 +360,17 @@ TEST_F(En50160WeekFiles, TheEventsEqualTheRecordersReply) {
     }
   // Monday 12:00:30 the dip to 50 % for 100 ms on every phase, 12:01:00
   // L1's swell to 120 %, 12:02:00 the interruption of 2 s. The recorder's
-  // dip trigger fires during the interruption too (a dip to nothing), so
-  // the kernel's smallest and longest dip are the interruption's; the 50 %
-  // dip is the reply's dip outside it.
+  // dip trigger fires during the interruption too (a dip to nothing); the
+  // report counts that as the interruption alone, so each phase's dips are
+  // the reply's dips outside interruptions: the 50 % dip, 115 V for 100 ms.
   for (int p = 0; p < 3; ++p) {
-    EXPECT_GE(countE[p], 2) << "phase " << p;
-    EXPECT_NEAR(want.at("events.E." + std::to_string(p) + ".dips_smallest"), 115.0, 1.0) << "phase " << p;
-    EXPECT_NEAR(want.at("events.E." + std::to_string(p) + ".dips_longest"), 0.11, 0.015) << "phase " << p;
-    EXPECT_LT(smallestE[p], 0.01 * 230) << "phase " << p;
+    const std::string name = "events.E." + std::to_string(p);
+    EXPECT_GT(want.at(name + ".count"), want.at(name + ".dips_count")) << "phase " << p;
+    EXPECT_EQ(countE[p], want.at(name + ".dips_count")) << "phase " << p;
+    EXPECT_NEAR(durationE[p], want.at(name + ".dips_longest"), 1e-6) << "phase " << p;
+    EXPECT_NEAR(smallestE[p], want.at(name + ".dips_smallest"), 1e-3) << "phase " << p;
+    EXPECT_NEAR(smallestE[p], 115.0, 1.0) << "phase " << p;
+    EXPECT_NEAR(durationE[p], 0.11, 0.015) << "phase " << p;
     EXPECT_GE(countK[p], 1) << "phase " << p;
     EXPECT_NEAR(durationK[p], 2.0, 0.05) << "phase " << p;
   }
@@ -457,17 +472,8 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
   for (int option = 0; option < 2; ++option) {
     // Only the option changes; the rest of the PC definition stays.
     DefEntries keys;
-    std::ifstream pc(kPcDefinition, std::ios::binary);
-    std::string key, value, section;
-    std::getline(pc, section);
-    while (std::getline(pc, key) && std::getline(pc, value)) {
-      if (!key.empty() && key.back() == '\r') key.pop_back();
-      if (!value.empty() && value.back() == '\r') value.pop_back();
-      std::istringstream words(value);
-      std::vector<std::string> values;
-      for (std::string w; words >> w;) values.push_back(w);
-      if (key != "FreqOption95") keys.push_back({key, values});
-    }
+    for (const auto &entry : weekKeys())
+      if (entry.first != "FreqOption95") keys.push_back(entry);
     keys.push_back({"FreqOption95", {option ? "1" : "0"}});
     install(0, keys);
     SetDefDataCurrentBuffer(0);
@@ -517,6 +523,104 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
   }
 }
 
+// The week's report as the customer reads it, in its text form: the fifteen
+// tables numbered in the order they stand, the 95 % tables' column
+// headings, the customer data of the description line by line, "---" with
+// its reason where a channel had no event of a kind, and the dips counted
+// apart from the interruption (the recorder's own reply tallied).
+TEST_F(En50160WeekFiles, TheReportTellsTheCustomerWhatEachTableHolds) {
+  en50160_datastruct *record = prepare();
+  ASSERT_GT(record->slotCount, 0);
+  DefEntries keys = weekKeys();
+  keys.push_back({"description", {"Site: Hollmark substation\\nCustomer: Brightwater Dairy\\nRemark: week survey"}});
+  install(0, keys);
+  SetDefDataCurrentBuffer(0);
+  mkdir(file("archive").c_str(), 0755);
+  WriteAppIniFile("EXPORT", "Export_ArchivePath", file("archive").c_str(), 1);
+  WriteAppIniFile("EXPORT", "Export_CommonMakroPath", VELMORA_CONFIG_DIR, 1);
+  char path[260] = "";
+  ASSERT_EQ(EN50160_Protokoll(kReportAscii, 0, path, record), 0);
+  std::string text = readFile(path);
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  EXPECT_EQ(En50160_TitleFaults(text), "");
+  const size_t customer = text.find("Customer data\n");
+  ASSERT_NE(customer, std::string::npos);
+  EXPECT_EQ(text.substr(customer, text.find("\nLimits\n") - customer),
+            "Customer data\n  Site:                       Hollmark substation\n"
+            "  Customer:                   Brightwater Dairy\n  Remark:                     week survey\n");
+
+  // A table's lines, its title's line first.
+  auto lines = [&](int n) {
+    std::vector<std::string> out;
+    std::istringstream in(text.substr(text.find("Table " + std::to_string(n) + ". ")));
+    for (std::string line; std::getline(in, line) && !line.empty();) out.push_back(line);
+    return out;
+  };
+  auto cells = [](const std::string &line) {
+    std::vector<std::string> out;
+    for (size_t at = 30; at < line.size(); at += 18) {
+      std::string cell = line.substr(at, 18);
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      out.push_back(cell);
+    }
+    return out;
+  };
+  const struct {
+    int table;
+    std::vector<std::string> heading;
+  } headings[] = {
+      {2, {"Limit (%)", "95 % value", "95 % value", "95 % value", "Maximum", "Maximum", "Maximum"}},
+      {4, {"Limit", "95 % value", "95 % value", "95 % value", "Maximum", "Maximum", "Maximum"}},
+      {6, {"Limit 95 %", "95 % value", "95 % value", "95 % value", "Limit 100 %", "Extreme", "Extreme", "Extreme"}},
+      {9, {"Limit (%)", "95 % value", "Maximum"}},
+      {11, {"Limit 95 %", "95 % value", "Limit 100 %", "Extreme"}},
+  };
+  for (const auto &h : headings) EXPECT_EQ(cells(lines(h.table)[1]), h.heading) << "Table " << h.table;
+
+  int phaseSwitch = 0;
+  GetCtrlVal(panel_, kProtokollPhaseSet, &phaseSwitch);
+  float shortLimit = 0;
+  ASSERT_GE(get_float("ShortVintrlim", 1, &shortLimit), 0);
+  const std::map<std::string, double> want = expectations(
+      run("python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_week_expected.py") + " events " +
+          shell_quote(folder_ + "/cut_reply.xml") + " " + std::to_string(phaseSwitch != 0) + " " +
+          std::to_string(shortLimit)));
+  ASSERT_FALSE(want.empty());
+  const std::string why = std::string("  ---: ") + LRST(13.161f);
+  // Tables 12 to 15: swells, dips (those outside the interruption), short
+  // and long interruptions; the rows of count, extreme and duration.
+  const struct {
+    int table;
+    const char *count;
+    int extremeRow;  // 0: none
+  } events[] = {{12, ".U.%d.count", 3}, {13, ".E.%d.dips_count", 3}, {14, ".K.%d.count", 0}, {15, ".L.%d.count", 0}};
+  for (const auto &e : events) {
+    const std::vector<std::string> t = lines(e.table);
+    ASSERT_GE(t.size(), 4u) << e.table;
+    const std::vector<std::string> count = cells(t[2]), duration = cells(t[e.extremeRow ? 4 : 3]);
+    bool none = false;
+    for (int p = 0; p < 3; ++p) {
+      char name[40];
+      std::snprintf(name, sizeof name, e.count, p);
+      const int events = static_cast<int>(want.at(std::string("events") + name));
+      EXPECT_EQ(count[p], std::to_string(events)) << "Table " << e.table << " phase " << p;
+      EXPECT_EQ(duration[p] == "---", events == 0) << "Table " << e.table << " phase " << p;
+      if (e.extremeRow) {
+        EXPECT_EQ(cells(t[e.extremeRow])[p] == "---", events == 0) << "Table " << e.table;
+      }
+      none = none || events == 0;
+    }
+    const long notes = std::count(t.begin(), t.end(), why);
+    if (none) {
+      EXPECT_EQ(notes, 1) << "Table " << e.table;
+    } else if (count[3] != "0") {
+      EXPECT_EQ(notes, 0) << "Table " << e.table;
+    }
+  }
+  // Monday's dip to 50 %, 115 V, on each phase; the interruption's nothing is not a dip.
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(std::atof(cells(lines(13)[3])[p].c_str()), 115.0, 1.0) << p;
+}
+
 // The older family's panel over the same week: its slow-voltage maximum
 // bars are 100 x the largest deviation / (Overvoltage100 - 100) of the
 // scenario's three stretches (L1 200 V and L2 205 V with their 3 % fifth,
@@ -549,6 +653,32 @@ TEST_F(En50160WeekFiles, TheOlderFamilysChartDrawsTheWeeksSlowVoltageBars) {
   EXPECT_TRUE(line);
   DiscardPanel(panel);
 }
+
+// What openpyxl finds wrong in the report's workbook: a column narrower
+// than a text in it (a title alone in its row runs on over the empty cells
+// beside it), a title or column heading not bold, a missing heading.
+const char kWorkbookCheck[] = R"(import sys, openpyxl
+from openpyxl.utils import get_column_letter
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+rows = [list(r) for r in sheet.iter_rows()]
+for column in range(1, sheet.max_column + 1):
+    width = sheet.column_dimensions[get_column_letter(column)].width or 0
+    texts = [str(r[column - 1].value) for r in rows
+             if r[column - 1].value is not None and sum(c.value is not None for c in r) > 1]
+    longest = max(texts, key=len, default="")
+    if len(longest) > width:
+        print("column", get_column_letter(column), width, "wide for", repr(longest))
+for r in rows:
+    first = r[0].value
+    if isinstance(first, str) and first.startswith("Table ") and not r[0].font.b:
+        print("title not bold:", first)
+    filled = [c for c in r if c.value is not None]
+    if first is None and filled and all(isinstance(c.value, str) for c in filled) and not all(c.font.b for c in filled):
+        print("column heading not bold:", [c.value for c in filled])
+for heading in ("Customer data", "Limits"):
+    if not any(r[0].value == heading and r[0].font.b for r in rows):
+        print("no bold heading", heading)
+)";
 
 // The report's cells as the text view writes them: key -> text, a failing
 // verdict ending in "*".
@@ -643,11 +773,25 @@ TEST_F(En50160WeekFiles, TheTextViewsWordAndExcelItemsCarryTheWeeksVerdicts) {
   ASSERT_FALSE(pdf.empty());
   const std::string images = run("pdfimages -list " + shell_quote(pdf) + " | tail -n +3");
   EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+  // The picture is the whole report panel as the renderer draws it.
+  std::istringstream image(images);
+  std::string page, number, type, width, height;
+  image >> page >> number >> type >> width >> height;
+  int panelWidth = 0, panelHeight = 0;
+  GetPanelAttribute(panel_, ATTR_WIDTH, &panelWidth);
+  GetPanelAttribute(panel_, ATTR_HEIGHT, &panelHeight);
+  EXPECT_EQ(width + "x" + height, std::to_string(panelWidth) + "x" + std::to_string(panelHeight)) << images;
+  // The tables in the order they stand, 1 to 15, as LibreOffice lays them out.
+  EXPECT_EQ(En50160_TitleFaults(run("pdftotext -layout " + shell_quote(pdf) + " -")), "");
 
   // The Excel item: the report file as a workbook beside it.
   wordexport(0, kExportItemExcel, nullptr, view);
   const std::string xlsx = file("temp/EN50160_Protocol.xlsx");
   ASSERT_TRUE(fs::exists(xlsx));
+  // Every column as wide as its longest text, titles and column headings
+  // bold, and the rich text's headings.
+  writeFile(file("workbook.py"), kWorkbookCheck);
+  EXPECT_EQ(run(python() + " " + shell_quote(file("workbook.py")) + " " + shell_quote(xlsx)), "");
   const std::string read = openpyxl_cells(xlsx);
   std::set<std::string> marked;
   std::istringstream lines(read);
