@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "office_cells.h"
 #include "office_rtf.h"
 #include "office_test_support.h"
 #include "office_xlsx.h"
@@ -86,6 +87,38 @@ TEST(OfficeXlsx, CellsReadBackAsWrittenWithAChartPerBlock) {
   if (!have("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
   const std::string csv = read_file(convert(folder, xlsx, "csv", "csv"));
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "a,12.5,-3,01.02.2024");
+}
+
+// Data text as a workbook a person can read: titles (a row of one text)
+// and column headings (text only, nothing in column 1) bold, every column
+// as wide as its longest text but a title's, which runs on over the empty
+// cells beside it.
+TEST(OfficeXlsx, HeadingsAreBoldAndColumnsAsWideAsTheirTexts) {
+  office_sheet_t sheet;
+  Office_ReadDataText("Table 6. Slow voltage variations: 95 % values and extremes (V)\n"
+                      ";Limit 95 %;95 % value;Maximum\n"
+                      "Lower (minimum);207.00;229.87;---\n"
+                      "Nominal voltage (phase);230.00V\n"
+                      "---;no event of this kind on the channel in the period\n",
+                      ".", 1, &sheet);
+  const struct {
+    int row;
+    bool heading;
+  } rows[] = {{1, true}, {2, true}, {3, false}, {4, false}, {5, false}};
+  for (const auto &r : rows) EXPECT_EQ(sheet.heading(r.row), r.heading) << r.row;
+  const int widths[] = {23, 50, 10, 7};
+  for (int column = 1; column <= 4; column++) EXPECT_EQ(sheet.textWidth(column), widths[column - 1]) << column;
+
+  if (!have_openpyxl()) GTEST_SKIP() << "openpyxl is not installed";
+  OfficeFolder folder;
+  const std::string xlsx = folder.file("report.xlsx");
+  ASSERT_EQ(Office_SaveXlsx(xlsx, {sheet}, {}), 0);
+  const std::string script =
+      "import sys, openpyxl\n"
+      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+      "print([int(ws.column_dimensions[c].width >= n) for c, n in zip(\"ABCD\", (23, 50, 10, 7))])\n"
+      "print([int(bool(ws.cell(r, 1).font.b or ws.cell(r, 2).font.b)) for r in range(1, 6)])\n";
+  EXPECT_EQ(run(python() + " -c '" + script + "' " + xlsx), "[1, 1, 1, 1]\n[1, 1, 0, 0, 0]\n");
 }
 
 }  // namespace

@@ -202,6 +202,18 @@ class En50160WeekFiles : public En50160Test {
     return expectations(run(command));
   }
 
+  // The tally of the recorder's own reply of its events, as the report
+  // panel's phase-set switch and the definition's short limit sort them.
+  std::map<std::string, double> replyTally() {
+    int phaseSwitch = 0;
+    GetCtrlVal(panel_, kProtokollPhaseSet, &phaseSwitch);
+    float shortLimit = 0;
+    EXPECT_GE(get_float("ShortVintrlim", 1, &shortLimit), 0);
+    return expectations(run("python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_week_expected.py") +
+                            " events " + shell_quote(folder_ + "/cut_reply.xml") + " " +
+                            std::to_string(phaseSwitch != 0) + " " + std::to_string(shortLimit)));
+  }
+
   static std::string folder_;
   std::string definition_;
   IndexDat index_{};
@@ -314,14 +326,7 @@ TEST_F(En50160WeekFiles, TheEventsEqualTheRecordersReply) {
   ASSERT_EQ(ereign_kern(record, durationU, durationE, durationK, durationL, largestU, smallestE, countU, countE,
                         countK, countL),
             0);
-  int phaseSwitch = 0;
-  GetCtrlVal(panel_, kProtokollPhaseSet, &phaseSwitch);
-  float shortLimit = 0;
-  ASSERT_GE(get_float("ShortVintrlim", 1, &shortLimit), 0);
-  const std::map<std::string, double> want = expectations(
-      run("python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_week_expected.py") + " events " +
-          shell_quote(folder_ + "/cut_reply.xml") + " " + std::to_string(phaseSwitch != 0) + " " +
-          std::to_string(shortLimit)));
+  const std::map<std::string, double> want = replyTally();
   ASSERT_FALSE(want.empty());
   const struct {
     const char *kind;
@@ -577,14 +582,7 @@ TEST_F(En50160WeekFiles, TheReportTellsTheCustomerWhatEachTableHolds) {
   };
   for (const auto &h : headings) EXPECT_EQ(cells(lines(h.table)[1]), h.heading) << "Table " << h.table;
 
-  int phaseSwitch = 0;
-  GetCtrlVal(panel_, kProtokollPhaseSet, &phaseSwitch);
-  float shortLimit = 0;
-  ASSERT_GE(get_float("ShortVintrlim", 1, &shortLimit), 0);
-  const std::map<std::string, double> want = expectations(
-      run("python3 " + shell_quote(std::string(EN50160_TEST_DIR) + "/en50160_week_expected.py") + " events " +
-          shell_quote(folder_ + "/cut_reply.xml") + " " + std::to_string(phaseSwitch != 0) + " " +
-          std::to_string(shortLimit)));
+  const std::map<std::string, double> want = replyTally();
   ASSERT_FALSE(want.empty());
   const std::string why = std::string("  ---: ") + LRST(13.161f);
   // Tables 12 to 15: swells, dips (those outside the interruption), short
