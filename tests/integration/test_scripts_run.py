@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/run on an existing build, on a scenario of its own at 20 times
-real time (230 V with a 5th harmonic of 4 % and a three-phase dip to 60 %
-for 120 ms in the 21st minute): the measurement it records and reads back
+real time (230 V with a 5th harmonic of 4 %, a three-phase dip to 60 %
+for 120 ms in the 21st minute and a three-phase interruption of 300 ms in
+the 26th): the measurement it records and reads back
 holds per phase 230 V samples 200 ms apart over the run's whole span in
 recorder time, where every gap (values a slow reader lost on a loaded
 machine) is marked by the lost-value bit on the value after it; the PC
@@ -65,12 +66,15 @@ def check_clean(root, what):
 # real time, so the dip falls into a whole 10-minute interval of the
 # program's measurement (its first, incomplete interval is dropped).
 NOMINAL, HARMONIC5, DIP_AT, DIP_MS, DIP_RESIDUAL = 230.0, 4.0, 1200.3, 120, 60.0
+# A 300-ms interruption of all three phases in the 26th minute: a short
+# interruption, and not also a dip, though the recorder's dip trigger fires.
+CUT_AT, CUT_MS = 1500.5, 300
 # A duration counts the recorder's half-cycle windows, whole samples each
 # (102 or 103 at 10240 Hz): one half cycle of 50 Hz and a sample's jitter.
 HALF_CYCLE_MS = 10.0 + 1000.0 / 10240
 SCENARIO = ("[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
     f"[input {n}]\nscale = 50\nrms = {NOMINAL:g}\nfrequency = 50\nphase = {phase}\nharmonic = 5 {HARMONIC5:g}% 0\n"
-    f"dip = {DIP_AT}s {DIP_MS}ms {DIP_RESIDUAL:g}%\n" for n, phase in ((0, 0), (1, -120), (2, 120))) +
+    f"dip = {DIP_AT}s {DIP_MS}ms {DIP_RESIDUAL:g}%\ninterruption = {CUT_AT}s {CUT_MS}ms\n" for n, phase in ((0, 0), (1, -120), (2, 120))) +
     "[eeprom]\nsize = 64\n" + "".join(f"area {n} = VEL U{n + 1} U 1V/V\n" for n in range(3)))
 STEP = 0.2
 
@@ -234,39 +238,139 @@ def check_summary_figures(output, folder):
         table = open(os.path.join(folder, "events.txt"), encoding="latin-1").read()
     except OSError:
         table = ""
-    listed = re.findall(r"^Dips +U (L\d) +\S+ \S+ +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
+    # (the dips the recorder's trigger reported during the interruption, to
+    # nothing, are the interruption's).
+    listed = [d for d in re.findall(r"^Dips +U (L\d) +\S+ \S+ +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
+              if float(d[2].replace(",", ".")) > NOMINAL * 0.05]
     if sorted(p for p, _, _ in listed) != ["L1", "L2", "L3"] or any(
             abs(float(d.replace(",", ".")) - DIP_MS) > HALF_CYCLE_MS or
             abs(float(v.replace(",", ".")) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 for _, d, v in listed):
         faults.append(f"the event table lists the dips {listed}:\n{table}")
-    if "swells none" not in lines["events"] or "interruptions none" not in lines["events"]:
-        faults.append(f"events: {lines['events']}: the scenario has no swell nor interruption")
+    if "swells none" not in lines["events"] or "long interruptions none" not in lines["events"]:
+        faults.append(f"events: {lines['events']}: the scenario has no swell nor long interruption")
+    cuts = re.findall(r"(L\d) (\d+) for ([\d.]+)ms", lines["events"].split("short interruptions")[-1].split(";")[0])
+    if [c[0] for c in cuts] != ["L1", "L2", "L3"] or any(
+            int(n) != 1 or abs(float(d) - CUT_MS) > 2 * HALF_CYCLE_MS for _, n, d in cuts):
+        faults.append(f"events: {lines['events']}: the scenario has one short interruption of {CUT_MS} ms a phase")
+    return faults
+
+
+# The report's tables in the order they stand, as the customer reads them:
+# number and the beginning of each title.
+TITLES = [(1, "Harmonics and THD: share"), (2, "Harmonics and THD: 95 % values and maxima"),
+          (3, "Flicker: share"), (4, "Flicker: 95 % values and maxima"), (5, "Slow voltage variations: share"),
+          (6, "Slow voltage variations: 95 % values and extremes"), (7, "Rapid voltage changes"),
+          (8, "Unbalance: share"), (9, "Unbalance: 95 % value and maximum"), (10, "Frequency: share"),
+          (11, "Frequency: 95 % values and extremes"), (12, "Overvoltages"), (13, "Voltage dips"),
+          (14, "Short interruptions"), (15, "Long interruptions")]
+# The description scripts/run.def gives the survey: label and text per line.
+CUSTOMER = [("Site:", "Hollmark substation, transformer T2 20/0.4 kV"),
+            ("Feeder:", "outgoing feeder 4, Mill Lane"),
+            ("Customer:", "Brightwater Dairy, supply point 40117223"),
+            ("Operator:", "Northfield Grid Services, survey team 3"),
+            ("Remark:", "one-week EN 50160 survey after complaints about flickering lights")]
+# Why a cell reads "---": half an hour holds no two-hour Plt, and the
+# scenario has neither swells nor interruptions.
+NO_PLT = "---: no long-term flicker value (Plt)"
+NO_EVENT = "---: no event of this kind"
+
+
+def titles_in_order(text, where):
+    """The numbered titles of a document's text, in order, against TITLES."""
+    flat = re.sub(r"\s+", " ", text)
+    found = [(int(n), t) for n, t in re.findall(r"Table (\d+)\. ([^$]*?)(?= Table \d+\.|$)", flat)]
+    faults = []
+    if [n for n, _ in found] != [n for n, _ in TITLES]:
+        faults.append(f"{where}: tables numbered {[n for n, _ in found]}")
+    for (n, title), (_, want) in zip(found, TITLES):
+        if not title.startswith(want):
+            faults.append(f"{where}: Table {n} is titled {title[:60]!r}, not {want!r}")
+    return faults
+
+
+def table_text(text, n):
+    """The text of Table n up to the next table's title."""
+    at = text.find(f"Table {n}.")
+    end = text.find(f"Table {n + 1}.", at)
+    return text[at:end if end > 0 else len(text)] if at >= 0 else ""
+
+
+def check_ascii(folder):
+    """The text report: titles, headings, "---" cells with their reason once
+    per table, the customer data of the description, the dips apart from
+    interruptions."""
+    try:
+        text = open(os.path.join(folder, "EN50160_Protocol.txt"), encoding="latin-1").read().replace("\r", "")
+    except OSError as error:
+        return [f"no text report: {error}"]
+    faults = titles_in_order("\n".join(l for l in text.splitlines() if l.startswith("Table ")), "the text report")
+    customer = text[text.find("Customer data\n") + len("Customer data\n"):text.find("\nLimits\n")]
+    rows = [tuple(line.split(None, 1)) for line in customer.strip("\n").split("\n")]
+    if rows != CUSTOMER:
+        faults.append(f"the text report's customer data: {rows}")
+    headings = {2: ["Limit (%)"] + ["95 % value"] * 3 + ["Maximum"] * 3,
+                4: ["Limit"] + ["95 % value"] * 3 + ["Maximum"] * 3,
+                6: ["Limit 95 %"] + ["95 % value"] * 3 + ["Limit 100 %"] + ["Extreme"] * 3,
+                9: ["Limit (%)", "95 % value", "Maximum"],
+                11: ["Limit 95 %", "95 % value", "Limit 100 %", "Extreme"]}
+    for n, want in headings.items():
+        line = table_text(text, n).split("\n")[1]
+        if re.split(r"\s{2,}", line.strip()) != want:
+            faults.append(f"Table {n}'s heading: {line.strip()!r}")
+    for n, reason in ((3, NO_PLT), (4, NO_PLT), (12, NO_EVENT), (15, NO_EVENT)):
+        body = table_text(text, n)
+        if body.count(reason) != 1 or "---" not in body.replace(reason, ""):
+            faults.append(f"Table {n} has no '---' cell with its reason once:\n{body}")
+    for n in (12, 15):
+        counts = re.search(r"^  Count +(.*)$", table_text(text, n), re.M)
+        if not counts or counts.group(1).split() != ["0"] * 4:
+            faults.append(f"Table {n} counts {counts.group(1) if counts else None}, the scenario has none")
+    cuts = re.search(r"^  Count +(.*)$", table_text(text, 14), re.M)
+    if not cuts or cuts.group(1).split()[:3] != ["1", "1", "1"]:
+        faults.append(f"Table 14 counts the short interruptions {cuts.group(1) if cuts else None}, the scenario "
+                      "has one a phase")
+    dips = re.search(r"^  Count +(.*)$", table_text(text, 13), re.M)
+    if not dips or dips.group(1).split()[:3] != ["1", "1", "1"]:
+        faults.append(f"Table 13 counts the dips {dips.group(1) if dips else None}, the scenario has one a phase")
     return faults
 
 
 def check_documents(folder, workdir):
-    """LibreOffice reads the rich-text report: its PDF's text holds the limit
-    table with the scenario's definition's values and the 5th harmonic's row;
-    openpyxl finds the same values in the workbook's cells."""
-    faults = []
+    """LibreOffice reads the rich-text report: its PDF's text holds the
+    fifteen tables in order, the limit table with the scenario's
+    definition's values, the customer data and the 5th harmonic's row;
+    openpyxl finds the same values in the workbook's cells, its headings
+    bold and its columns as wide as their texts."""
+    faults = check_ascii(folder)
     rtf = os.path.join(folder, "EN50160_Protocol.rtf")
     converted = subprocess.run(["soffice", f"-env:UserInstallation=file://{workdir}/office", "--headless",
                                 "--convert-to", "pdf", "--outdir", workdir, rtf], capture_output=True, text=True,
                                timeout=300)
     pdf = os.path.join(workdir, "EN50160_Protocol.pdf")
     if converted.returncode != 0 or not os.path.isfile(pdf):
-        return [f"LibreOffice did not convert {rtf}: {converted.stdout}{converted.stderr}"]
+        return faults + [f"LibreOffice did not convert {rtf}: {converted.stdout}{converted.stderr}"]
     text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, timeout=60).stdout
     flat = re.sub(r"\s+", " ", text)
-    for wanted in ("230.00V", "80.00%", "207.00 - 253.00", "0.00 - 6.00"):
+    faults += titles_in_order("\n".join(re.findall(r"Table \d+\. .*", text)), "the rich text's PDF")
+    for wanted in ("230.00V", "90.00%", "110.00%", "207.00 - 253.00", "0.00 - 6.00", NO_PLT, NO_EVENT,
+                   "Customer data " + " ".join(" ".join(line) for line in CUSTOMER) + " Limits"):
         if wanted not in flat:
             faults.append(f"the report's PDF text has no {wanted!r}")
+    # The panel picture: the whole report panel as the renderer draws it,
+    # as large as the picture the player took of the panel.
+    listed = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True, timeout=60).stdout
+    images = [line.split()[3:5] for line in listed.splitlines()[2:] if line.split()]
+    with open(os.path.join(folder, "en50160_panel.png"), "rb") as png:
+        size = [str(v) for v in struct.unpack(">II", png.read(24)[16:24])]
+    if images != [size]:
+        faults.append(f"the report's pictures {images}, the panel is {size}")
     # The row of the 95 % values and maxima: six numbers after the limit.
     h5 = re.findall(r"H5 0\.00 - 6\.00 ((?:[\d.]+ ){6})", flat + " ")
     if len(h5) != 1 or any(abs(float(v) - HARMONIC5) > 0.1 for v in h5[0].split()):
         faults.append(f"the report's PDF text gives the 5th harmonic's 95 % values as {h5}")
     checked = subprocess.run([sys.executable, "-c", WORKBOOK, os.path.join(folder, "EN50160_Protocol.xlsx"),
-                              repr((NOMINAL, HARMONIC5, DIP_RESIDUAL))], capture_output=True, text=True, timeout=60)
+                              repr((NOMINAL, HARMONIC5, DIP_RESIDUAL, TITLES, CUSTOMER))],
+                             capture_output=True, text=True, timeout=60)
     if checked.returncode != 0 or checked.stdout.strip():
         faults.append(f"the workbook: {checked.stdout}{checked.stderr}")
     return faults
@@ -275,25 +379,61 @@ def check_documents(folder, workdir):
 # Run apart, so a missing openpyxl is a fault told, not a crash of the test.
 WORKBOOK = """
 import ast, sys, openpyxl
-nominal, harmonic, residual = ast.literal_eval(sys.argv[2])
+from openpyxl.utils import get_column_letter
+nominal, harmonic, residual, titles, customer = ast.literal_eval(sys.argv[2])
 sheet = openpyxl.load_workbook(sys.argv[1]).active
-rows = [[c.value for c in r] for r in sheet.iter_rows()]
+cells = [[c for c in r] for r in sheet.iter_rows()]
+rows = [[c.value for c in r] for r in cells]
+numbered = [(i, r[0]) for i, r in enumerate(rows) if isinstance(r[0], str) and r[0].startswith("Table ")]
+if [t.split(".")[0] for _, t in numbered] != ["Table %d" % n for n, _ in titles]:
+    print("the tables in the order", [t for _, t in numbered])
+for (i, title), (n, want) in zip(numbered, titles):
+    if not title.startswith("Table %d. %s" % (n, want)) or not cells[i][0].font.b:
+        print("Table %d's title %r (bold %s)" % (n, title, cells[i][0].font.b))
 def table(n):
-    at = [i for i, r in enumerate(rows) if r[0] == "Table %d" % n][0]
+    at = [i for i, t in numbered if t.startswith("Table %d." % n)][0]
     return rows[at + 1:]
 def first(n, label):
     return [r for r in table(n) if r[0] == label][0]
+for heading in ("Customer data", "Limits"):
+    at = [i for i, r in enumerate(rows) if r[0] == heading]
+    if len(at) != 1 or not cells[at[0]][0].font.b:
+        print("the heading", heading, at)
+start = [i for i, r in enumerate(rows) if r[0] == "Customer data"][0] + 1
+got = []
+while rows[start][0] is not None:
+    got.append(tuple(v for v in rows[start] if v is not None))
+    start += 1
+if got != [tuple(line) for line in customer]:
+    print("the customer data:", got)
+# The column headings of the 95 % tables are bold and say what each column holds.
+for n, want in ((2, ["Limit (%)"] + ["95 % value"] * 3 + ["Maximum"] * 3),
+                (6, ["Limit 95 %"] + ["95 % value"] * 3 + ["Limit 100 %"] + ["Extreme"] * 3)):
+    at = [i for i, t in numbered if t.startswith("Table %d." % n)][0] + 1
+    if [v for v in rows[at] if v is not None] != want or not all(c.font.b for c in cells[at] if c.value is not None):
+        print("Table %d's heading" % n, rows[at])
 h5 = first(2, "H5")
 if h5[1] != "0.00 - 6.00" or any(abs(float(v) - harmonic) > 0.1 for v in h5[2:8]):
     print("the 5th harmonic's 95 % values and maxima:", h5)
-lower, upper = first(6, "95 % lower, 95 %, min."), first(6, "95 % upper, 95 %, max.")
+lower, upper = first(6, "Lower (minimum)"), first(6, "Upper (maximum)")
 if lower[1] != 207 or upper[1] != 253:
     print("the slow voltage's limits:", lower[1], upper[1])
 if any(abs(float(v) - nominal) > nominal * 0.01 for v in lower[2:5] + upper[2:5]):
     print("the slow voltage's 95 % values:", lower[2:5], upper[2:5])
-count, extreme = first(12, "Count"), first(12, "Extreme value")
+count, extreme = first(13, "Count"), first(13, "Lowest residual (V)")
 if count[1:4] != [1, 1, 1] or any(abs(float(v) - nominal * residual / 100) > nominal * 0.01 for v in extreme[1:4]):
     print("the dips:", count, extreme)
+swells = first(12, "Count")
+if swells[1:5] != [0, 0, 0, 0] or first(12, "Highest value (V)")[1:5] != ["---"] * 4 or first(12, "---")[1] is None:
+    print("the swells without events:", table(12)[:5])
+# Every column as wide as its longest text (a title alone in its row runs
+# on over the empty cells beside it).
+for column in range(1, sheet.max_column + 1):
+    width = sheet.column_dimensions[get_column_letter(column)].width or 0
+    longest = max((len(str(r[column - 1])) for r in rows
+                   if r[column - 1] is not None and sum(v is not None for v in r) > 1), default=0)
+    if longest > width:
+        print("column", get_column_letter(column), "is", width, "wide for a text of", longest)
 """
 
 
