@@ -19,7 +19,8 @@ GOOD = {
     "bench_system_recording": [{"name": "BM_RecordingKeepsUpAtTheRunsFactor", "factor": 60, "lost_values": 0,
                                 "stored_values": 2500, "simulated_seconds_per_wall_second": 58.0}],
     "bench_system_download": [{"name": "BM_Download", "download_MB_per_second": 150, "written_MB": 80,
-                               "largest_file_MB": 40, "program_peak_rss_MB": 60, "cv2app_peak_rss_MB": 20}],
+                               "largest_file_MB": 40, "program_peak_rss_MB": 60, "cv2app_peak_rss_MB": 20,
+                               "cv2app_cpu_seconds": 1.2, "program_cpu_seconds": 0.8}],
     "bench_system_evaluation": [
         {"name": "BM_En50160WeekToThreeOutputs", "seconds": 0.4, "real_time": 400, "time_unit": "ms"},
         {"name": "BM_WeekRmsGraphToPng", "real_time": 30000, "time_unit": "us", "curves": 8, "points": 8064,
@@ -51,7 +52,8 @@ def table(programs, *arguments):
     rows = {}
     for line in run.stdout.splitlines():
         for figure in ("values lost", "simulated seconds", "download through", "program's peak", "cv2app's peak",
-                       "EN 50160 week", "RMS graph to PNG", "preparation / formatting", "failed"):
+                       "EN 50160 week", "RMS graph to PNG", "preparation / formatting", "failed",
+                       "cv2app's CPU per MB", "program's CPU per MB"):
             if figure in line:
                 rows[figure] = line
     return run.returncode, rows, run.stdout
@@ -70,18 +72,23 @@ def check(what, condition, output):
 status, rows, out = table(GOOD)
 check("every goal met gives status 0", status == 0, out)
 check("the loads of both runs are said", "load average" in out and "2 cores" in out, out)
-for figure in ("values lost", "download through", "program's peak", "EN 50160 week", "RMS graph to PNG"):
+for figure in ("values lost", "download through", "program's peak", "EN 50160 week", "RMS graph to PNG",
+               "cv2app's CPU per MB", "program's CPU per MB"):
     check(figure + " met on both runs", figure in rows and rows[figure].rstrip().endswith("yes / yes"), out)
 check("the graph's 30000 us read as 30.0 ms", "30.0 ms" in rows.get("RMS graph to PNG", ""), out)
 check("the peak's goal is twice the largest file", "(80.0 MB)" in rows.get("program's peak", ""), out)
+check("cv2app's CPU reads per MB written", "15.0 ms" in rows.get("cv2app's CPU per MB", ""), out)
+check("the program's CPU reads per MB written", "10.0 ms" in rows.get("program's CPU per MB", ""), out)
 
 bad = json.loads(json.dumps(GOOD))
 bad["bench_system_recording"][0]["lost_values"] = 3
-bad["bench_system_download"][0].update(download_MB_per_second=50, program_peak_rss_MB=90)
+bad["bench_system_download"][0].update(download_MB_per_second=50, program_peak_rss_MB=90,
+                                      cv2app_cpu_seconds=1.7, program_cpu_seconds=1.3)
 bad["bench_system_evaluation"][1].update(points=8000)
 status, rows, out = table(bad)
 check("a missed goal gives status 1", status == 1, out)
-for figure in ("values lost", "download through", "program's peak", "RMS graph to PNG"):
+for figure in ("values lost", "download through", "program's peak", "RMS graph to PNG", "cv2app's CPU per MB",
+               "program's CPU per MB"):
     check(figure + " missed on both runs", figure in rows and rows[figure].rstrip().endswith("NO / NO"), out)
 check("the evaluation still meets its goal", rows.get("EN 50160 week", "").rstrip().endswith("yes / yes"), out)
 

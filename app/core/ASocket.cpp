@@ -143,14 +143,19 @@ bool ASocket::ReadBuffer(char *buffer, int size)
 
 bool ASocket::Write(const std::string &text)
 {
+    return Write(text.data(), text.size());
+}
+
+bool ASocket::Write(const char *data, std::size_t length)
+{
     std::size_t done = 0;
     do {
-        int sent = Send(Descriptor, text.data() + done, text.size() - done, 0);
+        int sent = Send(Descriptor, data + done, length - done, 0);
         if (sent < 0) {
             std::cerr << "SOCKET: ASocket::Write(): send() failed: " << std::strerror(errno) << std::endl;
             return false;
         }
-        if (sent == 0 && done < text.size()) {
+        if (sent == 0 && done < length) {
             // A stream socket never accepts nothing of a non-empty piece;
             // looping on it would never end.
             errno = EIO;
@@ -158,7 +163,7 @@ bool ASocket::Write(const std::string &text)
             return false;
         }
         done += sent;
-    } while (done < text.size());
+    } while (done < length);
     return true;
 }
 

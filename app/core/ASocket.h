@@ -31,6 +31,7 @@ public:
     virtual bool ReadBuffer(char *buffer, int size);
     // Sends every byte of the text or fails.
     virtual bool Write(const std::string &text);
+    bool Write(const char *data, std::size_t length);
     // Sends length bytes of an open file from the offset, or fails; the
     // kernel copies them from the file to the connection.
     virtual bool WriteFile(int file, off_t offset, std::size_t length);

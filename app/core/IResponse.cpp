@@ -31,4 +31,9 @@ bool IResponse::WriteFile(int file, off_t offset, std::size_t length)
     return ok;
 }
 
+bool IResponse::WriteBytes(const char *data, std::size_t length)
+{
+    return Write(std::string(data, length));
+}
+
 void IResponse::Delay(int) {}

@@ -12,6 +12,8 @@ class IResponse {
 public:
     virtual ~IResponse() = default;
     virtual bool Write(const std::string &text) = 0;
+    // The same for bytes held elsewhere; by default copied into a text.
+    virtual bool WriteBytes(const char *data, std::size_t length);
     // Sends length bytes of an open file from the offset, after what was
     // written before; false when the file cannot be read or a piece was not
     // sent. By default the file is read in pieces handed to Write.

@@ -13,6 +13,15 @@ bool TSocketResponse::Write(const std::string &text)
     return Socket->Write(text);
 }
 
+bool TSocketResponse::WriteBytes(const char *data, std::size_t length)
+{
+    if (Delayed) {
+        Rest.append(data, length);
+        return true;
+    }
+    return Socket->Write(data, length);
+}
+
 bool TSocketResponse::WriteTo(std::ostream &)
 {
     return false;

@@ -18,6 +18,8 @@ public:
 
     // False when the piece could not be sent whole; usable again afterwards.
     bool Write(const std::string &text) override;
+    // Straight from the caller's bytes, without a text in between.
+    bool WriteBytes(const char *data, std::size_t length) override;
     // Straight from the file to the socket, without a copy through here.
     bool WriteFile(int file, off_t offset, std::size_t length) override;
     // Keeps no text: false, nothing sent.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/IResponse.h"
@@ -19,17 +20,49 @@ namespace {
 const char *const Logger = "cv2app.protocol.server.xml.commands.command_set";
 // Pieces gathered before one write to the spool file.
 const std::size_t PendingLimit = 1024u * 1024u;
+// One area holds the memory part or the pending pieces.
+const std::size_t AreaSize = std::max(TSpooledBytes::MemoryLimit, PendingLimit);
+// Areas kept for later spools: the request workers' replies at once.
+const std::size_t KeptAreas = 8;
 
-bool WriteAll(int file, const char *data, std::size_t length)
+std::mutex PoolLock;
+std::vector<std::unique_ptr<char[]>> Pool;
+
+// An area of AreaSize bytes, its content undefined.
+std::unique_ptr<char[]> TakeArea()
+{
+    {
+        std::lock_guard<std::mutex> hold(PoolLock);
+        if (!Pool.empty()) {
+            std::unique_ptr<char[]> area = std::move(Pool.back());
+            Pool.pop_back();
+            return area;
+        }
+    }
+    return std::unique_ptr<char[]>(new char[AreaSize]);
+}
+
+void GiveArea(std::unique_ptr<char[]> &area)
+{
+    if (!area)
+        return;
+    std::lock_guard<std::mutex> hold(PoolLock);
+    if (Pool.size() < KeptAreas)
+        Pool.push_back(std::move(area));
+    area.reset();
+}
+
+bool WriteAll(int file, const char *data, std::size_t length, off_t offset)
 {
     while (length > 0) {
-        const ssize_t written = ::write(file, data, length);
+        const ssize_t written = ::pwrite(file, data, length, offset);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
         data += written;
         length -= static_cast<std::size_t>(written);
+        offset += written;
     }
     return true;
 }
@@ -40,7 +73,7 @@ TSpooledBytes::TSpooledBytes(const std::string &directory) : Directory(directory
 
 TSpooledBytes::~TSpooledBytes()
 {
-    CloseFile();
+    Clear();
 }
 
 bool TSpooledBytes::OpenFile()
@@ -69,11 +102,11 @@ bool TSpooledBytes::OpenFile()
 
 bool TSpooledBytes::Flush()
 {
-    if (Pending.empty())
+    if (PendingSize == 0)
         return true;
     if (File < 0 && !OpenFile())
         return false;
-    if (::lseek(File, static_cast<off_t>(FileSize), SEEK_SET) < 0 || !WriteAll(File, Pending.data(), Pending.size())) {
+    if (!WriteAll(File, Pending.get(), PendingSize, static_cast<off_t>(FileSize))) {
         const int error = errno;
         TLog::To(Logger, TLog::ERROR,
                  [&](std::ostream &text) { text << "Unable to write the spool file: " << std::strerror(error); });
@@ -82,60 +115,87 @@ bool TSpooledBytes::Flush()
             CloseFile();
         return false;
     }
-    FileSize += Pending.size();
-    Pending.clear();
+    FileSize += PendingSize;
+    PendingSize = 0;
     return true;
+}
+
+char *TSpooledBytes::Room(std::size_t &length)
+{
+    if (File >= 0 || PendingSize > 0 || MemorySize >= MemoryLimit) {
+        length = 0;
+        return nullptr;
+    }
+    if (!Memory)
+        Memory = TakeArea();
+    length = std::min(length, MemoryLimit - MemorySize);
+    return Memory.get() + MemorySize;
+}
+
+void TSpooledBytes::Commit(std::size_t length)
+{
+    MemorySize = std::min(MemorySize + length, MemoryLimit);
 }
 
 bool TSpooledBytes::Append(const char *data, std::size_t length)
 {
-    if (File < 0 && Pending.empty() && Memory.size() + length <= MemoryLimit) {
-        Memory.append(data, length);
-        return true;
-    }
-    if (Memory.size() < MemoryLimit) {
-        const std::size_t room = MemoryLimit - Memory.size();
-        const std::size_t before = Memory.size();
-        Memory.append(data, room);
-        if (!Append(data + room, length - room)) {
-            Memory.resize(before);
+    std::size_t room = length;
+    char *to = Room(room);
+    if (to != nullptr) {
+        std::memcpy(to, data, room);
+        Commit(room);
+        if (room == length)
+            return true;
+        if (!AppendToFile(data + room, length - room)) {
+            MemorySize -= room;
             return false;
         }
         return true;
     }
+    return AppendToFile(data, length);
+}
+
+bool TSpooledBytes::AppendToFile(const char *data, std::size_t length)
+{
     // The file is there as soon as a byte goes past the memory part.
     if (File < 0 && !OpenFile())
         return false;
-    const std::size_t before = Pending.size();
-    Pending.append(data, length);
-    if (Pending.size() < PendingLimit)
-        return true;
-    if (Flush())
-        return true;
-    Pending.resize(before);
-    // The earlier pending bytes could not be written either.
-    const std::size_t keep = Memory.size() + FileSize;
-    Pending.clear();
-    Truncate(keep);
-    return false;
+    const std::size_t before = Size();
+    if (!Pending)
+        Pending = TakeArea();
+    while (length > 0) {
+        if (PendingSize == PendingLimit && !Flush()) {
+            // The earlier pending bytes could not be written either.
+            const std::size_t keep = std::min(before, MemorySize + FileSize);
+            PendingSize = 0;
+            Truncate(keep);
+            return false;
+        }
+        const std::size_t piece = std::min(length, PendingLimit - PendingSize);
+        std::memcpy(Pending.get() + PendingSize, data, piece);
+        PendingSize += piece;
+        data += piece;
+        length -= piece;
+    }
+    return true;
 }
 
 bool TSpooledBytes::Truncate(std::size_t size)
 {
     if (size >= Size())
         return true;
-    if (size <= Memory.size()) {
-        Memory.resize(size);
-        Pending.clear();
+    if (size <= MemorySize) {
+        MemorySize = size;
+        PendingSize = 0;
         CloseFile();
         return true;
     }
-    const std::size_t inFile = size - Memory.size();
+    const std::size_t inFile = size - MemorySize;
     if (inFile >= FileSize) {
-        Pending.resize(inFile - FileSize);
+        PendingSize = inFile - FileSize;
         return true;
     }
-    Pending.clear();
+    PendingSize = 0;
     if (::ftruncate(File, static_cast<off_t>(inFile)) != 0) {
         Clear();
         return false;
@@ -154,19 +214,18 @@ void TSpooledBytes::CloseFile()
 
 void TSpooledBytes::Clear()
 {
-    std::string().swap(Memory);
-    std::string().swap(Pending);
+    MemorySize = 0;
+    PendingSize = 0;
+    GiveArea(Memory);
+    GiveArea(Pending);
     CloseFile();
 }
 
 bool TSpooledBytes::WriteTo(IResponse *response)
 {
     bool ok = true;
-    if (Memory.size() <= BlockSize)
-        ok = Memory.empty() || response->Write(Memory);
-    else
-        for (std::size_t at = 0; at < Memory.size(); at += BlockSize)
-            ok = response->Write(Memory.substr(at, BlockSize)) && ok;
+    for (std::size_t at = 0; at < MemorySize; at += BlockSize)
+        ok = response->WriteBytes(Memory.get() + at, std::min(BlockSize, MemorySize - at)) && ok;
     if (!Flush())
         ok = false;
     if (File < 0 || FileSize == 0)

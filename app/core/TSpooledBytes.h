@@ -3,10 +3,15 @@
 // rest goes to an unlinked temporary file in the directory given (so that
 // nothing is left behind when the program dies, and a download is bounded by
 // the disk instead of the memory). WriteTo sends everything in order.
+// The memory part and the pieces on their way to the file live in areas of
+// fixed size that a finished spool hands back for the next one: a download
+// of many replies writes into pages the process already has, instead of
+// growing a fresh buffer (and faulting its pages in) for every reply.
 #ifndef CV2APP_CORE_TSPOOLEDBYTES_H
 #define CV2APP_CORE_TSPOOLEDBYTES_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 class IResponse;
@@ -29,7 +34,14 @@ public:
     // False, keeping nothing of these bytes, when the spool file cannot be
     // made or written (a full disk); the bytes before them stay.
     bool Append(const char *data, std::size_t length);
-    std::size_t Size() const { return Memory.size() + FileSize + Pending.size(); }
+    // Room for at most length bytes at the end of the memory part, which
+    // the caller fills and keeps with Commit: bytes written in place, not
+    // copied in. Null, with length 0, once the memory part is full or bytes
+    // went past it (Append takes them then).
+    char *Room(std::size_t &length);
+    // Keeps length bytes of the last Room (at most what it gave).
+    void Commit(std::size_t length);
+    std::size_t Size() const { return MemorySize + FileSize + PendingSize; }
     // Drops every byte from the position on; false when the file cannot be
     // cut (then the object is empty).
     bool Truncate(std::size_t size);
@@ -43,11 +55,14 @@ private:
     bool OpenFile();
     bool Flush();
     void CloseFile();
+    bool AppendToFile(const char *data, std::size_t length);
 
     std::string Directory;
-    std::string Memory;
+    std::unique_ptr<char[]> Memory;
+    std::size_t MemorySize = 0;
     // Bytes on their way to the file, written in large pieces.
-    std::string Pending;
+    std::unique_ptr<char[]> Pending;
+    std::size_t PendingSize = 0;
     int File = -1;
     std::size_t FileSize = 0;
 };

@@ -22,6 +22,12 @@ namespace {
 
 char frame_data[kFrameDataSize];
 
+struct ReplyBuffer {
+  char *buffer;
+  int capacity;
+};
+ReplyBuffer rebuild_reply = {nullptr, 0};
+
 struct Profiled {
   const char *name;
   explicit Profiled(const char *n) : name(n) { profiler_event_begin(name); }
@@ -147,9 +153,16 @@ int capability_reconstruct_data_record_group(const IndexRecord *index, Reconstru
   if (UseLocalHost == 1) create_cv2_reply(&frame->window, settings, n);
   ReplyParseState state{};
   if (!ActiveDefName.known || n <= 0) return 0;
-  state.capacity = record_reply_capacity(settings, n);
-  state.buffer = static_cast<char *>(std::malloc(static_cast<size_t>(state.capacity)));
-  if (!state.buffer) return 0;
+  // The rebuild's reply buffer is kept from group to group: a fresh block
+  // of this size for every group costs the pages' faults each time.
+  const int capacity = record_reply_capacity(settings, n);
+  if (rebuild_reply.capacity < capacity) {
+    char *bigger = static_cast<char *>(std::realloc(rebuild_reply.buffer, static_cast<size_t>(capacity)));
+    if (!bigger) return 0;
+    rebuild_reply = {bigger, capacity};
+  }
+  state.buffer = rebuild_reply.buffer;
+  state.capacity = rebuild_reply.capacity;
   int result = 0;
   state.length = capability_download_collection_data(index, frame, ActiveDefName.name, ActiveDefName.version,
                                                      settings, &state, forward);
@@ -188,8 +201,11 @@ int capability_reconstruct_data_record_group(const IndexRecord *index, Reconstru
     reconstruct_log_close();
   }
   parsing_deinit(&state);
+  capability_return_held_reply(&state, forward);
   capability_check_data_downloaded_in_advance(forward);
-  std::free(state.buffer);
+  // The exchange may have grown the buffer, or the held reply's taken its
+  // place: whichever the state holds now is the one kept.
+  rebuild_reply = {state.buffer, state.capacity};
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "record_data_download.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,7 +160,10 @@ int capability_download_collection_data(const IndexRecord *index, Reconstruction
   if (forward->held && forward->held_too && std::memcmp(&forward->held_index, index, sizeof *index) == 0 &&
       std::memcmp(&forward->held_window, &frame->window, sizeof frame->window) == 0 &&
       forward->held_length <= state->capacity) {
-    std::memcpy(state->buffer, forward->held_reply, static_cast<size_t>(forward->held_length));
+    // Parsed where it arrived: the buffers change places, no byte is copied.
+    std::swap(state->buffer, forward->held_reply);
+    std::swap(state->capacity, forward->held_capacity);
+    forward->lent = 1;
     length = forward->held_length;
   } else {
     length = capability_retrieve_collection_data(frame, name, version, settings, state);
@@ -176,6 +180,16 @@ int capability_download_collection_data(const IndexRecord *index, Reconstruction
   }
   profiler_event_end("CD: capability_download_collection_data");
   return length;
+}
+
+void capability_return_held_reply(ReplyParseState *state, ForwardData *forward) {
+  if (!forward->lent) return;
+  forward->lent = 0;
+  // A request sent ahead replaces the held reply anyway; without one the
+  // held reply stays what it was.
+  if (forward->request_sent || !forward->held || !forward->held_too) return;
+  std::swap(state->buffer, forward->held_reply);
+  std::swap(state->capacity, forward->held_capacity);
 }
 
 int capability_check_data_downloaded_in_advance(ForwardData *forward) {

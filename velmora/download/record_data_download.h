@@ -18,6 +18,10 @@ int capability_send_request_for_collection_data(const char *name, int version, c
                                                 ForwardData *forward, int *connection);
 // Collects the reply of a request sent ahead; its length, 0 for none.
 int capability_check_data_downloaded_in_advance(ForwardData *forward);
+// At the end of a rebuild that parsed the held reply in place: when no
+// request went ahead to replace it, the reply goes back to be held (the
+// buffers are exchanged again); state keeps a buffer either way.
+void capability_return_held_reply(ReplyParseState *state, ForwardData *forward);
 // The request document into destination (at most size bytes); its length
 // without the terminating NUL, 0 when it could not be built.
 int capability_render_record_data_request(char *destination, int size, const char *name, int version,

@@ -47,6 +47,9 @@ struct ForwardData {
   std::int32_t held_length;
   char *held_reply;
   std::int32_t held_capacity;
+  // The held reply is being parsed where it arrived: its buffer and the
+  // rebuild's were exchanged instead of copying the reply across.
+  std::int32_t lent;
 };
 
 extern ForwardData forward_data;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -190,6 +191,48 @@ TEST_F(SpooledBytes, ADirectoryWithoutRoomFailsTheAppendAndKeepsTheEarlierBytes)
     const std::string more(100 * 1024, 'b');
     EXPECT_FALSE(spool.Append(more.data(), more.size()));
     EXPECT_EQ(spool.Size(), block.size());
+}
+
+TEST_F(SpooledBytes, BytesWrittenInPlaceKeepTheirOrderWithAppendsAndStopAtTheMemoryPart)
+{
+    const std::size_t limit = TSpooledBytes::MemoryLimit;
+    const struct {
+        const char *name;
+        std::size_t before;  // appended first
+        std::size_t asked;   // room asked for
+        std::size_t given;   // room the spool gives
+    } cases[] = {
+        {"empty spool", 0, 100, 100},
+        {"room up to the memory part's end", limit - 10, 100, 10},
+        {"a full memory part gives none", limit, 100, 0},
+        {"bytes past the memory part give none", limit + 1, 100, 0},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.name);
+        for (int round = 0; round < 2; ++round) {  // the second spool takes the first's kept area
+            TSpooledBytes spool(Directory);
+            const std::string first(item.before, 'a');
+            ASSERT_TRUE(spool.Append(first.data(), first.size()));
+            std::size_t room = item.asked;
+            char *to = spool.Room(room);
+            EXPECT_EQ(room, item.given);
+            EXPECT_EQ(to == nullptr, item.given == 0);
+            if (to != nullptr) {
+                std::memset(to, 'b', room);
+                spool.Commit(room);
+            }
+            ASSERT_TRUE(spool.Append("c", 1));
+            TDigest expected;
+            expected.Add(first.data(), first.size());
+            const std::string placed(item.given, 'b');
+            expected.Add(placed.data(), placed.size());
+            expected.Add("c", 1);
+            TRecordingResponse response;
+            EXPECT_TRUE(spool.WriteTo(&response));
+            EXPECT_EQ(response.Bytes, item.before + item.given + 1);
+            EXPECT_EQ(response.Digest.Hex(), expected.Hex());
+        }
+    }
 }
 
 }  // namespace

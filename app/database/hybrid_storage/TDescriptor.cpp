@@ -176,30 +176,19 @@ bool TDescriptor::AppendBlocks(const struct iovec *blocks, int count)
 
 bool TDescriptor::Read(void *buffer, int size, off_t offset, int *bytesRead)
 {
-    Log(TLog::DEBUG, [&](std::ostream &text) { text << "[descriptor]Seeking to: " << offset; });
-    off_t position = lseek(FileDescriptor, offset, SEEK_SET);
-    if (position == -1) {
+    // One positioned read: no seek before it, and the shared file position
+    // stays where appends put it.
+    if (offset < 0) {
         Log(TLog::ERROR, [&](std::ostream &text) {
-            text << "Unable to seek to the position " << offset << " in the file: " << FileName;
+            text << "Unable to read at the position " << offset << " in the file: " << FileName;
         });
         return false;
     }
-    if (position < offset) {
-        Log(TLog::ERROR, [&](std::ostream &text) {
-            text << "Did not seek to the wanted position " << offset << ", but seeked to position " << position
-                 << " in file " << FileName;
-        });
-        return false;
-    }
-    Log(TLog::DEBUG, [&](std::ostream &text) {
-        text << "Seek to the given position in the file " << FileName << " was successful";
-    });
-    ssize_t got = read(FileDescriptor, buffer, static_cast<size_t>(size));
+    ssize_t got;
+    do
+        got = pread(FileDescriptor, buffer, static_cast<size_t>(size), offset);
+    while (got < 0 && errno == EINTR);
     *bytesRead = static_cast<int>(got);
-    if (got < size)
-        Log(TLog::DEBUG, [&](std::ostream &text) { text << "Read less data from file " << FileName << " than requested"; });
-    else
-        Log(TLog::DEBUG, [&](std::ostream &text) { text << "All requested data read from file " << FileName; });
     return true;
 }
 

@@ -45,8 +45,9 @@ public:
     // one; after a failed or short write the blocks written whole stay and
     // the rest is cut back. At most IOV_MAX pieces.
     bool AppendBlocks(const struct iovec *blocks, int count);
-    // Up to size bytes from offset; bytesRead is 0 at the end of the file and
-    // -1 on a read error. False only when the position cannot be reached.
+    // Up to size bytes from offset in one positioned read; bytesRead is 0 at
+    // the end of the file and -1 on a read error. False only when the
+    // position cannot be reached (a negative offset).
     bool Read(void *buffer, int size, off_t offset, int *bytesRead);
 
     int GetFileDescriptor() const { return FileDescriptor; }

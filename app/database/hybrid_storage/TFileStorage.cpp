@@ -245,11 +245,8 @@ bool TFileStorage::AppendBlocks(TDescriptor *descriptor, const std::vector<const
 
 TDescriptor *TFileStorage::GetDescriptor(int capabilityId)
 {
-    auto cached = DescriptorHash.find(capabilityId);
-    if (cached != DescriptorHash.end()) {
-        AdjustDescriptorPriority(capabilityId);
-        return cached->second;
-    }
+    if (TDescriptor **cached = Descriptors.Use(capabilityId))
+        return *cached;
     TDataSpec spec(capabilityId);
     spec.Entity.clear();
     bool known = Backend->GetCapabilityCredentials(spec);
@@ -265,8 +262,7 @@ TDescriptor *TFileStorage::GetDescriptor(int capabilityId)
         delete descriptor;
         return nullptr;
     }
-    DescriptorHash[capabilityId] = descriptor;
-    AdjustDescriptorPriority(capabilityId);
+    Descriptors.Add(capabilityId, descriptor);
     return descriptor;
 }
 
@@ -337,9 +333,8 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, cons
 {
     std::string fileName = TDataFileName::Of(Directory, spec);
     TSelector *selector = nullptr;
-    auto cached = SelectorHash.find(fileName);
-    if (cached != SelectorHash.end()) {
-        selector = cached->second;
+    if (TSelector **cached = Selectors.Use(fileName)) {
+        selector = *cached;
     } else {
         TDescriptor *descriptor = OpenDescriptor(spec, false);
         if (descriptor->GetFileDescriptor() == -1) {
@@ -353,9 +348,8 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, cons
             return Failed;
         }
         selector = new TSelector(descriptor);
-        SelectorHash[fileName] = selector;
+        Selectors.Add(fileName, selector);
     }
-    AdjustSelectorPriority(fileName);
     Log(TLog::DEBUG, [](std::ostream &text) {
         text << "\033[31mOpened files count: " << TDescriptor::GetOpenedFiles() << TLog::Reset;
     });
@@ -366,65 +360,28 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, cons
     return selector->Select(window, reply) ? Delivered : Failed;
 }
 
-void TFileStorage::AdjustDescriptorPriority(int capabilityId)
-{
-    TScopedTimer timer("\033[32m### Adjust DESCRIPTOR Priority ###\033[0;39m", TimerName);
-    DescriptorPriorityQueue.remove(capabilityId);
-    DescriptorPriorityQueue.push_front(capabilityId);
-}
-
-void TFileStorage::AdjustSelectorPriority(const std::string &fileName)
-{
-    TScopedTimer timer("\033[32m### Adjust SELECTOR Priority ###\033[0;39m", TimerName);
-    SelectorPriorityQueue.remove(fileName);
-    SelectorPriorityQueue.push_front(fileName);
-}
-
 void TFileStorage::RemoveLeastRecentlyUsed()
 {
     TScopedTimer timer("\033[31m*** Removal of recently used data ***\033[0;39m", TimerName);
     for (int pass = 0; pass < EvictionPasses; ++pass) {
-        if (DescriptorPriorityQueue.empty()) {
+        if (Descriptors.Empty()) {
             Log(TLog::DEBUG, [](std::ostream &text) { text << "Nothing to remove from Descriptor Hash"; });
         } else {
-            auto found = DescriptorHash.find(DescriptorPriorityQueue.back());
-            if (found == DescriptorHash.end()) {
-                Log(TLog::ERROR, [](std::ostream &text) {
-                    text << "Inconsistency between descriptor priority queue and hash table, clearing hash and queue";
-                });
-                DeleteDescriptors();
-            } else {
-                Log(TLog::DEBUG, [&](std::ostream &text) { text << "Removed descriptor: " << *found->second; });
-                delete found->second;
-                DescriptorHash.erase(found);
-                DescriptorPriorityQueue.pop_back();
-                Log(TLog::DEBUG, [&](std::ostream &text) { text << "DescriptorHash size is: " << DescriptorHash.size(); });
-                Log(TLog::DEBUG, [&](std::ostream &text) {
-                    text << "DescriptorPriorityQueue size is: " << DescriptorPriorityQueue.size();
-                });
-            }
+            TDescriptor *oldest = Descriptors.TakeOldest();
+            Log(TLog::DEBUG, [&](std::ostream &text) { text << "Removed descriptor: " << *oldest; });
+            delete oldest;
         }
-        if (SelectorPriorityQueue.empty()) {
+        if (Selectors.Empty()) {
             Log(TLog::DEBUG, [](std::ostream &text) { text << "Nothing to remove from Selector Hash"; });
         } else {
-            auto found = SelectorHash.find(SelectorPriorityQueue.back());
-            if (found == SelectorHash.end()) {
-                Log(TLog::ERROR, [](std::ostream &text) {
-                    text << "Inconsistency between selector priority queue and hash table, clearing queue and hash";
-                });
-                DeleteSelectors();
-            } else {
-                Log(TLog::DEBUG, [&](std::ostream &text) { text << "Removed selector: " << *found->second; });
-                delete found->second;
-                SelectorHash.erase(found);
-                SelectorPriorityQueue.pop_back();
-                Log(TLog::DEBUG, [&](std::ostream &text) { text << "SelectorHash size is: " << SelectorHash.size(); });
-                Log(TLog::DEBUG, [&](std::ostream &text) {
-                    text << "SelectorPriorityQueue size is: " << SelectorPriorityQueue.size();
-                });
-            }
+            TSelector *oldest = Selectors.TakeOldest();
+            Log(TLog::DEBUG, [&](std::ostream &text) { text << "Removed selector: " << *oldest; });
+            delete oldest;
         }
     }
+    Log(TLog::DEBUG, [&](std::ostream &text) {
+        text << "Descriptors cached: " << Descriptors.Size() << ", selectors cached: " << Selectors.Size();
+    });
 }
 
 void TFileStorage::DeleteAll()
@@ -435,42 +392,25 @@ void TFileStorage::DeleteAll()
 
 void TFileStorage::DeleteDescriptors()
 {
-    for (auto &entry : DescriptorHash)
-        delete entry.second;
-    DescriptorHash.clear();
-    DescriptorPriorityQueue.clear();
+    for (TDescriptor *descriptor : Descriptors.TakeAll())
+        delete descriptor;
 }
 
 void TFileStorage::DeleteSelectors()
 {
-    for (auto &entry : SelectorHash)
-        delete entry.second;
-    SelectorHash.clear();
-    SelectorPriorityQueue.clear();
+    for (TSelector *selector : Selectors.TakeAll())
+        delete selector;
 }
 
 void TFileStorage::CloseMeasurement(const std::string &name, const std::string &version)
 {
-    for (auto entry = DescriptorHash.begin(); entry != DescriptorHash.end();) {
-        const TDataSpec &spec = entry->second->GetSpec();
-        if (spec.Measurement != name || spec.Version != version) {
-            ++entry;
-            continue;
-        }
-        DescriptorPriorityQueue.remove(entry->first);
-        delete entry->second;
-        entry = DescriptorHash.erase(entry);
-    }
-    for (auto entry = SelectorHash.begin(); entry != SelectorHash.end();) {
-        const TDataSpec &spec = entry->second->GetDescriptor()->GetSpec();
-        if (spec.Measurement != name || spec.Version != version) {
-            ++entry;
-            continue;
-        }
-        SelectorPriorityQueue.remove(entry->first);
-        delete entry->second;
-        entry = SelectorHash.erase(entry);
-    }
+    auto ofMeasurement = [&](const TDataSpec &spec) { return spec.Measurement == name && spec.Version == version; };
+    for (TDescriptor *descriptor :
+         Descriptors.TakeIf([&](TDescriptor *d) { return ofMeasurement(d->GetSpec()); }))
+        delete descriptor;
+    for (TSelector *selector :
+         Selectors.TakeIf([&](TSelector *s) { return ofMeasurement(s->GetDescriptor()->GetSpec()); }))
+        delete selector;
 }
 
 bool TFileStorage::DeleteDataFiles(const std::string &prefix)

@@ -3,20 +3,20 @@
 // other row goes to the database below (the backend) unchanged. Samples are
 // found again by time through cached selectors; the backend only names the
 // entities of a collection and the credentials of a capability. Write
-// descriptors and selectors are cached with usage lists and evicted least
-// recently used first, only when the open-file maximum is hit. Every
+// descriptors and selectors are cached in the order of their use (constant
+// time per access) and evicted least recently used first, only when the
+// open-file maximum is hit. Every
 // operation holds the storage's mutex for its whole duration; the backend
 // takes its own inside it (lock order: file storage, then backend).
 #ifndef CV2APP_DATABASE_HYBRID_STORAGE_TFILESTORAGE_H
 #define CV2APP_DATABASE_HYBRID_STORAGE_TFILESTORAGE_H
 
-#include <list>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/TPthreadMutex.h"
 #include "database/optimized_sqlite/IDatabase.h"
+#include "database/hybrid_storage/TRecentlyUsed.h"
 #include "database/optimized_sqlite/TLostSampleMarks.h"
 
 class TDescriptor;
@@ -84,8 +84,6 @@ private:
     // possible; false when a write was refused.
     bool AppendBlocks(TDescriptor *descriptor, const std::vector<const TReadData *> &blocks);
     Outcome ProcessSpecifier(const TDataSpec &spec, const TInterval &window, IDataReply *reply);
-    void AdjustDescriptorPriority(int capabilityId);
-    void AdjustSelectorPriority(const std::string &fileName);
     void RemoveLeastRecentlyUsed();
     void DeleteAll();
     void DeleteDescriptors();
@@ -99,10 +97,8 @@ private:
     IDatabase *Backend;
     std::string Directory;
     bool BackendErrorValid = false;
-    std::map<int, TDescriptor *> DescriptorHash;
-    std::list<int> DescriptorPriorityQueue;
-    std::map<std::string, TSelector *> SelectorHash;
-    std::list<std::string> SelectorPriorityQueue;
+    TRecentlyUsed<int, TDescriptor *> Descriptors;
+    TRecentlyUsed<std::string, TSelector *> Selectors;
     TLostSampleMarks Lost;
     TPthreadMutex Mutex;
 };

@@ -1,7 +1,9 @@
 #include "database/hybrid_storage/TSelector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/TLog.h"
@@ -42,6 +44,21 @@ int64_t Steps(double x)
         return INT32_MIN;
     const double limit = 1e15;
     return std::llround(x < -limit ? -limit : (x > limit ? limit : x));
+}
+
+// The records of one read, shared by the selectors a thread serves (one at a
+// time, under the file storage's mutex): kept between reads and never
+// cleared, since a read fills what is used of it.
+TSample *ReadArea(size_t records)
+{
+    thread_local std::unique_ptr<unsigned char[]> area;
+    thread_local size_t capacity = 0;
+    if (records > capacity) {
+        area.reset(new unsigned char[records * sizeof(TSample)]);
+        capacity = records;
+    }
+    // TSample is an aggregate: the bytes a read puts there are its objects.
+    return reinterpret_cast<TSample *>(area.get());
 }
 
 const char *ConditionText(int condition)
@@ -99,6 +116,10 @@ void TSelector::Initialize()
 
 bool TSelector::Select(const TInterval &window, IDataReply *reply)
 {
+    // Appends wait for the file storage's mutex: the length stays for the
+    // whole selection.
+    off_t length = Descriptor->GetFileSize();
+    Blocks = length > 0 ? static_cast<int64_t>(length) / BlockSize : 0;
     TInterval wanted = window;
     if (wanted.Begin < FirstTime)
         wanted.Begin = FirstTime;
@@ -136,8 +157,7 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
 
 int64_t TSelector::BlockCount()
 {
-    off_t length = Descriptor->GetFileSize();
-    return length > 0 ? static_cast<int64_t>(length) / BlockSize : 0;
+    return Blocks;
 }
 
 bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times)
@@ -159,11 +179,11 @@ bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times)
     int64_t first = position > 0 ? position - 1 : 0;
     int64_t last = position + 1 < blocks ? position + 1 : position;
     int firstSlot = static_cast<int>(first - (position - 1));
-    std::vector<TSample> buffer(3 * static_cast<size_t>(SamplesPerBlock));
+    TSample *buffer = ReadArea(3 * static_cast<size_t>(SamplesPerBlock));
     off_t offset = static_cast<off_t>(first) * BlockSize;
     Log(TLog::DEBUG, [&](std::ostream &text) { text << "Position: " << position << ", offset: " << offset; });
     int bytes = 0;
-    bool result = Descriptor->Read(&buffer[static_cast<size_t>(firstSlot) * SamplesPerBlock],
+    bool result = Descriptor->Read(buffer + static_cast<size_t>(firstSlot) * SamplesPerBlock,
                                    static_cast<int>((last - first + 1) * BlockSize), offset, &bytes);
     if (!result || bytes <= 0) {
         Log(TLog::ERROR, [](std::ostream &text) { text << "We didn't receive any data"; });
@@ -292,6 +312,19 @@ bool TSelector::BinaryStep(int64_t &low, int64_t &high, int64_t &index, const TT
     return true;
 }
 
+int TSelector::FirstDeliveryRecords(int64_t start, const TInterval &window) const
+{
+    // The blocks the window spans by the learned gradient, the block before
+    // the first and one more: a window of a few records costs a read of a
+    // few records, not of a whole delivery.
+    const double span = SecondsBetween(window.End, window.Begin) * Gradient;
+    const double blocks = std::isfinite(span) && span > 0 ? span + 3 : 3;
+    const double records = blocks * SamplesPerBlock;
+    const int64_t left = (Blocks - start + 1) * static_cast<int64_t>(SamplesPerBlock);
+    const double wanted = std::min(records, static_cast<double>(std::max<int64_t>(left, 1)));
+    return wanted >= DeliveryRecords ? DeliveryRecords : std::max(static_cast<int>(wanted), 1);
+}
+
 bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply *reply)
 {
     // The first record at or after the begin lies in the block before the
@@ -299,11 +332,11 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     // the learned block), so delivery starts there and skips what is earlier.
     int64_t start = block > 1 ? block - 1 : 0;
     off_t offset = static_cast<off_t>(start) * BlockSize;
-    std::vector<TSample> buffer(DeliveryRecords);
-    TSample *records = buffer.data();
+    TSample *records = ReadArea(DeliveryRecords);
+    int wanted = FirstDeliveryRecords(start, window);
     for (;;) {
         int bytes = 0;
-        if (!Descriptor->Read(records, DeliveryRecords * TDescriptor::RecordSize, offset, &bytes))
+        if (!Descriptor->Read(records, wanted * TDescriptor::RecordSize, offset, &bytes))
             return false;
         if (bytes < 0) {
             Log(TLog::ERROR, [&](std::ostream &text) {
@@ -330,6 +363,7 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
         if (whole == 0)
             return true;
         offset += static_cast<off_t>(whole) * TDescriptor::RecordSize;
+        wanted = DeliveryRecords;
     }
 }
 

@@ -6,8 +6,9 @@
 // wanted time from them (derivative search, three probes at most) and falls
 // back to bisection when the predictions miss. The reference point survives
 // between requests, so requests near the previous one cost one probe.
-// Positions are 64-bit; the file length is read anew at every probe, so
-// records appended since the last request are found. Used under the file
+// Positions are 64-bit; the file length is read anew at every selection, so
+// records appended since the last request are found. Reads go to an area
+// of the serving thread that is kept between selections, never cleared. Used under the file
 // storage's mutex only.
 #ifndef CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
 #define CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
@@ -66,7 +67,10 @@ private:
     Condition Test(const TTimestamp &t, const TBlockTimes &times) const;
     void SetPosition(int64_t position, const TBlockTimes &times);
     bool DeliverUntil(int64_t block, const TInterval &window, IDataReply *reply);
-    // Whole blocks in the file now.
+    // Records of the first delivery read from block start: what the window
+    // spans by the gradient, at most DeliveryRecords.
+    int FirstDeliveryRecords(int64_t start, const TInterval &window) const;
+    // Whole blocks in the file when the selection began.
     int64_t BlockCount();
 
     TDescriptor *Descriptor;
@@ -76,6 +80,7 @@ private:
     double Gradient = 1.0;
     uint32_t SamplesPerBlock = 1;
     uint32_t BlockSize = 20;
+    int64_t Blocks = 0;
 };
 
 // "[d([file(..), fd(..), create(..)]), T(..), G(..), N(..)]"

@@ -9,8 +9,10 @@
 void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
 {
     CountRow();
+    // Compared where SQLite keeps it: a row of the same collection makes
+    // no text of its own.
     const unsigned char *text = sqlite3_column_text(statement, 0);
-    std::string collection = text == nullptr ? std::string() : reinterpret_cast<const char *>(text);
+    const char *collection = text == nullptr ? "" : reinterpret_cast<const char *>(text);
     int entity = sqlite3_column_int(statement, 1);
     TSample sample;
     sample.Value = sqlite3_column_double(statement, 2);
@@ -20,7 +22,7 @@ void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
 
     // The collection first: every collection announces its first entity,
     // also one equal to the last entity of the collection before.
-    if (collection != Collection) {
+    if (Collection != collection) {
         Collection = collection;
         Entity = -1;
         TLog::To(LoggerName, TLog::DEBUG, [&](std::ostream &line) {

@@ -1,5 +1,6 @@
 #include "database/optimized_sqlite/TBinaryXmlDataReply.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -121,14 +122,33 @@ void TBinaryXmlDataReply::AddSamples(TSample *samples, int count)
         IDataReply::AddSamples(samples, count);
         return;
     }
-    char records[BatchRecords * RecordSize];
     while (count > 0 && !Exceeded && !SpoolFailed) {
-        const int batch = count < BatchRecords ? count : BatchRecords;
-        for (int i = 0; i < batch; ++i)
-            Encode(samples[i], records + static_cast<size_t>(i) * RecordSize);
-        Append(records, static_cast<size_t>(batch));
-        samples += batch;
-        count -= batch;
+        if (BinaryData->Size() - StartSize + RecordSize > LimitBytes) {
+            Exceeded = true;
+            BinaryData->Truncate(StartSize);
+            return;
+        }
+        // The records are encoded straight into the spool's memory while it
+        // has room, so each sample is copied once on its way to the wire.
+        std::size_t room = std::min(static_cast<std::size_t>(count) * RecordSize,
+                                    LimitBytes - (BinaryData->Size() - StartSize));
+        char *to = BinaryData->Room(room);
+        const int fit = static_cast<int>(room / RecordSize);
+        if (to == nullptr || fit == 0) {
+            char records[BatchRecords * RecordSize];
+            const int batch = count < BatchRecords ? count : BatchRecords;
+            for (int i = 0; i < batch; ++i)
+                Encode(samples[i], records + static_cast<size_t>(i) * RecordSize);
+            Append(records, static_cast<size_t>(batch));
+            samples += batch;
+            count -= batch;
+            continue;
+        }
+        for (int i = 0; i < fit; ++i)
+            Encode(samples[i], to + static_cast<size_t>(i) * RecordSize);
+        BinaryData->Commit(static_cast<size_t>(fit) * RecordSize);
+        samples += fit;
+        count -= fit;
     }
 }
 

@@ -45,7 +45,8 @@ const char *const TFastSQLiteDatabase::BuildSqlCommand =
     ", Value DOUBLE" REQUIRED ", Seconds INTEGER" REQUIRED ", Nanoseconds INTEGER" REQUIRED
     ", Status INTEGER" REQUIRED
     ", FOREIGN KEY (CapabilityId) REFERENCES Capability(Id), FOREIGN KEY (RecordId) REFERENCES Record(Id));\n"
-    "CREATE INDEX IdxData ON Data(CapabilityId, Seconds, Nanoseconds);\n"
+    // Covers the group query: the rows' values come from the index alone.
+    "CREATE INDEX IdxDataCovering ON Data(CapabilityId, Seconds, Nanoseconds, Value, Status);\n"
     "CREATE TABLE UniqueId(Id INTEGER" REQUIRED ");\n"
     "CREATE TRIGGER RemoveMeasurement BEFORE DELETE ON Measurement FOR EACH ROW BEGIN "
     "DELETE FROM Capability WHERE MeasurementId=old.Id; DELETE FROM Trigger WHERE MeasurementId=old.Id; END;\n"
@@ -128,3 +129,8 @@ const char *const TFastSQLiteDatabase::UserColumnQuery =
     "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='Measurement'), "
     "(SELECT COUNT(*) FROM pragma_table_info('Measurement') WHERE name='User')";
 const char *const TFastSQLiteDatabase::UserColumnUpgrade = "ALTER TABLE Measurement ADD COLUMN User VARCHAR DEFAULT ''";
+// A file made before the group query's covering index gets it once, in
+// place of the narrower index it extends (each insert keeps one index).
+const char *const TFastSQLiteDatabase::DataIndexUpgrade =
+    "CREATE INDEX IF NOT EXISTS IdxDataCovering ON Data(CapabilityId, Seconds, Nanoseconds, Value, Status);\n"
+    "DROP INDEX IF EXISTS IdxData;\n";

@@ -50,13 +50,16 @@ bool TFastSQLiteDatabase::UpgradeSchema()
         return false;
     // A new file has no table yet; its schema brings the column.
     const bool hasTable = !rows.empty() && rows[0].size() == 2 && rows[0][0] != "0";
-    if (!hasTable || rows[0][1] != "0")
+    if (!hasTable)
         return true;
-    return Engine->ExecuteSql(UserColumnUpgrade, nullptr, "Unable to add the user column");
+    if (rows[0][1] == "0" && !Engine->ExecuteSql(UserColumnUpgrade, nullptr, "Unable to add the user column"))
+        return false;
+    return Engine->ExecuteSql(DataIndexUpgrade, nullptr, "Unable to add the covering data index");
 }
 
 TFastSQLiteDatabase::~TFastSQLiteDatabase()
 {
+    ForgetDataQueries();
     SQLiteObject.Close();
     delete Mutex;
     delete Engine;
@@ -557,6 +560,7 @@ bool TFastSQLiteDatabase::ResetDatabase()
     TScopedLock lock(Mutex);
     KeptError.clear();
     Lost.Clear();
+    ForgetDataQueries();
     return SQLiteObject.Recreate();
 }
 

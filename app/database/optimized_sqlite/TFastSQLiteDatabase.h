@@ -6,6 +6,8 @@
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_TFASTSQLITEDATABASE_H
 
 #include <cstdint>
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ public:
     static const char *const StatementSql[STATEMENT_COUNT];
     static const char *const UserColumnQuery;
     static const char *const UserColumnUpgrade;
+    static const char *const DataIndexUpgrade;
 
     // The busy limit is how long an outside lock on the file is waited for
     // before a statement fails.
@@ -103,8 +106,15 @@ private:
     static bool BuildEntityList(const std::vector<int32_t> &entities, std::string &text);
     static bool BuildEventDataQuery(const TRecordRequest &request, std::string &sql, std::vector<std::string> &texts);
     static bool BuildIndexDataQuery(const TRecordRequest &request, std::string &sql, std::vector<std::string> &texts);
-    static bool BuildCapabilityDataQuery(const TRecordDataRequest &request, int collection, std::string &sql,
-                                         std::vector<std::string> &texts);
+    // The group query's text for an entity list ("" for all entities):
+    // every value of the request is bound (times ?1-?4, collection ?5,
+    // measurement name and version ?6 and ?7), so one prepared statement
+    // serves every group of a collection.
+    static std::string CapabilityDataQuery(const std::string &entities);
+    // The prepared group query of the entity list, kept until the database
+    // closes; null when it does not prepare.
+    sqlite3_stmt *PreparedDataQuery(const std::string &entities);
+    void ForgetDataQueries();
     // The first row after start whose text in the column differs from
     // start's, or end: the end of start's run in rows sorted by that column.
     static unsigned GetEnd(unsigned start, unsigned end, int column, const TTextRows &rows);
@@ -131,6 +141,9 @@ private:
     ISynchronizationObject *Mutex;
     // The error text of the failure that caused the last rollback.
     std::string KeptError;
+    // The group queries prepared so far, by entity list; a few at most.
+    std::map<std::string, TStatementEntry> DataQueries;
+    std::list<std::string> DataQueryTexts;
     // Capabilities whose samples a refused list lost, under Mutex.
     TLostSampleMarks Lost;
 };

@@ -145,29 +145,46 @@ bool TFastSQLiteDatabase::BuildIndexDataQuery(const TRecordRequest &request, std
     return true;
 }
 
-bool TFastSQLiteDatabase::BuildCapabilityDataQuery(const TRecordDataRequest &request, int collection,
-                                                   std::string &sql, std::vector<std::string> &texts)
+std::string TFastSQLiteDatabase::CapabilityDataQuery(const std::string &entities)
 {
-    const TCollectionData &c = request.Collections[static_cast<size_t>(collection)];
-    const TTimestamp &b = request.Begin;
-    const TTimestamp &e = request.End;
-    std::ostringstream query;
     // Another measurement may have filed samples under the same collection
-    // name; only the requested one's belong to the reply.
-    query << "SELECT Collection,Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data  "
-             "WHERE Data.CapabilityId=Capability.Id AND Seconds >= "
-          << b.Seconds << " AND Seconds <=" << e.Seconds << " AND (NOT Seconds=" << b.Seconds
-          << " OR Nanoseconds>=" << b.Nanoseconds << ") AND (NOT Seconds=" << e.Seconds
-          << " OR Nanoseconds<=" << e.Nanoseconds
-          << ") AND Capability.Collection=? AND Capability.MeasurementId IN "
-             "(SELECT Id FROM Measurement WHERE Name=? AND Version=?)";
-    texts.insert(texts.end(), {c.Collection, request.MeasurementName, request.MeasurementVersion});
-    std::string entities;
-    if (BuildEntityList(c.Entities, entities))
-        query << " AND Entity IN (" << entities << ")";
-    query << " ORDER BY Entity,Data.Id;";
-    sql = query.str();
-    return true;
+    // name; only the requested one's belong to the reply. The data index
+    // holds every column read from Data, so no row of the table is visited.
+    std::string query =
+        "SELECT Collection,Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data "
+        "WHERE Data.CapabilityId=Capability.Id AND Seconds >= ?1 AND Seconds <= ?2 AND (NOT Seconds=?1 OR "
+        "Nanoseconds>=?3) AND (NOT Seconds=?2 OR Nanoseconds<=?4) AND Capability.Collection=?5 AND "
+        "Capability.MeasurementId IN (SELECT Id FROM Measurement WHERE Name=?6 AND Version=?7)";
+    if (!entities.empty())
+        query += " AND Entity IN (" + entities + ")";
+    return query + " ORDER BY Entity,Data.Id;";
+}
+
+sqlite3_stmt *TFastSQLiteDatabase::PreparedDataQuery(const std::string &entities)
+{
+    auto kept = DataQueries.find(entities);
+    if (kept != DataQueries.end())
+        return kept->second.handle;
+    // Lists of chosen entities vary: only a few are kept.
+    const size_t KeptQueries = 16;
+    if (DataQueries.size() >= KeptQueries)
+        ForgetDataQueries();
+    DataQueryTexts.push_back(CapabilityDataQuery(entities));
+    TStatementEntry entry{nullptr, DataQueryTexts.back().c_str()};
+    if (!Engine->PrepareStatements(&entry, 1)) {
+        DataQueryTexts.pop_back();
+        return nullptr;
+    }
+    DataQueries[entities] = entry;
+    return entry.handle;
+}
+
+void TFastSQLiteDatabase::ForgetDataQueries()
+{
+    for (auto &kept : DataQueries)
+        Engine->FinalizeStatements(&kept.second, 1);
+    DataQueries.clear();
+    DataQueryTexts.clear();
 }
 
 unsigned TFastSQLiteDatabase::GetEnd(unsigned start, unsigned end, int column, const TTextRows &rows)
@@ -322,11 +339,18 @@ bool TFastSQLiteDatabase::GetCapabilityData(const TRecordDataRequest &request, I
     // One processor for all collections, so that the reply sees each change
     // of collection and entity once.
     TBinaryDataRowProcessor processor(reply);
-    for (size_t i = 0; i < request.Collections.size(); ++i) {
-        std::string sql;
-        std::vector<std::string> texts;
-        BuildCapabilityDataQuery(request, static_cast<int>(i), sql, texts);
-        if (!ExecuteBound(sql, texts, &processor, "GetCapabilityData()"))
+    for (const TCollectionData &c : request.Collections) {
+        std::string entities;
+        BuildEntityList(c.Entities, entities);
+        sqlite3_stmt *query = PreparedDataQuery(entities);
+        const bool bound = query != nullptr && Engine->BindInt(query, 1, request.Begin.Seconds) &&
+                           Engine->BindInt(query, 2, request.End.Seconds) &&
+                           Engine->BindInt(query, 3, request.Begin.Nanoseconds) &&
+                           Engine->BindInt(query, 4, request.End.Nanoseconds) &&
+                           Engine->BindText(query, 5, c.Collection.c_str()) &&
+                           Engine->BindText(query, 6, request.MeasurementName.c_str()) &&
+                           Engine->BindText(query, 7, request.MeasurementVersion.c_str());
+        if (!bound || !Engine->Execute(query, &processor, "GetCapabilityData()"))
             return false;
     }
     return true;

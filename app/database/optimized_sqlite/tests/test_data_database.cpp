@@ -169,6 +169,33 @@ TEST_F(DataDatabase, AFileWithoutTheUserColumnGainsItAndKeepsItsRuns)
     EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "2");
 }
 
+TEST_F(DataDatabase, AFileWithTheNarrowDataIndexGetsTheCoveringOneInItsPlace)
+{
+    delete Database;
+    Database = nullptr;
+    {
+        // A file as it was before the group query's index covered it.
+        sqlite3 *outside = nullptr;
+        ASSERT_EQ(sqlite3_open(Path.c_str(), &outside), SQLITE_OK);
+        const int done = sqlite3_exec(outside,
+                                      "DROP INDEX IdxDataCovering; "
+                                      "CREATE INDEX IdxData ON Data(CapabilityId, Seconds, Nanoseconds);",
+                                      nullptr, nullptr, nullptr);
+        EXPECT_EQ(done, SQLITE_OK) << sqlite3_errmsg(outside);
+        sqlite3_close(outside);
+    }
+    const std::string indexes = "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
+                                "type='index' AND tbl_name='Data' ORDER BY name)";
+    ASSERT_EQ(One(indexes), "IdxData");
+    for (int open = 0; open < 2; ++open) {  // opened again, nothing changes
+        delete Database;
+        Database = new TFastSQLiteDatabase(Path, 50);
+        EXPECT_EQ(One(indexes), "IdxDataCovering");
+        EXPECT_EQ(One("SELECT group_concat(name, ',') FROM pragma_index_info('IdxDataCovering')"),
+                  "CapabilityId,Seconds,Nanoseconds,Value,Status");
+    }
+}
+
 TEST_F(DataDatabase, AStartingRunsHandlesAreFoundByNameAndVersion)
 {
     StartWithTrigger("grid", "dips", 3);
