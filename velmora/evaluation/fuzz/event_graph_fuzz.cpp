@@ -51,7 +51,9 @@ int loader(IndexDat *, const char *, const unsigned short *, void **results, dou
   for (int i = 0; i < 19; i++) {
     if (!g_records.present[i]) continue;
     results[i] = callocmy(static_cast<unsigned>(g_records.bytes[i].size() + 1), 1);
-    std::memcpy(results[i], g_records.bytes[i].data(), g_records.bytes[i].size());
+    // An empty vector may hold no array at all: nothing to copy then.
+    if (!g_records.bytes[i].empty())
+      std::memcpy(results[i], g_records.bytes[i].data(), g_records.bytes[i].size());
   }
   *records = g_records.count;
   std::memcpy(version, g_records.version, 9);
@@ -98,7 +100,7 @@ void event_entry(Reader &in, InfoBuffer *b, int e) {
     std::vector<uint8_t> bytes(static_cast<size_t>(n) * sizes[s]);
     for (uint8_t &x : bytes) x = in.byte();
     void *data = callocmy(static_cast<unsigned>(bytes.size() + 1), 1);
-    std::memcpy(data, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     entry.slots[s] = {n, sizes[s], data};
   }
 }
