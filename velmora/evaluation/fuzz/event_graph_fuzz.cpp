@@ -3,6 +3,7 @@
 // slots shorter than the channel slot, info texts of any shape) through the
 // CBEMA preparation and the event graphs: no read or write outside a slot,
 // a staging array or a diagram, and nothing left allocated.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -85,7 +86,9 @@ void event_entry(Reader &in, InfoBuffer *b, int e) {
   const char *const names[] = {"event_ID_U", "event_ID_sinusgrenz", "event_ID_trans", "event_ID_mwuntrgren",
                                "event_ID_flanke", "x"};
   std::memset(entry.text, ' ', 25);
-  std::memcpy(entry.text, names[in.byte() % 6], 5);
+  // The name's first five characters, or all of a shorter one.
+  const char *name = names[in.byte() % 6];
+  std::memcpy(entry.text, name, std::min<size_t>(5, std::strlen(name)));
   for (int i = 25; i < kInfoEntryText; i++) entry.text[i] = static_cast<char>(in.byte());
   if (in.byte() % 2) entry.text[kInfoEntryText - 1] = '\0';
   const int16_t types[] = {17, 18, 19, 20, 25, 0};
