@@ -219,14 +219,16 @@ class KindCopy {
       flush();  // what was complete is kept
       return false;
     }
+    // An index entry of length 0 leaves no element at `at` to index.
+    unsigned char *into = buffer_.data() + at;
     bool complete;
     if (block_holds(e)) {
-      std::memcpy(&buffer_[at], &block_[blockPos_], e.length);
+      if (e.length > 0) std::memcpy(into, block_.data() + blockPos_, e.length);
       advance_block(e);
       complete = true;
     } else {
       block_.clear();
-      complete = source_->read_at(e.offset, &buffer_[at], e.length);
+      complete = source_->read_at(e.offset, into, e.length);
       if (!complete) run_->stopped = 1;
     }
     bool framed = complete && e.length >= 8 && word_at(&buffer_[at]) == static_cast<std::uint32_t>(e.group) &&

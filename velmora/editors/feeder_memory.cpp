@@ -63,7 +63,9 @@ static void set_texts(int panel) {
   SetPanelAttribute(panel, ATTR_TITLE, LRST(0.017f));
   for (const Label &l : kLabels) SetCtrlAttribute(panel, l.control, ATTR_LABEL_TEXT, LRST(l.text));
   for (int k = 0; k < 5; k++) SetCtrlVal(panel, kMemM4Text1 + k, LRST(kStaticTexts[k]));
-  std::string interval = std::string(LRST(0.034f)) + " " + LRST(0.035f);
+  // One lookup at a time: the second would overwrite the first's text.
+  std::string interval = LRST(0.034f);
+  interval += std::string(" ") + LRST(0.035f);
   SetCtrlAttribute(panel, kMemM4Interval, ATTR_LABEL_TEXT, interval.c_str());
   for (const Switch &s : kSwitches) {
     SetCtrlAttribute(panel, s.control, ATTR_OFF_TEXT, LRST(s.off));

@@ -128,6 +128,21 @@ void pair_time_axis(const InfoBuffer *buffer, const InfoBufferSlot &slot, const 
   GraphReference_Set(reference);
 }
 
+// The bytes a slot says it holds: count records of one element, or of one
+// element per value for rows of values (per harmonic, grouped roots).
+long long slot_bytes(const InfoBufferEntry &entry, const InfoBufferSlot &slot, bool rowOfValues) {
+  if (!slot.data || slot.count <= 0 || slot.element_size <= 0) return 0;
+  const long long perRecord = rowOfValues ? std::max<long long>(1, entry.values_per_record) : 1;
+  return static_cast<long long>(slot.count) * slot.element_size * perRecord;
+}
+
+// The bytes the loader's walk over n values reads (0 for none).
+long long bytes_read(const Layout &layout, long n, int dataType, int groupSize, bool grouped) {
+  if (n <= 0) return 0;
+  if (grouped) return static_cast<long long>(n) * groupSize * static_cast<long long>(sizeof(float));
+  return layout.start + (n - 1) * layout.step + (dataType == 2 ? 2 : 4);
+}
+
 struct Loaded {
   float *y = nullptr;
   double *x = nullptr;
@@ -214,6 +229,22 @@ int LoadDataForEvaluation(InfoBuffer *buffer, gr_prep_data *record, int entryInd
     layout.step *= stride;
   }
 
+  // The walk must stay inside what each slot says it holds: a file whose
+  // records are shorter than its list promises is refused, not read past.
+  const bool grouped = evalType == kGroupedRoots;
+  for (int s = first; s <= last; s++) {
+    const InfoBufferSlot &source = entry.slots[s - 1];
+    const long n = std::max(0, source.count);
+    const long long need = source.data ? bytes_read(layout, n, dataType, groupSize, grouped) : 0;
+    const long long held = slot_bytes(entry, source, rule->perHarmonic || grouped);
+    if (need > held) {
+      cvi::log_line("evaluation loading: slot %d of \"%.25s\" holds %lld bytes (%d records of %d bytes), its %ld "
+                    "values need %lld; nothing loaded",
+                    s, entry.text, held, source.count, source.element_size, n, need);
+      return -1;
+    }
+  }
+
   float factors[kInfoBufferSlots];
   scale_factors(buffer, entry, factors);
   const std::string statusName = first_word(entry.text);
@@ -248,7 +279,9 @@ int LoadDataForEvaluation(InfoBuffer *buffer, gr_prep_data *record, int entryInd
     if (statusEntry > 0 && buffer->entries[statusEntry].slots[s - 1].data) {
       const InfoBufferSlot &words = buffer->entries[statusEntry].slots[s - 1];
       out.status = static_cast<uint32_t *>(std::calloc(n > 0 ? n : 1, sizeof(uint32_t)));
-      if (out.status) std::memcpy(out.status, words.data, std::min<long>(n, std::max(0, words.count)) * 4);
+      // No more words than the status slot holds in bytes.
+      const long held = static_cast<long>(std::max(0, words.count)) * std::max(0, words.element_size) / 4;
+      if (out.status) std::memcpy(out.status, words.data, std::min<long>(n, held) * 4);
     }
 
     if (!output) {

@@ -1,5 +1,6 @@
 #include "flicker_front_end.h"
 
+#include <string>
 #include <vector>
 
 #include "cvi_callbacks.h"
@@ -68,7 +69,9 @@ int InstantaneousFlicker(int panel, int control, int event, void *callbackData, 
 
 int flickPlt(int panel, int control, int event, void *callbackData, int, int) {
   if (event != EVENT_COMMIT) return 0;
-  if (!choose(panel, control, callbackData)) MessagePopup(LRST(30.001f), LRST(30.002f));
+  if (choose(panel, control, callbackData)) return 0;
+  const std::string title = LRST(30.001f), text = LRST(30.002f);
+  MessagePopup(title.c_str(), text.c_str());
   return 0;
 }
 

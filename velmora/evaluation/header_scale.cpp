@@ -53,6 +53,9 @@ float slot_factor(const InfoBuffer *buffer, int header, int gains, int i) {
   tail[n] = '\0';
   int channel = -1;
   if (std::sscanf(tail, "%d", &channel) != 1 || channel < 1 || channel > kScaleChannels) channel = -1;
+  // A gain slot narrower than one float holds no gain.
+  const long gainBytes = gain.count > 0 && gain.element_size > 0 ? static_cast<long>(gain.count) * gain.element_size : 0;
+  if (gainBytes < static_cast<long>(sizeof(float))) return getscale(text, nullptr, channel);
   return getscale(text, static_cast<const float *>(gain.data), channel);
 }
 

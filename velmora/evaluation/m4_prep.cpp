@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "custom_memory.h"
 #include "custom_time.h"
@@ -154,7 +155,8 @@ void measured_entries(M4Build *b) {
 // the user's cancel; then nothing is read and every variable stays absent.
 // -1 when the snapshot cannot be read.
 int read_snapshot(M4Build *b) {
-  int dialog = CreateProgressTextDialog(LRST(38.001f), nullptr, 0, LRST(38.002f));
+  const std::string title = LRST(38.001f), cancel = LRST(38.002f);
+  int dialog = CreateProgressTextDialog(title.c_str(), nullptr, 0, cancel.c_str());
   bool cancelled = UpdateProgressTextDialog(dialog, LRST(38.003f), 1) == 1;
   if (UpdateProgressTextDialog(dialog, LRST(38.004f), 1) == 1) cancelled = true;
   int result = 0;

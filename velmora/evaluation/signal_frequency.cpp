@@ -7,11 +7,13 @@
 namespace {
 enum { kSignalSamples = 4096 };
 
-// The first float of an entry's first slot, or null.
+// The first float of an entry's first slot, or null when the slot holds
+// none: a slot of narrower values holds fewer bytes than a float.
 const float *first_value(const InfoBuffer *buffer, int entry) {
   if (entry < 0) return nullptr;
   const InfoBufferSlot &slot = buffer->entries[entry].slots[0];
-  return slot.data && slot.count > 0 ? static_cast<const float *>(slot.data) : nullptr;
+  const bool holds = slot.data && slot.count > 0 && slot.element_size >= static_cast<int32_t>(sizeof(float));
+  return holds ? static_cast<const float *>(slot.data) : nullptr;
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 // Nothing is split out of a raw block before it is known to hold its rows.
 #include "transient_prep.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -258,8 +259,10 @@ int stored_entries(InfoBuffer *info, const Record &r, bool loading, int panel) {
   // A window inside the record (an event's link) reads the window's rows
   // only, each with its own stamp: those are the rows to show. A read over
   // the whole record that finds fewer rows than promised stays refused.
+  // The window test reads the stamps of the last two rows the block holds.
+  const long heldRows = rowBytes > 0 ? std::min(blockRecords, blockBytes / rowBytes) : 0;
   if (loading && gps == kTnGpsMode && points > blockRecords &&
-      cut_by_window(info, static_cast<const unsigned char *>(block), blockRecords, rowBytes))
+      cut_by_window(info, static_cast<const unsigned char *>(block), heldRows, rowBytes))
     points = static_cast<int32_t>(blockRecords);
   // A block shorter than the rows it announces is refused before anything
   // is read from it.

@@ -90,7 +90,10 @@ int channel_after_header(const InfoBuffer *info, int entry) {
 float TriggerHeader_Factor(const InfoBuffer *info, int header, int gain) {
   int count = 0, size = 0;
   const char *text = static_cast<const char *>(TriggerEntry_Values(info, header, &count, &size));
-  const float *g = static_cast<const float *>(TriggerEntry_Values(info, gain, nullptr));
+  int gainCount = 0, gainSize = 0;
+  const float *g = static_cast<const float *>(TriggerEntry_Values(info, gain, &gainCount, &gainSize));
+  // A gain entry narrower than one float holds no gain.
+  if (static_cast<long>(gainCount) * gainSize < static_cast<long>(sizeof(float))) g = nullptr;
   if (!text || static_cast<long>(count) * size < 1) return getscale(nullptr, g, -1);
   char line[kHeaderLineSize + 1];
   long bytes = static_cast<long>(count) * size;

@@ -22,6 +22,7 @@
 #include "shell_standins.h"
 #include "table_panel_ids.h"
 #include "time_base_offset.h"
+#include "value_range.h"
 
 namespace {
 
@@ -47,7 +48,11 @@ double row_time(const table_datastruct *td, int row, uint32_t tickOrigin) {
 // before it is split, so that a fraction rounding up to a full second
 // advances the second instead of showing ",000000" of the one before.
 void format_begin(int fileType, double t, char *text, size_t size) {
-  if (!(t >= 0.0)) t = 0.0;
+  if (t < 0.0) t = 0.0;
+  if (!ValueInRange(t, 0.0, kLatestTimeValue, "event begin (s since 1900)")) {
+    std::snprintf(text, size, "%s", "");
+    return;
+  }
   const double micro = std::floor(t * 1e6 + 0.5);
   const double whole = std::floor(micro / 1e6);
   const auto seconds = static_cast<cvi_time_t>(static_cast<unsigned long long>(whole));

@@ -171,7 +171,8 @@ std::string sensor_caption(const std::string &word) {
 int fill_rings(int page, int rings, float missingTitle, float missingText, int pointsCtrl, float pointsLabel) {
   std::vector<std::string> words;
   if (!online_sensor_words(&words)) {
-    MessagePopup(LRST(missingTitle), std::string(LRST(missingText)).c_str());
+    const std::string title = LRST(missingTitle), text = LRST(missingText);
+    MessagePopup(title.c_str(), text.c_str());
   } else {
     for (int k = 0; k < rings; k++) {
       const int ring = kOnlineFirstRing + k;

@@ -89,7 +89,8 @@ int fenster_shut(int panel, int, int event, void *, int, int) {
 int fenster_send(int panel, int, int event, void *callbackData, int, int) {
   if (event != EVENT_COMMIT) return 0;
   const char *path = static_cast<const char *>(callbackData);
-  int answer = GenericMessagePopup(LRST(13.143f), "", LRST(13.144f), LRST(13.145f), LRST(13.146f), nullptr, 0, 0,
+  const std::string title = LRST(13.143f), write = LRST(13.144f), remove = LRST(13.145f), cancel = LRST(13.146f);
+  int answer = GenericMessagePopup(title.c_str(), "", write.c_str(), remove.c_str(), cancel.c_str(), nullptr, 0, 0,
                                    VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN3);
   if (answer != kAnswerWrite && answer != kAnswerDelete) return 0;
   if (!path || !*path) return 0;
@@ -108,7 +109,8 @@ int fenster_send(int panel, int, int event, void *callbackData, int, int) {
     restartRecorder();
   } else {
     // A recorder left with a half-written or undeleted file must not be restarted on it.
-    MessagePopup(LRST(13.143f), LRST(13.154f));
+    const std::string title = LRST(13.143f), text = LRST(13.154f);
+    MessagePopup(title.c_str(), text.c_str());
   }
   MyDiscardPanel(panel);
   return 0;
@@ -134,6 +136,9 @@ void EN50160_TextViewMenu(int, int item, void *, int panel) {
     std::FILE *f = std::fopen(path, "wb");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok) MessagePopup(LRST(13.131f), LRST(13.155f));
+    if (!ok) {
+      const std::string title = LRST(13.131f), text = LRST(13.155f);
+      MessagePopup(title.c_str(), text.c_str());
+    }
   }
 }

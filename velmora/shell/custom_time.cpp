@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "shell_services.h"
 #include "shell_standins.h"
+#include "value_range.h"
 
 struct tm *get_local_or_gmt(int fileType, cvi_time_t value) {
   bool utc = fileType == 12 || fileType == 13 || fileType == 15 || fileType == 17;
@@ -63,8 +64,15 @@ static const IntervalRow kIntervalRows[] = {
     {10, 1, 2, " %4.2f s "},     {60, 1, 1, " %4.1f s "},
 };
 
+// The longest interval shown: its hours fit the diagram's 20-character text.
+constexpr double kLongestInterval = 99999.0 * 3600.0;
+
 static void write_interval(double seconds, char *text) {
   double a = std::fabs(seconds);
+  if (!ValueInRange(a, 0.0, kLongestInterval, "recording interval (s)")) {
+    text[0] = '\0';
+    return;
+  }
   for (const auto &row : kIntervalRows) {
     if (a < row.below) {
       std::sprintf(text, row.format, round_half_up(a * row.unitScale, row.decimals));
@@ -114,9 +122,16 @@ int ConvertSecondToStringWithUnit(double seconds, char *text, char *unit, int wi
   return 0;
 }
 
+// The longest duration written in weeks: the weeks fit an int.
+constexpr double kLongestDuration = 1e15;
+
 int ConvertTimeToStringWithUnit(double seconds, char *text) {
   double rounded = std::floor(seconds + 0.5);
   if (rounded < 60) return ConvertSecondToStringWithUnit(seconds, text, nullptr, 0);
+  if (!ValueInRange(rounded, 60.0, kLongestDuration, "duration (s)")) {
+    text[0] = '\0';
+    return 0;
+  }
   long long s = static_cast<long long>(rounded);
   char week[64], day[64], hour[64], minute[64], second[64];
   std::snprintf(week, sizeof week, "%s", LRST(2.072));
@@ -161,7 +176,13 @@ int check_right_time_string(const char *text) {
 
 static void show_time(int fileType, int panel, int control, double seconds) {
   if (!control) return;
-  cvi_time_t value = seconds <= 0 ? 0 : static_cast<cvi_time_t>(static_cast<unsigned long long>(seconds));
+  if (seconds <= 0) seconds = 0;
+  if (!ValueInRange(seconds, 0.0, kLatestTimeValue, "time (s since 1900)")) {
+    SetCtrlVal(panel, control, "");
+    return;
+  }
+  // Later times wrap modulo 2^32, as the run-time's time values do.
+  const cvi_time_t value = static_cast<cvi_time_t>(static_cast<unsigned long long>(seconds));
   char text[23] = "";
   if (struct tm *t = get_local_or_gmt(fileType, value)) std::strftime(text, sizeof text, "%d.%m.%Y  %H:%M:%S", t);
   SetCtrlVal(panel, control, text);

@@ -247,6 +247,24 @@ TEST_F(TransferCopyTest, AGroupWithAWrongWordIsLeftOutAndTheRestCopied) {
   expectCopies({{spec, 0, 2e9}});
 }
 
+// An index entry of length 0 names no group at all (the fuzzed index that
+// reached an element of the empty copy buffer): it is a group fault, and the
+// groups after it are copied.
+TEST_F(TransferCopyTest, AnEntryOfLengthZeroIsAFaultAndTheRestCopied) {
+  Spec spec = first_generation({100, 120});
+  useSource(spec);
+  source_.entries[0].length = 0;
+  ASSERT_EQ(copy(0, 2e9, false), 0);
+  EXPECT_EQ(run_.groupFault, 1);
+  EXPECT_EQ(run_.stopped, 0);
+  const std::string data = readFile(dst("MW")), index = readFile(dst("IMW"));
+  ASSERT_EQ(data.size(), 120u) << "only the second group";
+  ASSERT_EQ(index.size(), 20u) << "one record";
+  EXPECT_EQ(word(index, 0), static_cast<unsigned>(spec.groups[1].n));
+  EXPECT_EQ(word(index, 12), 0u) << "at the start of the destination's data";
+  EXPECT_EQ(word(index, 16), 120u);
+}
+
 int cancel_at_second(void *context, long long) {
   int *calls = static_cast<int *>(context);
   cvi_clock_advance(1.0);  // every group takes a second

@@ -3,6 +3,7 @@
 // slots shorter than the channel slot, info texts of any shape) through the
 // CBEMA preparation and the event graphs: no read or write outside a slot,
 // a staging array or a diagram, and nothing left allocated.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +52,9 @@ int loader(IndexDat *, const char *, const unsigned short *, void **results, dou
   for (int i = 0; i < 19; i++) {
     if (!g_records.present[i]) continue;
     results[i] = callocmy(static_cast<unsigned>(g_records.bytes[i].size() + 1), 1);
-    std::memcpy(results[i], g_records.bytes[i].data(), g_records.bytes[i].size());
+    // An empty vector may hold no array at all: nothing to copy then.
+    if (!g_records.bytes[i].empty())
+      std::memcpy(results[i], g_records.bytes[i].data(), g_records.bytes[i].size());
   }
   *records = g_records.count;
   std::memcpy(version, g_records.version, 9);
@@ -83,7 +86,9 @@ void event_entry(Reader &in, InfoBuffer *b, int e) {
   const char *const names[] = {"event_ID_U", "event_ID_sinusgrenz", "event_ID_trans", "event_ID_mwuntrgren",
                                "event_ID_flanke", "x"};
   std::memset(entry.text, ' ', 25);
-  std::memcpy(entry.text, names[in.byte() % 6], 5);
+  // The name's first five characters, or all of a shorter one.
+  const char *name = names[in.byte() % 6];
+  std::memcpy(entry.text, name, std::min<size_t>(5, std::strlen(name)));
   for (int i = 25; i < kInfoEntryText; i++) entry.text[i] = static_cast<char>(in.byte());
   if (in.byte() % 2) entry.text[kInfoEntryText - 1] = '\0';
   const int16_t types[] = {17, 18, 19, 20, 25, 0};
@@ -98,7 +103,7 @@ void event_entry(Reader &in, InfoBuffer *b, int e) {
     std::vector<uint8_t> bytes(static_cast<size_t>(n) * sizes[s]);
     for (uint8_t &x : bytes) x = in.byte();
     void *data = callocmy(static_cast<unsigned>(bytes.size() + 1), 1);
-    std::memcpy(data, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     entry.slots[s] = {n, sizes[s], data};
   }
 }

@@ -38,12 +38,16 @@ void entry_from(Reader &in, InfoBuffer *b, int e) {
   entry.header_kind = static_cast<int16_t>(in.byte() % 6);
   entry.slot_count = static_cast<uint16_t>(in.byte() % 8);
   const int width = entry.values_per_record > 0 ? entry.values_per_record : 1;
-  const int size = entry.data_type == 3 ? 4 : 2;
   for (int s = 0; s < entry.slot_count && s < kInfoBufferSlots; s++) {
     const int records = in.byte() % 6;
+    // Elements of any width a list may name: a value, a pair of a time word
+    // and a value, or narrower than the type's walk.
+    const int sizes[] = {2, 4, 6, 8};
+    const int size = sizes[in.byte() % 4];
     if (records == 0) continue;
-    // The fillers allocate whole records; pair types hold a time word too.
-    const size_t bytes = static_cast<size_t>(records) * width * (size + 4);
+    // Exactly the bytes the slot says it holds: rows of values hold one
+    // element per value.
+    const size_t bytes = static_cast<size_t>(records) * width * size;
     char *values = static_cast<char *>(callocmy(static_cast<unsigned>(bytes), 1));
     for (size_t i = 0; i < bytes; i++) values[i] = static_cast<char>(in.byte());
     entry.slots[s] = {records, size, values};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "definition_fixture.h"
 #include "eval_buffer.h"
@@ -162,20 +163,21 @@ TEST_F(LoadingTest, ValuesByEvaluationType) {
     int records;
     int harmonic, interharmonic, keep;
     std::vector<float> expected;
+    int elementSize = 4;  // a pair's element is its time word and its value
   } cases[] = {
       {"mean squares, roots with their signs", 1, 3, 1, bytes_of_floats({-4.0f, 4.0f}), 2, -1, 0, 0, {-2.0f, 2.0f}},
       {"mean squares kept", 1, 3, 1, bytes_of_floats({-4.0f, 4.0f}), 2, -1, 0, 1, {-4.0f, 4.0f}},
       {"groups of two, mean of the roots", 3, 3, 2, bytes_of_floats({4, 16, 9, 25}), 2, -1, 0, 0, {3.0f, 4.0f}},
       {"16-bit integers", 10, 2, 1, shortBytes, 2, -1, 0, 0, {-300.0f, 12.0f}},
-      {"pairs of time and square", 2, 3, 1, bytes_of_pairs({{1000, 9.0f}, {1003, 16.0f}}), 2, -1, 0, 0, {3.0f, 4.0f}},
+      {"pairs of time and square", 2, 3, 1, bytes_of_pairs({{1000, 9.0f}, {1003, 16.0f}}), 2, -1, 0, 0, {3.0f, 4.0f}, 8},
       {"pairs of time and value", 11, 3, 1, bytes_of_pairs({{1000, 9.0f}, {1003, -16.0f}}), 2, -1, 0, 0,
-       {9.0f, -16.0f}},
+       {9.0f, -16.0f}, 8},
       {"harmonic column 3 of 49", 4, 3, 49, bytes_of_floats(harmonic_rows(2, 49)), 2, 3, 0, 0, {4.0f, 104.0f}},
       {"interharmonic column 3 of 51", 4, 3, 51, bytes_of_floats(harmonic_rows(2, 51)), 2, 3, 1, 0, {4.0f, 104.0f}},
       {"values per harmonic", 15, 3, 49, bytes_of_floats(harmonic_rows(2, 49)), 2, 48, 0, 0, {2401.0f, 22201.0f}},
       {"pairs per harmonic, squares", 5, 3, 49, bytes_of_pairs(harmonic_pairs(2, 49)), 2, 8, 0, 0,
-       {std::sqrt(9.0f), std::sqrt(109.0f)}},
-      {"pairs per harmonic", 22, 3, 51, bytes_of_pairs(harmonic_pairs(2, 51)), 2, 50, 1, 0, {51.0f, 151.0f}},
+       {std::sqrt(9.0f), std::sqrt(109.0f)}, 8},
+      {"pairs per harmonic", 22, 3, 51, bytes_of_pairs(harmonic_pairs(2, 51)), 2, 50, 1, 0, {51.0f, 151.0f}, 8},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,11 +185,41 @@ TEST_F(LoadingTest, ValuesByEvaluationType) {
     record_ = new_record();
     record_->interharmonic = c.interharmonic;
     variable(0, "V", c.evalType, c.dataType, c.width);
-    set_slot(buffer_.get(), 0, 0, c.raw, c.records, 4);
+    set_slot(buffer_.get(), 0, 0, c.raw, c.records, c.elementSize);
     ASSERT_EQ(LoadDataForEvaluation(buffer_.get(), record_.get(), 0, nullptr, 1, c.harmonic, c.keep), 0);
     EXPECT_EQ(curve(1), c.expected);
     EXPECT_EQ(record_->element_size[1], 4);
     EXPECT_NE(record_->times[1], nullptr);
+  }
+}
+
+// A slot whose records are narrower than the type's walk (a pair of 4
+// bytes, a float of 2, a group of 16-bit values) is refused with nothing
+// allocated: the walk would read past the slot's bytes.
+TEST_F(LoadingTest, SlotsNarrowerThanTheWalkAreRefused) {
+  struct Case {
+    const char *what;
+    int evalType, dataType, width, elementSize;
+  } cases[] = {
+      {"pairs in 4-byte records", 11, 3, 1, 4},
+      {"pairs of 16-bit values in 6-byte records", 2, 2, 1, 6},
+      {"floats in 2-byte records", 10, 3, 1, 2},
+      {"groups of two floats in 2-byte values", 3, 3, 2, 2},
+      {"pairs per harmonic in 4-byte values", 22, 3, 51, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    buffer_ = new_buffer();
+    record_ = new_record();
+    record_->interharmonic = 1;
+    variable(0, "V", c.evalType, c.dataType, c.width);
+    // Four records as wide as the slot says, and not a byte more.
+    set_slot(buffer_.get(), 0, 0, std::vector<uint8_t>(4 * c.width * c.elementSize, 1), 4, c.elementSize);
+    EXPECT_EQ(LoadDataForEvaluation(buffer_.get(), record_.get(), 0, nullptr, 1, 0, 0), -1);
+    EXPECT_EQ(record_->values[1], nullptr);
+    EXPECT_EQ(record_->times[1], nullptr);
+    ASSERT_FALSE(cvi::state().log.empty());
+    EXPECT_NE(cvi::state().log.back().find("slot 1 of \"V"), std::string::npos) << cvi::state().log.back();
   }
 }
 

@@ -267,6 +267,24 @@ TEST_F(PrepListTest, SignalFrequencyFromTheSamplesOrTheCentre) {
   EXPECT_STREQ("0.0", text);
 }
 
+// A list that names the centre frequency with a one- or two-byte element
+// holds no float there: it counts as missing, never read past its bytes.
+TEST_F(PrepListTest, SignalCentreOfNarrowerElementsIsMissing) {
+  using evalfix::set_slot;
+  InfoBuffer *b = buffer_.get();
+  evalfix::name_entry(b, 0, "tmp_RuMittfreq");
+  for (int size : {1, 2}) {
+    set_slot<uint8_t>(b, 0, 0, std::vector<uint8_t>(static_cast<size_t>(size), 0x43), 1, size);
+    char text[16] = "";
+    SignallingVoltageFrequency(b, text);
+    EXPECT_STREQ("0.0", text) << size;
+  }
+  set_slot<float>(b, 0, 0, {187.3f});
+  char text[16] = "";
+  SignallingVoltageFrequency(b, text);
+  EXPECT_STREQ("187.3", text);
+}
+
 // The time in the first pass, the signal's quantities in the second.
 std::vector<Row> ripple_list() {
   std::vector<Row> rows = {row("Time", "t", 1, 0, 4, "VAL_UNSIGNED_INTEGER"), row("Urms", "U", 1),

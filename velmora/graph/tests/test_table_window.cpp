@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "custom_naming.h"
 #include "custom_numbers.h"
 #include "custom_time.h"
+#include "cvi_model.h"
 #include "cvi_table.h"
 #include "eig_prep.h"
 #include "cvi_testdriver.h"
@@ -262,6 +264,30 @@ TEST_F(TableWindowTest, BeginTimesInTheThreeTimeBases) {
     EXPECT_EQ(cell(panel, 3, 1), c.cell) << c.fileType << " [" << c.version << "]";
     MyDiscardPanel(panel);
   }
+}
+
+// Begins and durations from a corrupt event file (3.4e222 s, NaN) are never
+// converted to whole seconds: their cells stay empty, the log names them, and
+// the rows beside them are filled as ever.
+TEST_F(TableWindowTest, TimesOutsideTheirRangeLeaveTheirCellsEmpty) {
+  useDefinition({{"MeasureVersion", {"1"}}, {"MeasPeriodStart", {"0"}}});
+  UNC_TIME_OFFS = static_cast<int>(kUnixOrigin);
+  ereig_MeasPeriodStart = 0;
+  table_datastruct *td = rowsRecord(3, 3, "V1");
+  td->begin[0] = 3.4e222;
+  td->begin[1] = NAN;
+  td->begin[2] = 18.20648193;
+  td->duration[0] = 1e103;
+  int panel = open(td);
+  ASSERT_GT(panel, 0);
+  EXPECT_EQ(cell(panel, 3, 1), " ");
+  EXPECT_EQ(cell(panel, 3, 2), " ");
+  EXPECT_EQ(cell(panel, 3, 3), " 01.01.1970 00:00:18,206482");
+  EXPECT_EQ(cell(panel, 4, 1), "");
+  bool named = false;
+  for (const std::string &line : cvi::state().log) named = named || line.find("event begin (s since 1900) 3.4e+222") == 0;
+  EXPECT_TRUE(named);
+  MyDiscardPanel(panel);
 }
 
 TEST_F(TableWindowTest, DurationsValuesLabelsAndFlags) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "custom_time.h"
+#include "cvi_model.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
 #include "shell_fixture.h"
@@ -91,6 +92,29 @@ TEST(ComputeInterval, DifferenceOfTheFirstTwoRecords) {
   EXPECT_STREQ(text, "") << "no fractions";
 }
 
+// A time read from a corrupt file (the transient block's 1e103 s, a NaN)
+// never becomes a whole number: nothing is shown and the log names it.
+TEST(ComputeInterval, ValuesOutsideTheShownRangeShowNothingAndAreLogged) {
+  struct Case {
+    double seconds;
+    const char *text;
+  };
+  const Case cases[] = {
+      {1e103, ""}, {-1e103, ""}, {NAN, ""}, {INFINITY, ""},
+      {99999.0 * 3600.0, " 99999 h  0 min"},  // the longest shown: it fits the diagram's 20 characters
+      {99999.0 * 3600.0 + 1.0, ""},
+  };
+  for (const auto &c : cases) {
+    cvi::reset_state();
+    char text[20] = "x";
+    compute_interval_from_time(&c.seconds, nullptr, -1, text);
+    EXPECT_STREQ(text, c.text) << c.seconds;
+    const bool logged = !cvi::state().log.empty() &&
+                        cvi::state().log.back().find("recording interval (s)") != std::string::npos;
+    EXPECT_EQ(logged, c.text[0] == '\0') << c.seconds;
+  }
+}
+
 class TimeTexts : public ShellTest {};
 
 TEST_F(TimeTexts, DurationsWithUnitWords) {
@@ -114,6 +138,11 @@ TEST_F(TimeTexts, DurationsWithUnitWords) {
     char text[128];
     ConvertTimeToStringWithUnit(c.seconds, text);
     EXPECT_STREQ(text, c.text) << c.seconds;
+  }
+  for (double huge : {1e103, 3.4e222, 1e15 + 1e3, static_cast<double>(NAN)}) {
+    char text[128] = "x";
+    ConvertTimeToStringWithUnit(huge, text);
+    EXPECT_STREQ(text, "") << huge << ": a duration past 10^15 s is not shown";
   }
   char text[64], unit[8];
   ConvertSecondToStringWithUnit(0.02, text, unit, 1);
