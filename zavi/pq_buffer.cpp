@@ -530,6 +530,8 @@ void buf_channel_init(void)
     for (auto &ch : channel) {
         ch.cnt_zerocrossing = 0xFFFFFFFFu;
         ch.zerocrossing_d = -1.0;
+        ch.seeking_supply = false;
+        ch.zerocrossing_hold = 0;
         pqlist_init(&ch.rball);
     }
 }
@@ -539,6 +541,8 @@ void buf_channel_restart(void)
     for (auto &ch : channel) {
         ch.cnt_zerocrossing = 0xFFFFFFFFu;
         ch.zerocrossing_d = -1.0;
+        ch.seeking_supply = false;
+        ch.zerocrossing_hold = 0;
     }
 }
 

@@ -29,6 +29,12 @@ typedef struct {
     double zerocrossing_d;
     bool updated_zerocrossing;
     bool pos_zerocrossing;
+    /* The supply was lost (a half cycle below a tenth of its level): the
+     * spectra's estimates leave the half-cycle grid alone until the
+     * half-cycle stage finds the supply again at a zero crossing, and
+     * skip zerocrossing_hold windows more (those that reach into the gap). */
+    bool seeking_supply;
+    int zerocrossing_hold;
     double sliding_reference;
     int32_t power_idx;
     int32_t unbal_idx[2];

@@ -71,7 +71,12 @@ void proc_frequency_3s_ch(int ch, timestamp_t time, uint32_t stat)
     if (rb == nullptr || rb->usrdata == nullptr)
         return;
     tmp_frequ_free_t *f = static_cast<tmp_frequ_free_t *>(rb->usrdata);
-    bool start = time.sec != f->tlast && counter_3s > 13;
+    /* The first crossing in the block's last 200-ms window closes it, once:
+     * windows need not begin on whole seconds, and one that spans a second
+     * boundary would close it again with the few periods since. */
+    bool last_window = counter_3s > 13;
+    bool start = last_window && !f->closed;
+    f->closed = last_window && (f->closed || start);
     if (!(stat & ST_INVALID)) {
         f->cnt += 1;
         f->stat |= stat;
@@ -80,7 +85,6 @@ void proc_frequency_3s_ch(int ch, timestamp_t time, uint32_t stat)
     f->time_last = time;
     if (!start)
         return;
-    f->tlast = time.sec;
     buf_adddata(rb, mean_value(f->cnt, f->val, f->stat, time), true);
     f->stat = 0;
     f->cnt = 0;

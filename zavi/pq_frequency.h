@@ -41,6 +41,7 @@ typedef struct {
     int t0;
     time_t dt;
     bool use_3s;
+    bool closed;   /* 3 s: this block's value is stored (its last window runs) */
     uint32_t stat;
     double val;
     timestamp_t time_last;

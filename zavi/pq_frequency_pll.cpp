@@ -317,6 +317,14 @@ void frequ_pll_try(const double *hanning, const double *in, double fs_eff)
 
 void frequ_zerocrossing(int ch, const fftw_complex *out)
 {
+    channel_t *c = &channel[ch];
+    /* A window in or over a gap in the supply has no phase to go by. */
+    if (c->seeking_supply)
+        return;
+    if (c->zerocrossing_hold > 0) {
+        c->zerocrossing_hold -= 1;
+        return;
+    }
     bool sixty = zavi_status.frequency == 1;
     int nbin = sixty ? 12 : 10;
     int nper = sixty ? 1280 : 1536;
@@ -325,7 +333,6 @@ void frequ_zerocrossing(int ch, const fftw_complex *out)
         phi += 2.0 * M_PI;
     double d = phi / M_PI;
     int dcnt = static_cast<int>(d * nper + 0.5);
-    channel_t *c = &channel[ch];
     if (dcnt > nper) {
         /* The falling crossing comes first. */
         c->pos_zerocrossing = false;

@@ -72,6 +72,50 @@ static void roll_over(hcycle2_t *u, double nh)
     u->drop = false;
 }
 
+/* A half cycle whose mean square is below this part of the level (a tenth
+ * of its RMS) is a gap in the supply; one of at least this part of the
+ * level moves the level with it. */
+#define GAP_LEVEL 0.01
+#define LEVEL_FOLLOWS 0.25
+
+/* While the supply is sought: true at the first change of sign that ends a
+ * half wave reaching a tenth of the level's RMS (its peak at least the
+ * peak of such a sine), where the grid is placed. */
+static bool supply_found(hcycle2_t *u, double x)
+{
+    bool crossed = (x >= 0.0) != (u->last_sample >= 0.0);
+    bool found = crossed && u->peak2 >= 2.0 * GAP_LEVEL * u->level;
+    if (crossed)
+        u->peak2 = 0.0;
+    if (x * x > u->peak2)
+        u->peak2 = x * x;
+    return found;
+}
+
+static void place_on_supply(channel_t *c, hcycle2_t *u, double x)
+{
+    c->cnt_zerocrossing = cdata.count;
+    c->pos_zerocrossing = x >= 0.0;
+    c->updated_zerocrossing = true;
+    c->seeking_supply = false;
+    /* The window running now reaches back into the gap. */
+    c->zerocrossing_hold = 1;
+    u->found = true;
+}
+
+/* At a boundary: a half cycle in a gap sends the grid seeking the supply. */
+static void watch_level(channel_t *c, hcycle2_t *u, double nh)
+{
+    double half = u->value_tmp / nh;
+    if (u->level > 0.0 && half < GAP_LEVEL * u->level) {
+        if (!c->seeking_supply)
+            u->peak2 = 0.0;
+        c->seeking_supply = true;
+    } else if (half >= LEVEL_FOLLOWS * u->level) {
+        u->level = half;
+    }
+}
+
 void proc_rms_hcycle2(hcycle_marks_t *marks)
 {
     bool sixty = zavi_status.frequency == 1;
@@ -93,14 +137,25 @@ void proc_rms_hcycle2(hcycle_marks_t *marks)
             u->cnt += 1;
             u->tnow = cdata.ticks;
         }
+        double x = cdata.data[ch];
+        if (c->seeking_supply && supply_found(u, x))
+            place_on_supply(c, u, x);
+        u->last_sample = x;
         if (cdata.count + 1 < c->cnt_zerocrossing)
             continue;
         if (!rb->initialised) {
             u->value1_tmp = u->value_tmp;
             u->stat1_tmp = u->stat_tmp;
         }
-        if (u->cnt - static_cast<int>(nh) < -2)
-            u->drop = true;
+        /* The half cycle that ends where the supply returned is kept
+         * however short: the window over it ends the gap. */
+        if (u->found) {
+            u->found = false;
+        } else {
+            watch_level(c, u, nh);
+            if (u->cnt - static_cast<int>(nh) < -2)
+                u->drop = true;
+        }
         if (!u->initialised || u->drop)
             u->initialised = true;
         else

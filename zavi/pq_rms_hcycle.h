@@ -2,8 +2,9 @@
  * refreshed at every half-cycle boundary, and over one half cycle, with
  * the grid frequency of both spans. The boundary is the channel's
  * cnt_zerocrossing, advanced here by half a nominal cycle and re-placed
- * by every zero-crossing estimate of the FFT stage. Acquisition thread,
- * under the daemon lock. */
+ * by every zero-crossing estimate of the FFT stage; after a gap in the
+ * supply it is placed here, on the first zero crossing of the returning
+ * voltage. Acquisition thread, under the daemon lock. */
 #ifndef PQ_RMS_HCYCLE_H
 #define PQ_RMS_HCYCLE_H
 
@@ -29,6 +30,10 @@ typedef struct {
     uint32_t tnow;     /* tick of the last sample summed */
     bool initialised;  /* one half cycle has been completed */
     bool drop1, drop;  /* the previous / running half cycle was too short */
+    double level;      /* mean square of the supply's half cycles, held through a gap */
+    double last_sample; /* the previous sample and the largest square since */
+    double peak2;       /* its last change of sign, while the supply is sought */
+    bool found;        /* the running half cycle ends at the supply's return */
 } hcycle2_t;
 
 /* The channels that reached a half-cycle boundary in this sample record

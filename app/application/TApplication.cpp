@@ -308,13 +308,15 @@ void TApplication::StopMeasurements(int targetState)
 void TApplication::HandleBatteryDying()
 {
     std::unique_ptr<IIECDaemon> daemon(TConfiguration::Instance()->CreateIECDaemon());
+    // Left "pending", the runs start again at the next start-up. They stop
+    // first: their readers take the values up to the stop while the daemon
+    // still computes.
+    StopMeasurements(IMeasurement::PENDING);
     // The daemon stops acquiring whether or not a run is recorded as going.
     if (IMeasurement *measurement = TConfiguration::Instance()->GetMeasurement())
         measurement->ClearDaemonRunFlag();
     if (!daemon->DumpEN50160())
         Error("Dumping of EN50160 statistics failed!");
-    // Left "pending", the runs start again at the next start-up.
-    StopMeasurements(IMeasurement::PENDING);
 }
 
 int TApplication::WaitForSignals()

@@ -362,6 +362,12 @@ bool THandler::ServeHandlees()
             PollArray[ServePosition].fd = handlee->GetFileDescriptor();
             PollArray[ServePosition].events = handlee->GetWatchedEvents();
             PollArray[ServePosition].revents = 0;
+            // A command may have read other handlees' descriptors (a stop
+            // reads the data readers to its end): the readiness this pass
+            // holds for them is stale, and a blocking read on it would
+            // wait for data that is gone. The next poll reports what is left.
+            if (ServePosition == 0)
+                return true;
             continue;
         }
         if (ServePosition == 0)

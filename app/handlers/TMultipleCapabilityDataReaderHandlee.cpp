@@ -29,6 +29,16 @@ template <class Build> void Debug(Build &&build)
     TLog::To(Logger, TLog::DEBUG, build);
 }
 
+bool Contains(const std::vector<int> &handles, int handle)
+{
+    return std::find(handles.begin(), handles.end(), handle) != handles.end();
+}
+
+void Erase(std::vector<int> &handles, int handle)
+{
+    handles.erase(std::remove(handles.begin(), handles.end(), handle), handles.end());
+}
+
 void Destroy(TReadWriteSpecification *specification)
 {
     delete specification->DataSaver;
@@ -177,10 +187,19 @@ bool TMultipleCapabilityDataReaderHandlee::HandleBlock()
     TReadWriteSpecification *specification = FindSpecification(handle);
     if (specification == nullptr)
         return true;
+    const bool readToStop = Contains(ReadToStop, handle);
+    // A handle that holds its values up to the stop takes no more.
+    if (readToStop && !Contains(WaitingForStop, handle))
+        return true;
     const bool more = AdjustSamples(specification);
     StoreBlock(specification);
-    if (more)
+    NoteStoredEnd(handle);
+    if (more && !(readToStop && HoldsValuesToStop(handle)))
         return RequestRead(specification, false) || HandleConnectionFailure();
+    if (more) {
+        Erase(WaitingForStop, handle);
+        return true;
+    }
     if (!specification->IntervalData.Intervals.empty())
         specification->IntervalData.Intervals.pop_front();
     if (!specification->IntervalData.Intervals.empty() && specification->SamplesCount != 0) {
@@ -193,6 +212,11 @@ bool TMultipleCapabilityDataReaderHandlee::HandleBlock()
         return sent || HandleConnectionFailure();
     }
     Debug([&](std::ostream &out) { out << "All data for CH: " << handle << " was stored"; });
+    if (readToStop) {
+        // It stays, reading nothing, until the stop removes its handle.
+        Erase(WaitingForStop, handle);
+        return true;
+    }
     // The saver writes what it still holds when it is destroyed.
     RemoveSpecification(handle);
     return !Specifications.empty();
@@ -306,6 +330,70 @@ void TMultipleCapabilityDataReaderHandlee::StoreBlock(TReadWriteSpecification *s
         });
 }
 
+void TMultipleCapabilityDataReaderHandlee::NoteStoredEnd(int handle)
+{
+    const int samples = ReadBlock.Samples;
+    if (samples <= 0)
+        return;
+    TStoredEnd &end = StoredEnds[handle];
+    const TSample &lastSample = ReadBlock.Buffer[samples - 1];
+    const TTimestamp last{lastSample.Seconds, lastSample.Nanoseconds};
+    TTimestamp before = end.Last;
+    bool known = end.Known;
+    if (samples > 1) {
+        const TSample &previous = ReadBlock.Buffer[samples - 2];
+        before = TTimestamp{previous.Seconds, previous.Nanoseconds};
+        known = true;
+    }
+    if (known) {
+        TTimestamp step = last;
+        step -= before;
+        if (step > TTimestamp())
+            end.Step = step;
+    }
+    end.Last = last;
+    end.Known = true;
+}
+
+bool TMultipleCapabilityDataReaderHandlee::HoldsValuesToStop(int handle) const
+{
+    auto found = StoredEnds.find(handle);
+    if (found == StoredEnds.end() || !found->second.Known || !(found->second.Step > TTimestamp()))
+        return false;
+    TTimestamp next = found->second.Last;
+    next += found->second.Step;
+    return next > Stop;
+}
+
+void TMultipleCapabilityDataReaderHandlee::BeginReadTo(const std::vector<int> &handles, const TTimestamp &stop)
+{
+    Stop = stop;
+    for (TReadWriteSpecification *specification : Specifications) {
+        const int handle = specification->CapabilityHandle;
+        // A count of values (an event's window) ends by its count.
+        if (specification->SamplesCount >= 0 || !Contains(handles, handle) || Contains(ReadToStop, handle))
+            continue;
+        ReadToStop.push_back(handle);
+        std::deque<TInterval> &intervals = specification->IntervalData.Intervals;
+        while (!intervals.empty() && intervals.back().Begin > stop)
+            intervals.pop_back();
+        for (TInterval &interval : intervals)
+            if (interval.End > stop)
+                interval.End = stop;
+        if (!intervals.empty() && !HoldsValuesToStop(handle))
+            WaitingForStop.push_back(handle);
+    }
+    Debug([&](std::ostream &out) {
+        out << "Reading to the stop at " << stop << ": " << WaitingForStop.size() << " of " << ReadToStop.size()
+            << " handles wait for their values";
+    });
+}
+
+bool TMultipleCapabilityDataReaderHandlee::WaitsForStop() const
+{
+    return !WaitingForStop.empty();
+}
+
 void TMultipleCapabilityDataReaderHandlee::LogSizes(const char *when, const char *colour)
 {
     TLog::To(SizeLogger, TLog::DEBUG, [&](std::ostream &out) {
@@ -333,6 +421,9 @@ bool TMultipleCapabilityDataReaderHandlee::RemoveSpecification(int handle)
             if (entry.Specification == specification)
                 entry.Specification = nullptr;
         Debug([&](std::ostream &out) { out << "Erasing specification item: " << *specification; });
+        StoredEnds.erase(handle);
+        Erase(ReadToStop, handle);
+        Erase(WaitingForStop, handle);
         Specifications.erase(found);
         Destroy(specification);
         removed = true;

@@ -12,6 +12,7 @@
 #define CV2APP_HANDLERS_TMULTIPLECAPABILITYDATAREADERHANDLEE_H
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,17 @@ public:
     bool RemoveSpecification(int handle);
     std::size_t GetSpecificationCount() const { return Specifications.size(); }
 
+    // The end of a run: each time-read specification of these handles keeps
+    // its values up to `stop` (the recorder's time) and none after it, and
+    // asks for no more once it holds them. Its values still in the daemon's
+    // ring come in blocks only once a second's worth has gathered, so the
+    // reader must go on reading after the stop; the caller drives that with
+    // ReadStep while WaitsForStop holds, and removes the handles afterwards.
+    void BeginReadTo(const std::vector<int> &handles, const TTimestamp &stop);
+    bool WaitsForStop() const;
+    // One message of the daemon, as Action handles it.
+    bool ReadStep() { return Action(1); }
+
     // "HCNT": 0 when a reader is made, 1 when one is destroyed.
     static TSubject &ClientHandleeCounterSubject;
 
@@ -56,6 +68,13 @@ private:
     struct TPendingRequest {
         TReadWriteSpecification *Specification;
         bool First;
+    };
+    // The last value stored of a handle and the step before it: the next
+    // value is due one step after the last.
+    struct TStoredEnd {
+        TTimestamp Last;
+        TTimestamp Step;
+        bool Known = false;
     };
 
     int FirstHandle() const;
@@ -72,6 +91,9 @@ private:
     bool AdjustByCount(TReadWriteSpecification *specification);
     bool AdjustByStopTime(TReadWriteSpecification *specification);
     void StoreBlock(TReadWriteSpecification *specification);
+    void NoteStoredEnd(int handle);
+    // Whether a handle read to the stop holds every value up to it.
+    bool HoldsValuesToStop(int handle) const;
     void LogSizes(const char *when, const char *colour);
 
     std::unique_ptr<IIECDaemon> IECDaemon;
@@ -81,6 +103,12 @@ private:
     // its specification was removed meanwhile.
     std::deque<TReadWriteSpecification *> RequestQueue;
     std::deque<TPendingRequest> SendList;
+    std::map<int, TStoredEnd> StoredEnds;
+    // The handles read to the stop, and those of them that still wait for
+    // values up to it.
+    std::vector<int> ReadToStop;
+    std::vector<int> WaitingForStop;
+    TTimestamp Stop;
 };
 
 #endif

@@ -90,6 +90,8 @@ private:
 
     // Stop steps.
     bool IsActive(const std::string &name, const std::string &version);
+    bool ResourceHandles(const TMeasurementData &record, int from, std::vector<int> &handles);
+    void ReadDataToStop(const TMeasurementData &record);
     bool FinishRun(const TMeasurementData &record, int from, int to);
     bool ReleaseResources(const TMeasurementData &record, int from);
     bool ReleaseEvents(IIECDaemon *daemon, const std::vector<int> &handles);

@@ -7,7 +7,9 @@
 #include "core/TScopedLock.h"
 #include "core/TStringResponse.h"
 #include "database/optimized_sqlite/IDatabase.h"
+#include "core/IRecorderClock.h"
 #include "handlers/IHandler.h"
+#include "handlers/TReadDataReadersToStop.h"
 #include "handlers/TRemoveMultipleHandlees.h"
 #include "handlers/TSetTimeoutData.h"
 #include "measurement/MeasurementLog.h"
@@ -24,6 +26,10 @@ namespace {
 // Event reads of the daemon: the first event, the one after the last read.
 const int FirstEvent = 1;
 const int NextEvent = 3;
+// How long a stop waits for the data readers' last values: a second's worth
+// of the recorder's time gathers after the stop before the daemon sends
+// them, plus room for a loaded machine.
+const int ReadToStopLimitMs = 5000;
 
 }  // namespace
 
@@ -41,6 +47,9 @@ bool TMeasurement::Stop(TMeasurementData &entry, int targetState)
         return true;
     }
     ShowBusy();
+    // While the daemon still computes: the values before the stop that are
+    // still in its rings come only with those after it.
+    ReadDataToStop(entry);
     ClearDaemonRunFlag();
     if (!FinishRun(entry, ACTIVE, targetState))
         return false;
@@ -77,15 +86,36 @@ bool TMeasurement::FinishRun(const TMeasurementData &record, int from, int to)
     return true;
 }
 
-bool TMeasurement::ReleaseResources(const TMeasurementData &record, int from)
+bool TMeasurement::ResourceHandles(const TMeasurementData &record, int from, std::vector<int> &handles)
 {
     IDatabase *database = Runs();
-    std::vector<int> handles;
     // A failed start's registrations belong to its run still "starting".
-    const bool listed = database != nullptr &&
-                        (from == STARTING ? database->GetStartingResourceHandles(record.Name.c_str(),
-                                                                                 record.Version.c_str(), handles)
-                                          : database->GetResourceHandles(record.Name.c_str(), handles));
+    return database != nullptr &&
+           (from == STARTING
+                ? database->GetStartingResourceHandles(record.Name.c_str(), record.Version.c_str(), handles)
+                : database->GetResourceHandles(record.Name.c_str(), handles));
+}
+
+void TMeasurement::ReadDataToStop(const TMeasurementData &record)
+{
+    std::vector<int> handles;
+    IHandler *client = TConfiguration::Instance()->GetHandler("client");
+    IRecorderClock *clock = TConfiguration::Instance()->GetRecorderClock();
+    timespec now{};
+    if (client == nullptr || clock == nullptr || !clock->GetTime(now) || !ResourceHandles(record, ACTIVE, handles))
+        return;
+    TTimestamp stop;
+    stop.Seconds = static_cast<int32_t>(now.tv_sec);
+    stop.Nanoseconds = static_cast<int32_t>(now.tv_nsec);
+    TReadDataReadersToStop read(&handles, stop, ReadToStopLimitMs);
+    if (!client->ExecuteCommand(&read))
+        Warning("Not every capability's values up to the stop could be stored");
+}
+
+bool TMeasurement::ReleaseResources(const TMeasurementData &record, int from)
+{
+    std::vector<int> handles;
+    const bool listed = ResourceHandles(record, from, handles);
     if (!listed) {
         SetLastError(10);
         Error("Unable to get resource handles.");

@@ -382,8 +382,11 @@ int parser_t::event_line(input_t &in, envelope_kind_t kind, const std::vector<st
                     (kind == ENV_DIP ? "(below 100%)"
                      : kind == ENV_SWELL ? "(above 100%)"
                                          : "(optional, below 100%)"));
+    // One may begin where another ends: times in ms or s are not exact in
+    // binary, so a nanosecond of touch is no overlap.
+    const double touch = 1e-9;
     for (const envelope_t &o : in.envelopes)
-        if (e.start < o.start + o.duration && o.start < e.start + e.duration)
+        if (e.start < o.start + o.duration - touch && o.start < e.start + e.duration - touch)
             return fail(std::string(what) + " overlaps an earlier dip, swell or interruption of this input");
     in.envelopes.push_back(e);
     std::sort(in.envelopes.begin(), in.envelopes.end(),

@@ -4,12 +4,16 @@
 // switched on, given up and dropped. The simulator's control device counts
 // the rate writes and PLL switch-ons in its shared state file.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "daemon_fixture.h"
 
@@ -21,7 +25,7 @@ constexpr int32_t kLong = 100000;
 constexpr int32_t kSqrt = 0x2;
 constexpr int32_t kStartEpoch = 1767484800; // 2026-01-04T00:00:00Z
 // Quantity codes.
-constexpr int32_t kRms200ms = 3, kFrequency10s = 13, kFrequency200ms = 127, kFrequency10min = 129;
+constexpr int32_t kRms200ms = 3, kFrequency10s = 13, kFrequency200ms = 127, kFrequency3s = 128, kFrequency10min = 129;
 constexpr int32_t kRmsCycle = 1, kRmsHalfCycle = 2, kFrequencyHalfCycle = 125;
 constexpr int32_t kFlickerMaxHalfCycle = 177, kFlickerMaxCycle = 178;
 
@@ -307,3 +311,76 @@ TEST_F(Frequency, FlickerMaximaCloseOnTheHalfCycleGrid)
 }
 
 } // namespace
+
+// Eight threads that spin until they are stopped or their bound has passed:
+// a loaded machine beside the daemon, ended with the test whatever happens.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count, std::chrono::seconds bound)
+    {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        for (int k = 0; k < count; ++k)
+            threads_.emplace_back([this, until] {
+                volatile double sink = 1.0;
+                while (!stop_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
+                    for (int i = 0; i < 100000; ++i)
+                        sink = sink * 1.0000001 + 1e-9;
+            });
+    }
+    ~BusyLoops()
+    {
+        stop_ = true;
+        for (std::thread &t : threads_)
+            t.join();
+    }
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+class SteadyFrequency : public Frequency, public ::testing::WithParamInterface<std::tuple<const char *, bool>> {};
+
+// Steady 50.000 Hz: every 3-s and 10-s value within 10 mHz, whether the
+// recorder runs flat out or at a factor of real time, on an idle machine or
+// beside eight busy loops.
+TEST_P(SteadyFrequency, ThreeAndTenSecondValuesStayWithinTenMillihertz)
+{
+    const char *speed = std::get<0>(GetParam());
+    std::unique_ptr<BusyLoops> load;
+    if (std::get<1>(GetParam()))
+        load = std::make_unique<BusyLoops>(8, std::chrono::seconds(240));
+    Measurement m;
+    m.scenario = corpus_scenario("mains_230v_at_hz", {{"hz", "50.000"}});
+    m.speed = speed;
+    StartMeasuring(m);
+    const uint32_t f3 = Register(Spec(kFrequency3s, 0, kLong));
+    const uint32_t f10 = Register(Spec(kFrequency10s, 0, kLong));
+    // A minute of the recorder's time.
+    const DataBlock three = ReadAll(f3, 20, 180000);
+    const DataBlock ten = ReadAll(f10, 6, 180000);
+    ASSERT_EQ(three.samples.size(), 20u) << daemon->log();
+    ASSERT_EQ(ten.samples.size(), 6u) << daemon->log();
+    // One 3-s value per 3-s block (a block the window loop re-synchronises
+    // may be 2.8 s), each closed at a crossing.
+    for (size_t k = 1; k < three.samples.size(); ++k) {
+        const double spacing = Seconds(three.samples[k].time) - Seconds(three.samples[k - 1].time);
+        EXPECT_TRUE(spacing > 2.8 - 0.021 && spacing < 3.0 + 0.021) << spacing << " s before " << k;
+    }
+    for (const auto *block : {&three, &ten})
+        for (const auto &v : block->samples) {
+            if (v.status & 0x4u)
+                continue; // the first, incomplete interval
+            EXPECT_NEAR(v.value, 50.0, 0.010) << (block == &three ? "3 s" : "10 s") << " at " << Seconds(v.time);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedsAndLoads, SteadyFrequency,
+                         ::testing::Combine(::testing::Values("max", "20"), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char *, bool>> &info) {
+                             return std::string(std::get<0>(info.param)) == "max"
+                                        ? std::string(std::get<1>(info.param) ? "FlatOutLoaded" : "FlatOut")
+                                        : std::string(std::get<1>(info.param) ? "Factor20Loaded" : "Factor20");
+                         });

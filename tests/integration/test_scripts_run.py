@@ -86,7 +86,8 @@ def seconds(text):
 def check_summary(output):
     """The per-phase lines against the run's span as the script read the
     recorder clock (whole seconds): every 200 ms step between the start and
-    the stop holds a sample or lies in a gap marked as lost."""
+    the stop holds a sample or lies in a gap marked as lost, and all three
+    phases end on the same step."""
     faults = []
     span = re.search(r"== recorder clock \(UTC\): start sent (\S+ \S+), answered (\S+ \S+); "
                      r"stop sent (\S+ \S+), answered (\S+ \S+)", output)
@@ -97,6 +98,10 @@ def check_summary(output):
                       output, re.M)
     if [int(row[0]) for row in rows] != [1, 2, 3]:
         return [f"run printed phases {rows}"]
+    # A stop stores every phase up to the stop: they end on the same value.
+    ends = {f"{row[4]}.{row[5]}" for row in rows}
+    if len(ends) != 1:
+        faults.append(f"the phases end at different times: {sorted(ends)}")
     for phase, count, first, first_ms, last, last_ms, mean, missing, unmarked in rows:
         count, missing, unmarked = int(count), int(missing), int(unmarked)
         first = seconds(first) + int(first_ms) / 1000
