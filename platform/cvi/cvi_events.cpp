@@ -84,6 +84,10 @@ static void dispatch_focus(const Event &e) {
   attr_get(*c, ATTR_VISIBLE, &visible);
   if (dimmed.asInt() || !visible.asInt()) return;
   int old = p->activeCtrl;
+  // What was typed into the field left behind counts, as when Tab leaves it.
+  if (old && find_ctrl(e.panel, old)) take_typed_edit(e.panel, old);
+  p = find_panel(e.panel);
+  if (!p || !find_ctrl(e.panel, e.control)) return;
   p->activeCtrl = e.control;
   if (old && find_ctrl(e.panel, old)) dispatch_ctrl_event(e.panel, old, EVENT_LOST_FOCUS, 0, 0);
   dispatch_ctrl_event(e.panel, e.control, EVENT_GOT_FOCUS, 0, 0);
@@ -123,6 +127,27 @@ void dispatch(const Event &e) {
   }
 }
 
+// The person's input to a panel whose key is still with its callbacks.
+bool waits_for_a_key(const Event &e) {
+  const std::vector<int> &held = state().keyPanels;
+  return e.fromUser && std::find(held.begin(), held.end(), e.panel) != held.end();
+}
+
+static std::deque<Event>::iterator next_runnable() {
+  auto &q = state().queue;
+  return std::find_if(q.begin(), q.end(), [](const Event &e) { return !waits_for_a_key(e); });
+}
+
+bool has_runnable_event() { return next_runnable() != state().queue.end(); }
+
+bool take_next_event(Event *e) {
+  auto next = next_runnable();
+  if (next == state().queue.end()) return false;
+  *e = *next;
+  state().queue.erase(next);
+  return true;
+}
+
 int topmost_popup() {
   auto &ps = state().popupStack;
   return ps.empty() ? 0 : ps.back();
@@ -151,8 +176,8 @@ int ProcessSystemEvents(void) {
   // After QuitUserInterface the rest waits: the loop is to return now.
   int guard = 100000;
   while (!s.queue.empty() && guard-- > 0 && !(s.quit && s.runDepth > 0)) {
-    Event e = s.queue.front();
-    s.queue.pop_front();
+    Event e;
+    if (!take_next_event(&e)) break;
     dispatch(e);
   }
   if (d) d->sync();
@@ -171,7 +196,7 @@ int RunUserInterface(void) {
   while (!s.quit) {
     ProcessSystemEvents();
     if (s.quit) break;
-    if (!s.queue.empty()) continue;
+    if (has_runnable_event()) continue;
     double due = next_timer_due();
     for (const auto &sc : s.scripted) due = std::min(due, sc.first);
     if (cvi_clock_is_virtual()) {

@@ -30,6 +30,11 @@ static bool take_numeric_edit(int panel, int control) {
   return true;
 }
 
+void take_typed_edit(int panel, int control) {
+  if (take_numeric_edit(panel, control)) dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);
+  table_take_edit(panel, control);
+}
+
 static void move_focus(Panel *p, int direction) {
   int panel = p->handle;
   std::vector<int> order = p->tabOrder;
@@ -43,8 +48,7 @@ static void move_focus(Panel *p, int direction) {
     if (c && is_operable(*c)) {
       int old = p->activeCtrl;
       if (old == order[k]) return;
-      if (old && take_numeric_edit(panel, old)) dispatch_ctrl_event(panel, old, EVENT_COMMIT, 0, 0);
-      if (old) table_take_edit(panel, old);
+      if (old) take_typed_edit(panel, old);
       p = find_panel(panel);
       if (!p) return;
       if (old) dispatch_ctrl_event(panel, old, EVENT_LOST_FOCUS, 0, 0);
@@ -197,9 +201,11 @@ void dispatch_key(const Event &e) {
   size_t slot = s.keySlots.size() - 1;
   int handle = static_cast<int>(slot) + 1;
   auto key = [&] { return state().keySlots[slot]; };
+  s.keyPanels.push_back(e.panel);
   bool swallowed = call_main(e.panel, control, EVENT_KEYPRESS, key(), handle) != 0;
   if (!swallowed && control) swallowed = call_ctrl(e.panel, control, EVENT_KEYPRESS, key(), handle) != 0;
   if (!swallowed) swallowed = call_panel(e.panel, EVENT_KEYPRESS, key(), handle) != 0;
+  state().keyPanels.pop_back();
   int finalKey = key();
   state().keySlots.resize(slot);
   if (!swallowed) default_key(e.panel, control, finalKey);
@@ -217,7 +223,11 @@ int FakeKeystroke(int keyCode) {
   e.kind = Event::Key;
   e.panel = panel;
   e.data1 = keyCode;
-  post(e);
+  // The program's keystroke comes before the person's keys still waiting, as
+  // a posted message does: the Tab that replaces an Enter leaves the field
+  // before the next typed character arrives.
+  auto &q = s.queue;
+  q.insert(std::find_if(q.begin(), q.end(), [](const Event &x) { return x.fromUser; }), e);
   return 0;
 }
 

@@ -186,6 +186,10 @@ struct State {
   // Replaceable keys of the key-press events in progress; a deque keeps a
   // slot's address while nested events push more.
   std::deque<int> keySlots;
+  // Panels whose key is with its callbacks now: the person's later input to
+  // them waits, so a callback that pumps events cannot apply a later key (or
+  // the Enter that commits) before the key it is looking at.
+  std::vector<int> keyPanels;
   std::deque<PopupAnswer> popupAnswers;
   std::vector<PopupRecord> popupLog;
   std::vector<std::string> log;
@@ -243,8 +247,14 @@ int call_main(int panel, int control, int event, int d1, int d2);
 int call_ctrl(int panel, int control, int event, int d1, int d2);
 int call_panel(int panel, int event, int d1, int d2);
 void dispatch_key(const Event &e);
+// The focus leaves a field: typed digits and a table cell's edit are taken.
+void take_typed_edit(int panel, int control);
 bool panel_accepts_user_input(int panel);
 int topmost_popup();
+bool waits_for_a_key(const Event &e);  // held while a key of its panel is with its callbacks
+// The queue's next event that may run now (first in, held ones skipped).
+bool has_runnable_event();
+bool take_next_event(Event *e);
 void check_timers();
 // Runs the scripted user actions that are due; true when any ran.
 bool run_scripted();

@@ -12,7 +12,8 @@
 //   [Serial]     DevicePrefix = /dev/ttyS   (port n is DevicePrefix + (n - 1))
 //                Port3 = /dev/pts/7         (one port mapped to a device)
 //   [NetBIOS]    RECORDER1 = 127.0.0.1:4711 (a NetBIOS name and its host:port)
-//   [Viewer]     Command = xdg-open         (run with the document's path)
+//   [Viewer]     Command = xdg-open         (run with the document's path; unset:
+//                                           PQ_DOCUMENT_VIEWER, else on a screen xdg-open)
 #pragma once
 
 #include <string>
@@ -32,6 +33,10 @@ std::vector<std::pair<std::string, std::string>> setting_section(const char *sec
 // Seconds scaled by [Timeouts] Factor (default 1): the factor tests set so
 // that time-out paths run fast.
 double scaled_timeout(double seconds);
+
+// The program that shows documents: the [Viewer] Command, PQ_DOCUMENT_VIEWER,
+// or with a live display "xdg-open"; empty for none.
+std::string document_viewer(void);
 
 // "YYYY-MM-DD HH:MM:SS" as seconds since 1970 (UTC); false when malformed.
 bool parse_utc_datetime(const std::string &text, long long *unixSeconds);

@@ -229,13 +229,11 @@ void cvi_test_at(double delaySeconds, std::function<void()> action) {
 }
 
 int cvi_test_run_until_idle(void) {
-  State &s = state();
   int count = 0;
   run_scripted();
   check_timers();
-  while (!s.queue.empty() && count < 100000) {
-    Event e = s.queue.front();
-    s.queue.pop_front();
+  Event e;
+  while (count < 100000 && take_next_event(&e)) {
     dispatch(e);
     count++;
   }

@@ -139,8 +139,26 @@ int drucken_def(int, int, int event, void *, int, int) {
   return 0;
 }
 
-int Setting_Close(int panel, int, int event, void *, int, int) {
+// The person closes the editor with a typed description not yet saved:
+// save it, discard it or stay. False: the editor stays open.
+static bool may_close_with_description(int panel) {
+  if (!Description_Unsaved(panel)) return true;
+  enum { kSave = 1, kDiscard = 2, kStay = 3 };
+  std::string title = text(7, 195), save = text(7, 197), discard = text(7, 198), stay = text(7, 199);
+  char body[kMessageResultSize];
+  std::snprintf(body, sizeof body, "%s", LRS(7, 196));
+  Convert_String(body, 0);
+  int answer = GenericMessagePopup(title.c_str(), body, save.c_str(), discard.c_str(), stay.c_str(), nullptr, 0, 0,
+                                   VAL_GENERIC_POPUP_BTN1, VAL_GENERIC_POPUP_BTN3);
+  if (answer == kDiscard) return true;
+  // A save that was cancelled or failed keeps the editor and its text.
+  return answer == kSave && Menu_File_Saveas_Proc() == 0;
+}
+
+int Setting_Close(int panel, int control, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
+  // The program's own closing (control 0) has asked its questions already.
+  if (control != 0 && !may_close_with_description(panel)) return 0;
   services::Move_FileTypePanel_CursorPosition(kCursorNudge);
   g_DefFileLoaded = 0;
   dim_toolbar_button(kToolbarEditor, 0);

@@ -110,7 +110,8 @@ int Menu_File_Open_Proc(int mode) {
     GetProjectDir(programDir);
     MakePathname(programDir, default_def_path, folder);
     MakePathname(folder, default_def_name, path);
-    if (IstFileVorhanden(path, 1) != 0) return kOpenFailed;
+    // Missing (a program folder made without its default definitions): say which file, where.
+    if (IstFileVorhanden(path, 0) != 0) return kOpenFailed;
     kind = kOpenDefinition;
   } else {
     if (RecentlyUsedVerwalten(1, mode, path) < 0) return kOpenFailed;
@@ -218,6 +219,7 @@ int Menu_File_Saveas_Proc(void) {
   }
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", savefilename);
   StatusZeile_InsertFileName(g_DefFileName);
+  if (newpanel > 0) Description_MarkSaved(newpanel);
   if (newpanel > 0) {
     char editorTitle[2 * kMessageResultSize];
     std::string prefix = message(7, 68);

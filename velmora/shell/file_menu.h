@@ -28,6 +28,10 @@ int Shutdownsave(int panel, int control, int event, void *callbackData, int even
 // The description between its stored form and table 21 of the editor.
 void Description_ToTable(int panel, const char *stored);
 void Description_FromTable(int panel, char *stored, int size);
+// Whether the editor's description differs from the one its definition file
+// holds (as opened, or as last saved), and marking it saved.
+void Description_MarkSaved(int panel);
+bool Description_Unsaved(int panel);
 // Stores the editor's description table as the definition's description.
 int saveusertxt(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 

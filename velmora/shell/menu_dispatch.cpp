@@ -189,7 +189,7 @@ void MenuCallback(int, int menuItem, void *callbackData, int panel) {
     case 630: toggle_excel_status(1); break;
     case 631: services::config_graphcolor(0, 0); break;
     case 632: services::Start_ExportConfig(); break;
-    case 634: DisplaySplashScreen(); break;
+    case 634: DisplayAboutWindow(); break;
     default: break;
   }
 }

@@ -111,6 +111,24 @@ void Description_FromTable(int panel, char *stored, int size) {
   std::snprintf(stored, static_cast<size_t>(size), "%s", text.c_str());
 }
 
+namespace {
+// The description as the definition file holds it: read when the editor
+// opened, or written by the last save.
+std::string g_descriptionAsSaved;
+}  // namespace
+
+void Description_MarkSaved(int panel) {
+  char description[kDescriptionSize];
+  Description_FromTable(panel, description, sizeof description);
+  g_descriptionAsSaved = description;
+}
+
+bool Description_Unsaved(int panel) {
+  char description[kDescriptionSize];
+  Description_FromTable(panel, description, sizeof description);
+  return g_descriptionAsSaved != description;
+}
+
 void SettingRemoveAllSubPanels(void) {
   SetWaitCursor(1);
   for (const char *name : {"NOMINAL", "MEMPANEL", "CBEMAEINST", "TRIGPANEL", "TIMEPANEL", "HWSETTING", "RECMODES"})
@@ -155,6 +173,7 @@ int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
     }
   }
   Description_ToTable(newpanel, description);
+  Description_MarkSaved(newpanel);
   int configured = GetProgrammType();
   if (configured == 3) {
     for (int control : {16, 17}) SetCtrlAttribute(newpanel, control, ATTR_VISIBLE, 1);

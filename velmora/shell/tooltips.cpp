@@ -220,7 +220,10 @@ int DisplayHelpPanel(const HelpPanelRequest *request) {
   SetPanelPos(box, boxTop, boxLeft);
   SetPanelSize(box, boxHeight, boxWidth);
   SetPanelAttribute(box, ATTR_ZPLANE_TO_FRONT, 1);
+  // Shown, not chosen: the keys typed meanwhile stay with the active panel.
+  int active = GetActivePanel();
   DisplayPanel(box);
+  if (active > 0) SetActivePanel(active);
   *request->tipPanel = box;
   return 0;
 }

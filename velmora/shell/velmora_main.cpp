@@ -195,6 +195,30 @@ int DisplaySplashScreen(void) {
   return panel;
 }
 
+// Help > About: the splash's texts in a window with a title and a Close
+// button (Escape and the close box close it too).
+int DisplayAboutWindow(void) {
+  int panel = DisplaySplashScreen();
+  if (panel < 0) return panel;
+  std::string title = LRS(3, 86);
+  while (!title.empty() && (title.back() == '.' || title.back() == ' ')) title.pop_back();
+  SetPanelAttribute(panel, ATTR_TITLEBAR_VISIBLE, 1);
+  SetPanelAttribute(panel, ATTR_TITLE, title.c_str());
+  int height = 0, width = 0;
+  GetPanelAttribute(panel, ATTR_HEIGHT, &height);
+  GetPanelAttribute(panel, ATTR_WIDTH, &width);
+  int close = NewCtrl(panel, CTRL_COMMAND_BUTTON, LRS(35, 9), height - 40, width - 110);
+  if (close < 0) return panel;
+  SetCtrlAttribute(panel, close, ATTR_WIDTH, 90);
+  SetCtrlAttribute(panel, close, ATTR_SHORTCUT_KEY, VAL_ESC_VKEY);
+  SetPanelAttribute(panel, ATTR_CLOSE_CTRL, close);
+  InstallCtrlCallback(panel, close, [](int about, int, int event, void *, int, int) -> int {
+    if (event == EVENT_COMMIT) DiscardPanel(about);
+    return 0;
+  }, nullptr);
+  return panel;
+}
+
 int SplashScreen(int panel, int event, void *, int, int) {
   if (event == EVENT_LEFT_CLICK || event == EVENT_KEYPRESS) {
     DiscardPanel(panel);

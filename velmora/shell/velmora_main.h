@@ -20,6 +20,7 @@ void FreeAllocatedMemory(void);
 void ShutDownProgram(void);
 void ShutDownProgramWithMenu(int menuBar, int menuItem, void *callbackData, int panel);
 int DisplaySplashScreen(void);
+int DisplayAboutWindow(void);  // Help > About
 int SplashScreen(int panel, int event, void *callbackData, int eventData1, int eventData2);
 int GetSplashScreenPanel(void);
 int druckall_icon(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "cvi_file_filters.h"
 #include "cvi_gtk.h"
 #include "cvi_gtk_internal.h"
 
@@ -136,37 +137,19 @@ bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
   return true;
 }
 
-// "*.def;*.vdf" or "*.def" as GTK file filters, each type alone and all of them.
-void add_filters(GtkFileChooser *chooser, const std::string &types) {
-  std::vector<std::string> patterns;
-  size_t start = 0;
-  while (start <= types.size()) {
-    size_t end = types.find(';', start);
-    if (end == std::string::npos) end = types.size();
-    std::string p = types.substr(start, end - start);
-    while (!p.empty() && p.front() == ' ') p.erase(p.begin());
-    if (!p.empty()) patterns.push_back(p);
-    start = end + 1;
+// The call's filters as GTK file filters, the first chosen; each lists the
+// files any of its patterns matches, in either case.
+void add_filters(GtkFileChooser *chooser, const std::string &spec, const std::string &types) {
+  bool first = true;
+  for (const FileFilter &f : file_filters(spec, types)) {
+    GtkFileFilter *filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, utf8(f.name).c_str());
+    for (const std::string &p : f.patterns) gtk_file_filter_add_pattern(filter, utf8(glob_ignoring_case(p)).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+    if (first) gtk_file_chooser_set_filter(chooser, filter);
+    first = false;
+    g_object_unref(filter);
   }
-  if (patterns.empty()) return;
-  GtkFileFilter *all = gtk_file_filter_new();
-  gtk_file_filter_set_name(all, utf8(types).c_str());
-  for (const std::string &p : patterns) gtk_file_filter_add_pattern(all, utf8(p).c_str());
-  gtk_file_chooser_add_filter(chooser, all);
-  g_object_unref(all);
-  if (patterns.size() > 1)
-    for (const std::string &p : patterns) {
-      GtkFileFilter *f = gtk_file_filter_new();
-      gtk_file_filter_set_name(f, utf8(p).c_str());
-      gtk_file_filter_add_pattern(f, utf8(p).c_str());
-      gtk_file_chooser_add_filter(chooser, f);
-      g_object_unref(f);
-    }
-  GtkFileFilter *any = gtk_file_filter_new();
-  gtk_file_filter_set_name(any, "*.*");
-  gtk_file_filter_add_pattern(any, "*");
-  gtk_file_chooser_add_filter(chooser, any);
-  g_object_unref(any);
 }
 
 bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
@@ -190,7 +173,7 @@ bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
     gtk_file_chooser_set_current_folder(chooser, f, nullptr);
     g_object_unref(f);
   }
-  if (!directory) add_filters(chooser, shown.fileTypes);
+  if (!directory) add_filters(chooser, spec, shown.fileTypes);
   if (shown.saves && !spec.empty() && spec.find_first_of("*?") == std::string::npos)
     gtk_file_chooser_set_current_name(chooser, utf8(spec).c_str());
   Run run;

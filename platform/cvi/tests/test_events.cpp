@@ -493,6 +493,73 @@ TEST_F(UiTest, KeysQueuedBeforeAClickGoToTheFieldThatHadTheFocus) {
   EXPECT_EQ(GetActiveCtrl(p), OK);
 }
 
+// A key filter that lets the loop run on each key (as one that redraws a
+// hint does), and a commit that reads the field.
+static int PumpOnEveryKey(int panel, int control, int event, void *, int, int) {
+  if (event == EVENT_KEYPRESS) ProcessSystemEvents();
+  if (event == EVENT_COMMIT) {
+    char text[64] = "";
+    GetCtrlVal(panel, control, text);
+    g_nameAtCommit = text;
+  }
+  return 0;
+}
+
+TEST_F(UiTest, KeysReachTheFieldInTheOrderTypedWhenTheirCallbacksPumpEvents) {
+  int p = loadEvery();
+  DisplayPanel(p);
+  SetCtrlAttribute(p, NAME, ATTR_MAX_ENTRY_LENGTH, 64);
+  InstallCtrlCallback(p, NAME, PumpOnEveryKey, nullptr);
+  g_nameAtCommit = "(no commit)";
+  SetActiveCtrl(p, NAME);
+  SetCtrlVal(p, NAME, "");
+  // Everything typed at once, as a loaded machine hands it over.
+  cvi_test_type(p, "Substation North");
+  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_test_run_until_idle();
+  char text[64];
+  GetCtrlVal(p, NAME, text);
+  EXPECT_STREQ(text, "Substation North");
+  EXPECT_EQ(g_nameAtCommit, "Substation North") << "the Enter commits after the last character";
+}
+
+TEST_F(UiTest, TheTabThatReplacesAnEnterComesBeforeTheKeysTypedAfterIt) {
+  int p = loadEvery();
+  DisplayPanel(p);
+  InstallCtrlCallback(p, NAME, EnterToTabFilter, nullptr);
+  SetActiveCtrl(p, NAME);
+  SetCtrlVal(p, NAME, "");
+  cvi_test_type(p, "ab");
+  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_test_type(p, "7");
+  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_test_run_until_idle();
+  char text[16];
+  GetCtrlVal(p, NAME, text);
+  EXPECT_STREQ(text, "ab") << "the digit belongs to the next field";
+  EXPECT_EQ(GetActiveCtrl(p), LEVEL);
+  double level = 0;
+  GetCtrlVal(p, LEVEL, &level);
+  EXPECT_EQ(level, 7);
+}
+
+TEST_F(UiTest, AClickElsewhereTakesTheDigitsTypedIntoANumericField) {
+  int p = loadEvery();
+  DisplayPanel(p);
+  SetActiveCtrl(p, LEVEL);
+  cvi_test_type(p, "7.5");
+  cvi_test_click(p, OK, 1, 1);
+  cvi_test_run_until_idle();
+  double level = 0;
+  GetCtrlVal(p, LEVEL, &level);
+  EXPECT_EQ(level, 7.5) << "leaving the field by the mouse counts as by Tab";
+  bool committed = false;
+  for (const auto &seen : g_seen)
+    if (seen.control == LEVEL && seen.event == EVENT_COMMIT) committed = true;
+  EXPECT_TRUE(committed);
+  EXPECT_EQ(GetActiveCtrl(p), OK);
+}
+
 TEST_F(UiTest, RunUserInterfaceFollowsTheRealClockInTheProgram) {
   cvi_clock_set_virtual(0);
   int p = loadEvery();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "cvi_display.h"
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "cvi_utility.h"
@@ -48,5 +49,40 @@ TEST(Viewer, WithoutAViewerTheRequestIsLoggedAndRefused) {
   cvi_settings_use_text("[Viewer]\nCommand = /nonexistent/viewer\n");
   EXPECT_LT(OpenDocumentInDefaultViewer("/tmp/licence.txt", 0), 0);
   EXPECT_NE(cvi_test_last_log().find("could not be started"), std::string::npos);
+  cvi_settings_reload();
+}
+
+// With nothing configured the desktop's opener shows the document, when there
+// is a screen to show it on; a PATH of the test's own stands in for the
+// desktop, so what would run is seen and nothing is opened.
+TEST(Viewer, OnAScreenWithoutAConfiguredViewerXdgOpenShowsTheDocument) {
+  cvi_test_reset();
+  cvi_settings_use_text("");
+  unsetenv("PQ_DOCUMENT_VIEWER");
+  EXPECT_EQ(cvi::document_viewer(), "") << "headless: nothing to show it on";
+  static const cvi::DisplayHooks screen = [] {
+    cvi::DisplayHooks h;
+    h.pump = h.sync = h.sync_now = [] {};
+    h.wait = [](double) {};
+    return h;
+  }();
+  cvi::set_display(&screen);
+  EXPECT_EQ(cvi::document_viewer(), "xdg-open");
+  TempDir dir;
+  const std::string out = dir.file("args.txt");
+  std::ofstream(dir.file("xdg-open")) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" end > '" << out << "'\n";
+  chmod(dir.file("xdg-open").c_str(), 0755);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (dir.file("") + ":" + path).c_str(), 1);
+  EXPECT_EQ(OpenDocumentInDefaultViewer("/tmp/EN50160_Protocol.rtf", 0), 0);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(wait_for_file(out), "1\n/tmp/EN50160_Protocol.rtf\nend\n");
+  // A viewer named in the settings or the environment comes first.
+  setenv("PQ_DOCUMENT_VIEWER", "true", 1);
+  EXPECT_EQ(cvi::document_viewer(), "true");
+  cvi_settings_use_text("[Viewer]\nCommand = evince\n");
+  EXPECT_EQ(cvi::document_viewer(), "evince");
+  unsetenv("PQ_DOCUMENT_VIEWER");
+  cvi::set_display(nullptr);
   cvi_settings_reload();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cvi_callbacks.h"
+#include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
@@ -257,6 +258,66 @@ TEST_F(SettingsEntryTest, CloseEndsTheEditing) {
   EXPECT_EQ(textValue(GetStatusLinePanel(), StatusZeile_FieldControl(2)), "");
   EXPECT_EQ(newpanel, 0);
   EXPECT_EQ(stored("Zeit_On_Off"), "1") << "the time panel was not stored";
+}
+
+// A description typed into the editor and not saved is not lost without a
+// question: save (the definition's save dialog), discard, or stay.
+TEST_F(SettingsEntryTest, ClosingWithAnUnsavedTypedDescriptionAsksFirst) {
+  enum { kDescriptionTable = 21, kSave = 1, kDiscard = 2, kStay = 3 };
+  struct Case {
+    const char *typed;     // into the location row's text, "" for nothing
+    int answer;            // to the question; 0: no question expected
+    const char *savedTo;   // the save dialog's answer ("" cancels)
+    bool closed;
+  } cases[] = {
+      {"", 0, "", true},
+      {"Substation North", kStay, "", false},
+      {"Substation North", kDiscard, "", true},
+      {"Substation North", kSave, "", false},  // the save was cancelled: stay
+      {"Substation North", kSave, "saved.def", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " answered " + std::to_string(c.answer));
+    cvi_test_clear_popups();
+    int editor = openEditor("[General]\nDeviceType\n1\n");
+    ASSERT_GT(editor, 0);
+    if (c.typed[0]) {
+      // The person clicks the location's text cell and types; the Close click takes the edit.
+      SetActiveCtrl(editor, kDescriptionTable);
+      SetActiveTableCell(editor, kDescriptionTable, MakePoint(2, 1));
+      cvi_test_type(editor, c.typed);
+    }
+    std::string savedPath = c.savedTo[0] ? file(c.savedTo) : "";
+    cvi_test_set_popup_responder([&](const CviPopupShown &shown, std::string *text) {
+      if (shown.kind == "file") {
+        *text = savedPath;
+        return savedPath.empty() ? 0 : 1;
+      }
+      return c.answer;
+    });
+    cvi_test_click(editor, kEditorClose, 1, 1);
+    cvi_test_commit(editor, kEditorClose);
+    cvi_test_run_until_idle();
+    cvi_test_set_popup_responder(nullptr);
+    int questions = 0;
+    for (const auto &shown : cvi_test_popups())
+      if (shown.kind == "generic") {
+        questions++;
+        EXPECT_EQ(shown.buttons, (std::vector<std::string>{"7.197", "7.198", "7.199"}));
+      }
+    EXPECT_EQ(questions, c.answer ? 1 : 0);
+    EXPECT_EQ(PanelCollection_ExistPanel("SETTING") == 0, c.closed);
+    if (!c.closed) {
+      char cell[256] = "";
+      GetTableCellVal(editor, kDescriptionTable, MakePoint(2, 1), cell);
+      EXPECT_EQ(std::string(cell), c.typed) << "the typed text stays";
+      commit(Setting_Close, editor, 0);  // the program's own closing asks nothing
+      ASSERT_EQ(PanelCollection_ExistPanel("SETTING"), 0);
+    }
+    if (c.savedTo[0]) {
+      EXPECT_FALSE(readFile(savedPath).empty()) << "the definition was written where the person chose";
+    }
+  }
 }
 
 TEST_F(SettingsEntryTest, PrintButtonPrintsTheSettings) {

@@ -101,6 +101,19 @@ TEST_F(FileMenuTest, FailedReadKeepsThePreviousDefinitionCurrentUnderItsName) {
   EXPECT_EQ(std::string(g_DefFileName), "nofile.err");
 }
 
+TEST_F(FileMenuTest, NewDefinitionWithoutTheDefaultDefinitionNamesTheFileItLookedFor) {
+  // A program folder made without its default definitions.
+  fs::remove(file("vdf_31/europe.vdf"));
+  EXPECT_EQ(Menu_File_Open_Proc(2), -1);
+  auto texts = messages();
+  ASSERT_EQ(texts.size(), 1u) << "the person is told, not left with nothing";
+  EXPECT_NE(texts[0].find(file("vdf_31/europe.vdf")), std::string::npos) << texts[0];
+  // With the file there, the editor opens without a word.
+  writeFile(file("vdf_31/europe.vdf"), "[Definition]\n");
+  EXPECT_EQ(Menu_File_Open_Proc(2), 0);
+  EXPECT_EQ(messages().size(), 1u);
+}
+
 TEST_F(FileMenuTest, SaveAsWithAFailedWriteChangesNothing) {
   std::string current = file("current.def");
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", current.c_str());

@@ -19,6 +19,7 @@
 #include "station_list.h"
 #include "shell_standins.h"
 #include "status_line.h"
+#include "velmora_main.h"
 #include "vlm695.h"
 
 namespace {
@@ -225,6 +226,27 @@ TEST_F(MainMenuTest, NormalMainWindowIsHeldAtItsMinimumSize) {
   EXPECT_EQ(g_MainPanelHandle, 0);
   EXPECT_EQ(kommline, 0);  // shut down: plain files again, the station list released
   EXPECT_EQ(g_StationList, nullptr);
+}
+
+// Help > About is a window of its own: a title and a button that closes it.
+TEST_F(MainMenuTest, AboutShowsItsTitleAndACloseButton) {
+  ASSERT_EQ(DiplayMainPanel(), 0);
+  MenuCallback(g_MenuHandle, 634, nullptr, 0);
+  int about = cvi_test_find_panel("SPLASH");
+  ASSERT_GT(about, 0);
+  int titleBar = 0, close = 0, visible = 0;
+  char title[256] = "";
+  GetPanelAttribute(about, ATTR_TITLEBAR_VISIBLE, &titleBar);
+  GetPanelAttribute(about, ATTR_TITLE, title);
+  GetPanelAttribute(about, ATTR_CLOSE_CTRL, &close);
+  EXPECT_EQ(titleBar, 1);
+  EXPECT_STREQ(title, "T3.086");
+  ASSERT_GT(close, 0);
+  GetCtrlAttribute(about, close, ATTR_VISIBLE, &visible);
+  EXPECT_EQ(visible, 1);
+  EXPECT_EQ(cvi_test_commit(about, close), 0);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(cvi_test_find_panel("SPLASH"), 0) << "the button closes it";
 }
 
 class StatusLineTest : public MainMenuTest {

@@ -83,6 +83,17 @@ TEST_F(TooltipTest, RestingHalfASecondShowsTheTipBelowTheControl) {
   ASSERT_GT(Tooltips_TipPanel(), 0) << "the next button at the next tick";
 }
 
+// The tip is shown, not chosen: the keys a person types while it shows go on
+// to the panel they were typing into.
+TEST_F(TooltipTest, TheTipLeavesTheActivePanelAsItWas) {
+  int before = GetActivePanel();
+  ASSERT_GT(before, 0);
+  restOn(1);
+  cvi_test_advance(0.6);
+  ASSERT_GT(Tooltips_TipPanel(), 0);
+  EXPECT_EQ(GetActivePanel(), before);
+}
+
 // An idle program must not wake ten times a second: once the mouse has
 // rested a second the tip stays as it is, no timer of the main panel runs,
 // and a move or a click brings the timers back at once.

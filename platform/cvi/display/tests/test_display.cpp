@@ -3,6 +3,7 @@
 // screen. Skipped when no X server can be started.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,43 @@ TEST_F(DisplayTest, KeysTypedBeforeAClickReachTheFieldThoughReadInOneGo) {
   char s[32] = "";
   EXPECT_TRUE(pump_until([&] { GetCtrlVal(panel, text, s); return GetActiveCtrl(panel) == numeric && std::string(s) == "North"; }))
       << "the field holds '" << s << "'; the focus is on control " << GetActiveCtrl(panel);
+}
+
+// Typed text reaches the field before the Enter that commits it, whatever
+// the load: fifty rounds typed beside eight busy loops, every character kept.
+TEST_F(DisplayTest, EveryTypedCharacterIsCommittedBesideEightBusyLoops) {
+  show("Typing under load");
+  static std::vector<std::string> committed;
+  committed.clear();
+  InstallCtrlCallback(panel, text, [](int p, int c, int event, void *, int, int) -> int {
+    if (event == EVENT_COMMIT) {
+      char value[128] = "";
+      GetCtrlVal(p, c, value);
+      committed.push_back(value);
+    }
+    return 0;
+  }, nullptr);
+  click(80 + 8, 40);
+  ASSERT_TRUE(pump_until([&] { return GetActiveCtrl(panel) == text; }));
+  // The loops end with the test, or at the latest after ten minutes.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> loops;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  for (int i = 0; i < 8; i++)
+    loops.emplace_back([&] {
+      volatile unsigned long spins = 0;
+      while (!stop && std::chrono::steady_clock::now() < deadline) spins = spins + 1;
+    });
+  const std::string typed = "Substation North";
+  for (int round = 0; round < 50 && !HasFailure(); round++) {
+    SetCtrlVal(panel, text, "");
+    ASSERT_EQ(xdotool({"type", "--delay", "5", typed}), 0);
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(pump_until([&] { return committed.size() == static_cast<size_t>(round + 1); }, 30)) << "round " << round;
+    EXPECT_EQ(committed.back(), typed) << "round " << round;
+  }
+  stop = true;
+  for (std::thread &t : loops) t.join();
 }
 
 TEST_F(DisplayTest, ARingTakesAChoiceByTheMouse) {
@@ -348,7 +386,9 @@ TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
   char path[1024] = "";
   int answer = -1;
   cvi_test_at(0, [&] {
-    answer = FileSelectPopup(dir.c_str(), "*.def", "*.def;*.vdf", "Open a definition", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
+    // As File > Open asks: both kinds in the first filter, each labelled kind on its own.
+    answer = FileSelectPopup(dir.c_str(), "*.def;*.vdf", "Definitions (*.def);Default definitions (*.vdf)",
+                             "Open a definition", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
   });
   std::string script = "xdotool search --sync --onlyvisible --name '^Open a definition$' >/dev/null; sleep 0.5; "
                        "xdotool type --delay 30 '" + dir + "/meters.def'; sleep 0.3; xdotool key Return";
