@@ -99,7 +99,7 @@ static const struct {
   int style;
   const char *name;
 } styles[] = {
-    {CTRL_NUMERIC, "Numeric"},       {CTRL_STRING, "String"},         {CTRL_TEXT_MSG, "TextMessage"},
+    {CTRL_NUMERIC, "Numeric"},       {CTRL_COLOR_NUMERIC, "ColorNumeric"},       {CTRL_STRING, "String"},         {CTRL_TEXT_MSG, "TextMessage"},
     {CTRL_TEXT_BOX, "TextBox"},      {CTRL_COMMAND_BUTTON, "CommandButton"},
     {CTRL_TOGGLE_BUTTON, "ToggleButton"}, {CTRL_CHECK_BOX, "CheckBox"}, {CTRL_BINARY_SWITCH, "BinarySwitch"},
     {CTRL_RING, "Ring"},             {CTRL_LIST_BOX, "ListBox"},      {CTRL_CHECK_LIST, "CheckList"},

@@ -16,6 +16,10 @@ bool is_text_value_style(int style) {
   return style == CTRL_STRING || style == CTRL_TEXT_MSG || style == CTRL_TEXT_BOX;
 }
 
+bool is_numeric_style(int style) {
+  return style == CTRL_NUMERIC || style == CTRL_COLOR_NUMERIC || style == CTRL_METER || style == CTRL_SLIDE;
+}
+
 bool is_binary_style(int style) {
   return style == CTRL_TOGGLE_BUTTON || style == CTRL_CHECK_BOX || style == CTRL_BINARY_SWITCH ||
          style == CTRL_LED || style == CTRL_PICTURE_BUTTON;
@@ -49,7 +53,7 @@ static void text_extent(const std::string &text, int pointSize, int bold, int *h
 
 static void default_size(int style, int *h, int *w) {
   static const struct { int style, h, w; } sizes[] = {
-      {CTRL_NUMERIC, 20, 80},        {CTRL_STRING, 20, 120},       {CTRL_TEXT_MSG, 15, 60},
+      {CTRL_NUMERIC, 20, 80},        {CTRL_COLOR_NUMERIC, 20, 40}, {CTRL_STRING, 20, 120},       {CTRL_TEXT_MSG, 15, 60},
       {CTRL_TEXT_BOX, 100, 200},     {CTRL_COMMAND_BUTTON, 25, 70}, {CTRL_TOGGLE_BUTTON, 25, 70},
       {CTRL_CHECK_BOX, 15, 15},      {CTRL_BINARY_SWITCH, 30, 40}, {CTRL_RING, 20, 100},
       {CTRL_LIST_BOX, 100, 120},     {CTRL_CHECK_LIST, 100, 150},  {CTRL_LED, 16, 16},
@@ -165,7 +169,9 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
       return true;
     case ATTR_INTERVAL: *out = Value::ofDouble(1.0); return true;
     case ATTR_MIN_VALUE: *out = Value::ofDouble(c.style == CTRL_NUMERIC ? -1e300 : 0.0); return true;
-    case ATTR_MAX_VALUE: *out = Value::ofDouble(c.style == CTRL_NUMERIC ? 1e300 : 100.0); return true;
+    case ATTR_MAX_VALUE:
+      *out = Value::ofDouble(c.style == CTRL_NUMERIC ? 1e300 : c.style == CTRL_COLOR_NUMERIC ? 0xFFFFFF : 100.0);
+      return true;
     case ATTR_INCR_VALUE: *out = Value::ofDouble(1.0); return true;
     case ATTR_PRECISION: *out = Value::ofInt(2); return true;
     case ATTR_FORMAT: *out = Value::ofInt(VAL_FLOATING_PT_FORMAT); return true;
@@ -255,6 +261,7 @@ int set_ctrl_value(Ctrl &c, const Value &v) {
       c.attrs.erase(ATTR_TEXT_SELECTION_LENGTH);
       return 0;
     case CTRL_NUMERIC:
+    case CTRL_COLOR_NUMERIC:
     case CTRL_METER:
     case CTRL_SLIDE:
       if (v.kind == Value::Text || v.kind == Value::Ptr)
@@ -385,7 +392,7 @@ int attr_set(Ctrl &c, int attribute, const Value &v) {
     if (text != is_text_value_style(c.style) && !is_list_style(c.style))
       return fail(UIEInvalidAttributeValue, "control %d cannot hold data type %lld", c.id, cv.i);
     c.attrs[attribute] = cv;
-    if (c.style == CTRL_NUMERIC || c.style == CTRL_METER || c.style == CTRL_SLIDE) {
+    if (is_numeric_style(c.style)) {
       c.value = is_double_type(static_cast<int>(cv.i)) ? Value::ofDouble(c.value.asDouble())
                                                        : Value::ofInt(static_cast<long long>(c.value.asDouble()));
       c.defaultValue = c.value;

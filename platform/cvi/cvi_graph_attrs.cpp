@@ -33,7 +33,7 @@ static const AttrInfo graph_attrs[] = {
     A(ATTR_XNAME_VISIBLE, Int), A(ATTR_YNAME_VISIBLE, Int), A(ATTR_YMAP_MODE, Int), A(ATTR_XDIVISIONS, Int),
     A(ATTR_YDIVISIONS, Int), A(ATTR_XPRECISION, Int), A(ATTR_YPRECISION, Int), A(ATTR_REFRESH_GRAPH, Int),
     A(ATTR_NUM_CURSORS, Int), A(ATTR_XNAME_COLOR, Int), A(ATTR_YNAME_COLOR, Int), A(ATTR_XLABEL_COLOR, Int),
-    A(ATTR_YLABEL_COLOR, Int), A(ATTR_GRAPH_DRAW_COUNT, Int), A(ATTR_PLOT_FIELD_1256, Int),
+    A(ATTR_YLABEL_COLOR, Int), A(ATTR_GRAPH_DRAW_COUNT, Int), A(ATTR_XFORMAT, Int), A(ATTR_PLOT_FIELD_1256, Int),
     A(ATTR_PLOT_LINE_WIDTH, Int), A(ATTR_TRACE_COLOR, Int), A(ATTR_TRACE_STYLE, Int),
     A(ATTR_TRACE_POINT_STYLE, Int), A(ATTR_LINE_STYLE, Int), A(ATTR_TRACE_VISIBLE, Int),
     A(ATTR_PLOT_ZPLANE_POSITION, Int), A(ATTR_PLOT_SNAPPABLE, Int), A(ATTR_PLOT_YAXIS, Int),
@@ -90,6 +90,7 @@ static bool get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_XDIVISIONS: *out = Value::ofInt(x.divisions); return true;
     case ATTR_YDIVISIONS: *out = Value::ofInt(y.divisions); return true;
     case ATTR_XPRECISION: *out = Value::ofInt(x.precision); return true;
+    case ATTR_XFORMAT: *out = Value::ofInt(x.format); return true;
     case ATTR_YPRECISION: *out = Value::ofInt(y.precision); return true;
     case ATTR_ACTIVE_YAXIS: *out = Value::ofInt(g->activeYAxis); return true;
     case ATTR_NUM_CURSORS: *out = Value::ofInt(g->numCursors); return true;
@@ -174,6 +175,12 @@ static int set(Ctrl &c, int attribute, const Value &v) {
       return 0;
     }
     case ATTR_XPRECISION: return set_int(v, 0, 15, &x.precision);
+    case ATTR_XFORMAT: {
+      int format = 0;
+      int rc = set_int(v, VAL_FLOATING_PT_FORMAT, VAL_UTC_TIME_FORMAT, &format);
+      if (rc == 0) x.format = format;
+      return rc;
+    }
     case ATTR_YPRECISION: return set_int(v, 0, 15, &y.precision);
     case ATTR_ACTIVE_YAXIS: return set_int(v, VAL_LEFT_YAXIS, VAL_RIGHT_YAXIS, &g->activeYAxis);
     case ATTR_NUM_CURSORS: return set_int(v, 0, 2, &g->numCursors);

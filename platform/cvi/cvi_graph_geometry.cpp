@@ -140,6 +140,8 @@ static std::vector<AxisLabel> labels_for(const Ctrl &c, int axis, int extent) {
     return out;
   }
   int n = divisions_for(c, axis, extent);
+  if (a.format == VAL_ABSOLUTE_TIME_FORMAT || a.format == VAL_UTC_TIME_FORMAT)
+    return time_axis_labels(min, max, n, a.format == VAL_UTC_TIME_FORMAT);
   for (int k = 0; k <= n; k++) {
     double v = min + (max - min) * k / n;
     out.push_back({v, format_label(v, a.precision)});

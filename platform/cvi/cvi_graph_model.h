@@ -41,6 +41,7 @@ struct Axis {
   std::string name;
   int divisions = VAL_AUTO;
   int precision = 2;
+  int format = VAL_FLOATING_PT_FORMAT;  // or a time format (x axis)
 };
 
 struct Cursor {
@@ -117,8 +118,12 @@ struct AxisLabel {
   double value;
   std::string text;
 };
-// Labels drawn on an axis: its items when it has any, else the division values.
+// Labels drawn on an axis: its items when it has any, else the division
+// values, or on a time axis its clock times and dates.
 std::vector<AxisLabel> axis_labels(const Ctrl &c, int axis);
+// The labels of a time axis from min to max (seconds since 1900) with at
+// most about that many divisions, in universal or local time.
+std::vector<AxisLabel> time_axis_labels(double min, double max, int divisions, bool utc);
 bool axis_shows_labels(const Ctrl &c, int axis);
 // Value -> pixel (fractional, control coordinates) and back. An AxisMap
 // holds one axis's mapping for many conversions.

@@ -123,7 +123,7 @@ int new_ctrl(Panel &p, int style, int id, const char *label, int top, int left) 
   std::string text = label ? label : "";
   c->attrs[ATTR_LABEL_TEXT] = Value::ofText(text);
   if (is_text_value_style(style)) c->value = Value::ofText(style == CTRL_TEXT_MSG ? text : "");
-  else if (style == CTRL_NUMERIC || style == CTRL_METER || style == CTRL_SLIDE) c->value = Value::ofInt(0);
+  else if (is_numeric_style(style)) c->value = Value::ofInt(0);
   else if (is_binary_style(style)) c->value = Value::ofInt(0);
   c->defaultValue = c->value;
   if (style == CTRL_TIMER) timer_restart(*c);

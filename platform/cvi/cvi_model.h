@@ -227,6 +227,8 @@ int value_out(const Value &v, char *out, const std::string &what);
 bool is_list_style(int style);
 bool is_text_value_style(int style);
 bool is_binary_style(int style);
+// Numerics, colour numerics, meters and slides: a number as value.
+bool is_numeric_style(int style);
 bool is_operable(const Ctrl &c);
 // The attribute's value (its default when never set); false for an unknown one.
 bool attr_get(const Ctrl &c, int attribute, Value *out);

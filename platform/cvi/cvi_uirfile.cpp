@@ -131,7 +131,7 @@ static int apply_ctrl_section(Panel &p, const IniSection &sec, int id, const std
         if (dt == names[k]) t = k;
     if (t < 0 || t > 8) return fail(UIEBadFileFormat, "%s: control %d has data type \"%s\"", file.c_str(), id, dt.c_str());
     c.attrs[ATTR_DATA_TYPE] = Value::ofInt(t);
-    if (style == CTRL_NUMERIC || style == CTRL_METER || style == CTRL_SLIDE)
+    if (is_numeric_style(style))
       c.value = kind_of_data_type(static_cast<int>(t)) == Value::Double ? Value::ofDouble(0) : Value::ofInt(0);
   }
   Value dtv;

@@ -125,6 +125,7 @@ enum {
   CTRL_TIMER = 16,
   CTRL_SLIDE = 17,        // progress indicator
   CTRL_PICTURE_BUTTON = 18,
+  CTRL_COLOR_NUMERIC = 19,  // a numeric holding a colour 0xRRGGBB, shown as a swatch
   // Drawn controls of the graph layer; the model reserves their numbers.
   CTRL_GRAPH = 30,
   CTRL_STRIP_CHART = 31,

@@ -397,6 +397,7 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
   // 20.-21. The x range once from the spans, then locked.
   SetAxisScalingMode(panel, kTransferGraph, VAL_XAXIS, VAL_AUTOSCALE, 0.0, 0.0);
   SetAxisScalingMode(panel, kTransferGraph, VAL_XAXIS, VAL_LOCK, 0.0, 0.0);
+  SetCtrlAttribute(panel, kTransferGraph, ATTR_XFORMAT, TimeAxisFormat(-1));  // as the span fields read
   int mode = 0;
   double lo = 0.0, hi = 0.0;
   GetAxisScalingMode(panel, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);

@@ -4,6 +4,7 @@
 #include "cvi_userint.h"
 #include "def_registry.h"
 #include "evaluation_menu_tables.h"
+#include "main_menu.h"
 #include "messages.h"
 #include "vlm695.h"
 
@@ -14,9 +15,11 @@ float message_of(int index) { return 4.0f + static_cast<float>(index) / 1000.0f;
 int MenuMessungVorbereiten(void) {
   int count = 0;
   const MenuTextRun *runs = EvaluationMenu_TextRuns(&count);
-  for (int r = 0; r < count; r++)
+  for (int r = 0; r < count; r++) {
+    if (runs[r].feederMeasurement && !MainMenu_KeepsFeederEntries()) continue;
     for (int i = 0; i < runs[r].count; i++)
       SetMenuBarAttribute(g_MenuHandle, runs[r].items[i], ATTR_ITEM_NAME, LRST(message_of(runs[r].firstMessage + i)));
+  }
   bool system13 = messystemflag == 1 || messystemflag == 3;
   const MenuSystemText *texts = EvaluationMenu_SystemTexts(&count);
   for (int i = 0; i < count; i++)

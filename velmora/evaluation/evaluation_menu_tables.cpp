@@ -33,9 +33,9 @@ const int k4_394[] = {371, 372, 379, 380, 381, 384, 383, 281, 283, 284, 301, 303
 const int k4_430[] = {377, 216, 233, 235, 237, 238, 239, 241, 242, 243, 245, 246, 247, 249,
                       250, 251, 253, 254, 255, 257, 258, 259, 261, 262, 263, 265, 266};
 
-#define ROW(first, items) {first, items, static_cast<int>(sizeof items / sizeof items[0])}
+#define ROW(first, items) {first, items, static_cast<int>(sizeof items / sizeof items[0]), false}
 const MenuTextRun kRuns[] = {
-    ROW(1, k4_001),   ROW(124, k4_124), ROW(151, k4_151), ROW(183, k4_183), ROW(189, k4_189), ROW(195, k4_195),
+    {1, k4_001, static_cast<int>(sizeof k4_001 / sizeof k4_001[0]), true}, ROW(124, k4_124), ROW(151, k4_151), ROW(183, k4_183), ROW(189, k4_189), ROW(195, k4_195),
     ROW(211, k4_211), ROW(218, k4_218), ROW(230, k4_230), ROW(264, k4_264), ROW(290, k4_290), ROW(348, k4_348),
     ROW(356, k4_356), ROW(368, k4_368), ROW(379, k4_379), ROW(394, k4_394), ROW(430, k4_430),
 };

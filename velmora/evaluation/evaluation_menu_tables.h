@@ -6,6 +6,7 @@ struct MenuTextRun {
   int firstMessage;
   const int *items;
   int count;
+  bool feederMeasurement;  // the feeder menus, which some program types remove
 };
 // An item worded by measuring system: message for 0, 2, 4 / for 1, 3.
 struct MenuSystemText {

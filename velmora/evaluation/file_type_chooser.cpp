@@ -6,6 +6,7 @@
 
 #include "cfg.h"
 #include "custom_memory.h"
+#include "custom_time.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "evaluation_sets.h"
@@ -186,6 +187,8 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
     SetCtrlAttribute(panel, graph, ATTR_HEIGHT, fileTypeCount * (height + 2) - 2);
     SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, fileTypeCount * 100.0);
     SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_AUTOSCALE, 0.0, 0.0);
+    // The spans' times read as the begin and end fields show them.
+    SetCtrlAttribute(panel, graph, ATTR_XFORMAT, TimeAxisFormat(-1));
   }
   for (int i = 0; i < fileTypeCount; i++) {
     char key[64];

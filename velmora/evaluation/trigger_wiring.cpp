@@ -8,6 +8,7 @@
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "evaluation_forward.h"
+#include "graph_first_plot.h"
 #include "info_buffer.h"
 #include "trigaus.h"
 #include "trigger_choice.h"
@@ -112,6 +113,9 @@ void TrigAus_Register(void) {
     ctrl(evaluation, "dig_xt", dig_xt);
   }
   ctrl(0, "OsziChannelSelectPanel", close_oszi);
+  // The evaluation window's cursor restarts the online trigger count.
+  rows.push_back({0, "reset_online_trg_count_buffer", nullptr, nullptr, nullptr, nullptr, nullptr,
+                  [] { reset_online_trg_count_buffer(); }});
   ctrl(0, "DigChannelSelectPanel", close_dig);
   EvalForward_Register(rows.data(), static_cast<int>(rows.size()));
 }

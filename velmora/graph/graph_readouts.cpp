@@ -142,6 +142,22 @@ bool read_y(const graph_datastruct *d, int buffer, int sample, double *y) {
   return graph_value_read(d->buffers[buffer].values, type, sample, y);
 }
 
+// The value of the diagram's first curve at the sample nearest to x (its
+// x read as the snapped read-out reads it); false when no curve holds one.
+bool curve_value_at(const graph_datastruct *d, double x, double *y) {
+  double best = INFINITY;
+  int bestBuffer = -1, bestSample = -1;
+  for (int b = 1; b < d->buffer_count && b < kGraphBuffers; b++)
+    for (int s = 0; s < d->buffers[b].count; s++) {
+      double sx = 0;
+      if (!read_x(d, b, s, &sx) || !(std::fabs(sx - x) < best)) continue;
+      best = std::fabs(sx - x);
+      bestBuffer = b;
+      bestSample = s;
+    }
+  return bestBuffer > 0 && read_y(d, bestBuffer, bestSample, y);
+}
+
 // Absolute time of x on the panel's time base, as unsigned 32-bit seconds.
 double absolute_seconds(graph_panelstruct *ps, graph_datastruct *d, double x) {
   double divisor = 1.0;
@@ -328,6 +344,10 @@ int cursor_aktual(int panel, graph_panelstruct *ps, int *diagram, int cursor, ch
       *y = (*y - d->y_scale_offset) / d->y_scale_factor;
       if (ps->graph_kind == kPhasorPlane) *x = (*x - d->y_scale_offset) / d->y_scale_factor;
     }
+    // Over time a free cursor reads the curve at its time, not its own height.
+    double atCursor = 0;
+    if (ps->graph_kind != kPhasorPlane && (d->x_axis_kind == 3 || d->x_axis_kind == 5) && curve_value_at(d, *x, &atCursor))
+      *y = atCursor;
     colour_fields(panel, cursor, cursorColour);
   } else {
     SetCtrlAttribute(panel, f.name, ATTR_DIMMED, 0);

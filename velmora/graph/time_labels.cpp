@@ -23,8 +23,16 @@ const double kSinglePositionLimit = 0.001;
 const int kMostTimeLabels = 10000;
 const double kPixelsPerRelativeLabel = 60;
 
-// Spans below the bound get the class (1 .. 4); longer ones class 5.
-const double kClassBounds[] = {20, 3600, 86400, 2592000};
+// The class follows the step the labels fall on, so that the caption names
+// what the labels show: below the bound the class; a day and more class 5.
+// Spans below 20 s keep seconds and milliseconds. Class 4 ("%d.%H") reads
+// like a date and is left out: hours show as clock times.
+const double kShortSpan = 20;
+const struct {
+  double stepBelow;
+  int labelClass;
+} kClassOfStep[] = {{1, 1}, {60, 2}, {86400, 3}};
+const int kDateClass = 5;
 const char *const kClassFormats[] = {"%S", "%M:%S", "%H:%M", "%d.%H", "%d.%m"};
 
 // Seconds per division below the bound get the step; longer ones a week.
@@ -54,10 +62,11 @@ cvi_time_t whole_seconds(double t) {
 }
 }  // namespace
 
-int time_label_class(double span) {
-  for (int c = 0; c < 4; c++)
-    if (span < kClassBounds[c]) return c + 1;
-  return 5;
+int time_label_class(double span, double step) {
+  if (span < kShortSpan) return 1;
+  for (const auto &row : kClassOfStep)
+    if (step < row.stepBelow) return row.labelClass;
+  return kDateClass;
 }
 
 double time_label_step(double z) {
@@ -93,8 +102,12 @@ int x_zeit_absolut(int panel, int graph, graph_datastruct *diagram, graph_panels
                    double time, int axis, double, double, int labelClass) {
   int c = labelClass >= 1 && labelClass <= 5 ? labelClass : 3;
   char text[24] = "";
-  if (struct tm *t = get_local_or_gmt(diagram->file_type_kind, whole_seconds(time)))
-    std::strftime(text, sizeof text, kClassFormats[c - 1], t);
+  if (struct tm *t = get_local_or_gmt(diagram->file_type_kind, whole_seconds(time))) {
+    // Clock times that pass midnight show the new day's date there.
+    bool midnight = t->tm_hour == 0 && t->tm_min == 0 && t->tm_sec == 0 && time == std::floor(time);
+    int shown = (c == 2 || c == 3) && midnight ? kDateClass : c;
+    std::strftime(text, sizeof text, kClassFormats[shown - 1], t);
+  }
   std::string label = text;
   if (c == 1) {
     int ms = static_cast<int>((time - std::floor(time)) * 1000 + 0.5);
@@ -130,17 +143,17 @@ int absolute_time_labels(int panel, int graph, graph_datastruct *diagram, graph_
                          double low, double high, double timeDivisor, double startTime, double divisions) {
   double tLow = startTime + low - record->x_default_min;
   double tHigh = startTime + high - record->x_default_min;
-  int c = time_label_class(timeDivisor * (high - low));
-  SetCtrlAttribute(panel, graph, ATTR_XNAME, LRS(5, kFirstClassMessage + c - 1));
   double z = (tHigh - tLow) / divisions;
   if (!std::isfinite(z) || !std::isfinite(tLow)) return 0;
+  double s = time_label_step(z);
+  int c = time_label_class(timeDivisor * (high - low), z < kSinglePositionLimit ? 0.0 : s);
+  SetCtrlAttribute(panel, graph, ATTR_XNAME, LRS(5, kFirstClassMessage + c - 1));
   if (z < kSinglePositionLimit) {
     for (double position : label_values(step, low, high))
       x_zeit_absolut(panel, graph, diagram, record, position, startTime + timeDivisor * position, VAL_XAXIS,
                      timeDivisor, startTime, c);
     return 0;
   }
-  double s = time_label_step(z);
   double t0 = first_label_time(tLow, s, z, diagram->file_type_kind);
   for (int k = 0; k < kMostTimeLabels; k++) {
     double t = t0 + k * s;

@@ -5,8 +5,10 @@
 #include "graph_records.h"
 
 // Format classes of absolute labels: 1 seconds:milliseconds, 2 minutes:
-// seconds, 3 hours:minutes, 4 day.hour, 5 day.month.
-int time_label_class(double span);
+// seconds, 3 hours:minutes, 4 day.hour, 5 day.month. The class follows the
+// label step (spans below 20 s: class 1), and a label of class 2 or 3 at
+// midnight shows the date.
+int time_label_class(double span, double step);
 // Seconds between labels for Z seconds per division.
 double time_label_step(double secondsPerDivision);
 // The first label time at or after a cut of tLow for the step (Z below 60:

@@ -2,6 +2,7 @@
 // phase from 80 % to 100 %. A criterion whose limit could not be read shows
 // no bar and no text: its row is left empty rather than shown as failed.
 #include <cstring>
+#include <string>
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
@@ -10,6 +11,7 @@
 #include "en50160_kernels.h"
 #include "en50160_tally.h"
 #include "en50160_weekly.h"
+#include "messages.h"
 
 namespace {
 
@@ -72,11 +74,29 @@ const struct Criterion {
   int phases;
   float (*limit)();
   int (*run)(en50160_datastruct *, int counts[3], const Rows &);
+  float name;  // the message that names the criterion on the chart's rows
 } kCriteria[] = {
-    {29, 3, limit95, runHarmonics},   {25, 3, limit95, runFlicker},   {21, 3, limit95, runSlow},
-    {17, 3, limit100, runSlow100},    {13, 3, limit95, runRapid},     {10, 1, limit95, runUnbalance},
-    {6, 1, frequencyLimit, runFrequency95}, {2, 1, limit100, runFrequency100},
+    {29, 3, limit95, runHarmonics, 13.118f},   {25, 3, limit95, runFlicker, 13.117f},
+    {21, 3, limit95, runSlow, 13.130f},        {17, 3, limit100, runSlow100, 13.123f},
+    {13, 3, limit95, runRapid, 13.121f},       {10, 1, limit95, runUnbalance, 13.119f},
+    {6, 1, frequencyLimit, runFrequency95, 13.122f}, {2, 1, limit100, runFrequency100, 13.120f},
 };
+
+// Each row names its criterion, and a three-phase criterion's rows their
+// phase (L1 in the highest row), so a bar or a mark says what fell short.
+void nameRows(int panel) {
+  ClearAxisItems(panel, kProtokollChart, VAL_LEFT_YAXIS);
+  for (const Criterion &k : kCriteria) {
+    std::string name = LRST(k.name);
+    const size_t placeholder = name.find("#95#");
+    if (placeholder != std::string::npos) name.replace(placeholder, 4, frequencyLimit() == 95.0f ? "95" : "99.5");
+    for (int i = 0; i < k.phases; ++i) {
+      std::string text = name;
+      if (k.phases == 3) text += std::string(" ") + LRS(2, 31 - i);
+      InsertAxisItem(panel, kProtokollChart, VAL_LEFT_YAXIS, -1, text.c_str(), k.firstRow + i);
+    }
+  }
+}
 
 void judgeRows(int panel, const Criterion &k, float green[kRows], float red[kRows]) {
   float limit = k.limit();
@@ -120,6 +140,7 @@ void EN50160_DrawOverviewChart(en50160_datastruct *record, const float scale[3])
   }
   SetAxisScalingMode(panel, kProtokollChart, VAL_XAXIS, VAL_MANUAL, 80.0, 100.0);
   SetAxisScalingMode(panel, kProtokollChart, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 33.0);
+  nameRows(panel);
   PlotX(panel, kProtokollChart, green, kPlottedRows, VAL_FLOAT, VAL_HORIZONTAL_BAR, VAL_NO_POINT, VAL_SOLID, 1, kGreen);
   PlotX(panel, kProtokollChart, red, kPlottedRows, VAL_FLOAT, VAL_HORIZONTAL_BAR, VAL_NO_POINT, VAL_SOLID, 1, kRed);
 }

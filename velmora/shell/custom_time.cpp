@@ -8,22 +8,26 @@
 #include <cstring>
 
 #include "custom_numbers.h"
+#include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "messages.h"
 #include "shell_services.h"
 #include "shell_standins.h"
 #include "value_range.h"
 
-struct tm *get_local_or_gmt(int fileType, cvi_time_t value) {
-  bool utc = fileType == 12 || fileType == 13 || fileType == 15 || fileType == 17;
-  if (!utc) {
-    // Definitions written since the recorders keep UTC carry this key; its
-    // value does not matter.
-    int version = 0;
-    utc = services::get_int("MeasureVersion", 1, &version) != 2;
-  }
-  return utc ? cvi_gmtime(&value) : cvi_localtime(&value);
+static bool shows_utc(int fileType) {
+  if (fileType == 12 || fileType == 13 || fileType == 15 || fileType == 17) return true;
+  // Definitions written since the recorders keep UTC carry this key; its
+  // value does not matter.
+  int version = 0;
+  return services::get_int("MeasureVersion", 1, &version) != 2;
 }
+
+struct tm *get_local_or_gmt(int fileType, cvi_time_t value) {
+  return shows_utc(fileType) ? cvi_gmtime(&value) : cvi_localtime(&value);
+}
+
+int TimeAxisFormat(int fileType) { return shows_utc(fileType) ? VAL_UTC_TIME_FORMAT : VAL_ABSOLUTE_TIME_FORMAT; }
 
 cvi_time_t utc_mktime(struct tm *utc) {
   // Taking the fields as local standard time twice and extrapolating cancels

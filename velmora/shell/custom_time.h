@@ -10,6 +10,9 @@
 // UTC for file types 12, 13, 15 and 17, and for definitions that carry
 // "MeasureVersion"; local time for older definitions. Static result.
 struct tm *get_local_or_gmt(int fileType, cvi_time_t value);
+// The x-axis time format of a graph of that file type's times: its labels
+// read as get_local_or_gmt breaks the times down.
+int TimeAxisFormat(int fileType);
 // The time value of a broken-down UTC time: the exact inverse of cvi_gmtime.
 cvi_time_t utc_mktime(struct tm *utc);
 int get_daylightsaving(const char *text);

@@ -84,19 +84,32 @@ RecentFiles g_recent{};
 
 }  // namespace
 
+// The menu bar from which the type's feeder and local-drive entries went:
+// the program type may change later, the bar keeps what it lost.
+static int g_trimmedBar = 0;
+
+static bool removes_for_types_1_and_4(void) {
+  int type = Get_ProgrammType();
+  return type == 1 || type == 4;
+}
+bool MainMenu_KeepsFeederEntries(void) { return g_trimmedBar == 0 || g_trimmedBar != g_MenuHandle; }
+bool MainMenu_KeepsLocalDrive(void) { return MainMenu_KeepsFeederEntries(); }
+
 void SetupMenu(void) {
   if (SpracheInitialisieren() == -1) return;
   int type = Get_ProgrammType();
   RecentlyUsedVerwalten(0, 0, nullptr);
   for (const MenuText &row : kTextsBeforeRemovals) set_text(row);
   DiscardMenuItem(g_MenuHandle, 385);
-  if (type == 1 || type == 4)
+  const bool trim = removes_for_types_1_and_4();
+  g_trimmedBar = trim ? g_MenuHandle : 0;
+  if (trim)
     for (int item : kRemovedForTypes1And4) DiscardMenuItem(g_MenuHandle, item);
   if (type == 2)
     for (int item : kRemovedForType2) DiscardMenuItem(g_MenuHandle, item);
   for (const MenuText &row : kTextsAfterRemovals) {
     set_text(row);
-    if (row.item == kAfterLocalDrive && !row.isMenu && (type == 1 || type == 4))
+    if (row.item == kAfterLocalDrive && !row.isMenu && trim)
       DiscardMenuItem(g_MenuHandle, kLocalDriveItem);
   }
 }
@@ -222,4 +235,7 @@ void setNullPointFlag(int mode, int *flag) {
   if (mode == 0) *flag = 1;
 }
 
-void MainMenu_ResetForTests(void) { g_recent = RecentFiles{}; }
+void MainMenu_ResetForTests(void) {
+  g_recent = RecentFiles{};
+  g_trimmedBar = 0;
+}

@@ -11,6 +11,12 @@ enum {
 };
 
 void SetupMenu(void);
+// Whether the main menu keeps, for the active program type, the entries of
+// the feeder measurement (types 1 and 4 remove them) and the local-drive
+// connection item (types 1 and 4 remove it): what is removed is neither
+// dimmed nor checked.
+bool MainMenu_KeepsFeederEntries(void);
+bool MainMenu_KeepsLocalDrive(void);
 // Mode 0 rebuilds from program.ini, 1 takes the entry of *itemId* into *path*
 // (-1 when it is gone), 2 puts *path* first. Returns the newest entry's item.
 int RecentlyUsedVerwalten(int mode, int itemId, char *path);

@@ -81,6 +81,8 @@ std::string station_text(int station, int attribute) {
   return text;
 }
 
+int g_discardedFrom = 0;  // the menu bar whose unused generations are gone
+
 void build_station_menus(int configuredType, int stations) {
   for (const StationMenus &set : kStationMenus) {
     if (set.configuredType != configuredType) continue;
@@ -108,8 +110,12 @@ void build_station_menus(int configuredType, int stations) {
                       static_cast<void *>(get_station_number(station)));
       }
     }
-    for (int entry : set.discarded)
-      if (entry) DiscardMenuItem(g_MenuHandle, entry);
+    // The type's unused generations go once from each menu bar; a rebuild
+    // of the station lists finds them gone.
+    if (g_discardedFrom != g_MenuHandle)
+      for (int entry : set.discarded)
+        if (entry) DiscardMenuItem(g_MenuHandle, entry);
+    g_discardedFrom = g_MenuHandle;
   }
 }
 
@@ -234,7 +240,9 @@ void evaluation_entries(void) {
   int chooser = services::get_ChooseEvalSetHandle();
   int *flags = services::ChooseEvalSet_actual_button_visible();
   for (const Evaluation &e : kEvaluations) dim(e.entry, 1);
-  for (int entry : kM4Entries) dim(entry, 1);
+  const bool feeders = MainMenu_KeepsFeederEntries();
+  if (feeders)
+    for (int entry : kM4Entries) dim(entry, 1);
   if (chooser <= 0 || !flags) return;
   for (const Evaluation &e : kEvaluations) {
     int dimmed = 1;
@@ -247,7 +255,7 @@ void evaluation_entries(void) {
       evaluation_sub_entries(e.entry, record);
     }
   }
-  if (flags[13] || flags[17]) {
+  if (feeders && (flags[13] || flags[17])) {
     for (int entry : kM4Entries) dim(entry, 0);
     void *record = nullptr;
     GetCtrlAttribute(chooser, 6, ATTR_CALLBACK_DATA, &record);
@@ -442,7 +450,16 @@ int activate_fenster_icon(int, int, int event, void *, int, int) {
 
 int MenuState_SubMenuOf(int entry) { return sub_menu_slot(entry); }
 
+bool MenuState_KeepsEntry(int entry) {
+  for (const StationMenus &set : kStationMenus)
+    if (set.configuredType == GetProgrammType())
+      for (int gone : set.discarded)
+        if (gone == entry) return false;
+  return true;
+}
+
 void MenuState_ResetForTests(void) {
   for (int &slot : g_subMenus) slot = 0;
   ptrflagcorvan = ptrflag1b = ptrflag1d = 0;
+  g_discardedFrom = 0;
 }

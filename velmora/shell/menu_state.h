@@ -14,4 +14,7 @@ void menu_graph(int menuBar, int menuItem, void *callbackData, int panel);
 void MonMenuCallback(int menuBar, int menuItem, void *callbackData, int panel);
 // The sub-menu hung under a connection entry by the last pass (0: none).
 int MenuState_SubMenuOf(int entry);
+// False for a connection menu entry (558, 563, 569) that the configured
+// program type's menu has no use for and removes.
+bool MenuState_KeepsEntry(int entry);
 void MenuState_ResetForTests(void);

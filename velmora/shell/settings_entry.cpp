@@ -29,6 +29,8 @@ int newpanel = 0;
 
 namespace {
 enum { kEditorPanel = 14, kStoreButton = 3, kDescriptionTable = 21, kModelText = 23, kCellReadSize = 65536 };
+// Messages 7.145 and 7.146 head the description's label and text columns.
+constexpr int kDescriptionHeadFirst = 145;
 
 std::string message(int section, int entry) { return LRS(section, entry); }
 
@@ -63,6 +65,12 @@ void ensure_table(int panel) {
   GetCtrlAttribute(panel, kDescriptionTable, ATTR_NUM_ROWS, &rows);
   GetCtrlAttribute(panel, kDescriptionTable, ATTR_NUM_COLUMNS, &columns);
   if (columns < 2) InsertTableColumns(panel, kDescriptionTable, -1, 2 - columns, VAL_CELL_STRING);
+  // The heads say which column holds the label and which the text.
+  for (int column = 1; column <= 2; column++) {
+    SetTableColumnAttribute(panel, kDescriptionTable, column, ATTR_USE_LABEL_TEXT, 1);
+    SetTableColumnAttribute(panel, kDescriptionTable, column, ATTR_LABEL_TEXT, LRS(7, kDescriptionHeadFirst + column - 1));
+    SetTableColumnAttribute(panel, kDescriptionTable, column, ATTR_COLUMN_WIDTH, column == 1 ? 150 : 320);
+  }
   if (rows < kDescriptionRows) InsertTableRows(panel, kDescriptionTable, -1, kDescriptionRows - rows, VAL_CELL_STRING);
 }
 
@@ -158,7 +166,7 @@ int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
   if (active == 1 || active == 4) SetCtrlAttribute(newpanel, 4, ATTR_VISIBLE, 0);
   if (active == 2) {
     for (int control : {6, 7, 8}) SetCtrlAttribute(newpanel, control, ATTR_VISIBLE, 1);
-    for (int control : {9, 10, 11, 12, 13, 14, 15, 18, 19}) SetCtrlAttribute(newpanel, control, ATTR_LEFT, -2000);
+    for (int control : {9, 10, 11, 12, 13, 14, 15}) SetCtrlAttribute(newpanel, control, ATTR_LEFT, -2000);
     ClearListCtrl(newpanel, 20);
     InsertListItem(newpanel, 20, -1, "Corvan1C", 0);
     InsertListItem(newpanel, 20, -1, "Corvan1D", 1);

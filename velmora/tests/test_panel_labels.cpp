@@ -156,13 +156,52 @@ std::vector<std::string> misfits(const std::string &file, int panel) {
   return out;
 }
 
-TEST(ShippedPanelFiles, EveryLabelFitsWhereItIsDrawn) {
-  cvi_test_reset();
+// A text that stands where a caption belongs: a numbered stand-in such as
+// "Settings 9" or "Tab 1", or a bare number.
+bool is_numbered_stand_in(const std::string &text) {
+  static const std::regex numbered(R"(^\s*(Settings|Tab|Button|Control|Text|Label|Item)\s*[0-9]+\s*$)", std::regex::icase);
+  return std::regex_match(text, numbered);
+}
+bool is_placeholder(const std::string &text) {
+  static const std::regex bare(R"(^\s*[0-9]+\s*$)");
+  return is_numbered_stand_in(text) || std::regex_match(text, bare);
+}
+
+// The controls of one panel that say nothing of what they do: a button
+// without a picture and without a caption, or a placeholder where the
+// caption, a state text or a ring's item belongs.
+std::vector<std::string> unsaid(const std::string &file, int panel) {
+  std::vector<std::string> out;
+  Panel *p = find_panel(panel);
+  if (!p) return out;
+  for (const auto &kv : p->ctrls) {
+    const Ctrl &c = *kv.second;
+    std::string where = file + " panel " + p->constantName + " control " +
+                        (c.constantName.empty() ? std::to_string(c.id) : c.constantName) + ": ";
+    std::string label = ctrl_text(c, ATTR_LABEL_TEXT);
+    // Toggle buttons show the state texts the program gives them; a command
+    // button has only its caption.
+    const bool command = c.style == CTRL_COMMAND_BUTTON && ctrl_text(c, ATTR_IMAGE_FILE).empty();
+    if (command && label.empty()) out.push_back(where + "a button without a caption");
+    if (command && is_placeholder(label)) out.push_back(where + "placeholder \"" + label + "\"");
+    for (const std::string &text : {label, ctrl_text(c, ATTR_ON_TEXT), ctrl_text(c, ATTR_OFF_TEXT)})
+      if (is_numbered_stand_in(text)) out.push_back(where + "placeholder \"" + text + "\"");
+    if (c.style == CTRL_TEXT_MSG && is_placeholder(c.value.asText()))
+      out.push_back(where + "placeholder \"" + c.value.asText() + "\"");
+    if (c.style == CTRL_RING)
+      for (const ListItem &it : c.items)
+        if (is_numbered_stand_in(plain_label(it.label))) out.push_back(where + "item \"" + plain_label(it.label) + "\"");
+  }
+  return out;
+}
+
+// Every panel of every shipped file, loaded as the program loads it.
+template <typename Check>
+std::vector<std::string> check_shipped_panels(Check check, int *files, int *panels) {
   std::vector<std::string> faults;
-  int files = 0, panels = 0;
   for (const auto &entry : fs::directory_iterator(VELMORA_UIR_DIR)) {
     if (entry.path().extension() != ".uir") continue;
-    files++;
+    (*files)++;
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
@@ -170,15 +209,35 @@ TEST(ShippedPanelFiles, EveryLabelFitsWhereItIsDrawn) {
     std::string name = entry.path().filename().string();
     for (int id : panel_ids(text.str())) {
       int panel = LoadPanel(0, entry.path().c_str(), id);
-      if (panel < 0) {
-        // Child panels of the file load with their parent.
-        continue;
-      }
-      panels++;
-      for (const std::string &f : misfits(name, panel)) faults.push_back(f);
+      if (panel < 0) continue;  // child panels of the file load with their parent
+      (*panels)++;
+      for (const std::string &f : check(name, panel)) faults.push_back(f);
       DiscardPanel(panel);
     }
   }
+  return faults;
+}
+
+TEST(ShippedPanelFiles, EveryControlSaysWhatItDoes) {
+  EXPECT_TRUE(is_placeholder("Settings 9"));
+  EXPECT_TRUE(is_placeholder("Tab 3"));
+  EXPECT_TRUE(is_placeholder("2"));
+  EXPECT_FALSE(is_placeholder("EN 50160"));
+  EXPECT_FALSE(is_placeholder("L1"));
+  cvi_test_reset();
+  int files = 0, panels = 0;
+  std::vector<std::string> faults = check_shipped_panels(unsaid, &files, &panels);
+  EXPECT_GT(panels, 40);
+  std::string list;
+  for (const std::string &f : faults) list += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " controls say nothing of what they do:" << list;
+  cvi_test_reset();
+}
+
+TEST(ShippedPanelFiles, EveryLabelFitsWhereItIsDrawn) {
+  cvi_test_reset();
+  int files = 0, panels = 0;
+  std::vector<std::string> faults = check_shipped_panels(misfits, &files, &panels);
   EXPECT_GT(files, 20);
   EXPECT_GT(panels, 40);
   std::string list;

@@ -89,6 +89,92 @@ static void frame(cairo_t *cr, double x, double y, double w, double h, int fill,
   }
 }
 
+// A colour a quarter darker: the face of a pressed button.
+static int darker(int rgb) {
+  int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return (r * 3 / 4) << 16 | (g * 3 / 4) << 8 | (b * 3 / 4);
+}
+
+// A toggle button or switch shows the text of its state when the program
+// gave one, else its label.
+static std::string button_text(const Ctrl &c) {
+  if (c.style == CTRL_TOGGLE_BUTTON || c.style == CTRL_BINARY_SWITCH) {
+    std::string state = ctrl_attr_text(c, c.value.asInt() ? ATTR_ON_TEXT : ATTR_OFF_TEXT);
+    if (!state.empty()) return state;
+  }
+  return ctrl_attr_text(c, ATTR_LABEL_TEXT);
+}
+
+// A numeric's value in its format: floating point with the control's
+// precision, scientific, decimal (whole numbers) or hexadecimal.
+static std::string numeric_text(const Ctrl &c) {
+  const int format = ctrl_attr_int(c, ATTR_FORMAT), precision = std::clamp(ctrl_attr_int(c, ATTR_PRECISION), 0, 15);
+  char buf[64];
+  if (c.value.kind == Value::Double) {
+    double v = c.value.d;
+    if (format == VAL_SCIENTIFIC_FORMAT) snprintf(buf, sizeof buf, "%.*e", precision, v);
+    else if (format == VAL_DECIMAL_FORMAT) snprintf(buf, sizeof buf, "%.0f", v);
+    else if (format == VAL_HEX_FORMAT) snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(std::llround(v)));
+    else snprintf(buf, sizeof buf, "%.*f", precision, v);
+    return buf;
+  }
+  if (c.value.kind == Value::Int && format == VAL_HEX_FORMAT) {
+    snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(c.value.i) & 0xFFFFFFFFull);
+    return buf;
+  }
+  return c.value.asText();
+}
+
+// A line of a field or list: its text split at the column stops, each part
+// with where it stands (pixels from the text's start) and how it aligns.
+struct ShownPart {
+  std::string text;
+  int at = 0;
+  char align = 'l';
+};
+struct ShownLine {
+  std::vector<ShownPart> parts;
+  int colour = -1;  // -1: the control's text colour
+};
+
+static ShownLine plain_line(const std::string &text) {
+  ShownLine line;
+  line.parts.push_back({text, 0, 'l'});
+  return line;
+}
+
+static ShownLine list_line(const std::string &label) {
+  std::vector<char> plain(label.size() + 1, '\0');
+  ListLabelStyle style;
+  if (ParseListLabel(label.c_str(), plain.data(), plain.size(), &style) < 0) return plain_line(label);
+  ShownLine line;
+  line.colour = style.textColor;
+  ShownPart part;
+  int stop = 0;
+  for (const char *s = plain.data();; s++) {
+    if (*s && *s != '\t') {
+      part.text += *s;
+      continue;
+    }
+    line.parts.push_back(part);
+    if (!*s) break;
+    part = ShownPart();
+    if (stop < style.columnCount) {
+      part.at = style.columnPixel[stop];
+      part.align = style.columnAlign[stop];
+    }
+    stop++;
+  }
+  return line;
+}
+
+static void draw_line(Painter &p, const ShownLine &line, double x, double y, double size, bool bold, int colour) {
+  for (const ShownPart &part : line.parts) {
+    TextAlign align = part.align == 'r' ? AlignRight : part.align == 'c' ? AlignCenter : AlignLeft;
+    draw_text(p, x + part.at, y, part.text, "Sans", size, bold, line.colour >= 0 ? line.colour : colour, align);
+  }
+}
+
 // A bitmap at a pixel, its half-transparent pixels and more drawn, the rest left out.
 static void draw_pixels(cairo_t *cr, const Bitmap &b, double left, double top) {
   for (int y = 0; y < b.height; y++)
@@ -210,12 +296,31 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       frame(cr, left, top, width, height, bg, -1);
       draw_text(p, left, top, c.value.s, "Sans", size, bold, text, AlignLeft);
       break;
-    case CTRL_COMMAND_BUTTON: case CTRL_TOGGLE_BUTTON: case CTRL_PICTURE_BUTTON:
-      frame(cr, left, top, width, height, ctrl_attr_int(c, ATTR_CMD_BUTTON_COLOR), VAL_BLACK);
+    case CTRL_COMMAND_BUTTON: case CTRL_TOGGLE_BUTTON: case CTRL_PICTURE_BUTTON: {
+      // A toggle button that is on looks pressed in: darker, its edge doubled.
+      const bool pressed = c.style != CTRL_COMMAND_BUTTON && c.value.asInt() != 0;
+      int face = ctrl_attr_int(c, ATTR_CMD_BUTTON_COLOR);
+      frame(cr, left, top, width, height, pressed ? darker(face) : face, VAL_BLACK);
+      if (pressed) frame(cr, left + 1, top + 1, width - 2, height - 2, VAL_TRANSPARENT, VAL_GRAY);
       // A button with a picture (the tool bars') shows it in place of its label.
       if (draw_button_picture(cr, c, left, top, width, height)) break;
-      draw_text(p, left + width / 2.0, top + (height - size * 1.2) / 2, ctrl_attr_text(c, ATTR_LABEL_TEXT), "Sans", size, bold,
-                text, AlignCenter);
+      cairo_save(cr);
+      cairo_rectangle(cr, left + 1, top + 1, width - 2, height - 2);
+      cairo_clip(cr);
+      draw_text(p, left + width / 2.0, top + (height - size * 1.2) / 2, button_text(c), "Sans", size, bold,
+                ctrl_attr_int(c, ATTR_DIMMED) ? VAL_GRAY : text, AlignCenter);
+      cairo_restore(cr);
+      break;
+    }
+    case CTRL_BINARY_SWITCH:
+      // The switch shows the text of the state it is in.
+      frame(cr, left, top, width, height, VAL_WHITE, VAL_BLACK);
+      draw_text(p, left + width / 2.0, top + (height - size * 1.2) / 2, button_text(c), "Sans", size, bold, text,
+                AlignCenter);
+      break;
+    case CTRL_COLOR_NUMERIC:
+      // The colour itself, framed like a field.
+      frame(cr, left, top, width, height, static_cast<int>(c.value.asInt()) & 0xFFFFFF, VAL_BLACK);
       break;
     case CTRL_LED: {
       int on = ctrl_attr_int(c, ATTR_ON_COLOR), off = ctrl_attr_int(c, ATTR_OFF_COLOR);
@@ -239,19 +344,14 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
     case CTRL_TIMER: break;
     case CTRL_STRING: case CTRL_NUMERIC: case CTRL_TEXT_BOX: case CTRL_RING: case CTRL_LIST_BOX: case CTRL_CHECK_LIST: {
       frame(cr, left, top, width, height, bg, VAL_GRAY);
-      std::vector<std::string> lines;
-      if (c.style == CTRL_TEXT_BOX) lines = c.lines;
-      else if (is_list_style(c.style)) {
-        for (const ListItem &it : c.items) {
-          char plain[512];
-          ListLabelStyle style;
-          plain[0] = 0;
-          ParseListLabel(it.label.c_str(), plain, sizeof plain, &style);
-          lines.push_back(plain);
-        }
-        if (c.style == CTRL_RING) lines = c.index >= 0 && c.index < static_cast<int>(lines.size()) ? std::vector<std::string>{lines[static_cast<size_t>(c.index)]} : std::vector<std::string>{};
+      std::vector<ShownLine> lines;
+      if (c.style == CTRL_TEXT_BOX) {
+        for (const std::string &line : c.lines) lines.push_back(plain_line(line));
+      } else if (is_list_style(c.style)) {
+        for (const ListItem &it : c.items) lines.push_back(list_line(it.label));
+        if (c.style == CTRL_RING) lines = c.index >= 0 && c.index < static_cast<int>(lines.size()) ? std::vector<ShownLine>{lines[static_cast<size_t>(c.index)]} : std::vector<ShownLine>{};
       } else {
-        lines.push_back(c.value.asText());
+        lines.push_back(plain_line(c.style == CTRL_NUMERIC ? numeric_text(c) : c.value.asText()));
       }
       // A list box shows its rows from the first visible item, beside a
       // scroll bar when they do not all fit (the mouse reads the same geometry).
@@ -264,7 +364,7 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       cairo_rectangle(cr, left, top, width - list.bar, height);
       cairo_clip(cr);
       for (size_t k = 0; k < lines.size() && 3 + k * 16 < static_cast<size_t>(height); k++)
-        draw_text(p, left + 3, top + kListFirstRowOffset + k * double(kListRowHeight), lines[k], "Sans", size, bold, text, AlignLeft);
+        draw_line(p, lines[k], left + 3, top + kListFirstRowOffset + k * double(kListRowHeight), size, bold, text);
       cairo_restore(cr);
       if (list.bar) {
         frame(cr, left + width - list.bar, top, list.bar, height, 0xE0E0E0, VAL_GRAY);

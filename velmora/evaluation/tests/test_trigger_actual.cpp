@@ -5,6 +5,7 @@
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "evaluation_forward.h"
 #include "evaluation_panel.h"
 #include "evaluation_panel_fixture.h"
 #include "evaluation_sets.h"
@@ -101,4 +102,30 @@ TEST_F(TrigActualTest, TheAvailabilityPassBindsTheTriggerSetPanel) {
   }
   EXPECT_EQ(oszi_panel, -1) << "the pass refreshes, it opens no choice panel";
   EXPECT_EQ(dig_panel, -1);
+}
+
+// Moving the evaluation window's cursor forgets a chosen online trigger
+// count: the window reaches the graph's reset through the registration.
+TEST_F(TrigActualTest, TheCursorResetsTheChosenOnlineTriggerCount) {
+  TrigAus_Register();
+  const int panel = openPanel();
+  // The count popup as the graph shows it, answered with a count.
+  int popup = NewPanel(0, "count", 0, 0, 100, 100);
+  int control = 0;
+  while (control < kTrgPopupTime) control = NewCtrl(popup, CTRL_NUMERIC, "", 0, 0);
+  SetCtrlAttribute(popup, kTrgPopupTime, ATTR_DATA_TYPE, VAL_DOUBLE);
+  SetCtrlVal(popup, kTrgPopupTime, 3000000000.0);
+  SetCtrlVal(popup, kTrgPopupCount, 4);
+  points_ok(popup, 0, EVENT_COMMIT, nullptr, 0, 0);
+  int chosen = 0;
+  get_online_trg_count_buffer(nullptr, nullptr, &chosen);
+  ASSERT_EQ(chosen, 1);
+  const int misses = EvalForward_Misses();
+  PosCursor(panel, kAuswertGraph, EVENT_VAL_CHANGED, nullptr, 1, 0);
+  EXPECT_EQ(EvalForward_Misses(), misses);
+  double time = 0;
+  int count = 0;
+  get_online_trg_count_buffer(&time, &count, &chosen);
+  EXPECT_EQ(chosen, 0);
+  EXPECT_EQ(count, -1);
 }

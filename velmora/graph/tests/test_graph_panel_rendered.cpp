@@ -156,6 +156,7 @@ TEST_F(RenderedPanel, VoltageAndCurrentDiagramsWithAxisLabelsAndReadouts) {
     char *end = nullptr;
     const double v = std::strtod(e.text.c_str(), &end);
     if (end == e.text.c_str() || *end) continue;
+    if (e.y > areaTop + areaHeight + 8) continue;  // an x label (a date "01.01" reads as a number)
     if (e.x < areaLeft - 2) {
       EXPECT_NEAR(e.y, row(u, v) - graphTop + 4, 2) << "left label " << e.text;
       left++;

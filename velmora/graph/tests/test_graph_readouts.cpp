@@ -373,3 +373,28 @@ TEST_F(Readouts, CurveNamesOfSnappedCursorsByProgramType) {
 }
 
 }  // namespace
+
+namespace {
+
+// A free cursor over time reads the curve at its time: at 00:30:00 on a
+// curve of 234 V it says 234 V, however high the cursor's cross stands.
+TEST_F(Readouts, AFreeCursorOverTimeReadsTheCurveAtItsTime) {
+  graph_datastruct *d = level_diagram({0, 600, 1200}, {226, 230, 234});
+  int panel = time_panel(d);
+  SetCursorAttribute(panel, kGrGraph, 1, ATTR_CURSOR_MODE, 0);
+  const double crossAt228 = d->y_scale_factor * 228 + d->y_scale_offset;
+  struct Case {
+    double x, volts;
+  } cases[] = {{1200, 234}, {650, 230}, {0, 226}};
+  for (const Case &c : cases) {
+    ASSERT_GE(SetGraphCursor(panel, kGrGraph, 1, c.x, crossAt228), 0);
+    Readout r = read(panel, 1);
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.x, gmt({kStart + c.x})[0].time) << c.x;
+    NumberText y = parse(r.y);
+    EXPECT_NEAR(y.value, c.volts, 1e-3) << c.x;
+    EXPECT_EQ(y.rest, "V");
+  }
+}
+
+}  // namespace

@@ -89,7 +89,7 @@ TEST_F(TimeLabelsTest, OlderDefinitionsLabelInLocalTime) {
   ClearAxisItems(panel, graph, VAL_XAXIS);
   double feb29 = time_of("2024-02-29 00:00:00");
   labelAbsolute(start, 0, 864000);
-  EXPECT_EQ(texts(VAL_XAXIS)[0], "29.00") << "local midnight";
+  EXPECT_EQ(texts(VAL_XAXIS)[0], "29.02") << "local midnight";
   EXPECT_DOUBLE_EQ(values(VAL_XAXIS)[0], feb29 - 5 * 3600 - start);
 }
 
@@ -97,11 +97,11 @@ TEST_F(TimeLabelsTest, TenDaysFromTheLastDayOfTheMonthBefore) {
   double start = time_of("2024-03-05 01:40:00");
   double feb29 = time_of("2024-02-29 00:00:00");
   labelAbsolute(start, 0, 864000);
-  EXPECT_EQ(caption(ATTR_XNAME), "M5.201");
-  // Daily from 29 February until the first midnight after the axis (16 March).
-  Texts expected = texts_of("%d.%H", feb29, 86400, 17);
-  EXPECT_EQ(expected.front(), "29.00");
-  EXPECT_EQ(expected.back(), "16.00");
+  EXPECT_EQ(caption(ATTR_XNAME), "M5.202");
+  // Daily dates from 29 February until the first midnight after the axis (16 March).
+  Texts expected = texts_of("%d.%m", feb29, 86400, 17);
+  EXPECT_EQ(expected.front(), "29.02");
+  EXPECT_EQ(expected.back(), "16.03");
   EXPECT_EQ(texts(VAL_XAXIS), expected);
   EXPECT_DOUBLE_EQ(values(VAL_XAXIS)[0], feb29 - start);
 }
@@ -136,12 +136,61 @@ TEST_F(TimeLabelsTest, SecondsAndMillisecondsBelowTwentySeconds) {
   EXPECT_NEAR(values(VAL_XAXIS)[0], 0.04, 1e-5);
 }
 
+// The caption names what the labels show: an hour of the evaluation window
+// is labelled with clock times on whole five minutes, never minutes:seconds
+// that wrap at the full hour.
+TEST_F(TimeLabelsTest, AnHourAcrossTheFullHourShowsClockTimes) {
+  double start = time_of("2026-01-05 00:20:00");
+  labelAbsolute(start, 0, 3599);
+  EXPECT_EQ(caption(ATTR_XNAME), "M5.200");
+  // From the cut at midnight (before the axis: inserted, not visible) on.
+  Texts t = texts(VAL_XAXIS);
+  ASSERT_EQ(t.size(), 17u);
+  EXPECT_EQ(t[0], "05.01");
+  EXPECT_EQ(t[4], "00:20");
+  EXPECT_EQ(t[12], "01:00");
+  EXPECT_EQ(t[16], "01:20");
+
+  // Ten minutes across midnight: every minute, the date at midnight.
+  ClearAxisItems(panel, graph, VAL_XAXIS);
+  labelAbsolute(time_of("2026-01-04 23:55:00"), 0, 600);
+  EXPECT_EQ(caption(ATTR_XNAME), "M5.200");
+  // From the hour's cut at 23:00 (not visible) to 00:05.
+  Texts ten = texts(VAL_XAXIS);
+  ASSERT_EQ(ten.size(), 66u);
+  Texts shown(ten.begin() + 55, ten.end());
+  Texts expected = {"23:55", "23:56", "23:57", "23:58", "23:59", "05.01", "00:01", "00:02", "00:03", "00:04", "00:05"};
+  EXPECT_EQ(shown, expected);
+}
+
+// A day from 06:00 to 06:00 ticks every two hours and shows the date where
+// it passes midnight; a week ticks twice a day with the dates at midnight.
+TEST_F(TimeLabelsTest, ADayAndAWeekShowTheDateAtMidnight) {
+  double start = time_of("2026-12-16 06:00:00");
+  labelAbsolute(start, 0, 86400);
+  EXPECT_EQ(caption(ATTR_XNAME), "M5.200");
+  Texts expected = {"16.12", "02:00", "04:00", "06:00", "08:00", "10:00", "12:00", "14:00",
+                    "16:00", "18:00", "20:00", "22:00", "17.12", "02:00", "04:00", "06:00"};
+  EXPECT_EQ(texts(VAL_XAXIS), expected);
+
+  ClearAxisItems(panel, graph, VAL_XAXIS);
+  labelAbsolute(start, 0, 7 * 86400);
+  EXPECT_EQ(caption(ATTR_XNAME), "M5.200");
+  Texts week = texts(VAL_XAXIS);
+  ASSERT_GE(week.size(), 14u);
+  EXPECT_EQ(week[0], "16.12");
+  EXPECT_EQ(week[1], "12:00");
+  EXPECT_EQ(week[2], "17.12");
+  EXPECT_EQ(week[14], "23.12");
+}
+
 TEST_F(TimeLabelsTest, ClassAndStepTables) {
   struct ClassCase {
-    double span;
+    double span, step;
     int labelClass;
-  } classes[] = {{19.9, 1}, {20, 2}, {3599, 2}, {3600, 3}, {86399, 3}, {86400, 4}, {2591999, 4}, {2592000, 5}};
-  for (const ClassCase &c : classes) EXPECT_EQ(time_label_class(c.span), c.labelClass) << c.span;
+  } classes[] = {{19.9, 2, 1}, {20, 0.5, 1}, {20, 2, 2}, {600, 60, 3}, {3599, 300, 3},
+                 {86400, 7200, 3}, {604800, 43200, 3}, {864000, 86400, 5}, {2592000, 172800, 5}};
+  for (const ClassCase &c : classes) EXPECT_EQ(time_label_class(c.span, c.step), c.labelClass) << c.span;
   struct StepCase {
     double z, step;
   } steps[] = {{0.06, 0.05}, {1.2, 1},      {49, 50},       {50, 60},         {89, 60},     {2160, 1800},

@@ -284,6 +284,24 @@ class WeeklyPrepTest : public En50160Test {
       EXPECT_EQ(t.second, " < 80%");
     }
     EXPECT_EQ(rows, week_.textRows) << name;
+    // Every row with a bar or a mark is named, each by a name of its own
+    // (criterion and phase): 5 three-phase and 3 single rows.
+    int items = 0;
+    GetNumAxisItems(panel(), kProtokollChart, VAL_LEFT_YAXIS, &items);
+    EXPECT_EQ(items, 18) << name;
+    std::set<std::string> names;
+    std::set<int> named;
+    for (int k = 0; k < items; ++k) {
+      char text[64] = "";
+      double value = 0;
+      GetAxisItem(panel(), kProtokollChart, VAL_LEFT_YAXIS, k, text, &value);
+      EXPECT_NE(text[0], '\0') << name << " item " << k;
+      names.insert(text);
+      named.insert(static_cast<int>(value));
+    }
+    EXPECT_EQ(names.size(), 18u) << name;
+    for (int row = 0; row < 33; ++row)
+      if (chart.green[row] != 0 || chart.red[row] != 0 || rows.count(row)) EXPECT_TRUE(named.count(row)) << name << " row " << row;
   }
 
   WeekCase week_;

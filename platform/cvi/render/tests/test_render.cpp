@@ -588,6 +588,121 @@ TEST_F(RenderTest, GraphTitleStandsAboveThePlotArea) {
 
 namespace {
 
+// The pixels of a control's PNG.
+std::vector<int> ctrl_pixels(int panel, int control, const std::string &file, int *width = nullptr) {
+  EXPECT_EQ(cvi_render_ctrl_png(panel, control, file.c_str()), 0);
+  Png png(file);
+  std::vector<int> out;
+  if (!png.ok()) return out;
+  for (int y = 0; y < png.height(); y++)
+    for (int x = 0; x < png.width(); x++) out.push_back(png.at(x, y));
+  if (width) *width = png.width();
+  return out;
+}
+
+// A numeric shows its value in its format and precision: drawn pixel for
+// pixel as a text field holding the text a person expects.
+TEST_F(RenderTest, NumericsShowTheirFormatAndPrecision) {
+  struct Case {
+    int dataType;
+    double value;
+    int format, precision;
+    const char *shown;
+  } cases[] = {
+      {VAL_DOUBLE, 230.123456789, VAL_FLOATING_PT_FORMAT, 2, "230.12"},
+      {VAL_DOUBLE, 49.9996, VAL_FLOATING_PT_FORMAT, 3, "50.000"},
+      {VAL_DOUBLE, 0.000126, VAL_SCIENTIFIC_FORMAT, 1, "1.3e-04"},
+      {VAL_DOUBLE, 12.0, VAL_FLOATING_PT_FORMAT, 0, "12"},
+      {VAL_INTEGER, 255, VAL_HEX_FORMAT, 2, "FF"},
+      {VAL_INTEGER, 100, VAL_DECIMAL_FORMAT, 2, "100"},
+  };
+  for (const Case &c : cases) {
+    int numeric = NewCtrl(panel, CTRL_NUMERIC, "", 340, 20);
+    SetCtrlAttribute(panel, numeric, ATTR_DATA_TYPE, c.dataType);
+    SetCtrlAttribute(panel, numeric, ATTR_FORMAT, c.format);
+    SetCtrlAttribute(panel, numeric, ATTR_PRECISION, c.precision);
+    if (c.dataType == VAL_DOUBLE) SetCtrlVal(panel, numeric, c.value);
+    else SetCtrlVal(panel, numeric, static_cast<int>(c.value));
+    int text = NewCtrl(panel, CTRL_STRING, "", 340, 120);
+    SetCtrlAttribute(panel, text, ATTR_WIDTH, 80);
+    SetCtrlAttribute(panel, text, ATTR_HEIGHT, 20);
+    SetCtrlAttribute(panel, numeric, ATTR_WIDTH, 80);
+    SetCtrlAttribute(panel, numeric, ATTR_HEIGHT, 20);
+    SetCtrlVal(panel, text, c.shown);
+    std::vector<int> a = ctrl_pixels(panel, numeric, dir.file("numeric.png"));
+    std::vector<int> b = ctrl_pixels(panel, text, dir.file("text.png"));
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << c.shown;
+    DiscardCtrl(panel, numeric);
+    DiscardCtrl(panel, text);
+  }
+}
+
+// A list row's colour code paints its text, and its column stops place its
+// parts: "L1" at the row's start, "230.0 V" from pixel 100, right-aligned
+// "ok" ending at pixel 180; nothing stands between the columns.
+TEST_F(RenderTest, ListRowsKeepTheirColumnStopsAndColours) {
+  int list = NewCtrl(panel, CTRL_LIST_BOX, "", 20, 20);
+  SetCtrlAttribute(panel, list, ATTR_WIDTH, 200);
+  SetCtrlAttribute(panel, list, ATTR_HEIGHT, 60);
+  InsertListItem(panel, list, -1, "\033fgFF0000L1\033p100l230.0 V\033p180rok", 0);
+  InsertListItem(panel, list, -1, "plain", 1);
+  int width = 0;
+  std::vector<int> px = ctrl_pixels(panel, list, dir.file("list.png"), &width);
+  ASSERT_EQ(width, 200);
+  auto red_in = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 2; y < 18; y++)
+      for (int x = x0; x < x1; x++)
+        if (px[static_cast<size_t>(y * width + x)] == 0xFF0000) n++;
+    return n;
+  };
+  EXPECT_GT(red_in(3, 30), 0) << "L1 in red";
+  EXPECT_EQ(red_in(30, 100), 0) << "the gap before the second column";
+  EXPECT_GT(red_in(103, 160), 0) << "the second column from its stop";
+  EXPECT_GT(red_in(165, 183), 0) << "the right-aligned column up to its stop";
+  EXPECT_EQ(red_in(184, 198), 0);
+  // The second row keeps the control's own colour.
+  int dark = 0, red = 0;
+  for (int y = 18; y < 34; y++)
+    for (int x = 3; x < 60; x++) {
+      int v = px[static_cast<size_t>(y * width + x)];
+      if (v == 0xFF0000) red++;
+      if (v == VAL_BLACK) dark++;
+    }
+  EXPECT_EQ(red, 0);
+  EXPECT_GT(dark, 0);
+}
+
+// A colour control shows its colour; toggle buttons show the text of their
+// state and look pressed while on.
+TEST_F(RenderTest, ColourControlsShowSwatchesAndTogglesTheirStateText) {
+  int colour = NewCtrl(panel, CTRL_COLOR_NUMERIC, "Colour", 340, 20);
+  SetCtrlAttribute(panel, colour, ATTR_WIDTH, 40);
+  SetCtrlAttribute(panel, colour, ATTR_HEIGHT, 20);
+  SetCtrlVal(panel, colour, 0x3366CC);
+  int toggle = NewCtrl(panel, CTRL_TOGGLE_BUTTON, "", 340, 100);
+  SetCtrlAttribute(panel, toggle, ATTR_WIDTH, 90);
+  SetCtrlAttribute(panel, toggle, ATTR_HEIGHT, 24);
+  SetCtrlAttribute(panel, toggle, ATTR_ON_TEXT, "Recording");
+  SetCtrlAttribute(panel, toggle, ATTR_OFF_TEXT, "Stopped");
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("swatch.png").c_str()), 0);
+  Png png(dir.file("swatch.png"));
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(png.at(40, 350), 0x3366CC);
+  int offFace = png.at(103, 343);
+  SetCtrlVal(panel, toggle, 1);
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("pressed.png").c_str()), 0);
+  Png pressed(dir.file("pressed.png"));
+  EXPECT_LT(pressed.at(103, 343) & 0xFF, offFace & 0xFF) << "a toggle that is on looks pressed in";
+  ASSERT_EQ(cvi_render_panel_svg(panel, dir.file("toggle.svg").c_str()), 0);
+  std::ifstream in(dir.file("toggle.svg"));
+  std::stringstream svg;
+  svg << in.rdbuf();
+  EXPECT_NE(svg.str().find(">Recording<"), std::string::npos);
+  EXPECT_EQ(svg.str().find(">Stopped<"), std::string::npos);
+}
+
 TEST(TextConvert, Windows1252BecomesUtf8) {
   struct Case {
     const char *cp1252, *utf8;
