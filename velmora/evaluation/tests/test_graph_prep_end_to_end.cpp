@@ -86,10 +86,12 @@ std::vector<std::string> lines(const std::string &text) {
   return out;
 }
 
-// "HH:MM" of times in seconds since 1970, by Python in UTC.
+// "HH:MM" of times in seconds since 1970, by Python in UTC; a midnight
+// reads as its date "DD.MM".
 std::vector<std::string> python_clock(const std::vector<double> &seconds) {
-  std::string command = "python3 -c 'import sys, time\nfor a in sys.argv[1:]: "
-                        "print(time.strftime(\"%H:%M\", time.gmtime(int(float(a)))))'";
+  std::string command = "python3 -c 'import sys, time\nfor a in sys.argv[1:]:\n    "
+                        "t = time.gmtime(int(float(a)))\n    "
+                        "print(time.strftime(\"%d.%m\" if t.tm_hour == t.tm_min == 0 else \"%H:%M\", t))'";
   for (double s : seconds) {
     char arg[32];
     std::snprintf(arg, sizeof arg, " %.3f", s);
