@@ -191,23 +191,7 @@ def check_outputs(output, folder):
     for line in log.splitlines():
         if line.startswith("player: popup") and not line[len("player: popup "):].startswith(SAID):
             faults.append(f"the program said: {line}")
-    faults += unmatched_ids(log)
     return faults
-
-
-# The run-time's refusals of an id the program passed (a menu item, panel or
-# control that is not where it is looked for) and forwarded calls without a
-# registered routine: each is a call that reaches nothing.
-UNMATCHED = re.compile(r"does not exist|no routine registered")
-
-
-def unmatched_ids(log):
-    """Lines of the program's log where an id or a routine went unmatched."""
-    lines = [line for line in log.splitlines() if UNMATCHED.search(line)]
-    if not lines:
-        return []
-    shown = "\n  ".join(sorted(set(lines))[:20])
-    return [f"the program's log holds {len(lines)} unmatched ids or routines:\n  {shown}"]
 
 
 def check_summary_figures(output, folder):

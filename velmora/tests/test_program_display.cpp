@@ -335,16 +335,20 @@ TEST_F(ProgramDisplay, NewDefinitionOpensTheSettingsEditorOnTheShippedDefaultDef
   ASSERT_LE(left + 560, shot.width);
   ASSERT_LE(top + 470, shot.height);
   EXPECT_GT(shot.count(kWhite, y, left, top, left + 560), 30) << "the title's text";
-  // An empty part of the panel: its background only.
-  EXPECT_EQ(shot.count(kPanel, top + 30, left + 330, top + 150, left + 540), 210 * 120);
+  // An empty part of the panel, right of the second column of settings
+  // buttons: its background only.
+  EXPECT_EQ(shot.count(kPanel, top + 30, left + 400, top + 150, left + 540), 140 * 120);
 
   // Buttons with their labels: Initialise (left 20), Print (300), Close (440), 100 wide, at top 420.
+  // Initialise is dimmed (this folder holds no firmware version file), so its
+  // label is grey: a label is whatever differs from the button's face.
   for (int buttonLeft : {20, 300, 440}) {
     EXPECT_GE(shot.count(kBlack, top + 420, left + buttonLeft, top + 421, left + buttonLeft + 100), 98) << buttonLeft;
     EXPECT_GE(shot.count(kBlack, top + 444, left + buttonLeft, top + 445, left + buttonLeft + 100), 98) << buttonLeft;
-    EXPECT_GT(dark_pixels(shot, top + 422, left + buttonLeft + 2, top + 443, left + buttonLeft + 98), 40)
-        << "the label of the button at " << buttonLeft;
+    const int face = shot.count(kPanel, top + 422, left + buttonLeft + 2, top + 443, left + buttonLeft + 98);
+    EXPECT_GT(21 * 96 - face, 40) << "the label of the button at " << buttonLeft;
   }
+  EXPECT_GT(dark_pixels(shot, top + 422, left + 442, top + 443, left + 538), 40) << "Close's label is not dimmed";
   // The settings buttons down the left: Hardware at top 130, 130 wide.
   EXPECT_GE(shot.count(kBlack, top + 130, left + 20, top + 131, left + 150), 128);
 
@@ -355,11 +359,11 @@ TEST_F(ProgramDisplay, NewDefinitionOpensTheSettingsEditorOnTheShippedDefaultDef
   EXPECT_GT(shot.count(kPanel, top + 245, left + 527, top + 325, left + 536), 9 * 70) << "the thumb at the top";
   EXPECT_GT(shot.count(kTrack, top + 340, left + 527, top + 390, left + 536), 9 * 45) << "the track below it";
   EXPECT_EQ(shot.count(kPanel, top + 340, left + 527, top + 390, left + 536), 0);
-  // The definition's description: labels in the first column of rows 1 to 5,
-  // the remark's text beside the fifth; row 1 has no text.
+  // The definition's description: labels in the item column (to x 210) of
+  // rows 1 to 5, the remark's text beside the fifth; row 1 has no text.
   EXPECT_GT(dark_pixels(shot, top + 260 + 80, left + 60, top + 260 + 100, left + 140), 40) << "the label Remark";
-  EXPECT_GT(dark_pixels(shot, top + 260 + 80, left + 142, top + 260 + 100, left + 218), 40) << "the remark's text";
-  EXPECT_EQ(dark_pixels(shot, top + 262, left + 142, top + 278, left + 218), 0) << "no location given";
+  EXPECT_GT(dark_pixels(shot, top + 260 + 80, left + 214, top + 260 + 100, left + 400), 40) << "the remark's text";
+  EXPECT_EQ(dark_pixels(shot, top + 262, left + 214, top + 278, left + 400), 0) << "no location given";
 }
 
 }  // namespace
