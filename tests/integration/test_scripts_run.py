@@ -72,6 +72,10 @@ CUT_AT, CUT_MS = 1500.5, 300
 # A duration counts the recorder's half-cycle windows, whole samples each
 # (102 or 103 at 10240 Hz): one half cycle of 50 Hz and a sample's jitter.
 HALF_CYCLE_MS = 10.0 + 1000.0 / 10240
+# An event's start and its end each fall on the half-cycle window that
+# first crosses the threshold: a duration may be off by up to one cycle
+# (the deeper the threshold, the later a one-cycle window crosses it).
+DURATION_MS = 2 * HALF_CYCLE_MS
 SCENARIO = ("[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
     f"[input {n}]\nscale = 50\nrms = {NOMINAL:g}\nfrequency = 50\nphase = {phase}\nharmonic = 5 {HARMONIC5:g}% 0\n"
     f"dip = {DIP_AT}s {DIP_MS}ms {DIP_RESIDUAL:g}%\ninterruption = {CUT_AT}s {CUT_MS}ms\n" for n, phase in ((0, 0), (1, -120), (2, 120))) +
@@ -234,7 +238,7 @@ def check_summary_figures(output, folder):
         faults.append(f"events: {lines['events']}: no dip on each phase")
     for phase, count, residual, duration in dips:
         if int(count) != 1 or abs(float(residual) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 or \
-                abs(float(duration) - DIP_MS) > HALF_CYCLE_MS:
+                abs(float(duration) - DIP_MS) > DURATION_MS:
             faults.append(f"dip on {phase}: {count} to {residual} V for {duration} ms, the scenario has one to "
                           f"{NOMINAL * DIP_RESIDUAL / 100:g} V for {DIP_MS} ms")
     # The event table the program saved as text: the same dip on each phase
@@ -248,14 +252,14 @@ def check_summary_figures(output, folder):
     listed = [d for d in re.findall(r"^Dips +U (L\d) +\S+ \S+ +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
               if float(d[2].replace(",", ".")) > NOMINAL * 0.05]
     if sorted(p for p, _, _ in listed) != ["L1", "L2", "L3"] or any(
-            abs(float(d.replace(",", ".")) - DIP_MS) > HALF_CYCLE_MS or
+            abs(float(d.replace(",", ".")) - DIP_MS) > DURATION_MS or
             abs(float(v.replace(",", ".")) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 for _, d, v in listed):
         faults.append(f"the event table lists the dips {listed}:\n{table}")
     if "swells none" not in lines["events"] or "long interruptions none" not in lines["events"]:
         faults.append(f"events: {lines['events']}: the scenario has no swell nor long interruption")
     cuts = re.findall(r"(L\d) (\d+) for ([\d.]+)ms", lines["events"].split("short interruptions")[-1].split(";")[0])
     if [c[0] for c in cuts] != ["L1", "L2", "L3"] or any(
-            int(n) != 1 or abs(float(d) - CUT_MS) > 2 * HALF_CYCLE_MS for _, n, d in cuts):
+            int(n) != 1 or abs(float(d) - CUT_MS) > DURATION_MS + HALF_CYCLE_MS for _, n, d in cuts):
         faults.append(f"events: {lines['events']}: the scenario has one short interruption of {CUT_MS} ms a phase")
     return faults
 
