@@ -15,10 +15,9 @@ import sys
 FLOORS = {
     "core": 0,
     "protocol/client": 1,  # daemon client, gps, devices, capability table
-    # The command table, whose names the security database copies.
-    "protocol/server/xml/TCommand.h": 1,
+    # The command table's lookups; the table itself is the ground library
+    # platform/cv2_command_table, whose names the security database copies.
     "protocol/server/xml/TCommand.cpp": 1,
-    "protocol/server/xml/TCommandTable.cpp": 1,
     "database": 1,
     "configuration": 2,
     # The manager's interface: the registry builds, owns and deletes it.
@@ -29,7 +28,7 @@ FLOORS = {
     "measurement": 3,
     "handlers": 3,  # handler loop, handler commands, handlees
     "application": 4,  # the cv2app program
-    # The firmware package check and the update program: stand-alone.
+    # The update program (its package check is platform/cv2_firmware).
     "administer": 0,
 }
 

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "loaded_week_fixture.h"
-#include "profiler.h"
+#include "shell/profiler.h"
 
 namespace {
 

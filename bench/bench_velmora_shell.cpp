@@ -9,10 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "custom_dsp.h"
 #include "cvi_utility.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/custom_dsp.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 static void BM_Fft4096(benchmark::State &state) {
   std::vector<ComplexValue> data(4096);

@@ -6,7 +6,7 @@
 
 #include "cvi_gtk.h"
 #include "program_callbacks.h"
-#include "velmora_main.h"
+#include "shell/velmora_main.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "configuration/TStaticConfiguration.h"
 
+#include "TCommand.h"
 #include "configuration/TConfiguration.h"
 #include "core/TLog.h"
 #include "core/TLoggerNames.h"
@@ -11,7 +12,6 @@
 #include "protocol/client/devices/TControl.h"
 #include "protocol/client/devices/TLED.h"
 #include "protocol/client/devices/TRecorderClock.h"
-#include "protocol/server/xml/TCommand.h"
 
 TLED *TStaticConfiguration::CreateLED()
 {

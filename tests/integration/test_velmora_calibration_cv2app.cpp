@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "calibration.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "daemon_fixture.h"
-#include "messages.h"
-#include "program_type.h"
-#include "servicepanels_callbacks.h"
+#include "servicepanels/calibration.h"
+#include "servicepanels/servicepanels_callbacks.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
 #include "velmora_cv2app_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "daemon_fixture.h"
-#include "def_to_xml.h"
+#include "translator/def_to_xml.h"
 #include "velmora_cv2app_fixture.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
-#include "def_to_xml.h"
-#include "definition_block.h"
+#include "link/definition_block.h"
+#include "translator/def_to_xml.h"
 #include "velmora_cv2app_fixture.h"
 
 namespace {

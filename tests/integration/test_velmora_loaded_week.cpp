@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "download/record_group_frame.h"
 #include "loaded_week_fixture.h"
-#include "record_group_frame.h"
 
 namespace {
 

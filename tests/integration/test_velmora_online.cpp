@@ -14,15 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "commands/online_data.h"
+#include "commands/online_stream.h"
 #include "daemon_fixture.h"
-#include "online_data.h"
-#include "online_stream.h"
 #include "pqdev.h"
 #include "pqdev_clock.h"
 #include "protocol/client/TIECDaemon.h"
-#include "recorder_clock_view.h"
 #include "protocol/client/TIECDaemonStatus.h"
-#include "service_doubles.h"
+#include "recorder_clock_view.h"
+#include "shell/tests/service_doubles.h"
 #include "velmora_cv2app_fixture.h"
 
 namespace {

@@ -22,19 +22,19 @@
 #include <utility>
 #include <vector>
 
-#include "custom_memory.h"
-#include "eval_loading.h"
-#include "file_type_chooser.h"
-#include "graph_reference.h"
-#include "index_dat.h"
-#include "index_files.h"
-#include "info_buffer.h"
-#include "reconstruct_settings.h"
-#include "remote_files.h"
-#include "time_axes.h"
-#include "time_base_offset.h"
-#include "var_reader.h"
-#include "velmora_main.h"
+#include "download/index_files.h"
+#include "download/reconstruct_settings.h"
+#include "evaluation/eval_loading.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/graph_reference.h"
+#include "evaluation/index_dat.h"
+#include "evaluation/info_buffer.h"
+#include "evaluation/time_axes.h"
+#include "evaluation/time_base_offset.h"
+#include "evaluation/var_reader.h"
+#include "link/remote_files.h"
+#include "shell/custom_memory.h"
+#include "shell/velmora_main.h"
 #include "velmora_recording_fixture.h"
 
 namespace {

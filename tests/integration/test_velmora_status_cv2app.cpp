@@ -11,25 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
-#include "cv2_exchange.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_frame.h"
 #include "cv2app_fixture.h"
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "daemon_fixture.h"
-#include "link_fixture.h"
-#include "link_mode.h"
-#include "mailbox_channel.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "program_type.h"
-#include "service_callbacks.h"
-#include "station_list.h"
-#include "status_report.h"
+#include "link/cv2_exchange.h"
+#include "link/mailbox_channel.h"
+#include "link/mailbox_emulation.h"
+#include "link/netbios_client.h"
+#include "link/tests/link_fixture.h"
+#include "service/service_callbacks.h"
+#include "service/status_report.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 #include "velmora_cv2app_fixture.h"
-#include "vlm695.h"
 
 namespace {
 

@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "cv1_active_measurement.h"
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
-#include "cv2_exchange.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_frame.h"
 #include "cv2app_fixture.h"
 #include "cvi_settings.h"
-#include "definition_block.h"
-#include "legacy_dispatch.h"
-#include "link_fixture.h"
-#include "link_mode.h"
-#include "online_frequency.h"
-#include "mailbox_channel.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "link/cv2_exchange.h"
+#include "link/definition_block.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_channel.h"
+#include "link/mailbox_emulation.h"
+#include "link/netbios_client.h"
+#include "link/online_frequency.h"
+#include "link/tests/link_fixture.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace velmora_cv2app {
 

@@ -21,10 +21,10 @@
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
-#include "def_to_xml.h"
-#include "definition_block.h"
-#include "pq_tmpfile.h"
-#include "record_download.h"
+#include "download/record_download.h"
+#include "link/definition_block.h"
+#include "link/pq_tmpfile.h"
+#include "translator/def_to_xml.h"
 #include "velmora_cv2app_fixture.h"
 
 namespace velmora_recording {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "cfg.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
-#include "def_file.h"
-#include "def_registry.h"
-#include "file_type_chooser.h"
-#include "panel_collection.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
+#include "evaluation/file_type_chooser.h"
 #include "program_services.h"
-#include "transf.h"
-#include "velmora_main.h"
+#include "shell/cfg.h"
+#include "shell/panel_collection.h"
+#include "shell/velmora_main.h"
+#include "transfer/transf.h"
 #include "velmora_recording_fixture.h"
 
 namespace velmora_transfer {

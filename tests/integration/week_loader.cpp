@@ -12,16 +12,16 @@
 #include <sstream>
 #include <vector>
 
-#include "appendix.h"
 #include "database/hybrid_storage/TDataFileName.h"
 #include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
-#include "index_files.h"
+#include "download/appendix.h"
+#include "download/index_files.h"
+#include "download/reconstruct_settings.h"
+#include "download/record_group_build.h"
+#include "download/record_group_frame.h"
 #include "protocol/client/TReadData.h"
 #include "protocol/client/TSample.h"
-#include "record_group_build.h"
-#include "record_group_frame.h"
-#include "reconstruct_settings.h"
 
 namespace week_loader {
 

@@ -8,8 +8,8 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_security_commands.h"
-#include "def_scan.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
+#include "translator/def_scan.h"
 
 ActiveMeasurement ActiveDefName;
 

@@ -12,10 +12,10 @@
 #include "cv1_device_commands.h"
 #include "cv1_frame.h"
 #include "cv1_line_words.h"
-#include "cv2_exchange.h"
-#include "link_logs.h"
-#include "mailbox_emulation.h"
-#include "xml_utils.h"
+#include "link/cv2_exchange.h"
+#include "link/link_logs.h"
+#include "link/mailbox_emulation.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cv1_frame.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 kxp_form_node *cv1_administration_set(const char *rootText, const char *description, const char *action,
                                       const std::vector<std::string> &parameters) {

@@ -5,7 +5,7 @@
 
 #include "cv1_active_measurement.h"
 #include "cv1_frame.h"
-#include "mailbox_emulation.h"
+#include "link/mailbox_emulation.h"
 
 namespace {
 

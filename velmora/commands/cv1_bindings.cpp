@@ -7,11 +7,11 @@
 #include "cv1_measurement_commands.h"
 #include "cv1_pwd_file.h"
 #include "cv1_security_commands.h"
-#include "def_to_xml.h"
-#include "definition_block.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
+#include "link/definition_block.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
 #include "online_stream.h"
+#include "translator/def_to_xml.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "cv1_device_commands.h"
 #include "cv1_frame.h"
-#include "link_logs.h"
-#include "xml_utils.h"
+#include "link/link_logs.h"
+#include "xml/xml_utils.h"
 
 void parse_boot_reply(kxp_handle parser, void *context) { cv1_standard_reply(parser, context); }
 

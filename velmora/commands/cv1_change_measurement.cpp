@@ -4,9 +4,9 @@
 #include "cv1_active_measurement.h"
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
-#include "definition_block.h"
-#include "legacy_dispatch.h"
-#include "xml_utils.h"
+#include "link/definition_block.h"
+#include "link/legacy_dispatch.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

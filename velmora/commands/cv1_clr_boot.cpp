@@ -10,12 +10,12 @@
 #include "cv1_administration.h"
 #include "cv1_device_commands.h"
 #include "cv1_frame.h"
-#include "cv2_exchange.h"
 #include "cvi_userint.h"
-#include "link_logs.h"
-#include "mailbox_emulation.h"
-#include "vlm695.h"
-#include "xml_utils.h"
+#include "link/cv2_exchange.h"
+#include "link/link_logs.h"
+#include "link/mailbox_emulation.h"
+#include "shell/vlm695.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

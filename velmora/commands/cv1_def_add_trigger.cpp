@@ -8,10 +8,10 @@
 #include "cv1_def_add_trigger.h"
 
 #include "cv1_trigger_translation.h"
-#include "def_collections.h"
-#include "def_to_xml.h"
-#include "xml_text.h"
-#include "xml_utils.h"
+#include "translator/def_collections.h"
+#include "translator/def_to_xml.h"
+#include "xml/xml_text.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

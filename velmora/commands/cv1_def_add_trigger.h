@@ -8,8 +8,8 @@
 // "Dummy transient capability" and "Pphase for Ptot triggers".
 #pragma once
 
-#include "ic_table.h"
-#include "xml_formatter.h"
+#include "translator/ic_table.h"
+#include "xml/xml_formatter.h"
 
 // Appends the commands to root. 0 when everything was added; non-zero at the
 // first failed addition (a collection builder's failure included), after

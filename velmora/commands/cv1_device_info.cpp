@@ -8,12 +8,12 @@
 
 #include "cv1_device_commands.h"
 #include "cv1_frame.h"
-#include "cv2_exchange.h"
 #include "cvi_clock.h"
-#include "link_logs.h"
-#include "mailbox_emulation.h"
-#include "profiler.h"
-#include "xml_utils.h"
+#include "link/cv2_exchange.h"
+#include "link/link_logs.h"
+#include "link/mailbox_emulation.h"
+#include "shell/profiler.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "cv2_exchange.h"
-#include "legacy_dispatch.h"
-#include "link_logs.h"
-#include "mailbox_emulation.h"
-#include "xml_utils.h"
+#include "link/cv2_exchange.h"
+#include "link/legacy_dispatch.h"
+#include "link/link_logs.h"
+#include "link/mailbox_emulation.h"
+#include "xml/xml_utils.h"
 
 char _auth_user[kCv1UserField + 1] = "anonymous";
 char _auth_secret[kCv1SecretField + 1] = "";

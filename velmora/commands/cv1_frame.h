@@ -7,8 +7,8 @@
 #pragma once
 
 #include "kxp.h"
-#include "xml_formatter.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
+#include "xml/xml_formatter.h"
 
 enum {
   kCv1DocumentSize = 32 * 1024 * 1024,  // one document buffer per exchange, out and back

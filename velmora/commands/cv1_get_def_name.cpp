@@ -4,8 +4,8 @@
 #include "cv1_active_measurement.h"
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
 
 namespace {
 

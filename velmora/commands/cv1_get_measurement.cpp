@@ -4,8 +4,8 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_reply_readers.h"
-#include "def_recovery.h"
-#include "xml_utils.h"
+#include "translator/def_recovery.h"
+#include "xml/xml_utils.h"
 
 // The definition file comes back from the data element's text. The text, not
 // the printed element: the writer's escaping would turn the marker lines

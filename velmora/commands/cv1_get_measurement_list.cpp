@@ -4,7 +4,7 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_reply_readers.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

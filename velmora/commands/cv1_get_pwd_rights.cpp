@@ -5,7 +5,7 @@
 
 #include "cv1_frame.h"
 #include "cv1_security_commands.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "cv1_device_commands.h"
 #include "cv1_frame.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "cv1_device_commands.h"
 #include "cv1_frame.h"
 #include "cv1_line_words.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_security_commands.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
-#include "mailbox_emulation.h"
-#include "xml_utils.h"
+#include "link/mailbox_emulation.h"
+#include "xml/xml_utils.h"
 
 void cv1_measurement_name(char *name, int cutAtFirstDot) {
   string_to_lower_case(name);

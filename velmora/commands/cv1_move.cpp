@@ -13,8 +13,8 @@
 #include "cv1_pwd_file.h"
 #include "cv1_security_commands.h"
 #include "cvi_inifile.h"
-#include "legacy_dispatch.h"
-#include "link_logs.h"
+#include "link/legacy_dispatch.h"
+#include "link/link_logs.h"
 
 namespace {
 

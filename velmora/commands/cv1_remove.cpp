@@ -2,8 +2,8 @@
 
 #include "cv1_frame.h"
 #include "cv1_security_commands.h"
-#include "link_logs.h"
-#include "mailbox_emulation.h"
+#include "link/link_logs.h"
+#include "link/mailbox_emulation.h"
 
 // Only the online data file may be removed, and it is not a file here: the
 // request succeeds without deleting anything.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "TCommand.h"
 #include "cv1_security_commands.h"
-#include "protocol/server/xml/TCommand.h"
 
 const char *cv1_right_command_id(const char *word, char *id, int size) {
   if (!word || !*word || !id || size <= 0) return nullptr;

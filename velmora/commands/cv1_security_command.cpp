@@ -8,8 +8,8 @@
 #include "cv1_frame.h"
 #include "cv1_reply_readers.h"
 #include "cv1_security_commands.h"
-#include "legacy_dispatch.h"
-#include "xml_utils.h"
+#include "link/legacy_dispatch.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

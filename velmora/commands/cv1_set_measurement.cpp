@@ -5,10 +5,10 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_reply_readers.h"
-#include "definition_block.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
-#include "xml_utils.h"
+#include "link/definition_block.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "cv1_frame.h"
 #include "cv1_security_commands.h"
-#include "legacy_dispatch.h"
-#include "link_logs.h"
+#include "link/legacy_dispatch.h"
+#include "link/link_logs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "cv1_frame.h"
 #include "cv1_measurement_commands.h"
 #include "cv1_reply_readers.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 // Start failures go out bare: the PC tells the time-synchronisation refusal
 // (failure id 44) apart by its fixed word, whatever the recorder's text.

@@ -4,7 +4,7 @@
 // trigger per measured phase and threshold set. The harmonics capabilities
 // deliver squares, so thresholds are squared.
 #include "cv1_trigger_translation.h"
-#include "def_scan.h"
+#include "translator/def_scan.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "cv1_trigger_translation.h"
-#include "def_scan.h"
-#include "xml_utils.h"
+#include "translator/def_scan.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "cv1_def_add_trigger.h"
 #include "cv1_trigger_translation.h"
-#include "def_event_keys.h"
-#include "def_scan.h"
+#include "translator/def_event_keys.h"
+#include "translator/def_scan.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "cv1_trigger_translation.h"
-#include "def_collection.h"
-#include "def_scan.h"
+#include "translator/def_collection.h"
+#include "translator/def_scan.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "cv1_def_add_trigger.h"
 #include "cv1_trigger_translation.h"
-#include "xml_text.h"
-#include "xml_utils.h"
+#include "xml/xml_text.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ic_table.h"
-#include "xml_formatter.h"
+#include "translator/ic_table.h"
+#include "xml/xml_formatter.h"
 
 // Trigger sources, in the order they are translated.
 enum TriggerSource { kSrcHarm, kSrcRms, kSrcXt, kSrcRnd, kSrcTrans, kSrcTime, kSrcMan, kSources };

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "cv1_trigger_translation.h"
-#include "def_scan.h"
+#include "translator/def_scan.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "mailbox_emulation.h"
+#include "link/mailbox_emulation.h"
 #include "online_data.h"
 #include "online_stream.h"
 

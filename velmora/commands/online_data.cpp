@@ -6,7 +6,7 @@
 
 #include "online_data.h"
 #include "online_data_parts.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 int online_check_arguments(const char *host, int samples, const int *handles, const OnlineArrays_t *arrays) {
   if (!arrays || (!arrays->values && !arrays->times && !arrays->status)) return -1;

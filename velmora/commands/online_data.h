@@ -6,7 +6,7 @@
 #pragma once
 
 #include "kxp.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 enum {
   kOnlineMaxHandles = 100,            // handles in one call

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cv2_exchange.h"
 #include "cvi_toolbox.h"
-#include "link_logs.h"
+#include "link/cv2_exchange.h"
+#include "link/link_logs.h"
 #include "online_data_parts.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 int TrgOnlineProgressHandle = 0;
 int TnOnlineProgressHandle = 0;

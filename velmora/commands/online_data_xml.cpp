@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cv2_exchange.h"
-#include "link_logs.h"
+#include "link/cv2_exchange.h"
+#include "link/link_logs.h"
 #include "online_data_parts.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "cv1_active_measurement.h"
 #include "cv1_device_commands.h"
 #include "cv1_frame.h"
-#include "ic_table.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
 #include "online_stream.h"
-#include "shell_services.h"
+#include "shell/shell_services.h"
+#include "translator/ic_table.h"
 
 namespace {
 

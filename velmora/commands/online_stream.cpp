@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cv1_frame.h"
-#include "mailbox_emulation.h"
-#include "xml_utils.h"
+#include "link/mailbox_emulation.h"
+#include "xml/xml_utils.h"
 
 OnlineStream emul_rt;
 OnlineStream emul_rtn;

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "cv1_frame.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 enum {
   kOnlineStreamSlots = 8,

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "cv1_frame.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
 #include "online_stream.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

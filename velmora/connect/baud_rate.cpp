@@ -9,11 +9,11 @@
 #include "connect_partners.h"
 #include "connection_dialogs.h"
 #include "cvi_userint.h"
-#include "mailbox_channel.h"
+#include "link/mailbox_channel.h"
+#include "link/remote_files.h"
 #include "recorder_replies.h"
-#include "remote_files.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

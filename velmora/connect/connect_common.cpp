@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "custom_strings.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "station_list.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 void Connect_Message(float title, float text, bool convert) {
   char titleText[kMessageResultSize], body[kMessageResultSize];

@@ -12,8 +12,8 @@
 #include "connect_common.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "mailbox_channel.h"
-#include "remote_files.h"
+#include "link/mailbox_channel.h"
+#include "link/remote_files.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "connection_dialogs.h"
-#include "connection_menu_marks.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "link_mode.h"
-#include "messages.h"
+#include "link/share_paths.h"
 #include "recorder_replies.h"
-#include "share_paths.h"
-#include "station_list.h"
-#include "version_info.h"
-#include "vlm695.h"
+#include "shell/connection_menu_marks.h"
+#include "shell/messages.h"
+#include "shell/version_info.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "connect_common.h"
-#include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "mailbox_channel.h"
+#include "link/mailbox_channel.h"
 #include "password_control.h"
-#include "station_list.h"
-#include "tooltips.h"
-#include "vlm695.h"
+#include "shell/control_layout.h"
+#include "shell/tooltips.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 const char kPwdPanelFile[] = "pwd.uir";
 

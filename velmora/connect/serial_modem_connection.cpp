@@ -5,21 +5,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "cfg.h"
 #include "connect_common.h"
 #include "connection_dialogs.h"
-#include "connection_menu_marks.h"
-#include "control_layout.h"
-#include "custom_strings.h"
 #include "cvi_userint.h"
-#include "link_mode.h"
-#include "mailbox_channel.h"
-#include "messages.h"
+#include "link/mailbox_channel.h"
+#include "link/serial_link.h"
 #include "recorder_replies.h"
-#include "serial_link.h"
-#include "shell_standins.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/cfg.h"
+#include "shell/connection_menu_marks.h"
+#include "shell/control_layout.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 // sub-menu entries, the local drive and the recorder settings items.
 #include <cstdint>
 
-#include "cvi_callbacks.h"
 #include "connect_common.h"
 #include "connect_partners.h"
 #include "connection_dialogs.h"
-#include "connection_services.h"
+#include "cvi_callbacks.h"
+#include "editors/settings_editor_entry.h"
+#include "link/search_dialog.h"
 #include "recorder_login.h"
+#include "shell/connection_services.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
 #include "user_editor.h"
-#include "search_dialog.h"
-#include "settings_editor_entry.h"
-#include "velmora_main.h"
-#include "vlm695.h"
 
 namespace {
 

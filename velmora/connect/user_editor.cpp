@@ -7,21 +7,21 @@
 #include <vector>
 
 #include "connect_common.h"
-#include "control_layout.h"
-#include "custom_strings.h"
 #include "cvi_callbacks.h"
 #include "cvi_inifile.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "ini_path.h"
-#include "mailbox_channel.h"
-#include "messages.h"
+#include "link/mailbox_channel.h"
 #include "password_control.h"
 #include "recorder_login.h"
-#include "station_list.h"
-#include "tooltips.h"
+#include "shell/control_layout.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/tooltips.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 #include "user_file.h"
-#include "vlm695.h"
 
 namespace {
 

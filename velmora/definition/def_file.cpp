@@ -15,10 +15,10 @@
 #include "cvi_inifile.h"
 #include "cvi_userint.h"
 #include "def_registry.h"
-#include "messages.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
-#include "velmora_main.h"
+#include "link/remote_files.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/velmora_main.h"
 
 int ini_defdat_flag = 0;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "link_logs.h"
-#include "vlm695.h"
+#include "link/link_logs.h"
+#include "shell/vlm695.h"
 
 namespace {
 

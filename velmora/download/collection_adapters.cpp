@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cv1_active_measurement.h"
+#include "commands/cv1_active_measurement.h"
 #include "cv1_get_cu_records.h"
 #include "data_file.h"
 #include "index_download.h"

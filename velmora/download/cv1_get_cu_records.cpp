@@ -5,14 +5,14 @@
 #include <string>
 
 #include "appendix.h"
-#include "cv1_frame.h"
-#include "cv2_exchange.h"
+#include "commands/cv1_frame.h"
 #include "index_download.h"
 #include "index_files.h"
-#include "link_logs.h"
-#include "mailbox_emulation.h"
-#include "profiler.h"
+#include "link/cv2_exchange.h"
+#include "link/link_logs.h"
+#include "link/mailbox_emulation.h"
 #include "reply_span.h"
+#include "shell/profiler.h"
 
 namespace {
 

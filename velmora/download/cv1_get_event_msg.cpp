@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "cv1_get_events.h"
-#include "cv2_exchange.h"
+#include "link/cv2_exchange.h"
 #include "nlk.h"
-#include "vlm695.h"
-#include "xml_utils.h"
+#include "shell/vlm695.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

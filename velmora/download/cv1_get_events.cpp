@@ -4,15 +4,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "cv1_active_measurement.h"
-#include "cv1_device_commands.h"
-#include "cv1_frame.h"
-#include "cv2_exchange.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
-#include "pq_tmpfile.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/cv1_device_commands.h"
+#include "commands/cv1_frame.h"
+#include "link/cv2_exchange.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "link/pq_tmpfile.h"
 #include "reconstruct_settings.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <cstring>
 
 #include "appendix.h"
-#include "cv1_active_measurement.h"
+#include "commands/cv1_active_measurement.h"
 #include "data_file.h"
 #include "index_files.h"
-#include "netbios_client.h"
-#include "profiler.h"
+#include "link/netbios_client.h"
 #include "reconstruct_trace.h"
 #include "record_data_download.h"
 #include "record_group_build.h"
 #include "sample_placement.h"
+#include "shell/profiler.h"
 #include "test_reply.h"
 
 namespace {

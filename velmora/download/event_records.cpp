@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cv1_active_measurement.h"
-#include "profiler.h"
+#include "commands/cv1_active_measurement.h"
+#include "shell/profiler.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "appendix.h"
-#include "cv1_active_measurement.h"
-#include "cv1_frame.h"
-#include "cv2_exchange.h"
-#include "link_logs.h"
-#include "mailbox_emulation.h"
-#include "pq_tmpfile.h"
-#include "profiler.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/cv1_frame.h"
+#include "link/cv2_exchange.h"
+#include "link/link_logs.h"
+#include "link/mailbox_emulation.h"
+#include "link/pq_tmpfile.h"
 #include "reply_span.h"
-#include "xml_formatter.h"
+#include "shell/profiler.h"
+#include "xml/xml_formatter.h"
 
 namespace {
 

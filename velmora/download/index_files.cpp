@@ -4,12 +4,12 @@
 #include <ctime>
 #include <string>
 
-#include "cv1_active_measurement.h"
-#include "cv1_device_commands.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
-#include "pq_tmpfile.h"
-#include "profiler.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/cv1_device_commands.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "link/pq_tmpfile.h"
+#include "shell/profiler.h"
 
 namespace {
 

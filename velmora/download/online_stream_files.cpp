@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link_logs.h"
-#include "online_data.h"
-#include "online_stream.h"
-#include "pq_tmpfile.h"
+#include "commands/online_data.h"
+#include "commands/online_stream.h"
+#include "link/link_logs.h"
+#include "link/pq_tmpfile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // has; the open that completes the stream answers with the kind.
 #pragma once
 
-#include "mailbox_emulation.h"
+#include "link/mailbox_emulation.h"
 
 enum { kOnlineOscKind = 10, kOnlineTransientKind = 12 };
 

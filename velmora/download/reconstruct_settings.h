@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "def_entity_tables.h"
+#include "translator/def_entity_tables.h"
 
 // The rows of an entity table are the translator's: the recorder stores what
 // the translated definition asked for, in the same order.

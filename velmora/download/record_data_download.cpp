@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cv1_active_measurement.h"
-#include "cv1_frame.h"
-#include "cv2_exchange.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
-#include "profiler.h"
-#include "xml_formatter.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/cv1_frame.h"
+#include "link/cv2_exchange.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "shell/profiler.h"
+#include "xml/xml_formatter.h"
 
 namespace {
 

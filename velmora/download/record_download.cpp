@@ -1,12 +1,12 @@
 #include "record_download.h"
 
 #include "collection_adapters.h"
-#include "cv1_active_measurement.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/online_stream.h"
 #include "cv1_get_cu_records.h"
 #include "cv1_get_events.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
-#include "online_stream.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
 #include "online_stream_files.h"
 
 namespace {

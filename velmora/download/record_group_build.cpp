@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "appendix.h"
-#include "cv1_active_measurement.h"
-#include "profiler.h"
+#include "commands/cv1_active_measurement.h"
 #include "reconstruct_trace.h"
+#include "shell/profiler.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "profiler.h"
 #include "reconstruct_trace.h"
 #include "record_data_download.h"
 #include "record_group_build.h"
+#include "shell/profiler.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "transfer_estimate.h"
 
 #include "reconstruct_settings.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 
 int cv2_memadjust(int byteCount, int kind) {
   ReconstructSettings *settings = nullptr;

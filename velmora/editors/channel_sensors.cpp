@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "control_layout.h"
-#include "custom_naming.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "shell/control_layout.h"
+#include "shell/custom_naming.h"
 
 ChannelContext_t g_channelContext = {0, 0, 0};
 

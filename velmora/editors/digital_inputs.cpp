@@ -5,8 +5,8 @@
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "selection_table.h"
+#include "definition/def_registry.h"
+#include "evaluation/selection_table.h"
 
 DigitalRow_t row[kDigitalInputs];
 

@@ -5,8 +5,8 @@
 
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "messages.h"
+#include "definition/def_registry.h"
+#include "shell/messages.h"
 
 namespace {
 const char kPanelFile[] = "hwdefm4.uir";

@@ -8,11 +8,11 @@
 #include "cvi_callbacks.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
-#include "custom_time.h"
-#include "def_registry.h"
-#include "interval_rounding.h"
-#include "messages.h"
-#include "time_base_offset.h"
+#include "definition/def_registry.h"
+#include "definition/interval_rounding.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
 
 int mempanelm4 = 0;
 

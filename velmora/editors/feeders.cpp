@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "custom_naming.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "messages.h"
+#include "definition/def_registry.h"
+#include "shell/custom_naming.h"
+#include "shell/messages.h"
 
 int abgangm4 = 0;
 int m_AbgangPhaseNr = 0;

@@ -5,19 +5,19 @@
 #include <cstring>
 
 #include "channel_sensors.h"
-#include "custom_strings.h"
 #include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "digital_inputs.h"
+#include "evaluation/scale_relation.h"
 #include "instrument_type.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "scale_relation.h"
-#include "shell_standins.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_standins.h"
 
 namespace {
 const char kPanelFile[] = "hwdef.uir";

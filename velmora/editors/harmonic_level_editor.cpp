@@ -10,21 +10,21 @@
 #include <string>
 #include <utility>
 
-#include "axis_rounding.h"
-#include "control_layout.h"
-#include "custom_files.h"
 #include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "def_registry.h"
-#include "main_window.h"
-#include "messages.h"
-#include "selection_table.h"
+#include "definition/def_registry.h"
+#include "evaluation/selection_table.h"
+#include "graph/axis_rounding.h"
+#include "shell/control_layout.h"
+#include "shell/custom_files.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 #include "trigger_harmonics.h"
-#include "vlm695.h"
 
 const char kHarmonicsParameterFile[] = "HarmonicsTriggerDefaultParameter.ini";
 static const char kParameterFolder[] = "vdf_31";

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "custom_time.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "settings_print.h"
+#include "definition/def_registry.h"
 #include "instrument_type.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
+#include "settings_print.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
 #include "trigger_fields.h"
 
 const MemoryRow kMemoryRows[10] = {

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <string>
 
-#include "control_layout.h"
-#include "custom_strings.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "instrument_type.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "vlm695.h"
+#include "shell/control_layout.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/vlm695.h"
 
 static const char kNominalFile[] = "NominalAndLimitValues.uir";
 enum { kTabs = 5, kSecondGeneration = kInstrumentSecondGeneration, kOrders = 51, kFirstOrder = 2, kLastOrder = 50, kStoredOrders = 49 };

@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <vector>
 
-#include "control_layout.h"
-#include "custom_strings.h"
 #include "cvi_analysis.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "definition/interval_rounding.h"
 #include "instrument_type.h"
-#include "interval_rounding.h"
 #include "memory_panel.h"
-#include "messages.h"
 #include "recording_resources.h"
 #include "recording_rules.h"
+#include "shell/control_layout.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
 
 namespace {
 

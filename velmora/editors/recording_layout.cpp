@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "instrument_type.h"
-#include "messages.h"
 #include "recording_resources.h"
 #include "recording_rules.h"
+#include "shell/control_layout.h"
+#include "shell/messages.h"
 
 namespace {
 

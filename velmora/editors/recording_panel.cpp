@@ -1,18 +1,18 @@
 #include "recording_panel.h"
 
-#include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "definition/interval_rounding.h"
 #include "instrument_type.h"
-#include "interval_rounding.h"
-#include "main_window.h"
-#include "panel_collection.h"
 #include "recording_fields.h"
 #include "recording_layout.h"
 #include "recording_resources.h"
 #include "recording_rules.h"
 #include "recording_store.h"
+#include "shell/control_layout.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
 #include "trigger_fields.h"
 
 namespace {

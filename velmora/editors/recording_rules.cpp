@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "cvi_analysis.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "definition/interval_rounding.h"
 #include "instrument_type.h"
-#include "interval_rounding.h"
 
 RecordingSettings_t g_recordingSettings = {kInstrumentFirstGeneration, 6400, 187.3f};
 

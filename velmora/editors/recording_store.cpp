@@ -1,7 +1,7 @@
 #include "recording_store.h"
 
 #include "cvi_analysis.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "instrument_type.h"
 
 namespace {

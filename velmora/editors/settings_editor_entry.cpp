@@ -4,24 +4,24 @@
 #include <cstring>
 #include <string>
 
-#include "custom_strings.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "def_registry.h"
-#include "file_menu.h"
+#include "definition/def_registry.h"
 #include "instrument_type.h"
-#include "main_window.h"
 #include "memory_panel.h"
-#include "messages.h"
-#include "panel_collection.h"
 #include "settings_launchers.h"
-#include "shell_services.h"
-#include "shell_standins.h"
-#include "station_list.h"
-#include "status_line.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/file_menu.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "shell/status_line.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 const char kPanelFile[] = "vlm695.uir";

@@ -7,11 +7,11 @@
 #include "cvi_callbacks.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "time_base_offset.h"
+#include "definition/def_registry.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
 
 static const char kTimeFile[] = "timedef.uir";
 static int g_timePanel = 0;

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "cbema_curve.h"
-#include "custom_time.h"
 #include "cvi_analysis.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
+#include "definition/def_registry.h"
+#include "evaluation/cbema_curve.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
 #include "tolerance_curve_model.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "cvi_graph.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "messages.h"
+#include "definition/def_registry.h"
+#include "shell/messages.h"
 #include "trigger_events.h"
 #include "trigger_resources.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "control_layout.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "messages.h"
-#include "trigger_fields.h"
+#include "definition/def_registry.h"
 #include "harmonic_level_editor.h"
+#include "shell/control_layout.h"
+#include "shell/messages.h"
+#include "trigger_fields.h"
 #include "trigger_harmonics.h"
 #include "trigger_panel.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control_layout.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "shell/control_layout.h"
 #include "trigger_events.h"
 
 const float kTrigOffMarker = 1.0e11f;

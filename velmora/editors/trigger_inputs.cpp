@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "control_layout.h"
 #include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "shell/control_layout.h"
 
 TriggerInputsPanel_t g_triggerInputsPanel;
 int g_hhighBmp = 0, g_hlowBmp = 0;

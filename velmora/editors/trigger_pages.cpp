@@ -4,10 +4,10 @@
 
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "messages.h"
-#include "shell_services.h"
-#include "station_list.h"
+#include "definition/def_registry.h"
+#include "shell/messages.h"
+#include "shell/shell_services.h"
+#include "stations/station_list.h"
 
 enum { kSmallestCount = 32, kLargestCount = 65536, kLargestSecondGeneration = 262144, kSecondGeneration = 4 };
 

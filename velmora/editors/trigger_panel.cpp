@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "main_window.h"
-#include "panel_collection.h"
-#include "trigger_events.h"
+#include "definition/def_registry.h"
 #include "harmonic_level_editor.h"
 #include "instrument_type.h"
+#include "shell/control_layout.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "trigger_events.h"
 #include "trigger_fields.h"
 #include "trigger_harmonics.h"
 #include "trigger_inputs.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "custom_dsp.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "shell/custom_dsp.h"
 
 TriggerRipplePage_t g_triggerRipplePage;
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
 #include "event_units.h"
 #include "file_type_chooser.h"
 #include "liste_erstellen.h"
-#include "messages.h"
 #include "prep_frame.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
 
 const char *const kCbemaKindNames[kCbemaKinds] = {
     "event_ID_U",     "event_ID_E",     "event_ID_K",          "event_ID_L",

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "custom_files.h"
-#include "custom_memory.h"
 #include "interval_length.h"
 #include "measurement_files.h"
 #include "record_layout.h"
+#include "shell/custom_files.h"
+#include "shell/custom_memory.h"
+#include "shell/velmora_main.h"
 #include "time_base_offset.h"
 #include "var_reader.h"
-#include "velmora_main.h"
 
 namespace {
 

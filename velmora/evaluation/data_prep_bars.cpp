@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "custom_memory.h"
 #include "data_prep_common.h"
 #include "derived_values.h"
 #include "eval_loading.h"
+#include "shell/custom_memory.h"
 #include "value_axes.h"
 
 namespace {

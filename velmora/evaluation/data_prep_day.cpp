@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "custom_time.h"
 #include "cvi_userint.h"
 #include "data_prep_common.h"
 #include "day_bins.h"
 #include "eval_loading.h"
 #include "power_factor_compare.h"
+#include "shell/custom_time.h"
 #include "slot_values.h"
 #include "time_base_offset.h"
 #include "value_axes.h"

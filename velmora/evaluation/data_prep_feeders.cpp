@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "data_prep_common.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "power_factor_compare.h"
 #include "prep_members.h"
-#include "shell_standins.h"
+#include "shell/shell_standins.h"
 #include "slot_values.h"
 #include "value_axes.h"
 #include "var_list.h"

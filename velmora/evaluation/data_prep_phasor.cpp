@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cv2_exchange.h"
 #include "cvi_analysis.h"
 #include "cvi_userint.h"
 #include "data_prep_common.h"
 #include "derived_values.h"
+#include "link/cv2_exchange.h"
 #include "slot_values.h"
 
 namespace {

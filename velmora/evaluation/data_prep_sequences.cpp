@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "custom_dsp.h"
-#include "cv2_exchange.h"
 #include "cvi_userint.h"
 #include "data_prep_common.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "fft_length.h"
-#include "messages.h"
+#include "link/cv2_exchange.h"
 #include "prep_members.h"
 #include "sample_rate.h"
+#include "shell/custom_dsp.h"
+#include "shell/messages.h"
+#include "shell/version_info.h"
 #include "value_axes.h"
-#include "version_info.h"
 
 namespace {
 

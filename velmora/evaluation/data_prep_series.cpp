@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "custom_histogram.h"
-#include "custom_memory.h"
 #include "data_prep_common.h"
 #include "eval_loading.h"
+#include "shell/custom_histogram.h"
+#include "shell/custom_memory.h"
 #include "value_axes.h"
 
 namespace {

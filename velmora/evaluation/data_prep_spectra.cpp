@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "custom_dsp.h"
 #include "cvi_userint.h"
 #include "data_prep_common.h"
 #include "fft_length.h"
 #include "prep_members.h"
 #include "sample_rate.h"
+#include "shell/custom_dsp.h"
 #include "value_axes.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
 #include "data_prep_common.h"
 #include "harmonic_list.h"
 #include "header_scale.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "interval_length.h"
-#include "messages.h"
+#include "shell/messages.h"
 
 namespace {
 enum { kTL = 2, kTSH = 3, kM4 = 11 };

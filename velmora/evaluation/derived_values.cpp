@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "custom_dsp.h"
 #include "cvi_model.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "header_scale.h"
-#include "messages.h"
+#include "shell/custom_dsp.h"
+#include "shell/messages.h"
+#include "shell/version_info.h"
 #include "slot_values.h"
-#include "version_info.h"
 
 namespace {
 

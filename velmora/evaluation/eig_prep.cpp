@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "custom_memory.h"
-#include "custom_time.h"
 #include "cvi_table.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "evaluation_forward.h"
 #include "event_kinds.h"
 #include "info_buffer.h"
-#include "main_window.h"
-#include "messages.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
-#include "shell_services.h"
-#include "station_list.h"
+#include "link/remote_files.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/shell_services.h"
+#include "stations/station_list.h"
 
 int ereig_MeasPeriodStart = 0;
 char ereig_DINames[kEreigDINames][kEreigDINameSize];

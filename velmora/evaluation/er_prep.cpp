@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "event_kinds.h"
 #include "file_type_chooser.h"
 #include "info_buffer.h"
 #include "prep_frame.h"
-#include "program_type.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_time.h"
+#include "shell/program_type.h"
 #include "time_base_offset.h"
 #include "var_reader.h"
 

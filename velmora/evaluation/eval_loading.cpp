@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_model.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "derived_values.h"
+#include "graph_reference.h"
 #include "harmonic_list.h"
 #include "header_scale.h"
-#include "graph_reference.h"
+#include "shell/custom_memory.h"
 #include "slot_values.h"
 #include "time_axes.h"
 #include "var_list.h"

@@ -2,11 +2,11 @@
 #include "evaluation_menu.h"
 
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "evaluation_menu_tables.h"
-#include "main_menu.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/main_menu.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 float message_of(int index) { return 4.0f + static_cast<float>(index) / 1000.0f; }

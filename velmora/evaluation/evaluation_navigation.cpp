@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "custom_time.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_timebase.h"
@@ -14,7 +13,8 @@
 #include "evaluation_panel.h"
 #include "evaluation_panel_state.h"
 #include "file_type_choice.h"
-#include "shell_popups.h"
+#include "shell/custom_time.h"
+#include "shell/shell_popups.h"
 
 namespace {
 

@@ -9,13 +9,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "cfg.h"
-#include "control_layout.h"
-#include "custom_memory.h"
-#include "custom_time.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "evaluation_forward.h"
 #include "evaluation_menu.h"
 #include "evaluation_panel_state.h"
@@ -24,14 +20,18 @@
 #include "file_type_maintenance.h"
 #include "index_dat.h"
 #include "info_buffer.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
 #include "scale_relation.h"
-#include "shell_popups.h"
-#include "status_line.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "shell/cfg.h"
+#include "shell/control_layout.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_popups.h"
+#include "shell/status_line.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
 
 int NrOfFiletypes = 0;
 

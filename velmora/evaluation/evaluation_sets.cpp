@@ -8,17 +8,17 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
-#include "custom_naming.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "evaluation_forward.h"
 #include "file_type_chooser.h"
 #include "info_buffer.h"
-#include "main_window.h"
-#include "messages.h"
-#include "program_type.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_naming.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
 
 int g_ListBoxHandle = -1;
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
 #include "event_units.h"
 #include "info_buffer.h"
 #include "liste_erstellen.h"
-#include "messages.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
 
 namespace {
 enum { kVoltage = 100, kPercent = 400, kDependsOnUnits = 700, kDegrees = 800 };

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "def_registry.h"
-#include "messages.h"
+#include "definition/def_registry.h"
+#include "shell/messages.h"
 
 namespace {
 void put(char *buffer, const std::string &text) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "messages.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
 
 int popup_menu_item = 0;
 

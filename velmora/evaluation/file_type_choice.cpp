@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "custom_memory.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "evaluation_forward.h"
 #include "evaluation_sets.h"
 #include "file_type_chooser.h"
 #include "info_buffer.h"
-#include "main_window.h"
-#include "vlm695.h"
+#include "shell/custom_memory.h"
+#include "shell/main_window.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "cfg.h"
-#include "custom_memory.h"
-#include "custom_time.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "evaluation_sets.h"
 #include "file_type_choice.h"
 #include "index_dat.h"
 #include "info_buffer.h"
-#include "shell_popups.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
+#include "shell/cfg.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_popups.h"
 
 char (*Filetype_name)[kFileTypeTagSize] = nullptr;
 int VisibleEvalSetHandle = 0;

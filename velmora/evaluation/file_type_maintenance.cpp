@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "custom_memory.h"
 #include "cvi_clock.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "measurement_files.h"
-#include "messages.h"
-#include "progress_text_dialog.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/velmora_main.h"
 #include "time_base_offset.h"
-#include "velmora_main.h"
 
 namespace {
 

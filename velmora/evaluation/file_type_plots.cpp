@@ -2,11 +2,11 @@
 // a kind's index, in the kind's band of the time graph.
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "file_type_chooser.h"
 #include "index_dat.h"
+#include "shell/custom_memory.h"
 
 namespace {
 FileTypeButtonsRefresh g_buttonsRefresh = nullptr;

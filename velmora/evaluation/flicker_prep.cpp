@@ -6,13 +6,13 @@
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "definition/interval_rounding.h"
 #include "evaluation_panel.h"
 #include "file_type_chooser.h"
 #include "interval_length.h"
-#include "interval_rounding.h"
 #include "long_term_flicker.h"
 #include "prep_frame.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 enum { kTD = 1, kTSH = 3, kMW = 6 };

@@ -10,8 +10,8 @@
 #include "evaluation_sets.h"
 #include "file_type_choice.h"
 #include "info_buffer.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 int g_selected = 1;  // the fundamental

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "harmonic_list.h"
 #include "harmonics_panel.h"
 #include "prep_frame.h"

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "custom_memory.h"
 #include "cvi_model.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "index_time_offset.h"
+#include "link/remote_files.h"
 #include "measurement_files.h"
-#include "messages.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
 #include "time_base_offset.h"
 
 int free_index_dat(IndexDat *index) {

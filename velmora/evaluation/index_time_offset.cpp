@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "cvi_timebase.h"
-#include "remote_files.h"
+#include "link/remote_files.h"
 #include "time_base_offset.h"
 
 std::uint32_t CalendarFromLocal(int year, int month, int day, int hour, int minute, int second, int isdst) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
+#include "shell/custom_memory.h"
 
 int PQflag = 0;
 

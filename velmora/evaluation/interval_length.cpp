@@ -1,6 +1,6 @@
 #include "interval_length.h"
 
-#include "def_registry.h"
+#include "definition/def_registry.h"
 
 namespace {
 enum { kTD = 1, kTL = 2, kTSH = 3, kTVS = 5, kMW = 6, kRND = 9, kM4 = 11 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "interval_rounding.h"
+#include "definition/interval_rounding.h"
 
 namespace {
 const double kCube = 3.0;

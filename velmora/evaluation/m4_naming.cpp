@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "custom_naming.h"
-#include "def_registry.h"
-#include "shell_standins.h"
+#include "definition/def_registry.h"
+#include "shell/custom_naming.h"
+#include "shell/shell_standins.h"
 
 namespace {
 enum { kKindRT4 = 17, kNames = 5, kUnitText = 61 };

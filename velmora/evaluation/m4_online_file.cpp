@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
+#include "link/remote_files.h"
 #include "m4_layout.h"
-#include "remote_files.h"
-#include "station_list.h"
+#include "shell/custom_memory.h"
+#include "stations/station_list.h"
 
 namespace {
 enum { kHeaderBytes = 24, kBlockFloats = 112, kBlocks = 3 };

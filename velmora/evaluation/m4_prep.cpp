@@ -10,19 +10,19 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
 #include "file_type_chooser.h"
 #include "m4_build.h"
 #include "m4_derivations.h"
 #include "m4_naming.h"
 #include "m4_online_file.h"
-#include "main_menu.h"
-#include "messages.h"
 #include "prep_frame.h"
-#include "progress_text_dialog.h"
-#include "vlm695.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_time.h"
+#include "shell/main_menu.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/vlm695.h"
 
 namespace {
 enum { kKindM4 = 11, kKindRT4 = 17, kValueType = 3, kWordType = 7, kQuadrat = 1, kSkalar = 10 };

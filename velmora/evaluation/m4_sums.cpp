@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "m4_derivations.h"
-#include "shell_standins.h"
-#include "vlm695.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
 
 int m4_sum_selection[kM4SumFeeders];
 

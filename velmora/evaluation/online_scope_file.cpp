@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "remote_files.h"
-#include "station_list.h"
+#include "link/remote_files.h"
+#include "stations/station_list.h"
 
 int TrgOnlineTextDialog = -1;
 

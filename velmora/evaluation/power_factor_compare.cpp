@@ -1,6 +1,6 @@
 #include "power_factor_compare.h"
 
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 bool pf_scaling_on(void) { return g_CosPhiSkalierung == 1; }
 

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "file_type_chooser.h"
 #include "interval_length.h"
-#include "messages.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
+#include "shell/version_info.h"
 #include "signal_frequency.h"
 #include "var_list.h"
 #include "var_reader.h"
-#include "version_info.h"
 
 namespace {
 PrepLoaderFn g_loader = nullptr;

@@ -6,7 +6,7 @@
 
 #include "cvi_userint.h"
 #include "eval_loading.h"
-#include "messages.h"
+#include "shell/messages.h"
 
 void prep_keep_first_series(gr_prep_data *record) {
   if (record->curve_count < 2) record->curve_count = 2;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "custom_dsp.h"
 #include "info_buffer.h"
+#include "shell/custom_dsp.h"
 
 // The record frees only the curves below its curve_count: a preparation
 // whose result is curve 1 keeps the count at 2 or more, so an entry without

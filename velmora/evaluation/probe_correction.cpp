@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "custom_dsp.h"
 #include "cvi_utility.h"
+#include "shell/custom_dsp.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cvi_model.h"
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
 #include "measurement_files.h"
-#include "velmora_main.h"
+#include "shell/velmora_main.h"
 
 DefdatVect defdat_vect[kFileTypeKinds];
 SyncOffsetList sync_record_offsets[kFileTypeKinds];

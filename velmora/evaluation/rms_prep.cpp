@@ -4,7 +4,7 @@
 #include "header_scale.h"
 #include "prep_frame.h"
 #include "rms_derivations.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 enum { kTD = 1, kTL = 2, kTSH = 3, kMW = 6 };

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "custom_dsp.h"
+#include "shell/custom_dsp.h"
 
 namespace {
 enum { kSignalSamples = 4096 };

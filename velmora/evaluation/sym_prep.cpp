@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
 #include "prep_frame.h"
+#include "shell/custom_memory.h"
 #include "var_list.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "cvi_model.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "graph_reference.h"
 #include "interval_length.h"
-#include "shell_standins.h"
+#include "shell/shell_standins.h"
 #include "slot_values.h"
 #include "time_base_offset.h"
 #include "var_list.h"

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "custom_numbers.h"
-#include "cv2_exchange.h"
 #include "cvi_formatio.h"
 #include "header_scale.h"
-#include "messages.h"
+#include "link/cv2_exchange.h"
+#include "shell/custom_numbers.h"
+#include "shell/messages.h"
 #include "trigger_entries.h"
 
 namespace {

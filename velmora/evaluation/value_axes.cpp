@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
 #include "data_prep_common.h"
 #include "harmonic_list.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "custom_files.h"
-#include "custom_memory.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
+#include "shell/custom_files.h"
+#include "shell/custom_memory.h"
 
 namespace {
 struct NameCode {

@@ -3,7 +3,7 @@
 // directory's "VarListDef"; and the name tables of their type columns.
 #pragma once
 
-#include "keyed_collection.h"
+#include "link/keyed_collection.h"
 
 enum { kVarListRows = 300, kVarListRowSize = 499, kVarListText = 51, kEvalTypNameSize = 43 };
 // The day vectors: values per record spread over the record's day, plain or

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "column_file.h"
-#include "custom_files.h"
-#include "custom_memory.h"
 #include "cvi_model.h"
 #include "cvi_userint.h"
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
 #include "measurement_files.h"
-#include "messages.h"
 #include "record_layout.h"
+#include "shell/custom_files.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
 #include "time_base_offset.h"
-#include "velmora_main.h"
-#include "vlm695.h"
 
 namespace {
 

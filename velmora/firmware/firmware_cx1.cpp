@@ -10,13 +10,13 @@
 #include "cvi_utility.h"
 #include "firmware.h"
 #include "firmware_install.h"
-#include "mailbox_channel.h"
-#include "messages.h"
-#include "program_type.h"
-#include "remote_files.h"
-#include "station_list.h"
+#include "link/mailbox_channel.h"
+#include "link/remote_files.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 #include "version_check.h"
-#include "vlm695.h"
 
 namespace {
 

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "connect/recorder_login.h"
 #include "cv2_firmware.h"
-#include "custom_files.h"
-#include "custom_strings.h"
-#include "cvi_utility.h"
 #include "cvi_clock.h"
 #include "cvi_userint.h"
-#include "device_search.h"
+#include "cvi_utility.h"
 #include "firmware_install.h"
-#include "mailbox_channel.h"
-#include "messages.h"
-#include "netbios_client.h"
-#include "progress_text_dialog.h"
-#include "recorder_login.h"
-#include "station_list.h"
+#include "link/device_search.h"
+#include "link/mailbox_channel.h"
+#include "link/netbios_client.h"
+#include "shell/custom_files.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 #include "version_check.h"
-#include "vlm695.h"
 
 namespace {
 

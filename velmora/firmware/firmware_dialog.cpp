@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "control_layout.h"
-#include "custom_strings.h"
-#include "custom_textbox.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/control_layout.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_textbox.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 const char kInstallPanelFile[] = "vlmins.uir";
 const char kLogBlack[] = "\033fg000000";

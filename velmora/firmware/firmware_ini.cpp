@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 const char *FirmwareIni_Section(int type) {
   switch (type) {

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <string>
 
+#include "firmware_install.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "custom_files.h"
-#include "firmware_install.h"
-#include "mailbox_channel.h"
-#include "messages.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
-#include "station_list.h"
+#include "link/mailbox_channel.h"
+#include "link/remote_files.h"
+#include "shell/custom_files.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 #include "version_check.h"
-#include "vlm695.h"
 
 namespace {
 

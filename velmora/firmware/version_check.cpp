@@ -5,16 +5,16 @@
 
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "control_layout.h"
 #include "firmware.h"
 #include "firmware_dialog.h"
 #include "firmware_install.h"
-#include "mailbox_channel.h"
-#include "messages.h"
-#include "remote_files.h"
-#include "station_list.h"
-#include "version_info.h"
-#include "vlm695.h"
+#include "link/mailbox_channel.h"
+#include "link/remote_files.h"
+#include "shell/control_layout.h"
+#include "shell/messages.h"
+#include "shell/version_info.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 bool VersionCheck_PcNumber(int type, int *number) {
   char path[MAX_PATHNAME_LEN] = "";

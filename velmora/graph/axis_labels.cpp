@@ -7,10 +7,10 @@
 
 #include "axis_items.h"
 #include "axis_numbers.h"
-#include "control_layout.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "messages.h"
+#include "shell/control_layout.h"
+#include "shell/messages.h"
 #include "time_labels.h"
 
 namespace {

@@ -7,18 +7,18 @@
 #include "axis_items.h"
 #include "axis_labels.h"
 #include "axis_rounding.h"
-#include "cbema_curve.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "graph_dates.h"
+#include "evaluation/cbema_curve.h"
 #include "graph_colours.h"
+#include "graph_dates.h"
 #include "graph_hide_plots.h"
-#include "graph_panel_tools.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
+#include "graph_panel_tools.h"
 #include "graph_redraw.h"
 #include "graph_time_base.h"
-#include "shell_services.h"
+#include "graph_tools.h"
+#include "shell/shell_services.h"
 
 namespace {
 const int kPhasorPlane = 101;

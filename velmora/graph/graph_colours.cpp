@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "custom_strings.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_table.h"
@@ -17,9 +16,10 @@
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
 #include "graph_readouts.h"
-#include "main_window.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 int m_HideFlagging = 0;
 

@@ -6,9 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "custom_numbers.h"
-#include "custom_strings.h"
-#include "custom_time.h"
 #include "cvi_analysis.h"
 #include "cvi_formatio.h"
 #include "graph_panel_window.h"
@@ -16,6 +13,9 @@
 #include "graph_text_table.h"
 #include "graph_titles.h"
 #include "graph_values.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_time.h"
 
 namespace {
 const int kPhasorPlane = 101;

@@ -10,7 +10,7 @@
 #include "cvi_utility.h"
 #include "graph_panel_ids.h"
 #include "graph_tools.h"
-#include "messages.h"
+#include "shell/messages.h"
 
 namespace {
 const char kStateFile[] = "statevlm.dat";

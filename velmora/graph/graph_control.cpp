@@ -5,26 +5,26 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "control_layout.h"
-#include "custom_memory.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "graph_colours.h"
 #include "graph_data_entry.h"
 #include "graph_first_plot.h"
-#include "graph_colours.h"
 #include "graph_hide_plots.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
-#include "table_operations.h"
-#include "value_table_window.h"
 #include "graph_panel_tools.h"
 #include "graph_panel_window.h"
-#include "main_window.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "graph_tools.h"
+#include "shell/control_layout.h"
+#include "shell/custom_memory.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
+#include "table_operations.h"
+#include "value_table_window.h"
 
 namespace {
 const int kPhasorPlane = 101;

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "custom_time.h"
 #include "cvi_graph.h"
 #include "cvi_toolbox.h"
+#include "evaluation/interval_length.h"
 #include "graph_panel_ids.h"
 #include "graph_time_base.h"
-#include "interval_length.h"
-#include "messages.h"
-#include "program_type.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
 
 namespace {
 graph_datastruct *diagram_at(graph_panelstruct *ps, int n) {

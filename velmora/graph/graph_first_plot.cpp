@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
+#include "evaluation/interval_length.h"
 #include "graph_minmax.h"
-#include "interval_length.h"
-#include "vlm695.h"
+#include "shell/custom_memory.h"
+#include "shell/vlm695.h"
 
 namespace {
 const int kTD = 1;

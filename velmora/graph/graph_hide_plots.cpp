@@ -10,23 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "custom_naming.h"
-#include "custom_strings.h"
-#include "custom_textbox.h"
 #include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
+#include "evaluation/selection_table.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
 #include "graph_titles.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "program_type.h"
-#include "selection_table.h"
-#include "shell_services.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_textbox.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
 
 namespace {
 const char kHidePlotsName[] = "HIDEPLOTS";

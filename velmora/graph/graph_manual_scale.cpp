@@ -7,7 +7,6 @@
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "control_layout.h"
 #include "graph_axes.h"
 #include "graph_data_entry.h"
 #include "graph_minmax.h"
@@ -16,8 +15,9 @@
 #include "graph_readouts.h"
 #include "graph_redraw.h"
 #include "graph_tools.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/control_layout.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 const int kManualScaleDialog = 9;

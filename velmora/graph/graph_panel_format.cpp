@@ -10,17 +10,17 @@
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "custom_textbox.h"
-#include "graph_redraw.h"
-#include "graph_dates.h"
 #include "graph_colours.h"
+#include "graph_dates.h"
 #include "graph_hide_plots.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
 #include "graph_panel_ids.h"
 #include "graph_readouts.h"
 #include "graph_records.h"
-#include "main_window.h"
+#include "graph_redraw.h"
+#include "graph_tools.h"
+#include "shell/custom_textbox.h"
+#include "shell/main_window.h"
 
 const int kCaptionFields[kCaptionFieldCount] = {kReadName1, kReadName2, kReadStatus2, kReadStatus1,
                                                 kReadDiffY, kReadDiffX, kReadY2,      kReadX2,

@@ -6,13 +6,13 @@
 #include "graph_colours.h"
 #include "graph_hide_plots.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
-#include "main_window.h"
-#include "panel_collection.h"
-#include "printlst.h"
+#include "graph_tools.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/printlst.h"
 
 namespace {
 const int kMaximised = 2, kNormal = 0;

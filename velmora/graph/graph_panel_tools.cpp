@@ -3,20 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "custom_strings.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "graph_axes.h"
 #include "graph_colours.h"
 #include "graph_hide_plots.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
 #include "graph_readouts.h"
 #include "graph_redraw.h"
 #include "graph_titles.h"
-#include "program_type.h"
+#include "graph_tools.h"
+#include "shell/custom_strings.h"
+#include "shell/program_type.h"
 
 namespace {
 const int kPhasorPlane = 101;

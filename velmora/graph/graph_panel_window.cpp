@@ -3,22 +3,22 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "graph_axes.h"
-#include "graph_control.h"
 #include "graph_colours.h"
+#include "graph_control.h"
 #include "graph_hide_plots.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
 #include "graph_panel_format.h"
 #include "graph_panel_ids.h"
 #include "graph_panel_output.h"
 #include "graph_panel_tools.h"
-#include "main_window.h"
-#include "panel_collection.h"
+#include "graph_tools.h"
+#include "shell/control_layout.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
 
 namespace {
 const char kGraphPanelName[] = "GRPANEL";

@@ -12,25 +12,25 @@
 #include <cstring>
 #include <string>
 
-#include "custom_naming.h"
-#include "custom_numbers.h"
-#include "custom_strings.h"
-#include "custom_textbox.h"
-#include "custom_time.h"
 #include "cvi_analysis.h"
 #include "cvi_graph.h"
-#include "graph_dates.h"
 #include "graph_colours.h"
+#include "graph_dates.h"
 #include "graph_hide_plots.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
 #include "graph_panel_ids.h"
 #include "graph_time_base.h"
 #include "graph_titles.h"
+#include "graph_tools.h"
 #include "graph_values.h"
-#include "messages.h"
-#include "program_type.h"
-#include "shell_standins.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_textbox.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/shell_standins.h"
 
 namespace {
 const int kPhasorPlane = 101;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
-#include "shell_standins.h"
+#include "shell/custom_memory.h"
+#include "shell/shell_standins.h"
 
 GraphModuleState graph_state;
 

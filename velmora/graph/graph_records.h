@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "info_buffer.h"
+#include "evaluation/info_buffer.h"
 
 enum {
   kGraphBuffers = 5,

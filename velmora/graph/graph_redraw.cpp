@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "axis_items.h"
-#include "custom_memory.h"
 #include "cvi_analysis.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "evaluation/interval_length.h"
 #include "graph_axes.h"
-#include "graph_first_plot.h"
 #include "graph_colours.h"
+#include "graph_first_plot.h"
 #include "graph_hide_plots.h"
 #include "graph_mouse.h"
-#include "graph_tools.h"
-#include "graph_panel_tools.h"
 #include "graph_panel_ids.h"
+#include "graph_panel_tools.h"
+#include "graph_tools.h"
 #include "graph_values.h"
-#include "interval_length.h"
+#include "shell/custom_memory.h"
 
 namespace {
 const int kPhasorPlane = 101;

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "custom_numbers.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "graph_dates.h"
 #include "graph_panel_window.h"
 #include "graph_text_table.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_numbers.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 void show_write_failure(const std::string &path) {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "custom_memory.h"
-#include "custom_naming.h"
 #include "graph_titles.h"
 #include "graph_values.h"
-#include "messages.h"
-#include "velmora_main.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_naming.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
 
 std::string GraphTable_CaptionBeforeUnit(const char *caption) {
   std::string text = caption ? caption : "";

@@ -6,11 +6,6 @@
 #include <ctime>
 #include <string>
 
-#include "custom_memory.h"
-#include "custom_naming.h"
-#include "custom_numbers.h"
-#include "custom_strings.h"
-#include "custom_time.h"
 #include "cvi_formatio.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
@@ -21,10 +16,15 @@
 #include "graph_time_base.h"
 #include "graph_titles.h"
 #include "graph_values.h"
-#include "messages.h"
-#include "program_type.h"
-#include "shell_services.h"
-#include "shell_standins.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
 
 namespace {
 const int kFlaggedBit = 0x10000;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "custom_naming.h"
-#include "custom_strings.h"
-#include "messages.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
 
 namespace {
 struct TitleRow {

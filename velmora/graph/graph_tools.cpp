@@ -15,7 +15,7 @@
 #include "graph_panel_output.h"
 #include "graph_panel_window.h"
 #include "graph_readouts.h"
-#include "printlst.h"
+#include "shell/printlst.h"
 
 int m_PanGraphEnabled = 0;
 int m_ZoomRectangleActive = 0;

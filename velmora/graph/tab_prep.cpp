@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "custom_strings.h"
-#include "def_registry.h"
-#include "eig_prep.h"
-#include "eval_loading.h"
-#include "event_units.h"
-#include "header_scale.h"
-#include "messages.h"
-#include "shell_standins.h"
+#include "definition/def_registry.h"
+#include "evaluation/eig_prep.h"
+#include "evaluation/eval_loading.h"
+#include "evaluation/event_units.h"
+#include "evaluation/header_scale.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/shell_standins.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "info_buffer.h"
+#include "evaluation/info_buffer.h"
 #include "table_records.h"
 
 // Appends the entry's events as rows count .. count + n - 1, growing the

@@ -12,17 +12,17 @@
 #include <cstring>
 #include <ctime>
 
-#include "custom_naming.h"
-#include "custom_numbers.h"
-#include "custom_time.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "eig_prep.h"
-#include "shell_standins.h"
+#include "definition/def_registry.h"
+#include "evaluation/eig_prep.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_time.h"
+#include "shell/shell_standins.h"
+#include "shell/value_range.h"
 #include "table_panel_ids.h"
-#include "time_base_offset.h"
-#include "value_range.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "custom_strings.h"
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "graph_panel_output.h"
-#include "main_window.h"
-#include "shell_services.h"
-#include "shell_standins.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
 #include "table_fill.h"
 #include "table_panel_ids.h"
 #include "table_window.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "custom_naming.h"
-#include "custom_time.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "messages.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
 #include "table_fill.h"
 #include "table_operations.h"
 #include "table_panel_ids.h"

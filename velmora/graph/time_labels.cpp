@@ -11,10 +11,10 @@
 #include "axis_labels.h"
 #include "axis_numbers.h"
 #include "axis_rounding.h"
-#include "custom_time.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "messages.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
 
 namespace {
 const int kFirstClassMessage = 198;

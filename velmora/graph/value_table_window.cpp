@@ -4,20 +4,20 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
-#include "custom_numbers.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "graph_dates.h"
 #include "graph_panel_window.h"
 #include "graph_table_file.h"
 #include "graph_text_table.h"
-#include "main_window.h"
-#include "messages.h"
-#include "pq_tmpfile.h"
-#include "printlst.h"
+#include "link/pq_tmpfile.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_numbers.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/printlst.h"
+#include "shell/shell_services.h"
 #include "word_export.h"
-#include "shell_services.h"
 
 namespace {
 const char *const kPanelFile = "graph_d.uir";

@@ -7,9 +7,9 @@
 #include "graph_panel_ids.h"
 #include "graph_panel_window.h"
 #include "level_time_export.h"
-#include "messages.h"
-#include "shell_standins.h"
-#include "vlm695.h"
+#include "shell/messages.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
 
 namespace {
 const int kWordMode = 16, kWordMenuItem = 23, kExportWidth = 800;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "custom_strings.h"
+#include "shell/custom_strings.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "cv2_trace.h"
 #include "cvi_toolbox.h"
 #include "link_logs.h"
-#include "messages.h"
 #include "nlk.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 #include "trace_xml.h"
-#include "vlm695.h"
 
 namespace {
 

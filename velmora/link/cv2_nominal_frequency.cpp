@@ -3,10 +3,10 @@
 // second-generation definition (which wins when both are open).
 #include "cv2_exchange.h"
 #include "online_frequency.h"
-#include "panel_collection.h"
-#include "shell_services.h"
-#include "shell_standins.h"
-#include "station_list.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kxp.h"
 #include "netbios_client.h"
 #include "trace_xml.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

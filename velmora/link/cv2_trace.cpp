@@ -7,7 +7,7 @@
 
 #include "cvi_clock.h"
 #include "pq_tmpfile.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

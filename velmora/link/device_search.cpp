@@ -9,9 +9,9 @@
 
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "messages.h"
+#include "shell/messages.h"
 #include "station_editor.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "udp_transport.h"
 
 const char kDeviceSearchQuery[] =

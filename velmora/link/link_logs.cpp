@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cvi_userint.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 void cmd_log(FILE *stream, const char *title, const char *buffer, int length, int mode) {
   if (!stream || stream == stderr) return;

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "cvi_clock.h"
-#include "link_mode.h"
-#include "messages.h"
 #include "netbios_client.h"
-#include "progress_text_dialog.h"
 #include "remote_files.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "stations/link_mode.h"
 
 enum { kPathMax = 260, kPollAttempts = 500 };
 static const double kPollSeconds = 20.0, kPollWait = 0.1;

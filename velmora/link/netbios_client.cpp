@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "custom_strings.h"
 #include "cvi_clock.h"
 #include "cvi_utility.h"
 #include "legacy_dispatch.h"
 #include "mailbox_emulation.h"
-#include "messages.h"
 #include "netbios_wrapper.h"
-#include "progress_text_dialog.h"
 #include "share_paths.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
 #include "win_profile.h"
 
 int g_Interface_tcp = 0;

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "cvi_utility.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

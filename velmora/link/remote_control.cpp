@@ -13,8 +13,8 @@
 #include "cvi_utility.h"
 #include "mailbox_channel.h"
 #include "remote_files.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 enum { kArgumentMax = 259, kWordMax = 63, kCopyBlock = 500000 };
 static const long kDefaultLength = 2000000000L;

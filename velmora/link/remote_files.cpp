@@ -11,11 +11,11 @@
 
 #include "cvi_clock.h"
 #include "netbios_client.h"
-#include "progress_text_dialog.h"
 #include "serial_blocks.h"
 #include "serial_link.h"
 #include "share_paths.h"
-#include "station_list.h"
+#include "shell/progress_text_dialog.h"
+#include "stations/station_list.h"
 
 enum {
   kReadSplit = 1500,

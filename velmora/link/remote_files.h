@@ -6,7 +6,7 @@
 // it was opened in.
 #pragma once
 
-#include "link_mode.h"
+#include "stations/link_mode.h"
 
 int gfopen(const char *path, const char *mode);
 int gfclose(int handle);

@@ -5,19 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "custom_strings.h"
-#include "messages.h"
 #include "network_adapters.h"
+#include "shell/control_layout.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 #include "station_editor.h"
-#include "vlm695.h"
 
 // Of the connection dialogs.
-#include "ip_address_text.h"
-#include "connection_services.h"
+#include "shell/connection_services.h"
+#include "shell/ip_address_text.h"
 
 FoundDevice *m_IpAdrSearchResult = nullptr;
 

@@ -15,8 +15,8 @@
 #include "cvi_rs232.h"
 #include "cvi_settings.h"
 #include "cvi_userint.h"
-#include "progress_text_dialog.h"
 #include "serial_link.h"
+#include "shell/progress_text_dialog.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "cvi_clock.h"
 #include "cvi_rs232.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 char vlmname[kVlmnameSize] = "";
 int serial_retries = 0;

@@ -4,7 +4,7 @@
 // One link at a time; everything runs in the user-interface thread.
 #pragma once
 
-#include "link_mode.h"
+#include "stations/link_mode.h"
 
 enum {
   kSerialLineMax = 512,   // transmit and reply buffers of one exchange

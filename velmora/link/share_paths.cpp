@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 // The folder the program ini maps to key, or "" when none.
 static std::string share_folder(const std::string &key) {

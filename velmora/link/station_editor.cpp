@@ -8,15 +8,15 @@
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "custom_strings.h"
-#include "main_window.h"
-#include "messages.h"
 #include "network_adapters.h"
 #include "search_dialog.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
-#include "ip_address_text.h"
+#include "shell/ip_address_text.h"
 
 static const char kEditorFile[] = "vlmname.uir";
 static int g_editPanel = 0;

@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "custom_strings.h"
 #include "cvi_table.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "evaluation_sets.h"
-#include "info_buffer.h"
-#include "messages.h"
+#include "definition/def_registry.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/info_buffer.h"
+#include "evaluation/trigger_captions.h"
 #include "online_panel.h"
 #include "online_replies.h"
 #include "online_settings.h"
-#include "shell_services.h"
-#include "shell_standins.h"
-#include "station_list.h"
-#include "transient_prep.h"
-#include "trigger_captions.h"
-#include "trigger_prep.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "stations/station_list.h"
+#include "trigger/transient_prep.h"
+#include "trigger/trigger_prep.h"
 
 int g_RtOscConfig = 0;
 int g_RtTnConfig = 0;

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "custom_strings.h"
-#include "cv1_active_measurement.h"
+#include "commands/cv1_active_measurement.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "file_menu.h"
-#include "messages.h"
 #include "online_panel.h"
-#include "shell_services.h"
-#include "station_list.h"
-#include "velmora_main.h"
+#include "shell/custom_strings.h"
+#include "shell/file_menu.h"
+#include "shell/messages.h"
+#include "shell/shell_services.h"
+#include "shell/velmora_main.h"
+#include "stations/station_list.h"
 
 namespace {
 

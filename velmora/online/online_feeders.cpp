@@ -7,18 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "custom_strings.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "evaluation_sets.h"
-#include "info_buffer.h"
-#include "m4_prep.h"
-#include "messages.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/info_buffer.h"
+#include "evaluation/m4_prep.h"
 #include "online_acquisition.h"
 #include "online_panel.h"
-#include "shell_services.h"
-#include "shell_standins.h"
-#include "station_list.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "stations/station_list.h"
 
 int m4_aktiv[kOnlineFeeders];
 char m4_abgang_name[kOnlineFeeders][kOnlineFeederTextSize];

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "custom_strings.h"
+#include "shell/custom_strings.h"
 
 namespace {
 

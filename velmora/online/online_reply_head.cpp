@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "custom_time.h"
-#include "messages.h"
-#include "shell_services.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
+#include "shell/shell_services.h"
 
 namespace {
 

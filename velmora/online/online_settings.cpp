@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "custom_strings.h"
 #include "cvi_callbacks.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "file_type_chooser.h"
-#include "main_window.h"
-#include "messages.h"
+#include "editors/trigger_pages.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/trigger_captions.h"
 #include "online_panel.h"
-#include "panel_collection.h"
-#include "shell_standins.h"
-#include "station_list.h"
-#include "trigger_captions.h"
-#include "trigger_pages.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_standins.h"
+#include "stations/station_list.h"
 
 int m_Panel_RT = 0;
 int m_Panel_RT_TRG = 0;

@@ -3,10 +3,10 @@
 // the measuring system, stripped of the voltage letters "U" and "V".
 #include <cstdio>
 
-#include "custom_strings.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_pages.h"
-#include "messages.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
 
 int KanalBeschriftungErmitteln(char captions[4][kEn50160CaptionSize]) {
   int lineToLine = 0;

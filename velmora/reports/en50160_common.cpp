@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "cvi_analysis.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 
 namespace {
 

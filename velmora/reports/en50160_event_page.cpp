@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "custom_numbers.h"
-#include "custom_strings.h"
-#include "custom_textbox.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_kernels.h"
 #include "en50160_pages.h"
 #include "en50160_result_panel.h"
-#include "main_window.h"
-#include "messages.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_textbox.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "cvi_userint.h"
 #include "en50160_common.h"
 #include "en50160_kernels.h"
-#include "header_scale.h"
+#include "evaluation/header_scale.h"
 
 namespace {
 

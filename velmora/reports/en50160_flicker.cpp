@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
 #include "en50160_common.h"
 #include "en50160_services.h"
 #include "en50160_tally.h"
-#include "messages.h"
-#include "time_base_offset.h"
-#include "vlm695.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 

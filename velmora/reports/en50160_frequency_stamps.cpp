@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "custom_memory.h"
-#include "var_reader.h"
+#include "evaluation/var_reader.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // reads them (a stamp and a value per record).
 #pragma once
 
-#include "index_dat.h"
+#include "evaluation/index_dat.h"
 
 int EN50160_LoadWithFrequencyStamps(IndexDat *index, const char *names, const unsigned short *channels,
                                     void **results, double from, double to, int kind, int *recordCount, int mode,

@@ -9,19 +9,19 @@
 #include <ctime>
 #include <string>
 
-#include "custom_memory.h"
-#include "custom_numbers.h"
 #include "cvi_analysis.h"
-#include "custom_textbox.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
 #include "en50160_common.h"
 #include "en50160_kernels.h"
 #include "en50160_pages.h"
 #include "en50160_result_panel.h"
 #include "en50160_tally.h"
-#include "main_window.h"
-#include "messages.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_textbox.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
 
 namespace {
 

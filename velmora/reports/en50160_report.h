@@ -7,7 +7,7 @@
 
 #include "en50160_pages.h"
 #include "en50160_record.h"
-#include "keyed_collection.h"
+#include "link/keyed_collection.h"
 
 // Output kinds of EN50160_Protokoll.
 enum { kReportAscii = 0, kReportExcel = 1, kReportWord = 2 };

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "cvi_formatio.h"
-#include "custom_numbers.h"
 #include "en50160_report.h"
+#include "shell/custom_numbers.h"
 
 std::string EN50160_ReportText(int kind, const char *text) {
   std::string out;

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "custom_files.h"
-#include "custom_memory.h"
-#include "custom_strings.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_kernels.h"
 #include "en50160_report.h"
-#include "messages.h"
-#include "velmora_main.h"
-#include "version_info.h"
-#include "vlm695.h"
+#include "shell/custom_files.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
+#include "shell/version_info.h"
+#include "shell/vlm695.h"
 
 namespace {
 

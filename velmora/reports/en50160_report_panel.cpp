@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "custom_memory.h"
-#include "custom_strings.h"
+#include "en50160_report_panel.h"
 #include "cvi_bitmap.h"
 #include "cvi_graph.h"
 #include "cvi_render.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_report.h"
-#include "en50160_report_panel.h"
 #include "en50160_services.h"
 #include "en50160_weekly.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "vlm695.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/vlm695.h"
 
 namespace {
 

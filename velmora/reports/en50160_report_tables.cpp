@@ -6,16 +6,16 @@
 #include <cstring>
 #include <limits>
 
-#include "custom_strings.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_common.h"
 #include "en50160_kernels.h"
 #include "en50160_report.h"
 #include "en50160_tally.h"
 #include "en50160_weekly.h"
-#include "messages.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "custom_numbers.h"
-#include "custom_strings.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_kernels.h"
 #include "en50160_pages.h"
-#include "main_window.h"
-#include "messages.h"
-#include "time_base_offset.h"
-#include "vlm695.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_time.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 const int kPageAShare[3] = {21, 19, 6};
 const int kPageACount[3] = {9, 8, 7};

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "en50160_frequency_stamps.h"
-#include "file_type_chooser.h"
-#include "var_reader.h"
-#include "vlm695.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/var_reader.h"
+#include "shell/vlm695.h"
 
 namespace {
 

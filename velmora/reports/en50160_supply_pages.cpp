@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <string>
 
-#include "custom_strings.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_common.h"
 #include "en50160_kernels.h"
 #include "en50160_pages.h"
 #include "en50160_result_panel.h"
 #include "en50160_tally.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "custom_histogram.h"
 #include "en50160_record.h"
+#include "shell/custom_histogram.h"
 
 // The value that `percentile` percent of the set do not exceed (side 0) or
 // fall below (side 1); 0.0 for an empty set.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_common.h"
 #include "en50160_tally.h"
 

@@ -5,14 +5,14 @@
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_pages.h"
 #include "en50160_report_panel.h"
 #include "en50160_services.h"
 #include "en50160_weekly.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
 
 namespace {
 

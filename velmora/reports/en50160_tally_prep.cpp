@@ -8,17 +8,17 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_kernels.h"
 #include "en50160_services.h"
 #include "en50160_tally.h"
 #include "en50160_timestamps.h"
 #include "en50160_weekly.h"
 #include "en50160_weekly_lists.h"
-#include "messages.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
 
 namespace {
 

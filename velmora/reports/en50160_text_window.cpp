@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_bitmap.h"
 #include "cvi_render.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "en50160_report_panel.h"
-#include "main_window.h"
-#include "messages.h"
-#include "recorder_restart.h"
-#include "remote_files.h"
-#include "station_list.h"
+#include "link/remote_files.h"
+#include "service/recorder_restart.h"
+#include "shell/custom_memory.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "stations/station_list.h"
 
 namespace {
 

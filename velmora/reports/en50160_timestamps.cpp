@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "def_registry.h"
-#include "interval_length.h"
+#include "definition/def_registry.h"
+#include "evaluation/interval_length.h"
 
 int AdjustTimeStampEN50160(en50160_datastruct *record) {
   int deviceType = 0;

@@ -10,7 +10,7 @@
 #include "en50160_pages.h"
 #include "en50160_result_panel.h"
 #include "en50160_tally.h"
-#include "messages.h"
+#include "shell/messages.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_common.h"
 #include "en50160_kernels.h"
 #include "en50160_tally.h"
 #include "en50160_weekly.h"
-#include "messages.h"
+#include "shell/messages.h"
 
 namespace {
 

@@ -5,20 +5,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "custom_time.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_common.h"
 #include "en50160_kernels.h"
 #include "en50160_services.h"
 #include "en50160_timestamps.h"
 #include "en50160_weekly.h"
 #include "en50160_weekly_lists.h"
-#include "header_scale.h"
-#include "interval_length.h"
-#include "messages.h"
-#include "time_base_offset.h"
+#include "evaluation/header_scale.h"
+#include "evaluation/interval_length.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
 
 namespace {
 

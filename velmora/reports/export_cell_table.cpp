@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "custom_numbers.h"
-#include "custom_strings.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_strings.h"
 
 namespace {
 constexpr long long kPoolStep = 1000000;

@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "custom_naming.h"
-#include "custom_numbers.h"
-#include "custom_strings.h"
 #include "cvi_formatio.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "export_cell_table.h"
 #include "export_header_texts.h"
 #include "export_item_codes.h"
@@ -23,13 +20,16 @@
 #include "export_protocol_object.h"
 #include "export_settings.h"
 #include "export_text_file.h"
-#include "graph_titles.h"
-#include "messages.h"
-#include "office_automation.h"
-#include "program_type.h"
-#include "progress_text_dialog.h"
-#include "velmora_main.h"
-#include "version_info.h"
+#include "graph/graph_titles.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/office_automation.h"
+#include "shell/program_type.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/velmora_main.h"
+#include "shell/version_info.h"
 
 namespace {
 

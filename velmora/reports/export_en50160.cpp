@@ -14,7 +14,7 @@
 #include "en50160_record.h"
 #include "en50160_report.h"
 #include "en50160_report_panel.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 enum { kExportReportMode = 5 };  // the older family's panel as the export builds it
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "custom_naming.h"
-#include "def_registry.h"
-#include "feeder_hardware.h"
+#include "definition/def_registry.h"
+#include "editors/feeder_hardware.h"
+#include "shell/custom_naming.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "custom_strings.h"
-#include "messages.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
 
 namespace {
 

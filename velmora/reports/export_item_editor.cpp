@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "cfg.h"
-#include "custom_strings.h"
 #include "cvi_inifile.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "export_item_codes.h"
 #include "export_item_list.h"
 #include "export_settings.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "program_type.h"
-#include "tree_view.h"
-#include "vlm695.h"
+#include "shell/cfg.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/program_type.h"
+#include "shell/tree_view.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "custom_naming.h"
-#include "custom_strings.h"
-#include "data_prep_bars.h"
-#include "data_prep_day.h"
-#include "data_prep_phasor.h"
-#include "data_prep_sequences.h"
-#include "data_prep_series.h"
-#include "data_prep_spectra.h"
-#include "file_type_choice.h"
-#include "graph_prep_common.h"
-#include "info_buffer.h"
-#include "messages.h"
+#include "evaluation/data_prep_bars.h"
+#include "evaluation/data_prep_day.h"
+#include "evaluation/data_prep_phasor.h"
+#include "evaluation/data_prep_sequences.h"
+#include "evaluation/data_prep_series.h"
+#include "evaluation/data_prep_spectra.h"
+#include "evaluation/file_type_choice.h"
+#include "evaluation/info_buffer.h"
+#include "evaluation/time_axes.h"
 #include "export_protocol_object.h"
-#include "time_axes.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "views/graph_prep_common.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "cfg.h"
-#include "custom_naming.h"
-#include "custom_strings.h"
 #include "cvi_userint.h"
-#include "evaluation_sets.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/info_buffer.h"
 #include "export_item_codes.h"
-#include "graph_records.h"
-#include "graph_titles.h"
-#include "info_buffer.h"
-#include "messages.h"
-#include "program_type.h"
-#include "tree_view.h"
+#include "graph/graph_records.h"
+#include "graph/graph_titles.h"
+#include "shell/cfg.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/tree_view.h"
 
 prot_tree_section *treelist = nullptr;
 int tree_already_open = 0;

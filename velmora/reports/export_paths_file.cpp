@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "custom_strings.h"
 #include "cvi_utility.h"
 #include "export_settings.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/vlm695.h"
 
 int DateiPfadInfoErstellen(int where) {
   Export_DefaultPfadeSetzen();

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "custom_memory.h"
-#include "custom_strings.h"
-#include "custom_time.h"
-#include "program_type.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_strings.h"
+#include "shell/custom_time.h"
+#include "shell/program_type.h"
 
 static ProtocolObject *g_protocol = nullptr;
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "custom_numbers.h"
 #include "cvi_analysis.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
@@ -23,10 +22,11 @@
 #include "export_paths_file.h"
 #include "export_protocol_object.h"
 #include "export_text_file.h"
-#include "messages.h"
-#include "office_automation.h"
-#include "progress_text_dialog.h"
-#include "vlm695.h"
+#include "shell/custom_numbers.h"
+#include "shell/messages.h"
+#include "shell/office_automation.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <string>
 
-#include "control_layout.h"
-#include "custom_strings.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "export_item_list.h"
-#include "main_window.h"
-#include "messages.h"
-#include "program_type.h"
-#include "vlm695.h"
+#include "shell/control_layout.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
 
 namespace {
 

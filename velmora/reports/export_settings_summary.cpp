@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "custom_time.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
 #include "export_header_texts.h"
 #include "export_text_file.h"
-#include "messages.h"
-#include "printlst.h"
-#include "velmora_main.h"
-#include "version_info.h"
+#include "shell/custom_time.h"
+#include "shell/messages.h"
+#include "shell/printlst.h"
+#include "shell/velmora_main.h"
+#include "shell/version_info.h"
 
 namespace {
 

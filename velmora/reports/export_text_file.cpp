@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 bool ExportText_WriteCrLf(const std::string &path, const std::string &text) {
   std::string bytes;

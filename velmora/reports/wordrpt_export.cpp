@@ -9,18 +9,18 @@
 #include <cstring>
 #include <vector>
 
-#include "custom_numbers.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_report.h"
-#include "event_table_text.h"
 #include "export_paths_file.h"
-#include "graph_text_table.h"
-#include "messages.h"
-#include "office_automation.h"
-#include "vlm695.h"
+#include "graph/graph_text_table.h"
+#include "shell/custom_numbers.h"
+#include "shell/messages.h"
+#include "shell/office_automation.h"
+#include "shell/vlm695.h"
+#include "views/event_table_text.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "alarm_file.h"
 #include "cvi_clock.h"
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "program_type.h"
+#include "link/remote_files.h"
 #include "recorder_restart.h"
-#include "remote_files.h"
 #include "service_texts.h"
-#include "station_list.h"
-#include "velmora_main.h"
+#include "shell/main_window.h"
+#include "shell/program_type.h"
+#include "shell/velmora_main.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "alarm_output_string.h"
-#include "control_layout.h"
 #include "cvi_userint.h"
+#include "link/alarm_output_string.h"
 #include "service_texts.h"
+#include "shell/control_layout.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "alarm_output_string.h"
+#include "link/alarm_output_string.h"
 
 enum {
   kAlarmOutputs = 8,

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "control_layout.h"
 #include "cvi_userint.h"
-#include "gps_settings.h"
-#include "mailbox_channel.h"
-#include "program_type.h"
+#include "link/gps_settings.h"
+#include "link/mailbox_channel.h"
+#include "link/remote_files.h"
 #include "recorder_restart.h"
-#include "remote_files.h"
 #include "service_texts.h"
-#include "station_list.h"
+#include "shell/control_layout.h"
+#include "shell/program_type.h"
+#include "stations/station_list.h"
 
 namespace {
 

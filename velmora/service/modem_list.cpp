@@ -8,7 +8,7 @@
 #include "cvi_userint.h"
 #include "modem_strings.h"
 #include "service_texts.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

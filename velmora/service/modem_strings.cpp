@@ -5,12 +5,12 @@
 #include <string>
 
 #include "cvi_userint.h"
-#include "mailbox_channel.h"
+#include "link/mailbox_channel.h"
+#include "link/share_paths.h"
 #include "recorder_restart.h"
 #include "service_texts.h"
-#include "share_paths.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

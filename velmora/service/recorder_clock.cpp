@@ -5,12 +5,12 @@
 #include <ctime>
 #include <string>
 
-#include "control_layout.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
-#include "mailbox_channel.h"
+#include "link/mailbox_channel.h"
 #include "service_texts.h"
-#include "station_list.h"
+#include "shell/control_layout.h"
+#include "stations/station_list.h"
 
 int tz_offset = 0;
 int recorder_tz_offset = 0;

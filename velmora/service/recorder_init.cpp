@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "cpu_load.h"
-#include "custom_strings.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "def_file.h"
-#include "def_registry.h"
-#include "mailbox_channel.h"
-#include "messages.h"
-#include "program_type.h"
+#include "definition/cpu_load.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
+#include "editors/settings_editor_entry.h"
+#include "link/mailbox_channel.h"
+#include "link/share_paths.h"
 #include "service_texts.h"
-#include "settings_editor_entry.h"
-#include "share_paths.h"
-#include "station_list.h"
-#include "version_info.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/version_info.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

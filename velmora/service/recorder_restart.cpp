@@ -3,12 +3,12 @@
 #include <string>
 
 #include "cvi_userint.h"
-#include "shell_services.h"
-#include "mailbox_channel.h"
-#include "program_type.h"
+#include "link/mailbox_channel.h"
 #include "service_texts.h"
-#include "shell_standins.h"
-#include "station_list.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "stations/station_list.h"
 
 static bool confirmed(int panel) {
   int yes = 0;

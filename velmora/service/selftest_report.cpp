@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "messages.h"
+#include "shell/messages.h"
 
 namespace {
 

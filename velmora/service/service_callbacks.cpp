@@ -2,7 +2,7 @@
 
 #include "alarm_dialog.h"
 #include "alarm_edit.h"
-#include "connect_partners.h"
+#include "connect/connect_partners.h"
 #include "cvi_callbacks.h"
 #include "gps_dialog.h"
 #include "modem_list.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "custom_strings.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "station_list.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "stations/station_list.h"
 
 std::string ServiceText(float number) { return LRST(number); }
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "cvi_userint.h"
-#include "mailbox_channel.h"
-#include "main_window.h"
-#include "program_type.h"
+#include "link/mailbox_channel.h"
 #include "recorder_clock.h"
 #include "selftest_report.h"
 #include "service_texts.h"
-#include "station_list.h"
+#include "shell/main_window.h"
+#include "shell/program_type.h"
+#include "stations/station_list.h"
 
 static const char kServicePanels[] = "service.uir";
 static const int kGap = 10;

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "custom_strings.h"
+#include "connect/ini_path.h"
 #include "cvi_inifile.h"
 #include "cvi_userint.h"
-#include "ini_path.h"
-#include "ip_address_text.h"
-#include "mailbox_channel.h"
+#include "link/mailbox_channel.h"
 #include "service_texts.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/custom_strings.h"
+#include "shell/ip_address_text.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

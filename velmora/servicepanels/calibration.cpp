@@ -7,14 +7,14 @@
 
 #include "calibration_replies.h"
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "mailbox_channel.h"
-#include "messages.h"
-#include "program_type.h"
-#include "recorder_restart.h"
-#include "station_list.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "link/mailbox_channel.h"
+#include "service/recorder_restart.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 const char kCalPanelFile[] = "kal_mon.uir";
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "base64_codec.h"
-#include "cv1_security_commands.h"
+#include "commands/cv1_security_commands.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "emulation_lines.h"
-#include "legacy_dispatch.h"
-#include "netbios_client.h"
-#include "network_adapters.h"
-#include "profiler.h"
-#include "vlm695.h"
+#include "link/base64_codec.h"
+#include "link/legacy_dispatch.h"
+#include "link/netbios_client.h"
+#include "link/network_adapters.h"
+#include "shell/profiler.h"
+#include "shell/vlm695.h"
 
 const char kEmulPanelFile[] = "emul.uir";
 int EmulPanelHandle = -1;

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "cv1_frame.h"
+#include "commands/cv1_frame.h"
+#include "connect/recorder_login.h"
 #include "cvi_userint.h"
 #include "led_patterns.h"
-#include "mailbox_channel.h"
-#include "recorder_login.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "link/mailbox_channel.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 const char kLedPanelFile[] = "service.uir";
 

@@ -10,7 +10,6 @@
 #include <strings.h>
 
 #include "custom_files.h"
-#include "shell_services.h"
 #include "custom_memory.h"
 #include "custom_strings.h"
 #include "cvi_textfile.h"
@@ -18,8 +17,9 @@
 #include "cvi_utility.h"
 #include "messages.h"
 #include "program_type.h"
+#include "shell_services.h"
 #include "shell_standins.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "vlm695.h"
 
 // The file of that name in the program folder, found regardless of case;

@@ -6,7 +6,7 @@
 #include "panel_collection.h"
 #include "shell_services.h"
 #include "shell_standins.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "status_line.h"
 
 namespace {

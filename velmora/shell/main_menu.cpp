@@ -20,7 +20,7 @@
 #include "program_type.h"
 #include "shell_services.h"
 #include "shell_standins.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "status_line.h"
 #include "velmora_main.h"
 #include "vlm695.h"

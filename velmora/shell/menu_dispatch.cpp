@@ -5,21 +5,21 @@
 #include <cstring>
 #include <string>
 
+#include "connection_services.h"
 #include "custom_strings.h"
-#include "cvi_userint.h"
 #include "cvi_timebase.h"
+#include "cvi_userint.h"
+#include "file_menu.h"
 #include "main_window.h"
 #include "menu_state.h"
 #include "messages.h"
 #include "panel_collection.h"
 #include "printlst.h"
 #include "program_type.h"
-#include "file_menu.h"
 #include "shell_services.h"
-#include "connection_services.h"
 #include "shell_standins.h"
-#include "station_list.h"
 #include "startup_screen.h"
+#include "stations/station_list.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 

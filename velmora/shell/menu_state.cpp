@@ -11,19 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "connection_services.h"
 #include "custom_strings.h"
 #include "cvi_userint.h"
+#include "file_menu.h"
+#include "ip_address_text.h"
 #include "main_menu.h"
 #include "main_window.h"
 #include "messages.h"
 #include "panel_collection.h"
 #include "program_type.h"
-#include "file_menu.h"
 #include "shell_services.h"
-#include "ip_address_text.h"
-#include "connection_services.h"
 #include "shell_standins.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "velmora_main.h"
 #include "vlm695.h"
 #include "window_menu.h"

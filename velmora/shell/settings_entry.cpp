@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "custom_strings.h"
-#include "description_text.h"
 #include "cvi_graph.h"
 #include "cvi_table.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
+#include "description_text.h"
 #include "file_menu.h"
 #include "main_window.h"
 #include "messages.h"
@@ -19,7 +19,7 @@
 #include "program_type.h"
 #include "shell_services.h"
 #include "shell_standins.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "tooltips.h"
 #include "velmora_main.h"
 #include "vlm695.h"

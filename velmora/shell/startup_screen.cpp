@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "connection_services.h"
 #include "control_layout.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "messages.h"
-#include "connection_services.h"
 #include "shell_services.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "velmora_main.h"
 #include "version_info.h"
 #include "vlm695.h"

@@ -14,7 +14,7 @@
 #include "main_window.h"
 #include "messages.h"
 #include "shell_standins.h"
-#include "station_list.h"
+#include "stations/station_list.h"
 #include "vlm695.h"
 
 static int g_fields[kStatusFields] = {0};

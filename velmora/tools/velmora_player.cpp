@@ -21,8 +21,8 @@
 #include "play_file.h"
 #include "play_steps.h"
 #include "program_callbacks.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
 
 namespace {
 

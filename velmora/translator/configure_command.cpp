@@ -1,7 +1,7 @@
 // The configure command: the recorder's system parameters of a measurement.
 #include "def_build.h"
 #include "def_commands.h"
-#include "xml_text.h"
+#include "xml/xml_text.h"
 
 int cv1_def_add_configure(kxp_form_node *root, double nominal_freq, int mode, int flag_mask) {
   DefBuild b;

@@ -1,7 +1,7 @@
 #include "def_build.h"
 
 #include "kxp.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 namespace {
 kxp_form_node *at(kxp_form_node *parent, int position) {

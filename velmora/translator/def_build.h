@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 class DefBuild {
  public:

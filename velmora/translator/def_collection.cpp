@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link_logs.h"
-#include "xml_utils.h"
+#include "link/link_logs.h"
+#include "xml/xml_utils.h"
 
 DefRowLog g_def_row_log = coll_log;
 

@@ -11,7 +11,7 @@
 
 #include "def_event_keys.h"
 #include "ic_table.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 // Entity value types as the stored files number them.
 enum DefEntType { kEntByte = 0, kEntUshort = 3, kEntUlong = 5, kEntFloat = 6 };

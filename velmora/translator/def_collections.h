@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ic_table.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 // The EN 50160 file collection ("EN").
 int cv1_def_add_cap_EN(kxp_form_node *node, const ic_table *table, const char *text, int full_cycle);

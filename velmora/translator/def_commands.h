@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ic_table.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 // "set_hardware_configuration": system, mask, channels, probe types, the
 // couplings (bit i set: input i DC), offsets, scales, the input matrix and

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base64_codec.h"
+#include "link/base64_codec.h"
 
 int cv1_xml_to_def(char *text, int size) {
   static const char kOpen[] = "\n<original_def_file>\n", kClose[] = "\n</original_def_file>\n";

@@ -12,9 +12,9 @@
 #include "def_build.h"
 #include "def_commands.h"
 #include "def_scan.h"
-#include "legacy_dispatch.h"
-#include "link_logs.h"
-#include "xml_utils.h"
+#include "link/legacy_dispatch.h"
+#include "link/link_logs.h"
+#include "xml/xml_utils.h"
 
 const char kDefTracePath[] = "./tcpip/xml/trace_def.xml";
 

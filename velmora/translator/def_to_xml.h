@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ic_table.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 // Translates the definition text in the buffer over it: the rendered list's
 // length plus one, 0 on failure (the text is then empty). Asks the recorder

@@ -8,8 +8,8 @@
 
 #include "def_build.h"
 #include "def_commands.h"
-#include "xml_text.h"
-#include "xml_utils.h"
+#include "xml/xml_text.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

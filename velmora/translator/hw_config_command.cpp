@@ -9,7 +9,7 @@
 
 #include "def_build.h"
 #include "def_commands.h"
-#include "xml_text.h"
+#include "xml/xml_text.h"
 
 namespace {
 

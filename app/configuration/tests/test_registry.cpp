@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "TCommand.h"
 #include "TRegistryLogCapture.h"
+#include "configuration/TConfiguration.h"
 #include "core/IErrorMessage.h"
 #include "core/IResourceManager.h"
 #include "core/ISynchronizationObject.h"
 #include "core/IVersion.h"
-#include "configuration/TConfiguration.h"
 #include "protocol/client/capability/TCapability.h"
-#include "protocol/server/xml/TCommand.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TCommand.h"
 #include "core/TLog.h"
 #include "core/TPthreadMutex.h"
 #include "core/TScopedLock.h"
@@ -12,7 +13,6 @@
 #include "database/optimized_sqlite/TSingleIntegerRowProcessor.h"
 #include "database/optimized_sqlite/TSingleTextRowProcessor.h"
 #include "protocol/client/capability/TCapability.h"
-#include "protocol/server/xml/TCommand.h"
 
 static const char SavepointName[] = "security_database_command";
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cv1_device_commands.h"
+#include "commands/cv1_device_commands.h"
 #include "kxp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "cv1_measurement_commands.h"
-#include "cv1_reply_readers.h"
-#include "def_recovery.h"
+#include "commands/cv1_measurement_commands.h"
+#include "commands/cv1_reply_readers.h"
 #include "kxp.h"
+#include "translator/def_recovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kxp_handle parser = kxp_initialize();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "online_data_parts.h"
+#include "commands/online_data_parts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int stride = 8;

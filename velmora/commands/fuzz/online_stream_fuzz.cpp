@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "legacy_dispatch.h"
-#include "online_stream.h"
+#include "commands/online_stream.h"
+#include "link/legacy_dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *text = reinterpret_cast<const char *>(data);

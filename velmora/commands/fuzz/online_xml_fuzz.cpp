@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "online_data.h"
+#include "commands/online_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<double> values(12), times(12);

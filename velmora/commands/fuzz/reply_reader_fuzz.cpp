@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <ctime>
 
-#include "cv1_frame.h"
+#include "commands/cv1_frame.h"
 #include "kxp.h"
-#include "xml_utils.h"
+#include "xml/xml_utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kxp_handle parser = kxp_initialize();

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cv1_pwd_file.h"
-#include "cv1_reply_readers.h"
+#include "commands/cv1_pwd_file.h"
+#include "commands/cv1_reply_readers.h"
 #include "kxp.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kxp_handle parser = kxp_initialize();

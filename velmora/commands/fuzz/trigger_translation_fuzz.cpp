@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cv1_def_add_trigger.h"
-#include "xml_utils.h"
+#include "commands/cv1_def_add_trigger.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 
-#include "base64_codec.h"
-#include "cv1_active_measurement.h"
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
-#include "cv2_fixture.h"
-#include "definition_block.h"
-#include "legacy_dispatch.h"
-#include "online_frequency.h"
-#include "mailbox_emulation.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_frame.h"
+#include "link/base64_codec.h"
+#include "link/definition_block.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "link/online_frequency.h"
+#include "link/tests/cv2_fixture.h"
 
 namespace {
 

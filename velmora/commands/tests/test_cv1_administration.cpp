@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "cv1_device_commands.h"
+#include "commands/cv1_device_commands.h"
 #include "cvi_testdriver.h"
 #include "device_fixture.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "trigger_check.h"
-#include "xml_check.h"
+#include "xml/tests/xml_check.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "cv1_frame.h"
-#include "cv2_fixture.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
-#include "xml_utils.h"
+#include "commands/cv1_frame.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "link/tests/cv2_fixture.h"
+#include "xml/xml_utils.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include <fstream>
 #include <string>
 
-#include "base64_codec.h"
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
-#include "cv1_measurement_commands.h"
-#include "cv2_fixture.h"
-#include "definition_block.h"
-#include "legacy_dispatch.h"
-#include "link_mode.h"
-#include "online_frequency.h"
-#include "mailbox_channel.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "station_list.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_frame.h"
+#include "commands/cv1_measurement_commands.h"
+#include "link/base64_codec.h"
+#include "link/definition_block.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_channel.h"
+#include "link/mailbox_emulation.h"
+#include "link/netbios_client.h"
+#include "link/online_frequency.h"
+#include "link/tests/cv2_fixture.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // against the scripted fake recorder.
 #include <string>
 
-#include "cv1_device_commands.h"
+#include "commands/cv1_device_commands.h"
 #include "cvi_clock.h"
 #include "device_fixture.h"
-#include "link_mode.h"
-#include "netbios_client.h"
-#include "remote_files.h"
-#include "station_list.h"
+#include "link/netbios_client.h"
+#include "link/remote_files.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

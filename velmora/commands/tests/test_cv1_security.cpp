@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
-#include "cv1_security_commands.h"
-#include "cv2_fixture.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_frame.h"
+#include "commands/cv1_security_commands.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "link/tests/cv2_fixture.h"
 
 namespace {
 

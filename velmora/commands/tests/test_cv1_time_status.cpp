@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cv1_device_commands.h"
+#include "commands/cv1_device_commands.h"
 #include "device_fixture.h"
 
 namespace {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "cv1_bindings.h"
-#include "cv1_measurement_commands.h"
-#include "definition_block.h"
-#include "def_to_xml.h"
-#include "legacy_dispatch.h"
-#include "link_logs.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_measurement_commands.h"
+#include "link/definition_block.h"
+#include "link/legacy_dispatch.h"
+#include "link/link_logs.h"
+#include "translator/def_to_xml.h"
 #include "trigger_check.h"
-#include "xml_check.h"
+#include "xml/tests/xml_check.h"
 
 namespace fs = std::filesystem;
 

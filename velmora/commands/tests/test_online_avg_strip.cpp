@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/online_avg_strip.h"
+#include "commands/online_stream.h"
 #include "cvi_clock.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "device_fixture.h"
-#include "online_avg_strip.h"
-#include "online_stream.h"
 
 namespace {
 

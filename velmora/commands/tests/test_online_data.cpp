@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cv2_fixture.h"
+#include "commands/online_data.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "online_data.h"
+#include "link/tests/cv2_fixture.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cv1_active_measurement.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/online_stream.h"
 #include "device_fixture.h"
-#include "online_stream.h"
-#include "service_doubles.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 

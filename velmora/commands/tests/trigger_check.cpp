@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "xml_check.h"
-#include "xml_utils.h"
+#include "xml/tests/xml_check.h"
+#include "xml/xml_utils.h"
 
 const char kEvents[] = "/list/command[description='Event triggers']";
 

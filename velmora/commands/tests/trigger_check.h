@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cv1_def_add_trigger.h"
+#include "commands/cv1_def_add_trigger.h"
 
 struct TriggerSetup {
   int system = 0;

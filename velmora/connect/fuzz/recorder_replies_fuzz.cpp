@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "recorder_replies.h"
+#include "connect/recorder_replies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::string reply(reinterpret_cast<const char *>(data), size);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "user_file.h"
+#include "connect/user_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static std::string path = [] {

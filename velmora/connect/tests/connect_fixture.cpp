@@ -4,19 +4,19 @@
 #include <cstring>
 #include <regex>
 
-#include "connect_partners.h"
-#include "connection_dialogs.h"
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_frame.h"
+#include "connect/connect_partners.h"
+#include "connect/connection_dialogs.h"
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "link_mode.h"
-#include "mailbox_channel.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "program_type.h"
-#include "vlm695.h"
+#include "link/mailbox_channel.h"
+#include "link/mailbox_emulation.h"
+#include "link/netbios_client.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
 
 const char kPinnedTime[] = "2024-01-01 00:00:00";
 

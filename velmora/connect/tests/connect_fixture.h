@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cv2_fixture.h"
+#include "link/tests/cv2_fixture.h"
 
 // The PC clock of the tests (UTC) and its time as the recorder's
 // get_time answer gives it.

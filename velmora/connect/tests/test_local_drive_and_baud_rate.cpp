@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "connect/connect_partners.h"
+#include "connect/connection_dialogs.h"
 #include "connect_fixture.h"
-#include "connect_partners.h"
-#include "connection_dialogs.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "link_mode.h"
-#include "main_window.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -6,20 +6,20 @@
 #include <cstring>
 #include <string>
 
+#include "commands/cv1_frame.h"
+#include "connect/connection_dialogs.h"
+#include "connect/recorder_login.h"
 #include "connect_fixture.h"
-#include "connection_dialogs.h"
-#include "cv1_frame.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "link_mode.h"
-#include "main_window.h"
-#include "netbios_client.h"
-#include "program_type.h"
-#include "recorder_login.h"
-#include "station_list.h"
-#include "status_line.h"
-#include "vlm695.h"
+#include "link/netbios_client.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/status_line.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

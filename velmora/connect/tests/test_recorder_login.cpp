@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "connect/password_control.h"
+#include "connect/recorder_login.h"
 #include "connect_fixture.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "password_control.h"
-#include "recorder_login.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

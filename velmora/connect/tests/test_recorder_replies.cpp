@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "recorder_replies.h"
+#include "connect/recorder_replies.h"
 
 namespace {
 

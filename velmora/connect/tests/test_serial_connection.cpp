@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "connect/connection_dialogs.h"
 #include "connect_fixture.h"
-#include "connection_dialogs.h"
 #include "cvi_clock.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "fake_serial_recorder.h"
-#include "link_mode.h"
-#include "messages.h"
-#include "serial_link.h"
-#include "station_list.h"
+#include "link/serial_link.h"
+#include "link/tests/fake_serial_recorder.h"
+#include "shell/messages.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

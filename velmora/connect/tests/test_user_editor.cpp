@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "connect/ini_path.h"
+#include "connect/password_control.h"
+#include "connect/user_editor.h"
 #include "connect_fixture.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "ini_path.h"
-#include "messages.h"
-#include "password_control.h"
-#include "share_paths.h"
-#include "station_list.h"
-#include "user_editor.h"
-#include "vlm695.h"
+#include "link/share_paths.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <string>
 
-#include "def_file.h"
-#include "def_registry.h"
-#include "velmora_main.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
+#include "shell/velmora_main.h"
 
 namespace {
 

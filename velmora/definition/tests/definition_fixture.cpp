@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
 #include "program_services.h"
-#include "velmora_main.h"
+#include "shell/velmora_main.h"
 
 void DefinitionTest::SetUp() {
   ShellTest::SetUp();

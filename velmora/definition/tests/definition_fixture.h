@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell_fixture.h"
+#include "shell/tests/shell_fixture.h"
 
 class DefinitionTest : public ShellTest {
  protected:

@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "cpu_load.h"
-#include "def_registry.h"
+#include "definition/cpu_load.h"
+#include "definition/def_registry.h"
 #include "definition_fixture.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "cvi_testdriver.h"
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
 #include "definition_fixture.h"
-#include "remote_files.h"
-#include "vlm695.h"
+#include "link/remote_files.h"
+#include "shell/vlm695.h"
 
 namespace {
 

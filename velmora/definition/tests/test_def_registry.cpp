@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "definition_fixture.h"
 
 namespace {

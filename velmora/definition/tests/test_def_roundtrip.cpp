@@ -3,7 +3,7 @@
 // and a file written and read again is written byte for byte the same.
 #include <gtest/gtest.h>
 
-#include "def_file.h"
+#include "definition/def_file.h"
 #include "definition_fixture.h"
 
 TEST_F(DefinitionTest, RoundTripAgainstAnIndependentReader) {

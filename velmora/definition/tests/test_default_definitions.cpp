@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
 #include "definition_fixture.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace fs = std::filesystem;
 

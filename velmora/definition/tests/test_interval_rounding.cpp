@@ -1,9 +1,9 @@
 // Interval rounding: closed forms of the snapping and the sample counts.
 #include <gtest/gtest.h>
 
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "definition/interval_rounding.h"
 #include "definition_fixture.h"
-#include "interval_rounding.h"
 
 TEST(IntervalRounding, FindIntegerMultiple) {
   struct Case {

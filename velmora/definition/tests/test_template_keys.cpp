@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "def_file.h"
+#include "definition/def_file.h"
 #include "definition_fixture.h"
 
 namespace fs = std::filesystem;

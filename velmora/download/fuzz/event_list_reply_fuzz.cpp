@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "cv1_active_measurement.h"
-#include "cv1_get_events.h"
+#include "commands/cv1_active_measurement.h"
+#include "download/cv1_get_events.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "record_data_download.h"
-#include "record_group_build.h"
-#include "sample_placement.h"
+#include "download/record_data_download.h"
+#include "download/record_group_build.h"
+#include "download/sample_placement.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cvi_testdriver.h"
-#include "index_download.h"
+#include "download/index_download.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static FILE *list = std::tmpfile();

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cv1_active_measurement.h"
-#include "cv1_get_cu_records.h"
-#include "index_files.h"
+#include "commands/cv1_active_measurement.h"
+#include "download/cv1_get_cu_records.h"
+#include "download/index_files.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "cv1_active_measurement.h"
-#include "cv1_bindings.h"
-#include "cv1_frame.h"
-#include "cv2_fixture.h"
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
-#include "reconstruct_settings.h"
-#include "record_download.h"
+#include "commands/cv1_active_measurement.h"
+#include "commands/cv1_bindings.h"
+#include "commands/cv1_frame.h"
+#include "download/reconstruct_settings.h"
+#include "download/record_download.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "link/tests/cv2_fixture.h"
 
 class DownloadTest : public Cv2Test {
  protected:

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "mailbox_channel.h"
+#include "link/mailbox_channel.h"
 
 // Answers the mailbox of the share's "komm" folder: every command gets the
 // next reply of the script (the last one repeats) and is recorded.

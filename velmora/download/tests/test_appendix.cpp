@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include "appendix.h"
-#include "collection_adapters.h"
+#include "download/appendix.h"
+#include "download/collection_adapters.h"
+#include "download/test_reply.h"
+#include "download/transfer_estimate.h"
 #include "download_fixture.h"
-#include "station_list.h"
-#include "test_reply.h"
-#include "transfer_estimate.h"
+#include "stations/station_list.h"
 
 namespace {
 

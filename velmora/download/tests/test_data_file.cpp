@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "appendix.h"
-#include "collection_adapters.h"
-#include "data_file.h"
+#include "download/appendix.h"
+#include "download/collection_adapters.h"
+#include "download/data_file.h"
+#include "download/index_files.h"
+#include "download/record_data_download.h"
+#include "download/record_group_frame.h"
 #include "download_fixture.h"
-#include "index_dat.h"
-#include "index_files.h"
-#include "legacy_dispatch.h"
-#include "record_data_download.h"
-#include "record_group_frame.h"
-#include "time_base_offset.h"
-#include "var_reader.h"
-#include "velmora_main.h"
+#include "evaluation/index_dat.h"
+#include "evaluation/time_base_offset.h"
+#include "evaluation/var_reader.h"
+#include "link/legacy_dispatch.h"
+#include "shell/velmora_main.h"
 
 namespace {
 

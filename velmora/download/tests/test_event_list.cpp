@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base64_codec.h"
-#include "cv1_get_events.h"
+#include "download/cv1_get_events.h"
 #include "download_fixture.h"
-#include "vlm695.h"
+#include "link/base64_codec.h"
+#include "shell/vlm695.h"
 
 namespace {
 

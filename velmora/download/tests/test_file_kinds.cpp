@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "download_fixture.h"
-#include "link_mode.h"
-#include "mailbox_channel.h"
-#include "netbios_client.h"
-#include "station_list.h"
+#include "link/mailbox_channel.h"
+#include "link/netbios_client.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "appendix.h"
-#include "collection_adapters.h"
 #include "cvi_clock.h"
+#include "download/appendix.h"
+#include "download/collection_adapters.h"
+#include "download/index_download.h"
 #include "download_fixture.h"
-#include "index_download.h"
-#include "xml_check.h"
+#include "xml/tests/xml_check.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/online_stream.h"
 #include "download_fixture.h"
-#include "online_stream.h"
-#include "pq_tmpfile.h"
+#include "link/pq_tmpfile.h"
 
 namespace {
 

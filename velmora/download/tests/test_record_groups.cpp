@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cv1_active_measurement.h"
-#include "reconstruct_trace.h"
-#include "record_data_download.h"
-#include "record_group_build.h"
-#include "sample_placement.h"
+#include "commands/cv1_active_measurement.h"
+#include "download/reconstruct_trace.h"
+#include "download/record_data_download.h"
+#include "download/record_group_build.h"
+#include "download/sample_placement.h"
 
 namespace {
 

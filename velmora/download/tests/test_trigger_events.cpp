@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "appendix.h"
-#include "cv1_get_cu_records.h"
+#include "download/appendix.h"
+#include "download/cv1_get_cu_records.h"
+#include "download/event_records.h"
+#include "download/index_files.h"
 #include "download_fixture.h"
-#include "event_records.h"
-#include "file_type_chooser.h"
-#include "index_dat.h"
-#include "index_files.h"
-#include "time_base_offset.h"
-#include "var_reader.h"
-#include "velmora_main.h"
-#include "xml_check.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/index_dat.h"
+#include "evaluation/time_base_offset.h"
+#include "evaluation/var_reader.h"
+#include "shell/velmora_main.h"
+#include "xml/tests/xml_check.h"
 
 namespace {
 

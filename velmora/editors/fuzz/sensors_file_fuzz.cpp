@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "channel_sensors.h"
+#include "editors/channel_sensors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const std::string path = "/tmp/sensors_fuzz_" + std::to_string(getpid()) + ".dat";

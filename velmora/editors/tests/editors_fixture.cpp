@@ -5,14 +5,14 @@
 #include <sstream>
 
 #include "cvi_userint.h"
-#include "def_file.h"
-#include "def_registry.h"
-#include "feeder_memory.h"
-#include "feeders.h"
-#include "instrument_type.h"
-#include "main_window.h"
-#include "time_base_offset.h"
-#include "time_window.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
+#include "editors/feeder_memory.h"
+#include "editors/feeders.h"
+#include "editors/instrument_type.h"
+#include "editors/time_window.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/main_window.h"
 
 void EditorTest::SetUp() {
   DefinitionTest::SetUp();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "definition_fixture.h"
+#include "definition/tests/definition_fixture.h"
 
 class EditorTest : public DefinitionTest {
  protected:

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "cvi_graph_model.h"
-#include "harmonic_level_editor.h"
+#include "editors/harmonic_level_editor.h"
 
 std::map<int, float> HarmonicsPageTest::records;
 int HarmonicsPageTest::relAbsCalls[2];

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
+#include "editors/trigger_harmonics.h"
 #include "editors_fixture.h"
-#include "trigger_harmonics.h"
 
 enum {
   kPageGraphU = 2, kPageGraphI = 3, kPageOrderU = 4, kPageOrderI = 5, kPageLevelU = 6, kPageLevelI = 7,

@@ -1,6 +1,6 @@
 #include "settings_print_double.h"
 
-#include "settings_print.h"
+#include "editors/settings_print.h"
 
 static std::vector<std::string> g_calls;
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "cvi_callbacks.h"
 #include "cvi_utility.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "editors/feeder_hardware.h"
+#include "editors/settings_launchers.h"
 #include "editors_fixture.h"
-#include "feeder_hardware.h"
-#include "settings_launchers.h"
-#include "shell_fixture.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace {
 

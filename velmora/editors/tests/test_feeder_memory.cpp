@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "cvi_userint.h"
+#include "editors/feeder_memory.h"
 #include "editors_fixture.h"
-#include "feeder_memory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cvi_userint.h"
+#include "editors/feeders.h"
 #include "editors_fixture.h"
-#include "feeders.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "channel_sensors.h"
-#include "custom_naming.h"
 #include "cvi_graph_testdriver.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "digital_inputs.h"
+#include "definition/def_registry.h"
+#include "editors/channel_sensors.h"
+#include "editors/digital_inputs.h"
+#include "editors/hardware_panel.h"
+#include "editors/instrument_type.h"
+#include "editors/settings_launchers.h"
 #include "editors_fixture.h"
-#include "hardware_panel.h"
-#include "instrument_type.h"
-#include "panel_collection.h"
-#include "scale_relation.h"
-#include "settings_launchers.h"
-#include "shell_standins.h"
+#include "evaluation/scale_relation.h"
+#include "shell/custom_naming.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_standins.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "cvi_graph_testdriver.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
-#include "def_registry.h"
-#include "harmonic_level_editor.h"
+#include "definition/def_registry.h"
+#include "editors/harmonic_level_editor.h"
 #include "harmonics_page_fixture.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "settings_print_double.h"
-#include "cvi_callbacks.h"
+#include "definition/def_registry.h"
+#include "editors/instrument_type.h"
+#include "editors/memory_panel.h"
+#include "editors/settings_launchers.h"
+#include "editors/time_window.h"
 #include "editors_fixture.h"
-#include "instrument_type.h"
-#include "memory_panel.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "settings_launchers.h"
-#include "time_window.h"
+#include "settings_print_double.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
 
 namespace {
 

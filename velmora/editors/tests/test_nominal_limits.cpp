@@ -11,13 +11,13 @@
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
+#include "editors/instrument_type.h"
+#include "editors/nominal_limits.h"
 #include "editors_fixture.h"
-#include "messages.h"
-#include "nominal_limits.h"
-#include "panel_collection.h"
-#include "instrument_type.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
 
 namespace {
 

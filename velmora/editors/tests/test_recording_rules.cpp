@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "definition/interval_rounding.h"
+#include "editors/instrument_type.h"
+#include "editors/recording_rules.h"
 #include "editors_fixture.h"
-#include "instrument_type.h"
-#include "interval_rounding.h"
-#include "recording_rules.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "editors/recording_store.h"
 #include "editors_fixture.h"
-#include "recording_store.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "editors/feeder_hardware.h"
+#include "editors/feeder_memory.h"
+#include "editors/feeders.h"
+#include "editors/settings_launchers.h"
+#include "editors/time_window.h"
+#include "editors/trigger_inputs.h"
+#include "editors/trigger_panel.h"
+#include "editors/trigger_ripple.h"
 #include "editors_fixture.h"
-#include "feeder_hardware.h"
-#include "feeder_memory.h"
-#include "feeders.h"
-#include "panel_collection.h"
-#include "settings_launchers.h"
-#include "time_window.h"
-#include "trigger_inputs.h"
-#include "trigger_panel.h"
-#include "trigger_ripple.h"
+#include "shell/panel_collection.h"
 
 namespace {
 

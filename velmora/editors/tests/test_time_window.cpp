@@ -5,9 +5,9 @@
 #include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "editors/time_window.h"
 #include "editors_fixture.h"
-#include "panel_collection.h"
-#include "time_window.h"
+#include "shell/panel_collection.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tolerance_curve_model.h"
+#include "editors/tolerance_curve_model.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "cvi_graph_testdriver.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "editors/memory_panel.h"
+#include "editors/settings_launchers.h"
+#include "editors/tolerance_curves.h"
 #include "editors_fixture.h"
-#include "memory_panel.h"
-#include "panel_collection.h"
-#include "settings_launchers.h"
-#include "shell_fixture.h"
-#include "tolerance_curves.h"
+#include "shell/panel_collection.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace {
 

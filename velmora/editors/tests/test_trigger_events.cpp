@@ -6,11 +6,11 @@
 
 #include <sstream>
 
-#include "control_layout.h"
 #include "cvi_graph.h"
-#include "messages.h"
-#include "trigger_events.h"
-#include "trigger_fields.h"
+#include "editors/trigger_events.h"
+#include "editors/trigger_fields.h"
+#include "shell/control_layout.h"
+#include "shell/messages.h"
 #include "trigger_panel_fixture.h"
 
 namespace {

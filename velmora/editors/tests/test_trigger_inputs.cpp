@@ -5,9 +5,9 @@
 
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "editors/trigger_inputs.h"
 #include "editors_fixture.h"
-#include "trigger_inputs.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
+#include "editors/trigger_pages.h"
 #include "editors_fixture.h"
-#include "shell_services.h"
-#include "trigger_pages.h"
+#include "shell/shell_services.h"
 
 namespace {
 

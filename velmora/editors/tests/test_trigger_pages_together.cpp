@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "cvi_table.h"
-#include "harmonic_level_editor.h"
-#include "trigger_events.h"
-#include "trigger_harmonics.h"
-#include "trigger_inputs.h"
+#include "editors/harmonic_level_editor.h"
+#include "editors/trigger_events.h"
+#include "editors/trigger_harmonics.h"
+#include "editors/trigger_inputs.h"
+#include "editors/trigger_resources.h"
 #include "trigger_panel_fixture.h"
-#include "trigger_resources.h"
 
 namespace {
 

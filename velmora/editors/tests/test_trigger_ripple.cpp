@@ -8,8 +8,8 @@
 
 #include "cvi_graph_model.h"
 #include "cvi_userint.h"
+#include "editors/trigger_ripple.h"
 #include "editors_fixture.h"
-#include "trigger_ripple.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "eig_prep.h"
-#include "er_prep.h"
-#include "info_buffer.h"
-#include "link_mode.h"
-#include "prep_frame.h"
-#include "program_type.h"
-#include "shell_services.h"
-#include "station_list.h"
+#include "evaluation/eig_prep.h"
+#include "evaluation/er_prep.h"
+#include "evaluation/info_buffer.h"
+#include "evaluation/prep_frame.h"
+#include "shell/custom_memory.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
-#include "data_prep_day.h"
-#include "data_prep_feeders.h"
-#include "data_prep_phasor.h"
-#include "data_prep_sequences.h"
-#include "data_prep_spectra.h"
-#include "shell_standins.h"
-#include "vlm695.h"
+#include "evaluation/data_prep_day.h"
+#include "evaluation/data_prep_feeders.h"
+#include "evaluation/data_prep_phasor.h"
+#include "evaluation/data_prep_sequences.h"
+#include "evaluation/data_prep_spectra.h"
+#include "shell/custom_memory.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
 
 namespace {
 

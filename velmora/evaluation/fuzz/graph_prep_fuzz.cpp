@@ -8,13 +8,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "custom_memory.h"
 #include "cvi_userint.h"
-#include "data_prep_bars.h"
-#include "data_prep_series.h"
-#include "data_prep_ui.h"
-#include "harmonic_list.h"
-#include "value_axes.h"
+#include "evaluation/data_prep_bars.h"
+#include "evaluation/data_prep_series.h"
+#include "evaluation/data_prep_ui.h"
+#include "evaluation/harmonic_list.h"
+#include "evaluation/value_axes.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "custom_memory.h"
-#include "m4_layout.h"
-#include "m4_online_file.h"
-#include "m4_prep.h"
-#include "m4_sums.h"
-#include "prep_frame.h"
+#include "evaluation/m4_layout.h"
+#include "evaluation/m4_online_file.h"
+#include "evaluation/m4_prep.h"
+#include "evaluation/m4_sums.h"
+#include "evaluation/prep_frame.h"
+#include "shell/custom_memory.h"
 
 namespace {
 const uint8_t *g_data;

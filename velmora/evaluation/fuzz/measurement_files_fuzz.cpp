@@ -13,13 +13,13 @@
 #include <cstring>
 #include <string>
 
-#include "column_file.h"
-#include "def_file.h"
-#include "file_type_chooser.h"
-#include "index_dat.h"
-#include "record_layout.h"
-#include "var_reader.h"
-#include "velmora_main.h"
+#include "definition/def_file.h"
+#include "evaluation/column_file.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/index_dat.h"
+#include "evaluation/record_layout.h"
+#include "evaluation/var_reader.h"
+#include "shell/velmora_main.h"
 
 namespace {
 std::string g_dir;

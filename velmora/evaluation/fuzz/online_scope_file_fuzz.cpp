@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cvi_utility.h"
-#include "link_mode.h"
-#include "online_scope_file.h"
-#include "station_list.h"
+#include "evaluation/online_scope_file.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "def_registry.h"
-#include "prep_frame.h"
-#include "rms_derivations.h"
-#include "signal_frequency.h"
+#include "definition/def_registry.h"
+#include "evaluation/prep_frame.h"
+#include "evaluation/rms_derivations.h"
+#include "evaluation/signal_frequency.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

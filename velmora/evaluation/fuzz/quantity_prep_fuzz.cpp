@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
-#include "def_registry.h"
-#include "flicker_prep.h"
-#include "harmonics_prep.h"
-#include "prep_frame.h"
-#include "sym_prep.h"
+#include "definition/def_registry.h"
+#include "evaluation/flicker_prep.h"
+#include "evaluation/harmonics_prep.h"
+#include "evaluation/prep_frame.h"
+#include "evaluation/sym_prep.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

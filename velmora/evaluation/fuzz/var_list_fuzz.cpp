@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cvi_utility.h"
-#include "var_list.h"
+#include "evaluation/var_list.h"
 
 namespace {
 std::string g_dir;

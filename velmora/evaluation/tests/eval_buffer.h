@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "custom_memory.h"
-#include "info_buffer.h"
+#include "evaluation/info_buffer.h"
+#include "shell/custom_memory.h"
 
 namespace evalfix {
 

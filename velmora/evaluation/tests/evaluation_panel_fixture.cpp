@@ -2,18 +2,18 @@
 
 #include <cstdio>
 
-#include "cbema_view.h"
-#include "cfg.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "ereign.h"
-#include "evaluation_forward.h"
-#include "evaluation_panel.h"
-#include "evaluation_sets.h"
-#include "file_type_chooser.h"
-#include "main_window.h"
-#include "panel_collection.h"
-#include "velmora_main.h"
+#include "definition/def_registry.h"
+#include "evaluation/evaluation_forward.h"
+#include "evaluation/evaluation_panel.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/file_type_chooser.h"
+#include "shell/cfg.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/velmora_main.h"
+#include "views/cbema_view.h"
+#include "views/ereign.h"
 
 namespace {
 std::vector<std::string> g_calls;

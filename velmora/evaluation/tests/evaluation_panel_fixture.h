@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "definition_fixture.h"
+#include "definition/tests/definition_fixture.h"
 
 class EvaluationPanelTest : public DefinitionTest {
  protected:

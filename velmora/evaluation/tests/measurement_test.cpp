@@ -6,11 +6,11 @@
 #include <ctime>
 #include <sstream>
 
-#include "def_file.h"
-#include "record_layout.h"
-#include "shell_fixture.h"
-#include "time_base_offset.h"
-#include "velmora_main.h"
+#include "definition/def_file.h"
+#include "evaluation/record_layout.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/tests/shell_fixture.h"
+#include "shell/velmora_main.h"
 
 std::string measurement_fixture(const std::string &command, const std::string &json) {
   std::string line = "python3 " + shell_quote(std::string(EVALUATION_TEST_DIR) + "/measurement_fixtures.py") + " " +

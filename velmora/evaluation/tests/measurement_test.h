@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "definition_fixture.h"
-#include "file_type_chooser.h"
-#include "index_dat.h"
+#include "definition/tests/definition_fixture.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/index_dat.h"
 
 // Runs "measurement_fixtures.py command json"; the output, the test fails
 // when the writer fails.

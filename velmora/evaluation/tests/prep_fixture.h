@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cvi_userint.h"
-#include "definition_fixture.h"
+#include "definition/tests/definition_fixture.h"
 #include "eval_buffer.h"
-#include "harmonic_list.h"
+#include "evaluation/harmonic_list.h"
 
 class PrepTest : public DefinitionTest {
  protected:

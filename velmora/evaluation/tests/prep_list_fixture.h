@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cvi_utility.h"
-#include "def_registry.h"
-#include "definition_fixture.h"
+#include "definition/def_registry.h"
+#include "definition/tests/definition_fixture.h"
 #include "eval_buffer.h"
-#include "prep_frame.h"
+#include "evaluation/prep_frame.h"
 #include "prep_loader_standin.h"
-#include "version_info.h"
+#include "shell/version_info.h"
 
 namespace prepfix {
 

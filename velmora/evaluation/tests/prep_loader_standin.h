@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "custom_memory.h"
-#include "prep_frame.h"
+#include "evaluation/prep_frame.h"
+#include "shell/custom_memory.h"
 
 namespace prepfix {
 

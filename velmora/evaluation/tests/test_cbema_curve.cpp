@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cbema_curve.h"
+#include "evaluation/cbema_curve.h"
 
 namespace {
 

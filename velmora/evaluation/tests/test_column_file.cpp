@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "column_file.h"
 #include "cvi_testdriver.h"
+#include "evaluation/column_file.h"
+#include "evaluation/var_reader.h"
 #include "measurement_test.h"
-#include "var_reader.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cvi_testdriver.h"
-#include "data_prep_bars.h"
-#include "data_prep_common.h"
-#include "data_prep_series.h"
+#include "evaluation/data_prep_bars.h"
+#include "evaluation/data_prep_common.h"
+#include "evaluation/data_prep_series.h"
 #include "prep_fixture.h"
 
 using namespace evalfix;

@@ -13,13 +13,13 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "data_prep_day.h"
-#include "data_prep_feeders.h"
-#include "definition_fixture.h"
+#include "definition/tests/definition_fixture.h"
 #include "eval_buffer.h"
-#include "shell_standins.h"
-#include "time_base_offset.h"
-#include "vlm695.h"
+#include "evaluation/data_prep_day.h"
+#include "evaluation/data_prep_feeders.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
 
 using namespace evalfix;
 

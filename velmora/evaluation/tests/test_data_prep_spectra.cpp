@@ -16,15 +16,15 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "data_prep_phasor.h"
-#include "data_prep_sequences.h"
-#include "data_prep_spectra.h"
-#include "def_registry.h"
-#include "definition_fixture.h"
+#include "definition/def_registry.h"
+#include "definition/tests/definition_fixture.h"
 #include "eval_buffer.h"
-#include "main_window.h"
-#include "panel_collection.h"
-#include "version_info.h"
+#include "evaluation/data_prep_phasor.h"
+#include "evaluation/data_prep_sequences.h"
+#include "evaluation/data_prep_spectra.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/version_info.h"
 
 using namespace evalfix;
 

@@ -15,16 +15,16 @@
 #include <utility>
 #include <vector>
 
-#include "custom_dsp.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "definition_fixture.h"
-#include "derived_values.h"
+#include "definition/def_registry.h"
+#include "definition/tests/definition_fixture.h"
 #include "eval_buffer.h"
-#include "header_scale.h"
-#include "shell_fixture.h"
-#include "version_info.h"
+#include "evaluation/derived_values.h"
+#include "evaluation/header_scale.h"
+#include "shell/custom_dsp.h"
+#include "shell/tests/shell_fixture.h"
+#include "shell/version_info.h"
 
 using namespace evalfix;
 

@@ -11,13 +11,13 @@
 
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
-#include "definition_fixture.h"
+#include "definition/tests/definition_fixture.h"
 #include "eval_buffer.h"
-#include "eval_loading.h"
-#include "graph_reference.h"
-#include "harmonic_list.h"
-#include "header_scale.h"
-#include "shell_services.h"
+#include "evaluation/eval_loading.h"
+#include "evaluation/graph_reference.h"
+#include "evaluation/harmonic_list.h"
+#include "evaluation/header_scale.h"
+#include "shell/shell_services.h"
 
 using namespace evalfix;
 

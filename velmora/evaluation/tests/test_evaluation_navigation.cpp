@@ -11,10 +11,10 @@
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "evaluation_panel.h"
+#include "evaluation/evaluation_panel.h"
+#include "evaluation/evaluation_panel_state.h"
+#include "evaluation/file_type_chooser.h"
 #include "evaluation_panel_fixture.h"
-#include "evaluation_panel_state.h"
-#include "file_type_chooser.h"
 
 namespace {
 

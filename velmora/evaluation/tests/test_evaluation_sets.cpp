@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "custom_naming.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "evaluation_forward.h"
-#include "evaluation_menu.h"
-#include "evaluation_menu_tables.h"
-#include "evaluation_panel.h"
+#include "definition/def_registry.h"
+#include "evaluation/evaluation_forward.h"
+#include "evaluation/evaluation_menu.h"
+#include "evaluation/evaluation_menu_tables.h"
+#include "evaluation/evaluation_panel.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/file_type_choice.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/info_buffer.h"
 #include "evaluation_panel_fixture.h"
-#include "evaluation_sets.h"
-#include "file_type_choice.h"
-#include "file_type_chooser.h"
-#include "info_buffer.h"
-#include "messages.h"
-#include "vlm695.h"
+#include "shell/custom_naming.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 

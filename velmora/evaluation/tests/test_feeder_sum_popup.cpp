@@ -7,8 +7,8 @@
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
 #include "eval_buffer.h"
-#include "feeder_sum_popup.h"
-#include "shell_fixture.h"
+#include "evaluation/feeder_sum_popup.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cfg.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph_model.h"
 #include "cvi_userint.h"
-#include "file_type_chooser.h"
-#include "index_dat.h"
-#include "shell_fixture.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/index_dat.h"
+#include "shell/cfg.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "file_type_maintenance.h"
+#include "evaluation/file_type_maintenance.h"
+#include "evaluation/time_base_offset.h"
 #include "measurement_test.h"
-#include "progress_text_dialog.h"
-#include "time_base_offset.h"
+#include "shell/progress_text_dialog.h"
 
 namespace {
 

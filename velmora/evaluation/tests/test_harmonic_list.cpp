@@ -8,10 +8,10 @@
 
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "evaluation_sets.h"
-#include "harmonic_list.h"
-#include "shell_fixture.h"
-#include "vlm695.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/harmonic_list.h"
+#include "shell/tests/shell_fixture.h"
+#include "shell/vlm695.h"
 
 namespace {
 

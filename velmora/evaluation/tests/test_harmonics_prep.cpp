@@ -9,11 +9,11 @@
 
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "harmonics_panel.h"
-#include "harmonics_prep.h"
-#include "liste_erstellen.h"
+#include "evaluation/harmonics_panel.h"
+#include "evaluation/harmonics_prep.h"
+#include "evaluation/liste_erstellen.h"
 #include "prep_list_fixture.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 using prepfix::put;
 using prepfix::Row;

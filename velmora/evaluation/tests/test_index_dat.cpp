@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "index_time_offset.h"
+#include "evaluation/index_time_offset.h"
+#include "evaluation/time_base_offset.h"
 #include "measurement_test.h"
-#include "time_base_offset.h"
 
 namespace {
 

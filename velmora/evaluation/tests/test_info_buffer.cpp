@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "custom_memory.h"
-#include "header_scale.h"
-#include "info_buffer.h"
-#include "scale_relation.h"
+#include "evaluation/header_scale.h"
+#include "evaluation/info_buffer.h"
+#include "evaluation/scale_relation.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cvi_userint.h"
-#include "evaluation_panel.h"
-#include "flicker_prep.h"
-#include "long_term_flicker.h"
+#include "evaluation/evaluation_panel.h"
+#include "evaluation/flicker_prep.h"
+#include "evaluation/long_term_flicker.h"
 #include "prep_list_fixture.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 using prepfix::put;
 using prepfix::Row;

@@ -11,17 +11,17 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "m4_naming.h"
-#include "m4_online_file.h"
-#include "m4_prep.h"
-#include "m4_sums.h"
-#include "online_feeders.h"
+#include "evaluation/m4_naming.h"
+#include "evaluation/m4_online_file.h"
+#include "evaluation/m4_prep.h"
+#include "evaluation/m4_sums.h"
+#include "link/remote_files.h"
+#include "online/online_feeders.h"
 #include "prep_list_fixture.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
-#include "shell_fixture.h"
-#include "shell_standins.h"
-#include "vlm695.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/shell_standins.h"
+#include "shell/tests/shell_fixture.h"
+#include "shell/vlm695.h"
 
 using prepfix::put;
 

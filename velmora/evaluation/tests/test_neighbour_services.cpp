@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "cvi_userint.h"
-#include "online_feeders.h"
-#include "def_registry.h"
-#include "def_scan.h"
-#include "definition_fixture.h"
-#include "event_units.h"
-#include "file_type_chooser.h"
-#include "harmonic_list.h"
-#include "interval_length.h"
-#include "recording_rules.h"
-#include "shell_services.h"
-#include "shell_standins.h"
-#include "trigaus.h"
+#include "definition/def_registry.h"
+#include "definition/tests/definition_fixture.h"
+#include "editors/recording_rules.h"
+#include "evaluation/event_units.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/harmonic_list.h"
+#include "evaluation/interval_length.h"
+#include "online/online_feeders.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "translator/def_scan.h"
+#include "trigger/trigaus.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interval_length.h"
+#include "evaluation/interval_length.h"
 #include "prep_list_fixture.h"
 
 using prepfix::Row;

@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "def_registry.h"
-#include "index_time_offset.h"
+#include "definition/def_registry.h"
+#include "evaluation/index_time_offset.h"
+#include "evaluation/record_layout.h"
+#include "evaluation/time_base_offset.h"
 #include "measurement_test.h"
-#include "record_layout.h"
-#include "time_base_offset.h"
 
 namespace {
 

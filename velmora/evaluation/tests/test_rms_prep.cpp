@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "cvi_userint.h"
+#include "evaluation/rms_prep.h"
+#include "evaluation/rnd_prep.h"
+#include "evaluation/signal_frequency.h"
 #include "prep_list_fixture.h"
-#include "rms_prep.h"
-#include "rnd_prep.h"
-#include "signal_frequency.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 using prepfix::put;
 using prepfix::Row;

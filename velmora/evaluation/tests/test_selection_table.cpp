@@ -16,7 +16,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "selection_table.h"
+#include "evaluation/selection_table.h"
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cvi_userint.h"
+#include "evaluation/sym_prep.h"
 #include "prep_list_fixture.h"
-#include "sym_prep.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 using prepfix::put;
 using prepfix::Row;

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "definition_fixture.h"
+#include "definition/tests/definition_fixture.h"
 #include "eval_buffer.h"
-#include "graph_reference.h"
-#include "shell_standins.h"
-#include "time_axes.h"
-#include "time_base_offset.h"
+#include "evaluation/graph_reference.h"
+#include "evaluation/time_axes.h"
+#include "evaluation/time_base_offset.h"
+#include "shell/shell_standins.h"
 
 using namespace evalfix;
 

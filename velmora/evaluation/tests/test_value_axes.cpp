@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "custom_memory.h"
-#include "data_prep_ui.h"
-#include "header_scale.h"
+#include "evaluation/data_prep_ui.h"
+#include "evaluation/header_scale.h"
+#include "evaluation/value_axes.h"
 #include "prep_fixture.h"
-#include "value_axes.h"
+#include "shell/custom_memory.h"
 
 using namespace evalfix;
 

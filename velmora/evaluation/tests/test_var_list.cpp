@@ -11,9 +11,9 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_utility.h"
-#include "messages.h"
-#include "shell_fixture.h"
-#include "var_list.h"
+#include "evaluation/var_list.h"
+#include "shell/messages.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace {
 

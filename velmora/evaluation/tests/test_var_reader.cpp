@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cvi_testdriver.h"
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
+#include "evaluation/record_layout.h"
+#include "evaluation/var_reader.h"
 #include "measurement_test.h"
-#include "record_layout.h"
-#include "var_reader.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "graph_first_plot.h"
+#include "graph/graph_first_plot.h"
 #include "prep_list_fixture.h"
-#include "trigger_prep.h"
+#include "trigger/trigger_prep.h"
 
 using namespace prepfix;
 

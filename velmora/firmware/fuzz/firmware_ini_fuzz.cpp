@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "firmware_ini.h"
+#include "firmware/firmware_ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static std::string path = "/tmp/firmware_ini_fuzz_" + std::to_string(getpid()) + ".ini";

@@ -5,16 +5,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "cv1_frame.h"
+#include "commands/cv1_frame.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "firmware.h"
-#include "firmware_dialog.h"
-#include "link_mode.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "firmware/firmware.h"
+#include "firmware/firmware_dialog.h"
+#include "link/mailbox_emulation.h"
+#include "link/netbios_client.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 void FirmwareTest::SetUp() {
   ConnectTest::SetUp();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "connect_fixture.h"
+#include "connect/tests/connect_fixture.h"
 
 class FirmwareTest : public ConnectTest {
  protected:

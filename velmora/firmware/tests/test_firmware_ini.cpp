@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "firmware_ini.h"
+#include "firmware/firmware_ini.h"
 
 namespace {
 

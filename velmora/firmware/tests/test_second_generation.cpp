@@ -11,13 +11,13 @@
 #include "cvi_clock.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "fake_responder.h"
-#include "firmware.h"
+#include "firmware/firmware.h"
 #include "firmware_fixture.h"
-#include "messages.h"
-#include "netbios_client.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "link/netbios_client.h"
+#include "link/tests/fake_responder.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

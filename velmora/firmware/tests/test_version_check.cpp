@@ -14,14 +14,14 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "netbios_client.h"
-#include "firmware.h"
+#include "firmware/firmware.h"
 #include "firmware_fixture.h"
-#include "link_mode.h"
-#include "messages.h"
-#include "program_type.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "link/netbios_client.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 namespace {
 

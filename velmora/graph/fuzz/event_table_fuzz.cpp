@@ -9,10 +9,10 @@
 
 #include "cvi_table.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "tab_prep.h"
-#include "table_fill.h"
-#include "table_operations.h"
+#include "definition/def_registry.h"
+#include "graph/tab_prep.h"
+#include "graph/table_fill.h"
+#include "graph/table_operations.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cvi_utility.h"
-#include "graph_colours.h"
+#include "graph/graph_colours.h"
 
 namespace {
 std::string g_dir;

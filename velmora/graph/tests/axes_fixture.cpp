@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "cvi_userint.h"
-#include "messages.h"
+#include "shell/messages.h"
 
 void GraphAxesTest::SetUp() {
   ShellTest::SetUp();

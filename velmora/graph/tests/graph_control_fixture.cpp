@@ -5,14 +5,14 @@
 #include <cstring>
 #include <fstream>
 
-#include "custom_memory.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "graph_control.h"
-#include "graph_panel_ids.h"
-#include "graph_tools.h"
-#include "messages.h"
+#include "graph/graph_control.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_tools.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
 
 std::string GraphControlTest::seriesDir_;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cvi_graph_model.h"
-#include "graph_records.h"
-#include "shell_fixture.h"
+#include "graph/graph_records.h"
+#include "shell/tests/shell_fixture.h"
 
 struct TshSeries {
   std::vector<double> times;

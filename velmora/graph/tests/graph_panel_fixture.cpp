@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "cvi_graph.h"
-#include "graph_panel_ids.h"
-#include "messages.h"
-#include "program_type.h"
-#include "service_doubles.h"
+#include "graph/graph_panel_ids.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 // Definitions written since the recorders keep UTC carry "MeasureVersion".

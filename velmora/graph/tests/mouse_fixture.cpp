@@ -5,13 +5,13 @@
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "graph_control.h"
-#include "graph_mouse.h"
-#include "graph_panel_ids.h"
-#include "graph_panel_window.h"
-#include "graph_redraw.h"
-#include "graph_tools.h"
-#include "main_window.h"
+#include "graph/graph_control.h"
+#include "graph/graph_mouse.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_panel_window.h"
+#include "graph/graph_redraw.h"
+#include "graph/graph_tools.h"
+#include "shell/main_window.h"
 
 void MouseFixture::SetUp() {
   GraphPanelTest::SetUp();

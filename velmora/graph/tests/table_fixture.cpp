@@ -4,21 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_naming.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "main_window.h"
-#include "messages.h"
-#include "panel_collection.h"
-#include "program_type.h"
-#include "service_doubles.h"
-#include "shell_standins.h"
-#include "table_operations.h"
-#include "table_panel_ids.h"
-#include "table_window.h"
-#include "time_base_offset.h"
+#include "definition/def_registry.h"
+#include "evaluation/time_base_offset.h"
+#include "graph/table_operations.h"
+#include "graph/table_panel_ids.h"
+#include "graph/table_window.h"
+#include "shell/custom_naming.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/program_type.h"
+#include "shell/shell_standins.h"
+#include "shell/tests/service_doubles.h"
 
 void TableTest::SetUp() {
   ShellTest::SetUp();

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "info_buffer.h"
-#include "shell_fixture.h"
-#include "table_records.h"
+#include "evaluation/info_buffer.h"
+#include "graph/table_records.h"
+#include "shell/tests/shell_fixture.h"
 
 // One event entry: slot 0 values (floats, or ints for digital inputs of
 // file type 4), 1 durations, 2 begins, 3 code bytes, 4 flag words.

@@ -16,9 +16,9 @@
 #include "cvi_graph.h"
 #include "cvi_render.h"
 #include "cvi_userint.h"
-#include "graph_axes.h"
+#include "graph/graph_axes.h"
 #include "rendered_image.h"
-#include "service_doubles.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 

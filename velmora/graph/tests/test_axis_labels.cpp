@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "axes_fixture.h"
-#include "axis_items.h"
-#include "axis_labels.h"
 #include "cvi_graph.h"
-#include "control_layout.h"
 #include "cvi_userint.h"
+#include "graph/axis_items.h"
+#include "graph/axis_labels.h"
+#include "shell/control_layout.h"
 
 namespace {
 

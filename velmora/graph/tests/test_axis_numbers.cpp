@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "axis_numbers.h"
+#include "graph/axis_numbers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Label steps and limits of the graph axes against hand-worked values.
 #include <gtest/gtest.h>
 
-#include "axis_rounding.h"
+#include "graph/axis_rounding.h"
 
 #include <cmath>
 #include <limits>

@@ -8,8 +8,8 @@
 #include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "graph_first_plot.h"
-#include "vlm695.h"
+#include "graph/graph_first_plot.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "axes_fixture.h"
-#include "axis_items.h"
-#include "cbema_curve.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "graph_axes.h"
-#include "graph_colours.h"
-#include "graph_hide_plots.h"
-#include "graph_mouse.h"
-#include "graph_tools.h"
-#include "service_doubles.h"
+#include "evaluation/cbema_curve.h"
+#include "graph/axis_items.h"
+#include "graph/graph_axes.h"
+#include "graph/graph_colours.h"
+#include "graph/graph_hide_plots.h"
+#include "graph/graph_mouse.h"
+#include "graph/graph_tools.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 

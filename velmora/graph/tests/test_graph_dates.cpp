@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
-#include "graph_control.h"
-#include "graph_dates.h"
+#include "graph/graph_control.h"
+#include "graph/graph_dates.h"
+#include "graph/graph_panel_format.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_time_base.h"
 #include "graph_panel_fixture.h"
-#include "graph_panel_format.h"
-#include "graph_panel_ids.h"
-#include "graph_time_base.h"
-#include "program_type.h"
+#include "shell/custom_memory.h"
+#include "shell/program_type.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "display_support.h"
-#include "graph_mouse.h"
-#include "graph_panel_ids.h"
-#include "graph_tools.h"
-#include "main_window.h"
+#include "graph/graph_mouse.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_tools.h"
 #include "mouse_fixture.h"
+#include "shell/main_window.h"
 
 using namespace display_test;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph_decimation.h"
-#include "graph_minmax.h"
+#include "graph/graph_decimation.h"
+#include "graph/graph_minmax.h"
 
 namespace {
 

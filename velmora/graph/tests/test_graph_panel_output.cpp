@@ -11,14 +11,14 @@
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "graph_control.h"
+#include "graph/graph_control.h"
+#include "graph/graph_panel_format.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_panel_window.h"
+#include "graph/graph_redraw.h"
 #include "graph_control_fixture.h"
-#include "graph_panel_format.h"
-#include "graph_panel_ids.h"
-#include "graph_panel_window.h"
-#include "graph_redraw.h"
-#include "main_window.h"
-#include "printlst.h"
+#include "shell/main_window.h"
+#include "shell/printlst.h"
 
 namespace {
 

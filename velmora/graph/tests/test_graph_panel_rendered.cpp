@@ -14,13 +14,13 @@
 #include "cvi_graph.h"
 #include "cvi_render.h"
 #include "cvi_userint.h"
-#include "graph_control.h"
+#include "graph/graph_control.h"
+#include "graph/graph_panel_format.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_readouts.h"
 #include "graph_panel_fixture.h"
-#include "graph_panel_format.h"
-#include "graph_panel_ids.h"
-#include "graph_readouts.h"
-#include "main_window.h"
 #include "rendered_image.h"
+#include "shell/main_window.h"
 
 namespace {
 

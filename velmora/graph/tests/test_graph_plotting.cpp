@@ -8,16 +8,16 @@
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "graph_control.h"
+#include "graph/graph_colours.h"
+#include "graph/graph_control.h"
+#include "graph/graph_data_entry.h"
+#include "graph/graph_first_plot.h"
+#include "graph/graph_hide_plots.h"
+#include "graph/graph_mouse.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_redraw.h"
+#include "graph/graph_tools.h"
 #include "graph_control_fixture.h"
-#include "graph_data_entry.h"
-#include "graph_first_plot.h"
-#include "graph_colours.h"
-#include "graph_hide_plots.h"
-#include "graph_mouse.h"
-#include "graph_tools.h"
-#include "graph_panel_ids.h"
-#include "graph_redraw.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <cstring>
 #include <string>
 
-#include "custom_time.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
-#include "graph_control.h"
+#include "graph/graph_control.h"
+#include "graph/graph_panel_format.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_readouts.h"
 #include "graph_panel_fixture.h"
-#include "graph_panel_format.h"
-#include "graph_panel_ids.h"
-#include "graph_readouts.h"
-#include "program_type.h"
-#include "service_doubles.h"
-#include "shell_standins.h"
+#include "shell/custom_time.h"
+#include "shell/program_type.h"
+#include "shell/shell_standins.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "custom_memory.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "graph_records.h"
-#include "m4_sums.h"
-#include "shell_services.h"
-#include "shell_standins.h"
+#include "evaluation/m4_sums.h"
+#include "graph/graph_records.h"
+#include "shell/custom_memory.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
 
 namespace {
 

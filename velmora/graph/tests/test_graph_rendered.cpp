@@ -11,11 +11,11 @@
 #include "cvi_graph.h"
 #include "cvi_render.h"
 #include "cvi_userint.h"
-#include "graph_control.h"
+#include "graph/graph_control.h"
+#include "graph/graph_data_entry.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_redraw.h"
 #include "graph_control_fixture.h"
-#include "graph_data_entry.h"
-#include "graph_panel_ids.h"
-#include "graph_redraw.h"
 #include "rendered_image.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "graph_control.h"
+#include "graph/graph_control.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_redraw.h"
 #include "graph_control_fixture.h"
-#include "graph_panel_ids.h"
-#include "graph_redraw.h"
-#include "service_doubles.h"
-#include "shell_services.h"
+#include "shell/shell_services.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
-#include "custom_naming.h"
 #include "cvi_testdriver.h"
-#include "graph_control.h"
-#include "graph_panel_format.h"
-#include "graph_panel_window.h"
-#include "graph_table_file.h"
-#include "graph_text_table.h"
-#include "program_type.h"
-#include "service_doubles.h"
+#include "graph/graph_control.h"
+#include "graph/graph_panel_format.h"
+#include "graph/graph_panel_window.h"
+#include "graph/graph_table_file.h"
+#include "graph/graph_text_table.h"
+#include "shell/custom_memory.h"
+#include "shell/custom_naming.h"
+#include "shell/program_type.h"
+#include "shell/tests/service_doubles.h"
 #include "text_export_fixture.h"
 
 namespace {

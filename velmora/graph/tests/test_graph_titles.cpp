@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "custom_memory.h"
+#include "graph/graph_titles.h"
 #include "graph_panel_fixture.h"
-#include "graph_titles.h"
-#include "messages.h"
-#include "service_doubles.h"
+#include "shell/custom_memory.h"
+#include "shell/messages.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 

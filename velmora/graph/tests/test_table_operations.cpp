@@ -12,13 +12,13 @@
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "shell_standins.h"
-#include "table_fill.h"
+#include "definition/def_registry.h"
+#include "graph/table_fill.h"
+#include "graph/table_operations.h"
+#include "graph/table_panel_ids.h"
+#include "graph/table_window.h"
+#include "shell/shell_standins.h"
 #include "table_fixture.h"
-#include "table_operations.h"
-#include "table_panel_ids.h"
-#include "table_window.h"
 
 namespace {
 

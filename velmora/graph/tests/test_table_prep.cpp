@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "def_registry.h"
-#include "eig_prep.h"
-#include "shell_standins.h"
-#include "tab_prep.h"
+#include "definition/def_registry.h"
+#include "evaluation/eig_prep.h"
+#include "graph/tab_prep.h"
+#include "shell/shell_standins.h"
 #include "table_fixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "def_registry.h"
-#include "tab_prep.h"
-#include "table_operations.h"
-#include "table_records.h"
+#include "definition/def_registry.h"
+#include "graph/tab_prep.h"
+#include "graph/table_operations.h"
+#include "graph/table_records.h"
 
 namespace {
 

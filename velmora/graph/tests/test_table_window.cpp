@@ -14,24 +14,24 @@
 #include <string>
 #include <vector>
 
-#include "custom_naming.h"
-#include "custom_numbers.h"
-#include "custom_time.h"
 #include "cvi_model.h"
 #include "cvi_table.h"
-#include "eig_prep.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "program_type.h"
-#include "shell_standins.h"
-#include "tab_prep.h"
-#include "table_fill.h"
+#include "definition/def_registry.h"
+#include "evaluation/eig_prep.h"
+#include "evaluation/time_base_offset.h"
+#include "graph/tab_prep.h"
+#include "graph/table_fill.h"
+#include "graph/table_operations.h"
+#include "graph/table_panel_ids.h"
+#include "graph/table_window.h"
+#include "shell/custom_naming.h"
+#include "shell/custom_numbers.h"
+#include "shell/custom_time.h"
+#include "shell/program_type.h"
+#include "shell/shell_standins.h"
 #include "table_fixture.h"
-#include "table_operations.h"
-#include "table_panel_ids.h"
-#include "table_window.h"
-#include "time_base_offset.h"
 
 namespace {
 

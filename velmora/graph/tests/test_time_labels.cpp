@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "axes_fixture.h"
-#include "axis_labels.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
-#include "service_doubles.h"
-#include "time_labels.h"
+#include "graph/axis_labels.h"
+#include "graph/time_labels.h"
+#include "shell/tests/service_doubles.h"
 
 namespace {
 

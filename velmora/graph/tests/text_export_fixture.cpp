@@ -3,16 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "custom_memory.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
-#include "graph_control.h"
-#include "graph_panel_format.h"
-#include "graph_panel_ids.h"
-#include "graph_panel_window.h"
-#include "graph_text_table.h"
-#include "program_type.h"
-#include "velmora_main.h"
+#include "graph/graph_control.h"
+#include "graph/graph_panel_format.h"
+#include "graph/graph_panel_ids.h"
+#include "graph/graph_panel_window.h"
+#include "graph/graph_text_table.h"
+#include "shell/custom_memory.h"
+#include "shell/program_type.h"
+#include "shell/velmora_main.h"
 
 void TextExportTest::SetUp() {
   GraphPanelTest::SetUp();

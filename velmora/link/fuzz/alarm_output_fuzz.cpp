@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "alarm_output_string.h"
+#include "link/alarm_output_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   char text[kAlarmOutputStringMax + 1];

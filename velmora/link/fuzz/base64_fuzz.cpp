@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base64_codec.h"
+#include "link/base64_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const char *text = reinterpret_cast<const char *>(data);

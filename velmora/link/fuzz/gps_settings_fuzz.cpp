@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "gps_settings.h"
+#include "link/gps_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);

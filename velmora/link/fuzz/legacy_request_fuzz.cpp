@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static char buffer[kLegacyExchangeSize + 1];

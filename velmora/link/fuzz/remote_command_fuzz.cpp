@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "remote_control.h"
+#include "link/remote_control.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size == 0) return 0;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "device_search.h"
+#include "link/device_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > kSearchReplySize) size = kSearchReplySize;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "serial_blocks.h"
+#include "link/serial_blocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<unsigned char> bytes(data, data + size);

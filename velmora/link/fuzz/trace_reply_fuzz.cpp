@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "trace_xml.h"
+#include "link/trace_xml.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "cv2_exchange.h"
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "fake_recorder.h"
+#include "link/cv2_exchange.h"
+#include "link/pq_tmpfile.h"
 #include "link_fixture.h"
-#include "pq_tmpfile.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 class Cv2Test : public LinkTest {
  protected:

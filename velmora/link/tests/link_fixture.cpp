@@ -1,11 +1,11 @@
 #include "link_fixture.h"
 
 #include "cvi_testdriver.h"
-#include "main_window.h"
-#include "search_dialog.h"
-#include "station_editor.h"
-#include "station_list.h"
-#include "service_doubles.h"
+#include "link/search_dialog.h"
+#include "link/station_editor.h"
+#include "shell/main_window.h"
+#include "shell/tests/service_doubles.h"
+#include "stations/station_list.h"
 
 void LinkTest::SetUp() {
   ShellTest::SetUp();

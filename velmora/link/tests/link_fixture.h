@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell_fixture.h"
+#include "shell/tests/shell_fixture.h"
 
 // What the shell's stand-ins for later modules were asked, one line per call
 // (their header also declares the station list's stand-ins).

@@ -8,8 +8,8 @@
 #include "cvi_clock.h"
 #include "cvi_rs232.h"
 #include "fake_serial_recorder.h"
+#include "link/serial_link.h"
 #include "link_fixture.h"
-#include "serial_link.h"
 
 class SerialTest : public LinkTest {
  protected:

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "alarm_output_string.h"
+#include "link/alarm_output_string.h"
 
 namespace {
 

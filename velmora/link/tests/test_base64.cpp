@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "base64_codec.h"
+#include "link/base64_codec.h"
 
 namespace {
 

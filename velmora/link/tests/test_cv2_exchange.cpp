@@ -6,12 +6,12 @@
 #include "cvi_clock.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "online_frequency.h"
-#include "main_window.h"
-#include "panel_collection.h"
-#include "station_list.h"
+#include "link/online_frequency.h"
 #include "nlk.h"
-#include "service_doubles.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/tests/service_doubles.h"
+#include "stations/station_list.h"
 
 TEST_F(Cv2Test, RequestArrivesWholeThenItsEnd) {
   const std::string request = "<command_set><command type=\"get_status\"/></command_set>";

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "cv2_fixture.h"
-#include "link_logs.h"
-#include "netbios_client.h"
-#include "xml_formatter.h"
+#include "link/link_logs.h"
+#include "link/netbios_client.h"
+#include "xml/xml_formatter.h"
 
 namespace {
 

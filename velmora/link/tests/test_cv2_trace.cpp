@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "cv2_fixture.h"
-#include "trace_xml.h"
+#include "link/trace_xml.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "base64_codec.h"
-#include "definition_block.h"
+#include "link/base64_codec.h"
+#include "link/definition_block.h"
+#include "link/online_frequency.h"
 #include "link_fixture.h"
-#include "online_frequency.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "device_search.h"
 #include "fake_responder.h"
+#include "link/device_search.h"
+#include "link/search_dialog.h"
+#include "link/station_editor.h"
 #include "link_fixture.h"
-#include "messages.h"
-#include "search_dialog.h"
-#include "station_editor.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

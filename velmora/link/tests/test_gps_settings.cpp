@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "gps_settings.h"
+#include "link/gps_settings.h"
 
 namespace {
 

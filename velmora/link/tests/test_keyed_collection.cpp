@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cvi_testdriver.h"
-#include "keyed_collection.h"
+#include "link/keyed_collection.h"
 #include "link_fixture.h"
 
 class CollectionTest : public LinkTest {};

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "legacy_dispatch.h"
-#include "mailbox_emulation.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cvi_testdriver.h"
+#include "link/link_logs.h"
 #include "link_fixture.h"
-#include "link_logs.h"
 
 namespace fs = std::filesystem;
 

@@ -12,14 +12,14 @@
 #include "cvi_clock.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_channel.h"
+#include "link/mailbox_emulation.h"
+#include "link/netbios_client.h"
+#include "link/remote_files.h"
 #include "link_fixture.h"
-#include "mailbox_channel.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "remote_files.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "cvi_settings.h"
-#include "custom_strings.h"
 #include "cvi_clock.h"
+#include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "link/mailbox_channel.h"
+#include "link/netbios_client.h"
+#include "link/netbios_wrapper.h"
+#include "link/remote_files.h"
 #include "link_fixture.h"
-#include "mailbox_channel.h"
-#include "main_window.h"
-#include "messages.h"
-#include "netbios_client.h"
-#include "netbios_wrapper.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
+#include "shell/custom_strings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/vlm695.h"
 #include "simulated_recorder.h"
-#include "vlm695.h"
 #include "win_netbios.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include "cvi_clock.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
+#include "link/mailbox_emulation.h"
+#include "link/netbios_client.h"
+#include "link/remote_files.h"
 #include "link_fixture.h"
-#include "mailbox_emulation.h"
-#include "netbios_client.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
-#include "station_list.h"
+#include "shell/progress_text_dialog.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cvi_userint.h"
+#include "link/mailbox_channel.h"
+#include "link/remote_control.h"
+#include "link/remote_files.h"
 #include "link_fixture.h"
-#include "mailbox_channel.h"
-#include "remote_control.h"
-#include "remote_files.h"
-#include "station_list.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "link/remote_files.h"
+#include "link/share_paths.h"
 #include "link_fixture.h"
-#include "remote_files.h"
-#include "share_paths.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 class RemoteFilesTest : public LinkTest {
  protected:

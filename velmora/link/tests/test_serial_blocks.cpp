@@ -11,10 +11,10 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "progress_text_dialog.h"
-#include "remote_files.h"
-#include "serial_blocks.h"
+#include "link/remote_files.h"
+#include "link/serial_blocks.h"
 #include "serial_fixture.h"
+#include "shell/progress_text_dialog.h"
 
 namespace {
 

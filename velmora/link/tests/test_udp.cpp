@@ -8,9 +8,9 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "link/network_adapters.h"
+#include "link/search_dialog.h"
 #include "link_fixture.h"
-#include "network_adapters.h"
-#include "search_dialog.h"
 #include "win_iphlp.h"
 
 const char *UDPErrorString(int code);  // udp_transport.h pulls in the Winsock names

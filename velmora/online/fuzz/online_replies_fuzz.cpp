@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "online_panel.h"
+#include "online/online_panel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string reply(reinterpret_cast<const char *>(data), size);  // cut at the first NUL, as a reply is

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "online_feeders.h"
-#include "online_replies.h"
+#include "online/online_feeders.h"
+#include "online/online_replies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string reply(reinterpret_cast<const char *>(data), size);  // ends at the first NUL for the readers

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "online_settings.h"
+#include "online/online_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<std::string> words;

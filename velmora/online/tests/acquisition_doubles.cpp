@@ -1,8 +1,8 @@
 #include "acquisition_doubles.h"
 
-#include "online_acquisition.h"
-#include "online_feeders.h"
-#include "online_settings.h"
+#include "online/online_acquisition.h"
+#include "online/online_feeders.h"
+#include "online/online_settings.h"
 
 int g_RtOscConfig = 0;
 int g_RtTnConfig = 0;

@@ -6,17 +6,17 @@
 
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "cfg.h"
-#include "evaluation_sets.h"
-#include "file_type_chooser.h"
-#include "m4_front_end.h"
-#include "online_acquisition.h"
-#include "online_feeders.h"
-#include "online_panel.h"
-#include "online_settings.h"
-#include "shell_services.h"
-#include "transient_panel.h"
-#include "trigaus.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/file_type_chooser.h"
+#include "online/online_acquisition.h"
+#include "online/online_feeders.h"
+#include "online/online_panel.h"
+#include "online/online_settings.h"
+#include "shell/cfg.h"
+#include "shell/shell_services.h"
+#include "trigger/transient_panel.h"
+#include "trigger/trigaus.h"
+#include "views/m4_front_end.h"
 
 std::deque<std::string> OnlineTest::replies_;
 std::vector<std::string> OnlineTest::commands_, OnlineTest::stations_;

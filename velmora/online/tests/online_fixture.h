@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation_panel_fixture.h"
+#include "evaluation/tests/evaluation_panel_fixture.h"
 
 class OnlineTest : public EvaluationPanelTest {
  protected:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graph_prep_fixture.h"
+#include "views/tests/graph_prep_fixture.h"
 
 class OnlineModuleTest : public GraphPrepTest {
  protected:

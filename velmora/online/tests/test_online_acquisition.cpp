@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "custom_strings.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "messages.h"
-#include "online_acquisition.h"
+#include "definition/def_registry.h"
+#include "evaluation/trigger_captions.h"
+#include "online/online_acquisition.h"
+#include "online/online_panel.h"
+#include "online/online_replies.h"
+#include "online/online_settings.h"
 #include "online_fixture.h"
-#include "online_panel.h"
-#include "online_replies.h"
-#include "online_settings.h"
-#include "shell_standins.h"
-#include "trigger_captions.h"
+#include "shell/custom_strings.h"
+#include "shell/messages.h"
+#include "shell/shell_standins.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cvi_userint.h"
-#include "cv1_active_measurement.h"
+#include "commands/cv1_active_measurement.h"
 #include "cvi_testdriver.h"
-#include "messages.h"
+#include "cvi_userint.h"
+#include "online/online_panel.h"
 #include "online_panel_fixture.h"
-#include "online_panel.h"
-#include "velmora_main.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
 
 namespace {
 

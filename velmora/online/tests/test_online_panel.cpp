@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "cfg.h"
-#include "panel_collection.h"
 #include "acquisition_doubles.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "evaluation_forward.h"
-#include "evaluation_sets.h"
-#include "file_type_chooser.h"
-#include "messages.h"
-#include "online_acquisition.h"
+#include "definition/def_registry.h"
+#include "evaluation/evaluation_forward.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/file_type_chooser.h"
+#include "link/online_frequency.h"
+#include "online/online_acquisition.h"
+#include "online/online_panel.h"
+#include "online/online_settings.h"
 #include "online_panel_fixture.h"
-#include "online_frequency.h"
-#include "online_panel.h"
-#include "online_settings.h"
-#include "program_type.h"
-#include "velmora_main.h"
+#include "shell/cfg.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/program_type.h"
+#include "shell/velmora_main.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "def_registry.h"
-#include "messages.h"
+#include "definition/def_registry.h"
+#include "online/online_panel.h"
 #include "online_panel_fixture.h"
-#include "online_panel.h"
-#include "velmora_main.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
 
 namespace {
 

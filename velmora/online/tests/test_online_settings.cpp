@@ -11,11 +11,11 @@
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "file_type_chooser.h"
-#include "main_window.h"
-#include "messages.h"
+#include "evaluation/file_type_chooser.h"
+#include "online/online_settings.h"
 #include "online_fixture.h"
-#include "online_settings.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
 
 namespace {
 

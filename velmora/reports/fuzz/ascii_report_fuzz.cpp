@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "export_ascii_report.h"
-#include "export_header_texts.h"
+#include "reports/export_ascii_report.h"
+#include "reports/export_header_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);

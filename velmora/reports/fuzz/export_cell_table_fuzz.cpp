@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "export_cell_table.h"
-#include "program_type.h"
+#include "reports/export_cell_table.h"
+#include "shell/program_type.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 3) return 0;

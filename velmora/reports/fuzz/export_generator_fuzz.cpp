@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "evaluation_sets.h"
-#include "export_generator.h"
-#include "export_protocol_object.h"
-#include "info_buffer.h"
-#include "vlm695.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/info_buffer.h"
+#include "reports/export_generator.h"
+#include "reports/export_protocol_object.h"
+#include "shell/custom_memory.h"
+#include "shell/vlm695.h"
 
 namespace {
 std::string g_dir;

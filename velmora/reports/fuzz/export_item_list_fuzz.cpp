@@ -12,10 +12,10 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
-#include "export_item_list.h"
-#include "export_settings.h"
-#include "program_type.h"
-#include "vlm695.h"
+#include "reports/export_item_list.h"
+#include "reports/export_settings.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
 
 namespace {
 std::string g_dir;

@@ -1,5 +1,5 @@
 #include "en50160_fixture.h"
-#include "en50160_report_panel.h"
+#include "reports/en50160_report_panel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "en50160_services.h"
-#include "wordrpt_export.h"
+#include "definition/def_registry.h"
+#include "reports/en50160_services.h"
+#include "reports/wordrpt_export.h"
 
 const char *const kEn50160ReportTitles[15] = {
     "Harmonics and THD: share", "Harmonics and THD: 95 % values and maxima", "Flicker: share",

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "definition_fixture.h"
-#include "en50160_record.h"
+#include "definition/tests/definition_fixture.h"
+#include "reports/en50160_record.h"
 
 using DefEntries = std::vector<std::pair<std::string, std::vector<std::string>>>;
 

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <sstream>
 
-#include "cfg.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "export_item_list.h"
-#include "export_settings.h"
-#include "main_window.h"
-#include "program_type.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "reports/export_item_list.h"
+#include "reports/export_settings.h"
+#include "shell/cfg.h"
+#include "shell/main_window.h"
+#include "shell/program_type.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
 
 std::string IniRead::value(const std::string &section, const std::string &key) const {
   auto it = items.find(section);

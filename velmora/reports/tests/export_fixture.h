@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "definition_fixture.h"
+#include "definition/tests/definition_fixture.h"
 
 struct IniRead {
   std::vector<std::string> sections;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "export_protocol_object.h"
-#include "export_settings.h"
+#include "reports/export_protocol_object.h"
+#include "reports/export_settings.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "en50160_fixture.h"
-#include "en50160_services.h"
-#include "en50160_tally.h"
-#include "time_base_offset.h"
+#include "evaluation/time_base_offset.h"
+#include "reports/en50160_services.h"
+#include "reports/en50160_tally.h"
+#include "shell/custom_memory.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "en50160_common.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_kernels.h"
+#include "reports/en50160_common.h"
+#include "reports/en50160_kernels.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "cvi_render.h"
-#include "custom_textbox.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_pages.h"
-#include "en50160_result_panel.h"
-#include "main_window.h"
-#include "messages.h"
-#include "time_base_offset.h"
-#include "vlm695.h"
+#include "evaluation/time_base_offset.h"
+#include "reports/en50160_pages.h"
+#include "reports/en50160_result_panel.h"
+#include "shell/custom_textbox.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 
 namespace {
 

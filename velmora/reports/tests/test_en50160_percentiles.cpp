@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "en50160_tally.h"
+#include "reports/en50160_tally.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "en50160_fixture.h"
-#include "en50160_record.h"
-#include "en50160_timestamps.h"
+#include "reports/en50160_record.h"
+#include "reports/en50160_timestamps.h"
 
 namespace {
 

@@ -19,18 +19,18 @@
 #include <vector>
 
 #include "cvi_userint.h"
-#include "def_file.h"
-#include "def_registry.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_kernels.h"
-#include "en50160_services.h"
-#include "en50160_tally.h"
-#include "en50160_weekly.h"
-#include "file_type_chooser.h"
-#include "header_scale.h"
-#include "index_dat.h"
-#include "time_base_offset.h"
-#include "velmora_main.h"
+#include "evaluation/file_type_chooser.h"
+#include "evaluation/header_scale.h"
+#include "evaluation/index_dat.h"
+#include "evaluation/time_base_offset.h"
+#include "reports/en50160_kernels.h"
+#include "reports/en50160_services.h"
+#include "reports/en50160_tally.h"
+#include "reports/en50160_weekly.h"
+#include "shell/velmora_main.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_report.h"
-#include "messages.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "reports/en50160_report.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -17,17 +17,17 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_report.h"
-#include "en50160_report_panel.h"
-#include "en50160_services.h"
-#include "messages.h"
-#include "en50160_weekly.h"
-#include "panel_collection.h"
-#include "vlm695.h"
 #include "office_test_support.h"
-#include "wordrpt_export.h"
+#include "reports/en50160_report.h"
+#include "reports/en50160_report_panel.h"
+#include "reports/en50160_services.h"
+#include "reports/en50160_weekly.h"
+#include "reports/wordrpt_export.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/vlm695.h"
 
 namespace {
 

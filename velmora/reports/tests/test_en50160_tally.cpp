@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_tally.h"
+#include "reports/en50160_tally.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_services.h"
-#include "en50160_weekly.h"
-#include "messages.h"
-#include "time_base_offset.h"
+#include "evaluation/time_base_offset.h"
+#include "reports/en50160_services.h"
+#include "reports/en50160_weekly.h"
+#include "shell/messages.h"
 
 namespace {
 

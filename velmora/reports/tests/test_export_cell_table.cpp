@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "export_cell_table.h"
-#include "shell_fixture.h"
-#include "program_type.h"
+#include "reports/export_cell_table.h"
+#include "shell/program_type.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace {
 struct Store {

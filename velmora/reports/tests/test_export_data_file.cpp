@@ -12,14 +12,14 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "export_data_file.h"
 #include "export_items_fixture.h"
-#include "export_protocol_object.h"
-#include "messages.h"
-#include "program_type.h"
-#include "velmora_main.h"
-#include "version_info.h"
-#include "vlm695.h"
+#include "reports/export_data_file.h"
+#include "reports/export_protocol_object.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/velmora_main.h"
+#include "shell/version_info.h"
+#include "shell/vlm695.h"
 
 namespace fs = std::filesystem;
 

@@ -16,14 +16,14 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "en50160_fixture.h"
-#include "en50160_services.h"
-#include "en50160_weekly_lists.h"
-#include "export_en50160.h"
-#include "panel_collection.h"
-#include "time_base_offset.h"
-#include "vlm695.h"
+#include "evaluation/time_base_offset.h"
+#include "reports/en50160_services.h"
+#include "reports/en50160_weekly_lists.h"
+#include "reports/export_en50160.h"
+#include "shell/panel_collection.h"
+#include "shell/vlm695.h"
 
 namespace {
 std::vector<std::string> words(const char *text) {

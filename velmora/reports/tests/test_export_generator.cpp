@@ -15,14 +15,14 @@
 #include "cvi_testdriver.h"
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
-#include "eval_buffer.h"
-#include "export_data_file.h"
-#include "evaluation_sets.h"
-#include "export_generator.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/harmonic_list.h"
+#include "evaluation/tests/eval_buffer.h"
 #include "export_items_fixture.h"
-#include "export_protocol_object.h"
-#include "harmonic_list.h"
-#include "vlm695.h"
+#include "reports/export_data_file.h"
+#include "reports/export_generator.h"
+#include "reports/export_protocol_object.h"
+#include "shell/vlm695.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "export_item_codes.h"
+#include "reports/export_item_codes.h"
 
 TEST(ExportItemCodes, FileTypeNamesReadExactly) {
   const struct {

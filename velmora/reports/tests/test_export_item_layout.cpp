@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "custom_naming.h"
-#include "eval_buffer.h"
+#include "evaluation/file_type_choice.h"
+#include "evaluation/tests/eval_buffer.h"
+#include "evaluation/time_base_offset.h"
 #include "export_fixture.h"
-#include "export_item_layout.h"
-#include "export_protocol_object.h"
-#include "file_type_choice.h"
-#include "messages.h"
-#include "time_base_offset.h"
+#include "reports/export_item_layout.h"
+#include "reports/export_protocol_object.h"
+#include "shell/custom_naming.h"
+#include "shell/messages.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "cfg.h"
-#include "custom_naming.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "evaluation/evaluation_panel.h"
+#include "evaluation/evaluation_sets.h"
+#include "evaluation/info_buffer.h"
 #include "export_fixture.h"
-#include "export_item_list.h"
-#include "evaluation_panel.h"
-#include "evaluation_sets.h"
-#include "export_settings.h"
-#include "info_buffer.h"
-#include "main_window.h"
-#include "program_type.h"
-#include "shell_services.h"
-#include "tree_view.h"
+#include "reports/export_item_list.h"
+#include "reports/export_settings.h"
+#include "shell/cfg.h"
+#include "shell/custom_naming.h"
+#include "shell/main_window.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "shell/tree_view.h"
 #include "win_treeview.h"
 
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "definition_fixture.h"
-#include "export_protocol_object.h"
-#include "program_type.h"
+#include "definition/tests/definition_fixture.h"
+#include "reports/export_protocol_object.h"
+#include "shell/program_type.h"
 
 namespace {
 double *values(int n) {

@@ -8,14 +8,14 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "export_fixture.h"
-#include "export_item_list.h"
-#include "export_paths_file.h"
-#include "export_settings.h"
-#include "main_window.h"
-#include "program_type.h"
-#include "shell_services.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "reports/export_item_list.h"
+#include "reports/export_paths_file.h"
+#include "reports/export_settings.h"
+#include "shell/main_window.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
 
 namespace fs = std::filesystem;
 

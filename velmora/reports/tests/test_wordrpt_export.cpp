@@ -6,20 +6,20 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "cvi_callbacks.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
+#include "definition/def_registry.h"
 #include "export_fixture.h"
+#include "graph/graph_control.h"
 #include "office.h"
 #include "office_test_support.h"
-#include "program_type.h"
-#include "vlm695.h"
-#include "wordrpt_export.h"
-#include "cvi_callbacks.h"
-#include "graph_control.h"
-#include "m4_table.h"
 #include "program_services.h"
-#include "trigger_value_table.h"
+#include "reports/wordrpt_export.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
+#include "trigger/trigger_value_table.h"
+#include "views/m4_table.h"
 
 namespace {
 

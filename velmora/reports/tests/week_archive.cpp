@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "shell_fixture.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace {
 const char *const kKept = pq_joined_path(PQ_CORPUS_DIR, "/en50160_week.tar.xz");

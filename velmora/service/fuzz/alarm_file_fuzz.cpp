@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "alarm_file.h"
+#include "service/alarm_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   AlarmSettings settings;

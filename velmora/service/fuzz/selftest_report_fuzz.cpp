@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "selftest_report.h"
+#include "service/selftest_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   // An exact-size heap copy, so a read past the end is caught.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tcp_settings.h"
+#include "service/tcp_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const std::string path = "/tmp/tcp_settings_fuzz_" + std::to_string(getpid()) + ".ini";

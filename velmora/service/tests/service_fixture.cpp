@@ -5,17 +5,17 @@
 #include <cstdio>
 
 #include "cvi_testdriver.h"
-#include "def_file.h"
-#include "def_registry.h"
-#include "link_mode.h"
-#include "mailbox_channel.h"
-#include "messages.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
+#include "link/mailbox_channel.h"
+#include "link/share_paths.h"
 #include "program_services.h"
-#include "service_callbacks.h"
-#include "share_paths.h"
-#include "station_list.h"
-#include "velmora_main.h"
-#include "vlm695.h"
+#include "service/service_callbacks.h"
+#include "shell/messages.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
+#include "stations/link_mode.h"
+#include "stations/station_list.h"
 
 ScriptedMailbox *ScriptedMailbox::current_ = nullptr;
 

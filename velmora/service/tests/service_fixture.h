@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "link_fixture.h"
+#include "link/tests/link_fixture.h"
 
 // Watches the mailbox folder while the channel waits: a command renamed into
 // do.txt is taken and the next scripted reply is left in done.txt.

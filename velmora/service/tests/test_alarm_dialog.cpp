@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "alarm_dialog.h"
-#include "alarm_edit.h"
-#include "alarm_file.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "gps_alarm_messages.h"
-#include "messages.h"
-#include "program_type.h"
+#include "service/alarm_dialog.h"
+#include "service/alarm_edit.h"
+#include "service/alarm_file.h"
 #include "service_fixture.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "gps_alarm_messages.h"
-#include "gps_dialog.h"
-#include "messages.h"
-#include "program_type.h"
+#include "service/gps_dialog.h"
 #include "service_fixture.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
 
 namespace {
 

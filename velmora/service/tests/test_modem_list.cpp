@@ -7,8 +7,8 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "modem_list.h"
-#include "modem_strings.h"
+#include "service/modem_list.h"
+#include "service/modem_strings.h"
 #include "service_fixture.h"
 
 namespace {

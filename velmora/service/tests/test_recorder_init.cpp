@@ -9,11 +9,11 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "def_registry.h"
-#include "recorder_init.h"
+#include "definition/def_registry.h"
+#include "editors/settings_editor_entry.h"
+#include "service/recorder_init.h"
 #include "service_fixture.h"
-#include "settings_editor_entry.h"
-#include "vlm695.h"
+#include "shell/vlm695.h"
 
 namespace {
 

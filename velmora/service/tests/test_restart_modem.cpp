@@ -7,12 +7,12 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "modem_strings.h"
-#include "program_type.h"
-#include "recorder_restart.h"
+#include "service/modem_strings.h"
+#include "service/recorder_restart.h"
 #include "service_fixture.h"
-#include "shell_services.h"
-#include "shell_standins.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "selftest_report.h"
+#include "service/selftest_report.h"
 #include "service_fixture.h"
 
 namespace {

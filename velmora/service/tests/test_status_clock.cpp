@@ -10,10 +10,10 @@
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "program_type.h"
-#include "recorder_clock.h"
+#include "service/recorder_clock.h"
+#include "service/status_report.h"
 #include "service_fixture.h"
-#include "status_report.h"
+#include "shell/program_type.h"
 
 namespace {
 

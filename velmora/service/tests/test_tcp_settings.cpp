@@ -11,8 +11,8 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "service/tcp_settings.h"
 #include "service_fixture.h"
-#include "tcp_settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "led_patterns.h"
+#include "servicepanels/led_patterns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string reply(reinterpret_cast<const char *>(data), size);

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "cv1_frame.h"
+#include "commands/cv1_frame.h"
+#include "connect/recorder_login.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "program_type.h"
-#include "recorder_login.h"
-#include "servicepanels_callbacks.h"
-#include "vlm695.h"
+#include "servicepanels/servicepanels_callbacks.h"
+#include "shell/messages.h"
+#include "shell/program_type.h"
+#include "shell/vlm695.h"
 
 void PanelsTest::SetUp() {
   ServiceTest::SetUp();

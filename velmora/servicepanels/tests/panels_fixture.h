@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "service_fixture.h"
+#include "service/tests/service_fixture.h"
 
 class PanelsTest : public ServiceTest {
  protected:

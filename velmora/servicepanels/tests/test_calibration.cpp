@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "calibration.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "panels_fixture.h"
-#include "program_type.h"
+#include "servicepanels/calibration.h"
+#include "shell/program_type.h"
 
 namespace {
 

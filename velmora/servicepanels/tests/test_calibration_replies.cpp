@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "calibration_replies.h"
+#include "servicepanels/calibration_replies.h"
 
 namespace {
 

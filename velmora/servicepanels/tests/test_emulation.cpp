@@ -10,12 +10,12 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "emulation_lines.h"
-#include "emulation_panel.h"
-#include "legacy_dispatch.h"
-#include "netbios_client.h"
+#include "link/legacy_dispatch.h"
+#include "link/netbios_client.h"
 #include "panels_fixture.h"
-#include "vlm695.h"
+#include "servicepanels/emulation_lines.h"
+#include "servicepanels/emulation_panel.h"
+#include "shell/vlm695.h"
 
 TEST(StationEmulationLines, ALineBecomesAFirstLevelMailboxWrite) {
   struct Case {

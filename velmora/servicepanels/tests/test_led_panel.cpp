@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cv1_frame.h"
+#include "commands/cv1_frame.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "led_panel.h"
-#include "led_patterns.h"
 #include "panels_fixture.h"
+#include "servicepanels/led_panel.h"
+#include "servicepanels/led_patterns.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "cfg.h"
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
-#include "printlst.h"
-#include "cfg_table.h"
-#include "clock_reply.h"
-#include "description_text.h"
-#include "help_list_line.h"
-#include "message_file_reader.h"
+#include "shell/cfg.h"
+#include "shell/cfg_table.h"
+#include "shell/clock_reply.h"
+#include "shell/description_text.h"
+#include "shell/help_list_line.h"
+#include "shell/message_file_reader.h"
+#include "shell/printlst.h"
 
 static void message_file(const uint8_t *data, size_t size) {
   if (size < 3) return;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "shell_services.h"
-#include "shell_standins.h"
+#include "shell/main_window.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
 
 namespace {
 DefinitionIntLookup g_ints = nullptr;

@@ -10,11 +10,11 @@
 #include "cvi_clock.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "connection_display.h"
 #include "cvi_utility.h"
-#include "station_list.h"
-#include "vlm695.h"
 #include "service_doubles.h"
+#include "shell/connection_display.h"
+#include "shell/vlm695.h"
+#include "stations/station_list.h"
 
 namespace fs = std::filesystem;
 

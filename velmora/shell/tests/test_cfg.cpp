@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cfg.h"
 #include "cvi_testdriver.h"
-#include "program_type.h"
-#include "shell_fixture.h"
-#include "shell_standins.h"
-#include "station_list.h"
-#include "vlm695.h"
 #include "service_doubles.h"
+#include "shell/cfg.h"
+#include "shell/program_type.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
+#include "shell_fixture.h"
+#include "stations/station_list.h"
 
 namespace fs = std::filesystem;
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "control_layout.h"
 #include "cvi_metrics.h"
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "panel_collection.h"
+#include "shell/control_layout.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "vlm695.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "custom_dsp.h"
+#include "shell/custom_dsp.h"
 
 namespace {
 const double kPi = std::acos(-1.0);

@@ -12,15 +12,15 @@
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "file_menu.h"
-#include "main_window.h"
-#include "panel_collection.h"
-#include "shell_fixture.h"
-#include "shell_standins.h"
-#include "status_line.h"
-#include "velmora_main.h"
-#include "vlm695.h"
 #include "service_doubles.h"
+#include "shell/file_menu.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_standins.h"
+#include "shell/status_line.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
+#include "shell_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 // and the scrolling insertion into text and list boxes.
 #include <string>
 
-#include "custom_files.h"
-#include "custom_textbox.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "shell/custom_files.h"
+#include "shell/custom_textbox.h"
 #include "shell_fixture.h"
 
 class Files : public ShellTest {};

@@ -8,14 +8,14 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "panel_collection.h"
-#include "program_type.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
+#include "shell/window_menu.h"
 #include "shell_fixture.h"
-#include "shell_services.h"
-#include "shell_standins.h"
-#include "vlm695.h"
-#include "window_menu.h"
 
 namespace {
 

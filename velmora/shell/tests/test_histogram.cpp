@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "custom_histogram.h"
+#include "shell/custom_histogram.h"
 #include "shell_fixture.h"
 
 TEST(Histogram, RangeAndSum) {

@@ -12,10 +12,10 @@
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "program_type.h"
+#include "shell/program_type.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "shell_standins.h"
-#include "vlm695.h"
 
 namespace {
 std::string hex(const std::string &bytes) {

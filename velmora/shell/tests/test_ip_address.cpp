@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ip_address_text.h"
+#include "shell/ip_address_text.h"
 
 namespace {
 

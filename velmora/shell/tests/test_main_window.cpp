@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "control_layout.h"
 #include "cvi_metrics.h"
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "panel_collection.h"
+#include "shell/control_layout.h"
+#include "shell/main_window.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
+#include "shell/window_menu.h"
 #include "shell_fixture.h"
-#include "shell_standins.h"
-#include "vlm695.h"
-#include "window_menu.h"
 
 namespace {
 

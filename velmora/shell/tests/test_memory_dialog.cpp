@@ -8,14 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "custom_memory.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "progress_text_dialog.h"
+#include "shell/custom_memory.h"
+#include "shell/progress_text_dialog.h"
+#include "shell/shell_popups.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "shell_popups.h"
-#include "vlm695.h"
 
 class Memory : public ShellTest {
  protected:

@@ -7,18 +7,18 @@
 
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
-#include "connection_menu_marks.h"
 #include "cvi_userint.h"
-#include "main_window.h"
-#include "menu_state.h"
-#include "program_type.h"
-#include "shell_fixture.h"
-#include "shell_standins.h"
-#include "station_list.h"
-#include "velmora_main.h"
-#include "vlm695.h"
 #include "service_doubles.h"
-#include "shell_services.h"
+#include "shell/connection_menu_marks.h"
+#include "shell/main_window.h"
+#include "shell/menu_state.h"
+#include "shell/program_type.h"
+#include "shell/shell_services.h"
+#include "shell/shell_standins.h"
+#include "shell/velmora_main.h"
+#include "shell/vlm695.h"
+#include "shell_fixture.h"
+#include "stations/station_list.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "cvi_testdriver.h"
 #include "cvi_model.h"
+#include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "language_menu.h"
-#include "messages.h"
+#include "shell/language_menu.h"
+#include "shell/messages.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "vlm695.h"
 
 namespace fs = std::filesystem;
 

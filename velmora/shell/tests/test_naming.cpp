@@ -3,13 +3,13 @@
 #include <map>
 #include <string>
 
-#include "custom_naming.h"
-#include "messages.h"
-#include "shell_fixture.h"
-#include "shell_standins.h"
-#include "version_info.h"
-#include "vlm695.h"
 #include "service_doubles.h"
+#include "shell/custom_naming.h"
+#include "shell/messages.h"
+#include "shell/shell_standins.h"
+#include "shell/version_info.h"
+#include "shell/vlm695.h"
+#include "shell_fixture.h"
 
 namespace {
 std::map<std::string, std::string> g_strings;

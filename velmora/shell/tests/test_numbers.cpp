@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "custom_numbers.h"
 #include "cvi_userint.h"
-#include "program_type.h"
+#include "shell/custom_numbers.h"
+#include "shell/program_type.h"
 
 TEST(ConvertPointsFormat, DecimalSeparatorFollowsTheOption) {
   char off[] = "1.5;2";

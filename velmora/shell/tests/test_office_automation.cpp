@@ -8,9 +8,9 @@
 #include <string>
 
 #include "cvi_testdriver.h"
-#include "office_automation.h"
 #include "office_test_support.h"
-#include "program_type.h"
+#include "shell/office_automation.h"
+#include "shell/program_type.h"
 
 namespace {
 

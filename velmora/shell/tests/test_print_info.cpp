@@ -15,11 +15,11 @@
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "printlst.h"
-#include "program_type.h"
+#include "shell/printlst.h"
+#include "shell/program_type.h"
+#include "shell/shell_standins.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "shell_standins.h"
-#include "vlm695.h"
 
 namespace fs = std::filesystem;
 

@@ -11,10 +11,10 @@
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "messages.h"
-#include "printlst.h"
+#include "shell/messages.h"
+#include "shell/printlst.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "vlm695.h"
 
 namespace fs = std::filesystem;
 

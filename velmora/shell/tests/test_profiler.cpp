@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cvi_clock.h"
-#include "profiler.h"
+#include "shell/profiler.h"
 #include "shell_fixture.h"
 
 class Profiler : public ShellTest {

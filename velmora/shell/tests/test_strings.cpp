@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "custom_strings.h"
+#include "shell/custom_strings.h"
 
 TEST(Split, PiecesAreCutInPlace) {
   struct Case {

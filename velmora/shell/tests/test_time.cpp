@@ -10,13 +10,13 @@
 #include <vector>
 #include <string>
 
-#include "custom_time.h"
 #include "cvi_model.h"
 #include "cvi_timebase.h"
 #include "cvi_userint.h"
-#include "shell_fixture.h"
-#include "shell_standins.h"
 #include "service_doubles.h"
+#include "shell/custom_time.h"
+#include "shell/shell_standins.h"
+#include "shell_fixture.h"
 
 namespace {
 // Sets TZ for one scope and restores it.

@@ -6,14 +6,14 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "help_list_line.h"
-#include "messages.h"
-#include "main_window.h"
-#include "panel_collection.h"
+#include "shell/help_list_line.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
+#include "shell/panel_collection.h"
+#include "shell/shell_standins.h"
+#include "shell/tooltips.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "shell_standins.h"
-#include "tooltips.h"
-#include "vlm695.h"
 
 namespace {
 

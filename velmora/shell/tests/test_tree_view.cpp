@@ -9,11 +9,11 @@
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "service_doubles.h"
-#include "shell_fixture.h"
-#include "shell_standins.h"
-#include "tree_view.h"
-#include "win_treeview.h"
 #include "service_doubles.h"
+#include "shell/shell_standins.h"
+#include "shell/tree_view.h"
+#include "shell_fixture.h"
+#include "win_treeview.h"
 
 namespace {
 

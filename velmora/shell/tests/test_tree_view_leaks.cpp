@@ -9,7 +9,7 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "tree_view.h"
+#include "shell/tree_view.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "cvi_settings.h"
-#include "program_type.h"
+#include "shell/program_type.h"
+#include "shell/version_info.h"
+#include "shell/vlm695.h"
 #include "shell_fixture.h"
-#include "version_info.h"
-#include "vlm695.h"
 
 class Version : public ShellTest {
  protected:

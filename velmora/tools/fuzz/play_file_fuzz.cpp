@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "play_file.h"
+#include "tools/play_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cvi_callbacks.h"
+#include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "play_file.h"
-#include "cvi_model.h"
-#include "play_steps.h"
+#include "tools/play_file.h"
+#include "tools/play_steps.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "def_collection.h"
-#include "def_collections.h"
-#include "def_event_keys.h"
-#include "ic_table.h"
-#include "xml_formatter.h"
+#include "translator/def_collection.h"
+#include "translator/def_collections.h"
+#include "translator/def_event_keys.h"
+#include "translator/ic_table.h"
+#include "xml/xml_formatter.h"
 
 namespace {
 

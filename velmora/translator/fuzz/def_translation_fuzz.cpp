@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "def_recovery.h"
-#include "def_scan.h"
-#include "def_to_xml.h"
-#include "legacy_dispatch.h"
+#include "link/legacy_dispatch.h"
+#include "translator/def_recovery.h"
+#include "translator/def_scan.h"
+#include "translator/def_to_xml.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "addition_fault.h"
 
 #include "collection_fixture.h"
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "def_collection.h"
-#include "link_logs.h"
+#include "link/link_logs.h"
+#include "translator/def_collection.h"
 #include "translator_fixture.h"
-#include "xml_check.h"
+#include "xml/tests/xml_check.h"
 
 std::vector<LoggedRow> g_rows;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "def_entity_tables.h"
-#include "ic_table.h"
-#include "xml_formatter.h"
+#include "translator/def_entity_tables.h"
+#include "translator/ic_table.h"
+#include "xml/xml_formatter.h"
 
 struct LoggedRow {
   std::string tag;

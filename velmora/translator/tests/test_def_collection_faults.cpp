@@ -7,7 +7,7 @@
 
 #include "addition_fault.h"
 #include "collection_fixture.h"
-#include "def_collections.h"
+#include "translator/def_collections.h"
 #include "translator_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "def_commands.h"
+#include "translator/def_commands.h"
 #include "translator_fixture.h"
-#include "xml_check.h"
+#include "xml/tests/xml_check.h"
 
 namespace {
 

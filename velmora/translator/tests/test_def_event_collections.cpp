@@ -10,11 +10,11 @@
 
 #include "addition_fault.h"
 #include "collection_fixture.h"
-#include "def_collection.h"
-#include "def_collections.h"
-#include "def_entity_tables.h"
+#include "translator/def_collection.h"
+#include "translator/def_collections.h"
+#include "translator/def_entity_tables.h"
 #include "translator_fixture.h"
-#include "xml_check.h"
+#include "xml/tests/xml_check.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "def_event_keys.h"
+#include "translator/def_event_keys.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "def_recovery.h"
+#include "translator/def_recovery.h"
 
 namespace {
 

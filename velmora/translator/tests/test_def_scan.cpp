@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "def_scan.h"
+#include "translator/def_scan.h"
 
 namespace {
 

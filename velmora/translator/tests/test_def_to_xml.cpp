@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "def_to_xml.h"
-#include "definition_block.h"
-#include "link_logs.h"
+#include "link/definition_block.h"
+#include "link/link_logs.h"
+#include "translator/def_to_xml.h"
 #include "translator_fixture.h"
-#include "xml_check.h"
+#include "xml/tests/xml_check.h"
 
 namespace {
 

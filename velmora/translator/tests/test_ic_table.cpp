@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "ic_table.h"
-#include "xml_check.h"
+#include "translator/ic_table.h"
+#include "xml/tests/xml_check.h"
 
 namespace {
 

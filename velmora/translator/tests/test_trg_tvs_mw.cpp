@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "collection_fixture.h"
-#include "def_collections.h"
-#include "def_entity_tables.h"
+#include "translator/def_collections.h"
+#include "translator/def_entity_tables.h"
 #include "translator_fixture.h"
 
 namespace {

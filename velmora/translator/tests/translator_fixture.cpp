@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "def_to_xml.h"
-#include "legacy_dispatch.h"
-#include "link_logs.h"
-#include "xml_check.h"
+#include "link/legacy_dispatch.h"
+#include "link/link_logs.h"
+#include "translator/def_to_xml.h"
+#include "xml/tests/xml_check.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "xml_formatter.h"
+#include "xml/xml_formatter.h"
 
 class TranslatorTest : public ::testing::Test {
  protected:

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "TCommand.h"
 #include "TLogCapture.h"
 #include "TTestDirectory.h"
 #include "database/optimized_sqlite/TFastSQLiteSecurityDatabase.h"
 #include "database/optimized_sqlite/TSecretHash.h"
-#include "protocol/server/xml/TCommand.h"
 
 namespace {
 

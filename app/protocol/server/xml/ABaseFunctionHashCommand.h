@@ -11,13 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "TCommand.h"
+#include "configuration/TConfiguration.h"
 #include "core/IErrorMessage.h"
 #include "core/IResponse.h"
-#include "configuration/TConfiguration.h"
 #include "core/TSaxParserConsumer.h"
 #include "protocol/server/xml/ICommand.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandFailureLog.h"
 #include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/TRightsCheck.h"

@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "core/IResponse.h"
+#include "TCommand.h"
 #include "configuration/TConfiguration.h"
+#include "core/IResponse.h"
 #include "core/TSaxParserConsumer.h"
 #include "protocol/server/xml/ICommand.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
-#include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/TCommandFailureLog.h"
+#include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/TRightsCheck.h"
 
 template <class T>

@@ -1,4 +1,4 @@
-#include "protocol/server/xml/TCommand.h"
+#include "TCommand.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "protocol/server/xml/TCommandFailureLog.h"
 
+#include "TCommand.h"
 #include "core/TLog.h"
-#include "protocol/server/xml/TCommand.h"
 
 void TCommandFailureLog::Write(int command, const std::exception &error)
 {

@@ -5,13 +5,13 @@
 #include <memory>
 #include <sstream>
 
+#include "TCommand.h"
+#include "configuration/TConfiguration.h"
 #include "core/IResponse.h"
 #include "core/ISaxParser.h"
-#include "configuration/TConfiguration.h"
 #include "core/TLog.h"
 #include "core/TScopedTimer.h"
 #include "database/optimized_sqlite/TXmlText.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/TRightsCheck.h"
 #include "protocol/server/xml/TUnknownCommand.h"

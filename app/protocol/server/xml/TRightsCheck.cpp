@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "TCommand.h"
 #include "core/IResponse.h"
 #include "core/TLog.h"
 #include "core/TLoginThrottle.h"
 #include "database/optimized_sqlite/ISecurityDatabase.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
 
 static const char *const Logger = "cv2app.protocol.server.xml.rights_check";

@@ -3,7 +3,7 @@
 #ifndef CV2APP_PROTOCOL_SERVER_XML_TXMLCOMMANDFACTORIES_H
 #define CV2APP_PROTOCOL_SERVER_XML_TXMLCOMMANDFACTORIES_H
 
-#include "protocol/server/xml/TCommand.h"
+#include "TCommand.h"
 
 class TXmlCommandFactories {
 public:

@@ -1,11 +1,11 @@
 #include "protocol/server/xml/commands/AIECDCommand.h"
 
+#include "TCommand.h"
 #include "configuration/TConfiguration.h"
 #include "core/IResponse.h"
 #include "core/NumberConversion.h"
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/TRightsCheck.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "TCommand.h"
 #include "core/IResponse.h"
 #include "core/ISaxParser.h"
 #include "core/IStateContext.h"
@@ -10,7 +11,6 @@
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/commands/TNumberState.h"
 

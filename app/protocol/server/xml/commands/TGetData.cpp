@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "TCommand.h"
 #include "core/IResponse.h"
 #include "core/ISaxParser.h"
 #include "core/IStateContext.h"
@@ -11,7 +12,6 @@
 #include "protocol/client/TReadData.h"
 #include "protocol/client/TSample.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/commands/TNumberState.h"
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <sstream>
+#include <utility>
 
+#include "TCommand.h"
 #include "core/IResponse.h"
 #include "core/ISaxParser.h"
 #include "core/IStateContext.h"
@@ -12,7 +13,6 @@
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/client/TTriggerData.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
 #include "protocol/server/xml/commands/TNumberState.h"
 

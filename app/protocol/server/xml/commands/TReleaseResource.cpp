@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "TCommand.h"
 #include "configuration/TConfiguration.h"
 #include "core/IResponse.h"
 #include "core/ISaxParser.h"
@@ -15,7 +16,6 @@
 #include "handlers/TRemoveMultipleHandlees.h"
 #include "protocol/client/IIECDaemon.h"
 #include "protocol/server/xml/IExecutionContext.h"
-#include "protocol/server/xml/TCommand.h"
 #include "protocol/server/xml/TCommandReply.h"
 
 const char *const TReleaseResource::RESOURCE = "resource";

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "protocol/server/xml/TCommand.h"
+#include "TCommand.h"
 
 namespace {
 
