@@ -368,6 +368,38 @@ TEST_F(ProgramOnADesktop, TheMainWindowFitsResizesMaximisesIsKeptAndClosesByTheW
   EXPECT_EQ(close_by_window_manager(main), 0);
 }
 
+// The player on the desktop plays through the X server: its menu picks
+// open the settings editor (File > New definition) and close it again
+// (Window > Close all windows, named as the window menu now names them),
+// and a click on a control no person can see fails, naming the panel, the
+// control and why.
+TEST_F(ProgramOnADesktop, ThePlayerClicksThroughTheScreenAndNamesAControlNoPersonCanReach) {
+  fs::copy_file(fs::path(VELMORA_DIR) / "velmora_player", folder / "velmora_player");
+  std::ofstream(folder / "steps.play") << "click DEFDEF OK\nwait\nclick STARTUP CANCEL\nwait\n"
+                                          "menu File \"New definition\"\nwait\nlist\n"
+                                          "menu Window \"Close all windows\"\nwait\nlist\n"
+                                          "click PANEL TV_EXPAND\n";
+  setenv("RUN_PACE", "0.2", 1);
+  ToolResult played;
+  {
+    const std::string here = fs::current_path();
+    fs::current_path(folder);
+    played = run_tool({(folder / "velmora_player").string(), "steps.play"}, 240, nullptr);
+    fs::current_path(here);
+  }
+  unsetenv("RUN_PACE");
+  EXPECT_EQ(played.status, 1) << played.out;
+  EXPECT_NE(played.out.find("steps.play: line 11: click: panel \"PANEL\" control \"TV_EXPAND\" is hidden"),
+            std::string::npos)
+      << played.out;
+  // The editor showed after the menu pick, and went with the window menu's command.
+  const size_t second = played.out.find("menu \"File\"", played.out.find("panel SETTING"));
+  EXPECT_NE(played.out.find("panel SETTING"), std::string::npos) << played.out;
+  EXPECT_NE(second, std::string::npos) << played.out;
+  if (second != std::string::npos) EXPECT_EQ(played.out.find("panel SETTING", second), std::string::npos) << played.out;
+  EXPECT_NE(played.out.find("\"1. Settings - ["), std::string::npos) << "the window menu names the editor by its title";
+}
+
 // The main tool bar shows the pictures the program ships, and a mouse that
 // rests on a button shows that button's tip below it (a light yellow box).
 TEST_F(ProgramDisplay, ToolBarButtonsShowTheirPicturesAndTips) {

@@ -26,6 +26,18 @@ PanelWindow *window_of(int panel) {
   return it == windows().end() ? nullptr : &it->second;
 }
 
+int panel_int(const Panel &p, int attribute) {
+  Value v;
+  panel_attr_get(p, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+int int_attr(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
 std::string utf8(const std::string &text) { return cp1252_to_utf8(text); }
 
 // Characters outside Windows-1252's Latin-1 part become "?".
@@ -115,12 +127,6 @@ unsigned long long fingerprint() {
     if (p.visible) hash_panel(h, p);
   }
   return h.h;
-}
-
-int panel_int(const Panel &p, int attribute) {
-  Value v;
-  panel_attr_get(p, attribute, &v);
-  return static_cast<int>(v.asInt());
 }
 
 // Where the display writes the model's own PNG of each window it draws, so a
@@ -369,6 +375,12 @@ void cvi_gtk_stop(void) {
   windows().clear();
   pump();
   g_started = false;
+}
+
+void cvi_gtk_settle(void) {
+  if (!g_started) return;
+  sync_now_hook();
+  pump();
 }
 
 void *cvi_gtk_window_of(int panel) {

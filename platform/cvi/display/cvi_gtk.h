@@ -42,3 +42,6 @@ int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t dep
                                  std::string *why);
 // True while a menu of a window's menu bar is open.
 int cvi_gtk_menu_open(void);
+// Brings the windows in step with the model now and runs the window
+// system's pending events (a player waiting for a window to map).
+void cvi_gtk_settle(void);

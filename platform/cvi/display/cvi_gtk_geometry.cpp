@@ -16,12 +16,6 @@
 namespace cvi::gtk {
 namespace {
 
-int panel_int(const Panel &p, int attribute) {
-  Value v;
-  panel_attr_get(p, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
-
 // What the program last set, not where the window now lies.
 int stored_int(const Panel &p, int attribute) {
   auto it = p.attrs.find(attribute);

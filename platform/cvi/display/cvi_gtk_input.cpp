@@ -12,18 +12,6 @@
 namespace cvi::gtk {
 namespace {
 
-int int_attr(const Ctrl &c, int attribute) {
-  Value v;
-  attr_get(c, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
-
-int panel_int(const Panel &p, int attribute) {
-  Value v;
-  panel_attr_get(p, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
-
 // What lies under a point of a panel: the innermost visible child panel and
 // the front control there, in that panel's coordinates.
 struct Hit {

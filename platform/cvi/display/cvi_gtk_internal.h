@@ -79,6 +79,10 @@ bool run_popup(const PopupRecord &shown, PopupAnswer *answer);
 // Runs the main context until *done, the person's answer, is set.
 void wait_until(const bool *done);
 
+// A panel's or a control's attribute as a number (its default when unset).
+int panel_int(const Panel &p, int attribute);
+int int_attr(const Ctrl &c, int attribute);
+
 std::string utf8(const std::string &cp1252);
 std::string cp1252(const char *utf8text);
 

@@ -4,24 +4,13 @@
 // The player points the mouse there; a control it cannot find says why.
 #include <string>
 
+#include "cvi_display.h"
 #include "cvi_gtk.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
 
 namespace cvi::gtk {
 namespace {
-
-int int_attr(const Ctrl &c, int attribute) {
-  Value v;
-  attr_get(c, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
-
-int panel_int(const Panel &p, int attribute) {
-  Value v;
-  panel_attr_get(p, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
 
 std::string name_of(const Panel &p) {
   return p.constantName.empty() ? "panel " + std::to_string(p.handle) : "panel " + p.constantName;
@@ -48,6 +37,8 @@ using namespace cvi;
 using namespace cvi::gtk;
 
 int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX, std::string *why) {
+  // What the windows show now, not at the next idle redraw.
+  if (const DisplayHooks *d = display(); d && d->sync_now) d->sync_now();
   Panel *p = find_panel(panel);
   Ctrl *c = find_ctrl(panel, control);
   if (!p || !c) return *why = "does not exist", -1;
