@@ -90,8 +90,21 @@ int menu(int panel, const std::string &label, size_t depth, std::string *why) {
   return 0;
 }
 
-// Until the windows took the input sent, and a menu clicked has closed.
-bool pending() { return cvi_gtk_input_count() - g_countAtOpen < g_sent || cvi_gtk_menu_open(); }
+bool menu_open() { return cvi_gtk_menu_open() != 0; }
+
+// A click on the open menu's bar item closes it, as a person does; the
+// menu takes the click, so it is not counted.
+void close_menu() {
+  int y = 0, x = 0;
+  if (cvi_gtk_open_menu_on_screen(&y, &x) < 0) return;
+  XTestFakeMotionEvent(g_display, -1, x, y, 0);
+  XTestFakeButtonEvent(g_display, 1, True, 0);
+  XTestFakeButtonEvent(g_display, 1, False, 0);
+  XSync(g_display, False);
+}
+
+// Until the windows took the input sent.
+bool pending() { return cvi_gtk_input_count() - g_countAtOpen < g_sent; }
 
 }  // namespace
 
@@ -119,6 +132,8 @@ PlayHands PlayInput_Hands(void) {
   hands.type = type;
   hands.key = key;
   hands.menu = menu;
+  hands.menuOpen = menu_open;
+  hands.closeMenu = close_menu;
   hands.pending = pending;
   return hands;
 }

@@ -396,6 +396,8 @@ namespace {
 
 // How long the player waits for its input to arrive: 30 s of 0.02-s ticks.
 const int kInputPatienceTicks = 1500;
+// How long a picked menu may take to close by itself: 1 s.
+const int kMenuCloseTicks = 50;
 
 struct Run;
 void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tries);
@@ -414,9 +416,14 @@ struct Run {
 // under its progress dialog), as a person waits for the dialog to go.
 void play_from(std::shared_ptr<Run> run, size_t next) {
   // Input sent through the window system reaches the windows a moment later.
-  const bool inputOnItsWay = g_hands.pending && g_hands.pending();
+  // A menu bar that opens a menu by itself after a pick (the window its
+  // command showed took the focus) is closed, as a person does.
+  const bool menuLeftOpen = g_hands.menuOpen && g_hands.menuOpen();
+  if (menuLeftOpen && run->inputWaits % kMenuCloseTicks == kMenuCloseTicks - 1) g_hands.closeMenu();
+  const bool inputOnItsWay = menuLeftOpen || (g_hands.pending && g_hands.pending());
   if (inputOnItsWay && ++run->inputWaits > kInputPatienceTicks) {
-    run->done(at_line(run->steps[next - 1], "the input did not reach the program's windows"));
+    run->done(at_line(run->steps[next - 1], "the input did not reach the program's windows" +
+                                                std::string(g_hands.menuOpen() ? " (a menu stays open)" : "")));
     return;
   }
   if (inputOnItsWay || cvi_test_queue_length() > 0 || cvi_test_dispatch_depth() > 0) {
@@ -447,7 +454,13 @@ void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tr
     cvi_test_at(run->pace, [run, step] { play_from(run, step + 1); });
     return;
   }
-  std::string why;
+  // A menu the bar opened by itself is closed before the person's own.
+  if (label == 0 && g_hands.menuOpen()) {
+    if (tries % kMenuCloseTicks == 0) g_hands.closeMenu();
+    cvi_test_at(0.02, [run, step, label, tries] { click_menu_from(run, step, label, tries + 1); });
+    return;
+  }
+  std::string why = "does not show";
   const int result = g_hands.menu(g_menuByHand.panel, g_menuByHand.labels[label], label, &why);
   if (result < 0 || (result > 0 && tries > kInputPatienceTicks)) {
     const std::string entry = label == 0 ? "menu" : "item";

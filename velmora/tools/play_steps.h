@@ -23,8 +23,10 @@ struct PlayHands {
   // the bar's menu) with this label, on the bar of the panel's window: 0
   // when clicked, 1 while it does not show yet, -1 with why.
   std::function<int(int panel, const std::string &label, size_t depth, std::string *why)> menu;
-  // True while input sent has not yet reached the program's windows (an
-  // open menu among it).
+  // Whether a menu of a bar is open, and Escape to close it.
+  std::function<bool()> menuOpen;
+  std::function<void()> closeMenu;
+  // True while input sent has not yet reached the program's windows.
   std::function<bool()> pending;
 };
 void PlaySteps_UseHands(const PlayHands &hands);

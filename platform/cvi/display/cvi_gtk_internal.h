@@ -70,8 +70,9 @@ int run_popup_menu(const PopupRecord &shown);
 // the screen: 0 with its centre, 1 while it does not show, -1 with why.
 int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                          std::string *why);
-// True while a menu of a window's bar is open.
+// True while a menu of a window's bar is open; where its bar item shows.
 bool menu_open(void);
+bool open_menu_item_on_screen(int *screenY, int *screenX);
 // The centre of a shown widget on the screen (X11).
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX);
 // Popups (cvi_gtk_popup.cpp): a modal window that waits for the person.

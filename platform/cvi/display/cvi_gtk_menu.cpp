@@ -294,19 +294,27 @@ GtkWidget *find_label(GtkWidget *under, const std::string &text, bool inMenu) {
   return nullptr;
 }
 
-bool any_open_menu(GtkWidget *under) {
+// The widget whose menu is open under a bar (the bar's item), or null.
+GtkWidget *open_menu_owner(GtkWidget *under) {
   for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
-    if (GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c)) return true;
-    if (any_open_menu(c)) return true;
+    if (GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c)) return under;
+    if (GtkWidget *owner = open_menu_owner(c)) return owner;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
 
 bool menu_open(void) {
   for (auto &kv : windows())
-    if (kv.second.menuBar && any_open_menu(kv.second.menuBar)) return true;
+    if (kv.second.menuBar && open_menu_owner(kv.second.menuBar)) return true;
+  return false;
+}
+
+bool open_menu_item_on_screen(int *screenY, int *screenX) {
+  for (auto &kv : windows())
+    if (GtkWidget *owner = kv.second.menuBar ? open_menu_owner(kv.second.menuBar) : nullptr)
+      return widget_on_screen(owner, screenY, screenX);
   return false;
 }
 
