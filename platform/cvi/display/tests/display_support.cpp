@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 extern char **environ;
@@ -179,12 +180,25 @@ ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds,
   return result;
 }
 
+// The screen's root window: xdotool's search lists it too, with an empty
+// name, so a pattern that matches "" would find the root (whose coordinates
+// are the window's only while the window lies at the screen's corner).
+static unsigned long root_window() {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  unsigned long root = DefaultRootWindow(d);
+  XCloseDisplay(d);
+  return root;
+}
+
 unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump) {
   double deadline = now() + timeoutSeconds;
+  const unsigned long root = root_window();
   while (now() < deadline) {
     ToolResult r = run_tool({"xdotool", "search", "--onlyvisible", "--name", pattern}, 5, pump);
-    unsigned long id = std::strtoul(r.out.c_str(), nullptr, 10);
-    if (r.status == 0 && id) return id;
+    std::istringstream ids(r.out);
+    for (unsigned long id = 0; r.status == 0 && ids >> id;)
+      if (id && id != root) return id;
     for (int i = 0; i < 25; i++) {
       if (pump) pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

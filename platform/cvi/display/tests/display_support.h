@@ -26,7 +26,8 @@ struct ToolResult {
 // Runs a tool; `pump` runs while it works (the windows must answer it).
 ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds, const std::function<void()> &pump);
 
-// The X window whose title matches the pattern (a regular expression), 0
+// The X window whose title matches the pattern (a regular expression; never
+// the screen's root, whose empty name "^$" would match), 0
 // when none shows within the time.
 unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump);
 
