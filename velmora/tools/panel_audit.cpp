@@ -21,6 +21,11 @@ using namespace cvi;
 
 namespace {
 
+int stub_ctrl(int, int, int, void *, int, int) { return 0; }
+int stub_panel(int, int, void *, int, int) { return 0; }
+void stub_menu(int, int, void *, int) {}
+void stub_dimmer(int, int) {}
+
 // Controls the panels place over each other on purpose. One row per kind of
 // pair: the file, the panel, a pattern of each control's name, and why they
 // may share their place. A pair is allowed when one name matches each pattern.
@@ -44,37 +49,6 @@ bool allowed(const std::string &file, const std::string &panel, const std::strin
       return true;
   }
   return false;
-}
-
-int stub_ctrl(int, int, int, void *, int, int) { return 0; }
-int stub_panel(int, int, void *, int, int) { return 0; }
-void stub_menu(int, int, void *, int) {}
-void stub_dimmer(int, int) {}
-
-// The panel files name the program's callbacks; stand-ins of every name let
-// them load without the program.
-void register_stand_ins(const std::string &text) {
-  static std::deque<std::string> names;
-  static const std::regex named(R"(^\s*(Callback|Dimmer)\s*=\s*(\S+))");
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_search(line, m, named)) continue;
-    names.push_back(m[2]);
-    CviCallbackEntry e{names.back().c_str(), stub_ctrl, stub_panel, stub_menu, stub_dimmer};
-    cvi_register_callbacks(&e, 1);
-  }
-}
-
-std::vector<int> panel_ids(const std::string &text) {
-  std::vector<int> ids;
-  static const std::regex head(R"(^\[Panel (\d+)\]\s*$)");
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, head)) ids.push_back(std::stoi(m[1]));
-  }
-  return ids;
 }
 
 int ctrl_int(const Ctrl &c, int attribute) {
@@ -244,16 +218,42 @@ struct PanelAudit {
 
 }  // namespace
 
+// The panel files name the program's callbacks; stand-ins of every name let
+// them load without the program.
+void register_callback_stand_ins(const std::string &text) {
+  static std::deque<std::string> names;
+  static const std::regex named(R"(^\s*(Callback|Dimmer)\s*=\s*(\S+))");
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, named)) continue;
+    names.push_back(m[2]);
+    CviCallbackEntry e{names.back().c_str(), stub_ctrl, stub_panel, stub_menu, stub_dimmer};
+    cvi_register_callbacks(&e, 1);
+  }
+}
+
+std::vector<int> panel_ids_of(const std::string &text) {
+  std::vector<int> ids;
+  static const std::regex head(R"(^\[Panel (\d+)\]\s*$)");
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, head)) ids.push_back(std::stoi(m[1]));
+  }
+  return ids;
+}
+
 std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels) {
   std::vector<std::string> faults;
   std::ifstream in(path);
   if (!in) return {path + ": cannot be read"};
   std::stringstream text;
   text << in.rdbuf();
-  register_stand_ins(text.str());
+  register_callback_stand_ins(text.str());
   const std::string file = path.substr(path.find_last_of('/') + 1);
   PanelAudit audit{file, screen, faults};
-  for (int id : panel_ids(text.str())) {
+  for (int id : panel_ids_of(text.str())) {
     // Child panels of the file load with their parent and are checked there.
     const int panel = LoadPanel(0, path.c_str(), id);
     if (panel < 0) continue;

@@ -15,3 +15,9 @@ struct AuditScreen {
 // faults; *panels counts the panels checked. Callbacks the file names are
 // stood in for, so the file loads without the program.
 std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels);
+
+// What loading a panel file without the program needs, shared with the tests
+// of the panel files: stand-ins of every callback the file's text names, and
+// the ids of its panels in the order written.
+void register_callback_stand_ins(const std::string &fileText);
+std::vector<int> panel_ids_of(const std::string &fileText);
