@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cvi_display.h"
 #include "cvi_model.h"
 
 namespace cvi {
@@ -453,6 +454,17 @@ bool panel_attr_get(const Panel &p, int attribute, Value *out) {
     case ATTR_RESOURCE_ID: *out = Value::ofInt(p.resourceId); return true;
     case ATTR_SYSTEM_WINDOW_HANDLE: *out = Value::ofInt(0x10000 + p.handle); return true;
     case ATTR_MENU_HEIGHT: *out = Value::ofInt(p.menuBar ? 21 : 0); return true;
+    case ATTR_TOP:
+    case ATTR_LEFT: {
+      // A window the person moved lies where the window system says.
+      const DisplayHooks *d = display();
+      int top = 0, left = 0;
+      if (p.parent == 0 && d && d->window_position && d->window_position(p.handle, &top, &left)) {
+        *out = Value::ofInt(attribute == ATTR_TOP ? top : left);
+        return true;
+      }
+      break;
+    }
     case ATTR_HSCROLL_OFFSET_MAX:
     case ATTR_VSCROLL_OFFSET_MAX: *out = Value::ofInt(scroll_range(p, attribute == ATTR_HSCROLL_OFFSET_MAX)); return true;
     case ATTR_ZPLANE_TO_FRONT: {

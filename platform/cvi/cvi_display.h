@@ -24,6 +24,9 @@ struct DisplayHooks {
   // Shows a popup to the person and waits for the answer: false when the
   // display cannot show it (the default answer then stands).
   bool (*popup)(const PopupRecord &shown, PopupAnswer *answer) = nullptr;
+  // Where the window of a shown top-level panel has its client area on the
+  // screen (the person may have moved it): false when no window shows it.
+  bool (*window_position)(int panel, int *top, int *left) = nullptr;
 };
 
 // Installs the display (null: headless again).

@@ -262,6 +262,8 @@ void check_timers();
 bool run_scripted();
 double next_timer_due();
 void discard_panel_tree(int handle);
+// Brings a panel to the front of its siblings, and each panel it lies in.
+void raise_panel(int handle);
 
 struct AttrInfo {
   int id;

@@ -134,11 +134,20 @@ int GetActivePopup(void) {
   return ps.empty() ? 0 : ps.back();
 }
 
+// The active panel comes to the front, and with it each panel it lies in,
+// outermost first, so every level shows it above its siblings.
+void cvi::raise_panel(int handle) {
+  std::vector<Panel *> chain;
+  for (Panel *p = find_panel(handle); p; p = p->parent ? find_panel(p->parent) : nullptr) chain.push_back(p);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->zOrder = ++state().zCounter;
+}
+
 int SetActivePanel(int panel) {
   if (!find_panel(panel)) return fail(UIEInvalidPanel, "panel %d does not exist", panel);
   if (!panel_accepts_user_input(panel))
     return fail(UIENotModalTarget, "panel %d cannot be activated under a modal popup", panel);
   state().activePanel = panel;
+  raise_panel(panel);
   return 0;
 }
 

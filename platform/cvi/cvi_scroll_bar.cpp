@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cvi_model.h"
+#include "cvi_userint.h"
+
 namespace cvi {
 
 int scroll_bar_limit(const ScrollBar &b) { return std::max(0, b.count - b.shown); }
@@ -29,6 +32,27 @@ int scroll_bar_first_for(const ScrollBar &b, double thumbAt) {
   double travel = b.length - b.thumbLength;
   if (travel <= 0) return b.first;
   return std::clamp(static_cast<int>(std::lround(thumbAt / travel * scroll_bar_limit(b))), 0, scroll_bar_limit(b));
+}
+
+static int panel_value(const Panel &p, int attribute) {
+  Value v;
+  panel_attr_get(p, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+PanelScrollBars panel_scroll_bars(const Panel &p) {
+  PanelScrollBars b;
+  const int bars = panel_value(p, ATTR_SCROLL_BARS);
+  b.vertical = (bars & VAL_VERT_SCROLL_BAR) != 0;
+  b.horizontal = (bars & VAL_HORIZ_SCROLL_BAR) != 0;
+  b.size = panel_value(p, ATTR_SCROLL_BAR_SIZE);
+  b.visibleHeight = std::max(0, panel_value(p, ATTR_HEIGHT) - (b.horizontal ? b.size : 0));
+  b.visibleWidth = std::max(0, panel_value(p, ATTR_WIDTH) - (b.vertical ? b.size : 0));
+  b.rows = scroll_bar(b.visibleHeight, b.visibleHeight + panel_value(p, ATTR_VSCROLL_OFFSET_MAX), b.visibleHeight,
+                      panel_value(p, ATTR_VSCROLL_OFFSET));
+  b.columns = scroll_bar(b.visibleWidth, b.visibleWidth + panel_value(p, ATTR_HSCROLL_OFFSET_MAX), b.visibleWidth,
+                         panel_value(p, ATTR_HSCROLL_OFFSET));
+  return b;
 }
 
 }  // namespace cvi

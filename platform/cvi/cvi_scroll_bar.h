@@ -24,4 +24,17 @@ int scroll_bar_side(const ScrollBar &b, double at);
 // The first line that brings the thumb's top nearest to thumbAt (a drag).
 int scroll_bar_first_for(const ScrollBar &b, double thumbAt);
 
+// A panel's own scroll bars (ATTR_SCROLL_BARS) along its right and bottom
+// edges, whose lines are pixels: the vertical bar's first line is the
+// vertical scroll offset. The renderer draws them and the display's mouse
+// reads them, so a press lands on the thumb that shows.
+struct Panel;
+struct PanelScrollBars {
+  bool vertical = false, horizontal = false;
+  int size = 0;                 // thickness of a bar
+  int visibleHeight = 0, visibleWidth = 0;  // the panel's area beside the bars
+  ScrollBar rows, columns;      // along the vertical and the horizontal bar
+};
+PanelScrollBars panel_scroll_bars(const Panel &p);
+
 }  // namespace cvi

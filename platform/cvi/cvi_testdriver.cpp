@@ -145,11 +145,14 @@ int cvi_test_activate_panel(int panel) {
   if (rc < 0) return rc;
   State &s = state();
   int old = s.activePanel;
-  if (old == panel) return 0;
+  // A panel shown since may cover the active one: a click raises it again.
+  if (old == panel) {
+    raise_panel(panel);
+    return 0;
+  }
   if (old && find_panel(old) && panel_accepts_user_input(old)) cvi_test_post_panel(old, EVENT_LOST_FOCUS, 0, 0);
   rc = SetActivePanel(panel);
   if (rc < 0) return rc;
-  if (Panel *p = find_panel(panel)) p->zOrder = ++s.zCounter;
   return cvi_test_post_panel(panel, EVENT_GOT_FOCUS, 0, 0);
 }
 

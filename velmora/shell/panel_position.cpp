@@ -35,9 +35,11 @@ int SavePanelPositionInIniFile(int panel) {
   std::string name(nameText);
   int top = panel_attr(panel, ATTR_TOP), left = panel_attr(panel, ATTR_LEFT);
   if (name == kMainPanelName) {
-    int height = 0, width = 0;
+    int height = 0, width = 0, zoom = panel_attr(panel, ATTR_WINDOW_ZOOM);
+    write_key(name, "_AttrWindowZoom", zoom);
+    // A maximised window keeps the geometry it is restored to.
+    if (zoom != VAL_NO_ZOOM) return 0;
     GetPanelSizeAndPositionInclFrame(panel, -1, &top, &left, &height, &width);
-    write_key(name, "_AttrWindowZoom", panel_attr(panel, ATTR_WINDOW_ZOOM));
     write_key(name, "_PanelPosition_Height", height);
     write_key(name, "_PanelPosition_Width", width);
   }
@@ -46,16 +48,24 @@ int SavePanelPositionInIniFile(int panel) {
   return 0;
 }
 
+// The main window keeps the outer geometry it had; on the first start it
+// takes its panel's own size, or the screen's work area less a margin where
+// that is smaller, centred there. Either way it lies on the screen, and a
+// window that was maximised (or minimised) opens so again, with the size it
+// had kept for when it is restored.
 static void restore_main_panel(int panel, const std::string &name) {
-  int zoom = read_key(name, "_AttrWindowZoom", VAL_MAXIMIZE);
-  if (zoom == VAL_MINIMIZE || zoom == VAL_MAXIMIZE) {
-    SetPanelAttribute(panel, ATTR_WINDOW_ZOOM, zoom);
-    return;
-  }
-  int height = read_key(name, "_PanelPosition_Height", -1), width = read_key(name, "_PanelPosition_Width", -1);
-  int top = read_key(name, "_PanelPosition_Top", -1), left = read_key(name, "_PanelPosition_Left", -1);
+  enum { kFirstStartMargin = 24 };
   MonitorArea a{};
   GetAreaFromAllMonitors(&a);
+  int height = read_key(name, "_PanelPosition_Height", -1), width = read_key(name, "_PanelPosition_Width", -1);
+  int top = read_key(name, "_PanelPosition_Top", -1), left = read_key(name, "_PanelPosition_Left", -1);
+  if (height <= 0 || width <= 0) {
+    GetPanelSizeAndPositionInclFrame(panel, -1, nullptr, nullptr, &height, &width);
+    height = std::min(height, a.height - 2 * kFirstStartMargin);
+    width = std::min(width, a.width - 2 * kFirstStartMargin);
+    top = a.top + (a.height - height) / 2;
+    left = a.left + (a.width - width) / 2;
+  }
   height = std::min(height, a.height);
   width = std::min(width, a.width);
   top = std::max(top, a.top);
@@ -63,6 +73,8 @@ static void restore_main_panel(int panel, const std::string &name) {
   if (top + height > a.top + a.height) top = a.top + a.height - height;
   if (left + width > a.left + a.width) left = a.left + a.width - width;
   SetPanelSizeAndPositionInclFrame(panel, -1, top, left, height, width);
+  int zoom = read_key(name, "_AttrWindowZoom", VAL_NO_ZOOM);
+  if (zoom == VAL_MINIMIZE || zoom == VAL_MAXIMIZE) SetPanelAttribute(panel, ATTR_WINDOW_ZOOM, zoom);
 }
 
 static void restore_child_panel(int panel, const std::string &name) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,46 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "cvi_callbacks.h"
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "panel_audit.h"
 
 namespace fs = std::filesystem;
 using namespace cvi;
 
 namespace {
-
-int stub_ctrl(int, int, int, void *, int, int) { return 0; }
-int stub_panel(int, int, void *, int, int) { return 0; }
-void stub_menu(int, int, void *, int) {}
-void stub_dimmer(int, int) {}
-
-// The panel files name the program's callbacks; stand-ins of every name let
-// them load without the program.
-void register_stand_ins(const std::string &text) {
-  static std::deque<std::string> names;
-  static const std::regex named(R"(^\s*(Callback|Dimmer)\s*=\s*(\S+))");
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_search(line, m, named)) continue;
-    names.push_back(m[2]);
-    CviCallbackEntry e{names.back().c_str(), stub_ctrl, stub_panel, stub_menu, stub_dimmer};
-    cvi_register_callbacks(&e, 1);
-  }
-}
-
-std::vector<int> panel_ids(const std::string &text) {
-  std::vector<int> ids;
-  static const std::regex head(R"(^\[Panel (\d+)\]\s*$)");
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, head)) ids.push_back(std::stoi(m[1]));
-  }
-  return ids;
-}
 
 int ctrl_int(const Ctrl &c, int attribute) {
   Value v;
@@ -205,9 +173,9 @@ std::vector<std::string> check_shipped_panels(Check check, int *files, int *pane
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
-    register_stand_ins(text.str());
+    register_callback_stand_ins(text.str());
     std::string name = entry.path().filename().string();
-    for (int id : panel_ids(text.str())) {
+    for (int id : panel_ids_of(text.str())) {
       int panel = LoadPanel(0, entry.path().c_str(), id);
       if (panel < 0) continue;  // child panels of the file load with their parent
       (*panels)++;

@@ -65,8 +65,16 @@ class ProgramDisplay : public ::testing::Test {
   fs::path folder;
   pid_t program = 0;
 
+  // The screen, and whether a window manager runs on it as on a desktop.
+  int screenWidth = 1280, screenHeight = 1024;
+  bool desktop = false;
+
   void SetUp() override {
-    if (!start_x_server(&noServer)) GTEST_SKIP() << "no display tests: " << noServer;
+    if (!start_x_server(&noServer, screenWidth, screenHeight)) GTEST_SKIP() << "no display tests: " << noServer;
+    if (desktop && !start_window_manager(&noServer)) {
+      stop_x_server();
+      GTEST_SKIP() << "no desktop display tests: " << noServer;
+    }
     // The program in a folder of its own, beside its panel and type files.
     char name[] = "/tmp/pq_program_display_XXXXXX";
     folder = mkdtemp(name);
@@ -238,6 +246,158 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::string log = read_file(folder / "stderr.txt");
   EXPECT_EQ(log.find("was left open"), std::string::npos) << log;
+}
+
+// The program on a 1024 x 768 desktop with a window manager (openbox).
+class ProgramOnADesktop : public ProgramDisplay {
+ protected:
+  ProgramOnADesktop() {
+    screenWidth = 1024;
+    screenHeight = 768;
+    desktop = true;
+  }
+  struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  // The client area of a window on the screen.
+  Box box(unsigned long window) {
+    ToolResult g = run_tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, kToolSeconds, nullptr);
+    auto field = [&](const char *name) {
+      const char *at = std::strstr(g.out.c_str(), name);
+      return at ? std::atoi(at + std::strlen(name)) : -1;
+    };
+    return Box{field("X="), field("Y="), field("WIDTH="), field("HEIGHT=")};
+  }
+  // The size of the main panel in the model, as the display last drew it.
+  Box model_size() {
+    PngDiff s = compare_png((folder / "model" / "PANEL.png").string(), (folder / "model" / "PANEL.png").string());
+    return Box{0, 0, s.width, s.height};
+  }
+  // Waits until the program has laid its panels out for the window's width:
+  // the child-panel area (white) spans the window but for its frames.
+  bool area_spans(unsigned long window, const std::string &shot) {
+    for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
+      Pixels px = snap(window, shot);
+      if (px.width > 0 && px.count(0xFFFFFF, px.height / 2, 0, px.height / 2 + 1) >= px.width - 12) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+  // Waits until the model's main panel is as wide as asked.
+  bool model_width_becomes(int width) {
+    for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
+      if (model_size().width == width) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Closes the main window with the window manager: the program's status.
+  int close_by_window_manager(unsigned long main) {
+    EXPECT_EQ(run_tool({PQ_XCLOSE_TOOL, "--wm", std::to_string(main)}, kToolSeconds, nullptr).status, 0);
+    int status = -1;
+    for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;)
+      if (waitpid(program, &status, WNOHANG) == program) break;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    program = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string ini_value(const std::string &key) {
+    std::string ini = read_file(folder / "program.ini");
+    size_t at = ini.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 2;
+    return ini.substr(at, ini.find_first_of("\r\n", at) - at);
+  }
+};
+
+// The main window opens on the screen at its panel's size, follows the
+// window manager's resizing and maximising with the model's size (so the
+// program draws the whole window), keeps size and state across starts (a
+// place outside the screen brought back) and ends with status 0 and its
+// panel places written when the window manager closes it.
+TEST_F(ProgramOnADesktop, TheMainWindowFitsResizesMaximisesIsKeptAndClosesByTheWindowManager) {
+  unsigned long main = start_to_main_window();
+  ASSERT_NE(main, 0u) << "the main window did not show";
+  Box first = box(main);
+  shoot(main, "desktop-first-start");
+  EXPECT_GE(first.x, 0);
+  EXPECT_GE(first.y, 0);
+  EXPECT_LE(first.x + first.width, screenWidth);
+  EXPECT_LE(first.y + first.height, screenHeight);
+  EXPECT_EQ(model_size().width, 800);
+  EXPECT_EQ(model_size().height, 600);
+
+  // Resized by the window manager: the model's panel takes the new size.
+  ASSERT_EQ(xdotool({"windowsize", std::to_string(main), "900", "680"}), 0);
+  ASSERT_TRUE(model_width_becomes(900)) << "the model kept " << model_size().width << " pixels";
+  const int menuBar = box(main).height - model_size().height;
+  EXPECT_EQ(box(main).height, 680);
+  EXPECT_GT(menuBar, 0);
+  EXPECT_LT(menuBar, 60);
+  EXPECT_TRUE(area_spans(main, "desktop-resized")) << "the panels kept their old layout";
+  EXPECT_EQ(close_by_window_manager(main), 0);
+  EXPECT_EQ(ini_value("PANEL_AttrWindowZoom"), "0");
+  std::string log = read_file(folder / "stderr.txt");
+  EXPECT_EQ(log.find("X Window System error"), std::string::npos) << log;
+
+  // Started again with its place moved off the screen: the size is kept,
+  // the window lies on the screen.
+  std::string ini = read_file(folder / "program.ini");
+  const std::string left = "PANEL_PanelPosition_Left=" + ini_value("PANEL_PanelPosition_Left");
+  ini.replace(ini.find(left), left.size(), "PANEL_PanelPosition_Left=5000");
+  std::ofstream(folder / "program.ini", std::ios::binary) << ini;
+  main = start_to_main_window();
+  ASSERT_NE(main, 0u) << "the main window did not show again";
+  ASSERT_TRUE(model_width_becomes(900));
+  EXPECT_EQ(model_size().height, 680 - menuBar);
+  Box again = box(main);
+  EXPECT_LE(again.x + again.width, screenWidth);
+  EXPECT_GE(again.x, 0);
+
+  // Maximised by the window manager: the model's panel fills the screen's width.
+  ASSERT_EQ(run_tool({PQ_XCLOSE_TOOL, "--maximize", std::to_string(main)}, kToolSeconds, nullptr).status, 0);
+  ASSERT_TRUE(model_width_becomes(screenWidth)) << "the model kept " << model_size().width << " pixels";
+  EXPECT_TRUE(area_spans(main, "desktop-maximised")) << "the panels kept their old layout";
+  EXPECT_EQ(close_by_window_manager(main), 0);
+  EXPECT_EQ(ini_value("PANEL_AttrWindowZoom"), "2");
+
+  // And opens maximised next time.
+  main = start_to_main_window();
+  ASSERT_NE(main, 0u);
+  EXPECT_TRUE(model_width_becomes(screenWidth)) << "the model has " << model_size().width << " pixels";
+  EXPECT_EQ(close_by_window_manager(main), 0);
+}
+
+// The player on the desktop plays through the X server: its menu picks
+// open the settings editor (File > New definition) and close it again
+// (Window > Close all windows, named as the window menu now names them),
+// and a click on a control no person can see fails, naming the panel, the
+// control and why.
+TEST_F(ProgramOnADesktop, ThePlayerClicksThroughTheScreenAndNamesAControlNoPersonCanReach) {
+  fs::copy_file(fs::path(VELMORA_DIR) / "velmora_player", folder / "velmora_player");
+  std::ofstream(folder / "steps.play") << "click DEFDEF OK\nwait\nclick STARTUP CANCEL\nwait\n"
+                                          "menu File \"New definition\"\nwait\nlist\n"
+                                          "menu Window \"Close all windows\"\nwait\nlist\n"
+                                          "click PANEL TV_EXPAND\n";
+  setenv("RUN_PACE", "0.2", 1);
+  ToolResult played;
+  {
+    const std::string here = fs::current_path();
+    fs::current_path(folder);
+    played = run_tool({(folder / "velmora_player").string(), "steps.play"}, 240, nullptr);
+    fs::current_path(here);
+  }
+  unsetenv("RUN_PACE");
+  EXPECT_EQ(played.status, 1) << played.out;
+  EXPECT_NE(played.out.find("steps.play: line 11: click: panel \"PANEL\" control \"TV_EXPAND\" is hidden"),
+            std::string::npos)
+      << played.out;
+  // The editor showed after the menu pick, and went with the window menu's command.
+  const size_t second = played.out.find("menu \"File\"", played.out.find("panel SETTING"));
+  EXPECT_NE(played.out.find("panel SETTING"), std::string::npos) << played.out;
+  EXPECT_NE(second, std::string::npos) << played.out;
+  if (second != std::string::npos) EXPECT_EQ(played.out.find("panel SETTING", second), std::string::npos) << played.out;
+  EXPECT_NE(played.out.find("\"1. Settings - ["), std::string::npos) << "the window menu names the editor by its title";
 }
 
 // The main tool bar shows the pictures the program ships, and a mouse that

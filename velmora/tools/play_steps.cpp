@@ -14,6 +14,9 @@
 
 namespace {
 
+PlayHands g_hands;
+bool hands() { return static_cast<bool>(g_hands.click); }
+
 std::string at_line(const PlayStep &step, const std::string &why) {
   return "line " + std::to_string(step.line) + ": " + PlayFile_ActionName(step.action) + ": " + why;
 }
@@ -88,12 +91,16 @@ void open_bar(int menuBar) {
   if (bar && bar->dimmer) bar->dimmer(menuBar, bar->panel);
 }
 
-int pick_menu(const PlayStep &step, int menuBar, std::string *error) {
+// The item a menu step names, and the labels a person reads on the way to
+// it (the menu's, then each item's as shown): null with the error when the
+// bar has no such item or it is dimmed.
+const cvi::MenuItem *find_menu_item(const PlayStep &step, int menuBar, std::vector<std::string> *labels,
+                                    std::string *error) {
   open_bar(menuBar);
   cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
   if (!bar) {
     *error = at_line(step, "no menu bar is shown");
-    return -1;
+    return nullptr;
   }
   const cvi::Menu *menu = nullptr;
   for (int id : bar->topMenus) {
@@ -102,8 +109,9 @@ int pick_menu(const PlayStep &step, int menuBar, std::string *error) {
   }
   if (!menu) {
     *error = at_line(step, "the menu bar has no menu \"" + step.words[0] + "\"");
-    return -1;
+    return nullptr;
   }
+  labels->push_back(shown(menu->name));
   const cvi::MenuItem *item = nullptr;
   for (size_t w = 1; w < step.words.size(); w++) {
     item = nullptr;
@@ -114,21 +122,30 @@ int pick_menu(const PlayStep &step, int menuBar, std::string *error) {
     }
     if (!item) {
       *error = at_line(step, "menu \"" + shown(menu->name) + "\" has no item \"" + step.words[w] + "\"");
-      return -1;
+      return nullptr;
     }
+    labels->push_back(shown(item->name));
     if (w + 1 < step.words.size()) {
       auto sub = bar->menus.find(item->subMenu);
       if (!item->subMenu || sub == bar->menus.end()) {
         *error = at_line(step, "item \"" + step.words[w] + "\" opens no menu");
-        return -1;
+        return nullptr;
       }
       menu = &sub->second;
     }
   }
   if (item->dimmed) {
     *error = at_line(step, "item \"" + step.words.back() + "\" is dimmed");
-    return -1;
+    return nullptr;
   }
+  return item;
+}
+
+// Picks the item; with the person's hands, only finds the labels to click.
+int pick_menu(const PlayStep &step, int menuBar, std::vector<std::string> *labels, std::string *error) {
+  const cvi::MenuItem *item = find_menu_item(step, menuBar, labels, error);
+  if (!item) return -1;
+  if (hands()) return 0;
   if (cvi_test_menu_pick(menuBar, item->id) < 0) {
     *error = at_line(step, "the pick of \"" + step.words.back() + "\" was refused" + modal_note());
     return -1;
@@ -226,7 +243,55 @@ std::string expanded(const std::string &word) {
   return out;
 }
 
+// A step the hands could not take names its control and why.
+int by_hand(const PlayStep &step, int result, std::string *error) {
+  if (result < 0) *error = at_line(step, *error);
+  return result;
+}
+
+std::string control_name(const PlayStep &step) {
+  return "panel \"" + step.words[0] + "\" control \"" + step.words[1] + "\"";
+}
+
+// The mouse on the control, as a person clicks it.
+int press_by_hand(const PlayStep &step, int panel, const cvi::Ctrl *c, std::string *error) {
+  std::string why;
+  if (g_hands.click(panel, c->id, &why) < 0) {
+    *error = at_line(step, control_name(step) + " " + why);
+    return -1;
+  }
+  return 0;
+}
+
+// A field takes typed keys once clicked, as a person makes sure of it; a
+// key for another control goes where the focus is (a click would press it).
+int focus_by_hand(const PlayStep &step, int panel, const cvi::Ctrl *c, std::string *error) {
+  const bool field = c->style == CTRL_STRING || c->style == CTRL_TEXT_BOX || c->style == CTRL_NUMERIC;
+  return field ? press_by_hand(step, panel, c, error) : 0;
+}
+
+// A value typed over the field's text and taken with Enter.
+int set_by_hand(const PlayStep &step, int panel, const cvi::Ctrl *c, std::string *error) {
+  if (focus_by_hand(step, panel, c, error) < 0) return -1;
+  const size_t old = c->value.kind == cvi::Value::Text ? c->value.s.size() : 0;
+  int result = g_hands.key("End", error);
+  for (size_t k = 0; k < old && result == 0; k++) result = g_hands.key("BackSpace", error);
+  if (result == 0) result = g_hands.type(step.words[2], error);
+  if (result == 0) result = g_hands.key("Return", error);
+  return by_hand(step, result, error);
+}
+
 }  // namespace
+
+void PlaySteps_UseHands(const PlayHands &hands) { g_hands = hands; }
+
+// The menu step of the person's hands: the window whose bar is clicked and
+// the labels clicked one after the other.
+struct MenuByHand {
+  int panel = 0;
+  std::vector<std::string> labels;
+};
+MenuByHand g_menuByHand;
 
 int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
   PlayStep step = played;
@@ -237,12 +302,13 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       // constant name first, then the menu and the item on its bar.
       const int panel = step.words.size() >= 3 ? cvi_test_find_panel(step.words[0].c_str()) : 0;
       const int own = panel > 0 ? GetPanelMenuBar(panel) : 0;
-      if (own > 0) {
-        PlayStep onBar = step;
-        onBar.words.erase(onBar.words.begin());
-        return pick_menu(onBar, own, error);
-      }
-      return pick_menu(step, menuBar, error);
+      PlayStep onBar = step;
+      if (own > 0) onBar.words.erase(onBar.words.begin());
+      const int bar = own > 0 ? own : menuBar;
+      std::vector<std::string> labels;
+      if (pick_menu(onBar, bar, &labels, error) < 0) return -1;
+      if (const cvi::MenuBar *mb = hands() ? cvi::find_menu_bar(bar) : nullptr) g_menuByHand = MenuByHand{mb->panel, labels};
+      return 0;
     }
     case PlayAction::Set:
     case PlayAction::Type:
@@ -253,14 +319,16 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       if (panel <= 0) return -1;
       cvi::Ctrl *c = find_control(step, panel, step.words[0], step.words[1], error);
       if (!c) return -1;
+      if (step.action == PlayAction::Set && hands()) return set_by_hand(step, panel, c, error);
       if (step.action == PlayAction::Set) return set_value(step, panel, c, error);
       if (step.action == PlayAction::Key) {
         const struct {
-          const char *name;
+          const char *name, *keyName;
           int code;
-        } keys[] = {{"Enter", VAL_ENTER_VKEY}, {"Tab", VAL_TAB_VKEY}, {"Escape", VAL_ESC_VKEY}};
+        } keys[] = {{"Enter", "Return", VAL_ENTER_VKEY}, {"Tab", "Tab", VAL_TAB_VKEY}, {"Escape", "Escape", VAL_ESC_VKEY}};
         for (const auto &k : keys)
           if (step.words[2] == k.name) {
+            if (hands()) return focus_by_hand(step, panel, c, error) < 0 ? -1 : by_hand(step, g_hands.key(k.keyName, error), error);
             SetActiveCtrl(panel, c->id);
             cvi_test_key(panel, k.code);
             return 0;
@@ -268,12 +336,17 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
         *error = at_line(step, "no key \"" + step.words[2] + "\" (Enter, Tab, Escape)");
         return -1;
       }
+      if (step.action == PlayAction::Type && hands()) {
+        if (focus_by_hand(step, panel, c, error) < 0) return -1;
+        return by_hand(step, g_hands.type(step.words[2], error), error);
+      }
       if (step.action == PlayAction::Type) {
         SetActiveCtrl(panel, c->id);
         for (unsigned char key : step.words[2]) cvi_test_key(panel, key);
         return 0;
       }
       if (step.action == PlayAction::Select) return select_label(step, panel, c, error);
+      if (hands()) return press_by_hand(step, panel, c, error);
       // A press with the mouse: its click first (what "Whole view" answers),
       // then the commit; a toggle button or check box changes its state
       // before it commits, as under the mouse.
@@ -321,7 +394,16 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
 
 namespace {
 
+// How long the player waits for its input to arrive: 30 s of 0.02-s ticks.
+const int kInputPatienceTicks = 1500;
+// How long a picked menu may take to close by itself: 1 s.
+const int kMenuCloseTicks = 50;
+
+struct Run;
+void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tries);
+
 struct Run {
+  int inputWaits = 0;
   std::vector<PlayStep> steps;
   double pace = 0;
   std::function<int()> menuBar;
@@ -333,10 +415,22 @@ struct Run {
 // acts again, also when a callback pumps events while it works (a copy
 // under its progress dialog), as a person waits for the dialog to go.
 void play_from(std::shared_ptr<Run> run, size_t next) {
-  if (cvi_test_queue_length() > 0 || cvi_test_dispatch_depth() > 0) {
+  // Input sent through the window system reaches the windows a moment later.
+  // A menu bar that opens a menu by itself after a pick (the window its
+  // command showed took the focus) is closed, as a person does.
+  const bool menuLeftOpen = g_hands.menuOpen && g_hands.menuOpen();
+  if (menuLeftOpen && run->inputWaits % kMenuCloseTicks == kMenuCloseTicks - 1) g_hands.closeMenu();
+  const bool inputOnItsWay = menuLeftOpen || (g_hands.pending && g_hands.pending());
+  if (inputOnItsWay && ++run->inputWaits > kInputPatienceTicks) {
+    run->done(at_line(run->steps[next - 1], "the input did not reach the program's windows" +
+                                                std::string(g_hands.menuOpen() ? " (a menu stays open)" : "")));
+    return;
+  }
+  if (inputOnItsWay || cvi_test_queue_length() > 0 || cvi_test_dispatch_depth() > 0) {
     cvi_test_at(0.02, [run, next] { play_from(run, next); });
     return;
   }
+  run->inputWaits = 0;
   if (next == run->steps.size()) {
     run->done("");
     return;
@@ -346,7 +440,39 @@ void play_from(std::shared_ptr<Run> run, size_t next) {
     run->done(error);
     return;
   }
+  if (!g_menuByHand.labels.empty()) {
+    click_menu_from(run, next, 0, 0);
+    return;
+  }
   cvi_test_at(run->pace, [run, next] { play_from(run, next + 1); });
+}
+
+// A menu pick by hand: the bar's menu, then each item, clicked once it shows.
+void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tries) {
+  if (label == g_menuByHand.labels.size()) {
+    g_menuByHand = MenuByHand{};
+    cvi_test_at(run->pace, [run, step] { play_from(run, step + 1); });
+    return;
+  }
+  // A menu the bar opened by itself is closed before the person's own.
+  if (label == 0 && g_hands.menuOpen()) {
+    if (tries % kMenuCloseTicks == 0) g_hands.closeMenu();
+    cvi_test_at(0.02, [run, step, label, tries] { click_menu_from(run, step, label, tries + 1); });
+    return;
+  }
+  std::string why = "does not show";
+  const int result = g_hands.menu(g_menuByHand.panel, g_menuByHand.labels[label], label, &why);
+  if (result < 0 || (result > 0 && tries > kInputPatienceTicks)) {
+    const std::string entry = label == 0 ? "menu" : "item";
+    run->done(at_line(run->steps[step], entry + " \"" + g_menuByHand.labels[label] + "\" " + why));
+    g_menuByHand = MenuByHand{};
+    return;
+  }
+  if (result > 0) {
+    cvi_test_at(0.02, [run, step, label, tries] { click_menu_from(run, step, label, tries + 1); });
+    return;
+  }
+  cvi_test_at(0.02, [run, step, label] { click_menu_from(run, step, label + 1, 0); });
 }
 
 }  // namespace

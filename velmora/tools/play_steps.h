@@ -9,6 +9,28 @@
 
 #include "play_file.h"
 
+// The person's hands when the windows show: each names the panel's control
+// it acts on and returns 0, or -1 with why the control cannot be reached on
+// the screen. Without them (no display) the steps go through the run-time's
+// test driver.
+struct PlayHands {
+  std::function<int(int panel, int control, std::string *why)> click;
+  // Keys typed where the focus is: text, or one named key ("Return", "Tab",
+  // "Escape", "End", "BackSpace").
+  std::function<int(const std::string &text, std::string *why)> type;
+  std::function<int(const std::string &keyName, std::string *why)> key;
+  // One click on the way to a menu item: the entry `depth` levels down (0
+  // the bar's menu) with this label, on the bar of the panel's window: 0
+  // when clicked, 1 while it does not show yet, -1 with why.
+  std::function<int(int panel, const std::string &label, size_t depth, std::string *why)> menu;
+  // Whether a menu of a bar is open, and Escape to close it.
+  std::function<bool()> menuOpen;
+  std::function<void()> closeMenu;
+  // True while input sent has not yet reached the program's windows.
+  std::function<bool()> pending;
+};
+void PlaySteps_UseHands(const PlayHands &hands);
+
 // Plays one step now: 0, or -1 with "line N: why" in *error when its panel,
 // control, menu or item cannot be found or does not take the step.
 // `menuBar` is the bar menu steps pick on.

@@ -1,8 +1,10 @@
 // The player: starts the program in the current folder (its program folder)
 // as the program itself starts, and plays a play file's steps on it
-// (play_file.h says the format) through the run-time's test driver. With a
-// display the windows show while it plays, RUN_PACE seconds per step
-// (default 0); without one, or with PQ_HEADLESS set, it plays headless.
+// (play_file.h says the format). With a display the windows show while it
+// plays, RUN_PACE seconds per step (default 0), and clicks and keys go
+// through the X server to the controls where they show (play_input.h);
+// without one, or with PQ_HEADLESS set, it plays headless through the
+// run-time's test driver.
 // Ends the program after the last step; status 0 when every step was
 // played, 1 when one could not be (its line said on standard output, where
 // the program's own log on standard error does not bury it), 2 when the
@@ -19,6 +21,7 @@
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "play_file.h"
+#include "play_input.h"
 #include "play_steps.h"
 #include "program_callbacks.h"
 #include "shell/velmora_main.h"
@@ -62,6 +65,10 @@ int main(int argc, char **argv) {
     pace = p ? std::atof(p) : 0;
     if (pace < 0) pace = 0;
     PlaySteps_AnswerPopupsByDefault();
+    // A person's hands: the mouse and keys through the X server.
+    std::string why;
+    if (PlayInput_Open(&why)) PlaySteps_UseHands(PlayInput_Hands());
+    else std::fprintf(stderr, "player: %s; the steps go through the run-time's test driver\n", why.c_str());
   }
   Velmora_RegisterProgram();
 

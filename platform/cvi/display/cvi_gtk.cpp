@@ -26,6 +26,18 @@ PanelWindow *window_of(int panel) {
   return it == windows().end() ? nullptr : &it->second;
 }
 
+int panel_int(const Panel &p, int attribute) {
+  Value v;
+  panel_attr_get(p, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+int int_attr(const Ctrl &c, int attribute) {
+  Value v;
+  attr_get(c, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
 std::string utf8(const std::string &text) { return cp1252_to_utf8(text); }
 
 // Characters outside Windows-1252's Latin-1 part become "?".
@@ -117,12 +129,6 @@ unsigned long long fingerprint() {
   return h.h;
 }
 
-int panel_int(const Panel &p, int attribute) {
-  Value v;
-  panel_attr_get(p, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
-
 // Where the display writes the model's own PNG of each window it draws, so a
 // test can hold the screen against it (PQ_DISPLAY_MODEL_DIR).
 void write_model_png(const Panel &p, cairo_surface_t *image) {
@@ -162,7 +168,6 @@ PanelWindow &make_window(const Panel &p) {
   w.panel = p.handle;
   w.window = GTK_WINDOW(gtk_window_new());
   g_object_ref_sink(w.window);
-  gtk_window_set_resizable(w.window, FALSE);
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   w.area = gtk_drawing_area_new();
   gtk_widget_set_focusable(w.area, TRUE);
@@ -172,6 +177,7 @@ PanelWindow &make_window(const Panel &p) {
   g_signal_connect(w.window, "close-request", G_CALLBACK(on_close_request), GINT_TO_POINTER(p.handle));
   g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active_changed), GINT_TO_POINTER(p.handle));
   attach_input(w);
+  attach_geometry(w);
   return w;
 }
 
@@ -189,14 +195,6 @@ int main_window_panel() {
 }
 
 void update_window(PanelWindow &w, const Panel &p) {
-  int width = std::max(1, panel_int(p, ATTR_WIDTH)), height = std::max(1, panel_int(p, ATTR_HEIGHT));
-  if (width != w.width || height != w.height) {
-    w.width = width;
-    w.height = height;
-    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(w.area), width);
-    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(w.area), height);
-    gtk_widget_set_size_request(w.area, width, height);
-  }
   Value t;
   panel_attr_get(p, ATTR_TITLE, &t);
   std::string title = utf8(t.asText());
@@ -211,6 +209,7 @@ void update_window(PanelWindow &w, const Panel &p) {
     w.modal = modal;
     gtk_window_set_modal(w.window, modal);
   }
+  sync_geometry(w, p, modal);
   int owner = main_window_panel();
   if (owner && owner != p.handle)
     if (PanelWindow *o = window_of(owner)) gtk_window_set_transient_for(w.window, o->window);
@@ -223,6 +222,7 @@ void update_window(PanelWindow &w, const Panel &p) {
     gtk_widget_set_visible(GTK_WIDGET(w.window), FALSE);
     w.shown = false;
   }
+  place_window(w, p);
   gtk_widget_queue_draw(w.area);
 }
 
@@ -330,6 +330,7 @@ const DisplayHooks kHooks = [] {
   h.sync = sync;
   h.sync_now = sync_now_hook;
   h.popup = popup;
+  h.window_position = window_position;
   return h;
 }();
 
@@ -360,6 +361,7 @@ int cvi_gtk_start(void) {
   if (!gtk_init_check()) return cvi::fail(UIENoDisplay, "no window system can be opened; staying headless");
   g_started = true;
   g_lastPrint = 0;
+  read_monitors();
   if (const char *limit = std::getenv("PQ_DISPLAY_POPUP_LIMIT"); limit && std::atof(limit) > 0)
     cvi_gtk_set_popup_limit(std::atof(limit), nullptr);
   cvi::set_display(&kHooks);
@@ -373,6 +375,12 @@ void cvi_gtk_stop(void) {
   windows().clear();
   pump();
   g_started = false;
+}
+
+void cvi_gtk_settle(void) {
+  if (!g_started) return;
+  sync_now_hook();
+  pump();
 }
 
 void *cvi_gtk_window_of(int panel) {

@@ -4,6 +4,9 @@
 // and its display tests; everything else stays headless.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 // True when a window system is reachable (DISPLAY or WAYLAND_DISPLAY set)
 // and PQ_HEADLESS is not set.
 int cvi_gtk_display_wanted(void);
@@ -23,3 +26,25 @@ int cvi_gtk_panel_origin(int panel, int *top, int *left);
 // set it, so a popup nobody answers fails the test instead of hanging it;
 // PQ_DISPLAY_POPUP_LIMIT sets it for the program.
 void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title));
+// Where a person finds a control on the screen: 0 with the screen pixel of
+// its centre, or -1 with why it cannot be reached ("is hidden", "lies outside
+// the visible part of panel X", "is covered by ...", "lies outside the
+// screen"). A scrolling panel is scrolled to the control first.
+int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX, std::string *why);
+// Button releases and key presses the windows have taken in: a player that
+// sends input through the window system waits until its own have arrived.
+unsigned long cvi_gtk_input_count(void);
+// Where a person finds a menu entry on the screen: the menu `label` on the
+// bar of the panel's window (depth 0), or an item of the menu open now
+// (depth 1 and more). 0 with the screen pixel of its centre, 1 while it does
+// not show (yet), -1 with why.
+int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
+                                 std::string *why);
+// True while a menu of a window's menu bar is open.
+int cvi_gtk_menu_open(void);
+// Brings the windows in step with the model now and runs the window
+// system's pending events (a player waiting for a window to map).
+void cvi_gtk_settle(void);
+// Where the bar item of the open menu shows on the screen (a click there
+// closes the menu): 0, or -1 when no menu is open.
+int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);

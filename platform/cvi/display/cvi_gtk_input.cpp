@@ -6,33 +6,35 @@
 
 #include "cvi_graph_testdriver.h"
 #include "cvi_gtk_internal.h"
+#include "cvi_scroll_bar.h"
 #include "cvi_testdriver.h"
 
 namespace cvi::gtk {
 namespace {
 
-int int_attr(const Ctrl &c, int attribute) {
-  Value v;
-  attr_get(c, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
-
-int panel_int(const Panel &p, int attribute) {
-  Value v;
-  panel_attr_get(p, attribute, &v);
-  return static_cast<int>(v.asInt());
-}
-
 // What lies under a point of a panel: the innermost visible child panel and
 // the front control there, in that panel's coordinates.
 struct Hit {
   int panel = 0, control = 0, y = 0, x = 0;
+  // A press on a panel's own scroll bar: which panel, which bar, and where
+  // along it (pixels from the bar's start).
+  int barPanel = 0;
+  bool vertical = false;
+  double along = 0;
 };
 
 Hit hit_test(int handle, int y, int x) {
   Hit hit{handle, 0, y, x};
   Panel *p = find_panel(handle);
   if (!p) return hit;
+  const PanelScrollBars bars = panel_scroll_bars(*p);
+  if ((bars.vertical && x >= bars.visibleWidth) || (bars.horizontal && y >= bars.visibleHeight)) {
+    hit.vertical = x >= bars.visibleWidth;
+    // The corner between two bars belongs to neither.
+    if (!(hit.vertical ? y >= bars.visibleHeight : x >= bars.visibleWidth)) hit.barPanel = handle;
+    hit.along = hit.vertical ? y : x;
+    return hit;
+  }
   y += panel_int(*p, ATTR_VSCROLL_OFFSET);
   x += panel_int(*p, ATTR_HSCROLL_OFFSET);
   hit.y = y;
@@ -98,9 +100,67 @@ void open_ring(PanelWindow &w, int panel, int control, double areaY, double area
   gtk_popover_popup(GTK_POPOVER(pop));
 }
 
+// Scrolls a panel's content to the first pixel row (or column) asked, kept
+// within what there is to scroll.
+void scroll_panel_to(int panel, bool vertical, int first) {
+  Panel *p = find_panel(panel);
+  if (!p) return;
+  const PanelScrollBars bars = panel_scroll_bars(*p);
+  const ScrollBar &b = vertical ? bars.rows : bars.columns;
+  SetPanelAttribute(panel, vertical ? ATTR_VSCROLL_OFFSET : ATTR_HSCROLL_OFFSET,
+                    std::clamp(first, 0, scroll_bar_limit(b)));
+}
+
+// A press on a panel's scroll bar pages beside the thumb, or takes the thumb
+// to drag it.
+void press_bar(PanelWindow *w, const Hit &h, double areaAlong) {
+  Panel *p = find_panel(h.barPanel);
+  if (!p) return;
+  const PanelScrollBars bars = panel_scroll_bars(*p);
+  const ScrollBar &b = h.vertical ? bars.rows : bars.columns;
+  const int side = scroll_bar_side(b, h.along);
+  if (side != 0) {
+    scroll_panel_to(h.barPanel, h.vertical, b.first + side * b.shown);
+    return;
+  }
+  w->dragBarPanel = h.barPanel;
+  w->dragVertical = h.vertical;
+  w->dragFrom = areaAlong;
+  w->dragThumbAt = b.thumbAt;
+}
+
+void drag_bar(PanelWindow *w, double areaAlong) {
+  Panel *p = find_panel(w->dragBarPanel);
+  if (!p) return;
+  const PanelScrollBars bars = panel_scroll_bars(*p);
+  const ScrollBar &b = w->dragVertical ? bars.rows : bars.columns;
+  scroll_panel_to(w->dragBarPanel, w->dragVertical, scroll_bar_first_for(b, w->dragThumbAt + areaAlong - w->dragFrom));
+}
+
+// The wheel scrolls the innermost panel under the mouse that has the bar.
+void on_wheel(PanelWindow *w, double x, double y, double dx, double dy) {
+  Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+  const int kPixelsPerNotch = 48;
+  for (Panel *p = find_panel(h.barPanel ? h.barPanel : h.panel); p; p = p->parent ? find_panel(p->parent) : nullptr) {
+    const PanelScrollBars bars = panel_scroll_bars(*p);
+    if (dy != 0 && bars.vertical) {
+      scroll_panel_to(p->handle, true, bars.rows.first + static_cast<int>(dy * kPixelsPerNotch));
+      return;
+    }
+    if (dx != 0 && bars.horizontal) {
+      scroll_panel_to(p->handle, false, bars.columns.first + static_cast<int>(dx * kPixelsPerNotch));
+      return;
+    }
+  }
+}
+
 void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
   gtk_widget_grab_focus(w->area);
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+  if (h.barPanel) {
+    if (button == GDK_BUTTON_PRIMARY) press_bar(w, h, h.vertical ? y : x);
+    return;
+  }
   if (state().activePanel != h.panel && find_panel(h.panel) && panel_accepts_user_input(h.panel))
     cvi_test_activate_panel(h.panel);
   if (button == GDK_BUTTON_SECONDARY) {
@@ -129,6 +189,7 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
 }
 
 void on_released(PanelWindow *w, int button, double x, double y) {
+  if (button == GDK_BUTTON_PRIMARY) w->dragBarPanel = 0;
   if (!w->leftDown || button != GDK_BUTTON_PRIMARY) return;
   w->leftDown = false;
   int panel = w->pressedPanel, control = w->pressedCtrl;
@@ -159,6 +220,7 @@ void on_released(PanelWindow *w, int button, double x, double y) {
 }
 
 void on_motion(PanelWindow *w, double x, double y) {
+  if (w->dragBarPanel) return drag_bar(w, w->dragVertical ? y : x);
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
   if (w->leftDown) {
     int style = style_of(w->pressedPanel, w->pressedCtrl);
@@ -209,6 +271,7 @@ gboolean on_key(GtkEventControllerKey *, guint keyval, guint, GdkModifierType mo
   PanelWindow *w = window_of(GPOINTER_TO_INT(data));
   if (!w) return FALSE;
   int code = key_code(keyval, mods);
+  g_inputCount++;
   if (!code) return FALSE;
   // Keys go to the active panel when it lies inside this window.
   int target = w->panel;
@@ -226,22 +289,40 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
   if (!w) return FALSE;
   GdkEventType type = gdk_event_get_event_type(event);
   double x = 0, y = 0;
-  if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY) return FALSE;
+  if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
+    return FALSE;
   if (!gdk_event_get_position(event, &x, &y)) return FALSE;
   // The event's position is the window's surface; the panel starts at the area.
   graphene_point_t in{static_cast<float>(x), static_cast<float>(y)}, out;
   if (!gtk_widget_compute_point(GTK_WIDGET(w->window), w->area, &in, &out)) return FALSE;
+  if (type == GDK_SCROLL) {
+    if (out.x < 0 || out.y < 0) return FALSE;
+    double dx = 0, dy = 0;
+    switch (gdk_scroll_event_get_direction(event)) {
+      case GDK_SCROLL_UP: dy = -1; break;
+      case GDK_SCROLL_DOWN: dy = 1; break;
+      case GDK_SCROLL_LEFT: dx = -1; break;
+      case GDK_SCROLL_RIGHT: dx = 1; break;
+      default: gdk_scroll_event_get_deltas(event, &dx, &dy); break;
+    }
+    on_wheel(w, out.x, out.y, dx, dy);
+    return TRUE;
+  }
   if (type == GDK_MOTION_NOTIFY) {
     if (out.x >= 0 && out.y >= 0) on_motion(w, out.x, out.y);
     return FALSE;
   }
   if (out.x < 0 || out.y < 0 || out.x >= w->width || out.y >= w->height) {
-    if (type == GDK_BUTTON_RELEASE) on_released(w, static_cast<int>(gdk_button_event_get_button(event)), out.x, out.y);
+    if (type == GDK_BUTTON_RELEASE) {
+      on_released(w, static_cast<int>(gdk_button_event_get_button(event)), out.x, out.y);
+      g_inputCount++;
+    }
     return FALSE;
   }
   int button = static_cast<int>(gdk_button_event_get_button(event));
   if (type == GDK_BUTTON_RELEASE) {
     on_released(w, button, out.x, out.y);
+    g_inputCount++;
     return TRUE;
   }
   static guint32 lastTime = 0;
@@ -259,6 +340,15 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
 }
 
 }  // namespace
+
+unsigned long g_inputCount = 0;
+
+bool hit_at(int windowPanel, int y, int x, int *panel, int *control) {
+  const Hit h = hit_test(windowPanel, y, x);
+  *panel = h.barPanel ? h.barPanel : h.panel;
+  *control = h.barPanel ? 0 : h.control;
+  return h.barPanel == 0;
+}
 
 void attach_input(PanelWindow &w) {
   gpointer handle = GINT_TO_POINTER(w.panel);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cvi_model.h"
+#include "cvi_userint.h"
 
 namespace cvi::gtk {
 
@@ -17,30 +18,71 @@ struct PanelWindow {
   GtkWidget *menuBar = nullptr;  // GtkPopoverMenuBar, or null
   GSimpleActionGroup *actions = nullptr;
   std::string menuShape;  // labels and structure the menu bar was built from
-  int width = 0, height = 0;
+  // Size, zoom state and client-area place both sides last agreed on.
+  int width = 0, height = 0, zoom = VAL_NO_ZOOM;
+  int top = kUnplaced, left = kUnplaced;
+  bool sizable = false, window_made = false;
+  static constexpr int kUnplaced = -1000000;
   std::string title;
   bool shown = false, modal = false;
   // mouse state of the drawing area
   int pressedCtrl = 0;
   int pressedPanel = 0;
   bool leftDown = false;
+  // a panel's scroll-bar thumb being dragged: where the drag began (along
+  // the bar, in the window's area) and where the thumb stood then
+  int dragBarPanel = 0;
+  bool dragVertical = false;
+  double dragFrom = 0, dragThumbAt = 0;
 };
 
 std::map<int, PanelWindow> &windows();
 PanelWindow *window_of(int panel);
 
+// Geometry (cvi_gtk_geometry.cpp): the model's monitors from the screen's
+// work areas; the window's size and zoom state, then (once shown) its place,
+// brought to the model's; the window's own changes sent back.
+void read_monitors(void);
+void attach_geometry(PanelWindow &w);
+void sync_geometry(PanelWindow &w, const Panel &p, bool modal);
+void place_window(PanelWindow &w, const Panel &p);
+// Where a shown top-level panel's client area lies on the screen.
+bool window_position(int panel, int *top, int *left);
 // Input (cvi_gtk_input.cpp): controllers of the drawing area and the window.
 void attach_input(PanelWindow &w);
+// What a click at a point of a window's area reaches: the innermost panel
+// and its control there (0 for none); false when it is a panel's scroll bar.
+bool hit_at(int windowPanel, int y, int x, int *panel, int *control);
+// Button releases and key presses the windows took in so far.
+extern unsigned long g_inputCount;
+// Whether the window of a panel is the one a person sees at a screen point
+// (no other window of any program over it there).
+bool window_on_top_at(const PanelWindow &w, int screenY, int screenX);
+// Where the window's area starts on the screen.
+bool area_on_screen(const PanelWindow &w, int *top, int *left);
 // Menus (cvi_gtk_menu.cpp): builds or updates the menu bar of the window.
 void sync_menu_bar(PanelWindow &w, const Panel &p);
 // Lets go of the menus of a window that closes.
 void forget_menus(int panel);
 // A popup menu of a bar at the mouse: the chosen item, 0 for none.
 int run_popup_menu(const PopupRecord &shown);
+// A menu entry (depth 0 on the bar, else in the menu open now) as shown on
+// the screen: 0 with its centre, 1 while it does not show, -1 with why.
+int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
+                         std::string *why);
+// True while a menu of a window's bar is open; where its bar item shows.
+bool menu_open(void);
+bool open_menu_item_on_screen(int *screenY, int *screenX);
+// The centre of a shown widget on the screen (X11).
+bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX);
 // Popups (cvi_gtk_popup.cpp): a modal window that waits for the person.
 bool run_popup(const PopupRecord &shown, PopupAnswer *answer);
 // Runs the main context until *done, the person's answer, is set.
 void wait_until(const bool *done);
+
+// A panel's or a control's attribute as a number (its default when unset).
+int panel_int(const Panel &p, int attribute);
+int int_attr(const Ctrl &c, int attribute);
 
 std::string utf8(const std::string &cp1252);
 std::string cp1252(const char *utf8text);

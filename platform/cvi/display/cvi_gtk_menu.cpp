@@ -17,12 +17,14 @@ std::set<std::pair<int, int>> &checkable() {
   return items;
 }
 
-// The run-time marks a menu's access key with "&" ("&&" is the sign itself);
-// GTK with "_".
+// The run-time marks a menu's access key with "&" ("&&" is the sign itself)
+// or, as panel files and the window menu write it, with "__"; GTK with "_"
+// ("__" a shown "_").
 std::string menu_label(const std::string &name) {
   std::string in = utf8(name), out;
   for (size_t i = 0; i < in.size(); i++) {
-    if (in[i] == '_') out += "__";
+    if (in[i] == '_' && i + 1 < in.size() && in[i + 1] == '_') out += '_', i++;
+    else if (in[i] == '_') out += "__";
     else if (in[i] == '&' && i + 1 < in.size() && in[i + 1] == '&') out += '&', i++;
     else if (in[i] == '&') out += '_';
     else out += in[i];
@@ -273,6 +275,57 @@ int run_popup_menu(const PopupRecord &shown) {
   wait_until(&run.done);
   gtk_widget_unparent(pop);
   return run.chosen;
+}
+
+// ---- Menus as a person finds them on the screen --------------------------------------------
+
+namespace {
+
+bool inside_popover(GtkWidget *w) { return gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER) != nullptr; }
+
+// The shown label of this text under a bar: on the bar itself, or in the
+// menu open now.
+GtkWidget *find_label(GtkWidget *under, const std::string &text, bool inMenu) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (!gtk_widget_get_mapped(c)) continue;
+    if (GTK_IS_LABEL(c) && text == gtk_label_get_text(GTK_LABEL(c)) && inside_popover(c) == inMenu) return c;
+    if (GtkWidget *found = find_label(c, text, inMenu)) return found;
+  }
+  return nullptr;
+}
+
+// The widget whose menu is open under a bar (the bar's item), or null.
+GtkWidget *open_menu_owner(GtkWidget *under) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c)) return under;
+    if (GtkWidget *owner = open_menu_owner(c)) return owner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool menu_open(void) {
+  for (auto &kv : windows())
+    if (kv.second.menuBar && open_menu_owner(kv.second.menuBar)) return true;
+  return false;
+}
+
+bool open_menu_item_on_screen(int *screenY, int *screenX) {
+  for (auto &kv : windows())
+    if (GtkWidget *owner = kv.second.menuBar ? open_menu_owner(kv.second.menuBar) : nullptr)
+      return widget_on_screen(owner, screenY, screenX);
+  return false;
+}
+
+int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
+                         std::string *why) {
+  PanelWindow *w = window_of(panel);
+  if (!w || !w->shown || !w->menuBar) return *why = "has no menu bar on the screen", -1;
+  GtkWidget *found = find_label(w->menuBar, utf8(label), depth > 0);
+  if (!found) return 1;
+  if (!widget_on_screen(found, screenY, screenX)) return *why = "does not lie on the screen", -1;
+  return 0;
 }
 
 }  // namespace cvi::gtk

@@ -13,6 +13,7 @@
 #include "cvi_bitmap_model.h"
 #include "cvi_graph_model.h"
 #include "cvi_list_geometry.h"
+#include "cvi_scroll_bar.h"
 #include "cvi_table_model.h"
 #include "cvi_text_convert.h"
 
@@ -455,7 +456,7 @@ static void draw_child(Painter &p, const Panel &child) {
   cairo_restore(cr);
 }
 
-void draw_panel(Painter &p, const Panel &panel) {
+void draw_panel(Painter &p, const Panel &panel, bool ownScrollBars) {
   Value bg;
   panel_attr_get(panel, ATTR_BACKCOLOR, &bg);
   set_colour(p.cr, static_cast<int>(bg.asInt()));
@@ -478,6 +479,21 @@ void draw_panel(Painter &p, const Panel &panel) {
   std::sort(children.begin(), children.end(), [](const Panel *a, const Panel *b) { return a->zOrder < b->zOrder; });
   for (const Panel *child : children) draw_child(p, *child);
   cairo_restore(p.cr);
+  // The panel's own scroll bars over what lies at its far edges.
+  if (!ownScrollBars) return;
+  const PanelScrollBars bars = panel_scroll_bars(panel);
+  const int grid = VAL_GRAY;
+  if (bars.vertical) {
+    const double x0 = bars.visibleWidth;
+    frame(p.cr, x0, 0, bars.size, bars.rows.length, 0xE0E0E0, grid);
+    frame(p.cr, x0 + 2, bars.rows.thumbAt, bars.size - 4, bars.rows.thumbLength, VAL_PANEL_GRAY, VAL_GRAY);
+  }
+  if (bars.horizontal) {
+    const double y0 = bars.visibleHeight;
+    frame(p.cr, 0, y0, bars.columns.length, bars.size, 0xE0E0E0, grid);
+    frame(p.cr, bars.columns.thumbAt, y0 + 2, bars.columns.thumbLength, bars.size - 4, VAL_PANEL_GRAY, VAL_GRAY);
+  }
+  if (bars.vertical && bars.horizontal) frame(p.cr, bars.visibleWidth, bars.visibleHeight, bars.size, bars.size, VAL_PANEL_GRAY, -1);
 }
 
 }  // namespace cvi

@@ -35,7 +35,9 @@ void draw_graph(Painter &p, const Ctrl &c, double left, double top);
 void draw_strip_chart(Painter &p, const Ctrl &c, double left, double top);
 void draw_canvas(Painter &p, const Ctrl &c, double left, double top);
 void draw_table(Painter &p, const Ctrl &c, double left, double top);
-void draw_panel(Painter &p, const Panel &panel);
+// The panel with its controls and child panels; its own scroll bars unless
+// the whole content is drawn (they would stand in its middle).
+void draw_panel(Painter &p, const Panel &panel, bool ownScrollBars = true);
 void panel_size(const Panel &panel, int *width, int *height);
 int ctrl_attr_int(const Ctrl &c, int attribute);
 std::string ctrl_attr_text(const Ctrl &c, int attribute);  // "" for a number

@@ -86,7 +86,7 @@ Picture panel_picture(const Panel &panel, int scope) {
     cairo_clip(cr);
     // The whole content starts at its origin, whatever the window scrolled to.
     if (entire) cairo_translate(cr, panel_int(panel, ATTR_HSCROLL_OFFSET), panel_int(panel, ATTR_VSCROLL_OFFSET));
-    draw_panel(p, panel);
+    draw_panel(p, panel, !entire);
     cairo_restore(cr);
   };
   return pic;

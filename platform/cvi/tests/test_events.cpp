@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "cvi_model.h"
 #include "cvi_test_fixture.h"
 #include "cvi_toolbox.h"
 #include "temp_dir.h"
@@ -800,6 +801,27 @@ TEST_F(UiTest, ActivatingAPanelMovesThePanelFocus) {
   int front = 0;
   GetPanelAttribute(b, ATTR_ZPLANE_TO_FRONT, &front);
   EXPECT_EQ(front, 1);
+}
+
+// A click on a panel brings it, and each panel it lies in, in front of its
+// siblings, also when it was active already and a panel shown since covers it.
+TEST_F(UiTest, ActivatingAPanelBringsItAndItsParentsToTheFront) {
+  int main = NewPanel(0, "main", 0, 0, 400, 400);
+  int left = NewPanel(main, "left", 10, 10, 200, 200), right = NewPanel(main, "right", 50, 50, 200, 200);
+  int inner = NewPanel(left, "inner", 5, 5, 50, 50), innerSibling = NewPanel(left, "sibling", 5, 5, 50, 50);
+  for (int p : {main, left, inner, innerSibling}) DisplayPanel(p);
+  ASSERT_EQ(cvi_test_activate_panel(left), 0);
+  DisplayPanel(right);  // shown since: it covers the active panel
+  auto above = [](int a, int b) { return cvi::find_panel(a)->zOrder > cvi::find_panel(b)->zOrder; };
+  EXPECT_TRUE(above(right, left));
+  ASSERT_EQ(cvi_test_activate_panel(left), 0);
+  EXPECT_TRUE(above(left, right)) << "the click on the active panel raises it again";
+  ASSERT_EQ(cvi_test_activate_panel(right), 0);
+  EXPECT_TRUE(above(innerSibling, inner));
+  ASSERT_EQ(cvi_test_activate_panel(inner), 0);
+  EXPECT_EQ(GetActivePanel(), inner);
+  EXPECT_TRUE(above(inner, innerSibling));
+  EXPECT_TRUE(above(left, right)) << "the panel it lies in comes to the front with it";
 }
 
 TEST_F(UiTest, QuitLeavesTheRestOfTheQueueForLater) {

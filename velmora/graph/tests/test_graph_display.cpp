@@ -95,8 +95,10 @@ TEST_F(GraphDisplayTest, ADragOfTheMouseZoomsTheGraphToItsRectangle) {
   ASSERT_GT(panel, 0);
   press_tool(kToolZoomIn, ZoomOn);
   ASSERT_EQ(m_ZoomRectangleActive, 1);
-  char title[256] = "";
-  GetPanelAttribute(GetParentPanel(), ATTR_TITLE, title);
+  // The fixture's message files give the main window no title: a name of
+  // its own lets the search find it and nothing else.
+  const char title[] = "Graph display test";
+  SetPanelAttribute(GetParentPanel(), ATTR_TITLE, title);
   const unsigned long window = find_window(literal(title), 10, pump);
   ASSERT_NE(window, 0u) << "the main window \"" << title << "\" did not show";
   int originTop = 0, originLeft = 0;

@@ -53,9 +53,46 @@ class MainWindowTest : public ShellTest {
   int count() { return PanelCollection_GetPanelFromIndex(-1); }
 };
 
-TEST_F(MainWindowTest, OpensMaximisedWithMainPanelAndToolbarCollected) {
+// On the first start the main window takes its panel's own size (800 x 600
+// inside the frame) where the screen's work area less 24 pixels a side holds
+// it, else that area, centred; a window kept maximised opens maximised.
+TEST_F(MainWindowTest, FirstStartFitsTheWorkAreaAndAKeptMaximisedStateReturns) {
+  struct Case {
+    int screenHeight, screenWidth, storedZoom;
+    int expectTop, expectLeft, expectHeight, expectWidth, expectZoom;
+  } cases[] = {
+      {768, 1024, -1, -1, -1, 600, 800, VAL_NO_ZOOM},  // the panel's own size fits
+      {480, 640, -1, 24, 24, 432, 592, VAL_NO_ZOOM},   // outer size: the area less the margins
+      {768, 1024, VAL_MAXIMIZE, -1, -1, 600, 800, VAL_MAXIMIZE},
+  };
+  for (const Case &c : cases) {
+    const int tops[] = {0}, lefts[] = {0}, heights[] = {c.screenHeight}, widths[] = {c.screenWidth};
+    cvi_set_monitors(1, tops, lefts, heights, widths);
+    if (c.storedZoom >= 0) WriteAppIniFile_Integer("PanelAttribute", "PANEL_AttrWindowZoom", c.storedZoom);
+    open();
+    int top, left, height, width;
+    GetPanelSizeAndPositionInclFrame(g_MainPanelHandle, -1, &top, &left, &height, &width);
+    if (c.expectTop >= 0) {
+      EXPECT_EQ(top, c.expectTop);
+      EXPECT_EQ(left, c.expectLeft);
+      EXPECT_EQ(height, c.expectHeight);
+      EXPECT_EQ(width, c.expectWidth);
+    } else {
+      EXPECT_EQ(attr(g_MainPanelHandle, ATTR_HEIGHT), c.expectHeight);
+      EXPECT_EQ(attr(g_MainPanelHandle, ATTR_WIDTH), c.expectWidth);
+      EXPECT_EQ(top, (c.screenHeight - height) / 2);  // centred
+      EXPECT_EQ(left, (c.screenWidth - width) / 2);
+    }
+    EXPECT_EQ(attr(g_MainPanelHandle, ATTR_WINDOW_ZOOM), c.expectZoom);
+    MainWindow_ResetForTests();
+    std::remove(file("program.ini").c_str());
+    Vlm695_ResetIniForTests();
+  }
+  cvi_set_monitors(0, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(MainWindowTest, OpensWithMainPanelAndToolbarCollected) {
   open();
-  EXPECT_EQ(attr(g_MainPanelHandle, ATTR_WINDOW_ZOOM), VAL_MAXIMIZE);
   EXPECT_EQ(entries(), (std::vector<int>{g_MainPanelHandle, GetMainToolbarPanel()}));
   int kind = -1;
   EXPECT_EQ(PanelCollection_GetAttribute(GetMainToolbarPanel(), kPanelAttrWindowKind, &kind), 0);

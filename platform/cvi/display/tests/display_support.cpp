@@ -1,5 +1,7 @@
 #include "display_support.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 extern char **environ;
@@ -20,7 +23,7 @@ extern char **environ;
 namespace display_test {
 namespace {
 
-pid_t g_server = 0;
+pid_t g_server = 0, g_windowManager = 0;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -45,7 +48,7 @@ pid_t spawn(const std::vector<std::string> &argv, int outFd, int keepFd) {
 
 }  // namespace
 
-bool start_x_server(std::string *why) {
+bool start_x_server(std::string *why, int width, int height) {
   int fds[2];
   if (pipe(fds) != 0) {
     *why = "no pipe";
@@ -53,7 +56,7 @@ bool start_x_server(std::string *why) {
   }
   // The server writes the display number it took on the pipe once it listens.
   std::string fd = std::to_string(fds[1]);
-  g_server = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, -1, fds[1]);
+  g_server = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"}, -1, fds[1]);
   close(fds[1]);
   if (!g_server) {
     close(fds[0]);
@@ -93,7 +96,48 @@ bool start_x_server(std::string *why) {
   return true;
 }
 
+// True once a window manager announces itself on the root window (EWMH).
+static bool window_manager_running() {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  bool running = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                    &after, &data) == Success &&
+                 count == 1;
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return running;
+}
+
+bool start_window_manager(std::string *why) {
+  g_windowManager = spawn({"openbox", "--sm-disable"}, -1, -1);
+  if (!g_windowManager) {
+    *why = "openbox cannot be started (is the package openbox installed?)";
+    return false;
+  }
+  for (double deadline = now() + 30; now() < deadline;) {
+    if (window_manager_running()) return true;
+    int status;
+    if (waitpid(g_windowManager, &status, WNOHANG) == g_windowManager) {
+      g_windowManager = 0;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  *why = "openbox did not start managing windows";
+  return false;
+}
+
 void stop_x_server() {
+  if (g_windowManager > 0) {
+    kill(g_windowManager, SIGTERM);
+    int status;
+    waitpid(g_windowManager, &status, 0);
+  }
+  g_windowManager = 0;
   if (g_server > 0) {
     kill(g_server, SIGTERM);
     int status;
@@ -136,12 +180,25 @@ ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds,
   return result;
 }
 
+// The screen's root window: xdotool's search lists it too, with an empty
+// name, so a pattern that matches "" would find the root (whose coordinates
+// are the window's only while the window lies at the screen's corner).
+static unsigned long root_window() {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  unsigned long root = DefaultRootWindow(d);
+  XCloseDisplay(d);
+  return root;
+}
+
 unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump) {
   double deadline = now() + timeoutSeconds;
+  const unsigned long root = root_window();
   while (now() < deadline) {
     ToolResult r = run_tool({"xdotool", "search", "--onlyvisible", "--name", pattern}, 5, pump);
-    unsigned long id = std::strtoul(r.out.c_str(), nullptr, 10);
-    if (r.status == 0 && id) return id;
+    std::istringstream ids(r.out);
+    for (unsigned long id = 0; r.status == 0 && ids >> id;)
+      if (id && id != root) return id;
     for (int i = 0; i < 25; i++) {
       if (pump) pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

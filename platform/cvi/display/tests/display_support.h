@@ -10,9 +10,13 @@
 
 namespace display_test {
 
-// Starts Xvfb on a free display and sets DISPLAY; false (with the reason in
-// *why) when no X server can be started.
-bool start_x_server(std::string *why);
+// Starts Xvfb on a free display with a screen of the size given and sets
+// DISPLAY; false (with the reason in *why) when no X server can be started.
+bool start_x_server(std::string *why, int width = 1280, int height = 1024);
+// Starts a window manager (openbox) on that server, as a desktop has one,
+// and waits until it manages windows; false with the reason when it cannot.
+bool start_window_manager(std::string *why);
+// Ends the window manager, if any, and the server.
 void stop_x_server();
 
 struct ToolResult {
@@ -22,7 +26,8 @@ struct ToolResult {
 // Runs a tool; `pump` runs while it works (the windows must answer it).
 ToolResult run_tool(const std::vector<std::string> &argv, double timeoutSeconds, const std::function<void()> &pump);
 
-// The X window whose title matches the pattern (a regular expression), 0
+// The X window whose title matches the pattern (a regular expression; never
+// the screen's root, whose empty name "^$" would match), 0
 // when none shows within the time.
 unsigned long find_window(const std::string &pattern, double timeoutSeconds, const std::function<void()> &pump);
 

@@ -1,0 +1,247 @@
+// Size, zoom state and place of the top-level windows, kept in step with the
+// model both ways: what the program sets is asked of the window system, what
+// the person does to a window (resizing, maximising, moving) comes back into
+// the model, a size with the panel's size event. Each window remembers the
+// values both sides last agreed on, so a change is sent only by the side
+// that made it. The monitors the model reports are the screen's work areas.
+#include <vector>
+
+#include "cvi_display.h"
+#include "cvi_gtk_internal.h"
+#include "cvi_metrics.h"
+// After the model's headers: Xlib's macros (None, Status) would rename theirs.
+#include <X11/Xatom.h>
+#include <gdk/x11/gdkx.h>
+
+namespace cvi::gtk {
+namespace {
+
+// What the program last set, not where the window now lies.
+int stored_int(const Panel &p, int attribute) {
+  auto it = p.attrs.find(attribute);
+  return it == p.attrs.end() ? panel_int(p, attribute) : static_cast<int>(it->second.asInt());
+}
+
+// The X window of a mapped GTK window, 0 on another window system.
+unsigned long x_window(GtkWindow *window) {
+  GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (!surface || !GDK_IS_X11_SURFACE(surface)) return 0;
+  return gdk_x11_surface_get_xid(surface);
+}
+
+Display *x_display(GtkWindow *window) {
+  GdkDisplay *d = gtk_widget_get_display(GTK_WIDGET(window));
+  return GDK_IS_X11_DISPLAY(d) ? gdk_x11_display_get_xdisplay(d) : nullptr;
+}
+
+// Height of what the window shows above the panel (its menu bar).
+int above_panel(const PanelWindow &w) {
+  if (!w.menuBar) return 0;
+  int minimum = 0, natural = 0;
+  gtk_widget_measure(w.menuBar, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
+  return natural;
+}
+
+void on_area_resize(GtkDrawingArea *, int width, int height, gpointer data) {
+  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
+  Panel *p = w ? find_panel(w->panel) : nullptr;
+  if (!p || !w->sizable || (width == w->width && height == w->height)) return;
+  w->width = width;
+  w->height = height;
+  SetPanelSize(w->panel, height, width);
+  Event e;
+  e.kind = Event::PanelEv;
+  e.panel = w->panel;
+  e.event = EVENT_PANEL_SIZE;
+  post(e);
+}
+
+void on_maximized(GObject *object, GParamSpec *, gpointer data) {
+  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
+  if (!w || !find_panel(w->panel)) return;
+  const int zoom = gtk_window_is_maximized(GTK_WINDOW(object)) ? VAL_MAXIMIZE : VAL_NO_ZOOM;
+  if (zoom == w->zoom) return;
+  w->zoom = zoom;
+  SetPanelAttribute(w->panel, ATTR_WINDOW_ZOOM, zoom);
+}
+
+// The window's client area on the screen (inside the window manager's frame).
+bool client_origin(const PanelWindow &w, int *top, int *left) {
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  if (!d || !xid || !w.shown) return false;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return false;
+  *top = y;
+  *left = x;
+  return true;
+}
+
+// Where the window manager keeps the frame around a client, from its
+// _NET_FRAME_EXTENTS (left, right, top, bottom); zero without one.
+void frame_extents(const PanelWindow &w, long extents[4]) {
+  extents[0] = extents[1] = extents[2] = extents[3] = 0;
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  if (!d || !xid) return;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  Atom name = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(d, xid, name, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 4)
+    for (int k = 0; k < 4; k++) extents[k] = reinterpret_cast<long *>(data)[k];
+  if (data) XFree(data);
+}
+
+// Moves the client area to the place the program gave: the frame goes where
+// its top-left corner keeps the client there (a frame's own gravity).
+void move_client(const PanelWindow &w, int top, int left) {
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  if (!d || !xid) return;
+  long extents[4];
+  frame_extents(w, extents);
+  XMoveWindow(d, xid, left - static_cast<int>(extents[0]), top - static_cast<int>(extents[2]));
+  XFlush(d);
+}
+
+}  // namespace
+
+void read_monitors(void) {
+  GListModel *list = gdk_display_get_monitors(gdk_display_get_default());
+  std::vector<int> tops, lefts, heights, widths;
+  for (guint i = 0; i < g_list_model_get_n_items(list); i++) {
+    GdkMonitor *m = GDK_MONITOR(g_list_model_get_item(list, i));
+    GdkRectangle r{};
+    gdk_monitor_get_geometry(m, &r);
+    // What the desktop leaves to windows (without its panels and docks).
+    if (GDK_IS_X11_MONITOR(m)) gdk_x11_monitor_get_workarea(m, &r);
+    g_object_unref(m);
+    if (r.width <= 0 || r.height <= 0) continue;
+    tops.push_back(r.y);
+    lefts.push_back(r.x);
+    heights.push_back(r.height);
+    widths.push_back(r.width);
+  }
+  if (!tops.empty())
+    cvi_set_monitors(static_cast<int>(tops.size()), tops.data(), lefts.data(), heights.data(), widths.data());
+}
+
+void attach_geometry(PanelWindow &w) {
+  gpointer handle = GINT_TO_POINTER(w.panel);
+  g_signal_connect(w.area, "resize", G_CALLBACK(on_area_resize), handle);
+  g_signal_connect(w.window, "notify::maximized", G_CALLBACK(on_maximized), handle);
+}
+
+void sync_geometry(PanelWindow &w, const Panel &p, bool modal) {
+  const bool sizable = !modal && panel_int(p, ATTR_SIZABLE) != 0;
+  const int width = std::max(1, panel_int(p, ATTR_WIDTH)), height = std::max(1, panel_int(p, ATTR_HEIGHT));
+  const bool resized = width != w.width || height != w.height;
+  if (sizable != w.sizable || !w.window_made) {
+    w.sizable = sizable;
+    gtk_window_set_resizable(w.window, sizable);
+    gtk_widget_set_hexpand(w.area, sizable);
+    gtk_widget_set_vexpand(w.area, sizable);
+  }
+  if (resized || !w.window_made) {
+    w.width = width;
+    w.height = height;
+    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(w.area), width);
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(w.area), height);
+    // A window the person sizes keeps no minimum of the panel's size.
+    if (sizable) {
+      gtk_widget_set_size_request(w.area, -1, -1);
+      gtk_window_set_default_size(w.window, width, height + above_panel(w));
+    } else {
+      gtk_widget_set_size_request(w.area, width, height);
+    }
+  }
+  w.window_made = true;
+  const int zoom = stored_int(p, ATTR_WINDOW_ZOOM);
+  if (zoom != w.zoom) {
+    w.zoom = zoom;
+    if (zoom == VAL_MAXIMIZE) gtk_window_maximize(w.window);
+    else if (zoom == VAL_MINIMIZE) gtk_window_minimize(w.window);
+    else if (gtk_window_is_maximized(w.window)) gtk_window_unmaximize(w.window);
+  }
+}
+
+void place_window(PanelWindow &w, const Panel &p) {
+  // The place the program gave, once the window is there to be moved.
+  const int top = stored_int(p, ATTR_TOP), left = stored_int(p, ATTR_LEFT);
+  if (!w.shown || (top == w.top && left == w.left)) return;
+  w.top = top;
+  w.left = left;
+  if (w.zoom == VAL_NO_ZOOM) move_client(w, top, left);
+}
+
+bool area_on_screen(const PanelWindow &w, int *top, int *left) {
+  int y = 0, x = 0;
+  graphene_point_t at{0, 0}, out;
+  if (!client_origin(w, &y, &x) || !gtk_widget_compute_point(w.area, GTK_WIDGET(w.window), &at, &out)) return false;
+  *top = y + static_cast<int>(out.y);
+  *left = x + static_cast<int>(out.x);
+  return true;
+}
+
+bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
+  Display *d = x_display(w.window);
+  unsigned long own = x_window(w.window);
+  if (!d || !own) return true;  // another window system: no way to ask
+  // The root's child that holds our window (a window manager's frame).
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  for (Window at = own;;) {
+    if (!XQueryTree(d, at, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root) {
+      own = at;
+      break;
+    }
+    at = parent;
+  }
+  // The topmost mapped window of the root that covers the point.
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return false;
+  unsigned long front = 0;
+  for (unsigned int k = count; k-- > 0 && !front;) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[k], &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
+    if (screenX >= a.x && screenX < a.x + a.width + 2 * a.border_width && screenY >= a.y &&
+        screenY < a.y + a.height + 2 * a.border_width)
+      front = children[k];
+  }
+  if (children) XFree(children);
+  return front == own;
+}
+
+bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX) {
+  GtkNative *native = gtk_widget_get_native(widget);
+  GdkSurface *surface = native ? gtk_native_get_surface(native) : nullptr;
+  graphene_rect_t bounds;
+  if (!surface || !GDK_IS_X11_SURFACE(surface) || !gtk_widget_compute_bounds(widget, GTK_WIDGET(native), &bounds))
+    return false;
+  Display *d = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(d, gdk_x11_surface_get_xid(surface), DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return false;
+  double tx = 0, ty = 0;
+  gtk_native_get_surface_transform(native, &tx, &ty);
+  *screenX = x + static_cast<int>(tx + bounds.origin.x + bounds.size.width / 2);
+  *screenY = y + static_cast<int>(ty + bounds.origin.y + bounds.size.height / 2);
+  return true;
+}
+
+bool window_position(int panel, int *top, int *left) {
+  PanelWindow *w = window_of(panel);
+  if (!w || !client_origin(*w, top, left)) return false;
+  // What the person did is what the program set, so no move follows.
+  w->top = *top;
+  w->left = *left;
+  return true;
+}
+
+}  // namespace cvi::gtk

@@ -1,0 +1,23 @@
+// The panel audit: every panel of a panel file as the run-time loads it,
+// checked for what keeps a person from using it on a screen of a given size
+// (a control outside its panel or out of reach, two visible controls over
+// each other, a text cut off), one line per fault.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AuditScreen {
+  int width = 1024, height = 768;
+};
+
+// Loads every panel of the file (its child panels with it) and returns its
+// faults; *panels counts the panels checked. Callbacks the file names are
+// stood in for, so the file loads without the program.
+std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels);
+
+// What loading a panel file without the program needs, shared with the tests
+// of the panel files: stand-ins of every callback the file's text names, and
+// the ids of its panels in the order written.
+void register_callback_stand_ins(const std::string &fileText);
+std::vector<int> panel_ids_of(const std::string &fileText);

@@ -1,0 +1,139 @@
+// The player's hands on the X server: XTest moves the pointer and presses
+// buttons and keys as the keyboard and the mouse do; the display finds each
+// control on the screen (and says why when a person could not).
+#include "play_input.h"
+
+#include <chrono>
+#include <thread>
+
+#include "cvi_gtk.h"
+#include "cvi_model.h"
+// After the model's headers: Xlib's macros (None, Status) would rename theirs.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+Display *g_display = nullptr;
+// Releases and key presses sent, against what the windows took in.
+unsigned long g_sent = 0, g_countAtOpen = 0;
+
+void sent(unsigned long events) {
+  g_sent += events;
+  XSync(g_display, False);
+}
+
+// A key by its keysym, with Shift where the keyboard needs it for this sign.
+bool press_keysym(KeySym sym) {
+  KeyCode code = XKeysymToKeycode(g_display, sym);
+  if (code == 0) return false;
+  const bool shifted = XkbKeycodeToKeysym(g_display, code, 0, 0) != sym && XkbKeycodeToKeysym(g_display, code, 0, 1) == sym;
+  KeyCode shift = XKeysymToKeycode(g_display, XK_Shift_L);
+  if (shifted) XTestFakeKeyEvent(g_display, shift, True, 0);
+  XTestFakeKeyEvent(g_display, code, True, 0);
+  XTestFakeKeyEvent(g_display, code, False, 0);
+  if (shifted) XTestFakeKeyEvent(g_display, shift, False, 0);
+  sent(shifted ? 2 : 1);
+  return true;
+}
+
+// A window just shown is mapped by the server a moment later: the control
+// is looked for again for a few seconds before the step fails.
+const auto kShowPatience = std::chrono::seconds(5);
+
+int click(int panel, int control, std::string *why) {
+  int y = 0, x = 0;
+  const auto until = std::chrono::steady_clock::now() + kShowPatience;
+  while (cvi_gtk_control_on_screen(panel, control, &y, &x, why) < 0) {
+    if (std::chrono::steady_clock::now() > until) return -1;
+    cvi_gtk_settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XTestFakeMotionEvent(g_display, -1, x, y, 0);
+  XTestFakeButtonEvent(g_display, 1, True, 0);
+  XTestFakeButtonEvent(g_display, 1, False, 0);
+  sent(1);
+  return 0;
+}
+
+int type(const std::string &text, std::string *why) {
+  for (unsigned char ch : text) {
+    // Latin-1 signs are their own keysyms.
+    if (!press_keysym(static_cast<KeySym>(ch))) {
+      *why = std::string("the keyboard has no key for \"") + static_cast<char>(ch) + "\"";
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int key(const std::string &name, std::string *why) {
+  KeySym sym = XStringToKeysym(name.c_str());
+  if (sym == NoSymbol || !press_keysym(sym)) {
+    *why = "the keyboard has no key \"" + name + "\"";
+    return -1;
+  }
+  return 0;
+}
+
+int menu(int panel, const std::string &label, size_t depth, std::string *why) {
+  int y = 0, x = 0;
+  const int found = cvi_gtk_menu_entry_on_screen(panel, label, depth, &y, &x, why);
+  if (found != 0) return found;
+  // A menu's own windows take these clicks: they are not counted.
+  XTestFakeMotionEvent(g_display, -1, x, y, 0);
+  XTestFakeButtonEvent(g_display, 1, True, 0);
+  XTestFakeButtonEvent(g_display, 1, False, 0);
+  XSync(g_display, False);
+  return 0;
+}
+
+bool menu_open() { return cvi_gtk_menu_open() != 0; }
+
+// A click on the open menu's bar item closes it, as a person does; the
+// menu takes the click, so it is not counted.
+void close_menu() {
+  int y = 0, x = 0;
+  if (cvi_gtk_open_menu_on_screen(&y, &x) < 0) return;
+  XTestFakeMotionEvent(g_display, -1, x, y, 0);
+  XTestFakeButtonEvent(g_display, 1, True, 0);
+  XTestFakeButtonEvent(g_display, 1, False, 0);
+  XSync(g_display, False);
+}
+
+// Until the windows took the input sent.
+bool pending() { return cvi_gtk_input_count() - g_countAtOpen < g_sent; }
+
+}  // namespace
+
+bool PlayInput_Open(std::string *why) {
+  if (g_display) return true;
+  g_display = XOpenDisplay(nullptr);
+  if (!g_display) {
+    *why = "no X server to send input to";
+    return false;
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(g_display, &event, &error, &major, &minor)) {
+    XCloseDisplay(g_display);
+    g_display = nullptr;
+    *why = "the X server has no XTest extension";
+    return false;
+  }
+  g_countAtOpen = cvi_gtk_input_count();
+  return true;
+}
+
+PlayHands PlayInput_Hands(void) {
+  PlayHands hands;
+  hands.click = click;
+  hands.type = type;
+  hands.key = key;
+  hands.menu = menu;
+  hands.menuOpen = menu_open;
+  hands.closeMenu = close_menu;
+  hands.pending = pending;
+  return hands;
+}
