@@ -1,5 +1,6 @@
 // The menu walk: starts the program in the current folder (its program
-// folder) headless, closes the start-up dialogs and picks every item of the
+// folder) headless, with its arguments (a definition file opens its
+// evaluation), closes the start-up dialogs and picks every item of the
 // main window's menu bar as a person would, each after the bar was opened.
 // An item must be dimmed (it, or a menu above it) or act: open a panel or a
 // popup, change a check mark, a menu text, the clipboard or a file of the
@@ -41,6 +42,8 @@ struct ByDesign {
 const ByDesign kByDesign[] = {
     {"Options > Evaluation options > Plt averaging > Plt two-hour blocks",
      "the stored mode: choosing it again changes nothing"},
+    {"Evaluation > Evaluation set", "the tool bar's twin: enabled and dimmed with the evaluation, no action of its own"},
+    {"Evaluation > Evaluation list", "the tool bar's twin: enabled and dimmed with the evaluation, no action of its own"},
 };
 
 const char *by_design(const std::string &path) {
