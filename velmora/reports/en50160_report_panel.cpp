@@ -142,6 +142,13 @@ int wochenprotokoll(int, int control, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   double begin = 0.0, end = 0.0;
   EN50160_CompareTimepan(nullptr, &begin, &end);
+  if (end <= begin) {
+    // The cursors enclose no time: a report of nothing would only show
+    // dimmed buttons, so the person learns what to set first.
+    const std::string title = LRST(13.131f);
+    MessagePopup(title.c_str(), LRST(13.162f));
+    return 0;
+  }
   int panel = PanelCollection_ExistPanel("PROTOKOLL");
   const bool open = panel > 0;
   en50160_datastruct *record = EN50160_NewRecord();

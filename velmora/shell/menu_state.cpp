@@ -83,33 +83,78 @@ std::string station_text(int station, int attribute) {
 
 int g_discardedFrom = 0;  // the menu bar whose unused generations are gone
 
+// One station sub-menu as it is to show: the stations listed, each with the
+// list's pointer to its index (a rebuilt list gives new pointers).
+struct StationItem {
+  std::string name;
+  void *data;
+  bool operator==(const StationItem &o) const { return name == o.name && data == o.data; }
+};
+
+std::vector<StationItem> listed_stations(const StationMenu &menu, int stations) {
+  std::vector<StationItem> items;
+  for (int station = 0; station < stations; station++) {
+    std::string name = station_text(station, 2);
+    if (name.empty()) continue;
+    std::string address = station_text(station, 6), modem = station_text(station, 3);
+    bool listed = menu.listed == StationMenu::kModem    ? !modem.empty()
+                  : menu.listed == StationMenu::kDotted ? IP_Address_FormatCheck(address.c_str()) == 0
+                                                        : IP_Address_FormatCheck(address.c_str()) == 1;
+    if (listed) items.push_back({name, static_cast<void *>(get_station_number(station))});
+  }
+  return items;
+}
+
+// What each sub-menu was last built from. The bar runs its dimmer when it is
+// opened and again when an item is picked; a sub-menu made anew in between
+// would give the picked station item a new id and the pick would reach
+// nothing, so a sub-menu is made anew only when what it shows has changed.
+struct BuiltMenu {
+  int bar = 0;
+  std::string firstText;
+  std::vector<StationItem> items;
+};
+BuiltMenu g_built[6];
+
+BuiltMenu &built_slot(int entry) {
+  static BuiltMenu none;
+  for (int k = 0; k < 6; k++)
+    if (kStationEntries[k] == entry) return g_built[k];
+  return none;
+}
+
+void build_station_menu(const StationMenu &menu, int stations) {
+  int &slot = sub_menu_slot(menu.entry);
+  BuiltMenu &built = built_slot(menu.entry);
+  BuiltMenu wanted;
+  wanted.bar = g_MenuHandle;
+  wanted.firstText = LRST(menu.firstText);
+  if (stations > 0) wanted.items = listed_stations(menu, stations);
+  int shown = -1;
+  if (slot > 0) GetMenuBarAttribute(g_MenuHandle, slot, ATTR_NUM_MENU_ITEMS, &shown);
+  if (stations > 0 && shown == static_cast<int>(wanted.items.size()) + 1 && built.bar == wanted.bar &&
+      built.firstText == wanted.firstText && built.items == wanted.items)
+    return;
+  if (slot > 0) DiscardSubMenu(g_MenuHandle, slot);
+  slot = 0;
+  built = BuiltMenu{};
+  if (stations < 1) return;
+  slot = NewSubMenu(g_MenuHandle, menu.entry);
+  if (slot <= 0) {
+    slot = 0;
+    return;
+  }
+  NewMenuItem(g_MenuHandle, slot, wanted.firstText.c_str(), -1, 0, menu.emptyPopup, nullptr);
+  for (const StationItem &item : wanted.items)
+    NewMenuItem(g_MenuHandle, slot, item.name.c_str(), -1, 0, menu.stationHandler, item.data);
+  built = wanted;
+}
+
 void build_station_menus(int configuredType, int stations) {
   for (const StationMenus &set : kStationMenus) {
     if (set.configuredType != configuredType) continue;
-    for (const StationMenu &menu : set.menus) {
-      if (menu.entry == 0) continue;
-      int &slot = sub_menu_slot(menu.entry);
-      if (slot > 0) DiscardSubMenu(g_MenuHandle, slot);
-      slot = 0;
-      if (stations < 1) continue;
-      slot = NewSubMenu(g_MenuHandle, menu.entry);
-      if (slot <= 0) {
-        slot = 0;
-        continue;
-      }
-      NewMenuItem(g_MenuHandle, slot, LRST(menu.firstText), -1, 0, menu.emptyPopup, nullptr);
-      for (int station = 0; station < stations; station++) {
-        std::string name = station_text(station, 2);
-        if (name.empty()) continue;
-        std::string address = station_text(station, 6), modem = station_text(station, 3);
-        bool listed = menu.listed == StationMenu::kModem       ? !modem.empty()
-                      : menu.listed == StationMenu::kDotted    ? IP_Address_FormatCheck(address.c_str()) == 0
-                                                               : IP_Address_FormatCheck(address.c_str()) == 1;
-        if (listed)
-          NewMenuItem(g_MenuHandle, slot, name.c_str(), -1, 0, menu.stationHandler,
-                      static_cast<void *>(get_station_number(station)));
-      }
-    }
+    for (const StationMenu &menu : set.menus)
+      if (menu.entry != 0) build_station_menu(menu, stations);
     // The type's unused generations go once from each menu bar; a rebuild
     // of the station lists finds them gone.
     if (g_discardedFrom != g_MenuHandle)
@@ -121,11 +166,12 @@ void build_station_menus(int configuredType, int stations) {
 
 void graph_entries(void) {
   int tools = services::icon_graphpanel();
-  if (tools <= 0) return;
   int visible = 0;
-  GetPanelAttribute(tools, ATTR_VISIBLE, &visible);
+  if (tools > 0) GetPanelAttribute(tools, ATTR_VISIBLE, &visible);
   std::initializer_list<int> others = {547, 548, 549, 550, 551, 552, 554, 555, 556};
-  if (!visible) {
+  // Without a graph the entries would press buttons of no panel: they are
+  // dimmed as for a hidden tool panel (the bar starts with them enabled).
+  if (tools <= 0 || !visible) {
     dim_all({543, 544, 545}, 1);
     dim_all(others, 1);
     return;
@@ -460,6 +506,7 @@ bool MenuState_KeepsEntry(int entry) {
 
 void MenuState_ResetForTests(void) {
   for (int &slot : g_subMenus) slot = 0;
+  for (BuiltMenu &built : g_built) built = BuiltMenu{};
   ptrflagcorvan = ptrflag1b = ptrflag1d = 0;
   g_discardedFrom = 0;
 }

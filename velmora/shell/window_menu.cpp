@@ -58,8 +58,12 @@ void UpdateMenuWindows(void) {
   bool tables = PanelCollection_ExistPanel("PANELTEXT") != 0 || PanelCollection_ExistPanel("TABELLE") != 0;
   const std::vector<WindowEntry> entries = window_entries(count);
   const bool children = !entries.empty();
-  std::string shape = std::to_string(g_MenuHandle) + "|" + std::to_string(graphs) + std::to_string(tables) + "|" +
-                      LRS(7, 128) + "|" + LRS(7, 129) + "|" + LRS(7, 127) + "|" + LRS(7, 24) + "|" + LRS(7, 25);
+  std::string shape = std::to_string(g_MenuHandle) + "|" + std::to_string(graphs) + std::to_string(tables);
+  // One looked-up text per statement: the texts share one buffer.
+  for (int entry : {128, 129, 127, 24, 25}) {
+    shape += "|";
+    shape += LRS(7, entry);
+  }
   for (const WindowEntry &e : entries)
     shape += "|" + e.text + "#" + std::to_string(e.panel) + "#" + std::to_string(e.checked);
   int built = 0;

@@ -206,11 +206,11 @@ TEST_F(ProgramDisplay, StartsShowsItsWindowStoresAStationIdlesAndClosesWithStatu
       << d.differing << " pixels of " << model.filename() << " differ:" << names;
 
   // Options > Stations ...: the items of the open menu are rows of equal
-  // height; "Stations ..." is the 16th of them.
+  // height; "Stations ..." is the 4th of them.
   int menuWidth = 0;
   unsigned long menu = open_menu(main, 442, &menuWidth);
   ASSERT_NE(menu, 0u) << "the Options menu did not open";
-  click(menu, 8 + 30 * 15 + 15, menuWidth / 2);
+  click(menu, 8 + 30 * 3 + 15, menuWidth / 2);
   unsigned long stations = find_window("^Stations$", kPatience, nullptr);
   ASSERT_NE(stations, 0u) << "the station list did not open";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -347,7 +347,14 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       frame(cr, left, top, width, height, bg, VAL_GRAY);
       std::vector<ShownLine> lines;
       if (c.style == CTRL_TEXT_BOX) {
-        for (const std::string &line : c.lines) lines.push_back(plain_line(line));
+        // A text box holds its text as one value, its lines split at "\n".
+        const std::string text = c.value.asText();
+        for (size_t from = 0; from <= text.size();) {
+          size_t end = text.find('\n', from);
+          if (end == std::string::npos) end = text.size();
+          if (end > from || end < text.size()) lines.push_back(plain_line(text.substr(from, end - from)));
+          from = end + 1;
+        }
       } else if (is_list_style(c.style)) {
         for (const ListItem &it : c.items) lines.push_back(list_line(it.label));
         if (c.style == CTRL_RING) lines = c.index >= 0 && c.index < static_cast<int>(lines.size()) ? std::vector<ShownLine>{lines[static_cast<size_t>(c.index)]} : std::vector<ShownLine>{};

@@ -39,6 +39,16 @@ int noVariables(IndexDat *, const char *, const unsigned short *, void **, doubl
   return 0;
 }
 int noCheck(int, const char *, double, double, int) { return 0; }
+// The evaluation's cursors: a week, or no time at all.
+int weekSpan(void *, double *begin, double *end) {
+  *begin = 0.0;
+  *end = 604800.0;
+  return 0;
+}
+int noSpan(void *, double *begin, double *end) {
+  *begin = *end = 86400.0;
+  return 0;
+}
 
 void *callbackData(int panel, int control) {
   void *data = nullptr;
@@ -77,11 +87,7 @@ class En50160ReportPanelTest : public En50160Test {
     installBuiltMessages();
     loadMainWindow();
     if (!PanelCollection_Exists()) PanelCollection_Create();
-    En50160Services services{};
-    services.sourceIndex = noIndex;
-    services.getVariables = noVariables;
-    services.checkVariables = noCheck;
-    EN50160_RegisterServices(services);
+    useCursors(weekSpan);
     messystemflag = 0;
     useDefinition({});
     mkdir(file("temp").c_str(), 0755);
@@ -95,6 +101,15 @@ class En50160ReportPanelTest : public En50160Test {
     messystemflag = 0;
     PanelCollection_Free();
     En50160Test::TearDown();
+  }
+  // The evaluation's services without data, its cursors as given.
+  void useCursors(int (*compareTimepan)(void *, double *, double *)) {
+    En50160Services services{};
+    services.sourceIndex = noIndex;
+    services.getVariables = noVariables;
+    services.checkVariables = noCheck;
+    services.compareTimepan = compareTimepan;
+    EN50160_RegisterServices(services);
   }
   void useDefinition(DefEntries entries) {
     entries.push_back({"nominalVoltage", {"230"}});
@@ -118,6 +133,15 @@ class En50160ReportPanelTest : public En50160Test {
     return record;
   }
 };
+
+TEST_F(En50160ReportPanelTest, WithoutATimeSpanTheButtonSaysWhatIsMissing) {
+  useCursors(noSpan);
+  cvi_test_clear_popups();
+  EXPECT_EQ(start(3), 0) << "no report panel of nothing";
+  const std::vector<CviPopupShown> shown = cvi_test_popups();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].message.find("time span"), std::string::npos) << shown[0].message;
+}
 
 TEST_F(En50160ReportPanelTest, SecondStartKeepsThePanelAndReplacesItsRecord) {
   int panel = start(2);

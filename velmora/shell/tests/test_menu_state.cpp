@@ -10,6 +10,7 @@
 #include "cvi_userint.h"
 #include "service_doubles.h"
 #include "shell/connection_menu_marks.h"
+#include "shell/connection_services.h"
 #include "shell/main_window.h"
 #include "shell/menu_state.h"
 #include "shell/program_type.h"
@@ -84,7 +85,7 @@ TEST_F(MenuStateTest, StationSubMenusByConfiguredType) {
         {562, {"First generation by modem ...", "Halle 3"}},
         {565, {"Second generation by Ethernet ...", "Halle 2"}},
         {568, {"Second generation by modem ...", "Halle 3"}}}},
-      {4, {569, 558}, {{565, {"Search recorders ...", "Halle 2"}}, {568, {"Connect by modem ...", "Halle 3"}}}},
+      {4, {569, 558}, {{565, {"Connect by Ethernet ...", "Halle 2"}}, {568, {"Connect by modem ...", "Halle 3"}}}},
   };
   for (const Case &c : cases) {
     loadStations();
@@ -112,6 +113,36 @@ TEST_F(MenuStateTest, StationSubMenusByConfiguredType) {
     DiscardMainPanel();
     MenuState_ResetForTests();
   }
+}
+
+// The station item the person points at is the one picked: the bar runs its
+// dimmer when it opens and again at the pick, and the second pass must not
+// make the sub-menu anew under other ids; a changed list does.
+std::vector<void *> g_pickedStations;
+void record_station_pick(int, int, void *data, int) { g_pickedStations.push_back(data); }
+
+TEST_F(MenuStateTest, StationItemPickedAfterTheBarOpenedReachesItsStation) {
+  ConnectionServices recording{};
+  recording.Menu1TransferCx2_ConPreDefStation_Ethernet = record_station_pick;
+  ConnectionServices_Register(recording);
+  g_pickedStations.clear();
+  loadStations();
+  open(3, 3);
+  DimmerFunction(g_MenuHandle, 0);  // the person opens the bar
+  const cvi::MenuBar *bar = cvi::find_menu_bar(g_MenuHandle);
+  const std::vector<int> shown = bar->menus.at(MenuState_SubMenuOf(565)).items;
+  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(cvi_test_menu_pick(g_MenuHandle, shown[1]), 0);  // "Halle 2"
+  cvi_test_run_until_idle();
+  ASSERT_EQ(g_pickedStations.size(), 1u);
+  EXPECT_EQ(*static_cast<std::int32_t *>(g_pickedStations[0]), 1);
+
+  useStations({{{"Halle 5", "10.0.0.5", ""}}});
+  DimmerFunction(g_MenuHandle, 0);
+  EXPECT_EQ(subMenu(565), (std::vector<std::string>{"Second generation by Ethernet ...", "Halle 5"}));
+  ConnectionServices_Register(ConnectionServices{});
+  DiscardMainPanel();
+  MenuState_ResetForTests();
 }
 
 TEST_F(MenuStateTest, RecorderEntriesFollowTheConnection) {
@@ -241,6 +272,10 @@ TEST_F(MenuStateTest, VariableEntriesAskTheEvaluationsLookup) {
 
 TEST_F(MenuStateTest, GraphMenuPressesTheToolPanelsButtons) {
   open(4, 4);
+  Standins_SetGraphToolPanel(0);
+  DimmerFunction(g_MenuHandle, 0);
+  for (int entry : {543, 544, 545, 547, 548, 549, 550, 551, 552, 554, 555, 556})
+    EXPECT_EQ(dimmed(entry), 1) << "no graph is open: " << entry;
   int tools = NewPanel(0, "tools", 0, 0, 100, 400);
   for (int control = 1; control <= 21; control++) NewCtrl(tools, CTRL_TOGGLE_BUTTON, "", 0, 0);
   Standins_SetGraphToolPanel(tools);

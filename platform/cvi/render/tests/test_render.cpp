@@ -638,6 +638,32 @@ TEST_F(RenderTest, NumericsShowTheirFormatAndPrecision) {
   }
 }
 
+// A text box shows its text line by line: the first line drawn as a text
+// field shows the same text, the second below it; an empty box shows none.
+TEST_F(RenderTest, TextBoxesShowTheirLines) {
+  auto dark_rows = [&](int control, int from, int to) {
+    int width = 0, dark = 0;
+    std::vector<int> px = ctrl_pixels(panel, control, dir.file("box.png"), &width);
+    for (size_t k = 0; k < px.size(); k++) {
+      int y = static_cast<int>(k) / width, c = px[k];
+      if (y >= from && y < to && ((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) dark++;
+    }
+    return dark;
+  };
+  int box = NewCtrl(panel, CTRL_TEXT_BOX, "", 20, 20), field = NewCtrl(panel, CTRL_STRING, "", 20, 200);
+  for (int control : {box, field}) {
+    SetCtrlAttribute(panel, control, ATTR_WIDTH, 150);
+    SetCtrlAttribute(panel, control, ATTR_HEIGHT, 60);
+  }
+  EXPECT_EQ(dark_rows(box, 3, 57), 0) << "empty";
+  ResetTextBox(panel, box, "EN 50160 report\nBegin: 01.01.2024");
+  SetCtrlVal(panel, field, "EN 50160 report");
+  EXPECT_GT(dark_rows(box, 3, 18), 20);
+  EXPECT_EQ(dark_rows(box, 3, 18), dark_rows(field, 3, 18));
+  EXPECT_GT(dark_rows(box, 19, 34), 20) << "the second line";
+  EXPECT_EQ(dark_rows(field, 19, 57), 0);
+}
+
 // A list row's colour code paints its text, and its column stops place its
 // parts: "L1" at the row's start, "230.0 V" from pixel 100, right-aligned
 // "ok" ending at pixel 180; nothing stands between the columns.
