@@ -17,7 +17,7 @@
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
-#include "panel_audit.h"
+#include "tools/panel_audit.h"
 
 namespace fs = std::filesystem;
 using namespace cvi;
