@@ -1,7 +1,7 @@
 /* The simulated transient board: four channels carrying inputs 0-3 in board
  * counts (2048 = zero) plus the scenario's impulses, a level trigger, a post
  * counter and a record of 4 x 65537 instants read out as sample words.
- * Times are seconds from the stream's first sample. Not locked: the
+ * Times are seconds from the scenario's start. Not locked: the
  * recorder's lock guards it. */
 #ifndef SIM_BOARD_H
 #define SIM_BOARD_H
@@ -23,7 +23,7 @@ public:
     int write_rate(uint32_t value, double now);
     int write_post(uint32_t value);
     uint32_t status(double now);
-    /* Trigger time (seconds from the first sample) once triggered. */
+    /* Trigger time (seconds from the scenario's start) once triggered. */
     bool trigger_time(double now, double &t);
     /* Sample words of a ready record; 0 at its end, -1 EAGAIN before. */
     long read(uint8_t *buf, size_t size, double now);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,7 @@ std::vector<clock_page_t *> g_retired;
 std::atomic<void (*)()> g_read_hook{nullptr};
 std::atomic<uint64_t> g_reader_pauses{0};
 std::atomic<int> g_stream_open{0};
+int g_user_fd = -1; /* the clock file, locked shared while this process uses it */
 thread_local bool t_reader = false;
 
 /* The page for one reading, null once the clock was released. */
@@ -116,7 +118,9 @@ void page_init(clock_page_t &p, const clock_setting_t &cs)
     p.start_given = cs.start_given;
     p.rate = cs.rate;
     p.start_ns = cs.start_ns;
-    p.v0 = cs.start_given ? cs.start_ns : real_ns();
+    /* The scenario starts here. Realtime runs on the host's clock, where
+     * the scenario's start time cannot be, so it starts now. */
+    p.v0 = cs.start_given && cs.speed != SPEED_REALTIME ? cs.start_ns : real_ns();
     p.r0 = mono_ns();
 }
 
@@ -136,14 +140,24 @@ clock_page_t *map_page(const clock_setting_t &cs)
         dir_lock_t lock;
         int fd = open((dir + "/clock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
         if (fd >= 0) {
+            /* Every process using the clock holds a shared lock on it. In
+             * realtime the page only says where the scenario started, so a
+             * scenario no process uses any more starts afresh. */
+            bool unused = flock(fd, LOCK_EX | LOCK_NB) == 0;
             clock_page_t cur{};
-            bool ok = pread(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur && page_matches(cur, cs);
+            bool ok = pread(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur && page_matches(cur, cs) &&
+                      !(unused && cs.speed == SPEED_REALTIME);
             if (!ok) {
                 page_init(cur, cs);
                 ok = ftruncate(fd, 4096) == 0 && pwrite(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur;
             }
             void *m = ok ? mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-            close(fd);
+            if (m != MAP_FAILED && flock(fd, LOCK_SH) == 0) {
+                if (g_user_fd >= 0)
+                    close(g_user_fd);
+                g_user_fd = fd;
+            } else
+                close(fd);
             if (m != MAP_FAILED)
                 return static_cast<clock_page_t *>(m);
         }
@@ -245,6 +259,25 @@ int64_t clock_offset_ns()
     return page ? load(&page->offset) : 0;
 }
 
+bool clock_scenario_start_ns(int64_t &internal_ns)
+{
+    if (mode() == MODE_HARDWARE)
+        return false;
+    page_ref_t page;
+    if (!page)
+        return false;
+    internal_ns = page->v0;
+    return true;
+}
+
+bool clock_max_unpushed()
+{
+    if (mode() != MODE_VIRTUAL)
+        return false;
+    page_ref_t page;
+    return page && page->speed == SPEED_MAX && load(&page->push) == 0;
+}
+
 void clock_push(int64_t internal_ns)
 {
     if (mode() != MODE_VIRTUAL)
@@ -295,6 +328,10 @@ void clock_forget()
         g_retired.push_back(page);
     unmap_retired();
     g_stream_open.store(0, std::memory_order_release);
+    if (g_user_fd >= 0) {
+        close(g_user_fd);
+        g_user_fd = -1;
+    }
 }
 
 void clock_set_read_hook(void (*hook)())

@@ -10,6 +10,13 @@ namespace pqsim {
 
 int64_t clock_internal_ns();
 int64_t clock_offset_ns();
+/* The scenario's start on the internal time line: where the clock was set
+ * up for this simulator directory (in max and factor speeds the scenario's
+ * start time, in realtime the host's time then); the sample stream's
+ * scenario time 0. False without a simulated clock (real devices). */
+bool clock_scenario_start_ns(int64_t &internal_ns);
+/* Max speed before any stream has moved the clock (it ran at real pace). */
+bool clock_max_unpushed();
 /* Max speed: the stream has delivered data up to t; the clock follows. */
 void clock_push(int64_t internal_ns);
 /* Number of pauses the raw-sample reader has taken (max speed bursts). */

@@ -126,6 +126,8 @@ ssize_t adcraw_read(const scenario_t &sc, void *buf, size_t count)
     bool max = clock_is_max();
     long limit = max ? LONG_MAX : r.stream.available(clock_internal_ns());
     size_t n = r.stream.read(static_cast<uint8_t *>(buf), count, limit, ctx);
+    if (n > 0)
+        r.adcraw_read = true;
     if (n > 0 && max) {
         int fs256 = r.stream.fs256_now();
         clock_push(r.stream.next_ns() + stream_t::latency_ns(fs256) -

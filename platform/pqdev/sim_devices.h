@@ -26,6 +26,10 @@ constexpr long kBurstBytes = 16 * PQ_ADCRAW_READ_MAX;
 constexpr long kPassLimit = 12288;
 constexpr int64_t kBurstReopenNs = 1000000;
 constexpr int64_t kOffsetMeasurementNs = 500000000;
+/* At max speed the first reader takes the stream from the scenario's start
+ * when it comes within this much of it (a clock file left from long ago
+ * starts it at its own time). */
+constexpr int64_t kMaxCatchUpNs = 60000000000LL;
 
 struct offsets_t {
     offset_data_t rec[kMaxInputs];
@@ -39,6 +43,7 @@ struct recorder_t {
     board_t board;
     offsets_t offsets;
     int adcraw_open = 0;
+    bool adcraw_read = false; /* this process has read records */
     int board_open = 0;
     pid_t board_pid = 0; /* process the count belongs to (a fork starts at 0) */
     long burst_left = kBurstBytes;
@@ -60,8 +65,9 @@ int64_t mono_ns();
  * all lie below inputs. */
 bool hex_mask(const char *text, size_t max_len, int inputs, uint32_t &mask);
 int mask_len(int inputs);
+/* Starts this process's view of the converter on the scenario's grid. */
 void ensure_stream();
-/* Seconds from the stream's first sample. */
+/* Seconds from the scenario's start. */
 double now_s();
 const read_ctx_t &read_ctx(const scenario_t &sc);
 int out_int(void *arg, long long v);

@@ -109,11 +109,26 @@ int mask_len(int inputs)
     return (inputs + 3) / 4;
 }
 
-/* Called with the recorder lock held. */
+/* Called with the recorder lock held. The converter has run since the
+ * scenario's start, so that a scenario time is a time on the recorder's
+ * clock; a process reads it from the first record converted once it asks
+ * (as a driver hands out what comes after its device is opened), on the
+ * sample grid that began at the scenario's start. At max speed the clock
+ * follows the stream: until a stream has moved it (it ran at real pace),
+ * a reader takes the stream from the start and catches up at once. */
 void ensure_stream()
 {
-    if (!g_rec->stream.started())
-        g_rec->stream.start(clock_internal_ns());
+    if (g_rec->stream.started())
+        return;
+    int64_t now = clock_internal_ns();
+    int64_t start = now;
+    if (!clock_scenario_start_ns(start) || start > now)
+        start = now;
+    g_rec->stream.start(start);
+    if (clock_max_unpushed() && now - start <= kMaxCatchUpNs)
+        return;
+    uint32_t ns24 = (uint32_t)state_get_int("ns24_per_tick", PQ_ADCRAW_NS24_DEFAULT);
+    g_rec->stream.skip_to(now, ns24 != 0 ? ns24 : PQ_ADCRAW_NS24_DEFAULT);
 }
 
 double now_s()
@@ -242,6 +257,7 @@ void recorder_reset()
         r.board = board_t{};
         r.offsets = offsets_t{};
         r.adcraw_open = r.board_open = 0;
+        r.adcraw_read = false;
         r.board_pid = 0;
         r.burst_left = kBurstBytes;
         r.burst_pauses = 0;
@@ -273,7 +289,8 @@ int recorder_open(sim_fd_t &f)
             return fail(ENODEV);
         return board_open();
     case DEV_ADCRAW:
-        if (g_rec->adcraw_open++ == 0 && g_rec->stream.started())
+        /* A reader that stayed away finds no records of the time between. */
+        if (g_rec->adcraw_open++ == 0 && g_rec->adcraw_read)
             g_rec->stream.skip_to(clock_internal_ns(), read_ctx(sc).ns24);
         clock_stream_open(1);
         return 0;

@@ -1,6 +1,6 @@
 /* The simulated recorder's scenario: what each input carries, how fast the
  * simulator runs, the transient board and the initial EEPROM contents.
- * Times are seconds from the first sample, amplitudes RMS in volts (or
+ * Times are seconds from the scenario's start, amplitudes RMS in volts (or
  * amperes), phases degrees with sin(wt + phase). */
 #ifndef SIM_SCENARIO_H
 #define SIM_SCENARIO_H
@@ -95,7 +95,7 @@ struct scenario_t {
     bool start_given = false;
     int64_t start_ns = 0;
     uint64_t seed = 1;
-    uint32_t ticks = 0;         /* tick count of the first sample */
+    uint32_t ticks = 0;         /* tick count of the sample at the start */
     double pll_lock = 0.5;      /* seconds from PLL switch-on to lock; <0 never */
     input_t input[kMaxInputs];
     std::vector<status_span_t> status;

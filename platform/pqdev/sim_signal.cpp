@@ -18,7 +18,7 @@ double frac(double x)
     return x - std::floor(x);
 }
 
-/* Fundamental cycles completed since the first sample. */
+/* Fundamental cycles completed since the scenario's start. */
 double cycles(const input_t &in, double t)
 {
     double ra = in.ramp_at, d = in.ramp_duration;

@@ -1,5 +1,5 @@
 /* The waveform of one scenario input as a function of time (seconds from the
- * first sample), in volts or amperes, and the record status word at a time.
+ * scenario's start), in volts or amperes, and the record status word at a time.
  * Everything but the noise is a pure function of time, so the transient
  * board can look at any instant. */
 #ifndef SIM_SIGNAL_H

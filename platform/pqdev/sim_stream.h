@@ -27,7 +27,8 @@ class stream_t {
 public:
     void attach(const scenario_t *sc);
     bool started() const { return started_; }
-    /* The first sample is taken at this internal time. */
+    /* The scenario's first sample is taken at this internal time (its
+     * start); a reader that comes later skips to its own time (skip_to). */
     void start(int64_t internal_ns);
     /* Drops the records before internal_ns (a reader that stayed away). */
     void skip_to(int64_t internal_ns, uint32_t ns24);
@@ -58,8 +59,8 @@ private:
     const scenario_t *sc_ = nullptr;
     bool started_ = false;
     int64_t origin_ns_ = 0;
-    long double t_ns_ = 0;    /* next record, from the first sample */
-    long double tick_acc_ = 0; /* ticks since the first sample, modulo 2^32 */
+    long double t_ns_ = 0;    /* next record, from the scenario's start */
+    long double tick_acc_ = 0; /* ticks since the start, modulo 2^32 */
     int fs256_ = 0x280000;
     int pll_mode_ = 0, pll_ch_ = 0;
     double pll_on_s_ = 0;

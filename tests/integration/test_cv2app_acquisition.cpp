@@ -29,7 +29,8 @@
 namespace {
 
 // Inputs 0 to 2 at 230 V / 50 Hz, input 0 dipping to 50 % for 100 ms every
-// 10 s; at 20 times real time, so no event passes while cv2app starts.
+// 10 s for ten minutes of the scenario; at 20 times real time, so dips
+// keep coming long after cv2app has started.
 std::string Scenario()
 {
     std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";

@@ -310,9 +310,11 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
                            "\\s*<begin>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>\\s*</begin>"
                            "\\s*<end>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>");
     std::map<std::size_t, int> eventsPerDip;
-    // A dip the run saw whole: one that began a second after the start and
-    // ended a second before the stop (the trigger may come up mid-dip).
-    auto seenWhole = [&](double dip) { return dip > started + 1 && dip < stopped - 1; };
+    // A dip the run saw whole: one that began ten seconds after the start
+    // (the trigger comes up a moment after the run's first values, half a
+    // real second on a loaded machine, and the dips lie at their scenario
+    // times, wherever the start fell) and ended a second before the stop.
+    auto seenWhole = [&](double dip) { return dip > started + 10 && dip < stopped - 1; };
     for (std::sregex_iterator it(reply.text.begin(), reply.text.end(), event), end; it != end; ++it) {
         EXPECT_EQ((*it)[1].str(), "0");
         const bool isEnd = (std::stoi((*it)[3].str()) & 8) != 0;

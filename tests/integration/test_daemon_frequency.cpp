@@ -107,9 +107,9 @@ TEST_F(Frequency, ARampIsFollowedWindowByWindowAndTenMinutesAreTheHarmonicMean)
     EXPECT_EQ(end % 600, 0);
     DataBlock tens = ReadAll(f10, 64, 60000);
     ASSERT_NO_FATAL_FAILURE(ReadOnUntil(f10, &tens, mins.samples[0].time, 60000));
-    // The stream's first sample comes a little after the scenario's start:
-    // the origin of the ramp is fitted (one offset), then every 10-s value
-    // is the mean of the ramp over its window.
+    // The ramp lies at its scenario times from the start; its origin is
+    // fitted all the same (one offset, within the values' rounding), then
+    // every 10-s value is the mean of the ramp over its window.
     const double start = kStartEpoch + 9 * 60 + 20;
     auto ramp_mean = [](double mid) { return 49.0 + 2.0 * std::clamp((mid - 40.0) / 600.0, 0.0, 1.0); };
     double residual = 0.0;

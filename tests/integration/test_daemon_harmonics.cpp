@@ -399,7 +399,7 @@ TEST_F(Spectra, ADcCoupledInputLosesItsZeroOffsetOncePerPeriod)
 
     // Bin 0 read with the root is the mean. Input 1 shows its offset alone,
     // and so where the step lies in the windows' times (the scenario counts
-    // from the first sample). Input 0: 3 V once the first offset (measured
+    // from its start, where the recorder first used its clock). Input 0: 3 V once the first offset (measured
     // with the interconnection) is off; 3.5 V from the step on until the
     // measurement of the period from 141 s is applied; then 3 V again.
     const double tol = QuantisedTolerance(2.0, 1);

@@ -47,13 +47,13 @@ TEST_F(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.flags & 0x08u, 0x08u);
     EXPECT_EQ(e.eventid, static_cast<int32_t>(start));
-    // Start and end event carry the start of the condition; the virtual
-    // clock runs through the daemon's start-up (a second or two, more on a
-    // loaded machine) before the stream's first sample.
+    // Start and end event carry the start of the condition: the scenario's
+    // time of the dip on the recorder's clock, at the end of the 200 ms
+    // window it begins in.
     EXPECT_EQ(e.time.sec, s.time.sec);
     EXPECT_EQ(e.time.ns, s.time.ns);
     EXPECT_GE(seconds_of(e.time) - kScenarioStart, dip.at("dip.start_s"));
-    EXPECT_LE(seconds_of(e.time) - kScenarioStart, dip.at("dip.start_s") + 5.0);
+    EXPECT_LE(seconds_of(e.time) - kScenarioStart, dip.at("dip.start_s") + 0.2 + 1e-6);
     EXPECT_NEAR(seconds_of(e.duration), dip.at("dip.duration_s"), 0.25);
 
     EXPECT_EQ(sim_state(daemon->dir())["alarm.2"], "1");

@@ -126,7 +126,8 @@ TEST_F(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     // (the interval in progress at the end keeps the flag).
     const double begin = seconds_of(comp_end.time);
     const double end = begin + seconds_of(comp_end.duration);
-    std::vector<data_t> values = read_values(&client, rms_id, 50);
+    // From the first value, some seconds into the scenario, past the dip.
+    std::vector<data_t> values = read_values(&client, rms_id, 200);
     int flagged = 0;
     for (const data_t &v : values) {
         double t = seconds_of(v.time);

@@ -101,7 +101,7 @@ TEST_F(DaemonTriggerWaveform, PhaseSignalFormAndSignalFormChangeCatchOnePhaseJum
     // the Phase condition begins at the delayed crossing.
     EXPECT_NEAR(seconds_of(c.end.time), seconds_of(f.end.time), 1.5 * sample);
     EXPECT_NEAR(seconds_of(p.end.time) - seconds_of(f.end.time), to_crossing, 1.5 * sample);
-    // Scenario times count from the first sample, which comes when the
-    // daemon's start-up has run for a while on the virtual clock.
+    // Scenario times count from the scenario's start on the recorder's clock.
     EXPECT_GE(seconds_of(f.end.time) - kScenarioStart, jump_at);
+    EXPECT_LE(seconds_of(f.end.time) - kScenarioStart, jump_at + 0.020);
 }

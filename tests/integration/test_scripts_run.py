@@ -61,9 +61,9 @@ def check_clean(root, what):
     return faults
 
 
-# Times count from the first sample; the read-back of the phases and the
-# program's start take less than the first 20 simulated minutes at 20 times
-# real time, so the dip falls into a whole 10-minute interval of the
+# Times count from the scenario's start (the recorder's clock at its start
+# time); the start-ups, the read-back of the phases and the program's start
+# take less than the first 20 simulated minutes at 20 times real time, so the dip falls into a whole 10-minute interval of the
 # program's measurement (its first, incomplete interval is dropped).
 NOMINAL, HARMONIC5, DIP_AT, DIP_MS, DIP_RESIDUAL = 230.0, 4.0, 1200.3, 120, 60.0
 # A 300-ms interruption of all three phases in the 26th minute: a short

@@ -49,8 +49,7 @@ bool sim_state_becomes(const std::string &dir, const std::string &key, const std
 
 double seconds_of(timestamp_t t);
 
-// The scenarios' start on the virtual clock; their first sample comes a
-// little later, when the daemon's start-up has run.
+// The scenarios' start on the virtual clock: scenario time T is this plus T.
 constexpr double kScenarioStart = 1767484800.0; // 2026-01-04T00:00:00Z
 
 // A measuring daemon on a scenario of the corpus (a 230 V / 50 Hz supply on

@@ -31,7 +31,7 @@ namespace velmora_recording {
 
 struct RecordingOptions {
   std::string name = "rec";                     // the measurement (and definition file) name
-  std::string start = "2026-01-04T00:00:00Z";  // the recorder's clock at the first sample
+  std::string start = "2026-01-04T00:00:00Z";  // the recorder's clock at scenario time 0
   // Simulated seconds per second: 20 for recorded data, 1 for online
   // checks, 150 for a simulated week; never "max", which cv2app's reads
   // could not keep up with.

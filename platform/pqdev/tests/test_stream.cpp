@@ -175,24 +175,25 @@ TEST_F(StreamTest, FirstSampleTimeIsTheScenarioStartInMaxSpeed)
     Load("[recorder]\nspeed = max\nstart = 2026-01-04T00:00:00Z\n[input 0]\nrms = 1\n");
     decoded_t d = acquire(0x1, 0.01);
     ASSERT_FALSE(d.t.empty());
-    /* 2026-01-04T00:00:00Z is 1767484800 s; the stream starts when it is first
-     * asked, a moment of real time after the clock was set up. */
-    EXPECT_GE(d.t[0], 1767484800.0L);
-    EXPECT_LT(d.t[0], 1767484800.0L + 5.0L);
+    /* 2026-01-04T00:00:00Z is 1767484800 s. The stream is first asked a
+     * moment of real time after the clock was set up; at max speed its
+     * first reader takes it from the scenario's start all the same. */
+    EXPECT_NEAR((double)(d.t[0] - 1767484800.0L), 0.0, 1e-6);
 }
 
 TEST_F(StreamTest, HeaderTimeLessTheLatencyIsTheFirstSampleTime)
 {
-    /* Max speed: the stream starts at the recorder's clock when first asked,
-     * and the clock runs at real pace until then, so the first record's time
-     * lies between two clock readings taken around that request. */
+    /* Max speed without a start time: the scenario starts where the clock is
+     * set up (at its first reading, a), at the host's time then, and the
+     * first reader takes the stream from there, so the first record's time
+     * lies between the host's clock just before and a. */
     Load("[recorder]\nspeed = max\n[input 0]\nrms = 1\n");
-    int raw = pqdev_open("/dev/pq_adcraw", 0);
-    struct timespec a, b;
+    struct timespec host, a;
+    clock_gettime(CLOCK_REALTIME, &host);
     pqdev_clock_gettime(CLOCK_REALTIME, &a);
+    int raw = pqdev_open("/dev/pq_adcraw", 0);
     int avail = 0;
     ASSERT_EQ(pqdev_ioctl(raw, PQ_ADCRAW_IOC_GET_AVAIL, &avail), 0);
-    pqdev_clock_gettime(CLOCK_REALTIME, &b);
     uint8_t buf[4096];
     ssize_t n = pqdev_read(raw, buf, sizeof buf);
     pqdev_close(raw);
@@ -201,7 +202,7 @@ TEST_F(StreamTest, HeaderTimeLessTheLatencyIsTheFirstSampleTime)
     d.n_ch = 8;
     d.s.resize(8);
     decode_read(d, buf, (size_t)n, 25u << 24, 0x280000);
-    long double lo = a.tv_sec + a.tv_nsec * 1e-9L, hi = b.tv_sec + b.tv_nsec * 1e-9L;
+    long double lo = host.tv_sec + host.tv_nsec * 1e-9L, hi = a.tv_sec + a.tv_nsec * 1e-9L;
     EXPECT_GE(d.t[0], lo - 1e-9L);
     EXPECT_LE(d.t[0], hi + 1e-9L);
     /* The header itself is 16 sample periods later. */

@@ -1,0 +1,175 @@
+/* Scenario times are times on the recorder's clock from the scenario's
+ * start: the converter runs from there, so a reader that comes later (a
+ * daemon starting up, another process) reads on the sample grid that began
+ * at the start and finds every event at the start plus its scenario time. */
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "raw_decoder.h"
+#include "sim_fixture.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr long double kStart = 1767484800.0L; /* 2026-01-04T00:00:00Z */
+constexpr double kDipAt = 10.0;
+
+long double recorder_now()
+{
+    struct timespec ts;
+    pqdev_clock_gettime(CLOCK_REALTIME, &ts);
+    return (long double)ts.tv_sec + ts.tv_nsec * 1e-9L;
+}
+
+long double host_now()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (long double)ts.tv_sec + ts.tv_nsec * 1e-9L;
+}
+
+void real_sleep_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string dip_scenario(const std::string &speed, double dip_at)
+{
+    return "[recorder]\nspeed = " + speed + "\nstart = 2026-01-04T00:00:00Z\n"
+           "[input 0]\nscale = 50\nrms = 100\ndip = " + std::to_string(dip_at) + "s 100ms 20%\n";
+}
+
+/* Input 0 of dip_scenario in counts at scenario time t. */
+double dip_counts(double t, double dip_at)
+{
+    double env = (t >= dip_at && t < dip_at + 0.1) ? 0.2 : 1.0;
+    return 50 * env * std::sqrt(2.0) * 100 * std::sin(2 * kPi * 50 * t);
+}
+
+/* Largest difference between a record and the closed form at its time from
+ * the origin, records within a microsecond of the dip's edges left out. */
+int worst_against_scenario(const decoded_t &d, long double origin, double dip_at)
+{
+    int worst = 0;
+    for (size_t i = 0; i < d.t.size(); ++i) {
+        double t = (double)(d.t[i] - origin);
+        if (std::fabs(t - dip_at) < 1e-6 || std::fabs(t - dip_at - 0.1) < 1e-6)
+            continue;
+        worst = std::max(worst, (int)std::fabs(d.s[0][i] - std::nearbyint(dip_counts(t, dip_at))));
+    }
+    return worst;
+}
+
+/* Samples from the scenario's grid point k / 10240 s after the origin: the
+ * records' own distance from it in sample periods. */
+double off_grid(const decoded_t &d, long double origin)
+{
+    long double periods = (d.t[0] - origin) * 10240.0L;
+    return (double)std::fabs(periods - std::nearbyint(periods));
+}
+
+struct reader_case_t {
+    const char *speed;
+    bool from_start; /* the first reader takes the stream from the start */
+};
+
+class ScenarioTime : public SimTest, public ::testing::WithParamInterface<reader_case_t> {};
+
+} // namespace
+
+/* The reader comes a while after the start (at 20 times real time over a
+ * recorder's second). At a factor its first record is the one converted
+ * then; at max speed the clock waited for the stream, which starts at the
+ * start. */
+TEST_P(ScenarioTime, EventsLieAtTheStartPlusTheirTimeWhenTheReaderCameLater)
+{
+    Load(dip_scenario(GetParam().speed, kDipAt));
+    recorder_now(); /* the clock, and with it the scenario, starts */
+    real_sleep_ms(60);
+    const long double first_read = recorder_now();
+    decoded_t d = acquire(0x1, kDipAt + 0.2);
+    ASSERT_FALSE(d.t.empty());
+    if (GetParam().from_start)
+        EXPECT_NEAR((double)(d.t[0] - kStart), 0.0, 1e-6);
+    else
+        EXPECT_GE(d.t[0], first_read - 1e-3L);
+    EXPECT_LT(off_grid(d, kStart), 1e-3);
+    EXPECT_GE(d.t.back() - kStart, kDipAt + 0.2L);
+    EXPECT_LE(worst_against_scenario(d, kStart, kDipAt), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ScenarioTime, ::testing::Values(reader_case_t{"20", false}, reader_case_t{"max", true}),
+                         [](const ::testing::TestParamInfo<reader_case_t> &info) {
+                             return std::string(info.param.from_start ? "Max" : "Factor20");
+                         });
+
+TEST_F(SimTest, AnotherProcessReadsTheSamplesAtTheirScenarioTimes)
+{
+    Load(dip_scenario("20", kDipAt));
+    recorder_now(); /* this process starts the clock */
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        /* A process of the same recorder, started later (as a daemon is). */
+        pqdev_sim_reset();
+        char err[256];
+        double result[2] = {-1, -1};
+        if (pqdev_sim_load_text("child", dip_scenario("20", kDipAt).c_str(), err, sizeof err) == 0) {
+            real_sleep_ms(60);
+            decoded_t d = acquire(0x1, kDipAt + 0.2);
+            if (!d.t.empty()) {
+                result[0] = off_grid(d, kStart);
+                result[1] = worst_against_scenario(d, kStart, kDipAt);
+            }
+        }
+        ssize_t w = write(pipefd[1], result, sizeof result);
+        _exit(w == sizeof result ? 0 : 1);
+    }
+    double result[2] = {-1, -1};
+    ASSERT_EQ(read(pipefd[0], result, sizeof result), (ssize_t)sizeof result);
+    waitpid(pid, nullptr, 0);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    EXPECT_GE(result[0], 0);
+    EXPECT_LT(result[0], 1e-3);
+    EXPECT_GE(result[1], 0);
+    EXPECT_LE(result[1], 1);
+}
+
+/* Realtime runs on the host's clock: the scenario starts where its
+ * recorder first uses the clock, and again once no process uses it. */
+TEST_F(SimTest, RealtimeScenarioStartsWhereTheRecorderFirstUsesItsClock)
+{
+    const double dip_at = 0.2;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pqdev_sim_reset(); /* the round before leaves the clock unused */
+        Load("[recorder]\n[input 0]\nscale = 50\nrms = 100\ndip = 0.2s 100ms 20%\n");
+        const long double before = host_now();
+        recorder_now(); /* the clock is set up here */
+        const long double after = host_now();
+        real_sleep_ms(50);
+        decoded_t d = acquire(0x1, dip_at + 0.15);
+        ASSERT_FALSE(d.t.empty());
+        /* The dip's start: the first record from which a quarter cycle
+         * peaks below half the full amplitude (within 2 ms of the edge). */
+        const size_t quarter = 10240 / 200;
+        size_t first = 0;
+        for (; first + quarter < d.t.size(); ++first) {
+            int peak = 0;
+            for (size_t i = first; i < first + quarter; ++i)
+                peak = std::max(peak, std::abs((int)d.s[0][i]));
+            if (d.t[first] - before > 0.1L && peak < 0.5 * 7071)
+                break;
+        }
+        ASSERT_LT(first + quarter, d.t.size());
+        EXPECT_GE(d.t[first] - before, (long double)dip_at - 2e-3L);
+        EXPECT_LE(d.t[first] - after, (long double)dip_at + 2e-3L);
+    }
+}
