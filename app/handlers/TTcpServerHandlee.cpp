@@ -14,8 +14,6 @@
 #include "core/TNamedSubjects.h"
 #include "core/TSocketException.h"
 #include "core/TSocketResponse.h"
-#include "protocol/client/TLedState.h"
-#include "protocol/client/devices/ILED.h"
 #include "protocol/server/xml/IDataProtocol.h"
 #include "protocol/server/xml/IDataProtocolFactory.h"
 
@@ -38,7 +36,8 @@ TSubject &TTcpServerHandlee::Subject = TNamedSubjects::Conn;
 
 TTcpServerHandlee::TTcpServerHandlee(const char *address, int port, IDataProtocolFactory *factory,
                                      const TConnectionPolicy &policy)
-    : Listening(address, port), Factory(factory), Policy(policy)
+    : Listening(address, port), Factory(factory), Policy(policy),
+      Activity(TLedState(3, 0, 1), ActivityHold, [] { return TConfiguration::Instance()->GetLED(); })
 {
     unsigned count = Policy.Workers != 0 ? Policy.Workers : std::thread::hardware_concurrency();
     count = std::max(count, 2u);
@@ -257,14 +256,11 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
     public:
         TEnd(TTcpServerHandlee *server, TInetServerSocket *socket) : Server(server), Socket(socket)
         {
-            Led = TConfiguration::Instance()->GetLED();
-            if (Led != nullptr)
-                Led->BeginState(TLedState(3, 0, 1), Token);
+            Server->Activity.Begin();
         }
         ~TEnd()
         {
-            if (Led != nullptr)
-                Led->EndState(Token);
+            Server->Activity.End();
             if (!Kept)
                 Server->End(Socket);
         }
@@ -274,8 +270,6 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
     private:
         TTcpServerHandlee *Server;
         TInetServerSocket *Socket;
-        ILED *Led = nullptr;
-        TLedStateToken *Token = nullptr;
         bool Kept = false;
     } end(this, connection);
     TSocketResponse response(connection);

@@ -23,6 +23,7 @@
 #include "core/TInetServerSocket.h"
 #include "core/TLogFold.h"
 #include "handlers/IHandlee.h"
+#include "handlers/TActivityLed.h"
 #include "handlers/TConnectionPolicy.h"
 #include "handlers/TDelayedReplies.h"
 #include "handlers/TRequestReader.h"
@@ -56,6 +57,9 @@ public:
 
     // "CONN": 0 when a connection begins, 1 when it ends.
     static TSubject &Subject;
+    // How long LED 3 stays lit after the last connection ended: the
+    // requests of a download keep it lit instead of flickering.
+    static constexpr std::chrono::milliseconds ActivityHold{100};
 
 private:
     // Counts the connection in, unless the server or its address is full;
@@ -106,6 +110,7 @@ private:
     bool Closing = false;
     std::vector<std::thread> Workers;
     TDelayedReplies Replies;
+    TActivityLed Activity;
     TLogFold Fold;
     // Last: made when everything it calls back into stands.
     std::unique_ptr<TRequestReader> Reader;

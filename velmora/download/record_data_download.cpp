@@ -66,8 +66,11 @@ int record_reply_capacity(const ReconstructSettings *settings, int recordCount) 
   for (int e = 0; e < settings->entity_count; e++)
     if (!(settings->entity_table[e].flags & ENT_FIXED)) values += std::max(1, settings->entity_table[e].value_count);
   long long wanted = values * std::max(recordCount, 1) * kBinaryRecordSize + 2LL * kReadMargin;
+  // The bound is a setting read from the program's file: asked only when a
+  // group wants more than the buffer every group gets anyway.
+  if (wanted <= kRecordReplySize) return kRecordReplySize;
   long long bound = Cv2_MaxReplySize();
-  return static_cast<int>(std::min(std::max<long long>(wanted, kRecordReplySize), std::max<long long>(bound, kRecordReplySize)));
+  return static_cast<int>(std::min(wanted, std::max<long long>(bound, kRecordReplySize)));
 }
 
 int capability_render_record_data_request(char *destination, int size, const char *name, int version,
@@ -111,10 +114,12 @@ int capability_retrieve_collection_data(const ReconstructionFrame *frame, const 
   int length = capability_render_record_data_request(state->buffer, state->capacity, name, version, &frame->window,
                                                      settings);
   if (length > 0) {
-    std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, Cv2_RecorderPort());
+    // A setting of the program's file: read once for the message and the exchange.
+    const int port = Cv2_RecorderPort();
+    std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, port);
     profiler_event_begin("CD: talk_to_cv2");
     // The exchange may move and grow the block: the state follows it.
-    result = talk_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), &state->buffer, length, state->capacity);
+    result = talk_to_cv2(emul_tab[1].host, port, &state->buffer, length, state->capacity);
     profiler_event_end("CD: talk_to_cv2");
     if (result > state->capacity) state->capacity = result;
   }
@@ -141,9 +146,10 @@ int capability_send_request_for_collection_data(const char *name, int version, c
       forward->held = forward->held_too = 0;  // what it held may have moved: no longer trusted
     }
     if (forward->held_reply) {
-      std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, Cv2_RecorderPort());
+      const int port = Cv2_RecorderPort();
+      std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, port);
       profiler_event_begin("CD: send_to_cv2");
-      send_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), reply, length, forward->held_capacity, connection);
+      send_to_cv2(emul_tab[1].host, port, reply, length, forward->held_capacity, connection);
       profiler_event_end("CD: send_to_cv2");
       sent = 1;
     }

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cvi_clock.h"
@@ -23,6 +26,25 @@ const double kProgressInterval = 0.5;
 const size_t kFirstGenerationRecord = 20, kVersionedRecord = 28;
 
 using Bytes = std::vector<unsigned char>;
+
+// Room that a read or a copy fills right away: growing it writes no zeros
+// first.
+template <class T>
+struct Unfilled : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unfilled<U>;
+  };
+  template <class U>
+  void construct(U *p) noexcept {
+    ::new (static_cast<void *>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U *p, Args &&...args) {
+    ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Room = std::vector<unsigned char, Unfilled<unsigned char>>;
 
 std::uint32_t word_at(const unsigned char *p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -173,7 +195,7 @@ class KindCopy {
       count++;
     }
     try {
-      block_.assign(total, 0);
+      block_.resize(total);
     } catch (const std::bad_alloc &) {
       block_.clear();
       return;  // each group is then read alone
@@ -212,6 +234,8 @@ class KindCopy {
   bool take(const IndexDatEntry &e, bool changed) {
     size_t at = buffer_.size();
     try {
+      // Room for a flush's worth and the group that passes it, taken once.
+      if (buffer_.capacity() < at + e.length) buffer_.reserve(std::max<size_t>(at + e.length, 2 * kFlushBytes));
       buffer_.resize(at + e.length);
     } catch (const std::bad_alloc &) {
       run_->stopped = run_->writeFailed = 1;
@@ -318,7 +342,8 @@ class KindCopy {
   bool versioned_;
   Source *source_ = nullptr;
   long long dataSize_ = 0;
-  Bytes buffer_, newRecords_, block_;
+  Room buffer_, block_;
+  Bytes newRecords_;
   size_t blockPos_ = 0;
   std::vector<Rewrite> rewrites_;
   int dstPos_ = 0;

@@ -118,8 +118,10 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
 {
     // Appends wait for the file storage's mutex: the length stays for the
     // whole selection.
-    off_t length = Descriptor->GetFileSize();
-    Blocks = length > 0 ? static_cast<int64_t>(length) / BlockSize : 0;
+    if (KnownLength <= 0 || !(window.End < LastTime))
+        ReadLength();
+    Blocks = KnownLength > 0 ? static_cast<int64_t>(KnownLength) / BlockSize : 0;
+    HeldBytes = 0;
     TInterval wanted = window;
     if (wanted.Begin < FirstTime)
         wanted.Begin = FirstTime;
@@ -160,7 +162,21 @@ int64_t TSelector::BlockCount()
     return Blocks;
 }
 
-bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times)
+void TSelector::ReadLength()
+{
+    KnownLength = Descriptor->GetFileSize();
+    LastTime = Zero;
+    const off_t records = KnownLength > 0 ? KnownLength / TDescriptor::RecordSize : 0;
+    TSample last;
+    int bytes = 0;
+    if (records > 0 && Descriptor->Read(&last, sizeof last, (records - 1) * TDescriptor::RecordSize, &bytes) &&
+        bytes == static_cast<int>(sizeof last))
+        LastTime = TimeOf(last);
+    else
+        KnownLength = -1;  // asked again by the next selection
+}
+
+bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times, int records)
 {
     times = TBlockTimes();
     int64_t blocks = BlockCount();
@@ -174,25 +190,33 @@ bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times)
         position = 0;
     if (position > blocks - 1)
         position = blocks - 1;
-    // Only whole blocks that exist are read; a missing neighbour keeps the
+    // Only whole blocks that exist give times; a missing neighbour keeps the
     // zero time.
     int64_t first = position > 0 ? position - 1 : 0;
     int64_t last = position + 1 < blocks ? position + 1 : position;
-    int firstSlot = static_cast<int>(first - (position - 1));
-    TSample *buffer = ReadArea(3 * static_cast<size_t>(SamplesPerBlock));
-    off_t offset = static_cast<off_t>(first) * BlockSize;
+    // The read begins a block earlier still and goes on for the records asked
+    // for: a delivery that follows starts at most two blocks before the
+    // probed one and finds its first records here.
+    const int64_t from = position > 1 ? position - 2 : 0;
+    const size_t lead = static_cast<size_t>(first - from) * SamplesPerBlock;
+    const size_t readRecords = std::max(static_cast<size_t>(last - from + 1) * SamplesPerBlock,
+                                        lead + static_cast<size_t>(std::min(records, DeliveryRecords)));
+    // At least a delivery's area, so that the delivery finds what was read.
+    TSample *buffer = ReadArea(std::max(readRecords, static_cast<size_t>(DeliveryRecords)));
+    off_t offset = static_cast<off_t>(from) * BlockSize;
     Log(TLog::DEBUG, [&](std::ostream &text) { text << "Position: " << position << ", offset: " << offset; });
     int bytes = 0;
-    bool result = Descriptor->Read(buffer + static_cast<size_t>(firstSlot) * SamplesPerBlock,
-                                   static_cast<int>((last - first + 1) * BlockSize), offset, &bytes);
+    bool result = Descriptor->Read(buffer, static_cast<int>(readRecords * TDescriptor::RecordSize), offset, &bytes);
+    HeldOffset = offset;
+    HeldBytes = result && bytes > 0 ? bytes : 0;
     if (!result || bytes <= 0) {
         Log(TLog::ERROR, [](std::ostream &text) { text << "We didn't receive any data"; });
         return result && bytes == 0;
     }
     TTimestamp *slots[3] = {&times.Before, &times.At, &times.After};
-    for (int slot = firstSlot; slot < 3; ++slot)
-        if (static_cast<int64_t>(slot - firstSlot + 1) * BlockSize <= bytes)
-            *slots[slot] = TimeOf(buffer[static_cast<size_t>(slot) * SamplesPerBlock]);
+    for (int64_t block = first; block <= last; ++block)
+        if ((block - from + 1) * static_cast<int64_t>(BlockSize) <= bytes)
+            *slots[block - (position - 1)] = TimeOf(buffer[static_cast<size_t>(block - from) * SamplesPerBlock]);
     Log(TLog::DEBUG, [&](std::ostream &text) {
         text << "Timestamps (t1, t2, t3): (" << times.Before << ", " << times.At << ", " << times.After << ")";
     });
@@ -231,7 +255,8 @@ bool TSelector::DerivativeSelect(const TInterval &window, IDataReply *reply, int
     int64_t steps = Steps(x);
     int64_t position = ReferenceIndex + steps;
     TBlockTimes times;
-    if (!ReadBlockTimes(position, times))
+    // Enough for the delivery from the block before the probed one.
+    if (!ReadBlockTimes(position, times, FirstDeliveryRecords(position > 1 ? position - 1 : 0, window)))
         return false;
     Condition condition = Test(t, times);
     if (condition != None) {
@@ -295,7 +320,7 @@ bool TSelector::BinaryStep(int64_t &low, int64_t &high, int64_t &index, const TT
 {
     int64_t middle = low + (high - low) / 2;
     TBlockTimes times;
-    if (!ReadBlockTimes(middle, times))
+    if (!ReadBlockTimes(middle, times, 0))
         return false;
     Condition condition = Test(t, times);
     found = condition != None;
@@ -336,8 +361,16 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     int wanted = FirstDeliveryRecords(start, window);
     for (;;) {
         int bytes = 0;
-        if (!Descriptor->Read(records, wanted * TDescriptor::RecordSize, offset, &bytes))
+        TSample *from = records;
+        if (offset >= HeldOffset && offset < HeldOffset + HeldBytes) {
+            // The probe read these already: both offsets are whole blocks.
+            const off_t skip = offset - HeldOffset;
+            from = records + static_cast<size_t>(skip / TDescriptor::RecordSize);
+            bytes = HeldBytes - static_cast<int>(skip);
+            HeldBytes = 0;
+        } else if (!Descriptor->Read(records, wanted * TDescriptor::RecordSize, offset, &bytes)) {
             return false;
+        }
         if (bytes < 0) {
             Log(TLog::ERROR, [&](std::ostream &text) {
                 text << "Unable to read samples at " << offset << " from " << Descriptor->GetFileName();
@@ -348,17 +381,17 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
         // Samples inside the window go out in runs, one call per run.
         int run = 0;
         for (int i = 0; i < whole; ++i) {
-            TTimestamp time = TimeOf(records[i]);
+            TTimestamp time = TimeOf(from[i]);
             if (time > window.End) {
-                reply->AddSamples(records + run, i - run);
+                reply->AddSamples(from + run, i - run);
                 return true;
             }
             if (time < window.Begin) {
-                reply->AddSamples(records + run, i - run);
+                reply->AddSamples(from + run, i - run);
                 run = i + 1;
             }
         }
-        reply->AddSamples(records + run, whole - run);
+        reply->AddSamples(from + run, whole - run);
         // The end of the file, or a partial last record that a writer left.
         if (whole == 0)
             return true;

@@ -6,10 +6,12 @@
 // wanted time from them (derivative search, three probes at most) and falls
 // back to bisection when the predictions miss. The reference point survives
 // between requests, so requests near the previous one cost one probe.
-// Positions are 64-bit; the file length is read anew at every selection, so
-// records appended since the last request are found. Reads go to an area
-// of the serving thread that is kept between selections, never cleared. Used under the file
-// storage's mutex only.
+// Positions are 64-bit. The file length is read anew for a window that
+// reaches the time of the last record known (records appended since are
+// found); an earlier window needs none, since appended records are no
+// earlier. Reads go to an area of the serving thread that is kept between
+// selections, never cleared; the delivery starts from what the probe that
+// found the block read. Used under the file storage's mutex only.
 #ifndef CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
 #define CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
 
@@ -62,8 +64,11 @@ private:
     bool DerivativeSelect(const TInterval &window, IDataReply *reply, int &depth, bool &found);
     bool BinarySelect(const TInterval &window, IDataReply *reply, int &depth);
     bool BinaryStep(int64_t &low, int64_t &high, int64_t &index, const TTimestamp &t, bool &found);
-    // Reads the blocks around position (clamped to the file) in one read.
-    bool ReadBlockTimes(int64_t &position, TBlockTimes &times);
+    // Reads the blocks around position (clamped to the file) in one read,
+    // with at least records records from the first of them (at most
+    // DeliveryRecords) and the block before it, for a delivery that may
+    // follow.
+    bool ReadBlockTimes(int64_t &position, TBlockTimes &times, int records);
     Condition Test(const TTimestamp &t, const TBlockTimes &times) const;
     void SetPosition(int64_t position, const TBlockTimes &times);
     bool DeliverUntil(int64_t block, const TInterval &window, IDataReply *reply);
@@ -72,6 +77,8 @@ private:
     int FirstDeliveryRecords(int64_t start, const TInterval &window) const;
     // Whole blocks in the file when the selection began.
     int64_t BlockCount();
+    // The file's length and the time of its last whole record, asked anew.
+    void ReadLength();
 
     TDescriptor *Descriptor;
     TTimestamp ReferenceTime;
@@ -81,6 +88,13 @@ private:
     uint32_t SamplesPerBlock = 1;
     uint32_t BlockSize = 20;
     int64_t Blocks = 0;
+    // The file's length when last asked (-1: ask) and its last record's time.
+    off_t KnownLength = -1;
+    TTimestamp LastTime;
+    // The file bytes the last probe left at the start of the read area:
+    // HeldBytes from HeldOffset.
+    off_t HeldOffset = 0;
+    int HeldBytes = 0;
 };
 
 // "[d([file(..), fd(..), create(..)]), T(..), G(..), N(..)]"

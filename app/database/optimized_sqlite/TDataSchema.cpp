@@ -45,8 +45,12 @@ const char *const TFastSQLiteDatabase::BuildSqlCommand =
     ", Value DOUBLE" REQUIRED ", Seconds INTEGER" REQUIRED ", Nanoseconds INTEGER" REQUIRED
     ", Status INTEGER" REQUIRED
     ", FOREIGN KEY (CapabilityId) REFERENCES Capability(Id), FOREIGN KEY (RecordId) REFERENCES Record(Id));\n"
-    // Covers the group query: the rows' values come from the index alone.
-    "CREATE INDEX IdxDataCovering ON Data(CapabilityId, Seconds, Nanoseconds, Value, Status);\n"
+    // The group query's indexes: the capabilities of a collection by entity,
+    // and each capability's rows by time and arrival with every column the
+    // query reads, so the rows come in the reply's order from the indexes
+    // alone, without a sort.
+    "CREATE INDEX IdxCapabilityEntity ON Capability(Collection, Entity);\n"
+    "CREATE INDEX IdxDataOrdered ON Data(CapabilityId, Seconds, Nanoseconds, Id, Value, Status);\n"
     "CREATE TABLE UniqueId(Id INTEGER" REQUIRED ");\n"
     "CREATE TRIGGER RemoveMeasurement BEFORE DELETE ON Measurement FOR EACH ROW BEGIN "
     "DELETE FROM Capability WHERE MeasurementId=old.Id; DELETE FROM Trigger WHERE MeasurementId=old.Id; END;\n"
@@ -129,8 +133,10 @@ const char *const TFastSQLiteDatabase::UserColumnQuery =
     "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='Measurement'), "
     "(SELECT COUNT(*) FROM pragma_table_info('Measurement') WHERE name='User')";
 const char *const TFastSQLiteDatabase::UserColumnUpgrade = "ALTER TABLE Measurement ADD COLUMN User VARCHAR DEFAULT ''";
-// A file made before the group query's covering index gets it once, in
-// place of the narrower index it extends (each insert keeps one index).
+// A file made before the group query's indexes gets them once, in place of
+// the earlier data indexes they extend (each insert keeps one data index).
 const char *const TFastSQLiteDatabase::DataIndexUpgrade =
-    "CREATE INDEX IF NOT EXISTS IdxDataCovering ON Data(CapabilityId, Seconds, Nanoseconds, Value, Status);\n"
+    "CREATE INDEX IF NOT EXISTS IdxCapabilityEntity ON Capability(Collection, Entity);\n"
+    "CREATE INDEX IF NOT EXISTS IdxDataOrdered ON Data(CapabilityId, Seconds, Nanoseconds, Id, Value, Status);\n"
+    "DROP INDEX IF EXISTS IdxDataCovering;\n"
     "DROP INDEX IF EXISTS IdxData;\n";

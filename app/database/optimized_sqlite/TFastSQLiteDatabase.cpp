@@ -54,7 +54,7 @@ bool TFastSQLiteDatabase::UpgradeSchema()
         return true;
     if (rows[0][1] == "0" && !Engine->ExecuteSql(UserColumnUpgrade, nullptr, "Unable to add the user column"))
         return false;
-    return Engine->ExecuteSql(DataIndexUpgrade, nullptr, "Unable to add the covering data index");
+    return Engine->ExecuteSql(DataIndexUpgrade, nullptr, "Unable to add the group query's indexes");
 }
 
 TFastSQLiteDatabase::~TFastSQLiteDatabase()

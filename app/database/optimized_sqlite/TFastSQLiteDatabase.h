@@ -39,6 +39,11 @@ public:
     static const char *const UserColumnQuery;
     static const char *const UserColumnUpgrade;
     static const char *const DataIndexUpgrade;
+    // The group query's text for an entity list ("" for all entities):
+    // every value of the request is bound (times ?1-?4, collection ?5,
+    // measurement name and version ?6 and ?7), so one prepared statement
+    // serves every group of a collection.
+    static std::string CapabilityDataQuery(const std::string &entities);
 
     // The busy limit is how long an outside lock on the file is waited for
     // before a statement fails.
@@ -106,11 +111,6 @@ private:
     static bool BuildEntityList(const std::vector<int32_t> &entities, std::string &text);
     static bool BuildEventDataQuery(const TRecordRequest &request, std::string &sql, std::vector<std::string> &texts);
     static bool BuildIndexDataQuery(const TRecordRequest &request, std::string &sql, std::vector<std::string> &texts);
-    // The group query's text for an entity list ("" for all entities):
-    // every value of the request is bound (times ?1-?4, collection ?5,
-    // measurement name and version ?6 and ?7), so one prepared statement
-    // serves every group of a collection.
-    static std::string CapabilityDataQuery(const std::string &entities);
     // The prepared group query of the entity list, kept until the database
     // closes; null when it does not prepare.
     sqlite3_stmt *PreparedDataQuery(const std::string &entities);

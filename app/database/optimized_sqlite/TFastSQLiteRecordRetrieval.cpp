@@ -148,8 +148,12 @@ bool TFastSQLiteDatabase::BuildIndexDataQuery(const TRecordRequest &request, std
 std::string TFastSQLiteDatabase::CapabilityDataQuery(const std::string &entities)
 {
     // Another measurement may have filed samples under the same collection
-    // name; only the requested one's belong to the reply. The data index
-    // holds every column read from Data, so no row of the table is visited.
+    // name; only the requested one's belong to the reply. The rows go out by
+    // entity in the order they arrived: a capability's samples arrive in
+    // time order and a continued run's capability comes after the one it
+    // continues, so capability, time and row id give that order, and the
+    // indexes deliver it with every column read, without a sort and without
+    // visiting a row of the table.
     std::string query =
         "SELECT Collection,Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data "
         "WHERE Data.CapabilityId=Capability.Id AND Seconds >= ?1 AND Seconds <= ?2 AND (NOT Seconds=?1 OR "
@@ -157,7 +161,7 @@ std::string TFastSQLiteDatabase::CapabilityDataQuery(const std::string &entities
         "Capability.MeasurementId IN (SELECT Id FROM Measurement WHERE Name=?6 AND Version=?7)";
     if (!entities.empty())
         query += " AND Entity IN (" + entities + ")";
-    return query + " ORDER BY Entity,Data.Id;";
+    return query + " ORDER BY Entity,Capability.Id,Seconds,Nanoseconds,Data.Id;";
 }
 
 sqlite3_stmt *TFastSQLiteDatabase::PreparedDataQuery(const std::string &entities)

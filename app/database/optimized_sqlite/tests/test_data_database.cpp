@@ -169,30 +169,39 @@ TEST_F(DataDatabase, AFileWithoutTheUserColumnGainsItAndKeepsItsRuns)
     EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "2");
 }
 
-TEST_F(DataDatabase, AFileWithTheNarrowDataIndexGetsTheCoveringOneInItsPlace)
+TEST_F(DataDatabase, AFileWithAnEarlierDataIndexGetsTheGroupQuerysIndexesInItsPlace)
 {
-    delete Database;
-    Database = nullptr;
-    {
-        // A file as it was before the group query's index covered it.
-        sqlite3 *outside = nullptr;
-        ASSERT_EQ(sqlite3_open(Path.c_str(), &outside), SQLITE_OK);
-        const int done = sqlite3_exec(outside,
-                                      "DROP INDEX IdxDataCovering; "
-                                      "CREATE INDEX IdxData ON Data(CapabilityId, Seconds, Nanoseconds);",
-                                      nullptr, nullptr, nullptr);
-        EXPECT_EQ(done, SQLITE_OK) << sqlite3_errmsg(outside);
-        sqlite3_close(outside);
-    }
-    const std::string indexes = "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
-                                "type='index' AND tbl_name='Data' ORDER BY name)";
-    ASSERT_EQ(One(indexes), "IdxData");
-    for (int open = 0; open < 2; ++open) {  // opened again, nothing changes
+    // Files as they were before the group query's indexes: with the narrow
+    // data index, and with the covering one without the row id.
+    const char *const earlier[] = {"CREATE INDEX IdxData ON Data(CapabilityId, Seconds, Nanoseconds);",
+                                   "CREATE INDEX IdxDataCovering ON Data(CapabilityId, Seconds, Nanoseconds, Value, "
+                                   "Status);"};
+    for (const char *index : earlier) {
+        SCOPED_TRACE(index);
         delete Database;
-        Database = new TFastSQLiteDatabase(Path, 50);
-        EXPECT_EQ(One(indexes), "IdxDataCovering");
-        EXPECT_EQ(One("SELECT group_concat(name, ',') FROM pragma_index_info('IdxDataCovering')"),
-                  "CapabilityId,Seconds,Nanoseconds,Value,Status");
+        Database = nullptr;
+        {
+            sqlite3 *outside = nullptr;
+            ASSERT_EQ(sqlite3_open(Path.c_str(), &outside), SQLITE_OK);
+            const std::string change =
+                std::string("DROP INDEX IF EXISTS IdxDataOrdered; DROP INDEX IF EXISTS IdxCapabilityEntity; ") + index;
+            const int done = sqlite3_exec(outside, change.c_str(), nullptr, nullptr, nullptr);
+            EXPECT_EQ(done, SQLITE_OK) << sqlite3_errmsg(outside);
+            sqlite3_close(outside);
+        }
+        const std::string indexes = "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
+                                    "type='index' AND tbl_name IN ('Data', 'Capability') AND sql IS NOT NULL "
+                                    "ORDER BY name)";
+        ASSERT_NE(One(indexes).find("IdxData"), std::string::npos);
+        for (int open = 0; open < 2; ++open) {  // opened again, nothing changes
+            delete Database;
+            Database = new TFastSQLiteDatabase(Path, 50);
+            EXPECT_EQ(One(indexes), "IdxCapabilityEntity IdxDataOrdered");
+            EXPECT_EQ(One("SELECT group_concat(name, ',') FROM pragma_index_info('IdxDataOrdered')"),
+                      "CapabilityId,Seconds,Nanoseconds,Id,Value,Status");
+            EXPECT_EQ(One("SELECT group_concat(name, ',') FROM pragma_index_info('IdxCapabilityEntity')"),
+                      "Collection,Entity");
+        }
     }
 }
 

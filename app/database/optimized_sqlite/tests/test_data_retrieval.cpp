@@ -1,6 +1,7 @@
 // Record retrieval by collection, entity and time window over several
 // entities and collections, and the lines it logs on the way.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "TDataDatabaseFixture.h"
 #include "TLogCapture.h"
@@ -77,7 +78,8 @@ protected:
         std::vector<TIndexData *> entries{&index};
         ASSERT_TRUE(Database->StoreIndexData(entries));
     }
-    void StoreSamples(int capabilityId, std::vector<TTimestamp> times)
+    // Values 0, 1, 2 ... unless given.
+    void StoreSamples(int capabilityId, std::vector<TTimestamp> times, std::vector<double> values = {})
     {
         TReadData block;
         ASSERT_TRUE(block.Reserve(static_cast<uint32_t>(times.size())));
@@ -85,7 +87,7 @@ protected:
         block.Samples = static_cast<int32_t>(times.size());
         for (size_t i = 0; i < times.size(); ++i) {
             block.Buffer[i] = TSample();
-            block.Buffer[i].Value = static_cast<double>(i);
+            block.Buffer[i].Value = values.empty() ? static_cast<double>(i) : values[i];
             block.Buffer[i].Seconds = times[i].Seconds;
             block.Buffer[i].Nanoseconds = times[i].Nanoseconds;
         }
@@ -205,6 +207,47 @@ TEST_F(RecordRetrieval, SamplesOnTheBoundsAreDeliveredAndEachCollectionAnnounces
     TRecordingReply none;
     ASSERT_TRUE(Database->GetCapabilityData(request, &none));
     EXPECT_TRUE(none.Calls.empty());
+}
+
+TEST_F(RecordRetrieval, SamplesComeByEntityInTheOrderTheyArrivedWithoutASort)
+{
+    // An array entity's values share their stamp and arrive in array order,
+    // here against the order of their values; a continued run's second
+    // capability of the same entity follows the first.
+    const int dips5 = CapabilityOf(8), dips2 = CapabilityOf(7);
+    StoreSamples(dips5, {Time(100, 0), Time(100, 0), Time(100, 0), Time(110, 0)}, {9, 3, 6, 1});
+    StoreSamples(dips2, {Time(105, 0), Time(105, 0)}, {8, 2});
+    StoreSamples(dips5, {Time(110, 0), Time(120, 0)}, {7, 5});
+    std::vector<std::string> delivered;
+    for (const std::vector<int32_t> &entities : {std::vector<int32_t>{}, std::vector<int32_t>{5, 2}}) {
+        TRecordDataRequest request = SampleRequest("grid", Time(100, 0), Time(150, 0), {"dips"});
+        request.Collections[0].Entities = entities;
+        TRecordingReply reply;
+        ASSERT_TRUE(Database->GetCapabilityData(request, &reply));
+        delivered.clear();
+        for (const TRecordedSample &s : reply.Samples)
+            delivered.push_back(std::to_string(s.Entity) + "@" + std::to_string(s.Seconds) + "#" +
+                                std::to_string(static_cast<int>(s.Value)));
+        EXPECT_EQ(delivered, (std::vector<std::string>{"2@105#8", "2@105#2", "5@100#9", "5@100#3", "5@100#6",
+                                                       "5@110#1", "5@110#7", "5@120#5"}));
+    }
+    // The indexes give that order: the plan has no sort of its own, and no
+    // row of the data table is read.
+    sqlite3 *outside = nullptr;
+    ASSERT_EQ(sqlite3_open(Path.c_str(), &outside), SQLITE_OK);
+    for (const char *entities : {"", "2,5"}) {
+        const std::string query = "EXPLAIN QUERY PLAN " + TFastSQLiteDatabase::CapabilityDataQuery(entities);
+        sqlite3_stmt *plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(outside, query.c_str(), -1, &plan, nullptr), SQLITE_OK) << sqlite3_errmsg(outside);
+        std::string steps;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            steps += std::string(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3))) + "\n";
+        sqlite3_finalize(plan);
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("USING COVERING INDEX IdxDataOrdered"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("USING INDEX IdxCapabilityEntity"), std::string::npos) << steps;
+    }
+    sqlite3_close(outside);
 }
 
 TEST_F(RecordRetrieval, TheWalkIsLoggedLineByLine)
