@@ -823,8 +823,11 @@ TEST_F(En50160WeekFiles, CutOrChangedFilesAreToldAndTheOtherFileStaysUsable) {
     const char *told;      // what it says of it
     int kept;          // what the report still holds
   };
-  // The first index entry's length word, in the versioned index's 28-byte entries.
-  auto firstEntry = [](const std::string &index) { return static_cast<size_t>(*reinterpret_cast<const std::uint32_t *>(index.data())); };
+  // Where the versioned index's 28-byte entries begin: its header length,
+  // the file's first word.
+  auto firstEntry = [](const std::string &index) {
+    return static_cast<size_t>(*reinterpret_cast<const std::uint32_t *>(index.data()));
+  };
   const Case cases[] = {
       {"cut in the header", "EN", [](std::string &b) { b.resize(10); }, "EN",
        ": its record layout (section \"AppendixEN\") cannot be read", kEvents},
@@ -847,7 +850,8 @@ TEST_F(En50160WeekFiles, CutOrChangedFilesAreToldAndTheOtherFileStaysUsable) {
          b.replace(b.find("\nEnRmsValues\r\n156\r\n"), 19, "\nEnRmsValues\r\n80\r\n");
          b.replace(b.find("\nStatus_EnRmsValues_32\r\n4\r\n"), 27, "\nStatus_EnRmsValues_32\r\n80\r\n");
        },
-       "EN", ": \"EnRmsValues\" holds 80 bytes a record, the EN 50160 report reads 156; the file is not evaluated", kEvents},
+       "EN", ": \"EnRmsValues\" holds 80 bytes a record, the EN 50160 report reads 156; the file is not evaluated",
+       kEvents},
       {"the event file cut mid-record", "CUT", [](std::string &b) { b.resize(b.size() - 40); }, "CUT",
        ": its index promises groups up to byte ", kTenMinutes | kEvents},
   };

@@ -41,7 +41,8 @@ void prepare() {
   g_dir = measurement_set::folder("week_views_fuzz");
   // The program folder holds the installed variable lists.
   std::error_code ec;
-  fs::copy(pq_joined_path(VELMORA_CONFIG_DIR, "/VarListDef"), g_dir + "/VarListDef", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  fs::copy(pq_joined_path(VELMORA_CONFIG_DIR, "/VarListDef"), g_dir + "/VarListDef",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   cvi_set_project_dir(g_dir.c_str());
   cvi_set_panel_file_dir(VELMORA_UIR_DIR);
   measurement_set::install_definition(WEEK_DEFINITION);
