@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_damage.h"
 #include "interval_length.h"
 #include "measurement_files.h"
 #include "record_layout.h"
@@ -102,7 +103,7 @@ namespace {
 // (the rest zero): a single value is read whole, an array with nothing
 // selected gives zero bytes only.
 int read_entry(const char *path, int first, int last, const char *name, int channel, void **data, int *count,
-               long long room) {
+               long long room, int *elementSize = nullptr) {
   if (!path || !*path || IstFileVorhanden(path, 1) != 0) return 0;
   FILE *file = std::fopen(path, "rb");
   if (!file) return 0;
@@ -136,6 +137,7 @@ int read_entry(const char *path, int first, int last, const char *name, int chan
     if (buffer && (bytes == 0 || (std::fseek(file, static_cast<long>(e.offset + from * e.size), SEEK_SET) == 0 &&
                                   std::fread(buffer, 1, static_cast<size_t>(bytes), file) == static_cast<size_t>(bytes)))) {
       *data = buffer;
+      if (elementSize) *elementSize = e.size;
       result = 1;
     } else {
       std::free(buffer);
@@ -153,7 +155,7 @@ int get_collection_data_from_local_disk(const char *path, int first, int last, c
 }
 
 int ReadDataFromFile(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
-                     double t1, int kind, int *recordCount, int mode, char *version) {
+                     double t1, int kind, int *recordCount, int mode, char *version, int *sizes) {
   if (!index || kind < 0 || kind >= kFileTypeKinds || !index->kind[kind]) {
     *recordCount = 0;
     return -2;
@@ -203,14 +205,25 @@ int ReadDataFromFile(IndexDat *index, const char *names, const unsigned short *c
   }
 
   *recordCount = 0;
+  bool counted = false;
   for (int i = 0; i < nameCount; ++i) {
+    if (sizes) sizes[i] = 0;
     int channel = channels ? channels[i] : 1;
-    int count = 0;
+    int count = 0, size = 0;
     void *data = nullptr;
     bool sensor = requested[i] == "Sensor_Id";
-    if (read_entry(path, first, last, requested[i].c_str(), channel, &data, &count, sensor ? kSensorIdRoom : 4) != 1)
+    if (read_entry(path, first, last, requested[i].c_str(), channel, &data, &count, sensor ? kSensorIdRoom : 4,
+                   &size) != 1)
       continue;
+    if (counted && count != *recordCount) {
+      FileDamage_Tell(path, "\"" + requested[i] + "\" holds " + std::to_string(count) + " samples, the others " +
+                                std::to_string(*recordCount) + "; it is not read");
+      std::free(data);
+      continue;
+    }
     *recordCount = count;
+    counted = true;
+    if (sizes) sizes[i] = size;
     if (sensor) {
       char text[16];
       std::snprintf(text, sizeof text, " %1d", find_channel_mapping(kind, channel));

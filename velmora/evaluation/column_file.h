@@ -17,9 +17,11 @@ struct ColumnEntry {
 
 // Answers an fgetvarname request from the kind's column file: the number of
 // names, 0 when the file is missing (mode not 0), -2 for a kind without
-// index. recordCount receives the samples selected.
+// index. recordCount receives the samples selected; an array that holds
+// another number of them than the first is refused (its slot stays null),
+// so that every buffer holds recordCount elements. sizes as fgetvarname's.
 int ReadDataFromFile(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
-                     double t1, int kind, int *recordCount, int mode, char *version);
+                     double t1, int kind, int *recordCount, int mode, char *version, int *sizes = nullptr);
 
 // Entry "%s_%d" (name, channel - 1) of the column file at path, elements
 // first .. last (0 .. -1 the whole array, -1 .. -1 nothing) into a new

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cvi_model.h"
 #include "definition/def_registry.h"
+#include "file_damage.h"
 #include "index_time_offset.h"
 #include "link/remote_files.h"
 #include "measurement_files.h"
@@ -164,11 +166,18 @@ void read_kind(IndexDat *index, int kind, const char *path, int remote) {
     headerLength = h;
     // A header length outside the file would make the count negative or huge.
     if (h >= kIndexHeaderMin && h <= length) count = (length - h) / kVersionedRecord;
+    else FileDamage_Tell(path, "its header length " + std::to_string(h) + " lies outside its " +
+                                   std::to_string(length) + " bytes; it gives no records");
   } else {
     slot->version[0] = '\0';
     UNC_TIME_OFFS = static_cast<int>(FirstGenerationTimeOffset());
     count = length >= kFirstGenRecord ? length / kFirstGenRecord : 0;
   }
+  // A file cut inside an entry keeps the whole entries before the cut.
+  const long entryBytes = versioned ? kVersionedRecord : kFirstGenRecord;
+  if (count > 0 && (length - headerLength) % entryBytes != 0)
+    FileDamage_Tell(path, "it ends " + std::to_string((length - headerLength) % entryBytes) + " bytes into entry " +
+                              std::to_string(count + 1) + "; the entries before it are read");
   IndexDatEntry *entries = nullptr;
   if (count > 0) {
     std::uint32_t start = 0;

@@ -14,6 +14,7 @@
 #include "cvi_userint.h"
 #include "definition/def_file.h"
 #include "definition/def_registry.h"
+#include "file_damage.h"
 #include "measurement_files.h"
 #include "record_layout.h"
 #include "shell/custom_files.h"
@@ -88,15 +89,22 @@ bool column_file_kind(int kind) {
 }
 
 // Makes sure the kind's layout is built; false when it cannot be (or is
-// one this reader refuses).
+// one this reader refuses), which the user learns with the file that holds
+// the layout: the data file of a versioned index, else the definition.
 bool layout_ready(int kind, bool versioned) {
   if (ini_defdat_flag == 0 || ini_defdat_flag == 2) {
     std::fill(std::begin(defdat_built), std::end(defdat_built), 0);
   }
   if (!defdat_built[kind]) {
     if (defdat_vect_init(kind, &defdat_vect[kind], &sync_record_offsets[kind], &sync_header_offsets[kind],
-                         versioned ? 1 : 0) != 0)
+                         versioned ? 1 : 0) != 0) {
+      char path[kMeasurementPathSize];
+      const char *tag = Filetype_name ? Filetype_name[kind] : "";
+      MeasurementFileName(g_DefFileName, tag, path, sizeof path);
+      FileDamage_Tell(versioned ? path : g_DefFileName,
+                      std::string("its record layout (section \"Appendix") + tag + "\") cannot be read");
       return false;
+    }
     defdat_built[kind] = 1;
   }
   if (defdat_vect[kind].record_size <= 0) {
@@ -113,10 +121,10 @@ void free_results(void **results, size_t n) {
 // The group pass over the selected entries; returns the records taken.
 class GroupReader {
  public:
-  GroupReader(int kind, bool versioned, std::uint32_t base, FILE *file, std::vector<Request> &requests,
-              void **results, long long capacity, int mode)
-      : kind_(kind), versioned_(versioned), base_(base), file_(file), requests_(requests), results_(results),
-        capacity_(capacity), mode_(mode), layout_(defdat_vect[kind]) {}
+  GroupReader(int kind, bool versioned, std::uint32_t base, FILE *file, const char *path,
+              std::vector<Request> &requests, void **results, long long capacity, int mode)
+      : kind_(kind), versioned_(versioned), base_(base), file_(file), path_(path), requests_(requests),
+        results_(results), capacity_(capacity), mode_(mode), layout_(defdat_vect[kind]) {}
 
   long long run(const IndexDatEntry *entries, Window window) {
     std::vector<unsigned char> header(static_cast<size_t>(layout_.header_size) + 1);
@@ -130,8 +138,11 @@ class GroupReader {
       unsigned char lead[4], trail[4];
       if (!read_at(file_, static_cast<std::uint64_t>(e->offset) + e->length - 4, trail, 4) ||
           !read_at(file_, e->offset, lead, 4) || static_cast<std::int32_t>(word_of(lead)) != e->group ||
-          static_cast<std::int32_t>(word_of(trail)) != e->group)
+          static_cast<std::int32_t>(word_of(trail)) != e->group) {
+        FileDamage_Tell(path_, "group " + std::to_string(e->group) + " at byte " + std::to_string(e->offset) +
+                               " is cut or damaged; the records before it are read");
         break;
+      }
       if (layout_.header_size > 0 &&
           (std::fread(header.data(), 1, static_cast<size_t>(layout_.header_size), file_) !=
                static_cast<size_t>(layout_.header_size) ||
@@ -224,6 +235,7 @@ class GroupReader {
   bool versioned_;
   std::uint32_t base_;
   FILE *file_;
+  const char *path_;
   std::vector<Request> &requests_;
   void **results_;
   long long capacity_;
@@ -239,8 +251,13 @@ void VarReader_ResetForTests(void) { g_newFileSystem = -1; }
 
 int fgetvarname(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
                 double t1, int kind, int *recordCount, int mode, char *version) {
+  return fgetvarname_sized(index, names, channels, results, t0, t1, kind, recordCount, mode, version, nullptr);
+}
+
+int fgetvarname_sized(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
+                      double t1, int kind, int *recordCount, int mode, char *version, int *sizes) {
   if (column_file_kind(kind))
-    return ReadDataFromFile(index, names, channels, results, t0, t1, kind, recordCount, mode, version);
+    return ReadDataFromFile(index, names, channels, results, t0, t1, kind, recordCount, mode, version, sizes);
   std::uint32_t start = 0;
   get_uint("MeasPeriodStart", 1, &start);
   std::uint32_t base = start + static_cast<std::uint32_t>(UNC_TIME_OFFS);
@@ -274,7 +291,7 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
   }
 
   Window window{t0, t1};
-  long long total = 0, expected = 0;
+  long long total = 0, expected = 0, promisedEnd = 0;
   if (mode != kVarReadNamesOnly) {
     bool moved = false;
     for (const IndexDatEntry *e = entries; e->group != -1; ++e) {
@@ -282,6 +299,7 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
       entry_span(*e, versioned, &begin, &end);
       if (!overlaps(begin, end, window)) continue;
       total += static_cast<long long>(e->length) - kGroupWords;
+      promisedEnd = std::max(promisedEnd, static_cast<long long>(e->offset) + static_cast<long long>(e->length));
       if (mode == kVarReadOneGroup && !moved) {
         window.t0 = window.t1 = begin / 2 + end / 2;
         moved = true;
@@ -304,6 +322,9 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
     // The index's lengths cannot promise more bytes than the data file holds;
     // the buffers are sized for what can really be read.
     long long fileSize = fseeko(file, 0, SEEK_END) == 0 ? static_cast<long long>(ftello(file)) : 0;
+    if (promisedEnd > fileSize)
+      FileDamage_Tell(dataPath, "its index promises groups up to byte " + std::to_string(promisedEnd) +
+                                    ", the file holds " + std::to_string(fileSize));
     if (total > fileSize) {
       total = fileSize;
       expected = mode == kVarReadOneGroup ? 1 : total / layout.record_size;
@@ -345,7 +366,7 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
 
   long long taken = 0;
   if (mode != kVarReadNamesOnly) {
-    GroupReader reader(kind, versioned, base, file, requests, results, expected, mode);
+    GroupReader reader(kind, versioned, base, file, dataPath, requests, results, expected, mode);
     taken = reader.run(entries, window);
     if (taken > 0) {
       for (size_t i = 0; i < requests.size(); ++i) {
@@ -357,6 +378,8 @@ int fgetvarname(IndexDat *index, const char *names, const unsigned short *channe
     }
     std::fclose(file);
   }
+  if (sizes)
+    for (size_t i = 0; i < requests.size(); ++i) sizes[i] = results[i] ? static_cast<int>(requests[i].size) : 0;
   *recordCount = static_cast<int>(taken);
   return static_cast<int>(requests.size());
 }

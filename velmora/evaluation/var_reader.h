@@ -20,9 +20,18 @@ enum { kVarReadMaxNames = 350, kVarReadMaxNameLength = 147, kVarCheckMaxNames = 
 // staying null when the name is not in the layout. t0, t1 in calendar
 // seconds. recordCount: records taken. version: 9 bytes, the kind's version
 // text and a NUL. Returns the number of names, 0 (no layout, no data, no
-// overlap, data file missing or refused) or -2 (kind without index, t1 < t0).
+// overlap, data file missing or refused) or -2 (kind without index,
+// t1 < t0). A data file shorter than its index, a group cut or damaged and
+// a layout that cannot be read are told to the user with the file's name;
+// the records before the damage are taken.
 int fgetvarname(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
                 double t1, int kind, int *recordCount, int mode, char *version);
+// The same, and sizes (one per name) receives the bytes a record
+// variable's buffer holds per record taken, or a header variable's value;
+// 0 for a name without buffer. The layout comes from the file: a consumer
+// checks it against what it reads before it reads.
+int fgetvarname_sized(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
+                      double t1, int kind, int *recordCount, int mode, char *version, int *sizes);
 
 // How many of count names yield data over the window of the current
 // chooser's index (mode -1, channel 1).

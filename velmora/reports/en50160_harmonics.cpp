@@ -37,7 +37,9 @@ int oberharm_kern(en50160_datastruct *record, int counted[3], float harmonicShar
       counted[c] = 0;
       const en50160_bufstruct *slot = EN50160_GroupSlot(record, harmonics, c);
       const float *values = EN50160_Values<float>(slot);
-      int records = values ? slot->count : 0;
+      // Records of slot->elementSize bytes: one narrower than the 39 stored
+      // orders is not read.
+      int records = values && slot->elementSize >= kStoredOrders * static_cast<int>(sizeof(float)) ? slot->count : 0;
       for (int j = 0; j < records; ++j) {
         if (!EN50160_Counts(status, c, j)) continue;
         ++counted[c];

@@ -16,7 +16,7 @@ const en50160_group_t kTenMinuteGroups[kEn50160TenMinuteGroups] = {
     {"Header     ", 1, 3, 2, 0, 0, 0},
     {"D       ", 13, 3, 3, 4, 1, 0},
     {"Status_D_32 ", 16, 3, 2, 4, 1, 0},
-    {"EnRmsValues       ", 19, 3, 3, 4, 4, 0},
+    {"EnRmsValues       ", 19, 3, 3, 156, 4, 0},  // 39 orders a record
     {"Status_EnRmsValues_32 ", 22, 3, 2, 4, 4, 0},
     {"SigNoOfUpdates   ", 25, 3, 1, 2, 10, 0},
     {"EnSigRmsValues   ", 28, 3, 1, 2, 15, 1},
@@ -37,7 +37,7 @@ const en50160_group_t kTenMinuteGroups[kEn50160TenMinuteGroups] = {
     {"Status_Freq95_32 ", 69, 1, 2, 4, 10, 1},
     {"Freq100 ", 70, 1, 1, 2, 10, 1},
     {"Status_Freq100_32 ", 71, 1, 2, 4, 10, 1},
-    {"Frequenz min-max     ", 72, 2, 3, 4, 11, 0},
+    {"Frequenz min-max     ", 72, 2, 3, 8, 11, 0},  // a stamp and a value
     {"Status_Frequenz min-max_32 ", 74, 2, 2, 4, 11, 0},
     {"nullsyst     ", 76, 1, 3, 4, 10, 2},
     {"Status_nullsyst_32 ", 77, 1, 2, 4, 10, 2},

@@ -53,7 +53,7 @@ struct en50160_group_t {
   int firstSlot;  // for the event groups: relative to the slot count before the event load
   int dataSlots;
   int valueType;
-  int elementBytes;  // 0 for the mixed groups (sensor block, event list)
+  int elementBytes;  // per record, what the kernels read; 0 for the mixed groups (sensor block, event list)
   int quantityCode;
   int classCode;
 };

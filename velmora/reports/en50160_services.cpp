@@ -59,8 +59,9 @@ int EN50160_SetTimeToEvenTwoHours(double *start, double *end) { return g_service
 IndexDat *EN50160_SourceIndex(void) { return g_services.sourceIndex(); }
 
 int EN50160_GetVariables(IndexDat *index, const char *names, const unsigned short *channels, void **results,
-                         double from, double to, int kind, int *recordCount, int mode, char *identifier) {
-  return g_services.getVariables(index, names, channels, results, from, to, kind, recordCount, mode, identifier);
+                         double from, double to, int kind, int *recordCount, int mode, char *identifier, int *sizes) {
+  return g_services.getVariables(index, names, channels, results, from, to, kind, recordCount, mode, identifier,
+                                 sizes);
 }
 
 int EN50160_CheckVariables(int count, const char *names, double from, double to, int kind) {

@@ -14,9 +14,10 @@ struct En50160Services {
   // SetTimeToEvenTwoHours (start in/out, end in/out) -> the Plt averaging option
   int (*setTimeToEvenTwoHours)(double *start, double *end);
   // The data loader: get_src_index_struct, fgetvarname, fcheckvarname.
+  // sizes: the bytes each array holds per record (fgetvarname's).
   IndexDat *(*sourceIndex)(void);
   int (*getVariables)(IndexDat *index, const char *names, const unsigned short *channels, void **results,
-                      double from, double to, int kind, int *recordCount, int mode, char *identifier);
+                      double from, double to, int kind, int *recordCount, int mode, char *identifier, int *sizes);
   int (*checkVariables)(int count, const char *names, double from, double to, int kind);
 };
 
@@ -28,5 +29,5 @@ int EN50160_CompareTimepan(void *infoBuffer, double *begin, double *end);
 int EN50160_SetTimeToEvenTwoHours(double *start, double *end);
 IndexDat *EN50160_SourceIndex(void);
 int EN50160_GetVariables(IndexDat *index, const char *names, const unsigned short *channels, void **results,
-                         double from, double to, int kind, int *recordCount, int mode, char *identifier);
+                         double from, double to, int kind, int *recordCount, int mode, char *identifier, int *sizes);
 int EN50160_CheckVariables(int count, const char *names, double from, double to, int kind);

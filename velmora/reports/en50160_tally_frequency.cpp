@@ -22,7 +22,10 @@ float key(const char *name) {
   return v;
 }
 
-const Pair *pairs(const en50160_bufstruct *slot) { return slot ? static_cast<const Pair *>(slot->data) : nullptr; }
+// A slot narrower than a pair a record holds no pairs.
+const Pair *pairs(const en50160_bufstruct *slot) {
+  return slot && slot->elementSize >= static_cast<int>(sizeof(Pair)) ? static_cast<const Pair *>(slot->data) : nullptr;
+}
 
 // Deviation from fn in percent, a fall weighed as the upper band over the lower.
 double weighed(double f, double fn, double plus, double minus) {

@@ -36,7 +36,9 @@ int oberharm_kernTallybox(en50160_datastruct *record, int counted[3], float p95[
     const en50160_bufstruct *dSlot = EN50160_GroupSlot(record, thd, c);
     const float *h = EN50160_Values<float>(hSlot);
     const float *d = EN50160_Values<float>(dSlot);
-    if (!h) continue;
+    // A phase's array holds slot->count records of slot->elementSize bytes:
+    // one narrower than the 39 stored orders is not read.
+    if (!h || hSlot->elementSize < kStoredOrders * static_cast<int>(sizeof(float))) continue;
     std::vector<float> lists[kValues];
     for (int j = 0; j < hSlot->count; ++j) {
       if (!EN50160_Counts(thdStatus, c, j) || !EN50160_Counts(harmonicStatus, c, j)) continue;

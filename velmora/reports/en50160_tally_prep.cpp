@@ -12,6 +12,7 @@
 #include "cvi_userint.h"
 #include "definition/def_registry.h"
 #include "en50160_kernels.h"
+#include "en50160_load_check.h"
 #include "en50160_services.h"
 #include "en50160_tally.h"
 #include "en50160_timestamps.h"
@@ -29,6 +30,7 @@ enum {
   kEventFile = 4,
   kCurrentReport = 4,
   kIdentifierRoom = 30,
+  kFirstRecordArray = 12,  // the sensor block's header values before it
 };
 
 const int kTenMinuteButtons[] = {8, 10, 6, 9, 11};
@@ -200,15 +202,19 @@ int wochenprotokoll_prepTallybox(en50160_datastruct *record, double from, double
   char identifier[kIdentifierRoom] = "";
   float scale[3] = {0.0f, 0.0f, 0.0f};
   int records = 0, loaded = 0;
+  int sizes[kTallyValueSlots] = {};
   const int system = messystemflag;
   const std::string list = tenMinuteList(system, kind, from, to);
   if (!list.empty()) {
     loaded = EN50160_GetVariables(EN50160_SourceIndex(), list.c_str(), EN50160_TenMinuteChannels(), arrays, from, to,
-                                  kTenMinuteFile, &records, -1, identifier);
+                                  kTenMinuteFile, &records, -1, identifier, sizes);
   }
   std::memcpy(record->fileId, identifier, 8);
   record->fileId[8] = '\0';
-  if (loaded == kTallyValueSlots && records > 0 && takeTenMinuteArrays(record, arrays, records)) {
+  if (loaded == kTallyValueSlots && records > 0 &&
+      EN50160_LoadHolds(list.c_str(), arrays, sizes, kTallyValueSlots, EN50160_TenMinuteElementSize,
+                        kFirstRecordArray, kTenMinuteFile) &&
+      takeTenMinuteArrays(record, arrays, records)) {
     enable(panel, kTenMinuteButtons, 5);
     EN50160_ScaleFactors(record, scale);
     EN50160_StorePeriod(record);
@@ -225,9 +231,12 @@ int wochenprotokoll_prepTallybox(en50160_datastruct *record, double from, double
     char eventIdentifier[kIdentifierRoom] = "";
     records = 0;
     loaded = EN50160_GetVariables(EN50160_SourceIndex(), EN50160_EventNames(), EN50160_EventChannels(), arrays, from,
-                                  to, kEventFile, &records, -1, eventIdentifier);
+                                  to, kEventFile, &records, -1, eventIdentifier, sizes);
     int base = record->slotCount;
-    if (loaded == kEn50160EventValueSlots && records > 0 && EN50160_TakeEventArrays(record, arrays, records)) {
+    if (loaded == kEn50160EventValueSlots && records > 0 &&
+        EN50160_LoadHolds(EN50160_EventNames(), arrays, sizes, kEn50160EventValueSlots, EN50160_EventElementSize,
+                          kFirstRecordArray, kEventFile) &&
+        EN50160_TakeEventArrays(record, arrays, records)) {
       enable(panel, kEventButtons, 2);
     } else {
       release(arrays, kEn50160EventValueSlots);

@@ -9,6 +9,7 @@
 #include "definition/def_registry.h"
 #include "en50160_common.h"
 #include "en50160_kernels.h"
+#include "en50160_load_check.h"
 #include "en50160_services.h"
 #include "en50160_timestamps.h"
 #include "en50160_weekly.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-enum { kTenMinuteFile = 0, kEventFile = 4, kIdentifierRoom = 30, kCurrentReport = 2 };
+enum { kTenMinuteFile = 0, kEventFile = 4, kIdentifierRoom = 30, kCurrentReport = 2, kFirstRecordArray = 12 };
 
 // Dimmed at the start of every run, so that a reused panel never offers the
 // pages of an earlier load; the loads enable theirs again.
@@ -123,16 +124,20 @@ int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int
   char identifier[kIdentifierRoom] = "";
   float scale[3] = {0.0f, 0.0f, 0.0f};
   int records = 0, loaded = 0;
+  int sizes[kEn50160TenMinuteValueSlots] = {};
   const int system = messystemflag;
 
   const char *list = tenMinuteList(system, kind, from, to);
   if (list) {
     loaded = EN50160_GetVariables(EN50160_SourceIndex(), list, EN50160_TenMinuteChannels(), arrays, from, to,
-                                  kTenMinuteFile, &records, -1, identifier);
+                                  kTenMinuteFile, &records, -1, identifier, sizes);
   }
   std::memcpy(record->fileId, identifier, 8);
   record->fileId[8] = '\0';
-  if (loaded == kEn50160TenMinuteValueSlots && records > 0 && takeTenMinuteArrays(record, arrays, records)) {
+  if (loaded == kEn50160TenMinuteValueSlots && records > 0 &&
+      EN50160_LoadHolds(list, arrays, sizes, kEn50160TenMinuteValueSlots, EN50160_TenMinuteElementSize,
+                        kFirstRecordArray, kTenMinuteFile) &&
+      takeTenMinuteArrays(record, arrays, records)) {
     enable(panel, kTenMinuteButtons, sizeof kTenMinuteButtons / sizeof kTenMinuteButtons[0]);
     scaleFactors(record, scale);
     EN50160_StorePeriod(record);
@@ -149,9 +154,12 @@ int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int
     identifier[0] = '\0';
     records = 0;
     loaded = EN50160_GetVariables(EN50160_SourceIndex(), EN50160_EventNames(), EN50160_EventChannels(), arrays, from,
-                                  to, kEventFile, &records, -1, identifier);
+                                  to, kEventFile, &records, -1, identifier, sizes);
     int base = record->slotCount;
-    if (loaded == kEn50160EventValueSlots && records > 0 && EN50160_TakeEventArrays(record, arrays, records)) {
+    if (loaded == kEn50160EventValueSlots && records > 0 &&
+        EN50160_LoadHolds(EN50160_EventNames(), arrays, sizes, kEn50160EventValueSlots, EN50160_EventElementSize,
+                          kFirstRecordArray, kEventFile) &&
+        EN50160_TakeEventArrays(record, arrays, records)) {
       enable(panel, kEventButtons, sizeof kEventButtons / sizeof kEventButtons[0]);
     } else {
       release(arrays, kEn50160EventValueSlots);

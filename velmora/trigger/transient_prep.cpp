@@ -265,9 +265,12 @@ int stored_entries(InfoBuffer *info, const Record &r, bool loading, int panel) {
       cut_by_window(info, static_cast<const unsigned char *>(block), heldRows, rowBytes))
     points = static_cast<int32_t>(blockRecords);
   // A block shorter than the rows it announces is refused before anything
-  // is read from it.
-  if (loading && raw >= 0 && (points < 0 || (points > 0 && (!block || blockBytes < static_cast<long long>(points) * rowBytes)))) {
-    std::fprintf(stderr, "transient: the record's sample block is shorter than its %d rows\n", points);
+  // is read from it; so is a count of rows of no bytes (no channel and no
+  // stamp), which no block can bound.
+  if (loading && raw >= 0 &&
+      (points < 0 ||
+       (points > 0 && (!block || rowBytes <= 0 || blockBytes < static_cast<long long>(points) * rowBytes)))) {
+    std::fprintf(stderr, "transient: the record's sample block does not hold its %d rows\n", points);
     return -1;
   }
   if (raw < 0) points = 0;

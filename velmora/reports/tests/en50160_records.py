@@ -82,9 +82,10 @@ class Record:
         return len(self.slots) - 1
 
     def group(self, name, arrays, fmt, value_type=3, per_record=1):
-        """One data slot per array (None: no array), then the header."""
+        """One data slot per array (None: no array), then the header; a
+        slot's element size is the bytes of its record."""
         first = len(self.slots)
-        size = struct.calcsize("<" + fmt)
+        size = struct.calcsize("<" + fmt) * per_record
         for a in arrays:
             if a is None:
                 self.data(0, size, None)
@@ -502,8 +503,8 @@ def case_tally_frequency(option):
     high += [0, 60.0]   # no stamp: ignored
     low += [-5, 40.0]   # negative stamp: ignored
     first = len(r.slots)
-    r.data(n + 1, 4, struct.pack("<" + "if" * (n + 1), *high))
-    r.data(n + 1, 4, struct.pack("<" + "if" * (n + 1), *low))
+    r.data(n + 1, 8, struct.pack("<" + "if" * (n + 1), *high))
+    r.data(n + 1, 8, struct.pack("<" + "if" * (n + 1), *low))
     r.header("Frequenz min-max     ", first, 2, 3)
     r.group("Status_Frequenz min-max_32 ", [[0] * (n + 1)] * 2, "I", 2)
     r.group("FNoOfUpdates ", [[60] * (n + 1)], "H", 1)
@@ -585,8 +586,8 @@ def case_page_frequency(option):
     for j in range(n):
         high += [1000 + j, 50.123 if j == 4 else 50.05]
         low += [2000 + j, 49.3 if j == 6 else 49.95]
-    r.data(n, 4, struct.pack("<" + "if" * n, *high))
-    r.data(n, 4, struct.pack("<" + "if" * n, *low))
+    r.data(n, 8, struct.pack("<" + "if" * n, *high))
+    r.data(n, 8, struct.pack("<" + "if" * n, *low))
     r.header("Frequenz min-max     ", first, 2, 3)
     r.group("Status_Frequenz min-max_32 ", [[0] * n] * 2, "I", 2)
     r.group("FNoOfUpdates ", [[100] * n], "H", 1)

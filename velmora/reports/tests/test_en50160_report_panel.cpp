@@ -33,7 +33,7 @@ namespace {
 
 IndexDat *noIndex() { return nullptr; }
 int noVariables(IndexDat *, const char *, const unsigned short *, void **, double, double, int, int *records, int,
-                char *identifier) {
+                char *identifier, int *) {
   *records = 0;
   identifier[0] = '\0';
   return 0;

@@ -51,7 +51,7 @@ std::vector<std::string> words(const char *text) {
 
 IndexDat *noIndex() { return nullptr; }
 int zeros(IndexDat *, const char *names, const unsigned short *, void **results, double, double, int kind,
-          int *records, int, char *identifier) {
+          int *records, int, char *identifier, int *sizes) {
   identifier[0] = '\0';
   *records = 0;
   std::vector<std::string> list = words(names);
@@ -62,8 +62,9 @@ int zeros(IndexDat *, const char *names, const unsigned short *, void **results,
   for (size_t p = 0; p < list.size(); ++p) {
     int size = kind == 0 ? EN50160_TenMinuteElementSize(static_cast<int>(p))
                          : EN50160_EventElementSize(static_cast<int>(p));
-    // Room for the 39 orders a harmonics record holds per interval.
-    results[p] = std::calloc(static_cast<size_t>(n) * 39, static_cast<size_t>(size));
+    // A harmonics record holds its 39 orders: the element size says so.
+    results[p] = std::calloc(static_cast<size_t>(n), static_cast<size_t>(size));
+    sizes[p] = size;
     if (kind == 0 && p == 19 && g_loader.harmonicAtLimit) {
       auto *orders = static_cast<float *>(results[p]);
       for (int i = 0; i < n; ++i) orders[i * 39] = 4.0f;

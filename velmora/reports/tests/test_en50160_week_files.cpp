@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <map>
@@ -804,6 +805,91 @@ TEST_F(En50160WeekFiles, TheTextViewsWordAndExcelItemsCarryTheWeeksVerdicts) {
   EXPECT_TRUE(cvi_test_popups().empty());
   fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
   PanelCollection_Free();
+}
+
+// Cut and changed copies of the week's files, one fault each, as a full disk,
+// a pulled cable or a foreign writer leaves them: each is told to the user
+// with the file's name and what is wrong, no byte past a loaded array is
+// read, and the report keeps what the other file of the week holds.
+TEST_F(En50160WeekFiles, CutOrChangedFilesAreToldAndTheOtherFileStaysUsable) {
+  namespace fs = std::filesystem;
+  const int savedFlag = ini_defdat_flag;
+  enum Part { kNone = 0, kTenMinutes = 1, kEvents = 2 };
+  struct Case {
+    const char *what;
+    const char *file;  // the short name of the file changed
+    std::function<void(std::string &bytes)> change;
+    const char *toldFile;  // the file the popup names
+    const char *told;      // what it says of it
+    int kept;          // what the report still holds
+  };
+  // Where the versioned index's 28-byte entries begin: its header length,
+  // the file's first word.
+  auto firstEntry = [](const std::string &index) {
+    return static_cast<size_t>(*reinterpret_cast<const std::uint32_t *>(index.data()));
+  };
+  const Case cases[] = {
+      {"cut in the header", "EN", [](std::string &b) { b.resize(10); }, "EN",
+       ": its record layout (section \"AppendixEN\") cannot be read", kEvents},
+      {"cut in the appendix", "EN", [](std::string &b) { b.resize(b.find("EnRmsValues") + 5); }, "EN",
+       ": its record layout (section \"AppendixEN\") cannot be read", kEvents},
+      {"cut in the index", "ENI", [&](std::string &b) { b.resize(firstEntry(b) + 3 * 28 + 13); }, "ENI",
+       ": it ends 13 bytes into entry 4; the entries before it are read", kTenMinutes | kEvents},
+      {"cut mid-record", "EN", [](std::string &b) { b.resize(b.size() / 2 + 7); }, "EN",
+       ": its index promises groups up to byte ", kTenMinutes | kEvents},
+      {"a group length doubled", "ENI",
+       [&](std::string &b) {
+         auto *length = reinterpret_cast<std::uint32_t *>(&b[firstEntry(b) + 2 * 28 + 24]);
+         *length *= 2;
+       },
+       "EN", " is cut or damaged; the records before it are read", kTenMinutes | kEvents},
+      // 39 orders become 20: the fill behind them takes the bytes, so the
+      // record keeps its length and its check bytes.
+      {"an order list shortened", "EN",
+       [](std::string &b) {
+         b.replace(b.find("\nEnRmsValues\r\n156\r\n"), 19, "\nEnRmsValues\r\n80\r\n");
+         b.replace(b.find("\nStatus_EnRmsValues_32\r\n4\r\n"), 27, "\nStatus_EnRmsValues_32\r\n80\r\n");
+       },
+       "EN", ": \"EnRmsValues\" holds 80 bytes a record, the EN 50160 report reads 156; the file is not evaluated",
+       kEvents},
+      {"the event file cut mid-record", "CUT", [](std::string &b) { b.resize(b.size() - 40); }, "CUT",
+       ": its index promises groups up to byte ", kTenMinutes | kEvents},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = file(std::string("damaged_") + c.file + std::to_string(&c - cases));
+    fs::create_directories(copy);
+    for (const auto &entry : fs::directory_iterator(folder_))
+      fs::copy_file(entry.path(), copy + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
+    const std::string changed = copy + "/" + kMeasurement + "." + c.file;
+    std::string bytes = readFile(changed);
+    c.change(bytes);
+    writeFile(changed, bytes);
+    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s/%s.def", copy.c_str(), kMeasurement);
+    cvi_test_clear_popups();
+    ini_defdat_flag = 2;  // the copy's layouts from its own files
+    ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 0, 0), 0);
+    en50160_datastruct *record = prepare();
+    bool told = false;
+    for (const CviPopupShown &p : cvi_test_popups())
+      told = told || (p.message.rfind(copy + "/" + kMeasurement + "." + c.toldFile + ": ", 0) == 0 &&
+                      p.message.find(c.told) != std::string::npos);
+    EXPECT_TRUE(told) << (cvi_test_popups().empty() ? "no popup" : cvi_test_popups().front().message);
+    const bool tenMinutes = EN50160_FindGroup(record, "TimeEN ", 7) >= 0;
+    const bool events = EN50160_FindGroup(record, "Ereignisse ", 11) >= 0;
+    EXPECT_EQ(tenMinutes, (c.kept & kTenMinutes) != 0);
+    EXPECT_EQ(events, (c.kept & kEvents) != 0);
+    // What is kept gives its report.
+    if (tenMinutes) EXPECT_GT(record->slots[0].count, 0);
+    mkdir(file("archive").c_str(), 0755);
+    WriteAppIniFile("EXPORT", "Export_ArchivePath", file("archive").c_str(), 1);
+    WriteAppIniFile("EXPORT", "Export_CommonMakroPath", VELMORA_CONFIG_DIR, 1);
+    char path[260] = "";
+    EXPECT_EQ(EN50160_Protokoll(kReportAscii, 0, path, record), 0);
+    DiscardPanel(panel_);
+    panel_ = 0;
+  }
+  ini_defdat_flag = savedFlag;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ int g_checkAnswer = 0;
 std::vector<std::string> g_checked;
 
 int standinGetVariables(IndexDat *, const char *names, const unsigned short *channels, void **results, double,
-                        double, int kind, int *recordCount, int, char *identifier) {
+                        double, int kind, int *recordCount, int, char *identifier, int *sizes) {
   Asked &a = g_asked[kind];
   a.asked = true;
   a.names = words(names);
@@ -95,6 +95,9 @@ int standinGetVariables(IndexDat *, const char *names, const unsigned short *cha
   for (size_t i = 0; i < load.data.size() && i < a.names.size(); ++i) {
     results[i] = std::malloc(load.data[i].size());
     std::memcpy(results[i], load.data[i].data(), load.data[i].size());
+    // A record array's bytes per record; a header value's whole length.
+    const size_t records = load.count > 0 && i >= 12 ? static_cast<size_t>(load.count) : 1;
+    sizes[i] = static_cast<int>(load.data[i].size() / records);
   }
   std::strncpy(identifier, load.identifier.c_str(), 8);
   identifier[8] = '\0';

@@ -37,14 +37,15 @@ std::vector<std::string> words(const char *text) {
 // nothing wrong, enough for every table of the report to be written.
 IndexDat *noIndex() { return nullptr; }
 int zeros(IndexDat *, const char *names, const unsigned short *, void **results, double, double, int kind,
-          int *records, int, char *identifier) {
+          int *records, int, char *identifier, int *sizes) {
   identifier[0] = '\0';
   const int n = 6;
   std::vector<std::string> list = words(names);
   for (size_t p = 0; p < list.size(); ++p) {
     int size = kind == 0 ? EN50160_TenMinuteElementSize(static_cast<int>(p))
                          : EN50160_EventElementSize(static_cast<int>(p));
-    results[p] = std::calloc(static_cast<size_t>(n) * 39, static_cast<size_t>(size));
+    results[p] = std::calloc(static_cast<size_t>(n), static_cast<size_t>(size));
+    sizes[p] = size;
     if (kind == 0 && list[p] == "time") {
       auto *stamps = static_cast<std::uint32_t *>(results[p]);
       for (int i = 0; i < n; ++i) stamps[i] = 1821 + static_cast<std::uint32_t>(std::lround(i * 600 * 18.20648193));

@@ -225,6 +225,13 @@ TEST_F(TransientPrepTest, AShortBlockOrAHeaderOnlyCallGiveMinusOne) {
   use("stamped", 3, 3);
   EXPECT_EQ(prepare(), -1);
   EXPECT_EQ(buffer_->entry_count, 0);
+  // Without a channel and a stamp a row holds no byte: half a billion rows
+  // announced over the same block are refused, not counted out.
+  sensors({});
+  use("plain", 538994029, 0);
+  EXPECT_EQ(prepare(), -1);
+  EXPECT_EQ(buffer_->entry_count, 0);
+  sensors({"UL1 a", "UL2 a"});
 
   // Header only, no record in the span: every entry, no samples, -1.
   loader().records = 0;
