@@ -139,8 +139,8 @@ def check_summary(output):
 # graph of the RMS values' minima and the event table as text.
 OUTPUTS = ["EN50160_Protocol.csv", "EN50160_Protocol.rtf", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx",
            "connected_status.png", "download/run.CUI", "download/run.CUT", "download/run.EN", "download/run.ENI",
-           "download/run.TSH", "download/run.TSI", "download/run.def", "en50160_panel.png", "events.txt",
-           "main_window.png", "program.log", "rms_minimum.png", "transfer.png"]
+           "download/run.TSH", "download/run.TSI", "download/run.def", "en50160_panel.png", "evaluation.png",
+           "events.txt", "main_window.png", "program.log", "rms_minimum.png", "transfer.png"]
 # What the program may say on the way: the scenario's clock lies far from
 # the PC's; the file choices; the question before the definition replaces
 # the recorder's recordings (answered yes); the long-term flicker a report
@@ -195,7 +195,23 @@ def check_outputs(output, folder):
     for line in log.splitlines():
         if line.startswith("player: popup") and not line[len("player: popup "):].startswith(SAID):
             faults.append(f"the program said: {line}")
+    faults += unmatched_ids(log)
     return faults
+
+
+# The run-time's refusals of an id the program passed (a menu item, panel or
+# control that is not where it is looked for) and forwarded calls without a
+# registered routine: each is a call that reaches nothing.
+UNMATCHED = re.compile(r"does not exist|no routine registered")
+
+
+def unmatched_ids(log):
+    """Lines of the program's log where an id or a routine went unmatched."""
+    lines = [line for line in log.splitlines() if UNMATCHED.search(line)]
+    if not lines:
+        return []
+    shown = "\n  ".join(sorted(set(lines))[:20])
+    return [f"the program's log holds {len(lines)} unmatched ids or routines:\n  {shown}"]
 
 
 def check_summary_figures(output, folder):
@@ -446,6 +462,14 @@ for column in range(1, sheet.max_column + 1):
 """
 
 
+def keep_pictures(folder, shots):
+    """The run's pictures of the program's windows, kept for a person to look at."""
+    os.makedirs(shots, exist_ok=True)
+    for name in OUTPUTS:
+        if name.endswith(".png") and os.path.isfile(os.path.join(folder, name)):
+            shutil.copyfile(os.path.join(folder, name), os.path.join(shots, "scripts-run-" + name))
+
+
 def main():
     source, build = sys.argv[1], sys.argv[2]
     workdir = tempfile.mkdtemp(prefix="scripts_run.")
@@ -473,6 +497,7 @@ def main():
     if faults:
         print(output)
     faults += check_clean(root_of(output), "after the run")
+    keep_pictures(outputs, os.path.join(build, "display-shots"))
 
     interrupted = subprocess.Popen([script], env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, start_new_session=True)

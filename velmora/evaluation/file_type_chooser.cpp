@@ -66,14 +66,16 @@ const int kEvaluationGraph = 17;
 
 // The set panels linked to the choice buttons, in the order their records
 // are released; the events set's second panel goes first. The panels are
-// discarded and forgotten, so no table entry leads to a freed record.
+// discarded and forgotten, so no table entry leads to a freed record; the
+// event window leaves the panel collection with its panel, so that no
+// later walk of the collection meets its freed handle.
 void close_set_panels(int choice) {
   for (int button : {12, 13, 10, 9, 11, 5, 4, 2, 8, 7, 14, 3, 6}) {
     void *data = nullptr;
     GetCtrlAttribute(choice, button, ATTR_CALLBACK_DATA, &data);
     auto *record = static_cast<InfoBuffer *>(data);
     if (!record) continue;
-    if (button == 3 && record->event_panel > 0) DiscardPanel(record->event_panel);
+    if (button == 3 && record->event_panel > 0) MyDiscardPanel(record->event_panel);
     int setPanel = record->eval_panel;
     close_panel(setPanel, record);  // frees the record
     SetCtrlAttribute(choice, button, ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));

@@ -1,6 +1,7 @@
 #include "rms_prep.h"
 
 #include "cvi_userint.h"
+#include "evaluation_sets.h"
 #include "header_scale.h"
 #include "prep_frame.h"
 #include "rms_derivations.h"
@@ -8,7 +9,9 @@
 
 namespace {
 enum { kTD = 1, kTL = 2, kTSH = 3, kMW = 6 };
-enum { kDayExtremeCtrlA = 27, kDayExtremeCtrlB = 28, kShownTop = 3, kHiddenTop = 1000 };
+// The RMS panel carries the two daily-extreme diagram controls; the
+// deviation set's panel, whose records are prepared here as well, has none.
+enum { kDeviationSet = 12, kDayExtremeCtrlA = 27, kDayExtremeCtrlB = 28, kShownTop = 3, kHiddenTop = 1000 };
 
 const char *list_of(int kind) {
   switch (kind) {
@@ -22,7 +25,7 @@ const char *list_of(int kind) {
 
 // The daily extreme values exist only for the interval file types.
 void place_day_controls(const InfoBuffer *buffer, int kind) {
-  if (buffer->eval_panel <= 0) return;
+  if (buffer->eval_panel <= 0 || buffer->eval_panel == get_eval_set_handle(kDeviationSet)) return;
   const int top = kind == kTL || kind == kTSH ? kShownTop : kHiddenTop;
   SetCtrlAttribute(buffer->eval_panel, kDayExtremeCtrlA, ATTR_TOP, top);
   SetCtrlAttribute(buffer->eval_panel, kDayExtremeCtrlB, ATTR_TOP, top);

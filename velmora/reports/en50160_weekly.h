@@ -13,6 +13,8 @@ enum {
   kProtokollStatisticsButton = 8,  // enabled only after a successful 10-minute load
   kProtokollChart = 17,
   kProtokollPhaseSet = 20,
+  kProtokollShareName = 36,   // five rows below the chart, one per three-phase criterion: 36..40
+  kProtokollShareValue = 41,  // their shares, phases 1 to 3 of each row in turn: 41..55
 };
 
 // Fills the record (fresh, panel set) from the span [from, to]; kind 2 asks
@@ -20,7 +22,9 @@ enum {
 int wochenprotokoll_prep(en50160_datastruct *record, double from, double to, int kind);
 
 // The overview chart's rows: the criteria's shares in green where they reach
-// their limits, in red where not, " < 80%" where they lie below the chart.
+// their limits, in red where not, one " < 80%" mark naming the criterion and
+// its phases where they lie below the chart; and the rows below the chart
+// with each three-phase criterion's shares.
 // Runs the kernels only when the statistics button is enabled.
 void EN50160_DrawOverviewChart(en50160_datastruct *record, const float scale[3]);
 

@@ -1,6 +1,7 @@
 // The weekly report's overview chart: one horizontal bar per criterion and
 // phase from 80 % to 100 %. A criterion whose limit could not be read shows
 // no bar and no text: its row is left empty rather than shown as failed.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -84,12 +85,17 @@ const struct Criterion {
 
 // Each row names its criterion, and a three-phase criterion's rows their
 // phase (L1 in the highest row), so a bar or a mark says what fell short.
+std::string criterionName(const Criterion &k) {
+  std::string name = LRST(k.name);
+  const size_t placeholder = name.find("#95#");
+  if (placeholder != std::string::npos) name.replace(placeholder, 4, frequencyLimit() == 95.0f ? "95" : "99.5");
+  return name;
+}
+
 void nameRows(int panel) {
   ClearAxisItems(panel, kProtokollChart, VAL_LEFT_YAXIS);
   for (const Criterion &k : kCriteria) {
-    std::string name = LRST(k.name);
-    const size_t placeholder = name.find("#95#");
-    if (placeholder != std::string::npos) name.replace(placeholder, 4, frequencyLimit() == 95.0f ? "95" : "99.5");
+    const std::string name = criterionName(k);
     for (int i = 0; i < k.phases; ++i) {
       std::string text = name;
       if (k.phases == 3) text += std::string(" ") + LRS(2, 31 - i);
@@ -98,16 +104,44 @@ void nameRows(int panel) {
   }
 }
 
+// The rows of one criterion after its kernel: a share below the chart's
+// range keeps its value in the green series, one at or above it but short
+// of the limit moves to the red series. The rows below the chart's range
+// get one mark for the criterion, at its highest such row, that names the
+// criterion and the phases, so the marks of neighbouring rows neither
+// overlap nor leave the reader to guess what fell short.
 void judgeRows(int panel, const Criterion &k, float green[kRows], float red[kRows]) {
   float limit = k.limit();
+  std::string phases;
+  int markRow = -1;
   for (int i = 0; i < k.phases; ++i) {
     int row = k.firstRow + i;
     if (green[row] < kChartBottom) {
-      PlotText(panel, kProtokollChart, 80.0, row - 0.9, " < 80%", "NIAppMetaFont", kRed, VAL_TRANSPARENT);
+      if (k.phases == 3) phases = std::string(" ") + LRS(2, 31 - i) + phases;
+      markRow = row;
     } else if (green[row] < limit) {
       red[row] = green[row];
       green[row] = 0.0f;
     }
+  }
+  if (markRow < 0) return;
+  std::string mark = " " + criterionName(k) + phases + " < 80%";
+  PlotText(panel, kProtokollChart, 80.0, markRow - 0.9, mark.c_str(), "NIAppMetaFont", kRed, VAL_TRANSPARENT);
+}
+
+// The five rows below the chart, one per three-phase criterion from the
+// chart's top down: its name and each phase's share as the kernel gave it,
+// red where it falls short of the limit, "---" where the phase has no
+// counted value or the limit could not be read.
+void showShares(int panel, int rowIndex, const Criterion &k, const float share[3], const int counts[3], bool read) {
+  SetCtrlVal(panel, kProtokollShareName + rowIndex, criterionName(k).c_str());
+  for (int phase = 0; phase < 3; ++phase) {
+    const int control = kProtokollShareValue + 3 * rowIndex + phase;
+    char text[32] = "---";
+    const bool valued = read && counts[phase] > 0 && share[phase] >= 0.0f;
+    if (valued) std::snprintf(text, sizeof text, "%.2f %%", share[phase]);
+    SetCtrlVal(panel, control, text);
+    SetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, valued && share[phase] < k.limit() ? kRed : VAL_BLACK);
   }
 }
 
@@ -119,10 +153,12 @@ void EN50160_DrawOverviewChart(en50160_datastruct *record, const float scale[3])
   int dimmed = 1;
   GetCtrlAttribute(panel, kProtokollStatisticsButton, ATTR_DIMMED, &dimmed);
   if (!dimmed) {
+    int shareRow = 0;
     for (const Criterion &k : kCriteria) {
       int counts[3] = {0, 0, 0};
       float *row = &green[k.firstRow];
       int rc = k.run(record, counts, Rows{row, scale});
+      if (k.phases == 3) showShares(panel, shareRow++, k, row, counts, rc != kEn50160LimitUnreadable);
       if (rc == kEn50160LimitUnreadable) {
         for (int i = 0; i < k.phases; ++i) row[i] = 0.0f;
         continue;

@@ -28,7 +28,8 @@ int ContolsChangeSize(int panel, int control, int direction, int offset);
 int ControlsUebereinanderPositionieren(int panel, int source, int target, int withSize, int toFront);
 int AlleControlsEinesPanelsAusblenden(int panel, int visible);
 int CheckIfControlIsOnTop(int panel, int control);
-// Side 1: the label 5 pixels right of the control; other sides left of it.
+// Side 1: the label 5 pixels right of the control; other sides left of it;
+// either way in the control's row, centred on its height.
 void AdjustLabelPositionToControl(int panel, int control, int side, const char *labelText);
 int SetCursorYposToCenter(int panel, int graph, int cursor);
 int SetValueInListControl(int panel, int listControl, double value, double *chosenValue, int *index);

@@ -87,6 +87,11 @@ void AdjustLabelPositionToControl(int panel, int control, int side, const char *
   int labelLeft = side == 1 ? left + ctrl_attr(panel, control, ATTR_WIDTH) + 5
                             : left - 5 - ctrl_attr(panel, control, ATTR_LABEL_WIDTH);
   SetCtrlAttribute(panel, control, ATTR_LABEL_LEFT, labelLeft);
+  // Beside the control, in its row: a label left above it would stand over
+  // the row before and run into that row's texts.
+  int labelTop = ctrl_attr(panel, control, ATTR_TOP) +
+                 (ctrl_attr(panel, control, ATTR_HEIGHT) - ctrl_attr(panel, control, ATTR_LABEL_HEIGHT)) / 2;
+  SetCtrlAttribute(panel, control, ATTR_LABEL_TOP, labelTop);
 }
 
 int SetCursorYposToCenter(int panel, int graph, int cursor) {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
+#include "cvi_bitmap.h"
+#include "cvi_model.h"
+#include "cvi_render.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "definition/def_file.h"
@@ -49,15 +53,16 @@ class NominalLimitsTest : public EditorTest {
     }
   }
   static int mode(int panel, int control) { return attribute(panel, control, ATTR_CTRL_MODE); }
-  // The message texts as the fixture has them, with some replaced.
-  void useMessagesWith(const std::vector<std::pair<std::string, std::string>> &replaced) {
+  // The message texts as the fixture has them (each its number, or the
+  // shipped text), with some replaced.
+  void useMessagesWith(const std::vector<std::pair<std::string, std::string>> &replaced, bool shipped = false) {
     std::vector<std::string> lines;
     std::istringstream source(readFile(std::string(VELMORA_SOURCE_DIR) + "/message/msg_usa.txt"));
     std::string line;
     while (std::getline(source, line)) {
       size_t tab = line.find('\t');
       if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-      std::string number = line.substr(0, tab), text = number;
+      std::string number = line.substr(0, tab), text = shipped ? line.substr(tab + 1) : number;
       for (const auto &r : replaced)
         if (r.first == number) text = r.second;
       lines.push_back(number + "\t" + text);
@@ -304,6 +309,202 @@ TEST_F(NominalLimitsTest, CaptionsComeFromSection71) {
   EXPECT_EQ(mode(tab(5), kNom5SteadyVoltage), VAL_INDICATOR);
   EXPECT_EQ(mode(tab(1), kNom1LoadCurrent), VAL_INDICATOR);
   EXPECT_NE(mode(tab(5), kNom5FastVtrans), VAL_INDICATOR);
+}
+
+// A text on a tab as a person reads it: a text message's text or a
+// control's own label, with the box the run-time's metrics give it.
+struct ShownText {
+  std::string text;
+  int top, left, height, width;
+  bool option;  // the label of a check box or radio button: it names its box
+};
+
+int ctrl_attribute(const cvi::Ctrl &c, int attribute) {
+  cvi::Value v;
+  cvi::attr_get(c, attribute, &v);
+  return static_cast<int>(v.asInt());
+}
+
+std::string ctrl_text(const cvi::Ctrl &c, int attribute) {
+  cvi::Value v;
+  cvi::attr_get(c, attribute, &v);
+  return v.asText();
+}
+
+void text_size(const std::string &text, int pointSize, int bold, int *height, int *width) {
+  std::string font = "nominal_tabs_" + std::to_string(pointSize) + (bold ? "b" : "");
+  CreateMetaFont(font.c_str(), VAL_DIALOG_META_FONT, pointSize, bold, 0, 0, 0);
+  GetTextDisplaySize(text.c_str(), font.c_str(), height, width);
+}
+
+// The texts of a tab in reading order (top to bottom, then left to right).
+std::vector<ShownText> shown_texts(int panel) {
+  std::vector<ShownText> out;
+  const cvi::Panel *p = cvi::find_panel(panel);
+  if (!p) return out;
+  for (const auto &kv : p->ctrls) {
+    const cvi::Ctrl &c = *kv.second;
+    if (!ctrl_attribute(c, ATTR_VISIBLE)) continue;
+    ShownText t{};
+    if (c.style == CTRL_TEXT_MSG) {
+      t.text = c.value.asText();
+      t.top = ctrl_attribute(c, ATTR_TOP);
+      t.left = ctrl_attribute(c, ATTR_LEFT);
+      text_size(t.text, ctrl_attribute(c, ATTR_TEXT_POINT_SIZE), ctrl_attribute(c, ATTR_TEXT_BOLD), &t.height, &t.width);
+    } else if (c.style != CTRL_COMMAND_BUTTON && c.style != CTRL_TOGGLE_BUTTON && ctrl_attribute(c, ATTR_LABEL_VISIBLE)) {
+      t.text = ctrl_text(c, ATTR_LABEL_TEXT);
+      t.option = c.style == CTRL_CHECK_BOX;
+      t.top = ctrl_attribute(c, ATTR_LABEL_TOP);
+      t.left = ctrl_attribute(c, ATTR_LABEL_LEFT);
+      text_size(t.text, ctrl_attribute(c, ATTR_LABEL_POINT_SIZE), ctrl_attribute(c, ATTR_LABEL_BOLD), &t.height, &t.width);
+    }
+    if (!t.text.empty()) out.push_back(t);
+  }
+  std::sort(out.begin(), out.end(), [](const ShownText &a, const ShownText &b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  return out;
+}
+
+// The entry field a person takes for the one a text labels: the nearest
+// visible numeric field right of the text in its row (the text's middle
+// inside the field's height), with no other text between them but a box's
+// own label. 0 when there is none, and for a box's own label.
+int field_beside(int panel, const ShownText &t, const std::vector<ShownText> &texts) {
+  const cvi::Panel *p = cvi::find_panel(panel);
+  if (t.option) return 0;
+  const int middle = t.top + t.height / 2, end = t.left + t.width;
+  auto in_row = [middle](int top, int height) { return middle >= top && middle <= top + height; };
+  int best = 0, bestLeft = 0;
+  for (const auto &kv : p->ctrls) {
+    const cvi::Ctrl &c = *kv.second;
+    if (c.style != CTRL_NUMERIC || !ctrl_attribute(c, ATTR_VISIBLE)) continue;
+    const int left = ctrl_attribute(c, ATTR_LEFT);
+    if (left < end || !in_row(ctrl_attribute(c, ATTR_TOP), ctrl_attribute(c, ATTR_HEIGHT))) continue;
+    if (best == 0 || left < bestLeft) {
+      best = c.id;
+      bestLeft = left;
+    }
+  }
+  for (const ShownText &other : texts)
+    if (&other != &t && !other.option && other.left >= end && other.left < bestLeft && in_row(other.top, other.height))
+      return 0;
+  return best;
+}
+
+// Every key of the panel with a value of its own: each tab's fields, read
+// beside their labels, show the value of the key the label names. A label
+// beside a field that no key fills, a field under the wrong label, a label
+// whose field stands elsewhere, or texts drawn over one another fail. Each
+// tab's picture stays in the display tests' folder.
+TEST_F(NominalLimitsTest, EveryLabelStandsBesideTheFieldOfItsKey) {
+  useMessagesWith({}, true);
+  std::string limits;
+  for (int order = 2; order <= 50; order++) limits += std::to_string(order) + ".250000\r\n";
+  load("nominalVoltage\r\n231.000000\r\nFLICKER_HARM_VERKETTET\r\n0\r\nPeakDemandLoadCurr\r\n12.500000\r\n"
+       "nominalFreq\r\n50.500000\r\nDipThreshold\r\n87.000000\r\nSwellThreshold\r\n111.000000\r\n"
+       "VInterruption\r\n3.000000\r\nHysteresis\r\n2.500000\r\nShortVintrlim\r\n170.000000\r\n"
+       "Overvoltage\r\n108.000000\r\nVFall\r\n92.000000\r\nOvervoltage100\r\n112.000000\r\n"
+       "VFall100\r\n88.000000\r\nFreqlim95plus\r\n0.600000\r\nFreqlim95minus\r\n0.700000\r\n"
+       "Freqlimplus\r\n3.000000\r\nFreqlimminus\r\n5.000000\r\nPlt\r\n1.100000\r\nEventlim\r\n77\r\n"
+       "Vsymlim\r\n2.200000\r\nTHDlimit\r\n7.500000\r\nFastVtranslim\r\n4.500000\r\nSteadyVoltage\r\n0.400000\r\n"
+       "MinSteadyTime\r\n1.300000\r\nMinVoltDifference\r\n1.700000\r\nharmlim\r\n" + limits);
+  open();
+  struct Expected {
+    int tab;
+    const char *label;
+    int occurrence;  // among the tab's texts that read the same, in reading order
+    double value;
+  };
+  const Expected expected[] = {
+      {1, "Nominal voltage phase-neutral", 0, 231.0},
+      {1, "Nominal voltage phase-phase", 0, 231.0 * std::sqrt(3.0)},
+      {1, "Peak demand load current", 0, 12.5},
+      {1, "Nominal frequency", 0, 50.5},
+      {2, "Dip threshold", 0, 87.0},
+      {2, "Swell threshold", 0, 111.0},
+      {2, "Interruption threshold", 0, 3.0},
+      {2, "Hysteresis", 0, 2.5},
+      {2, "Short/long interruption boundary", 0, 170.0},
+      {3, "Upper limit", 0, 108.0},
+      {3, "Upper limit", 1, 112.0},
+      {3, "Lower limit", 0, 92.0},
+      {3, "Lower limit", 1, 88.0},
+      {3, "Upper limit", 2, 100.6},
+      {3, "Upper limit 100 %", 0, 103.0},
+      {3, "Lower limit", 2, 99.3},
+      {3, "Lower limit 100 %", 0, 95.0},
+      {3, "Maximum number of events", 0, 77.0},
+      {3, "Unbalance limit", 0, 2.2},
+      {3, "Long-term flicker Plt", 0, 1.1},
+      {4, "THD limit", 0, 7.5},
+      {4, "Order", 0, 5.0},  // the order the panel file preselects
+      {4, "Limit", 0, 5.25},
+      {5, "Minimum rate of change", 0, 4.5},
+      {5, "Steady voltage", 0, 0.4},
+      {5, "Minimum steady time", 0, 1.3},
+      {5, "Minimum voltage difference", 0, 1.7},
+  };
+  for (int t = 1; t <= 5; t++) {
+    cvi_test_post(NominalValues_MainPanel(), kNomTabButton1 + t - 1, EVENT_LEFT_CLICK, 0, 0);
+    cvi_test_run_until_idle();
+    std::vector<ShownText> texts = shown_texts(tab(t));
+    std::string listed;
+    for (const ShownText &x : texts)
+      listed += "\n  \"" + x.text + "\" at " + std::to_string(x.top) + ", " + std::to_string(x.left) + " (" +
+                std::to_string(x.width) + " wide)";
+    std::vector<bool> claimed(texts.size(), false);
+    for (const Expected &e : expected) {
+      if (e.tab != t) continue;
+      int seen = 0;
+      size_t at = texts.size();
+      for (size_t k = 0; k < texts.size() && at == texts.size(); k++)
+        if (texts[k].text == e.label && seen++ == e.occurrence) at = k;
+      ASSERT_LT(at, texts.size()) << "tab " << t << " shows no \"" << e.label << "\" #" << e.occurrence << listed;
+      claimed[at] = true;
+      int field = field_beside(tab(t), texts[at], texts);
+      ASSERT_NE(field, 0) << "tab " << t << ": no field beside \"" << e.label << "\" #" << e.occurrence << listed;
+      EXPECT_NEAR(doubleValue(tab(t), field), e.value, 1e-4)
+          << "tab " << t << ": the field beside \"" << e.label << "\" #" << e.occurrence;
+    }
+    // As drawn (kept beside the display tests' pictures): each label's box
+    // holds its text's pixels, and no two texts share pixels.
+    std::string picture = std::string(DISPLAY_SHOTS_DIR) + "/nominal-values-tab-" + std::to_string(t) + ".png";
+    std::filesystem::create_directories(DISPLAY_SHOTS_DIR);
+    EXPECT_EQ(cvi_render_panel_png(tab(t), picture.c_str()), 0) << picture;
+    int bitmap = 0, width = 0, height = 0;
+    ASSERT_GE(GetPanelDisplayBitmap(tab(t), VAL_ENTIRE_OBJECT, MakeRect(0, 0, 0, 0), &bitmap), 0);
+    GetBitmapInfo(bitmap, &width, &height);
+    std::vector<unsigned> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    GetBitmapPixels(bitmap, pixels.data(), static_cast<int>(pixels.size()));
+    DiscardBitmap(bitmap);
+    int background = 0;
+    GetPanelAttribute(tab(t), ATTR_BACKCOLOR, &background);
+    // Pixels of a text: whatever differs from the panel's face (a locked
+    // field's captions are drawn darkened, not black).
+    auto drawn = [&](const ShownText &x) {
+      int n = 0;
+      for (int y = std::max(x.top, 0); y < std::min(x.top + x.height, height); y++)
+        for (int col = std::max(x.left, 0); col < std::min(x.left + x.width, width); col++) {
+          unsigned p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(col)];
+          if ((p & 0xFFFFFF) != (static_cast<unsigned>(background) & 0xFFFFFF)) n++;
+        }
+      return n;
+    };
+    for (size_t k = 0; k < texts.size(); k++) {
+      if (claimed[k]) EXPECT_GT(drawn(texts[k]), 10) << "tab " << t << ": \"" << texts[k].text << "\" is not drawn";
+      for (size_t j = k + 1; j < texts.size(); j++) {
+        const ShownText &a = texts[k], &b = texts[j];
+        EXPECT_FALSE(a.top < b.top + b.height && b.top < a.top + a.height && a.left < b.left + b.width &&
+                     b.left < a.left + a.width)
+            << "tab " << t << ": \"" << a.text << "\" and \"" << b.text << "\" overlap";
+      }
+    }
+    for (size_t k = 0; k < texts.size(); k++)
+      if (!claimed[k])
+        EXPECT_EQ(field_beside(tab(t), texts[k], texts), 0)
+            << "tab " << t << ": \"" << texts[k].text << "\" labels a field that no key of this test fills";
+  }
 }
 
 TEST_F(NominalLimitsTest, APanelFileThatCannotBeLoadedOpensNothing) {

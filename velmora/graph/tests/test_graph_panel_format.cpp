@@ -67,6 +67,27 @@ TEST_F(PanelFormat, FinishingCallWorksOnTheMagnitudeOfItsArgument) {
   EXPECT_EQ(field(panel, kReadStatus1), "0x00000000");
 }
 
+// The two status words read as hexadecimal flags: each field says so with
+// a label in its own row, left of it inside the read-out column, and ends
+// where the column's other fields end.
+TEST_F(PanelFormat, TheStatusWordFieldsCarryALabelInTheirRow) {
+  int panel = level_panel();
+  for (int status : {kReadStatus1, kReadStatus2}) {
+    char label[64] = "";
+    GetCtrlAttribute(panel, status, ATTR_LABEL_TEXT, label);
+    EXPECT_STREQ(label, "Flags");
+    EXPECT_EQ(attr(panel, status, ATTR_LABEL_VISIBLE), 1);
+    const int top = attr(panel, status, ATTR_TOP), labelTop = attr(panel, status, ATTR_LABEL_TOP);
+    EXPECT_GE(labelTop, top);
+    EXPECT_LE(labelTop + attr(panel, status, ATTR_LABEL_HEIGHT), top + attr(panel, status, ATTR_HEIGHT));
+    EXPECT_GE(attr(panel, status, ATTR_LABEL_LEFT), attr(panel, kReadName1, ATTR_LEFT));
+    EXPECT_LT(attr(panel, status, ATTR_LABEL_LEFT) + attr(panel, status, ATTR_LABEL_WIDTH), attr(panel, status, ATTR_LEFT));
+    EXPECT_EQ(attr(panel, status, ATTR_LEFT) + attr(panel, status, ATTR_WIDTH),
+              attr(panel, kReadY1, ATTR_LEFT) + attr(panel, kReadY1, ATTR_WIDTH));
+    EXPECT_EQ(field(panel, status), "0x00000000");
+  }
+}
+
 TEST_F(PanelFormat, FullSizeHidesTheFieldsAndNormalSizeFollowsTheCaptionColumn) {
   int panel = level_panel();
   Load_GRAPHICON();

@@ -281,12 +281,27 @@ class WeeklyPrepTest : public En50160Test {
       EXPECT_NEAR(chart.green[row], want("green." + std::to_string(row)), 0.005) << name << " row " << row;
       EXPECT_NEAR(chart.red[row], want("red." + std::to_string(row)), 0.005) << name << " row " << row;
     }
-    std::set<int> rows;
-    for (const auto &t : chart.texts) {
-      rows.insert(t.first);
-      EXPECT_EQ(t.second, " < 80%");
+    // One mark per criterion with rows below the chart, at the highest of
+    // them, naming the criterion and (three-phase) its phases, L1 first.
+    struct Criterion {
+      int first, phases;
+      const char *name;
+    };
+    const Criterion criteria[] = {{29, 3, "Harmonics"}, {25, 3, "Flicker"}, {21, 3, "Slow voltage (95 %)"},
+                                  {17, 3, "Slow voltage (100 %)"}, {13, 3, "Rapid voltage changes"},
+                                  {10, 1, "Unbalance"}, {2, 1, "Frequency (100 %)"}};
+    std::map<int, std::string> marks;
+    for (const Criterion &k : criteria) {
+      std::string phases;
+      int highest = -1;
+      for (int i = 0; i < k.phases; ++i)
+        if (week_.textRows.count(k.first + i)) {
+          if (k.phases == 3) phases = " L" + std::to_string(3 - i) + phases;
+          highest = k.first + i;
+        }
+      if (highest >= 0) marks[highest] = std::string(" ") + k.name + phases + " < 80%";
     }
-    EXPECT_EQ(rows, week_.textRows) << name;
+    EXPECT_EQ(chart.texts, marks) << name;
     // Every row with a bar or a mark is named, each by a name of its own
     // (criterion and phase): 5 three-phase and 3 single rows.
     int items = 0;
@@ -304,7 +319,7 @@ class WeeklyPrepTest : public En50160Test {
     }
     EXPECT_EQ(names.size(), 18u) << name;
     for (int row = 0; row < 33; ++row)
-      if (chart.green[row] != 0 || chart.red[row] != 0 || rows.count(row)) EXPECT_TRUE(named.count(row)) << name << " row " << row;
+      if (chart.green[row] != 0 || chart.red[row] != 0 || week_.textRows.count(row)) EXPECT_TRUE(named.count(row)) << name << " row " << row;
   }
 
   WeekCase week_;
@@ -420,8 +435,9 @@ TEST_F(WeeklyPrepTest, PhaseWithoutPltShowsTheFlickerMessageOnce) {
   EXPECT_EQ(cvi_test_popups()[0].title, LRST(54.018f));
   Chart chart = chartOf(panel());
   EXPECT_FLOAT_EQ(static_cast<float>(chart.green[25]), -999.99f);
-  EXPECT_EQ(chart.texts.count(25), 1u);
-  EXPECT_EQ(chart.texts.count(26), 1u);  // phase 2: Plt 1.5 everywhere, share 0
+  // One mark for both (phase 2: Plt 1.5 everywhere, share 0), at phase 2's row.
+  ASSERT_EQ(chart.texts.count(26), 1u);
+  EXPECT_EQ(chart.texts[26], " Flicker L2 L3 < 80%");
   EXPECT_FALSE(dimmed(10));
 }
 

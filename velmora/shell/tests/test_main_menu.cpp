@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cvi_userint.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
+#include "shell/messages.h"
 #include "shell/program_type.h"
 #include "shell/shell_standins.h"
 #include "shell/status_line.h"
@@ -317,6 +319,28 @@ TEST_F(StatusLineTest, StationAndLampFollowTheConnection) {
   EXPECT_EQ(text(5), "  T3.123  ");
   StatusZeile_LedOnlineStatus(5);
   EXPECT_EQ(lamp(ATTR_ON_COLOR), 0xFF0000);
+}
+
+// With the shipped texts each label names what stands beside it: a network
+// connection passes the typed name, the recorder's address and its firmware
+// version (in that order), so no field reads as a state or a vague "Info".
+TEST_F(StatusLineTest, ShippedLabelsNameTheAddressAndTheFirmwareBesideThem) {
+  std::ifstream shipped(VELMORA_MESSAGE_SOURCE);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(shipped, line);)
+    if (line.rfind("3.1", 0) == 0) lines.push_back(line);
+  useMessages(lines);
+  Messages_ResetForTests();
+  ASSERT_EQ(DiplayMainPanel(), 0);
+  StatusZeile_InsertOnLineStatus(1, "CV2", "", "127.0.0.1", "20260101");
+  EXPECT_EQ(text(12), "  127.0.0.1  ");
+  EXPECT_EQ(text(11), "  Address:  ");
+  EXPECT_EQ(text(8), "  20260101  ");
+  EXPECT_EQ(text(7), "  Firmware:  ");
+  EXPECT_EQ(text(9), "") << "no name was typed: its label stays away";
+  StatusZeile_InsertOnLineStatus(1, "CV2", "hall-3", "127.0.0.1", "20260101");
+  EXPECT_EQ(text(10), "  hall-3  ");
+  EXPECT_EQ(text(9), "  Name:  ");
 }
 
 }  // namespace
