@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
-#include "cvi_bitmap.h"
 #include "cvi_model.h"
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
