@@ -165,8 +165,22 @@ static void read_thread_cleanup_handler(void *arg)
     if (verbose)
         fprintf(stderr, "read_thread_cleanup_handler(): %s\n", entry_name(ce));
     int32_t err;
-    (void)release(ce->fd, static_cast<int32_t>(ce->id), &err);
-    close(ce->fd);
+    if (ce->mid_request) {
+        /* Cancelled while a read waits for its data: the reply to come would
+         * be taken for the release's, and the daemon drops what a closed
+         * connection still had queued. The capability is not bound to its
+         * connection, so it goes back over a new one. */
+        close(ce->fd);
+        ce->fd = -1;
+        if (conn(ce->sock_st, ce->sock_name, &ce->fd) < 0) {
+            fprintf(stderr, "Capability \"%s\" cannot be released: no connection.\n", entry_name(ce));
+            ce->fd = -1;
+        }
+    }
+    if (ce->fd >= 0) {
+        (void)release(ce->fd, static_cast<int32_t>(ce->id), &err);
+        close(ce->fd);
+    }
     ce->fd = -1;
     if (ce->out) {
         fclose(ce->out);
@@ -206,10 +220,12 @@ int read_thread1(capentry_t *ce)
         if (!display_output)
             fflush(ce->out);
         /* Waiting for the daemon is where an interrupt may end a reader. */
+        ce->mid_request = 1;
         pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
         int ret = rdata_request(ce->fd, static_cast<int32_t>(ce->id), acc, ce->start, want, &err);
         int got = ret == 0 && err == 0 ? rdata_result(ce->fd, &callbacks, ce) : 0;
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        ce->mid_request = 0;
         char start[48];
         time_text(start, sizeof start, &ce->start);
         if (ret != 0 || err != 0) {
