@@ -372,8 +372,7 @@ int DisplayGraphPanel(int panel, graph_datastruct *ds, int, int graphKind, int) 
   }
   SetCtrlVal(tools, kToolTimeAbsolute, absolute);
   ps->time_absolute = absolute;
-  for (int control = kToolCbemaFirst; control <= kToolCbemaLast; control++)
-    SetCtrlAttribute(tools, control, ATTR_TOP, kind == 4 ? 3 : 1000);
+  place_cbema_buttons(tools, kind == 4);
   return 0;
 }
 

@@ -65,11 +65,6 @@ void set_dimmed(int tools, const int (&controls)[N], int dimmed) {
   for (int control : controls) SetCtrlAttribute(tools, control, ATTR_DIMMED, dimmed);
 }
 
-void place_cbema_buttons(int tools, bool inView) {
-  for (int control = kToolCbemaFirst; control <= kToolCbemaLast; control++)
-    SetCtrlAttribute(tools, control, ATTR_TOP, inView ? kInView : kOutOfView);
-}
-
 bool has_status_words(const graph_panelstruct *ps) {
   for (int n = 0; n < ps->diagram_count && n < kGraphDiagramSlots; n++) {
     const graph_datastruct *d = ps->diagrams[n];
@@ -230,6 +225,15 @@ void forget_panel(int panel, const graph_panelstruct *ps) {
     SetPanelAttribute(icon[0], ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));
 }
 }  // namespace
+
+// Out of view they are hidden too, so that nothing takes them for buttons a
+// person should reach.
+void place_cbema_buttons(int tools, bool inView) {
+  for (int control = kToolCbemaFirst; control <= kToolCbemaLast; control++) {
+    SetCtrlAttribute(tools, control, ATTR_TOP, inView ? kInView : kOutOfView);
+    SetCtrlAttribute(tools, control, ATTR_VISIBLE, inView ? 1 : 0);
+  }
+}
 
 graph_panelstruct *GraphPanel_Record(int panel) {
   if (panel <= 0) return nullptr;

@@ -20,6 +20,8 @@ int graph_shut(int panel, int control, int event, void *callbackData, int eventD
 // The ranges of the panel's current zoom level on the axes again (automatic
 // scaling at level 0), as after zooming out to it.
 int GraphPanel_ApplyZoomLevel(int panel, graph_panelstruct *record);
+// The four CBEMA stepping buttons of the tool panel in view, or out of it.
+void place_cbema_buttons(int tools, bool inView);
 // The record of a graph panel (its callback data), null for any other.
 graph_panelstruct *GraphPanel_Record(int panel);
 // The record the tool panel serves (the active graph), or null.

@@ -4,6 +4,7 @@
 // square plot area of a phasor plane. The modes belong to the whole program.
 #include "graph_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -328,7 +329,11 @@ int set_graph_size_to_rectangle(int panel, int graph) {
   const int graphWidth = ctrl_attr(panel, graph, ATTR_WIDTH);
   const int graphLeft = captionRight + (panelWidth - captionLeft - ctrl_attr(panel, kGrFirstReadout, ATTR_WIDTH) - graphWidth) / 2;
   SetCtrlAttribute(panel, graph, ATTR_LEFT, graphLeft);
-  const int rightListLeft = graphLeft + graphWidth - ctrl_attr(panel, kGrRightList, ATTR_WIDTH) - 1;
+  // The right list ends with the graph, but a margin before the maximise and
+  // restore buttons at the latest, so that it never lies under them.
+  const int listWidth = ctrl_attr(panel, kGrRightList, ATTR_WIDTH);
+  const int buttonsLeft = std::min(ctrl_attr(panel, kGrMaximise, ATTR_LEFT), ctrl_attr(panel, kGrRestore, ATTR_LEFT));
+  const int rightListLeft = std::min(graphLeft + graphWidth - 1, buttonsLeft - kGraphPanelMargin) - listWidth;
   const int rightShift = rightListLeft - ctrl_attr(panel, kGrRightList, ATTR_LEFT);
   SetCtrlAttribute(panel, kGrRightList, ATTR_LEFT, rightListLeft);
   const int leftShift = graphLeft - ctrl_attr(panel, kGrLeftList, ATTR_LEFT);

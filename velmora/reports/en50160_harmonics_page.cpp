@@ -142,9 +142,12 @@ void placeHeadings(int panel, int view, const char names[4][kEn50160CaptionSize]
   const Heading *headings = view == 3 ? maximum : share;
   for (int i = 0; i < 6; ++i) {
     SetCtrlVal(panel, headings[i].control, headings[i].text.c_str());
-    // Out of view is a fixed left of 1000, not a right edge.
-    int left = headings[i].right == 1000 ? 1000 : headings[i].right - headingWidth + list;
+    // Out of view is a fixed left of 1000, not a right edge; a heading out
+    // of view is hidden as well, as nothing there is for a person to read.
+    const bool outOfView = headings[i].right == 1000;
+    int left = outOfView ? 1000 : headings[i].right - headingWidth + list;
     SetCtrlAttribute(panel, headings[i].control, ATTR_LEFT, left);
+    SetCtrlAttribute(panel, headings[i].control, ATTR_VISIBLE, outOfView ? 0 : 1);
   }
   const int countRight[2][3] = {{219, 319, 419}, {185, 385, 585}};
   for (int c = 0; c < 3; ++c)

@@ -270,6 +270,17 @@ TEST_F(GraphToolsTest, ASquarePlotAreaIsCentredRightOfTheCaptions) {
   EXPECT_EQ(set_graph_size_to_rectangle(panel, kGrGraph), 0);
 }
 
+TEST_F(GraphToolsTest, ASquareGraphUpToTheRightEdgeKeepsTheRightListOffTheMaximiseButton) {
+  const int panel = drawn(plain());
+  // Tall enough that the square plot area takes the whole width.
+  SetPanelSize(panel, 900, 760);
+  SetCtrlAttribute(panel, kGrGraph, ATTR_HEIGHT, 800);
+  set_graph_size_to_rectangle(panel, kGrGraph);
+  const int listRight = attr(panel, kGrRightList, ATTR_LEFT) + attr(panel, kGrRightList, ATTR_WIDTH);
+  EXPECT_LE(listRight, attr(panel, kGrMaximise, ATTR_LEFT)) << "the list lay under the maximise button";
+  EXPECT_LE(listRight, attr(panel, kGrGraph, ATTR_LEFT) + attr(panel, kGrGraph, ATTR_WIDTH));
+}
+
 TEST_F(GraphToolsTest, AListAppliedAfterItsDiagramWasReplacedChangesNothing) {
   const int panel = drawn(plain());
   const int list = HidePlots_StartPanel(panel, 0);

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Runs the panel audit over every shipped panel file at each screen size and
+fails on a fault that is not in the list of known faults beside this script,
+so no new fault comes in. A known fault the audit no longer finds fails too:
+the line goes from the list with the mend that removed it.
+
+usage: check_shipped_panels.py AUDIT_TOOL UIR_FOLDER KNOWN_FAULTS
+"""
+import glob
+import os
+import subprocess
+import sys
+
+SCREENS = ("1024x768", "1920x1080")
+
+
+def audit(tool, files, screen):
+    run = subprocess.run([tool, "--screen", screen] + files, capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        sys.exit(f"{tool} --screen {screen} failed ({run.returncode}): {run.stderr.strip()}")
+    # The last line is the count, the others one fault each.
+    return set(run.stdout.splitlines()[:-1])
+
+
+def main():
+    tool, folder, known_file = sys.argv[1:4]
+    files = sorted(glob.glob(os.path.join(folder, "*.uir")))
+    if not files:
+        sys.exit(f"no panel files in {folder}")
+    with open(known_file, encoding="utf-8") as f:
+        known = {line.rstrip("\n") for line in f if line.strip()}
+    found = set()
+    failed = False
+    for screen in SCREENS:
+        faults = audit(tool, files, screen)
+        found |= faults
+        new = sorted(faults - known)
+        for line in new:
+            print(f"new fault at {screen}: {line}")
+        failed |= bool(new)
+        print(f"{len(faults)} fault(s) at {screen}, {len(new)} not known")
+    for line in sorted(known - found):
+        print(f"known fault no longer found (remove it from {os.path.basename(known_file)}): {line}")
+        failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
