@@ -235,7 +235,9 @@ protected:
         }
         int checked = 0;
         for (double at : dips) {
-            if (at >= check - 1)
+            // A dip at either end may lie partly outside the run: one that
+            // was under way when the run began was never triggered by it.
+            if (at >= check - 1 || at < first + 1)
                 continue;
             ++checked;
             for (const char *kind : {"(Flags & 8) = 0", "(Flags & 8) = 8"}) {
