@@ -29,6 +29,7 @@
 #include "program_callbacks.h"
 #include "shell/velmora_main.h"
 #include "shell/vlm695.h"
+#include "tools/play_steps.h"
 
 namespace fs = std::filesystem;
 
@@ -52,23 +53,6 @@ const char *by_design(const std::string &path) {
   return nullptr;
 }
 
-// Names carry "__" (panel files) or "&" (message texts) before the
-// underlined letter.
-std::string shown(const std::string &name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); i++) {
-    if (name[i] == '_' && i + 1 < name.size() && name[i + 1] == '_') {
-      i++;
-      continue;
-    }
-    if (name[i] == '&') {
-      if (i + 1 < name.size() && name[i + 1] == '&') out += name[++i];
-      continue;
-    }
-    out += name[i];
-  }
-  return out;
-}
 
 // What a pick can change, as a person or the program folder would notice it.
 struct Snapshot {
@@ -94,7 +78,7 @@ std::vector<std::pair<std::string, int>> leaves(int bar) {
     for (int id : m.items) {
       auto it = mb->items.find(id);
       if (it == mb->items.end() || it->second.separator) continue;
-      std::string path = at + " > " + shown(it->second.name);
+      std::string path = at + " > " + PlaySteps_ShownName(it->second.name);
       auto sub = mb->menus.find(it->second.subMenu);
       if (it->second.subMenu && sub != mb->menus.end())
         walk(sub->second, path);
@@ -104,7 +88,7 @@ std::vector<std::pair<std::string, int>> leaves(int bar) {
   };
   for (int id : mb->topMenus) {
     auto m = mb->menus.find(id);
-    if (m != mb->menus.end()) walk(m->second, shown(m->second.name));
+    if (m != mb->menus.end()) walk(m->second, PlaySteps_ShownName(m->second.name));
   }
   return out;
 }

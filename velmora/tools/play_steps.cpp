@@ -12,18 +12,9 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 
-namespace {
-
-PlayHands g_hands;
-bool hands() { return static_cast<bool>(g_hands.click); }
-
-std::string at_line(const PlayStep &step, const std::string &why) {
-  return "line " + std::to_string(step.line) + ": " + PlayFile_ActionName(step.action) + ": " + why;
-}
-
 // Names carry "__" (panel files) or "&" (message texts) before the
 // underlined letter; "&&" is a shown "&".
-std::string shown(const std::string &name) {
+std::string PlaySteps_ShownName(const std::string &name) {
   std::string out;
   for (size_t i = 0; i < name.size(); i++) {
     if (name[i] == '_' && i + 1 < name.size() && name[i + 1] == '_') {
@@ -39,6 +30,16 @@ std::string shown(const std::string &name) {
   return out;
 }
 
+namespace {
+
+PlayHands g_hands;
+bool hands() { return static_cast<bool>(g_hands.click); }
+
+std::string at_line(const PlayStep &step, const std::string &why) {
+  return "line " + std::to_string(step.line) + ": " + PlayFile_ActionName(step.action) + ": " + why;
+}
+
+
 // Why the user's input may be refused: a modal panel is up.
 std::string modal_note() {
   const auto &stack = cvi::state().popupStack;
@@ -48,7 +49,7 @@ std::string modal_note() {
 }
 
 bool names(const std::string &wanted, const std::string &name, const std::string &constant) {
-  return wanted == shown(name) || (!constant.empty() && wanted == constant);
+  return wanted == PlaySteps_ShownName(name) || (!constant.empty() && wanted == constant);
 }
 
 // By its constant name; a panel whose file gives it none is known by its
@@ -78,7 +79,7 @@ cvi::Ctrl *find_control(const PlayStep &step, int panel, const std::string &pane
       for (int attribute : {ATTR_LABEL_TEXT, ATTR_ON_TEXT, ATTR_OFF_TEXT}) {
         cvi::Value text;
         if (cvi::attr_get(*kv.second, attribute, &text) && !text.asText().empty() &&
-            shown(text.asText()) == name)
+            PlaySteps_ShownName(text.asText()) == name)
           return kv.second.get();
       }
   *error = at_line(step, "panel \"" + panelName + "\" has no control \"" + name + "\"");
@@ -111,7 +112,7 @@ const cvi::MenuItem *find_menu_item(const PlayStep &step, int menuBar, std::vect
     *error = at_line(step, "the menu bar has no menu \"" + step.words[0] + "\"");
     return nullptr;
   }
-  labels->push_back(shown(menu->name));
+  labels->push_back(PlaySteps_ShownName(menu->name));
   const cvi::MenuItem *item = nullptr;
   for (size_t w = 1; w < step.words.size(); w++) {
     item = nullptr;
@@ -121,10 +122,10 @@ const cvi::MenuItem *find_menu_item(const PlayStep &step, int menuBar, std::vect
         item = &i->second;
     }
     if (!item) {
-      *error = at_line(step, "menu \"" + shown(menu->name) + "\" has no item \"" + step.words[w] + "\"");
+      *error = at_line(step, "menu \"" + PlaySteps_ShownName(menu->name) + "\" has no item \"" + step.words[w] + "\"");
       return nullptr;
     }
-    labels->push_back(shown(item->name));
+    labels->push_back(PlaySteps_ShownName(item->name));
     if (w + 1 < step.words.size()) {
       auto sub = bar->menus.find(item->subMenu);
       if (!item->subMenu || sub == bar->menus.end()) {
@@ -192,7 +193,7 @@ void list(int menuBar) {
       for (int id : m.items) {
         auto i = bar->items.find(id);
         if (i == bar->items.end() || i->second.separator) continue;
-        std::printf("%s\"%s\"%s\n", indent.c_str(), shown(i->second.name).c_str(), i->second.dimmed ? " (dimmed)" : "");
+        std::printf("%s\"%s\"%s\n", indent.c_str(), PlaySteps_ShownName(i->second.name).c_str(), i->second.dimmed ? " (dimmed)" : "");
         auto sub = bar->menus.find(i->second.subMenu);
         if (i->second.subMenu && sub != bar->menus.end()) items(sub->second, indent + "  ");
       }
@@ -200,7 +201,7 @@ void list(int menuBar) {
     for (int id : bar->topMenus) {
       auto m = bar->menus.find(id);
       if (m == bar->menus.end()) continue;
-      std::printf("menu \"%s\"\n", shown(m->second.name).c_str());
+      std::printf("menu \"%s\"\n", PlaySteps_ShownName(m->second.name).c_str());
       items(m->second, "  ");
     }
   }

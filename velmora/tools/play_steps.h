@@ -31,6 +31,10 @@ struct PlayHands {
 };
 void PlaySteps_UseHands(const PlayHands &hands);
 
+// The name a person reads on a menu or control: panel files mark the
+// underlined letter with "__", message texts with "&" ("&&" is a shown "&").
+std::string PlaySteps_ShownName(const std::string &name);
+
 // Plays one step now: 0, or -1 with "line N: why" in *error when its panel,
 // control, menu or item cannot be found or does not take the step.
 // `menuBar` is the bar menu steps pick on.
