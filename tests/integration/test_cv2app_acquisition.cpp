@@ -160,7 +160,8 @@ protected:
     }
 
     // At least `seconds` of 230 V values, 200 ms apart without a gap; on the
-    // dipping input the one value per 10 s that holds the dip lies lower.
+    // dipping input the values per 10 s that hold the dip lie lower: one, or
+    // two where the dip falls across a window's end.
     void ExpectContinuous230(const std::vector<Record> &records, int seconds, const std::string &name,
                              bool dips = false)
     {
@@ -178,7 +179,7 @@ protected:
                                 (records[i].nanoseconds - records[i - 1].nanoseconds) * 1e-9;
             EXPECT_NEAR(step, 0.2, 1e-6) << name << " " << i;
         }
-        EXPECT_LE(low, records.size() / 50 + 1) << name;
+        EXPECT_LE(low, 2 * (records.size() / 50 + 1)) << name;
     }
 
     std::unique_ptr<DaemonProcess> Daemon;
@@ -218,7 +219,9 @@ TEST_F(Cv2appAcquisition, RegisterReadInspectAndReleaseCapabilities)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_EQ(values.size(), 15u) << reply.text;
-    // Input 0 dips every 10 s: one of its five newest values may hold a dip.
+    // Input 0 dips every 10 s: two of its five newest values may hold a dip
+    // (the 200-ms windows begin with the daemon, the dips on the scenario's
+    // clock, so a 100-ms dip may fall across two windows).
     int low = 0;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const double value = std::stod(values[k]);
@@ -227,7 +230,7 @@ TEST_F(Cv2appAcquisition, RegisterReadInspectAndReleaseCapabilities)
         else
             EXPECT_NEAR(value, 230.0, 230 * 2e-5) << k;
     }
-    EXPECT_LE(low, 1);
+    EXPECT_LE(low, 2);
     // A reader that has not read for longer than its ring holds (a loaded
     // machine) loses values, so the first value of each block may carry the
     // lost-value bit 0x800 alone; every other value carries no status bit.
