@@ -112,10 +112,14 @@ static void emit(stat_t *s, timestamp_t t, timestamp_t now)
 static void close_one(stat_t *s, timestamp_t time, int ch)
 {
     bool boundary = on_boundary(s, time, ch);
+    bool behind = catching_up(s, time, ch);
+    if (!boundary && !behind)
+        return;
     timestamp_t t = time;
-    if (!boundary) {
-        if (!catching_up(s, time, ch))
-            return;
+    /* A restored statistic holds the interval after the last one it closed
+     * before the daemon went down, even when the restore falls on a
+     * boundary: its values are stamped with that interval's end. */
+    if (behind && (!boundary || (s->status & ST_STAT_RESTORED))) {
         t.sec = static_cast<int32_t>(s->tlast + static_cast<time_t>(s->dt));
         t.ns = 0;
     }

@@ -13,6 +13,8 @@
 #include "pq_clock.h"
 #include "pq_en50160.h"
 #include "pq_status.h"
+#include "pqdev.h"
+#include "sim_root.h"
 #include "zavi_fixture.h"
 
 using Statistics = ZaviCore;
@@ -303,18 +305,15 @@ protected:
     void SetUp() override
     {
         ZaviCore::SetUp();
-        char tmpl[] = "/tmp/pq_dump_XXXXXX";
-        root = mkdtemp(tmpl);
-        setenv("PQ_ROOT", root.c_str(), 1);
+        root = MakeSimRoot("pq_dump_");
+        ASSERT_FALSE(root.empty());
         dir = root + "/data/cv2zavi_dump";
     }
     void TearDown() override
     {
         ZaviCore::TearDown();
         stat_sig_clear();
-        unsetenv("PQ_ROOT");
-        std::string cmd = "rm -rf " + root;
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        RemoveSimRoot(root);
     }
     std::string root, dir;
 };
@@ -377,8 +376,20 @@ TEST_F(StatisticsDump, LinkedMaximumDumpsTheLinkedSpecificationFirst)
     EXPECT_EQ(U32(dat, cr + 4 + 36 + 36 + 92 + 100 + 12), 17u);
 }
 
-TEST_F(StatisticsDump, RestoreHandsTheStatisticBackOnceAndCatchesUp)
+// The recorder's clock at the restart: on a 10-min boundary (the interval
+// ending then closes in the same step) and within an interval.
+struct RestartTime {
+    const char *start;
+    const char *what;
+};
+
+class StatisticsRestore : public StatisticsDump, public ::testing::WithParamInterface<RestartTime> {};
+
+TEST_P(StatisticsRestore, HandsTheStatisticBackOnceAndCatchesUp)
 {
+    std::string scenario = std::string("[recorder]\nspeed = max\nstart = ") + GetParam().start + "\n";
+    char err[256];
+    ASSERT_EQ(pqdev_sim_load_text("restart", scenario.c_str(), err, sizeof err), 0) << err;
     uint32_t src = MustRegister(Spec(CAP_RMS_200MS, 0, 1));
     capability_spec_t spec = StatSpec(CAP_MAX, src, 600, 6, STATF_PERSIST);
     uint32_t id = MustRegister(spec);
@@ -395,12 +406,15 @@ TEST_F(StatisticsDump, RestoreHandsTheStatisticBackOnceAndCatchesUp)
     stat_restore();
     EXPECT_NE(access((dir + "/dump.lst").c_str(), F_OK), 0);
     EXPECT_NE(access((dir + "/dump.dat").c_str(), F_OK), 0);
-    uint32_t restored_src = cap_hash_next_id(0);
-    uint32_t restored = cap_hash_next_id(restored_src);
+    uint32_t restored = 0;
+    for (uint32_t c = cap_hash_next_id(0); c != 0; c = cap_hash_next_id(c))
+        if (stat_of(c) != nullptr)
+            restored = c;
     ASSERT_NE(restored, 0u);
     auto out = Stored(Ring(restored));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].value, 12.0);
+    // The interval after the last one closed before the downtime.
     EXPECT_EQ(out[0].time.sec, tlast + 600);
     EXPECT_NE(out[0].status & ST_STAT_RESTORED, 0u);
 
@@ -410,6 +424,11 @@ TEST_F(StatisticsDump, RestoreHandsTheStatisticBackOnceAndCatchesUp)
     uint32_t again = MustRegister(spec);
     EXPECT_NE(again, restored);
 }
+
+INSTANTIATE_TEST_SUITE_P(RestartTimes, StatisticsRestore,
+                         ::testing::Values(RestartTime{"2026-01-05T00:00:00Z", "OnABoundary"},
+                                           RestartTime{"2026-01-05T00:04:10Z", "WithinAnInterval"}),
+                         [](const ::testing::TestParamInfo<RestartTime> &info) { return std::string(info.param.what); });
 
 TEST_F(StatisticsDump, IndexCutShortEndsTheRestoreAfterTheCompleteEntries)
 {
