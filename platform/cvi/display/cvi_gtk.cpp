@@ -172,7 +172,9 @@ PanelWindow &make_window(const Panel &p) {
   w.area = gtk_drawing_area_new();
   gtk_widget_set_focusable(w.area, TRUE);
   gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(w.area), draw_area, GINT_TO_POINTER(p.handle), nullptr);
-  gtk_box_append(GTK_BOX(box), w.area);
+  w.overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(w.overlay), w.area);
+  gtk_box_append(GTK_BOX(box), w.overlay);
   gtk_window_set_child(w.window, box);
   g_signal_connect(w.window, "close-request", G_CALLBACK(on_close_request), GINT_TO_POINTER(p.handle));
   g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active_changed), GINT_TO_POINTER(p.handle));
@@ -182,8 +184,7 @@ PanelWindow &make_window(const Panel &p) {
 }
 
 void destroy_window(PanelWindow &w) {
-  forget_menus(w.panel);
-  if (w.actions) g_object_unref(w.actions);
+  forget_menus(w);
   gtk_window_destroy(w.window);
   g_object_unref(w.window);
 }

@@ -36,9 +36,9 @@ Display *x_display(GtkWindow *window) {
 
 // Height of what the window shows above the panel (its menu bar).
 int above_panel(const PanelWindow &w) {
-  if (!w.menuBar) return 0;
+  if (!w.bar.menuBar) return 0;
   int minimum = 0, natural = 0;
-  gtk_widget_measure(w.menuBar, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
+  gtk_widget_measure(w.bar.menuBar, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
   return natural;
 }
 

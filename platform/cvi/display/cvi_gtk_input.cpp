@@ -308,6 +308,8 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
     on_wheel(w, out.x, out.y, dx, dy);
     return TRUE;
   }
+  // A child panel's bar and its open menu take their own clicks.
+  if (on_child_bar(*w, out.y, out.x)) return FALSE;
   if (type == GDK_MOTION_NOTIFY) {
     if (out.x >= 0 && out.y >= 0) on_motion(w, out.x, out.y);
     return FALSE;

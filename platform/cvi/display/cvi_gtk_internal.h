@@ -11,13 +11,23 @@
 
 namespace cvi::gtk {
 
+// A panel's menu bar on the screen: a window's above its area, a child
+// panel's laid over the strip the renderer leaves for it at the top of the
+// child's client area.
+struct BarView {
+  int panel = 0;                 // the panel the bar belongs to
+  GtkWidget *menuBar = nullptr;  // GtkPopoverMenuBar, or null
+  GSimpleActionGroup *actions = nullptr;
+  std::string menuShape;  // labels and structure the menu bar was built from
+};
+
 struct PanelWindow {
   int panel = 0;
   GtkWindow *window = nullptr;
   GtkWidget *area = nullptr;     // the panel's pixels
-  GtkWidget *menuBar = nullptr;  // GtkPopoverMenuBar, or null
-  GSimpleActionGroup *actions = nullptr;
-  std::string menuShape;  // labels and structure the menu bar was built from
+  GtkWidget *overlay = nullptr;  // holds the area and the child panels' bars
+  BarView bar;                   // the window's own menu bar
+  std::map<int, BarView> childBars;  // child panel -> its bar over the area
   // Size, zoom state and client-area place both sides last agreed on.
   int width = 0, height = 0, zoom = VAL_NO_ZOOM;
   int top = kUnplaced, left = kUnplaced;
@@ -60,10 +70,14 @@ extern unsigned long g_inputCount;
 bool window_on_top_at(const PanelWindow &w, int screenY, int screenX);
 // Where the window's area starts on the screen.
 bool area_on_screen(const PanelWindow &w, int *top, int *left);
-// Menus (cvi_gtk_menu.cpp): builds or updates the menu bar of the window.
+// Menus (cvi_gtk_menu.cpp): builds or updates the menu bar of the window,
+// and those of the visible child panels inside it that have one.
 void sync_menu_bar(PanelWindow &w, const Panel &p);
 // Lets go of the menus of a window that closes.
-void forget_menus(int panel);
+void forget_menus(PanelWindow &w);
+// True when a point of the window's area lies on a child panel's bar, or a
+// menu of such a bar is open (the bar, not the panel, takes the mouse then).
+bool on_child_bar(const PanelWindow &w, double y, double x);
 // A popup menu of a bar at the mouse: the chosen item, 0 for none.
 int run_popup_menu(const PopupRecord &shown);
 // A menu entry (depth 0 on the bar, else in the menu open now) as shown on

@@ -2,14 +2,38 @@
 // disabled, items the program checks shown with their check mark; a pick
 // goes to the model as the test driver's menu pick (the dimmer runs first).
 // Opening the bar runs the dimmer too, so the marks are the model's.
+#include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "cvi_gtk_internal.h"
 #include "cvi_testdriver.h"
 
 namespace cvi::gtk {
 namespace {
+
+bool inside_popover(GtkWidget *w) { return gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER) != nullptr; }
+
+// The shown label of this text under a bar: on the bar itself, or in the
+// menu open now.
+GtkWidget *find_label(GtkWidget *under, const std::string &text, bool inMenu) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (!gtk_widget_get_mapped(c)) continue;
+    if (GTK_IS_LABEL(c) && text == gtk_label_get_text(GTK_LABEL(c)) && inside_popover(c) == inMenu) return c;
+    if (GtkWidget *found = find_label(c, text, inMenu)) return found;
+  }
+  return nullptr;
+}
+
+// The widget whose menu is open under a bar (the bar's item), or null.
+GtkWidget *open_menu_owner(GtkWidget *under) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c)) return under;
+    if (GtkWidget *owner = open_menu_owner(c)) return owner;
+  }
+  return nullptr;
+}
 
 // Items ever seen checked get a check mark place for good.
 std::set<std::pair<int, int>> &checkable() {
@@ -101,8 +125,8 @@ void on_activate(GSimpleAction *action, GVariant *, gpointer data) {
   if (find_menu_bar(bar)) cvi_test_menu_pick(bar, item);
 }
 
-// The menus of a window: the bar's model and one model per top menu, kept
-// so that a menu the program changes while it is open changes in place.
+// The menus of a bar: the bar's model and one model per top menu, kept so
+// that a menu the program changes while it is open changes in place.
 struct BarMenus {
   GMenu *bar = nullptr;
   std::map<int, std::pair<GMenu *, std::string>> tops;  // menu id: its model and shape
@@ -112,31 +136,35 @@ std::map<int, BarMenus> &bar_menus() {
   return all;
 }
 
-void add_actions(PanelWindow &w, const MenuBar &mb) {
+void release_menus(int panel) {
+  auto it = bar_menus().find(panel);
+  if (it == bar_menus().end()) return;
+  if (it->second.bar) g_object_unref(it->second.bar);
+  for (auto &kv : it->second.tops) g_object_unref(kv.second.first);
+  bar_menus().erase(it);
+}
+
+void add_actions(BarView &v, const MenuBar &mb) {
   for (const auto &kv : mb.items) {
     if (kv.second.separator || kv.second.subMenu) continue;
     std::string name = "i" + std::to_string(kv.first);
-    GAction *old = g_action_map_lookup_action(G_ACTION_MAP(w.actions), name.c_str());
+    GAction *old = g_action_map_lookup_action(G_ACTION_MAP(v.actions), name.c_str());
     bool stateful = checkable().count({mb.handle, kv.first}) != 0;
     if (old && (g_action_get_state_type(old) != nullptr) == stateful) continue;
     GSimpleAction *a = stateful ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(kv.second.checked))
                                 : g_simple_action_new(name.c_str(), nullptr);
     g_signal_connect(a, "activate", G_CALLBACK(on_activate), GINT_TO_POINTER(mb.handle));
-    g_action_map_add_action(G_ACTION_MAP(w.actions), G_ACTION(a));
+    g_action_map_add_action(G_ACTION_MAP(v.actions), G_ACTION(a));
     g_object_unref(a);
   }
 }
 
-void build(PanelWindow &w, const MenuBar &mb) {
-  if (w.menuBar) gtk_widget_unparent(w.menuBar), w.menuBar = nullptr;
-  BarMenus &menus = bar_menus()[w.panel];
-  if (menus.bar) g_object_unref(menus.bar);
-  for (auto &kv : menus.tops) g_object_unref(kv.second.first);
-  menus = BarMenus{};
-  if (!w.actions) {
-    w.actions = g_simple_action_group_new();
-    gtk_widget_insert_action_group(GTK_WIDGET(w.window), "m", G_ACTION_GROUP(w.actions));
-  }
+// The bar widget anew; its actions live on the bar itself, so each bar of a
+// window (its own, its child panels') picks its own items.
+void build(BarView &v, const MenuBar &mb) {
+  release_menus(v.panel);
+  BarMenus &menus = bar_menus()[v.panel];
+  if (!v.actions) v.actions = g_simple_action_group_new();
   menus.bar = g_menu_new();
   for (int top : mb.topMenus) {
     auto m = mb.menus.find(top);
@@ -145,15 +173,14 @@ void build(PanelWindow &w, const MenuBar &mb) {
     menus.tops[top] = {menu, ""};
     g_menu_append_submenu(menus.bar, menu_label(m->second.name).c_str(), G_MENU_MODEL(menu));
   }
-  w.menuBar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menus.bar));
-  GtkWidget *box = gtk_window_get_child(w.window);
-  gtk_box_prepend(GTK_BOX(box), w.menuBar);
+  v.menuBar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menus.bar));
+  gtk_widget_insert_action_group(v.menuBar, "m", G_ACTION_GROUP(v.actions));
 }
 
 // Top menus whose items changed get them anew, in place.
-void refill(PanelWindow &w, const MenuBar &mb) {
-  add_actions(w, mb);
-  for (auto &[id, model] : bar_menus()[w.panel].tops) {
+void refill(BarView &v, const MenuBar &mb) {
+  add_actions(v, mb);
+  for (auto &[id, model] : bar_menus()[v.panel].tops) {
     auto m = mb.menus.find(id);
     if (m == mb.menus.end()) continue;
     std::string shape = menu_shape(mb, m->second);
@@ -164,64 +191,178 @@ void refill(PanelWindow &w, const MenuBar &mb) {
   }
 }
 
-void update_actions(PanelWindow &w, const MenuBar &mb) {
-  if (!w.actions) return;
+void update_actions(BarView &v, const MenuBar &mb) {
+  if (!v.actions) return;
   for (const auto &kv : mb.items) {
     std::string name = "i" + std::to_string(kv.first);
-    GAction *a = g_action_map_lookup_action(G_ACTION_MAP(w.actions), name.c_str());
+    GAction *a = g_action_map_lookup_action(G_ACTION_MAP(v.actions), name.c_str());
     if (!a) continue;
     g_simple_action_set_enabled(G_SIMPLE_ACTION(a), reachable(mb, kv.second));
     if (g_action_get_state_type(a)) g_simple_action_set_state(G_SIMPLE_ACTION(a), g_variant_new_boolean(kv.second.checked));
   }
 }
 
+// The shown bar of a panel: a window's own or a child panel's.
+BarView *bar_view(int panel) {
+  for (auto &kv : windows()) {
+    if (kv.second.bar.panel == panel && kv.second.bar.menuBar) return &kv.second.bar;
+    if (auto c = kv.second.childBars.find(panel); c != kv.second.childBars.end()) return &c->second;
+  }
+  return nullptr;
+}
+
 // Opening the bar runs its dimmer first, as the run-time does.
 gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) {
   if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
-  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
-  Panel *p = w ? find_panel(w->panel) : nullptr;
+  const int panel = GPOINTER_TO_INT(data);
+  Panel *p = find_panel(panel);
   MenuBar *mb = p ? find_menu_bar(p->menuBar) : nullptr;
   if (!mb) return FALSE;
   int bar = mb->handle;
   if (mb->dimmer) mb->dimmer(bar, mb->panel);
-  if ((mb = find_menu_bar(bar)) && (w = window_of(GPOINTER_TO_INT(data)))) {
-    refill(*w, *mb);
-    update_actions(*w, *mb);
+  BarView *v = bar_view(panel);
+  if ((mb = find_menu_bar(bar)) && v) {
+    refill(*v, *mb);
+    update_actions(*v, *mb);
   }
   return FALSE;
 }
 
+// Builds or updates one bar; true when its widget was made anew (the caller
+// places it).
+bool sync_bar(BarView &v, const MenuBar &mb) {
+  for (const auto &kv : mb.items)
+    if (kv.second.checked) checkable().insert({mb.handle, kv.first});
+  std::string shape = bar_shape(mb);
+  bool made = false;
+  if (shape != v.menuShape || !v.menuBar) {
+    if (v.menuBar) gtk_widget_unparent(v.menuBar);
+    v.menuShape = shape;
+    build(v, mb);
+    GtkEventController *press = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(press, GTK_PHASE_CAPTURE);
+    g_signal_connect(press, "event", G_CALLBACK(on_bar_press), GINT_TO_POINTER(v.panel));
+    gtk_widget_add_controller(v.menuBar, press);
+    made = true;
+  }
+  refill(v, mb);
+  update_actions(v, mb);
+  return made;
+}
+
+void drop_bar(BarView &v) {
+  if (v.menuBar) gtk_widget_unparent(v.menuBar);
+  v.menuBar = nullptr;
+  v.menuShape.clear();
+  release_menus(v.panel);
+  if (v.actions) g_object_unref(v.actions);
+  v.actions = nullptr;
+}
+
+// Where a visible child panel's client area starts in the window's area,
+// through its parents' places and scroll offsets; false when a panel on the
+// way is hidden.
+bool child_origin(const Panel &child, int *top, int *left) {
+  *top = 0, *left = 0;
+  const Panel *q = &child;
+  while (q->parent) {
+    if (!q->visible) return false;
+    const Panel *parent = find_panel(q->parent);
+    if (!parent) return false;
+    *top += panel_int(*q, ATTR_TOP) - panel_int(*parent, ATTR_VSCROLL_OFFSET);
+    *left += panel_int(*q, ATTR_LEFT) - panel_int(*parent, ATTR_HSCROLL_OFFSET);
+    q = parent;
+  }
+  return true;
+}
+
+void child_panels_with_bars(const Panel &p, std::vector<const Panel *> *out) {
+  for (int handle : p.children) {
+    const Panel *child = find_panel(handle);
+    if (!child || !child->visible) continue;
+    if (find_menu_bar(child->menuBar) && panel_int(*child, ATTR_MENU_BAR_VISIBLE)) out->push_back(child);
+    child_panels_with_bars(*child, out);
+  }
+}
+
+// The bars of the child panels: over the strip at the top of each child's
+// client area, as wide as the child shows, and only while the child is the
+// panel a person sees there (another child over it hides its bar).
+void sync_child_bars(PanelWindow &w, const Panel &p) {
+  std::vector<const Panel *> children;
+  child_panels_with_bars(p, &children);
+  std::map<int, BarView> kept;
+  for (const Panel *child : children) {
+    BarView v;
+    if (auto it = w.childBars.find(child->handle); it != w.childBars.end()) {
+      v = it->second;
+      w.childBars.erase(it);
+    }
+    v.panel = child->handle;
+    if (sync_bar(v, *find_menu_bar(child->menuBar))) {
+      gtk_widget_add_css_class(v.menuBar, "pq-child-bar");
+      gtk_widget_set_halign(v.menuBar, GTK_ALIGN_START);
+      gtk_widget_set_valign(v.menuBar, GTK_ALIGN_START);
+      gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), v.menuBar);
+      gtk_overlay_set_clip_overlay(GTK_OVERLAY(w.overlay), v.menuBar, TRUE);
+    }
+    int top = 0, left = 0, hitPanel = 0, hitControl = 0;
+    const bool placed = child_origin(*child, &top, &left);
+    const int height = panel_int(*child, ATTR_MENU_HEIGHT), width = panel_int(*child, ATTR_WIDTH);
+    hit_at(w.panel, top + height / 2, left + 2, &hitPanel, &hitControl);
+    gtk_widget_set_visible(v.menuBar, placed && hitPanel == child->handle && top >= 0 && left >= 0);
+    gtk_widget_set_margin_top(v.menuBar, std::max(0, top));
+    gtk_widget_set_margin_start(v.menuBar, std::max(0, left));
+    gtk_widget_set_size_request(v.menuBar, width, height);
+    kept[child->handle] = v;
+  }
+  for (auto &kv : w.childBars) drop_bar(kv.second);
+  w.childBars = std::move(kept);
+}
+
+// A child bar is drawn as tall as the strip the renderer leaves for it.
+void install_child_bar_style() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  GtkCssProvider *css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css,
+                                  ".pq-child-bar { min-height: 0; padding: 0; background: #f0f0f0; }"
+                                  ".pq-child-bar > item { min-height: 0; padding: 1px 7px; }",
+                                  -1);
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 }  // namespace
 
-void forget_menus(int panel) {
-  auto it = bar_menus().find(panel);
-  if (it == bar_menus().end()) return;
-  if (it->second.bar) g_object_unref(it->second.bar);
-  for (auto &kv : it->second.tops) g_object_unref(kv.second.first);
-  bar_menus().erase(it);
+void forget_menus(PanelWindow &w) {
+  drop_bar(w.bar);
+  for (auto &kv : w.childBars) drop_bar(kv.second);
+  w.childBars.clear();
+}
+
+bool on_child_bar(const PanelWindow &w, double y, double x) {
+  for (const auto &kv : w.childBars) {
+    GtkWidget *bar = kv.second.menuBar;
+    if (!bar || !gtk_widget_get_visible(bar)) continue;
+    if (open_menu_owner(bar)) return true;
+    const double top = gtk_widget_get_margin_top(bar), left = gtk_widget_get_margin_start(bar);
+    if (y >= top && y < top + gtk_widget_get_height(bar) && x >= left && x < left + gtk_widget_get_width(bar)) return true;
+  }
+  return false;
 }
 
 void sync_menu_bar(PanelWindow &w, const Panel &p) {
-  MenuBar *mb = find_menu_bar(p.menuBar);
-  if (!mb) {
-    if (w.menuBar) gtk_widget_unparent(w.menuBar);
-    w.menuBar = nullptr;
-    w.menuShape.clear();
-    return;
+  install_child_bar_style();
+  w.bar.panel = p.handle;
+  if (MenuBar *mb = find_menu_bar(p.menuBar)) {
+    if (sync_bar(w.bar, *mb)) gtk_box_prepend(GTK_BOX(gtk_window_get_child(w.window)), w.bar.menuBar);
+  } else {
+    drop_bar(w.bar);
   }
-  for (const auto &kv : mb->items)
-    if (kv.second.checked) checkable().insert({mb->handle, kv.first});
-  std::string shape = bar_shape(*mb);
-  if (shape != w.menuShape) {
-    w.menuShape = shape;
-    build(w, *mb);
-    GtkEventController *press = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(press, GTK_PHASE_CAPTURE);
-    g_signal_connect(press, "event", G_CALLBACK(on_bar_press), GINT_TO_POINTER(w.panel));
-    gtk_widget_add_controller(w.menuBar, press);
-  }
-  refill(w, *mb);
-  update_actions(w, *mb);
+  sync_child_bars(w, p);
 }
 
 // ---- Popup menus at the mouse ------------------------------------------------------------
@@ -279,50 +420,46 @@ int run_popup_menu(const PopupRecord &shown) {
 
 // ---- Menus as a person finds them on the screen --------------------------------------------
 
+
 namespace {
-
-bool inside_popover(GtkWidget *w) { return gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER) != nullptr; }
-
-// The shown label of this text under a bar: on the bar itself, or in the
-// menu open now.
-GtkWidget *find_label(GtkWidget *under, const std::string &text, bool inMenu) {
-  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
-    if (!gtk_widget_get_mapped(c)) continue;
-    if (GTK_IS_LABEL(c) && text == gtk_label_get_text(GTK_LABEL(c)) && inside_popover(c) == inMenu) return c;
-    if (GtkWidget *found = find_label(c, text, inMenu)) return found;
+// Every bar on the screen: the windows' own and their child panels'.
+std::vector<GtkWidget *> shown_bars() {
+  std::vector<GtkWidget *> bars;
+  for (auto &kv : windows()) {
+    if (kv.second.bar.menuBar) bars.push_back(kv.second.bar.menuBar);
+    for (auto &c : kv.second.childBars)
+      if (c.second.menuBar && gtk_widget_get_visible(c.second.menuBar)) bars.push_back(c.second.menuBar);
   }
-  return nullptr;
+  return bars;
 }
-
-// The widget whose menu is open under a bar (the bar's item), or null.
-GtkWidget *open_menu_owner(GtkWidget *under) {
-  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
-    if (GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c)) return under;
-    if (GtkWidget *owner = open_menu_owner(c)) return owner;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool menu_open(void) {
-  for (auto &kv : windows())
-    if (kv.second.menuBar && open_menu_owner(kv.second.menuBar)) return true;
+  for (GtkWidget *bar : shown_bars())
+    if (open_menu_owner(bar)) return true;
   return false;
 }
 
 bool open_menu_item_on_screen(int *screenY, int *screenX) {
-  for (auto &kv : windows())
-    if (GtkWidget *owner = kv.second.menuBar ? open_menu_owner(kv.second.menuBar) : nullptr)
-      return widget_on_screen(owner, screenY, screenX);
+  for (GtkWidget *bar : shown_bars())
+    if (GtkWidget *owner = open_menu_owner(bar)) return widget_on_screen(owner, screenY, screenX);
   return false;
 }
 
 int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                          std::string *why) {
+  BarView *v = bar_view(panel);
   PanelWindow *w = window_of(panel);
-  if (!w || !w->shown || !w->menuBar) return *why = "has no menu bar on the screen", -1;
-  GtkWidget *found = find_label(w->menuBar, utf8(label), depth > 0);
+  if (w && !w->shown) v = nullptr;
+  if (!v || !v->menuBar || !gtk_widget_get_visible(v->menuBar)) return *why = "has no menu bar on the screen", -1;
+  // A child panel's bar shows where it belongs once the window has laid it
+  // out there (a bar just made or moved still stands where it was).
+  graphene_rect_t at;
+  if (!w && (!gtk_widget_get_mapped(v->menuBar) || !gtk_widget_compute_bounds(v->menuBar, gtk_widget_get_parent(v->menuBar), &at) ||
+             static_cast<int>(at.origin.y) != gtk_widget_get_margin_top(v->menuBar) ||
+             static_cast<int>(at.origin.x) != gtk_widget_get_margin_start(v->menuBar) || at.size.width < 1))
+    return 1;
+  GtkWidget *found = find_label(v->menuBar, utf8(label), depth > 0);
   if (!found) return 1;
   if (!widget_on_screen(found, screenY, screenX)) return *why = "does not lie on the screen", -1;
   return 0;

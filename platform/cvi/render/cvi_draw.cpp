@@ -435,6 +435,30 @@ static int panel_int(const Panel &panel, int attribute) {
   return static_cast<int>(v.asInt());
 }
 
+// A child panel's own menu bar lies along the top of its client area (the
+// program lays its controls out below the menu height): the top menus'
+// names on a strip, as a window's bar shows them. The live display lays its
+// clickable bar over the same strip.
+static void draw_menu_strip(Painter &p, const Panel &child, int width) {
+  const MenuBar *mb = find_menu_bar(child.menuBar);
+  const int height = panel_int(child, ATTR_MENU_HEIGHT);
+  if (!mb || height <= 0 || !panel_int(child, ATTR_MENU_BAR_VISIBLE)) return;
+  frame(p.cr, 0, 0, width, height, 0xF0F0F0, 0xC0C0C0);
+  double x = 6;
+  for (int top : mb->topMenus) {
+    auto m = mb->menus.find(top);
+    if (m == mb->menus.end()) continue;
+    std::string name;
+    for (size_t i = 0; i < m->second.name.size(); i++) {
+      const char c = m->second.name[i];
+      if (c == '&' && i + 1 < m->second.name.size() && m->second.name[i + 1] == '&') name += '&', i++;
+      else if (c == '_' && i + 1 < m->second.name.size() && m->second.name[i + 1] == '_') i++;
+      else if (c != '&') name += c;
+    }
+    x += draw_text(p, x, (height - 14) / 2.0, name, "Sans", 11, false, m->second.dimmed ? VAL_GRAY : VAL_BLACK, AlignLeft) + 14;
+  }
+}
+
 // A child panel inside its parent's client area: frame, title bar with the
 // title, then its own content clipped to its client area.
 static void draw_child(Painter &p, const Panel &child) {
@@ -460,6 +484,7 @@ static void draw_child(Painter &p, const Panel &child) {
   cairo_clip(cr);
   cairo_translate(cr, left, top);
   draw_panel(p, child);
+  draw_menu_strip(p, child, width);
   cairo_restore(cr);
 }
 

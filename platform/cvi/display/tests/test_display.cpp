@@ -427,6 +427,36 @@ TEST_F(DisplayTest, ClosingTheWindowSendsThePanelsCloseEvent) {
   EXPECT_TRUE(pump_until([&] { return cvi_gtk_window_of(panel) == nullptr; }));
 }
 
+// A child panel's menu bar (the report's text view inside the main window's
+// area) shows on its strip and takes clicks: its menu opens and an item
+// picked with the mouse reaches the item's callback; the bar's dimmer ran.
+TEST_F(DisplayTest, AChildPanelsMenuBarShowsAndItsItemIsPickedByTheMouse) {
+  show("Child bar owner");
+  const int child = NewPanel(panel, "Report text", 60, 300, 200, 300);
+  SetPanelAttribute(child, ATTR_CONSTANT_NAME, "REPORT_TEXT");
+  const int bar = NewMenuBar(child);
+  const int file = NewMenu(bar, "&File", -1);
+  NewMenu(bar, "Export &Word", -1);
+  static int picked, dimmed;
+  picked = dimmed = 0;
+  NewMenuItem(bar, file, "Close", -1, 0, [](int, int, void *, int) { picked++; }, nullptr);
+  InstallMenuDimmerCallback(bar, [](int, int) { dimmed++; });
+  DisplayPanel(child);
+  auto click_entry = [&](const std::string &label, size_t depth) {
+    int y = 0, x = 0;
+    std::string why;
+    ASSERT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(child, label, depth, &y, &x, &why) == 0; }))
+        << "\"" << label << "\" " << why;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  };
+  click_entry("File", 0);
+  click_entry("Close", 1);
+  EXPECT_TRUE(pump_until([] { return picked == 1; })) << "the item's callback did not run";
+  EXPECT_GE(dimmed, 1) << "opening the bar runs its dimmer";
+  EXPECT_FALSE(cvi_gtk_menu_open());
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shots_dir() + "/child-menu-bar.png"}, 20, pump).status, 0);
+}
+
 // Which display: the window system only when one is reachable and
 // PQ_HEADLESS is not set; otherwise the headless model as the tests run it.
 TEST(DisplayChoice, HeadlessWithoutADisplayOrWithPqHeadless) {
