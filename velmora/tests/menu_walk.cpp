@@ -1,7 +1,14 @@
 // The menu walk: starts the program in the current folder (its program
-// folder) headless, with its arguments (a definition file opens its
-// evaluation), closes the start-up dialogs and picks every item of the
-// main window's menu bar as a person would, each after the bar was opened.
+// folder) with its arguments (a definition file opens its evaluation),
+// closes the start-up dialogs, plays the steps of the play file
+// MENU_WALK_PREPARE when it is set (to open a window with a menu bar of its
+// own, such as the report's text view), and picks every item of every menu
+// bar the program shows as a person would, each after the bar was opened:
+// the bars of the other windows first, each with its close item last, then
+// the main window's bar. With a display (DISPLAY set, PQ_HEADLESS not) the
+// windows show and each item is clicked through the X server, the bar's menu
+// and each entry on the way where it shows; headless the picks go through
+// the run-time's test driver.
 // An item must be dimmed (it, or a menu above it) or act: open a panel or a
 // popup, change a check mark, a menu text, the clipboard or a file of the
 // program folder. What a pick opens is closed again before the next one.
@@ -16,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,12 +31,15 @@
 #include <string>
 #include <vector>
 
+#include "cvi_gtk.h"
 #include "cvi_model.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "program_callbacks.h"
 #include "shell/velmora_main.h"
 #include "shell/vlm695.h"
+#include "tools/play_file.h"
+#include "tools/play_input.h"
 #include "tools/play_steps.h"
 
 namespace fs = std::filesystem;
@@ -151,6 +162,11 @@ std::string changes(const Snapshot &a, const Snapshot &b) {
 
 bool idle() { return cvi_test_queue_length() == 0 && cvi_test_dispatch_depth() == 0; }
 
+std::string upper(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // A button that closes its dialog without doing anything.
 int cancel_button(int panel) {
   cvi::Panel *p = cvi::find_panel(panel);
@@ -158,9 +174,7 @@ int cancel_button(int panel) {
   static const char *const kWords[] = {"CANCEL", "QUIT", "CLOSE", "ABBRUCH", "ABBR", "SHUT", "ESC", "EXIT", "OK"};
   for (const char *word : kWords)
     for (auto &kv : p->ctrls) {
-      std::string name = kv.second->constantName;
-      for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (name.find(word) != std::string::npos) return kv.first;
+      if (upper(kv.second->constantName).find(word) != std::string::npos) return kv.first;
     }
   return 0;
 }
@@ -168,16 +182,42 @@ int cancel_button(int panel) {
 enum { kItemExit = 11 };  // File > Exit
 
 int g_faults = 0;
+// The person's hands on the screen, when the windows show.
+PlayHands g_hands;
+bool by_hand() { return static_cast<bool>(g_hands.menu); }
 
+// Whether a person can reach the item now: neither it nor a menu or item
+// above it dimmed (a click on a dimmed entry does nothing on the screen).
+bool reachable(int bar, int id) {
+  const cvi::MenuBar *mb = cvi::find_menu_bar(bar);
+  if (!mb) return false;
+  auto it = mb->items.find(id);
+  if (it == mb->items.end() || it->second.dimmed) return false;
+  for (int menu = it->second.menu; menu;) {
+    auto m = mb->menus.find(menu);
+    if (m == mb->menus.end()) break;
+    if (m->second.dimmed) return false;
+    auto owner = mb->items.find(m->second.parentItem);
+    if (owner == mb->items.end()) break;
+    if (owner->second.dimmed) return false;
+    menu = owner->second.menu;
+  }
+  return true;
+}
+
+// One menu bar walked: its leaves, then `lastPath` (File > Exit on the main
+// bar, the item that closes the window on another).
 struct Walk {
   int bar = 0;
   std::vector<std::pair<std::string, int>> items;
   size_t next = 0;
-  std::string exitPath;
+  std::string lastPath;
+  bool lastDone = false;
+  std::vector<int> barsLeft;  // walked after this one
 };
 
 void walk_from(std::shared_ptr<Walk> w);
-
+void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int waited);
 // Closes what the pick opened, newest first: its close box, then its cancel
 // button, then the run-time discards it; then the next item. A modal
 // dialog's callback waits until its panel goes, so only the queue must be
@@ -241,20 +281,60 @@ void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int 
   tidy(w, before.panels, 0);
 }
 
-void walk_from(std::shared_ptr<Walk> w) {
-  if (!idle()) {
-    cvi_test_at(0.02, [w] { walk_from(w); });
+// The labels a person clicks on the way to the item: the bar's menu, then
+// each entry, as the walk prints its path.
+std::vector<std::string> labels_of(const std::string &path) {
+  std::vector<std::string> labels;
+  for (size_t from = 0;;) {
+    const size_t at = path.find(" > ", from);
+    labels.push_back(path.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return labels;
+    from = at + 3;
+  }
+}
+
+// How long an entry may take to show, and a menu the bar left open to close:
+// 30 s and 1 s of 0.02-s ticks.
+const int kShowTicks = 1500, kCloseTicks = 50;
+
+// The pick by hand: the bar's menu, then each entry once it shows; the pick
+// has reached the program when the menu has closed. `then` runs after it.
+void click_from(std::shared_ptr<Walk> w, std::string path, size_t label, int tries, std::function<void()> then) {
+  const std::vector<std::string> labels = labels_of(path);
+  if (label == labels.size()) {
+    if (g_hands.menuOpen() && tries < kShowTicks) {
+      cvi_test_at(0.02, [=] { click_from(w, path, label, tries + 1, then); });
+      return;
+    }
+    then();
     return;
   }
-  if (w->next == w->items.size()) {
-    // Last the exit: it must end the program (main says whether it did).
-    open_bar(w->bar);
-    int item = item_at(w->bar, w->exitPath);
-    report(w, w->exitPath, item ? "ends the program" : "GONE", item == 0);
-    if (item) cvi_test_menu_pick(w->bar, item);
+  // A menu the bar opened by itself after the last pick goes first.
+  if (label == 0 && g_hands.menuOpen()) {
+    if (tries % kCloseTicks == 0) g_hands.closeMenu();
+    cvi_test_at(0.02, [=] { click_from(w, path, label, tries + 1, then); });
     return;
   }
-  const std::string path = w->items[w->next++].first;
+  std::string why = "does not show";
+  const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
+  const int result = mb ? g_hands.menu(mb->panel, labels[label], label, &why) : -1;
+  if (result < 0 || (result > 0 && tries > kShowTicks)) {
+    std::printf("%-70s NOT REACHABLE ON THE SCREEN: \"%s\" %s\n", path.c_str(), labels[label].c_str(), why.c_str());
+    g_faults++;
+    if (g_hands.menuOpen()) g_hands.closeMenu();
+    cvi_test_at(0.1, [w] { walk_from(w); });
+    return;
+  }
+  if (result > 0) {
+    cvi_test_at(0.02, [=] { click_from(w, path, label, tries + 1, then); });
+    return;
+  }
+  cvi_test_at(0.02, [=] { click_from(w, path, label + 1, 0, then); });
+}
+
+// Picks the item of that path as a person does; `after` runs once the pick
+// has reached the program (not for a dimmed item or one that is gone).
+void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(Snapshot)> after) {
   open_bar(w->bar);
   int item = item_at(w->bar, path);
   if (!item) {
@@ -264,6 +344,15 @@ void walk_from(std::shared_ptr<Walk> w) {
     return;
   }
   Snapshot before = take(w->bar);
+  if (by_hand()) {
+    if (!reachable(w->bar, item)) {
+      report(w, path, "dimmed", false);
+      walk_from(w);
+      return;
+    }
+    click_from(w, path, 0, 0, [after, before] { after(before); });
+    return;
+  }
   // The pick is refused when the item, or a menu or item above it, is dimmed.
   int rc = cvi_test_menu_pick(w->bar, item);
   if (rc == UIEItemDimmed) {
@@ -276,7 +365,104 @@ void walk_from(std::shared_ptr<Walk> w) {
     walk_from(w);
     return;
   }
-  cvi_test_at(0.02, [w, path, before] { after_pick(w, path, before, 0); });
+  after(before);
+}
+
+// The item that closes a window of its own, walked last on its bar: named
+// so, or named as the window's close button reads.
+bool closes_window(const cvi::MenuBar &mb, int id) {
+  auto it = mb.items.find(id);
+  if (it == mb.items.end()) return false;
+  const std::string name = upper(it->second.constantName);
+  if (name.find("CLOSE") != std::string::npos || name.find("SHUT") != std::string::npos) return true;
+  const cvi::Panel *p = cvi::find_panel(mb.panel);
+  if (!p) return false;
+  for (const auto &kv : p->ctrls) {
+    const std::string control = upper(kv.second->constantName);
+    if (control.find("CLOSE") == std::string::npos && control.find("SHUT") == std::string::npos) continue;
+    char label[256] = "";
+    if (GetCtrlAttribute(mb.panel, kv.first, ATTR_LABEL_TEXT, label) >= 0 &&
+        PlaySteps_ShownName(label) == PlaySteps_ShownName(it->second.name))
+      return true;
+  }
+  return false;
+}
+
+std::shared_ptr<Walk> walk_of(int bar, std::vector<int> barsLeft) {
+  auto w = std::make_shared<Walk>();
+  w->bar = bar;
+  w->barsLeft = std::move(barsLeft);
+  open_bar(bar);
+  const cvi::MenuBar *mb = cvi::find_menu_bar(bar);
+  for (const auto &leaf : leaves(bar)) {
+    const bool last = bar == g_MenuHandle ? leaf.second == kItemExit : mb && closes_window(*mb, leaf.second);
+    if (last && w->lastPath.empty())
+      w->lastPath = leaf.first;
+    else
+      w->items.push_back(leaf);
+  }
+  const cvi::Panel *p = mb ? cvi::find_panel(mb->panel) : nullptr;
+  std::printf("walking %zu items of the menu bar of panel \"%s\"%s\n", w->items.size() + !w->lastPath.empty(),
+              p ? p->constantName.c_str() : "?", by_hand() ? ", by hand on the screen" : "");
+  return w;
+}
+
+void walk_from(std::shared_ptr<Walk> w) {
+  if (!idle()) {
+    cvi_test_at(0.02, [w] { walk_from(w); });
+    return;
+  }
+  if (w->next < w->items.size()) {
+    const std::string path = w->items[w->next++].first;
+    pick(w, path, [w, path](Snapshot before) {
+      cvi_test_at(0.02, [w, path, before] { after_pick(w, path, before, 0); });
+    });
+    return;
+  }
+  if (!w->lastPath.empty() && !w->lastDone && w->bar != g_MenuHandle) {
+    // The window's own close item: it acts as any other.
+    w->lastDone = true;
+    const std::string path = w->lastPath;
+    pick(w, path, [w, path](Snapshot before) {
+      cvi_test_at(0.02, [w, path, before] { after_pick(w, path, before, 0); });
+    });
+    return;
+  }
+  if (w->bar != g_MenuHandle || w->lastPath.empty()) {
+    // The next bar, the main window's last.
+    std::vector<int> left = w->barsLeft;
+    if (left.empty()) {
+      std::printf("no File > Exit on the main menu bar\n");
+      std::exit(1);
+    }
+    const int bar = left.front();
+    left.erase(left.begin());
+    walk_from(walk_of(bar, left));
+    return;
+  }
+  // Last the exit: it must end the program (main says whether it did).
+  open_bar(w->bar);
+  const int item = item_at(w->bar, w->lastPath);
+  report(w, w->lastPath, item ? "ends the program" : "GONE", item == 0);
+  if (!item) return;
+  if (by_hand())
+    click_from(w, w->lastPath, 0, 0, [] {});
+  else
+    cvi_test_menu_pick(w->bar, item);
+}
+
+// Every bar the program shows: the other windows' first, the main window's
+// last (its File > Exit ends the walk).
+void walk_bars() {
+  std::vector<int> bars;
+  for (const auto &kv : cvi::state().menuBars) {
+    const cvi::Panel *p = cvi::find_panel(kv.second->panel);
+    if (kv.first != g_MenuHandle && p && p->visible) bars.push_back(kv.first);
+  }
+  bars.push_back(g_MenuHandle);
+  const int first = bars.front();
+  bars.erase(bars.begin());
+  walk_from(walk_of(first, bars));
 }
 
 bool started() { return g_MainPanelHandle > 0 && GetSplashScreenPanel() <= 0 && cvi::state().runDepth > 0; }
@@ -302,22 +488,42 @@ void begin(int waited) {
     cvi_test_at(0.05, [waited] { begin(waited + 1); });
     return;
   }
-  auto w = std::make_shared<Walk>();
-  w->bar = g_MenuHandle;
-  open_bar(w->bar);
-  for (const auto &leaf : leaves(w->bar)) {
-    if (leaf.second == kItemExit)
-      w->exitPath = leaf.first;
-    else
-      w->items.push_back(leaf);
+  const char *prepare = std::getenv("MENU_WALK_PREPARE");
+  if (prepare && *prepare) {
+    std::ifstream in(prepare, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), error;
+    std::vector<PlayStep> steps;
+    if (!in || !PlayFile_Parse(text, &steps, &error)) {
+      std::printf("%s: %s\n", prepare, in ? error.c_str() : "cannot be read");
+      std::exit(1);
+    }
+    PlaySteps_Start(
+        steps, 0, [] { return g_MenuHandle; },
+        [prepare](const std::string &why) {
+          if (!why.empty()) {
+            std::printf("%s: %s\n", prepare, why.c_str());
+            std::exit(1);
+          }
+          walk_bars();
+        });
+    return;
   }
-  std::printf("walking %zu items of the main menu bar\n", w->items.size() + 1);
-  walk_from(w);
+  walk_bars();
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (cvi_gtk_display_wanted() && cvi_gtk_start() == 0) {
+    PlaySteps_AnswerPopupsByDefault();
+    std::string why;
+    if (!PlayInput_Open(&why)) {
+      std::printf("%s\n", why.c_str());
+      return 1;
+    }
+    g_hands = PlayInput_Hands();
+    PlaySteps_UseHands(g_hands);
+  }
   Velmora_RegisterProgram();
   cvi_test_at(0.0, [] { begin(0); });
   std::vector<const char *> args = {"velmora"};

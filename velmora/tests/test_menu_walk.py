@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""The menu walk on the real program, headless, in a copy of its program
-folder, both generations offered, with one stored station at a dotted
-address: every item of the main
-menu bar is dimmed or acts, File > Exit ends the program with status 0, the
-station's Ethernet item and the empty popup's item open the network popup,
-and the serial item opens the serial popup (not the network search).
+"""The menu walk on the real program, in a copy of its program folder, both
+generations offered, with one stored station at a dotted address: every
+item of every menu bar is dimmed or acts, File > Exit ends the program with
+status 0, the station's Ethernet item and the empty popup's item open the
+network popup, and the serial item opens the serial popup (not the network
+search).
 
-The walk runs twice: at the start, and with a recorded EN 50160 week opened
-from the command line (its evaluation's items offered).
+The walk runs headless twice: at the start, and with a recorded EN 50160
+week opened from the command line (its evaluation's items offered) and the
+report's text view opened (its own bar walked too). Where Xvfb and openbox
+are installed, the second walk runs again on a private X server with the
+windows showing, every item clicked through the X server.
 
 usage: test_menu_walk.py SOURCE_ROOT BUILD_PROGRAM_DIR MENU_WALK RECORDED_DEF
 """
@@ -17,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 STATION = """[STATION_00]
 StationName = North
@@ -35,11 +39,18 @@ EXPECTED = [
     (r"Help > About \.\.\.", r"acts: opens panel"),
     (r"File > Exit", r"ends the program"),
 ]
+TEXT_VIEW = [
+    (r"walking \d+ items of the menu bar of panel", r"\"PROTTEXT\""),
+    (r"Export > Word", r"acts: writes .*\.rtf"),
+    (r"Export > Excel", r"acts: writes .*\.(xlsx|csv)"),
+    (r"File > Close", r"acts: closes a panel"),
+]
 EVALUATING = [
     (r"Evaluation > Settings editor", r"acts: opens panel \"SETTING\""),
     (r"Evaluation > Evaluation set", r"by design"),
     (r"File > Exit", r"ends the program"),
 ]
+PREPARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "menu_walk_text_report.play")
 
 
 def program_folder(root, source, into):
@@ -47,7 +58,45 @@ def program_folder(root, source, into):
                    stdout=subprocess.DEVNULL, timeout=300)
 
 
-def walk(root, source, walker, arguments):
+class Screen:
+    """A private X server (the first free display Xvfb finds) with openbox."""
+
+    def __init__(self):
+        self.server = self.manager = None
+        self.display = ""
+
+    def start(self):
+        if not (shutil.which("Xvfb") and shutil.which("openbox")):
+            return False
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten",
+                                        "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as number:
+            self.display = ":" + number.readline().strip()
+        if self.display == ":":
+            return False
+        env = dict(os.environ, DISPLAY=self.display)
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        # openbox manages windows once it owns the screen's window manager selection.
+        for _ in range(300):
+            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            if "window id" in probe.stdout:
+                return True
+            time.sleep(0.1)
+        return False
+
+    def stop(self):
+        for process in (self.manager, self.server):
+            if process:
+                process.terminate()
+                process.wait(timeout=30)
+
+
+def walk(root, source, walker, arguments, display=None, prepare=None):
     with tempfile.TemporaryDirectory(prefix="velmora_menu_walk.") as folder:
         program_folder(root, source, folder)
         shutil.copy2(walker, os.path.join(folder, "velmora_menu_walk"))
@@ -64,9 +113,14 @@ def walk(root, source, walker, arguments):
             copies.append(os.path.join(into, os.path.basename(recording)))
         env = dict(os.environ, PQ_HEADLESS="1")
         env.pop("DISPLAY", None)
+        if display:
+            env = dict(os.environ, DISPLAY=display)
+            env.pop("PQ_HEADLESS", None)
+        if prepare:
+            env["MENU_WALK_PREPARE"] = prepare
         run = subprocess.run([os.path.join(folder, "velmora_menu_walk")] + copies, cwd=folder, env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace",
-                             timeout=270)
+                             timeout=500)
     print(run.stdout)
     faults = []
     if run.returncode != 0:
@@ -90,9 +144,26 @@ def main():
     faults += said
     expect(lines, EXPECTED, faults)
     # With a recorded week open the evaluation's items are offered too.
-    lines, said = walk(root, source, walker, [recorded])
+    lines, said = walk(root, source, walker, [recorded], prepare=PREPARE)
     faults += said
-    expect(lines, EVALUATING, faults)
+    expect(lines, TEXT_VIEW + EVALUATING, faults)
+    # The recorded week through the X server, as a person clicks each item.
+    # The text view is not opened there: the evaluation's choice bar shows
+    # its buttons cut at its 30-pixel width, so its "EN 50160" cannot be
+    # clicked on the screen (the display test of the run-time clicks a child
+    # panel's bar instead).
+    screen = Screen()
+    try:
+        if screen.start():
+            lines, said = walk(root, source, walker, [recorded], screen.display)
+            faults += ["on the screen: " + fault for fault in said]
+            if not any(", by hand on the screen" in line for line in lines):
+                faults.append("on the screen: the walk did not click through the X server")
+            expect(lines, EVALUATING, faults)
+        else:
+            print("no walk on the screen: Xvfb or openbox cannot be started")
+    finally:
+        screen.stop()
     for fault in faults:
         print(fault)
     return 1 if faults else 0
