@@ -213,6 +213,7 @@ struct Walk {
   size_t next = 0;
   std::string lastPath;
   bool lastDone = false;
+  bool triedAgain = false;  // the pick by hand under way was begun again
   std::vector<int> barsLeft;  // walked after this one
 };
 
@@ -294,8 +295,8 @@ std::vector<std::string> labels_of(const std::string &path) {
 }
 
 // How long an entry may take to show, and a menu the bar left open to close:
-// 30 s and 1 s of 0.02-s ticks.
-const int kShowTicks = 1500, kCloseTicks = 50;
+// 10 s and 1 s of 0.02-s ticks.
+const int kShowTicks = 500, kCloseTicks = 50;
 
 // The pick by hand: the bar's menu, then each entry once it shows; the pick
 // has reached the program when the menu has closed. `then` runs after it.
@@ -318,6 +319,14 @@ void click_from(std::shared_ptr<Walk> w, std::string path, size_t label, int tri
   std::string why = "does not show";
   const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
   const int result = mb ? g_hands.menu(mb->panel, labels[label], label, &why) : -1;
+  if ((result < 0 || (result > 0 && tries > kShowTicks)) && !w->triedAgain) {
+    // A person whose entry does not come up closes the menu and opens it
+    // again once; the line says so.
+    w->triedAgain = true;
+    if (g_hands.menuOpen()) g_hands.closeMenu();
+    cvi_test_at(0.1, [=] { click_from(w, path, 0, 0, then); });
+    return;
+  }
   if (result < 0 || (result > 0 && tries > kShowTicks)) {
     std::printf("%-70s NOT REACHABLE ON THE SCREEN: \"%s\" %s\n", path.c_str(), labels[label].c_str(), why.c_str());
     g_faults++;
@@ -350,7 +359,11 @@ void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(S
       walk_from(w);
       return;
     }
-    click_from(w, path, 0, 0, [after, before] { after(before); });
+    w->triedAgain = false;
+    click_from(w, path, 0, 0, [w, path, after, before] {
+      if (w->triedAgain) std::printf("%-70s (its menu was opened a second time)\n", path.c_str());
+      after(before);
+    });
     return;
   }
   // The pick is refused when the item, or a menu or item above it, is dimmed.
