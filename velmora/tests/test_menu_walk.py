@@ -8,11 +8,12 @@ search).
 
 The walk runs headless twice: at the start, and with a recorded EN 50160
 week opened from the command line (its evaluation's items offered) and the
-report's text view opened (its own bar walked too). Where Xvfb and openbox
-are installed, the second walk runs again on a private X server with the
-windows showing, every item clicked through the X server.
+report's text view opened (its own bar walked too). With --screen, where
+Xvfb and openbox are installed, the recorded week is walked instead on a
+private X server with the windows showing, every item clicked through the X
+server (slow on a loaded machine: a test of its own).
 
-usage: test_menu_walk.py SOURCE_ROOT BUILD_PROGRAM_DIR MENU_WALK RECORDED_DEF
+usage: test_menu_walk.py [--screen] SOURCE_ROOT BUILD_PROGRAM_DIR MENU_WALK RECORDED_DEF
 """
 import os
 import re
@@ -96,7 +97,7 @@ class Screen:
                 process.wait(timeout=30)
 
 
-def walk(root, source, walker, arguments, display=None, prepare=None):
+def walk(root, source, walker, arguments, display=None, prepare=None, patience=500):
     with tempfile.TemporaryDirectory(prefix="velmora_menu_walk.") as folder:
         program_folder(root, source, folder)
         shutil.copy2(walker, os.path.join(folder, "velmora_menu_walk"))
@@ -120,7 +121,7 @@ def walk(root, source, walker, arguments, display=None, prepare=None):
             env["MENU_WALK_PREPARE"] = prepare
         run = subprocess.run([os.path.join(folder, "velmora_menu_walk")] + copies, cwd=folder, env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace",
-                             timeout=500)
+                             timeout=patience)
     print(run.stdout)
     faults = []
     if run.returncode != 0:
@@ -137,9 +138,7 @@ def expect(lines, expected, faults):
             faults.append(f"{found[0].strip()!r} does not say {what!r}")
 
 
-def main():
-    root, source, walker, recorded = sys.argv[1:5]
-    faults = []
+def walk_headless(root, source, walker, recorded, faults):
     lines, said = walk(root, source, walker, [])
     faults += said
     expect(lines, EXPECTED, faults)
@@ -147,23 +146,33 @@ def main():
     lines, said = walk(root, source, walker, [recorded], prepare=PREPARE)
     faults += said
     expect(lines, TEXT_VIEW + EVALUATING, faults)
-    # The recorded week through the X server, as a person clicks each item.
+
+
+def walk_on_screen(root, source, walker, recorded, faults):
     # The text view is not opened there: the evaluation's choice bar shows
     # its buttons cut at its 30-pixel width, so its "EN 50160" cannot be
     # clicked on the screen (the display test of the run-time clicks a child
     # panel's bar instead).
     screen = Screen()
     try:
-        if screen.start():
-            lines, said = walk(root, source, walker, [recorded], screen.display)
-            faults += ["on the screen: " + fault for fault in said]
-            if not any(", by hand on the screen" in line for line in lines):
-                faults.append("on the screen: the walk did not click through the X server")
-            expect(lines, EVALUATING, faults)
-        else:
+        if not screen.start():
             print("no walk on the screen: Xvfb or openbox cannot be started")
+            return
+        lines, said = walk(root, source, walker, [recorded], screen.display, patience=1300)
+        faults += said
+        if not any(", by hand on the screen" in line for line in lines):
+            faults.append("the walk did not click through the X server")
+        expect(lines, EVALUATING, faults)
     finally:
         screen.stop()
+
+
+def main():
+    arguments = sys.argv[1:]
+    on_screen = arguments[:1] == ["--screen"]
+    root, source, walker, recorded = arguments[1:5] if on_screen else arguments[0:4]
+    faults = []
+    (walk_on_screen if on_screen else walk_headless)(root, source, walker, recorded, faults)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
