@@ -255,8 +255,11 @@ bool TSelector::DerivativeSelect(const TInterval &window, IDataReply *reply, int
     int64_t steps = Steps(x);
     int64_t position = ReferenceIndex + steps;
     TBlockTimes times;
-    // Enough for the delivery from the block before the probed one.
-    if (!ReadBlockTimes(position, times, FirstDeliveryRecords(position > 1 ? position - 1 : 0, window)))
+    // Enough for the delivery from the block before the probed one, and a
+    // block more: the probe may find the wanted block one further on, and
+    // its delivery then starts a block later.
+    const int64_t first = position > 1 ? position - 1 : 0;
+    if (!ReadBlockTimes(position, times, FirstDeliveryRecords(first, window) + static_cast<int>(SamplesPerBlock)))
         return false;
     Condition condition = Test(t, times);
     if (condition != None) {

@@ -44,7 +44,11 @@ void TSQLiteEngine::LogFailure(int level, const std::string &message, bool extra
 
 bool TSQLiteEngine::Open(const char *path)
 {
-    int result = sqlite3_open(path, &Connection);
+    // Each owner (data, measurement, security database) makes every call
+    // on its connection under its own mutex, so SQLite's mutex per
+    // connection (taken again by every step and column read) is left out.
+    int result = sqlite3_open_v2(path, &Connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
     if (result != SQLITE_OK) {
         NoteFailure(result);
         LogFailure(TLog::FATAL, std::string("Unable to open database \"") + path + "\"");

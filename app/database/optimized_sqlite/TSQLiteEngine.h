@@ -1,5 +1,7 @@
 // ISQLiteEngine over the SQLite 3 C library. All its lines go to the logger
-// "cv2app.database.optimized_sqlite.sqlite_engine".
+// "cv2app.database.optimized_sqlite.sqlite_engine". The connection has no
+// mutex of its own: one thread at a time may use an engine, which its
+// owner's lock ensures.
 #ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TSQLITEENGINE_H
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_TSQLITEENGINE_H
 

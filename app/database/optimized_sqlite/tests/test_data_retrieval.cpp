@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 #include "TDataDatabaseFixture.h"
 #include "TLogCapture.h"
 #include "protocol/client/TIndexData.h"
@@ -314,3 +317,40 @@ TEST_F(RecordRetrieval, FailuresAreLoggedAndServiceSqlIsNot)
 }
 
 }  // namespace
+
+TEST_F(RecordRetrieval, ReadersOnOtherThreadsThanTheWriterSeeOnlyWholeBlocks)
+{
+    // The connection has no mutex of its own: the database's lock alone
+    // keeps a read from meeting a store half-way.
+    const int dips2 = CapabilityOf(7);
+    const int Blocks = 150, PerBlock = 4;
+    std::atomic<bool> stored{false};
+    std::thread writer([&] {
+        for (int b = 0; b < Blocks; ++b) {
+            std::vector<TTimestamp> times;
+            for (int i = 0; i < PerBlock; ++i)
+                times.push_back(Time(100 + b, i));
+            StoreSamples(dips2, times);
+        }
+        stored = true;
+    });
+    std::vector<std::thread> readers;
+    std::atomic<int> failures{0}, torn{0};
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            bool last = false;
+            while (!last) {
+                last = stored;
+                TRecordingReply reply;
+                if (!Database->GetCapabilityData(SampleRequest("grid", Time(0, 0), Time(1000, 0), {"dips"}), &reply))
+                    ++failures;
+                if (reply.Samples.size() % PerBlock != 0 || (last && reply.Samples.size() != Blocks * PerBlock))
+                    ++torn;
+            }
+        });
+    writer.join();
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0);
+}
