@@ -131,7 +131,7 @@ def waveform_page():
     p.box(2, "OSZIPAGE_RMS", 380, 20, "RMS")
     p.box(3, "OSZIPAGE_XT", 380, 200, "Waveform")
     p.text(4, "OSZIPAGE_LABEL1", 355, 20, 200)
-    p.button(5, "OSZIPAGE_DIGITAL", 350, 380, "show_digital", 100, "Digital inputs")
+    p.button(5, "OSZIPAGE_DIGITAL", 350, 380, "show_digital", 110, "Digital inputs")
     names = (("LEVEL", "Trigger_OszPegel"), ("SINE", "Trigger_OszSinus"), ("PEAK", "Trigger_OszMax"),
              ("PHASE", "Trigger_OszPhase"), ("CURVE", "Trigger_OszKurve"))
     for k, (name, cb) in enumerate(names):
@@ -289,7 +289,7 @@ def level_editor_panel():
     """The harmonics trigger-level editor (a modal popup): the table of orders
     2 to 50, OK, Cancel, Reset, Default and TOR D2 (placed over each other at
     run time), the TOR D2 option and the network data below it."""
-    p = Panel(5, "HARTRGLEV", "Harmonic trigger levels", 640, 330, "HarTrgLev_PanelCallback")
+    p = Panel(5, "HARTRGLEV", "Harmonic trigger levels", 640, 360, "HarTrgLev_PanelCallback")
     p.ctrl(2, "Table", "HARTRGLEV_TABLE", 10, 10, 200, 440, label="", callback="HarTrgLev_TabelTriggerLevel")
     p.button(3, "HARTRGLEV_OK", 10, 220, "HarTrgLev_OK", 100, "OK")
     p.button(4, "HARTRGLEV_CANCEL", 40, 220, "HarTrgLev_Cancel", 100, "Cancel")

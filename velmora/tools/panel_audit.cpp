@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_draw.h"
 #include "cvi_model.h"
@@ -128,6 +129,14 @@ bool is_button(int style) {
   return style == CTRL_COMMAND_BUTTON || style == CTRL_TOGGLE_BUTTON || style == CTRL_PICTURE_BUTTON;
 }
 
+bool shows_picture(const Ctrl &c) {
+  const std::string file = ctrl_text(c, ATTR_IMAGE_FILE);
+  int bitmap = 0;
+  if (file.empty() || GetBitmapFromFile(file.c_str(), &bitmap) < 0) return false;
+  DiscardBitmap(bitmap);
+  return true;
+}
+
 // Whether a control takes part in the layout a person sees.
 bool shown(const Ctrl &c) { return c.style != CTRL_TIMER && ctrl_int(c, ATTR_VISIBLE); }
 
@@ -141,6 +150,9 @@ struct Inner {
 };
 std::vector<Inner> inner_texts(const Ctrl &c, const Box &b) {
   std::vector<Inner> out;
+  // A button shows its picture in place of any text; one whose picture
+  // cannot be read falls back to its text, as the renderer does.
+  if (is_button(c.style) && shows_picture(c)) return out;
   const int size = ctrl_int(c, ATTR_TEXT_POINT_SIZE);
   const bool bold = ctrl_int(c, ATTR_TEXT_BOLD) != 0;
   // A toggle or a switch shows the text of its state, its label where that has none.
@@ -150,7 +162,7 @@ std::vector<Inner> inner_texts(const Ctrl &c, const Box &b) {
       const std::string text = ctrl_text(c, state);
       out.push_back({text.empty() ? ctrl_text(c, ATTR_LABEL_TEXT) : text, b.width - 2, size, bold});
     }
-  else if (is_button(c.style) && ctrl_text(c, ATTR_IMAGE_FILE).empty())
+  else if (is_button(c.style))
     out.push_back({ctrl_text(c, ATTR_LABEL_TEXT), b.width - 2, size, bold});
   if (c.style == CTRL_RING)
     for (const ListItem &it : c.items) out.push_back({plain_label(it.label), b.width - 3, size, bold});
@@ -300,7 +312,10 @@ std::vector<std::string> audit_panel_file(const std::string &path, const AuditSc
   std::stringstream text;
   text << in.rdbuf();
   register_callback_stand_ins(text.str());
-  const std::string file = path.substr(path.find_last_of('/') + 1);
+  const size_t slash = path.find_last_of('/');
+  const std::string file = path.substr(slash + 1);
+  // Pictures the panels name lie beside the panel file, as in the program folder.
+  cvi_set_panel_file_dir(slash == std::string::npos ? "." : path.substr(0, slash).c_str());
   PanelAudit audit{file, screen, faults};
   for (int id : panel_ids_of(text.str())) {
     // Child panels of the file load with their parent and are checked there.
