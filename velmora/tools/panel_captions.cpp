@@ -3,7 +3,9 @@
 // buffer, the connected recorder) that a tool does not have.
 #include "panel_captions.h"
 
+#include "editors/hardware_panel.h"
 #include "editors/trigger_events.h"
+#include "online/online_settings.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ const struct {
     {"trigger.uir", "HARMPAGE", PanelHarmonischeTriggerBeschriften},
     {"trigger.uir", "TIMEPAGE", PanelZeitTriggerBeschriften},
     {"trigger.uir", "DIGPANEL", PanelDigitalTriggerBeschriften},
+    {"hwdef.uir", "HWSETTING", HardwarePanel_CaptionTabs},
+    {"online.uir", "ONLINE_SETTINGS", OnlineSettings_CaptionDialog},
 };
 
 }  // namespace
