@@ -12,7 +12,7 @@ BOX = "update_control_int_value"
 
 
 class Panel:
-    def __init__(self, rid, name, title, height, width, callback=None, back=None):
+    def __init__(self, rid, name, title, height, width, callback=None, back=None, titlebar=True):
         self.rid, self.lines = rid, []
         self.lines += ["[Panel %d]" % rid, "ConstantName = %s" % name, 'Title = "%s"' % title,
                        "Height = %d" % height, "Width = %d" % width]
@@ -20,6 +20,8 @@ class Panel:
             self.lines.append("Callback = %s" % callback)
         if back is not None:
             self.lines.append("Attr.ATTR_BACKCOLOR = 0x%06X" % back)
+        if not titlebar:
+            self.lines.append("Attr.ATTR_TITLEBAR_VISIBLE = 0")
         self.lines.append("")
 
     def ctrl(self, cid, kind, name, top, left, width=None, height=None, label="", callback=None,
@@ -66,6 +68,7 @@ class Panel:
         self.ctrl(cid, "Decoration", name, top, left, width, height, label=None, callback=callback)
 
 
+# The pages stand right under the tab row: a title bar of their own would cover it.
 PAGE_BACK = 0xD4D0C8
 # The ripple page's level rows, close enough that all four stand above its graph.
 ROW = 24
@@ -92,7 +95,7 @@ def main_panel():
 
 
 def rms_page():
-    p = Panel(3, "RMSPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(3, "RMSPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.box(2, "RMSPAGE_RMS", 380, 20, "RMS")
     p.box(3, "RMSPAGE_XT", 380, 200, "Waveform")
     p.text(4, "RMSPAGE_LABEL", 355, 20, 200)
@@ -141,7 +144,7 @@ def rms_page():
 
 
 def waveform_page():
-    p = Panel(1, "OSZIPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(1, "OSZIPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.box(2, "OSZIPAGE_RMS", 380, 20, "RMS")
     p.box(3, "OSZIPAGE_XT", 380, 200, "Waveform")
     p.text(4, "OSZIPAGE_LABEL1", 355, 20, 200)
@@ -206,7 +209,7 @@ def waveform_page():
 
 
 def transient_page():
-    p = Panel(8, "TRANSPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(8, "TRANSPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.threshold(2, "TRANSPAGE_LEVEL", 80, 200, 100)
     p.box(3, "TRANSPAGE_TRANS", 160, 20, "Transients")
     p.box(4, "TRANSPAGE_XT", 160, 200, "Waveform")
@@ -219,7 +222,7 @@ def transient_page():
 
 
 def ripple_page():
-    p = Panel(7, "RNDPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(7, "RNDPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.frame(2, "RNDPAGE_FRAME", 40, 10, 280, 580)
     p.text(3, "RNDPAGE_LEVEL_COLUMN", 60, 30, 80)
     for k in range(4):
@@ -254,7 +257,7 @@ def beside(top, left=HARM_LABEL_LEFT):
 
 
 def harmonics_page():
-    p = Panel(6, "HARMPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(6, "HARMPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.ctrl(2, "Graph", "HARMPAGE_GRAPH_U", 10, 10, GRAPH_WIDTH, 150, label="", callback="cursor_update",
            attrs=(("ATTR_NUM_CURSORS", 1),))
     p.ctrl(3, "Graph", "HARMPAGE_GRAPH_I", 170, 10, GRAPH_WIDTH, 150, label="", callback="cursor_update2",
@@ -289,7 +292,7 @@ def harmonics_page():
 
 
 def time_page():
-    p = Panel(4, "TIMEPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(4, "TIMEPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     for k, name in enumerate(("YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND")):
         p.ctrl(2 + k, "Numeric", "TIMEPAGE_" + name, 60, 20 + 80 * k, 70, 20, label="", data_type="VAL_INTEGER",
                value=2000 if k == 0 else (1 if k < 3 else 0))
