@@ -3,6 +3,7 @@
 // buffer, the connected recorder) that a tool does not have.
 #include "panel_captions.h"
 
+#include "editors/feeder_memory.h"
 #include "editors/hardware_panel.h"
 #include "editors/trigger_events.h"
 #include "online/online_settings.h"
@@ -33,6 +34,7 @@ const struct {
     {"trigger.uir", "TIMEPAGE", PanelZeitTriggerBeschriften},
     {"trigger.uir", "DIGPANEL", PanelDigitalTriggerBeschriften},
     {"hwdef.uir", "HWSETTING", HardwarePanel_CaptionTabs},
+    {"memorym4.uir", "MEMPANELM4", MemoryM4_Captions},
     {"online.uir", "ONLINE_SETTINGS", OnlineSettings_CaptionDialog},
 };
 
