@@ -211,10 +211,12 @@ struct PanelAudit {
         fault(p, where + "lies outside its panel (" + std::to_string(b.left) + "," + std::to_string(b.top) + " " +
                      std::to_string(b.width) + " x " + std::to_string(b.height) + " in " + std::to_string(width) + " x " +
                      std::to_string(height) + ")");
+      bool blank = false;  // said once, though both texts of a toggle are empty
       for (const Inner &t : inner_texts(*c, b)) {
         if (is_button(c->style) && placeholder(t.text)) fault(p, where + "shows the placeholder \"" + t.text + "\"");
         if (t.text.empty()) {
-          if (is_button(c->style)) fault(p, where + "is a button with neither text nor picture");
+          if (is_button(c->style) && !blank) fault(p, where + "is a button with neither text nor picture");
+          blank = true;
           continue;
         }
         const int w = text_width(t.text, t.size, t.bold);
