@@ -59,7 +59,7 @@ static const Switch kSwitches[] = {
     {kMemM4CutManagement, "cutMemoryManagement", 0.033f, 0.032f},
 };
 
-static void set_texts(int panel) {
+void MemoryM4_Captions(int panel) {
   SetPanelAttribute(panel, ATTR_TITLE, LRST(0.017f));
   for (const Label &l : kLabels) SetCtrlAttribute(panel, l.control, ATTR_LABEL_TEXT, LRST(l.text));
   for (int k = 0; k < 5; k++) SetCtrlVal(panel, kMemM4Text1 + k, LRST(kStaticTexts[k]));
@@ -94,7 +94,7 @@ int Memory_Panel_Proc_M4(void) {
   int panel = LoadPanel(0, kMemoryFile, kMemM4Panel);
   if (panel < 0) return panel;
   mempanelm4 = panel;
-  set_texts(panel);
+  MemoryM4_Captions(panel);
   SetPanelAttribute(panel, ATTR_CLOSE_CTRL, kMemM4Cancel);
 
   float voltage = 0;

@@ -29,6 +29,8 @@ extern int mempanelm4;
 // The panel as a modal popup; the negative load result when the file
 // cannot be loaded (nothing opens then).
 int Memory_Panel_Proc_M4(void);
+// The memory panel's title, labels, texts and switch texts.
+void MemoryM4_Captions(int panel);
 int Memory_Panel_Close_Proc_M4(void);
 int rundmeanintervm4(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int MemPanClose_M4(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -181,6 +181,13 @@ void load_icon(const char *file, int *bitmap) {
 }
 }  // namespace
 
+void HardwarePanel_CaptionTabs(int main) {
+  SetCtrlAttribute(main, kHwAnalogButton, ATTR_ON_TEXT, LRST(33.030f));
+  SetCtrlAttribute(main, kHwAnalogButton, ATTR_OFF_TEXT, LRST(33.031f));
+  SetCtrlAttribute(main, kHwDigitalButton, ATTR_ON_TEXT, LRST(33.032f));
+  SetCtrlAttribute(main, kHwDigitalButton, ATTR_OFF_TEXT, LRST(33.033f));
+}
+
 int HardwarePanel_Handle(void) { return g_main; }
 int HardwarePanel_AnalogPage(void) { return g_analog; }
 int HardwarePanel_DigitalPage(void) { return g_digital; }
@@ -195,10 +202,7 @@ int Hardware_Panel_Proc(int rebuild) {
     load_icon("check.ico", &g_checkBmp);
     load_icon("x.ico", &g_xBmp);
     if (int failed = load_pages()) return failed;
-    SetCtrlAttribute(g_main, kHwAnalogButton, ATTR_ON_TEXT, LRST(33.030f));
-    SetCtrlAttribute(g_main, kHwAnalogButton, ATTR_OFF_TEXT, LRST(33.031f));
-    SetCtrlAttribute(g_main, kHwDigitalButton, ATTR_ON_TEXT, LRST(33.032f));
-    SetCtrlAttribute(g_main, kHwDigitalButton, ATTR_OFF_TEXT, LRST(33.033f));
+    HardwarePanel_CaptionTabs(g_main);
     for (int channel = 1; channel <= kHwChannels; channel++) {
       ChannelRow_t r = ChannelRow(channel);
       int top = 0, left = 0, height = 0, width = 0;

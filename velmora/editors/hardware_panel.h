@@ -41,6 +41,8 @@ int HwSetting_Analog(int panel, int control, int event, void *callbackData, int 
 int HwSetting_Digital(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int HwSetting_Rahmen(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int HwSetting_SwitchTabPanels(int panel, int pageButton);
+// The texts of the analog and digital tab buttons of the dialog's main panel.
+void HardwarePanel_CaptionTabs(int main);
 int HardwarePanel_Handle(void);
 int HardwarePanel_AnalogPage(void);
 int HardwarePanel_DigitalPage(void);

@@ -56,9 +56,9 @@ bool panel_lives(int panel) {
 
 void set_label(int panel, int control, float message) { SetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, LRST(message)); }
 
-void set_tab_texts(int tab, float onText, float offText) {
-  SetCtrlAttribute(m_Panel_RT, tab, ATTR_ON_TEXT, LRST(onText));
-  SetCtrlAttribute(m_Panel_RT, tab, ATTR_OFF_TEXT, LRST(offText));
+void set_tab_texts(int dialog, int tab, float onText, float offText) {
+  SetCtrlAttribute(dialog, tab, ATTR_ON_TEXT, LRST(onText));
+  SetCtrlAttribute(dialog, tab, ATTR_OFF_TEXT, LRST(offText));
 }
 
 int int_value(int page, int control) {
@@ -91,7 +91,6 @@ void build_oscilloscope_page(FileTypeChoose *chooser) {
   m_Panel_RT_TRG = load_page(kOnlineOscPanel);
   if (chooser) chooser->settingsPanels[kOscKind] = m_Panel_RT_TRG;
   if (!m_Panel_RT_TRG) return;
-  set_tab_texts(kOnlineOscTab, 60.088f, 60.089f);
   for (int k = 0; k < kOscRings; k++) set_label(m_Panel_RT_TRG, kOnlineFirstRing + k, 60.056f + 0.001f * k);
   set_label(m_Panel_RT_TRG, kOnlineOscPointsCtrl, 60.055f);
   ini_TRG_settings(m_Panel_RT_TRG);
@@ -103,7 +102,6 @@ void build_digital_page(void) {
   m_Panel_DIG_ONLINE = load_page(kOnlineDigitalPanel);
   if (!m_Panel_DIG_ONLINE) return;
   const int page = m_Panel_DIG_ONLINE, table = kOnlineDigitalTable;
-  set_tab_texts(kOnlineDigitalTab, 60.086f, 60.087f);
   int columns = 0, rows = 0;
   GetNumTableColumns(page, table, &columns);
   if (columns < kDigitalColumns) InsertTableColumns(page, table, -1, kDigitalColumns - columns, VAL_CELL_STRING);
@@ -127,7 +125,6 @@ void build_transient_page(FileTypeChoose *chooser) {
   m_Panel_RT_TN = load_page(kOnlineTnPanel);
   if (chooser) chooser->settingsPanels[kTnKind] = m_Panel_RT_TN;
   if (!m_Panel_RT_TN) return;
-  set_tab_texts(kOnlineTnTab, 60.090f, 60.091f);
   for (int k = 0; k < kTnRings; k++) set_label(m_Panel_RT_TN, kOnlineFirstRing + k, 60.070f + 0.001f * k);
   set_label(m_Panel_RT_TN, kOnlineTnPointsCtrl, 60.069f);
   ini_TN_settings(m_Panel_RT_TN);
@@ -214,6 +211,16 @@ bool OnlineSettings_OnlineWords(const std::string &content, std::vector<std::str
   return true;
 }
 
+void OnlineSettings_CaptionDialog(int dialog) {
+  SetPanelAttribute(dialog, ATTR_TITLE, LRST(60.052f));
+  set_label(dialog, kOnlineDialogLabel1, 60.053f);
+  set_label(dialog, kOnlineDialogLabel2, 60.054f);
+  // Every tab's texts: a tab whose page is not built is hidden.
+  set_tab_texts(dialog, kOnlineOscTab, 60.088f, 60.089f);
+  set_tab_texts(dialog, kOnlineDigitalTab, 60.086f, 60.087f);
+  set_tab_texts(dialog, kOnlineTnTab, 60.090f, 60.091f);
+}
+
 int CreateSettings(void) {
   OnlineSettings_Discard();
   FileTypeChoose *chooser = FileTypeChooser_Current();
@@ -221,9 +228,7 @@ int CreateSettings(void) {
   m_Panel_RT = dialog > 0 ? dialog : 0;
   if (chooser) chooser->onlineSettingsPanel = m_Panel_RT;
   if (!m_Panel_RT) return 0;
-  SetPanelAttribute(m_Panel_RT, ATTR_TITLE, LRST(60.052f));
-  set_label(m_Panel_RT, kOnlineDialogLabel1, 60.053f);
-  set_label(m_Panel_RT, kOnlineDialogLabel2, 60.054f);
+  OnlineSettings_CaptionDialog(m_Panel_RT);
   for (int row = 0; chooser && row < chooser->fileTypeCount && row < kFileTypeKinds; row++) {
     switch (chooser->rowKinds[row]) {
       case kOscKind:

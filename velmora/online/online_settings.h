@@ -47,6 +47,8 @@ extern int m_Panel_DIG_ONLINE;  // digital-input page
 
 // Builds the dialog and its pages for the current chooser; 0.
 int CreateSettings(void);
+// The dialog's title, labels and the texts of its three tab buttons.
+void OnlineSettings_CaptionDialog(int dialog);
 int Online_All_Settings(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int OnlineSetting_OK(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int OnlineSetting_Cancel(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -12,7 +12,7 @@ BOX = "update_control_int_value"
 
 
 class Panel:
-    def __init__(self, rid, name, title, height, width, callback=None, back=None):
+    def __init__(self, rid, name, title, height, width, callback=None, back=None, titlebar=True):
         self.rid, self.lines = rid, []
         self.lines += ["[Panel %d]" % rid, "ConstantName = %s" % name, 'Title = "%s"' % title,
                        "Height = %d" % height, "Width = %d" % width]
@@ -20,6 +20,8 @@ class Panel:
             self.lines.append("Callback = %s" % callback)
         if back is not None:
             self.lines.append("Attr.ATTR_BACKCOLOR = 0x%06X" % back)
+        if not titlebar:
+            self.lines.append("Attr.ATTR_TITLEBAR_VISIBLE = 0")
         self.lines.append("")
 
     def ctrl(self, cid, kind, name, top, left, width=None, height=None, label="", callback=None,
@@ -42,9 +44,9 @@ class Panel:
             out.append("Callback = %s" % callback)
         self.lines += out + [""]
 
-    def threshold(self, cid, name, top, left, default):
+    def threshold(self, cid, name, top, left, default, attrs=()):
         self.ctrl(cid, "Numeric", name, top, left, 70, 20, label=None, callback=THRESHOLD, data_type="VAL_DOUBLE",
-                  value="%g" % default, attrs=(("ATTR_CHECK_RANGE", 0),))
+                  value="%g" % default, attrs=(("ATTR_CHECK_RANGE", 0),) + attrs)
 
     def box(self, cid, name, top, left, label):
         self.ctrl(cid, "CheckBox", name, top, left, 16, label=label, callback=BOX, data_type="VAL_INTEGER", value=0)
@@ -66,8 +68,15 @@ class Panel:
         self.ctrl(cid, "Decoration", name, top, left, width, height, label=None, callback=callback)
 
 
+# The pages stand right under the tab row: a title bar of their own would cover it.
 PAGE_BACK = 0xD4D0C8
-ROW = 30
+# The ripple page's level rows, close enough that all four stand above its graph.
+ROW = 24
+# The harmonics page: graphs, then the field labels, then the fields at 430.
+GRAPH_WIDTH = 360
+HARM_LABEL_LEFT = 376
+# The widest tab text, "[Ripple control]", fits inside the button's face.
+TAB_WIDTH = 102
 
 
 def main_panel():
@@ -77,16 +86,16 @@ def main_panel():
     tabs = ["TrigPanel_RmsTrig", "TrigPanel_OsziTrig", "TrigPanel_TransTrig", "TrigPanel_RndTrig",
             "TrigPanel_HarmTrig", "TrigPanel_TimeTrig"]
     for k, cb in enumerate(tabs):
-        p.ctrl(4 + k, "ToggleButton", "TRIGPANEL_TAB%d" % (k + 1), 10, 10 + 100 * k, 100, 26, label="", callback=cb,
+        p.ctrl(4 + k, "ToggleButton", "TRIGPANEL_TAB%d" % (k + 1), 10, 10 + TAB_WIDTH * k, TAB_WIDTH, 26, label="", callback=cb,
                data_type="VAL_INTEGER", value=1)
     p.frame(10, "TRIGPANEL_PAGEFRAME", 34, 8, 424, 604, "TrigPanel_Rahmen")
-    p.frame(11, "TRIGPANEL_STRIP", 10, 10, 26, 100)
+    p.frame(11, "TRIGPANEL_STRIP", 10, 10, 26, TAB_WIDTH)
     p.text(12, "TRIGPANEL_TEXT", 486, 10, 300)
     return p
 
 
 def rms_page():
-    p = Panel(3, "RMSPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(3, "RMSPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.box(2, "RMSPAGE_RMS", 380, 20, "RMS")
     p.box(3, "RMSPAGE_XT", 380, 200, "Waveform")
     p.text(4, "RMSPAGE_LABEL", 355, 20, 200)
@@ -116,8 +125,16 @@ def rms_page():
     # group, and the second phase-to-phase row's text shown instead.
     for cid, row in ((80, "g1"), (81, "g2"), (82, "pp1"), (83, "g3"), (84, "pp2")):
         p.text(cid, "RMSPAGE_ROW_%d" % (cid - 79), rows[row], 20)
-    for k in range(11):
-        p.text(85 + k, "RMSPAGE_COLUMN_%d" % (k + 1), 96 + (k // 6) * 0, 150 + 40 * (k % 11), 40)
+    # Column headings, 11 texts: L1 L2 L3 N over the four field columns with
+    # "Channel" over the row texts and "Unit" over the units on the first
+    # line; on the second, "Phase" over the row texts and L12 L23 L31 and
+    # "Sum" over the columns of the phase-to-phase and power rows.
+    first_line, second_line = 90, 104
+    headings = [(first_line, 150 + 80 * k, 70) for k in range(4)]
+    headings += [(first_line, 20, 120), (second_line, 20, 120), (first_line, 475, 50), (second_line, 390, 70)]
+    headings += [(second_line, 150 + 80 * k, 70) for k in range(3)]
+    for k, (top, left, width) in enumerate(headings):
+        p.text(85 + k, "RMSPAGE_COLUMN_%d" % (k + 1), top, left, width)
     p.text(96, "RMSPAGE_UNIT_G1", rows["g1"], 475, 50)
     p.text(97, "RMSPAGE_UNIT_PP1", rows["pp1"], 395, 50)
     p.text(98, "RMSPAGE_UNIT_G2", rows["g2"], 475, 50)
@@ -127,11 +144,11 @@ def rms_page():
 
 
 def waveform_page():
-    p = Panel(1, "OSZIPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(1, "OSZIPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.box(2, "OSZIPAGE_RMS", 380, 20, "RMS")
     p.box(3, "OSZIPAGE_XT", 380, 200, "Waveform")
     p.text(4, "OSZIPAGE_LABEL1", 355, 20, 200)
-    p.button(5, "OSZIPAGE_DIGITAL", 350, 380, "show_digital", 100, "Digital inputs")
+    p.button(5, "OSZIPAGE_DIGITAL", 350, 380, "show_digital", 110, "Digital inputs")
     names = (("LEVEL", "Trigger_OszPegel"), ("SINE", "Trigger_OszSinus"), ("PEAK", "Trigger_OszMax"),
              ("PHASE", "Trigger_OszPhase"), ("CURVE", "Trigger_OszKurve"))
     for k, (name, cb) in enumerate(names):
@@ -145,36 +162,41 @@ def waveform_page():
     p.button(23, "OSZIPAGE_RESET", 380, 490, "Reset_AugenblickPanel", 90, "Reset")
     p.frame(24, "OSZIPAGE_PP_FRAME", 190, 10, 100, 580)
     rows = {"g1": 110, "g2": 140, "pp1": 200, "pp2": 230}
+    # The row texts ("Phase-to-phase 2" the longest) stand left of the fields.
+    fields = 160
     for k in range(3):
-        p.text(25 + k, "OSZIPAGE_TEXT_%d" % (k + 1), rows[("g1", "g2", "pp1")[k]], 20, 100)
-    p.text(28, "OSZIPAGE_TEXT_4", rows["pp2"], 20, 100)
-    for k in range(7):
-        p.text(29 + k, "OSZIPAGE_COLUMN_%d" % (k + 1), 94, 130 + 60 * k, 60)
-    p.text(36, "OSZIPAGE_UNIT_G1", rows["g1"], 530, 50)
-    p.text(37, "OSZIPAGE_UNIT_G2", rows["g2"], 530, 50)
+        p.text(25 + k, "OSZIPAGE_TEXT_%d" % (k + 1), rows[("g1", "g2", "pp1")[k]], 20, 130)
+    p.text(28, "OSZIPAGE_TEXT_4", rows["pp2"], 20, 130)
+    # Column headings: L1 L2 L3 N over the four field columns, "Channel" over
+    # the row texts; the last two carry no text.
+    headings = [(fields + 100 * k, 60) for k in range(4)] + [(20, 120), (fields + 400, 40), (fields + 400, 40)]
+    for k, (left, width) in enumerate(headings):
+        p.text(29 + k, "OSZIPAGE_COLUMN_%d" % (k + 1), 94, left, width)
+    p.text(36, "OSZIPAGE_UNIT_G1", rows["g1"], 556, 40)
+    p.text(37, "OSZIPAGE_UNIT_G2", rows["g2"], 556, 40)
     for k in range(3):
-        p.text(38 + k, "OSZIPAGE_UNIT_PP1_%d" % k, rows["pp1"], 205 + 100 * k, 30)
-        p.text(41 + k, "OSZIPAGE_UNIT_PP2_%d" % k, rows["pp2"], 205 + 100 * k, 30)
-    p.text(44, "OSZIPAGE_PP1_CAPTION", rows["pp1"] - 14, 20, 100)
+        p.text(38 + k, "OSZIPAGE_UNIT_PP1_%d" % k, rows["pp1"], fields + 75 + 100 * k, 30)
+        p.text(41 + k, "OSZIPAGE_UNIT_PP2_%d" % k, rows["pp2"], fields + 75 + 100 * k, 30)
+    p.text(44, "OSZIPAGE_PP1_CAPTION", rows["pp1"] - 14, 20, 130)
     for k in range(3):
-        p.text(45 + k, "OSZIPAGE_PP1_COLUMN_%d" % k, 176, 130 + 100 * k, 60)
-    p.text(48, "OSZIPAGE_PP2_CAPTION", rows["pp2"] - 14, 20, 100)
+        p.text(45 + k, "OSZIPAGE_PP1_COLUMN_%d" % k, 176, fields + 100 * k, 60)
+    p.text(48, "OSZIPAGE_PP2_CAPTION", rows["pp2"] - 14, 20, 130)
     defaults = {"LEVEL": 400, "SINE": 10, "PEAK": 400, "PHASE": 10, "CURVE": 10}
 
     def channel_fields(first, kind):
         for e in range(8):
             row = "g1" if e < 4 else "g2"
-            p.threshold(first + e, "OSZIPAGE_%s_%d" % (kind, e), rows[row], 130 + 100 * (e % 4), defaults[kind])
+            p.threshold(first + e, "OSZIPAGE_%s_%d" % (kind, e), rows[row], fields + 100 * (e % 4), defaults[kind])
 
     def pp_fields(first, kind):
         for e in range(6):
             row = "pp1" if e < 3 else "pp2"
-            p.threshold(first + e, "OSZIPAGE_%s_PP_%d" % (kind, e), rows[row], 130 + 100 * (e % 3), defaults[kind])
+            p.threshold(first + e, "OSZIPAGE_%s_PP_%d" % (kind, e), rows[row], fields + 100 * (e % 3), defaults[kind])
 
     channel_fields(50, "LEVEL")
     for e in range(8):
         row = "g1" if e < 4 else "g2"
-        p.ctrl(58 + e, "ToggleButton", "OSZIPAGE_SLOPE_%d" % e, rows[row], 202 + 100 * (e % 4), 20, 20, label="",
+        p.ctrl(58 + e, "ToggleButton", "OSZIPAGE_SLOPE_%d" % e, rows[row], fields + 72 + 100 * (e % 4), 20, 20, label="",
                callback="ToggleButtonTriggerFlanke", data_type="VAL_INTEGER", value=0,
                attrs=(("ATTR_IMAGE_FILE", "RisingEdge.ico"),))
     channel_fields(66, "SINE")
@@ -187,7 +209,7 @@ def waveform_page():
 
 
 def transient_page():
-    p = Panel(8, "TRANSPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(8, "TRANSPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.threshold(2, "TRANSPAGE_LEVEL", 80, 200, 100)
     p.box(3, "TRANSPAGE_TRANS", 160, 20, "Transients")
     p.box(4, "TRANSPAGE_XT", 160, 200, "Waveform")
@@ -200,7 +222,7 @@ def transient_page():
 
 
 def ripple_page():
-    p = Panel(7, "RNDPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(7, "RNDPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     p.frame(2, "RNDPAGE_FRAME", 40, 10, 280, 580)
     p.text(3, "RNDPAGE_LEVEL_COLUMN", 60, 30, 80)
     for k in range(4):
@@ -209,47 +231,54 @@ def ripple_page():
         p.threshold(8 + k, "RNDPAGE_" + name, 80 + ROW * k, 210, 1)
     for k in range(4):
         p.text(12 + k, "RNDPAGE_LEVEL_UNIT_%d" % (k + 1), 80 + ROW * k, 285, 40)
-    p.ctrl(16, "Numeric", "RNDPAGE_FREQ", 80, 420, 70, 20, label=None, callback="update_betrag_graph",
+    # Frequency and bandwidth right of their captions ("Centre frequency" the longer).
+    p.ctrl(16, "Numeric", "RNDPAGE_FREQ", 80, 440, 70, 20, label=None, callback="update_betrag_graph",
            data_type="VAL_DOUBLE", value=175, attrs=(("ATTR_CHECK_RANGE", 0),))
-    p.ctrl(17, "Numeric", "RNDPAGE_BANDWIDTH", 110, 420, 70, 20, label=None, callback="update_betrag_graph",
+    p.ctrl(17, "Numeric", "RNDPAGE_BANDWIDTH", 80 + ROW, 440, 70, 20, label=None, callback="update_betrag_graph",
            data_type="VAL_DOUBLE", value=3.5, attrs=(("ATTR_CHECK_RANGE", 0),))
-    p.text(18, "RNDPAGE_FREQ_CAPTION", 80, 330, 80)
-    p.text(19, "RNDPAGE_BANDWIDTH_CAPTION", 110, 330, 80)
-    p.text(20, "RNDPAGE_FREQ_UNIT", 80, 495, 40)
-    p.text(21, "RNDPAGE_BANDWIDTH_UNIT", 110, 495, 40)
+    p.text(18, "RNDPAGE_FREQ_CAPTION", 80, 310, 120)
+    p.text(19, "RNDPAGE_BANDWIDTH_CAPTION", 80 + ROW, 310, 120)
+    p.text(20, "RNDPAGE_FREQ_UNIT", 80, 515, 40)
+    p.text(21, "RNDPAGE_BANDWIDTH_UNIT", 80 + ROW, 515, 40)
     p.text(22, "RNDPAGE_TEXT_1", 10, 20, 250)
     p.text(23, "RNDPAGE_TEXT_2", 10, 300, 250)
     p.text(24, "RNDPAGE_LABEL", 335, 20, 200)
     p.box(25, "RNDPAGE_RND", 360, 20, "Ripple control")
     p.box(26, "RNDPAGE_XT", 360, 200, "Waveform")
-    p.ctrl(27, "Graph", "RNDPAGE_GRAPH", 150, 30, 540, 160, label="")
+    p.ctrl(27, "Graph", "RNDPAGE_GRAPH", 80 + 4 * ROW + 4, 30, 540, 320 - (80 + 4 * ROW + 4), label="")
     p.button(28, "RNDPAGE_RESET", 380, 490, "Reset_RundsteuerPanel", 90, "Reset")
     return p
 
 
+def beside(top, left=HARM_LABEL_LEFT):
+    """A field's label left of it, on its line, in place of above it (the
+    harmonics page's rows stand too close for a label above each)."""
+    return (("ATTR_LABEL_LEFT", left), ("ATTR_LABEL_TOP", top + 3))
+
+
 def harmonics_page():
-    p = Panel(6, "HARMPAGE", "", 420, 600, back=PAGE_BACK)
-    p.ctrl(2, "Graph", "HARMPAGE_GRAPH_U", 10, 10, 400, 150, label="", callback="cursor_update",
+    p = Panel(6, "HARMPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
+    p.ctrl(2, "Graph", "HARMPAGE_GRAPH_U", 10, 10, GRAPH_WIDTH, 150, label="", callback="cursor_update",
            attrs=(("ATTR_NUM_CURSORS", 1),))
-    p.ctrl(3, "Graph", "HARMPAGE_GRAPH_I", 170, 10, 400, 150, label="", callback="cursor_update2",
+    p.ctrl(3, "Graph", "HARMPAGE_GRAPH_I", 170, 10, GRAPH_WIDTH, 150, label="", callback="cursor_update2",
            attrs=(("ATTR_NUM_CURSORS", 1),))
     p.ctrl(4, "Numeric", "HARMPAGE_LEVEL_U", 30, 430, 70, 20, label="", callback="changeTriggerLim",
-           data_type="VAL_DOUBLE", value=0)
+           data_type="VAL_DOUBLE", value=0, attrs=beside(30))
     p.ctrl(5, "Numeric", "HARMPAGE_ORDER_U", 60, 430, 50, 20, label="", callback="harmnr_update",
-           data_type="VAL_INTEGER", value=2, attrs=(("ATTR_MIN_VALUE", 2), ("ATTR_MAX_VALUE", 50)))
+           data_type="VAL_INTEGER", value=2, attrs=(("ATTR_MIN_VALUE", 2), ("ATTR_MAX_VALUE", 50)) + beside(60))
     p.text(6, "HARMPAGE_LABEL_U", 10, 430, 150)
-    p.threshold(7, "HARMPAGE_THD_U", 90, 430, 8)
-    p.threshold(8, "HARMPAGE_ZWTHD_U", 120, 430, 8)
+    p.threshold(7, "HARMPAGE_THD_U", 90, 430, 8, beside(90))
+    p.threshold(8, "HARMPAGE_ZWTHD_U", 120, 430, 8, beside(120))
     p.box(9, "HARMPAGE_TVS", 360, 20, "Harmonics")
     p.box(10, "HARMPAGE_XT", 360, 200, "Waveform")
     p.text(11, "HARMPAGE_LABEL_1", 335, 20, 200)
     p.text(12, "HARMPAGE_LABEL_2", 335, 300, 200)
     p.ctrl(13, "Numeric", "HARMPAGE_LEVEL_I", 190, 430, 70, 20, label="", callback="changeTriggerLim2",
-           data_type="VAL_DOUBLE", value=0)
+           data_type="VAL_DOUBLE", value=0, attrs=beside(190))
     p.ctrl(14, "Numeric", "HARMPAGE_ORDER_I", 220, 430, 50, 20, label="", callback="harmnr_update2",
-           data_type="VAL_INTEGER", value=2, attrs=(("ATTR_MIN_VALUE", 2), ("ATTR_MAX_VALUE", 50)))
-    p.threshold(15, "HARMPAGE_THD_I", 250, 430, 20)
-    p.threshold(16, "HARMPAGE_ZWTHD_I", 280, 430, 20)
+           data_type="VAL_INTEGER", value=2, attrs=(("ATTR_MIN_VALUE", 2), ("ATTR_MAX_VALUE", 50)) + beside(220))
+    p.threshold(15, "HARMPAGE_THD_I", 250, 430, 20, beside(250))
+    p.threshold(16, "HARMPAGE_ZWTHD_I", 280, 430, 20, beside(280))
     p.ctrl(17, "Ring", "HARMPAGE_RELABS_U", 150, 430, 80, label="", callback="Oberschw_SwitchRelAbs_U",
            data_type="VAL_INTEGER", attrs=(), value=None)
     p.lines[-2:-2] = ['Item.1 = "rel"|0', 'Item.2 = "abs"|1']
@@ -263,7 +292,7 @@ def harmonics_page():
 
 
 def time_page():
-    p = Panel(4, "TIMEPAGE", "", 420, 600, back=PAGE_BACK)
+    p = Panel(4, "TIMEPAGE", "", 420, 600, back=PAGE_BACK, titlebar=False)
     for k, name in enumerate(("YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND")):
         p.ctrl(2 + k, "Numeric", "TIMEPAGE_" + name, 60, 20 + 80 * k, 70, 20, label="", data_type="VAL_INTEGER",
                value=2000 if k == 0 else (1 if k < 3 else 0))
@@ -279,7 +308,8 @@ def time_page():
 
 def digital_panel():
     p = Panel(2, "DIGPANEL", "Digital inputs", 400, 420)
-    p.ctrl(2, "Table", "DIGPANEL_TABLE", 10, 10, 400, 340, label="", callback="toggle_high_low")
+    # The table's label stands above it, inside the panel.
+    p.ctrl(2, "Table", "DIGPANEL_TABLE", 26, 10, 400, 324, label="", callback="toggle_high_low")
     p.button(3, "DIGPANEL_OK", 360, 320, "ok_dig", 90, "OK")
     p.button(4, "DIGPANEL_CANCEL", 360, 220, "cancel_dig", 90, "Cancel")
     return p
@@ -289,7 +319,7 @@ def level_editor_panel():
     """The harmonics trigger-level editor (a modal popup): the table of orders
     2 to 50, OK, Cancel, Reset, Default and TOR D2 (placed over each other at
     run time), the TOR D2 option and the network data below it."""
-    p = Panel(5, "HARTRGLEV", "Harmonic trigger levels", 640, 330, "HarTrgLev_PanelCallback")
+    p = Panel(5, "HARTRGLEV", "Harmonic trigger levels", 640, 360, "HarTrgLev_PanelCallback")
     p.ctrl(2, "Table", "HARTRGLEV_TABLE", 10, 10, 200, 440, label="", callback="HarTrgLev_TabelTriggerLevel")
     p.button(3, "HARTRGLEV_OK", 10, 220, "HarTrgLev_OK", 100, "OK")
     p.button(4, "HARTRGLEV_CANCEL", 40, 220, "HarTrgLev_Cancel", 100, "Cancel")

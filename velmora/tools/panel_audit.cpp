@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_draw.h"
 #include "cvi_model.h"
@@ -39,6 +40,23 @@ const AllowedOverlap kAllowedOverlaps[] = {
     {"trigger.uir", "OSZIPAGE", "OSZIPAGE_(SINE|PHASE|PEAK|CURVE|LEVEL)(_PP)?_[0-9]+",
      "OSZIPAGE_(SINE|PHASE|PEAK|CURVE|LEVEL)(_PP)?_[0-9]+",
      "a channel's waveform trigger kinds share one field; the page shows the one its kind ring chooses"},
+    // A strip over the lower edge of the chosen tab button joins it to its page.
+    {"NominalAndLimitValues.uir", "NOMINAL", "NOMINAL_TAB[0-9]+", "NOMINAL_JOIN",
+     "the strip joins the chosen tab button to its page"},
+    {"hwdef.uir", "HWSETTING", "HWSETTING_(ANALOG|DIGITAL)", "HWSETTING_STRIP", "the strip joins the chosen tab button to its page"},
+    {"online.uir", "ONLINE_SETTINGS", "ONLINE_SETTINGS_(OSZI|TRANS|DIGITAL)", "ONLINE_SETTINGS_STRIP",
+     "the strip joins the chosen tab button to its page"},
+    {"NominalAndLimitValues.uir", "TAB1", "TAB1_FREQUENCY", "TAB1_FREQUENCY_CV2",
+     "the nominal frequency of each recorder generation; only the one of the recorder set up shows"},
+    {"hwdef.uir", "HWANALOG", "HWANALOG_QUANTITY_[0-9]+", "HWANALOG_QUANTITY_TEXT_[0-9]+",
+     "a channel's quantity text shows the chosen quantity in front of its choice"},
+    {"hwdef.uir", "HWSETTING", "HWSETTING_SYSTEM", "HWSETTING_SYSTEM_LIST",
+     "the measuring-system list is hidden until its ring is clicked, then drops down below it"},
+    {"FileTyp_.uir", "TRANSFER", "TRANSFER_ALL_ON", "TRANSFER_ALL_OFF",
+     "the all-on and all-off buttons share one place; switching brings the button of the other action to the front"},
+    {"vlm695.uir", "PROTO_2", "PROTO_2_(WORDTEMPLATE|FIND_TEMPLATE)", "PROTO_2_(MACROFILE|FIND_MACRO)",
+     "the Word template and its browse button stand in place of the export macro's in the automatic report mode"},
+    {"vlmins.uir", "VLMINS", "VLMINS_LOG", "VLMINS_PACKAGES", "the package list is hidden when the dialog opens; the log takes its place"},
 };
 
 bool allowed(const std::string &file, const std::string &panel, const std::string &a, const std::string &b) {
@@ -94,8 +112,29 @@ std::string plain_label(const std::string &label) {
   return plain;
 }
 
+// What of a control a person sees: a text message on no background is only
+// its text (an empty one shows nothing), whatever box the file gives it.
+Box seen(const Ctrl &c) {
+  Box b = body(c);
+  if (c.style == CTRL_TEXT_MSG && ctrl_int(c, ATTR_TEXT_BGCOLOR) == VAL_TRANSPARENT) {
+    const std::string text = c.value.asText();
+    const int size = ctrl_int(c, ATTR_TEXT_POINT_SIZE);
+    b.width = text.empty() ? 0 : text_width(text, size, ctrl_int(c, ATTR_TEXT_BOLD) != 0);
+    b.height = text.empty() ? 0 : size;
+  }
+  return b;
+}
+
 bool is_button(int style) {
   return style == CTRL_COMMAND_BUTTON || style == CTRL_TOGGLE_BUTTON || style == CTRL_PICTURE_BUTTON;
+}
+
+bool shows_picture(const Ctrl &c) {
+  const std::string file = ctrl_text(c, ATTR_IMAGE_FILE);
+  int bitmap = 0;
+  if (file.empty() || GetBitmapFromFile(file.c_str(), &bitmap) < 0) return false;
+  DiscardBitmap(bitmap);
+  return true;
 }
 
 // Whether a control takes part in the layout a person sees.
@@ -111,6 +150,9 @@ struct Inner {
 };
 std::vector<Inner> inner_texts(const Ctrl &c, const Box &b) {
   std::vector<Inner> out;
+  // A button shows its picture in place of any text; one whose picture
+  // cannot be read falls back to its text, as the renderer does.
+  if (is_button(c.style) && shows_picture(c)) return out;
   const int size = ctrl_int(c, ATTR_TEXT_POINT_SIZE);
   const bool bold = ctrl_int(c, ATTR_TEXT_BOLD) != 0;
   // A toggle or a switch shows the text of its state, its label where that has none.
@@ -120,11 +162,18 @@ std::vector<Inner> inner_texts(const Ctrl &c, const Box &b) {
       const std::string text = ctrl_text(c, state);
       out.push_back({text.empty() ? ctrl_text(c, ATTR_LABEL_TEXT) : text, b.width - 2, size, bold});
     }
-  else if (is_button(c.style) && ctrl_text(c, ATTR_IMAGE_FILE).empty())
+  else if (is_button(c.style))
     out.push_back({ctrl_text(c, ATTR_LABEL_TEXT), b.width - 2, size, bold});
   if (c.style == CTRL_RING)
     for (const ListItem &it : c.items) out.push_back({plain_label(it.label), b.width - 3, size, bold});
   return out;
+}
+
+// A caption that stands where the program gives none: a numbered "Settings"
+// or "Tab", or a bare number.
+bool placeholder(const std::string &text) {
+  static const std::regex pattern(R"(\s*((Settings|Tab)\s+[0-9]+|[0-9]+)\s*)");
+  return std::regex_match(text, pattern);
 }
 
 struct PanelAudit {
@@ -156,14 +205,20 @@ struct PanelAudit {
     for (const auto &kv : p.ctrls)
       if (shown(*kv.second)) visible.push_back(kv.second.get());
     for (const Ctrl *c : visible) {
-      const Box b = body(*c);
+      const Box b = seen(*c);
       const std::string where = "control " + name_of(*c) + " ";
       if (b.top < 0 || b.left < 0 || (b.top + b.height > height && !scrollsDown) || (b.left + b.width > width && !scrollsRight))
         fault(p, where + "lies outside its panel (" + std::to_string(b.left) + "," + std::to_string(b.top) + " " +
                      std::to_string(b.width) + " x " + std::to_string(b.height) + " in " + std::to_string(width) + " x " +
                      std::to_string(height) + ")");
+      bool blank = false;  // said once, though both texts of a toggle are empty
       for (const Inner &t : inner_texts(*c, b)) {
-        if (t.text.empty()) continue;
+        if (is_button(c->style) && placeholder(t.text)) fault(p, where + "shows the placeholder \"" + t.text + "\"");
+        if (t.text.empty()) {
+          if (is_button(c->style) && !blank) fault(p, where + "is a button with neither text nor picture");
+          blank = true;
+          continue;
+        }
         const int w = text_width(t.text, t.size, t.bold);
         if (w > t.room)
           fault(p, where + "cuts \"" + t.text + "\": " + std::to_string(w) + " pixels in " + std::to_string(t.room));
@@ -174,7 +229,7 @@ struct PanelAudit {
       for (size_t j = i + 1; j < visible.size(); j++) {
         const Ctrl &a = *visible[i], &b = *visible[j];
         if (a.style == CTRL_DECORATION || b.style == CTRL_DECORATION) continue;  // frames hold controls
-        if (body(a).overlaps(body(b)) && !allowed(file, p.constantName, name_of(a), name_of(b)))
+        if (seen(a).overlaps(seen(b)) && !allowed(file, p.constantName, name_of(a), name_of(b)))
           fault(p, "controls " + name_of(a) + " and " + name_of(b) + " overlap");
       }
     for (int child : p.children)
@@ -208,10 +263,11 @@ struct PanelAudit {
     }
     if (text.empty()) return;
     const std::string where = "control " + name_of(c) + " ";
+    if (placeholder(text)) fault(p, where + "shows the placeholder \"" + text + "\"");
     if (t.left < 0 || t.top < 0 || t.left + t.width > width || t.top + t.height > height)
       fault(p, where + "shows \"" + text + "\" partly outside the panel");
     for (const Ctrl *o : visible)
-      if (o != &c && o->style != CTRL_DECORATION && t.overlaps(body(*o)))
+      if (o != &c && o->style != CTRL_DECORATION && t.overlaps(seen(*o)))
         fault(p, where + "shows \"" + text + "\" over control " + name_of(*o));
   }
 };
@@ -244,14 +300,24 @@ std::vector<int> panel_ids_of(const std::string &text) {
   return ids;
 }
 
-std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels) {
+static void caption_all(const std::string &file, const Panel &p, PanelCaptioner captioner) {
+  captioner(file, p.constantName, p.handle);
+  for (int child : p.children)
+    if (const Panel *c = find_panel(child)) caption_all(file, *c, captioner);
+}
+
+std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels,
+                                          PanelCaptioner captioner) {
   std::vector<std::string> faults;
   std::ifstream in(path);
   if (!in) return {path + ": cannot be read"};
   std::stringstream text;
   text << in.rdbuf();
   register_callback_stand_ins(text.str());
-  const std::string file = path.substr(path.find_last_of('/') + 1);
+  const size_t slash = path.find_last_of('/');
+  const std::string file = path.substr(slash + 1);
+  // Pictures the panels name lie beside the panel file, as in the program folder.
+  cvi_set_panel_file_dir(slash == std::string::npos ? "." : path.substr(0, slash).c_str());
   PanelAudit audit{file, screen, faults};
   for (int id : panel_ids_of(text.str())) {
     // Child panels of the file load with their parent and are checked there.
@@ -259,6 +325,7 @@ std::vector<std::string> audit_panel_file(const std::string &path, const AuditSc
     if (panel < 0) continue;
     if (const Panel *p = find_panel(panel)) {
       (*panels)++;
+      if (captioner) caption_all(file, *p, captioner);
       audit.check(*p, true);
     }
     DiscardPanel(panel);

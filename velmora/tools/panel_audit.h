@@ -11,10 +11,16 @@ struct AuditScreen {
   int width = 1024, height = 768;
 };
 
-// Loads every panel of the file (its child panels with it) and returns its
-// faults; *panels counts the panels checked. Callbacks the file names are
-// stood in for, so the file loads without the program.
-std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels);
+// Gives a loaded panel the texts the program gives it (file name without
+// folder, the panel's constant name, its handle); false where it has none.
+using PanelCaptioner = bool (*)(const std::string &file, const std::string &panel, int handle);
+
+// Loads every panel of the file (its child panels with it), captions each
+// through the captioner when one is given, and returns its faults; *panels
+// counts the panels checked. Callbacks the file names are stood in for, so
+// the file loads without the program.
+std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels,
+                                          PanelCaptioner captioner = nullptr);
 
 // What loading a panel file without the program needs, shared with the tests
 // of the panel files: stand-ins of every callback the file's text names, and

@@ -1,12 +1,14 @@
 // velmora_panel_audit [--screen WIDTHxHEIGHT] FILE.uir ...: checks every
 // panel of the panel files for a screen of that size (1024x768 unless
 // given) and prints one line per fault; exits 1 when there is one, 2 on a
-// wrong call.
+// wrong call. Panels get the texts the program's caption routines give them,
+// from the message file of the program folder the tool lies in.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "panel_audit.h"
+#include "panel_captions.h"
 
 int main(int argc, char **argv) {
   AuditScreen screen;
@@ -21,7 +23,7 @@ int main(int argc, char **argv) {
       continue;
     }
     files++;
-    for (const std::string &f : audit_panel_file(argv[i], screen, &panels)) {
+    for (const std::string &f : audit_panel_file(argv[i], screen, &panels, caption_panel)) {
       std::printf("%s\n", f.c_str());
       faults++;
     }

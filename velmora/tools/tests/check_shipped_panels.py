@@ -28,7 +28,8 @@ def main():
     if not files:
         sys.exit(f"no panel files in {folder}")
     with open(known_file, encoding="utf-8") as f:
-        known = {line.rstrip("\n") for line in f if line.strip()}
+        # Lines starting with "#" say why the faults below them are known.
+        known = {line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")}
     found = set()
     failed = False
     for screen in SCREENS:
