@@ -42,6 +42,7 @@ typedef struct {
     char *linkId;
     int32_t nSamples;
     uint32_t id; /* written by the reader, read by the second pass: g_entries_lock */
+    int registered; /* the daemon gave the id: g_entries_lock */
     pthread_t thread_id;
     int finished; /* the reader has ended: g_entries_lock */
     status_t sock_st;
@@ -60,7 +61,6 @@ extern int display_output;
 extern int update_frequency;
 extern int value_integral, value_precision, value_length;
 extern int quiet, verbose;
-extern int reference_pause_ms; /* before the referencing entries start */
 extern int command_line_date_time_acc;
 extern timestamp_t command_line_date_time;
 extern pthread_t main_thread_id;
@@ -68,9 +68,9 @@ extern std::atomic<int> terminate;
 extern std::atomic<int> screen_initialized;
 
 extern pqlist_head_t pqlist_cap;
-/* Guards the entries' id, finished and thread_id while readers run, and
- * goes with g_entries_changed, which wakes the main thread when a reader
- * ends or the program is asked to stop. */
+/* Guards the entries' id, registered, finished and thread_id while readers
+ * run, and goes with g_entries_changed, which wakes the main thread when a
+ * reader registers or ends or the program is asked to stop. */
 extern pthread_mutex_t g_entries_lock;
 extern pthread_cond_t g_entries_changed;
 

@@ -14,7 +14,6 @@
 pthread_mutex_t g_entries_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_entries_changed = PTHREAD_COND_INITIALIZER;
 static pthread_t display_thread_id = IECMON_NO_THREAD;
-int reference_pause_ms = 3000;
 
 /* A verbose trace line that begins with the time. */
 __attribute__((format(printf, 1, 2))) static void trace(const char *format, ...)
@@ -278,6 +277,8 @@ void *read_thread(void *arg)
         } else {
             pthread_mutex_lock(&g_entries_lock);
             ce->id = static_cast<uint32_t>(id);
+            ce->registered = 1;
+            pthread_cond_broadcast(&g_entries_changed);
             pthread_mutex_unlock(&g_entries_lock);
             result = 0;
             pthread_cleanup_push(read_thread_cleanup_handler, ce);
@@ -357,19 +358,26 @@ static int start_reader(capentry_t *ce, const char *dir, status_t st, const char
 
 static bool waits_for_references(const capentry_t *ce) { return ce->chId || ce->linkId || ce->cs.ch > 99; }
 
-/* Waits up to ms for terminate; true when it was set. */
-static bool wait_terminate(int ms)
+/* Waits until every reader started has its id from the daemon or has
+ * ended (its registration refused), or the program is told to stop; true on
+ * the stop. However long the daemon takes, the referencing entries then
+ * find every id there is. */
+static bool wait_registrations(void)
 {
-    struct timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_sec += ms / 1000;
-    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec++;
-        until.tv_nsec -= 1000000000L;
-    }
     pthread_mutex_lock(&g_entries_lock);
-    while (!terminate && pthread_cond_timedwait(&g_entries_changed, &g_entries_lock, &until) != ETIMEDOUT) {
+    for (;;) {
+        bool pending = false;
+        pqlist_head_t *pos, *n;
+        pqlist_for_each_safe(pos, n, &pqlist_cap)
+        {
+            capentry_t *ce = pqlist_entry(pos, capentry_t, list);
+            if (ce->thread_id != IECMON_NO_THREAD && !ce->registered &&
+                !__atomic_load_n(&ce->finished, __ATOMIC_ACQUIRE))
+                pending = true;
+        }
+        if (!pending || terminate)
+            break;
+        pthread_cond_wait(&g_entries_changed, &g_entries_lock);
     }
     bool stop = terminate;
     pthread_mutex_unlock(&g_entries_lock);
@@ -427,8 +435,8 @@ int read_data(status_t st, const char *addr)
         else if (!terminate)
             start_reader(ce, dir, st, addr);
     }
-    /* Referencing entries need the ids of the others, which register in the meantime. */
-    if (referencing && !wait_terminate(reference_pause_ms)) {
+    /* Referencing entries need the ids of the others, registered first. */
+    if (referencing && !wait_registrations()) {
         trace("read_data(): init referencing channels\n");
         pqlist_for_each_safe(pos, n, &pqlist_cap)
         {

@@ -131,6 +131,11 @@ extern "C" int pqdev_sim_init(char *err, size_t size)
     return -1;
 }
 
+extern "C" int pqdev_sim_start_scenario(int hold)
+{
+    return recorder_start_scenario(hold != 0);
+}
+
 extern "C" int pqdev_is_simulated(const char *path)
 {
     device_t dev = device_of_path(path);

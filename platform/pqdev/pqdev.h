@@ -50,6 +50,16 @@ int pqdev_sim_dir(char *buf, size_t size);
  * the scenario named by PQ_SIM again. No simulated descriptor may be open. */
 void pqdev_sim_reset(void);
 
+/* For scripts: the scenario starts (again) at the recorder's next whole
+ * second from the clock's start, in every process of this simulated
+ * recorder: its timed items (dips, swells, interruptions, steps, jumps,
+ * ramps, ripples, flicker, status spans, board impulses) count from there,
+ * so they come after whatever the recorder did before (its start-up), in the
+ * same phase of a whole-hertz waveform; the waveform runs on as it was.
+ * hold = 1 holds them back until the next start. 0, or -1 with errno (ENODEV on a real recorder,
+ * or the state file's error). */
+int pqdev_sim_start_scenario(int hold);
+
 /* For tests: load a scenario from text instead of PQ_SIM (name is used in
  * error messages). 0, or -1 with the reason in err. */
 int pqdev_sim_load_text(const char *name, const char *text, char *err, size_t size);

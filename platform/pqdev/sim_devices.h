@@ -6,6 +6,7 @@
 #define SIM_DEVICES_H
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -54,6 +55,12 @@ struct recorder_t {
     bool attached = false;
     std::vector<pqdev_board_op_t> board_ops; /* for tests, the newest kept */
     unsigned long impulses_generation = 0;     /* state the injected ones came from */
+    /* The scenario played when a script moved its start later or held it
+     * (pqdev_sim_start_scenario): a copy of the loaded one with its timed
+     * items moved; null while it plays as loaded. */
+    std::unique_ptr<scenario_t> moved;
+    std::string moved_start;              /* the state's "scenario.start" it follows */
+    unsigned long moved_generation = 0;   /* state it was looked up in */
 };
 
 recorder_t &recorder();

@@ -6,6 +6,7 @@
 #include "sim_recorder.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -41,6 +42,44 @@ const struct {
               {DEV_PARPORT, PQ_PARPORT_PATH},   {DEV_EEPROM, PQ_EEPROM_PATH},
               {DEV_INFO, PQ_INFO_PATH}};
 
+/* A held scenario's timed items lie this far beyond its start: past any run. */
+constexpr double kHeldSeconds = 1e12;
+
+/* The scenario as the stream and the board play it: the loaded one, or,
+ * once a script moved its start ("scenario.start" in the shared state: the
+ * internal time it starts at, or "held"), a copy with the timed items moved
+ * by as much. Every process of the recorder takes a move up at its next
+ * call; a start before this clock's own (a state file left from an earlier
+ * scenario) moves nothing. */
+const scenario_t &played(const scenario_t &loaded)
+{
+    recorder_t &r = *g_rec;
+    unsigned long gen = state_generation();
+    if (gen != r.moved_generation) {
+        r.moved_generation = gen;
+        std::string start = state_get("scenario.start", "");
+        if (start != r.moved_start) {
+            r.moved_start = start;
+            double delay = 0;
+            int64_t origin = 0, at = 0;
+            if (start == "held")
+                delay = kHeldSeconds;
+            else if (sscanf(start.c_str(), "%" SCNd64, &at) == 1 && clock_scenario_start_ns(origin) &&
+                     at > origin)
+                delay = (double)(at - origin) * 1e-9;
+            r.moved.reset();
+            if (delay > 0) {
+                r.moved = std::make_unique<scenario_t>(loaded);
+                scenario_delay(*r.moved, delay);
+            }
+            const scenario_t *now = r.moved ? r.moved.get() : &loaded;
+            r.stream.replay(now);
+            r.board.attach(now);
+        }
+    }
+    return r.moved ? *r.moved : loaded;
+}
+
 const scenario_t &scenario_locked()
 {
     const scenario_t *sc = recorder_scenario();
@@ -53,7 +92,7 @@ const scenario_t &scenario_locked()
         }
         g_rec->attached = true;
     }
-    return *sc;
+    return played(*sc);
 }
 
 } // namespace
@@ -248,6 +287,22 @@ int recorder_load_text(const std::string &name, const std::string &text, std::st
     return 0;
 }
 
+int recorder_start_scenario(bool hold)
+{
+    int64_t origin = 0;
+    if (!clock_scenario_start_ns(origin))
+        return fail(ENODEV);
+    if (hold)
+        return state_set("scenario.start", "held");
+    /* On the next whole second from the clock's start: a waveform of whole
+     * hertz is in the same phase there, so every timed item keeps its place
+     * in the cycle the scenario gave it (a dip at 5 s on a zero crossing). */
+    const int64_t second = 1000000000LL;
+    int64_t since = clock_internal_ns() - origin;
+    int64_t start = origin + (since <= 0 ? 0 : (since + second - 1) / second * second);
+    return state_set("scenario.start", std::to_string(start));
+}
+
 void recorder_reset()
 {
     {
@@ -267,6 +322,9 @@ void recorder_reset()
         r.attached = false;
         r.board_ops.clear();
         r.impulses_generation = 0;
+        r.moved.reset();
+        r.moved_start.clear();
+        r.moved_generation = 0;
     }
     clock_forget();
     state_forget();

@@ -29,6 +29,10 @@ bool device_present(device_t dev);
 const scenario_t *recorder_scenario(std::string *err = nullptr);
 int recorder_load_text(const std::string &name, const std::string &text, std::string &err);
 void recorder_reset();
+/* Moves the scenario's start to the recorder's time now, or holds its timed
+ * items back (hold), for every process of the recorder. 0, or -1 with errno
+ * (ENODEV without a simulated clock). */
+int recorder_start_scenario(bool hold);
 
 /* What the clock takes from the scenario, copied under the scenario's lock:
  * a late thread may map the clock while a reset deletes the scenario. A bad

@@ -656,6 +656,26 @@ scenario_t scenario_default()
     return sc;
 }
 
+void scenario_delay(scenario_t &sc, double seconds)
+{
+    for (input_t &in : sc.input) {
+        in.ramp_at += seconds;
+        in.flicker.at += seconds;
+        for (offset_step_t &o : in.dc_steps)
+            o.at += seconds;
+        for (envelope_t &e : in.envelopes)
+            e.start += seconds;
+        for (phasejump_t &j : in.jumps)
+            j.at += seconds;
+        for (ripple_t &r : in.ripples)
+            r.start += seconds;
+    }
+    for (status_span_t &s : sc.status)
+        s.start += seconds;
+    for (impulse_t &p : sc.impulses)
+        p.start += seconds;
+}
+
 int scenario_load_env(scenario_t &out, std::string &err)
 {
     const char *path = getenv("PQ_SIM");

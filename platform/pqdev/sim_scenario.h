@@ -121,6 +121,12 @@ scenario_t scenario_default();
  * PQ_SIM_SPEED. 0, or -1 with the reason in err. */
 int scenario_load_env(scenario_t &out, std::string &err);
 
+/* Moves every timed item later by seconds (frequency ramps, zero-offset
+ * steps, flicker, dips, swells and interruptions, phase jumps, ripples,
+ * status spans, board impulses), as if the scenario started that much later;
+ * the steady waveform stays as it was. */
+void scenario_delay(scenario_t &sc, double seconds);
+
 /* Parses a speed text: "realtime", "max" or a positive factor. */
 int scenario_parse_speed(const std::string &text, speed_t &speed, double &factor);
 

@@ -26,6 +26,9 @@ struct read_ctx_t {
 class stream_t {
 public:
     void attach(const scenario_t *sc);
+    /* The same scenario with its timed items moved: grid, noise and angles
+     * run on. */
+    void replay(const scenario_t *sc) { sc_ = sc; }
     bool started() const { return started_; }
     /* The scenario's first sample is taken at this internal time (its
      * start); a reader that comes later skips to its own time (skip_to). */

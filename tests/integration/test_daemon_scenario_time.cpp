@@ -1,16 +1,15 @@
 // Scenario times are times on the recorder's clock counted from the
-// scenario's start: a dip the scenario puts at T is reported at start + T,
-// however long the daemon took to start reading the converter, at real
-// pace (factor 1), at a factor and flat out. The scenario starts where the
-// recorder's clock is set up, here by the test before the daemon starts:
-// at its start time at a factor or flat out, at the host's time then at
-// real pace. At a factor T lies beyond any start-up a loaded machine takes
-// (a reader gets what the converter produces after it opens it, as from a
-// driver): five real seconds. Flat out the clock waits for the stream,
-// whose first reader takes it from the start.
+// scenario's start: a dip the scenario puts at T is reported at start + T
+// at real pace (factor 1), at a factor and flat out, on the sample grid the
+// daemon shares with every process of the recorder. The test holds the
+// scenario back while the daemon starts up (on a loaded machine that takes
+// seconds) and starts it once its trigger is registered, as scripts/run
+// does: the start is then the recorder's time it names in the shared state,
+// and the dip lies after the start-up whatever that took.
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pqdev.h"
@@ -24,18 +23,26 @@ struct ScenarioTime {
     double at_s;
 };
 
-const ScenarioTime kSpeeds[] = {{"1", 5.0}, {"20", 100.0}, {"max", 5.0}};
+const ScenarioTime kSpeeds[] = {{"1", 5.0}, {"20", 20.0}, {"max", 5.0}};
 
 std::string case_name(const ::testing::TestParamInfo<ScenarioTime> &info)
 {
     return std::string("Speed_") + info.param.speed;
 }
 
-double host_now()
+// Where the scenario was started, seconds on the recorder's clock (no time
+// was set): the shared state's "scenario.start", in nanoseconds.
+double scenario_started()
 {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    char dir[512];
+    if (pqdev_sim_dir(dir, sizeof dir) != 0)
+        return 0;
+    std::ifstream in(std::string(dir) + "/state");
+    std::string key, value;
+    while (in >> key >> value)
+        if (key == "scenario.start")
+            return static_cast<double>(std::stoll(value)) * 1e-9;
+    return 0;
 }
 
 } // namespace
@@ -43,8 +50,7 @@ double host_now()
 class DaemonScenarioTime : public MeasuringTest, public ::testing::WithParamInterface<ScenarioTime> {
 protected:
     // The recorder's root, its clock set up by this process (which keeps
-    // using it, so the daemon finds it running): the scenario's start lies
-    // between the two host readings around that.
+    // using it, so the daemon finds it running), the scenario held back.
     void SetUpClock(const std::string &scenario, const char *speed)
     {
         char dir[] = "/tmp/pq_scenario_time_XXXXXX";
@@ -56,10 +62,7 @@ protected:
         pqdev_sim_reset();
         char err[256] = "";
         ASSERT_EQ(pqdev_sim_load_text("scenario", scenario.c_str(), err, sizeof err), 0) << err;
-        setup_before_ = host_now();
-        timespec t{};
-        pqdev_clock_gettime(CLOCK_REALTIME, &t);
-        setup_after_ = host_now();
+        ASSERT_EQ(pqdev_sim_start_scenario(1), 0);
     }
     void TearDown() override
     {
@@ -71,7 +74,6 @@ protected:
             std::filesystem::remove_all(root_);
     }
     std::string root_;
-    double setup_before_ = 0, setup_after_ = 0;
 };
 
 TEST_P(DaemonScenarioTime, ADipIsReportedAtItsScenarioTimeFromTheScenarioStart)
@@ -92,6 +94,9 @@ TEST_P(DaemonScenarioTime, ADipIsReportedAtItsScenarioTimeFromTheScenarioStart)
     h.action = 0x06;
     uint32_t trig = 0;
     ASSERT_EQ(register_trigger(client.get(), h, Request().f64(0.9).f64(2).f64(230).f64(0).f64(0), &trig), 0);
+    ASSERT_EQ(pqdev_sim_start_scenario(0), 0);
+    const double start = scenario_started();
+    ASSERT_GT(start, 0);
     auto ids = pushed_ids(client.get(), 2, 60000);
     ASSERT_FALSE(HasFailure()) << daemon->log();
     TriggerEvent s = read_event(client.get(), ids[0], false);
@@ -99,13 +104,7 @@ TEST_P(DaemonScenarioTime, ADipIsReportedAtItsScenarioTimeFromTheScenarioStart)
     EXPECT_EQ(s.trigid, static_cast<int32_t>(trig));
     // The dip begins on a zero crossing; its one-cycle windows refreshed
     // every half cycle place it within a cycle.
-    const double reported = seconds_of(s.time);
-    if (std::string(c.speed) == "1") {
-        EXPECT_GE(reported - setup_before_, c.at_s - 0.020);
-        EXPECT_LE(reported - setup_after_, c.at_s + 0.020);
-    } else {
-        EXPECT_NEAR(reported - kScenarioStart, c.at_s, 0.020) << "speed " << c.speed;
-    }
+    EXPECT_NEAR(seconds_of(s.time) - start, c.at_s, 0.020) << "speed " << c.speed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, DaemonScenarioTime, ::testing::ValuesIn(kSpeeds), case_name);

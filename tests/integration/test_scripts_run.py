@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """scripts/run on an existing build, on a scenario of its own at 20 times
 real time (230 V with a 5th harmonic of 4 %, a three-phase dip to 60 %
-for 120 ms in the 21st minute and a three-phase interruption of 300 ms in
-the 26th): the measurement it records and reads back
+for 120 ms in the 13th minute and a three-phase interruption of 300 ms in
+the 16th, counted from the start of the program's measurement): the
+measurement it records and reads back
 holds per phase 230 V samples 200 ms apart over the run's whole span in
 recorder time, where every gap (values a slow reader lost on a loaded
 machine) is marked by the lost-value bit on the value after it; the PC
@@ -61,14 +62,16 @@ def check_clean(root, what):
     return faults
 
 
-# Times count from the scenario's start (the recorder's clock at its start
-# time); the start-ups, the read-back of the phases and the program's start
-# take less than the first 20 simulated minutes at 20 times real time, so the dip falls into a whole 10-minute interval of the
-# program's measurement (its first, incomplete interval is dropped).
-NOMINAL, HARMONIC5, DIP_AT, DIP_MS, DIP_RESIDUAL = 230.0, 4.0, 1200.3, 120, 60.0
-# A 300-ms interruption of all three phases in the 26th minute: a short
+# Times count from the scenario's start, which scripts/run holds back until
+# the program's measurement has begun, however long the start-ups took: the
+# dip falls into a whole 10-minute interval of the measurement (its first,
+# incomplete interval is dropped, and ends within ten minutes), and both
+# events before the 20 minutes it records at the least (three 10-minute
+# values after the start).
+NOMINAL, HARMONIC5, DIP_AT, DIP_MS, DIP_RESIDUAL = 230.0, 4.0, 720.3, 120, 60.0
+# A 300-ms interruption of all three phases in the 16th minute: a short
 # interruption, and not also a dip, though the recorder's dip trigger fires.
-CUT_AT, CUT_MS = 1500.5, 300
+CUT_AT, CUT_MS = 900.5, 300
 # A duration counts the recorder's half-cycle windows, whole samples each
 # (102 or 103 at 10240 Hz): one half cycle of 50 Hz and a sample's jitter.
 HALF_CYCLE_MS = 10.0 + 1000.0 / 10240
@@ -265,12 +268,23 @@ def check_summary_figures(output, folder):
         table = ""
     # (the dips the recorder's trigger reported during the interruption, to
     # nothing, are the interruption's).
-    listed = [d for d in re.findall(r"^Dips +U (L\d) +\S+ \S+ +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
-              if float(d[2].replace(",", ".")) > NOMINAL * 0.05]
-    if sorted(p for p, _, _ in listed) != ["L1", "L2", "L3"] or any(
+    listed = [d for d in re.findall(r"^Dips +U (L\d) +(\S+ \S+) +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
+              if float(d[3].replace(",", ".")) > NOMINAL * 0.05]
+    if sorted(p for p, _, _, _ in listed) != ["L1", "L2", "L3"] or any(
             abs(float(d.replace(",", ".")) - DIP_MS) > DURATION_MS or
-            abs(float(v.replace(",", ".")) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 for _, d, v in listed):
+            abs(float(v.replace(",", ".")) - NOMINAL * DIP_RESIDUAL / 100) > NOMINAL * 0.01 for _, _, d, v in listed):
         faults.append(f"the event table lists the dips {listed}:\n{table}")
+    # The scenario starts once the measurement has begun (on the recorder's
+    # next whole second after the script read its clock): the dip lies its
+    # scenario time after that, whatever the start-ups took, give the few
+    # real seconds the script may take to start it on a loaded machine.
+    if started:
+        for phase, begin, _, _ in listed:
+            at = calendar.timegm(time.strptime(begin.split(",")[0], "%d.%m.%Y %H:%M:%S"))
+            after = at - seconds(started.group(1))
+            if not DIP_AT - 1 <= after <= DIP_AT + 300:
+                faults.append(f"the dip on {phase} at {begin}, {after} s after the measurement began: the scenario "
+                              f"puts it {DIP_AT} s after its start")
     if "swells none" not in lines["events"] or "long interruptions none" not in lines["events"]:
         faults.append(f"events: {lines['events']}: the scenario has no swell nor long interruption")
     cuts = re.findall(r"(L\d) (\d+) for ([\d.]+)ms", lines["events"].split("short interruptions")[-1].split(";")[0])

@@ -283,10 +283,12 @@ class ProgramOnADesktop : public ProgramDisplay {
     }
     return false;
   }
-  // Waits until the model's main panel is as wide as asked.
-  bool model_width_becomes(int width) {
+  // Waits until the model's main panel is as wide (and, given one, as high)
+  // as asked: a window manager's resize may reach the panel in steps.
+  bool model_width_becomes(int width, int height = -1) {
     for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
-      if (model_size().width == width) return true;
+      Box size = model_size();
+      if (size.width == width && (height < 0 || size.height == height)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -326,14 +328,16 @@ TEST_F(ProgramOnADesktop, TheMainWindowFitsResizesMaximisesIsKeptAndClosesByTheW
   EXPECT_LE(first.y + first.height, screenHeight);
   EXPECT_EQ(model_size().width, 800);
   EXPECT_EQ(model_size().height, 600);
-
-  // Resized by the window manager: the model's panel takes the new size.
-  ASSERT_EQ(xdotool({"windowsize", std::to_string(main), "900", "680"}), 0);
-  ASSERT_TRUE(model_width_becomes(900)) << "the model kept " << model_size().width << " pixels";
-  const int menuBar = box(main).height - model_size().height;
-  EXPECT_EQ(box(main).height, 680);
+  const int menuBar = first.height - model_size().height;
   EXPECT_GT(menuBar, 0);
   EXPECT_LT(menuBar, 60);
+
+  // Resized by the window manager: the model's panel takes the new size
+  // below the menu bar.
+  ASSERT_EQ(xdotool({"windowsize", std::to_string(main), "900", "680"}), 0);
+  ASSERT_TRUE(model_width_becomes(900, 680 - menuBar))
+      << "the model has " << model_size().width << " x " << model_size().height << " pixels";
+  EXPECT_EQ(box(main).height, 680);
   EXPECT_TRUE(area_spans(main, "desktop-resized")) << "the panels kept their old layout";
   EXPECT_EQ(close_by_window_manager(main), 0);
   EXPECT_EQ(ini_value("PANEL_AttrWindowZoom"), "0");
@@ -348,8 +352,8 @@ TEST_F(ProgramOnADesktop, TheMainWindowFitsResizesMaximisesIsKeptAndClosesByTheW
   std::ofstream(folder / "program.ini", std::ios::binary) << ini;
   main = start_to_main_window();
   ASSERT_NE(main, 0u) << "the main window did not show again";
-  ASSERT_TRUE(model_width_becomes(900));
-  EXPECT_EQ(model_size().height, 680 - menuBar);
+  ASSERT_TRUE(model_width_becomes(900, 680 - menuBar))
+      << "the model has " << model_size().width << " x " << model_size().height << " pixels";
   Box again = box(main);
   EXPECT_LE(again.x + again.width, screenWidth);
   EXPECT_GE(again.x, 0);

@@ -31,7 +31,6 @@ protected:
         quiet = verbose = 0;
         command_line_date_time_acc = -1;
         command_line_date_time = timestamp_t{0, 0};
-        reference_pause_ms = 50;
         terminate = 0;
     }
     void TearDown() override

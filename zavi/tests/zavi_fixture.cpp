@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "pq_poll.h"
 #include "pq_socket.h"
 #include "pq_status.h"
+#include "sim_root.h"
 
 static void install_interconnection(int n)
 {
@@ -39,6 +41,13 @@ static void drop_interconnection()
 
 void ZaviCore::SetUp()
 {
+    // The daemon's clock is the simulated recorder's. A test without a
+    // recorder of its own gets a private one: in the shared "/tmp/pq_sim"
+    // another process (a time set, a clock of another speed) could move it.
+    if (getenv("PQ_ROOT") == nullptr) {
+        own_root_ = MakeSimRoot("pq_zavi_");
+        ASSERT_FALSE(own_root_.empty());
+    }
     sem_init(&zavi_status.sem, 0, 1);
     sem_init(&poll_conn.sem, 0, 1);
     zavi_status.frequency = 0;
@@ -72,6 +81,15 @@ void ZaviCore::TearDown()
     drop_interconnection();
     zavi_status.free_start = zavi_status.free_interval = 0;
     zavi_status.acq_failed = false;
+    if (!own_root_.empty()) {
+        // A fixture that made its own recorder after this one's keeps it.
+        const char *root = getenv("PQ_ROOT");
+        if (root != nullptr && own_root_ == root)
+            RemoveSimRoot(own_root_);
+        else
+            std::filesystem::remove_all(own_root_);
+        own_root_.clear();
+    }
 }
 
 capability_spec_t ZaviCore::Spec(int code, int ch, int bufsize)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pq_buffer.h"
@@ -56,6 +57,9 @@ protected:
 
     int server_fd = -1; // the daemon's end
     int client_fd = -1;
+
+private:
+    std::string own_root_; // the private simulated recorder SetUp made, if any
 };
 
 #endif

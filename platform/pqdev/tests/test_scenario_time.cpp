@@ -173,3 +173,80 @@ TEST_F(SimTest, RealtimeScenarioStartsWhereTheRecorderFirstUsesItsClock)
         EXPECT_LE(d.t[first] - after, (long double)dip_at + 2e-3L);
     }
 }
+
+/* A script that starts the recorder holds the scenario back and starts it
+ * once the recorder is ready: the dip comes at that start (a whole second
+ * from the clock's) plus its time, in this process and in one that comes
+ * later, and not at its time from the clock's start; the waveform runs on
+ * undisturbed. */
+struct started_case_t {
+    const char *speed;
+    double dip_at; /* two real seconds: the first read comes well before it */
+};
+
+class StartedLater : public SimTest, public ::testing::WithParamInterface<started_case_t> {};
+
+TEST_P(StartedLater, AScenarioStartedLaterPlaysItsEventsFromThereInEveryProcess)
+{
+    const double dip_at = GetParam().dip_at;
+    const std::string scenario = dip_scenario(GetParam().speed, dip_at);
+    Load(scenario);
+    const long double first = recorder_now(); /* the recorder's clock starts */
+    ASSERT_EQ(pqdev_sim_start_scenario(1), 0);
+    EXPECT_EQ(State("scenario.start"), "held");
+    decoded_t held = acquire(0x1, dip_at + 0.3);
+    ASSERT_FALSE(held.t.empty());
+
+    const long double asked = recorder_now();
+    ASSERT_EQ(pqdev_sim_start_scenario(0), 0);
+    const long double at = (long double)std::stoll(State("scenario.start")) * 1e-9L;
+    /* The next whole second from the clock's start: at a factor the
+     * scenario's start time, in realtime the host's time when this process
+     * set the clock up. */
+    const long double origin =
+        std::string(GetParam().speed) == "realtime" ? at - std::nearbyint((double)(at - first)) : kStart;
+    const double start = (double)(at - origin);
+    EXPECT_GE(at, asked);
+    EXPECT_LE(at, recorder_now() + 1.0L);
+    EXPECT_NEAR(start, std::round(start), 1e-6);
+
+    EXPECT_LE(held.t.front() - origin, dip_at);
+    EXPECT_GE(held.t.back() - origin, dip_at + 0.2L);
+    EXPECT_LE(worst_against_scenario(held, origin, 1e9), 1) << "a held dip played";
+
+    const double span = start + dip_at + 0.3 - (double)(recorder_now() - origin);
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        /* A process of the same recorder started after the move. */
+        pqdev_sim_reset();
+        char err[256];
+        int result = -1;
+        if (pqdev_sim_load_text("child", scenario.c_str(), err, sizeof err) == 0) {
+            decoded_t d = acquire(0x1, span);
+            if (!d.t.empty() && d.t.back() - origin >= start + dip_at + 0.2L)
+                result = worst_against_scenario(d, origin, start + dip_at);
+        }
+        ssize_t w = write(pipefd[1], &result, sizeof result);
+        _exit(w == sizeof result ? 0 : 1);
+    }
+    decoded_t moved = acquire(0x1, span);
+    ASSERT_FALSE(moved.t.empty());
+    EXPECT_GE(moved.t.back() - origin, start + dip_at + 0.2);
+    EXPECT_LT(off_grid(moved, origin), 1e-3);
+    EXPECT_LE(worst_against_scenario(moved, origin, start + dip_at), 1);
+    int result = -1;
+    ASSERT_EQ(read(pipefd[0], &result, sizeof result), (ssize_t)sizeof result);
+    waitpid(pid, nullptr, 0);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    EXPECT_GE(result, 0) << "the later process did not read the moved dip";
+    EXPECT_LE(result, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, StartedLater,
+                         ::testing::Values(started_case_t{"20", 40.0}, started_case_t{"realtime", 2.0}),
+                         [](const ::testing::TestParamInfo<started_case_t> &info) {
+                             return std::string(info.param.dip_at > 10 ? "Factor20" : "Realtime");
+                         });
