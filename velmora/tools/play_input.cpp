@@ -92,8 +92,8 @@ int menu(int panel, const std::string &label, size_t depth, std::string *why) {
 
 bool menu_open() { return cvi_gtk_menu_open() != 0; }
 
-// A click on the open menu's bar item closes it, as a person does; the
-// menu takes the click, so it is not counted.
+// A click on the bar beside its items closes the open menu, as a person
+// does; the menu takes the click, so it is not counted.
 void close_menu() {
   int y = 0, x = 0;
   if (cvi_gtk_open_menu_on_screen(&y, &x) < 0) return;

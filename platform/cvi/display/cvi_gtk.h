@@ -45,6 +45,7 @@ int cvi_gtk_menu_open(void);
 // Brings the windows in step with the model now and runs the window
 // system's pending events (a player waiting for a window to map).
 void cvi_gtk_settle(void);
-// Where the bar item of the open menu shows on the screen (a click there
-// closes the menu): 0, or -1 when no menu is open.
+// A blank point of the bar of the open menu, beside its items, on the
+// screen (a click there closes the menu, as a click anywhere outside it
+// does): 0, or -1 when no menu is open.
 int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);

@@ -70,11 +70,12 @@ int run_popup_menu(const PopupRecord &shown);
 // the screen: 0 with its centre, 1 while it does not show, -1 with why.
 int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                          std::string *why);
-// True while a menu of a window's bar is open; where its bar item shows.
+// True while a menu of a window's bar is open; a blank point of its bar.
 bool menu_open(void);
-bool open_menu_item_on_screen(int *screenY, int *screenX);
-// The centre of a shown widget on the screen (X11).
+bool open_menu_bar_blank_on_screen(int *screenY, int *screenX);
+// The centre of a shown widget on the screen (X11); its box there.
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX);
+bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, int *width);
 // Popups (cvi_gtk_popup.cpp): a modal window that waits for the person.
 bool run_popup(const PopupRecord &shown, PopupAnswer *answer);
 // Runs the main context until *done, the person's answer, is set.

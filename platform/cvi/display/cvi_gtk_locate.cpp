@@ -117,4 +117,4 @@ int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t dep
 
 int cvi_gtk_menu_open(void) { return menu_open(); }
 
-int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX) { return open_menu_item_on_screen(screenY, screenX) ? 0 : -1; }
+int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX) { return open_menu_bar_blank_on_screen(screenY, screenX) ? 0 : -1; }
