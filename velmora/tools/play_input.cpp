@@ -93,14 +93,14 @@ int menu(int panel, const std::string &label, size_t depth, std::string *why) {
 bool menu_open() { return cvi_gtk_menu_open() != 0; }
 
 // A click on the bar beside its items closes the open menu, as a person
-// does; the menu takes the click, so it is not counted.
+// does; the menu takes the press, its window the release (which counts).
 void close_menu() {
   int y = 0, x = 0;
   if (cvi_gtk_open_menu_on_screen(&y, &x) < 0) return;
   XTestFakeMotionEvent(g_display, -1, x, y, 0);
   XTestFakeButtonEvent(g_display, 1, True, 0);
   XTestFakeButtonEvent(g_display, 1, False, 0);
-  XSync(g_display, False);
+  sent(1);
 }
 
 // Until the windows took the input sent.
