@@ -53,8 +53,6 @@ void attach_input(PanelWindow &w);
 // What a click at a point of a window's area reaches: the innermost panel
 // and its control there (0 for none); false when it is a panel's scroll bar.
 bool hit_at(int windowPanel, int y, int x, int *panel, int *control);
-// Button releases and key presses the windows took in so far.
-extern unsigned long g_inputCount;
 // Whether the window of a panel is the one a person sees at a screen point
 // (no other window of any program over it there).
 bool window_on_top_at(const PanelWindow &w, int screenY, int screenX);

@@ -108,7 +108,6 @@ int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX
   return 0;
 }
 
-unsigned long cvi_gtk_input_count(void) { return g_inputCount; }
 
 int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                                  std::string *why) {
