@@ -153,6 +153,22 @@ int ConstructFileType(const char *tag, const char *extension, int buttonTemplate
   return 0;
 }
 
+namespace {
+
+// The controls from a panel row down move by this many pixels.
+void move_controls_below(int panel, int from, int by) {
+  int ctrl = 0;
+  GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &ctrl);
+  while (ctrl > 0) {
+    int top = 0;
+    GetCtrlAttribute(panel, ctrl, ATTR_TOP, &top);
+    if (top >= from) SetCtrlAttribute(panel, ctrl, ATTR_TOP, top + by);
+    GetCtrlAttribute(panel, ctrl, ATTR_NEXT_CTRL, &ctrl);
+  }
+}
+
+}  // namespace
+
 int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int buttonTemplate, const char *evalUir,
                          int evalPanelId, int fileTypeCount, const char *keyPrefix) {
   auto *chooser = static_cast<FileTypeChoose *>(callocmy(1, sizeof(FileTypeChoose)));
@@ -186,7 +202,17 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
   GetCtrlAttribute(panel, buttonTemplate, ATTR_TOP, &top);
   g_building = RowLayout{chooser, left, top, static_cast<int>(height * 1.1)};
   if (graph) {
-    SetCtrlAttribute(panel, graph, ATTR_HEIGHT, fileTypeCount * (height + 2) - 2);
+    // The graph takes one row per kind; the rows below it (the times,
+    // "Whole view", "Close") and the panel's foot follow its foot, so none
+    // is cut off the panel.
+    int graphTop = 0, fileHeight = 0, panelHeight = 0;
+    GetCtrlAttribute(panel, graph, ATTR_TOP, &graphTop);
+    GetCtrlAttribute(panel, graph, ATTR_HEIGHT, &fileHeight);
+    GetPanelAttribute(panel, ATTR_HEIGHT, &panelHeight);
+    const int graphHeight = fileTypeCount * (height + 2) - 2;
+    move_controls_below(panel, graphTop + fileHeight, graphHeight - fileHeight);
+    SetPanelAttribute(panel, ATTR_HEIGHT, panelHeight + graphHeight - fileHeight);
+    SetCtrlAttribute(panel, graph, ATTR_HEIGHT, graphHeight);
     SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, fileTypeCount * 100.0);
     SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_AUTOSCALE, 0.0, 0.0);
     // The spans' times read as the begin and end fields show them.
@@ -210,12 +236,6 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
       SetCtrlAttribute(panel, graph, ATTR_LEFT, 4);
       SetCtrlAttribute(panel, graph, ATTR_WIDTH, graphWidth + graphLeft - 4);
     }
-  }
-  if (graph) {
-    int graphTop = 0, graphHeight = 0;
-    GetCtrlAttribute(panel, graph, ATTR_TOP, &graphTop);
-    GetCtrlAttribute(panel, graph, ATTR_HEIGHT, &graphHeight);
-    SetPanelAttribute(panel, ATTR_HEIGHT, graphTop + graphHeight + 10);
   }
   if (chooser->evalChoicePanel > 0) {
     Dimm_and_Ini_ChooseEvalBottons();

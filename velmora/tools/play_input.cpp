@@ -17,8 +17,8 @@
 namespace {
 
 Display *g_display = nullptr;
-// Releases and key presses sent, against what the windows took in.
-unsigned long g_sent = 0, g_countAtOpen = 0;
+// Input sent, and how much of it the program's windows have taken.
+unsigned long g_sent = 0, g_taken = 0;
 
 void sent(unsigned long events) {
   g_sent += events;
@@ -82,29 +82,37 @@ int menu(int panel, const std::string &label, size_t depth, std::string *why) {
   int y = 0, x = 0;
   const int found = cvi_gtk_menu_entry_on_screen(panel, label, depth, &y, &x, why);
   if (found != 0) return found;
-  // A menu's own windows take these clicks: they are not counted.
   XTestFakeMotionEvent(g_display, -1, x, y, 0);
   XTestFakeButtonEvent(g_display, 1, True, 0);
   XTestFakeButtonEvent(g_display, 1, False, 0);
-  XSync(g_display, False);
+  sent(1);
   return 0;
 }
 
 bool menu_open() { return cvi_gtk_menu_open() != 0; }
 
-// A click on the open menu's bar item closes it, as a person does; the
-// menu takes the click, so it is not counted.
+// A click on the bar beside its items closes the open menu, as a person
+// does.
 void close_menu() {
   int y = 0, x = 0;
   if (cvi_gtk_open_menu_on_screen(&y, &x) < 0) return;
   XTestFakeMotionEvent(g_display, -1, x, y, 0);
   XTestFakeButtonEvent(g_display, 1, True, 0);
   XTestFakeButtonEvent(g_display, 1, False, 0);
-  XSync(g_display, False);
+  sent(1);
 }
 
-// Until the windows took the input sent.
-bool pending() { return cvi_gtk_input_count() - g_countAtOpen < g_sent; }
+// Until the windows took the input sent: the server made its events (each
+// send is synced) and the program reads and dispatches them; one tick more
+// lets what they posted to the model's queue show there. Counting what the
+// windows saw instead waits for ever for a click a menu's grab swallows,
+// or runs ahead when a window takes one the player did not count.
+bool pending() {
+  if (g_taken == g_sent) return false;
+  g_taken = g_sent;
+  cvi_gtk_take_input();
+  return true;
+}
 
 }  // namespace
 
@@ -122,7 +130,6 @@ bool PlayInput_Open(std::string *why) {
     *why = "the X server has no XTest extension";
     return false;
   }
-  g_countAtOpen = cvi_gtk_input_count();
   return true;
 }
 

@@ -384,6 +384,12 @@ void cvi_gtk_settle(void) {
   pump();
 }
 
+void cvi_gtk_take_input(void) {
+  if (!g_started) return;
+  gdk_display_sync(gdk_display_get_default());
+  pump();
+}
+
 void *cvi_gtk_window_of(int panel) {
   PanelWindow *w = window_of(panel);
   return w ? w->window : nullptr;

@@ -31,9 +31,6 @@ void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title
 // the visible part of panel X", "is covered by ...", "lies outside the
 // screen"). A scrolling panel is scrolled to the control first.
 int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX, std::string *why);
-// Button releases and key presses the windows have taken in: a player that
-// sends input through the window system waits until its own have arrived.
-unsigned long cvi_gtk_input_count(void);
 // Where a person finds a menu entry on the screen: the menu `label` on the
 // bar of the panel's window (depth 0), or an item of the menu open now
 // (depth 1 and more). 0 with the screen pixel of its centre, 1 while it does
@@ -45,6 +42,12 @@ int cvi_gtk_menu_open(void);
 // Brings the windows in step with the model now and runs the window
 // system's pending events (a player waiting for a window to map).
 void cvi_gtk_settle(void);
-// Where the bar item of the open menu shows on the screen (a click there
-// closes the menu): 0, or -1 when no menu is open.
+// Reads what the X server holds for the program's windows (a round trip,
+// whose reply comes after every event the server made before it) and
+// dispatches it: input another connection sent and synced (a player's
+// XTest events) has then been taken, also a click a menu's grab swallowed.
+void cvi_gtk_take_input(void);
+// A blank point of the bar of the open menu, beside its items, on the
+// screen (a click there closes the menu, as a click anywhere outside it
+// does): 0, or -1 when no menu is open.
 int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);

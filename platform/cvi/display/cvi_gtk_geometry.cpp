@@ -218,6 +218,14 @@ bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
 }
 
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX) {
+  int top = 0, left = 0, height = 0, width = 0;
+  if (!widget_box_on_screen(widget, &top, &left, &height, &width)) return false;
+  *screenX = left + width / 2;
+  *screenY = top + height / 2;
+  return true;
+}
+
+bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, int *width) {
   GtkNative *native = gtk_widget_get_native(widget);
   GdkSurface *surface = native ? gtk_native_get_surface(native) : nullptr;
   graphene_rect_t bounds;
@@ -230,8 +238,10 @@ bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX) {
     return false;
   double tx = 0, ty = 0;
   gtk_native_get_surface_transform(native, &tx, &ty);
-  *screenX = x + static_cast<int>(tx + bounds.origin.x + bounds.size.width / 2);
-  *screenY = y + static_cast<int>(ty + bounds.origin.y + bounds.size.height / 2);
+  *left = x + static_cast<int>(tx + bounds.origin.x);
+  *top = y + static_cast<int>(ty + bounds.origin.y);
+  *width = static_cast<int>(bounds.size.width);
+  *height = static_cast<int>(bounds.size.height);
   return true;
 }
 

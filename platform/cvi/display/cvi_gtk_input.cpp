@@ -271,7 +271,6 @@ gboolean on_key(GtkEventControllerKey *, guint keyval, guint, GdkModifierType mo
   PanelWindow *w = window_of(GPOINTER_TO_INT(data));
   if (!w) return FALSE;
   int code = key_code(keyval, mods);
-  g_inputCount++;
   if (!code) return FALSE;
   // Keys go to the active panel when it lies inside this window.
   int target = w->panel;
@@ -315,16 +314,12 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
     return FALSE;
   }
   if (out.x < 0 || out.y < 0 || out.x >= w->width || out.y >= w->height) {
-    if (type == GDK_BUTTON_RELEASE) {
-      on_released(w, static_cast<int>(gdk_button_event_get_button(event)), out.x, out.y);
-      g_inputCount++;
-    }
+    if (type == GDK_BUTTON_RELEASE) on_released(w, static_cast<int>(gdk_button_event_get_button(event)), out.x, out.y);
     return FALSE;
   }
   int button = static_cast<int>(gdk_button_event_get_button(event));
   if (type == GDK_BUTTON_RELEASE) {
     on_released(w, button, out.x, out.y);
-    g_inputCount++;
     return TRUE;
   }
   static guint32 lastTime = 0;
@@ -342,8 +337,6 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
 }
 
 }  // namespace
-
-unsigned long g_inputCount = 0;
 
 bool hit_at(int windowPanel, int y, int x, int *panel, int *control) {
   const Hit h = hit_test(windowPanel, y, x);

@@ -63,8 +63,6 @@ void attach_input(PanelWindow &w);
 // What a click at a point of a window's area reaches: the innermost panel
 // and its control there (0 for none); false when it is a panel's scroll bar.
 bool hit_at(int windowPanel, int y, int x, int *panel, int *control);
-// Button releases and key presses the windows took in so far.
-extern unsigned long g_inputCount;
 // Whether the window of a panel is the one a person sees at a screen point
 // (no other window of any program over it there).
 bool window_on_top_at(const PanelWindow &w, int screenY, int screenX);
@@ -84,11 +82,12 @@ int run_popup_menu(const PopupRecord &shown);
 // the screen: 0 with its centre, 1 while it does not show, -1 with why.
 int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                          std::string *why);
-// True while a menu of a window's bar is open; where its bar item shows.
+// True while a menu of a window's bar is open; a blank point of its bar.
 bool menu_open(void);
-bool open_menu_item_on_screen(int *screenY, int *screenX);
-// The centre of a shown widget on the screen (X11).
+bool open_menu_bar_blank_on_screen(int *screenY, int *screenX);
+// The centre of a shown widget on the screen (X11); its box there.
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX);
+bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, int *width);
 // Popups (cvi_gtk_popup.cpp): a modal window that waits for the person.
 bool run_popup(const PopupRecord &shown, PopupAnswer *answer);
 // Runs the main context until *done, the person's answer, is set.

@@ -108,7 +108,6 @@ int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX
   return 0;
 }
 
-unsigned long cvi_gtk_input_count(void) { return g_inputCount; }
 
 int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                                  std::string *why) {
@@ -117,4 +116,4 @@ int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t dep
 
 int cvi_gtk_menu_open(void) { return menu_open(); }
 
-int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX) { return open_menu_item_on_screen(screenY, screenX) ? 0 : -1; }
+int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX) { return open_menu_bar_blank_on_screen(screenY, screenX) ? 0 : -1; }

@@ -440,9 +440,23 @@ bool menu_open(void) {
   return false;
 }
 
-bool open_menu_item_on_screen(int *screenY, int *screenX) {
-  for (GtkWidget *bar : shown_bars())
-    if (GtkWidget *owner = open_menu_owner(bar)) return widget_on_screen(owner, screenY, screenX);
+// Not the open menu's own bar item: a click there closes the menu, but GTK
+// keeps the bar's pointer grab, and the next click (on a dialog the pick
+// showed) only ends the grab instead of reaching the dialog.
+bool open_menu_bar_blank_on_screen(int *screenY, int *screenX) {
+  for (GtkWidget *bar : shown_bars()) {
+    if (!open_menu_owner(bar)) continue;
+    int top = 0, left = 0, height = 0, width = 0, itemsEnd = 0;
+    if (!widget_box_on_screen(bar, &top, &left, &height, &width)) return false;
+    for (GtkWidget *c = gtk_widget_get_last_child(bar); c && !itemsEnd; c = gtk_widget_get_prev_sibling(c)) {
+      int t = 0, l = 0, h = 0, w = 0;
+      if (!GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c) && widget_box_on_screen(c, &t, &l, &h, &w)) itemsEnd = l + w;
+    }
+    if (itemsEnd <= 0 || itemsEnd >= left + width - 1) return false;
+    *screenY = top + height / 2;
+    *screenX = (itemsEnd + left + width) / 2;
+    return true;
+  }
   return false;
 }
 

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""scripts/run played through real input on a desktop, beside the same run
+headless: a private X server (Xvfb) of each screen size asked, with a window
+manager (openbox), and the player's clicks, keys and menu picks sent through
+the X server to the controls where they show. Every step of scripts/run.play,
+scripts/run-download.play and scripts/run-evaluate.play finds its control on
+the screen (the player stops naming the panel, the control and why
+otherwise, and the run fails); the output folder holds what the headless run
+leaves, the summary printed from the report holds the scenario's figures
+(the checks of test_scripts_run.py) and its figures are those of the
+headless run on the same scenario: the same share of intervals covered, the
+same 95 % values and the same events.
+
+Skipped (exit 77) where Xvfb or openbox cannot start.
+
+usage: test_scripts_run_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_scripts_run as headless  # noqa: E402
+
+SKIPPED = 77
+
+
+class Desktop:
+    """Xvfb on a free display with a screen of the size given, and openbox
+    on it, managing windows once this returns; `why` says what failed."""
+
+    def __init__(self, size):
+        self.server = self.manager = None
+        self.display = self.why = None
+        read, write = os.pipe()
+        try:
+            self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size}x24",
+                                            "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except OSError:
+            self.why = "Xvfb cannot be started (is the package xvfb installed?)"
+            return
+        finally:
+            os.close(write)
+        with os.fdopen(read) as number:
+            line = number.readline().strip()
+        if not line.isdigit():
+            self.why = "Xvfb did not start"
+            return
+        self.display = ":" + line
+        try:
+            self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except OSError:
+            self.why = "openbox cannot be started (is the package openbox installed?)"
+            return
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and self.manager.poll() is None:
+            # A window manager announces itself on the root window.
+            said = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                                  capture_output=True, text=True).stdout
+            if "window id" in said:
+                return
+            time.sleep(0.05)
+        self.why = "openbox did not start managing windows"
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.display, GSETTINGS_BACKEND="memory", GTK_A11Y="none")
+
+    def stop(self):
+        for process in (self.manager, self.server):
+            if process and process.poll() is None:
+                process.terminate()
+                process.wait(timeout=30)
+
+
+# The summary's five lines; the coverage line's span depends on when the
+# measurement started, which a run on the screen may do a little later: its
+# share of intervals counts, its span is checked against the run's own start.
+SUMMARY = re.compile(r"^(coverage|voltage|harmonics|supply|events): +(.*)$", re.M)
+
+
+def figures(output):
+    lines = dict(SUMMARY.findall(output))
+    if "coverage" in lines:
+        lines["coverage"] = lines["coverage"].split("%")[0] + "%"
+    return lines
+
+
+def start_run(source, build, workdir, name, desktop):
+    """scripts/run as test_scripts_run.py starts it, on the desktop given or headless."""
+    outputs = os.path.join(workdir, name)
+    env = dict(desktop.env() if desktop else os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="30",
+               PQ_SIM=os.path.join(workdir, "scenario"), PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_PACE="0")
+    env.pop("PQ_ROOT", None)
+    if not desktop:
+        env.pop("DISPLAY", None)
+    log = open(os.path.join(workdir, name + ".log"), "w+")
+    return subprocess.Popen([os.path.join(source, "scripts", "run")], env=env, stdout=log,
+                            stderr=subprocess.STDOUT), log, outputs
+
+
+def finished(run, what):
+    process, log, outputs = run
+    try:
+        process.wait(timeout=900)
+    except subprocess.TimeoutExpired:
+        process.terminate()
+        process.wait()
+    log.seek(0)
+    output = log.read()
+    log.close()
+    faults = [] if process.returncode == 0 else [f"{what}: run ended with {process.returncode}"]
+    return output, outputs, faults
+
+
+def by_hand(outputs):
+    """The player's input went through the X server, not the test driver."""
+    path = os.path.join(outputs, "program.log")
+    log = open(path, errors="replace").read() if os.path.isfile(path) else ""
+    return "the steps go through the run-time's test driver" not in log
+
+
+def main():
+    source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
+    desktops = {size: Desktop(size) for size in sizes}
+    workdir = tempfile.mkdtemp(prefix="scripts_run_on_screen.")
+    try:
+        missing = [d.why for d in desktops.values() if d.why]
+        if missing:
+            print("skipped: no desktop to play on:", "; ".join(missing))
+            return SKIPPED
+        with open(os.path.join(workdir, "scenario"), "w") as out:
+            out.write(headless.SCENARIO)
+        # The runs side by side: each has its own private root, port and X server.
+        runs = {"headless": start_run(source, build, workdir, "headless", None)}
+        for size, desktop in desktops.items():
+            runs[size] = start_run(source, build, workdir, size, desktop)
+        results = {what: finished(run, what) for what, run in runs.items()}
+        faults = []
+        reference, _, faults_headless = results["headless"]
+        faults += faults_headless
+        want = figures(reference)
+        if sorted(want) != ["coverage", "events", "harmonics", "supply", "voltage"]:
+            faults.append(f"the headless run printed the summary lines {sorted(want)}")
+        for size in sizes:
+            output, outputs, run_faults = results[size]
+            faults += run_faults
+            said = [line for line in output.splitlines() if ".play: line " in line]
+            faults += [f"{size}: {line}" for line in said]
+            if not by_hand(outputs):
+                faults.append(f"{size}: the player did not play through the X server")
+            faults += [f"{size}: {f}" for f in headless.check_outputs(output, outputs)]
+            faults += [f"{size}: {f}" for f in headless.check_summary_figures(output, outputs)]
+            got = figures(output)
+            for key in sorted(want):
+                if got.get(key) != want[key]:
+                    faults.append(f"{size}: {key}: {got.get(key)!r}, headless {want[key]!r}")
+            faults += [f"{size}: {f}" for f in headless.check_clean(headless.root_of(output), "after the run")]
+            shots = os.path.join(build, "display-shots")
+            os.makedirs(shots, exist_ok=True)
+            for name in headless.OUTPUTS:
+                if name.endswith(".png") and os.path.isfile(os.path.join(outputs, name)):
+                    shutil.copyfile(os.path.join(outputs, name), os.path.join(shots, f"scripts-run-{size}-{name}"))
+        for fault in faults:
+            print(fault)
+        if faults:
+            for what, (output, _, _) in results.items():
+                print(f"==== {what}\n{output}")
+            return 1
+        print(f"scripts/run played through real input at {', '.join(sizes)}: every step found its control on the "
+              f"screen and the summary's figures are the headless run's: {want}")
+        return 0
+    finally:
+        for desktop in desktops.values():
+            desktop.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
