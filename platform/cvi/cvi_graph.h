@@ -112,13 +112,14 @@ enum {
   ATTR_YLABEL_COLOR,
   ATTR_GRAPH_DRAW_COUNT,  // read only: how often the graph was (re)drawn
   ATTR_XFORMAT,           // VAL_FLOATING_PT_FORMAT, or a time format below
+  ATTR_YREVERSE,          // of the active y axis: 1 puts its minimum at the top
 };
 
 // Time formats of the x axis: its values are seconds since 1900 (the
 // run-time's clock), labelled as local or universal clock times and dates.
 // Ticks fall on whole seconds, minutes, hours or days as the span asks;
 // times of day read "%H:%M" ("%H:%M:%S" below a minute), a span of days
-// "%d.%m.", and a tick at midnight inside a shorter span shows the date.
+// "%d.%m", and a tick at midnight inside a shorter span shows the date.
 enum { VAL_ABSOLUTE_TIME_FORMAT = 0xFFF4, VAL_UTC_TIME_FORMAT = 0xFFF5 };
 
 // Plot attributes (SetPlotAttribute)

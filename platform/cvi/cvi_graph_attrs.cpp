@@ -33,7 +33,7 @@ static const AttrInfo graph_attrs[] = {
     A(ATTR_XNAME_VISIBLE, Int), A(ATTR_YNAME_VISIBLE, Int), A(ATTR_YMAP_MODE, Int), A(ATTR_XDIVISIONS, Int),
     A(ATTR_YDIVISIONS, Int), A(ATTR_XPRECISION, Int), A(ATTR_YPRECISION, Int), A(ATTR_REFRESH_GRAPH, Int),
     A(ATTR_NUM_CURSORS, Int), A(ATTR_XNAME_COLOR, Int), A(ATTR_YNAME_COLOR, Int), A(ATTR_XLABEL_COLOR, Int),
-    A(ATTR_YLABEL_COLOR, Int), A(ATTR_GRAPH_DRAW_COUNT, Int), A(ATTR_XFORMAT, Int), A(ATTR_PLOT_FIELD_1256, Int),
+    A(ATTR_YLABEL_COLOR, Int), A(ATTR_GRAPH_DRAW_COUNT, Int), A(ATTR_XFORMAT, Int), A(ATTR_YREVERSE, Int), A(ATTR_PLOT_FIELD_1256, Int),
     A(ATTR_PLOT_LINE_WIDTH, Int), A(ATTR_TRACE_COLOR, Int), A(ATTR_TRACE_STYLE, Int),
     A(ATTR_TRACE_POINT_STYLE, Int), A(ATTR_LINE_STYLE, Int), A(ATTR_TRACE_VISIBLE, Int),
     A(ATTR_PLOT_ZPLANE_POSITION, Int), A(ATTR_PLOT_SNAPPABLE, Int), A(ATTR_PLOT_YAXIS, Int),
@@ -81,6 +81,7 @@ static bool get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_YNAME: *out = Value::ofText(y.name); return true;
     case ATTR_XLABEL_VISIBLE: *out = Value::ofInt(x.labelsVisible); return true;
     case ATTR_YLABEL_VISIBLE: *out = Value::ofInt(y.labelsVisible); return true;
+    case ATTR_YREVERSE: *out = Value::ofInt(y.reversed); return true;
     case ATTR_XNAME_VISIBLE: *out = Value::ofInt(x.nameVisible); return true;
     case ATTR_YNAME_VISIBLE: *out = Value::ofInt(y.nameVisible); return true;
     case ATTR_XGRID_VISIBLE: *out = Value::ofInt(x.gridVisible); return true;
@@ -156,6 +157,7 @@ static int set(Ctrl &c, int attribute, const Value &v) {
       return 0;
     case ATTR_XLABEL_VISIBLE: return set_flag(&x.labelsVisible, v);
     case ATTR_YLABEL_VISIBLE: return set_flag(&y.labelsVisible, v);
+    case ATTR_YREVERSE: return set_flag(&y.reversed, v);
     case ATTR_XNAME_VISIBLE: return set_flag(&x.nameVisible, v);
     case ATTR_YNAME_VISIBLE: return set_flag(&y.nameVisible, v);
     case ATTR_XGRID_VISIBLE: return set_flag(&x.gridVisible, v);

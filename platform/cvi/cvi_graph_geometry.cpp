@@ -188,6 +188,7 @@ AxisMap axis_map(const Ctrl &c, int axis) {
   axis_range(c, axis, &m.min, &m.max);
   m.log = graph_state(c)->axes[axis].mapMode == VAL_LOG && m.min > 0 && m.max > m.min;
   m.vertical = axis != VAL_XAXIS;
+  m.reversed = m.vertical && graph_state(c)->axes[axis].reversed;
   m.origin = m.vertical ? pa.top : pa.left;
   m.span = std::max(0, (m.vertical ? pa.height : pa.width) - 1);
   return m;
@@ -203,12 +204,12 @@ static double fraction(const AxisMap &m, double v) {
 
 double map_to_pixel(const AxisMap &m, double v) {
   double f = fraction(m, v);
-  return m.origin + (m.vertical ? 1.0 - f : f) * m.span;
+  return m.origin + (m.vertical != m.reversed ? 1.0 - f : f) * m.span;
 }
 
 double map_to_value(const AxisMap &m, double pixel) {
   double f = m.span <= 0 ? 0.0 : (pixel - m.origin) / m.span;
-  if (m.vertical) f = 1.0 - f;
+  if (m.vertical != m.reversed) f = 1.0 - f;
   if (m.log) return std::pow(10.0, std::log10(m.min) + f * (std::log10(m.max) - std::log10(m.min)));
   return m.min + f * (m.max - m.min);
 }

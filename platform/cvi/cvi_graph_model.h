@@ -42,6 +42,7 @@ struct Axis {
   int divisions = VAL_AUTO;
   int precision = 2;
   int format = VAL_FLOATING_PT_FORMAT;  // or a time format (x axis)
+  bool reversed = false;                // a y axis that grows downwards
 };
 
 struct Cursor {
@@ -129,7 +130,7 @@ bool axis_shows_labels(const Ctrl &c, int axis);
 // holds one axis's mapping for many conversions.
 struct AxisMap {
   double min = 0, max = 1, origin = 0, span = 0;
-  bool log = false, vertical = false;
+  bool log = false, vertical = false, reversed = false;
 };
 AxisMap axis_map(const Ctrl &c, int axis);
 double map_to_pixel(const AxisMap &m, double v);

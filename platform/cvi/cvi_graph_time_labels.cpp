@@ -31,7 +31,7 @@ std::string label_text(double seconds, double step, bool utc) {
   struct tm t = broken_down(seconds, utc);
   const bool midnight = t.tm_hour == 0 && t.tm_min == 0 && t.tm_sec == 0;
   // A span of days, and a shorter span where it passes midnight, show the date.
-  const char *format = step >= kDay || midnight ? "%d.%m." : step < 60 ? "%H:%M:%S" : "%H:%M";
+  const char *format = step >= kDay || midnight ? "%d.%m" : step < 60 ? "%H:%M:%S" : "%H:%M";
   char text[32] = "";
   std::strftime(text, sizeof text, format, &t);
   return text;

@@ -18,6 +18,8 @@
 
 static const char kNominalFile[] = "NominalAndLimitValues.uir";
 enum { kTabs = 5, kSecondGeneration = kInstrumentSecondGeneration, kOrders = 51, kFirstOrder = 2, kLastOrder = 50, kStoredOrders = 49 };
+// The order axis reaches a tick past the last order, so that its bar stands whole.
+enum { kOrderTickStep = 5, kOrderAxisEnd = kLastOrder + kOrderTickStep };
 static const double kSqrt3 = 1.7320508075688772;
 // A frequency limit at or beyond 100 % is stored as this smallest deviation.
 static const float kSmallestDeviation = 0.001f;
@@ -468,6 +470,12 @@ int NominalValues_LoadPanel(void) {
   SetCtrlAttribute(g_tab[0], key.find("usa") != std::string::npos ? kNom1Decoration : kNom1DecorationUsa,
                    ATTR_VISIBLE, 0);
   SetCursorAttribute(g_tab[3], kNom4Graph, 1, ATTR_CURSOR_MODE, VAL_SNAP_TO_POINT);
+  // Every order up to the 50th in view, ticked every fifth order, and every
+  // limit below the top of the value axis.
+  SetAxisScalingMode(g_tab[3], kNom4Graph, VAL_XAXIS, VAL_MANUAL, 0.0, kOrderAxisEnd);
+  SetCtrlAttribute(g_tab[3], kNom4Graph, ATTR_XDIVISIONS, kOrderAxisEnd / kOrderTickStep);
+  SetCtrlAttribute(g_tab[3], kNom4Graph, ATTR_XPRECISION, 0);
+  SetAxisScalingMode(g_tab[3], kNom4Graph, VAL_LEFT_YAXIS, VAL_AUTOSCALE, 0.0, 0.0);
   lock_fields();
   for (int k = 0; k < kTabs; k++) NominalValues_LoadTabPanelWithData(g_tab[k], 0);
   MyDisplayPanel(main, 0, 0, 0);

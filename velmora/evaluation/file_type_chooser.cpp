@@ -214,6 +214,10 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
     SetPanelAttribute(panel, ATTR_HEIGHT, panelHeight + graphHeight - fileHeight);
     SetCtrlAttribute(panel, graph, ATTR_HEIGHT, graphHeight);
     SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, fileTypeCount * 100.0);
+    // Row 0's band at the top, beside the first button as the rows go down;
+    // the band heights are no quantity, so the axis shows no numbers.
+    SetCtrlAttribute(panel, graph, ATTR_YREVERSE, 1);
+    SetCtrlAttribute(panel, graph, ATTR_YLABEL_VISIBLE, 0);
     SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_AUTOSCALE, 0.0, 0.0);
     // The spans' times read as the begin and end fields show them.
     SetCtrlAttribute(panel, graph, ATTR_XFORMAT, TimeAxisFormat(-1));

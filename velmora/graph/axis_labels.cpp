@@ -56,19 +56,33 @@ void fixed_labels(int panel, int graph, graph_datastruct *diagram, graph_panelst
   }
 }
 
+std::string axis_unit(const graph_datastruct *diagram, int axis) {
+  const char *unit = axis == VAL_XAXIS ? diagram->x_unit : diagram->y_unit;
+  return std::string(unit, strnlen(unit, sizeof diagram->x_unit));
+}
+
+// The axis caption: the title up to its unit, then the prefixed unit in
+// brackets, or no brackets for a quantity without a unit.
+void unit_caption(int panel, int graph, graph_datastruct *diagram, int axis, const char *prefix) {
+  char *title = axis == VAL_XAXIS ? diagram->x_title : diagram->y_title;
+  const std::string unit = axis_unit(diagram, axis);
+  std::string caption(title, strnlen(title, sizeof diagram->x_title));
+  size_t bracket = caption.find('[');
+  if (bracket != std::string::npos) caption.erase(bracket);
+  if (unit.empty())
+    caption.erase(caption.find_last_not_of(' ') + 1);
+  else
+    caption += std::string("[") + prefix + unit + "]";
+  SetCtrlAttribute(panel, graph, axis == VAL_XAXIS ? ATTR_XNAME : ATTR_YNAME, caption.c_str());
+  std::snprintf(title, kTitleCopy + 1, "%s", caption.c_str());
+}
+
 void si_labels(int panel, int graph, graph_datastruct *diagram, graph_panelstruct *record, int axis,
                const std::vector<double> &values, int e, double low, double high) {
   double reference = std::fmax(std::fabs(low), std::fabs(high));
   char prefix[8] = "";
   for (double v : values) num_SI_engineering(panel, graph, diagram, record, e, v, reference, axis, prefix);
-  char *title = axis == VAL_XAXIS ? diagram->x_title : diagram->y_title;
-  const char *unit = axis == VAL_XAXIS ? diagram->x_unit : diagram->y_unit;
-  std::string caption(title, strnlen(title, sizeof diagram->x_title));
-  size_t bracket = caption.find('[');
-  if (bracket != std::string::npos) caption.erase(bracket);
-  caption += std::string("[") + prefix + std::string(unit, strnlen(unit, sizeof diagram->x_unit)) + "]";
-  SetCtrlAttribute(panel, graph, axis == VAL_XAXIS ? ATTR_XNAME : ATTR_YNAME, caption.c_str());
-  std::snprintf(title, kTitleCopy + 1, "%s", caption.c_str());
+  unit_caption(panel, graph, diagram, axis, prefix);
 }
 }  // namespace
 
@@ -136,10 +150,11 @@ int label_strings(int panel, int graph, graph_datastruct *diagram, graph_panelst
   std::vector<double> values = label_values(step, low, high);
   if (values.empty()) return 0;
   int e = step_exponent(step);
-  if (kind == kLabelsSI) {
+  if (kind == kLabelsSI && unit_takes_prefix(axis_unit(diagram, axis))) {
     si_labels(panel, graph, diagram, record, axis, values, e, low, high);
     return 0;
   }
+  if (kind == kLabelsSI) unit_caption(panel, graph, diagram, axis, "");
   bool plain = plain_notation(values);
   if (axis == VAL_XAXIS)
     diagram->x_fraction_flag = plain ? 1 : 0;

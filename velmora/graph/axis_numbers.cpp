@@ -202,3 +202,5 @@ int build_SI_einh(const char *unit, const char *prefix, char *text) {
   std::sprintf(text, "%s%s", prefix, unit);
   return 0;
 }
+
+bool unit_takes_prefix(const std::string &unit) { return !unit.empty() && unit != "%"; }

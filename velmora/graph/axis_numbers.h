@@ -3,6 +3,7 @@
 // and a few formatting helpers. Pure: no control is touched here.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct graph_datastruct;
@@ -40,3 +41,6 @@ std::vector<LogAxisLabel> log_axis_labels(double xMin, double xMax, int widthPix
 int sprintf_var_6(char *text, double value, int decimals);
 int sprintf_var_8(char *text, double value, int decimals);
 int build_SI_einh(const char *unit, const char *prefix, char *text);
+// A percentage and a quantity without a unit take no SI prefix: "m%" or a
+// bare "u" reads as nothing a person knows.
+bool unit_takes_prefix(const std::string &unit);

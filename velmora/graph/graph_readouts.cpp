@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cvi_analysis.h"
+#include "axis_numbers.h"
 #include "cvi_graph.h"
 #include "graph_colours.h"
 #include "graph_dates.h"
@@ -59,6 +60,7 @@ std::string number_text(double value, double reference) {
 
 // "mantissa prefix+unit" with an SI prefix.
 std::string si_text(double value, const char *unit) {
+  if (!unit_takes_prefix(unit)) return number_text(value, value) + (*unit ? std::string(" ") + unit : "");
   double mantissa = 0;
   char prefix[8] = "";
   SI_nummer(value, &mantissa, prefix);

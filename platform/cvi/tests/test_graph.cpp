@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cvi_graph.h"
+#include "cvi_graph_model.h"
 #include "cvi_graph_testdriver.h"
 #include "cvi_test_fixture.h"
 #include "temp_dir.h"
@@ -534,6 +535,26 @@ TEST_F(GraphTest, GraphStateTravelsWithDuplicateAndPanelFiles) {
   SetCtrlAttribute(panel, graph, ATTR_GRID_COLOR, 0x808080);
   GetCtrlAttribute(panel, graph, ATTR_GRID_COLOR, &grid);
   EXPECT_EQ(grid, 0x808080);
+}
+
+}  // namespace
+
+namespace {
+
+// A reversed y axis puts its minimum at the top of the plot area and its
+// maximum at the bottom; values and pixels still convert both ways.
+TEST_F(GraphTest, AReversedYAxisGrowsDownwards) {
+  ASSERT_EQ(SetCtrlAttribute(panel, graph, ATTR_YREVERSE, 1), 0);
+  EXPECT_EQ(attr(ATTR_YREVERSE), 1);
+  cvi::Ctrl *c = nullptr;
+  cvi::GraphState *g = nullptr;
+  ASSERT_GE(cvi::lookup_graph(panel, graph, &c, &g), 0);
+  const Area a = area();
+  EXPECT_DOUBLE_EQ(cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, 0.0), a.top);
+  EXPECT_DOUBLE_EQ(cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, 10.0), a.top + a.height - 1);
+  EXPECT_DOUBLE_EQ(cvi::pixel_to_value(*c, VAL_LEFT_YAXIS, cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, 2.5)), 2.5);
+  SetCtrlAttribute(panel, graph, ATTR_YREVERSE, 0);
+  EXPECT_DOUBLE_EQ(cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, 0.0), a.top + a.height - 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
+#include "cvi_graph_model.h"
 #include "cvi_model.h"
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
@@ -219,6 +220,32 @@ TEST_F(NominalLimitsTest, HarmonicLimitsFollowTheSelectorAndTheGraphCursor) {
   EXPECT_FLOAT_EQ(stored49[3], 6.0f);  // orders 2, 3, 4, 5
   EXPECT_FLOAT_EQ(stored49[2], 4.5f);
   EXPECT_FLOAT_EQ(stored49[48], 50.5f);
+}
+
+// The harmonic limit graph's order axis ticks whole orders, each label at
+// its own order: never 1.25 or a rounded text beside a fractional place.
+TEST_F(NominalLimitsTest, TheOrderAxisTicksWholeOrders) {
+  std::string limits;
+  for (int order = 2; order <= 50; order++) limits += std::to_string(order % 7) + ".000000\r\n";
+  load("harmlim\r\n" + limits);
+  open();
+  cvi::Ctrl *c = nullptr;
+  cvi::GraphState *g = nullptr;
+  ASSERT_GE(cvi::lookup_graph(tab(4), kNom4Graph, &c, &g), 0);
+  std::vector<cvi::AxisLabel> labels = cvi::axis_labels(*c, VAL_XAXIS);
+  ASSERT_GE(labels.size(), 5u);
+  for (const cvi::AxisLabel &l : labels) {
+    EXPECT_EQ(l.value, std::round(l.value)) << l.text;
+    EXPECT_EQ(l.text, std::to_string(static_cast<int>(std::lround(l.value))));
+  }
+  EXPECT_LE(labels.front().value, 2.0) << "the axis begins at the lowest order";
+  EXPECT_GT(labels.back().value, 50.0) << "and reaches past the fiftieth, whose bar stands whole";
+  // Every limit lies within the value axis: the highest, 6 %, included.
+  double low = 0, high = 0;
+  int mode = 0;
+  GetAxisScalingMode(tab(4), kNom4Graph, VAL_LEFT_YAXIS, &mode, &low, &high);
+  EXPECT_LE(low, 0.0);
+  EXPECT_GE(high, 6.0);
 }
 
 TEST_F(NominalLimitsTest, ShortHarmonicListCountsTheRestAsZero) {

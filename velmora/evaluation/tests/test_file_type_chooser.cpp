@@ -3,6 +3,7 @@
 // time spans of an index drawn per side, and closing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -141,6 +142,37 @@ TEST_F(ChooserTest, ASingleFileTypeHidesItsButtonUnlessItIsTheOnlineFeederLogger
     panel_ = 0;
     FileTypenDeInitialisieren();
   }
+}
+
+// The rows' bands go down in the order of their buttons, the first at the
+// top beside the first button, and the band heights show no numbers: a span
+// at the top belongs to the top button's file type.
+TEST_F(ChooserTest, TheRowsBandsGoDownAsTheirButtonsDo) {
+  useTags({"EN", "MW", "TN"});
+  ASSERT_GT(open(3), 0);
+  IndexDat source{};
+  for (int kind : {0, 6, 8}) source.kind[kind] = slot_with({{1000000, 1000600}});
+  ASSERT_EQ(UpdateAllFileTypePanelPlots(panel_, kGraph, &source, 0, 0xFF0000, 50), 0);
+  EXPECT_EQ(attr(kGraph, ATTR_YLABEL_VISIBLE), 0);
+  cvi::Ctrl *c = nullptr;
+  cvi::GraphState *g = nullptr;
+  ASSERT_GE(cvi::lookup_graph(panel_, kGraph, &c, &g), 0);
+  void *data = nullptr;
+  GetPanelAttribute(panel_, ATTR_CALLBACK_DATA, &data);
+  const FileTypeChoose *chooser = static_cast<const FileTypeChoose *>(data);
+  ASSERT_NE(chooser, nullptr);
+  std::vector<double> bands;
+  for (int row = 0; row < 3; row++) {
+    const std::vector<const cvi::Plot *> band = plots_at(g, 50.0 + 100 * row);
+    ASSERT_EQ(band.size(), 1u) << row;
+    bands.push_back(attr(kGraph, ATTR_TOP) + cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, band[0]->y[0]));
+    EXPECT_GT(attr(chooser->rowButtons[row], ATTR_TOP), row == 0 ? 0 : attr(chooser->rowButtons[row - 1], ATTR_TOP));
+  }
+  EXPECT_LT(bands[0], bands[1]);
+  EXPECT_LT(bands[1], bands[2]);
+  const int firstTop = attr(chooser->rowButtons[0], ATTR_TOP), firstHeight = attr(chooser->rowButtons[0], ATTR_HEIGHT);
+  EXPECT_GE(bands[0], firstTop);
+  EXPECT_LE(bands[0], firstTop + firstHeight) << "the first band beside the first button";
 }
 
 TEST_F(ChooserTest, SpansAreDrawnPerRowAndSideAndARedrawReplacesOnlyItsSide) {

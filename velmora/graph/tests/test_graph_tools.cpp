@@ -667,3 +667,50 @@ TEST_F(CommentTest, ANewCommentsDialogOpensWithTheTextAndSizeOfItsLastUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colours panel shows colours, not their numbers: the colour and the
+// flagging colour controls are swatches of their values, each curve's row
+// of the table holds its colour, and no number of a colour is drawn.
+TEST_F(GraphToolsTest, TheColoursPanelShowsSwatchesNotNumbers) {
+  ASSERT_EQ(DiagrammAttributeInitialisieren(0), 0);
+  ASSERT_EQ(config_graphcolor(0, 0), 0);
+  const int colours = cvi_test_find_panel("COLORPANEL");
+  ASSERT_GT(colours, 0);
+  const int flagging = graph_state.m_AktuelleFlaggingFarben, first = graph_state.m_AktuelleDiagrammFarben[0];
+  ASSERT_EQ(flagging, 16498564) << "the default flagging colour";
+  ASSERT_EQ(first, 255) << "the default colour of the first curve";
+  for (const auto &c : {std::make_pair(static_cast<int>(kColourValue), first),
+                        std::make_pair(static_cast<int>(kColourFlagging), flagging)}) {
+    const std::string png = file("colour.png");
+    ASSERT_EQ(cvi_render_ctrl_png(colours, c.first, png.c_str()), 0);
+    RenderedPng image(png);
+    ASSERT_TRUE(image.ok());
+    const int w = cairo_image_surface_get_width(image.s), h = cairo_image_surface_get_height(image.s);
+    int inColour = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) inColour += image.at(x, y) == c.second;
+    EXPECT_GT(inColour, w * h / 3) << "control " << c.first << " shows colour " << c.second;
+  }
+  // Every curve colour of the table stands in its swatch.
+  const std::string table = file("table.png");
+  ASSERT_EQ(cvi_render_ctrl_png(colours, kColourTable, table.c_str()), 0);
+  RenderedPng image(table);
+  ASSERT_TRUE(image.ok());
+  std::map<int, int> seen;
+  for (int y = 0; y < cairo_image_surface_get_height(image.s); y++)
+    for (int x = 0; x < cairo_image_surface_get_width(image.s); x++) seen[image.at(x, y)]++;
+  int rowsVisible = 0;
+  for (int i = 0; i < 10; i++) rowsVisible += seen[graph_state.m_AktuelleDiagrammFarben[i]] > 50;
+  EXPECT_GE(rowsVisible, 8) << "the visible rows show their colours";
+  // No colour's number among the drawn texts.
+  const std::string svg = file("colours.svg");
+  ASSERT_EQ(cvi_render_panel_svg(colours, svg.c_str()), 0);
+  for (const auto &text : svg_text_positions(svg)) {
+    EXPECT_EQ(text.first.find("16498564"), std::string::npos) << text.first;
+    EXPECT_NE(text.first, "255");
+  }
+}
+
+}  // namespace

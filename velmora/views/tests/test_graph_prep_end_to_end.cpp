@@ -1003,3 +1003,49 @@ TEST_F(DayUnbalance, TheRecordedDaysUnbalanceIsThatOfTheScenario) {
   }
   EXPECT_GE(measured, 144) << "a whole day of ten-minute positions";
 }
+
+namespace {
+
+// Each recorded quantity drawn over time names its unit on its value axis,
+// the caption a person reads beside the numbers: "[Hz]" for the frequency,
+// "[V]" for a voltage, "[%]" for the unbalance without an SI prefix (the
+// currents' unbalance of this recording is near zero, which would make it
+// "m%"), and no brackets for the flicker, which has no unit (an empty "[]",
+// or a bare prefix "[u]" for the currents' near-zero flicker, before).
+TEST_F(RecordedQuantities, ValueAxesCarryTheUnitOfTheirQuantity) {
+  evalPanel_ = LoadPanel(0, "EvalSet_.uir", 10);
+  ASSERT_GT(evalPanel_, 0);
+  buffer_->eval_panel = evalPanel_;
+  struct Case {
+    int (*prepare)(InfoBuffer *);
+    const char *entry, *unit;  // unit: the caption's ending, or "" for none
+  } cases[] = {
+      {[](InfoBuffer *b) { return frequenz_prep(b, 3, 0, 1e10, 0); }, "fmean", "[Hz]"},
+      {[](InfoBuffer *b) { return symmetr_prep(b, 3, 0, 1e10, 0); }, "rotsyst1", "[V]"},
+      {[](InfoBuffer *b) { return symmetr_prep(b, 3, 0, 1e10, 0); }, "Gegen/Mitsyst", "[%]"},
+      {[](InfoBuffer *b) { return symmetr_prep(b, 3, 0, 1e10, 0); }, "IGegen/Mitsyst", "[%]"},
+      {[](InfoBuffer *b) { return flicker_prep(b, 3, 0, 1e10, 0); }, "Pst", ""},
+      {[](InfoBuffer *b) { return flicker_prep(b, 3, 0, 1e10, 0); }, "IPst", ""},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(0, c.prepare(buffer_.get())) << c.entry;
+    const int e = GetInfoBufferFromEvaluationName(buffer_.get(), c.entry);
+    ASSERT_GE(e, 0) << c.entry;
+    const uint16_t selection[kGraphChannels] = {static_cast<uint16_t>(e)};
+    const int panel = gr_prepXt(0, buffer_.get(), selection);
+    ASSERT_GT(panel, 0) << c.entry;
+    ASSERT_EQ(GraphPanelFormatierenUndAnzeigen(panel), 0) << c.entry;
+    char caption[256] = "";
+    GetCtrlAttribute(panel, kGrGraph, ATTR_YNAME, caption);
+    const std::string y = caption;
+    if (*c.unit) {
+      ASSERT_GE(y.size(), std::strlen(c.unit)) << c.entry;
+      EXPECT_EQ(y.substr(y.size() - std::strlen(c.unit)), c.unit) << c.entry << ": \"" << y << "\"";
+    } else {
+      EXPECT_EQ(y.find('['), std::string::npos) << c.entry << ": \"" << y << "\"";
+    }
+    DiscardPanel(panel);
+  }
+}
+
+}  // namespace
