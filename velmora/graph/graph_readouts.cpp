@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "cvi_analysis.h"
 #include "axis_numbers.h"
+#include "cvi_analysis.h"
 #include "cvi_graph.h"
 #include "graph_colours.h"
 #include "graph_dates.h"
