@@ -94,9 +94,6 @@ const Family kCurrentAndPower[] = {
      false, kSkalar, kPower, "   "},
 };
 
-// Every value of the file is a float a record, its sample time a double.
-int m4_width(int place) { return place == kM4SampleTime ? 8 : 4; }
-
 void attach(M4Build *b, InfoBufferEntry *entry, int slot, int at, int *missing) {
   entry->slots[slot].data = b->rec[at];
   if (b->rec[at])
@@ -245,12 +242,9 @@ int m4_prep(InfoBuffer *info, int kind, double tStart, double tEnd, int availabi
     unsigned short elements[kM4Variables];
     request(names, sizeof names, elements);
     char version[32] = "";
-    static int sizes[kM4Variables];
-    std::memset(sizes, 0, sizeof sizes);
     PrepLoaderFn loader = PrepFrame_Loader();
     loader(get_src_index_struct(), names, elements, b.rec, tStart, tEnd, kind, &b.records, availabilityOnly ? 0 : -1,
-           version, sizes);
-    if (!availabilityOnly) PrepFrame_DropNarrow(kind, names, b.rec, sizes, kM4Variables, b.records, m4_width);
+           version, nullptr);
     if (b.records <= 0) {
       b.records = 0;
       if (!availabilityOnly) return fail(&b);

@@ -135,7 +135,7 @@ void build_entry(InfoBufferEntry &entry, const VarListEntry &row, void **loaded,
       continue;
     }
     const int held = sizes ? sizes[at] : 0;
-    if (records > 0 && !fits(slot, held, valueBytes, PrepFrame_RowBytes(row))) {
+    if (sizes && records > 0 && !fits(slot, held, valueBytes, PrepFrame_RowBytes(row))) {
       refusals.add(row, k + 1, held);
       std::free(loaded[at]);
       loaded[at] = nullptr;
@@ -323,9 +323,13 @@ int PrepFrame_Begin(PrepFrame *frame, InfoBuffer *buffer, const PrepFrameOptions
             ? 1
             : 0;
   }
+  // One group read as one record (mode 1) has the group's bytes, not the
+  // list's, and the trigger and transient lists give a record's largest
+  // blocks: those preparations check their blocks against what was read.
   PrepareDataAccordingDataPreparation(buffer, frame->rows, frame->loaded, frame->rowCount, frame->dropFourth,
                                       frame->records, options->secondDropFourth, options->rippleHeader,
-                                      frame->nameCount, frame->sizes);
+                                      frame->nameCount,
+                                      mode == 1 || options->ownBlockChecks ? nullptr : frame->sizes);
   const int time = GetInfoBufferFromEvaluationName(buffer, "Time ");
   const int fraction = GetInfoBufferFromEvaluationName(buffer, "timelo ");
   if (time >= 0 && fraction >= 0 && buffer->entries[time].slots[0].data && buffer->entries[fraction].slots[0].data)

@@ -41,6 +41,8 @@ struct PrepFrameOptions {
   int waitCursor;          // switch the wait cursor on (it is switched off on every way out)
   int dropFourthSystem3;   // an old file measured as system 3 drops its fourth channel too
   int noEventLink;         // mode -2 loads names only, like every mode other than 0
+  int ownBlockChecks;      // the rows give a record's largest blocks (trigger and transient records):
+                           // the preparation checks what was read itself
 };
 
 // Steps up to the interval text: 0 with the entries built, -1 (buffer
@@ -56,7 +58,8 @@ int PrepFrame_End(PrepFrame *frame, InfoBuffer *buffer);
 // record each loaded buffer holds (loadedCount of them). A buffer narrower
 // than its row's values (element size times values per record) is freed
 // and its entry hidden, and the user is told the data file of the buffer's
-// kind and the variable. 0.
+// kind and the variable; null sizes check nothing (one group read as one
+// record, whose consumers check their blocks). 0.
 int PrepareDataAccordingDataPreparation(InfoBuffer *buffer, const VarListEntry *rows, void **loaded, int rowCount,
                                         int dropFourth, int records, int secondDropFourth, int rippleHeader,
                                         int loadedCount, const int *sizes);
