@@ -76,6 +76,16 @@ bool make_events(Events &e, int n) {
   return e.values && e.durations && e.begins && e.channels;
 }
 
+// The bytes per record read of each place (the sensor block's header
+// values are not read per record).
+int event_width(int place) {
+  switch (place) {
+    case kEventId: case kChannel: return 1;
+    case kTime: case kTimeLo: case kBegin: case kBeginLo: case kValue: return 4;
+    default: return 0;
+  }
+}
+
 uint32_t word(void *const *loaded, int place, int r) {
   if (!loaded[place]) return 0;
   uint32_t w;
@@ -108,10 +118,11 @@ int cbema_prep(InfoBuffer *buffer, int fileTypeKind, double begin, double end) {
   if (!loaded) return fail(buffer, nullptr, nullptr);
   unsigned short channels[kLoadPlaces];
   for (int i = 0; i < kLoadPlaces; i++) channels[i] = static_cast<unsigned short>(i < kSensorNames ? i % 3 + 1 : 1);
-  int records = 0;
+  int records = 0, sizes[kLoadPlaces] = {};
   char version[9] = "";
   const int names = PrepFrame_Loader()(get_src_index_struct(), kNames, channels, loaded, begin, end, fileTypeKind,
-                                       &records, -1, version);
+                                       &records, -1, version, sizes);
+  PrepFrame_DropNarrow(fileTypeKind, kNames, loaded, sizes, kNameCount, records, event_width);
   version[8] = '\0';
   if (names < 1 || records <= 0) return fail(buffer, loaded, nullptr);
   // Every record needs its end, begin, id, channel and value.

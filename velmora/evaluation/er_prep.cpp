@@ -46,6 +46,16 @@ constexpr double kFraction = 2.328306437e-10;  // 2^-32 to ten digits
 constexpr double kTicksPerSecond = 18.20648193;
 constexpr double kShortestEvent = 1e-06;
 
+// The bytes per record the sorting reads of each place (the sensor block's
+// header values are not read per record).
+int event_width(int place) {
+  switch (place) {
+    case kEventId: case kChannelNr: return 1;
+    case kTime: case kTimeLo: case kBeginTime: case kBeginTimeLw: case kEventValue: case kEventStatus: return 4;
+    default: return 0;
+  }
+}
+
 template <typename T>
 T at(void *const *loaded, int place, int i) {
   T value;
@@ -129,10 +139,11 @@ int ereigniss_prep(InfoBuffer *buffer, int kind, double begin, double end, int p
   unsigned short channels[kResultPlaces];
   for (int p = 0; p < kResultPlaces; p++) channels[p] = p < kSensorPlaces ? static_cast<unsigned short>(p % 3 + 1) : 1;
   void *loaded[kResultPlaces] = {};
-  int records = 0;
+  int records = 0, sizes[kResultPlaces] = {};
   char version[kVersionTextSize] = "";
   const int names = PrepFrame_Loader()(get_src_index_struct(), kRequest, channels, loaded, begin, end, kind, &records,
-                                       probe ? kVarReadNamesOnly : kVarReadWindow, version);
+                                       probe ? kVarReadNamesOnly : kVarReadWindow, version, sizes);
+  if (probe != 1) PrepFrame_DropNarrow(kind, kRequest, loaded, sizes, kNames, records, event_width);
   // Every record read is addressed through the time, id, channel and value
   // variables: without them no record can be sorted.
   const bool eventsLoaded = loaded[kBeginTime] && loaded[kEventId] && loaded[kChannelNr] && loaded[kEventValue];

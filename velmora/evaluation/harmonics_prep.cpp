@@ -1,11 +1,13 @@
 #include "harmonics_prep.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cvi_userint.h"
 #include "definition/def_registry.h"
+#include "file_damage.h"
 #include "harmonic_list.h"
 #include "harmonics_panel.h"
 #include "prep_frame.h"
@@ -60,6 +62,27 @@ bool loaded_at(const PrepFrame &frame, int index) {
   return index >= 0 && index < frame.nameCount && frame.loaded[index] != nullptr;
 }
 
+// Records of harmonic values hold all 51 orders, a status array one word.
+enum { kOrdersPerRecord = 51, kStatusBytes = 4, kNarrow = -2 };
+
+// The user learns of the first array of a row narrower than the wiring
+// reads (which then leaves its entry hidden); true when all are wide enough.
+bool wide_enough(const InfoBuffer *b, const PrepFrame &frame, const VarListEntry &row, int first, int channels,
+                 long long bytes) {
+  if (frame.records <= 0) return true;
+  for (int c = 0; c < channels; c++) {
+    if (!loaded_at(frame, first + c)) continue;
+    const int held = frame.sizes ? frame.sizes[first + c] : 0;
+    if (held >= bytes) continue;
+    FileDamage_TellOfKind(b->file_type_kind, "\"" + std::string(row.var_name) + "\" (channel " +
+                                                 std::to_string(c + 1) + ") " + FileDamage_Holds(held) +
+                                                 ", its evaluation reads " + std::to_string(bytes) +
+                                                 " bytes a record; it is not evaluated");
+    return false;
+  }
+  return true;
+}
+
 void wire(InfoBuffer *b, const PrepFrame &frame, int interharmonics) {
   int group = -1, data = -1, status = -1;
   for (int s = 0; s < kWiringSteps; s++) {
@@ -86,7 +109,12 @@ void wire(InfoBuffer *b, const PrepFrame &frame, int interharmonics) {
     if (part == 0 || (interharmonics && part == 2)) {
       data = row->name_index;
       status = statusRow->name_index;
+      const int channels = b->entries[e].slot_count;
+      if (!wide_enough(b, frame, *row, data, std::min(channels, 3), kOrdersPerRecord * row->element_size) ||
+          !wide_enough(b, frame, *statusRow, status, std::min(channels, 3), kStatusBytes))
+        data = kNarrow;
     }
+    if (data == kNarrow) hide(b, e);  // the group's entries stay empty and hidden
     if (data < 0) continue;
     if (statusEntry >= 0 && !loaded_at(frame, status)) {
       hide(b, statusEntry);
@@ -96,7 +124,7 @@ void wire(InfoBuffer *b, const PrepFrame &frame, int interharmonics) {
     const int code = part == 0 ? kPartDc : part == 1 ? kPartFund : interValues ? kPartAll : kPartOrders;
     int flag = 0;
     if (Infobuf_fill_ober(b, frame.loaded, data, status, e, statusEntry, b->entries[e].slot_count, code,
-                          row->element_size, frame.records, &flag, frame.nameCount) < 0)
+                          row->element_size, frame.records, &flag, frame.nameCount, frame.sizes) < 0)
       hide(b, e);
   }
   PQflag = 0;

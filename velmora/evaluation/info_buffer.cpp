@@ -78,7 +78,7 @@ void *renew(InfoBufferSlot &slot, long count, int size) {
 
 int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int statusIndex, int valueEntry,
                       int statusEntry, int channels, int mode, int elementSize, int records, int *flag,
-                      int bufferCount) {
+                      int bufferCount, const int *sizes) {
   const int pq = PQflag;
   PQflag = 0;
   if (flag) *flag = 0;
@@ -97,6 +97,13 @@ int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int sta
   const bool sumBuilt = sumChannel >= 0;
   const long firstOrder = mode == 49 ? 2 : mode == 51 ? 0 : mode;
   int result = 0;
+  // Records hold all 51 orders whichever are copied; an array the file made
+  // narrower counts as missing rather than being read past.
+  const long long recordBytes = static_cast<long long>(kOrders) * std::max(0, elementSize);
+  auto held = [&](int index, long long bytes) -> const void * {
+    if (!loaded[index] || (records > 0 && (!sizes || sizes[index] < bytes))) return nullptr;
+    return loaded[index];
+  };
 
   if (statusEntry >= 0) {
     InfoBufferEntry &status = buffer->entries[statusEntry];
@@ -108,13 +115,13 @@ int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int sta
       if (records > 0 && !words) { result = -1; continue; }
       if (sumBuilt && c == sumChannel) {
         for (int other = 0; other < c; other++) {
-          const uint32_t *source = static_cast<const uint32_t *>(loaded[statusIndex + other]);
+          const uint32_t *source = static_cast<const uint32_t *>(held(statusIndex + other, sizeof(uint32_t)));
           if (!source) { result = -1; continue; }
           for (int r = 0; r < records; r++) words[r] |= source[r];
         }
         continue;
       }
-      const uint32_t *source = static_cast<const uint32_t *>(loaded[statusIndex + c]);
+      const uint32_t *source = static_cast<const uint32_t *>(held(statusIndex + c, sizeof(uint32_t)));
       if (!source) { result = -1; continue; }
       if (records > 0) std::memcpy(words, source, sizeof(uint32_t) * static_cast<size_t>(records));
     }
@@ -133,7 +140,7 @@ int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int sta
     if (mode != 0 && c >= 3 && !sum) continue;
     if (sum) {
       for (int other = 0; other < c; other++) {
-        const void *source = loaded[valueIndex + other];
+        const void *source = held(valueIndex + other, recordBytes);
         if (!source) { result = -1; continue; }
         for (long r = 0; r < records; r++)
           for (long j = 0; j < perRecord; j++) {
@@ -144,7 +151,7 @@ int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int sta
       }
       continue;
     }
-    const void *source = loaded[valueIndex + c];
+    const void *source = held(valueIndex + c, recordBytes);
     if (!source) { result = -1; continue; }
     if (mode == 51) {
       if (elementSize == 4 || elementSize == 8)

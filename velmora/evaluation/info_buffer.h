@@ -118,13 +118,15 @@ int Infobuf_fill(InfoBuffer *buffer, void **loaded, char *taken, int entry, int 
 // status words into the slots of the status entry (negative: none). Modes:
 // 0 order 0, 1 order 1, 49 orders 2 to 50, 51 the whole record. The value
 // array of channel c is loaded[valueIndex + c], its status
-// loaded[statusIndex + c]. -1 when a channel lacked a source (the others
-// are still filled), or, nothing written, when the channels or indexes pass
-// the 15 slots or the array of bufferCount pointers, or the mode is unknown.
+// loaded[statusIndex + c]; sizes[i] the bytes per record loaded[i] holds.
+// -1 when a channel lacked a source or its source holds fewer bytes a
+// record than read (51 orders, one status word; the others are still
+// filled), or, nothing written, when the channels or indexes pass the 15
+// slots or the array of bufferCount pointers, or the mode is unknown.
 // *flag becomes 0, PQflag is cleared.
 int Infobuf_fill_ober(InfoBuffer *buffer, void **loaded, int valueIndex, int statusIndex, int valueEntry,
                       int statusEntry, int channels, int mode, int elementSize, int records, int *flag,
-                      int bufferCount);
+                      int bufferCount, const int *sizes);
 
 // The description of a buffer without its data (every slot_count 0);
 // diagram_text and event_time are not copied. 0.

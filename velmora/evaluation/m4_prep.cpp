@@ -244,7 +244,7 @@ int m4_prep(InfoBuffer *info, int kind, double tStart, double tEnd, int availabi
     char version[32] = "";
     PrepLoaderFn loader = PrepFrame_Loader();
     loader(get_src_index_struct(), names, elements, b.rec, tStart, tEnd, kind, &b.records, availabilityOnly ? 0 : -1,
-           version);
+           version, nullptr);
     if (b.records <= 0) {
       b.records = 0;
       if (!availabilityOnly) return fail(&b);

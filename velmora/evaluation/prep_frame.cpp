@@ -1,12 +1,16 @@
 #include "prep_frame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "cvi_userint.h"
 #include "definition/def_registry.h"
+#include "file_damage.h"
 #include "file_type_chooser.h"
 #include "interval_length.h"
 #include "shell/custom_memory.h"
@@ -68,9 +72,40 @@ bool taken_in_pass(const VarListEntry &row, int pass, int mask) {
          row.channels != 0 && (row.system_mask & mask) != 0;
 }
 
-// One entry from one row; the loaded buffers it takes become null.
-void build_entry(InfoBufferEntry &entry, const VarListEntry &row, void **loaded, int loadedCount, int records,
-                 bool dropFourth, const char *frequency) {
+// Whether a loaded buffer of the loader's size holds what the slot counts
+// (values of unit bytes): a record variable when each record is as wide as
+// its row's values; a header variable (negative size) holds its one value,
+// so the slot keeps no more values than that value's bytes make.
+bool fits(InfoBufferSlot &slot, int held, long long unit, long long rowBytes) {
+  if (held >= 0) return held >= rowBytes;
+  const long long values = unit > 0 ? -static_cast<long long>(held) / unit : 0;
+  if (values <= 0) return false;
+  if (slot.count > values) slot.count = static_cast<int32_t>(values);
+  return true;
+}
+
+// The first buffer refused for being narrower than its row, and how many.
+struct Refusals {
+  std::string first;
+  int count = 0;
+  void add(const VarListEntry &row, int channel, int held) {
+    if (count++ == 0)
+      first = "\"" + std::string(row.var_name) + "\" (channel " + std::to_string(channel) + ") " +
+              FileDamage_Holds(held) + ", its evaluation reads " + std::to_string(PrepFrame_RowBytes(row)) +
+              " bytes a record";
+  }
+  void tell(int kind) const {
+    if (count == 0) return;
+    std::string what = first;
+    if (count > 1) what += ", and " + std::to_string(count - 1) + " more variables are as narrow";
+    FileDamage_TellOfKind(kind, what + "; they are not evaluated");
+  }
+};
+
+// One entry from one row; the loaded buffers it takes become null, and so
+// do those it refuses (freed).
+void build_entry(InfoBufferEntry &entry, const VarListEntry &row, void **loaded, const int *sizes, int loadedCount,
+                 int records, bool dropFourth, const char *frequency, Refusals &refusals) {
   int subValues = row.channels;
   if (subValues == 4 && dropFourth) subValues = 3;
   if (subValues > kInfoBufferSlots) subValues = kInfoBufferSlots;
@@ -79,6 +114,8 @@ void build_entry(InfoBufferEntry &entry, const VarListEntry &row, void **loaded,
   const int elementSize = row.element_size > 0 ? row.element_size : 0;
   const int count = EvalTypeSpreadsOverDay(evalType) ? records * row.group_size : records;
   const bool fromFile = row.var_name[0] != '\0';
+  // The bytes of one counted value: a day vector counts each of its values.
+  const long long valueBytes = EvalTypeSpreadsOverDay(evalType) ? elementSize : PrepFrame_RowBytes(row);
   bool missing = false;
   std::memset(&entry, 0, sizeof entry);
   for (int k = 0; k < subValues; k++) {
@@ -94,6 +131,14 @@ void build_entry(InfoBufferEntry &entry, const VarListEntry &row, void **loaded,
     }
     const int at = row.name_index + k;
     if (row.name_index < 0 || k >= kLoadedRowNames || at >= loadedCount || !loaded[at]) {
+      missing = true;
+      continue;
+    }
+    const int held = sizes ? sizes[at] : 0;
+    if (sizes && records > 0 && !fits(slot, held, valueBytes, PrepFrame_RowBytes(row))) {
+      refusals.add(row, k + 1, held);
+      std::free(loaded[at]);
+      loaded[at] = nullptr;
       missing = true;
       continue;
     }
@@ -126,8 +171,10 @@ void free_loaded(PrepFrame *frame) {
   if (frame->loaded)
     for (int i = 0; i < frame->nameCount; i++) std::free(frame->loaded[i]);
   std::free(frame->loaded);
+  std::free(frame->sizes);
   std::free(frame->rows);
   frame->loaded = nullptr;
+  frame->sizes = nullptr;
   frame->rows = nullptr;
   frame->nameCount = frame->rowCount = 0;
 }
@@ -138,7 +185,31 @@ void wait_cursor_off(const PrepFrame *frame) {
 }  // namespace
 
 void PrepFrame_SetLoader(PrepLoaderFn loader) { g_loader = loader; }
-PrepLoaderFn PrepFrame_Loader(void) { return g_loader ? g_loader : fgetvarname; }
+PrepLoaderFn PrepFrame_Loader(void) { return g_loader ? g_loader : fgetvarname_sized; }
+
+long long PrepFrame_RowBytes(const VarListEntry &row) {
+  return static_cast<long long>(std::max(0, row.element_size)) * std::max(1, row.group_size);
+}
+
+void PrepFrame_DropNarrow(int kind, const char *names, void **loaded, const int *sizes, int count, int records,
+                          int (*width)(int place)) {
+  if (!loaded || !sizes || records <= 0) return;
+  std::istringstream words(names ? names : "");
+  std::string name, first;
+  int dropped = 0;
+  for (int p = 0; p < count && words >> name; p++) {
+    const int needed = width(p);
+    if (!loaded[p] || needed <= 0 || sizes[p] >= needed) continue;
+    if (dropped++ == 0)
+      first = "\"" + name + "\" " + FileDamage_Holds(sizes[p]) + ", its evaluation reads " +
+              std::to_string(needed) + " bytes a record";
+    std::free(loaded[p]);
+    loaded[p] = nullptr;
+  }
+  if (dropped == 0) return;
+  if (dropped > 1) first += ", and " + std::to_string(dropped - 1) + " more variables are as narrow";
+  FileDamage_TellOfKind(kind, first + "; they are not evaluated");
+}
 
 void update_auswertname(char *text, int flag) {
   if (!text || !flag) return;
@@ -148,7 +219,7 @@ void update_auswertname(char *text, int flag) {
 
 int PrepareDataAccordingDataPreparation(InfoBuffer *buffer, const VarListEntry *rows, void **loaded, int rowCount,
                                         int dropFourth, int records, int secondDropFourth, int rippleHeader,
-                                        int loadedCount) {
+                                        int loadedCount, const int *sizes) {
   if (!buffer) return 0;
   if (device_type() == kSecondGeneration) secondDropFourth = 0;
   const bool drop = dropFourth != 0 || secondDropFourth != 0;
@@ -156,6 +227,7 @@ int PrepareDataAccordingDataPreparation(InfoBuffer *buffer, const VarListEntry *
   if (!rows || rowCount < 0) rowCount = 0;
   if (records < 0) records = 0;
   char frequency[16] = "";
+  Refusals refusals;
   int n = 0;
   for (int pass = 1; pass <= 3; pass++) {
     if (pass == 2 && rippleHeader == 1) {
@@ -165,11 +237,12 @@ int PrepareDataAccordingDataPreparation(InfoBuffer *buffer, const VarListEntry *
     }
     for (int r = 0; r < rowCount && n < kInfoBufferEntries; r++) {
       if (!taken_in_pass(rows[r], pass, mask)) continue;
-      build_entry(buffer->entries[n], rows[r], loaded, loadedCount, records, drop,
-                  rippleHeader == 1 ? frequency : nullptr);
+      build_entry(buffer->entries[n], rows[r], loaded, sizes, loadedCount, records, drop,
+                  rippleHeader == 1 ? frequency : nullptr, refusals);
       n++;
     }
   }
+  refusals.tell(buffer->file_type_kind);
   buffer->entry_count = n;
   AdjustTimeStamp(buffer);
   return 0;
@@ -223,13 +296,12 @@ int PrepFrame_Begin(PrepFrame *frame, InfoBuffer *buffer, const PrepFrameOptions
     return -1;
   }
   frame->loaded = static_cast<void **>(callocmy(static_cast<unsigned>(frame->nameCount + 1), sizeof(void *)));
+  frame->sizes = static_cast<int *>(callocmy(static_cast<unsigned>(frame->nameCount + 1), sizeof(int)));
   char version[kVersionTextSize + 8] = "";
   int read = 0;
-  if (frame->nameCount > 0) {
-    PrepLoaderFn loader = g_loader ? g_loader : fgetvarname;
-    read = loader(get_src_index_struct(), names, channels, frame->loaded, begin, end, kind, &frame->records,
-                  loaderMode, version);
-  }
+  if (frame->nameCount > 0)
+    read = PrepFrame_Loader()(get_src_index_struct(), names, channels, frame->loaded, begin, end, kind,
+                              &frame->records, loaderMode, version, frame->sizes);
   std::free(names);
   if (frame->records < 0) frame->records = 0;
   if (read <= 0 || (frame->records == 0 && mode != 1)) {
@@ -251,9 +323,13 @@ int PrepFrame_Begin(PrepFrame *frame, InfoBuffer *buffer, const PrepFrameOptions
             ? 1
             : 0;
   }
+  // One group read as one record (mode 1) has the group's bytes, not the
+  // list's, and the trigger and transient lists give a record's largest
+  // blocks: those preparations check their blocks against what was read.
   PrepareDataAccordingDataPreparation(buffer, frame->rows, frame->loaded, frame->rowCount, frame->dropFourth,
                                       frame->records, options->secondDropFourth, options->rippleHeader,
-                                      frame->nameCount);
+                                      frame->nameCount,
+                                      mode == 1 || options->ownBlockChecks ? nullptr : frame->sizes);
   const int time = GetInfoBufferFromEvaluationName(buffer, "Time ");
   const int fraction = GetInfoBufferFromEvaluationName(buffer, "timelo ");
   if (time >= 0 && fraction >= 0 && buffer->entries[time].slots[0].data && buffer->entries[fraction].slots[0].data)

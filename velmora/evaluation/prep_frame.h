@@ -10,12 +10,13 @@
 #include "info_buffer.h"
 #include "var_list.h"
 
-// fgetvarname's arguments; tests put a loader of their own in its place.
+// fgetvarname_sized's arguments (sizes: the bytes per record each array
+// holds, one per name); tests put a loader of their own in its place.
 typedef int (*PrepLoaderFn)(IndexDat *index, const char *names, const unsigned short *channels, void **results,
-                            double t0, double t1, int kind, int *recordCount, int mode, char *version);
-// Null: fgetvarname over the current chooser's index.
+                            double t0, double t1, int kind, int *recordCount, int mode, char *version, int *sizes);
+// Null: fgetvarname_sized over the current chooser's index.
 void PrepFrame_SetLoader(PrepLoaderFn loader);
-// The loader in use (fgetvarname unless a test put its own).
+// The loader in use (fgetvarname_sized unless a test put its own).
 PrepLoaderFn PrepFrame_Loader(void);
 
 // What one preparation holds between the frame's two halves.
@@ -23,6 +24,7 @@ struct PrepFrame {
   VarListEntry *rows;
   int rowCount;
   void **loaded;  // one pointer per name; a pointer an entry took is null
+  int *sizes;     // bytes per record of each loaded array, as the loader gave them
   int nameCount;
   int records;
   int mode;        // the caller's mode, -2 counted as 0
@@ -39,6 +41,8 @@ struct PrepFrameOptions {
   int waitCursor;          // switch the wait cursor on (it is switched off on every way out)
   int dropFourthSystem3;   // an old file measured as system 3 drops its fourth channel too
   int noEventLink;         // mode -2 loads names only, like every mode other than 0
+  int ownBlockChecks;      // the rows give a record's largest blocks (trigger and transient records):
+                           // the preparation checks what was read itself
 };
 
 // Steps up to the interval text: 0 with the entries built, -1 (buffer
@@ -50,10 +54,26 @@ int PrepFrame_Begin(PrepFrame *frame, InfoBuffer *buffer, const PrepFrameOptions
 int PrepFrame_End(PrepFrame *frame, InfoBuffer *buffer);
 
 // The common step: entries from the rows over the loaded buffers (taken
-// pointers become null), then the time stamps moved. 0.
+// pointers become null), then the time stamps moved. sizes: the bytes per
+// record each loaded buffer holds (loadedCount of them). A buffer narrower
+// than its row's values (element size times values per record) is freed
+// and its entry hidden, and the user is told the data file of the buffer's
+// kind and the variable; null sizes check nothing (one group read as one
+// record, whose consumers check their blocks). 0.
 int PrepareDataAccordingDataPreparation(InfoBuffer *buffer, const VarListEntry *rows, void **loaded, int rowCount,
                                         int dropFourth, int records, int secondDropFourth, int rippleHeader,
-                                        int loadedCount);
+                                        int loadedCount, const int *sizes);
+// The bytes per record a row's values fill: its element size times its
+// values per record (at least one).
+long long PrepFrame_RowBytes(const VarListEntry &row);
+
+// For the preparations that read the loader's arrays themselves: frees (and
+// nulls) each of count arrays that holds fewer bytes a record than
+// width(place) reads, telling the user the data file of the kind and the
+// first such variable (names: the loader's blank-separated list). A width
+// of 0 checks nothing (header values); with no record nothing is checked.
+void PrepFrame_DropNarrow(int kind, const char *names, void **loaded, const int *sizes, int count, int records,
+                          int (*width)(int place));
 // Moves every stamp of "Time" by the file type's interval for recorders of
 // DeviceType 1 and 3 (which stamp an interval's start); modulo 2^32. 0.
 int AdjustTimeStamp(InfoBuffer *buffer);

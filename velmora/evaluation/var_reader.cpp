@@ -378,8 +378,13 @@ int fgetvarname_sized(IndexDat *index, const char *names, const unsigned short *
     }
     std::fclose(file);
   }
+  // A header variable's buffer holds its one value, not a value per record:
+  // its size is given negative, so no consumer takes it for a record array.
   if (sizes)
-    for (size_t i = 0; i < requests.size(); ++i) sizes[i] = results[i] ? static_cast<int>(requests[i].size) : 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const int size = results[i] ? static_cast<int>(requests[i].size) : 0;
+      sizes[i] = requests[i].block != 0 ? size : -size;
+    }
   *recordCount = static_cast<int>(taken);
   return static_cast<int>(requests.size());
 }

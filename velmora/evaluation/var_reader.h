@@ -27,9 +27,10 @@ enum { kVarReadMaxNames = 350, kVarReadMaxNameLength = 147, kVarCheckMaxNames = 
 int fgetvarname(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
                 double t1, int kind, int *recordCount, int mode, char *version);
 // The same, and sizes (one per name) receives the bytes a record
-// variable's buffer holds per record taken, or a header variable's value;
-// 0 for a name without buffer. The layout comes from the file: a consumer
-// checks it against what it reads before it reads.
+// variable's buffer holds per record taken; for a header variable, whose
+// buffer holds its one value, the value's bytes negative; 0 for a name
+// without buffer. The layout comes from the file: a consumer checks it
+// against what it reads before it reads.
 int fgetvarname_sized(IndexDat *index, const char *names, const unsigned short *channels, void **results, double t0,
                       double t1, int kind, int *recordCount, int mode, char *version, int *sizes);
 

@@ -332,7 +332,7 @@ int TransientPrep_TN(InfoBuffer *info, int file_kind, double span_begin, double 
   Record r;
   stored_channels(r);
   PrepFrame frame{};
-  PrepFrameOptions options = {"VarList_TN.csv", 1, 0, 0, 0, 1, 0};
+  PrepFrameOptions options = {"VarList_TN.csv", 1, 0, 0, 0, 1, 0, 1};
   if (PrepFrame_Begin(&frame, info, &options, file_kind, span_begin, span_end, loading ? 0 : 1) != 0) {
     SetWaitCursor(0);
     return -1;

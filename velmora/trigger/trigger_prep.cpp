@@ -400,7 +400,7 @@ int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span
 
   if (!online) {
     channel_labels(r);
-    PrepFrameOptions options = {"VarList_TRG.csv", 1, 0, 0, 0};
+    PrepFrameOptions options = {"VarList_TRG.csv", 1, 0, 0, 0, 0, 0, 1};
     if (PrepFrame_Begin(&frame, info, &options, kTrgRecordedKind, span_begin, span_end, loading ? 0 : 1) != 0) {
       SetWaitCursor(0);
       return -1;

@@ -56,7 +56,7 @@ size_t g_size = 0;
 // from the input in turn (zero past its end); a name whose selector bit is
 // clear stays missing.
 int recorded_loader(IndexDat *, const char *, const unsigned short *, void **results, double, double, int,
-                    int *recordCount, int, char *version) {
+                    int *recordCount, int, char *version, int *sizes) {
   static const size_t kSizes[20] = {128, 128, 128, 4, 4, 4, 2, 2, 2, 4, 4, 4, 4, 4, 4, 4, 1, 1, 4, 4};
   const int records = g_size > 0 ? g_bytes[0] % 40 : 0;
   const uint32_t present = g_size > 4 ? (g_bytes[1] | (g_bytes[2] << 8) | (g_bytes[3] << 16)) : 0;
@@ -65,6 +65,7 @@ int recorded_loader(IndexDat *, const char *, const unsigned short *, void **res
     if (!(present & (1u << i)) && i >= 12) continue;
     const size_t bytes = kSizes[i] * static_cast<size_t>(records);
     results[i] = callocmy(static_cast<unsigned>(bytes + 1), 1);
+    if (sizes) sizes[i] = static_cast<int>(kSizes[i]);
     for (size_t b = 0; b < bytes && at < g_size; b++) static_cast<uint8_t *>(results[i])[b] = g_bytes[at++];
   }
   *recordCount = records;

@@ -24,7 +24,7 @@ size_t g_size;
 int g_records;
 
 int loader(IndexDat *, const char *names, const unsigned short *, void **results, double, double, int,
-           int *recordCount, int, char *version) {
+           int *recordCount, int, char *version, int *sizes) {
   std::istringstream words(names ? names : "");
   std::string name;
   int i = 0;
@@ -38,6 +38,7 @@ int loader(IndexDat *, const char *names, const unsigned short *, void **results
     const size_t element = name == "sampletime" ? 8 : 4;
     const size_t bytes = static_cast<size_t>(g_records) * element;
     results[i] = callocmy(static_cast<unsigned>(bytes ? bytes : 1), 1);
+    if (sizes) sizes[i] = static_cast<int>(element);
     const size_t used = std::min(length, g_size);
     if (results[i]) std::memcpy(results[i], g_data, std::min(used, bytes));
     g_data += used;

@@ -63,11 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (fromFile) names += row.channels < 3 ? row.channels : 3;
   }
   void **loaded = static_cast<void **>(callocmy(static_cast<unsigned>(names + 1), sizeof(void *)));
-  // The loader allocates whole records of a variable; some are absent.
+  int *sizes = static_cast<int *>(callocmy(static_cast<unsigned>(names + 1), sizeof(int)));
+  // The loader allocates whole records of a variable, as wide as the file's
+  // layout says (some narrower than their row reads); some are absent.
   for (int i = 0; i < names; i++) {
-    if (in.byte() % 5 == 0) continue;
-    const unsigned bytes = static_cast<unsigned>((records > 0 ? records : 1) * kMaxVector * kMaxSize);
-    uint8_t *values = static_cast<uint8_t *>(callocmy(bytes, 1));
+    const uint8_t shape = in.byte();
+    if (shape % 5 == 0) continue;
+    sizes[i] = shape % 5 == 1 ? shape / 5 % (kMaxVector * kMaxSize) : kMaxVector * kMaxSize;
+    const unsigned bytes = static_cast<unsigned>((records > 0 ? records : 1) * sizes[i]);
+    uint8_t *values = static_cast<uint8_t *>(callocmy(bytes ? bytes : 1, 1));
     for (unsigned b = 0; b < bytes && in.at < in.size; b++) values[b] = in.byte();
     loaded[i] = values;
   }
@@ -77,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (in.byte() % 2) std::snprintf(buffer->file_version, sizeof buffer->file_version, "%s", "20100101");
   const int dropFourth = in.byte() % 2;
   PrepareDataAccordingDataPreparation(buffer, rows, loaded, rowCount, dropFourth, records, in.byte() % 2,
-                                      in.byte() % 2, names);
+                                      in.byte() % 2, names, sizes);
   RmsDerivation d = {buffer, {1.0f, 2.0f, 0.5f, 1.0f}, dropFourth, in.byte() % 2, buffer->file_type_kind};
   Rms_PowerTotals(&d);
   Rms_ApparentPower(&d);
@@ -91,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::free(buffer);
   for (int i = 0; i < names; i++) std::free(loaded[i]);
   std::free(loaded);
+  std::free(sizes);
   std::free(rows);
   return 0;
 }

@@ -68,12 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (fromFile) names += row.channels < 3 ? row.channels : 3;
   }
   void **loaded = static_cast<void **>(callocmy(static_cast<unsigned>(names + 1), sizeof(void *)));
+  int *sizes = static_cast<int *>(callocmy(static_cast<unsigned>(names + 1), sizeof(int)));
   // The loader allocates whole records of a variable (harmonic blocks of 51
-  // values at most 8 bytes each); some are absent.
-  const unsigned bytes = static_cast<unsigned>((records > 0 ? records : 1) * kBlock * 8 * kMaxVector);
+  // values at most 8 bytes each) as wide as the file's layout says, some
+  // narrower than their row reads; some are absent.
+  const int widest = kBlock * 8 * kMaxVector;
   for (int i = 0; i < names; i++) {
-    if (in.byte() % 5 == 0) continue;
-    uint8_t *values = static_cast<uint8_t *>(callocmy(bytes, 1));
+    const uint8_t shape = in.byte();
+    if (shape % 5 == 0) continue;
+    sizes[i] = shape % 5 == 1 ? shape / 5 * 8 % widest : widest;
+    const unsigned bytes = static_cast<unsigned>((records > 0 ? records : 1) * sizes[i]);
+    uint8_t *values = static_cast<uint8_t *>(callocmy(bytes ? bytes : 1, 1));
     for (unsigned b = 0; b < bytes && in.at < in.size; b++) values[b] = in.byte();
     loaded[i] = values;
   }
@@ -81,11 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   InfoBuffer *buffer = static_cast<InfoBuffer *>(callocmy(1, sizeof(InfoBuffer)));
   const int kind = 1 + in.byte() % 6;
   buffer->file_type_kind = static_cast<int16_t>(kind);
-  PrepareDataAccordingDataPreparation(buffer, rows, loaded, rowCount, in.byte() % 2, records, 0, 0, names);
+  PrepareDataAccordingDataPreparation(buffer, rows, loaded, rowCount, in.byte() % 2, records, 0, 0, names, sizes);
   PrepFrame frame = {};
   frame.rows = rows;
   frame.rowCount = rowCount;
   frame.loaded = loaded;
+  frame.sizes = sizes;
   frame.nameCount = names;
   frame.records = records;
   switch (in.byte() % 3) {
@@ -98,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::free(buffer);
   for (int i = 0; i < names; i++) std::free(loaded[i]);
   std::free(loaded);
+  std::free(sizes);
   std::free(rows);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ struct Loader {
   std::map<std::pair<std::string, int>, std::string> variables;  // (name, sub-value from 1) -> bytes
   int records = 0;
   std::string version = "20100101";
+  std::set<std::string> headerValues;  // names the file's layout gives as one header value
   std::vector<std::string> asked;
   int calls = 0;
   int lastMode = 99;

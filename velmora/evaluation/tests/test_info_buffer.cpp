@@ -194,12 +194,14 @@ class FillOberTest : public ::testing::Test {
   template <typename T>
   void load(int channels) {
     for (int c = 0; c < channels; c++) loaded.push_back(source<T>(c));
+    sizes.insert(sizes.end(), channels, static_cast<int>(sizeof(T)) * kOrders);
     for (int c = 0; c < channels; c++) loaded.push_back(status_words(c));
+    sizes.insert(sizes.end(), channels, static_cast<int>(sizeof(uint32_t)));
   }
   int fill(int channels, int mode, int elementSize) {
     int flag = 7;
     int rc = Infobuf_fill_ober(buffer.get(), loaded.data(), 0, channels, 1, 2, channels, mode, elementSize, kRecords,
-                               &flag, static_cast<int>(loaded.size()));
+                               &flag, static_cast<int>(loaded.size()), sizes.data());
     EXPECT_EQ(flag, 0);
     return rc;
   }
@@ -209,6 +211,7 @@ class FillOberTest : public ::testing::Test {
   }
   BufferPtr buffer;
   std::vector<void *> loaded;
+  std::vector<int> sizes;  // bytes per record of each loaded array
 };
 
 TEST_F(FillOberTest, Mode49CopiesOrdersTwoToFifty) {
@@ -270,7 +273,7 @@ TEST_F(FillOberTest, WithPQflagAFourthSlotIsThePhasesSumInEveryMode) {
     PQflag = 1;
     int flag = 0;
     ASSERT_EQ(Infobuf_fill_ober(buffer.get(), loaded.data(), 0, 3, 1, 2, 4, m.mode, 4, kRecords, &flag,
-                                static_cast<int>(loaded.size())),
+                                static_cast<int>(loaded.size()), sizes.data()),
               0)
         << "mode " << m.mode;
     for (int r = 0; r < kRecords; r++)
@@ -291,6 +294,25 @@ TEST_F(FillOberTest, AMissingSourceFailsThatChannelOnly) {
     for (int r = 0; r < kRecords; r++) EXPECT_EQ(at<float>(c, r), v(c, r, 1));
 }
 
+// A file whose layout gives a harmonic variable fewer than 51 orders a
+// record, or a status variable no word, leaves that channel out rather than
+// being read past; the other channels are filled.
+TEST_F(FillOberTest, AnArrayNarrowerThanItsRecordsFailsThatChannelOnly) {
+  struct Case {
+    int index, bytes;
+  } cases[] = {{1, 4 * 49}, {4, 2}, {1, 0}};
+  for (const Case &k : cases) {
+    load<float>(3);
+    sizes[k.index] = k.bytes;
+    EXPECT_EQ(fill(3, 49, 4), -1) << "array " << k.index;
+    for (int c : {0, 2})
+      for (int r = 0; r < kRecords; r++) EXPECT_EQ(at<float>(c, 49 * r), v(c, r, 2)) << "array " << k.index;
+    for (void *p : loaded) std::free(p);
+    loaded.clear();
+    sizes.clear();
+  }
+}
+
 TEST_F(FillOberTest, DoubleValuesReadAlike) {
   load<double>(3);
   ASSERT_EQ(fill(3, 49, 8), 0);
@@ -308,7 +330,7 @@ TEST_F(FillOberTest, ChannelsOrIndexesPastTheSlotsOrTheArrayAreRefused) {
   } cases[] = {{0, 3, 16}, {4, 3, 3}, {0, 4, 3}, {-1, 3, 3}};
   for (const Case &c : cases) {
     EXPECT_EQ(Infobuf_fill_ober(buffer.get(), loaded.data(), c.valueIndex, c.statusIndex, 1, 2, c.channels, 49, 4,
-                                kRecords, &flag, n),
+                                kRecords, &flag, n, sizes.data()),
               -1);
     EXPECT_EQ(buffer->entries[1].slots[0].data, nullptr);
     EXPECT_EQ(buffer->entries[2].slots[0].data, nullptr);

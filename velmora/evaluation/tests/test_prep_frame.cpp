@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cvi_testdriver.h"
 #include "evaluation/interval_length.h"
 #include "prep_list_fixture.h"
 
@@ -67,6 +68,64 @@ TEST_F(PrepListTest, AbsentVariableLeavesAHiddenEntry) {
   EXPECT_EQ(-1, find("Gone"));
   EXPECT_EQ(nullptr, buffer_->entries[1].slots[0].data);
   EXPECT_EQ(0, find("Here"));
+}
+
+// A file whose layout gives a variable fewer bytes a record than its row's
+// values fill (element size times values per record) would be read past by
+// every consumer of the entry: the buffer is refused and its entry hidden,
+// the user learns the variable, and the other rows keep their entries. A
+// header value holds one value whatever the records: its slot counts no
+// more values than the value's bytes make.
+TEST_F(PrepListTest, ABufferNarrowerThanItsRowIsRefusedWithItsVariableNamed) {
+  struct Case {
+    const char *what;
+    int size, vector;  // the row's element size and values per record
+    int bytes;         // what the file gives: bytes a record, or a header value's bytes
+    bool header;
+    int count;  // the slot's count, 0: refused
+    const char *told;
+  } cases[] = {
+      {"as wide as the row", 4, 1, 4, false, 3, nullptr},
+      {"wider than the row", 4, 1, 8, false, 3, nullptr},
+      {"a half value", 4, 1, 2, false, 0, "\"narrow\" (channel 1) holds 2 bytes a record, its evaluation reads 4"},
+      {"an order list shortened", 4, 49, 100, false, 0,
+       "\"narrow\" (channel 1) holds 100 bytes a record, its evaluation reads 196"},
+      {"a header value", 4, 1, 4, true, 1, nullptr},
+      {"a header value of two values", 4, 1, 8, true, 2, nullptr},
+      {"a header value narrower than a value", 4, 1, 2, true, 0,
+       "\"narrow\" (channel 1) is one header value of 2 bytes, its evaluation reads 4"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Row narrow = named(1, "narrow", "Narrow");
+    narrow.size = c.size;
+    narrow.vector = c.vector;
+    list("VarList_T.csv", {narrow, named(1, "other", "Other")});
+    prepfix::Loader &loader = prepfix::loader();
+    loader.variables.clear();
+    loader.headerValues.clear();
+    loader.records = 3;
+    loader.variables[{"narrow", 1}] = std::string(static_cast<size_t>(c.header ? c.bytes : 3 * c.bytes), '\1');
+    if (c.header) loader.headerValues.insert("narrow");
+    put<float>("other", 1, {1, 2, 3});
+    cvi_test_clear_popups();
+    ASSERT_EQ(0, frame());
+    const int e = find("Narrow");
+    EXPECT_EQ(c.count > 0, e >= 0);
+    if (e >= 0) {
+      EXPECT_NE(nullptr, buffer_->entries[e].slots[0].data);
+      EXPECT_EQ(c.count, buffer_->entries[e].slots[0].count);
+    }
+    ASSERT_GE(find("Other"), 0);
+    EXPECT_NE(nullptr, buffer_->entries[find("Other")].slots[0].data);
+    const std::vector<CviPopupShown> popups = cvi_test_popups();
+    if (!c.told) {
+      EXPECT_TRUE(popups.empty()) << popups.front().message;
+      continue;
+    }
+    ASSERT_EQ(1u, popups.size());
+    EXPECT_NE(std::string::npos, popups[0].message.find(c.told)) << popups[0].message;
+  }
 }
 
 TEST_F(PrepListTest, NothingReadOrNoRecordsFails) {

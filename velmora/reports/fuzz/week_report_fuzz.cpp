@@ -3,11 +3,15 @@
 // through the weekly preparation, the report's kernels and tables into its
 // ASCII document. A file that does not hold what it promises is refused;
 // nothing is read past a loaded array. Input: the files of
-// evaluation/fuzz/measurement_set_input.h, tags 0 EN, 1 ENI, 2 CUT, 3 CUI.
+// evaluation/fuzz/measurement_set_input.h, tags 0 EN, 1 ENI, 2 CUT, 3 CUI,
+// 4 the limits definition (the report's keys as the PC keeps them, see
+// measurement_set::install_definition; without it the kept week's).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 #include "cvi_callbacks.h"
 #include "cvi_userint.h"
@@ -26,7 +30,7 @@
 
 namespace {
 
-const char *const kFiles[] = {"EN", "ENI", "CUT", "CUI"};
+const char *const kFiles[] = {"EN", "ENI", "CUT", "CUI", "LIM"};
 IndexDat g_index{};
 std::string g_dir;
 int g_panel = 0;
@@ -35,7 +39,6 @@ void prepare() {
   g_dir = measurement_set::folder("week_report_fuzz");
   cvi_set_project_dir(g_dir.c_str());
   cvi_set_panel_file_dir(VELMORA_UIR_DIR);
-  measurement_set::install_definition(WEEK_DEFINITION);
   messystemflag = 0;
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s/enweek.def", g_dir.c_str());
   WriteAppIniFile("EXPORT", "Export_ArchivePath", g_dir.c_str(), 1);
@@ -52,7 +55,9 @@ void prepare() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (g_dir.empty()) prepare();
-  measurement_set::write_files(data, size, g_dir + "/enweek", kFiles, 4);
+  measurement_set::write_files(data, size, g_dir + "/enweek", kFiles, 5);
+  const std::string limits = g_dir + "/enweek.LIM";
+  measurement_set::install_definition(access(limits.c_str(), F_OK) == 0 ? limits.c_str() : WEEK_DEFINITION);
   ini_defdat_flag = 2;  // each input's layouts from its own files
   free_index_dat(&g_index);
   FileTypeChooser_SetCurrent(measurement_set::data_tags, &g_index, g_DefFileName);

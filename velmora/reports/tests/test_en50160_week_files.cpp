@@ -33,12 +33,16 @@
 #include "cvi_render.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "cvi_utility.h"
 #include "definition/def_file.h"
 #include "definition/def_registry.h"
 #include "en50160_fixture.h"
 #include "evaluation/file_type_chooser.h"
+#include "evaluation/harmonics_prep.h"
 #include "evaluation/header_scale.h"
 #include "evaluation/index_dat.h"
+#include "evaluation/info_buffer.h"
+#include "evaluation/rms_prep.h"
 #include "evaluation/time_base_offset.h"
 #include "office_test_support.h"
 #include "reports/en50160_kernels.h"
@@ -890,6 +894,88 @@ TEST_F(En50160WeekFiles, CutOrChangedFilesAreToldAndTheOtherFileStaysUsable) {
     panel_ = 0;
   }
   ini_defdat_flag = savedFlag;
+}
+
+// The week's TD file, cut or changed as above, through the RMS and the
+// harmonics preparations: a variable whose layout gives it fewer bytes a
+// record than its evaluation reads is refused with the file and the
+// variable named and its entries hidden; the other variables of the file
+// stay usable, and a cut file keeps the records before the cut.
+TEST_F(En50160WeekFiles, CutOrChangedRmsFilesAreToldAndTheOtherVariablesStayUsable) {
+  namespace fs = std::filesystem;
+  const int savedFlag = ini_defdat_flag;
+  fs::copy(pq_joined_path(VELMORA_CONFIG_DIR, "/VarListDef"), file("VarListDef"),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  cvi_set_project_dir(file("").c_str());
+  enum { kTd = 1 };
+  struct Case {
+    const char *what;
+    std::function<void(std::string &bytes)> change;
+    const char *told;                   // what the popup says of the TD file
+    std::vector<const char *> hidden;   // entries refused
+    std::vector<const char *> usable;   // entries that keep their values
+  };
+  // A variable made narrower gives its bytes to the status word behind it,
+  // so the record keeps its length and its check bytes.
+  auto narrower = [](const char *from, const char *to) {
+    return [from, to](std::string &b) {
+      const size_t at = b.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      b.replace(at, std::strlen(from), to);
+    };
+  };
+  const Case cases[] = {
+      {"a scalar half as wide",
+       narrower("\nUrms\r\n4\r\nStatus_Urms_32\r\n4\r\n", "\nUrms\r\n2\r\nStatus_Urms_32\r\n6\r\n"),
+       ": \"Urms\" (channel 1) holds 2 bytes a record, its evaluation reads 4", {"Urms"}, {"Irms", "URmsFUND"}},
+      {"an order list shortened", narrower("\nUHarm\r\n204\r\nStatus_UHarm_32\r\n4\r\n",
+                                           "\nUHarm\r\n200\r\nStatus_UHarm_32\r\n8\r\n"),
+       ": \"UHarm\" (channel 1) holds 200 bytes a record, its evaluation reads 204",
+       {"URmsDCCOMP", "URmsFUND", "URmsValues"}, {"Urms", "IRmsFUND", "IRmsValues"}},
+      {"cut mid-record", [](std::string &b) { b.resize(b.size() - 100); }, ": its index promises groups up to byte ",
+       {}, {"Urms", "Irms", "URmsFUND", "IRmsValues"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = file("damaged_TD" + std::to_string(&c - cases));
+    fs::create_directories(copy);
+    for (const auto &entry : fs::directory_iterator(folder_))
+      fs::copy_file(entry.path(), copy + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
+    const std::string changed = copy + "/" + kMeasurement + ".TD";
+    std::string bytes = readFile(changed);
+    c.change(bytes);
+    writeFile(changed, bytes);
+    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s/%s.def", copy.c_str(), kMeasurement);
+    cvi_test_clear_popups();
+    ini_defdat_flag = 2;  // the copy's layouts from its own files
+    ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 0, 0), 0);
+    InfoBuffer rms{}, harmonics{};
+    EXPECT_EQ(rms_prep(&rms, kTd, 0.0, 4294967295.0, 0), 0);
+    EXPECT_EQ(ob_prep(&harmonics, kTd, 0.0, 4294967295.0, 0, 0), 0);
+    bool told = false;
+    for (const CviPopupShown &p : cvi_test_popups())
+      told = told || (p.message.rfind(copy + "/" + kMeasurement + ".TD: ", 0) == 0 &&
+                      p.message.find(c.told) != std::string::npos);
+    EXPECT_TRUE(told) << (cvi_test_popups().empty() ? "no popup" : cvi_test_popups().front().message);
+    auto entry = [&](const char *name) -> const InfoBufferEntry * {
+      for (InfoBuffer *b : {&rms, &harmonics}) {
+        const int e = GetInfoBufferFromEvaluationName(b, name);
+        if (e >= 0) return &b->entries[e];
+      }
+      return nullptr;
+    };
+    for (const char *name : c.hidden) EXPECT_EQ(entry(name), nullptr) << name;
+    for (const char *name : c.usable) {
+      const InfoBufferEntry *e = entry(name);
+      ASSERT_NE(e, nullptr) << name;
+      EXPECT_NE(e->slots[0].data, nullptr) << name;
+      EXPECT_GT(e->slots[0].count, 0) << name;
+    }
+    dealloc_data_buf(&rms);
+    dealloc_data_buf(&harmonics);
+  }
+  ini_defdat_flag = savedFlag;
+  cvi_set_project_dir(nullptr);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct Reader {
   }
 };
 
+// Bytes per record of the event file's variables.
+const int kSizes[19] = {128, 128, 128, 4, 4, 4, 2, 2, 2, 4, 4, 4, 4, 4, 4, 4, 1, 1, 4};
+
 // The records the stand-in loader hands out for one input.
 struct Records {
   int count = 0;
@@ -48,10 +51,11 @@ struct Records {
 Records g_records;
 
 int loader(IndexDat *, const char *, const unsigned short *, void **results, double, double, int, int *records,
-           int, char *version) {
+           int, char *version, int *sizes) {
   for (int i = 0; i < 19; i++) {
     if (!g_records.present[i]) continue;
     results[i] = callocmy(static_cast<unsigned>(g_records.bytes[i].size() + 1), 1);
+    if (sizes) sizes[i] = kSizes[i];
     // An empty vector may hold no array at all: nothing to copy then.
     if (!g_records.bytes[i].empty())
       std::memcpy(results[i], g_records.bytes[i].data(), g_records.bytes[i].size());
@@ -60,8 +64,6 @@ int loader(IndexDat *, const char *, const unsigned short *, void **results, dou
   std::memcpy(version, g_records.version, 9);
   return 19;
 }
-
-const int kSizes[19] = {128, 128, 128, 4, 4, 4, 2, 2, 2, 4, 4, 4, 4, 4, 4, 4, 1, 1, 4};
 
 void read_records(Reader &in) {
   g_records = Records();

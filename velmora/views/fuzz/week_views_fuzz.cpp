@@ -1,9 +1,10 @@
-// The week's RMS files (TSH/TSI, TD/TDI) and event files (CUT/CUI) of any
-// shape (cut at any byte, a count or a length word changed, an appendix
-// line removed or changed) from loading through the RMS preparation with
-// its power derivations, and through the event list's preparation into the
-// event table. Input: the files of evaluation/fuzz/measurement_set_input.h,
-// tags 0 TSH, 1 TSI, 2 TD, 3 TDI, 4 CUT, 5 CUI.
+// The week's RMS files (TSH/TSI, TD/TDI, TL/TLI) and event files (CUT/CUI)
+// of any shape (cut at any byte, a count or a length word changed, an
+// appendix line removed or changed) from loading through the RMS
+// preparation with its power derivations and the harmonics preparation, and
+// through the event list's preparation into the event table. Input: the
+// files of evaluation/fuzz/measurement_set_input.h, tags 0 TSH, 1 TSI, 2 TD,
+// 3 TDI, 4 CUT, 5 CUI, 6 TL, 7 TLI.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "evaluation/er_prep.h"
 #include "evaluation/file_type_chooser.h"
 #include "evaluation/fuzz/measurement_set_input.h"
+#include "evaluation/harmonics_prep.h"
 #include "evaluation/index_dat.h"
 #include "evaluation/info_buffer.h"
 #include "evaluation/rms_prep.h"
@@ -30,8 +32,8 @@
 
 namespace {
 
-const char *const kFiles[] = {"TSH", "TSI", "TD", "TDI", "CUT", "CUI"};
-enum { kTd = 1, kTsh = 3, kCut = 4, kAllEvents = 3 };
+const char *const kFiles[] = {"TSH", "TSI", "TD", "TDI", "CUT", "CUI", "TL", "TLI"};
+enum { kTd = 1, kTl = 2, kTsh = 3, kCut = 4, kAllEvents = 3 };
 IndexDat g_index{};
 std::string g_dir;
 int g_evalPanel = 0, g_eventPanel = 0;
@@ -75,14 +77,17 @@ void release(InfoBuffer *info) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (g_dir.empty()) prepare();
-  measurement_set::write_files(data, size, g_dir + "/enweek", kFiles, 6);
+  measurement_set::write_files(data, size, g_dir + "/enweek", kFiles, 8);
   ini_defdat_flag = 2;  // each input's layouts from its own files
   free_index_dat(&g_index);
   FileTypeChooser_SetCurrent(measurement_set::data_tags, &g_index, g_DefFileName);
   GetTimeInfo(&g_index, g_DefFileName, 0, measurement_set::index_tags, 0, 0);
-  for (int kind : {kTsh, kTd}) {
+  for (int kind : {kTsh, kTd, kTl}) {
     InfoBuffer *info = new_buffer();
     rms_prep(info, kind, 0.0, 4294967295.0, 0);
+    release(info);
+    info = new_buffer();
+    ob_prep(info, kind, 0.0, 4294967295.0, 0, 0);
     release(info);
   }
   InfoBuffer *events = new_buffer();
