@@ -177,6 +177,25 @@ class En50160WeekFiles : public En50160Test {
     En50160Test::TearDown();
   }
 
+  // A copy of the week in its own folder with one file changed, its index
+  // read from the copy's own layouts as the program reads a damaged copy.
+  void loadDamagedCopy(const std::string &name, const std::string &suffix,
+                       const std::function<void(std::string &bytes)> &change) {
+    namespace fs = std::filesystem;
+    const std::string copy = file(name);
+    fs::create_directories(copy);
+    for (const auto &entry : fs::directory_iterator(folder_))
+      fs::copy_file(entry.path(), copy + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
+    const std::string changed = copy + "/" + kMeasurement + "." + suffix;
+    std::string bytes = readFile(changed);
+    change(bytes);
+    writeFile(changed, bytes);
+    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s/%s.def", copy.c_str(), kMeasurement);
+    cvi_test_clear_popups();
+    ini_defdat_flag = 2;  // the copy's layouts from its own files
+    ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 0, 0), 0);
+  }
+
   // The report over the week (or the shortened recording's part of it).
   en50160_datastruct *prepare() {
     panel_ = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/protokol.uir"), kProtokollPanelId);
@@ -861,18 +880,10 @@ TEST_F(En50160WeekFiles, CutOrChangedFilesAreToldAndTheOtherFileStaysUsable) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string copy = file(std::string("damaged_") + c.file + std::to_string(&c - cases));
-    fs::create_directories(copy);
-    for (const auto &entry : fs::directory_iterator(folder_))
-      fs::copy_file(entry.path(), copy + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
-    const std::string changed = copy + "/" + kMeasurement + "." + c.file;
-    std::string bytes = readFile(changed);
-    c.change(bytes);
-    writeFile(changed, bytes);
-    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s/%s.def", copy.c_str(), kMeasurement);
-    cvi_test_clear_popups();
-    ini_defdat_flag = 2;  // the copy's layouts from its own files
-    ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 0, 0), 0);
+    const std::string name = std::string("damaged_") + c.file + std::to_string(&c - cases);
+    loadDamagedCopy(name, c.file, c.change);
+    if (HasFatalFailure()) return;
+    const std::string copy = file(name);
     en50160_datastruct *record = prepare();
     bool told = false;
     for (const CviPopupShown &p : cvi_test_popups())
@@ -884,7 +895,9 @@ TEST_F(En50160WeekFiles, CutOrChangedFilesAreToldAndTheOtherFileStaysUsable) {
     EXPECT_EQ(tenMinutes, (c.kept & kTenMinutes) != 0);
     EXPECT_EQ(events, (c.kept & kEvents) != 0);
     // What is kept gives its report.
-    if (tenMinutes) EXPECT_GT(record->slots[0].count, 0);
+    if (tenMinutes) {
+      EXPECT_GT(record->slots[0].count, 0);
+    }
     mkdir(file("archive").c_str(), 0755);
     WriteAppIniFile("EXPORT", "Export_ArchivePath", file("archive").c_str(), 1);
     WriteAppIniFile("EXPORT", "Export_CommonMakroPath", VELMORA_CONFIG_DIR, 1);
@@ -937,18 +950,10 @@ TEST_F(En50160WeekFiles, CutOrChangedRmsFilesAreToldAndTheOtherVariablesStayUsab
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string copy = file("damaged_TD" + std::to_string(&c - cases));
-    fs::create_directories(copy);
-    for (const auto &entry : fs::directory_iterator(folder_))
-      fs::copy_file(entry.path(), copy + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
-    const std::string changed = copy + "/" + kMeasurement + ".TD";
-    std::string bytes = readFile(changed);
-    c.change(bytes);
-    writeFile(changed, bytes);
-    std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s/%s.def", copy.c_str(), kMeasurement);
-    cvi_test_clear_popups();
-    ini_defdat_flag = 2;  // the copy's layouts from its own files
-    ASSERT_EQ(GetTimeInfo(&index_, g_DefFileName, 0, indexTags_, 0, 0), 0);
+    const std::string name = "damaged_TD" + std::to_string(&c - cases);
+    loadDamagedCopy(name, "TD", c.change);
+    if (HasFatalFailure()) return;
+    const std::string copy = file(name);
     InfoBuffer rms{}, harmonics{};
     EXPECT_EQ(rms_prep(&rms, kTd, 0.0, 4294967295.0, 0), 0);
     EXPECT_EQ(ob_prep(&harmonics, kTd, 0.0, 4294967295.0, 0, 0), 0);
