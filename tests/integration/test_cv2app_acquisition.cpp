@@ -161,14 +161,15 @@ protected:
 
     // At least `seconds` of 230 V values, 200 ms apart without a gap; on the
     // dipping input the values per 10 s that hold the dip lie lower: one, or
-    // two where the dip falls across a window's end.
+    // two where the dip falls across a window's end (the second by as little
+    // as the part of the dip it holds, a millisecond or two).
     void ExpectContinuous230(const std::vector<Record> &records, int seconds, const std::string &name,
                              bool dips = false)
     {
         ASSERT_GE(records.size(), static_cast<std::size_t>(seconds * 5)) << name;
         std::size_t low = 0;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            if (dips && records[i].value < 230 - 1 && records[i].value > 115) {
+            if (dips && records[i].value < 230 * (1 - 2e-5) && records[i].value > 115) {
                 ++low;
             } else {
                 EXPECT_NEAR(records[i].value, 230.0, 230 * 2e-5) << name << " " << i;
