@@ -42,25 +42,7 @@ int rms_free_rbinit(const capability_spec_t *spec, ringbuf_t *rb)
     return 0;
 }
 
-
-int guess_frequ200ms_dt(ringbuf_t *rb, timestamp_t time_curr, double *dt)
-{
-    if (rb->bufsize <= 1 || (!rb->full && rb->wptr <= 1))
-        return PQ_ERR_FAILED;
-    int newest = rb->wptr == 0 ? rb->bufsize - 1 : rb->wptr - 1;
-    int before = newest == 0 ? rb->bufsize - 1 : newest - 1;
-    timestamp_t t1 = rb->data[newest].time, t0 = rb->data[before].time;
-    if ((t0.sec + 1) % 600 != 0 || t1.sec % 600 != 0)
-        return PQ_ERR_FAILED;
-    double d0 = ts_seconds(t0), d1 = ts_seconds(t1);
-    double period = (d1 - d0) / WINDOW;
-    double k = trunc((t1.sec % 10 + t1.ns * 1e-9) / period);
-    double start = d1 - k * period;
-    *dt = (ts_seconds(time_curr) - start) * 1e9 / WINDOW;
-    return 0;
-}
-
-void proc_rms_200ms(int i, int, int resync, timestamp_t time_curr)
+void proc_rms_200ms(int i, int i1, int resync, timestamp_t time_curr)
 {
     pqlist_head_t *pos, *n;
     pqlist_for_each_safe(pos, n, &pqlist_rms_200ms) {
@@ -70,6 +52,8 @@ void proc_rms_200ms(int i, int, int resync, timestamp_t time_curr)
         u->tmp += cdata.sqr[ch];
         u->stat |= cdata.status[ch];
         if (resync) {
+            if (i1 == 0)
+                u->tfirst1 = cdata.ticks;
             u->tmp1 += cdata.sqr[ch];
             u->stat1 |= cdata.status[ch];
         }
@@ -87,14 +71,15 @@ void proc_rms_200ms(int i, int, int resync, timestamp_t time_curr)
 
         ringbuf_t *fr = channel[ch].frequency_200ms;
         if (fr) {
-            double dt = 0;
-            bool known = true;
-            if (u->resynced)
-                known = guess_frequ200ms_dt(fr, time_curr, &dt) == 0;
-            else
-                dt = static_cast<double>(static_cast<uint32_t>(cdata.ticks - u->tlast)) * cdata.ns24_per_tick /
-                     (WINDOW * TWO24);
-            if (known && dt > 0)
+            /* A window's sample period: from the last record of the one
+             * before, or, for a window begun at a resynchronisation, within
+             * its own records (the one before ended inside it). */
+            double dt = u->resynced
+                            ? static_cast<double>(static_cast<uint32_t>(cdata.ticks - u->tfirst1)) *
+                                  cdata.ns24_per_tick / ((WINDOW - 1) * TWO24)
+                            : static_cast<double>(static_cast<uint32_t>(cdata.ticks - u->tlast)) *
+                                  cdata.ns24_per_tick / (WINDOW * TWO24);
+            if (dt > 0)
                 proc_frequency_xxx(fr, v.status | u->slast, dt, time_curr);
         }
         u->tlast = cdata.ticks;

@@ -19,13 +19,13 @@ typedef struct {
     uint32_t stat1;
     uint32_t tlast; /* tick of the previous window's last record */
     uint32_t slast; /* status of the previous window's value */
+    uint32_t tfirst1; /* tick of the secondary window's first record */
     bool resynced;  /* the current window started as a secondary one */
 } rms_200ms_t;
 
 int rms_200ms_rbinit(struct ringbuf *rb);
 int rms_free_rbinit(const capability_spec_t *spec, struct ringbuf *rb);
 void proc_rms_200ms(int i, int i1, int resync, timestamp_t time_curr);
-int guess_frequ200ms_dt(struct ringbuf *rb, timestamp_t time_curr, double *dt);
 void proc_scaled_data(void);
 void calc_rms2_limits(void);
 

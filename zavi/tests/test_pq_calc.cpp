@@ -61,7 +61,17 @@ protected:
         idx++;
     }
 
-    uint32_t Ticks(int64_t i) const { return 0xFFF00000u + static_cast<uint32_t>(i) * kTicksPerRecord; }
+    // The tick counter truncates: at the recorder's 25 ns a record is 3906.25 ticks.
+    uint32_t Ticks(int64_t i) const
+    {
+        return 0xFFF00000u + static_cast<uint32_t>(i * ticks_per_records / records_per_ticks);
+    }
+    void RecorderTicks()
+    {
+        ticks_per_records = 15625;
+        records_per_ticks = 4;
+        cdata.ns24_per_tick = zavi_status.ns24_per_tick = 25u << 24;
+    }
 
     // Mean square of the records [from, to] as fed.
     double MeanSquare(int64_t from, int64_t to) const
@@ -81,6 +91,7 @@ protected:
     std::vector<data_t> Stored(uint32_t id) { return RecordCore::Stored(Ring(id)); }
 
     int64_t first_record_ns = int64_t{kBoundary - 300} * 1000000000;
+    int64_t ticks_per_records = kTicksPerRecord, records_per_ticks = 1;
     int64_t idx = 0;
     std::vector<int16_t> samples;
 };
@@ -162,8 +173,8 @@ TEST_F(Chain, WindowsResynchroniseJustAfterATenMinuteBoundary)
     uint32_t freq = MustRegister(Spec(CAP_FREQUENCY_200MS, 0, 20));
     for (int i = 0; i < 13800; i++)
         Feed(Ramp(i));
-    // The window after the boundary takes its sample period from the two
-    // values around it: still the nominal 50 Hz.
+    // The window after the boundary takes its sample period from its own
+    // records: still the nominal 50 Hz.
     std::vector<data_t> f = Stored(freq);
     ASSERT_EQ(f.size(), 5u);
     for (const auto &x : f)
@@ -184,6 +195,50 @@ TEST_F(Chain, WindowsResynchroniseJustAfterATenMinuteBoundary)
     EXPECT_EQ(Ring(tenmin)->initialised, true);
     EXPECT_EQ(Ring(tenmin)->data[0].time.sec, kBoundary);
     EXPECT_NEAR(Ring(tenmin)->data[0].time.ns, TimeOf(10239).ns, 1.0);
+}
+
+// The first window after a resynchronisation holds 2048 records as every
+// other: its 200 ms frequency is the nominal one wherever the windows and
+// the sample grid lay against the boundary, on the recorder's 25 ns ticks
+// (a sample on the boundary itself, as the recorder's grid has one, too).
+TEST_F(Chain, TheWindowAfterAResynchronisationMeasuresItsOwnSamples)
+{
+    const struct {
+        int lead;         // records before the boundary
+        int64_t extra_ns; // and this much more (a part of a sample)
+    } placements[] = {
+        {8195, 1000}, {8300, 70000}, {8500, 12345}, {8734, 0},     {8734, 50000}, {8734, 97000}, {8819, 0},
+        {9000, 0},    {9000, 30000}, {9536, 0},     {9728, 0},     {9728, 48828}, {9728, 97000}, {10100, 60000},
+        {10239, 90000},
+    };
+    for (const auto &p : placements) {
+        SCOPED_TRACE(::testing::Message() << p.lead << " records and " << p.extra_ns << " ns before");
+        Chain::TearDown();
+        Chain::SetUp();
+        RecorderTicks();
+        idx = 0;
+        samples.clear();
+        StartBefore(p.lead, p.extra_ns);
+        uint32_t id = MustRegister(Spec(CAP_RMS_200MS, 0, 40));
+        uint32_t freq = MustRegister(Spec(CAP_FREQUENCY_200MS, 0, 40));
+        for (int i = 0; i < p.lead + 3 * 2048; i++)
+            Feed(Ramp(i));
+        // The window that began at the boundary closes less than a window
+        // after the one before it, never at the same time.
+        std::vector<data_t> v = Stored(id);
+        int shorter = 0;
+        for (size_t k = 1; k < v.size(); k++) {
+            double step = ts_seconds(v[k].time) - ts_seconds(v[k - 1].time);
+            EXPECT_GT(step, 0.0);
+            EXPECT_LE(step, 0.2 + 1e-6);
+            shorter += step < 0.2 - 1e-6;
+        }
+        EXPECT_EQ(shorter, 1);
+        std::vector<data_t> f = Stored(freq);
+        ASSERT_EQ(f.size(), v.size());
+        for (const auto &x : f)
+            EXPECT_NEAR(x.value, 50.0, 1e-4) << "at " << ts_seconds(x.time) - kBoundary << " s after the boundary";
+    }
 }
 
 TEST_F(Chain, ThreeSecondValuesAverageFifteenWindows)
