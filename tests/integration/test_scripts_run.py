@@ -114,9 +114,15 @@ def check_summary(output):
         first = seconds(first) + int(first_ms) / 1000
         last = seconds(last) + int(last_ms) / 1000
         # Continuous but for marked losses: the samples and the steps missing
-        # fill the span exactly, and no gap goes without the lost-value bit.
-        if count + missing != round((last - first) / STEP) + 1:
-            faults.append(f"L{phase}: {count} samples and {missing} missing from {first} to {last}")
+        # fill the span, and no gap goes without the lost-value bit. The
+        # recorder starts its 200 ms windows afresh just after every UTC
+        # 10-minute boundary, so the value there follows the one before by
+        # less than a step: each boundary in the span shortens it by up to
+        # a step, and a loss across one counts a step less.
+        boundaries = int(last // 600) - int(first // 600)
+        if abs(count + missing - 1 - (last - first) / STEP) > boundaries + 0.01:
+            faults.append(f"L{phase}: {count} samples and {missing} missing from {first} to {last} "
+                          f"({boundaries} 10-minute boundaries)")
         if unmarked:
             faults.append(f"L{phase}: {unmarked} gaps without the lost-value bit")
         # The span is the run's: the first sample within the start command,
@@ -227,19 +233,22 @@ def check_summary_figures(output, folder):
     # at the first whole interval after the measurement's start (the first,
     # incomplete one is dropped) and ends with the last one stored.
     coverage = re.match(r"(\S+)% of the 10-minute intervals from (\S+) +(\S+) to (\S+) +(\S+)$", lines["coverage"])
-    started = re.search(r"== measuring 'run' for \d+ simulated minutes \(recorder clock (\S+ \S+) UTC\)", output)
+    started = re.search(r"== measuring 'run' for \d+ simulated minutes \(recorder clock (\S+ \S+) UTC, "
+                        r"definition sent from (\S+ \S+) UTC\)", output)
     if not coverage or not started:
         faults.append(f"coverage: {lines['coverage']}")
     else:
         begin = calendar.timegm(time.strptime(coverage.group(2) + " " + coverage.group(3), "%d.%m.%Y %H:%M:%S"))
         end = calendar.timegm(time.strptime(coverage.group(4) + " " + coverage.group(5), "%d.%m.%Y %H:%M:%S"))
-        # The clock is read once the definition has gone: the start lies
-        # a little before it.
-        start = seconds(started.group(1))
+        # The program started the measurement between the script's two
+        # readings of the clock (whole seconds), before and after its play,
+        # however long that play took: the first whole interval begins at
+        # the earliest on the first, and within ten minutes of the second.
+        sent, begun = seconds(started.group(2)), seconds(started.group(1))
         if float(coverage.group(1)) != 100.0:
             faults.append(f"coverage {coverage.group(1)} %, not every interval but the first")
-        if begin % 600 or end % 600 or not start - 120 < begin <= start + 600 or end - begin < 600:
-            faults.append(f"coverage from {begin} to {end}: the measurement started at about {start}")
+        if begin % 600 or end % 600 or not sent <= begin <= begun + 1 + 600 or end - begin < 600:
+            faults.append(f"coverage from {begin} to {end}: the measurement started between {sent} and {begun + 1}")
     # The 5th harmonic's 95 % value, the largest against its limit.
     harmonic = re.match(r"95 % value (\S+) ([\d.]+) % \(L\d\) against ([\d.]+) %$", lines["harmonics"])
     if not harmonic or harmonic.group(1) != "H5" or abs(float(harmonic.group(2)) - HARMONIC5) > 0.1:
