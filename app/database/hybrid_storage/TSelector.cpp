@@ -164,7 +164,7 @@ bool TSelector::Fetch(off_t offset, int need, int wanted, TSample *&records, int
     if (HeldBytes > 0 && offset >= HeldOffset &&
         offset + static_cast<off_t>(need) * static_cast<off_t>(record) <= HeldOffset + HeldBytes) {
         // Read before: both offsets are whole records.
-        records = Held.get() + static_cast<size_t>((offset - HeldOffset) / static_cast<off_t>(record));
+        records = HeldRecords() + static_cast<size_t>((offset - HeldOffset) / static_cast<off_t>(record));
         bytes = HeldBytes - static_cast<int>(offset - HeldOffset);
         return true;
     }
@@ -187,8 +187,8 @@ bool TSelector::Fetch(off_t offset, int need, int wanted, TSample *&records, int
         return result;
     }
     if (!Held)
-        Held.reset(new TSample[AheadRecords]);
-    records = Held.get();
+        Held.reset(new unsigned char[static_cast<size_t>(AheadRecords) * record]);
+    records = HeldRecords();
     HeldBytes = 0;
     const bool result = Descriptor->Read(records, count * static_cast<int>(record), offset, &bytes);
     if (result && bytes > 0) {
@@ -198,6 +198,12 @@ bool TSelector::Fetch(off_t offset, int need, int wanted, TSample *&records, int
         HeldBytes = bytes - bytes % static_cast<int>(record);
     }
     return result;
+}
+
+TSample *TSelector::HeldRecords() const
+{
+    // Never cleared: a read fills what is used of it, as in the thread's area.
+    return reinterpret_cast<TSample *>(Held.get());
 }
 
 int64_t TSelector::BlockCount()

@@ -26,11 +26,11 @@
 #include <ostream>
 
 #include "protocol/client/TInterval.h"
+#include "protocol/client/TSample.h"
 #include "protocol/client/TTimestamp.h"
 
 class IDataReply;
 class TDescriptor;
-class TSample;
 
 class TSelector {
 public:
@@ -39,9 +39,10 @@ public:
     // Records of one read while delivering (80 kB): few system calls per
     // downloaded megabyte.
     static constexpr int DeliveryRecords = 4096;
-    // Records a selector reads at least and keeps (16 kB): a data file read
-    // in order costs a read per this many records, not one per request.
-    static constexpr int AheadRecords = 819;
+    // Records a selector reads at least and keeps (8 kB, some 4 MB for the
+    // 500 files of a week's measurement): a data file read in order costs a
+    // read per this many records, not one per request.
+    static constexpr int AheadRecords = 409;
     static constexpr int DerivativeDepth = 3;
     static constexpr int BinaryDepth = 100;
 
@@ -89,6 +90,7 @@ private:
     // read of at least AheadRecords and of wanted records. bytes as
     // TDescriptor::Read gives them; false when the position is refused.
     bool Fetch(off_t offset, int need, int wanted, TSample *&records, int &bytes);
+    TSample *HeldRecords() const;
     // Whole blocks in the file when the selection began.
     int64_t BlockCount();
     // The file's length and the time of its last whole record, asked anew.
@@ -107,7 +109,7 @@ private:
     TTimestamp LastTime;
     // Whole records of the file as the last read into Held found them:
     // HeldBytes from HeldOffset.
-    std::unique_ptr<TSample[]> Held;
+    std::unique_ptr<unsigned char[]> Held;
     off_t HeldOffset = 0;
     int HeldBytes = 0;
     // The same of the last wide read in the thread's area, this selection
