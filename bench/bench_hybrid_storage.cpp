@@ -4,7 +4,9 @@
 // buffering layer on top), then a 1-hour window of every capability read
 // back; beside them the plain SQLite data database storing the same blocks
 // one row per sample. The counters are samples per second. Files go to a
-// private temporary directory.
+// private temporary directory. Beside them one selector reads a week's data
+// file window after window, as a download asks for record groups, with the
+// read calls it makes per window.
 // Without the buffering layer every block's index row is a transaction of
 // its own in the data database, which keeps SQLite's full sync (several
 // flushes to the disk per transaction): that figure is the disk's flush
