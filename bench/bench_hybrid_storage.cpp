@@ -4,7 +4,9 @@
 // buffering layer on top), then a 1-hour window of every capability read
 // back; beside them the plain SQLite data database storing the same blocks
 // one row per sample. The counters are samples per second. Files go to a
-// private temporary directory.
+// private temporary directory. Beside them one selector reads a week's data
+// file window after window, as a download asks for record groups, with the
+// read calls it makes per window.
 // Without the buffering layer every block's index row is a transaction of
 // its own in the data database, which keeps SQLite's full sync (several
 // flushes to the disk per transaction): that figure is the disk's flush
@@ -13,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +24,8 @@
 #include <vector>
 
 #include "database/buffering_layer/TBufferingLayer.h"
+#include "database/hybrid_storage/TDescriptor.h"
+#include "database/hybrid_storage/TSelector.h"
 #include "database/hybrid_storage/TFileStorage.h"
 #include "database/optimized_sqlite/IDataReply.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
@@ -191,6 +197,57 @@ void BM_SQLiteRowPerSampleStore(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SQLiteRowPerSampleStore)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Read system calls this process has made so far.
+double ReadCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return 0;
+}
+
+// One data file read as the PC's download reads it: window after window in
+// time order, each the records of one record group (range(0) records), the
+// whole file per iteration through one selector. Counters: read calls per
+// window and samples per second.
+void BM_SelectorGroupByGroup(benchmark::State &state)
+{
+    const int perWindow = static_cast<int>(state.range(0));
+    const int records = 100800;  // a week of 6-second values
+    std::string directory = TemporaryDirectory();
+    {
+        std::vector<TSample> file(records);
+        for (int k = 0; k < records; ++k) {
+            file[k].Value = k;
+            file[k].Seconds = kFirstSecond + 6 * k;
+        }
+        FILE *out = std::fopen((directory + "/M_1_C_2.bin").c_str(), "wb");
+        std::fwrite(file.data(), sizeof(TSample), file.size(), out);
+        std::fclose(out);
+    }
+    int64_t samples = 0, windows = 0;
+    double reads = 0;
+    for (auto _ : state) {
+        TSelector selector(new TDescriptor(TDataSpec("M", "1", "C", "2"), directory.c_str(), false));
+        TCountingReply reply;
+        const double before = ReadCalls();
+        for (int first = 0; first < records; first += perWindow) {
+            TInterval window(kFirstSecond + 6 * first, 0, kFirstSecond + 6 * (first + perWindow) - 1, 999999999);
+            selector.Select(window, &reply);
+            ++windows;
+        }
+        reads += ReadCalls() - before;
+        samples += reply.Count;
+    }
+    state.counters["reads_per_window"] = reads / static_cast<double>(windows);
+    state.counters["samples_per_second"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_SelectorGroupByGroup)->Arg(6)->Arg(144)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

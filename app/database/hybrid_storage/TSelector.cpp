@@ -121,7 +121,8 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
     if (KnownLength <= 0 || !(window.End < LastTime))
         ReadLength();
     Blocks = KnownLength > 0 ? static_cast<int64_t>(KnownLength) / BlockSize : 0;
-    HeldBytes = 0;
+    // The thread's area serves other selectors between selections.
+    WideBytes = 0;
     TInterval wanted = window;
     if (wanted.Begin < FirstTime)
         wanted.Begin = FirstTime;
@@ -155,6 +156,54 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
             text << "Binary select didn't succeed with depth: " << BinaryDepth;
     });
     return result;
+}
+
+bool TSelector::Fetch(off_t offset, int need, int wanted, TSample *&records, int &bytes)
+{
+    const size_t record = TDescriptor::RecordSize;
+    if (HeldBytes > 0 && offset >= HeldOffset &&
+        offset + static_cast<off_t>(need) * static_cast<off_t>(record) <= HeldOffset + HeldBytes) {
+        // Read before: both offsets are whole records.
+        records = HeldRecords() + static_cast<size_t>((offset - HeldOffset) / static_cast<off_t>(record));
+        bytes = HeldBytes - static_cast<int>(offset - HeldOffset);
+        return true;
+    }
+    if (WideBytes > 0 && offset >= WideOffset &&
+        offset + static_cast<off_t>(need) * static_cast<off_t>(record) <= WideOffset + WideBytes) {
+        records = ReadArea(0) + static_cast<size_t>((offset - WideOffset) / static_cast<off_t>(record));
+        bytes = WideBytes - static_cast<int>(offset - WideOffset);
+        return true;
+    }
+    const int count = std::max({need, wanted, AheadRecords});
+    if (count > AheadRecords) {
+        // A wide window: one read into the thread's area, what is held stays.
+        records = ReadArea(static_cast<size_t>(count));
+        WideBytes = 0;
+        const bool result = Descriptor->Read(records, count * static_cast<int>(record), offset, &bytes);
+        if (result && bytes > 0) {
+            WideOffset = offset;
+            WideBytes = bytes - bytes % static_cast<int>(record);
+        }
+        return result;
+    }
+    if (!Held)
+        Held.reset(new unsigned char[static_cast<size_t>(AheadRecords) * record]);
+    records = HeldRecords();
+    HeldBytes = 0;
+    const bool result = Descriptor->Read(records, count * static_cast<int>(record), offset, &bytes);
+    if (result && bytes > 0) {
+        // A partial last record a writer left is not kept: it may be
+        // completed or cut off later.
+        HeldOffset = offset;
+        HeldBytes = bytes - bytes % static_cast<int>(record);
+    }
+    return result;
+}
+
+TSample *TSelector::HeldRecords() const
+{
+    // Never cleared: a read fills what is used of it, as in the thread's area.
+    return reinterpret_cast<TSample *>(Held.get());
 }
 
 int64_t TSelector::BlockCount()
@@ -199,16 +248,15 @@ bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times, int record
     // probed one and finds its first records here.
     const int64_t from = position > 1 ? position - 2 : 0;
     const size_t lead = static_cast<size_t>(first - from) * SamplesPerBlock;
-    const size_t readRecords = std::max(static_cast<size_t>(last - from + 1) * SamplesPerBlock,
-                                        lead + static_cast<size_t>(std::min(records, DeliveryRecords)));
-    // At least a delivery's area, so that the delivery finds what was read.
-    TSample *buffer = ReadArea(std::max(readRecords, static_cast<size_t>(DeliveryRecords)));
+    const size_t timed = static_cast<size_t>(last - from + 1) * SamplesPerBlock;
+    const size_t readRecords = std::max(timed, lead + static_cast<size_t>(std::min(records, DeliveryRecords)));
     off_t offset = static_cast<off_t>(from) * BlockSize;
     Log(TLog::DEBUG, [&](std::ostream &text) { text << "Position: " << position << ", offset: " << offset; });
+    TSample *buffer = nullptr;
     int bytes = 0;
-    bool result = Descriptor->Read(buffer, static_cast<int>(readRecords * TDescriptor::RecordSize), offset, &bytes);
-    HeldOffset = offset;
-    HeldBytes = result && bytes > 0 ? bytes : 0;
+    // The blocks whose times are wanted must all be at hand; what a delivery
+    // reads beyond them it fetches itself.
+    bool result = Fetch(offset, static_cast<int>(timed), static_cast<int>(readRecords), buffer, bytes);
     if (!result || bytes <= 0) {
         Log(TLog::ERROR, [](std::ostream &text) { text << "We didn't receive any data"; });
         return result && bytes == 0;
@@ -360,20 +408,12 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     // the learned block), so delivery starts there and skips what is earlier.
     int64_t start = block > 1 ? block - 1 : 0;
     off_t offset = static_cast<off_t>(start) * BlockSize;
-    TSample *records = ReadArea(DeliveryRecords);
     int wanted = FirstDeliveryRecords(start, window);
     for (;;) {
         int bytes = 0;
-        TSample *from = records;
-        if (offset >= HeldOffset && offset < HeldOffset + HeldBytes) {
-            // The probe read these already: both offsets are whole blocks.
-            const off_t skip = offset - HeldOffset;
-            from = records + static_cast<size_t>(skip / TDescriptor::RecordSize);
-            bytes = HeldBytes - static_cast<int>(skip);
-            HeldBytes = 0;
-        } else if (!Descriptor->Read(records, wanted * TDescriptor::RecordSize, offset, &bytes)) {
+        TSample *from = nullptr;
+        if (!Fetch(offset, 1, wanted, from, bytes))
             return false;
-        }
         if (bytes < 0) {
             Log(TLog::ERROR, [&](std::ostream &text) {
                 text << "Unable to read samples at " << offset << " from " << Descriptor->GetFileName();

@@ -9,18 +9,24 @@
 // Positions are 64-bit. The file length is read anew for a window that
 // reaches the time of the last record known (records appended since are
 // found); an earlier window needs none, since appended records are no
-// earlier. Reads go to an area of the serving thread that is kept between
-// selections, never cleared; the delivery starts from what the probe that
-// found the block read. Used under the file storage's mutex only.
+// earlier. Each selector holds the whole records of its last read, kept
+// between selections: records are only ever appended, so what was read stays
+// true, and a download that asks group after group for the next window of
+// the file finds it there (one read serves many groups). A read is at least
+// AheadRecords long; a longer one (a wide window) goes to an area of the
+// serving thread instead, so what a selector keeps stays small. Used under
+// the file storage's mutex only.
 #ifndef CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
 #define CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
 #include "protocol/client/TInterval.h"
+#include "protocol/client/TSample.h"
 #include "protocol/client/TTimestamp.h"
 
 class IDataReply;
@@ -33,6 +39,10 @@ public:
     // Records of one read while delivering (80 kB): few system calls per
     // downloaded megabyte.
     static constexpr int DeliveryRecords = 4096;
+    // Records a selector reads at least and keeps (8 kB, some 4 MB for the
+    // 500 files of a week's measurement): a data file read in order costs a
+    // read per this many records, not one per request.
+    static constexpr int AheadRecords = 409;
     static constexpr int DerivativeDepth = 3;
     static constexpr int BinaryDepth = 100;
 
@@ -75,6 +85,12 @@ private:
     // Records of the first delivery read from block start: what the window
     // spans by the gradient, at most DeliveryRecords.
     int FirstDeliveryRecords(int64_t start, const TInterval &window) const;
+    // Records from offset: at least need whole records (fewer only where the
+    // file ends), from the records held when they cover them, else from one
+    // read of at least AheadRecords and of wanted records. bytes as
+    // TDescriptor::Read gives them; false when the position is refused.
+    bool Fetch(off_t offset, int need, int wanted, TSample *&records, int &bytes);
+    TSample *HeldRecords() const;
     // Whole blocks in the file when the selection began.
     int64_t BlockCount();
     // The file's length and the time of its last whole record, asked anew.
@@ -91,10 +107,15 @@ private:
     // The file's length when last asked (-1: ask) and its last record's time.
     off_t KnownLength = -1;
     TTimestamp LastTime;
-    // The file bytes the last probe left at the start of the read area:
+    // Whole records of the file as the last read into Held found them:
     // HeldBytes from HeldOffset.
+    std::unique_ptr<unsigned char[]> Held;
     off_t HeldOffset = 0;
     int HeldBytes = 0;
+    // The same of the last wide read in the thread's area, this selection
+    // only.
+    off_t WideOffset = 0;
+    int WideBytes = 0;
 };
 
 // "[d([file(..), fd(..), create(..)]), T(..), G(..), N(..)]"

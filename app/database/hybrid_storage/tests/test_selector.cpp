@@ -184,6 +184,30 @@ TEST_F(Selector, DeliveryStopsAtAPartialLastRecord)
     delete selector;
 }
 
+TEST_F(Selector, WindowsAskedInOrderStayTrueWhileTheWriterRepairsAndAppends)
+{
+    // The selector keeps what it read for the windows that follow: a partial
+    // last record it saw is cut off by the writer and records follow it, and
+    // every window still gives exactly what the file holds.
+    const int64_t start = 6000 * NanosecondsPerSecond, ms = 1000000;
+    std::vector<TSample> all = Generate(3000, 1, start, 10 * ms);
+    std::vector<TSample> first(all.begin(), all.begin() + 1000);
+    Write(first, std::string("\x11\x22\x33\x44\x55\x66\x77", 7));
+    TSelector *selector = Open();
+    auto inOrder = [&](const std::vector<TSample> &held, int from, int count, const char *name) {
+        for (int k = from; k < count; k += 7) {
+            const int64_t begin = start + k * 10 * ms, end = begin + 7 * 10 * ms - 1;
+            EXPECT_EQ(Select(*selector, begin, end), BruteForce(held, begin, end)) << name << " window " << k;
+        }
+    };
+    inOrder(first, 0, 1200, "before the repair");
+    TDescriptor writer(TDataSpec("M", "1", "C", "2"), Directory.Directory().c_str(), true);
+    ASSERT_TRUE(writer.Append(all.data() + 1000, 2000 * static_cast<int>(sizeof(TSample))));
+    inOrder(all, 900, 3100, "after the repair");
+    ExpectScan(*selector, all, "after the repair, any window");
+    delete selector;
+}
+
 TEST_F(Selector, AnEvenlySpacedFileIsAnsweredAfterOneProbe)
 {
     const int64_t start = 4000 * NanosecondsPerSecond, ms = 1000000;
