@@ -121,6 +121,33 @@ static std::string format_label(double v, int precision) {
   return buf;
 }
 
+std::vector<double> round_ticks(double min, double max, int divisions) {
+  std::vector<double> out;
+  if (!std::isfinite(min) || !std::isfinite(max)) return out;
+  if (max < min) std::swap(min, max);
+  if (max == min || divisions < 1) {
+    out.push_back(min);
+    return out;
+  }
+  // The smallest step of 1, 2 or 5 times a power of ten that needs no more
+  // divisions than the axis has.
+  const double wanted = (max - min) / divisions;
+  const double decade = std::pow(10.0, std::floor(std::log10(wanted)));
+  double step = 10.0 * decade;
+  for (double f : {1.0, 2.0, 5.0})
+    if (f * decade >= wanted * (1 - 1e-9)) {
+      step = f * decade;
+      break;
+    }
+  const double first = std::ceil(min / step - 1e-9);
+  for (double k = first; k * step <= max + step * 1e-9 && out.size() <= static_cast<size_t>(divisions) + 1; k++) {
+    const double v = k * step;
+    // Whole multiples of the step, so 0.1 * 3 reads "0.3" at every precision.
+    out.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
+  }
+  return out;
+}
+
 static std::vector<AxisLabel> labels_for(const Ctrl &c, int axis, int extent) {
   const Axis &a = graph_state(c)->axes[axis];
   std::vector<AxisLabel> out;
@@ -142,10 +169,7 @@ static std::vector<AxisLabel> labels_for(const Ctrl &c, int axis, int extent) {
   int n = divisions_for(c, axis, extent);
   if (a.format == VAL_ABSOLUTE_TIME_FORMAT || a.format == VAL_UTC_TIME_FORMAT)
     return time_axis_labels(min, max, n, a.format == VAL_UTC_TIME_FORMAT);
-  for (int k = 0; k <= n; k++) {
-    double v = min + (max - min) * k / n;
-    out.push_back({v, format_label(v, a.precision)});
-  }
+  for (double v : round_ticks(min, max, n)) out.push_back({v, format_label(v, a.precision)});
   return out;
 }
 

@@ -125,6 +125,10 @@ std::vector<AxisLabel> axis_labels(const Ctrl &c, int axis);
 // The labels of a time axis from min to max (seconds since 1900) with at
 // most about that many divisions, in universal or local time.
 std::vector<AxisLabel> time_axis_labels(double min, double max, int divisions, bool utc);
+// The ticks of a plain linear axis from min to max: the multiples of the
+// smallest step of 1, 2 or 5 times a power of ten that makes no more than
+// that many divisions, as a person reads a scale.
+std::vector<double> round_ticks(double min, double max, int divisions);
 bool axis_shows_labels(const Ctrl &c, int axis);
 // Value -> pixel (fractional, control coordinates) and back. An AxisMap
 // holds one axis's mapping for many conversions.

@@ -142,8 +142,11 @@ void OsziPanel_VerketteteSpannungen_EinAusBlenden(int showFirst, int showSecond)
     show(kOszCurvePP + 3 + e, showSecond);
     show(kOszUnitPP2 + e, showSecond);
   }
+  // Each system's row text beside its fields and its caption go with them.
+  show(kOszTextFirst + 2, showFirst);
   show(kOszPP1Caption, showFirst);
   show(kOszPPFrame, showFirst);
+  show(kOszText4, showSecond);
   show(kOszPP2Caption, showSecond);
 }
 

@@ -202,25 +202,33 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
   GetCtrlAttribute(panel, buttonTemplate, ATTR_TOP, &top);
   g_building = RowLayout{chooser, left, top, static_cast<int>(height * 1.1)};
   if (graph) {
-    // The graph takes one row per kind; the rows below it (the times,
-    // "Whole view", "Close") and the panel's foot follow its foot, so none
-    // is cut off the panel.
-    int graphTop = 0, fileHeight = 0, panelHeight = 0;
+    // The graph takes one band per kind beside its button; the rows below
+    // it (the times, "Whole view", "Close") and the panel's foot follow its
+    // foot, so none is cut off the panel.
+    // The band heights are no quantity, so the axis shows no numbers; row
+    // 0's band at the top, as the buttons go down; the spans' times read as
+    // the begin and end fields show them.
+    SetCtrlAttribute(panel, graph, ATTR_YREVERSE, 1);
+    SetCtrlAttribute(panel, graph, ATTR_YLABEL_VISIBLE, 0);
+    SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_AUTOSCALE, 0.0, 0.0);
+    SetCtrlAttribute(panel, graph, ATTR_XFORMAT, TimeAxisFormat(-1));
+    int graphTop = 0, fileHeight = 0, panelHeight = 0, plotTop = 0, plotHeight = 0;
     GetCtrlAttribute(panel, graph, ATTR_TOP, &graphTop);
     GetCtrlAttribute(panel, graph, ATTR_HEIGHT, &fileHeight);
     GetPanelAttribute(panel, ATTR_HEIGHT, &panelHeight);
-    const int graphHeight = fileTypeCount * (height + 2) - 2;
+    GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_TOP, &plotTop);
+    GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_HEIGHT, &plotHeight);
+    // The plot area, not the whole control (which holds the time labels
+    // and margins too), spans the button column: one step per band, each
+    // band's middle beside its button's middle.
+    const int step = g_building.step;
+    const int graphHeight = fileTypeCount * step + (fileHeight - plotHeight);
     move_controls_below(panel, graphTop + fileHeight, graphHeight - fileHeight);
     SetPanelAttribute(panel, ATTR_HEIGHT, panelHeight + graphHeight - fileHeight);
     SetCtrlAttribute(panel, graph, ATTR_HEIGHT, graphHeight);
     SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, fileTypeCount * 100.0);
-    // Row 0's band at the top, beside the first button as the rows go down;
-    // the band heights are no quantity, so the axis shows no numbers.
-    SetCtrlAttribute(panel, graph, ATTR_YREVERSE, 1);
-    SetCtrlAttribute(panel, graph, ATTR_YLABEL_VISIBLE, 0);
-    SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_AUTOSCALE, 0.0, 0.0);
-    // The spans' times read as the begin and end fields show them.
-    SetCtrlAttribute(panel, graph, ATTR_XFORMAT, TimeAxisFormat(-1));
+    g_building.top = graphTop + plotTop + (step - height) / 2;
+    SetCtrlAttribute(panel, buttonTemplate, ATTR_TOP, g_building.top);
   }
   for (int i = 0; i < fileTypeCount; i++) {
     char key[64];

@@ -300,10 +300,13 @@ std::vector<int> panel_ids_of(const std::string &text) {
   return ids;
 }
 
-static void caption_all(const std::string &file, const Panel &p, PanelCaptioner captioner) {
-  captioner(file, p.constantName, p.handle);
+static void caption_children(const std::string &file, const Panel &p, PanelCaptioner captioner) {
   for (int child : p.children)
-    if (const Panel *c = find_panel(child)) caption_all(file, *c, captioner);
+    if (const Panel *c = find_panel(child)) {
+      int handle = c->handle;
+      captioner(file, c->constantName, &handle);
+      caption_children(file, *c, captioner);
+    }
 }
 
 std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels,
@@ -323,11 +326,18 @@ std::vector<std::string> audit_panel_file(const std::string &path, const AuditSc
     // Child panels of the file load with their parent and are checked there.
     const int panel = LoadPanel(0, path.c_str(), id);
     if (panel < 0) continue;
+    int shown = panel;
     if (const Panel *p = find_panel(panel)) {
+      if (captioner) {
+        captioner(file, p->constantName, &shown);
+        if (const Panel *q = find_panel(shown)) caption_children(file, *q, captioner);
+      }
+    }
+    if (const Panel *p = find_panel(shown)) {
       (*panels)++;
-      if (captioner) caption_all(file, *p, captioner);
       audit.check(*p, true);
     }
+    if (shown != panel) DiscardPanel(shown);
     DiscardPanel(panel);
   }
   return faults;

@@ -13,7 +13,9 @@ struct AuditScreen {
 
 // Gives a loaded panel the texts the program gives it (file name without
 // folder, the panel's constant name, its handle); false where it has none.
-using PanelCaptioner = bool (*)(const std::string &file, const std::string &panel, int handle);
+// Where the program builds the panel itself from the resource, the routine
+// puts the panel it built in *handle, and that one is checked.
+using PanelCaptioner = bool (*)(const std::string &file, const std::string &panel, int *handle);
 
 // Loads every panel of the file (its child panels with it), captions each
 // through the captioner when one is given, and returns its faults; *panels

@@ -1,14 +1,44 @@
-// Caption routines by panel. Only routines that take the panel alone belong
-// here: the others read the state of an open dialog (its tab table, the edit
-// buffer, the connected recorder) that a tool does not have.
+// Caption routines by panel. Routines that caption from the program's state
+// get it from the audit's fixture: the type configuration ("type.cfg", the
+// file types a chooser shows a row for) and a definition ("sensors.def", the
+// channels' sensor types the record panels name their channel buttons by).
+// Routines that read an open dialog's state (its tab table, the edit buffer,
+// the connected recorder) have none here.
 #include "panel_captions.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "cvi_userint.h"
+#include "definition/def_file.h"
+#include "definition/def_registry.h"
 #include "editors/feeder_memory.h"
 #include "editors/hardware_panel.h"
 #include "editors/trigger_events.h"
+#include "evaluation/evaluation_panel.h"
+#include "evaluation/file_type_chooser.h"
+#include "online/online_panel.h"
 #include "online/online_settings.h"
+#include "shell/cfg.h"
+#include "shell/cfg_table.h"
+#include "transfer/transf.h"
+#include "trigger/transient_prep.h"
+#include "trigger/trigger_prep.h"
 
 namespace {
+
+std::string g_fixture;
+
+bool read_text(const std::string &name, std::string *text) {
+  std::ifstream in(g_fixture + "/" + name, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return true;
+}
 
 void caption_waveform_page(int page) {
   // As the page opens: the kinds' fields stacked, the captions of no chosen kind.
@@ -19,6 +49,19 @@ void caption_waveform_page(int page) {
 void caption_rms_page(int page) {
   TriggerEvents_StackRms(page);
   PanelRmsTriggerBeschriften(page);
+}
+
+// The record panels of "EvalSe2_.uir" serve the measuring systems 1 and 3,
+// those of "EvalSet_.uir" 0, 2 and 4: the labels' width follows the system.
+void trigger_record_toggles(int panel, int system) {
+  messystemflag = system;
+  TriggerPrep_CaptionToggles(panel);
+}
+void recorded_trigger_narrow(int panel) { trigger_record_toggles(panel, 0); }
+void recorded_trigger_wide(int panel) { trigger_record_toggles(panel, 1); }
+void recorded_transients(int panel) {
+  messystemflag = 0;
+  TransientPrep_CaptionSwitches(panel);
 }
 
 const struct {
@@ -36,14 +79,55 @@ const struct {
     {"hwdef.uir", "HWSETTING", HardwarePanel_CaptionTabs},
     {"memorym4.uir", "MEMPANELM4", MemoryM4_Captions},
     {"online.uir", "ONLINE_SETTINGS", OnlineSettings_CaptionDialog},
+    {"EvalSet_.uir", "EVALSET_19", recorded_trigger_narrow},
+    {"EvalSe2_.uir", "EVALSE2_19", recorded_trigger_wide},
+    {"EvalSet_.uir", "EVALSET_17", recorded_transients},
+};
+
+// The file-type panels are built by the chooser, which loads the panel
+// itself and adds a button row per file type of the configuration; the
+// audit checks the panel it builds. The evaluation choice beside the
+// evaluation panel is a panel of its own, checked as the file holds it.
+const struct {
+  const char *panel;
+  int resource, graph, buttonTemplate;
+  const char *countKey, *keyPrefix;
+} kChoosers[] = {
+    {"AUSWERT", 1, kAuswertGraph, kAuswertTemplate, "NrOfFiletypes", "Filetype"},
+    {"TRANSFER", 4, kTransferGraph, kTransferFirstButton, "NrOfFiletypes", "Filetype"},
+    {"ONLINE_ALL", 3, 0, kOnlineFileTypeTemplate, "NrOfRtFiletypes", "RtFiletype"},
 };
 
 }  // namespace
 
-bool caption_panel(const std::string &file, const std::string &panel, int handle) {
+bool set_caption_fixture(const std::string &folder) {
+  g_fixture = folder;
+  std::string config, definition;
+  if (!read_text("type.cfg", &config) || !read_text("sensors.def", &definition)) return false;
+  char *adopted = static_cast<char *>(std::malloc(config.size() + 1));
+  if (!adopted) return false;
+  std::memcpy(adopted, config.c_str(), config.size() + 1);
+  TypeConfig_Adopt(adopted);
+  ParsedDefinition parsed;
+  std::string why;
+  if (!DefFile_Parse(definition.data(), definition.size(), &parsed, &why)) return false;
+  return DefData_Install(0, parsed.text.c_str(), parsed.keys.data(), static_cast<int>(parsed.keys.size()));
+}
+
+bool caption_panel(const std::string &file, const std::string &panel, int *handle) {
   for (const auto &r : kRoutines)
     if (file == r.file && panel == r.panel) {
-      r.routine(handle);
+      r.routine(*handle);
+      return true;
+    }
+  if (file != "FileTyp_.uir" || g_fixture.empty()) return false;
+  for (const auto &c : kChoosers)
+    if (panel == c.panel) {
+      int count = 0;
+      if (get_int_cfg(c.countKey, 1, &count) < 0) count = 0;
+      const int built = CreateFileTypeChoose(file.c_str(), c.resource, c.graph, c.buttonTemplate, "", 0, count, c.keyPrefix);
+      if (built <= 0) return false;
+      *handle = built;
       return true;
     }
   return false;

@@ -1,9 +1,16 @@
-// The program's caption routines that need nothing but the panel, so the
-// audit can check a panel with the texts the program gives it.
+// The program's caption routines a tool can run on a panel, so the audit
+// checks a panel with the texts the program gives it.
 #pragma once
 
 #include <string>
 
+// The folder of the fixture the routines that caption from the program's
+// state read (panel_captions.cpp names its files); false when it cannot be
+// read whole.
+bool set_caption_fixture(const std::string &folder);
+
 // Runs the caption routine of that panel of that file, if it has one a tool
-// can call; returns whether it ran.
-bool caption_panel(const std::string &file, const std::string &panel, int handle);
+// can call; returns whether it ran. A panel the program builds itself from
+// its resource (the file-type choosers) comes back in *handle in place of
+// the one loaded.
+bool caption_panel(const std::string &file, const std::string &panel, int *handle);

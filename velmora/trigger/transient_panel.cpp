@@ -320,8 +320,11 @@ void TransientPanel_Register(void) {
       CVI_PANEL_CALLBACK(show_onlineicon),
   };
   cvi_register_callbacks(callbacks, static_cast<int>(sizeof callbacks / sizeof callbacks[0]));
-  // Set 15 the stored records, set 10 the online ones.
+  // Set 10 the stored records, set 15 the online ones. Choosing a TN file
+  // type prepares set 10 for its availability, which names the channel
+  // switches after the record's channels.
   const EvalForwardRow rows[] = {
+      {10, "prepare", nullptr, prepare_transient, nullptr, nullptr, nullptr, nullptr},
       {15, "prepare", nullptr, prepare_transient, nullptr, nullptr, nullptr, nullptr},
       {15, "load_transpanel", load_transpanel, nullptr, nullptr, nullptr, nullptr, nullptr},
       {15, "transxt", transxt, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -324,6 +324,12 @@ int stored_entries(InfoBuffer *info, const Record &r, bool loading, int panel) {
 
 }  // namespace tn
 
+void TransientPrep_CaptionSwitches(int panel) {
+  Record r;
+  stored_channels(r);
+  set_switch_texts(panel, r);
+}
+
 int TransientPrep_TN(InfoBuffer *info, int file_kind, double span_begin, double span_end, int header_only, int) {
   if (!info) return -1;
   const bool loading = header_only == 0;

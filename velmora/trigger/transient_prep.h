@@ -29,6 +29,11 @@ int TransientPrep_TN(InfoBuffer *info, int file_kind, double span_begin, double 
 int TransientPrep_RT_TN(InfoBuffer *info, int file_kind, double span_begin, double span_end, int header_only,
                         int settings_panel);
 
+// The stored record's channel switches on the transient panel get the
+// labels of the definition's sensor types, as the preparation gives them
+// (absent channels an empty text).
+void TransientPrep_CaptionSwitches(int panel);
+
 // Bytes of one row of the raw block: time-stamped rows (flag 3) carry two
 // 32-bit time words before the samples; samples are floats or 16-bit.
 long Transient_RowBytes(int gps_flag, int float_samples, int channels);

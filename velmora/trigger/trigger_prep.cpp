@@ -380,6 +380,12 @@ void recorded_source(const InfoBuffer *info, Record &r, Source &src) {
 
 }  // namespace
 
+void TriggerPrep_CaptionToggles(int panel) {
+  Record r;
+  channel_labels(r);
+  set_toggles(panel, r);
+}
+
 int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span_end, int descriptions_only,
                  int settings_panel, const uint32_t *digital_config) {
   if (!info || (file_kind != kTrgRecordedKind && file_kind != kTrgOnlineKind)) return -1;

@@ -19,6 +19,11 @@ enum { kTrgRecordedKind = 7, kTrgOnlineKind = 12 };
 int trigger_prep(InfoBuffer *info, int file_kind, double span_begin, double span_end, int descriptions_only,
                  int settings_panel, const uint32_t *digital_config);
 
+// The recorded record's channel toggles on the trigger-record panel get the
+// labels of the definition's sensor types, as the preparation gives them
+// before it reads the record (absent channels an empty text).
+void TriggerPrep_CaptionToggles(int panel);
+
 // Called after each wait between online attempts with the seconds since
 // the first one (tests write the file or cancel from it); null for none.
 typedef void (*OnlineWaitHook)(double elapsed);

@@ -4,6 +4,8 @@
 // axis labels 7 px per character plus 4 px, x labels 16 + 4 px high, names 20 px.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cvi_graph.h"
 #include "cvi_graph_model.h"
@@ -316,10 +318,40 @@ TEST_F(GraphTest, DivisionsSetTheLabelsAndBadValuesChangeNothing) {
   EXPECT_EQ(attr(ATTR_YDIVISIONS), 2);
   // Labels "0", "5", "10": two characters, 14 px.
   EXPECT_EQ(attr(ATTR_PLOT_AREA_LEFT), 10 + 14 + 4);
-  SetCtrlAttribute(panel, graph, ATTR_YDIVISIONS, 3);  // "3" and "7" need no more room
+  SetCtrlAttribute(panel, graph, ATTR_YDIVISIONS, 3);  // still "0", "5", "10": no round step makes three
   EXPECT_EQ(attr(ATTR_PLOT_AREA_LEFT), 10 + 14 + 4);
-  SetCtrlAttribute(panel, graph, ATTR_YPRECISION, 1);  // "3.3"
+  SetCtrlAttribute(panel, graph, ATTR_YPRECISION, 1);  // "10.0"
   EXPECT_EQ(attr(ATTR_PLOT_AREA_LEFT), 10 + 28 + 4);
+}
+
+// A plain linear axis is ticked on round values, 1, 2 or 5 times a power of
+// ten, with no more divisions than it has, whatever its ends: a person reads
+// 220 V, 230 V, 240 V, not 217.0, 222.2, ...
+TEST_F(GraphTest, LinearAxisTicksFallOnRoundValues) {
+  struct Case {
+    double min, max;
+    int divisions, precision;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {0, 10, 4, 0, {"0", "5", "10"}},
+      {3, 97, 10, 0, {"10", "20", "30", "40", "50", "60", "70", "80", "90"}},
+      {217, 243, 5, 0, {"220", "230", "240"}},
+      {-1.3, 2.6, 8, 1, {"-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5", "2.0", "2.5"}},
+      {0, 50, 10, 0, {"0", "5", "10", "15", "20", "25", "30", "35", "40", "45", "50"}},
+      {0, 0.3, 3, 1, {"0.0", "0.1", "0.2", "0.3"}},
+  };
+  for (const Case &k : cases) {
+    SetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, VAL_MANUAL, k.min, k.max);
+    SetCtrlAttribute(panel, graph, ATTR_YDIVISIONS, k.divisions);
+    SetCtrlAttribute(panel, graph, ATTR_YPRECISION, k.precision);
+    cvi::Ctrl *c = nullptr;
+    cvi::GraphState *g = nullptr;
+    ASSERT_GE(cvi::lookup_graph(panel, graph, &c, &g), 0);
+    std::vector<std::string> texts;
+    for (const cvi::AxisLabel &l : cvi::axis_labels(*c, VAL_LEFT_YAXIS)) texts.push_back(l.text);
+    EXPECT_EQ(texts, k.texts) << k.min << " to " << k.max << " in " << k.divisions;
+  }
 }
 
 TEST_F(GraphTest, AutomaticRefreshOffWaitsForRefreshGraph) {

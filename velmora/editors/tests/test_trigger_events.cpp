@@ -102,6 +102,12 @@ TEST_F(TriggerEventsTest, PhaseToPhaseFieldsByKindAndSystem) {
     SwitchOsziPanelTriggerEvent(osz, kOszEventFirst + c.kind);
     EXPECT_EQ(attribute(osz, kOszPeakPP, ATTR_VISIBLE), c.first) << c.system << " " << c.kind;
     EXPECT_EQ(attribute(osz, kOszCurvePP + 3, ATTR_VISIBLE), c.second) << c.system << " " << c.kind;
+    // The rows' texts go with their fields: no phase-to-phase row is named
+    // where the kind shows none.
+    EXPECT_EQ(attribute(osz, kOszTextFirst + 2, ATTR_VISIBLE), c.first) << c.system << " " << c.kind;
+    EXPECT_EQ(attribute(osz, kOszPP1Caption, ATTR_VISIBLE), c.first) << c.system << " " << c.kind;
+    EXPECT_EQ(attribute(osz, kOszText4, ATTR_VISIBLE), c.second) << c.system << " " << c.kind;
+    EXPECT_EQ(attribute(osz, kOszPP2Caption, ATTR_VISIBLE), c.second) << c.system << " " << c.kind;
     cancel();
   }
 }

@@ -111,7 +111,8 @@ TEST_F(ChooserTest, TagsGiveKindsAndTheRowsFollowTheTemplate) {
   EXPECT_EQ(chooser->rowButtons[0], kTemplate);
   EXPECT_STREQ(chooser->tags[3], "TSH");
   EXPECT_STREQ(chooser->extensions[8], "ITN");
-  EXPECT_EQ(attr(kGraph, ATTR_HEIGHT), 86);
+  // The plot area, not the control with its time labels, spans the rows.
+  EXPECT_EQ(attr(kGraph, ATTR_PLOT_AREA_HEIGHT), 4 * 22);
   cvi::GraphState *g = graph();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->axes[VAL_LEFT_YAXIS].mode, VAL_MANUAL);
@@ -144,14 +145,18 @@ TEST_F(ChooserTest, ASingleFileTypeHidesItsButtonUnlessItIsTheOnlineFeederLogger
   }
 }
 
-// The rows' bands go down in the order of their buttons, the first at the
-// top beside the first button, and the band heights show no numbers: a span
-// at the top belongs to the top button's file type.
-TEST_F(ChooserTest, TheRowsBandsGoDownAsTheirButtonsDo) {
-  useTags({"EN", "MW", "TN"});
-  ASSERT_GT(open(3), 0);
+// The rows' bands go down in the order of their buttons, each beside its
+// own button down to the last of ten rows (a plot area shorter than the
+// button column lets the lower bands drift up past their buttons), and the
+// band heights show no numbers: a span beside a button belongs to its file
+// type.
+TEST_F(ChooserTest, EachRowsBandLiesBesideItsButton) {
+  const std::vector<std::string> tags = {"EN", "TD", "TL", "TSH", "CUT", "TVS", "MW", "TRG", "TN", "RND"};
+  useTags(tags);
+  const int rows = static_cast<int>(tags.size());
+  ASSERT_GT(open(rows), 0);
   IndexDat source{};
-  for (int kind : {0, 6, 8}) source.kind[kind] = slot_with({{1000000, 1000600}});
+  for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) source.kind[kind] = slot_with({{1000000, 1000600}});
   ASSERT_EQ(UpdateAllFileTypePanelPlots(panel_, kGraph, &source, 0, 0xFF0000, 50), 0);
   EXPECT_EQ(attr(kGraph, ATTR_YLABEL_VISIBLE), 0);
   cvi::Ctrl *c = nullptr;
@@ -161,18 +166,14 @@ TEST_F(ChooserTest, TheRowsBandsGoDownAsTheirButtonsDo) {
   GetPanelAttribute(panel_, ATTR_CALLBACK_DATA, &data);
   const FileTypeChoose *chooser = static_cast<const FileTypeChoose *>(data);
   ASSERT_NE(chooser, nullptr);
-  std::vector<double> bands;
-  for (int row = 0; row < 3; row++) {
+  for (int row = 0; row < rows; row++) {
     const std::vector<const cvi::Plot *> band = plots_at(g, 50.0 + 100 * row);
     ASSERT_EQ(band.size(), 1u) << row;
-    bands.push_back(attr(kGraph, ATTR_TOP) + cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, band[0]->y[0]));
-    EXPECT_GT(attr(chooser->rowButtons[row], ATTR_TOP), row == 0 ? 0 : attr(chooser->rowButtons[row - 1], ATTR_TOP));
+    const double at = attr(kGraph, ATTR_TOP) + cvi::value_to_pixel(*c, VAL_LEFT_YAXIS, band[0]->y[0]);
+    const int button = chooser->rowButtons[row];
+    const double middle = attr(button, ATTR_TOP) + attr(button, ATTR_HEIGHT) / 2.0;
+    EXPECT_NEAR(at, middle, 2.0) << "the band of row " << row << " (" << tags[row] << ")";
   }
-  EXPECT_LT(bands[0], bands[1]);
-  EXPECT_LT(bands[1], bands[2]);
-  const int firstTop = attr(chooser->rowButtons[0], ATTR_TOP), firstHeight = attr(chooser->rowButtons[0], ATTR_HEIGHT);
-  EXPECT_GE(bands[0], firstTop);
-  EXPECT_LE(bands[0], firstTop + firstHeight) << "the first band beside the first button";
 }
 
 TEST_F(ChooserTest, SpansAreDrawnPerRowAndSideAndARedrawReplacesOnlyItsSide) {

@@ -4,7 +4,10 @@ fails on a fault that is not in the list of known faults beside this script,
 so no new fault comes in. A known fault the audit no longer finds fails too:
 the line goes from the list with the mend that removed it.
 
-usage: check_shipped_panels.py AUDIT_TOOL UIR_FOLDER KNOWN_FAULTS
+The panels are captioned as the program shows them, the routines that
+caption from the program's state given the fixture folder.
+
+usage: check_shipped_panels.py AUDIT_TOOL UIR_FOLDER KNOWN_FAULTS FIXTURE_FOLDER
 """
 import glob
 import os
@@ -14,8 +17,8 @@ import sys
 SCREENS = ("1024x768", "1920x1080")
 
 
-def audit(tool, files, screen):
-    run = subprocess.run([tool, "--screen", screen] + files, capture_output=True, text=True)
+def audit(tool, files, screen, fixture):
+    run = subprocess.run([tool, "--screen", screen, "--fixture", fixture] + files, capture_output=True, text=True)
     if run.returncode not in (0, 1):
         sys.exit(f"{tool} --screen {screen} failed ({run.returncode}): {run.stderr.strip()}")
     # The last line is the count, the others one fault each.
@@ -23,7 +26,7 @@ def audit(tool, files, screen):
 
 
 def main():
-    tool, folder, known_file = sys.argv[1:4]
+    tool, folder, known_file, fixture = sys.argv[1:5]
     files = sorted(glob.glob(os.path.join(folder, "*.uir")))
     if not files:
         sys.exit(f"no panel files in {folder}")
@@ -33,7 +36,7 @@ def main():
     found = set()
     failed = False
     for screen in SCREENS:
-        faults = audit(tool, files, screen)
+        faults = audit(tool, files, screen, fixture)
         found |= faults
         new = sorted(faults - known)
         for line in new:

@@ -8,6 +8,7 @@
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "evaluation/evaluation_forward.h"
 #include "evaluation/prep_frame.h"
 #include "graph/graph_records.h"
 #include "graph_prep_fixture.h"
@@ -172,6 +173,15 @@ TEST_F(TransientPanelTest, OnlineRowsAreDrawnWithoutPreparingAndARefreshReevalua
   // The close button forgets the panel.
   Transiente_Schlieszen(TransientPanel_Handle(), 3, EVENT_LEFT_CLICK, nullptr, 0, 0);
   EXPECT_EQ(TransientPanel_Handle(), -1);
+}
+
+// Choosing a TN file type prepares the stored transients' set (10) for its
+// availability; without that row its channel switches kept their numbers.
+TEST_F(TransientPanelTest, TheStoredTransientsSetIsPreparedForItsAvailability) {
+  channelRecord(8, {"Kanal1"});
+  const int misses = EvalForward_Misses();
+  EvalForward_Prepare(10, buffer_.get(), 8, 0.0, 0.0, 1);
+  EXPECT_EQ(EvalForward_Misses(), misses);
 }
 
 TEST_F(TransientPanelTest, TheTicksComeBackAtTheNextOpening) {

@@ -162,9 +162,10 @@ TEST_F(RenderTest, HorizontalBarsAndStripCharts) {
     Png png(dir.file("bars.png"));
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png.at(at(2, 0).x, at(2, 0).y), BAR);
-    EXPECT_EQ(png.at(at(5.5, 0).x, at(5.5, 0).y), VAL_WHITE);  // beyond the first value
+    // The white probes keep off the grid lines, which fall on round values.
+    EXPECT_EQ(png.at(at(5.3, 0.1).x, at(5.3, 0.1).y), VAL_WHITE);  // beyond the first value
     EXPECT_EQ(png.at(at(6.9, 1).x, at(6.9, 1).y), BAR);
-    EXPECT_EQ(png.at(at(2, 0.5).x, at(2, 0.5).y), VAL_WHITE);  // between the rows
+    EXPECT_EQ(png.at(at(2.3, 0.6).x, at(2.3, 0.6).y), VAL_WHITE);  // between the rows
   }
   // A strip chart of one trace at 0.5 on 0 .. 1 draws across the middle of its plot area.
   SetCtrlAttribute(panel, strip, ATTR_VISIBLE, 1);
