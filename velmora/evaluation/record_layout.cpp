@@ -229,12 +229,15 @@ bool place_entries(DefdatVect *layout, const std::vector<BlockSum> &blocks) {
     sum += blocks[b].size * blocks[b].reps;
     if (sum > kLayoutBytesMax) return false;
   }
+  // Block 0 is the group header to the reader: where the appendix begins
+  // with a record block, record blocks count from 1 so none reads as header.
+  const int recordShift = !blocks.empty() && !blocks[0].header ? 1 : 0;
   for (int i = 0; i < layout->count; ++i) {
     const int b = layout->block[i];
     long long offset = layout->offset[i] + base[b] + blocks[b].size * layout->repetition[i];
     if (offset > kLayoutBytesMax) return false;
     layout->offset[i] = static_cast<int>(offset);
-    if (blocks[b].header) layout->block[i] = 0;
+    layout->block[i] = blocks[b].header ? 0 : b + recordShift;
   }
   return true;
 }

@@ -176,7 +176,10 @@ class GroupReader {
     for (size_t i = 0; i < requests_.size(); ++i) {
       Request &r = requests_[i];
       if (r.entry < 0 || r.block != 0 || !results_[i]) continue;
-      std::memcpy(results_[i], header + r.offset, static_cast<size_t>(r.size));
+      // A changed appendix can place a header variable past the header it
+      // gives: only the bytes the header holds are copied, the rest stays 0.
+      long long held = std::min<long long>(r.size, static_cast<long long>(layout_.header_size) - r.offset);
+      if (r.offset >= 0 && held > 0) std::memcpy(results_[i], header + r.offset, static_cast<size_t>(held));
       if (r.name == "Sensor_Id") {
         char text[16];
         std::snprintf(text, sizeof text, " %1d", find_channel_mapping(kind_, sensor++) + 1);
