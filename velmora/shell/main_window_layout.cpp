@@ -17,22 +17,59 @@ static int panel_attr(int panel, int attribute) {
   return value;
 }
 
+// How far a tool bar's controls reach to the right.
+static int content_width(int panel) {
+  int extent = 0, control = 0;
+  if (GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &control) < 0) return 0;
+  for (; control > 0; GetCtrlAttribute(panel, control, ATTR_NEXT_CTRL, &control)) {
+    int left = 0, width = 0;
+    GetCtrlAttribute(panel, control, ATTR_LEFT, &left);
+    GetCtrlAttribute(panel, control, ATTR_WIDTH, &width);
+    extent = std::max(extent, left + width);
+  }
+  return extent;
+}
+
+static int row_width(int kind) {
+  const MainWindowState &s = main_window_state();
+  int W = panel_attr(g_MainPanelHandle, ATTR_WIDTH);
+  return kind == kKindSecondRow ? W - 35 : W - s.toolbarWidth - 3;
+}
+
+// A row's bar wider than the window scrolls sideways (at 1024 pixels the
+// graph and evaluation-set bars reach past the window's edge), and its row
+// grows by the scroll bar's height so that the buttons keep their full size.
+static int row_scroll_band(int row) {
+  const MainWindowState &s = main_window_state();
+  for (int k = kKindFirstRow; k <= kKindFirstRowFree; k++) {
+    bool same_row = (k == kKindSecondRow) == (row == kKindSecondRow);
+    int panel = s.slots[k];
+    if (same_row && panel > 0 && content_width(panel) > row_width(k)) return panel_attr(panel, ATTR_SCROLL_BAR_SIZE);
+  }
+  return 0;
+}
+
 static void place_toolbar(int panel, int kind) {
   const MainWindowState &s = main_window_state();
   int M = s.menuBarHeight, T = s.toolbarWidth;
-  int H = panel_attr(g_MainPanelHandle, ATTR_HEIGHT), W = panel_attr(g_MainPanelHandle, ATTR_WIDTH);
+  int H = panel_attr(g_MainPanelHandle, ATTR_HEIGHT);
   int S = panel_attr(s.statusLine, ATTR_HEIGHT);
+  int B1 = row_scroll_band(kKindFirstRow);
   int top = 0, left = 0, height = 0, width = 0;
   switch (kind) {
     case kKindMainToolbar: top = M + 1, left = 1, height = 30, width = T - 2; break;
-    case kKindLeft: top = M + 33, left = 1, height = H - M - S - 36, width = 30; break;
+    case kKindLeft: top = M + 33 + B1, left = 1, height = H - M - S - 36 - B1, width = 30; break;
     case kKindFirstRow:
-    case kKindFirstRowFree: top = M + 1, left = T + 1, height = 30, width = W - T - 3; break;
-    case kKindSecondRow: top = M + 33, left = 33, height = 30, width = W - 35; break;
+    case kKindFirstRowFree: top = M + 1, left = T + 1, height = 30, width = row_width(kind); break;
+    case kKindSecondRow: top = M + 33 + B1, left = 33, height = 30, width = row_width(kind); break;
     default: return;
   }
+  bool scrolls = kind != kKindMainToolbar && kind != kKindLeft && content_width(panel) > width;
+  if (scrolls) height += panel_attr(panel, ATTR_SCROLL_BAR_SIZE);
   SetPanelPos(panel, top, left);
   SetPanelSize(panel, height, width);
+  SetPanelAttribute(panel, ATTR_SCROLL_BARS, scrolls ? VAL_HORIZ_SCROLL_BAR : VAL_NO_SCROLL_BARS);
+  if (!scrolls) SetPanelAttribute(panel, ATTR_HSCROLL_OFFSET, 0);
 }
 
 int SetToolbarsPosition(int panel, int kind) {
@@ -87,7 +124,10 @@ int SetChildpanelPosition(int area, int layout) {
   };
   static const Bands bands[] = {{32, 0, 0}, {32, 0, 32}, {32, 32, 32}, {32, 32, 0}, {0, 0, 0}};
   if (layout < 0 || layout > 4) return -1;
-  const Bands &b = bands[layout];
+  Bands b = bands[layout];
+  // Only the rows the layout has; the first row is there whenever tool bars are.
+  if (b.r1) b.r1 += row_scroll_band(kKindFirstRow);
+  if (b.r2) b.r2 += row_scroll_band(kKindSecondRow);
   int M = s.menuBarHeight, F = panel_attr(area, ATTR_FRAME_THICKNESS);
   int H = panel_attr(g_MainPanelHandle, ATTR_HEIGHT), W = panel_attr(g_MainPanelHandle, ATTR_WIDTH);
   int S = panel_attr(s.statusLine, ATTR_HEIGHT);

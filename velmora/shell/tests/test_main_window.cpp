@@ -199,6 +199,40 @@ TEST_F(MainWindowTest, ClosingOneToolbarRowKeepsTheOthersLayout) {
   EXPECT_EQ(attr(row, ATTR_WIDTH), attr(g_MainPanelHandle, ATTR_WIDTH) - 35);
 }
 
+// At 1024 pixels the graph and evaluation-set bars reach past the window:
+// the row then scrolls sideways to its last button, below buttons of full
+// height, and the area and the rows under it make room for the scroll bar.
+TEST_F(MainWindowTest, AToolBarWiderThanItsRowScrollsToItsLastButton) {
+  open();
+  int M = attr(g_MainPanelHandle, ATTR_MENU_HEIGHT), F = attr(area(), ATTR_FRAME_THICKNESS);
+  int W = attr(g_MainPanelHandle, ATTR_WIDTH);
+  int bar = MyLoadPanel(0, kPanelsFixture, kTools, 3);
+  int left = MyLoadPanel(0, kPanelsFixture, kTools, 2);
+  int second = MyLoadPanel(0, kPanelsFixture, kTools, 4);
+  int far = NewCtrl(bar, CTRL_COMMAND_BUTTON, "Full size", 3, W + 200);
+  SetCtrlAttribute(bar, far, ATTR_HEIGHT, 24);
+  SetCtrlAttribute(bar, far, ATTR_WIDTH, 60);
+  MyDisplayPanel(bar, 0, 3, -1);
+  MyDisplayPanel(left, 0, 2, -1);
+  MyDisplayPanel(second, 0, 4, -1);
+  int s = attr(bar, ATTR_SCROLL_BAR_SIZE);
+  EXPECT_EQ(attr(bar, ATTR_SCROLL_BARS), VAL_HORIZ_SCROLL_BAR);
+  EXPECT_EQ(attr(bar, ATTR_HEIGHT), 30 + s);
+  EXPECT_GE(attr(bar, ATTR_HSCROLL_OFFSET_MAX) + attr(bar, ATTR_WIDTH), W + 200 + 60);
+  EXPECT_EQ(attr(second, ATTR_TOP), M + 33 + s);
+  EXPECT_EQ(attr(left, ATTR_TOP), M + 33 + s);
+  EXPECT_EQ(attr(area(), ATTR_TOP), M + 64 + s + F);
+  EXPECT_EQ(attr(second, ATTR_SCROLL_BARS), VAL_NO_SCROLL_BARS);
+
+  // Once it fits, the row is the 30 pixels it always was.
+  DiscardCtrl(bar, far);
+  MySetChildpanelPosition(-1);
+  EXPECT_EQ(attr(bar, ATTR_SCROLL_BARS), VAL_NO_SCROLL_BARS);
+  EXPECT_EQ(attr(bar, ATTR_HEIGHT), 30);
+  EXPECT_EQ(attr(second, ATTR_TOP), M + 33);
+  EXPECT_EQ(attr(area(), ATTR_TOP), M + 64 + F);
+}
+
 TEST_F(MainWindowTest, ScrollBarsFollowWhatOverflowsTheArea) {
   open();
   int W = attr(area(), ATTR_WIDTH), H = attr(area(), ATTR_HEIGHT), s = attr(area(), ATTR_SCROLL_BAR_SIZE);
