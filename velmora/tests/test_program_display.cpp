@@ -97,7 +97,7 @@ class ProgramDisplay : public ::testing::Test {
     if (!folder.empty()) fs::remove_all(folder);
   }
 
-  void start() {
+  void start(const std::vector<std::string> &arguments = {}) {
     setenv("PQ_DISPLAY_MODEL_DIR", (folder / "model").c_str(), 1);
     setenv("PQ_DISPLAY_POPUP_LIMIT", "60", 1);  // a popup left open ends its wait, logged by name
     std::string exe = (folder / "velmora").string(), log = (folder / "stderr.txt").string();
@@ -105,8 +105,10 @@ class ProgramDisplay : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char *argv[] = {const_cast<char *>(exe.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&program, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+    for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&program, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -123,9 +125,9 @@ class ProgramDisplay : public ::testing::Test {
   // Starts the program and closes its start-up dialogs (the default
   // definition and the start screen, each by Escape): the main window, 0
   // when it did not show. *mapped is the time from start to its mapping.
-  unsigned long start_to_main_window(double *mapped = nullptr) {
+  unsigned long start_to_main_window(double *mapped = nullptr, const std::vector<std::string> &arguments = {}) {
     auto t0 = std::chrono::steady_clock::now();
-    start();
+    start(arguments);
     unsigned long main = find_window("^Velmora", kPatience, nullptr);
     if (mapped) *mapped = seconds_since(t0);
     if (!main) return 0;
@@ -529,5 +531,123 @@ TEST_F(ProgramDisplay, NewDefinitionOpensTheSettingsEditorOnTheShippedDefaultDef
   EXPECT_GT(dark_pixels(shot, top + 260 + 80, left + 214, top + 260 + 100, left + 400), 40) << "the remark's text";
   EXPECT_EQ(dark_pixels(shot, top + 262, left + 214, top + 278, left + 400), 0) << "no location given";
 }
+
+// The evaluation choice on a desktop of each size: the 30-pixel bar at the
+// left of the main window shows its buttons' pictures whole, and a click on
+// the EN 50160 picture where a person sees it shows the EN 50160 panel (the
+// panel choosing the EN file type showed), after a click on the events
+// picture had shown the events panel in its place. A recorded EN 50160 week
+// (EN and event files) is opened from the command line.
+class EvaluationChoiceOnADesktop : public ProgramDisplay, public ::testing::WithParamInterface<const char *> {
+ protected:
+  EvaluationChoiceOnADesktop() {
+    std::sscanf(GetParam(), "%dx%d", &screenWidth, &screenHeight);
+    desktop = true;
+  }
+};
+
+// The pixels of one colour in a rectangle: how many, and their middle.
+struct Spot {
+  long count = 0;
+  int x = 0, y = 0, left = 1 << 30, right = -1;
+};
+Spot spot(const Pixels &px, unsigned colour, int top, int left, int bottom, int right) {
+  Spot s;
+  long sx = 0, sy = 0;
+  for (int y = std::max(0, top); y < std::min(px.height, bottom); y++)
+    for (int x = std::max(0, left); x < std::min(px.width, right); x++)
+      if (px.at(x, y) == colour) {
+        s.count++, sx += x, sy += y;
+        s.left = std::min(s.left, x), s.right = std::max(s.right, x);
+      }
+  if (s.count) s.x = static_cast<int>(sx / s.count), s.y = static_cast<int>(sy / s.count);
+  return s;
+}
+
+// The rows above the evaluation panel right of the left bar: the tool-bar
+// rows where the evaluation-set panel shows.
+bool same_band(const Pixels &a, const Pixels &b, int bottom) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < bottom; y++)
+    for (int x = 40; x < a.width; x++)
+      if (a.at(x, y) != b.at(x, y)) return false;
+  return true;
+}
+
+TEST_P(EvaluationChoiceOnADesktop, EveryChoiceShowsWholeAndTheEn50160PictureOpensItsPanel) {
+  const unsigned kTitleBar = 0x000080, kCheckGreen = 0x149628, kBoltYellow = 0xFFD650;
+  const std::string size = GetParam();
+  fs::create_directory(folder / "recorded");
+  for (const auto &entry : fs::directory_iterator(VELMORA_RECORDED_DIR))
+    fs::copy_file(entry.path(), folder / "recorded" / entry.path().filename());
+  unsigned long main = start_to_main_window(nullptr, {(folder / "recorded" / "enweek.def").string()});
+  ASSERT_NE(main, 0u) << "the main window did not show";
+
+  // The evaluation panel: its title bar, the first navy run across it; its
+  // file-type buttons 22 pixels apart from (10, 10) of its client area, EN
+  // the first and the events fifth.
+  Pixels shot;
+  int x = 0, y = 0, length = 0;
+  for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
+    shot = snap(main, "choice-" + size + "-start");
+    if (shot.width > 0 && find_run(shot, kTitleBar, 400, &x, &y, &length)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_GT(length, 0) << "no evaluation panel; " << read_file(folder / "stderr.txt");
+  const int panelTop = y + 22, panelLeft = x, bandBottom = y;
+  auto fileType = [&](int row) { click(main, panelTop + 10 + 22 * row + 10, panelLeft + 10 + 68); };
+  // A band that stops changing and differs from `from`: what a click showed.
+  auto shown_after = [&](const Pixels &from, const std::string &name) {
+    Pixels now;
+    for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      now = snap(main, name);
+      if (!same_band(now, from, bandBottom)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Pixels again = snap(main, name);
+        if (same_band(now, again, bandBottom)) return again;
+      }
+    }
+    return now;
+  };
+  fileType(4);
+  Pixels events = shown_after(shot, "choice-" + size + "-events-file-type");
+  fileType(0);
+  Pixels en = shown_after(events, "choice-" + size + "-en-file-type");
+  ASSERT_FALSE(same_band(en, events, bandBottom)) << "choosing the EN file type showed no other panel";
+
+  // The pictures in the bar (below the main tool bar, whose open button also
+  // shows yellow and green): each whole inside the bar's 30 pixels.
+  const int below = 150;
+  Spot check = spot(en, kCheckGreen, below, 0, en.height, 40), bolt = spot(en, kBoltYellow, below, 0, en.height, 40);
+  EXPECT_GT(check.count, 10) << "no EN 50160 picture in the bar";
+  EXPECT_GT(bolt.count, 10) << "no events picture in the bar";
+  EXPECT_EQ(spot(en, kCheckGreen, below, 0, en.height, en.width).count, check.count) << "the check mark spills over";
+  EXPECT_GE(check.left, 1);
+  EXPECT_LE(check.right, 31);
+  EXPECT_GE(bolt.left, 1);
+  EXPECT_LE(bolt.right, 31);
+  ASSERT_TRUE(check.count && bolt.count);
+
+  // The events picture shows the events panel; the EN 50160 picture the
+  // EN 50160 panel again, as its file type showed it.
+  click(main, bolt.y, bolt.x);
+  Pixels eventsPanel = shown_after(en, "choice-" + size + "-events-picture");
+  EXPECT_FALSE(same_band(eventsPanel, en, bandBottom)) << "the events picture showed nothing";
+  click(main, check.y, check.x);
+  Pixels back;
+  bool shown = false;
+  for (auto t0 = std::chrono::steady_clock::now(); !shown && seconds_since(t0) < kPatience;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    back = snap(main, "choice-" + size + "-en50160-picture");
+    shown = same_band(back, en, bandBottom);
+  }
+  EXPECT_TRUE(shown) << "the click on the EN 50160 picture did not show the EN 50160 panel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EvaluationChoiceOnADesktop, ::testing::Values("1024x768", "1920x1080"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param).replace(4, 1, "_");
+                         });
 
 }  // namespace
