@@ -42,6 +42,8 @@ bool press_keysym(KeySym sym) {
 // A window just shown is mapped by the server a moment later: the control
 // is looked for again for a few seconds before the step fails.
 const auto kShowPatience = std::chrono::seconds(5);
+// How long a click sent may take to reach the window on a loaded machine.
+const auto kInputPatience = std::chrono::seconds(30);
 
 int click(int panel, int control, std::string *why) {
   int y = 0, x = 0;
@@ -51,10 +53,20 @@ int click(int panel, int control, std::string *why) {
     cvi_gtk_settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  const unsigned long before = cvi_gtk_presses_taken();
   XTestFakeMotionEvent(g_display, -1, x, y, 0);
   XTestFakeButtonEvent(g_display, 1, True, 0);
   XTestFakeButtonEvent(g_display, 1, False, 0);
   sent(1);
+  // A person types once the click took (the caret shows in the field): the
+  // window manager may hold the press in its click-to-focus grab while keys
+  // sent after it go straight to the window, into the field left before.
+  const auto patience = std::chrono::steady_clock::now() + kInputPatience;
+  while (cvi_gtk_presses_taken() == before) {
+    if (std::chrono::steady_clock::now() > patience) return *why = "did not take the click", -1;
+    cvi_gtk_take_input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return 0;
 }
 

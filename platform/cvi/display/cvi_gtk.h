@@ -47,6 +47,11 @@ void cvi_gtk_settle(void);
 // dispatches it: input another connection sent and synced (a player's
 // XTest events) has then been taken, also a click a menu's grab swallowed.
 void cvi_gtk_take_input(void);
+// How many mouse-button presses the windows have passed to the model so far:
+// a click sent through the server has arrived once this grows. A window
+// manager may hold a press (its click-to-focus grab) while keys typed after
+// it reach the window first; whoever sends both waits for the press.
+unsigned long cvi_gtk_presses_taken(void);
 // A blank point of the bar of the open menu, beside its items, on the
 // screen (a click there closes the menu, as a click anywhere outside it
 // does): 0, or -1 when no menu is open.

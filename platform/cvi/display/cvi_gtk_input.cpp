@@ -12,6 +12,8 @@
 namespace cvi::gtk {
 namespace {
 
+unsigned long g_pressesTaken = 0;
+
 // What lies under a point of a panel: the innermost visible child panel and
 // the front control there, in that panel's coordinates.
 struct Hit {
@@ -332,6 +334,7 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
                std::abs(out.x - lastX) <= 4 && std::abs(out.y - lastY) <= 4;
   lastTime = twice ? 0 : now;
   lastX = out.x, lastY = out.y, lastButton = button;
+  g_pressesTaken++;
   on_pressed(w, button, twice ? 2 : 1, out.x, out.y);
   return TRUE;
 }
@@ -356,3 +359,5 @@ void attach_input(PanelWindow &w) {
 }
 
 }  // namespace cvi::gtk
+
+unsigned long cvi_gtk_presses_taken(void) { return cvi::gtk::g_pressesTaken; }

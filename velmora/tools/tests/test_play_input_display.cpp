@@ -1,0 +1,137 @@
+// The player's hands on a real X server: a click and the keys typed after it
+// reach the field clicked, also while a window manager holds each press in
+// its click-to-focus grab for a moment (as openbox does, slowly on a loaded
+// machine) and lets keys through meanwhile. Skipped without an X server.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "cvi_clock.h"
+#include "cvi_gtk.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "display_support.h"
+#include "play_input.h"
+
+using namespace display_test;
+
+namespace {
+
+std::string g_noServer;
+
+// A window manager's grab of every press on the screen: each press is held
+// for the time given before the server hands it on to the window under it.
+class SlowClickGrab {
+ public:
+  explicit SlowClickGrab(std::chrono::milliseconds hold) : hold_(hold) {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    XGrabButton(display_, AnyButton, AnyModifier, DefaultRootWindow(display_), False, ButtonPressMask, GrabModeSync,
+                GrabModeAsync, None, None);
+    XSync(display_, False);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SlowClickGrab() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (display_) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+  int held() const { return held_; }
+
+ private:
+  void run() {
+    while (!stop_) {
+      if (!XPending(display_)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type != ButtonPress) continue;
+      std::this_thread::sleep_for(hold_);
+      XAllowEvents(display_, ReplayPointer, CurrentTime);
+      XSync(display_, False);
+      held_++;
+    }
+  }
+  Display *display_ = nullptr;
+  std::chrono::milliseconds hold_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> held_{0};
+};
+
+class PlayInputDisplay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!start_x_server(&g_noServer)) return;
+    if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
+  }
+  static void TearDownTestSuite() {
+    cvi_gtk_stop();
+    stop_x_server();
+  }
+  void SetUp() override {
+    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
+    cvi_test_reset();
+    cvi_clock_set_virtual(0);
+    std::string why;
+    ASSERT_TRUE(PlayInput_Open(&why)) << why;
+    hands = PlayInput_Hands();
+  }
+  void TearDown() override {
+    if (g_noServer.empty()) {
+      cvi_test_reset();
+      cvi_clock_set_virtual(0);
+      ProcessSystemEvents();
+    }
+  }
+  // Runs the loop until the condition holds or the time is up.
+  static bool pump_until(const std::function<bool()> &done, double seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      ProcessSystemEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+  PlayHands hands;
+};
+
+TEST_F(PlayInputDisplay, KeysTypedAfterAClickGoToTheFieldClickedWhileTheWindowManagerHoldsThePress) {
+  const int panel = NewPanel(0, "Typed input", 40, 40, 200, 320);
+  const int user = NewCtrl(panel, CTRL_STRING, "User name", 30, 20);
+  const int password = NewCtrl(panel, CTRL_STRING, "Password", 100, 20);
+  for (int field : {user, password}) SetCtrlAttribute(panel, field, ATTR_WIDTH, 260);
+  DisplayPanel(panel);
+  ASSERT_NE(find_window("^Typed input$", 5, [] { ProcessSystemEvents(); }), 0u);
+
+  SlowClickGrab grab(std::chrono::milliseconds(300));
+  ASSERT_TRUE(grab.ok());
+  std::string why;
+  // A person's login: each field clicked, then typed into; the steps follow
+  // each other at once, as the player plays them.
+  ASSERT_EQ(hands.click(panel, user, &why), 0) << why;
+  ASSERT_EQ(hands.type("admin", &why), 0) << why;
+  ASSERT_EQ(hands.click(panel, password, &why), 0) << why;
+  ASSERT_EQ(hands.type("run-secret", &why), 0) << why;
+  auto text_of = [panel](int field) {
+    char text[64] = "";
+    GetCtrlVal(panel, field, text);
+    return std::string(text);
+  };
+  pump_until([&] { return text_of(user).size() + text_of(password).size() >= 15; });
+
+  EXPECT_GE(grab.held(), 2) << "the presses did not pass the grab";
+  EXPECT_EQ(text_of(user), "admin");
+  EXPECT_EQ(text_of(password), "run-secret");
+}
+
+}  // namespace
