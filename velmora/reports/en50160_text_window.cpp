@@ -11,6 +11,7 @@
 #include "cvi_userint.h"
 #include "cvi_utility.h"
 #include "en50160_report_panel.h"
+#include "export_settings.h"
 #include "link/remote_files.h"
 #include "service/recorder_restart.h"
 #include "shell/custom_memory.h"
@@ -117,7 +118,13 @@ int fenster_send(int panel, int, int event, void *callbackData, int, int) {
 }
 
 void EN50160_TextViewMenu(int, int item, void *, int panel) {
-  enum { kPrint = 3, kSave = 4, kExportText = 5, kCopy = 11, kClose = 12 };
+  enum { kPrint = 3, kSave = 4, kExportSettings = 5, kCopy = 11, kClose = 12 };
+  if (item == kExportSettings) {
+    // Export > Settings: where the Word and Excel exports beside it take
+    // their macro, template and archive folder from.
+    Start_ExportConfig();
+    return;
+  }
   int length = 0;
   GetCtrlAttribute(panel, kTextBox, ATTR_STRING_TEXT_LENGTH, &length);
   std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
@@ -129,7 +136,7 @@ void EN50160_TextViewMenu(int, int item, void *, int panel) {
     ClipboardPutText(text.c_str());
   } else if (item == kPrint) {
     PrintTextBuffer(text.c_str(), "");
-  } else if (item == kSave || item == kExportText) {
+  } else if (item == kSave) {
     char path[MAX_PATHNAME_LEN] = "";
     if (FileSelectPopup("", "EN50160_Protocol.txt", "*.txt", LRST(13.135f), VAL_SAVE_BUTTON, 0, 0, 1, 1, path) <= 0)
       return;

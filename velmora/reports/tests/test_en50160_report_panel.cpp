@@ -24,7 +24,9 @@
 #include "reports/en50160_report_panel.h"
 #include "reports/en50160_services.h"
 #include "reports/en50160_weekly.h"
+#include "reports/export_settings.h"
 #include "reports/wordrpt_export.h"
+#include "shell/main_window.h"
 #include "shell/messages.h"
 #include "shell/panel_collection.h"
 #include "shell/vlm695.h"
@@ -274,6 +276,32 @@ TEST_F(En50160ReportPanelTest, TextViewExportsTheReportToWordAndExcel) {
   std::sort(viewed.begin(), viewed.end());
   EXPECT_EQ(viewed, (std::vector<std::string>{written[0], file("temp/EN50160_Protocol.xlsx")}));
   EXPECT_TRUE(cvi_test_popups().empty());
+  fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+// Export > Settings ... opens the export settings beside the Word and Excel
+// items (where their macro, template and archive folder are chosen); it
+// asks for no file and writes none.
+TEST_F(En50160ReportPanelTest, TextViewExportSettingsItemOpensTheExportSettings) {
+  ExportSettings_RegisterCallbacks();  // the program registers every panel's callbacks
+  int panel = start(2);
+  ASSERT_GT(panel, 0);
+  int view = EN50160_PanelTextProtokoll_Laden(panel, stampRecord(panel), 1);
+  ASSERT_GT(view, 0);
+  const int bar = GetPanelMenuBar(view);
+  ASSERT_GT(bar, 0);
+  char name[256] = "";
+  GetMenuBarAttribute(bar, 5, ATTR_ITEM_NAME, name);
+  EXPECT_EQ(std::string(name), std::string(LRST(13.139f)));
+  cvi_test_clear_popups();
+  ASSERT_EQ(cvi_test_find_panel("PROTO_2"), 0);
+  ASSERT_GE(cvi_test_menu_pick(bar, 5), 0);
+  cvi_test_run_until_idle();
+  const int settings = cvi_test_find_panel("PROTO_2");
+  EXPECT_GT(settings, 0) << "the export settings did not open";
+  EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().title;
+  EXPECT_TRUE(exists(view)) << "the report stays open beside its settings";
+  if (settings > 0) MyDiscardPanel(settings);
   fenster_shut(view, 3, EVENT_COMMIT, nullptr, 0, 0);
 }
 

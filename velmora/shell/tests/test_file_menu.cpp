@@ -181,6 +181,37 @@ TEST_F(FileMenuTest, DescriptionRowsSplitAtTheSeparatorOrAfterTheColon) {
   EXPECT_EQ(Standins_PanelCalls().back(), std::string("put_string description 1 ") + back);
 }
 
+// The default definitions hold five description rows; the editor's table has
+// ten, and every row is stored, so the first save adds five empty "@" rows.
+// They must stay empty on every later save and show as nothing.
+TEST_F(FileMenuTest, ASavedDescriptionKeepsItsRowsOverRepeatedSaves) {
+  static std::string stored = "Location@\\nFeeder@\\nCustomer@\\nOperator@\\nRemark@Europe: 230 V, 50 Hz";
+  const std::string want = "Location@\\nFeeder@\\nCustomer@\\nOperator@\\nRemark@Europe: 230 V, 50 Hz"
+                           "\\n@\\n@\\n@\\n@\\n@";
+  for (int save = 1; save <= 3; save++) {
+    Standins_SetDefinitionStrings([](const char *key) -> const char * {
+      return std::strcmp(key, "description") == 0 ? stored.c_str() : nullptr;
+    });
+    Edit_Proc(0, 0, 0);
+    ServiceDoubles_Reset();
+    saveusertxt(newpanel, 0, EVENT_COMMIT, nullptr, 0, 0);
+    const std::string call = Standins_PanelCalls().back();
+    const std::string head = "put_string description 1 ";
+    ASSERT_EQ(call.rfind(head, 0), 0u) << call;
+    EXPECT_EQ(call.substr(head.size()), want) << "save " << save;
+    stored = call.substr(head.size());
+    char text[512] = "";
+    GetTableCellVal(newpanel, 21, MakePoint(2, 5), text);
+    EXPECT_STREQ(text, "Europe: 230 V, 50 Hz");
+    for (int row = 6; row <= 10; row++) {
+      for (int column = 1; column <= 2; column++) {
+        GetTableCellVal(newpanel, 21, MakePoint(column, row), text);
+        EXPECT_STREQ(text, "") << "row " << row << " column " << column << ", save " << save;
+      }
+    }
+  }
+}
+
 TEST_F(FileMenuTest, StoringTheReferenceDefinitionByTheRecordersReply) {
   connectAs(4);
   struct Case {

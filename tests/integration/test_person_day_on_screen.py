@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""A person's day on the PC program, played through real input on a private
+X server with openbox (velmora_player, the play files beside this script),
+beside the daemon and cv2app started as scripts/run starts them
+(scripts/recorder-start). day-1.play: start, a new station "Day", File > New
+definition from the default, the event thresholds (tab 2) and the EN 50160
+limits (tab 3) typed, the definition saved. day-2.play: the program again,
+Connection > Ethernet > Day with the administrator's login, the saved
+definition opened and sent to the recorder, which starts it. Once the
+recorder holds two 10-minute values this script stops the measurement over
+the recorder's protocol (as scripts/run does: the day does not yet play a
+person's stop). day-3.play: the program again, connected, the transfer into
+"download", File > Open of the copy, its EN 50160 evaluation and panel, the
+text report, Export Word and Excel, Window > Close all windows, File > Exit.
+The saved definition and the text report must hold the typed limits, the
+output folder the copy and the reports, every step a screenshot, kept in
+BUILD_DIR/display-shots as "person-day-<size>-*.png".
+
+Run by hand (not part of the suite). Skipped (exit 77) where Xvfb or openbox
+cannot start.
+
+usage: test_person_day_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_scripts_run_on_screen import SKIPPED, Desktop  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the day's first part types, and where the saved definition keeps it.
+TYPED = {"DipThreshold": 85.0, "SwellThreshold": 115.0, "VFall": 92.0, "Overvoltage": 108.0}
+SHOTS = ["day-01-start.png", "day-02-station.png", "day-04-new-definition.png", "day-05-tab2.png", "day-06-tab3.png",
+         "day-07-ethernet.png", "day-08-login.png", "day-09-connected.png", "day-10-send.png", "day-11-restart.png",
+         "day-12-transfer.png", "day-13-evaluation.png", "day-14-en50160.png", "day-15-text-report.png",
+         "day-16-closed.png"]
+
+
+def definition_values(path):
+    """Key lines followed by their value lines, as the definition file holds them."""
+    lines = [line.strip() for line in open(path, encoding="latin-1")]
+    values = {}
+    for key, value in zip(lines, lines[1:]):
+        if key in TYPED:
+            try:
+                values.setdefault(key, float(value))
+            except ValueError:
+                pass
+    return values
+
+
+class Recorder:
+    """The daemon and cv2app as scripts/run starts them (scripts/recorder-start),
+    in a shell of their own that stops them when it is terminated."""
+
+    def __init__(self, source, build):
+        self.source, self.build = source, build
+        self.shell = subprocess.Popen(
+            ["bash", "-c", '. "$here/scripts/recorder-start" && echo "port $port" && echo "root $PQ_ROOT" && wait'],
+            env=dict(os.environ, here=source, build=build), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.port = self.root = None
+        self.said = []
+        for line in self.shell.stdout:
+            self.said.append(line.rstrip())
+            if line.startswith("port "):
+                self.port = line.split()[1]
+            elif line.startswith("root "):
+                self.root = line.split()[1]
+                break
+
+    def send(self, command, raw=None):
+        whole = ("<command_set><user><name>admin</name><secret>run-secret</secret></user>"
+                 f"{command}</command_set>")
+        extra = ["--raw", raw] if raw else []
+        return subprocess.run([os.path.join(self.source, "scripts", "send_command_set"), "--port", self.port] + extra,
+                              input=whole, capture_output=True, text=True, timeout=120).stdout
+
+    def scenario(self, what):
+        subprocess.run([os.path.join(self.build, "platform", "pqdev", "pqsim_scenario"), what],
+                       env=dict(os.environ, PQ_ROOT=self.root), check=False, timeout=60)
+
+    def stop(self):
+        if self.shell.poll() is None:
+            self.shell.terminate()
+            self.shell.wait(timeout=60)
+
+
+def active_version(recorder, name):
+    listed = recorder.send("<command type='get_measurement_list'/>")
+    found = re.search(r"<active>\s*<measurement id=.0.>\s*<name>" + name + r"</name>\s*<version>(\d+)</version>", listed)
+    return found.group(1) if found else None
+
+
+def stored_intervals(recorder, name, version, workdir):
+    """The 10-minute values of the measurement the recorder holds, as the PC reads them."""
+    raw = os.path.join(workdir, "stored.raw")
+    recorder.send("<command type='get_capability_record_data'><reply_type>binary_xml</reply_type>"
+                  f"<measurement><name>{name}</name><version>{version}</version></measurement><time><begin><seconds>0"
+                  "</seconds></begin><end><seconds>2147483647</seconds></end></time><collection id='0'><name>EN</name>"
+                  "</collection></command>", raw)
+    read = subprocess.run([sys.executable, os.path.join(recorder.source, "app", "database", "optimized_sqlite", "tests",
+                                                        "read_binary_reply.py"), raw], capture_output=True, text=True)
+    return len({line.split()[2] for line in read.stdout.splitlines() if len(line.split()) == 5})
+
+
+def report_faults(path):
+    """The text report holds the copy's name and the limits typed in the morning."""
+    text = open(path, encoding="latin-1").read() if os.path.isfile(path) else ""
+    faults = []
+    for want in ("EN 50160 report", "day.def", "Dip threshold:", "85.00%"):
+        if want not in text:
+            faults.append(f"the text report holds no {want!r}")
+    return faults
+
+
+def play_part(program, play_file, env, size, faults, log):
+    run = subprocess.run([os.path.join(program, "velmora_player"), os.path.join(HERE, "person_day", play_file),
+                          "/localhost"], cwd=program, env=env, capture_output=True, text=True, timeout=900)
+    log.append(run.stderr)
+    if run.returncode != 0:
+        faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {run.stdout.strip()}")
+    return run.returncode == 0
+
+
+def play(source, build, size, workdir):
+    desktop = Desktop(size)
+    if desktop.why:
+        return None, [desktop.why]
+    faults = []
+    recorder = Recorder(source, build)
+    try:
+        if not recorder.root:
+            return "", [f"{size}: the recorder did not start: " + " / ".join(recorder.said)]
+        program = os.path.join(workdir, size, "program")
+        out = os.path.join(workdir, size, "out")
+        os.makedirs(os.path.join(out, "download"))
+        os.makedirs(os.path.join(program, "temp"), exist_ok=True)
+        subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
+                        program], check=True, stdout=subprocess.DEVNULL, timeout=300)
+        os.symlink(out, os.path.join(program, "out"))
+        # The recorder's port, the edition for second-generation recorders,
+        # the reports into the output folder.
+        with open(os.path.join(program, "program.ini"), "w") as ini:
+            ini.write(f"[PROGRAM]\nRecorderPort={recorder.port}\nCurrentType=3\n"
+                      f"[EXPORT]\nTempPath={os.path.join(program, 'temp')}\nExport_ArchivePath={out}\n"
+                      f"ExcelExport_ArchivePath={out}\n")
+        env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root)
+        env.pop("PQ_HEADLESS", None)
+        log = []
+        play_part(program, "day-1.play", env, size, faults, log)
+        saved = os.path.join(out, "day.def")
+        if os.path.isfile(saved):
+            got = definition_values(saved)
+            for key, want in TYPED.items():
+                if got.get(key) != want:
+                    faults.append(f"{size}: the saved definition holds {key} = {got.get(key)}, typed {want}")
+        else:
+            faults.append(f"{size}: no definition was saved")
+        stations = os.path.join(program, "station.ini")
+        listed = open(stations, errors="replace").read() if os.path.isfile(stations) else ""
+        if not any(f"StationName = {name}\n" in listed for name in ("Day", '"Day"')):
+            faults.append(f"{size}: the station list holds no station \"Day\"")
+        if not faults and play_part(program, "day-2.play", env, size, faults, log):
+            recorder.scenario("start")
+            version = active_version(recorder, "day")
+            if not version:
+                faults.append(f"{size}: measurement \"day\" is not running on the recorder after it was sent")
+            else:
+                # Two 10-minute values stored, then stopped (as scripts/run waits).
+                deadline = time.monotonic() + 600
+                while stored_intervals(recorder, "day", version, workdir) < 2:
+                    if time.monotonic() > deadline:
+                        faults.append(f"{size}: the recorder stored no two 10-minute values of \"day\"")
+                        break
+                    time.sleep(1)
+                recorder.send(f"<command type='stop_measurement'><measurement><name>day</name>"
+                              f"<version>{version}</version></measurement></command>")
+                play_part(program, "day-3.play", env, size, faults, log)
+                for name in ("download/day.def", "download/day.EN", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx"):
+                    if not os.path.isfile(os.path.join(out, name)):
+                        faults.append(f"{size}: the day left no {name}")
+                if not glob.glob(os.path.join(out, "WordExport_*.rtf")):
+                    faults.append(f"{size}: Export Word wrote no rich-text report")
+                faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "EN50160_Protocol.txt"))]
+        text = "\n".join(log)
+        if "the steps go through the run-time's test driver" in text:
+            faults.append(f"{size}: the player did not play through the X server")
+        with open(os.path.join(out, "program.log"), "w") as kept:
+            kept.write(text)
+        shots = os.path.join(build, "display-shots")
+        os.makedirs(shots, exist_ok=True)
+        for name in SHOTS:
+            if not os.path.isfile(os.path.join(out, name)):
+                faults.append(f"{size}: no screenshot {name}")
+        for name in sorted(os.listdir(out)):
+            if name.startswith("day-") and name.endswith(".png"):
+                shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"person-day-{size}-{name}"))
+        print(f"{size}: the output folder: {sorted(os.listdir(out))}, download: {sorted(os.listdir(os.path.join(out, 'download')))}")
+        return text, faults
+    finally:
+        recorder.stop()
+        desktop.stop()
+
+
+def main():
+    source, build = sys.argv[1], sys.argv[2]
+    sizes = sys.argv[3:] or ["1024x768", "1920x1080"]
+    workdir = tempfile.mkdtemp(prefix="person_day_on_screen.")
+    try:
+        faults = []
+        for size in sizes:
+            log, said = play(source, build, size, workdir)
+            if log is None:
+                print("skipped: no desktop to play on:", "; ".join(said))
+                return SKIPPED
+            faults += said
+        for fault in faults:
+            print(fault)
+        if faults:
+            return 1
+        print(f"the person's day played through real input at {', '.join(sizes)}: the typed limits {TYPED} are in "
+              "the saved definition and the text report of the copy; the copy, the Word and Excel reports are written")
+        return 0
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
