@@ -584,8 +584,7 @@ TEST_P(EvaluationChoiceOnADesktop, EveryChoiceShowsWholeAndTheEn50160PictureOpen
   ASSERT_NE(main, 0u) << "the main window did not show";
 
   // The evaluation panel: its title bar, the first navy run across it; its
-  // file-type buttons 22 pixels apart from (10, 10) of its client area, EN
-  // the first and the events fifth.
+  // file-type buttons 22 pixels apart, EN the first and the events fifth.
   Pixels shot;
   int x = 0, y = 0, length = 0;
   for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
@@ -595,7 +594,18 @@ TEST_P(EvaluationChoiceOnADesktop, EveryChoiceShowsWholeAndTheEn50160PictureOpen
   }
   ASSERT_GT(length, 0) << "no evaluation panel; " << read_file(folder / "stderr.txt");
   const int panelTop = y + 22, panelLeft = x, bandBottom = y;
-  auto fileType = [&](int row) { click(main, panelTop + 10 + 22 * row + 10, panelLeft + 10 + 68); };
+  // The first button's top: its outline, the first dark pixel down its
+  // middle (the chooser lines the buttons up with the graph's bands).
+  const int buttonX = panelLeft + 10 + 68;
+  int firstTop = panelTop + 10;
+  for (int row = panelTop; row < panelTop + 80 && row < shot.height; row++) {
+    unsigned c = shot.at(buttonX, row);
+    if (((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80) {
+      firstTop = row;
+      break;
+    }
+  }
+  auto fileType = [&](int row) { click(main, firstTop + 22 * row + 10, buttonX); };
   // A band that stops changing and differs from `from`: what a click showed.
   auto shown_after = [&](const Pixels &from, const std::string &name) {
     Pixels now;
