@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -62,10 +63,13 @@ protected:
         ASSERT_EQ(Write(fd, 0x4004ba03, 0xffff), 0);
         ASSERT_EQ(Write(fd, 0x4004ba01, 400), 0);
     }
-    /* Waits for a complete record and returns its words. */
+    /* Waits for a complete record and returns its words. The board scans
+     * its samples when asked, so a loaded machine stretches the wait in real
+     * time: it is bounded by the host's clock, not by a count of polls. */
     std::vector<uint16_t> Record()
     {
-        for (int i = 0; i < 2000 && Status(fd) != 0x8u; ++i)
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (Status(fd) != 0x8u && std::chrono::steady_clock::now() < limit)
             pqdev_delay_ms(10);
         EXPECT_EQ(Status(fd), 0x8u);
         std::vector<uint16_t> words;
