@@ -1,6 +1,7 @@
 #include "column_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,8 +117,11 @@ int read_entry(const char *path, int first, int last, const char *name, int chan
     return -1;
   }
   const ColumnEntry &e = table[found];
-  if (first == 0 && last == -1) last = e.count - 1;
-  int selected = first == -1 && last == -1 ? 0 : last - first + 1;
+  // The count comes from the file: a negative one selects nothing, and the
+  // span is reckoned wide so that no count or bound overflows.
+  if (first == 0 && last == -1) last = e.count > 0 ? e.count - 1 : -1;
+  const long long span = first == -1 && last == -1 ? 0 : static_cast<long long>(last) - first + 1;
+  const int selected = static_cast<int>(std::clamp<long long>(span, INT_MIN, INT_MAX));
   *count = selected;
   long length = file_length(file);
   // An entry whose data lie outside the file, or a selection outside its
