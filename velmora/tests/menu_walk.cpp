@@ -214,6 +214,7 @@ struct Walk {
   std::string lastPath;
   bool lastDone = false;
   bool triedAgain = false;  // the pick by hand under way was begun again
+  unsigned long picksBefore = 0;  // the windows' menu picks before its first click
   std::vector<int> barsLeft;  // walked after this one
 };
 
@@ -303,8 +304,16 @@ const int kShowTicks = 500, kCloseTicks = 50;
 void click_from(std::shared_ptr<Walk> w, std::string path, size_t label, int tries, std::function<void()> then) {
   const std::vector<std::string> labels = labels_of(path);
   if (label == labels.size()) {
-    if (g_hands.menuOpen() && tries < kShowTicks) {
+    if ((g_hands.pending && g_hands.pending()) || (g_hands.menuOpen() && tries < kShowTicks)) {
       cvi_test_at(0.02, [=] { click_from(w, path, label, tries + 1, then); });
+      return;
+    }
+    // A last click that closed the menu without a pick missed its item (the
+    // menu still settling under the pointer): a person picks again, once.
+    if (g_hands.picksTaken && g_hands.picksTaken() == w->picksBefore && !w->triedAgain) {
+      w->triedAgain = true;
+      if (g_hands.menuOpen()) g_hands.closeMenu();
+      cvi_test_at(0.1, [=] { click_from(w, path, 0, 0, then); });
       return;
     }
     then();
@@ -360,6 +369,7 @@ void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(S
       return;
     }
     w->triedAgain = false;
+    w->picksBefore = g_hands.picksTaken ? g_hands.picksTaken() : 0;
     click_from(w, path, 0, 0, [w, path, after, before] {
       if (w->triedAgain) std::printf("%-70s (its menu was opened a second time)\n", path.c_str());
       after(before);
@@ -458,10 +468,13 @@ void walk_from(std::shared_ptr<Walk> w) {
   const int item = item_at(w->bar, w->lastPath);
   report(w, w->lastPath, item ? "ends the program" : "GONE", item == 0);
   if (!item) return;
-  if (by_hand())
+  if (by_hand()) {
+    w->triedAgain = false;
+    w->picksBefore = g_hands.picksTaken ? g_hands.picksTaken() : 0;
     click_from(w, w->lastPath, 0, 0, [] {});
-  else
+  } else {
     cvi_test_menu_pick(w->bar, item);
+  }
 }
 
 // Every bar the program shows: the other windows' first, the main window's

@@ -90,10 +90,30 @@ int key(const std::string &name, std::string *why) {
   return 0;
 }
 
+// A menu the program fills as it opens (its dimmer, the window list, the
+// stations) may grow or move once more as it comes up, and a click sent to
+// where an entry first showed then lands on its neighbour or beside the
+// menu: an entry is clicked once it has stood still for a moment.
+const auto kMenuStill = std::chrono::milliseconds(150);
+struct SeenEntry {
+  int panel = 0, y = 0, x = 0;
+  size_t depth = 0;
+  std::string label;
+  std::chrono::steady_clock::time_point since;
+};
+SeenEntry g_seen;
+
 int menu(int panel, const std::string &label, size_t depth, std::string *why) {
   int y = 0, x = 0;
   const int found = cvi_gtk_menu_entry_on_screen(panel, label, depth, &y, &x, why);
   if (found != 0) return found;
+  const auto now = std::chrono::steady_clock::now();
+  if (g_seen.panel != panel || g_seen.label != label || g_seen.depth != depth || g_seen.y != y || g_seen.x != x) {
+    g_seen = SeenEntry{panel, y, x, depth, label, now};
+    return 1;
+  }
+  if (now - g_seen.since < kMenuStill) return 1;
+  g_seen = SeenEntry{};
   XTestFakeMotionEvent(g_display, -1, x, y, 0);
   XTestFakeButtonEvent(g_display, 1, True, 0);
   XTestFakeButtonEvent(g_display, 1, False, 0);
@@ -154,5 +174,6 @@ PlayHands PlayInput_Hands(void) {
   hands.menuOpen = menu_open;
   hands.closeMenu = close_menu;
   hands.pending = pending;
+  hands.picksTaken = cvi_gtk_menu_picks_taken;
   return hands;
 }

@@ -291,6 +291,8 @@ void PlaySteps_UseHands(const PlayHands &hands) { g_hands = hands; }
 struct MenuByHand {
   int panel = 0;
   std::vector<std::string> labels;
+  unsigned long picksBefore = 0;  // the windows' menu picks before the first click
+  bool triedAgain = false;
 };
 MenuByHand g_menuByHand;
 
@@ -308,7 +310,8 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       const int bar = own > 0 ? own : menuBar;
       std::vector<std::string> labels;
       if (pick_menu(onBar, bar, &labels, error) < 0) return -1;
-      if (const cvi::MenuBar *mb = hands() ? cvi::find_menu_bar(bar) : nullptr) g_menuByHand = MenuByHand{mb->panel, labels};
+      if (const cvi::MenuBar *mb = hands() ? cvi::find_menu_bar(bar) : nullptr)
+        g_menuByHand = MenuByHand{mb->panel, labels, g_hands.picksTaken ? g_hands.picksTaken() : 0, false};
       return 0;
     }
     case PlayAction::Set:
@@ -451,6 +454,19 @@ void play_from(std::shared_ptr<Run> run, size_t next) {
 // A menu pick by hand: the bar's menu, then each item, clicked once it shows.
 void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tries) {
   if (label == g_menuByHand.labels.size()) {
+    // The last click took once the windows read it and the menu closed. A
+    // click that left no pick missed its item (the menu still settling under
+    // the pointer): a person sees nothing happen and picks again, once.
+    if (g_hands.picksTaken && !g_menuByHand.triedAgain && g_hands.picksTaken() == g_menuByHand.picksBefore) {
+      if ((g_hands.pending && g_hands.pending()) || (g_hands.menuOpen() && tries < kMenuCloseTicks)) {
+        cvi_test_at(0.02, [run, step, label, tries] { click_menu_from(run, step, label, tries + 1); });
+        return;
+      }
+      g_menuByHand.triedAgain = true;
+      if (g_hands.menuOpen()) g_hands.closeMenu();
+      cvi_test_at(0.1, [run, step] { click_menu_from(run, step, 0, 0); });
+      return;
+    }
     g_menuByHand = MenuByHand{};
     cvi_test_at(run->pace, [run, step] { play_from(run, step + 1); });
     return;

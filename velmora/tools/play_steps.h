@@ -28,6 +28,10 @@ struct PlayHands {
   std::function<void()> closeMenu;
   // True while input sent has not yet reached the program's windows.
   std::function<bool()> pending;
+  // How many menu items the windows have picked so far (see
+  // cvi_gtk_menu_picks_taken): a last click that closed the menu without a
+  // pick missed its item.
+  std::function<unsigned long()> picksTaken;
 };
 void PlaySteps_UseHands(const PlayHands &hands);
 

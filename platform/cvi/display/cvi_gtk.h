@@ -52,6 +52,10 @@ void cvi_gtk_take_input(void);
 // manager may hold a press (its click-to-focus grab) while keys typed after
 // it reach the window first; whoever sends both waits for the press.
 unsigned long cvi_gtk_presses_taken(void);
+// How many menu items the windows have picked so far: a click on an item
+// that closed its menu without this growing missed the item (a menu moved
+// under the pointer as it came up), and a person clicks again.
+unsigned long cvi_gtk_menu_picks_taken(void);
 // A blank point of the bar of the open menu, beside its items, on the
 // screen (a click there closes the menu, as a click anywhere outside it
 // does): 0, or -1 when no menu is open.

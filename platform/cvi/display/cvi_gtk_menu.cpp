@@ -118,7 +118,10 @@ bool reachable(const MenuBar &mb, const MenuItem &item) {
   return true;
 }
 
+unsigned long g_menuPicksTaken = 0;
+
 void on_activate(GSimpleAction *action, GVariant *, gpointer data) {
+  g_menuPicksTaken++;
   int bar = GPOINTER_TO_INT(data);
   const char *name = g_action_get_name(G_ACTION(action));
   int item = std::atoi(name + 1);
@@ -480,3 +483,5 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
 }
 
 }  // namespace cvi::gtk
+
+unsigned long cvi_gtk_menu_picks_taken(void) { return cvi::gtk::g_menuPicksTaken; }
