@@ -73,13 +73,18 @@ std::vector<std::string> split_blanks(const char *names) {
   return out;
 }
 
+int read_entry(const char *path, int first, int last, const char *name, int channel, void **data, int *count,
+               long long room, int *elementSize = nullptr);
+
 // The sample times of channel 1, in the stored base; empty without "time_0".
+// Times are 32-bit words: a column of another element size (a damaged or
+// foreign file) is no time column, and its words are not read past its data.
 std::vector<double> sample_times(const char *path) {
   std::vector<double> times;
   void *seconds = nullptr, *fractions = nullptr;
-  int n = 0, m = 0;
-  if (get_collection_data_from_local_disk(path, 0, -1, "time", 1, &seconds, &n) == 1 && n > 0) {
-    if (get_collection_data_from_local_disk(path, 0, -1, "timelo", 1, &fractions, &m) != 1) m = 0;
+  int n = 0, m = 0, size = 0;
+  if (read_entry(path, 0, -1, "time", 1, &seconds, &n, 4, &size) == 1 && n > 0 && size == 4) {
+    if (read_entry(path, 0, -1, "timelo", 1, &fractions, &m, 4, &size) != 1 || size != 4) m = 0;
     const auto *s = static_cast<const std::uint32_t *>(seconds);
     const auto *f = static_cast<const std::uint32_t *>(fractions);
     times.resize(static_cast<size_t>(n));
@@ -104,7 +109,7 @@ namespace {
 // (the rest zero): a single value is read whole, an array with nothing
 // selected gives zero bytes only.
 int read_entry(const char *path, int first, int last, const char *name, int channel, void **data, int *count,
-               long long room, int *elementSize = nullptr) {
+               long long room, int *elementSize) {
   if (!path || !*path || IstFileVorhanden(path, 1) != 0) return 0;
   FILE *file = std::fopen(path, "rb");
   if (!file) return 0;

@@ -23,7 +23,8 @@ Usage: measurement_fixtures.py COMMAND JSON
           "header_region": Hd, "appendix": text, "index": optional}: groups
           of given bytes; prints "offset length".
   nfs    {"path", "announced": n, "table_offset": t, "entries":
-          [[name, kind "u32"|"f32"|"bytes", values or text, count override?]]}
+          [[name, kind "u32"|"f32"|"bytes", values or text, count override?, offset override?,
+          element size override?]]}
   summary [now, data, D, now, index, I, after, data, D2, after, index, I2]:
          the compaction summary text.
   batch  [[command, spec], ...]: several files in one run (outputs in order).
@@ -155,8 +156,10 @@ def write_nfs(spec):
         offset = data_start + len(data)
         if len(e) > 3 and e[3] is not None:
             count = e[3]
-        if len(e) > 4:
+        if len(e) > 4 and e[4] is not None:
             offset = e[4]
+        if len(e) > 5:
+            size = e[5]
         data += blob
         table += name.encode().ljust(52, b"\0")[:52] + struct.pack("<iii", offset, count, size)
     with open(spec["path"], "wb") as f:

@@ -155,6 +155,15 @@ TEST_F(ColumnFileTest, TableLimitsAndMissingTime) {
   EXPECT_EQ(records_, 0) << "without \"time_0\" no sample is selected";
   ASSERT_NE(results_[0], nullptr);
   EXPECT_EQ(*static_cast<unsigned *>(results_[0]), 0u);
+
+  // Six eight-byte "times" whose first words read as the times above: taken
+  // as 32-bit words they selected samples, and a column of two-byte elements
+  // was read past its buffer (the fuzzer's seed "time_column_of_two_byte_elements").
+  measurement_fixture("nfs", "{\"path\": " + json_text(nfs()) +
+                                 ", \"entries\": [[\"time_0\", \"u32\", [1000, 1600, 2200, 2800, 4800, 5400, 0, 0, 0, 0, 0, 0], "
+                                 "6, null, 8], [\"Urms_0\", \"f32\", [1, 2, 3, 4, 5, 6]]]}");
+  ASSERT_EQ(read("Urms", {1}, at(1000), at(2200), kVarReadWindow), 1);
+  EXPECT_EQ(records_, 0) << "a time column of eight-byte elements is no time column";
 }
 
 TEST_F(ColumnFileTest, EntryReadsAndLookups) {
