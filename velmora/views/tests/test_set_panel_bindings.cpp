@@ -198,3 +198,38 @@ TEST_F(SetPanelBindings, ADiagramButtonStartsTheEvaluation) {
         << "evaluation " << c.evaluation << " diagram " << c.diagram;
   }
 }
+
+// The main window shows a set panel as a bar one button high that scrolls
+// sideways: every control of the quantity panels stands in that row, none
+// over another, so a person reaches each by scrolling.
+TEST_F(SetPanelBindings, EveryControlStandsInTheBarsOneRow) {
+  const int kBarHeight = 30;
+  struct Case {
+    const char *file;
+    int panel;
+  };
+  const Case cases[] = {{"EvalSet_.uir", 2},  {"EvalSet_.uir", 5},  {"EvalSet_.uir", 6},  {"EvalSet_.uir", 10},
+                        {"EvalSet_.uir", 14}, {"EvalSet_.uir", 15}, {"EvalSet_.uir", 16}, {"EvalSe2_.uir", 2},
+                        {"EvalSe2_.uir", 5},  {"EvalSe2_.uir", 10}, {"EvalSe2_.uir", 14}, {"EvalSe2_.uir", 15},
+                        {"EvalSe2_.uir", 16}};
+  for (const Case &c : cases) {
+    const int panel = LoadPanel(0, c.file, c.panel);
+    ASSERT_GT(panel, 0) << c.file << " " << c.panel;
+    std::vector<std::pair<int, int>> spans;  // left, right
+    int control = 0;
+    for (GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &control); control > 0;
+         GetCtrlAttribute(panel, control, ATTR_NEXT_CTRL, &control)) {
+      int top = 0, height = 0, left = 0, width = 0;
+      GetCtrlAttribute(panel, control, ATTR_TOP, &top);
+      GetCtrlAttribute(panel, control, ATTR_HEIGHT, &height);
+      GetCtrlAttribute(panel, control, ATTR_LEFT, &left);
+      GetCtrlAttribute(panel, control, ATTR_WIDTH, &width);
+      EXPECT_TRUE(top >= 0 && top + height <= kBarHeight) << c.file << " panel " << c.panel << " control " << control;
+      for (const auto &s : spans)
+        EXPECT_TRUE(left >= s.second || left + width <= s.first)
+            << c.file << " panel " << c.panel << " control " << control << " overlaps another";
+      spans.emplace_back(left, left + width);
+    }
+    DiscardPanel(panel);
+  }
+}
