@@ -160,8 +160,11 @@ def waveform_page():
     p.text(21, "OSZIPAGE_DESC1", 60, 20, 400)
     p.text(22, "OSZIPAGE_DESC2", 78, 20, 400)
     p.button(23, "OSZIPAGE_RESET", 380, 490, "Reset_AugenblickPanel", 90, "Reset")
-    p.frame(24, "OSZIPAGE_PP_FRAME", 190, 10, 100, 580)
-    rows = {"g1": 110, "g2": 140, "pp1": 200, "pp2": 230}
+    # The phase-to-phase frame holds its captions, the column headings over
+    # its fields and both rows; each caption stands above its row.
+    frame_top = 166
+    p.frame(24, "OSZIPAGE_PP_FRAME", frame_top, 10, 124, 580)
+    rows = {"g1": 110, "g2": 140, "pp1": 196, "pp2": 238}
     # The row texts ("Phase-to-phase 2" the longest) stand left of the fields.
     fields = 160
     for k in range(3):
@@ -175,12 +178,12 @@ def waveform_page():
     p.text(36, "OSZIPAGE_UNIT_G1", rows["g1"], 556, 40)
     p.text(37, "OSZIPAGE_UNIT_G2", rows["g2"], 556, 40)
     for k in range(3):
-        p.text(38 + k, "OSZIPAGE_UNIT_PP1_%d" % k, rows["pp1"], fields + 75 + 100 * k, 30)
-        p.text(41 + k, "OSZIPAGE_UNIT_PP2_%d" % k, rows["pp2"], fields + 75 + 100 * k, 30)
-    p.text(44, "OSZIPAGE_PP1_CAPTION", rows["pp1"] - 14, 20, 130)
+        p.text(38 + k, "OSZIPAGE_UNIT_PP1_%d" % k, rows["pp1"], fields + 74 + 100 * k, 24)
+        p.text(41 + k, "OSZIPAGE_UNIT_PP2_%d" % k, rows["pp2"], fields + 74 + 100 * k, 24)
+    p.text(44, "OSZIPAGE_PP1_CAPTION", frame_top + 6, 20, 130)
     for k in range(3):
         p.text(45 + k, "OSZIPAGE_PP1_COLUMN_%d" % k, 176, fields + 100 * k, 60)
-    p.text(48, "OSZIPAGE_PP2_CAPTION", rows["pp2"] - 14, 20, 130)
+    p.text(48, "OSZIPAGE_PP2_CAPTION", rows["pp2"] - 19, 20, 130)
     defaults = {"LEVEL": 400, "SINE": 10, "PEAK": 400, "PHASE": 10, "CURVE": 10}
 
     def channel_fields(first, kind):

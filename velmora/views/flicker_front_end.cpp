@@ -39,7 +39,10 @@ const char *entry_of(int control) {
 }
 
 // 1 when the entry was found and selected.
+void bind_panel(int panel);
+
 int choose(int panel, int control, void *callbackData) {
+  bind_panel(panel);
   const InfoBuffer *buffer = static_cast<const InfoBuffer *>(callbackData);
   set_controls_fli_off(panel, control);
   FLICKER_dimm(panel);
@@ -164,7 +167,25 @@ int prepare_fli(InfoBuffer *buffer, int kind, double begin, double end, int mode
   return flicker_prep(buffer, kind, begin, end, mode);
 }
 int dimm_fli(int panel) { return FLICKER_dimm(panel); }
-int on_fli(int panel) { return get_controls_fli_on(panel); }
+
+// Plt and its current form say when the span holds none; the instantaneous
+// switches have their own callback.
+const SetPanelBinding kPanel[] = {{kIPlt, kIPlt, flickPlt},
+                                  {kPlt, kPlt, flickPlt},
+                                  {kIPst, kIPst, pst},
+                                  {kPst, kPst, pst},
+                                  {kFlinst, kIFlinst, InstantaneousFlicker},
+                                  {kProbability, kProbability, flip},
+                                  {kDayBars, kDayBars, flibar_load_daypanel},
+                                  {kLevelTime, kLevelTime, flixt},
+                                  {kDayPopup, kDayPopup, fli_load_daypanel}};
+void bind_panel(int panel) { BindSetPanel(panel, kPanel, static_cast<int>(sizeof kPanel / sizeof kPanel[0])); }
+
+// The availability pass asks which switch is on before anything else.
+int on_fli(int panel) {
+  bind_panel(panel);
+  return get_controls_fli_on(panel);
+}
 }  // namespace
 
 void FlickerFrontEnd_Register(void) {

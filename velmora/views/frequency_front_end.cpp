@@ -18,8 +18,11 @@ EvalPrepareFn g_prepare = frequenz_prep;
 enum { kMin = 2, kMax = 3, kMean = 4, kLevelTime = 5, kProbability = 6, kDayPopup = 7, kTD = 1 };
 const int kDiagrams[] = {kLevelTime, kProbability, kDayPopup};
 
+void bind_panel(int panel);
+
 int choose(int panel, int control, int event, void *callbackData, const char *name) {
   if (event != EVENT_COMMIT) return 0;
+  bind_panel(panel);
   const InfoBuffer *buffer = static_cast<const InfoBuffer *>(callbackData);
   set_controls_freq_off(panel, control);
   FREQUENZ_dimm(panel);
@@ -108,6 +111,15 @@ namespace {
 int prepare_freq(InfoBuffer *buffer, int kind, double begin, double end, int mode) {
   return frequenz_prep(buffer, kind, begin, end, mode);
 }
+
+// The availability pass presses the mean switch first: that binds the rest.
+const SetPanelBinding kPanel[] = {{kMin, kMin, fmin},
+                                  {kMax, kMax, fmax},
+                                  {kMean, kMean, fmean},
+                                  {kLevelTime, kLevelTime, freqxt},
+                                  {kProbability, kProbability, freqp},
+                                  {kDayPopup, kDayPopup, freq_load_daypanel}};
+void bind_panel(int panel) { BindSetPanel(panel, kPanel, static_cast<int>(sizeof kPanel / sizeof kPanel[0])); }
 }  // namespace
 
 void FrequencyFrontEnd_Register(void) {

@@ -151,8 +151,13 @@ void apply_scaling_option() {
 int actual_for_popup(InfoBuffer *buffer) { return Ober_actual(buffer); }
 const QuantityDayPopup kPopup = {42.007f, ober_selected_entry, ober_day_selection, actual_for_popup};
 
+void bind_panel(int panel);
+
+// The availability pass presses the voltage button first: that binds the
+// rest.
 int quantity(int panel, int control, int event, void *callbackData) {
   if (event != EVENT_COMMIT) return 0;
+  bind_panel(panel);
   set_controls_ober_off(panel, control);
   return find_d(panel, control, event, callbackData, 0, 0);
 }
@@ -401,6 +406,30 @@ int prepare_harmonics(InfoBuffer *buffer, int kind, double begin, double end, in
 int prepare_interharmonics(InfoBuffer *buffer, int kind, double begin, double end, int mode) {
   return ob_prep(buffer, kind, begin, end, mode, 1);
 }
+const SetPanelBinding kPanel[] = {{kHarmVoltage, kHarmVoltage, OBER_Spannung},
+                                  {kHarmVoltage2, kHarmVoltage2, OBER_Spannung1},
+                                  {kHarmNeutralVoltage, kHarmNeutralVoltage, OBER_SpannungN},
+                                  {kHarmNeutralVoltage2, kHarmNeutralVoltage2, OBER_SpannungN1},
+                                  {kHarmCurrent, kHarmCurrent, OBER_Strom},
+                                  {kHarmCurrent2, kHarmCurrent2, OBER_Strom},
+                                  {kHarmNeutralCurrent, kHarmNeutralCurrent, OBER_StromN},
+                                  {kHarmNeutralCurrent2, kHarmNeutralCurrent2, OBER_StromN},
+                                  {kHarmActive, kHarmActive, OBER_Leistung},
+                                  {kHarmReactive, kHarmReactive, OBER_BlindLeistung},
+                                  {kHarmCosPhi, kHarmCosPhi, OBER_CosPhi},
+                                  {kHarmUiL1, kHarmUiL1, find_ui},
+                                  {kHarmUiL2, kHarmUiL2, find_ui},
+                                  {kHarmUiL3, kHarmUiL3, find_ui},
+                                  {kHarmRms, kHarmRms, find_max},
+                                  {kHarmMax, kHarmMax, find_max},
+                                  {kHarmRelAbs, kHarmRelAbs, find_abs_rel},
+                                  {kHarmLevelTime, kHarmLevelTime, OBER_PegelZeitDiagramm},
+                                  {kHarmSpectrum, kHarmSpectrum, OBER_BalkenSpektrum},
+                                  {kHarmProbability, kHarmProbability, OBER_Wahrscheinlichkeit},
+                                  {kHarmDayPopup, kHarmDayPopup, OBER_TagesExtremWert},
+                                  {kHarmDayBars, kHarmDayBars, OBER_BalkenTagesExtremWert}};
+void bind_panel(int panel) { BindSetPanel(panel, kPanel, static_cast<int>(sizeof kPanel / sizeof kPanel[0])); }
+
 int quantity_off(int panel, int control, int) {
   set_controls_ober_off(panel, control);
   return 0;

@@ -44,3 +44,13 @@ int KeepCurrent(InfoBuffer *buffer, int (*prepare)(InfoBuffer *, int, double, do
     return prepare(buffer, getActualFileType(), begin, end, 0) < 0 ? -1 : 0;
   return 0;
 }
+
+void BindSetPanel(int panel, const SetPanelBinding *bindings, int count) {
+  if (panel <= 0) return;
+  for (int i = 0; i < count; i++)
+    for (int c = bindings[i].first; c <= bindings[i].last; c++) {
+      void *bound = nullptr;
+      if (GetCtrlAttribute(panel, c, ATTR_CALLBACK_FUNCTION_POINTER, &bound) < 0 || bound) continue;
+      SetCtrlAttribute(panel, c, ATTR_CALLBACK_FUNCTION_POINTER, bindings[i].fn);
+    }
+}

@@ -2,8 +2,20 @@
 // entry search by padded name, the check before a diagram and its display.
 #pragma once
 
+#include "cvi_userint.h"
 #include "evaluation/info_buffer.h"
 
+// A run of set-panel controls {first, last} and the callback they share.
+struct SetPanelBinding {
+  int first, last;
+  CtrlCallbackPtr fn;
+};
+
+// Binds the set panel's controls: its panel file is shared with modules
+// below the front ends and names no callbacks, so the front end binds them
+// on the set's first availability pass. A control that has a callback
+// keeps it, and each keeps the record the set panel gave it.
+void BindSetPanel(int panel, const SetPanelBinding *bindings, int count);
 // The first entry from index 1 on whose first 25 characters equal the name
 // padded with blanks to 25; -1 when none (entry 0 is never taken).
 int FindPaddedEntry(const InfoBuffer *buffer, const char *name);

@@ -15,6 +15,7 @@
 #include "graph/graph_panel_format.h"
 #include "graph_prep_bars.h"
 #include "graph_prep_series.h"
+#include "quantity_front_end.h"
 #include "rms_day_popup.h"
 #include "shell/vlm695.h"
 
@@ -248,20 +249,50 @@ int shut_rms(int panel, int, int event, void *callbackData, int, int) {
 }
 
 namespace {
+int quantity_switch(int panel, int control, int event, void *data, int d1, int d2);
+int statistic_switch(int panel, int control, int event, void *data, int d1, int d2);
+int deviation_switch(int panel, int control, int event, void *data, int d1, int d2);
+int direction_switch(int panel, int control, int event, void *data, int d1, int d2);
+
+// The deviation panel's diagrams are the RMS ones: its selection writes the
+// same chosen entry.
+const SetPanelBinding kRmsPanel[] = {{2, 21, quantity_switch},
+                                     {kMin, kMax, statistic_switch},
+                                     {kLevelTime, kLevelTime, RMS_PegelZeitDiagramm},
+                                     {kProbability, kProbability, RMS_Wahrscheinlichkeit},
+                                     {kDayExtremes, kDayExtremes, RMS_TagesExtremWert},
+                                     {kDayBars, kDayBars, RMS_BalkenTagesExtremWert}};
+const SetPanelBinding kDeviationPanel[] = {{2, 5, deviation_switch},          {7, 8, deviation_switch},
+                                           {6, 6, direction_switch},          {9, 9, direction_switch},
+                                           {10, 10, RMS_PegelZeitDiagramm},   {11, 11, RMS_Wahrscheinlichkeit},
+                                           {12, 12, RMS_TagesExtremWert},     {13, 13, RMS_BalkenTagesExtremWert}};
+const int kRmsBindings = static_cast<int>(sizeof kRmsPanel / sizeof kRmsPanel[0]);
+const int kDeviationBindings = static_cast<int>(sizeof kDeviationPanel / sizeof kDeviationPanel[0]);
+
+// The availability pass presses a quantity and a statistic switch of each
+// panel: the first press binds the rest.
 int quantity_switch(int panel, int control, int event, void *data, int d1, int d2) {
-  if (event == EVENT_COMMIT) set_controls_off(panel, control);
+  if (event != EVENT_COMMIT) return 0;
+  BindSetPanel(panel, kRmsPanel, kRmsBindings);
+  set_controls_off(panel, control);
   return effauswert(panel, control, event, data, d1, d2);
 }
 int statistic_switch(int panel, int control, int event, void *data, int d1, int d2) {
-  if (event == EVENT_COMMIT) set_off(panel, control);
+  if (event != EVENT_COMMIT) return 0;
+  BindSetPanel(panel, kRmsPanel, kRmsBindings);
+  set_off(panel, control);
   return effauswert(panel, control, event, data, d1, d2);
 }
 int deviation_switch(int panel, int control, int event, void *data, int d1, int d2) {
-  if (event == EVENT_COMMIT) set_controls_deviation_off(panel, control);
+  if (event != EVENT_COMMIT) return 0;
+  BindSetPanel(panel, kDeviationPanel, kDeviationBindings);
+  set_controls_deviation_off(panel, control);
   return effauswert_deviation(panel, control, event, data, d1, d2);
 }
 int direction_switch(int panel, int control, int event, void *data, int d1, int d2) {
-  if (event == EVENT_COMMIT) set_deviation(panel, control);
+  if (event != EVENT_COMMIT) return 0;
+  BindSetPanel(panel, kDeviationPanel, kDeviationBindings);
+  set_deviation(panel, control);
   return effauswert_deviation(panel, control, event, data, d1, d2);
 }
 int prepare_rms(InfoBuffer *buffer, int kind, double begin, double end, int mode) {

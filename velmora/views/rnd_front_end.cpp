@@ -10,6 +10,7 @@
 #include "evaluation/rnd_prep.h"
 #include "graph/graph_panel_format.h"
 #include "graph_prep_series.h"
+#include "quantity_front_end.h"
 #include "shell/vlm695.h"
 
 uint16_t rnd_selected_entry = 0;
@@ -127,7 +128,15 @@ int rundxt(int, int, int event, void *callbackData, int, int) {
 }
 
 namespace {
+int quantity_switch(int panel, int control, int event, void *data, int, int);
+
+// The availability pass presses the voltage switch first: that binds the
+// rest.
+const SetPanelBinding kPanel[] = {
+    {kLambda, 11, quantity_switch}, {kProbability, kProbability, rundp}, {kLevelTime, kLevelTime, rundxt}};
+
 int quantity_switch(int panel, int control, int event, void *data, int, int) {
+  if (event == EVENT_COMMIT) BindSetPanel(panel, kPanel, static_cast<int>(sizeof kPanel / sizeof kPanel[0]));
   return Rnd_SearchInfoBuffer(panel, control, event, data);
 }
 int prepare(InfoBuffer *buffer, int kind, double begin, double end, int mode) {

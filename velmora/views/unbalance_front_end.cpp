@@ -37,9 +37,12 @@ const char *entry_of(int control) {
   }
 }
 
+void bind_panel(int panel);
+
 // Every switch callback does the same: the control decides the entry.
 int choose(int panel, int control, int event, void *callbackData) {
   if (event != EVENT_COMMIT) return 0;
+  bind_panel(panel);
   const InfoBuffer *buffer = static_cast<const InfoBuffer *>(callbackData);
   set_controls_sym_off(panel, control);
   symmetr_dimm(panel);
@@ -132,7 +135,21 @@ int prepare_sym(InfoBuffer *buffer, int kind, double begin, double end, int mode
   return symmetr_prep(buffer, kind, begin, end, mode);
 }
 int dimm_sym(int panel) { return symmetr_dimm(panel); }
-int on_sym(int panel) { return get_controls_sym_on(panel); }
+
+// Controls 2-6 and 7-11 are the current and the voltage row of the same
+// five quantities.
+const SetPanelBinding kPanel[] = {{2, 2, Unbalance_NegPos},    {3, 3, Unbalance_Neg},   {4, 4, Unbalance_Pos},
+                                  {5, 5, Unbalance_ZeroPos},   {6, 6, Unbalance_Zero},  {7, 7, Unbalance_NegPos},
+                                  {8, 8, Unbalance_Neg},       {9, 9, Unbalance_Pos},   {10, 10, Unbalance_ZeroPos},
+                                  {11, 11, Unbalance_Zero},    {kLevelTime, kLevelTime, symxt},
+                                  {kProbability, kProbability, symp}, {kDayPopup, kDayPopup, sym_load_daypanel}};
+void bind_panel(int panel) { BindSetPanel(panel, kPanel, static_cast<int>(sizeof kPanel / sizeof kPanel[0])); }
+
+// The availability pass asks which switch is on before anything else.
+int on_sym(int panel) {
+  bind_panel(panel);
+  return get_controls_sym_on(panel);
+}
 }  // namespace
 
 void UnbalanceFrontEnd_Register(void) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <sstream>
+#include <vector>
 
 #include "cvi_graph.h"
 #include "editors/trigger_events.h"
@@ -88,6 +89,52 @@ TEST_F(TriggerEventsTest, SlopeButtonsOnlyWithTheLevelKind) {
   }
   commit(Trigger_OszPegel, osz, kOszEventFirst + kOszKindLevel);
   EXPECT_EQ(attribute(osz, kOszSlope + 7, ATTR_VISIBLE), 1);
+}
+
+// The phase-to-phase frame holds what it shows: its captions, row texts,
+// column headings, fields and units stand inside it, none over another.
+TEST_F(TriggerEventsTest, ThePhaseToPhaseFrameHoldsItsTextsAndFields) {
+  struct Box {
+    int top, left, height, width;
+  };
+  auto box = [&](int panel, int control) {
+    return Box{attribute(panel, control, ATTR_TOP), attribute(panel, control, ATTR_LEFT),
+               attribute(panel, control, ATTR_HEIGHT), attribute(panel, control, ATTR_WIDTH)};
+  };
+  for (int system : {0, 1, 2, 3, 4}) {
+    for (int kind : {kOszKindPeak, kOszKindCurve}) {
+      TriggerPanel_ResetForTests();
+      loadDefinition(baseDefinition(system));
+      open();
+      const int osz = page(kTrigWaveformPage);
+      SwitchOsziPanelTriggerEvent(osz, kOszEventFirst + kind);
+      const Box frame = box(osz, kOszPPFrame);
+      ASSERT_EQ(attribute(osz, kOszPPFrame, ATTR_VISIBLE), 1) << system << " " << kind;
+      std::vector<int> inside = {kOszTextFirst + 2, kOszText4, kOszPP1Caption, kOszPP2Caption};
+      for (int k = 0; k < 3; k++) inside.push_back(kOszPP1ColumnFirst + k);
+      for (int e = 0; e < 6; e++) inside.push_back((kind == kOszKindPeak ? kOszPeakPP : kOszCurvePP) + e);
+      for (int e = 0; e < 3; e++) inside.push_back(kOszUnitPP1 + e), inside.push_back(kOszUnitPP2 + e);
+      std::vector<std::pair<int, Box>> shown;
+      for (int control : inside) {
+        if (!attribute(osz, control, ATTR_VISIBLE)) continue;
+        const Box b = box(osz, control);
+        EXPECT_TRUE(b.top >= frame.top && b.top + b.height <= frame.top + frame.height && b.left >= frame.left &&
+                    b.left + b.width <= frame.left + frame.width)
+            << "system " << system << " kind " << kind << ": control " << control << " at " << b.top
+            << " (height " << b.height << ") crosses the frame's edge (" << frame.top << " to "
+            << frame.top + frame.height << ")";
+        for (const auto &o : shown) {
+          const Box &a = o.second;
+          const bool apart = b.top >= a.top + a.height || a.top >= b.top + b.height || b.left >= a.left + a.width ||
+                             a.left >= b.left + b.width;
+          EXPECT_TRUE(apart) << "system " << system << " kind " << kind << ": control " << control << " over "
+                             << o.first;
+        }
+        shown.emplace_back(control, b);
+      }
+      cancel();
+    }
+  }
 }
 
 TEST_F(TriggerEventsTest, PhaseToPhaseFieldsByKindAndSystem) {
