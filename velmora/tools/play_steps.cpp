@@ -463,6 +463,9 @@ void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tr
         return;
       }
       g_menuByHand.triedAgain = true;
+      std::fprintf(stderr, "player: %s\n",
+                   at_line(run->steps[step], "the last click picked no item of \"" + g_menuByHand.labels.back() +
+                                                 "\"'s menu; picked again").c_str());
       if (g_hands.menuOpen()) g_hands.closeMenu();
       cvi_test_at(0.1, [run, step] { click_menu_from(run, step, 0, 0); });
       return;
