@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "cvi_display.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_testdriver.h"
 
@@ -468,6 +469,15 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
   BarView *v = bar_view(panel);
   PanelWindow *w = window_of(panel);
   if (w && !w->shown) v = nullptr;
+  // A child panel's bar scrolled out of its area with the panel's left or
+  // top edge (the bar cannot show in part): a person scrolls the area back
+  // to it first, as to a control.
+  const Panel *p = find_panel(panel);
+  if (!w && depth == 0 && p && p->parent && v && v->menuBar && !gtk_widget_get_visible(v->menuBar)) {
+    scroll_to_panel_box(*p, 0, 0, panel_int(*p, ATTR_MENU_HEIGHT), panel_int(*p, ATTR_WIDTH));
+    if (const DisplayHooks *d = display(); d && d->sync_now) d->sync_now();
+    v = bar_view(panel);  // the child bars are kept anew by the sync
+  }
   if (!v || !v->menuBar || !gtk_widget_get_visible(v->menuBar)) return *why = "has no menu bar on the screen", -1;
   // A child panel's bar shows where it belongs once the window has laid it
   // out there (a bar just made or moved still stands where it was).
