@@ -494,7 +494,14 @@ TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked
   EXPECT_EQ(offset, 0) << "the area is scrolled back to the table's left edge";
   click_entry("Save as text file", 1);
   EXPECT_TRUE(pump_until([] { return saved == 1; })) << "the item's callback did not run";
-  ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shots_dir() + "/child-menu-bar-scrolled-back.png"}, 20, pump).status, 0);
+  const std::string shot = shots_dir() + "/child-menu-bar-scrolled-back.png";
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status, 0);
+  // The bar's strip (#f0f0f0) ends where the area shows the table: not over
+  // the area's scroll bar (its last 17 of 400 pixels) nor beside the area.
+  const Pixels pixels = read_png(shot);
+  ASSERT_GT(pixels.width, 0);
+  EXPECT_EQ(pixels.count(0xF0F0F0, 20 + 30, 20 + 400 - 17, 20 + 30 + 21, pixels.width), 0)
+      << "the bar reaches past the part of the table its area shows";
 }
 
 // Which display: the window system only when one is reachable and
