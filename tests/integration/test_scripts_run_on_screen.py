@@ -91,6 +91,24 @@ def figures(output):
     return lines
 
 
+# An event's depth and duration as the simulated recorder samples them vary
+# a little from run to run (a hundredth of a volt, a tenth of a millisecond,
+# the headless run's own against itself): the events agree when they list
+# the same kinds and counts on the same phases, their depths within 1 % of
+# the nominal voltage and their durations within a half cycle, as
+# test_scripts_run.py holds them against the scenario.
+EVENT_FIGURE = re.compile(r"([\d.]+)( V|ms)")
+
+
+def events_agree(got, want):
+    def shape(line):
+        return EVENT_FIGURE.sub(r"#\2", line)
+    if got is None or shape(got) != shape(want):
+        return False
+    return all(abs(float(a) - float(b)) <= (headless.NOMINAL * 0.01 if unit == " V" else 10)
+               for (a, unit), (b, _) in zip(EVENT_FIGURE.findall(got), EVENT_FIGURE.findall(want)))
+
+
 def start_run(source, build, workdir, name, desktop):
     """scripts/run as test_scripts_run.py starts it, on the desktop given or headless."""
     outputs = os.path.join(workdir, name)
@@ -158,7 +176,7 @@ def main():
             faults += [f"{size}: {f}" for f in headless.check_summary_figures(output, outputs)]
             got = figures(output)
             for key in sorted(want):
-                if got.get(key) != want[key]:
+                if got.get(key) != want[key] and not (key == "events" and events_agree(got.get(key), want[key])):
                     faults.append(f"{size}: {key}: {got.get(key)!r}, headless {want[key]!r}")
             faults += [f"{size}: {f}" for f in headless.check_clean(headless.root_of(output), "after the run")]
             shots = os.path.join(build, "display-shots")

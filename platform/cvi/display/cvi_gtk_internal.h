@@ -82,6 +82,9 @@ int run_popup_menu(const PopupRecord &shown);
 // the screen: 0 with its centre, 1 while it does not show, -1 with why.
 int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                          std::string *why);
+// Scrolls the panels around a child panel, as a person scrolls them, until
+// a box of it (its coordinates) shows in each as far as there is room.
+void scroll_to_panel_box(const Panel &panel, int top, int left, int height, int width);
 // True while a menu of a window's bar is open; a blank point of its bar.
 bool menu_open(void);
 bool open_menu_bar_blank_on_screen(int *screenY, int *screenX);

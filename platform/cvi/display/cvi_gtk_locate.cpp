@@ -31,6 +31,21 @@ bool scroll_to_show(Panel &p, bool vertical, int start, int size) {
 }
 
 }  // namespace
+
+void scroll_to_panel_box(const Panel &panel, int top, int left, int height, int width) {
+  for (const Panel *q = &panel; q->parent;) {
+    top += panel_int(*q, ATTR_TOP);
+    left += panel_int(*q, ATTR_LEFT);
+    Panel *parent = find_panel(q->parent);
+    if (!parent) return;
+    scroll_to_show(*parent, true, top, std::min(height, panel_scroll_bars(*parent).visibleHeight));
+    scroll_to_show(*parent, false, left, std::min(width, panel_scroll_bars(*parent).visibleWidth));
+    top -= panel_int(*parent, ATTR_VSCROLL_OFFSET);
+    left -= panel_int(*parent, ATTR_HSCROLL_OFFSET);
+    q = parent;
+  }
+}
+
 }  // namespace cvi::gtk
 
 using namespace cvi;

@@ -7,7 +7,9 @@
 #include <set>
 #include <vector>
 
+#include "cvi_display.h"
 #include "cvi_gtk_internal.h"
+#include "cvi_scroll_bar.h"
 #include "cvi_testdriver.h"
 
 namespace cvi::gtk {
@@ -279,6 +281,19 @@ bool child_origin(const Panel &child, int *top, int *left) {
   return true;
 }
 
+// How much of a child panel's width, from its client area's left edge,
+// its parents show: a bar drawn wider would lie over a parent's scroll bar
+// or beside the parent.
+int shown_width(const Panel &child, int left) {
+  int right = left + panel_int(child, ATTR_WIDTH);
+  for (const Panel *q = find_panel(child.parent); q; q = find_panel(q->parent)) {
+    int qTop = 0, qLeft = 0;
+    if (!child_origin(*q, &qTop, &qLeft)) break;
+    right = std::min(right, qLeft + panel_scroll_bars(*q).visibleWidth);
+  }
+  return std::max(0, right - left);
+}
+
 void child_panels_with_bars(const Panel &p, std::vector<const Panel *> *out) {
   for (int handle : p.children) {
     const Panel *child = find_panel(handle);
@@ -311,9 +326,9 @@ void sync_child_bars(PanelWindow &w, const Panel &p) {
     }
     int top = 0, left = 0, hitPanel = 0, hitControl = 0;
     const bool placed = child_origin(*child, &top, &left);
-    const int height = panel_int(*child, ATTR_MENU_HEIGHT), width = panel_int(*child, ATTR_WIDTH);
+    const int height = panel_int(*child, ATTR_MENU_HEIGHT), width = shown_width(*child, left);
     hit_at(w.panel, top + height / 2, left + 2, &hitPanel, &hitControl);
-    gtk_widget_set_visible(v.menuBar, placed && hitPanel == child->handle && top >= 0 && left >= 0);
+    gtk_widget_set_visible(v.menuBar, placed && hitPanel == child->handle && top >= 0 && left >= 0 && width > 0);
     gtk_widget_set_margin_top(v.menuBar, std::max(0, top));
     gtk_widget_set_margin_start(v.menuBar, std::max(0, left));
     gtk_widget_set_size_request(v.menuBar, width, height);
@@ -468,6 +483,15 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
   BarView *v = bar_view(panel);
   PanelWindow *w = window_of(panel);
   if (w && !w->shown) v = nullptr;
+  // A child panel's bar scrolled out of its area with the panel's left or
+  // top edge (the bar cannot show in part): a person scrolls the area back
+  // to it first, as to a control.
+  const Panel *p = find_panel(panel);
+  if (!w && depth == 0 && p && p->parent && v && v->menuBar && !gtk_widget_get_visible(v->menuBar)) {
+    scroll_to_panel_box(*p, 0, 0, panel_int(*p, ATTR_MENU_HEIGHT), panel_int(*p, ATTR_WIDTH));
+    if (const DisplayHooks *d = display(); d && d->sync_now) d->sync_now();
+    v = bar_view(panel);  // the child bars are kept anew by the sync
+  }
   if (!v || !v->menuBar || !gtk_widget_get_visible(v->menuBar)) return *why = "has no menu bar on the screen", -1;
   // A child panel's bar shows where it belongs once the window has laid it
   // out there (a bar just made or moved still stands where it was).

@@ -457,6 +457,53 @@ TEST_F(DisplayTest, AChildPanelsMenuBarShowsAndItsItemIsPickedByTheMouse) {
   ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shots_dir() + "/child-menu-bar.png"}, 20, pump).status, 0);
 }
 
+// The event table inside a scrolling area narrower than the table, the area
+// scrolled sideways (the player had scrolled it to a control further right):
+// the table's left edge, and with it its bar's first menu, lie out of sight.
+// Its menu is still found: the area is scrolled back to the bar, as a
+// person scrolls to it, and the item picked with the mouse reaches its
+// callback.
+TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked) {
+  show("Scrolled bar owner");
+  const int area = NewPanel(panel, "", 20, 20, 300, 400);
+  SetPanelAttribute(area, ATTR_TITLEBAR_VISIBLE, 0);
+  SetPanelAttribute(area, ATTR_SCROLL_BARS, VAL_BOTH_SCROLL_BARS);
+  const int table = NewPanel(area, "Event table", 30, 0, 200, 500);
+  const int bar = NewMenuBar(table);
+  const int file = NewMenu(bar, "&File", -1);
+  NewMenu(bar, "&Window", -1);
+  static int saved;
+  saved = 0;
+  NewMenuItem(bar, file, "Save as text file", -1, 0, [](int, int, void *, int) { saved++; }, nullptr);
+  DisplayPanel(area);
+  DisplayPanel(table);
+  SetPanelAttribute(area, ATTR_HSCROLL_OFFSET, 60);
+  auto click_entry = [&](const std::string &label, size_t depth) {
+    int y = 0, x = 0;
+    std::string why;
+    ASSERT_TRUE(pump_until([&] {
+      const int found = cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why);
+      return found == 0 || found < 0;
+    })) << "\"" << label << "\" did not show";
+    ASSERT_EQ(cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why), 0) << "\"" << label << "\" " << why;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  };
+  click_entry("File", 0);
+  int offset = -1;
+  GetPanelAttribute(area, ATTR_HSCROLL_OFFSET, &offset);
+  EXPECT_EQ(offset, 0) << "the area is scrolled back to the table's left edge";
+  click_entry("Save as text file", 1);
+  EXPECT_TRUE(pump_until([] { return saved == 1; })) << "the item's callback did not run";
+  const std::string shot = shots_dir() + "/child-menu-bar-scrolled-back.png";
+  ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status, 0);
+  // The bar's strip (#f0f0f0) ends where the area shows the table: not over
+  // the area's scroll bar (its last 17 of 400 pixels) nor beside the area.
+  const Pixels pixels = read_png(shot);
+  ASSERT_GT(pixels.width, 0);
+  EXPECT_EQ(pixels.count(0xF0F0F0, 20 + 30, 20 + 400 - 17, 20 + 30 + 21, pixels.width), 0)
+      << "the bar reaches past the part of the table its area shows";
+}
+
 // Which display: the window system only when one is reachable and
 // PQ_HEADLESS is not set; otherwise the headless model as the tests run it.
 TEST(DisplayChoice, HeadlessWithoutADisplayOrWithPqHeadless) {
