@@ -124,7 +124,10 @@ def play_part(program, play_file, env, size, faults, log):
                           "/localhost"], cwd=program, env=env, capture_output=True, text=True, timeout=900)
     log.append(run.stderr)
     if run.returncode != 0:
-        faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {run.stdout.strip()}")
+        # An end with nothing on stdout (the X connection lost, a fatal
+        # message of the run-time) says why only on stderr.
+        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
+        faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {said}")
     return run.returncode == 0
 
 
