@@ -53,14 +53,18 @@ const MenuText kTextsAfterRemovals[] = {
     {588, 3.066f, false}, {594, 3.067f, false}, {598, 3.069f, true},  {605, 3.070f, false}, {604, 3.071f, false},
     {606, 3.072f, true},  {628, 3.073f, false}, {629, 3.074f, false}, {631, 3.075f, false}, {627, 3.076f, false},
     {632, 3.077f, false}, {607, 3.078f, false}, {630, 3.081f, false}, {633, 3.082f, true},  {634, 3.086f, false},
-    {542, 3.087f, false}, {543, 3.088f, false}, {544, 3.089f, false}, {545, 3.090f, false}, {547, 3.091f, false},
+    // The Graph menu 542 has its title (3.041) above and is no item: the
+    // published list's second text for it (3.087, the same "&Graph") would
+    // name an item that does not exist.
+    {543, 3.088f, false}, {544, 3.089f, false}, {545, 3.090f, false}, {547, 3.091f, false},
     {548, 3.092f, false}, {549, 3.093f, false}, {552, 3.094f, false}, {551, 3.095f, false}, {550, 3.096f, false},
     {555, 3.097f, false}, {556, 3.099f, false}, {554, 3.101f, false}, {612, 3.017f, false}, {614, 3.018f, false},
     {616, 3.019f, false}, {617, 3.020f, false}, {618, 3.021f, false}, {620, 3.022f, false}, {621, 3.023f, false},
     {622, 3.131f, false}, {624, 3.132f, false}, {625, 3.133f, false}, {626, 3.134f, false},
 };
 const int kRemovedForTypes1And4[] = {399, 400, 401, 402, 403, 424, 448, 472, 496, 528, 520, 536, 539};
-const int kRemovedForType2[] = {18, 87, 112, 130, 233, 267, 309, 323, 355, 385, 381};
+// The published type-2 list also names 385, which every type has lost already.
+const int kRemovedForType2[] = {18, 87, 112, 130, 233, 267, 309, 323, 355, 381};
 const int kLocalDriveItem = 574;
 const int kAfterLocalDrive = 568;
 

@@ -133,6 +133,21 @@ TEST_F(MainMenuTest, EachActiveTypeLosesItsEntries) {
   }
 }
 
+// Every text and removal of the menu set-up reaches an entry of the bar: the
+// run-time refuses none of its ids or attributes, whatever the program type.
+TEST_F(MainMenuTest, TheSetUpOfEachTypeReachesEveryEntryItNames) {
+  for (int type : {0, 1, 2, 4}) {
+    Set_ProgrammType(type);
+    const size_t before = cvi_test_log().size();
+    ASSERT_EQ(DiplayMainPanel(), 0);
+    const std::vector<std::string> log = cvi_test_log();
+    for (size_t k = before; k < log.size(); k++)
+      EXPECT_TRUE(log[k].find("does not exist") == std::string::npos && log[k].find("is unknown") == std::string::npos)
+          << "type " << type << ": " << log[k];
+    DiscardMainPanel();
+  }
+}
+
 TEST_F(MainMenuTest, RecentFilesKeepFourNewestFirstWithoutDoubles) {
   ASSERT_EQ(DiplayMainPanel(), 0);
   size_t plainItems = fileMenu().size();
