@@ -17,7 +17,7 @@
 #include "shell/vlm695.h"
 
 static const char kNominalFile[] = "NominalAndLimitValues.uir";
-enum { kTabs = 5, kSecondGeneration = kInstrumentSecondGeneration, kOrders = 51, kFirstOrder = 2, kLastOrder = 50, kStoredOrders = 49 };
+enum { kTabs = kNominalTabCount, kSecondGeneration = kInstrumentSecondGeneration, kOrders = 51, kFirstOrder = 2, kLastOrder = 50, kStoredOrders = 49 };
 // The order axis reaches a tick past the last order, so that its bar stands whole.
 enum { kOrderTickStep = 5, kOrderAxisEnd = kLastOrder + kOrderTickStep };
 static const double kSqrt3 = 1.7320508075688772;
@@ -438,23 +438,10 @@ static void discard_all(void) {
   for (int &t : g_tab) t = 0;
 }
 
-int NominalValues_LoadPanel(void) {
-  if (int open = PanelCollection_ExistPanel("NOMINAL")) {
-    SetActivePanel(open);
-    return -1;
-  }
+void NominalValues_CaptionPanels(int main, const int tabs[kTabs]) {
   g_type = Property_GetCorvanTypeForSettings();
-  int main = MyLoadPanel(0, kNominalFile, kNominalMain, 0);
-  if (main < 0) return main;
   g_main = main;
-  for (int k = 0; k < kTabs; k++) {
-    int tab = LoadPanel(main, kNominalFile, kNominalTab1 + k);
-    if (tab < 0) {
-      discard_all();
-      return tab;
-    }
-    g_tab[k] = tab;
-  }
+  for (int k = 0; k < kTabs; k++) g_tab[k] = tabs[k];
   NominalValues_TabPanelsBeschriften(main, 0);
   for (int k = 0; k < kTabs; k++) NominalValues_TabPanelsBeschriften(g_tab[k], 0);
   int remembered = g_lastTabButton;
@@ -477,6 +464,25 @@ int NominalValues_LoadPanel(void) {
   SetCtrlAttribute(g_tab[3], kNom4Graph, ATTR_XPRECISION, 0);
   SetAxisScalingMode(g_tab[3], kNom4Graph, VAL_LEFT_YAXIS, VAL_AUTOSCALE, 0.0, 0.0);
   lock_fields();
+}
+
+int NominalValues_LoadPanel(void) {
+  if (int open = PanelCollection_ExistPanel("NOMINAL")) {
+    SetActivePanel(open);
+    return -1;
+  }
+  int main = MyLoadPanel(0, kNominalFile, kNominalMain, 0);
+  if (main < 0) return main;
+  g_main = main;
+  for (int k = 0; k < kTabs; k++) {
+    int tab = LoadPanel(main, kNominalFile, kNominalTab1 + k);
+    if (tab < 0) {
+      discard_all();
+      return tab;
+    }
+    g_tab[k] = tab;
+  }
+  NominalValues_CaptionPanels(main, g_tab);
   for (int k = 0; k < kTabs; k++) NominalValues_LoadTabPanelWithData(g_tab[k], 0);
   MyDisplayPanel(main, 0, 0, 0);
   return 0;

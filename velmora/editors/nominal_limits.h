@@ -8,6 +8,7 @@
 enum {
   kNominalMain = 1,
   kNominalTab1 = 2,  // tabs 1..5 are resources 2..6
+  kNominalTabCount = 5,
 };
 // Main panel.
 enum {
@@ -86,6 +87,9 @@ enum {
 // negative load result when a panel cannot be loaded (nothing opens then).
 int NominalValues_LoadPanel(void);
 int NominalValues_TabPanelsBeschriften(int panel, int option);
+// The loaded main panel and its five tabs (children of it) captioned and laid
+// out for the recorder type as the dialog opens them, before their values.
+void NominalValues_CaptionPanels(int main, const int tabs[]);
 int NominalValues_LoadTabPanelWithData(int tabPanel, int source);
 int NominalValues_SaveTabPanelData(int tabPanel);
 int NominalValues_SwitchTabPanels(int mainPanel, int tabButton);

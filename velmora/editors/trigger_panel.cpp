@@ -89,10 +89,9 @@ static void set_record(int panel, int control, float value) {
   if (TriggerFieldRecord *record = TriggerField_Record(panel, control)) record->value.f = value;
 }
 
-// The page modules work on the open panel through these descriptions.
-static void describe_pages(void) {
+static void describe_ripple_page(int page) {
   TriggerRipplePage_t &r = g_triggerRipplePage;
-  r.panel = page_of(kTrigRipplePage);
+  r.panel = page;
   r.frame = kRndFrame;
   r.levelColumnCaption = kRndLevelColumn;
   for (int k = 0; k < kRippleLevels; k++) {
@@ -109,6 +108,18 @@ static void describe_pages(void) {
   r.graph = kRndGraph;
   r.hasRecord = has_record;
   r.setFieldRecord = set_record;
+}
+
+void TrigPanel_LayOutRipplePage(int page, int corvanType) {
+  describe_ripple_page(page);
+  PanelRundsteuerTriggerBeschriften(page);
+  CheckBoxenPositionieren(page, kRndBoxRnd, kRndBoxXt, -1, -1, -1, -1, -1);
+  RundsteuerPanel_Layout(page, corvanType);
+}
+
+// The page modules work on the open panel through these descriptions.
+static void describe_pages(void) {
+  describe_ripple_page(page_of(kTrigRipplePage));
   g_triggerInputsPanel.panel = page_of(kTrigDigitalPanel);
   g_triggerInputsPanel.waveformPage = page_of(kTrigWaveformPage);
   g_triggerInputsPanel.writeCaptions = PanelDigitalTriggerBeschriften;
@@ -401,9 +412,7 @@ int TriggerPanelProc(void) {
   CheckBoxenPositionieren(trans, kTransBoxTrans, kTransBoxMw, kTransBoxXt, -1, -1, -1, -1);
   load_page_rows(kTrigTransientPage);
 
-  PanelRundsteuerTriggerBeschriften(rnd);
-  CheckBoxenPositionieren(rnd, kRndBoxRnd, kRndBoxXt, -1, -1, -1, -1, -1);
-  RundsteuerPanel_Layout(rnd, g_corvanType);
+  TrigPanel_LayOutRipplePage(rnd, g_corvanType);
   load_page_rows(kTrigRipplePage);
   update_betrag_graph(rnd, kRndBandwidth, EVENT_VAL_CHANGED, nullptr, 0, 0);
 

@@ -15,6 +15,9 @@ int TrigPanelFreeMemory(void);
 int TrigPanel_Handle(TriggerPanelResource resource);
 // The recorder type read at the last opening (4: second generation).
 int TrigPanel_CorvanType(void);
+// The ripple-control page captioned and laid out for the recorder type, as
+// the panel opens it (the panel audit shows the page so).
+void TrigPanel_LayOutRipplePage(int page, int corvanType);
 // The harmonics voltage graph's plot-area left edge, read at each opening.
 int TrigPanel_HarmPlotAreaLeft(void);
 

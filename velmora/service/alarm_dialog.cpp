@@ -1,5 +1,6 @@
 #include "alarm_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -128,7 +129,8 @@ void set_texts(int panel) {
   label(panel, kAlarmGroup3, 49.123f);
 }
 
-// The group pair side by side to the right of its text.
+// The group pair side by side to the right of its text; a box's neighbour
+// begins after the box's label, which stands to its right.
 void place_group_pair(int panel) {
   int left = 0, width = 0, top = 0;
   GetCtrlAttribute(panel, 47, ATTR_LEFT, &left);
@@ -137,8 +139,11 @@ void place_group_pair(int panel) {
   int x = left + width + kGroupGap;
   SetCtrlAttribute(panel, kAlarmGroup2, ATTR_LEFT, x);
   SetCtrlAttribute(panel, kAlarmGroup2, ATTR_TOP, top);
+  int labelLeft = 0, labelWidth = 0;
   GetCtrlAttribute(panel, kAlarmGroup2, ATTR_WIDTH, &width);
-  SetCtrlAttribute(panel, kAlarmGroup3, ATTR_LEFT, x + width + kGroupGap);
+  GetCtrlAttribute(panel, kAlarmGroup2, ATTR_LABEL_LEFT, &labelLeft);
+  GetCtrlAttribute(panel, kAlarmGroup2, ATTR_LABEL_WIDTH, &labelWidth);
+  SetCtrlAttribute(panel, kAlarmGroup3, ATTR_LEFT, std::max(x + width, labelLeft + labelWidth) + kGroupGap);
   SetCtrlAttribute(panel, kAlarmGroup3, ATTR_TOP, top);
 }
 
@@ -163,6 +168,11 @@ int GetNumberOfSelectedOutput(int control) {
   return output >= 1 && output < kAlarmOutputs ? output : 0;
 }
 
+void AlarmOptionConfiguration_Caption(int panel) {
+  set_texts(panel);
+  place_group_pair(panel);
+}
+
 int AlarmOptionConfiguration(void) {
   int panel = LoadPanel(0, "service.uir", kAlarmPanel);
   if (panel < 0) return panel;
@@ -174,8 +184,7 @@ int AlarmOptionConfiguration(void) {
   dim(panel, kAlarmMessage, true);
   dim_group(panel, true);
   choose_group(panel, 2);
-  set_texts(panel);
-  place_group_pair(panel);
+  AlarmOptionConfiguration_Caption(panel);
   if (Get_ConnectedDevice() == 1) {
     std::string text;
     AlarmSettings settings;

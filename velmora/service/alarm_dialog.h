@@ -22,6 +22,9 @@ enum {
 
 // Opens the dialog as a popup; returns its panel (negative when it cannot load).
 int AlarmOptionConfiguration(void);
+// The dialog's title, labels and texts, the input-group pair beside its
+// text, as it opens.
+void AlarmOptionConfiguration_Caption(int panel);
 // The output's string shown trimmed / read back trimmed.
 void SetOutputString(int panel, int output, const char *text);
 void GetOutputString(int panel, int output, char *text);  // room for kAlarmOutputStringMax + 1

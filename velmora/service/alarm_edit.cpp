@@ -126,11 +126,7 @@ void Property_SetOutputString(const char *text) { g_editBuffer = text ? text : "
 
 bool AlarmOptionEdit_IsOpen(void) { return g_editPanel > 0; }
 
-int AlarmOptionEdit(int output) {
-  int panel = LoadPopupPanelAndCenterItToMainPanel("service.uir", kAlarmEditPanel, 0, 1);
-  if (panel < 0) return panel;
-  g_editPanel = panel;
-  g_arrowKey = false;
+void AlarmOptionEdit_Caption(int panel, int output) {
   SetCtrlAttribute(panel, kAlarmEditEventList, ATTR_VISIBLE, 0);
   std::string title = ServiceText(49.094f);
   size_t mark = title.find("#number#");
@@ -153,6 +149,14 @@ int AlarmOptionEdit(int output) {
   GetCtrlAttribute(panel, kAlarmEditEvent, ATTR_HEIGHT, &height);
   SetCtrlAttribute(panel, kAlarmEditEventList, ATTR_TOP, top + height);
   SetCtrlAttribute(panel, kAlarmEditEventList, ATTR_LEFT, left);
+}
+
+int AlarmOptionEdit(int output) {
+  int panel = LoadPopupPanelAndCenterItToMainPanel("service.uir", kAlarmEditPanel, 0, 1);
+  if (panel < 0) return panel;
+  g_editPanel = panel;
+  g_arrowKey = false;
+  AlarmOptionEdit_Caption(panel, output);
   fill_event_list(panel);
   SetCtrlIndex(panel, kAlarmEditEventList, 0);
   show_event(panel, 0);

@@ -29,6 +29,9 @@ void Property_SetOutputString(const char *text);
 
 // Opens the edit popup for the output on the edit buffer; returns its panel.
 int AlarmOptionEdit(int output);
+// The popup's title, labels and texts for the output, its event list
+// hidden below the chosen event, as it opens.
+void AlarmOptionEdit_Caption(int panel, int output);
 // True while the edit popup is up.
 bool AlarmOptionEdit_IsOpen(void);
 

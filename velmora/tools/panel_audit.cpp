@@ -16,6 +16,7 @@
 #include "cvi_callbacks.h"
 #include "cvi_draw.h"
 #include "cvi_model.h"
+#include "cvi_render.h"
 #include "cvi_userint.h"
 
 using namespace cvi;
@@ -300,6 +301,10 @@ std::vector<int> panel_ids_of(const std::string &text) {
   return ids;
 }
 
+static std::string g_pictures;
+
+void audit_keep_pictures(const std::string &folder) { g_pictures = folder; }
+
 static void caption_children(const std::string &file, const Panel &p, PanelCaptioner captioner) {
   for (int child : p.children)
     if (const Panel *c = find_panel(child)) {
@@ -336,6 +341,7 @@ std::vector<std::string> audit_panel_file(const std::string &path, const AuditSc
     if (const Panel *p = find_panel(shown)) {
       (*panels)++;
       audit.check(*p, true);
+      if (!g_pictures.empty()) cvi_render_panel_png(shown, (g_pictures + "/" + file + "-" + p->constantName + ".png").c_str());
     }
     if (shown != panel) DiscardPanel(shown);
     DiscardPanel(panel);

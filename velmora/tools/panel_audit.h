@@ -23,6 +23,9 @@ using PanelCaptioner = bool (*)(const std::string &file, const std::string &pane
 // the file loads without the program.
 std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels,
                                           PanelCaptioner captioner = nullptr);
+// Where the audit also draws each panel it checks as a person would see it
+// ("FILE-PANEL.png"), for a reader of its faults; empty: nowhere.
+void audit_keep_pictures(const std::string &folder);
 
 // What loading a panel file without the program needs, shared with the tests
 // of the panel files: stand-ins of every callback the file's text names, and

@@ -6,6 +6,7 @@
 // the connected recorder) have none here.
 #include "panel_captions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,11 +17,16 @@
 #include "definition/def_registry.h"
 #include "editors/feeder_memory.h"
 #include "editors/hardware_panel.h"
+#include "editors/instrument_type.h"
+#include "editors/nominal_limits.h"
 #include "editors/trigger_events.h"
+#include "editors/trigger_panel.h"
 #include "evaluation/evaluation_panel.h"
 #include "evaluation/file_type_chooser.h"
 #include "online/online_panel.h"
 #include "online/online_settings.h"
+#include "service/alarm_dialog.h"
+#include "service/alarm_edit.h"
 #include "shell/cfg.h"
 #include "shell/cfg_table.h"
 #include "transfer/transf.h"
@@ -64,15 +70,36 @@ void recorded_transients(int panel) {
   TransientPrep_CaptionSwitches(panel);
 }
 
+// The ripple page of a second-generation recorder: its four level rows with
+// their captions, as the program most often shows it.
+void ripple_page(int page) { TrigPanel_LayOutRipplePage(page, kInstrumentSecondGeneration); }
+
+// The first alarm output's editor, as its edit button opens it.
+void alarm_output_editor(int panel) { AlarmOptionEdit_Caption(panel, 1); }
+
+// The nominal values dialog: its five tabs load as children of the main
+// panel and are captioned and laid out together with it.
+bool nominal_dialog(int main) {
+  int tabs[kNominalTabCount] = {};
+  for (int k = 0; k < kNominalTabCount; k++)
+    if ((tabs[k] = LoadPanel(main, "NominalAndLimitValues.uir", kNominalTab1 + k)) < 0) return false;
+  NominalValues_CaptionPanels(main, tabs);
+  return true;
+}
+void nominal_main(int main) { nominal_dialog(main); }
+
 const struct {
   const char *file, *panel;
   void (*routine)(int);
 } kRoutines[] = {
+    {"NominalAndLimitValues.uir", "NOMINAL", nominal_main},
+    {"service.uir", "ALARMOPTION", AlarmOptionConfiguration_Caption},
+    {"service.uir", "ALARMEDIT", alarm_output_editor},
     {"trigger.uir", "TRIGPANEL", PanelTriggerHauptBeschriften},
     {"trigger.uir", "RMSPAGE", caption_rms_page},
     {"trigger.uir", "OSZIPAGE", caption_waveform_page},
     {"trigger.uir", "TRANSPAGE", PanelTransTriggerBeschriften},
-    {"trigger.uir", "RNDPAGE", PanelRundsteuerTriggerBeschriften},
+    {"trigger.uir", "RNDPAGE", ripple_page},
     {"trigger.uir", "HARMPAGE", PanelHarmonischeTriggerBeschriften},
     {"trigger.uir", "TIMEPAGE", PanelZeitTriggerBeschriften},
     {"trigger.uir", "DIGPANEL", PanelDigitalTriggerBeschriften},
@@ -98,6 +125,20 @@ const struct {
     {"ONLINE_ALL", 3, 0, kOnlineFileTypeTemplate, "NrOfRtFiletypes", "RtFiletype"},
 };
 
+// A tab stands alone in the panel file, yet a person sees it only inside the
+// dialog: the tab of a dialog built for it is checked. The dialog built for
+// the tab before goes then.
+int g_nominalForTab = 0;
+bool nominal_tab(const std::string &panel, int *handle) {
+  int tab = 0;
+  if (std::sscanf(panel.c_str(), "TAB%d", &tab) != 1 || tab < 1 || tab > kNominalTabCount) return false;
+  if (g_nominalForTab > 0) DiscardPanel(g_nominalForTab);
+  g_nominalForTab = LoadPanel(0, "NominalAndLimitValues.uir", kNominalMain);
+  if (g_nominalForTab < 0 || !nominal_dialog(g_nominalForTab)) return false;
+  *handle = NominalValues_TabPanel(tab);
+  return true;
+}
+
 }  // namespace
 
 bool set_caption_fixture(const std::string &folder) {
@@ -120,6 +161,7 @@ bool caption_panel(const std::string &file, const std::string &panel, int *handl
       r.routine(*handle);
       return true;
     }
+  if (file == "NominalAndLimitValues.uir") return nominal_tab(panel, handle);
   if (file != "FileTyp_.uir" || g_fixture.empty()) return false;
   for (const auto &c : kChoosers)
     if (panel == c.panel) {
