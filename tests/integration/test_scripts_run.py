@@ -30,6 +30,7 @@ import struct
 import sys
 import tempfile
 import time
+import zlib
 
 
 def started_by(root):
@@ -142,20 +143,83 @@ def check_summary(output):
 
 
 # What the run leaves in its output folder: the pictures the play files
-# take, the program's log, the transfer's copy of measurement "run" (the
+# take (the settings editor the definition opens in and tab 3 of its nominal
+# and limit values among them), the program's log, the transfer's copy of measurement "run" (the
 # definition; the data and index files of the 10-minute values, the 3-second
 # harmonics and the events), the EN 50160 report in its three outputs, the
 # graph of the RMS values' minima and the event table as text.
 OUTPUTS = ["EN50160_Protocol.csv", "EN50160_Protocol.rtf", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx",
            "connected_status.png", "download/run.CUI", "download/run.CUT", "download/run.EN", "download/run.ENI",
            "download/run.TSH", "download/run.TSI", "download/run.def", "en50160_panel.png", "evaluation.png",
-           "events.txt", "main_window.png", "program.log", "rms_minimum.png", "transfer.png"]
+           "events.txt", "main_window.png", "nominal_tab3.png", "program.log", "rms_minimum.png",
+           "settings_editor.png", "transfer.png"]
 # What the program may say on the way: the scenario's clock lies far from
 # the PC's; the file choices; the question before the definition replaces
 # the recorder's recordings (answered yes); the long-term flicker a report
 # of less than two hours cannot give; the event table's file choice.
 SAID = ('"Recorder clock"', '"Open definition"', '"Destination of the measurement"', '"Initialise recorder"',
         '"Long-term flicker"', '"File Select "')
+
+
+def png_pixels(data):
+    """Width, height and rows of pixel bytes of an 8-bit RGB or RGBA PNG
+    picture (what the program's pictures are), or a text saying why not."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return "is no PNG picture"
+    at, header, packed = 8, None, b""
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            packed += body
+        at += 12 + length
+    if not header or header[2] != 8 or header[3] not in (2, 6) or header[6] != 0:
+        return f"has a PNG header {header} this check does not read"
+    width, height, step = header[0], header[1], 3 if header[3] == 2 else 4
+    try:
+        raw = zlib.decompress(packed)
+    except zlib.error as e:
+        return f"holds damaged picture data ({e})"
+    stride = width * step
+    if len(raw) != height * (stride + 1):
+        return f"holds {len(raw)} bytes of picture data for {width} x {height}"
+    rows, above = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - step] if x >= step else 0
+            up, corner = above[x], above[x - step] if x >= step else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append(bytes(line))
+        above = line
+    return width, height, step, rows
+
+
+def picture_fault(path):
+    """Why a picture the run took shows nothing a person could read: none
+    when it is a PNG picture of more than one colour."""
+    with open(path, "rb") as picture:
+        read = png_pixels(picture.read())
+    if isinstance(read, str):
+        return read
+    width, height, step, rows = read
+    if not width or not height:
+        return f"is {width} x {height} pixels"
+    first = rows[0][:step]
+    if all(row == first * width for row in rows):
+        return f"is {width} x {height} pixels of one colour"
+    return None
 
 
 def check_outputs(output, folder):
@@ -173,9 +237,9 @@ def check_outputs(output, folder):
         if not os.path.isfile(path) or os.path.getsize(path) != size:
             faults.append(f"{name}: listed with {size} bytes, the folder holds otherwise")
         elif name.endswith(".png"):
-            with open(path, "rb") as picture:
-                if picture.read(8) != b"\x89PNG\r\n\x1a\n":
-                    faults.append(f"{name} is no PNG picture")
+            fault = picture_fault(path)
+            if fault:
+                faults.append(f"{name}: {fault}")
     # The copied definition is the one sent, with its nominal voltage; the
     # data files hold values past their headers.
     definition = os.path.join(folder, "download", "run.def")
