@@ -165,7 +165,7 @@ int Edit_Proc(int evaluationOpen, int recorderMode, int lockOtherGeneration) {
   int active = Get_ProgrammType();
   if (active == 1 || active == 4) SetCtrlAttribute(newpanel, 4, ATTR_VISIBLE, 0);
   if (active == 2) {
-    for (int control : {6, 7, 8}) SetCtrlAttribute(newpanel, control, ATTR_VISIBLE, 1);
+    for (int control : {6, 7, 8, 20}) SetCtrlAttribute(newpanel, control, ATTR_VISIBLE, 1);
     for (int control : {9, 10, 11, 12, 13, 14, 15}) SetCtrlAttribute(newpanel, control, ATTR_LEFT, -2000);
     ClearListCtrl(newpanel, 20);
     InsertListItem(newpanel, 20, -1, "Corvan1C", 0);

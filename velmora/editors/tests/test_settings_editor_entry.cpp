@@ -20,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/messages.h"
 #include "shell/panel_collection.h"
+#include "shell/program_type.h"
 #include "shell/shell_services.h"
 #include "shell/shell_standins.h"
 #include "shell/status_line.h"
@@ -234,6 +235,23 @@ TEST_F(SettingsEntryTest, SecondGenerationDimsItsPanelsUnlessDebugging) {
     EXPECT_EQ(dimmed(editor, kEditorCbemaPanel), debugging ? 0 : 1) << debugging;
     EXPECT_EQ(intValue(editor, kEditorSecondGeneration), 1);
     EXPECT_EQ(intValue(editor, kEditorFirstGeneration), 0);
+    commit(Setting_Close, editor, kEditorClose);
+  }
+}
+
+// The model choice (control 20) stands in the editor only where the active
+// program type offers two models, and then offers both; elsewhere no empty
+// ring stands beside the generation buttons.
+TEST_F(SettingsEntryTest, TheModelChoiceShowsOnlyWhereTwoModelsAreOffered) {
+  const int kModelChoice = 20;
+  for (int type : {1, 2, 3, 4}) {
+    Set_ProgrammType(type);
+    int editor = openEditor("[General]\nDeviceType\n1\n");
+    ASSERT_GT(editor, 0) << type;
+    EXPECT_EQ(visible(editor, kModelChoice), type == 2 ? 1 : 0) << type;
+    int models = 0;
+    GetNumListItems(editor, kModelChoice, &models);
+    EXPECT_EQ(models, type == 2 ? 2 : 0) << type;
     commit(Setting_Close, editor, kEditorClose);
   }
 }
