@@ -3,7 +3,8 @@
 // above the wanted item each time the bar is opened, as the program fills a
 // menu from what it reads) still gets the wanted item picked through the
 // pointer, never a neighbour and never a click that closes the menu without
-// a pick. A dialog the player clicks into stays where it showed: the
+// a pick. A button of a one-row tool bar that lies beyond the part the
+// window shows is scrolled to and clicked. A dialog the player clicks into stays where it showed: the
 // program reading its place does not move it under the pointer. Skipped
 // without an X server.
 #include <gtest/gtest.h>
@@ -219,6 +220,65 @@ TEST_F(PlayMenuDisplay, ADialogShowsWhereTheProgramPlacedItAndStaysThereWhenItsP
   RemovePopup(0);
   DiscardPanel(dialog);
   DiscardPanel(owner);
+}
+
+int g_pressedButton = 0;
+int on_bar_button(int, int control, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) g_pressedButton = control;
+  return 0;
+}
+
+// A tool bar one button high in the main window, wider than the window (the
+// evaluation sets' bars at 1024 x 768): it scrolls sideways, and a button
+// beyond its visible part is scrolled into view and clicked as a person
+// does, its callback run by the click through the X server.
+TEST_F(PlayMenuDisplay, AButtonBeyondTheVisiblePartOfASidewaysScrollingBarIsScrolledToAndClicked) {
+  const int main = NewPanel(0, "Bar owner", 60, 60, 300, 500);
+  const int bar = NewPanel(main, "", 0, 0, 30, 500);
+  SetPanelAttribute(bar, ATTR_TITLEBAR_VISIBLE, 0);
+  SetPanelAttribute(bar, ATTR_SCROLL_BARS, VAL_HORIZ_SCROLL_BAR);
+  int scrollBar = 0;
+  GetPanelAttribute(bar, ATTR_SCROLL_BAR_SIZE, &scrollBar);
+  SetPanelAttribute(bar, ATTR_HEIGHT, 30 + scrollBar);
+  std::vector<int> buttons;
+  for (int k = 0; k < 14; k++) {
+    const int b = NewCtrl(bar, CTRL_COMMAND_BUTTON, ("B" + std::to_string(k + 1)).c_str(), 3, 4 + 62 * k);
+    SetCtrlAttribute(bar, b, ATTR_WIDTH, 60);
+    SetCtrlAttribute(bar, b, ATTR_HEIGHT, 24);
+    InstallCtrlCallback(bar, b, on_bar_button, nullptr);
+    buttons.push_back(b);
+  }
+  DisplayPanel(bar);
+  DisplayPanel(main);
+  const unsigned long window = find_window("^Bar owner$", 10, [] { ProcessSystemEvents(); });
+  ASSERT_NE(window, 0u);
+  int offset = -1;
+  GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
+  ASSERT_EQ(offset, 0);
+  int y = 0, x = 0;
+  std::string why;
+  // The last button lies past the window's edge until the bar is scrolled.
+  const int last = buttons.back();
+  int lastLeft = 0;
+  GetCtrlAttribute(bar, last, ATTR_LEFT, &lastLeft);
+  ASSERT_GT(lastLeft, 500);
+  g_pressedButton = 0;
+  ASSERT_EQ(PlayInput_Hands().click(bar, last, &why), 0) << why;
+  EXPECT_TRUE(pump_until([&] { return g_pressedButton == last; }, 30)) << "the last button's callback did not run";
+  GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
+  EXPECT_GE(offset, lastLeft + 60 - 500) << "the bar was not scrolled to its last button";
+  EXPECT_EQ(cvi_gtk_control_on_screen(bar, last, &y, &x, &why), 0) << why;
+  run_tool({"import", "-window", std::to_string(window), shots_dir() + "/sideways-bar-scrolled.png"}, 20,
+           [] { ProcessSystemEvents(); });
+  // And back to the first, scrolled out of sight by now.
+  g_pressedButton = 0;
+  ASSERT_EQ(PlayInput_Hands().click(bar, buttons.front(), &why), 0) << why;
+  EXPECT_TRUE(pump_until([&] { return g_pressedButton == buttons.front(); }, 30)) << "the first button's callback did not run";
+  int firstLeft = 0;
+  GetCtrlAttribute(bar, buttons.front(), ATTR_LEFT, &firstLeft);
+  GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
+  EXPECT_LE(offset, firstLeft) << "the bar was not scrolled back to its first button";
+  DiscardPanel(main);
 }
 
 }  // namespace
