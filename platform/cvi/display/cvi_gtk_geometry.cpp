@@ -79,21 +79,35 @@ bool client_origin(const PanelWindow &w, int *top, int *left) {
 }
 
 // Where the window manager keeps the frame around a client, from its
-// _NET_FRAME_EXTENTS (left, right, top, bottom); zero without one.
-void frame_extents(const PanelWindow &w, long extents[4]) {
+// _NET_FRAME_EXTENTS (left, right, top, bottom); false while it has not
+// framed the window yet.
+bool frame_extents(const PanelWindow &w, long extents[4]) {
   extents[0] = extents[1] = extents[2] = extents[3] = 0;
   Display *d = x_display(w.window);
   const unsigned long xid = x_window(w.window);
-  if (!d || !xid) return;
+  if (!d || !xid) return false;
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char *data = nullptr;
   Atom name = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-  if (XGetWindowProperty(d, xid, name, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      data && format == 32 && count == 4)
+  const bool framed = XGetWindowProperty(d, xid, name, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                                         &data) == Success && data && format == 32 && count == 4;
+  if (framed)
     for (int k = 0; k < 4; k++) extents[k] = reinterpret_cast<long *>(data)[k];
   if (data) XFree(data);
+  return framed;
+}
+
+// The frame a window just shown will get: a window is placed as it maps,
+// before the window manager has framed it, and placed without its frame it
+// would land lower by the title bar and jump up once placed again. The
+// manager draws the same frame around the program's other windows, so one
+// it has framed tells.
+void expected_extents(const PanelWindow &w, long extents[4]) {
+  if (frame_extents(w, extents)) return;
+  for (const auto &kv : windows())
+    if (&kv.second != &w && kv.second.shown && frame_extents(kv.second, extents)) return;
 }
 
 // Moves the client area to the place the program gave: the frame goes where
@@ -103,7 +117,7 @@ void move_client(const PanelWindow &w, int top, int left) {
   const unsigned long xid = x_window(w.window);
   if (!d || !xid) return;
   long extents[4];
-  frame_extents(w, extents);
+  expected_extents(w, extents);
   XMoveWindow(d, xid, left - static_cast<int>(extents[0]), top - static_cast<int>(extents[2]));
   XFlush(d);
 }
@@ -187,10 +201,8 @@ bool area_on_screen(const PanelWindow &w, int *top, int *left) {
   return true;
 }
 
-bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
-  Display *d = x_display(w.window);
-  unsigned long own = x_window(w.window);
-  if (!d || !own) return true;  // another window system: no way to ask
+// Whether our window (its frame) is the front one at a point of the screen.
+static bool front_window_at(Display *d, unsigned long own, int screenY, int screenX) {
   // The root's child that holds our window (a window manager's frame).
   Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
   unsigned int count = 0;
@@ -215,6 +227,19 @@ bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
   }
   if (children) XFree(children);
   return front == own;
+}
+
+bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
+  Display *d = x_display(w.window);
+  unsigned long own = x_window(w.window);
+  if (!d || !own) return true;  // another window system: no way to ask
+  // A window listed a moment ago may be gone when asked about (a menu or a
+  // dialog closing): its error is no fault of ours.
+  GdkDisplay *gdk = gtk_widget_get_display(GTK_WIDGET(w.window));
+  gdk_x11_display_error_trap_push(gdk);
+  const bool onTop = front_window_at(d, own, screenY, screenX);
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  return onTop;
 }
 
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX) {
@@ -247,11 +272,9 @@ bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, i
 
 bool window_position(int panel, int *top, int *left) {
   PanelWindow *w = window_of(panel);
-  if (!w || !client_origin(*w, top, left)) return false;
-  // What the person did is what the program set, so no move follows.
-  w->top = *top;
-  w->left = *left;
-  return true;
+  // Only read: the window stays where it is (where the person moved it),
+  // and moves when the program next sets a place of its own.
+  return w && client_origin(*w, top, left);
 }
 
 }  // namespace cvi::gtk

@@ -1,11 +1,14 @@
 // The time offset of own time stamps, the begin and end dates of the
 // visible range (against Python's datetime in GMT) and the check of equal
 // time scaling.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "cvi_draw.h"
 #include "cvi_graph.h"
 #include "cvi_testdriver.h"
 #include "graph/graph_control.h"
@@ -113,6 +116,45 @@ TEST_F(Dates, VisibleRangeOfATimeAxis) {
   EXPECT_EQ(field(panel, kGrBeginDate), date_time(t[0]) + "," + t[0].fraction);
   EXPECT_EQ(field(panel, kGrEndDate), date_time(t[1]) + "," + t[1].fraction);
   EXPECT_EQ(t[0].fraction, "500000");
+}
+
+// The longest text a date field gets (a zoomed time axis: date, time and
+// the six fraction digits) shows whole: the renderer draws a field's text 3
+// pixels in from its left edge and clips it at its frame.
+TEST_F(Dates, EachFieldHoldsItsLongestDateAndTime) {
+  graph_datastruct *d = level_diagram({0, 600, 1200, 1800}, {1, 2, 3, 4});
+  int panel = graph_control("U L1", d, 0, 1, "Title", "t [s]", "U [V]", 1, 0, kStart, kStart + 1800);
+  ASSERT_GT(panel, 0);
+  GraphPanelFormatierenUndAnzeigen(panel);
+  graph_panelstruct *ps = record(panel);
+  ps->start_time = kStart;
+  ps->zoom_depth = 1;
+  SetAxisScalingMode(panel, kGrGraph, VAL_XAXIS, VAL_MANUAL, 38 * 3600 + 600.5, 38 * 3600 + 1200.25);
+  set_excel_convertstate(0, 0, 1);
+  ASSERT_EQ(GraphPanel_DisplayBeginEndDate(panel, ps), 0);
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t *cr = cairo_create(surface);
+  int previousRight = 0;
+  for (int control : {static_cast<int>(kGrBeginDate), static_cast<int>(kGrDateMark), static_cast<int>(kGrEndDate)}) {
+    int left = 0, width = 0, size = 0, bold = 0;
+    GetCtrlAttribute(panel, control, ATTR_LEFT, &left);
+    GetCtrlAttribute(panel, control, ATTR_WIDTH, &width);
+    EXPECT_GE(left, previousRight) << control << " overlaps the control before it";
+    previousRight = left + width;
+    if (control == kGrDateMark) continue;
+    GetCtrlAttribute(panel, control, ATTR_TEXT_POINT_SIZE, &size);
+    GetCtrlAttribute(panel, control, ATTR_TEXT_BOLD, &bold);
+    const std::string text = field(panel, control);
+    ASSERT_EQ(text.size(), std::string("04.01.2024    14:20:00,500000").size()) << text;
+    const double shown = std::ceil(cvi::measure_text(cr, text, "Sans", size, bold != 0));
+    EXPECT_LE(shown, width - 4) << "\"" << text << "\" is cut in a field " << width << " pixels wide";
+  }
+  int graphLeft = 0, graphWidth = 0;
+  GetCtrlAttribute(panel, kGrGraph, ATTR_LEFT, &graphLeft);
+  GetCtrlAttribute(panel, kGrGraph, ATTR_WIDTH, &graphWidth);
+  EXPECT_LE(previousRight, graphLeft + graphWidth) << "the end date reaches past the graph";
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST_F(Dates, ProbabilityPanelBeginsOneIntervalBeforeItsStart) {

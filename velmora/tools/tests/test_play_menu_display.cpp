@@ -3,8 +3,14 @@
 // above the wanted item each time the bar is opened, as the program fills a
 // menu from what it reads) still gets the wanted item picked through the
 // pointer, never a neighbour and never a click that closes the menu without
-// a pick. Skipped without an X server.
+// a pick. A button of a one-row tool bar that lies beyond the part the
+// window shows is scrolled to and clicked. A dialog the player clicks into stays where it showed: the
+// program reading its place does not move it under the pointer. Skipped
+// without an X server.
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <functional>
@@ -132,6 +138,147 @@ TEST_F(PlayMenuDisplay, TheWantedItemIsPickedWhileEntriesComeOrGoAboveItAsTheMen
   EXPECT_EQ(g_picked, std::vector<std::string>(picks, "Reference definition ..."));
   EXPECT_FALSE(cvi_gtk_menu_open());
   DiscardPanel(panel);
+}
+
+// Where an X window's client area lies on the screen, asked of the server.
+struct Origin {
+  int x = 0, y = 0;
+  bool operator==(const Origin &o) const { return x == o.x && y == o.y; }
+};
+Origin origin_of(Display *d, unsigned long window) {
+  Origin o;
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &o.x, &o.y, &child);
+  return o;
+}
+bool framed(Display *d, unsigned long window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  const bool has = XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                                      &type, &format, &count, &after, &data) == Success && data && count == 4;
+  if (data) XFree(data);
+  return has;
+}
+
+int g_okPresses = 0;
+int on_ok(int, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) g_okPresses++;
+  return 0;
+}
+
+// The network connection's dialog, as the program shows it: placed as it
+// maps, before the window manager has framed it. Placed without its frame
+// it landed lower by the title bar, and the program's next read of its
+// place moved it up by that much, under a click on its way: the OK click
+// landed beside the button, and nothing happened.
+TEST_F(PlayMenuDisplay, ADialogShowsWhereTheProgramPlacedItAndStaysThereWhenItsPlaceIsRead) {
+  const int owner = NewPanel(0, "Owner", 40, 40, 300, 500);
+  DisplayPanel(owner);
+  ASSERT_NE(find_window("^Owner$", 10, [] { ProcessSystemEvents(); }), 0u);
+  const int dialog = NewPanel(0, "Address", 300, 600, 160, 300);
+  const int ok = NewCtrl(dialog, CTRL_COMMAND_BUTTON, "OK", 110, 110);
+  InstallCtrlCallback(dialog, ok, on_ok, nullptr);
+  g_okPresses = 0;
+  InstallPopup(dialog);
+  const unsigned long window = find_window("^Address$", 10, [] { ProcessSystemEvents(); });
+  ASSERT_NE(window, 0u);
+  Display *d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(pump_until([&] { return framed(d, window); }, 30)) << "the window manager did not frame the dialog";
+  const Origin placed{600, 300};
+  EXPECT_TRUE(pump_until([&] { return origin_of(d, window) == placed; }, 10))
+      << "the dialog's client area lies at " << origin_of(d, window).x << "," << origin_of(d, window).y << ", not at 600,300";
+  const Origin shown = origin_of(d, window);
+  int top = 0, left = 0;
+  GetPanelAttribute(dialog, ATTR_TOP, &top);
+  GetPanelAttribute(dialog, ATTR_LEFT, &left);
+  EXPECT_EQ(top, shown.y);
+  EXPECT_EQ(left, shown.x);
+  // The person drags the dialog aside; the program reads its place, which
+  // moved it back under the pointer before. Given the time a move takes the
+  // window manager, the dialog still stands where the person left it.
+  ASSERT_EQ(run_tool({"xdotool", "windowmove", std::to_string(window), "700", "420"}, 10,
+                     [] { ProcessSystemEvents(); }).status, 0);
+  ASSERT_TRUE(pump_until([&] { return !(origin_of(d, window) == shown); }, 10)) << "the dialog did not move";
+  pump_until([] { return false; }, 0.5);
+  const Origin moved = origin_of(d, window);
+  GetPanelAttribute(dialog, ATTR_TOP, &top);
+  GetPanelAttribute(dialog, ATTR_LEFT, &left);
+  EXPECT_EQ(top, moved.y);
+  EXPECT_EQ(left, moved.x);
+  EXPECT_FALSE(pump_until([&] { return !(origin_of(d, window) == moved); }, 2))
+      << "the dialog moved from " << moved.x << "," << moved.y << " to " << origin_of(d, window).x << ","
+      << origin_of(d, window).y << " when its place was read";
+  XCloseDisplay(d);
+
+  // The person's click on OK, at once.
+  std::string why;
+  ASSERT_EQ(PlayInput_Hands().click(dialog, ok, &why), 0) << why;
+  EXPECT_TRUE(pump_until([] { return g_okPresses == 1; }, 30)) << "OK's callback did not run";
+  RemovePopup(0);
+  DiscardPanel(dialog);
+  DiscardPanel(owner);
+}
+
+int g_pressedButton = 0;
+int on_bar_button(int, int control, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) g_pressedButton = control;
+  return 0;
+}
+
+// A tool bar one button high in the main window, wider than the window (the
+// evaluation sets' bars at 1024 x 768): it scrolls sideways, and a button
+// beyond its visible part is scrolled into view and clicked as a person
+// does, its callback run by the click through the X server.
+TEST_F(PlayMenuDisplay, AButtonBeyondTheVisiblePartOfASidewaysScrollingBarIsScrolledToAndClicked) {
+  const int main = NewPanel(0, "Bar owner", 60, 60, 300, 500);
+  const int bar = NewPanel(main, "", 0, 0, 30, 500);
+  SetPanelAttribute(bar, ATTR_TITLEBAR_VISIBLE, 0);
+  SetPanelAttribute(bar, ATTR_SCROLL_BARS, VAL_HORIZ_SCROLL_BAR);
+  int scrollBar = 0;
+  GetPanelAttribute(bar, ATTR_SCROLL_BAR_SIZE, &scrollBar);
+  SetPanelAttribute(bar, ATTR_HEIGHT, 30 + scrollBar);
+  std::vector<int> buttons;
+  for (int k = 0; k < 14; k++) {
+    const int b = NewCtrl(bar, CTRL_COMMAND_BUTTON, ("B" + std::to_string(k + 1)).c_str(), 3, 4 + 62 * k);
+    SetCtrlAttribute(bar, b, ATTR_WIDTH, 60);
+    SetCtrlAttribute(bar, b, ATTR_HEIGHT, 24);
+    InstallCtrlCallback(bar, b, on_bar_button, nullptr);
+    buttons.push_back(b);
+  }
+  DisplayPanel(bar);
+  DisplayPanel(main);
+  const unsigned long window = find_window("^Bar owner$", 10, [] { ProcessSystemEvents(); });
+  ASSERT_NE(window, 0u);
+  int offset = -1;
+  GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
+  ASSERT_EQ(offset, 0);
+  int y = 0, x = 0;
+  std::string why;
+  // The last button lies past the window's edge until the bar is scrolled.
+  const int last = buttons.back();
+  int lastLeft = 0;
+  GetCtrlAttribute(bar, last, ATTR_LEFT, &lastLeft);
+  ASSERT_GT(lastLeft, 500);
+  g_pressedButton = 0;
+  ASSERT_EQ(PlayInput_Hands().click(bar, last, &why), 0) << why;
+  EXPECT_TRUE(pump_until([&] { return g_pressedButton == last; }, 30)) << "the last button's callback did not run";
+  GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
+  EXPECT_GE(offset, lastLeft + 60 - 500) << "the bar was not scrolled to its last button";
+  EXPECT_EQ(cvi_gtk_control_on_screen(bar, last, &y, &x, &why), 0) << why;
+  run_tool({"import", "-window", std::to_string(window), shots_dir() + "/sideways-bar-scrolled.png"}, 20,
+           [] { ProcessSystemEvents(); });
+  // And back to the first, scrolled out of sight by now.
+  g_pressedButton = 0;
+  ASSERT_EQ(PlayInput_Hands().click(bar, buttons.front(), &why), 0) << why;
+  EXPECT_TRUE(pump_until([&] { return g_pressedButton == buttons.front(); }, 30)) << "the first button's callback did not run";
+  int firstLeft = 0;
+  GetCtrlAttribute(bar, buttons.front(), ATTR_LEFT, &firstLeft);
+  GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
+  EXPECT_LE(offset, firstLeft) << "the bar was not scrolled back to its first button";
+  DiscardPanel(main);
 }
 
 }  // namespace
