@@ -1,13 +1,17 @@
-// Hands rows of (collection, entity, value, seconds, nanoseconds, status)
-// to a data reply as samples, announcing each new collection and entity
-// once. The current collection and entity survive from statement to
-// statement, so one processor serves one query per collection.
+// Hands rows of (entity, value, seconds, nanoseconds, status) to a data
+// reply as samples, announcing each new collection and entity once. The
+// collection is the one the statement asked for, named before it runs; the
+// current collection and entity survive from statement to statement, so
+// one processor serves one query per collection. Samples go to the reply
+// in runs of one entity; Flush hands over the last run once a statement is
+// done.
 #ifndef CV2APP_DATABASE_OPTIMIZED_SQLITE_TBINARYDATAROWPROCESSOR_H
 #define CV2APP_DATABASE_OPTIMIZED_SQLITE_TBINARYDATAROWPROCESSOR_H
 
 #include <string>
 
 #include "database/optimized_sqlite/TRowProcessorBase.h"
+#include "protocol/client/TSample.h"
 
 class IDataReply;
 
@@ -16,12 +20,24 @@ public:
     static constexpr const char *LoggerName = "cv2app.database.optimized_sqlite.binary_data_row_processor";
 
     explicit TBinaryDataRowProcessor(IDataReply *reply) : Reply(reply) {}
+    // The collection of the rows that follow; announced with its first row,
+    // so a collection without rows leaves no trace in the reply.
+    void SetCollection(const std::string &collection) { Next = collection; }
     void ProcessRow(sqlite3_stmt *statement) override;
+    void Flush();
 
 private:
+    // Samples kept for one call of the reply: a call per row costs more
+    // than the row's own encoding.
+    static constexpr int RunSamples = 256;
+
     IDataReply *Reply;
+    std::string Next;
     std::string Collection;
+    bool Announced = false;
     int Entity = -1;
+    TSample Run[RunSamples];
+    int RunCount = 0;
 };
 
 #endif

@@ -153,9 +153,10 @@ std::string TFastSQLiteDatabase::CapabilityDataQuery(const std::string &entities
     // time order and a continued run's capability comes after the one it
     // continues, so capability, time and row id give that order, and the
     // indexes deliver it with every column read, without a sort and without
-    // visiting a row of the table.
+    // visiting a row of the table. The collection is the bound one: it is
+    // not read again for every row.
     std::string query =
-        "SELECT Collection,Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data "
+        "SELECT Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data "
         "WHERE Data.CapabilityId=Capability.Id AND Seconds >= ?1 AND Seconds <= ?2 AND (NOT Seconds=?1 OR "
         "Nanoseconds>=?3) AND (NOT Seconds=?2 OR Nanoseconds<=?4) AND Capability.Collection=?5 AND "
         "Capability.MeasurementId IN (SELECT Id FROM Measurement WHERE Name=?6 AND Version=?7)";
@@ -354,8 +355,10 @@ bool TFastSQLiteDatabase::GetCapabilityData(const TRecordDataRequest &request, I
                            Engine->BindText(query, 5, c.Collection.c_str()) &&
                            Engine->BindText(query, 6, request.MeasurementName.c_str()) &&
                            Engine->BindText(query, 7, request.MeasurementVersion.c_str());
+        processor.SetCollection(c.Collection);
         if (!bound || !Engine->Execute(query, &processor, "GetCapabilityData()"))
             return false;
+        processor.Flush();
     }
     return true;
 }

@@ -138,13 +138,43 @@ TEST_F(RowProcessorTest, BinaryDataAnnouncesEachCollectionAndEntityOnce)
                                   nullptr, "samples"));
     TRecordingReply reply;
     TBinaryDataRowProcessor processor(&reply);
-    // One query per collection, as the storage asks them.
-    ASSERT_TRUE(Engine.ExecuteSql("SELECT C, E, V, Sec, Ns, St FROM S WHERE C='A' ORDER BY Id;"
-                                  "SELECT C, E, V, Sec, Ns, St FROM S WHERE C='B' ORDER BY Id;",
-                                  &processor, "read"));
+    // One query per collection, as the storage asks them; a collection
+    // without rows (C) leaves nothing, and one named again (B) is not
+    // announced twice.
+    for (const char *collection : {"A", "C", "B", "B"}) {
+        processor.SetCollection(collection);
+        const std::string read = std::string("SELECT E, V, Sec, Ns, St FROM S WHERE C='") + collection +
+                                 "' AND Id<>5 ORDER BY Id;";
+        ASSERT_TRUE(Engine.ExecuteSql(read.c_str(), &processor, "read"));
+        processor.Flush();
+    }
+    processor.SetCollection("B");
+    ASSERT_TRUE(Engine.ExecuteSql("SELECT E, V, Sec, Ns, St FROM S WHERE Id=5;", &processor, "read"));
+    processor.Flush();
     EXPECT_EQ(reply.Calls, (std::vector<std::string>{"CA", "E1", "S0.500000/10/20/1", "S1.500000/11/21/0", "E2",
-                                                     "S2.500000/12/22/0", "CB", "E2", "S3.500000/13/23/0", "E3",
-                                                     "S4.500000/14/24/7"}));
+                                                     "S2.500000/12/22/0", "CB", "E2", "S3.500000/13/23/0",
+                                                     "S3.500000/13/23/0", "E3", "S4.500000/14/24/7"}));
+}
+
+TEST_F(RowProcessorTest, BinaryDataHandsOverRunsLongerThanItKeeps)
+{
+    ASSERT_TRUE(Engine.ExecuteSql("CREATE TABLE S (Id INTEGER PRIMARY KEY, E INTEGER, Sec INTEGER);"
+                                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                                  "INSERT INTO S(E, Sec) SELECT i / 600, i FROM n;",
+                                  nullptr, "samples"));
+    TRecordingReply reply;
+    TBinaryDataRowProcessor processor(&reply);
+    processor.SetCollection("A");
+    ASSERT_TRUE(Engine.ExecuteSql("SELECT E, 0.0, Sec, 0, 0 FROM S ORDER BY Id;", &processor, "read"));
+    processor.Flush();
+    // Every row once, in order, the entity announced before its first.
+    ASSERT_EQ(reply.Calls.size(), 1003u);
+    EXPECT_EQ(reply.Calls[0], "CA");
+    EXPECT_EQ(reply.Calls[1], "E0");
+    EXPECT_EQ(reply.Calls[602], "E1");
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(reply.Calls[static_cast<size_t>(i + (i < 600 ? 2 : 3))],
+                  "S0.000000/" + std::to_string(i) + "/0/0");
 }
 
 }  // namespace
