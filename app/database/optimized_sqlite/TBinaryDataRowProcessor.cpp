@@ -11,10 +11,11 @@ void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
     const int entity = sqlite3_column_int(statement, 0);
     // The collection first: every collection announces its first entity,
     // also one equal to the last entity of the collection before.
-    if (!Announced || Collection != Next) {
+    if (Pending) {
         Flush();
+        Pending = false;
         Announced = true;
-        Collection = Next;
+        Collection = Named;
         Entity = -1;
         TLog::To(LoggerName, TLog::DEBUG, [&](std::ostream &line) {
             line << "\x1b[31m" << "New Collection detected: " << Collection << TLog::Reset;
@@ -36,6 +37,13 @@ void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
     sample.Status = static_cast<uint32_t>(sqlite3_column_int(statement, 4));
     if (++RunCount == RunSamples)
         Flush();
+}
+
+void TBinaryDataRowProcessor::SetCollection(const std::string &collection)
+{
+    // Compared once per statement, not once per row.
+    Named = collection;
+    Pending = !Announced || Named != Collection;
 }
 
 void TBinaryDataRowProcessor::Flush()

@@ -22,7 +22,7 @@ public:
     explicit TBinaryDataRowProcessor(IDataReply *reply) : Reply(reply) {}
     // The collection of the rows that follow; announced with its first row,
     // so a collection without rows leaves no trace in the reply.
-    void SetCollection(const std::string &collection) { Next = collection; }
+    void SetCollection(const std::string &collection);
     void ProcessRow(sqlite3_stmt *statement) override;
     void Flush();
 
@@ -32,9 +32,11 @@ private:
     static constexpr int RunSamples = 256;
 
     IDataReply *Reply;
-    std::string Next;
+    // The collection announced last, and whether the one named since differs.
     std::string Collection;
     bool Announced = false;
+    std::string Named;
+    bool Pending = false;
     int Entity = -1;
     TSample Run[RunSamples];
     int RunCount = 0;

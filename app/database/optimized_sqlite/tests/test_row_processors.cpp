@@ -139,9 +139,9 @@ TEST_F(RowProcessorTest, BinaryDataAnnouncesEachCollectionAndEntityOnce)
     TRecordingReply reply;
     TBinaryDataRowProcessor processor(&reply);
     // One query per collection, as the storage asks them; a collection
-    // without rows (C) leaves nothing, and one named again (B) is not
-    // announced twice.
-    for (const char *collection : {"A", "C", "B", "B"}) {
+    // without rows (C) leaves nothing, and one named again right after
+    // its own rows (A after C, B after B) is not announced twice.
+    for (const char *collection : {"A", "C", "A", "B", "B"}) {
         processor.SetCollection(collection);
         const std::string read = std::string("SELECT E, V, Sec, Ns, St FROM S WHERE C='") + collection +
                                  "' AND Id<>5 ORDER BY Id;";
@@ -152,7 +152,8 @@ TEST_F(RowProcessorTest, BinaryDataAnnouncesEachCollectionAndEntityOnce)
     ASSERT_TRUE(Engine.ExecuteSql("SELECT E, V, Sec, Ns, St FROM S WHERE Id=5;", &processor, "read"));
     processor.Flush();
     EXPECT_EQ(reply.Calls, (std::vector<std::string>{"CA", "E1", "S0.500000/10/20/1", "S1.500000/11/21/0", "E2",
-                                                     "S2.500000/12/22/0", "CB", "E2", "S3.500000/13/23/0",
+                                                     "S2.500000/12/22/0", "E1", "S0.500000/10/20/1",
+                                                     "S1.500000/11/21/0", "E2", "S2.500000/12/22/0", "CB", "E2", "S3.500000/13/23/0",
                                                      "S3.500000/13/23/0", "E3", "S4.500000/14/24/7"}));
 }
 
