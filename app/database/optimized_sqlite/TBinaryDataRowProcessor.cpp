@@ -7,6 +7,11 @@
 
 void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
 {
+    const int32_t seconds = sqlite3_column_int(statement, 2);
+    const int32_t nanoseconds = sqlite3_column_int(statement, 3);
+    if ((seconds == Begin.Seconds && nanoseconds < Begin.Nanoseconds) ||
+        (seconds == End.Seconds && nanoseconds > End.Nanoseconds))
+        return;
     CountRow();
     const int entity = sqlite3_column_int(statement, 0);
     // The collection first: every collection announces its first entity,
@@ -32,8 +37,8 @@ void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
     }
     TSample &sample = Run[RunCount];
     sample.Value = sqlite3_column_double(statement, 1);
-    sample.Seconds = sqlite3_column_int(statement, 2);
-    sample.Nanoseconds = sqlite3_column_int(statement, 3);
+    sample.Seconds = seconds;
+    sample.Nanoseconds = nanoseconds;
     sample.Status = static_cast<uint32_t>(sqlite3_column_int(statement, 4));
     if (++RunCount == RunSamples)
         Flush();

@@ -1,5 +1,8 @@
 // Hands rows of (entity, value, seconds, nanoseconds, status) to a data
-// reply as samples, announcing each new collection and entity once. The
+// reply as samples, announcing each new collection and entity once. Rows
+// outside the window (to the nanosecond) are passed over: the query needs
+// only to bound the seconds, which its index does without a test per row.
+// The
 // collection is the one the statement asked for, named before it runs; the
 // current collection and entity survive from statement to statement, so
 // one processor serves one query per collection. Samples go to the reply
@@ -12,6 +15,7 @@
 
 #include "database/optimized_sqlite/TRowProcessorBase.h"
 #include "protocol/client/TSample.h"
+#include "protocol/client/TTimestamp.h"
 
 class IDataReply;
 
@@ -19,7 +23,11 @@ class TBinaryDataRowProcessor : public TRowProcessorBase {
 public:
     static constexpr const char *LoggerName = "cv2app.database.optimized_sqlite.binary_data_row_processor";
 
-    explicit TBinaryDataRowProcessor(IDataReply *reply) : Reply(reply) {}
+    // The window is closed at both ends.
+    TBinaryDataRowProcessor(IDataReply *reply, const TTimestamp &begin, const TTimestamp &end)
+        : Reply(reply), Begin(begin), End(end)
+    {
+    }
     // The collection of the rows that follow; announced with its first row,
     // so a collection without rows leaves no trace in the reply.
     void SetCollection(const std::string &collection);
@@ -32,6 +40,7 @@ private:
     static constexpr int RunSamples = 256;
 
     IDataReply *Reply;
+    TTimestamp Begin, End;
     // The collection announced last, and whether the one named since differs.
     std::string Collection;
     bool Announced = false;
