@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "cvi_graph_model.h"
 
@@ -283,10 +284,11 @@ static int set_plot_attr(int panel, int graph, int plot, int attribute, const Va
       p->yAxis = static_cast<int>(i);
       break;
     case ATTR_PLOT_ZPLANE_POSITION: {
-      Plot moved = *p;
-      g->plots.erase(g->plots.begin() + plot_position(*g, *p));
+      auto from = std::next(g->plots.begin(), plot_position(*g, *p));
+      Plot moved = std::move(*from);
+      g->plots.erase(from);
       size_t pos = i < 0 ? 0 : std::min(static_cast<size_t>(i), g->plots.size());
-      g->plots.insert(g->plots.begin() + static_cast<long>(pos), std::move(moved));
+      g->plots.insert(std::next(g->plots.begin(), static_cast<long>(pos)), std::move(moved));
       break;
     }
     case ATTR_PLOT_NUM_POINTS: return fail(UIEReadOnlyAttribute, "the number of points cannot be set");

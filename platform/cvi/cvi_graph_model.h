@@ -4,7 +4,7 @@
 // the mapping between graph values and pixels.
 #pragma once
 
-#include <deque>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -70,9 +70,9 @@ struct CanvasOp {
 
 struct GraphState : CtrlExtension {
   // Front first. New plots come to the front and a chooser's list of a
-  // thousand groups is added and deleted plot by plot: a deque takes both at
-  // either end without moving the rest.
-  std::deque<Plot> plots;
+  // thousand groups is added and deleted plot by plot, anywhere in the
+  // order: a list takes both without moving the other plots.
+  std::list<Plot> plots;
   int nextPlot = 1;
   Axis axes[3];
   Cursor cursors[2];
