@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "cvi_graph_model.h"
 
@@ -62,6 +63,15 @@ Plot *find_plot(GraphState &g, int handle) {
   for (Plot &p : g.plots)
     if (p.handle == handle) return &p;
   return nullptr;
+}
+
+long plot_position(const GraphState &g, const Plot &p) {
+  long position = 0;
+  for (const Plot &q : g.plots) {
+    if (&q == &p) break;
+    position++;
+  }
+  return position;
 }
 
 int lookup_plot(int panel, int graph, int plot, Ctrl **c, GraphState **g, Plot **p) {
@@ -274,10 +284,11 @@ static int set_plot_attr(int panel, int graph, int plot, int attribute, const Va
       p->yAxis = static_cast<int>(i);
       break;
     case ATTR_PLOT_ZPLANE_POSITION: {
-      Plot moved = *p;
-      g->plots.erase(g->plots.begin() + (p - g->plots.data()));
+      auto from = std::next(g->plots.begin(), plot_position(*g, *p));
+      Plot moved = std::move(*from);
+      g->plots.erase(from);
       size_t pos = i < 0 ? 0 : std::min(static_cast<size_t>(i), g->plots.size());
-      g->plots.insert(g->plots.begin() + static_cast<long>(pos), std::move(moved));
+      g->plots.insert(std::next(g->plots.begin(), static_cast<long>(pos)), std::move(moved));
       break;
     }
     case ATTR_PLOT_NUM_POINTS: return fail(UIEReadOnlyAttribute, "the number of points cannot be set");
@@ -308,7 +319,7 @@ static int get_plot_attr(int panel, int graph, int plot, int attribute, Value *o
     case ATTR_PLOT_NUM_POINTS: *out = Value::ofInt(static_cast<long long>(p->x.size())); return 0;
     case ATTR_PLOT_TEXT: *out = Value::ofText(p->text); return 0;
     case ATTR_PLOT_FONT: *out = Value::ofText(p->font); return 0;
-    case ATTR_PLOT_ZPLANE_POSITION: *out = Value::ofInt(p - g->plots.data()); return 0;
+    case ATTR_PLOT_ZPLANE_POSITION: *out = Value::ofInt(plot_position(*g, *p)); return 0;
     default: return fail(UIEInvalidAttribute, "plot attribute %d is unknown", attribute);
   }
 }

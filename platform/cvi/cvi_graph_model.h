@@ -4,6 +4,7 @@
 // the mapping between graph values and pixels.
 #pragma once
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ struct CanvasOp {
 };
 
 struct GraphState : CtrlExtension {
-  std::vector<Plot> plots;  // front first
+  // Front first. New plots come to the front and a chooser's list of a
+  // thousand groups is added and deleted plot by plot, anywhere in the
+  // order: a list takes both without moving the other plots.
+  std::list<Plot> plots;
   int nextPlot = 1;
   Axis axes[3];
   Cursor cursors[2];

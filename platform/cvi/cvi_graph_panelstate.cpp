@@ -58,7 +58,8 @@ bool read_plot(const std::string &record, Plot *p) {
 void save(const Ctrl &c, StateRecords *records) {
   const GraphState &g = *graph_state(c);
   records->push_back({"Plots", StateFieldWriter().num(static_cast<long long>(g.plots.size())).num(g.nextPlot).str()});
-  for (size_t k = 0; k < g.plots.size(); k++) records->push_back({"Plot." + std::to_string(k + 1), plot_record(g.plots[k])});
+  size_t number = 0;
+  for (const Plot &p : g.plots) records->push_back({"Plot." + std::to_string(++number), plot_record(p)});
   for (int a = 0; a < 3; a++)
     records->push_back({"Axis." + std::to_string(a), StateFieldWriter().num(g.axes[a].mode).real(g.axes[a].min).real(g.axes[a].max).str()});
   for (int k = 0; k < 2; k++) {
@@ -83,9 +84,10 @@ std::unique_ptr<CtrlExtension> restore(const Ctrl &c, const StateRecords &record
   int savedNext = static_cast<int>(pr.num(1, MAX_INT));
   if (!pr.ok() || !pr.atEnd()) return nullptr;
   g->plots.assign(n, Plot());
-  for (size_t k = 0; k < n; k++) {
-    const std::string *rec = find_state_record(records, "Plot." + std::to_string(k + 1));
-    if (!rec || !read_plot(*rec, &g->plots[k]) || g->plots[k].handle >= savedNext) return nullptr;
+  size_t number = 0;
+  for (Plot &p : g->plots) {
+    const std::string *rec = find_state_record(records, "Plot." + std::to_string(++number));
+    if (!rec || !read_plot(*rec, &p) || p.handle >= savedNext) return nullptr;
   }
   // Handles the program was given before the recall are never handed out again.
   g->nextPlot = std::max(g->nextPlot, savedNext);

@@ -4,26 +4,23 @@
 
 #include "core/TLog.h"
 #include "database/optimized_sqlite/IDataReply.h"
-#include "protocol/client/TSample.h"
 
 void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
 {
+    const int32_t seconds = sqlite3_column_int(statement, 2);
+    const int32_t nanoseconds = sqlite3_column_int(statement, 3);
+    if ((seconds == Begin.Seconds && nanoseconds < Begin.Nanoseconds) ||
+        (seconds == End.Seconds && nanoseconds > End.Nanoseconds))
+        return;
     CountRow();
-    // Compared where SQLite keeps it: a row of the same collection makes
-    // no text of its own.
-    const unsigned char *text = sqlite3_column_text(statement, 0);
-    const char *collection = text == nullptr ? "" : reinterpret_cast<const char *>(text);
-    int entity = sqlite3_column_int(statement, 1);
-    TSample sample;
-    sample.Value = sqlite3_column_double(statement, 2);
-    sample.Seconds = sqlite3_column_int(statement, 3);
-    sample.Nanoseconds = sqlite3_column_int(statement, 4);
-    sample.Status = static_cast<uint32_t>(sqlite3_column_int(statement, 5));
-
+    const int entity = sqlite3_column_int(statement, 0);
     // The collection first: every collection announces its first entity,
     // also one equal to the last entity of the collection before.
-    if (Collection != collection) {
-        Collection = collection;
+    if (Pending) {
+        Flush();
+        Pending = false;
+        Announced = true;
+        Collection = Named;
         Entity = -1;
         TLog::To(LoggerName, TLog::DEBUG, [&](std::ostream &line) {
             line << "\x1b[31m" << "New Collection detected: " << Collection << TLog::Reset;
@@ -31,11 +28,32 @@ void TBinaryDataRowProcessor::ProcessRow(sqlite3_stmt *statement)
         Reply->SetCollection(Collection.c_str());
     }
     if (entity != Entity) {
+        Flush();
         Entity = entity;
         TLog::To(LoggerName, TLog::DEBUG, [&](std::ostream &line) {
             line << "\x1b[35m" << "New Entity detected: " << Entity << TLog::Reset;
         });
         Reply->SetEntity(Entity);
     }
-    Reply->AddSample(&sample);
+    TSample &sample = Run[RunCount];
+    sample.Value = sqlite3_column_double(statement, 1);
+    sample.Seconds = seconds;
+    sample.Nanoseconds = nanoseconds;
+    sample.Status = static_cast<uint32_t>(sqlite3_column_int(statement, 4));
+    if (++RunCount == RunSamples)
+        Flush();
+}
+
+void TBinaryDataRowProcessor::SetCollection(const std::string &collection)
+{
+    // Compared once per statement, not once per row.
+    Named = collection;
+    Pending = !Announced || Named != Collection;
+}
+
+void TBinaryDataRowProcessor::Flush()
+{
+    if (RunCount > 0)
+        Reply->AddSamples(Run, RunCount);
+    RunCount = 0;
 }

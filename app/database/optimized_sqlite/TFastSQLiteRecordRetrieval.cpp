@@ -153,12 +153,15 @@ std::string TFastSQLiteDatabase::CapabilityDataQuery(const std::string &entities
     // time order and a continued run's capability comes after the one it
     // continues, so capability, time and row id give that order, and the
     // indexes deliver it with every column read, without a sort and without
-    // visiting a row of the table.
+    // visiting a row of the table. The collection is the bound one: it is
+    // not read again for every row. Only the seconds are bounded here, by
+    // the index; the row processor passes over the nanoseconds outside the
+    // window on the bounding seconds, which costs less than a test per row
+    // in the query.
     std::string query =
-        "SELECT Collection,Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data "
-        "WHERE Data.CapabilityId=Capability.Id AND Seconds >= ?1 AND Seconds <= ?2 AND (NOT Seconds=?1 OR "
-        "Nanoseconds>=?3) AND (NOT Seconds=?2 OR Nanoseconds<=?4) AND Capability.Collection=?5 AND "
-        "Capability.MeasurementId IN (SELECT Id FROM Measurement WHERE Name=?6 AND Version=?7)";
+        "SELECT Entity,Value,Seconds,Nanoseconds,Status FROM Capability,Data "
+        "WHERE Data.CapabilityId=Capability.Id AND Seconds >= ?1 AND Seconds <= ?2 AND Capability.Collection=?3 AND "
+        "Capability.MeasurementId IN (SELECT Id FROM Measurement WHERE Name=?4 AND Version=?5)";
     if (!entities.empty())
         query += " AND Entity IN (" + entities + ")";
     return query + " ORDER BY Entity,Capability.Id,Seconds,Nanoseconds,Data.Id;";
@@ -342,20 +345,20 @@ bool TFastSQLiteDatabase::GetCapabilityData(const TRecordDataRequest &request, I
     }
     // One processor for all collections, so that the reply sees each change
     // of collection and entity once.
-    TBinaryDataRowProcessor processor(reply);
+    TBinaryDataRowProcessor processor(reply, request.Begin, request.End);
     for (const TCollectionData &c : request.Collections) {
         std::string entities;
         BuildEntityList(c.Entities, entities);
         sqlite3_stmt *query = PreparedDataQuery(entities);
         const bool bound = query != nullptr && Engine->BindInt(query, 1, request.Begin.Seconds) &&
                            Engine->BindInt(query, 2, request.End.Seconds) &&
-                           Engine->BindInt(query, 3, request.Begin.Nanoseconds) &&
-                           Engine->BindInt(query, 4, request.End.Nanoseconds) &&
-                           Engine->BindText(query, 5, c.Collection.c_str()) &&
-                           Engine->BindText(query, 6, request.MeasurementName.c_str()) &&
-                           Engine->BindText(query, 7, request.MeasurementVersion.c_str());
+                           Engine->BindText(query, 3, c.Collection.c_str()) &&
+                           Engine->BindText(query, 4, request.MeasurementName.c_str()) &&
+                           Engine->BindText(query, 5, request.MeasurementVersion.c_str());
+        processor.SetCollection(c.Collection);
         if (!bound || !Engine->Execute(query, &processor, "GetCapabilityData()"))
             return false;
+        processor.Flush();
     }
     return true;
 }

@@ -45,7 +45,7 @@ class TriggerRippleTest : public EditorTest {
     cvi::Ctrl *c = nullptr;
     cvi::GraphState *g = nullptr;
     if (cvi::lookup_graph(page, 22, &c, &g) < 0 || g->plots.size() != 1) return nullptr;
-    return &g->plots[0];
+    return &g->plots.front();
   }
   static bool contains(const cvi::Plot &p, double x, double y, double tolerance) {
     for (size_t k = 0; k < p.x.size(); k++)

@@ -212,6 +212,24 @@ TEST_F(RecordRetrieval, SamplesOnTheBoundsAreDeliveredAndEachCollectionAnnounces
     EXPECT_TRUE(none.Calls.empty());
 }
 
+TEST_F(RecordRetrieval, SamplesOutsideTheWindowByNanosecondsAnnounceNothing)
+{
+    // Dips 5 and swells 2 hold only samples on a bounding second but
+    // outside the window; dips 2 has one on each side of each bound.
+    StoreSamples(CapabilityOf(7), {Time(99, 999999999), Time(100, 5), Time(150, 0), Time(150, 1)});
+    StoreSamples(CapabilityOf(8), {Time(100, 4)});
+    StoreSamples(CapabilityOf(10), {Time(150, 1), Time(100, 0)});
+    TRecordDataRequest request = SampleRequest("grid", Time(100, 5), Time(150, 0), {"dips", "swells"});
+    TRecordingReply reply;
+    ASSERT_TRUE(Database->GetCapabilityData(request, &reply));
+    EXPECT_EQ(reply.Calls, (std::vector<std::string>{"Cdips", "E2"}));
+    std::vector<std::string> delivered;
+    for (const TRecordedSample &s : reply.Samples)
+        delivered.push_back(std::to_string(s.Entity) + "@" + std::to_string(s.Seconds) + "#" +
+                            std::to_string(static_cast<int>(s.Value)));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"2@100#1", "2@150#2"}));
+}
+
 TEST_F(RecordRetrieval, SamplesComeByEntityInTheOrderTheyArrivedWithoutASort)
 {
     // An array entity's values share their stamp and arrive in array order,

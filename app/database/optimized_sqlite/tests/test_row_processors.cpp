@@ -108,8 +108,17 @@ TEST(RetryBusyHandler, ALimitOfZeroGivesUpAtOnce)
 #include "database/optimized_sqlite/IDataReply.h"
 #include "database/optimized_sqlite/TBinaryDataRowProcessor.h"
 #include "protocol/client/TSample.h"
+#include "protocol/client/TTimestamp.h"
 
 namespace {
+
+TTimestamp At(int seconds, int nanoseconds)
+{
+    TTimestamp t;
+    t.Seconds = seconds;
+    t.Nanoseconds = nanoseconds;
+    return t;
+}
 
 // Writes every call as a short text.
 class TRecordingReply : public IDataReply {
@@ -137,14 +146,62 @@ TEST_F(RowProcessorTest, BinaryDataAnnouncesEachCollectionAndEntityOnce)
                                   "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('B', 3, 4.5, 14, 24, 7);",
                                   nullptr, "samples"));
     TRecordingReply reply;
-    TBinaryDataRowProcessor processor(&reply);
-    // One query per collection, as the storage asks them.
-    ASSERT_TRUE(Engine.ExecuteSql("SELECT C, E, V, Sec, Ns, St FROM S WHERE C='A' ORDER BY Id;"
-                                  "SELECT C, E, V, Sec, Ns, St FROM S WHERE C='B' ORDER BY Id;",
-                                  &processor, "read"));
+    TBinaryDataRowProcessor processor(&reply, At(10, 20), At(14, 24));
+    // One query per collection, as the storage asks them; a collection
+    // without rows (C) leaves nothing, and one named again right after
+    // its own rows (A after C, B after B) is not announced twice.
+    for (const char *collection : {"A", "C", "A", "B", "B"}) {
+        processor.SetCollection(collection);
+        const std::string read = std::string("SELECT E, V, Sec, Ns, St FROM S WHERE C='") + collection +
+                                 "' AND Id<>5 ORDER BY Id;";
+        ASSERT_TRUE(Engine.ExecuteSql(read.c_str(), &processor, "read"));
+        processor.Flush();
+    }
+    processor.SetCollection("B");
+    ASSERT_TRUE(Engine.ExecuteSql("SELECT E, V, Sec, Ns, St FROM S WHERE Id=5;", &processor, "read"));
+    processor.Flush();
     EXPECT_EQ(reply.Calls, (std::vector<std::string>{"CA", "E1", "S0.500000/10/20/1", "S1.500000/11/21/0", "E2",
-                                                     "S2.500000/12/22/0", "CB", "E2", "S3.500000/13/23/0", "E3",
-                                                     "S4.500000/14/24/7"}));
+                                                     "S2.500000/12/22/0", "E1", "S0.500000/10/20/1",
+                                                     "S1.500000/11/21/0", "E2", "S2.500000/12/22/0", "CB", "E2", "S3.500000/13/23/0",
+                                                     "S3.500000/13/23/0", "E3", "S4.500000/14/24/7"}));
+}
+
+TEST_F(RowProcessorTest, BinaryDataPassesOverRowsOutsideTheWindowOnItsBoundingSeconds)
+{
+    ASSERT_TRUE(Engine.ExecuteSql("CREATE TABLE S (Id INTEGER PRIMARY KEY, E INTEGER, Sec INTEGER, Ns INTEGER);"
+                                  "INSERT INTO S(E, Sec, Ns) VALUES(1, 10, 19), (2, 10, 20), (2, 12, 0),"
+                                  "(2, 14, 24), (2, 14, 25), (3, 14, 25);",
+                                  nullptr, "samples"));
+    TRecordingReply reply;
+    TBinaryDataRowProcessor processor(&reply, At(10, 20), At(14, 24));
+    processor.SetCollection("A");
+    ASSERT_TRUE(Engine.ExecuteSql("SELECT E, 1.0, Sec, Ns, 0 FROM S ORDER BY Id;", &processor, "read"));
+    processor.Flush();
+    // Entities 1 and 3 have no row inside: they are never announced.
+    EXPECT_EQ(reply.Calls, (std::vector<std::string>{"CA", "E2", "S1.000000/10/20/0", "S1.000000/12/0/0",
+                                                     "S1.000000/14/24/0"}));
+    EXPECT_EQ(processor.GetRowCount(), 3);
+}
+
+TEST_F(RowProcessorTest, BinaryDataHandsOverRunsLongerThanItKeeps)
+{
+    ASSERT_TRUE(Engine.ExecuteSql("CREATE TABLE S (Id INTEGER PRIMARY KEY, E INTEGER, Sec INTEGER);"
+                                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                                  "INSERT INTO S(E, Sec) SELECT i / 600, i FROM n;",
+                                  nullptr, "samples"));
+    TRecordingReply reply;
+    TBinaryDataRowProcessor processor(&reply, At(0, 0), At(999, 0));
+    processor.SetCollection("A");
+    ASSERT_TRUE(Engine.ExecuteSql("SELECT E, 0.0, Sec, 0, 0 FROM S ORDER BY Id;", &processor, "read"));
+    processor.Flush();
+    // Every row once, in order, the entity announced before its first.
+    ASSERT_EQ(reply.Calls.size(), 1003u);
+    EXPECT_EQ(reply.Calls[0], "CA");
+    EXPECT_EQ(reply.Calls[1], "E0");
+    EXPECT_EQ(reply.Calls[602], "E1");
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(reply.Calls[static_cast<size_t>(i + (i < 600 ? 2 : 3))],
+                  "S0.000000/" + std::to_string(i) + "/0/0");
 }
 
 }  // namespace
