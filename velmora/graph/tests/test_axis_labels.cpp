@@ -262,14 +262,19 @@ TEST(GraphMaps, FoldedFloatsAndTheInverseOfEveryType) {
 // the relative axis's name and units, the level-time diagram's axis and
 // title): a text missing from the shipped
 // message file put up a popup for every graph drawn over time.
-TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
+std::map<std::string, std::string> shipped_texts() {
   std::ifstream in(std::string(GRAPH_TEST_DIR) + "/../../message/msg_usa.txt");
-  ASSERT_TRUE(in.good());
+  EXPECT_TRUE(in.good());
   std::map<std::string, std::string> texts;
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
     if (tab != std::string::npos) texts[line.substr(0, tab)] = line.substr(tab + 1);
   }
+  return texts;
+}
+
+TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
+  std::map<std::string, std::string> texts = shipped_texts();
   for (int n = 198; n <= 209; n++) {
     const std::string key = "5." + std::to_string(n);
     EXPECT_FALSE(texts[key].empty()) << key;
@@ -282,4 +287,12 @@ TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
     EXPECT_FALSE(texts[key].empty()) << key;
   }
   EXPECT_EQ(texts["5.199"].find("min:s"), texts["5.199"].find("[") + 1) << "class 2 labels minutes and seconds";
+}
+
+// The probability diagrams' title ("<quantity> - 6.052") and y axis caption
+// (6.053): missing, each probability diagram put up two popups and drew an
+// axis without a caption.
+TEST(GraphTimeCaptions, TheShippedMessageFileHoldsTheProbabilityDiagramsCaptions) {
+  std::map<std::string, std::string> texts = shipped_texts();
+  for (const char *key : {"6.052", "6.053"}) EXPECT_FALSE(texts[key].empty()) << key;
 }
