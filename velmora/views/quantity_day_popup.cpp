@@ -5,7 +5,6 @@
 #include "evaluation/selection_table.h"
 #include "graph/graph_control.h"
 #include "rms_day_popup.h"
-#include "shell/main_window.h"
 #include "shell/messages.h"
 
 namespace {
@@ -37,7 +36,9 @@ float text_id(float first, int n) { return first + 0.001f * static_cast<float>(n
 int QuantityDayPopup_Open(const QuantityDayPopup *q, void *callbackData, CtrlCallbackPtr ok,
                           CtrlCallbackPtr change) {
   const char *file = messystemflag == 1 || messystemflag == 3 ? "EvalSe2_.uir" : "EvalSet_.uir";
-  const int popup = MyLoadPanel(0, file, kPopup, 0);
+  // A popup is a window of its own: loaded into the main window's child
+  // area it could not be installed as one and never showed.
+  const int popup = LoadPanel(0, file, kPopup);
   if (popup <= 0) return 0;
   ensure_layout(popup);
   RecallPanelState(popup, kStateFile, kDayState);

@@ -17,11 +17,13 @@
 #include "evaluation/tests/evaluation_panel_fixture.h"
 #include "graph/graph_control.h"
 #include "graph_prep_fixture.h"
+#include "shell/main_window.h"
 #include "shell/vlm695.h"
 #include "views/graph_prep_series.h"
 #include "views/rms_day_popup.h"
 #include "views/rms_front_end.h"
 #include "views/rnd_front_end.h"
+#include "views/unbalance_front_end.h"
 
 namespace {
 
@@ -309,6 +311,12 @@ int stand_in_prepare(InfoBuffer *, int, double, double, int) {
   return 0;
 }
 
+int panel_attr(int panel, int attribute) {
+  int value = -1;
+  GetPanelAttribute(panel, attribute, &value);
+  return value;
+}
+
 class DayPopupTest : public FrontEndTest {
  protected:
   // The saved panel states live in the working folder: the test's own.
@@ -352,6 +360,26 @@ class DayPopupTest : public FrontEndTest {
     return MakePoint(0, 0);
   }
 };
+
+// Over the program's main window the day popups of the RMS values and of
+// the other quantities (here the unbalance's) show as windows of their own:
+// loaded into the main window's child area they could not be installed as
+// popups and stayed hidden.
+TEST_F(DayPopupTest, ThePopupsShowOverTheMainWindow) {
+  ASSERT_GE(DiplayMainPanel(), 0);
+  one_day();
+  const CtrlCallbackPtr openers[] = {RMS_TagesExtremWert, sym_load_daypanel};
+  for (CtrlCallbackPtr open : openers) {
+    open(0, 27, EVENT_COMMIT, buffer_.get(), 0, 0);
+    const int popup = cvi_test_find_panel("DAYSELECT");
+    ASSERT_GT(popup, 0);
+    EXPECT_EQ(1, panel_attr(popup, ATTR_VISIBLE));
+    EXPECT_EQ(0, panel_attr(popup, ATTR_PANEL_PARENT));
+    RemovePopup(0);
+    DiscardPanel(popup);
+  }
+  DiscardMainPanel();
+}
 
 TEST_F(DayPopupTest, VariantsAreDrawnIntoOneGraphPanel) {
   one_day();
