@@ -289,10 +289,13 @@ TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
   EXPECT_EQ(texts["5.199"].find("min:s"), texts["5.199"].find("[") + 1) << "class 2 labels minutes and seconds";
 }
 
-// The probability diagrams' title ("<quantity> - 6.052") and y axis caption
-// (6.053): missing, each probability diagram put up two popups and drew an
-// axis without a caption.
-TEST(GraphTimeCaptions, TheShippedMessageFileHoldsTheProbabilityDiagramsCaptions) {
+// The captions of the probability diagrams (title suffix 6.052, y axis
+// 6.053), the daily diagrams by time of day (x axis 6.161, title 6.163) and
+// the day and feeder bars (title suffixes 6.164 and 6.166, x axes 6.165 and
+// 6.167): each one missing put up a popup for every such diagram drawn and
+// left its caption empty.
+TEST(GraphTimeCaptions, TheShippedMessageFileHoldsTheDiagramCaptions) {
   std::map<std::string, std::string> texts = shipped_texts();
-  for (const char *key : {"6.052", "6.053"}) EXPECT_FALSE(texts[key].empty()) << key;
+  for (const char *key : {"6.052", "6.053", "6.161", "6.163", "6.164", "6.165", "6.166", "6.167"})
+    EXPECT_FALSE(texts[key].empty()) << key;
 }
