@@ -30,6 +30,9 @@ void ensure_layout(int popup) {
     InsertTableColumns(popup, kTable, -1, 1, VAL_CELL_STRING);
     InsertTableColumns(popup, kTable, -1, 1, VAL_CELL_NUMERIC);
   }
+  // Neither message file nor panel file names the value column: headed by
+  // its number it read "3". It holds 1 for a day chosen for the diagram.
+  SetTableColumnAttribute(popup, kTable, 3, ATTR_LABEL_TEXT, "Chosen");
   GetNumTableRows(popup, kTable, &rows);
   if (rows < kDays) InsertTableRows(popup, kTable, -1, kDays - rows, VAL_CELL_STRING);
   for (int r = 1; r <= kDays; r++) {

@@ -18,6 +18,7 @@
 #include "graph/graph_control.h"
 #include "graph_prep_fixture.h"
 #include "shell/main_window.h"
+#include "shell/messages.h"
 #include "shell/vlm695.h"
 #include "views/graph_prep_series.h"
 #include "views/rms_day_popup.h"
@@ -379,6 +380,32 @@ TEST_F(DayPopupTest, ThePopupsShowOverTheMainWindow) {
     DiscardPanel(popup);
   }
   DiscardMainPanel();
+}
+
+// Every column of both day popups is headed by words from the shipped
+// message file: a heading left to the table shows the column's number ("3"
+// stood over the value column).
+TEST_F(DayPopupTest, EveryColumnIsHeadedByWords) {
+  installBuiltMessages();
+  Messages_ResetForTests();
+  one_day();
+  const CtrlCallbackPtr openers[] = {RMS_TagesExtremWert, sym_load_daypanel};
+  for (CtrlCallbackPtr open : openers) {
+    open(0, 27, EVENT_COMMIT, buffer_.get(), 0, 0);
+    const int popup = cvi_test_find_panel("DAYSELECT");
+    ASSERT_GT(popup, 0);
+    int columns = 0;
+    GetNumTableColumns(popup, 2, &columns);
+    EXPECT_EQ(columns, 3);
+    for (int c = 1; c <= columns; c++) {
+      char label[256] = "";
+      GetTableColumnAttribute(popup, 2, c, ATTR_LABEL_TEXT, label);
+      const std::string text(label);
+      EXPECT_NE(text.find_first_not_of("0123456789 "), std::string::npos) << "column " << c << ": \"" << text << "\"";
+    }
+    RemovePopup(0);
+    DiscardPanel(popup);
+  }
 }
 
 TEST_F(DayPopupTest, VariantsAreDrawnIntoOneGraphPanel) {
