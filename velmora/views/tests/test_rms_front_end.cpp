@@ -21,6 +21,7 @@
 #include "shell/messages.h"
 #include "shell/vlm695.h"
 #include "views/graph_prep_series.h"
+#include "views/m4_front_end.h"
 #include "views/rms_day_popup.h"
 #include "views/rms_front_end.h"
 #include "views/rnd_front_end.h"
@@ -382,14 +383,15 @@ TEST_F(DayPopupTest, ThePopupsShowOverTheMainWindow) {
   DiscardMainPanel();
 }
 
-// Every column of both day popups is headed by words from the shipped
-// message file: a heading left to the table shows the column's number ("3"
-// stood over the value column).
+// Every column of the day popups (the RMS values', the other quantities'
+// and the feeders') is headed by words from the shipped message file: a
+// heading left to the table shows the column's number ("3" stood over the
+// value column).
 TEST_F(DayPopupTest, EveryColumnIsHeadedByWords) {
   installBuiltMessages();
   Messages_ResetForTests();
   one_day();
-  const CtrlCallbackPtr openers[] = {RMS_TagesExtremWert, sym_load_daypanel};
+  const CtrlCallbackPtr openers[] = {RMS_TagesExtremWert, sym_load_daypanel, M4_TagesExtremWert};
   for (CtrlCallbackPtr open : openers) {
     open(0, 27, EVENT_COMMIT, buffer_.get(), 0, 0);
     const int popup = cvi_test_find_panel("DAYSELECT");
