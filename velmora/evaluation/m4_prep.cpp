@@ -5,12 +5,15 @@
 #include "m4_prep.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "cvi_userint.h"
+#include "definition/def_registry.h"
 #include "file_type_chooser.h"
 #include "m4_build.h"
 #include "m4_derivations.h"
@@ -23,6 +26,7 @@
 #include "shell/messages.h"
 #include "shell/progress_text_dialog.h"
 #include "shell/vlm695.h"
+#include "slot_values.h"
 
 namespace {
 enum { kKindM4 = 11, kKindRT4 = 17, kValueType = 3, kWordType = 7, kQuadrat = 1, kSkalar = 10 };
@@ -170,6 +174,24 @@ int read_snapshot(M4Build *b) {
   return result;
 }
 
+// A first-generation feeder file stores its record times as clock ticks
+// from the measurement period's start; the table holds seconds and
+// fractions, as a versioned file stores them, so that the time axes, the
+// interval text and the energies read one time base.
+void ticks_to_seconds(M4Build *b) {
+  auto *times = static_cast<uint32_t *>(b->rec[kM4Time]);
+  auto *fractions = static_cast<uint32_t *>(b->rec[kM4TimeLo]);
+  if (!times) return;
+  uint32_t periodStart = 0;
+  if (get_uint("MeasPeriodStart", 1, &periodStart) != 0) periodStart = 0;
+  for (int k = 0; k < b->records; k++) {
+    const double seconds = times[k] / kDosTicksPerSecond;
+    const double whole = std::floor(seconds);
+    times[k] = periodStart + static_cast<uint32_t>(whole);
+    if (fractions) fractions[k] = static_cast<uint32_t>(std::ldexp(seconds - whole, 32));
+  }
+}
+
 void release(M4Build *b) {
   for (int i = 0; i < kM4Variables; i++)
     if (!b->taken[i]) std::free(b->rec[i]);
@@ -249,6 +271,7 @@ int m4_prep(InfoBuffer *info, int kind, double tStart, double tEnd, int availabi
       b.records = 0;
       if (!availabilityOnly) return fail(&b);
     }
+    if (version[0] == '\0') ticks_to_seconds(&b);
   } else if (kind == kKindRT4) {
     b.records = 1;
     if (read_snapshot(&b) != 0) return fail(&b);

@@ -12,6 +12,8 @@ namespace {
 const double kZeroLimit = 1e-16;
 const int kZeroMagnitude = -20;
 const int kDensePixelsPerDecade = 151;
+// A double holds about fifteen decimal digits: no label asks for more.
+const int kMostDecimals = 15;
 
 // The value rounded as label_round does, kept as a whole double so that
 // values beyond the int range still read right.
@@ -32,8 +34,43 @@ int magnitude(double value) {
 
 int floor_div3(int m) { return m >= 0 ? m / 3 : -((-m + 2) / 3); }
 
-// Mantissa with d decimals, or whole when d is below one.
-void write_mantissa(char *text, double mantissa, int d) {
+// n / 10^d as sprintf_var writes it, for any 64-bit n.
+void write_scaled(char *text, long long n, int decimals) {
+  if (n == 0) {
+    std::strcpy(text, "0.0");
+    return;
+  }
+  int d = decimals < 0 ? 0 : decimals;
+  bool negative = n < 0;
+  std::string digits = std::to_string(n);
+  if (negative) digits.erase(0, 1);
+  std::string lead = negative ? "-" : "";
+  if (static_cast<int>(digits.size()) <= d) {
+    digits.insert(0, static_cast<size_t>(d + 1) - digits.size(), '0');
+    lead = negative ? " -" : " ";
+  }
+  std::string whole = lead + digits;
+  std::string result = whole.substr(0, whole.size() - d) + "." + whole.substr(whole.size() - d);
+  std::snprintf(text, kAxisLabelTextSize, "%s", result.c_str());
+}
+
+// Labels one step apart differ in the step's last digit, so a label keeps
+// every decimal the step has even where the precision would cut it (else
+// 49.99950 and 49.99955 both read "49.9995"). Such a label is rounded in
+// double precision, since single precision holds only seven digits. False
+// when the decimals the precision gives are enough.
+bool write_step_decimals(char *text, double value, int decimals, int stepDecimals) {
+  if (decimals >= stepDecimals || stepDecimals > kMostDecimals) return false;
+  const double scaled = std::round(value * std::pow(10.0, stepDecimals));
+  if (!(std::fabs(scaled) < 9e18)) return false;
+  write_scaled(text, static_cast<long long>(scaled), stepDecimals);
+  return true;
+}
+
+// Mantissa with d decimals, or whole when d is below one; never fewer
+// decimals than the step's (stepDecimals).
+void write_mantissa(char *text, double mantissa, int d, int stepDecimals) {
+  if (write_step_decimals(text, mantissa, d, stepDecimals)) return;
   if (d < 1)
     write_whole(text, mantissa);
   else
@@ -79,21 +116,7 @@ int label_round(double value) {
 }
 
 int sprintf_var(int, char *text, int n, int decimals) {
-  if (n == 0) {
-    std::strcpy(text, "0.0");
-    return 0;
-  }
-  int d = decimals < 0 ? 0 : decimals;
-  bool negative = n < 0;
-  std::string digits = std::to_string(std::llabs(static_cast<long long>(n)));
-  std::string lead = negative ? "-" : "";
-  if (static_cast<int>(digits.size()) <= d) {
-    digits.insert(0, static_cast<size_t>(d + 1) - digits.size(), '0');
-    lead = negative ? " -" : " ";
-  }
-  std::string whole = lead + digits;
-  std::string result = whole.substr(0, whole.size() - d) + "." + whole.substr(whole.size() - d);
-  std::snprintf(text, kAxisLabelTextSize, "%s", result.c_str());
+  write_scaled(text, n, decimals);
   return 0;
 }
 
@@ -110,6 +133,7 @@ int string_floating_point(char *text, graph_datastruct *, int stepExponent, doub
   } else {
     d = m > 0 ? precision - m - 1 : precision - 1;
   }
+  if (write_step_decimals(text, value, d, -a)) return 0;
   // A value with more integer digits than the precision has no room for
   // decimals: it is written whole.
   if (d < 0)
@@ -132,7 +156,7 @@ int string_engineering(char *text, graph_datastruct *diagram, int stepExponent, 
   if (mode == 0) {
     int k = m - e + 1;
     int q = m - stepExponent < precision - 1 ? m - stepExponent : precision - 1;
-    write_mantissa(mantissaText, mantissa, q - k + 1);
+    write_mantissa(mantissaText, mantissa, q - k + 1, e - stepExponent);
   } else {
     string_floating_point(mantissaText, diagram, stepExponent - e, mantissa, 0, precision);
   }
@@ -153,7 +177,7 @@ int string_SI_engineering(char *text, graph_datastruct *diagram, int stepExponen
   } else if (mode == 0) {
     int k = m - e + 1;
     int q = m - stepExponent < precision - 1 ? m - stepExponent : precision - 1;
-    write_mantissa(mantissaText, mantissa, q - k + 1);
+    write_mantissa(mantissaText, mantissa, q - k + 1, e - stepExponent);
   } else {
     string_floating_point(mantissaText, diagram, stepExponent - e, mantissa, 0, precision);
   }

@@ -19,7 +19,8 @@
 // Words are separated by blanks; a word with blanks is written in double
 // quotes (\" and \\ inside); "${NAME}" in a word is the environment
 // variable NAME when the step is played. Panels and controls are named by their constant
-// names in the panel files (a control's also without the panel's prefix);
+// names in the panel files (a control's also without the panel's prefix;
+// of two panels of one name the one shown, as a person sees it);
 // menus and items by their shown names (the underline marks "__" and "&"
 // left out)
 // or by their constant names.

@@ -52,15 +52,38 @@ bool names(const std::string &wanted, const std::string &name, const std::string
   return wanted == PlaySteps_ShownName(name) || (!constant.empty() && wanted == constant);
 }
 
+// Shown: the panel and every panel around it are visible.
+bool shown(const cvi::Panel &panel) {
+  for (const cvi::Panel *p = &panel; p; p = p->parent ? cvi::find_panel(p->parent) : nullptr)
+    if (!p->visible) return false;
+  return true;
+}
+
 // By its constant name; a panel whose file gives it none is known by its
-// controls' prefix ("INITVLM" for "INITVLM_OK"). The newest one wins.
+// controls' prefix ("INITVLM" for "INITVLM_OK"). One panel of a file may be
+// loaded for several uses (the harmonics and interharmonics sets both load
+// "EVALSET_10"): the person means the one they see, so a shown panel wins
+// over a hidden one, and among equals the newest.
 int find_panel(const PlayStep &step, const std::string &name, std::string *error) {
-  int panel = cvi_test_find_panel(name.c_str());
-  if (panel <= 0)
-    for (auto &kv : cvi::state().panels)
-      if (kv.second->constantName.empty())
-        for (auto &c : kv.second->ctrls)
-          if (c.second->constantName.rfind(name + "_", 0) == 0) panel = kv.first;
+  auto named = [&name](const cvi::Panel &p) {
+    if (!p.constantName.empty()) return p.constantName == name;
+    for (auto &c : p.ctrls)
+      if (c.second->constantName.rfind(name + "_", 0) == 0) return true;
+    return false;
+  };
+  // Panels with a constant name first, as before: only when none has it do
+  // the controls' prefixes name a panel.
+  int panel = 0, shownPanel = 0;
+  for (bool byPrefix : {false, true}) {
+    for (auto &kv : cvi::state().panels) {
+      const cvi::Panel &p = *kv.second;
+      if (p.constantName.empty() != byPrefix || !named(p)) continue;
+      panel = kv.first;
+      if (shown(p)) shownPanel = kv.first;
+    }
+    if (panel > 0) break;
+  }
+  if (shownPanel > 0) panel = shownPanel;
   if (panel <= 0) *error = at_line(step, "no panel \"" + name + "\" is loaded");
   return panel;
 }

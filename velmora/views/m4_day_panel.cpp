@@ -26,6 +26,9 @@ void ensure_layout(int panel) {
     InsertTableColumns(panel, kTable, -1, 1, VAL_CELL_STRING);
     InsertTableColumns(panel, kTable, -1, 1, VAL_CELL_NUMERIC);
   }
+  // Neither message file nor panel file names the value column: headed by
+  // its number it read "3". It holds 1 for a day chosen for the diagram.
+  SetTableColumnAttribute(panel, kTable, 3, ATTR_LABEL_TEXT, "Chosen");
   GetNumTableRows(panel, kTable, &rows);
   if (rows < kM4Days) InsertTableRows(panel, kTable, -1, kM4Days - rows, VAL_CELL_STRING);
   for (int r = 1; r <= kM4Days; r++) {

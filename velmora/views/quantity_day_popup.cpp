@@ -5,7 +5,6 @@
 #include "evaluation/selection_table.h"
 #include "graph/graph_control.h"
 #include "rms_day_popup.h"
-#include "shell/main_window.h"
 #include "shell/messages.h"
 
 namespace {
@@ -22,6 +21,9 @@ void ensure_layout(int popup) {
     InsertTableColumns(popup, kTable, -1, 1, VAL_CELL_STRING);
     InsertTableColumns(popup, kTable, -1, 1, VAL_CELL_NUMERIC);
   }
+  // Neither message file nor panel file names the value column: headed by
+  // its number it read "3". It holds 1 for a day chosen for the diagram.
+  SetTableColumnAttribute(popup, kTable, 3, ATTR_LABEL_TEXT, "Chosen");
   GetNumTableRows(popup, kTable, &rows);
   if (rows < kDays) InsertTableRows(popup, kTable, -1, kDays - rows, VAL_CELL_STRING);
   for (int r = 1; r <= kDays; r++) {
@@ -37,7 +39,9 @@ float text_id(float first, int n) { return first + 0.001f * static_cast<float>(n
 int QuantityDayPopup_Open(const QuantityDayPopup *q, void *callbackData, CtrlCallbackPtr ok,
                           CtrlCallbackPtr change) {
   const char *file = messystemflag == 1 || messystemflag == 3 ? "EvalSe2_.uir" : "EvalSet_.uir";
-  const int popup = MyLoadPanel(0, file, kPopup, 0);
+  // A popup is a window of its own: loaded into the main window's child
+  // area it could not be installed as one and never showed.
+  const int popup = LoadPanel(0, file, kPopup);
   if (popup <= 0) return 0;
   ensure_layout(popup);
   RecallPanelState(popup, kStateFile, kDayState);

@@ -10,7 +10,6 @@
 #include "graph/graph_panel_format.h"
 #include "graph_prep_series.h"
 #include "rms_front_end.h"
-#include "shell/main_window.h"
 #include "shell/messages.h"
 
 int16_t rms_day_selection[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -31,6 +30,9 @@ void ensure_layout(int popup) {
     InsertTableColumns(popup, kTable, -1, 1, VAL_CELL_STRING);
     InsertTableColumns(popup, kTable, -1, 1, VAL_CELL_NUMERIC);
   }
+  // Neither message file nor panel file names the value column: headed by
+  // its number it read "3". It holds 1 for a day chosen for the diagram.
+  SetTableColumnAttribute(popup, kTable, 3, ATTR_LABEL_TEXT, "Chosen");
   GetNumTableRows(popup, kTable, &rows);
   if (rows < kDays) InsertTableRows(popup, kTable, -1, kDays - rows, VAL_CELL_STRING);
   for (int r = 1; r <= kDays; r++) {
@@ -43,7 +45,9 @@ void ensure_layout(int popup) {
 int RMS_TagesExtremWert(int, int, int event, void *callbackData, int, int) {
   if (event != EVENT_COMMIT) return 0;
   const char *file = messystemflag == 1 || messystemflag == 3 ? "EvalSe2_.uir" : "EvalSet_.uir";
-  const int popup = MyLoadPanel(0, file, kPopup, 0);
+  // A popup is a window of its own: loaded into the main window's child
+  // area it could not be installed as one and never showed.
+  const int popup = LoadPanel(0, file, kPopup);
   if (popup <= 0) return 0;
   ensure_layout(popup);
   RecallPanelState(popup, kStateFile, kDayState);

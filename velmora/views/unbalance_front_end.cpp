@@ -6,6 +6,7 @@
 #include "cvi_userint.h"
 #include "evaluation/file_type_choice.h"
 #include "evaluation/sym_prep.h"
+#include "evaluation/var_list.h"
 #include "graph_prep_series.h"
 #include "quantity_day_popup.h"
 #include "quantity_front_end.h"
@@ -18,8 +19,12 @@ EvalPrepareFn g_prepare = symmetr_prep;
 enum { kLevelTime = 12, kProbability = 13, kDayPopup = 14 };
 const int kDiagrams[] = {kLevelTime, kDayPopup, kProbability};
 const int kSwitchOrder[] = {11, 9, 8, 10, 7, 6, 4, 3, 5, 2};
-// The evaluation types whose diagrams the unbalance panel offers.
-enum { kSquareScalar = 1, kSquareVector = 3 };
+// The evaluation types whose diagrams the unbalance panel offers: the
+// sequences' mean squares (one per record, or a day's vector of them on TD
+// files) and the ratios derived from them, plain values one per record or a
+// day's vector. The ratios are the unbalance itself and the quantity the
+// availability pass restores first, so they must not stay dimmed.
+const int kDrawnTypes[] = {1, 3, 10, kEvalTypeDayVector, kEvalTypeSquaredDayVector};
 
 const char *entry_of(int control) {
   switch (control) {
@@ -89,7 +94,8 @@ int symmetr_dimm(int panel) {
 int symmetr_undimm(const InfoBuffer *buffer, int panel) {
   if (!SelectedEntryDrawable(buffer, sym_selected_entry[0])) return 0;
   const int type = buffer->entries[sym_selected_entry[0]].eval_type;
-  if (type == kSquareScalar || type == kSquareVector) DimControls(panel, kDiagrams, 3, 0);
+  for (int drawn : kDrawnTypes)
+    if (type == drawn) DimControls(panel, kDiagrams, 3, 0);
   return 0;
 }
 

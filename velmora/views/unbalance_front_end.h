@@ -21,7 +21,8 @@ void set_controls_sym_off(int panel, int control);
 // The first switch on in the order 11, 9, 8, 10, 7, 6, 4, 3, 5, 2; -1 none.
 int get_controls_sym_on(int panel);
 int symmetr_dimm(int panel);
-// Undims the diagrams when the selected entry's evaluation type is 1 or 3.
+// Undims the diagrams when the selected entry holds a type they draw: the
+// sequences' mean squares or the ratios, per record or as day vectors.
 int symmetr_undimm(const InfoBuffer *buffer, int panel);
 int Symmetr_actual(InfoBuffer *buffer);
 

@@ -36,6 +36,29 @@ bool panel_exists(int panel) {
   return GetPanelAttribute(panel, ATTR_VISIBLE, &visible) >= 0;
 }
 
+// The shown controls of a set panel that leave the bar's one row (30 high)
+// or stand over another: the main window shows a set panel as that bar.
+std::string off_the_row(int panel) {
+  std::string faults;
+  std::vector<std::pair<int, int>> spans;  // left, right
+  int control = 0;
+  for (GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &control); control > 0;
+       GetCtrlAttribute(panel, control, ATTR_NEXT_CTRL, &control)) {
+    int visible = 0, top = 0, height = 0, left = 0, width = 0;
+    GetCtrlAttribute(panel, control, ATTR_VISIBLE, &visible);
+    if (!visible) continue;
+    GetCtrlAttribute(panel, control, ATTR_TOP, &top);
+    GetCtrlAttribute(panel, control, ATTR_HEIGHT, &height);
+    GetCtrlAttribute(panel, control, ATTR_LEFT, &left);
+    GetCtrlAttribute(panel, control, ATTR_WIDTH, &width);
+    if (top < 0 || top + height > 30) faults += " " + std::to_string(control) + " off the row;";
+    for (const auto &s : spans)
+      if (left < s.second && left + width > s.first) faults += " " + std::to_string(control) + " over another;";
+    spans.emplace_back(left, left + width);
+  }
+  return faults;
+}
+
 class SetsTest : public EvaluationPanelTest {
  protected:
   void SetUp() override {
@@ -117,6 +140,7 @@ TEST_F(SetsTest, TheFeederListShowsTheActiveFeedersWithTheirPositionAsValue) {
   EXPECT_EQ(attr(set, 22, ATTR_VISIBLE), 0);
   EXPECT_EQ(attr(set, 17, ATTR_TOP), 3);
   EXPECT_EQ(attr(set, 18, ATTR_LEFT) - attr(set, 17, ATTR_LEFT), attr(set, 22, ATTR_WIDTH));
+  EXPECT_EQ(off_the_row(set), "");
 
   construct_eval_set(17, choice(), 2, nullptr);  // the online feeders: always twelve
   int online = get_eval_set_handle(17);
@@ -126,6 +150,7 @@ TEST_F(SetsTest, TheFeederListShowsTheActiveFeedersWithTheirPositionAsValue) {
   EXPECT_EQ(std::string(label), std::string("*") + LRST(4.123f) + "12*");
   EXPECT_EQ(attr(online, 22, ATTR_TOP), 3);
   EXPECT_EQ(attr(online, 17, ATTR_VISIBLE), 0);
+  EXPECT_EQ(off_the_row(online), "");
 }
 
 TEST_F(SetsTest, HarmonicsSetsShareOnePopupAndGetTheirOrderText) {

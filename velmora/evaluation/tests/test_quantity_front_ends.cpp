@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "evaluation/file_type_choice.h"
 #include "evaluation/harmonic_list.h"
 #include "evaluation/harmonics_panel.h"
+#include "evaluation/var_list.h"
 #include "evaluation_panel_fixture.h"
 #include "graph/graph_control.h"
 #include "shell/vlm695.h"
@@ -139,6 +142,46 @@ TEST_F(QuantityFrontEndTest, UnbalanceSwitchesFindTheirEntriesFromIndexOne) {
 
   for (int c : {11, 9, 8, 10, 7, 6, 4, 3, 5, 2}) SetCtrlVal(panel, c, 0);
   EXPECT_EQ(-1, get_controls_sym_on(panel));
+}
+
+// Each quantity of the shipped unbalance lists, with the evaluation type its
+// list gives it, opens the diagrams once its switch is clicked: the ratios
+// (the unbalance itself, which the availability pass restores first) among
+// them. Their plain and day-vector types once left "Time" dimmed.
+TEST_F(QuantityFrontEndTest, UnbalanceDiagramsOpenForEveryQuantityOfTheShippedLists) {
+  const int panel = load(16);
+  const struct {
+    int control;
+    const char *entry;
+  } switches[] = {{11, "nullsyst"},  {9, "rotsyst1"},  {8, "rotsyst2"},  {10, "Null/Mitsyst"},  {7, "Gegen/Mitsyst"},
+                  {6, "Inullsyst"}, {4, "Irotsyst1"}, {3, "Irotsyst2"}, {5, "INull/Mitsyst"}, {2, "IGegen/Mitsyst"}};
+  for (const char *list : {"VarList_SymTD.csv", "VarList_SymTL.csv", "VarList_SymTSH.csv", "VarList_SymTVS.csv"}) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/config/VarListDef/" + list);
+    ASSERT_TRUE(in) << list;
+    std::vector<std::pair<std::string, int>> types;  // key, evaluation type
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::vector<std::string> columns;
+      std::stringstream fields(line);
+      for (std::string f; std::getline(fields, f, ';');) columns.push_back(f);
+      if (columns.size() > 14) types.emplace_back(columns[4], GetEvalTypFromEvalTypName(columns[14].c_str()));
+    }
+    for (const auto &sw : switches) {
+      int type = -1;
+      for (const auto &t : types)
+        if (t.first == sw.entry) type = t.second;
+      ASSERT_GT(type, 0) << list << " has no " << sw.entry;
+      entries({"Time", sw.entry});
+      buffer_->entries[1].eval_type = static_cast<int16_t>(type);
+      symmetr_dimm(panel);
+      // The five callbacks differ by name only: the control decides.
+      Unbalance_Zero(panel, sw.control, EVENT_COMMIT, buffer_.get(), 0, 0);
+      EXPECT_EQ(sym_selected_entry[0], 1) << list << " " << sw.entry;
+      for (int c : {12, 13, 14})
+        EXPECT_EQ(0, dimmed(panel, c)) << list << " " << sw.entry << " type " << type << " control " << c;
+    }
+  }
 }
 
 // ---- Frequency

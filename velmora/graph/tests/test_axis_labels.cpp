@@ -262,14 +262,19 @@ TEST(GraphMaps, FoldedFloatsAndTheInverseOfEveryType) {
 // the relative axis's name and units, the level-time diagram's axis and
 // title): a text missing from the shipped
 // message file put up a popup for every graph drawn over time.
-TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
+std::map<std::string, std::string> shipped_texts() {
   std::ifstream in(std::string(GRAPH_TEST_DIR) + "/../../message/msg_usa.txt");
-  ASSERT_TRUE(in.good());
+  EXPECT_TRUE(in.good());
   std::map<std::string, std::string> texts;
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
     if (tab != std::string::npos) texts[line.substr(0, tab)] = line.substr(tab + 1);
   }
+  return texts;
+}
+
+TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
+  std::map<std::string, std::string> texts = shipped_texts();
   for (int n = 198; n <= 209; n++) {
     const std::string key = "5." + std::to_string(n);
     EXPECT_FALSE(texts[key].empty()) << key;
@@ -282,4 +287,15 @@ TEST(GraphTimeCaptions, TheShippedMessageFileHoldsEveryTimeAxisCaption) {
     EXPECT_FALSE(texts[key].empty()) << key;
   }
   EXPECT_EQ(texts["5.199"].find("min:s"), texts["5.199"].find("[") + 1) << "class 2 labels minutes and seconds";
+}
+
+// The captions of the probability diagrams (title suffix 6.052, y axis
+// 6.053), the daily diagrams by time of day (x axis 6.161, title 6.163) and
+// the day and feeder bars (title suffixes 6.164 and 6.166, x axes 6.165 and
+// 6.167): each one missing put up a popup for every such diagram drawn and
+// left its caption empty.
+TEST(GraphTimeCaptions, TheShippedMessageFileHoldsTheDiagramCaptions) {
+  std::map<std::string, std::string> texts = shipped_texts();
+  for (const char *key : {"6.052", "6.053", "6.161", "6.163", "6.164", "6.165", "6.166", "6.167"})
+    EXPECT_FALSE(texts[key].empty()) << key;
 }

@@ -50,9 +50,14 @@ TEST(AxisNumbers, PlainNotation) {
       {240, 1, "240"},
       {-2.5, 0, "-3"},
       {12.345, -2, "12.35"},  // decimals of the step
-      {0.000123, -9, " 0.00012"},  // at most precision - 1 decimals
-      {123456.7, -1, "123457."},   // six places in all
-      {2000000, -1, "2000000"},    // more integer places than the precision: whole
+      // The step's decimals even beyond the precision: labels one step
+      // apart never read alike.
+      {0.000123, -9, " 0.000123000"},
+      {123456.7, -1, "123456.7"},
+      {2000000, -1, "2000000.0"},
+      {49.99955, -5, "49.99955"},
+      {49.99994, -5, "49.99994"},
+      {123456.7, 0, "123457"},  // a whole step: whole
       {-3e9, 9, "-3000000000"},    // whole values beyond 32 bits keep their digits
   };
   for (const Case &c : cases) {
@@ -71,6 +76,8 @@ TEST(AxisNumbers, EngineeringNotation) {
       {1234, 2, "1.2e3"},  {1234, 0, "1.234e3"}, {0.05, -2, "50e-3"},   {12.5, -1, "12.5e0"},
       {1.5e6, 5, "1.5e6"}, {1e-17, 0, "0.0"},    {1e-4, -4, "100e-6"},  {5e-4, -4, "500e-6"},
       {10000, 4, "10e3"},  {-90000, 4, "-90e3"}, {3.3e-8, -9, "33e-9"},
+      // The step's decimals even beyond the precision.
+      {50000.05, -2, "50.00005e3"}, {-1234567.8, -1, "-1.2345678e6"},
   };
   for (const Case &c : cases) {
     char text[kAxisLabelTextSize];
@@ -90,6 +97,8 @@ TEST(AxisNumbers, SIPrefixFromTheLargestLabel) {
       {3, 10, 0, "3", ""},              {3, 10, -1, "3.0", ""},             {2e6, 8e6, 6, "2", "M"},         {5e-9, 9e-9, -9, "5", "n"},
       // No prefix letter for 10^15: the exponent stays in the text.
       {2e15, 8e15, 15, "2e15", ""},
+      // The step's decimals even beyond the precision.
+      {230000.1, 230001, -1, "230.0001", "k"},
   };
   for (const Case &c : cases) {
     char text[kAxisLabelTextSize], prefix[4] = "?";

@@ -3,6 +3,7 @@
 // and zoom levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -119,6 +120,50 @@ TEST_F(GraphAxisRangeTest, LinearAxesOfADay) {
   MySetAxisRange(panel, graph, diagram, 1, 0, 0, 1, 0, 0);
   EXPECT_EQ(texts(VAL_XAXIS).size(), 10u);
   EXPECT_EQ(lines(record->x_grid_plots).size(), 10u);
+}
+
+// A probability diagram of the mains frequency spans a few ten-thousandths
+// of a hertz: every x label reads its own value with the decimals of the
+// step, so no two read alike.
+TEST_F(GraphAxisRangeTest, NarrowSpansKeepTheDecimalsOfTheirStep) {
+  const struct {
+    double min, max;
+  } spans[] = {{49.9994, 49.9997}, {49.99995, 50.00005}, {49.999, 50.001}, {49.9, 50.1}, {229.9999, 230.0001}};
+  for (const auto &span : spans) {
+    record->x_default_min = span.min;
+    record->x_default_max = span.max;
+    diagram->y_range_min = 0;
+    diagram->y_range_max = 100;
+    ClearAxisItems(panel, graph, VAL_XAXIS);
+    MySetAxisRange(panel, graph, diagram, 1, 0, 0, 1, 0, 0);
+    const double step = diagram->x_label_step;
+    const int stepDecimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    const Texts shown = texts(VAL_XAXIS);
+    const std::vector<double> at = values(VAL_XAXIS);
+    ASSERT_EQ(shown.size(), at.size());
+    ASSERT_GE(shown.size(), 3u) << span.min;
+    for (size_t i = 0; i < shown.size(); i++) {
+      const std::string &t = shown[i];
+      const size_t point = t.find('.');
+      ASSERT_NE(point, std::string::npos) << t;
+      EXPECT_GE(static_cast<int>(t.size() - point - 1), stepDecimals) << t << " for a step of " << step;
+      EXPECT_NEAR(std::stod(t), at[i], step / 100) << t;
+      if (i > 0) {
+        EXPECT_NE(t, shown[i - 1]) << "from " << span.min << " to " << span.max;
+      }
+    }
+  }
+  // By hand: 0.0003 Hz on ten divisions of about 60 pixels is a step of
+  // 0.00002 (two tenths of 0.0001), five decimals on each label.
+  record->x_default_min = 49.9994;
+  record->x_default_max = 49.9997;
+  ClearAxisItems(panel, graph, VAL_XAXIS);
+  MySetAxisRange(panel, graph, diagram, 1, 0, 0, 1, 0, 0);
+  ASSERT_DOUBLE_EQ(diagram->x_label_step, 0.00002);
+  const Texts shown = texts(VAL_XAXIS);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "49.99940");
+  EXPECT_EQ(shown[1], "49.99942");
 }
 
 TEST_F(GraphAxisRangeTest, TheOtherYAxisIsLabelledForItsOwnGroupOnly) {

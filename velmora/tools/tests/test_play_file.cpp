@@ -186,6 +186,29 @@ TEST_F(PlaySteps, APanelWithoutConstantNameIsKnownByItsControls) {
   EXPECT_EQ(play("click UNNAMEDX OK\n"), "line 1: click: no panel \"UNNAMEDX\" is loaded");
 }
 
+// Two uses of one panel of a file share its constant name (the harmonics
+// and interharmonics sets): a step reaches the one that is shown, whichever
+// was loaded first; with none shown, the newest.
+TEST_F(PlaySteps, OfTwoPanelsOfOneNameTheShownOneIsReached) {
+  const int hidden = LoadPanel(0, "play_panels.uir", 1);
+  ASSERT_GT(hidden, panel_);
+  const int parent = LoadPanel(0, "play_panels.uir", 2);
+  const int inHiddenParent = LoadPanel(parent, "play_panels.uir", 1);  // visible itself, its parent hidden
+  ASSERT_GT(inHiddenParent, 0);
+  DisplayPanel(inHiddenParent);
+  struct Case {
+    int show, hide, reached;
+  } cases[] = {{0, 0, panel_}, {hidden, panel_, hidden}, {0, hidden, inHiddenParent}};
+  for (const Case &c : cases) {
+    if (c.show) DisplayPanel(c.show);
+    if (c.hide) HidePanel(c.hide);
+    g_seen.clear();
+    EXPECT_EQ(play("click FORM GO\n"), "");
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].panel, c.reached) << "shown " << c.show << " hidden " << c.hide;
+  }
+}
+
 TEST_F(PlaySteps, AWordNamesTheEnvironmentsVariables) {
   setenv("PLAY_TEST_NAME", "run", 1);
   unsetenv("PLAY_TEST_UNSET");

@@ -320,3 +320,47 @@ TEST_F(M4EndToEndTest, TheFeederBarsStandInTheRatioOfTheFeedersCurrents) {
 }
 
 }  // namespace
+
+namespace {
+// A first-generation feeder file stores its record times as clock ticks
+// from the measurement period's start: the level-time diagram of the
+// copied files spans the two recorded hours from the period's first minute,
+// and its curve lies on that axis one minute a point.
+TEST_F(M4EndToEndTest, TheLevelTimeDiagramSpansTheRecordedHours) {
+  ASSERT_NO_FATAL_FAILURE(transfer());
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  ASSERT_NO_FATAL_FAILURE(choose_currents());
+  const uint16_t selection[kGraphChannels] = {m4_selected_entry[0]};
+  const int graph = gr_prepXt(0, buffer_.get(), selection);
+  ASSERT_GT(graph, 0);
+  ASSERT_EQ(GraphPanelFormatierenUndAnzeigen(graph), 0);
+  graph_panelstruct *ps = record(graph);
+  graph_datastruct *d = last_diagram(graph);
+  ASSERT_NE(d, nullptr);
+  // The scenario's period starts 1704067200 s after 1970; record k ends
+  // minute k + 1. The display's time base is the stored one plus the offset.
+  const double periodStart = 1704067200.0 + static_cast<uint32_t>(UNC_TIME_OFFS);
+  EXPECT_NEAR(d->start_time, periodStart + 60, 1.0);
+  EXPECT_NEAR(d->end_time, periodStart + 60.0 * kRecords, 1.0);
+  EXPECT_NEAR(ps->start_time, d->start_time, 1e-6);
+  char begin[64] = "", end[64] = "";
+  GetCtrlVal(graph, kGrBeginDate, begin);
+  GetCtrlVal(graph, kGrEndDate, end);
+  for (const char *date : {begin, end}) {
+    const std::string text(date);
+    EXPECT_TRUE(text.find(".2023") != std::string::npos || text.find(".2024") != std::string::npos) << text;
+  }
+  // The curve's times: a minute apart, every one within the axis range.
+  const double *x = static_cast<const double *>(d->buffers[0].values);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(d->buffers[0].count, kRecords);
+  int outside = 0, offStep = 0;
+  for (int k = 0; k < kRecords; k++) {
+    outside += x[k] < ps->x_default_min || x[k] > ps->x_default_max;
+    if (k > 0) offStep += std::fabs(x[k] - x[k - 1] - 60.0) > 0.1;
+  }
+  EXPECT_EQ(outside, 0) << "points off the axis";
+  EXPECT_EQ(offStep, 0) << "points not a minute apart";
+  EXPECT_NEAR(x[kRecords - 1] - x[0], 60.0 * (kRecords - 1), 0.1);
+}
+}  // namespace

@@ -17,11 +17,15 @@
 #include "evaluation/tests/evaluation_panel_fixture.h"
 #include "graph/graph_control.h"
 #include "graph_prep_fixture.h"
+#include "shell/main_window.h"
+#include "shell/messages.h"
 #include "shell/vlm695.h"
 #include "views/graph_prep_series.h"
+#include "views/m4_front_end.h"
 #include "views/rms_day_popup.h"
 #include "views/rms_front_end.h"
 #include "views/rnd_front_end.h"
+#include "views/unbalance_front_end.h"
 
 namespace {
 
@@ -309,6 +313,12 @@ int stand_in_prepare(InfoBuffer *, int, double, double, int) {
   return 0;
 }
 
+int panel_attr(int panel, int attribute) {
+  int value = -1;
+  GetPanelAttribute(panel, attribute, &value);
+  return value;
+}
+
 class DayPopupTest : public FrontEndTest {
  protected:
   // The saved panel states live in the working folder: the test's own.
@@ -352,6 +362,53 @@ class DayPopupTest : public FrontEndTest {
     return MakePoint(0, 0);
   }
 };
+
+// Over the program's main window the day popups of the RMS values and of
+// the other quantities (here the unbalance's) show as windows of their own:
+// loaded into the main window's child area they could not be installed as
+// popups and stayed hidden.
+TEST_F(DayPopupTest, ThePopupsShowOverTheMainWindow) {
+  ASSERT_GE(DiplayMainPanel(), 0);
+  one_day();
+  const CtrlCallbackPtr openers[] = {RMS_TagesExtremWert, sym_load_daypanel};
+  for (CtrlCallbackPtr open : openers) {
+    open(0, 27, EVENT_COMMIT, buffer_.get(), 0, 0);
+    const int popup = cvi_test_find_panel("DAYSELECT");
+    ASSERT_GT(popup, 0);
+    EXPECT_EQ(1, panel_attr(popup, ATTR_VISIBLE));
+    EXPECT_EQ(0, panel_attr(popup, ATTR_PANEL_PARENT));
+    RemovePopup(0);
+    DiscardPanel(popup);
+  }
+  DiscardMainPanel();
+}
+
+// Every column of the day popups (the RMS values', the other quantities'
+// and the feeders') is headed by words from the shipped message file: a
+// heading left to the table shows the column's number ("3" stood over the
+// value column).
+TEST_F(DayPopupTest, EveryColumnIsHeadedByWords) {
+  installBuiltMessages();
+  Messages_ResetForTests();
+  one_day();
+  const CtrlCallbackPtr openers[] = {RMS_TagesExtremWert, sym_load_daypanel, M4_TagesExtremWert};
+  for (CtrlCallbackPtr open : openers) {
+    open(0, 27, EVENT_COMMIT, buffer_.get(), 0, 0);
+    const int popup = cvi_test_find_panel("DAYSELECT");
+    ASSERT_GT(popup, 0);
+    int columns = 0;
+    GetNumTableColumns(popup, 2, &columns);
+    EXPECT_EQ(columns, 3);
+    for (int c = 1; c <= columns; c++) {
+      char label[256] = "";
+      GetTableColumnAttribute(popup, 2, c, ATTR_LABEL_TEXT, label);
+      const std::string text(label);
+      EXPECT_NE(text.find_first_not_of("0123456789 "), std::string::npos) << "column " << c << ": \"" << text << "\"";
+    }
+    RemovePopup(0);
+    DiscardPanel(popup);
+  }
+}
 
 TEST_F(DayPopupTest, VariantsAreDrawnIntoOneGraphPanel) {
   one_day();

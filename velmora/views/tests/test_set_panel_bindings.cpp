@@ -208,10 +208,10 @@ TEST_F(SetPanelBindings, EveryControlStandsInTheBarsOneRow) {
     const char *file;
     int panel;
   };
-  const Case cases[] = {{"EvalSet_.uir", 2},  {"EvalSet_.uir", 5},  {"EvalSet_.uir", 6},  {"EvalSet_.uir", 10},
-                        {"EvalSet_.uir", 14}, {"EvalSet_.uir", 15}, {"EvalSet_.uir", 16}, {"EvalSe2_.uir", 2},
-                        {"EvalSe2_.uir", 5},  {"EvalSe2_.uir", 10}, {"EvalSe2_.uir", 14}, {"EvalSe2_.uir", 15},
-                        {"EvalSe2_.uir", 16}};
+  const Case cases[] = {{"EvalSet_.uir", 2},  {"EvalSet_.uir", 5},  {"EvalSet_.uir", 6},  {"EvalSet_.uir", 8},
+                        {"EvalSet_.uir", 10}, {"EvalSet_.uir", 14}, {"EvalSet_.uir", 15}, {"EvalSet_.uir", 16},
+                        {"EvalSet_.uir", 19}, {"EvalSe2_.uir", 2},  {"EvalSe2_.uir", 5},  {"EvalSe2_.uir", 10},
+                        {"EvalSe2_.uir", 14}, {"EvalSe2_.uir", 15}, {"EvalSe2_.uir", 16}, {"EvalSe2_.uir", 19}};
   for (const Case &c : cases) {
     const int panel = LoadPanel(0, c.file, c.panel);
     ASSERT_GT(panel, 0) << c.file << " " << c.panel;
