@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "cvi_model.h"
@@ -381,6 +382,21 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       const int panel = find_panel(step, step.words[0], error);
       if (panel <= 0) return -1;
       cvi_test_close(panel);
+      return 0;
+    }
+    case PlayAction::Read: {
+      // What the window holds, not what a file beside it says: the caller
+      // checks the program's own model of the control.
+      const int panel = find_panel(step, step.words[0], error);
+      if (panel <= 0) return -1;
+      const cvi::Ctrl *c = find_control(step, panel, step.words[0], step.words[1], error);
+      if (!c) return -1;
+      std::ofstream out(step.words[2], std::ios::binary);
+      out << c->value.asText();
+      if (!out.flush()) {
+        *error = at_line(step, "cannot write \"" + step.words[2] + "\"");
+        return -1;
+      }
       return 0;
     }
     case PlayAction::Shot: {
