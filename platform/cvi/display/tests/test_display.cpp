@@ -492,8 +492,18 @@ TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked
   int offset = -1;
   GetPanelAttribute(area, ATTR_HSCROLL_OFFSET, &offset);
   EXPECT_EQ(offset, 0) << "the area is scrolled back to the table's left edge";
+  // An entry looked for in vain says what shows instead, for the player's
+  // message on a menu that opened otherwise or closed.
+  int y = 0, x = 0;
+  std::string why;
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(table, "Save as text file", 1, &y, &x, &why) == 0; }));
+  EXPECT_EQ(cvi_gtk_menu_entry_on_screen(table, "Print", 1, &y, &x, &why), 1);
+  EXPECT_EQ(why, "does not show (the open menu shows \"Save as text file\")");
   click_entry("Save as text file", 1);
   EXPECT_TRUE(pump_until([] { return saved == 1; })) << "the item's callback did not run";
+  EXPECT_TRUE(pump_until([] { return !cvi_gtk_menu_open(); }));
+  EXPECT_EQ(cvi_gtk_menu_entry_on_screen(table, "Print", 1, &y, &x, &why), 1);
+  EXPECT_EQ(why, "does not show (no menu of the bar is open)");
   const std::string shot = shots_dir() + "/child-menu-bar-scrolled-back.png";
   ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status, 0);
   // The bar's strip (#f0f0f0) ends where the area shows the table: not over
