@@ -118,6 +118,7 @@ def stored_intervals(recorder, name, version, workdir):
                   "</collection></command>", raw)
     read = subprocess.run([sys.executable, os.path.join(recorder.source, "app", "database", "optimized_sqlite", "tests",
                                                         "read_binary_reply.py"), raw], capture_output=True, text=True)
+    stored_intervals.last_reply = (read.stdout + read.stderr).strip()[:400]
     return len({line.split()[2] for line in read.stdout.splitlines() if len(line.split()) == 5})
 
 
@@ -215,8 +216,10 @@ def play(source, build, size, workdir):
                 deadline = time.monotonic() + 600
                 while stored_intervals(recorder, "day", version, workdir) < 2:
                     if time.monotonic() > deadline:
-                        faults.append(f"{size}: the recorder stored no two 10-minute values of \"day\"; "
-                                      + recorder.log_tails())
+                        clock = re.findall(r"<seconds>(\d+)</seconds>", recorder.send("<command type='get_time'/>"))
+                        faults.append(f"{size}: the recorder stored no two 10-minute values of \"day\" (version "
+                                      f"{version}, recorder clock {clock[:1]}, the last reply read: "
+                                      f"{getattr(stored_intervals, 'last_reply', '')!r}); " + recorder.log_tails())
                         break
                     time.sleep(1)
                 recorder.send(f"<command type='stop_measurement'><measurement><name>day</name>"
