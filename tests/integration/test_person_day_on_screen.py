@@ -11,13 +11,15 @@ recorder holds two 10-minute values this script stops the measurement over
 the recorder's protocol (as scripts/run does: the day does not yet play a
 person's stop). day-3.play: the program again, connected, the transfer into
 "download", File > Open of the copy, its EN 50160 evaluation and panel, the
-text report, Export Word and Excel, Window > Close all windows, File > Exit.
+text report (the window's text read back from the program's model of it),
+Export Word and Excel, Window > Close all windows, File > Exit.
 The saved definition and the text report must hold the typed limits, the
 output folder the copy and the reports, every step a screenshot, kept in
-BUILD_DIR/display-shots as "person-day-<size>-*.png".
+BUILD_DIR/display-shots as "person-day-<size>-*.png", beside the text read
+from the report window and the program's log.
 
-Run by hand (not part of the suite). Skipped (exit 77) where Xvfb or openbox
-cannot start.
+The suite plays it at 1024x768 (ctest person_day_on_screen); both sizes by
+hand. Skipped (exit 77) where Xvfb or openbox cannot start.
 
 usage: test_person_day_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
 """
@@ -85,6 +87,16 @@ class Recorder:
         subprocess.run([os.path.join(self.build, "platform", "pqdev", "pqsim_scenario"), what],
                        env=dict(os.environ, PQ_ROOT=self.root), check=False, timeout=60)
 
+    def log_tails(self, lines=15):
+        """The last lines of the recorder's logs: why it stored nothing."""
+        said = []
+        for name in ("cv2app/cv2app.log", "var/log/pq_cv2_zavi.log", "var/log/cv2app_error.log"):
+            path = os.path.join(self.root, name)
+            if os.path.isfile(path):
+                tail = open(path, errors="replace").read().splitlines()[-lines:]
+                said.append(f"{name}:\n  " + "\n  ".join(tail))
+        return "\n".join(said)
+
     def stop(self):
         if self.shell.poll() is None:
             self.shell.terminate()
@@ -106,20 +118,42 @@ def stored_intervals(recorder, name, version, workdir):
                   "</collection></command>", raw)
     read = subprocess.run([sys.executable, os.path.join(recorder.source, "app", "database", "optimized_sqlite", "tests",
                                                         "read_binary_reply.py"), raw], capture_output=True, text=True)
+    stored_intervals.last_reply = (read.stdout + read.stderr).strip()[:400]
     return len({line.split()[2] for line in read.stdout.splitlines() if len(line.split()) == 5})
 
 
+# The text report window's key lines, as the program holds its text: the
+# label of a line and what it must show (the copy's name, the limits typed
+# in the morning, the 10-minute values the recorder stored).
+REPORT_LINES = [("EN 50160 report", ""), ("Definition file:", "day.def"), ("Dip threshold:", "85.00%"),
+                ("Swell threshold:", "115.00%"), ("Lower limit 95 %:", "92.00%"), ("Upper limit 95 %:", "108.00%")]
+
+
 def report_faults(path):
-    """The text report holds the copy's name and the limits typed in the morning."""
-    text = open(path, encoding="latin-1").read() if os.path.isfile(path) else ""
+    """The text the report window held when the day read it back."""
+    if not os.path.isfile(path):
+        return ["the text report window's text was not read back"]
+    lines = [line.strip() for line in open(path, encoding="latin-1")]
     faults = []
-    for want in ("EN 50160 report", "day.def", "Dip threshold:", "85.00%"):
-        if want not in text:
-            faults.append(f"the text report holds no {want!r}")
+    for label, want in REPORT_LINES:
+        line = next((line for line in lines if line.startswith(label)), None)
+        if line is None:
+            faults.append(f"the text report window holds no line {label!r}")
+        elif want not in line[len(label):]:
+            faults.append(f"the text report window's line {line!r} does not show {want!r}")
+    # The copy's 10-minute values: some present, over a span of time.
+    present = next((line for line in lines if line.startswith("10-minute intervals present:")), "")
+    share = re.search(r"([\d.]+)%", present)
+    if not share or float(share.group(1)) <= 0:
+        faults.append(f"the text report window shows {present!r}, not the 10-minute values stored")
+    span = [next((line.split(":", 1)[1].strip() for line in lines if line.startswith(label)), "")
+            for label in ("Begin:", "End:")]
+    if not span[0] or span[0] == span[1]:
+        faults.append(f"the text report window shows no span of time: begin {span[0]!r}, end {span[1]!r}")
     return faults
 
 
-def play_part(program, play_file, env, size, faults, log):
+def play_part(program, play_file, env, size, faults, log, desktop):
     run = subprocess.run([os.path.join(program, "velmora_player"), os.path.join(HERE, "person_day", play_file),
                           "/localhost"], cwd=program, env=env, capture_output=True, text=True, timeout=900)
     log.append(run.stderr)
@@ -127,6 +161,9 @@ def play_part(program, play_file, env, size, faults, log):
         # An end with nothing on stdout (the X connection lost, a fatal
         # message of the run-time) says why only on stderr.
         said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
+        for name, process in (("the X server", desktop.server), ("the window manager", desktop.manager)):
+            if process.poll() is not None:
+                said += f" ({name} had ended with status {process.returncode})"
         faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {said}")
     return run.returncode == 0
 
@@ -156,7 +193,7 @@ def play(source, build, size, workdir):
         env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root)
         env.pop("PQ_HEADLESS", None)
         log = []
-        play_part(program, "day-1.play", env, size, faults, log)
+        play_part(program, "day-1.play", env, size, faults, log, desktop)
         saved = os.path.join(out, "day.def")
         if os.path.isfile(saved):
             got = definition_values(saved)
@@ -169,7 +206,7 @@ def play(source, build, size, workdir):
         listed = open(stations, errors="replace").read() if os.path.isfile(stations) else ""
         if not any(f"StationName = {name}\n" in listed for name in ("Day", '"Day"')):
             faults.append(f"{size}: the station list holds no station \"Day\"")
-        if not faults and play_part(program, "day-2.play", env, size, faults, log):
+        if not faults and play_part(program, "day-2.play", env, size, faults, log, desktop):
             recorder.scenario("start")
             version = active_version(recorder, "day")
             if not version:
@@ -179,18 +216,21 @@ def play(source, build, size, workdir):
                 deadline = time.monotonic() + 600
                 while stored_intervals(recorder, "day", version, workdir) < 2:
                     if time.monotonic() > deadline:
-                        faults.append(f"{size}: the recorder stored no two 10-minute values of \"day\"")
+                        clock = re.findall(r"<seconds>(\d+)</seconds>", recorder.send("<command type='get_time'/>"))
+                        faults.append(f"{size}: the recorder stored no two 10-minute values of \"day\" (version "
+                                      f"{version}, recorder clock {clock[:1]}, the last reply read: "
+                                      f"{getattr(stored_intervals, 'last_reply', '')!r}); " + recorder.log_tails())
                         break
                     time.sleep(1)
                 recorder.send(f"<command type='stop_measurement'><measurement><name>day</name>"
                               f"<version>{version}</version></measurement></command>")
-                play_part(program, "day-3.play", env, size, faults, log)
+                play_part(program, "day-3.play", env, size, faults, log, desktop)
                 for name in ("download/day.def", "download/day.EN", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx"):
                     if not os.path.isfile(os.path.join(out, name)):
                         faults.append(f"{size}: the day left no {name}")
                 if not glob.glob(os.path.join(out, "WordExport_*.rtf")):
                     faults.append(f"{size}: Export Word wrote no rich-text report")
-                faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "EN50160_Protocol.txt"))]
+                faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "day-15-text-report.txt"))]
         text = "\n".join(log)
         if "the steps go through the run-time's test driver" in text:
             faults.append(f"{size}: the player did not play through the X server")
@@ -202,7 +242,7 @@ def play(source, build, size, workdir):
             if not os.path.isfile(os.path.join(out, name)):
                 faults.append(f"{size}: no screenshot {name}")
         for name in sorted(os.listdir(out)):
-            if name.startswith("day-") and name.endswith(".png"):
+            if name == "program.log" or (name.startswith("day-") and name.endswith((".png", ".txt"))):
                 shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"person-day-{size}-{name}"))
         print(f"{size}: the output folder: {sorted(os.listdir(out))}, download: {sorted(os.listdir(os.path.join(out, 'download')))}")
         return text, faults

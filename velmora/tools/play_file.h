@@ -13,6 +13,8 @@
 //   wait                              run until the program is idle
 //   close <panel>                     the panel's close box
 //   shot <panel> <file.png>           a picture of the panel as it shows
+//   read <panel> <control> <file>     the control's value as the program
+//                                     holds it, written into the file
 //   list                              print the menus and the loaded panels
 //                                     with their controls (to write a file)
 //
@@ -29,7 +31,7 @@
 #include <string>
 #include <vector>
 
-enum class PlayAction { Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, List };
+enum class PlayAction { Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, Read, List };
 
 struct PlayStep {
   int line = 0;  // 1-based, for the messages

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "cvi_model.h"
@@ -316,6 +317,7 @@ struct MenuByHand {
   std::vector<std::string> labels;
   unsigned long picksBefore = 0;  // the windows' menu picks before the first click
   bool triedAgain = false;
+  bool reopened = false;  // the menu opened a second time: an entry did not come up
 };
 MenuByHand g_menuByHand;
 
@@ -406,6 +408,21 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       cvi_test_close(panel);
       return 0;
     }
+    case PlayAction::Read: {
+      // What the window holds, not what a file beside it says: the caller
+      // checks the program's own model of the control.
+      const int panel = find_panel(step, step.words[0], error);
+      if (panel <= 0) return -1;
+      const cvi::Ctrl *c = find_control(step, panel, step.words[0], step.words[1], error);
+      if (!c) return -1;
+      std::ofstream out(step.words[2], std::ios::binary);
+      out << c->value.asText();
+      if (!out.flush()) {
+        *error = at_line(step, "cannot write \"" + step.words[2] + "\"");
+        return -1;
+      }
+      return 0;
+    }
     case PlayAction::Shot: {
       const int panel = find_panel(step, step.words[0], error);
       if (panel <= 0) return -1;
@@ -425,6 +442,8 @@ namespace {
 const int kInputPatienceTicks = 1500;
 // How long a picked menu may take to close by itself: 1 s.
 const int kMenuCloseTicks = 50;
+// How long an entry may take to show before the menu is opened again: 10 s.
+const int kMenuShowTicks = 500;
 
 struct Run;
 void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tries);
@@ -505,6 +524,18 @@ void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tr
   }
   std::string why = "does not show";
   const int result = g_hands.menu(g_menuByHand.panel, g_menuByHand.labels[label], label, &why);
+  if (label > 0 && result > 0 && tries > kMenuShowTicks && !g_menuByHand.reopened) {
+    // An entry that does not come up (the click that was to open its menu
+    // lost, or the menu closed as it opened): a person closes what is open
+    // and opens the menu again, once.
+    g_menuByHand.reopened = true;
+    std::fprintf(stderr, "player: %s\n",
+                 at_line(run->steps[step], "\"" + g_menuByHand.labels[label] + "\" " + why + "; the menu opened again")
+                     .c_str());
+    if (g_hands.menuOpen()) g_hands.closeMenu();
+    cvi_test_at(0.1, [run, step] { click_menu_from(run, step, 0, 0); });
+    return;
+  }
   if (result < 0 || (result > 0 && tries > kInputPatienceTicks)) {
     const std::string entry = label == 0 ? "menu" : "item";
     run->done(at_line(run->steps[step], entry + " \"" + g_menuByHand.labels[label] + "\" " + why));

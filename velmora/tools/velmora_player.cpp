@@ -87,6 +87,9 @@ int main(int argc, char **argv) {
                          p.response.c_str());
           if (!why.empty()) {
             std::fprintf(stdout, "%s: %s\n", playFile.c_str(), why.c_str());
+            // Said at once: a run-time that loses its display ends the
+            // process without flushing what stdout still buffers.
+            std::fflush(stdout);
             failed = true;
           }
           ShutDownProgram();

@@ -34,7 +34,7 @@ int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX
 // Where a person finds a menu entry on the screen: the menu `label` on the
 // bar of the panel's window (depth 0), or an item of the menu open now
 // (depth 1 and more). 0 with the screen pixel of its centre, 1 while it does
-// not show (yet), -1 with why.
+// not show (yet; why then says what the open menu shows), -1 with why.
 int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
                                  std::string *why);
 // True while a menu of a window's menu bar is open.

@@ -16,6 +16,26 @@
 namespace cvi::gtk {
 namespace {
 
+// Windows of other clients (a window manager's frames, popups) and ours as
+// they close may be gone by the time a question about them reaches the
+// server: the X error that answers it would end the program in GDK's
+// handler. The questions here hold such errors back; the call then fails
+// and the window counts as not there.
+class XErrorsHeld {
+ public:
+  explicit XErrorsHeld(Display *d) : display_(d ? gdk_x11_lookup_xdisplay(d) : nullptr) {
+    if (display_) gdk_x11_display_error_trap_push(display_);
+  }
+  ~XErrorsHeld() {
+    if (display_) gdk_x11_display_error_trap_pop_ignored(display_);
+  }
+  XErrorsHeld(const XErrorsHeld &) = delete;
+  XErrorsHeld &operator=(const XErrorsHeld &) = delete;
+
+ private:
+  GdkDisplay *display_;
+};
+
 // What the program last set, not where the window now lies.
 int stored_int(const Panel &p, int attribute) {
   auto it = p.attrs.find(attribute);
@@ -70,6 +90,7 @@ bool client_origin(const PanelWindow &w, int *top, int *left) {
   Display *d = x_display(w.window);
   const unsigned long xid = x_window(w.window);
   if (!d || !xid || !w.shown) return false;
+  XErrorsHeld held(d);
   Window child = 0;
   int x = 0, y = 0;
   if (!XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return false;
@@ -86,6 +107,7 @@ bool frame_extents(const PanelWindow &w, long extents[4]) {
   Display *d = x_display(w.window);
   const unsigned long xid = x_window(w.window);
   if (!d || !xid) return false;
+  XErrorsHeld held(d);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -118,6 +140,7 @@ void move_client(const PanelWindow &w, int top, int left) {
   if (!d || !xid) return;
   long extents[4];
   expected_extents(w, extents);
+  XErrorsHeld held(d);
   XMoveWindow(d, xid, left - static_cast<int>(extents[0]), top - static_cast<int>(extents[2]));
   XFlush(d);
 }
@@ -235,11 +258,8 @@ bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
   if (!d || !own) return true;  // another window system: no way to ask
   // A window listed a moment ago may be gone when asked about (a menu or a
   // dialog closing): its error is no fault of ours.
-  GdkDisplay *gdk = gtk_widget_get_display(GTK_WIDGET(w.window));
-  gdk_x11_display_error_trap_push(gdk);
-  const bool onTop = front_window_at(d, own, screenY, screenX);
-  gdk_x11_display_error_trap_pop_ignored(gdk);
-  return onTop;
+  XErrorsHeld held(d);
+  return front_window_at(d, own, screenY, screenX);
 }
 
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX) {
@@ -257,6 +277,7 @@ bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, i
   if (!surface || !GDK_IS_X11_SURFACE(surface) || !gtk_widget_compute_bounds(widget, GTK_WIDGET(native), &bounds))
     return false;
   Display *d = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  XErrorsHeld held(d);
   Window child = 0;
   int x = 0, y = 0;
   if (!XTranslateCoordinates(d, gdk_x11_surface_get_xid(surface), DefaultRootWindow(d), 0, 0, &x, &y, &child))

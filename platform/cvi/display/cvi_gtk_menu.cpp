@@ -28,6 +28,18 @@ GtkWidget *find_label(GtkWidget *under, const std::string &text, bool inMenu) {
   return nullptr;
 }
 
+// The labels a person reads in the menus open under a bar, for a message
+// that says what showed instead of the entry looked for.
+void shown_menu_labels(GtkWidget *under, bool inPopover, std::string *out) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (!gtk_widget_get_mapped(c)) continue;
+    const bool popover = inPopover || GTK_IS_POPOVER(c);
+    if (popover && GTK_IS_LABEL(c) && *gtk_label_get_text(GTK_LABEL(c)))
+      *out += (out->empty() ? "\"" : ", \"") + std::string(gtk_label_get_text(GTK_LABEL(c))) + "\"";
+    shown_menu_labels(c, popover, out);
+  }
+}
+
 // The widget whose menu is open under a bar (the bar's item), or null.
 GtkWidget *open_menu_owner(GtkWidget *under) {
   for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
@@ -501,7 +513,14 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
              static_cast<int>(at.origin.x) != gtk_widget_get_margin_start(v->menuBar) || at.size.width < 1))
     return 1;
   GtkWidget *found = find_label(v->menuBar, utf8(label), depth > 0);
-  if (!found) return 1;
+  if (!found) {
+    std::string shown;
+    if (depth > 0) shown_menu_labels(v->menuBar, false, &shown);
+    *why = depth == 0 ? "does not show on the bar"
+           : shown.empty() ? "does not show (no menu of the bar is open)"
+                           : "does not show (the open menu shows " + shown + ")";
+    return 1;
+  }
   if (!widget_on_screen(found, screenY, screenX)) return *why = "does not lie on the screen", -1;
   return 0;
 }

@@ -35,6 +35,7 @@ const ParseCase kParseCases[] = {
     {"menu File Export Workbook\nanswer 2\ntype PWD PASSWORD \"s3 cret\"\n",
      {{"menu", "File", "Export", "Workbook"}, {"answer", "2"}, {"type", "PWD", "PASSWORD", "s3 cret"}},
      nullptr},
+    {"read FORM NAME \"out/name.txt\"\n", {{"read", "FORM", "NAME", "out/name.txt"}}, nullptr},
     {"", {}, nullptr},
     {"wait\njump FORM\n", {}, "line 2: unknown step \"jump\""},
     {"set FORM LEVEL\n", {}, "line 1: \"set\" takes 3 words, not 2"},
@@ -158,6 +159,26 @@ TEST_F(PlaySteps, StepsReachTheNamedControlsAndMenus) {
   EXPECT_EQ(seen, (std::vector<std::string>{"field 2", "field 3", "field 4", "field 5", "menu 3", "menu 6"}));
   EXPECT_GT(std::filesystem::file_size(shot), 100u);
   std::filesystem::remove(shot);
+}
+
+TEST_F(PlaySteps, ReadWritesTheValueTheProgramHoldsNotWhatWasTyped) {
+  const std::string file = (std::filesystem::temp_directory_path() / "play_steps_read.txt").string();
+  std::filesystem::remove(file);
+  // The program's own text after the typing, as a report view fills itself.
+  EXPECT_EQ(play("set FORM NAME typed\n"), "");
+  SetCtrlVal(panel_, 3, "held by the program");
+  EXPECT_EQ(play("read FORM NAME " + file + "\n"), "");
+  std::FILE *in = std::fopen(file.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  char text[64] = "";
+  text[std::fread(text, 1, sizeof text - 1, in)] = '\0';
+  std::fclose(in);
+  EXPECT_STREQ(text, "held by the program");
+  std::filesystem::remove(file);
+  EXPECT_EQ(play("read FORM NAME /nonexistent-folder/x.txt\n"),
+            "line 1: read: cannot write \"/nonexistent-folder/x.txt\"");
+  EXPECT_EQ(play("read FORM DEPTH " + file + "\n"), "line 1: read: panel \"FORM\" has no control \"DEPTH\"");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(PlaySteps, AStepOnWhatIsNotThereNamesItsLine) {

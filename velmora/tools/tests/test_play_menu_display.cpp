@@ -3,8 +3,9 @@
 // above the wanted item each time the bar is opened, as the program fills a
 // menu from what it reads) still gets the wanted item picked through the
 // pointer, never a neighbour and never a click that closes the menu without
-// a pick. A button of a one-row tool bar that lies beyond the part the
-// window shows is scrolled to and clicked. A dialog the player clicks into stays where it showed: the
+// a pick; a menu that closed as it opened is opened again. A button of a
+// one-row tool bar that lies beyond the part the window shows is scrolled to
+// and clicked. A dialog the player clicks into stays where it showed: the
 // program reading its place does not move it under the pointer. Skipped
 // without an X server.
 #include <gtest/gtest.h>
@@ -279,6 +280,46 @@ TEST_F(PlayMenuDisplay, AButtonBeyondTheVisiblePartOfASidewaysScrollingBarIsScro
   GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
   EXPECT_LE(offset, firstLeft) << "the bar was not scrolled back to its first button";
   DiscardPanel(main);
+}
+
+// Closes the bar's menu as soon as it shows, once: the click that opened it
+// lost, as a person sees it (the menu gone before its entry could be
+// clicked).
+void close_when_open(int left) {
+  if (cvi_gtk_menu_open()) {
+    PlayInput_Hands().closeMenu();
+    return;
+  }
+  if (left > 0) cvi_test_at(0.01, [left] { close_when_open(left - 1); });
+}
+
+TEST_F(PlayMenuDisplay, AMenuThatClosedAsItOpenedIsOpenedAgainAndItsItemPicked) {
+  const int panel = NewPanel(0, "Menu lost", 40, 40, 300, 500);
+  g_bar = NewMenuBar(panel);
+  g_menu = NewMenu(g_bar, "&Connection", -1);
+  g_picked.clear();
+  add_item("Search ...", -1);
+  add_item("Transfer data ...", -1);
+  InstallMenuDimmerCallback(g_bar, [](int, int) {
+    static bool first = true;
+    if (first) cvi_test_at(0.0, [] { close_when_open(3000); });
+    first = false;
+  });
+  DisplayPanel(panel);
+  ASSERT_NE(find_window("^Menu lost$", 10, [] { ProcessSystemEvents(); }), 0u);
+  std::vector<PlayStep> steps;
+  std::string error;
+  ASSERT_TRUE(PlayFile_Parse("menu Connection \"Transfer data ...\"\nwait\n", &steps, &error)) << error;
+  bool done = false;
+  PlaySteps_Start(steps, 0.05, [] { return g_bar; }, [&](const std::string &why) {
+    error = why;
+    done = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return done; }, 120)) << "the player did not end";
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(g_picked, std::vector<std::string>{"Transfer data ..."});
+  EXPECT_FALSE(cvi_gtk_menu_open());
+  DiscardPanel(panel);
 }
 
 }  // namespace

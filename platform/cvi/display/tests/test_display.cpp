@@ -18,6 +18,8 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "display_support.h"
+// After the model's headers: Xlib's macros (None, Status) would rename theirs.
+#include <X11/Xlib.h>
 
 using namespace display_test;
 
@@ -200,6 +202,48 @@ TEST_F(DisplayTest, EveryTypedCharacterIsCommittedBesideEightBusyLoops) {
   }
   stop = true;
   for (std::thread &t : loops) t.join();
+}
+
+// Another client's windows come and go at the top of the screen while a
+// person's control is looked for: a window gone between the run-time's look
+// at the screen's windows and its question about one is no fault (the X
+// error it brings would end the program).
+TEST_F(DisplayTest, AControlIsFoundWhileOtherClientsWindowsComeAndGo) {
+  show("Windows come and go");
+  std::atomic<bool> stop{false};
+  std::atomic<long> made{0};
+  std::thread other([&] {
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) return;
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!stop && std::chrono::steady_clock::now() < deadline) {
+      // In the screen's corner, away from the panel; on top of every window.
+      Window w = XCreateWindow(d, DefaultRootWindow(d), 1000, 700, 4, 4, 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect, &a);
+      XMapWindow(d, w);
+      XSync(d, False);
+      // Long enough to be listed among the screen's windows, gone soon after.
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      XDestroyWindow(d, w);
+      XSync(d, False);
+      made++;
+    }
+    XCloseDisplay(d);
+  });
+  int found = 0, looks = 0;
+  std::string why;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    int y = 0, x = 0;
+    if (cvi_gtk_control_on_screen(panel, text, &y, &x, &why) == 0) found++;
+    if (++looks % 100 == 0) pump();
+  }
+  stop = true;
+  other.join();
+  EXPECT_GT(made.load(), 100);
+  EXPECT_EQ(found, looks) << why;
 }
 
 TEST_F(DisplayTest, ARingTakesAChoiceByTheMouse) {
@@ -492,8 +536,18 @@ TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked
   int offset = -1;
   GetPanelAttribute(area, ATTR_HSCROLL_OFFSET, &offset);
   EXPECT_EQ(offset, 0) << "the area is scrolled back to the table's left edge";
+  // An entry looked for in vain says what shows instead, for the player's
+  // message on a menu that opened otherwise or closed.
+  int y = 0, x = 0;
+  std::string why;
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(table, "Save as text file", 1, &y, &x, &why) == 0; }));
+  EXPECT_EQ(cvi_gtk_menu_entry_on_screen(table, "Print", 1, &y, &x, &why), 1);
+  EXPECT_EQ(why, "does not show (the open menu shows \"Save as text file\")");
   click_entry("Save as text file", 1);
   EXPECT_TRUE(pump_until([] { return saved == 1; })) << "the item's callback did not run";
+  EXPECT_TRUE(pump_until([] { return !cvi_gtk_menu_open(); }));
+  EXPECT_EQ(cvi_gtk_menu_entry_on_screen(table, "Print", 1, &y, &x, &why), 1);
+  EXPECT_EQ(why, "does not show (no menu of the bar is open)");
   const std::string shot = shots_dir() + "/child-menu-bar-scrolled-back.png";
   ASSERT_EQ(run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status, 0);
   // The bar's strip (#f0f0f0) ends where the area shows the table: not over
