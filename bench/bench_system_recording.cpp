@@ -82,6 +82,9 @@ class RunRecording : public velmora_recording::VelmoraRecording {
     o.scenario = ReadAll(pq_joined_path(RUN_SCRIPTS_DIR, "/run.scn"));
     o.start = ScenarioStart(o.scenario);
     o.keys = DefinitionKeys(pq_joined_path(RUN_SCRIPTS_DIR, "/run.def"));
+    // scripts/run calibrates its recorder and gives scale 1; this recorder is
+    // left uncalibrated, so the fixture's own channel scales stand.
+    std::erase_if(o.keys, [](const auto &key) { return key.first.rfind("CHSensortype", 0) == 0; });
     o.stop = false;
     if (o.scenario.empty() || o.keys.size() < 20) return fail(error, "scripts/run.scn or scripts/run.def unreadable");
     start_recording(o);
