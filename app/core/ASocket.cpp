@@ -64,9 +64,15 @@ int ASocket::Send(int descriptor, const void *data, std::size_t length, int flag
         errno = EBADF;
         return -1;
     }
+    // The send buffer mostly has room: the send is tried first, and the wait
+    // for room (with its time-out) comes only when it is full; a reply in
+    // pieces then costs a system call a piece, not two. A vanished peer must
+    // show as a failed send, not kill the process.
+    const ssize_t sent = send(descriptor, data, length, flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        return static_cast<int>(sent);
     short returned = 0;
     if (Poll(descriptor, SendTimeout, POLLOUT, &returned) && returned == POLLOUT)
-        // A vanished peer must show as a failed send, not kill the process.
         return static_cast<int>(send(descriptor, data, length, flags | MSG_NOSIGNAL));
     errno = ETIMEDOUT;
     return -1;

@@ -39,6 +39,11 @@ void TActivityLed::End()
         if (--Open != 0)
             return;
         LastEnd = TClock::now();
+        // A thread counting down the hold finds the new end when its wait
+        // is over; only one waiting without a time needs waking, so a
+        // download's request after request wakes nobody.
+        if (!Untimed || Token == nullptr)
+            return;
     }
     Changed.notify_all();
 }
@@ -57,7 +62,9 @@ void TActivityLed::Run()
     std::unique_lock<std::mutex> hold(Lock);
     while (!Stopping) {
         if (Token == nullptr || Open != 0) {
+            Untimed = true;
             Changed.wait(hold);
+            Untimed = false;
             continue;
         }
         // Idle with the state shown: a connection that begins within the

@@ -50,6 +50,8 @@ private:
     ILED *Led = nullptr;
     TLedStateToken *Token = nullptr;
     bool Stopping = false;
+    // The thread waits without a time (for a state to count down).
+    bool Untimed = false;
     // Last: started when everything it reads stands.
     std::thread Thread;
 };

@@ -72,12 +72,17 @@ void TRequestReader::Stop()
 
 void TRequestReader::Release(std::size_t bytes)
 {
+    bool wanted = false;
     {
         std::lock_guard<std::mutex> hold(Lock);
         Used -= std::min<unsigned long long>(Used, bytes);
+        wanted = RoomWanted;
+        RoomWanted = false;
     }
-    // A request waiting for room may go on.
-    Wake();
+    // A request waiting for room may go on; with none waiting the reader's
+    // thread sleeps on, instead of waking once for every request served.
+    if (wanted)
+        Wake();
 }
 
 unsigned long long TRequestReader::InFlight()
@@ -115,6 +120,7 @@ bool TRequestReader::Grow(TReading &reading, TClock::time_point now, std::size_t
     {
         std::lock_guard<std::mutex> hold(Lock);
         if (Limits.Budget != 0 && Used + most > Limits.Budget) {
+            RoomWanted = true;
             if (!reading.WaitingForRoom && !reading.HasDeadline && Limits.Deadline >= 0) {
                 reading.Deadline = now + std::chrono::milliseconds(Limits.Deadline);
                 reading.HasDeadline = true;
@@ -174,10 +180,11 @@ bool TRequestReader::Receive(TReading &reading, TEnd &end)
     if (reading.WaitingForRoom)
         return false;
     // Room for what arrived if the budget has it, else for what fits.
-    Grow(reading, TClock::now(), PieceRoom(reading));
+    const std::size_t wanted = PieceRoom(reading);
+    Grow(reading, TClock::now(), wanted);
     reading.WaitingForRoom = false;
     const std::size_t had = reading.Text.size();
-    const std::size_t room = std::min(PieceRoom(reading), reading.Text.capacity() - had);
+    const std::size_t room = std::min(wanted, reading.Text.capacity() - had);
     if (room == 0) {
         reading.WaitingForRoom = !Grow(reading, TClock::now(), 1);
         return false;

@@ -95,6 +95,9 @@ private:
     std::vector<TReading> Arriving;
     bool Stopping = false;
     unsigned long long Used = 0;
+    // A request was refused room since the last release: the next release
+    // wakes the reader's thread.
+    bool RoomWanted = false;
     int WakeDescriptor = -1;
     std::list<TReading> Reading;
     std::thread Thread;

@@ -130,9 +130,7 @@ void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&docume
         std::string().swap(document);
         Reader->Release(held);
         Warn("busy", "Request from " + peer + " refused: no room within limits/command_set/memory_budget");
-        std::lock_guard<std::mutex> hold(ConnectionsLock);
-        Waiting.push_back(TQueued{connection, std::string(), 0, true});
-        Queued.notify_one();
+        Hand(TQueued{connection, std::string(), 0, true});
         return;
     }
     if (end != TEnd::Complete && end != TEnd::TooLarge) {
@@ -153,8 +151,17 @@ void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&docume
     // parsing anything.
     if (end == TEnd::TooLarge)
         Warn("large", "Request from " + peer + " longer than " + std::to_string(Policy.MaxBytes) + " bytes");
-    std::lock_guard<std::mutex> hold(ConnectionsLock);
-    Waiting.push_back(TQueued{connection, std::move(document), held, false});
+    Hand(TQueued{connection, std::move(document), held, false});
+}
+
+void TTcpServerHandlee::Hand(TQueued &&request)
+{
+    {
+        std::lock_guard<std::mutex> hold(ConnectionsLock);
+        Waiting.push_back(std::move(request));
+    }
+    // Woken after the lock is free, the worker does not wake only to wait
+    // for it.
     Queued.notify_one();
 }
 

@@ -104,6 +104,8 @@ private:
         bool Busy = false;
     };
     std::deque<TQueued> Waiting;
+    // Queues a request for the next free worker.
+    void Hand(TQueued &&request);
     // Open connections by the client address they came from.
     std::map<std::string, unsigned> PerAddress;
     unsigned Running = 0;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -236,6 +237,18 @@ TEST_P(SocketPair, WriteToAVanishedPeerFailsWithItsMessage)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(written);
     EXPECT_EQ(errors.rfind("SOCKET: ASocket::Write(): send() failed: ", 0), 0u) << errors;
+}
+
+TEST_P(SocketPair, WriteToAPeerThatReadsNothingFailsAtTheSendTimeOut)
+{
+    Server->SetTimeouts(2000, 100);
+    testing::internal::CaptureStderr();
+    // More than any socket buffer holds: the send must wait for room and
+    // give up at its time-out instead of blocking for ever.
+    const bool written = Server->Write(std::string(64 << 20, 'x'));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(written);
+    EXPECT_NE(errors.find(std::strerror(ETIMEDOUT)), std::string::npos) << errors;
 }
 
 TEST_P(SocketPair, EmptyWriteSucceeds)

@@ -1,8 +1,9 @@
 // The request reader's start on a connection that already holds bytes: a
 // request there whole with its end is handed on before Add returns; one
 // there in part goes on on the reader's thread with what was read kept.
-// The test waits for the kernel to hold the client's bytes (poll), not for
-// time to pass.
+// A request that finds no room in the budget goes on once an earlier one
+// gives its bytes back. The tests wait for the kernel to hold the client's
+// bytes (poll), not for time to pass.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -115,6 +116,64 @@ TEST_F(RequestReader, ARequestThereInPartGoesOnWithItsFirstBytesKept)
     EXPECT_EQ(Result.Text, "<command_set><command type='get_status'/></command_set>");
     EXPECT_EQ(Result.End, TRequestReader::TEnd::Complete);
     EXPECT_NE(Result.Thread, std::this_thread::get_id());
+}
+
+TEST(RequestReaderBudget, ARequestWaitingForRoomGoesOnWhenAnEarlierOneGivesItsBytesBack)
+{
+    const int port = TTcpTestClient::FreePort();
+    TInetServerSocket listening("127.0.0.1", port);
+    TRequestReader::TLimits limits;
+    // Room for one request of 4000 bytes with its end (its buffer doubles
+    // to 8000 to see the end), not for two.
+    limits.Budget = 10000;
+    // The first request's bytes stay held until the test gives them back.
+    std::size_t firstHeld = 0;
+    TResult first, second;
+    TResult *next = &first;
+    TRequestReader reader(limits, [&](TInetServerSocket *socket, std::string &&text, TRequestReader::TEnd end,
+                                      std::size_t held) {
+        TResult *result = next;
+        if (result == &first) {
+            firstHeld = held;
+            next = &second;
+        } else {
+            reader.Release(held);
+        }
+        result->Take(socket, std::move(text), end);
+    });
+    auto accept = [&] {
+        auto *connection = new TInetServerSocket();
+        listening.AcceptConnection(connection);
+        return connection;
+    };
+    const std::string one(4000, 'a'), two(4000, 'b');
+    TTcpTestClient a(port);
+    ASSERT_TRUE(a.Connected());
+    a.Send(one);
+    a.HalfClose();
+    TInetServerSocket *connection = accept();
+    WaitForBytes(connection->GetDescriptor(), true);
+    reader.Add(connection);
+    ASSERT_TRUE(first.Wait());
+    ASSERT_EQ(first.Text, one);
+    ASSERT_GE(firstHeld, one.size());
+
+    TTcpTestClient b(port);
+    ASSERT_TRUE(b.Connected());
+    b.Send(two);
+    b.HalfClose();
+    connection = accept();
+    WaitForBytes(connection->GetDescriptor(), true);
+    reader.Add(connection);
+    {
+        std::lock_guard<std::mutex> hold(second.Lock);
+        EXPECT_FALSE(second.Ended) << "no room for the second request while the first holds its bytes";
+    }
+    reader.Release(firstHeld);
+    ASSERT_TRUE(second.Wait());
+    EXPECT_EQ(second.Text, two);
+    EXPECT_EQ(second.End, TRequestReader::TEnd::Complete);
+    reader.Stop();
 }
 
 }  // namespace
