@@ -1,7 +1,9 @@
 // Sends each piece of a reply at once over the connection that carried the
 // request, unless it was asked to delay the rest: it then keeps the rest
-// for whoever sends it when it is due. The socket is borrowed: neither
-// closed nor deleted here.
+// for whoever sends it when it is due. Asked to gather, it holds small
+// pieces and sends them together (a reply of many small pieces then costs
+// a system call or two, not one per piece). The socket is borrowed:
+// neither closed nor deleted here.
 #ifndef CV2APP_CORE_TSOCKETRESPONSE_H
 #define CV2APP_CORE_TSOCKETRESPONSE_H
 
@@ -27,6 +29,12 @@ public:
     // From now on keeps what is written; the longest delay asked wins.
     void Delay(int milliseconds) override;
 
+    // From now on pieces are held up to limit bytes and leave together
+    // when the next would not fit, before a file or a delay, and at Flush.
+    void Gather(std::size_t limit);
+    // Sends what is held; false when it could not be sent whole.
+    bool Flush();
+
     bool IsDelayed() const { return Delayed; }
     std::chrono::steady_clock::time_point Due() const { return DueTime; }
     // What was kept since the delay.
@@ -37,6 +45,8 @@ private:
     bool Delayed = false;
     std::chrono::steady_clock::time_point DueTime;
     std::string Rest;
+    std::size_t GatherLimit = 0;
+    std::string Gathered;
 };
 
 #endif

@@ -24,6 +24,10 @@ const char *const Logger = "cv2app.handlers.tcp_server_handlee";
 // A request whose bytes make trimming the allocator worth its time.
 const std::size_t LargeRequest = 1024 * 1024;
 
+// The most of a reply held back to go out in one send: a record group's
+// reply mostly fits whole.
+const std::size_t GatheredReply = 64 * 1024;
+
 void SetCork(int descriptor, bool on)
 {
     const int value = on ? 1 : 0;
@@ -280,8 +284,12 @@ void TTcpServerHandlee::ProcessIncommingConnection(TInetServerSocket *connection
         bool Kept = false;
     } end(this, connection);
     TSocketResponse response(connection);
+    // A reply's head, each command's answer and its tail are small pieces:
+    // gathered, a reply leaves in one or a few sends.
+    response.Gather(GatheredReply);
     if (busy) {
         response.Write(BusyText());
+        response.Flush();
         return;
     }
     Serve(connection, document, response);
@@ -313,6 +321,7 @@ void TTcpServerHandlee::Serve(TInetServerSocket *connection, const std::string &
     // the rest at once.
     SetCork(connection->GetDescriptor(), true);
     protocol->Process(document, &response, peer);
+    response.Flush();
     SetCork(connection->GetDescriptor(), false);
 }
 

@@ -129,4 +129,56 @@ TEST(SocketResponse, SendsAFileInOrderAfterTheTextAndSurvivesAVanishedPeer)
     close(file);
 }
 
+// What has arrived at the descriptor so far, without waiting.
+std::string Arrived(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+TEST(SocketResponse, GatheredPiecesLeaveTogetherInOrderBeforeAFileADelayOrALargePiece)
+{
+    const std::string bytes = Pattern(5000);
+    const int file = FileOf(bytes);
+    ASSERT_GE(file, 0);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    TUnixSocket connection;
+    connection.SetDescriptor(pair[0]);
+    connection.SetTimeouts(1000, 1000);
+    TSocketResponse response(&connection);
+    response.Gather(16);
+    EXPECT_TRUE(response.Write("<a>"));
+    EXPECT_TRUE(response.WriteBytes("<b>", 3));
+    EXPECT_EQ(Arrived(pair[1]), "") << "small pieces are held";
+    const std::string large(20, 'L');
+    EXPECT_TRUE(response.Write(large));
+    EXPECT_EQ(Arrived(pair[1]), "<a><b>" + large) << "a piece larger than the limit follows what was held";
+    EXPECT_TRUE(response.Write("0123456789"));
+    EXPECT_TRUE(response.Write("abcdefghij"));
+    EXPECT_EQ(Arrived(pair[1]), "0123456789") << "what was held leaves when the next piece does not fit";
+    EXPECT_TRUE(response.WriteFile(file, 0, bytes.size()));
+    EXPECT_TRUE(Arrived(pair[1]) == "abcdefghij" + bytes) << "what was held goes before the file";
+    EXPECT_TRUE(response.Write("before"));
+    response.Delay(0);
+    EXPECT_TRUE(response.Write("after"));
+    EXPECT_EQ(Arrived(pair[1]), "before") << "what came before the delay leaves at once";
+    EXPECT_TRUE(response.Flush());
+    EXPECT_EQ(response.Kept(), "after");
+
+    TSocketResponse gathering(&connection);
+    gathering.Gather(16);
+    EXPECT_TRUE(gathering.Write("lost"));
+    close(pair[1]);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(gathering.Flush()) << "the peer is gone";
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(gathering.Flush()) << "nothing is held after a failed flush";
+    close(file);
+}
+
 }  // namespace
