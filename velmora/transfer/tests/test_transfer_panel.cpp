@@ -266,14 +266,18 @@ TEST_F(TransferPanelTest, TheCopyBringsTheSpanAndARepeatOnlyTheDefinition) {
   EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
   EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
   EXPECT_TRUE(readFile(file("dst/M.def")).find("MeasureVersion") != std::string::npos);
-  // What is still missing over the span: nothing.
+  // What is still missing over the span: nothing. What the copy brought,
+  // groups 1 and 2 of 100 and 120 bytes, stands on the line the one-line
+  // box shows, although the copy ended before any progress step was due.
   EXPECT_EQ(first_line(kTransferExpected), "0");
+  EXPECT_EQ(first_line(kTransferDone), "220");
 
   std::string data = readFile(file("dst/M.MW")), index = readFile(file("dst/M.IMW"));
   ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(file("dst/M.MW")), data);
   EXPECT_EQ(readFile(file("dst/M.IMW")), index);
+  EXPECT_EQ(first_line(kTransferDone), "0") << "a repeat brings nothing";
 
   // Closing for a first-generation recorder sends nothing more.
   size_t sent = recorder.commands.size();
