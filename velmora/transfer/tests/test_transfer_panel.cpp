@@ -408,6 +408,48 @@ TEST_F(TransferPanelTest, TheFullSpanButtonTogglesTheCursorsOverTheRecordedSpan)
   EXPECT_NE(text(kTransferEnd), wholeEnd);
 }
 
+// The panel opens with its cursors on the whole recorded span, inside the
+// range the graph shows: a person sees both, the span texts read the
+// recording's begin and end, the expected amount is all three groups (100,
+// 120 and 140 bytes) and Copy brings everything. Before, the cursors stayed
+// at 0, left of the shown range: none was seen, the span read as nothing and
+// every refresh was refused as a cursor outside the axis range. The full-span
+// toggle then has no span of its own to bring back and leaves them there.
+TEST_F(TransferPanelTest, TheCursorsOpenOnTheWholeRecordedSpan) {
+  useSourceFiles();
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  const size_t logged = cvi_test_log().size();
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  int mode = 0;
+  double amin = 0, amax = 0, x = 0, y = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &amin, &amax);
+  ASSERT_LT(amin, amax);
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amax);
+  EXPECT_NE(text(kTransferStart), "");
+  EXPECT_NE(text(kTransferEnd), "");
+  EXPECT_EQ(first_line(kTransferExpected), "360");
+
+  Transfer_TimeMax(p, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  Transfer_TimeMax(p, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amax);
+
+  const std::vector<std::string> log = cvi_test_log();
+  for (size_t i = logged; i < log.size(); i++)
+    EXPECT_EQ(log[i].find("outside the axis range"), std::string::npos) << log[i];
+
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(first_line(kTransferDone), "360");
+  EXPECT_EQ(readFile(file("dst/M.MW")).size(), 360u);
+}
+
 TEST_F(TransferPanelTest, WithoutAValidTimeTheNoticeShows) {
   ScriptedRecorder recorder(komm_, {useDefinition()});
   ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
