@@ -688,4 +688,54 @@ TEST_F(TransferPanelTest, ADataMediumIsCopiedFromItsFolder) {
   EXPECT_EQ(panel(), 0);
 }
 
+// The Corvan1C/Corvan1D edition is the one whose settings editor sets up the
+// feeder measurement; its recorder keeps it as ".M4" data with a ".M4I"
+// index. The edition's shipped type file offers that file type, so the
+// transfer shows its spans under the feeder button and copies it. It listed
+// only a line for the edition's tag before, which the chooser took for an
+// EN row of made-up files: feeder data could be neither copied nor evaluated.
+TEST_F(TransferPanelTest, TheFeederEditionsTypeFileOffersAndCopiesTheFeederFiles) {
+  FileTypenDeInitialisieren();
+  writeFile(file("Cx1D.cfg"), readFile(std::string(VELMORA_CONFIG_DIR) + "/Cx1D.cfg"));
+  ASSERT_EQ(FileTypenInitialisieren("Cx1D.cfg"), 0);
+  char root[] = "/tmp/medium_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string medium = root;
+  struct Removed {
+    std::string path;
+    ~Removed() { std::system(("rm -rf " + shell_quote(path)).c_str()); }
+  } removed{medium};
+  connectAs(6, medium.c_str());
+  const std::string spec =
+      "{\"versioned\": false, \"groups\": ["
+      "{\"n\": 1, \"len\": 200, \"b\": 1000000, \"e\": 1000600, \"bs\": 3000007, \"es\": 3001807},"
+      "{\"n\": 2, \"len\": 240, \"b\": 1000600, \"e\": 1001200, \"bs\": 3001807, \"es\": 3003607}]}";
+  run_python(kBuilder, "source " + shell_quote(medium + "/M.M4I") + " " + shell_quote(medium + "/M.M4") + " " +
+                           shell_quote(spec));
+  useDefinition();
+  ASSERT_EQ(std::rename((komm_ + "/M.def").c_str(), (medium + "/M.def").c_str()), 0);
+
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  ASSERT_EQ(chooser->fileTypeCount, 1);
+  EXPECT_EQ(chooser->rowKinds[0], 11);
+  char label[64] = "";
+  GetCtrlAttribute(p, chooser->rowButtons[0], ATTR_ON_TEXT, label);
+  EXPECT_STREQ(label, LRST(28.021f));
+  const IndexDatKind *feeders = Transfer_State().source->kind[11];
+  ASSERT_NE(feeders, nullptr);
+  EXPECT_EQ(feeders->entries[1].group, 2);
+  EXPECT_EQ(feeders->entries[2].group, -1);
+
+  EXPECT_EQ(first_line(kTransferExpected), "440");
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                           shell_quote("[{\"spec\": " + spec + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  EXPECT_EQ(readFile(file("dst/M.M4")), readFile(file("want.dat")));
+  EXPECT_EQ(readFile(file("dst/M.M4I")), readFile(file("want.idx")));
+  EXPECT_EQ(first_line(kTransferDone), "440");
+}
+
 }  // namespace
