@@ -13,6 +13,7 @@
 #include "evaluation_panel.h"
 #include "evaluation_panel_state.h"
 #include "file_type_choice.h"
+#include "shell/control_layout.h"
 #include "shell/custom_time.h"
 #include "shell/shell_popups.h"
 
@@ -240,9 +241,12 @@ int AuswertTimeMax(int panel, int, int event, void *, int, int) {
     s.remembered[1] = e;
     s.timeMaxState = 0;
   }
-  if (s.timeMaxState == 1)
-    set_cursors(panel, s.remembered[0], s.remembered[1], s.cursorHeight);
-  else
+  if (s.timeMaxState == 1) {
+    // A span never marked (0 to 0), or marked before a zoom, is not shown:
+    // that cursor stays on the whole view.
+    SetCursorWithinXRange(panel, kAuswertGraph, 1, s.remembered[0], s.cursorHeight);
+    SetCursorWithinXRange(panel, kAuswertGraph, 2, s.remembered[1], s.cursorHeight);
+  } else
     set_cursors(panel, xmin, xmax, s.cursorHeight);
   EvaluationPanel_Refresh(panel);
   return 0;

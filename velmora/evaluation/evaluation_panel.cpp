@@ -185,6 +185,9 @@ int Auswert_Panel_Start_Proc(void) {
   EvaluationPanel_SetXRange(panel, xmin, xmax);
   for (auto &entry : g_state.zoom) entry[0] = xmin, entry[1] = xmax;
   chooser->zoomDepth = 0;
+  // The cursors into the range just scaled, so that the span shown and
+  // evaluated is the whole measurement until the person narrows it.
+  SetCursorsOnXRange(panel, kAuswertGraph);
 
   EvaluationPanel_Refresh(panel);
   if (NrOfFiletypes == 1 && chooser->rowButtons[0] > 0) {

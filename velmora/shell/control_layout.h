@@ -32,6 +32,13 @@ int CheckIfControlIsOnTop(int panel, int control);
 // either way in the control's row, centred on its height.
 void AdjustLabelPositionToControl(int panel, int control, int side, const char *labelText);
 int SetCursorYposToCenter(int panel, int graph, int cursor);
+// Cursors 1 and 2 on the ends of the shown x range, centred in y: a time
+// graph just scaled to its data still has its cursors at 0, outside the
+// range, where a person sees none and the span between them reads as none.
+int SetCursorsOnXRange(int panel, int graph);
+// The cursor set only where the shown x range holds x (a span never marked
+// is 0 to 0): 0 when set, -1 when left where it was.
+int SetCursorWithinXRange(int panel, int graph, int cursor, double x, double y);
 int SetValueInListControl(int panel, int listControl, double value, double *chosenValue, int *index);
 // Negative boxes are absent; a negative column gap is 30, label gap 5.
 int CheckBoxenPositionieren(int panel, int box1, int box2, int box3, int box4, int box5, int columnGap, int labelGap);

@@ -103,6 +103,23 @@ int SetCursorYposToCenter(int panel, int graph, int cursor) {
   return SetGraphCursor(panel, graph, cursor, x, (yMin + yMax) / 2);
 }
 
+int SetCursorsOnXRange(int panel, int graph) {
+  int mode = 0;
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+  GetAxisScalingMode(panel, graph, VAL_XAXIS, &mode, &xMin, &xMax);
+  GetAxisScalingMode(panel, graph, VAL_LEFT_YAXIS, &mode, &yMin, &yMax);
+  int error = SetGraphCursor(panel, graph, 1, xMin, (yMin + yMax) / 2);
+  return error < 0 ? error : SetGraphCursor(panel, graph, 2, xMax, (yMin + yMax) / 2);
+}
+
+int SetCursorWithinXRange(int panel, int graph, int cursor, double x, double y) {
+  int mode = 0;
+  double xMin = 0, xMax = 0;
+  GetAxisScalingMode(panel, graph, VAL_XAXIS, &mode, &xMin, &xMax);
+  if (x < std::min(xMin, xMax) || x > std::max(xMin, xMax)) return -1;
+  return SetGraphCursor(panel, graph, cursor, x, y);
+}
+
 int SetValueInListControl(int panel, int listControl, double value, double *chosenValue, int *index) {
   int count = 0;
   GetNumListItems(panel, listControl, &count);

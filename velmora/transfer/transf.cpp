@@ -404,6 +404,10 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
   if (lo < kValidTime || hi < kValidTime) {
     SetCtrlAttribute(panel, kTransferNoData, ATTR_VISIBLE, 1);
     SetCtrlAttribute(panel, kTransferGraph, ATTR_CTRL_MODE, VAL_INDICATOR);
+  } else {
+    // The cursors into the range just scaled: the span texts, the expected
+    // amount and a copy straight away then cover the whole recording.
+    SetCursorsOnXRange(panel, kTransferGraph);
   }
   s.zoomLevel = 0;
   for (auto &pair : s.zoom) {
@@ -627,8 +631,10 @@ int Transfer_TimeMax(int panel, int, int event, void *, int, int) {
     s.fullSpanState = 0;
   }
   if (s.fullSpanState == 1) {
-    SetGraphCursor(panel, kTransferGraph, 1, s.remembered[0], 0.0);
-    SetGraphCursor(panel, kTransferGraph, 2, s.remembered[1], 0.0);
+    // A span never marked (0 to 0), or marked before a zoom, is not shown:
+    // that cursor stays on the whole span.
+    SetCursorWithinXRange(panel, kTransferGraph, 1, s.remembered[0], 0.0);
+    SetCursorWithinXRange(panel, kTransferGraph, 2, s.remembered[1], 0.0);
   } else {
     SetGraphCursor(panel, kTransferGraph, 1, amin, 0.0);
     SetGraphCursor(panel, kTransferGraph, 2, amax, 0.0);

@@ -36,11 +36,14 @@ struct Dialogs {
   int expected = 0;
 };
 
+// The total as the box's first line, as the expected amount shows its own:
+// the box is one line high, so a total appended below the two blanks was
+// never seen.
 void show_total(int panel, long long total) {
   char text[64];
   byte_in_Mkbyte(static_cast<unsigned>(total > 0xFFFFFFFFll ? 0xFFFFFFFFll : total), text);
   ResetTextBox(panel, kTransferDone, "  ");
-  InsertTextBoxLine(panel, kTransferDone, -1, text);
+  InsertTextBoxLine(panel, kTransferDone, 0, text);
 }
 
 // A message text kept in a buffer of its own: the message lookup answers in

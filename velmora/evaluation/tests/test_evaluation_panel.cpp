@@ -4,6 +4,8 @@
 // take, and selecting a file type by kind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "cvi_graph_model.h"
 #include "cvi_model.h"
 #include "cvi_render.h"
+#include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "definition/def_registry.h"
 #include "evaluation/evaluation_forward.h"
@@ -357,6 +360,63 @@ TEST_F(EvaluationPanelTest, ThePanelShowsTheSelectedFileTypesDataInTheSpan) {
   char begin[64] = "";
   GetCtrlVal(panel, kAuswertBegin, begin);
   EXPECT_NE(std::string(begin), "");
+}
+
+// A downloaded measurement opens with both cursors on its whole span, inside
+// the range the graph shows: the begin and end texts read it and a file type
+// chosen next counts all of its data. Before, the cursors stayed at 0, left
+// of the shown range: a person saw none, the span read as nothing and every
+// refresh was refused as a cursor outside the axis range; the first use of
+// the whole-view toggle then kept 0 to 0 as the span to bring back.
+TEST_F(EvaluationPanelTest, TheCursorsOpenOnTheWholeMeasurement) {
+  writeFile(file("Test.cfg"), "NrOfFiletypes\n2\nFiletype1\nTSH TSI K31CX2\nFiletype2\nMW MWI K31CX2\n");
+  ASSERT_EQ(FileTypenInitialisieren("Test.cfg"), 0);
+  const std::string kept = std::string(EVALUATION_TEST_DIR) + "/recorded_mw/meas.";
+  mkdir(file("m").c_str(), 0755);
+  writeFile(file("m/measure.MWI"), readFile(kept + "MWI"));
+  const std::string data = readFile(kept + "MW");
+  writeFile(file("m/measure.MW"), data);
+  const size_t logged = cvi_test_log().size();
+  int panel = openPanel();
+  int mode = 0;
+  double xmin = 0, xmax = 0, x = 0, y = 0;
+  GetAxisScalingMode(panel, kAuswertGraph, VAL_XAXIS, &mode, &xmin, &xmax);
+  ASSERT_GT(xmin, 1e9);
+  ASSERT_LT(xmin, xmax);
+  GetGraphCursor(panel, kAuswertGraph, 1, &x, &y);
+  EXPECT_EQ(x, xmin);
+  GetGraphCursor(panel, kAuswertGraph, 2, &x, &y);
+  EXPECT_EQ(x, xmax);
+  char begin[64] = "", end[64] = "";
+  GetCtrlVal(panel, kAuswertBegin, begin);
+  GetCtrlVal(panel, kAuswertEnd, end);
+  EXPECT_NE(std::string(begin), "");
+  EXPECT_NE(std::string(end), "");
+
+  // The MW data of the whole span: the data file less its leading block,
+  // whose first word gives its length.
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  void *mw = nullptr;
+  GetCtrlAttribute(panel, chooser->rowButtons[1], ATTR_CALLBACK_DATA, &mw);
+  FileTypeActive(panel, chooser->rowButtons[1], EVENT_COMMIT, mw, 0, 0);
+  ASSERT_GE(data.size(), 4u);
+  const long long block = static_cast<unsigned char>(data[0]) | static_cast<unsigned char>(data[1]) << 8 |
+                          static_cast<unsigned char>(data[2]) << 16 | static_cast<long long>(static_cast<unsigned char>(data[3])) << 24;
+  char want[64] = "", shown[64] = "";
+  EvaluationPanel_FormatSize(static_cast<long long>(data.size()) - block, want, sizeof want);
+  GetTextBoxLine(panel, kAuswertDataSize, 0, shown);
+  EXPECT_STREQ(shown, want);
+
+  // Nothing marked before: the toggle's way back keeps the whole view.
+  AuswertTimeMax(panel, kAuswertTimeMax, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  AuswertTimeMax(panel, kAuswertTimeMax, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  GetGraphCursor(panel, kAuswertGraph, 1, &x, &y);
+  EXPECT_EQ(x, xmin);
+  GetGraphCursor(panel, kAuswertGraph, 2, &x, &y);
+  EXPECT_EQ(x, xmax);
+  const std::vector<std::string> log = cvi_test_log();
+  for (size_t i = logged; i < log.size(); i++)
+    EXPECT_EQ(log[i].find("outside the axis range"), std::string::npos) << log[i];
 }
 
 TEST_F(EvaluationPanelTest, TheSpanOfTheFrontEndsAvoidsTheAdditionalInterval) {

@@ -266,14 +266,18 @@ TEST_F(TransferPanelTest, TheCopyBringsTheSpanAndARepeatOnlyTheDefinition) {
   EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
   EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
   EXPECT_TRUE(readFile(file("dst/M.def")).find("MeasureVersion") != std::string::npos);
-  // What is still missing over the span: nothing.
+  // What is still missing over the span: nothing. What the copy brought,
+  // groups 1 and 2 of 100 and 120 bytes, stands on the line the one-line
+  // box shows, although the copy ended before any progress step was due.
   EXPECT_EQ(first_line(kTransferExpected), "0");
+  EXPECT_EQ(first_line(kTransferDone), "220");
 
   std::string data = readFile(file("dst/M.MW")), index = readFile(file("dst/M.IMW"));
   ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(file("dst/M.MW")), data);
   EXPECT_EQ(readFile(file("dst/M.IMW")), index);
+  EXPECT_EQ(first_line(kTransferDone), "0") << "a repeat brings nothing";
 
   // Closing for a first-generation recorder sends nothing more.
   size_t sent = recorder.commands.size();
@@ -402,6 +406,48 @@ TEST_F(TransferPanelTest, TheFullSpanButtonTogglesTheCursorsOverTheRecordedSpan)
   GetGraphCursor(p, kTransferGraph, 2, &x, &y);
   EXPECT_EQ(x, amin + 200);
   EXPECT_NE(text(kTransferEnd), wholeEnd);
+}
+
+// The panel opens with its cursors on the whole recorded span, inside the
+// range the graph shows: a person sees both, the span texts read the
+// recording's begin and end, the expected amount is all three groups (100,
+// 120 and 140 bytes) and Copy brings everything. Before, the cursors stayed
+// at 0, left of the shown range: none was seen, the span read as nothing and
+// every refresh was refused as a cursor outside the axis range. The full-span
+// toggle then has no span of its own to bring back and leaves them there.
+TEST_F(TransferPanelTest, TheCursorsOpenOnTheWholeRecordedSpan) {
+  useSourceFiles();
+  ScriptedRecorder recorder(komm_, {useDefinition()});
+  const size_t logged = cvi_test_log().size();
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  int mode = 0;
+  double amin = 0, amax = 0, x = 0, y = 0;
+  GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &amin, &amax);
+  ASSERT_LT(amin, amax);
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amax);
+  EXPECT_NE(text(kTransferStart), "");
+  EXPECT_NE(text(kTransferEnd), "");
+  EXPECT_EQ(first_line(kTransferExpected), "360");
+
+  Transfer_TimeMax(p, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  Transfer_TimeMax(p, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
+  GetGraphCursor(p, kTransferGraph, 1, &x, &y);
+  EXPECT_EQ(x, amin);
+  GetGraphCursor(p, kTransferGraph, 2, &x, &y);
+  EXPECT_EQ(x, amax);
+
+  const std::vector<std::string> log = cvi_test_log();
+  for (size_t i = logged; i < log.size(); i++)
+    EXPECT_EQ(log[i].find("outside the axis range"), std::string::npos) << log[i];
+
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  EXPECT_EQ(first_line(kTransferDone), "360");
+  EXPECT_EQ(readFile(file("dst/M.MW")).size(), 360u);
 }
 
 TEST_F(TransferPanelTest, WithoutAValidTimeTheNoticeShows) {
@@ -640,6 +686,56 @@ TEST_F(TransferPanelTest, ADataMediumIsCopiedFromItsFolder) {
   EXPECT_NE(readFile(file("dst/M.def")).find("MeasureVersion"), std::string::npos);
   Transfer_Pan_Close(p, 9, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(panel(), 0);
+}
+
+// The Corvan1C/Corvan1D edition is the one whose settings editor sets up the
+// feeder measurement; its recorder keeps it as ".M4" data with a ".M4I"
+// index. The edition's shipped type file offers that file type, so the
+// transfer shows its spans under the feeder button and copies it. It listed
+// only a line for the edition's tag before, which the chooser took for an
+// EN row of made-up files: feeder data could be neither copied nor evaluated.
+TEST_F(TransferPanelTest, TheFeederEditionsTypeFileOffersAndCopiesTheFeederFiles) {
+  FileTypenDeInitialisieren();
+  writeFile(file("Cx1D.cfg"), readFile(std::string(VELMORA_CONFIG_DIR) + "/Cx1D.cfg"));
+  ASSERT_EQ(FileTypenInitialisieren("Cx1D.cfg"), 0);
+  char root[] = "/tmp/medium_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string medium = root;
+  struct Removed {
+    std::string path;
+    ~Removed() { std::system(("rm -rf " + shell_quote(path)).c_str()); }
+  } removed{medium};
+  connectAs(6, medium.c_str());
+  const std::string spec =
+      "{\"versioned\": false, \"groups\": ["
+      "{\"n\": 1, \"len\": 200, \"b\": 1000000, \"e\": 1000600, \"bs\": 3000007, \"es\": 3001807},"
+      "{\"n\": 2, \"len\": 240, \"b\": 1000600, \"e\": 1001200, \"bs\": 3001807, \"es\": 3003607}]}";
+  run_python(kBuilder, "source " + shell_quote(medium + "/M.M4I") + " " + shell_quote(medium + "/M.M4") + " " +
+                           shell_quote(spec));
+  useDefinition();
+  ASSERT_EQ(std::rename((komm_ + "/M.def").c_str(), (medium + "/M.def").c_str()), 0);
+
+  ASSERT_EQ(Transfer_Proc(1, file("dst").c_str(), ""), 0);
+  int p = panel();
+  FileTypeChoose *chooser = FileTypeChooser_Current();
+  ASSERT_EQ(chooser->fileTypeCount, 1);
+  EXPECT_EQ(chooser->rowKinds[0], 11);
+  char label[64] = "";
+  GetCtrlAttribute(p, chooser->rowButtons[0], ATTR_ON_TEXT, label);
+  EXPECT_STREQ(label, LRST(28.021f));
+  const IndexDatKind *feeders = Transfer_State().source->kind[11];
+  ASSERT_NE(feeders, nullptr);
+  EXPECT_EQ(feeders->entries[1].group, 2);
+  EXPECT_EQ(feeders->entries[2].group, -1);
+
+  EXPECT_EQ(first_line(kTransferExpected), "440");
+  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  cvi_test_run_until_idle();
+  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                           shell_quote("[{\"spec\": " + spec + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  EXPECT_EQ(readFile(file("dst/M.M4")), readFile(file("want.dat")));
+  EXPECT_EQ(readFile(file("dst/M.M4I")), readFile(file("want.idx")));
+  EXPECT_EQ(first_line(kTransferDone), "440");
 }
 
 }  // namespace
