@@ -366,6 +366,34 @@ TEST_F(Cv2appMeasurement, APendingRunGoesOnAtStartUpAndEndsInactiveOnTerm)
     EXPECT_TRUE(green != std::string::npos && green > signal);
 }
 
+// A dip that began just before the stop is detected by the recorder while
+// the stop still waits for the run's last values: its events are stored as
+// every other dip's are, not released unread with the trigger.
+TEST_F(Cv2appMeasurement, TheEventsOfADipJustBeforeTheStopAreStored)
+{
+    StartAndWaitForTheRun();
+    const std::string run = ActiveRun();
+    ASSERT_FALSE(run.empty()) << App->log();
+    RecorderClockView clock(*Daemon);
+    const double watched = clock.now() + TriggerBlackout + 0.5;
+    const double dip = ScenarioStart + DipEvery * std::ceil((watched - ScenarioStart) / DipEvery);
+    // The stop comes 50 ms of the recorder's time into the dip; on a
+    // loaded machine later, which leaves the check as valid.
+    while (clock.now() < dip + 0.05)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=" + run), "inactive");
+    const std::string near = "ABS(TimeSeconds + TimeNanoseconds * 1e-9 - " + std::to_string(dip) + ") < 0.5";
+    const std::string events = Sql("SELECT TimeSeconds || '.' || TimeNanoseconds || '/' || Flags || '/' || Value "
+                                   "FROM Event");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Event WHERE (Flags & 8) = 0 AND " + near), "1")
+        << "dip at " << std::to_string(dip) << "; events: " << events;
+    const std::string end = Sql("SELECT Value FROM Event WHERE (Flags & 8) = 8 AND " + near);
+    ASSERT_FALSE(end.empty()) << "dip at " << std::to_string(dip) << "; events: " << events;
+    EXPECT_NEAR(std::stod(end), 13225.0, 13225.0 * 2e-4) << events;
+}
+
 TEST_F(Cv2appMeasurement, BatteryDyingLeavesTheRunPendingAndTheNextStartUpGoesOnInTheSameFiles)
 {
     StartAndWaitForTheRun();
