@@ -1,5 +1,9 @@
 #include "handlers/TTriggerEventReaderHandlee.h"
 
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
 #include "configuration/TConfiguration.h"
 #include "core/TLog.h"
 #include "core/TNamedSubjects.h"
@@ -139,14 +143,7 @@ bool TTriggerEventReaderHandlee::ProcessEvent(int id)
     IIECDaemon *daemon = nullptr;
     const bool read = ReadEvent(id, event, daemon);
     Debug([&](std::ostream &out) { out << "Received event: " << event; });
-    // Only an end event releases the start it refers to: a start event read
-    // after its end refers to that end, which must still be read.
-    if ((event.Flags & TEventData::EndOfEvent) != 0 && event.RelatedEvent != 0 && daemon != nullptr) {
-        const bool released = daemon->ReleaseResource(static_cast<int>(event.RelatedEvent));
-        Debug([&](std::ostream &out) {
-            out << "Release of: " << event.RelatedEvent << ": " << (released ? "true" : "false");
-        });
-    }
+    ReleaseRelatedStart(event, daemon);
     if (!read) {
         // One lost event; the trigger's later events are still read.
         TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
@@ -156,6 +153,58 @@ bool TTriggerEventReaderHandlee::ProcessEvent(int id)
         return true;
     }
     return HandleEvent(event);
+}
+
+void TTriggerEventReaderHandlee::ReleaseRelatedStart(const TEventData &event, IIECDaemon *daemon)
+{
+    // Only an end event releases the start it refers to: a start event read
+    // after its end refers to that end, which must still be read.
+    if ((event.Flags & TEventData::EndOfEvent) == 0 || event.RelatedEvent == 0 || daemon == nullptr)
+        return;
+    const bool released = daemon->ReleaseResource(static_cast<int>(event.RelatedEvent));
+    Debug([&](std::ostream &out) {
+        out << "Release of: " << event.RelatedEvent << ": " << (released ? "true" : "false");
+    });
+}
+
+int TTriggerEventReaderHandlee::StoreHeldEvents()
+{
+    // Listed on a connection of its own: the shared one's cursor is not
+    // this reader's.
+    std::unique_ptr<IIECDaemon> lister(TConfiguration::Instance()->CreateIECDaemon());
+    std::vector<TEventData> held;
+    TEventData listed;
+    for (int access = AccessOldest; lister->ReadEvent(access, 0, TTimestamp{}, listed, true);
+         access = AccessContinue) {
+        if (listed.TriggerHandle == static_cast<uint32_t>(Trigger.TriggerHandle))
+            held.push_back(listed);
+        listed = TEventData();
+    }
+    // In the order they began, a start before its end: reading an end
+    // releases its start.
+    std::stable_sort(held.begin(), held.end(), [](const TEventData &a, const TEventData &b) {
+        return std::make_tuple(a.Start.Seconds, a.Start.Nanoseconds, a.Flags & TEventData::EndOfEvent) <
+               std::make_tuple(b.Start.Seconds, b.Start.Nanoseconds, b.Flags & TEventData::EndOfEvent);
+    });
+    int stored = 0;
+    for (const TEventData &entry : held) {
+        TEventData event;
+        IIECDaemon *daemon = nullptr;
+        if (!ReadEvent(static_cast<int>(entry.Handle), event, daemon)) {
+            // Its start, released by an end read before it.
+            Debug([&](std::ostream &out) { out << "Held event " << entry.Handle << " is gone"; });
+            continue;
+        }
+        ReleaseRelatedStart(event, daemon);
+        if (!CheckAndCountEvent(Trigger.Store) && StoreEvent(event))
+            ++stored;
+    }
+    if (!held.empty())
+        TLog::To(Logger, TLog::INFO, [&](std::ostream &out) {
+            out << "Stored " << stored << " of " << held.size() << " event(s) of trigger " << Trigger.TriggerHandle
+                << " still held at the stop";
+        });
+    return stored;
 }
 
 bool TTriggerEventReaderHandlee::CheckAndCountEvent(bool count)

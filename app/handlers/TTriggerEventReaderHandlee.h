@@ -40,6 +40,12 @@ public:
     // 0: no limit. Set once at start-up.
     static void SetMaxEvents(uint32_t maximum);
 
+    // The stop's last step before the reader goes: stores the trigger's
+    // events that the daemon still holds unread (their pushed ids may not
+    // even have come yet), without recording windows for them. The number
+    // stored.
+    int StoreHeldEvents();
+
     static TSubject &SavedEventsSubject;           // "TERH": 1 per counted event, 2 at a reset
     static TSubject &ClientHandleeCounterSubject;  // "HCNT": 0 made, 1 destroyed
     static TReferenceCountedIECDaemonInstance PrivateIECDaemonInstance;
@@ -50,6 +56,9 @@ private:
     // connection when the exchange closed the old one.
     bool ReadEvent(int id, TEventData &event, IIECDaemon *&daemon);
     bool HandleEvent(TEventData &event);
+    // Releases the start event an end event refers to: the daemon keeps it
+    // until then.
+    static void ReleaseRelatedStart(const TEventData &event, IIECDaemon *daemon);
     static bool CheckAndCountEvent(bool count);
     bool StoreEvent(TEventData &event);
     bool ScheduleRecording(const TEventData &event);

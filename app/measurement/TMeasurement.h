@@ -92,6 +92,7 @@ private:
     bool IsActive(const std::string &name, const std::string &version);
     bool ResourceHandles(const TMeasurementData &record, int from, std::vector<int> &handles);
     void ReadDataToStop(const TMeasurementData &record);
+    void StoreHeldEventsToStop(const TMeasurementData &record);
     bool FinishRun(const TMeasurementData &record, int from, int to);
     bool ReleaseResources(const TMeasurementData &record, int from);
     bool ReleaseEvents(IIECDaemon *daemon, const std::vector<int> &handles);

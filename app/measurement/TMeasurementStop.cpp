@@ -12,6 +12,7 @@
 #include "handlers/TReadDataReadersToStop.h"
 #include "handlers/TRemoveMultipleHandlees.h"
 #include "handlers/TSetTimeoutData.h"
+#include "handlers/TStoreHeldEventsToStop.h"
 #include "measurement/MeasurementLog.h"
 #include "measurement/TExecutionContext.h"
 #include "measurement/TMeasurement.h"
@@ -50,6 +51,9 @@ bool TMeasurement::Stop(TMeasurementData &entry, int targetState)
     // While the daemon still computes: the values before the stop that are
     // still in its rings come only with those after it.
     ReadDataToStop(entry);
+    // The daemon has computed up to the stop by now: the events it holds
+    // unread go into the run before their triggers are released.
+    StoreHeldEventsToStop(entry);
     ClearDaemonRunFlag();
     if (!FinishRun(entry, ACTIVE, targetState))
         return false;
@@ -110,6 +114,16 @@ void TMeasurement::ReadDataToStop(const TMeasurementData &record)
     TReadDataReadersToStop read(&handles, stop, ReadToStopLimitMs);
     if (!client->ExecuteCommand(&read))
         Warning("Not every capability's values up to the stop could be stored");
+}
+
+void TMeasurement::StoreHeldEventsToStop(const TMeasurementData &record)
+{
+    std::vector<int> handles;
+    IHandler *client = TConfiguration::Instance()->GetHandler("client");
+    if (client == nullptr || !ResourceHandles(record, ACTIVE, handles))
+        return;
+    TStoreHeldEventsToStop store(&handles);
+    client->ExecuteCommand(&store);
 }
 
 bool TMeasurement::ReleaseResources(const TMeasurementData &record, int from)

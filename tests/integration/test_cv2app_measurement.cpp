@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,10 +27,17 @@
 #include "protocol/client/TDaemonFlags.h"
 #include "protocol/client/TIECDaemon.h"
 #include "protocol/client/TTriggerData.h"
+#include "recorder_clock_view.h"
 
 namespace {
 
 const int DipEvery = 10;
+// The scenario's start, 2026-01-04T00:00:00Z: the dips lie on its grid.
+const int ScenarioStart = 1767484800;
+// No trigger starts a condition for 4 s of the recorder's time after the
+// run bit, which the definition sets before its capabilities deliver their
+// first value; a dip inside that blackout is rightly not stored.
+const double TriggerBlackout = 4.0;
 
 // Inputs 0 to 2 at 230 V / 50 Hz, input 0 dipping to 50 % for 100 ms every
 // 10 s; at 20 times real time.
@@ -201,13 +209,37 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
+    // At least count records, the last of them at `until` (recorder's
+    // seconds) or later.
+    void WaitForRecordsUntil(int entity, std::size_t count, double until)
+    {
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            const std::vector<Record> records = DataFile(entity);
+            if (records.size() >= count &&
+                records.back().seconds + records.back().nanoseconds * 1e-9 >= until)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // Whether a 200-ms value at `at` may hold part of a dip: a dip's edge
+    // can fall a sample inside the value beside the one that holds the dip,
+    // which then lies a little below 230 V.
+    static bool BesideADip(double at)
+    {
+        const double since = at - ScenarioStart;
+        const double nearest = DipEvery * std::floor(since / DipEvery + 0.5);
+        return std::fabs(since - nearest) < 0.35;
+    }
+
     // 230 V values 200 ms apart from `from` on, without a gap; on input 0
-    // the one value per dip that holds it lies lower.
+    // the values that hold part of a dip lie lower.
     void ExpectContinuous230(const std::vector<Record> &records, std::size_t from, int entity)
     {
         ASSERT_GT(records.size(), from + 1) << entity;
         for (std::size_t i = from; i < records.size(); ++i) {
-            if (!(entity == 0 && records[i].value < 229 && records[i].value > 115)) {
+            const double at = records[i].seconds + records[i].nanoseconds * 1e-9;
+            if (!(entity == 0 && BesideADip(at) && records[i].value < 230 && records[i].value > 115)) {
                 EXPECT_NEAR(records[i].value, 230.0, 230 * 2e-5) << entity << " " << i;
             }
             if (i == from)
@@ -219,10 +251,11 @@ protected:
     }
 
     // Every dip that the records of input 0 show (a 200 ms value between
-    // 115 V and 229 V; a dip may lower two), except one in the last second,
-    // is stored as its start and its end event, each with 115 V squared; and
-    // every start event well inside the records is such a dip.
-    void ExpectDipsStored(const std::vector<Record> &records)
+    // 115 V and 229 V; a dip may lower two) from `watched` on (recorder's
+    // seconds), except one in the last second, is stored as its start and its
+    // end event, each with 115 V squared; and every start event well inside
+    // the records is such a dip.
+    void ExpectDipsStored(const std::vector<Record> &records, double watched)
     {
         ASSERT_FALSE(records.empty());
         const double first = records.front().seconds + records.front().nanoseconds * 1e-9;
@@ -236,8 +269,9 @@ protected:
         int checked = 0;
         for (double at : dips) {
             // A dip at either end may lie partly outside the run: one that
-            // was under way when the run began was never triggered by it.
-            if (at >= check - 1 || at < first + 1)
+            // was under way when the run began, or before its triggers
+            // watched, was never triggered by it.
+            if (at >= check - 1 || at < first + 1 || at < watched)
                 continue;
             ++checked;
             for (const char *kind : {"(Flags & 8) = 0", "(Flags & 8) = 8"}) {
@@ -292,9 +326,14 @@ TEST_F(Cv2appMeasurement, APendingRunGoesOnAtStartUpAndEndsInactiveOnTerm)
     EXPECT_EQ(App->sim_state("led.68"), "0x000000ff");
     EXPECT_EQ(App->sim_state("led.76"), "0x00000000");
 
-    // 30 s of the recorder's time, checked once the run has ended (the
-    // events of the last dips are stored by then).
-    WaitForRecords(0, 150);
+    // The run bit, the trigger and the log line came in this order, so from
+    // the blackout after the recorder's time read now on every dip is
+    // triggered; half a second more covers a dip's 200-ms value that begins
+    // before the dip itself.
+    const double watched = RecorderClockView(*Daemon).now() + TriggerBlackout + 0.5;
+    // 30 s of the recorder's time with at least two watched dips, checked
+    // once the run has ended (the events of the last dips are stored by then).
+    WaitForRecordsUntil(0, 150, watched + 2 * DipEvery + 2);
     const int started = std::stoi(Sql("SELECT StartTime FROM Measurement WHERE Id=" + run));
     std::vector<std::vector<Record>> files;
     for (int entity = 0; entity < 3; ++entity)
@@ -307,7 +346,7 @@ TEST_F(Cv2appMeasurement, APendingRunGoesOnAtStartUpAndEndsInactiveOnTerm)
     EXPECT_LT(files[0].front().seconds, started + 60);
     for (int entity = 0; entity < 3; ++entity)
         ExpectContinuous230(files[entity], 0, entity);
-    ExpectDipsStored(files[0]);
+    ExpectDipsStored(files[0], watched);
     EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=" + run), "inactive");
     for (int handle : capabilities) {
         TCapabilityData capability;
@@ -325,6 +364,34 @@ TEST_F(Cv2appMeasurement, APendingRunGoesOnAtStartUpAndEndsInactiveOnTerm)
     const std::size_t green = log.rfind("LED Green: 68\033", stopped);
     EXPECT_TRUE(red != std::string::npos && red > signal) << log.substr(signal, stopped - signal);
     EXPECT_TRUE(green != std::string::npos && green > signal);
+}
+
+// A dip that began just before the stop is detected by the recorder while
+// the stop still waits for the run's last values: its events are stored as
+// every other dip's are, not released unread with the trigger.
+TEST_F(Cv2appMeasurement, TheEventsOfADipJustBeforeTheStopAreStored)
+{
+    StartAndWaitForTheRun();
+    const std::string run = ActiveRun();
+    ASSERT_FALSE(run.empty()) << App->log();
+    RecorderClockView clock(*Daemon);
+    const double watched = clock.now() + TriggerBlackout + 0.5;
+    const double dip = ScenarioStart + DipEvery * std::ceil((watched - ScenarioStart) / DipEvery);
+    // The stop comes 50 ms of the recorder's time into the dip; on a
+    // loaded machine later, which leaves the check as valid.
+    while (clock.now() < dip + 0.05)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    App->signal(SIGTERM);
+    EXPECT_EQ(App->wait_exit(), 0);
+    EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=" + run), "inactive");
+    const std::string near = "ABS(TimeSeconds + TimeNanoseconds * 1e-9 - " + std::to_string(dip) + ") < 0.5";
+    const std::string events = Sql("SELECT TimeSeconds || '.' || TimeNanoseconds || '/' || Flags || '/' || Value "
+                                   "FROM Event");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Event WHERE (Flags & 8) = 0 AND " + near), "1")
+        << "dip at " << std::to_string(dip) << "; events: " << events;
+    const std::string end = Sql("SELECT Value FROM Event WHERE (Flags & 8) = 8 AND " + near);
+    ASSERT_FALSE(end.empty()) << "dip at " << std::to_string(dip) << "; events: " << events;
+    EXPECT_NEAR(std::stod(end), 13225.0, 13225.0 * 2e-4) << events;
 }
 
 TEST_F(Cv2appMeasurement, BatteryDyingLeavesTheRunPendingAndTheNextStartUpGoesOnInTheSameFiles)

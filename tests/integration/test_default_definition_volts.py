@@ -87,6 +87,15 @@ def measure(source, build, settings):
         if "<success/>" not in reply:
             return None, "start_measurement refused:\n" + reply + "\n" + recorder.log_tails()
         recorder.scenario("start")
+        # The scenario's start keeps the simulated recorder's clock in its
+        # 5 January of scripts/run.scn, at its pace: a start without the
+        # recorder's scenario and speed once set it to the host's time.
+        clock = recorder.send("<command type='get_time'/>")
+        utc = clock[clock.find("<utc>"):]
+        month = re.search(r"<month>(\d+)</month>", utc)
+        day = re.search(r"<day>(\d+)</day>", utc)
+        if not month or not day or (month.group(1), day.group(1)) != ("1", "5"):
+            return None, "the scenario's start moved the recorder's clock off its simulated time:\n" + utc[:400]
         with tempfile.TemporaryDirectory() as workdir:
             # A loaded machine stores slowly: wait for 25 values a phase.
             deadline = time.monotonic() + 300

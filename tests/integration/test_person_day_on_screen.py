@@ -64,14 +64,23 @@ class Recorder:
     def __init__(self, source, build):
         self.source, self.build = source, build
         self.shell = subprocess.Popen(
-            ["bash", "-c", '. "$here/scripts/recorder-start" && echo "port $port" && echo "root $PQ_ROOT" && wait'],
+            ["bash", "-c", '. "$here/scripts/recorder-start" && echo "port $port" && echo "sim $PQ_SIM" && '
+                           'echo "speed $PQ_SIM_SPEED" && echo "root $PQ_ROOT" && wait'],
             env=dict(os.environ, here=source, build=build), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.port = self.root = None
+        # The simulated recorder's scenario and speed: every tool on its root
+        # must be given them, or it takes the shared clock for another
+        # recorder's and starts it afresh at the host's time and pace.
+        self.simulator = {}
         self.said = []
         for line in self.shell.stdout:
             self.said.append(line.rstrip())
             if line.startswith("port "):
                 self.port = line.split()[1]
+            elif line.startswith("sim "):
+                self.simulator["PQ_SIM"] = line.rstrip("\n")[4:]
+            elif line.startswith("speed "):
+                self.simulator["PQ_SIM_SPEED"] = line.rstrip("\n")[6:]
             elif line.startswith("root "):
                 self.root = line.split()[1]
                 break
@@ -85,7 +94,7 @@ class Recorder:
 
     def scenario(self, what):
         subprocess.run([os.path.join(self.build, "platform", "pqdev", "pqsim_scenario"), what],
-                       env=dict(os.environ, PQ_ROOT=self.root), check=False, timeout=60)
+                       env=dict(os.environ, PQ_ROOT=self.root, **self.simulator), check=False, timeout=60)
 
     def log_tails(self, lines=15):
         """The last lines of the recorder's logs: why it stored nothing."""

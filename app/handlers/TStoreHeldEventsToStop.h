@@ -1,0 +1,24 @@
+// Stores, on the handler thread and before a run's handles are removed, the
+// events of the run's triggers that the daemon still holds unread: a
+// condition the recorder detected before the stop (while the stop waited for
+// the last values, the event readers were not served) is stored as any
+// other, not released unread with its trigger. The handles list is the
+// caller's and must live until ExecuteCommand has returned.
+#ifndef CV2APP_HANDLERS_TSTOREHELDEVENTSTOSTOP_H
+#define CV2APP_HANDLERS_TSTOREHELDEVENTSTOSTOP_H
+
+#include <vector>
+
+#include "handlers/IHandlerCommand.h"
+
+class TStoreHeldEventsToStop : public IHandlerCommand {
+public:
+    explicit TStoreHeldEventsToStop(const std::vector<int> *handles) : Handles(handles) {}
+
+    bool Execute(IHandler *handler) override;
+
+private:
+    const std::vector<int> *Handles;
+};
+
+#endif
