@@ -18,8 +18,9 @@ output folder the copy and the reports, every step a screenshot, kept in
 BUILD_DIR/display-shots as "person-day-<size>-*.png", beside the text read
 from the report window and the program's log.
 
-Run by hand, at each size given. Skipped (exit 77) where Xvfb or openbox
-cannot start. PQ_KEEP_TEMP=1 keeps the temporary folder of the run.
+The suite plays it at 1024x768 (ctest person_day_on_screen); both sizes by
+hand. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
+keeps the temporary folder of the run.
 
 usage: test_person_day_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
 """
