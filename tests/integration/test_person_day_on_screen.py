@@ -18,8 +18,9 @@ output folder the copy and the reports, every step a screenshot, kept in
 BUILD_DIR/display-shots as "person-day-<size>-*.png", beside the text read
 from the report window and the program's log.
 
-Run by hand, at each size given. Skipped (exit 77) where Xvfb or openbox
-cannot start.
+The suite plays it at 1024x768 (ctest person_day_on_screen); both sizes by
+hand. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
+keeps the temporary folder of the run.
 
 usage: test_person_day_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
 """
@@ -280,7 +281,12 @@ def main():
               "the saved definition and the text report of the copy; the copy, the Word and Excel reports are written")
         return 0
     finally:
-        shutil.rmtree(workdir, ignore_errors=True)
+        # PQ_KEEP_TEMP=1 keeps the run's folders (the program's log, its
+        # program.ini and pictures) to look into a failing run.
+        if os.environ.get("PQ_KEEP_TEMP"):
+            print(f"kept: {workdir}")
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

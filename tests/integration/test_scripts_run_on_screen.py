@@ -11,7 +11,8 @@ leaves, the summary printed from the report holds the scenario's figures
 headless run on the same scenario: the same share of intervals covered, the
 same 95 % values and the same events.
 
-Skipped (exit 77) where Xvfb or openbox cannot start.
+Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1 keeps
+the temporary folder of the run.
 
 usage: test_scripts_run_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
@@ -196,7 +197,12 @@ def main():
     finally:
         for desktop in desktops.values():
             desktop.stop()
-        shutil.rmtree(workdir, ignore_errors=True)
+        # PQ_KEEP_TEMP=1 keeps the run's folders (the program's log, its
+        # program.ini and pictures) to look into a failing run.
+        if os.environ.get("PQ_KEEP_TEMP"):
+            print(f"kept: {workdir}")
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -39,9 +39,10 @@ bool press_keysym(KeySym sym) {
   return true;
 }
 
-// A window just shown is mapped by the server a moment later: the control
-// is looked for again for a few seconds before the step fails.
-const auto kShowPatience = std::chrono::seconds(5);
+// A window just shown is mapped by the server and placed by the window
+// manager a moment later (longer on a loaded machine): the control is
+// looked for again for a while before the step fails.
+const auto kShowPatience = std::chrono::seconds(20);
 // How long a click sent may take to reach the window on a loaded machine.
 const auto kInputPatience = std::chrono::seconds(30);
 

@@ -184,6 +184,7 @@ PanelWindow &make_window(const Panel &p) {
 }
 
 void destroy_window(PanelWindow &w) {
+  if (w.framingWatch) g_source_remove(w.framingWatch);
   forget_menus(w);
   gtk_window_destroy(w.window);
   g_object_unref(w.window);

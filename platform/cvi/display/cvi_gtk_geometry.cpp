@@ -121,6 +121,41 @@ bool frame_extents(const PanelWindow &w, long extents[4]) {
   return framed;
 }
 
+// Whether the window manager has taken the window into its frame and placed
+// it: a window is given its frame's extents before that (on asking, and
+// first as none at all), and the manager places the frame where it likes as
+// it takes the window. Without a window manager there is no frame to wait
+// for.
+bool in_frame(const PanelWindow &w) {
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  if (!d || !xid) return true;
+  XErrorsHeld held(d);
+  const Window root = DefaultRootWindow(d);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  const bool manager = XGetWindowProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &data) == Success && data &&
+                       count == 1;
+  if (data) XFree(data);
+  if (!manager) return true;
+  Window at = root, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, xid, &at, &parent, &children, &n)) return false;
+  if (children) XFree(children);
+  if (parent == root) return false;
+  // Reparented is not yet placed: the manager sets the window's WM_STATE
+  // once it has placed the frame and shows it.
+  data = nullptr;
+  Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const bool placed = XGetWindowProperty(d, xid, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                                         &data) == Success && data && count >= 1;
+  if (data) XFree(data);
+  return placed;
+}
+
 // The frame a window just shown will get: a window is placed as it maps,
 // before the window manager has framed it, and placed without its frame it
 // would land lower by the title bar and jump up once placed again. The
@@ -132,17 +167,58 @@ void expected_extents(const PanelWindow &w, long extents[4]) {
     if (&kv.second != &w && kv.second.shown && frame_extents(kv.second, extents)) return;
 }
 
+double seconds_now() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
 // Moves the client area to the place the program gave: the frame goes where
 // its top-left corner keeps the client there (a frame's own gravity).
-void move_client(const PanelWindow &w, int top, int left) {
+void move_client(PanelWindow &w, int top, int left) {
   Display *d = x_display(w.window);
   const unsigned long xid = x_window(w.window);
   if (!d || !xid) return;
+  w.placingSince = seconds_now();
   long extents[4];
   expected_extents(w, extents);
   XErrorsHeld held(d);
   XMoveWindow(d, xid, left - static_cast<int>(extents[0]), top - static_cast<int>(extents[2]));
   XFlush(d);
+}
+
+// How often a window just placed is looked at, how often it is moved again
+// while it does not stand at its place, and for how long at most (a window
+// manager on a loaded machine frames late).
+const int kPlacingLookMs = 20;
+const int kPlacingAgainMs = 500;
+const int kPlacingWatchMs = 20000;
+
+bool at_place(const PanelWindow &w) {
+  int top = 0, left = 0;
+  return in_frame(w) && client_origin(w, &top, &left) && top == w.top && left == w.left;
+}
+
+// A window placed before the window manager framed it is placed with the
+// frame of another of our windows, or none (the first window of a start,
+// the main window at its kept place, has no framed sibling; a frame's
+// extents first read as none): it landed lower by the title bar, and the
+// place read back and kept for the next start crept down the screen by that
+// much at every start. So it is watched until it stands at its place, and
+// moved there again with its own frame while it does not.
+gboolean watch_placing(gpointer data) {
+  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
+  if (!w) return G_SOURCE_REMOVE;
+  if (!w->shown || w->zoom != VAL_NO_ZOOM || at_place(*w) || (w->framingWaitedMs += kPlacingLookMs) >= kPlacingWatchMs) {
+    w->framingWatch = 0;
+    return G_SOURCE_REMOVE;
+  }
+  long extents[4];
+  if (w->framingWaitedMs % kPlacingAgainMs == kPlacingLookMs && in_frame(*w) && frame_extents(*w, extents))
+    move_client(*w, w->top, w->left);
+  return G_SOURCE_CONTINUE;
+}
+
+void place_client(PanelWindow &w, int top, int left) {
+  move_client(w, top, left);
+  w.framingWaitedMs = 0;
+  if (!w.framingWatch) w.framingWatch = g_timeout_add(kPlacingLookMs, watch_placing, GINT_TO_POINTER(w.panel));
 }
 
 }  // namespace
@@ -212,7 +288,7 @@ void place_window(PanelWindow &w, const Panel &p) {
   if (!w.shown || (top == w.top && left == w.left)) return;
   w.top = top;
   w.left = left;
-  if (w.zoom == VAL_NO_ZOOM) move_client(w, top, left);
+  if (w.zoom == VAL_NO_ZOOM) place_client(w, top, left);
 }
 
 bool area_on_screen(const PanelWindow &w, int *top, int *left) {
@@ -289,6 +365,17 @@ bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, i
   *width = static_cast<int>(bounds.size.width);
   *height = static_cast<int>(bounds.size.height);
   return true;
+}
+
+// How long a window may take to reach its place before it counts as
+// standing where the window manager left it (one that keeps it elsewhere).
+const double kPlacingPatience = 20;
+
+bool still_placing(PanelWindow &w) {
+  if (w.placingSince == 0) return false;
+  if (w.zoom != VAL_NO_ZOOM || at_place(w) || seconds_now() - w.placingSince > kPlacingPatience)
+    w.placingSince = 0;
+  return w.placingSince != 0;
 }
 
 bool window_position(int panel, int *top, int *left) {

@@ -33,6 +33,13 @@ struct PanelWindow {
   int top = kUnplaced, left = kUnplaced;
   bool sizable = false, window_made = false;
   static constexpr int kUnplaced = -1000000;
+  // Just placed: watched until it stands at its place, and placed again
+  // with its own frame while it does not (how long it has waited so far).
+  guint framingWatch = 0;
+  int framingWaitedMs = 0;
+  // When the program last moved the window and it has not yet been seen at
+  // that place (0 when it stands where it was put).
+  double placingSince = 0;
   std::string title;
   bool shown = false, modal = false;
   // mouse state of the drawing area
@@ -58,6 +65,10 @@ void sync_geometry(PanelWindow &w, const Panel &p, bool modal);
 void place_window(PanelWindow &w, const Panel &p);
 // Where a shown top-level panel's client area lies on the screen.
 bool window_position(int panel, int *top, int *left);
+// True while the window is on its way to the place the program gave it
+// (the window manager shows a window where it likes and moves it there a
+// moment later): a person clicks into it once it stands there.
+bool still_placing(PanelWindow &w);
 // Input (cvi_gtk_input.cpp): controllers of the drawing area and the window.
 void attach_input(PanelWindow &w);
 // What a click at a point of a window's area reaches: the innermost panel

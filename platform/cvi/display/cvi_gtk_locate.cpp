@@ -93,6 +93,7 @@ int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX
   PanelWindow *w = window_of(q->handle);
   if (!w || !w->shown) return *why = "lies in a window that is not shown", -1;
   if (w->zoom == VAL_MINIMIZE) return *why = "lies in a minimised window", -1;
+  if (still_placing(*w)) return *why = "lies in a window still on its way to its place", -1;
   const int y = top + boxHeight / 2, x = left + boxWidth / 2;
   int hitPanel = 0, hitControl = 0;
   hit_at(q->handle, y, x, &hitPanel, &hitControl);

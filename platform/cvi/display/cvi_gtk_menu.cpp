@@ -522,6 +522,15 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
     return 1;
   }
   if (!widget_on_screen(found, screenY, screenX)) return *why = "does not lie on the screen", -1;
+  // A title on the bar is clicked once its window stands where the program
+  // put it and nothing lies over it there (a dialog still closing): a click
+  // sent before would land beside the title or on that dialog.
+  if (depth == 0) {
+    PanelWindow *top = w;
+    for (const Panel *q = p; !top && q && q->parent; q = find_panel(q->parent)) top = window_of(q->parent);
+    if (top && still_placing(*top)) return *why = "does not show yet (its window is on its way to its place)", 1;
+    if (top && !window_on_top_at(*top, *screenY, *screenX)) return *why = "is covered by another window", 1;
+  }
   return 0;
 }
 

@@ -223,6 +223,53 @@ TEST_F(PlayMenuDisplay, ADialogShowsWhereTheProgramPlacedItAndStaysThereWhenItsP
   DiscardPanel(owner);
 }
 
+// The main window at the next start, alone on the screen at the place the
+// last start kept (no framed window of the program tells the window
+// manager's frame yet): it shows at that place, the place read back is the
+// one kept, and the menu of its bar opens at once under the person's click
+// and its item is picked. Placed without a frame, it landed lower by the
+// title bar, and the place kept crept down the screen at every start.
+TEST_F(PlayMenuDisplay, TheMainWindowAtItsKeptPlaceShowsThereAndItsMenuOpensAtOnce) {
+  const Origin kept{300, 200};
+  const int panel = NewPanel(0, "Kept place", kept.y, kept.x, 300, 500);
+  g_bar = NewMenuBar(panel);
+  g_menu = NewMenu(g_bar, "&Connection", -1);
+  g_picked.clear();
+  add_item("Search ...", -1);
+  const int recorder = NewMenuItem(g_bar, g_menu, "Velmora CX recorder", -1, 0, nullptr, nullptr);
+  const int sub = NewSubMenu(g_bar, recorder);
+  NewMenuItem(g_bar, sub, "Ethernet ...", -1, 0, on_pick, const_cast<char *>("Ethernet ..."));
+  DisplayPanel(panel);
+  std::vector<PlayStep> steps;
+  std::string error;
+  ASSERT_TRUE(PlayFile_Parse("menu Connection \"Velmora CX recorder\" \"Ethernet ...\"\nwait\n", &steps, &error))
+      << error;
+  bool done = false;
+  PlaySteps_Start(steps, 0.05, [] { return g_bar; }, [&](const std::string &why) {
+    error = why;
+    done = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return done; }, 120)) << "the player did not end";
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(g_picked, std::vector<std::string>{"Ethernet ..."});
+
+  const unsigned long window = find_window("^Kept place$", 10, [] { ProcessSystemEvents(); });
+  ASSERT_NE(window, 0u);
+  Display *d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(pump_until([&] { return framed(d, window); }, 30)) << "the window manager did not frame the window";
+  EXPECT_TRUE(pump_until([&] { return origin_of(d, window) == kept; }, 30))
+      << "the client area lies at " << origin_of(d, window).x << "," << origin_of(d, window).y << ", not at "
+      << kept.x << "," << kept.y;
+  int top = 0, left = 0;
+  GetPanelAttribute(panel, ATTR_TOP, &top);
+  GetPanelAttribute(panel, ATTR_LEFT, &left);
+  EXPECT_EQ(top, kept.y);
+  EXPECT_EQ(left, kept.x);
+  XCloseDisplay(d);
+  DiscardPanel(panel);
+}
+
 int g_pressedButton = 0;
 int on_bar_button(int, int control, int event, void *, int, int) {
   if (event == EVENT_COMMIT) g_pressedButton = control;
