@@ -207,6 +207,9 @@ bool TFileStorage::StoreRecordData(std::vector<TReadData *> &records)
         }
         if (!AppendBlocks(descriptor, file.second))
             result = false;
+        // Written or cut back: a selector of the file asks its length anew.
+        if (TSelector **reader = Selectors.Find(descriptor->GetFileName()))
+            (*reader)->Grown();
     }
     return result;
 }
@@ -347,7 +350,8 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, cons
             Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to get data for specifier: " << spec; });
             return Failed;
         }
-        selector = new TSelector(descriptor);
+        // Every append goes through StoreRecordData, which tells it.
+        selector = new TSelector(descriptor, true);
         Selectors.Add(fileName, selector);
     }
     Log(TLog::DEBUG, [](std::ostream &text) {

@@ -69,7 +69,7 @@ const char *ConditionText(int condition)
 
 }  // namespace
 
-TSelector::TSelector(TDescriptor *descriptor) : Descriptor(descriptor)
+TSelector::TSelector(TDescriptor *descriptor, bool toldOfGrowth) : Descriptor(descriptor), ToldOfGrowth(toldOfGrowth)
 {
     Initialize();
     Log(TLog::DEBUG, [](std::ostream &text) { text << "Selector constructed."; });
@@ -117,8 +117,11 @@ void TSelector::Initialize()
 bool TSelector::Select(const TInterval &window, IDataReply *reply)
 {
     // Appends wait for the file storage's mutex: the length stays for the
-    // whole selection.
-    if (KnownLength <= 0 || !(window.End < LastTime))
+    // whole selection. Unless told of every append, what was known may be
+    // old by now.
+    if (!ToldOfGrowth)
+        LengthCurrent = false;
+    if (!LengthIsCurrent() && (KnownLength <= 0 || !(window.End < LastTime)))
         ReadLength();
     Blocks = KnownLength > 0 ? static_cast<int64_t>(KnownLength) / BlockSize : 0;
     // The thread's area serves other selectors between selections.
@@ -126,6 +129,10 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
     TInterval wanted = window;
     if (wanted.Begin < FirstTime)
         wanted.Begin = FirstTime;
+    // Records never go back in time: a window after the last one has none,
+    // and a search would only read the file's end to find that out.
+    if (LengthIsCurrent() && LastTime < wanted.Begin)
+        return true;
     Log(TLog::DEBUG, [&](std::ostream &text) { text << Blue << "Selecting from " << Descriptor->GetFileName(); });
     int depth = DerivativeDepth;
     bool found = false;
@@ -223,6 +230,7 @@ void TSelector::ReadLength()
         LastTime = TimeOf(last);
     else
         KnownLength = -1;  // asked again by the next selection
+    LengthCurrent = KnownLength >= 0;
 }
 
 bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times, int records)
@@ -410,6 +418,9 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     off_t offset = static_cast<off_t>(start) * BlockSize;
     int wanted = FirstDeliveryRecords(start, window);
     for (;;) {
+        // At the end of the file as it is: a read there would find nothing.
+        if (LengthIsCurrent() && offset + TDescriptor::RecordSize > KnownLength)
+            return true;
         int bytes = 0;
         TSample *from = nullptr;
         if (!Fetch(offset, 1, wanted, from, bytes))

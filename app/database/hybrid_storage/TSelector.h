@@ -9,7 +9,10 @@
 // Positions are 64-bit. The file length is read anew for a window that
 // reaches the time of the last record known (records appended since are
 // found); an earlier window needs none, since appended records are no
-// earlier. Each selector holds the whole records of its last read, kept
+// earlier. A selector whose owner announces every append (Grown) keeps the
+// length until told, so a download that asks past the end of files that no
+// longer grow reads nothing of them; a window after the last record known
+// is answered without a read. Each selector holds the whole records of its last read, kept
 // between selections: records are only ever appended, so what was read stays
 // true, and a download that asks group after group for the next window of
 // the file finds it there (one read serves many groups). A read is at least
@@ -46,8 +49,10 @@ public:
     static constexpr int DerivativeDepth = 3;
     static constexpr int BinaryDepth = 100;
 
-    // Takes the descriptor (opened for reading) over.
-    explicit TSelector(TDescriptor *descriptor);
+    // Takes the descriptor (opened for reading) over. toldOfGrowth: every
+    // append to the file (by anyone) is followed by Grown() before the next
+    // selection.
+    explicit TSelector(TDescriptor *descriptor, bool toldOfGrowth = false);
     ~TSelector();
     TSelector(const TSelector &) = delete;
     TSelector &operator=(const TSelector &) = delete;
@@ -55,6 +60,8 @@ public:
     // Adds the samples of the window (both ends inclusive) to the reply, in
     // file order. False when the file could not be read.
     bool Select(const TInterval &window, IDataReply *reply);
+    // The file was appended to or cut back: its length is asked again.
+    void Grown() { LengthCurrent = false; }
 
     const TDescriptor *GetDescriptor() const { return Descriptor; }
     const TTimestamp &GetReferenceTime() const { return ReferenceTime; }
@@ -95,6 +102,8 @@ private:
     int64_t BlockCount();
     // The file's length and the time of its last whole record, asked anew.
     void ReadLength();
+    // Whether KnownLength and LastTime are the file's as it is now.
+    bool LengthIsCurrent() const { return LengthCurrent && KnownLength >= 0; }
 
     TDescriptor *Descriptor;
     TTimestamp ReferenceTime;
@@ -107,6 +116,9 @@ private:
     // The file's length when last asked (-1: ask) and its last record's time.
     off_t KnownLength = -1;
     TTimestamp LastTime;
+    // Only a selector told of growth keeps this true between selections.
+    const bool ToldOfGrowth;
+    bool LengthCurrent = false;
     // Whole records of the file as the last read into Held found them:
     // HeldBytes from HeldOffset.
     std::unique_ptr<unsigned char[]> Held;
