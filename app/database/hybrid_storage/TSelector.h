@@ -76,6 +76,10 @@ private:
     enum Condition { None, AtBefore, AtPosition, AtAfter };
 
     void Initialize();
+    // A debug line of the selection: the logger is looked up once per
+    // selection, not once per line (a dozen lines per file and request).
+    template <class Build>
+    void Debug(Build &&build) const;
     // found tells whether a probe located the block; the result is then
     // that of the delivery.
     bool DerivativeSelect(const TInterval &window, IDataReply *reply, int &depth, bool &found);
@@ -116,6 +120,7 @@ private:
     // The file's length when last asked (-1: ask) and its last record's time.
     off_t KnownLength = -1;
     TTimestamp LastTime;
+    bool Debugging = false;
     // Only a selector told of growth keeps this true between selections.
     const bool ToldOfGrowth;
     bool LengthCurrent = false;
