@@ -207,6 +207,9 @@ bool TFileStorage::StoreRecordData(std::vector<TReadData *> &records)
         }
         if (!AppendBlocks(descriptor, file.second))
             result = false;
+        // Written or cut back: a selector of the file asks its length anew.
+        if (TSelector **reader = Selectors.Find(descriptor->GetFileName()))
+            (*reader)->Grown();
     }
     return result;
 }
@@ -291,28 +294,36 @@ TDescriptor *TFileStorage::OpenDescriptor(const TDataSpec &spec, bool create)
     return descriptor;
 }
 
+template <class Build>
+void TFileStorage::Debug(Build &&build) const
+{
+    if (Debugging)
+        Log(TLog::DEBUG, std::forward<Build>(build));
+}
+
 bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataReply *reply)
 {
     TScopedLock lock(Mutex);
+    Debugging = TLog::IsEnabled(TLog::Find(LoggerName), TLog::DEBUG);
     TScopedTimer timer("\033[32mData retrieval\033[0;39m", TimerName);
     TInterval window(request.Begin.Seconds, request.Begin.Nanoseconds, request.End.Seconds, request.End.Nanoseconds);
     BackendErrorValid = false;
     bool result = true;
     for (const TCollectionData &collection : request.Collections) {
         reply->SetCollection(collection.Collection.c_str());
-        Log(TLog::DEBUG, [&](std::ostream &text) { text << "Size of collection: " << request.Collections.size(); });
+        Debug([&](std::ostream &text) { text << "Size of collection: " << request.Collections.size(); });
         std::vector<TDataSpec> specs;
         if (collection.Entities.empty()) {
-            Log(TLog::DEBUG, [](std::ostream &text) { text << "Requesting all entities..."; });
+            Debug([](std::ostream &text) { text << "Requesting all entities..."; });
             TDataSpec wanted(request.MeasurementName, request.MeasurementVersion, collection.Collection, "");
             if (!Backend->GetEntities(wanted, specs)) {
                 BackendErrorValid = true;
                 result = false;
                 continue;
             }
-            Log(TLog::DEBUG, [&](std::ostream &text) { text << "Specifiers retrieved: " << specs; });
+            Debug([&](std::ostream &text) { text << "Specifiers retrieved: " << specs; });
         } else {
-            Log(TLog::DEBUG, [&](std::ostream &text) {
+            Debug([&](std::ostream &text) {
                 text << "Number of specific entities requested:" << collection.Entities.size();
             });
             for (int32_t entity : collection.Entities)
@@ -320,7 +331,7 @@ bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataRep
                                    std::to_string(entity));
         }
         for (const TDataSpec &spec : specs) {
-            Log(TLog::DEBUG, [&](std::ostream &text) { text << "Processing specifier: " << spec; });
+            Debug([&](std::ostream &text) { text << "Processing specifier: " << spec; });
             if (ProcessSpecifier(spec, window, reply) == Failed)
                 result = false;
         }
@@ -341,21 +352,22 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, cons
             bool missing = descriptor->GetOpenError() == ENOENT;
             delete descriptor;
             if (missing) {
-                Log(TLog::DEBUG, [&](std::ostream &text) { text << "No data file for specifier: " << spec; });
+                Debug([&](std::ostream &text) { text << "No data file for specifier: " << spec; });
                 return NoFile;
             }
             Log(TLog::ERROR, [&](std::ostream &text) { text << "Unable to get data for specifier: " << spec; });
             return Failed;
         }
-        selector = new TSelector(descriptor);
+        // Every append goes through StoreRecordData, which tells it.
+        selector = new TSelector(descriptor, true);
         Selectors.Add(fileName, selector);
     }
-    Log(TLog::DEBUG, [](std::ostream &text) {
+    Debug([](std::ostream &text) {
         text << "\033[31mOpened files count: " << TDescriptor::GetOpenedFiles() << TLog::Reset;
     });
     int entity = 0;
     StringToInt(spec.Entity, &entity);
-    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Setting data reply entity to: " << entity; });
+    Debug([&](std::ostream &text) { text << "Setting data reply entity to: " << entity; });
     reply->SetEntity(entity);
     return selector->Select(window, reply) ? Delivered : Failed;
 }

@@ -84,6 +84,10 @@ private:
     // possible; false when a write was refused.
     bool AppendBlocks(TDescriptor *descriptor, const std::vector<const TReadData *> &blocks);
     Outcome ProcessSpecifier(const TDataSpec &spec, const TInterval &window, IDataReply *reply);
+    // A debug line of a retrieval: the logger is looked up once per request,
+    // not for every entity.
+    template <class Build>
+    void Debug(Build &&build) const;
     void RemoveLeastRecentlyUsed();
     void DeleteAll();
     void DeleteDescriptors();
@@ -97,6 +101,7 @@ private:
     IDatabase *Backend;
     std::string Directory;
     bool BackendErrorValid = false;
+    bool Debugging = false;
     TRecentlyUsed<int, TDescriptor *> Descriptors;
     TRecentlyUsed<std::string, TSelector *> Selectors;
     TLostSampleMarks Lost;

@@ -23,6 +23,12 @@ public:
         Order.splice(Order.begin(), Order, found->second);
         return &found->second->second;
     }
+    // The value of key, its place in the order unchanged; null when absent.
+    Value *Find(const Key &key)
+    {
+        auto found = Places.find(key);
+        return found == Places.end() ? nullptr : &found->second->second;
+    }
     // Adds a key that is not there yet as the most recently used.
     void Add(const Key &key, Value value)
     {

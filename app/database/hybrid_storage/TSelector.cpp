@@ -69,7 +69,7 @@ const char *ConditionText(int condition)
 
 }  // namespace
 
-TSelector::TSelector(TDescriptor *descriptor) : Descriptor(descriptor)
+TSelector::TSelector(TDescriptor *descriptor, bool toldOfGrowth) : Descriptor(descriptor), ToldOfGrowth(toldOfGrowth)
 {
     Initialize();
     Log(TLog::DEBUG, [](std::ostream &text) { text << "Selector constructed."; });
@@ -114,11 +114,22 @@ void TSelector::Initialize()
     Log(TLog::DEBUG, [&](std::ostream &text) { text << Descriptor->GetFileName() << ": B = " << BlockSize; });
 }
 
+template <class Build>
+void TSelector::Debug(Build &&build) const
+{
+    if (Debugging)
+        Log(TLog::DEBUG, std::forward<Build>(build));
+}
+
 bool TSelector::Select(const TInterval &window, IDataReply *reply)
 {
+    Debugging = TLog::IsEnabled(TLog::Find(LoggerName), TLog::DEBUG);
     // Appends wait for the file storage's mutex: the length stays for the
-    // whole selection.
-    if (KnownLength <= 0 || !(window.End < LastTime))
+    // whole selection. Unless told of every append, what was known may be
+    // old by now.
+    if (!ToldOfGrowth)
+        LengthCurrent = false;
+    if (!LengthIsCurrent() && (KnownLength <= 0 || !(window.End < LastTime)))
         ReadLength();
     Blocks = KnownLength > 0 ? static_cast<int64_t>(KnownLength) / BlockSize : 0;
     // The thread's area serves other selectors between selections.
@@ -126,7 +137,11 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
     TInterval wanted = window;
     if (wanted.Begin < FirstTime)
         wanted.Begin = FirstTime;
-    Log(TLog::DEBUG, [&](std::ostream &text) { text << Blue << "Selecting from " << Descriptor->GetFileName(); });
+    // Records never go back in time: a window after the last one has none,
+    // and a search would only read the file's end to find that out.
+    if (LengthIsCurrent() && LastTime < wanted.Begin)
+        return true;
+    Debug([&](std::ostream &text) { text << Blue << "Selecting from " << Descriptor->GetFileName(); });
     int depth = DerivativeDepth;
     bool found = false;
     bool result = DerivativeSelect(wanted, reply, depth, found);
@@ -134,7 +149,7 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
         // The block is known and its samples went out: a second search
         // would deliver them again.
         if (result)
-            Log(TLog::DEBUG, [&](std::ostream &text) {
+            Debug([&](std::ostream &text) {
                 text << "Derivative select succeeded with depth: " << DerivativeDepth - depth;
             });
         else
@@ -143,13 +158,13 @@ bool TSelector::Select(const TInterval &window, IDataReply *reply)
             });
         return result;
     }
-    Log(TLog::DEBUG, [&](std::ostream &text) {
+    Debug([&](std::ostream &text) {
         text << "Derivative select didn't succeed with depth: " << DerivativeDepth
              << " for file: " << Descriptor->GetFileName() << ". Trying binary search.";
     });
     depth = BinaryDepth;
     result = BinarySelect(wanted, reply, depth);
-    Log(TLog::DEBUG, [&](std::ostream &text) {
+    Debug([&](std::ostream &text) {
         if (result)
             text << "Binary select Succeeded with depth: " << BinaryDepth - depth;
         else
@@ -223,13 +238,14 @@ void TSelector::ReadLength()
         LastTime = TimeOf(last);
     else
         KnownLength = -1;  // asked again by the next selection
+    LengthCurrent = KnownLength >= 0;
 }
 
 bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times, int records)
 {
     times = TBlockTimes();
     int64_t blocks = BlockCount();
-    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Requested position: " << position; });
+    Debug([&](std::ostream &text) { text << "Requested position: " << position; });
     if (blocks == 0) {
         position = 0;
         Log(TLog::ERROR, [](std::ostream &text) { text << "We didn't receive any data"; });
@@ -251,7 +267,7 @@ bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times, int record
     const size_t timed = static_cast<size_t>(last - from + 1) * SamplesPerBlock;
     const size_t readRecords = std::max(timed, lead + static_cast<size_t>(std::min(records, DeliveryRecords)));
     off_t offset = static_cast<off_t>(from) * BlockSize;
-    Log(TLog::DEBUG, [&](std::ostream &text) { text << "Position: " << position << ", offset: " << offset; });
+    Debug([&](std::ostream &text) { text << "Position: " << position << ", offset: " << offset; });
     TSample *buffer = nullptr;
     int bytes = 0;
     // The blocks whose times are wanted must all be at hand; what a delivery
@@ -265,7 +281,7 @@ bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times, int record
     for (int64_t block = first; block <= last; ++block)
         if ((block - from + 1) * static_cast<int64_t>(BlockSize) <= bytes)
             *slots[block - (position - 1)] = TimeOf(buffer[static_cast<size_t>(block - from) * SamplesPerBlock]);
-    Log(TLog::DEBUG, [&](std::ostream &text) {
+    Debug([&](std::ostream &text) {
         text << "Timestamps (t1, t2, t3): (" << times.Before << ", " << times.At << ", " << times.After << ")";
     });
     return true;
@@ -311,7 +327,7 @@ bool TSelector::DerivativeSelect(const TInterval &window, IDataReply *reply, int
         return false;
     Condition condition = Test(t, times);
     if (condition != None) {
-        Log(TLog::DEBUG, [&](std::ostream &text) { text << ConditionText(condition); });
+        Debug([&](std::ostream &text) { text << ConditionText(condition); });
         found = true;
         int64_t block = position + (condition == AtBefore ? -1 : condition == AtAfter ? 1 : 0);
         SetPosition(block, times);
@@ -334,16 +350,16 @@ bool TSelector::DerivativeSelect(const TInterval &window, IDataReply *reply, int
     }
     double dT = SecondsBetween(newTime, ReferenceTime);
     int64_t dO = position - ReferenceIndex;
-    Log(TLog::DEBUG, [&](std::ostream &text) { text << Blue << "Depth: " << depth; });
-    Log(TLog::DEBUG, [&](std::ostream &text) {
+    Debug([&](std::ostream &text) { text << Blue << "Depth: " << depth; });
+    Debug([&](std::ostream &text) {
         text << Yellow << "[t, dT, T] = [" << times.At << ", " << dT << ", " << newTime << "]";
     });
-    Log(TLog::DEBUG, [&](std::ostream &text) {
+    Debug([&](std::ostream &text) {
         text << Yellow << "[o, dO, O] = [" << position << ", " << dO << ", " << ReferenceIndex << "]";
     });
     ReferenceTime = newTime;
     Gradient = static_cast<double>(dO) / dT;
-    Log(TLog::DEBUG, [&](std::ostream &text) { text << Green << "Gradient is: " << Gradient; });
+    Debug([&](std::ostream &text) { text << Green << "Gradient is: " << Gradient; });
     SetPosition(position, times);
     return DerivativeSelect(window, reply, depth, found);
 }
@@ -377,7 +393,7 @@ bool TSelector::BinaryStep(int64_t &low, int64_t &high, int64_t &index, const TT
     found = condition != None;
     if (found) {
         index = middle + (condition == AtBefore ? -1 : condition == AtAfter ? 1 : 0);
-        Log(TLog::DEBUG, [&](std::ostream &text) { text << "Binary: " << ConditionText(condition); });
+        Debug([&](std::ostream &text) { text << "Binary: " << ConditionText(condition); });
     } else if (t < times.At) {
         high = middle - 1;
     } else if (t > times.At) {
@@ -410,6 +426,9 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     off_t offset = static_cast<off_t>(start) * BlockSize;
     int wanted = FirstDeliveryRecords(start, window);
     for (;;) {
+        // At the end of the file as it is: a read there would find nothing.
+        if (LengthIsCurrent() && offset + TDescriptor::RecordSize > KnownLength)
+            return true;
         int bytes = 0;
         TSample *from = nullptr;
         if (!Fetch(offset, 1, wanted, from, bytes))

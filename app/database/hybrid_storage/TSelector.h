@@ -9,7 +9,10 @@
 // Positions are 64-bit. The file length is read anew for a window that
 // reaches the time of the last record known (records appended since are
 // found); an earlier window needs none, since appended records are no
-// earlier. Each selector holds the whole records of its last read, kept
+// earlier. A selector whose owner announces every append (Grown) keeps the
+// length until told, so a download that asks past the end of files that no
+// longer grow reads nothing of them; a window after the last record known
+// is answered without a read. Each selector holds the whole records of its last read, kept
 // between selections: records are only ever appended, so what was read stays
 // true, and a download that asks group after group for the next window of
 // the file finds it there (one read serves many groups). A read is at least
@@ -46,8 +49,10 @@ public:
     static constexpr int DerivativeDepth = 3;
     static constexpr int BinaryDepth = 100;
 
-    // Takes the descriptor (opened for reading) over.
-    explicit TSelector(TDescriptor *descriptor);
+    // Takes the descriptor (opened for reading) over. toldOfGrowth: every
+    // append to the file (by anyone) is followed by Grown() before the next
+    // selection.
+    explicit TSelector(TDescriptor *descriptor, bool toldOfGrowth = false);
     ~TSelector();
     TSelector(const TSelector &) = delete;
     TSelector &operator=(const TSelector &) = delete;
@@ -55,6 +60,8 @@ public:
     // Adds the samples of the window (both ends inclusive) to the reply, in
     // file order. False when the file could not be read.
     bool Select(const TInterval &window, IDataReply *reply);
+    // The file was appended to or cut back: its length is asked again.
+    void Grown() { LengthCurrent = false; }
 
     const TDescriptor *GetDescriptor() const { return Descriptor; }
     const TTimestamp &GetReferenceTime() const { return ReferenceTime; }
@@ -69,6 +76,10 @@ private:
     enum Condition { None, AtBefore, AtPosition, AtAfter };
 
     void Initialize();
+    // A debug line of the selection: the logger is looked up once per
+    // selection, not once per line (a dozen lines per file and request).
+    template <class Build>
+    void Debug(Build &&build) const;
     // found tells whether a probe located the block; the result is then
     // that of the delivery.
     bool DerivativeSelect(const TInterval &window, IDataReply *reply, int &depth, bool &found);
@@ -95,6 +106,8 @@ private:
     int64_t BlockCount();
     // The file's length and the time of its last whole record, asked anew.
     void ReadLength();
+    // Whether KnownLength and LastTime are the file's as it is now.
+    bool LengthIsCurrent() const { return LengthCurrent && KnownLength >= 0; }
 
     TDescriptor *Descriptor;
     TTimestamp ReferenceTime;
@@ -107,6 +120,10 @@ private:
     // The file's length when last asked (-1: ask) and its last record's time.
     off_t KnownLength = -1;
     TTimestamp LastTime;
+    bool Debugging = false;
+    // Only a selector told of growth keeps this true between selections.
+    const bool ToldOfGrowth;
+    bool LengthCurrent = false;
     // Whole records of the file as the last read into Held found them:
     // HeldBytes from HeldOffset.
     std::unique_ptr<unsigned char[]> Held;

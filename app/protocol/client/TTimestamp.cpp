@@ -59,36 +59,6 @@ double TTimestamp::Inverse()
     return 1.0 / ToSeconds();
 }
 
-bool operator>(const TTimestamp &a, const TTimestamp &b)
-{
-    return a.Seconds > b.Seconds || (a.Seconds == b.Seconds && a.Nanoseconds > b.Nanoseconds);
-}
-
-bool operator==(const TTimestamp &a, const TTimestamp &b)
-{
-    return a.Seconds == b.Seconds && a.Nanoseconds == b.Nanoseconds;
-}
-
-bool operator!=(const TTimestamp &a, const TTimestamp &b)
-{
-    return !(a == b);
-}
-
-bool operator<(const TTimestamp &a, const TTimestamp &b)
-{
-    return !(a > b) && !(a == b);
-}
-
-bool operator<=(const TTimestamp &a, const TTimestamp &b)
-{
-    return !(a > b);
-}
-
-bool operator>=(const TTimestamp &a, const TTimestamp &b)
-{
-    return !(a < b);
-}
-
 std::ostream &operator<<(std::ostream &out, const TTimestamp &time)
 {
     out << time.Seconds << '.';

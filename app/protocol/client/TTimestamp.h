@@ -26,12 +26,36 @@ private:
     void AlignSigns();
 };
 
-bool operator>(const TTimestamp &a, const TTimestamp &b);
-bool operator==(const TTimestamp &a, const TTimestamp &b);
-bool operator!=(const TTimestamp &a, const TTimestamp &b);
-bool operator<(const TTimestamp &a, const TTimestamp &b);
-bool operator<=(const TTimestamp &a, const TTimestamp &b);
-bool operator>=(const TTimestamp &a, const TTimestamp &b);
+// Inline: a download compares every record's time with its window.
+inline bool operator>(const TTimestamp &a, const TTimestamp &b)
+{
+    return a.Seconds > b.Seconds || (a.Seconds == b.Seconds && a.Nanoseconds > b.Nanoseconds);
+}
+
+inline bool operator==(const TTimestamp &a, const TTimestamp &b)
+{
+    return a.Seconds == b.Seconds && a.Nanoseconds == b.Nanoseconds;
+}
+
+inline bool operator!=(const TTimestamp &a, const TTimestamp &b)
+{
+    return !(a == b);
+}
+
+inline bool operator<(const TTimestamp &a, const TTimestamp &b)
+{
+    return !(a > b) && !(a == b);
+}
+
+inline bool operator<=(const TTimestamp &a, const TTimestamp &b)
+{
+    return !(a > b);
+}
+
+inline bool operator>=(const TTimestamp &a, const TTimestamp &b)
+{
+    return !(a < b);
+}
 
 // "1234.0", "1234.000005000".
 std::ostream &operator<<(std::ostream &out, const TTimestamp &time);

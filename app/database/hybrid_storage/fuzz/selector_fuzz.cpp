@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *file = fopen(path.c_str(), "wb");
     fwrite(data + 8, 1, size - 8, file);
     fclose(file);
+    // Both kinds: one asks the file's length, one keeps what it learned.
     TSelector selector(new TDescriptor(spec, Directory().c_str(), false));
+    TSelector keeping(new TDescriptor(spec, Directory().c_str(), false), true);
     TCheckingReply reply;
     reply.Window.Begin = TTimestamp{begin & 0x7fffffff, 0};
     int64_t end = static_cast<int64_t>(begin & 0x7fffffff) + (length & 0xffff);
@@ -66,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // checks the caller's window, which holds the clamped one.
     for (int request = 0; request < 2; ++request)
         selector.Select(reply.Window, &reply);
+    if (reply.Count > 2 * ((size - 8) / 20))
+        abort();
+    reply.Count = 0;
+    for (int request = 0; request < 2; ++request)
+        keeping.Select(reply.Window, &reply);
     if (reply.Count > 2 * ((size - 8) / 20))
         abort();
     unlink(path.c_str());

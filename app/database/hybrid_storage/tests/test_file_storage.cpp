@@ -4,7 +4,8 @@
 // the data files as the record layout says; names that once collided stay
 // apart; deleting a measurement removes its files; the reset empties the
 // directory; cut-short appends and partial records are repaired; the cache
-// honours the open-file maximum.
+// honours the open-file maximum; files still being written are served with
+// every record stored before the request.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <dirent.h>
@@ -369,6 +370,56 @@ TEST_F(FileStorage, APartialLastRecordIsCutBackByTheNextStore)
     EXPECT_EQ(FileLength(path) % 20, 0);
     std::vector<TSample> expected{MakeSample(1.5, 100, 0, 1), MakeSample(2.5, 101, 0, 2), MakeSample(3.5, 102, 0, 3)};
     EXPECT_EQ(RecordLines(Samples("grid", "1", "u", 1)), RecordLines(expected));
+}
+
+TEST_F(FileStorage, FilesStillBeingWrittenAreServedWhateverWindowsWereAskedBefore)
+{
+    // A running measurement: the download asks at and after the end of the
+    // files while stores go on, to one entity's file or to both, through
+    // write descriptors that are evicted and opened again.
+    std::vector<int> ids = AddMeasurement("grid", "1", {{"u", 1}, {"u", 2}});
+    std::vector<TSample> stored[2];
+    auto store = [&](int entity, int count, int firstSecond) {
+        std::vector<TSample> samples = Series(count, firstSecond, 10.0 * entity + firstSecond);
+        ASSERT_TRUE(Store(ids[static_cast<size_t>(entity) - 1], samples));
+        stored[entity - 1].insert(stored[entity - 1].end(), samples.begin(), samples.end());
+    };
+    auto expectWindow = [&](int begin, int end, const char *when) {
+        TRecordDataRequest request = SampleRequest("grid", Time(begin, 0), Time(end, 999999999), {"u"});
+        TSampleReply reply;
+        ASSERT_TRUE(Storage->GetCapabilityData(request, &reply)) << when;
+        std::vector<std::string> got, expected;
+        for (size_t k = 0; k < reply.Samples.size(); ++k)
+            got.push_back(std::to_string(reply.Entities[k]) + " " + RecordLines({reply.Samples[k]}));
+        for (int entity : {1, 2})
+            for (const TSample &s : stored[entity - 1])
+                if (s.Seconds >= begin && s.Seconds <= end)
+                    expected.push_back(std::to_string(entity) + " " + RecordLines({s}));
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected) << when << ", window " << begin << " .. " << end;
+    };
+    auto expectWindows = [&](const char *when) {
+        for (int begin : {100, 105, 109, 110, 111, 130, 160, 190, 250})
+            for (int end : {104, 109, 110, 129, 175, 400})
+                expectWindow(begin, end, when);
+    };
+    store(1, 10, 100);
+    store(2, 10, 100);
+    expectWindows("first stores");
+    store(1, 40, 110);
+    expectWindows("the first file grew");
+    store(2, 5, 110);
+    store(2, 1, 115);
+    expectWindows("the second file grew twice");
+    int saved = TDescriptor::GetMaximumOpenedFiles();
+    TDescriptor::SetMaximumOpenedFiles(3);
+    store(1, 20, 150);
+    store(2, 60, 116);
+    TDescriptor::SetMaximumOpenedFiles(saved);
+    expectWindows("written after an eviction");
+    store(1, 3, 170);
+    expectWindows("the first file grew again");
 }
 
 // Counts the lack-of-room reports of the storage.

@@ -1,7 +1,8 @@
 // The sample selector against a brute-force scan: generated data files
 // (even spacing, groups of equal stamps, long pauses, a file grown between
 // requests, empty, one record, a partial last record) answer every window
-// of a table exactly as a scan of the whole file does, and an evenly spaced
+// of a table exactly as a scan of the whole file does, also when the
+// selector is told of every append instead of asking; an evenly spaced
 // file answers every request after one probe.
 #include <gtest/gtest.h>
 
@@ -79,9 +80,10 @@ protected:
         fclose(file);
         return path;
     }
-    TSelector *Open()
+    TSelector *Open(bool toldOfGrowth = false)
     {
-        return new TSelector(new TDescriptor(TDataSpec("M", "1", "C", "2"), Directory.Directory().c_str(), false));
+        return new TSelector(new TDescriptor(TDataSpec("M", "1", "C", "2"), Directory.Directory().c_str(), false),
+                             toldOfGrowth);
     }
     std::vector<std::string> Select(TSelector &selector, int64_t begin, int64_t end, bool *result = nullptr)
     {
@@ -133,14 +135,17 @@ protected:
 
 }  // namespace
 
-TEST_F(Selector, EveryWindowMatchesABruteForceScan)
+namespace {
+
+struct TFileCase {
+    const char *name;
+    std::vector<TSample> records;
+};
+
+std::vector<TFileCase> FileCases()
 {
     const int64_t start = 1000 * NanosecondsPerSecond, ms = 1000000;
-    struct Case {
-        const char *name;
-        std::vector<TSample> records;
-    };
-    const Case cases[] = {
+    return {
         {"even spacing", Generate(1000, 1, start, 10 * ms)},
         {"more records than one delivery read", Generate(2 * TSelector::DeliveryRecords + 808, 1, start, 10 * ms)},
         {"groups of equal stamps", Generate(1600, 8, start, 1000 * ms)},
@@ -152,13 +157,22 @@ TEST_F(Selector, EveryWindowMatchesABruteForceScan)
         {"one record", Generate(1, 1, start, 0)},
         {"empty", {}},
     };
-    for (const Case &c : cases) {
-        unlink(Directory.Path("M_1_C_2.bin").c_str());
-        Write(c.records);
-        TSelector *selector = Open();
-        ExpectScan(*selector, c.records, c.name);
-        delete selector;
-    }
+}
+
+}  // namespace
+
+TEST_F(Selector, EveryWindowMatchesABruteForceScan)
+{
+    // Told of growth or not: a selector that keeps the file's length gives
+    // the same answers without asking it.
+    for (bool told : {false, true})
+        for (const TFileCase &c : FileCases()) {
+            unlink(Directory.Path("M_1_C_2.bin").c_str());
+            Write(c.records);
+            TSelector *selector = Open(told);
+            ExpectScan(*selector, c.records, std::string(c.name) + (told ? ", told of growth" : ""));
+            delete selector;
+        }
 }
 
 TEST_F(Selector, AFileGrownBetweenRequestsIsFoundWithoutANewSelector)
@@ -171,6 +185,36 @@ TEST_F(Selector, AFileGrownBetweenRequestsIsFoundWithoutANewSelector)
     ExpectScan(*selector, first, "before growing");
     Write(std::vector<TSample>(all.begin() + 60, all.end()));
     ExpectScan(*selector, all, "after growing");
+    delete selector;
+}
+
+TEST_F(Selector, ASelectorToldOfGrowthFindsWhatWasAppendedOnceTold)
+{
+    // A measurement still running: windows at and after the end of the file
+    // are asked again and again while the writer appends, repairs a partial
+    // last record and appends once more.
+    const int64_t start = 7000 * NanosecondsPerSecond, ms = 1000000;
+    std::vector<TSample> all = Generate(1500, 2, start, 20 * ms);
+    std::vector<TSample> first(all.begin(), all.begin() + 100), second(all.begin(), all.begin() + 700);
+    Write(first);
+    TSelector *selector = Open(true);
+    ExpectScan(*selector, first, "before growing");
+    TDescriptor writer(TDataSpec("M", "1", "C", "2"), Directory.Directory().c_str(), true);
+    ASSERT_TRUE(writer.Append(all.data() + 100, 600 * static_cast<int>(sizeof(TSample))));
+    // Not told yet: the length it knows stands, nothing is read to answer a
+    // window after it.
+    const int64_t after = NanosecondsOf(TTimestamp{all[300].Seconds, all[300].Nanoseconds});
+    EXPECT_EQ(Select(*selector, after, after + 100 * ms), std::vector<std::string>());
+    selector->Grown();
+    EXPECT_EQ(Select(*selector, after, after + 100 * ms), BruteForce(second, after, after + 100 * ms));
+    ExpectScan(*selector, second, "after growing");
+
+    Write({}, std::string("\x01\x02\x03", 3));
+    selector->Grown();
+    ExpectScan(*selector, second, "with a partial last record");
+    ASSERT_TRUE(writer.Append(all.data() + 700, 800 * static_cast<int>(sizeof(TSample))));
+    selector->Grown();
+    ExpectScan(*selector, all, "after the repair");
     delete selector;
 }
 
