@@ -266,4 +266,36 @@ int parsing_get_next_timed_array_record(ReconstructionFrame *frame, ReplyParseSt
   return 1;
 }
 
+int parsing_gather_timed_array_values(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample,
+                                      int record, double *ring, int ringSize, int *gathered, std::uint32_t *status) {
+  if (!record_at_cursor(state) || !frame->time_line || record < 0 || record >= frame->record_count || ringSize <= 0)
+    return 0;
+  const std::int32_t entity = sample->current.entity;
+  const TimeLineEntry t = frame->time_line[record];
+  const char *const begin = state->buffer;
+  const char *p = begin + state->cursor;
+  const char *const end = begin + state->length;
+  int taken = 0;
+  for (; end - p >= kBinaryRecordSize; p += kBinaryRecordSize, taken++) {
+    std::int32_t id;
+    std::uint32_t seconds, nanoseconds;
+    std::memcpy(&id, p, 4);
+    std::memcpy(&seconds, p + 12, 4);
+    std::memcpy(&nanoseconds, p + 16, 4);
+    if (id == 0 || id != entity || later(seconds, nanoseconds, t.seconds, t.nanoseconds)) break;
+    std::memcpy(&ring[(*gathered)++ % ringSize], p + 4, 8);
+    std::memcpy(status, p + 20, 4);
+  }
+  state->cursor = static_cast<std::int32_t>(p - begin);
+  // The record the last step looked at, taken or not.
+  if (end - p >= kBinaryRecordSize) {
+    read_sample(state, &sample->current);
+  } else if (taken > 0) {
+    state->cursor -= kBinaryRecordSize;
+    read_sample(state, &sample->current);
+    state->cursor += kBinaryRecordSize;
+  }
+  return taken;
+}
+
 int parsing_deinit(ReplyParseState *) { return 1; }
