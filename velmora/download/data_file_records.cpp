@@ -9,6 +9,7 @@
 #include "appendix.h"
 #include "commands/cv1_active_measurement.h"
 #include "data_file.h"
+#include "index_cache.h"
 #include "index_files.h"
 #include "link/netbios_client.h"
 #include "reconstruct_trace.h"
@@ -84,42 +85,28 @@ int capability_retrieve_index_structure(const ReconstructSettings *settings, Rec
                                         ForwardData *forward, int position, int count, IndexRecord *found,
                                         Span *span) {
   Profiled p("CD: capability_retrieve_index_structure");
-  FILE *index = open_collection_file(settings->index_ext);
-  if (!index) return 0;
-  IndexFileHeader header;
-  bool ok = std::fread(&header, sizeof header, 1, index) == 1;
-  long k = 0;
-  bool matched = false;
-  IndexRecord record;
+  const CollectionIndex *files = nullptr;
+  if (!index_cache_collection(settings, &files)) return 0;
+  const std::vector<IndexRecord> &records = files->index;
   const std::uint32_t at = static_cast<std::uint32_t>(position);
-  while (ok && std::fread(&record, sizeof record, 1, index) == 1) {
-    if (record.data_offset <= at && at - record.data_offset < record.group_length) {
-      matched = true;
-      break;
-    }
+  size_t k = 0;
+  while (k < records.size() && !(records[k].data_offset <= at && at - records[k].data_offset < records[k].group_length))
     k++;
-  }
-  IndexRecord next{};
-  const bool nextRead = matched && std::fread(&next, sizeof next, 1, index) == 1;
-  std::fclose(index);
-  if (!matched) return 0;
+  if (k == records.size()) return 0;
+  const IndexRecord &record = records[k];
   *found = record;
   span->offset = static_cast<int>(at - record.data_offset);
   const std::uint32_t rest = record.data_offset + record.group_length - at;
   span->available = static_cast<std::uint32_t>(count) < rest ? count : static_cast<int>(rest);
 
-  FILE *window = open_collection_file(settings->window_ext);
-  if (!window) return 0;
-  GroupWindowRecord nextWindow{};
-  bool windowRead = std::fseek(window, kIndexHeaderLength + 28L * k, SEEK_SET) == 0 &&
-                    std::fread(&frame->window, sizeof frame->window, 1, window) == 1;
-  const bool nextWindowRead = windowRead && std::fread(&nextWindow, sizeof nextWindow, 1, window) == 1;
-  std::fclose(window);
-  if (!windowRead || frame->window.group != record.group) return 0;
-  forward->next_known = nextRead && nextWindowRead && next.group == nextWindow.group;
+  const std::vector<GroupWindowRecord> &windows = files->window;
+  if (k >= windows.size()) return 0;
+  frame->window = windows[k];
+  if (frame->window.group != record.group) return 0;
+  forward->next_known = k + 1 < records.size() && k + 1 < windows.size() && records[k + 1].group == windows[k + 1].group;
   if (forward->next_known) {
-    forward->next_index = next;
-    forward->next_window = nextWindow;
+    forward->next_index = records[k + 1];
+    forward->next_window = windows[k + 1];
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "commands/cv1_active_measurement.h"
 #include "commands/cv1_device_commands.h"
+#include "index_cache.h"
 #include "link/legacy_dispatch.h"
 #include "link/mailbox_emulation.h"
 #include "link/pq_tmpfile.h"
@@ -62,6 +63,7 @@ void get_index_file_name(char *path, int size, const char *shortName, const char
 int create_index_file(FILE **file, char *path, int size, const char *shortName, const char *extension) {
   profiler_event_begin("create_index_file");
   get_index_file_name(path, size, shortName, extension);
+  index_cache_forget();
   std::remove(path);
   *file = std::fopen(path, "w+b");
   int ok = 0;
@@ -82,12 +84,14 @@ void delete_index_file(const char *shortName, const char *extension) {
   profiler_event_begin("delete_index_file");
   char path[512];
   get_index_file_name(path, sizeof path, shortName, extension);
+  index_cache_forget();
   std::remove(path);
   profiler_event_end("delete_index_file");
 }
 
 void update_index_file_header(FILE **file, std::uint32_t earliestBegin) {
   if (!file || !*file) return;
+  index_cache_forget();
   profiler_event_begin("update_index_file_header");
   IndexFileHeader header;
   cv1_retrieve_index_file_header(&header, earliestBegin);

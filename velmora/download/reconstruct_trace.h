@@ -18,6 +18,8 @@ void reconstruct_log_close(void);
 void reconstruct_log_error(const char *text);
 void reconstruct_log_text(const char *text);
 void reconstruct_log_entity_table(const EntityTableRow *row);
+// "\nrecord %d of %d" of the validation report.
+void reconstruct_log_record_line(int record, int count);
 void reconstruct_log_sample_note(const BinarySample *sample, const char *text);
 
 // The texts since the last reconstruct_log_init, in order.

@@ -75,7 +75,6 @@ int record_reply_capacity(const ReconstructSettings *settings, int recordCount) 
 
 int capability_render_record_data_request(char *destination, int size, const char *name, int version,
                                           const GroupWindowRecord *window, const ReconstructSettings *settings) {
-  std::fputs("\nCOMMAND: GETRECORDDATA", stderr);
   kxp_form_node *command = nullptr;
   kxp_form_node *root = cv1_command_set("GETRECORDDATA", "get_capability_record_data",
                                         "command that reads measured data", 1, &command);
@@ -114,12 +113,9 @@ int capability_retrieve_collection_data(const ReconstructionFrame *frame, const 
   int length = capability_render_record_data_request(state->buffer, state->capacity, name, version, &frame->window,
                                                      settings);
   if (length > 0) {
-    // A setting of the program's file: read once for the message and the exchange.
-    const int port = Cv2_RecorderPort();
-    std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, port);
     profiler_event_begin("CD: talk_to_cv2");
     // The exchange may move and grow the block: the state follows it.
-    result = talk_to_cv2(emul_tab[1].host, port, &state->buffer, length, state->capacity);
+    result = talk_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), &state->buffer, length, state->capacity);
     profiler_event_end("CD: talk_to_cv2");
     if (result > state->capacity) state->capacity = result;
   }
@@ -146,10 +142,8 @@ int capability_send_request_for_collection_data(const char *name, int version, c
       forward->held = forward->held_too = 0;  // what it held may have moved: no longer trusted
     }
     if (forward->held_reply) {
-      const int port = Cv2_RecorderPort();
-      std::fprintf(stderr, "\nTCP/IP: host %s, port %d", emul_tab[1].host, port);
       profiler_event_begin("CD: send_to_cv2");
-      send_to_cv2(emul_tab[1].host, port, reply, length, forward->held_capacity, connection);
+      send_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), reply, length, forward->held_capacity, connection);
       profiler_event_end("CD: send_to_cv2");
       sent = 1;
     }
@@ -270,6 +264,38 @@ int parsing_get_next_timed_array_record(ReconstructionFrame *frame, ReplyParseSt
     return 0;
   state->cursor += kBinaryRecordSize;
   return 1;
+}
+
+int parsing_gather_timed_array_values(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample,
+                                      int record, double *ring, int ringSize, int *gathered, std::uint32_t *status) {
+  if (!record_at_cursor(state) || !frame->time_line || record < 0 || record >= frame->record_count || ringSize <= 0)
+    return 0;
+  const std::int32_t entity = sample->current.entity;
+  const TimeLineEntry t = frame->time_line[record];
+  const char *const begin = state->buffer;
+  const char *p = begin + state->cursor;
+  const char *const end = begin + state->length;
+  int taken = 0;
+  for (; end - p >= kBinaryRecordSize; p += kBinaryRecordSize, taken++) {
+    std::int32_t id;
+    std::uint32_t seconds, nanoseconds;
+    std::memcpy(&id, p, 4);
+    std::memcpy(&seconds, p + 12, 4);
+    std::memcpy(&nanoseconds, p + 16, 4);
+    if (id == 0 || id != entity || later(seconds, nanoseconds, t.seconds, t.nanoseconds)) break;
+    std::memcpy(&ring[(*gathered)++ % ringSize], p + 4, 8);
+    std::memcpy(status, p + 20, 4);
+  }
+  state->cursor = static_cast<std::int32_t>(p - begin);
+  // The record the last step looked at, taken or not.
+  if (end - p >= kBinaryRecordSize) {
+    read_sample(state, &sample->current);
+  } else if (taken > 0) {
+    state->cursor -= kBinaryRecordSize;
+    read_sample(state, &sample->current);
+    state->cursor += kBinaryRecordSize;
+  }
+  return taken;
 }
 
 int parsing_deinit(ReplyParseState *) { return 1; }

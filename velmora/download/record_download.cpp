@@ -5,6 +5,8 @@
 #include "commands/online_stream.h"
 #include "cv1_get_cu_records.h"
 #include "cv1_get_events.h"
+#include "index_cache.h"
+#include "link/cv2_exchange.h"
 #include "link/legacy_dispatch.h"
 #include "link/mailbox_emulation.h"
 #include "online_stream_files.h"
@@ -61,4 +63,14 @@ void RecordDownload_Bind(void) {
   MailboxEmulation_SetStreamPass(kOnlineOscKind, cv1_online_stream_pass);
   MailboxEmulation_SetStreamPass(kOnlineTransientKind, cv1_online_stream_pass);
   for (const auto &row : kEventCommands) LegacyDispatch_Bind(row.word, row.handler);
+}
+
+void RecordDownload_TransferBegin(void) {
+  Cv2_HoldSettings();
+  index_cache_hold();
+}
+
+void RecordDownload_TransferEnd(void) {
+  index_cache_release();
+  Cv2_ReleaseSettings();
 }

@@ -4,3 +4,9 @@
 #pragma once
 
 void RecordDownload_Bind(void);
+
+// Around a transfer's copy (they nest): the recorder's settings from the
+// program's file and the collections' index and window records are read
+// once for all the groups it reads, not again for each of them.
+void RecordDownload_TransferBegin(void);
+void RecordDownload_TransferEnd(void);

@@ -337,9 +337,7 @@ int check_reconstruction_process(ReconstructionFrame *frame, const ReconstructSe
           any = true;
         }
         if (!recordNamed) {
-          char line[64];
-          std::snprintf(line, sizeof line, "\nrecord %d of %d", r, frame->record_count);
-          reconstruct_log_text(line);
+          reconstruct_log_record_line(r, frame->record_count);
           recordNamed = true;
         }
         reconstruct_log_entity_table(&settings->entity_table[e]);

@@ -227,10 +227,7 @@ int capability_process_value_entity(ReplyParseState *state, SampleBuffer *sample
   int gathered = 0;
   samples_backup[gathered++] = sample->current.value;
   std::uint32_t status = sample->current.status;
-  while (parsing_get_next_timed_array_record(frame, state, sample, record)) {
-    samples_backup[gathered++ % kSamplesBackup] = sample->current.value;
-    status = sample->current.status;
-  }
+  parsing_gather_timed_array_values(frame, state, sample, record, samples_backup, kSamplesBackup, &gathered, &status);
   const int c = std::max(row->value_count, 0);
   const int kept = std::min({gathered, static_cast<int>(kSamplesBackup), c});
   for (int k = gathered - kept; k < gathered; k++)

@@ -27,6 +27,11 @@ int g_startupDialog = 0;
 std::string g_startupTitle;
 std::vector<Cv2ProgressStep> g_steps;
 
+struct HeldSettings {
+  int holds = 0;
+  int port = 0, uploadPort = 0, maxReplySize = 0;
+} g_held;
+
 int ini_int(const char *key, int defaultValue) {
   int value = defaultValue;
   ReadAppIniFile_Integer("PROGRAM", key, &value, defaultValue);
@@ -75,9 +80,24 @@ struct StartupProgress {
 
 }  // namespace
 
-int Cv2_RecorderPort(void) { return ini_int("RecorderPort", 30000); }
-int Cv2_RecorderUploadPort(void) { return ini_int("RecorderUploadPort", 30001); }
-int Cv2_MaxReplySize(void) { return ini_int("MaxReplySize", 1 << 30); }
+int Cv2_RecorderPort(void) { return g_held.holds ? g_held.port : ini_int("RecorderPort", 30000); }
+int Cv2_RecorderUploadPort(void) {
+  return g_held.holds ? g_held.uploadPort : ini_int("RecorderUploadPort", 30001);
+}
+int Cv2_MaxReplySize(void) { return g_held.holds ? g_held.maxReplySize : ini_int("MaxReplySize", 1 << 30); }
+
+void Cv2_HoldSettings(void) {
+  if (g_held.holds == 0) {
+    g_held.port = ini_int("RecorderPort", 30000);
+    g_held.uploadPort = ini_int("RecorderUploadPort", 30001);
+    g_held.maxReplySize = ini_int("MaxReplySize", 1 << 30);
+  }
+  g_held.holds++;
+}
+
+void Cv2_ReleaseSettings(void) {
+  if (g_held.holds > 0) g_held.holds--;
+}
 int Cv2_ExpectedIds(void) { return g_expectedIds; }
 const std::vector<Cv2ProgressStep> &Cv2_ProgressSteps(void) { return g_steps; }
 
@@ -211,6 +231,7 @@ void Cv2Exchange_ResetForTests(void) {
   g_startupDialog = 0;
   g_expectedIds = 0;
   g_steps.clear();
+  g_held = HeldSettings{};
   talk_to_cv2_stream_deinit();
   Trace_ResetForTests();
 }

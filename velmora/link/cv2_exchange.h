@@ -23,6 +23,11 @@
 int Cv2_RecorderPort(void);
 int Cv2_RecorderUploadPort(void);
 int Cv2_MaxReplySize(void);
+// While held (holds nest), the three settings above are those the file held
+// at the first hold: a long run of exchanges, a transfer, reads the file once
+// instead of at every request. A changed setting counts from the next hold on.
+void Cv2_HoldSettings(void);
+void Cv2_ReleaseSettings(void);
 
 int talk_to_cv2(const char *host, int port, char **block, int requestLength, int blockSize);
 // The request on the command port plus the file pushed through the data

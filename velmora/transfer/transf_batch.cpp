@@ -8,6 +8,7 @@
 #include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "definition/def_file.h"
+#include "download/record_download.h"
 #include "evaluation/file_type_chooser.h"
 #include "link/mailbox_channel.h"
 #include "shell/custom_numbers.h"
@@ -146,6 +147,7 @@ int Make_batch(int) {
   run.context = &d;
 
   // 5.-14.
+  RecordDownload_TransferBegin();
   for (int kind = 0; kind < kCopyKinds && !run.stopped; kind++) {
     const IndexDatKind *slot = s.source ? s.source->kind[kind] : nullptr;
     if (selected[kind] && slot && slot->entries) {
@@ -164,6 +166,7 @@ int Make_batch(int) {
     }
     reload_destination(s);
   }
+  RecordDownload_TransferEnd();
 
   // 15.-16.
   DiscardProgressTextDialog(d.text);

@@ -16,6 +16,7 @@
 #include "download/data_file.h"
 #include "download/index_files.h"
 #include "download/record_data_download.h"
+#include "download/record_download.h"
 #include "download/record_group_frame.h"
 #include "download_fixture.h"
 #include "evaluation/index_dat.h"
@@ -213,6 +214,38 @@ TEST_F(DataFileTest, AJumpAheadAsksForItsGroupNowAndTheOneAfterAhead) {
   const long last = group_offset(5);
   ASSERT_EQ(read(last, group_end(5) - last), expected_.substr(last));
   EXPECT_EQ(recorder_->connectionCount(), 5);
+}
+
+// A transfer reads the index and window files once for all its groups; an
+// index built again in it (through the index writer) is read again, and
+// once the transfer is over the files count as they stand.
+TEST_F(DataFileTest, ATransferKeepsTheIndexUntilItIsBuiltAgain) {
+  struct Transfer {
+    Transfer() { RecordDownload_TransferBegin(); }
+    ~Transfer() { RecordDownload_TransferEnd(); }
+  };
+  {
+    Transfer transfer;
+    ASSERT_NO_FATAL_FAILURE(canned());
+    answers({reply(0), reply(1)});
+    ASSERT_EQ(read(group_offset(0), 100), expected_.substr(group_offset(0), 100));
+    // The index download builds both files anew: six groups now.
+    for (const char *extension : {"xmw", "ymw"}) {
+      FILE *file = nullptr;
+      char path[512];
+      ASSERT_EQ(create_index_file(&file, path, sizeof path, "abc", extension), 1);
+      std::fclose(file);
+    }
+    ASSERT_NO_FATAL_FAILURE(canned("2,3,4,2,3,2"));
+    answers({reply(4), reply(5)});
+    ASSERT_EQ(read(group_offset(4), 100), expected_.substr(group_offset(4), 100)) << "group 4 of the new index";
+  }
+  // After the transfer, files written by anyone are read as they are.
+  ASSERT_NO_FATAL_FAILURE(canned("4,4,4"));
+  answers({reply(2)});
+  const long last = group_offset(2);
+  ASSERT_EQ(read(last, group_end(2) - last), expected_.substr(last));
+  EXPECT_EQ(requested_begins().size(), 5u);
 }
 
 TEST_F(DataFileTest, AFailedRebuildLeavesNoGroupToBeServedFromTheFrame) {

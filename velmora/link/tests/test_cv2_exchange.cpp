@@ -78,6 +78,37 @@ TEST_F(Cv2Test, ReplyAboveTheBoundFails) {
   EXPECT_EQ(popupTexts(), std::vector<std::string>{"TCP/IP communication: Socket / communication failure."});
 }
 
+// Held, the settings are those the file held at the first hold, whatever
+// is written meanwhile; released, each read takes the file as it stands.
+TEST_F(Cv2Test, HeldSettingsStayAsTheyWereUntilTheLastRelease) {
+  WriteAppIniFile_Integer("PROGRAM", "RecorderPort", 31000);
+  WriteAppIniFile_Integer("PROGRAM", "MaxReplySize", 70000);
+  Cv2_HoldSettings();
+  WriteAppIniFile_Integer("PROGRAM", "RecorderPort", 32000);
+  WriteAppIniFile_Integer("PROGRAM", "RecorderUploadPort", 32001);
+  Cv2_HoldSettings();
+  Cv2_ReleaseSettings();
+  EXPECT_EQ(Cv2_RecorderPort(), 31000) << "an inner release keeps the outer hold";
+  EXPECT_EQ(Cv2_RecorderUploadPort(), 30001);
+  EXPECT_EQ(Cv2_MaxReplySize(), 70000);
+  Cv2_ReleaseSettings();
+  EXPECT_EQ(Cv2_RecorderPort(), 32000);
+  EXPECT_EQ(Cv2_RecorderUploadPort(), 32001);
+  Cv2_ReleaseSettings();  // one too many: nothing held, nothing broken
+  WriteAppIniFile_Integer("PROGRAM", "RecorderPort", 33000);
+  EXPECT_EQ(Cv2_RecorderPort(), 33000);
+  // The exchange itself follows the held port: the fake recorder's.
+  WriteAppIniFile_Integer("PROGRAM", "RecorderPort", recorder_->port());
+  Cv2_HoldSettings();
+  WriteAppIniFile_Integer("PROGRAM", "RecorderPort", 1);
+  std::string reply;
+  const int received = talk("<a/>", answer({"<command_set_result/>"}), &reply);
+  EXPECT_EQ(received, 22);
+  EXPECT_EQ(reply.substr(0, 20), "<command_set_result/") << "a command-port reply gets its NUL";
+  EXPECT_EQ(reply.back(), '\0');
+  Cv2_ReleaseSettings();
+}
+
 TEST_F(Cv2Test, FailuresGiveTheirResultAndPopup) {
   // Refused connect: 0, not a negative code.
   char *b = block("<q/>", 1000);
