@@ -62,6 +62,13 @@ std::atomic<int> g_stream_open{0};
 int g_user_fd = -1; /* the clock file, locked shared while this process uses it */
 thread_local bool t_reader = false;
 
+/* A sleeper's looks at the clock: every 2 ms while a max-speed reader pushes
+ * it, at most 20 ms apart where one may start pushing (a later wake is one a
+ * loaded machine gives as well), 100 ms at a factor speed. */
+constexpr int64_t kFirstLookNs = 2000000;
+constexpr int64_t kMaxLookPushedNs = 20000000;
+constexpr int64_t kMaxLookNs = 100000000;
+
 /* The page for one reading, null once the clock was released. */
 class page_ref_t {
 public:
@@ -450,8 +457,16 @@ extern "C" int pqdev_nanosleep(const struct timespec *req, struct timespec *rem)
         target = now + d;
     }
     /* The page is held for one look at a time, never across a real pause,
-     * so a release never waits on a sleeper. */
+     * so a release never waits on a sleeper. The clock runs ahead of its
+     * rate only where a max-speed reader pushes it: while the push moves the
+     * sleeper looks every 2 ms, while it stands still (no reader, or a
+     * factor speed, where the pause is exact) the looks grow further apart,
+     * so that an idle program's waits do not wake it 500 times a second. */
+    int64_t look = kFirstLookNs / 2, last_push = 0;
+    bool first = true;
     for (;;) {
+        int64_t push;
+        bool max;
         {
             page_ref_t page;
             if (!page) {
@@ -460,11 +475,19 @@ extern "C" int pqdev_nanosleep(const struct timespec *req, struct timespec *rem)
                 break;
             }
             now = virtual_monotonic(*page, mono_ns());
+            push = load(&page->push);
+            max = page->speed == SPEED_MAX;
         }
         if (now >= target)
             break;
+        if (!first && push != last_push)
+            look = kFirstLookNs;
+        else
+            look = std::min<int64_t>(2 * look, max ? kMaxLookPushedNs : kMaxLookNs);
+        first = false;
+        last_push = push;
         double real = (double)(target - now) / rate;
-        real_pause(std::max<int64_t>(20000, std::min<int64_t>((int64_t)real, 2000000)));
+        real_pause(std::max<int64_t>(20000, std::min<int64_t>((int64_t)real, look)));
     }
     if (t_reader)
         g_reader_pauses.fetch_add(1, std::memory_order_acq_rel);

@@ -1,5 +1,8 @@
 #include "shell_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,13 +84,59 @@ void ShellTest::installBuiltMessages() const {
                 fs::copy_options::overwrite_existing);
 }
 
+// The writer's files are kept by what made them (the writer itself, the key
+// and the texts): most tests of a suite ask for the same few, each in a
+// process of its own, and a Python start costs more than the test. A file is
+// taken from the cache only where all it was made from is the same.
+static std::string read_whole(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+static std::string message_cache_dir() {
+  const char *base = std::getenv("TMPDIR");
+  return std::string(base && *base ? base : "/tmp") + "/velmora_msgfile_cache";
+}
+
+// Written beside its final name and renamed, so a test beside this one finds
+// the whole file or none.
+static void put_whole(const std::string &path, const std::string &content) {
+  std::string temporary = path + "." + std::to_string(getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) return;
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) fs::remove(temporary, ec);
+}
+
 void ShellTest::writeMessages(const std::string &fileName, const std::string &key,
                               const std::vector<std::string> &lines) const {
   std::string source = file("messages.txt");
   std::string text;
   for (const auto &l : lines) text += l + "\n";
   writeFile(source, text);
+  std::string made = read_whole(std::string(SHELL_TEST_DIR) + "/msgfile_writer.py") + "\n" + key + "\n" + text;
+  uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+  for (unsigned char c : made) hash = (hash ^ c) * 1099511628211ULL;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  const std::string cached = message_cache_dir() + "/" + name;
+  std::error_code ec;
+  if (fs::exists(cached + ".from", ec) && read_whole(cached + ".from") == made) {
+    fs::copy_file(cached + ".dat", messageFile(fileName), fs::copy_options::overwrite_existing, ec);
+    if (!ec) return;
+  }
   run_python("msgfile_writer.py", shell_quote(source) + " " + key + " " + shell_quote(messageFile(fileName)));
+  if (::testing::Test::HasFailure()) return;
+  fs::create_directories(message_cache_dir(), ec);
+  // The file first, then what it was made from: a ".from" always has its file.
+  put_whole(cached + ".dat", read_whole(messageFile(fileName)));
+  put_whole(cached + ".from", made);
 }
 
 void ShellTest::useMessages(const std::vector<std::string> &lines) {
