@@ -360,6 +360,11 @@ int cvi_gtk_start(void) {
   // software GL (a server without a graphics card), costs start-up time and
   // CPU on every redraw. A person's own choice stands.
   g_setenv("GSK_RENDERER", "cairo", FALSE);
+  // GDK opens a GL context at start-up even when nothing draws with it: on
+  // software GL that is a pool of render threads and a second of CPU.
+  const char *renderer = g_getenv("GSK_RENDERER");
+  if (renderer && std::strcmp(renderer, "cairo") == 0 && !g_getenv("GDK_DEBUG"))
+    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
   if (!gtk_init_check()) return cvi::fail(UIENoDisplay, "no window system can be opened; staying headless");
   g_started = true;
   g_lastPrint = 0;
