@@ -37,8 +37,10 @@ void board_t::set_injected(std::vector<impulse_t> impulses, double now)
     injected_ = std::move(impulses);
     if (armed_ && !triggered_ && level_ != 0xFFFF && rate_ >= 0) {
         status(now);
-        if (!triggered_)
-            arm(now);
+        if (!triggered_) {
+            found_ = false;
+            search();
+        }
     }
 }
 
@@ -93,6 +95,13 @@ void board_t::arm(double now)
     triggered_ = false;
     found_ = false;
     read_pos_ = 0;
+    armed_at_ = now;
+    search();
+}
+
+void board_t::search()
+{
+    const double now = armed_at_;
     double period = period_s(rate_);
     double threshold = 2.0 * level_;
     auto beyond = [&](double t) {

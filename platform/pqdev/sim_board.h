@@ -29,7 +29,9 @@ public:
     long read(uint8_t *buf, size_t size, double now);
 
     /* Impulses injected from outside the scenario (times as above); an
-     * armed board that has not triggered yet looks ahead again. */
+     * armed board that has not triggered yet looks again from the moment it
+     * was armed: it watches all along, while this model only looks when
+     * asked, so an impulse seen late still triggers at its own time. */
     void set_injected(std::vector<impulse_t> impulses, double now);
 
     static double period_s(int rate_code); /* -1 for an unknown code */
@@ -39,6 +41,7 @@ private:
     double raw(int ch, double t) const;
     double impulse(const impulse_t &p, double t) const;
     void arm(double now);
+    void search(); /* the earliest crossing from armed_at_ on */
 
     const scenario_t *sc_ = nullptr;
     std::vector<impulse_t> injected_;
@@ -49,6 +52,7 @@ private:
     bool triggered_ = false;
     bool found_ = false; /* a trigger instant lies ahead */
     double t_trig_ = 0;
+    double armed_at_ = 0;
     long read_pos_ = 0; /* instants delivered */
 };
 

@@ -138,11 +138,27 @@ TEST_F(BoardInjection, SquareImpulseAfterArmingTriggersAtItsBoardTime)
     EXPECT_EQ(beyond, 100);
 }
 
+/* The board is only looked at when asked: an impulse after the arming that
+ * it first sees once the impulse is over (a loaded machine) still triggers
+ * it, at the impulse's own time. */
+TEST_F(BoardInjection, AnImpulseSeenAfterItsTimeTriggersAtIt)
+{
+    Arm();
+    int64_t at = Now() + 1000000; /* 1 ms after the arming */
+    pqdev_delay_ms(200);
+    ASSERT_EQ(pqdev_sim_board_impulse(3, at, 1000, 50e-6, 1), 0);
+    ASSERT_FALSE(Record().empty());
+    time_info_t info{};
+    ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba06, &info), 0);
+    int64_t trig = (int64_t)info.time.sec * 1000000000LL + info.time.ns;
+    EXPECT_NEAR((double)(trig - at), 0.0, 500.0);
+}
+
 TEST_F(BoardInjection, AnotherProcessOfTheRecorderInjects)
 {
     Arm();
-    /* Ten recorder seconds ahead (one real second): a fresh process may be
-     * slow to start on a loaded machine, and an impulse in the past is lost. */
+    /* Ten recorder seconds ahead (one real second): the impulse is meant to
+     * reach the board before its time, as it would a real one. */
     int64_t at = Now() + 10000000000LL;
     fflush(nullptr);
     pid_t pid = fork();
