@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string AsAdministrator(const std::string &commands)
+std::string SettingsAsAdministrator(const std::string &commands)
 {
     return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
@@ -34,7 +34,7 @@ std::string Command(const std::string &type, const std::string &body)
 }
 
 // The text between the element's tags in the reply, "" when absent.
-std::string Element(const std::string &reply, const std::string &name)
+std::string ReplyElement(const std::string &reply, const std::string &name)
 {
     const std::string open = "<" + name + ">";
     std::string::size_type begin = reply.find(open);
@@ -46,7 +46,7 @@ std::string Element(const std::string &reply, const std::string &name)
 
 std::string Send(const Cv2appProcess &app, const std::string &commands)
 {
-    const Cv2appReply reply = app.send(AsAdministrator(commands));
+    const Cv2appReply reply = app.send(SettingsAsAdministrator(commands));
     EXPECT_TRUE(reply.complete) << reply.text;
     return reply.text;
 }
@@ -102,7 +102,7 @@ std::string IdentityTable(int channels)
     return table + "</matrix>";
 }
 
-std::vector<std::string> All(const std::string &text, const std::string &pattern)
+std::vector<std::string> CapturedValues(const std::string &text, const std::string &pattern)
 {
     std::vector<std::string> found;
     const std::regex expression(pattern);
@@ -120,7 +120,7 @@ std::vector<std::string> NewestValues(const Cv2appProcess &app, const std::vecto
                "</capability_handle><access_method>2</access_method><samples_count>5</samples_count></data>";
     std::vector<std::string> values;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        values = All(Send(app, Command("get_data", get)), "<value>([^<]+)</value>");
+        values = CapturedValues(Send(app, Command("get_data", get)), "<value>([^<]+)</value>");
         if (values.size() == 5 * handles.size())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -189,17 +189,17 @@ TEST(Cv2appDaemonSettings, ConfigurationsAndTableReachTheDaemon)
     std::string reply = Send(app, Command("request_configure", Configuration) + Command("get_configure", ""));
     EXPECT_NE(reply.find("  <command type='request_configure'>\n    <result>\n      <success/>\n"), std::string::npos)
         << reply;
-    EXPECT_EQ(Element(reply, "frequency"), "0");
-    EXPECT_EQ(Element(reply, "mode"), "2");
-    EXPECT_EQ(Element(reply, "windowing"), "1");
-    EXPECT_EQ(Element(reply, "voltage"), "0");  // this daemon answers 0
-    EXPECT_EQ(Element(reply, "flag_mask"), "4294967295");
+    EXPECT_EQ(ReplyElement(reply, "frequency"), "0");
+    EXPECT_EQ(ReplyElement(reply, "mode"), "2");
+    EXPECT_EQ(ReplyElement(reply, "windowing"), "1");
+    EXPECT_EQ(ReplyElement(reply, "voltage"), "0");  // this daemon answers 0
+    EXPECT_EQ(ReplyElement(reply, "flag_mask"), "4294967295");
     // Mode 7 is refused and changes nothing.
     reply = Send(app, Command("request_configure", "<mode>7</mode>"));
     EXPECT_NE(reply.find("<failure id='14'>"), std::string::npos) << reply;
     reply = Send(app, Command("get_configure", ""));
-    EXPECT_EQ(Element(reply, "mode"), "2") << reply;
-    EXPECT_EQ(Element(reply, "windowing"), "1");
+    EXPECT_EQ(ReplyElement(reply, "mode"), "2") << reply;
+    EXPECT_EQ(ReplyElement(reply, "windowing"), "1");
 
     reply = Send(app, Command("request_transient_configure",
                               "<sample_rate>9</sample_rate><offset><value id='0'>0</value><value id='1'>0.5</value>"
@@ -249,7 +249,7 @@ TEST(Cv2appDaemonSettings, StatusReportsBoardDaemonAndApplication)
     EXPECT_NE(reply.find("<version>0x10001</version>"), std::string::npos) << reply;
     EXPECT_NE(reply.find("<cv2_application>\n        <version>3356</version>\n"), std::string::npos) << reply;
     EXPECT_NE(reply.find("<cv2app_connection_count>"), std::string::npos) << reply;
-    const int before = std::stoi(Element(reply, "capabilities"));
+    const int before = std::stoi(ReplyElement(reply, "capabilities"));
     {
         DaemonClient client(daemon.socket_path());
         ASSERT_TRUE(client.connected());
@@ -259,7 +259,7 @@ TEST(Cv2appDaemonSettings, StatusReportsBoardDaemonAndApplication)
         client.must_register(capability_spec(3, 0, 100));
         reply = Send(app, Command("get_status", ""));
     }
-    EXPECT_EQ(std::stoi(Element(reply, "capabilities")), before + 2) << reply;
+    EXPECT_EQ(std::stoi(ReplyElement(reply, "capabilities")), before + 2) << reply;
 }
 
 TEST(Cv2appDaemonSettings, StatusWithoutDaemonStillSucceeds)
@@ -346,7 +346,7 @@ TEST(Cv2appDaemonSettings, TheTableShapesTheValuesRead)
         request += "<capability><type>3</type><channel>" + std::to_string(channel) +
                    "</channel><flags>2</flags><size><samples>100</samples></size></capability>";
     reply = Send(app, Command("request_capability", request));
-    const std::vector<std::string> handles = All(reply, "<success/>\\s*<handle>(\\d+)</handle>");
+    const std::vector<std::string> handles = CapturedValues(reply, "<success/>\\s*<handle>(\\d+)</handle>");
     ASSERT_EQ(handles.size(), 3u) << reply;
     std::vector<std::string> values = NewestValues(app, handles);
     ASSERT_EQ(values.size(), 15u);
@@ -387,7 +387,7 @@ TEST(Cv2appDaemonSettings, StatusTellsAMissingBoardFromOneTheDaemonHolds)
                               "<value id='1'>1</value><value id='2'>1</value><value id='3'>1</value></scale>") +
                           Command("request_capability", "<capability><type>50</type><channel>0</channel><size>"
                                                         "<samples>10</samples></size></capability>"));
-    ASSERT_EQ(All(reply, "<(success)/>").size(), 2u) << reply;
+    ASSERT_EQ(CapturedValues(reply, "<(success)/>").size(), 2u) << reply;
     reply = Send(app, Command("get_status", ""));
     EXPECT_NE(reply.find("      <transient>\n        <present>yes</present>\n        <busy>yes</busy>\n"),
               std::string::npos)

@@ -34,7 +34,7 @@
 namespace {
 
 // Input 0 at 230 V / 50 Hz, at 20 times real time.
-std::string Scenario()
+std::string OneInputScenario()
 {
     return "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n"
            "[input 0]\nscale = 50\nrms = 230\nfrequency = 50\n";
@@ -52,13 +52,13 @@ std::string Definition(const std::string &collection)
            collection + "</collection><entity>0</entity></database></capability></command>\n";
 }
 
-std::string AsAdministrator(const std::string &commands)
+std::string HostileAsAdministrator(const std::string &commands)
 {
     return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
 }
 
-std::string Measurement(const std::string &name)
+std::string NamedMeasurement(const std::string &name)
 {
     return "<measurement><name>" + name + "</name><version>1</version></measurement>";
 }
@@ -67,7 +67,7 @@ class Cv2appHostile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), "20"});
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{OneInputScenario(), "20"});
         Cv2appOptions options;
         options.file_storage = true;
         options.share_simulator = true;
@@ -89,7 +89,10 @@ protected:
         }
     }
 
-    Cv2appReply Send(const std::string &commands) { return App->send(AsAdministrator(commands), 0, "127.0.0.1", 60000); }
+    Cv2appReply Send(const std::string &commands)
+    {
+        return App->send(HostileAsAdministrator(commands), 0, "127.0.0.1", 60000);
+    }
 
     // The names in the file storage's folder.
     std::vector<std::string> DataFiles()
@@ -266,7 +269,7 @@ TEST_F(Cv2appHostile, NamesTooLongForADataFileAreRefusedAndOneThatJustFitsRecord
     reply = Send("<command type='set_measurement'><measurement><name>wide</name><data><![CDATA[" +
                  Definition(std::string(300, 'c')) + "]]></data></measurement></command>");
     ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
-    reply = Send("<command type='start_measurement'>" + Measurement("wide") + "</command>");
+    reply = Send("<command type='start_measurement'>" + NamedMeasurement("wide") + "</command>");
     const std::string start = reply.text + reply.binary;
     EXPECT_NE(start.find("Capability 0: measurement and collection names too long"), std::string::npos) << start;
     EXPECT_NE(start.find("<failure id='49'>"), std::string::npos) << start;
@@ -280,16 +283,16 @@ TEST_F(Cv2appHostile, NamesTooLongForADataFileAreRefusedAndOneThatJustFitsRecord
     reply = Send("<command type='set_measurement'><measurement><name>" + fits + "</name><data><![CDATA[" +
                  Definition("U") + "]]></data></measurement></command>");
     ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
-    reply = Send("<command type='start_measurement'>" + Measurement(fits) + "</command>");
+    reply = Send("<command type='start_measurement'>" + NamedMeasurement(fits) + "</command>");
     ASSERT_NE((reply.text + reply.binary).find("</extra>\n      </measurement>\n      <success/>\n"), std::string::npos)
         << reply.text << reply.binary;
     const std::string file = fits + "_1_U_0.bin";
     for (int waited = 0; waited < 30000 && StoredSamples(file) < 20; waited += 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_GE(StoredSamples(file), 20u) << App->log();
-    reply = Send("<command type='stop_measurement'>" + Measurement(fits) + "</command>");
+    reply = Send("<command type='stop_measurement'>" + NamedMeasurement(fits) + "</command>");
     ASSERT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
-    reply = Send("<command type='get_capability_record_data'><reply_type>xml</reply_type>" + Measurement(fits) +
+    reply = Send("<command type='get_capability_record_data'><reply_type>xml</reply_type>" + NamedMeasurement(fits) +
                  "<time><begin><seconds>0</seconds></begin><end><seconds>2000000000</seconds></end></time>"
                  "<collection id='0'><name>U</name></collection></command>");
     const std::regex valueLines("<value>([^<]*)</value>");
@@ -308,8 +311,8 @@ TEST_F(Cv2appHostile, ADocumentPastTheMemoryBudgetIsRefusedAndTheServerGoesOn)
 {
     // More than every request in flight may hold together: it waits for
     // room until its deadline, then gets the clear refusal, never run.
-    const std::string large = AsAdministrator("<command type='get_status'/><!--" +
-                                              std::string(BudgetBytes + 64 * 1024, 'c') + "-->");
+    const std::string large = HostileAsAdministrator("<command type='get_status'/><!--" +
+                                                     std::string(BudgetBytes + 64 * 1024, 'c') + "-->");
     Cv2appReply reply = App->send(large, 0, "127.0.0.1", 60000);
     EXPECT_EQ(reply.text, "command set refused: requests in flight hold limits/command_set/memory_budget (" +
                               std::to_string(BudgetBytes) + " bytes); try again later");

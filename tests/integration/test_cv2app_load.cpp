@@ -31,7 +31,7 @@ struct TRoundTrip {
     Cv2appReply reply;
 };
 
-std::string AsAdministrator(const std::string &secret)
+std::string UserListWithSecret(const std::string &secret)
 {
     return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" + secret +
            "</secret></user><command type='get_user_list'/></command_set>";
@@ -101,7 +101,7 @@ TEST(Cv2appLoad, RepliesUnderLoadFollowTheSecretInForceWhenSent)
                 old = !old;
                 const std::string document =
                     trip.anonymous ? "<command_set><command type='get_device_info'/></command_set>"
-                                   : AsAdministrator(trip.oldSecret ? oldSecret : newSecret);
+                                   : UserListWithSecret(trip.oldSecret ? oldSecret : newSecret);
                 trip.sent = TClock::now();
                 trip.reply = app.send(document, 0, source.c_str(), 30000);
                 trip.answered = TClock::now();

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string AsAdministrator(const std::string &commands)
+std::string MaintenanceAsAdministrator(const std::string &commands)
 {
     return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
@@ -100,7 +100,7 @@ TEST_F(Cv2appMaintenance, SecurityDatabaseCommandAddsARightOnlyForTheAdministrat
         "Name=&apos;anonymous&apos;), (SELECT Id FROM Capability WHERE Identifier=1), (SELECT Id FROM Command "
         "WHERE Identifier=44))";
     // A failing second statement takes the first with it.
-    Cv2appReply reply = App.send(AsAdministrator(Sql(grant + "; INSERT INTO NoSuchTable VALUES(1)")));
+    Cv2appReply reply = App.send(MaintenanceAsAdministrator(Sql(grant + "; INSERT INTO NoSuchTable VALUES(1)")));
     EXPECT_NE(reply.text.find(Outcome("security_database_command",
                                       "<failure>Security database command failed, bad data</failure>")),
               std::string::npos)
@@ -113,7 +113,8 @@ TEST_F(Cv2appMaintenance, SecurityDatabaseCommandAddsARightOnlyForTheAdministrat
               std::string::npos)
         << reply.text;
     EXPECT_EQ(Db("security.db", rights), before);
-    reply = App.send(AsAdministrator(Sql(grant) + "<command type='get_rights'><user>anonymous</user></command>"));
+    reply = App.send(
+        MaintenanceAsAdministrator(Sql(grant) + "<command type='get_rights'><user>anonymous</user></command>"));
     EXPECT_NE(reply.text.find(Outcome("security_database_command", "<success/>")), std::string::npos) << reply.text;
     EXPECT_NE(reply.text.find("<command>44</command>\n        <capability id='0'>*</capability>"), std::string::npos)
         << reply.text;
@@ -129,7 +130,7 @@ TEST_F(Cv2appMaintenance, DataResetRemovesTheDataFilesAndRowsPlacedBeforeTheStar
     std::ofstream(App.path("files/grid_1_u_1.bin")) << std::string(80, 'x');
     std::ofstream(App.path("files/grid_1_u_2.bin")) << std::string(40, 'y');
     ASSERT_TRUE(App.start_and_wait_ready());
-    Cv2appReply reply = App.send(AsAdministrator(Reset("<data/>")));
+    Cv2appReply reply = App.send(MaintenanceAsAdministrator(Reset("<data/>")));
     EXPECT_NE(reply.text.find(Outcome("reset_database", "<success/>")), std::string::npos) << reply.text;
     EXPECT_EQ(Entries(App.path("files")), std::vector<std::string>());
     EXPECT_EQ("0", Db("data.db", "SELECT COUNT(*) FROM Measurement WHERE Name='grid';"));
@@ -148,11 +149,11 @@ TEST_F(Cv2appMaintenance, SettingsResetEmptiesTheSettingsDatabaseAndShowsLedZero
     App.set_sim_state("led.68", "0x0000ffff");
     App.set_sim_state("led.76", "0x00005555");
     // Only the settings reset shows it.
-    Cv2appReply reply = App.send(AsAdministrator(Reset("<data/>")));
+    Cv2appReply reply = App.send(MaintenanceAsAdministrator(Reset("<data/>")));
     EXPECT_NE(reply.text.find(Outcome("reset_database", "<success/>")), std::string::npos) << reply.text;
     EXPECT_EQ("0x0000ffff", App.sim_state("led.68"));
     EXPECT_EQ("1", Db("measurement.db", "SELECT COUNT(*) FROM Marker;"));
-    reply = App.send(AsAdministrator(Reset("<measurement/>")));
+    reply = App.send(MaintenanceAsAdministrator(Reset("<measurement/>")));
     EXPECT_NE(reply.text.find(Outcome("reset_database", "<success/>")), std::string::npos) << reply.text;
     EXPECT_EQ("0", Db("measurement.db", "SELECT COUNT(*) FROM sqlite_master WHERE name='Marker';"));
     EXPECT_EQ("ok", Db("measurement.db", "PRAGMA integrity_check;"));
@@ -163,7 +164,7 @@ TEST_F(Cv2appMaintenance, SettingsResetEmptiesTheSettingsDatabaseAndShowsLedZero
 TEST_F(Cv2appMaintenance, SecurityResetBringsBackTheConfiguredUsersAndTheSameSetRunsUnderThem)
 {
     ASSERT_TRUE(App.start_and_wait_ready());
-    Cv2appReply reply = App.send(AsAdministrator(
+    Cv2appReply reply = App.send(MaintenanceAsAdministrator(
         "<command type='add_user'><user>ops</user><secret>ops-secret</secret></command>"
         "<command type='add_right'><user>ops</user><command>*</command><capability>*</capability></command>"));
     ASSERT_EQ("admin,anonymous,ops", Users()) << reply.text;
@@ -178,7 +179,7 @@ TEST_F(Cv2appMaintenance, SecurityResetBringsBackTheConfiguredUsersAndTheSameSet
     EXPECT_EQ("admin", Db("security.db", "SELECT Name FROM User WHERE Id=(SELECT UserId FROM AccessRight WHERE "
                                          "CommandId=(SELECT Id FROM Command WHERE Identifier=1));"));
     // The configured administrator with the configured secret works again.
-    reply = App.send(AsAdministrator(Reset("<security/>") + "<command type='get_user_list'/>"));
+    reply = App.send(MaintenanceAsAdministrator(Reset("<security/>") + "<command type='get_user_list'/>"));
     EXPECT_NE(reply.text.find(Outcome("reset_database", "<success/>")), std::string::npos) << reply.text;
     EXPECT_NE(reply.text.find("<name>anonymous</name>"), std::string::npos) << reply.text;
     EXPECT_EQ(reply.text.find("<command_set_error>"), std::string::npos) << reply.text;

@@ -31,7 +31,7 @@
 
 namespace {
 
-const int DipEvery = 10;
+const int SecondsBetweenDips = 10;
 // The scenario's start, 2026-01-04T00:00:00Z: the dips lie on its grid.
 const int ScenarioStart = 1767484800;
 // No trigger starts a condition for 4 s of the recorder's time after the
@@ -41,13 +41,13 @@ const double TriggerBlackout = 4.0;
 
 // Inputs 0 to 2 at 230 V / 50 Hz, input 0 dipping to 50 % for 100 ms every
 // 10 s; at 20 times real time.
-std::string Scenario()
+std::string GridScenario()
 {
     std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
     for (int input = 0; input < 3; ++input) {
         text += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n";
         if (input == 0)
-            for (int second = DipEvery; second <= 3600; second += DipEvery)
+            for (int second = SecondsBetweenDips; second <= 3600; second += SecondsBetweenDips)
                 text += "dip = " + std::to_string(second) + "s 100ms 50%\n";
     }
     return text;
@@ -55,7 +55,7 @@ std::string Scenario()
 
 // What the PC stores for a measurement: the translator's header, the
 // commands, the definition file.
-std::string Definition()
+std::string GridDefinition()
 {
     std::string text = "\n  <description>CorvanP1: Translated *.def settings</description>\n"
                        "  <MeasureVersion>1</MeasureVersion>\n"
@@ -86,7 +86,7 @@ class Cv2appMeasurement : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), "20"});
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{GridScenario(), "20"});
         Peer.reset(TIECDaemon::Create(Daemon->socket_path()));
         ASSERT_NE(dynamic_cast<TIECDaemon *>(Peer.get()), nullptr) << Daemon->log();
         Cv2appOptions options;
@@ -99,7 +99,7 @@ protected:
             TMeasurementData entry;
             entry.Name = "grid";
             entry.Description = "three voltages and their dips";
-            entry.SettingsData = Definition();
+            entry.SettingsData = GridDefinition();
             std::string version;
             ASSERT_TRUE(definitions.AddMeasurement(entry, version));
             ASSERT_EQ(version, "1");
@@ -228,7 +228,7 @@ protected:
     static bool BesideADip(double at)
     {
         const double since = at - ScenarioStart;
-        const double nearest = DipEvery * std::floor(since / DipEvery + 0.5);
+        const double nearest = SecondsBetweenDips * std::floor(since / SecondsBetweenDips + 0.5);
         return std::fabs(since - nearest) < 0.35;
     }
 
@@ -333,7 +333,7 @@ TEST_F(Cv2appMeasurement, APendingRunGoesOnAtStartUpAndEndsInactiveOnTerm)
     const double watched = RecorderClockView(*Daemon).now() + TriggerBlackout + 0.5;
     // 30 s of the recorder's time with at least two watched dips, checked
     // once the run has ended (the events of the last dips are stored by then).
-    WaitForRecordsUntil(0, 150, watched + 2 * DipEvery + 2);
+    WaitForRecordsUntil(0, 150, watched + 2 * SecondsBetweenDips + 2);
     const int started = std::stoi(Sql("SELECT StartTime FROM Measurement WHERE Id=" + run));
     std::vector<std::vector<Record>> files;
     for (int entity = 0; entity < 3; ++entity)
@@ -376,7 +376,7 @@ TEST_F(Cv2appMeasurement, TheEventsOfADipJustBeforeTheStopAreStored)
     ASSERT_FALSE(run.empty()) << App->log();
     RecorderClockView clock(*Daemon);
     const double watched = clock.now() + TriggerBlackout + 0.5;
-    const double dip = ScenarioStart + DipEvery * std::ceil((watched - ScenarioStart) / DipEvery);
+    const double dip = ScenarioStart + SecondsBetweenDips * std::ceil((watched - ScenarioStart) / SecondsBetweenDips);
     // The stop comes 50 ms of the recorder's time into the dip; on a
     // loaded machine later, which leaves the check as valid.
     while (clock.now() < dip + 0.05)

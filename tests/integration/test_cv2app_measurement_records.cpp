@@ -25,13 +25,13 @@
 
 namespace {
 
-const int DipEvery = 20;
+const int DipPeriod = 20;
 const double Fundamental = 230.0;
 const double Fifth = 11.5;  // 5 % of the fundamental on input 1
 
 // Inputs 0 to 2 at 230 V / 50 Hz, input 1 with 5 % of the 5th harmonic,
 // input 0 dipping to 50 % for 100 ms every 20 s; at 20 times real time.
-std::string Scenario()
+std::string DipsAndFifthScenario()
 {
     std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
     for (int input = 0; input < 3; ++input) {
@@ -39,13 +39,13 @@ std::string Scenario()
         if (input == 1)
             text += "harmonic = 5 11.5 0\n";
         if (input == 0)
-            for (int second = DipEvery; second <= 3600; second += DipEvery)
+            for (int second = DipPeriod; second <= 3600; second += DipPeriod)
                 text += "dip = " + std::to_string(second) + "s 100ms 50%\n";
     }
     return text;
 }
 
-std::string Definition()
+std::string VoltagesAndFifthDefinition()
 {
     std::string text = "<command type='register_interconnection_table'><mask>7</mask><dc_mask>0</dc_mask>"
                        "<channels>3</channels><offsets><value id='0'>0</value><value id='1'>0</value>"
@@ -76,7 +76,7 @@ std::string AsAdministrator(const std::string &commands)
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
 }
 
-std::string Measurement()
+std::string GridMeasurement()
 {
     return "<measurement><name>grid</name><version>1</version></measurement>";
 }
@@ -90,7 +90,7 @@ double QuantisedTolerance(double amplitude, int bins)
     return std::max(1e-5 * amplitude, 4.0 * std::sqrt(bins * noisePerBin));
 }
 
-struct TRecord {
+struct TReplyRecord {
     int32_t Entity;
     double Value;
     int32_t Seconds;
@@ -99,9 +99,9 @@ struct TRecord {
 
 // The binary part as the PC reads it: groups of 24-byte little-endian
 // records, each ended by 24 zero bytes.
-std::vector<std::vector<TRecord>> Groups(const std::string &bytes)
+std::vector<std::vector<TReplyRecord>> Groups(const std::string &bytes)
 {
-    std::vector<std::vector<TRecord>> groups(1);
+    std::vector<std::vector<TReplyRecord>> groups(1);
     for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
         const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data() + at);
         auto word = [p](int offset) {
@@ -112,7 +112,7 @@ std::vector<std::vector<TRecord>> Groups(const std::string &bytes)
             groups.emplace_back();
             continue;
         }
-        TRecord record;
+        TReplyRecord record;
         record.Entity = static_cast<int32_t>(word(0));
         const uint64_t bits = static_cast<uint64_t>(word(4)) | static_cast<uint64_t>(word(8)) << 32;
         std::memcpy(&record.Value, &bits, sizeof bits);
@@ -124,17 +124,17 @@ std::vector<std::vector<TRecord>> Groups(const std::string &bytes)
     return groups;
 }
 
-double At(const TRecord &record)
+double At(const TReplyRecord &record)
 {
     return record.Seconds + record.Nanoseconds * 1e-9;
 }
 
 // The times of the dips that the 200 ms values of input 0 show (a value
 // below 229 V; a dip may lower two).
-std::vector<double> Dips(const std::vector<TRecord> &records)
+std::vector<double> Dips(const std::vector<TReplyRecord> &records)
 {
     std::vector<double> dips;
-    for (const TRecord &record : records)
+    for (const TReplyRecord &record : records)
         if (record.Entity == 0 && record.Value < 229 && (dips.empty() || At(record) - dips.back() > 1))
             dips.push_back(At(record));
     return dips;
@@ -152,7 +152,7 @@ class Cv2appMeasurementRecords : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), "20"});
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{DipsAndFifthScenario(), "20"});
         Cv2appOptions options;
         options.file_storage = true;
         options.share_simulator = true;
@@ -185,13 +185,13 @@ protected:
 TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownloadedAsStored)
 {
     Cv2appReply reply = Send("<command type='set_measurement'><measurement><name>grid</name>"
-                             "<description>three voltages</description><data><![CDATA[" + Definition() +
-                             "]]></data></measurement></command>");
+                             "<description>three voltages</description><data><![CDATA[" +
+                             VoltagesAndFifthDefinition() + "]]></data></measurement></command>");
     ASSERT_NE(reply.text.find("      <success/>\n      <measurement>\n        <name>grid</name>\n"
                               "        <version>1</version>\n"),
               std::string::npos)
         << reply.text;
-    reply = Send("<command type='start_measurement'>" + Measurement() + "</command>");
+    reply = Send("<command type='start_measurement'>" + GridMeasurement() + "</command>");
     // The start's own reply ends with a closing tag of its own: the client
     // splits the document there.
     const std::string start = reply.text + reply.binary;
@@ -205,7 +205,7 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     for (int waited = 0; waited < 60000 && StoredSamples(0, "U") < 600; waited += 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_GE(StoredSamples(0, "U"), 600u) << App->log();
-    reply = Send("<command type='stop_measurement'>" + Measurement() + "</command>");
+    reply = Send("<command type='stop_measurement'>" + GridMeasurement() + "</command>");
     ASSERT_NE(reply.text.find("      <success/>\n      <measurement>\n        <name>grid</name>\n"
                               "        <version>1</version>\n        <description>three voltages</description>\n"),
               std::string::npos)
@@ -216,7 +216,7 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
 
     // The record list: H before U; the sizes of an entity's records add up
     // to the samples of its file.
-    reply = Send("<command type='get_capability_record_list'>" + Measurement() +
+    reply = Send("<command type='get_capability_record_list'>" + GridMeasurement() +
                  "<collection><name>U</name></collection><collection><name>H</name></collection></command>");
     const std::size_t h = reply.text.find("      <collection id='0'>\n        <name>H</name>\n");
     const std::size_t u = reply.text.find("      <collection id='1'>\n        <name>U</name>\n");
@@ -241,12 +241,12 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     const std::string window = "<time><begin><seconds>" + std::to_string(started) +
                                "</seconds></begin><end><seconds>" + std::to_string(stopped) +
                                "</seconds></end></time>";
-    const std::string data = Measurement() + window +
+    const std::string data = GridMeasurement() + window +
                              "<collection id='0'><name>U</name></collection>"
                              "<collection id='1'><name>H</name></collection></command>";
     reply = Send("<command type='get_capability_record_data'><reply_type>binary_xml</reply_type>" + data);
     ASSERT_TRUE(reply.complete);
-    const std::vector<std::vector<TRecord>> groups = Groups(reply.binary);
+    const std::vector<std::vector<TReplyRecord>> groups = Groups(reply.binary);
     ASSERT_EQ(groups.size(), 2u) << reply.text;
     const double combined = std::sqrt(Fundamental * Fundamental + Fifth * Fifth);
     const struct {
@@ -265,10 +265,10 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     std::size_t positions[2] = {0, 0};
     for (const auto &item : series) {
         std::size_t &at = positions[item.group];
-        const std::vector<TRecord> &group = groups[item.group];
+        const std::vector<TReplyRecord> &group = groups[item.group];
         std::vector<double> values;
         for (; at < group.size() && group[at].Entity == item.entity; ++at) {
-            const TRecord &record = group[at];
+            const TReplyRecord &record = group[at];
             values.push_back(record.Value);
             EXPECT_GE(At(record), started);
             EXPECT_LE(At(record), stopped + 1.0);
@@ -303,7 +303,7 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
 
     // The dips between the run's start and stop, each as its start and end
     // event on entity 0, channel 0.
-    reply = Send("<command type='get_trigger_record_data'>" + Measurement() + "<collection><name>dips</name>" +
+    reply = Send("<command type='get_trigger_record_data'>" + GridMeasurement() + "<collection><name>dips</name>" +
                  window + "</collection></command>");
     EXPECT_EQ(reply.text.find("<success/>"), std::string::npos);
     const std::regex event("<number>(-?\\d+)</number>\\s*<value>([^<]*)</value>\\s*<flags>(\\d+)</flags>\\s*<time>"

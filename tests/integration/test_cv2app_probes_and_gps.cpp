@@ -35,7 +35,7 @@
 
 namespace {
 
-std::string AsAdministrator(const std::string &commands)
+std::string SensorRequestAsAdministrator(const std::string &commands)
 {
     return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
@@ -185,7 +185,7 @@ TEST(Cv2appGps, SetGpsWaitsForTheFirstLockAndNonRemovesTheReceiver)
     ASSERT_TRUE(app.start_and_wait_ready()) << app.log();
     TReceiver receiver(daemon, 'A');
     const auto start = std::chrono::steady_clock::now();
-    Cv2appReply reply = app.send(AsAdministrator(
+    Cv2appReply reply = app.send(SensorRequestAsAdministrator(
         "<command type='set_gps'><receiver_type>NMEA0183</receiver_type><pulse_slope>rising</pulse_slope>"
         "<pulse_time>3</pulse_time><serial_port>" +
         receiver.Device +
@@ -199,7 +199,7 @@ TEST(Cv2appGps, SetGpsWaitsForTheFirstLockAndNonRemovesTheReceiver)
     EXPECT_EQ(app.sim_state("gps_timeout"), "3");
     EXPECT_EQ(app.sim_state("gps_slope"), "1") << "the control driver's coding is the opposite";
 
-    reply = app.send(AsAdministrator(
+    reply = app.send(SensorRequestAsAdministrator(
         "<command type='set_gps'><receiver_type>NON</receiver_type></command><command type='get_gps'/>"));
     EXPECT_NE(reply.text.find(GpsSettings("NON", "rising", 1, "/dev/ttyS1", 19200, 5000, 60)), std::string::npos)
         << reply.text;
@@ -321,7 +321,7 @@ protected:
         get += "</command>";
         std::vector<double> values;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const Cv2appReply reply = App->send(AsAdministrator(get));
+            const Cv2appReply reply = App->send(SensorRequestAsAdministrator(get));
             values.clear();
             for (const std::string &value : All(reply.text, "<value>([^<]+)</value>"))
                 values.push_back(std::stod(value));
@@ -340,7 +340,7 @@ protected:
             request += "<capability><type>3</type><channel>" + std::to_string(channel) +
                        "</channel><flags>2</flags><size><samples>100</samples></size></capability>";
         request += "</command><command type='write_daemon_configuration'><flags><run>yes</run></flags></command>";
-        const Cv2appReply reply = App->send(AsAdministrator(request));
+        const Cv2appReply reply = App->send(SensorRequestAsAdministrator(request));
         Handles = All(reply.text, "<success/>\\s*<handle>(\\d+)</handle>");
         ASSERT_EQ(Handles.size(), 3u) << reply.text;
     }
@@ -360,9 +360,9 @@ protected:
 
     void GiveChannelOneFactorOne()
     {
-        const Cv2appReply reply =
-            App->send(AsAdministrator("<command type='write_sensor_id'><module handle='0'><sensor channel='1'>"
-                                      "<text>PRB1 S1 RNG1 1.0V/V</text></sensor></module></command>"));
+        const Cv2appReply reply = App->send(
+            SensorRequestAsAdministrator("<command type='write_sensor_id'><module handle='0'><sensor channel='1'>"
+                                         "<text>PRB1 S1 RNG1 1.0V/V</text></sensor></module></command>"));
         ASSERT_NE(reply.text.find("<sensor channel='1'>\n          <success/>"), std::string::npos) << reply.text;
     }
 
@@ -373,7 +373,7 @@ protected:
 
 TEST_F(Cv2appProbes, TheSupervisorAppliesTheProbeFactorsAndFollowsTheEeproms)
 {
-    Cv2appReply reply = App->send(AsAdministrator(HardwareConfiguration(500)));
+    Cv2appReply reply = App->send(SensorRequestAsAdministrator(HardwareConfiguration(500)));
     ASSERT_NE(reply.text.find("  <command type='set_hardware_configuration'>\n    <result>\n      <success/>\n"),
               std::string::npos)
         << reply.text << App->log();
@@ -402,7 +402,7 @@ TEST_F(Cv2appProbes, TheSupervisorAppliesTheProbeFactorsAndFollowsTheEeproms)
 
 TEST_F(Cv2appProbes, AProbeChangeTimeOutOfZeroInstallsNoSupervisor)
 {
-    const Cv2appReply reply = App->send(AsAdministrator(HardwareConfiguration(0)));
+    const Cv2appReply reply = App->send(SensorRequestAsAdministrator(HardwareConfiguration(0)));
     EXPECT_NE(reply.text.find("<failure id='50'>UNABLE_TO_SET_UP_REQUESTED_HARDWARE_CONFIGURATION</failure>"),
               std::string::npos)
         << reply.text;

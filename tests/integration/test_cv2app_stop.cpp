@@ -31,7 +31,7 @@ const double Step = 0.2;
 // Timestamps are whole nanoseconds of the recorder's clock.
 const double Rounding = 1e-6;
 
-std::string Scenario()
+std::string PhasesScenario()
 {
     std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
     for (int input = 0; input < Phases; ++input)
@@ -39,7 +39,7 @@ std::string Scenario()
     return text;
 }
 
-std::string Definition()
+std::string PhasesDefinition()
 {
     std::string text = "<command type='register_interconnection_table'><mask>7</mask><dc_mask>0</dc_mask>"
                        "<channels>3</channels><offsets><value id='0'>0</value><value id='1'>0</value>"
@@ -58,13 +58,13 @@ std::string Definition()
     return text + "</command>\n";
 }
 
-std::string AsAdministrator(const std::string &commands)
+std::string StopAsAdministrator(const std::string &commands)
 {
     return std::string("<command_set><user><name>") + Cv2appProcess::Administrator + "</name><secret>" +
            Cv2appProcess::AdministratorSecret + "</secret></user>" + commands + "</command_set>";
 }
 
-const char *const Measurement = "<measurement><name>phases</name><version>1</version></measurement>";
+const char *const PhasesMeasurement = "<measurement><name>phases</name><version>1</version></measurement>";
 
 // The times of a phase's stored values (20-byte records: value, seconds,
 // nanoseconds, status).
@@ -87,7 +87,7 @@ class Cv2appStop : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
-        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), GetParam()});
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{PhasesScenario(), GetParam()});
         Cv2appOptions options;
         options.file_storage = true;
         options.share_simulator = true;
@@ -104,7 +104,7 @@ protected:
 
     bool Succeeds(const std::string &commands)
     {
-        const Cv2appReply reply = App->send(AsAdministrator(commands), 0, "127.0.0.1", 60000);
+        const Cv2appReply reply = App->send(StopAsAdministrator(commands), 0, "127.0.0.1", 60000);
         return (reply.text + reply.binary).find("<success/>") != std::string::npos;
     }
 
@@ -126,7 +126,8 @@ protected:
 TEST_P(Cv2appStop, EveryPhaseKeepsItsValuesUpToTheStop)
 {
     ASSERT_TRUE(Succeeds("<command type='set_measurement'><measurement><name>phases</name><description>three "
-                         "phases</description><data><![CDATA[" + Definition() + "]]></data></measurement></command>"));
+                         "phases</description><data><![CDATA[" +
+                         PhasesDefinition() + "]]></data></measurement></command>"));
     RecorderClockView clock(*Daemon);
     const unsigned seed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -139,13 +140,13 @@ TEST_P(Cv2appStop, EveryPhaseKeepsItsValuesUpToTheStop)
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const double started = clock.now();
-        ASSERT_TRUE(Succeeds(std::string("<command type='start_measurement'>") + Measurement + "</command>"))
+        ASSERT_TRUE(Succeeds(std::string("<command type='start_measurement'>") + PhasesMeasurement + "</command>"))
             << App->log();
         const double stopAt = clock.now() + length(random);
         while (clock.now() < stopAt)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const double stopSent = clock.now();
-        ASSERT_TRUE(Succeeds(std::string("<command type='stop_measurement'>") + Measurement + "</command>"))
+        ASSERT_TRUE(Succeeds(std::string("<command type='stop_measurement'>") + PhasesMeasurement + "</command>"))
             << App->log();
         const double stopDone = clock.now();
         double last[Phases];

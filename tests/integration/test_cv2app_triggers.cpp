@@ -29,7 +29,7 @@ namespace {
 // 5 s; at 20 times real time, so that no dip is missed. The dips go on for
 // two hours of the stream (six real minutes), so a measurement that a
 // loaded machine starts late still finds them.
-std::string Scenario()
+std::string TriggerScenario()
 {
     std::string text = "[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n";
     for (int input = 0; input < 3; ++input) {
@@ -41,7 +41,7 @@ std::string Scenario()
     return text;
 }
 
-std::vector<std::string> All(const std::string &text, const std::string &pattern)
+std::vector<std::string> AllCaptures(const std::string &text, const std::string &pattern)
 {
     std::vector<std::string> found;
     const std::regex expression(pattern);
@@ -55,7 +55,7 @@ std::string Command(const std::string &type, const std::string &body)
     return "<command type='" + type + "'>" + body + "</command>";
 }
 
-const std::string Measurement = "<measurement><name>m</name><version>1</version></measurement>";
+const std::string TriggerMeasurement = "<measurement><name>m</name><version>1</version></measurement>";
 const double Full = 230.0 * 230.0;
 const double Half = 115.0 * 115.0;
 
@@ -63,7 +63,7 @@ class Cv2appTriggers : public ::testing::Test {
 protected:
     void Start(const std::string &limits = "")
     {
-        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{Scenario(), "20"});
+        Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{TriggerScenario(), "20"});
         Client.reset(TIECDaemon::Create(Daemon->socket_path()));
         ASSERT_NE(dynamic_cast<TIECDaemon *>(Client.get()), nullptr) << Daemon->log();
         TInterconnectionTableData table;
@@ -175,7 +175,7 @@ protected:
     {
         const std::string reply = Send(Command("get_status", ""));
         const std::vector<std::string> total =
-            All(reply, "<zavi_connection_count>\\s*<current>\\d+</current>\\s*<total>(\\d+)</total>");
+            AllCaptures(reply, "<zavi_connection_count>\\s*<current>\\d+</current>\\s*<total>(\\d+)</total>");
         EXPECT_EQ(total.size(), 1u) << reply;
         return total.empty() ? -1 : std::stoi(total[0]);
     }
@@ -223,8 +223,8 @@ TEST_F(Cv2appTriggers, DipsAreStoredWithTheSamplesAroundThem)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     StartingRun();
-    const std::string reply = Send(Command("request_trigger", DipTrigger), Measurement);
-    const std::vector<std::string> handles = All(reply, "<success/>\\s*<handle>(\\d+)</handle>");
+    const std::string reply = Send(Command("request_trigger", DipTrigger), TriggerMeasurement);
+    const std::vector<std::string> handles = AllCaptures(reply, "<success/>\\s*<handle>(\\d+)</handle>");
     ASSERT_EQ(handles.size(), 1u) << reply;
     EXPECT_EQ(Rows("SELECT TriggerHandle || '|' || Collection || '|' || Entity FROM Trigger"),
               (std::vector<std::string>{handles[0] + "|dips|0"}));
@@ -345,8 +345,8 @@ TEST_F(Cv2appTriggers, TheEventLimitStoresOnlyTheFirstDip)
 {
     ASSERT_NO_FATAL_FAILURE(Start("<max_events>2</max_events>"));
     StartingRun();
-    const std::string reply = Send(Command("request_trigger", DipTrigger), Measurement);
-    ASSERT_EQ(All(reply, "<success/>\\s*<handle>(\\d+)</handle>").size(), 1u) << reply;
+    const std::string reply = Send(Command("request_trigger", DipTrigger), TriggerMeasurement);
+    ASSERT_EQ(AllCaptures(reply, "<success/>\\s*<handle>(\\d+)</handle>").size(), 1u) << reply;
     ASSERT_TRUE(App->log_contains("Maximum events count 2 limit reached", 60000)) << App->log();
     // One more dip passes (5 s of virtual time are 250 ms here).
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -387,7 +387,7 @@ TEST_F(Cv2appTriggers, TransientPretriggerLimitAndACompoundOverAReference)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     std::string reply = Send(TransientSetup);
-    ASSERT_EQ(All(reply, "<(success)/>").size(), 2u) << reply;
+    ASSERT_EQ(AllCaptures(reply, "<(success)/>").size(), 2u) << reply;
     // 65536 groups of four samples at 500 ns leave the board no
     // post-trigger sample.
     reply = Send(Command("request_trigger", TransientTrigger("0.131072")));
@@ -396,7 +396,7 @@ TEST_F(Cv2appTriggers, TransientPretriggerLimitAndACompoundOverAReference)
               std::string::npos)
         << reply;
     reply = Send(Command("request_trigger", TransientTrigger("0.13107")));
-    EXPECT_EQ(All(reply, "<trigger id='0'>\\s*<(success)/>").size(), 1u) << reply;
+    EXPECT_EQ(AllCaptures(reply, "<trigger id='0'>\\s*<(success)/>").size(), 1u) << reply;
 
     // The compound names the level trigger by its position.
     reply = Send(Command("request_trigger",
@@ -404,7 +404,7 @@ TEST_F(Cv2appTriggers, TransientPretriggerLimitAndACompoundOverAReference)
                          "<level><slope>1</slope><amount>300</amount><hysteresis>2</hysteresis></level></trigger>"
                          "<trigger><type>6</type><notify>1</notify><compound is_reference='yes'>"
                          "<combine>0 0 OR</combine></compound></trigger>"));
-    const std::vector<std::string> handles = All(reply, "<success/>\\s*<handle>(\\d+)</handle>");
+    const std::vector<std::string> handles = AllCaptures(reply, "<success/>\\s*<handle>(\\d+)</handle>");
     ASSERT_EQ(handles.size(), 2u) << reply;
     reply = Send(Command("get_trigger", "<trigger_handle>" + handles[1] + "</trigger_handle>"));
     EXPECT_NE(reply.find("<combine>" + handles[0] + " " + handles[0] + " OR </combine>"), std::string::npos)
@@ -425,7 +425,7 @@ TEST_F(Cv2appTriggers, ARefusedSecondTriggerLeavesNothingBehind)
     // would keep the released trigger counted until the event is gone.
     std::string quiet = DipTrigger;
     quiet.replace(quiet.find("<channel>0</channel>"), 20, "<channel>1</channel>");
-    std::string reply = Send(Command("request_trigger", quiet + refused), Measurement);
+    std::string reply = Send(Command("request_trigger", quiet + refused), TriggerMeasurement);
     EXPECT_NE(reply.find("      <trigger id='0'>\n        <failure id='14'>Trigger released after a failed request"
                          "</failure>\n      </trigger>\n      <trigger id='1'>\n        <failure id='14'>"),
               std::string::npos)
@@ -445,7 +445,7 @@ TEST_F(Cv2appTriggers, ARefusedSecondTriggerLeavesNothingBehind)
     const int first = DaemonConnections();
     const int perStatus = DaemonConnections() - first;
     const int ready = DaemonConnections();
-    reply = Send(Command("request_trigger", ""), Measurement);
+    reply = Send(Command("request_trigger", ""), TriggerMeasurement);
     EXPECT_NE(reply.find("<command type='request_trigger'>\n    <result>\n    </result>"), std::string::npos) << reply;
     EXPECT_EQ(DaemonConnections() - ready, perStatus);
 }
@@ -457,8 +457,8 @@ TEST_F(Cv2appTriggers, ManualTriggerFiresAStoredTrigger)
     std::string reply = Send(Command("request_trigger",
                                      "<trigger><type>10</type><notify>6</notify><database><collection>man"
                                      "</collection><entity>3</entity></database></trigger>"),
-                             Measurement);
-    const std::vector<std::string> handles = All(reply, "<success/>\\s*<handle>(\\d+)</handle>");
+                             TriggerMeasurement);
+    const std::vector<std::string> handles = AllCaptures(reply, "<success/>\\s*<handle>(\\d+)</handle>");
     ASSERT_EQ(handles.size(), 1u) << reply;
     EXPECT_TRUE(Rows("UPDATE Measurement SET State='active' WHERE Name='m'").empty());
 

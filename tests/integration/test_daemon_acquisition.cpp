@@ -19,7 +19,7 @@ constexpr uint32_t kSqrt = 0x2;
 // them over between two reads of a test.
 constexpr int32_t kLong = 100000;
 
-capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = kSqrt)
+capability_spec_t RmsSpec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = kSqrt)
 {
     return capability_spec(code, ch, bufsize, flags);
 }
@@ -45,8 +45,8 @@ double Seconds(timestamp_t t) { return t.sec + t.ns * 1e-9; }
 TEST_F(Acquisition, SineOf230VoltsAt50Hz)
 {
     Start(corpus_scenario("mains_230v"));
-    uint32_t rms = Register(Spec(3, 0, kLong));
-    uint32_t freq = Register(Spec(127, 0, kLong, 0));
+    uint32_t rms = Register(RmsSpec(3, 0, kLong));
+    uint32_t freq = Register(RmsSpec(127, 0, kLong, 0));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 10);
     ASSERT_EQ(b.samples.size(), 10u);
     for (size_t k = 0; k < b.samples.size(); k++) {
@@ -65,8 +65,8 @@ TEST_F(Acquisition, SineOf230VoltsAt50Hz)
 TEST_F(Acquisition, SineOf230VoltsAt60HzInTwelveCycleWindows)
 {
     Start(corpus_scenario("mains_230v_60hz"), 1);
-    uint32_t rms = Register(Spec(3, 0, kLong));
-    uint32_t freq = Register(Spec(127, 0, kLong, 0));
+    uint32_t rms = Register(RmsSpec(3, 0, kLong));
+    uint32_t freq = Register(RmsSpec(127, 0, kLong, 0));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 10);
     ASSERT_EQ(b.samples.size(), 10u);
     for (const auto &v : b.samples)
@@ -81,7 +81,7 @@ TEST_F(Acquisition, OverloadMarksTheValuesItFeedsAndDiscardedValuesAreNotStored)
     // 470 V peaks at 50 counts per volt: beyond 32700 around every crest.
     // Records marked for discarding for 200 ms every 2 s.
     Start(corpus_scenario("mains_470v_overload_discard"));
-    uint32_t rms = Register(Spec(3, 0, kLong));
+    uint32_t rms = Register(RmsSpec(3, 0, kLong));
     DataBlock b = ReadAll(rms, ACC_OLDEST, 30);
     ASSERT_EQ(b.samples.size(), 30u);
     int gaps = 0;
@@ -118,9 +118,9 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
     DataBlock windows;
     for (int attempt = 1;; attempt++) {
         Start(corpus_scenario("mains_220_240v_alternating"));
-        m10 = Register(Spec(5, 0, 10));
-        s3 = Register(Spec(4, 0, kLong));
-        w = Register(Spec(3, 0, kLong));
+        m10 = Register(RmsSpec(5, 0, 10));
+        s3 = Register(RmsSpec(4, 0, kLong));
+        w = Register(RmsSpec(3, 0, kLong));
         windows = ReadAll(w, ACC_OLDEST, 120);
         ASSERT_EQ(windows.samples.size(), 120u);
         if (Seconds(windows.samples[0].time) - scenario_start < 1.5)
@@ -166,7 +166,7 @@ TEST_F(Acquisition, ThreeSecondAndTenMinuteValuesOfAnAlternatingAmplitude)
 TEST_F(Acquisition, ReadsByNewestContinueAndTimeWhileDataArrive)
 {
     Start(corpus_scenario("mains_230v"));
-    uint32_t id = Register(Spec(3, 0, kLong));
+    uint32_t id = Register(RmsSpec(3, 0, kLong));
     DataBlock first = ReadAll(id, ACC_OLDEST, 20);
     ASSERT_EQ(first.samples.size(), 20u);
     DataBlock next = Read(id, ACC_CONTINUE, 5);
@@ -210,8 +210,8 @@ TEST_F(Acquisition, EverySampleRingStampsASampleAlike)
     m.channels = 2;
     m.weights = {1.0 / 50, 0, 0, 1.0 / 50};
     StartMeasuring(m);
-    uint32_t small = Register(Spec(CAP_SCALED_DATA, 0, 1500, 0));
-    uint32_t large = Register(Spec(CAP_SCALED_DATA, 1, 524288, 0));
+    uint32_t small = Register(RmsSpec(CAP_SCALED_DATA, 0, 1500, 0));
+    uint32_t large = Register(RmsSpec(CAP_SCALED_DATA, 1, 524288, 0));
     // The small ring has turned over many times (20000 samples, 2 s).
     DataBlock pace = ReadAll(large, ACC_OLDEST, 20000);
     ASSERT_EQ(pace.samples.size(), 20000u);
@@ -254,8 +254,8 @@ TEST_F(Acquisition, EverySampleRingStampsASampleAlike)
 TEST_F(Acquisition, AReaderThatFallsBehindLosesItsOldestValues)
 {
     Start(corpus_scenario("mains_230v"));
-    uint32_t id = Register(Spec(3, 0, 5));
-    uint32_t pace = Register(Spec(3, 0, 5));
+    uint32_t id = Register(RmsSpec(3, 0, 5));
+    uint32_t pace = Register(RmsSpec(3, 0, 5));
     // Let at least twenty windows pass through the five-value ring.
     DataBlock a = Read(pace, ACC_OLDEST, 5);
     for (int i = 0; i < 4; i++)
@@ -272,17 +272,17 @@ TEST_F(Acquisition, HardwareThatCannotStartIsReportedAndTriedAgain)
     // Input 9 does not exist on an 8-input recorder.
     client->send(interconnection_request("200", 1, {1.0 / 50}));
     ASSERT_EQ(client->receive_i32(), 0);
-    uint32_t id = Register(Spec(3, 0, kLong));
+    uint32_t id = Register(RmsSpec(3, 0, kLong));
     ASSERT_TRUE(daemon->log_contains("Wrong number of channels (core_init).", 5000));
     uint32_t other = 0;
-    EXPECT_EQ(client->register_capability(Spec(3, 0, 10), &other), PQ_ERR_TNHW);
+    EXPECT_EQ(client->register_capability(RmsSpec(3, 0, 10), &other), PQ_ERR_TNHW);
     client->send(read_data_request(id, ACC_OLDEST, 1));
     EXPECT_EQ(client->receive_i32(), PQ_ERR_NODATA);
     // Releasing everything and fixing the table brings acquisition back.
     EXPECT_EQ(client->release(id), 0);
     client->send(interconnection_request("1", 1, {1.0 / 50}));
     ASSERT_EQ(client->receive_i32(), 0);
-    id = Register(Spec(3, 0, kLong));
+    id = Register(RmsSpec(3, 0, kLong));
     client->send(Request().i32(CMD_WRITE_SYS_CONFIG).u32(1)); // the release stopped the run
     ASSERT_EQ(client->receive_i32(), 0);
     DataBlock b = Read(id, ACC_OLDEST, 5);
@@ -298,14 +298,14 @@ TEST_F(Acquisition, ANewLayoutBetweenTwoPassesRestartsTheHardware)
     Start(corpus_scenario("mains_230v_and_115v"));
     client->send(interconnection_request("3", 2, {1.0 / 50, 0, 0, 1.0 / 50}));
     ASSERT_EQ(client->receive_i32(), 0);
-    uint32_t id = Register(Spec(3, 1, kLong));
+    uint32_t id = Register(RmsSpec(3, 1, kLong));
     EXPECT_NEAR(Read(id, ACC_OLDEST, 5).samples.at(0).value, 115.0, 115.0 * 1e-5);
     // All in one packet, faster than the acquisition's next pass.
     Request r;
     r.i32(CMD_RELEASE).u32(id);
     Request table = interconnection_request("2", 1, {1.0 / 50});
     r.raw(table.bytes().data(), table.bytes().size());
-    Request cap = capability_request(Spec(3, 0, 100));
+    Request cap = capability_request(RmsSpec(3, 0, 100));
     r.raw(cap.bytes().data(), cap.bytes().size());
     r.i32(CMD_WRITE_SYS_CONFIG).u32(1);
     client->send(r);
@@ -325,8 +325,8 @@ TEST_F(Acquisition, FlickerValuesReachTheirRingBuffers)
 {
     // 1620 changes per minute of 0.402 %: Pst 1 by the standard's figures.
     Start(corpus_scenario("mains_flicker_13_5hz"));
-    uint32_t inst = Register(Spec(14, 0, kLong, 0));
-    uint32_t pst = Register(Spec(15, 0, 10, 0));
+    uint32_t inst = Register(RmsSpec(14, 0, kLong, 0));
+    uint32_t pst = Register(RmsSpec(15, 0, 10, 0));
     DataBlock b = ReadAll(inst, ACC_OLDEST, 256);
     ASSERT_EQ(b.samples.size(), 256u);
     for (size_t k = 1; k < b.samples.size(); k++)

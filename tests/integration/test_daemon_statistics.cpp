@@ -12,7 +12,7 @@
 
 namespace {
 
-capability_spec_t Spec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0x2)
+capability_spec_t StatisticsSpec(int32_t code, int32_t ch, int32_t bufsize, uint32_t flags = 0x2)
 {
     return capability_spec(code, ch, bufsize, flags);
 }
@@ -48,8 +48,8 @@ protected:
 TEST_F(Statistics, ThreeSecondExtremesAndAverageOfTheRms)
 {
     Start();
-    uint32_t rms = Register(Spec(CAP_RMS_200MS, 0, 100));
-    capability_spec_t st = Spec(CAP_MAX, static_cast<int32_t>(rms), 10);
+    uint32_t rms = Register(StatisticsSpec(CAP_RMS_200MS, 0, 100));
+    capability_spec_t st = StatisticsSpec(CAP_MAX, static_cast<int32_t>(rms), 10);
     st.free_interval = 3;
     uint32_t mx = Register(st);
     st.cap = CAP_MIN;
@@ -76,8 +76,8 @@ TEST_F(Statistics, ThreeSecondExtremesAndAverageOfTheRms)
 TEST_F(Statistics, DumpRestartAndRestoreHandBackThePersistentStatistic)
 {
     Start();
-    uint32_t rms = Register(Spec(CAP_RMS_200MS, 0, 100));
-    capability_spec_t st = Spec(CAP_MAX, static_cast<int32_t>(rms), 6, 0x2 | 0x100);
+    uint32_t rms = Register(StatisticsSpec(CAP_RMS_200MS, 0, 100));
+    capability_spec_t st = StatisticsSpec(CAP_MAX, static_cast<int32_t>(rms), 6, 0x2 | 0x100);
     st.free_interval = 600;
     Register(st);
     Read(rms, 5); // measuring
@@ -91,7 +91,7 @@ TEST_F(Statistics, DumpRestartAndRestoreHandBackThePersistentStatistic)
     Start(); // the battery ran out; the daemon starts afresh
     EXPECT_TRUE(daemon->log_contains("1 capabilities restored"));
     EXPECT_NE(access((dir + "/dump.lst").c_str(), F_OK), 0);
-    uint32_t rms2 = Register(Spec(CAP_RMS_200MS, 0, 100));
+    uint32_t rms2 = Register(StatisticsSpec(CAP_RMS_200MS, 0, 100));
     st.ch = static_cast<int32_t>(rms2);
     uint32_t first = Register(st);
     uint32_t second = Register(st);

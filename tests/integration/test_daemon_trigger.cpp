@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kSqrt = 0x400000;
+constexpr uint32_t kTriggerOnRms = 0x400000;
 
 } // namespace
 
@@ -23,7 +23,7 @@ TEST_F(DaemonTrigger, LevelTriggerCatchesADipAndPushesItsEvents)
     // Falling level 207 V with 2 V hysteresis on the root of the mean
     // square; ids of both events pushed, alarm output 2 at the start.
     Request r;
-    r.i32(CMD_WRITE_TRIGGER).i32(1).i32(0).i32(3).i32(0x06 | 0x08).u32(kSqrt | 2).i32(0).i32(0);
+    r.i32(CMD_WRITE_TRIGGER).i32(1).i32(0).i32(3).i32(0x06 | 0x08).u32(kTriggerOnRms | 2).i32(0).i32(0);
     r.i32(0).u32(0).i32(0).u32(0).i32(28).i32(1).f64(207).f64(2).f64(0);
     client.send(r);
     ASSERT_EQ(client.receive_i32(), 0);

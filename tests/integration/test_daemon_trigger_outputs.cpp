@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kSqrt = 0x400000;       // trigger flag: root of the mean square
+constexpr uint32_t kTriggerSqrt = 0x400000; // trigger flag: root of the mean square
 constexpr uint32_t kLedDip = 0x20000000;
 constexpr uint32_t kLedSwell = 0x40000000;
 constexpr uint32_t kFlag17 = 0x10000;      // flags the values with 0x20000
@@ -59,11 +59,11 @@ TEST_F(DaemonTriggerOutputs, DipFlagsTheChannelLightsItsLedsAndSetsTheAlarm)
     h.type = 1;
     h.bufid = 3;
     h.action = 0x06 | 0x18;
-    h.flags = kSqrt | kLedDip | 3;
+    h.flags = kTriggerSqrt | kLedDip | 3;
     uint32_t dip = 0, swell = 0, compound = 0;
     ASSERT_EQ(register_trigger(&client, h, Request().i32(1).f64(207).f64(2).f64(0), &dip), 0);
     h.action = 0x06;
-    h.flags = kSqrt | kLedSwell;
+    h.flags = kTriggerSqrt | kLedSwell;
     ASSERT_EQ(register_trigger(&client, h, Request().i32(0).f64(300).f64(2).f64(0), &swell), 0);
     // The Compound "dip" flags the dip trigger's channel while it is true.
     TriggerHead c;
@@ -160,7 +160,7 @@ TEST_F(DaemonTriggerOutputs, FailingAlarmOutputIsLoggedOnceAndEventsGoOn)
     h.type = 1;
     h.bufid = 3;
     h.action = 0x06 | 0x18;
-    h.flags = kSqrt | 4;
+    h.flags = kTriggerSqrt | 4;
     uint32_t dip = 0;
     ASSERT_EQ(register_trigger(client.get(), h, Request().i32(1).f64(207).f64(2).f64(0), &dip), 0);
     ASSERT_NO_FATAL_FAILURE(Run());

@@ -49,7 +49,7 @@ std::string scenario() {
 // next dip's window holds only its own values; no hold-off beyond the
 // record); the transient board triggers at 100 V with the longest
 // pretrigger at 2 MHz.
-const char kDefinition[] =
+const char kEventTriggersDefinition[] =
     "[Hardware]\r\nMessystem\r\n0\r\nMeasureVersion\r\n1\r\nnominalVoltage\r\n230\r\n"
     "CHSensortype1\r\n\"UL1 --- 0.02\"\r\nCHSensortype2\r\n\"UL2 --- 0.02\"\r\nCHSensortype3\r\n\"UL3 --- 0.02\"\r\n"
     "RmsTrigvect\r\n207\r\nRmsTrigMwOrNot\r\n1\r\nRmsPostTrig\r\n10\r\nNrOfMeans\r\n20\r\nRmsHoldOff\r\n0\r\n"
@@ -73,7 +73,7 @@ TEST_F(VelmoraEventTriggers, ADipStartsItsMeanValueRecordAndTheTransientPretrigg
   DefinitionBlock_BindTranslator(cv1_def_to_xml);  // the program's translator with its event triggers
   ASSERT_EQ(login_administrator(), "OK");
 
-  write_file("events.def", kDefinition);
+  write_file("events.def", kEventTriggersDefinition);
   const std::string stored = line("SETMEASUREMENT events.def");
   ASSERT_EQ(stored.rfind("OK events ", 0), 0u) << stored << "\n" << app.log();
   ASSERT_EQ(line("STARTMEASUREMENT events " + stored.substr(10) + " 0"), "OK") << app.log();

@@ -35,7 +35,7 @@ namespace {
 
 using velmora_cv2app::VelmoraCv2app;
 
-std::string file_text(const std::string &path) {
+std::string whole_file_text(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
@@ -44,7 +44,7 @@ std::string file_text(const std::string &path) {
 
 // The first word of a system file, as the recorder's actions read it.
 std::string first_word(const std::string &path) {
-  std::string text = file_text(path);
+  std::string text = whole_file_text(path);
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
@@ -69,7 +69,7 @@ class VelmoraStatusReport : public VelmoraCv2app {
     VelmoraCv2app::TearDown();
   }
   void start(Cv2appProcess &app) {
-    std::ofstream(app.path("administer.xml")) << file_text(CV2_ADMINISTER_SAMPLE);
+    std::ofstream(app.path("administer.xml")) << whole_file_text(CV2_ADMINISTER_SAMPLE);
     ASSERT_TRUE(app.start_and_wait_ready());
     WriteAppIniFile_Integer("PROGRAM", "RecorderPort", app.port());
     ASSERT_EQ(Cv1Commands_Bind(), 0);

@@ -22,7 +22,7 @@
 namespace {
 
 template <class Condition>
-bool Eventually(Condition condition)
+bool ServerEventually(Condition condition)
 {
     for (int i = 0; i < 1000; ++i) {
         if (condition())
@@ -124,7 +124,7 @@ TEST_F(TcpServer, ConnectionsPastTheCountAreClosedAtOnceAndTheHeldOnesAnswered)
     settings.Connections = 2;
     ASSERT_TRUE(Serve(settings));
     TTcpTestClient first(Port), second(Port);
-    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 2; }));
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 2; }));
     TTcpTestClient third(Port);
     EXPECT_TRUE(third.ClosedByServer());
     EXPECT_EQ(1, log.Count("Connection from 127.0.0.1 closed: 2 connections are served already"));
@@ -268,7 +268,7 @@ TEST_F(TcpServer, ADelayedReplyLeavesAtItsTimeAndHoldsNoWorker)
         late.back()->Send("delay:60000");
         late.back()->HalfClose();
     }
-    ASSERT_TRUE(Eventually([&] { return Factory->Requests().size() == 4; }));
+    ASSERT_TRUE(ServerEventually([&] { return Factory->Requests().size() == 4; }));
     EXPECT_EQ("reply:6", Ask("honest"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("reply:9", Ask("delay:300"));
@@ -286,7 +286,7 @@ TEST_F(TcpServer, AStormOfEmptyConnectionsWritesAFewLinesAndOneForTheRest)
     ASSERT_TRUE(Serve(Unlimited()));
     for (int c = 0; c < 50; ++c)
         EXPECT_EQ("", Ask(""));
-    ASSERT_TRUE(Eventually([&] { return open.Open.load() == 0; }));
+    ASSERT_TRUE(ServerEventually([&] { return open.Open.load() == 0; }));
     EXPECT_EQ(5, log.Count("Empty data on incomming connection."));
     // Stopping writes what the minute folded.
     Running.reset();
@@ -325,7 +325,7 @@ TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
     settings.ConnectionsPerAddress = 2;
     ASSERT_TRUE(Serve(settings));
     TTcpTestClient first(Port, "127.0.0.2"), second(Port, "127.0.0.2");
-    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 2; }));
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 2; }));
     TTcpTestClient third(Port, "127.0.0.2");
     EXPECT_TRUE(third.ClosedByServer());
     // Another address still finds room.
@@ -334,7 +334,7 @@ TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
     first.HalfClose();
     std::string reply;
     EXPECT_TRUE(first.ReadToEnd(reply));
-    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 1; }));
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 1; }));
     EXPECT_EQ("reply:4", Ask("back", "127.0.0.2"));
     Running.reset();
     EXPECT_EQ(1, log.Count("Connection from 127.0.0.2 closed: 2 connections from this address are served already"));
@@ -351,11 +351,11 @@ TEST_F(TcpServer, AResetClientIsLoggedAsAResetWithTheAddressItConnectedFrom)
         TTcpTestClient client(Port, "127.0.0.2");
         ASSERT_TRUE(client.Connected());
         client.Send("<command_set");
-        ASSERT_TRUE(Eventually([&] { return open.Open == 1; }));
+        ASSERT_TRUE(ServerEventually([&] { return open.Open == 1; }));
         client.Reset();
     }
     // Long before the receive time-out could have run out.
-    EXPECT_TRUE(Eventually([&] { return open.Open == 0; }));
+    EXPECT_TRUE(ServerEventually([&] { return open.Open == 0; }));
     EXPECT_EQ(1, log.Count("Request from 127.0.0.2 given up: connection reset by the client"));
     EXPECT_EQ(0, log.Count("no data for"));
     EXPECT_TRUE(Factory->Requests().empty());
@@ -379,7 +379,7 @@ TEST_F(TcpServer, StoppingTheHandlerShutsOpenConnectionsDownAndWaitsForThem)
     ASSERT_TRUE(Serve(Unlimited()));
     TTcpTestClient silent(Port), halfway(Port);
     halfway.Send("<command_set>");
-    ASSERT_TRUE(Eventually([&] { return count.Open.load() == 2; }));
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 2; }));
     // Without the shutdown this would wait for the clients for ever.
     EXPECT_TRUE(Running->Stop());
     EXPECT_EQ(0, count.Open.load());

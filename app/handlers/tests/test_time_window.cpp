@@ -24,7 +24,7 @@ const char *const Red = "led.68";
 const char *const Green = "led.76";
 
 // A "time" handler that only records the time-outs it is sent.
-class TRecordingHandler : public IHandler {
+class TWindowRecordingHandler : public IHandler {
 public:
     void StartHandler(void *) override {}
     bool StopHandler() override { return true; }
@@ -120,7 +120,7 @@ TEST_F(TimeWindow, PhasesAreSplitIntoStepsThatFitAnInt)
         SCOPED_TRACE(c.Name);
         const int started = Capture.Count("Time window started");
         const std::string before = State(Red);
-        TRecordingHandler recording;
+        TWindowRecordingHandler recording;
         TConfiguration::Instance()->RegisterHandler("time", &recording);
         auto *handlee = new TTimeWindowHandlee(Window(1000, c.LengthMs), c.Delay);
         EXPECT_EQ(handlee->FirstTimeout(), static_cast<int>(c.Delay < max ? c.Delay : max));
@@ -146,7 +146,7 @@ TEST_F(TimeWindow, ThirtyDayWindowIsReachedInStepsAndThenTheRest)
 {
     const int64_t window = 30LL * 24 * 3600 * 1000;
     const int max = TTimeWindowHandlee::MaximumStep;
-    TRecordingHandler recording;
+    TWindowRecordingHandler recording;
     TConfiguration::Instance()->RegisterHandler("time", &recording);
     TTimeWindowData days;
     days.Begin = TTimestamp{1000, 0};

@@ -15,11 +15,11 @@
 
 namespace {
 
-void write(const std::string &path, const std::vector<unsigned char> &bytes) {
+void write_file(const std::string &path, const std::vector<unsigned char> &bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size()));
 }
 
-std::vector<unsigned char> read(const std::string &path) {
+std::vector<unsigned char> read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -51,8 +51,8 @@ const std::vector<unsigned char> icon4 = {
 
 TEST_F(UiTest, IconsDecodeWithTheirMask) {
   TempDir dir;
-  write(dir.file("check.ico"), icon24);
-  write(dir.file("x.ico"), icon4);
+  write_file(dir.file("check.ico"), icon24);
+  write_file(dir.file("x.ico"), icon4);
   int bitmap, w, h;
   ASSERT_EQ(GetBitmapFromFile(dir.file("check.ico").c_str(), &bitmap), 0);
   GetBitmapInfo(bitmap, &w, &h);
@@ -80,19 +80,19 @@ TEST_F(UiTest, IconsDecodeWithTheirMask) {
                                       2, 2, 0, 0, 1, 0, 24, 0, 64, 0, 0, 0, 46, 0, 0, 0,
                                       0x89, 'P', 'N', 'G', 13, 10, 26, 10};
   mixed.insert(mixed.end(), icon24.begin() + 22, icon24.end());
-  write(dir.file("Flagging.ico"), mixed);
+  write_file(dir.file("Flagging.ico"), mixed);
   ASSERT_EQ(GetBitmapFromFile(dir.file("Flagging.ico").c_str(), &bitmap), 0);
   GetBitmapInfo(bitmap, &w, &h);
   EXPECT_EQ(w, 2);
   std::vector<unsigned char> png(mixed.begin(), mixed.begin() + 46);
   png[4] = 1;  // the PNG image alone, cut after its signature
-  write(dir.file("high.ico"), png);
+  write_file(dir.file("high.ico"), png);
   EXPECT_EQ(GetBitmapFromFile(dir.file("high.ico").c_str(), &bitmap), UIEBadFileFormat);
 
   std::vector<unsigned char> cut(icon24.begin(), icon24.begin() + 60);
-  write(dir.file("cut.ico"), cut);
+  write_file(dir.file("cut.ico"), cut);
   EXPECT_EQ(GetBitmapFromFile(dir.file("cut.ico").c_str(), &bitmap), UIEBadFileFormat);
-  write(dir.file("text.ico"), {'h', 'e', 'l', 'l', 'o', '!', '!'});
+  write_file(dir.file("text.ico"), {'h', 'e', 'l', 'l', 'o', '!', '!'});
   EXPECT_EQ(GetBitmapFromFile(dir.file("text.ico").c_str(), &bitmap), UIEBadFileFormat);
   EXPECT_EQ(GetBitmapFromFile(dir.file("none.ico").c_str(), &bitmap), UIEFileNotFound);
   // A bare name is looked for in the panel-file folder.
@@ -139,8 +139,8 @@ TEST_F(UiTest, PngPicturesAndIconsHoldingOnlyPngAreRead) {
   for (unsigned x : {static_cast<unsigned>(png.size()), 22u})
     for (int shift : {0, 8, 16, 24}) ico.push_back(static_cast<unsigned char>(x >> shift));
   ico.insert(ico.end(), png.begin(), png.end());
-  write(dir.file("low.ico"), ico);
-  write(dir.file("low.png"), png);
+  write_file(dir.file("low.ico"), ico);
+  write_file(dir.file("low.png"), png);
   for (const char *name : {"low.ico", "low.png"}) {
     int bitmap = 0, w = 0, h = 0;
     ASSERT_EQ(GetBitmapFromFile(dir.file(name).c_str(), &bitmap), 0) << name;
@@ -154,7 +154,7 @@ TEST_F(UiTest, PngPicturesAndIconsHoldingOnlyPngAreRead) {
     DiscardBitmap(bitmap);
   }
   png[png.size() - 20] ^= 0xFF;  // a damaged image-data checksum
-  write(dir.file("bad.png"), png);
+  write_file(dir.file("bad.png"), png);
   int bitmap;
   EXPECT_EQ(GetBitmapFromFile(dir.file("bad.png").c_str(), &bitmap), UIEBadFileFormat);
 }
@@ -166,7 +166,7 @@ TEST_F(UiTest, BitmapsAreSavedAsWindowsBmp) {
   int bitmap;
   ASSERT_EQ(NewBitmapFromPixels(3, 2, pixels, &bitmap), 0);
   ASSERT_EQ(SaveBitmapToFile(dir.file("TmpPicture.bmp").c_str(), bitmap), 0);
-  std::vector<unsigned char> f = read(dir.file("TmpPicture.bmp"));
+  std::vector<unsigned char> f = read_file(dir.file("TmpPicture.bmp"));
   const std::vector<unsigned char> header = {
       'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                // file: 54 + 24 bytes, pixels at 54
       40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,  // 3 x 2 bottom-up, 24 bits

@@ -8,21 +8,21 @@
 #include "cvi_toolbox.h"
 #include "temp_dir.h"
 
-enum { OK = 2, NAME = 3, LEVEL = 4, COUNT = 5, RING = 9, TEXT = 12, TIMER = 14 };
+enum { EVENTS_OK = 2, EVENTS_NAME = 3, EVENTS_LEVEL = 4, EVENTS_COUNT = 5, EVENTS_RING = 9, EVENTS_TEXT = 12, EVENTS_TIMER = 14 };
 
 static int g_record;
 
 TEST_F(UiTest, CommitRunsTheCallbackWithAllSixArguments) {
   int p = loadEvery();
-  SetCtrlAttribute(p, OK, ATTR_CALLBACK_DATA, &g_record);
-  ASSERT_EQ(cvi_test_post(p, OK, EVENT_COMMIT, 11, 22), 0);
+  SetCtrlAttribute(p, EVENTS_OK, ATTR_CALLBACK_DATA, &g_record);
+  ASSERT_EQ(cvi_test_post(p, EVENTS_OK, EVENT_COMMIT, 11, 22), 0);
   EXPECT_TRUE(g_seen.empty());  // nothing runs before the pump
   EXPECT_EQ(cvi_test_run_until_idle(), 1);
   ASSERT_EQ(g_seen.size(), 1u);
   const Seen &s = g_seen[0];
   EXPECT_EQ(s.who, "OkCb");
   EXPECT_EQ(s.panel, p);
-  EXPECT_EQ(s.control, OK);
+  EXPECT_EQ(s.control, EVENTS_OK);
   EXPECT_EQ(s.event, EVENT_COMMIT);
   EXPECT_EQ(s.data, &g_record);
   EXPECT_EQ(s.d1, 11);
@@ -49,9 +49,9 @@ TEST_F(UiTest, MainCallbackFirstAndAnyNonZeroResultSwallows) {
   g_order.clear();
   g_mainResult = 0;
   InstallMainCallback(MainCb, nullptr, 1);
-  InstallCtrlCallback(p, OK, OwnCb, nullptr);
-  ChainCtrlCallback(p, OK, ChainedCb, nullptr, "data");
-  cvi_test_commit(p, OK);
+  InstallCtrlCallback(p, EVENTS_OK, OwnCb, nullptr);
+  ChainCtrlCallback(p, EVENTS_OK, ChainedCb, nullptr, "data");
+  cvi_test_commit(p, EVENTS_OK);
   cvi_test_close(p);
   cvi_test_run_until_idle();
   std::vector<std::string> expected = {"main:2:1", "chained:1", "own:1", "main:0:11"};
@@ -63,7 +63,7 @@ TEST_F(UiTest, MainCallbackFirstAndAnyNonZeroResultSwallows) {
   g_order.clear();
   g_seen.clear();
   g_mainResult = 1;  // the main callback swallows: nothing else hears of it
-  cvi_test_commit(p, OK);
+  cvi_test_commit(p, EVENTS_OK);
   cvi_test_close(p);
   cvi_test_run_until_idle();
   expected = {"main:2:1", "main:0:11"};
@@ -72,7 +72,7 @@ TEST_F(UiTest, MainCallbackFirstAndAnyNonZeroResultSwallows) {
 
   InstallMainCallback(MainCb, nullptr, 0);  // disabled
   g_order.clear();
-  cvi_test_commit(p, OK);
+  cvi_test_commit(p, EVENTS_OK);
   cvi_test_run_until_idle();
   expected = {"chained:1", "own:1"};
   EXPECT_EQ(g_order, expected);
@@ -93,27 +93,27 @@ static int EnterToTabFilter(int, int, int event, void *, int key, int) {
 TEST_F(UiTest, KeyFilterTurnsEnterIntoTabAndSwallowsAlt) {
   int p = loadEvery();
   DisplayPanel(p);
-  InstallCtrlCallback(p, NAME, EnterToTabFilter, nullptr);
-  SetActiveCtrl(p, NAME);
-  SetCtrlVal(p, NAME, "");
+  InstallCtrlCallback(p, EVENTS_NAME, EnterToTabFilter, nullptr);
+  SetActiveCtrl(p, EVENTS_NAME);
+  SetCtrlVal(p, EVENTS_NAME, "");
   cvi_test_type(p, "ab");
   cvi_test_key(p, VAL_UNDERLINE_MODIFIER | 'x');
   cvi_test_run_until_idle();
   char text[16];
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "ab");
-  EXPECT_EQ(GetActiveCtrl(p), NAME);
+  EXPECT_EQ(GetActiveCtrl(p), EVENTS_NAME);
   cvi_test_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   // The Tab moved the focus on to the next operable control in tab order.
-  EXPECT_EQ(GetActiveCtrl(p), LEVEL);
+  EXPECT_EQ(GetActiveCtrl(p), EVENTS_LEVEL);
   bool committed = false;
   for (const auto &s : g_seen)
-    if (s.control == NAME && s.event == EVENT_COMMIT) committed = true;
+    if (s.control == EVENTS_NAME && s.event == EVENT_COMMIT) committed = true;
   EXPECT_FALSE(committed);  // the swallowed Enter never committed the field
   bool gotFocus = false;
   for (const auto &s : g_seen)
-    if (s.control == LEVEL && s.event == EVENT_GOT_FOCUS) gotFocus = true;
+    if (s.control == EVENTS_LEVEL && s.event == EVENT_GOT_FOCUS) gotFocus = true;
   EXPECT_TRUE(gotFocus);
 }
 
@@ -128,25 +128,25 @@ static int MaskFilter(int, int, int event, void *, int key, int keySlot) {
 TEST_F(UiTest, KeyReplacedBeforeItReachesTheControl) {
   int p = loadEvery();
   DisplayPanel(p);
-  ChainCtrlCallback(p, NAME, MaskFilter, nullptr, "Password Control");
-  SetActiveCtrl(p, NAME);
-  SetCtrlVal(p, NAME, "");
+  ChainCtrlCallback(p, EVENTS_NAME, MaskFilter, nullptr, "Password Control");
+  SetActiveCtrl(p, EVENTS_NAME);
+  SetCtrlVal(p, EVENTS_NAME, "");
   cvi_test_type(p, "geheim");
   cvi_test_run_until_idle();
   char text[16];
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "******");  // the maximum entry length 8 is not reached
   cvi_test_type(p, "xyz");
   cvi_test_run_until_idle();
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "********");
   EXPECT_EQ(cvi_test_beeps(), 1);
   EXPECT_EQ(GetKeyPressEventPointer(1), nullptr);  // only valid during the event
-  UnchainCtrlCallback(p, NAME, "Password Control");
+  UnchainCtrlCallback(p, EVENTS_NAME, "Password Control");
   cvi_test_key(p, VAL_BACKSPACE_VKEY);
   cvi_test_type(p, "a");
   cvi_test_run_until_idle();
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "*******a");
 }
 
@@ -159,11 +159,11 @@ TEST_F(UiTest, ShortcutKeyAndEnterCommit) {
   EXPECT_EQ(g_seen.back().who, "OkCb");
   EXPECT_EQ(g_seen.back().event, EVENT_COMMIT);
   g_seen.clear();
-  SetActiveCtrl(p, RING);
+  SetActiveCtrl(p, EVENTS_RING);
   cvi_test_key(p, VAL_DOWN_ARROW_VKEY);
   cvi_test_run_until_idle();
   int baud = 0;
-  GetCtrlVal(p, RING, &baud);
+  GetCtrlVal(p, EVENTS_RING, &baud);
   EXPECT_EQ(baud, 38400);
 }
 
@@ -172,8 +172,8 @@ static int PumpingCb(int panel, int control, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   g_depth++;
   g_maxDepth = std::max(g_maxDepth, g_depth);
-  if (control == OK) {
-    cvi_test_commit(panel, NAME);  // queued behind us, runs inside our pump
+  if (control == EVENTS_OK) {
+    cvi_test_commit(panel, EVENTS_NAME);  // queued behind us, runs inside our pump
     ProcessSystemEvents();
   } else {
     g_pumped++;
@@ -184,11 +184,11 @@ static int PumpingCb(int panel, int control, int event, void *, int, int) {
 
 TEST_F(UiTest, CallbackThatPumpsEventsReentersCorrectly) {
   int p = loadEvery();
-  InstallCtrlCallback(p, OK, PumpingCb, nullptr);
-  InstallCtrlCallback(p, NAME, PumpingCb, nullptr);
+  InstallCtrlCallback(p, EVENTS_OK, PumpingCb, nullptr);
+  InstallCtrlCallback(p, EVENTS_NAME, PumpingCb, nullptr);
   g_depth = g_maxDepth = g_pumped = 0;
-  cvi_test_commit(p, OK);
-  cvi_test_commit(p, OK);
+  cvi_test_commit(p, EVENTS_OK);
+  cvi_test_commit(p, EVENTS_OK);
   EXPECT_EQ(cvi_test_run_until_idle(), 1);  // everything else ran inside the nested pumps
   EXPECT_EQ(g_pumped, 2);
   EXPECT_EQ(g_maxDepth, 3);
@@ -202,9 +202,9 @@ static int DiscardingCb(int panel, int, int event, void *, int, int) {
 
 TEST_F(UiTest, EventsOfADiscardedPanelAreDropped) {
   int p = loadEvery();
-  InstallCtrlCallback(p, OK, DiscardingCb, nullptr);
-  cvi_test_commit(p, OK);
-  cvi_test_commit(p, NAME);
+  InstallCtrlCallback(p, EVENTS_OK, DiscardingCb, nullptr);
+  cvi_test_commit(p, EVENTS_OK);
+  cvi_test_commit(p, EVENTS_NAME);
   cvi_test_run_until_idle();
   for (const auto &s : g_seen) EXPECT_NE(s.event, EVENT_COMMIT) << s.who;
 }
@@ -213,7 +213,7 @@ TEST_F(UiTest, TimerFiresOnScheduleAsTheClockAdvances) {
   int p = loadEvery();
   cvi_test_advance(1.0);
   EXPECT_TRUE(g_seen.empty());  // the file's timer starts disabled
-  SetCtrlAttribute(p, TIMER, ATTR_ENABLED, 1);
+  SetCtrlAttribute(p, EVENTS_TIMER, ATTR_ENABLED, 1);
   cvi_test_advance(0.05);
   EXPECT_TRUE(g_seen.empty());
   cvi_test_advance(0.30);
@@ -224,7 +224,7 @@ TEST_F(UiTest, TimerFiresOnScheduleAsTheClockAdvances) {
   EXPECT_EQ(g_seen[1].d1, 1200);
   EXPECT_EQ(g_seen[1].d2, 100);
   g_seen.clear();
-  SetCtrlAttribute(p, TIMER, ATTR_INTERVAL, 0.3);
+  SetCtrlAttribute(p, EVENTS_TIMER, ATTR_INTERVAL, 0.3);
   cvi_test_advance(1.0);
   EXPECT_EQ(g_seen.size(), 3u);
   g_seen.clear();
@@ -237,7 +237,7 @@ TEST_F(UiTest, TimerFiresOnScheduleAsTheClockAdvances) {
   cvi_test_advance(1.0);
   EXPECT_TRUE(g_seen.empty());
   ResumeTimerCallbacks();
-  SetCtrlAttribute(p, TIMER, ATTR_ENABLED, 0);
+  SetCtrlAttribute(p, EVENTS_TIMER, ATTR_ENABLED, 0);
   cvi_test_advance(1.0);
   EXPECT_TRUE(g_seen.empty());
 }
@@ -254,9 +254,9 @@ TEST_F(UiTest, ClockFunctionsShareTheVirtualClock) {
 TEST_F(UiTest, ExtendedMouseEventsCarryYXRespectPeriodAndStop) {
   int p = loadEvery();
   DisplayPanel(p);
-  InstallCtrlCallback(p, TEXT, OwnCb, nullptr);
+  InstallCtrlCallback(p, EVENTS_TEXT, OwnCb, nullptr);
   g_order.clear();
-  ASSERT_EQ(EnableExtendedMouseEvents(p, LEVEL, 0.05), 0);
+  ASSERT_EQ(EnableExtendedMouseEvents(p, EVENTS_LEVEL, 0.05), 0);
   cvi_test_mouse_move(p, 30, 70);   // t = 0: delivered
   cvi_test_advance(0.02);
   cvi_test_mouse_move(p, 31, 71);   // t = 0.02: too soon
@@ -267,7 +267,7 @@ TEST_F(UiTest, ExtendedMouseEventsCarryYXRespectPeriodAndStop) {
   cvi_test_run_until_idle();
   std::vector<Seen> ext;
   for (const auto &s : g_seen)
-    if (s.control == LEVEL) ext.push_back(s);
+    if (s.control == EVENTS_LEVEL) ext.push_back(s);
   ASSERT_EQ(ext.size(), 3u);
   EXPECT_EQ(ext[0].event, EVENT_MOUSE_MOVE);
   EXPECT_EQ(ext[0].d1, 30);  // y first
@@ -277,18 +277,18 @@ TEST_F(UiTest, ExtendedMouseEventsCarryYXRespectPeriodAndStop) {
   EXPECT_EQ(ext[2].d1, 40);
   EXPECT_EQ(ext[2].d2, 90);
   int x, y, left;
-  GetRelativeMouseState(p, LEVEL, &x, &y, &left, nullptr, nullptr);
+  GetRelativeMouseState(p, EVENTS_LEVEL, &x, &y, &left, nullptr, nullptr);
   EXPECT_EQ(x, 90 - 20);
   EXPECT_EQ(y, 40 - 60);
   EXPECT_EQ(left, 0);
   g_seen.clear();
-  DisableExtendedMouseEvents(p, LEVEL);
+  DisableExtendedMouseEvents(p, EVENTS_LEVEL);
   cvi_test_advance(1.0);
   cvi_test_mouse_move(p, 50, 50);
   cvi_test_run_until_idle();
   EXPECT_TRUE(g_seen.empty());
   // Period 0: every move arrives.
-  EnableExtendedMouseEvents(p, LEVEL, 0.0);
+  EnableExtendedMouseEvents(p, EVENTS_LEVEL, 0.0);
   cvi_test_mouse_move(p, 1, 1);
   cvi_test_mouse_move(p, 2, 2);
   cvi_test_run_until_idle();
@@ -301,7 +301,7 @@ TEST_F(UiTest, OnlyTheTopmostModalPopupTakesInput) {
   int popup = LoadPanel(0, "every.uir", 2);
   ASSERT_EQ(InstallPopup(popup), 0);
   EXPECT_EQ(GetActivePanel(), popup);
-  EXPECT_EQ(cvi_test_commit(main, OK), UIENotModalTarget);
+  EXPECT_EQ(cvi_test_commit(main, EVENTS_OK), UIENotModalTarget);
   EXPECT_EQ(cvi_test_commit(popup, 2), 0);
   EXPECT_EQ(SetActivePanel(main), UIENotModalTarget);
   int second = NewPanel(0, "second", 0, 0, 50, 50);
@@ -312,7 +312,7 @@ TEST_F(UiTest, OnlyTheTopmostModalPopupTakesInput) {
   EXPECT_EQ(cvi_test_post_panel(popup, EVENT_CLOSE, 0, 0), 0);
   RemovePopup(1);
   EXPECT_EQ(GetActivePopup(), 0);
-  EXPECT_EQ(cvi_test_commit(main, OK), 0);
+  EXPECT_EQ(cvi_test_commit(main, EVENTS_OK), 0);
   EXPECT_EQ(InstallPopup(LoadPanel(main, "every.uir", 2)), UIENotAPopup);
 }
 
@@ -419,9 +419,9 @@ static int QuitCb(int, int, int event, void *, int, int) {
 
 TEST_F(UiTest, RunUserInterfaceRunsUntilQuitInVirtualTime) {
   int p = loadEvery();
-  InstallCtrlCallback(p, TIMER, QuitCb, nullptr);
-  SetCtrlAttribute(p, TIMER, ATTR_INTERVAL, 20.0);
-  SetCtrlAttribute(p, TIMER, ATTR_ENABLED, 1);
+  InstallCtrlCallback(p, EVENTS_TIMER, QuitCb, nullptr);
+  SetCtrlAttribute(p, EVENTS_TIMER, ATTR_INTERVAL, 20.0);
+  SetCtrlAttribute(p, EVENTS_TIMER, ATTR_ENABLED, 1);
   double t0 = Timer();
   EXPECT_EQ(RunUserInterface(), 7);
   EXPECT_DOUBLE_EQ(Timer() - t0, 20.0);  // waited 20 s of virtual time, instantly
@@ -429,7 +429,7 @@ TEST_F(UiTest, RunUserInterfaceRunsUntilQuitInVirtualTime) {
 
 TEST_F(UiTest, CloseBoxCommitsThePanelsCloseControl) {
   int p = loadEvery();
-  SetPanelAttribute(p, ATTR_CLOSE_CTRL, OK);
+  SetPanelAttribute(p, ATTR_CLOSE_CTRL, EVENTS_OK);
   cvi_test_close(p);
   cvi_test_run_until_idle();
   ASSERT_EQ(g_seen.size(), 2u);
@@ -441,25 +441,25 @@ TEST_F(UiTest, CloseBoxCommitsThePanelsCloseControl) {
 
 TEST_F(UiTest, DimmedOrHiddenControlsTakeNoUserInput) {
   int p = loadEvery();
-  SetCtrlAttribute(p, OK, ATTR_DIMMED, 1);
-  EXPECT_EQ(cvi_test_commit(p, OK), UIEItemDimmed);
-  SetCtrlAttribute(p, OK, ATTR_DIMMED, 0);
-  SetCtrlAttribute(p, OK, ATTR_VISIBLE, 0);
-  EXPECT_EQ(cvi_test_click(p, OK, 1, 1), UIEItemDimmed);
-  SetCtrlAttribute(p, OK, ATTR_VISIBLE, 1);
-  SetActiveCtrl(p, NAME);
-  EXPECT_EQ(cvi_test_click(p, OK, 1, 2), 0);
+  SetCtrlAttribute(p, EVENTS_OK, ATTR_DIMMED, 1);
+  EXPECT_EQ(cvi_test_commit(p, EVENTS_OK), UIEItemDimmed);
+  SetCtrlAttribute(p, EVENTS_OK, ATTR_DIMMED, 0);
+  SetCtrlAttribute(p, EVENTS_OK, ATTR_VISIBLE, 0);
+  EXPECT_EQ(cvi_test_click(p, EVENTS_OK, 1, 1), UIEItemDimmed);
+  SetCtrlAttribute(p, EVENTS_OK, ATTR_VISIBLE, 1);
+  SetActiveCtrl(p, EVENTS_NAME);
+  EXPECT_EQ(cvi_test_click(p, EVENTS_OK, 1, 2), 0);
   cvi_test_run_until_idle();
   // The click moves the focus first: lost focus, got focus, then the click.
   ASSERT_EQ(g_seen.size(), 3u);
-  EXPECT_EQ(g_seen[0].control, NAME);
+  EXPECT_EQ(g_seen[0].control, EVENTS_NAME);
   EXPECT_EQ(g_seen[0].event, EVENT_LOST_FOCUS);
-  EXPECT_EQ(g_seen[1].control, OK);
+  EXPECT_EQ(g_seen[1].control, EVENTS_OK);
   EXPECT_EQ(g_seen[1].event, EVENT_GOT_FOCUS);
   EXPECT_EQ(g_seen[2].event, EVENT_LEFT_CLICK);
   EXPECT_EQ(g_seen[2].d1, 1);
   EXPECT_EQ(g_seen[2].d2, 2);
-  EXPECT_EQ(GetActiveCtrl(p), OK);
+  EXPECT_EQ(GetActiveCtrl(p), EVENTS_OK);
 }
 
 // A window delivers what a loaded machine let pile up in one go: keys typed
@@ -470,7 +470,7 @@ static std::string g_nameAtCommit;
 static int ReadNameOnCommit(int panel, int, int event, void *, int, int) {
   if (event == EVENT_COMMIT) {
     char text[64] = "";
-    GetCtrlVal(panel, NAME, text);
+    GetCtrlVal(panel, EVENTS_NAME, text);
     g_nameAtCommit = text;
   }
   return 0;
@@ -478,20 +478,20 @@ static int ReadNameOnCommit(int panel, int, int event, void *, int, int) {
 
 TEST_F(UiTest, KeysQueuedBeforeAClickGoToTheFieldThatHadTheFocus) {
   int p = loadEvery();
-  InstallCtrlCallback(p, OK, ReadNameOnCommit, nullptr);
+  InstallCtrlCallback(p, EVENTS_OK, ReadNameOnCommit, nullptr);
   g_nameAtCommit = "(no commit)";
-  SetActiveCtrl(p, NAME);
-  SetCtrlVal(p, NAME, "");
+  SetActiveCtrl(p, EVENTS_NAME);
+  SetCtrlVal(p, EVENTS_NAME, "");
   cvi_test_type(p, "North");
-  cvi_test_click(p, OK, 1, 1);
-  cvi_test_commit(p, OK);
+  cvi_test_click(p, EVENTS_OK, 1, 1);
+  cvi_test_commit(p, EVENTS_OK);
   cvi_test_type(p, "x");  // after the click: the button's, a field's no more
   cvi_test_run_until_idle();
   char text[16];
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "North");
   EXPECT_EQ(g_nameAtCommit, "North");
-  EXPECT_EQ(GetActiveCtrl(p), OK);
+  EXPECT_EQ(GetActiveCtrl(p), EVENTS_OK);
 }
 
 // A key filter that lets the loop run on each key (as one that redraws a
@@ -509,17 +509,17 @@ static int PumpOnEveryKey(int panel, int control, int event, void *, int, int) {
 TEST_F(UiTest, KeysReachTheFieldInTheOrderTypedWhenTheirCallbacksPumpEvents) {
   int p = loadEvery();
   DisplayPanel(p);
-  SetCtrlAttribute(p, NAME, ATTR_MAX_ENTRY_LENGTH, 64);
-  InstallCtrlCallback(p, NAME, PumpOnEveryKey, nullptr);
+  SetCtrlAttribute(p, EVENTS_NAME, ATTR_MAX_ENTRY_LENGTH, 64);
+  InstallCtrlCallback(p, EVENTS_NAME, PumpOnEveryKey, nullptr);
   g_nameAtCommit = "(no commit)";
-  SetActiveCtrl(p, NAME);
-  SetCtrlVal(p, NAME, "");
+  SetActiveCtrl(p, EVENTS_NAME);
+  SetCtrlVal(p, EVENTS_NAME, "");
   // Everything typed at once, as a loaded machine hands it over.
   cvi_test_type(p, "Substation North");
   cvi_test_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   char text[64];
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "Substation North");
   EXPECT_EQ(g_nameAtCommit, "Substation North") << "the Enter commits after the last character";
 }
@@ -527,46 +527,46 @@ TEST_F(UiTest, KeysReachTheFieldInTheOrderTypedWhenTheirCallbacksPumpEvents) {
 TEST_F(UiTest, TheTabThatReplacesAnEnterComesBeforeTheKeysTypedAfterIt) {
   int p = loadEvery();
   DisplayPanel(p);
-  InstallCtrlCallback(p, NAME, EnterToTabFilter, nullptr);
-  SetActiveCtrl(p, NAME);
-  SetCtrlVal(p, NAME, "");
+  InstallCtrlCallback(p, EVENTS_NAME, EnterToTabFilter, nullptr);
+  SetActiveCtrl(p, EVENTS_NAME);
+  SetCtrlVal(p, EVENTS_NAME, "");
   cvi_test_type(p, "ab");
   cvi_test_key(p, VAL_ENTER_VKEY);
   cvi_test_type(p, "7");
   cvi_test_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   char text[16];
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "ab") << "the digit belongs to the next field";
-  EXPECT_EQ(GetActiveCtrl(p), LEVEL);
+  EXPECT_EQ(GetActiveCtrl(p), EVENTS_LEVEL);
   double level = 0;
-  GetCtrlVal(p, LEVEL, &level);
+  GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_EQ(level, 7);
 }
 
 TEST_F(UiTest, AClickElsewhereTakesTheDigitsTypedIntoANumericField) {
   int p = loadEvery();
   DisplayPanel(p);
-  SetActiveCtrl(p, LEVEL);
+  SetActiveCtrl(p, EVENTS_LEVEL);
   cvi_test_type(p, "7.5");
-  cvi_test_click(p, OK, 1, 1);
+  cvi_test_click(p, EVENTS_OK, 1, 1);
   cvi_test_run_until_idle();
   double level = 0;
-  GetCtrlVal(p, LEVEL, &level);
+  GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_EQ(level, 7.5) << "leaving the field by the mouse counts as by Tab";
   bool committed = false;
   for (const auto &seen : g_seen)
-    if (seen.control == LEVEL && seen.event == EVENT_COMMIT) committed = true;
+    if (seen.control == EVENTS_LEVEL && seen.event == EVENT_COMMIT) committed = true;
   EXPECT_TRUE(committed);
-  EXPECT_EQ(GetActiveCtrl(p), OK);
+  EXPECT_EQ(GetActiveCtrl(p), EVENTS_OK);
 }
 
 TEST_F(UiTest, RunUserInterfaceFollowsTheRealClockInTheProgram) {
   cvi_clock_set_virtual(0);
   int p = loadEvery();
-  InstallCtrlCallback(p, TIMER, QuitCb, nullptr);
-  SetCtrlAttribute(p, TIMER, ATTR_INTERVAL, 0.02);
-  SetCtrlAttribute(p, TIMER, ATTR_ENABLED, 1);
+  InstallCtrlCallback(p, EVENTS_TIMER, QuitCb, nullptr);
+  SetCtrlAttribute(p, EVENTS_TIMER, ATTR_INTERVAL, 0.02);
+  SetCtrlAttribute(p, EVENTS_TIMER, ATTR_ENABLED, 1);
   double t0 = Timer();
   EXPECT_EQ(RunUserInterface(), 7);
   double waited = Timer() - t0;
@@ -576,25 +576,25 @@ TEST_F(UiTest, RunUserInterfaceFollowsTheRealClockInTheProgram) {
 
 TEST_F(UiTest, UserValueChangeSendsValueChangedThenCommit) {
   int p = loadEvery();
-  ASSERT_EQ(cvi_test_set_and_commit(p, LEVEL, 4.5), 0);
-  ASSERT_EQ(cvi_test_set_and_commit(p, NAME, "Nord"), 0);
+  ASSERT_EQ(cvi_test_set_and_commit(p, EVENTS_LEVEL, 4.5), 0);
+  ASSERT_EQ(cvi_test_set_and_commit(p, EVENTS_NAME, "Nord"), 0);
   cvi_test_run_until_idle();
   ASSERT_EQ(g_seen.size(), 4u);
-  EXPECT_EQ(g_seen[0].control, LEVEL);
+  EXPECT_EQ(g_seen[0].control, EVENTS_LEVEL);
   EXPECT_EQ(g_seen[0].event, EVENT_VAL_CHANGED);
   EXPECT_EQ(g_seen[1].event, EVENT_COMMIT);
-  EXPECT_EQ(g_seen[3].control, NAME);
+  EXPECT_EQ(g_seen[3].control, EVENTS_NAME);
   double level;
-  GetCtrlVal(p, LEVEL, &level);
+  GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 4.5);
-  SetCtrlAttribute(p, NAME, ATTR_CTRL_MODE, VAL_INDICATOR);
-  EXPECT_EQ(cvi_test_set_and_commit(p, NAME, "x"), UIEItemDimmed);
+  SetCtrlAttribute(p, EVENTS_NAME, ATTR_CTRL_MODE, VAL_INDICATOR);
+  EXPECT_EQ(cvi_test_set_and_commit(p, EVENTS_NAME, "x"), UIEItemDimmed);
 }
 
 TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
   int p = loadEvery();
-  SetActiveCtrl(p, NAME);
-  SetCtrlVal(p, NAME, "ac");
+  SetActiveCtrl(p, EVENTS_NAME);
+  SetCtrlVal(p, EVENTS_NAME, "ac");
   cvi_test_key(p, VAL_LEFT_ARROW_VKEY);
   cvi_test_type(p, "b");
   cvi_test_key(p, VAL_HOME_VKEY);
@@ -603,26 +603,26 @@ TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
   cvi_test_type(p, "d");
   cvi_test_run_until_idle();
   char text[32];
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "bcd");
   // Selected text is replaced by what is typed.
-  SetCtrlAttribute(p, NAME, ATTR_TEXT_SELECTION_START, 0);
-  SetCtrlAttribute(p, NAME, ATTR_TEXT_SELECTION_LENGTH, 3);
+  SetCtrlAttribute(p, EVENTS_NAME, ATTR_TEXT_SELECTION_START, 0);
+  SetCtrlAttribute(p, EVENTS_NAME, ATTR_TEXT_SELECTION_LENGTH, 3);
   cvi_test_type(p, "x");
   cvi_test_run_until_idle();
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "x");
 
-  SetActiveCtrl(p, TEXT);
+  SetActiveCtrl(p, EVENTS_TEXT);
   cvi_test_type(p, "l1");
   cvi_test_key(p, VAL_ENTER_VKEY);
   cvi_test_type(p, "l2");
   cvi_test_run_until_idle();
   int lines = 0;
-  GetNumTextBoxLines(p, TEXT, &lines);
+  GetNumTextBoxLines(p, EVENTS_TEXT, &lines);
   EXPECT_EQ(lines, 2);
-  SetCtrlAttribute(p, TEXT, ATTR_TEXT_SELECTION_START, 0);
-  SetCtrlAttribute(p, TEXT, ATTR_TEXT_SELECTION_LENGTH, 32767);
+  SetCtrlAttribute(p, EVENTS_TEXT, ATTR_TEXT_SELECTION_START, 0);
+  SetCtrlAttribute(p, EVENTS_TEXT, ATTR_TEXT_SELECTION_LENGTH, 32767);
   DisplayPanel(p);
   EXPECT_EQ(FakeKeystroke(VAL_MENUKEY_MODIFIER | 'C'), 0);  // the focused text box copies
   cvi_test_run_until_idle();
@@ -632,14 +632,14 @@ TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
 TEST_F(UiTest, UserPicksListItemsAndTicksCheckListItems) {
   int p = loadEvery();
   enum { CHECKLIST = 11 };
-  InstallCtrlCallback(p, RING, OwnCb, nullptr);
+  InstallCtrlCallback(p, EVENTS_RING, OwnCb, nullptr);
   g_order.clear();
-  ASSERT_EQ(cvi_test_select_index(p, RING, 2), 0);
+  ASSERT_EQ(cvi_test_select_index(p, EVENTS_RING, 2), 0);
   ASSERT_EQ(cvi_test_check_item(p, CHECKLIST, 1, 1), 0);
-  EXPECT_EQ(cvi_test_select_index(p, RING, 7), UIEIndexOutOfRange);
+  EXPECT_EQ(cvi_test_select_index(p, EVENTS_RING, 7), UIEIndexOutOfRange);
   cvi_test_run_until_idle();
   int baud = 0, checked = 0;
-  GetCtrlVal(p, RING, &baud);
+  GetCtrlVal(p, EVENTS_RING, &baud);
   IsListItemChecked(p, CHECKLIST, 1, &checked);
   EXPECT_EQ(baud, 38400);
   EXPECT_EQ(checked, 1);
@@ -666,32 +666,32 @@ TEST_F(UiTest, MenuBarFileNamesItsDimmer) {
 
 TEST_F(UiTest, TypedNumbersCountOnEnterOrWhenLeavingTheField) {
   int p = loadEvery();  // LEVEL: double, range 0..10
-  InstallCtrlCallback(p, LEVEL, OwnCb, nullptr);
+  InstallCtrlCallback(p, EVENTS_LEVEL, OwnCb, nullptr);
   g_order.clear();
-  SetActiveCtrl(p, LEVEL);
+  SetActiveCtrl(p, EVENTS_LEVEL);
   cvi_test_type(p, "7.25");
   cvi_test_run_until_idle();
   double level = 0;
-  GetCtrlVal(p, LEVEL, &level);
+  GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 2.5);  // not taken yet
   cvi_test_key(p, VAL_TAB_VKEY);
   cvi_test_run_until_idle();
-  GetCtrlVal(p, LEVEL, &level);
+  GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 7.25);
   // Five key presses (four characters and the Tab), then changed, commit, lost focus.
   std::vector<std::string> expected = {"own:7", "own:7", "own:7", "own:7", "own:7", "own:2", "own:1", "own:9"};
   EXPECT_EQ(g_order, expected);
 
-  SetActiveCtrl(p, LEVEL);
+  SetActiveCtrl(p, EVENTS_LEVEL);
   cvi_test_type(p, "12");
   cvi_test_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
-  GetCtrlVal(p, LEVEL, &level);
+  GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 10.0);  // coerced into its range
   cvi_test_type(p, "1-2");
   cvi_test_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
-  GetCtrlVal(p, LEVEL, &level);
+  GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 10.0);  // no number: the old value stays
   EXPECT_NE(cvi_test_last_log().find("no number"), std::string::npos);
 }
@@ -726,7 +726,7 @@ static int WaitingCb(int panel, int, int event, void *, int, int) {
     ProcessSystemEvents();
     Delay(0.1);
   }
-  SetCtrlVal(panel, NAME, g_answered ? "answered" : "timed out");
+  SetCtrlVal(panel, EVENTS_NAME, g_answered ? "answered" : "timed out");
   return 0;
 }
 static int AnswerCb(int, int, int event, void *, int, int) {
@@ -736,20 +736,20 @@ static int AnswerCb(int, int, int event, void *, int, int) {
 
 TEST_F(UiTest, ScriptedUserActsWhileACallbackWaitsForIt) {
   int p = loadEvery();
-  InstallCtrlCallback(p, OK, WaitingCb, nullptr);
-  InstallCtrlCallback(p, COUNT, AnswerCb, nullptr);
-  cvi_test_commit(p, OK);
-  cvi_test_at(2.0, [p] { cvi_test_commit(p, COUNT); });
+  InstallCtrlCallback(p, EVENTS_OK, WaitingCb, nullptr);
+  InstallCtrlCallback(p, EVENTS_COUNT, AnswerCb, nullptr);
+  cvi_test_commit(p, EVENTS_OK);
+  cvi_test_at(2.0, [p] { cvi_test_commit(p, EVENTS_COUNT); });
   double t0 = Timer();
   cvi_test_run_until_idle();
   char text[32];
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "answered");
   EXPECT_NEAR(Timer() - t0, 2.0, 0.11);
   // Without the user the wait runs out, in virtual time.
-  cvi_test_commit(p, OK);
+  cvi_test_commit(p, EVENTS_OK);
   cvi_test_run_until_idle();
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "timed out");
   // cvi_test_advance stops at scripted times on its way.
   int fired = 0;
@@ -827,9 +827,9 @@ TEST_F(UiTest, ActivatingAPanelBringsItAndItsParentsToTheFront) {
 TEST_F(UiTest, QuitLeavesTheRestOfTheQueueForLater) {
   int p = loadEvery();
   cvi_test_at(1.0, [p] {
-    cvi_test_commit(p, NAME);
+    cvi_test_commit(p, EVENTS_NAME);
     QuitUserInterface(3);
-    cvi_test_commit(p, OK);
+    cvi_test_commit(p, EVENTS_OK);
   });
   EXPECT_EQ(RunUserInterface(), 3);  // waited for the scripted user in virtual time
   EXPECT_EQ(cvi_test_queue_length(), 2);

@@ -173,43 +173,43 @@ TEST(IniFile, PythonConfigParserReadsOursAndWeReadItsFiles) {
   Ini_Dispose(ini);
 }
 
-enum { NAME = 3, LEVEL = 4, COUNT = 5, RING = 9, CHECKLIST = 11, TEXT = 12 };
+enum { STATE_NAME = 3, STATE_LEVEL = 4, STATE_COUNT = 5, STATE_RING = 9, STATE_CHECKLIST = 11, STATE_TEXT = 12 };
 
 TEST_F(UiTest, PanelStateRoundTripsPerStateNumber) {
   TempDir dir;
   std::string file = dir.file("statevlm.dat");
   int p = loadEvery();
-  SetCtrlVal(p, NAME, "first \"state\"\n");
-  SetCtrlVal(p, LEVEL, 3.25);
-  SetCtrlIndex(p, RING, 2);
-  CheckListItem(p, CHECKLIST, 1, 1);
-  SetCtrlVal(p, TEXT, "line\n");
+  SetCtrlVal(p, STATE_NAME, "first \"state\"\n");
+  SetCtrlVal(p, STATE_LEVEL, 3.25);
+  SetCtrlIndex(p, STATE_RING, 2);
+  CheckListItem(p, STATE_CHECKLIST, 1, 1);
+  SetCtrlVal(p, STATE_TEXT, "line\n");
   ASSERT_EQ(SavePanelState(p, file.c_str(), 13), 0);
-  SetCtrlVal(p, NAME, "second");
-  SetCtrlVal(p, LEVEL, 9.0);
+  SetCtrlVal(p, STATE_NAME, "second");
+  SetCtrlVal(p, STATE_LEVEL, 9.0);
   ASSERT_EQ(SavePanelState(p, file.c_str(), 15), 0);
 
   ASSERT_EQ(RecallPanelState(p, file.c_str(), 13), 0);
   char text[64];
   double level;
   int idx, checked;
-  GetCtrlVal(p, NAME, text);
-  GetCtrlVal(p, LEVEL, &level);
-  GetCtrlIndex(p, RING, &idx);
-  IsListItemChecked(p, CHECKLIST, 1, &checked);
+  GetCtrlVal(p, STATE_NAME, text);
+  GetCtrlVal(p, STATE_LEVEL, &level);
+  GetCtrlIndex(p, STATE_RING, &idx);
+  IsListItemChecked(p, STATE_CHECKLIST, 1, &checked);
   EXPECT_STREQ(text, "first \"state\"\n");
   EXPECT_DOUBLE_EQ(level, 3.25);
   EXPECT_EQ(idx, 2);
   EXPECT_EQ(checked, 1);
   ASSERT_EQ(RecallPanelState(p, file.c_str(), 15), 0);
-  GetCtrlVal(p, NAME, text);
+  GetCtrlVal(p, STATE_NAME, text);
   EXPECT_STREQ(text, "second");
   EXPECT_EQ(RecallPanelState(p, file.c_str(), 99), UIEStateNotFound);
 
   // A new panel of the same kind takes the state.
   int q = loadEvery();
   ASSERT_EQ(RecallPanelState(q, file.c_str(), 13), 0);
-  GetCtrlVal(q, LEVEL, &level);
+  GetCtrlVal(q, STATE_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 3.25);
 }
 
@@ -218,14 +218,14 @@ TEST_F(UiTest, TwoPanelKindsSavingUnderOneStateNumberFailHarmlessly) {
   std::string file = dir.file("statevlm.dat");
   int comment = loadEvery();
   int dig = LoadPanel(0, "every.uir", 2);
-  SetCtrlVal(comment, NAME, "comment text");
+  SetCtrlVal(comment, STATE_NAME, "comment text");
   ASSERT_EQ(SavePanelState(comment, file.c_str(), 8), 0);
   SetCtrlVal(dig, 2, "dig text");
   ASSERT_EQ(SavePanelState(dig, file.c_str(), 8), 0);  // the later save owns state 8
-  SetCtrlVal(comment, NAME, "unchanged");
+  SetCtrlVal(comment, STATE_NAME, "unchanged");
   EXPECT_EQ(RecallPanelState(comment, file.c_str(), 8), UIEStateMismatch);
   char text[32];
-  GetCtrlVal(comment, NAME, text);
+  GetCtrlVal(comment, STATE_NAME, text);
   EXPECT_STREQ(text, "unchanged");
   EXPECT_NE(cvi_test_last_log().find("state 8"), std::string::npos);
   SetCtrlVal(dig, 2, "");

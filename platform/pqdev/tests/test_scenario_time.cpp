@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kScenarioPi = 3.14159265358979323846;
 constexpr long double kStart = 1767484800.0L; /* 2026-01-04T00:00:00Z */
 constexpr double kDipAt = 10.0;
 
-long double recorder_now()
+long double recorder_now_precise()
 {
     struct timespec ts;
     pqdev_clock_gettime(CLOCK_REALTIME, &ts);
@@ -33,7 +33,7 @@ long double host_now()
     return (long double)ts.tv_sec + ts.tv_nsec * 1e-9L;
 }
 
-void real_sleep_ms(int ms)
+void host_sleep_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -48,7 +48,7 @@ std::string dip_scenario(const std::string &speed, double dip_at)
 double dip_counts(double t, double dip_at)
 {
     double env = (t >= dip_at && t < dip_at + 0.1) ? 0.2 : 1.0;
-    return 50 * env * std::sqrt(2.0) * 100 * std::sin(2 * kPi * 50 * t);
+    return 50 * env * std::sqrt(2.0) * 100 * std::sin(2 * kScenarioPi * 50 * t);
 }
 
 /* Largest difference between a record and the closed form at its time from
@@ -89,9 +89,9 @@ class ScenarioTime : public SimTest, public ::testing::WithParamInterface<reader
 TEST_P(ScenarioTime, EventsLieAtTheStartPlusTheirTimeWhenTheReaderCameLater)
 {
     Load(dip_scenario(GetParam().speed, kDipAt));
-    recorder_now(); /* the clock, and with it the scenario, starts */
-    real_sleep_ms(60);
-    const long double first_read = recorder_now();
+    recorder_now_precise(); /* the clock, and with it the scenario, starts */
+    host_sleep_ms(60);
+    const long double first_read = recorder_now_precise();
     decoded_t d = acquire(0x1, kDipAt + 0.2);
     ASSERT_FALSE(d.t.empty());
     if (GetParam().from_start)
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ScenarioTime, ::testing::Values(reader_case_t{"
 TEST_F(SimTest, AnotherProcessReadsTheSamplesAtTheirScenarioTimes)
 {
     Load(dip_scenario("20", kDipAt));
-    recorder_now(); /* this process starts the clock */
+    recorder_now_precise(); /* this process starts the clock */
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
     pid_t pid = fork();
@@ -121,7 +121,7 @@ TEST_F(SimTest, AnotherProcessReadsTheSamplesAtTheirScenarioTimes)
         char err[256];
         double result[2] = {-1, -1};
         if (pqdev_sim_load_text("child", dip_scenario("20", kDipAt).c_str(), err, sizeof err) == 0) {
-            real_sleep_ms(60);
+            host_sleep_ms(60);
             decoded_t d = acquire(0x1, kDipAt + 0.2);
             if (!d.t.empty()) {
                 result[0] = off_grid(d, kStart);
@@ -152,9 +152,9 @@ TEST_F(SimTest, RealtimeScenarioStartsWhereTheRecorderFirstUsesItsClock)
         pqdev_sim_reset(); /* the round before leaves the clock unused */
         Load("[recorder]\n[input 0]\nscale = 50\nrms = 100\ndip = 0.2s 100ms 20%\n");
         const long double before = host_now();
-        recorder_now(); /* the clock is set up here */
+        recorder_now_precise(); /* the clock is set up here */
         const long double after = host_now();
-        real_sleep_ms(50);
+        host_sleep_ms(50);
         decoded_t d = acquire(0x1, dip_at + 0.15);
         ASSERT_FALSE(d.t.empty());
         /* The dip's start: the first record from which a quarter cycle
@@ -191,13 +191,13 @@ TEST_P(StartedLater, AScenarioStartedLaterPlaysItsEventsFromThereInEveryProcess)
     const double dip_at = GetParam().dip_at;
     const std::string scenario = dip_scenario(GetParam().speed, dip_at);
     Load(scenario);
-    const long double first = recorder_now(); /* the recorder's clock starts */
+    const long double first = recorder_now_precise(); /* the recorder's clock starts */
     ASSERT_EQ(pqdev_sim_start_scenario(1), 0);
     EXPECT_EQ(State("scenario.start"), "held");
     decoded_t held = acquire(0x1, dip_at + 0.3);
     ASSERT_FALSE(held.t.empty());
 
-    const long double asked = recorder_now();
+    const long double asked = recorder_now_precise();
     ASSERT_EQ(pqdev_sim_start_scenario(0), 0);
     const long double at = (long double)std::stoll(State("scenario.start")) * 1e-9L;
     /* The next whole second from the clock's start: at a factor the
@@ -207,14 +207,14 @@ TEST_P(StartedLater, AScenarioStartedLaterPlaysItsEventsFromThereInEveryProcess)
         std::string(GetParam().speed) == "realtime" ? at - std::nearbyint((double)(at - first)) : kStart;
     const double start = (double)(at - origin);
     EXPECT_GE(at, asked);
-    EXPECT_LE(at, recorder_now() + 1.0L);
+    EXPECT_LE(at, recorder_now_precise() + 1.0L);
     EXPECT_NEAR(start, std::round(start), 1e-6);
 
     EXPECT_LE(held.t.front() - origin, dip_at);
     EXPECT_GE(held.t.back() - origin, dip_at + 0.2L);
     EXPECT_LE(worst_against_scenario(held, origin, 1e9), 1) << "a held dip played";
 
-    const double span = start + dip_at + 0.3 - (double)(recorder_now() - origin);
+    const double span = start + dip_at + 0.3 - (double)(recorder_now_precise() - origin);
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
     pid_t pid = fork();

@@ -10,30 +10,28 @@
 
 #include "win_iphlp.h"
 
-using namespace win;
-
 namespace {
 
-std::vector<AdapterRecord> two_adapters() {
-  AdapterRecord lan;
+std::vector<win::AdapterRecord> two_adapters() {
+  win::AdapterRecord lan;
   lan.name = "lan0";
   lan.index = 7;
   lan.hardwareAddress = {0x00, 0x1b, 0x21, 0x3c, 0x4d, 0x5e};
   lan.mtu = 1500;
   lan.speed = 1000000000u;
   lan.ipv4 = {{"192.168.1.17", "255.255.255.0"}};
-  AdapterRecord office;
+  win::AdapterRecord office;
   office.name = "office1";
   office.index = 3;
   office.hardwareAddress = {0x02, 0x00, 0x00, 0xaa, 0xbb, 0xcc};
   office.mtu = 9000;
   office.ipv4 = {{"10.1.2.3", "255.255.240.0"}, {"10.1.3.4", "255.255.240.0"}};
-  AdapterRecord loop;
+  win::AdapterRecord loop;
   loop.name = "lo";
   loop.index = 1;
   loop.loopback = true;
   loop.ipv4 = {{"127.0.0.1", "255.0.0.0"}};
-  AdapterRecord down;
+  win::AdapterRecord down;
   down.name = "down9";
   down.index = 9;
   down.up = false;
@@ -43,9 +41,9 @@ std::vector<AdapterRecord> two_adapters() {
 
 class Adapters : public ::testing::Test {
  protected:
-  void SetUp() override { iphlp_set_test_adapters(&list_); }
-  void TearDown() override { iphlp_set_test_adapters(nullptr); }
-  std::vector<AdapterRecord> list_ = two_adapters();
+  void SetUp() override { win::iphlp_set_test_adapters(&list_); }
+  void TearDown() override { win::iphlp_set_test_adapters(nullptr); }
+  std::vector<win::AdapterRecord> list_ = two_adapters();
 };
 
 // A block with guard bytes behind the room given to the call.
@@ -63,7 +61,7 @@ struct Block {
   std::vector<unsigned long long> bytes;  // 8-byte aligned, as an allocated block is
 };
 
-std::string hardware(const IP_ADAPTER_INFO *a) {
+std::string hardware(const win::IP_ADAPTER_INFO *a) {
   std::string s;
   char part[4];
   for (unsigned i = 0; i < a->AddressLength; ++i) std::snprintf(part, sizeof part, "%02x:", a->Address[i]), s += part;
@@ -76,26 +74,26 @@ std::string hardware(const IP_ADAPTER_INFO *a) {
 TEST_F(Adapters, SmallBlocksGetTheSizeNeededAndNothingWritten) {
   std::uint32_t size = 1;
   Block one(1);
-  EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO *>(one.data()), &size), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(win::GetAdaptersInfo(reinterpret_cast<win::IP_ADAPTER_INFO *>(one.data()), &size), win::ERROR_BUFFER_OVERFLOW);
   EXPECT_TRUE(one.untouched_from(0));
   const std::uint32_t needed = size;
   // Two adapter records and one further address of the second adapter.
-  EXPECT_EQ(needed, 2 * sizeof(IP_ADAPTER_INFO) + sizeof(IP_ADDR_STRING));
+  EXPECT_EQ(needed, 2 * sizeof(win::IP_ADAPTER_INFO) + sizeof(win::IP_ADDR_STRING));
   size = needed - 1;
   Block almost(needed - 1);
-  EXPECT_EQ(GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO *>(almost.data()), &size), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(win::GetAdaptersInfo(reinterpret_cast<win::IP_ADAPTER_INFO *>(almost.data()), &size), win::ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(size, needed);
   EXPECT_TRUE(almost.untouched_from(0));
 
   Block exact(needed);
   size = needed;
-  auto *info = reinterpret_cast<IP_ADAPTER_INFO *>(exact.data());
-  ASSERT_EQ(GetAdaptersInfo(info, &size), ERROR_SUCCESS);
+  auto *info = reinterpret_cast<win::IP_ADAPTER_INFO *>(exact.data());
+  ASSERT_EQ(win::GetAdaptersInfo(info, &size), win::ERROR_SUCCESS);
   EXPECT_TRUE(exact.untouched_from(needed));
   std::vector<std::string> seen;
-  for (const IP_ADAPTER_INFO *a = info; a; a = a->Next) {
+  for (const win::IP_ADAPTER_INFO *a = info; a; a = a->Next) {
     std::string line = std::string(a->Description) + " " + hardware(a);
-    for (const IP_ADDR_STRING *s = &a->IpAddressList; s; s = s->Next)
+    for (const win::IP_ADDR_STRING *s = &a->IpAddressList; s; s = s->Next)
       line += std::string(" ") + s->IpAddress.String + "/" + s->IpMask.String;
     seen.push_back(line);
   }
@@ -108,17 +106,17 @@ TEST_F(Adapters, SmallBlocksGetTheSizeNeededAndNothingWritten) {
 TEST_F(Adapters, InterfaceTableSortedByIndex) {
   std::uint32_t size = 4;
   Block small(4);
-  EXPECT_EQ(GetIfTable(reinterpret_cast<MIB_IFTABLE *>(small.data()), &size, 1), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(win::GetIfTable(reinterpret_cast<win::MIB_IFTABLE *>(small.data()), &size, 1), win::ERROR_INSUFFICIENT_BUFFER);
   EXPECT_TRUE(small.untouched_from(0));
   Block block(size);
-  auto *table = reinterpret_cast<MIB_IFTABLE *>(block.data());
-  ASSERT_EQ(GetIfTable(table, &size, 1), ERROR_SUCCESS);
+  auto *table = reinterpret_cast<win::MIB_IFTABLE *>(block.data());
+  ASSERT_EQ(win::GetIfTable(table, &size, 1), win::ERROR_SUCCESS);
   EXPECT_TRUE(block.untouched_from(size));
   ASSERT_EQ(table->dwNumEntries, 4u);
   std::vector<std::uint32_t> indexes;
   for (unsigned i = 0; i < table->dwNumEntries; ++i) indexes.push_back(table->table[i].dwIndex);
   EXPECT_EQ(indexes, (std::vector<std::uint32_t>{1, 3, 7, 9}));
-  const MIB_IFROW &lan = table->table[2];
+  const win::MIB_IFROW &lan = table->table[2];
   EXPECT_STREQ(reinterpret_cast<const char *>(lan.bDescr), "lan0");
   EXPECT_EQ(lan.dwMtu, 1500u);
   EXPECT_EQ(lan.dwSpeed, 1000000000u);
@@ -148,18 +146,18 @@ TEST(AdaptersOfThisMachine, EachIpv4InterfaceThatIsUpExceptLoopback) {
 
   std::uint32_t size = 640;
   std::vector<unsigned long long> block(640 / 8);
-  std::uint32_t r = GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO *>(block.data()), &size);
-  if (r == ERROR_BUFFER_OVERFLOW) {
+  std::uint32_t r = win::GetAdaptersInfo(reinterpret_cast<win::IP_ADAPTER_INFO *>(block.data()), &size);
+  if (r == win::ERROR_BUFFER_OVERFLOW) {
     block.assign(size / 8 + 1, 0);
-    r = GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO *>(block.data()), &size);
+    r = win::GetAdaptersInfo(reinterpret_cast<win::IP_ADAPTER_INFO *>(block.data()), &size);
   }
   std::set<std::string> seen;
-  if (r == ERROR_SUCCESS)
-    for (auto *a = reinterpret_cast<const IP_ADAPTER_INFO *>(block.data()); a; a = a->Next)
-      for (const IP_ADDR_STRING *s = &a->IpAddressList; s; s = s->Next)
+  if (r == win::ERROR_SUCCESS)
+    for (auto *a = reinterpret_cast<const win::IP_ADAPTER_INFO *>(block.data()); a; a = a->Next)
+      for (const win::IP_ADDR_STRING *s = &a->IpAddressList; s; s = s->Next)
         seen.insert(std::string(a->Description) + " " + s->IpAddress.String + "/" + s->IpMask.String);
   if (expected.empty()) {
-    EXPECT_EQ(r, static_cast<std::uint32_t>(ERROR_NO_DATA));
+    EXPECT_EQ(r, static_cast<std::uint32_t>(win::ERROR_NO_DATA));
   }
   EXPECT_EQ(seen, expected);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string ProjectScripts = PQ_DEFAULT_SCRIPTS_DIR;
+const std::string CredentialScriptsDir = PQ_DEFAULT_SCRIPTS_DIR;
 
 // A clock that moves only when the test says so.
 struct TTestClock {
@@ -33,8 +33,8 @@ class CredentialCacheTest : public ::testing::Test {
 protected:
     CredentialCacheTest()
     {
-        Defaults.SecurityScript = ProjectScripts + "/default_security.sql";
-        Defaults.DataScript = ProjectScripts + "/default_data.sql";
+        Defaults.SecurityScript = CredentialScriptsDir + "/default_security.sql";
+        Defaults.DataScript = CredentialScriptsDir + "/default_data.sql";
         Defaults.AdministratorName = "chief";
         Defaults.AdministratorSecret = "Initial-Chief-Secret";
         Database = std::make_unique<TFastSQLiteSecurityDatabase>(Directory.Path("cv2app_security.db"), Defaults);

@@ -121,7 +121,7 @@ TTimestamp At(int seconds, int nanoseconds)
 }
 
 // Writes every call as a short text.
-class TRecordingReply : public IDataReply {
+class TCallLogReply : public IDataReply {
 public:
     bool Begin() override { return true; }
     bool End() override { return true; }
@@ -145,7 +145,7 @@ TEST_F(RowProcessorTest, BinaryDataAnnouncesEachCollectionAndEntityOnce)
                                   "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('B', 2, 3.5, 13, 23, 0);"
                                   "INSERT INTO S(C, E, V, Sec, Ns, St) VALUES('B', 3, 4.5, 14, 24, 7);",
                                   nullptr, "samples"));
-    TRecordingReply reply;
+    TCallLogReply reply;
     TBinaryDataRowProcessor processor(&reply, At(10, 20), At(14, 24));
     // One query per collection, as the storage asks them; a collection
     // without rows (C) leaves nothing, and one named again right after
@@ -172,7 +172,7 @@ TEST_F(RowProcessorTest, BinaryDataPassesOverRowsOutsideTheWindowOnItsBoundingSe
                                   "INSERT INTO S(E, Sec, Ns) VALUES(1, 10, 19), (2, 10, 20), (2, 12, 0),"
                                   "(2, 14, 24), (2, 14, 25), (3, 14, 25);",
                                   nullptr, "samples"));
-    TRecordingReply reply;
+    TCallLogReply reply;
     TBinaryDataRowProcessor processor(&reply, At(10, 20), At(14, 24));
     processor.SetCollection("A");
     ASSERT_TRUE(Engine.ExecuteSql("SELECT E, 1.0, Sec, Ns, 0 FROM S ORDER BY Id;", &processor, "read"));
@@ -189,7 +189,7 @@ TEST_F(RowProcessorTest, BinaryDataHandsOverRunsLongerThanItKeeps)
                                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
                                   "INSERT INTO S(E, Sec) SELECT i / 600, i FROM n;",
                                   nullptr, "samples"));
-    TRecordingReply reply;
+    TCallLogReply reply;
     TBinaryDataRowProcessor processor(&reply, At(0, 0), At(999, 0));
     processor.SetCollection("A");
     ASSERT_TRUE(Engine.ExecuteSql("SELECT E, 0.0, Sec, 0, 0 FROM S ORDER BY Id;", &processor, "read"));

@@ -9,7 +9,7 @@
 
 namespace {
 
-const long T0 = 3920186119;  // 23.03.2094 12:35:19 UTC
+const long MeinbergT0 = 3920186119;  // 23.03.2094 12:35:19 UTC
 
 // status: positions 27 ("#"), 28 ("*"), 29 (zone) and 30.
 std::string Labelled(const std::string &status, const std::string &time = "12.35.19")
@@ -33,17 +33,17 @@ TEST_F(MeinbergStandard, TheZoneCharacterGivesUtc)
         long seconds;
     };
     const Case cases[] = {
-        {Labelled("  U "), false, T0},
-        {Labelled("  S "), false, T0 - 7200},
-        {Labelled("    "), false, T0 - 3600},
+        {Labelled("  U "), false, MeinbergT0},
+        {Labelled("  S "), false, MeinbergT0 - 7200},
+        {Labelled("    "), false, MeinbergT0 - 3600},
         {Labelled("  X "), true, -1},
-        {Unlabelled("    U   "), false, T0},
-        {Unlabelled("    S   "), false, T0 - 7200},
-        {Unlabelled("        "), false, T0 - 3600},
+        {Unlabelled("    U   "), false, MeinbergT0},
+        {Unlabelled("    S   "), false, MeinbergT0 - 7200},
+        {Unlabelled("        "), false, MeinbergT0 - 3600},
         {Unlabelled("    X   "), true, -1},
         // "U" before the status group marks the time as UTC, whatever the zone says.
-        {Unlabelled(" U  X   "), false, T0},
-        {Unlabelled(" U  S   "), false, T0},
+        {Unlabelled(" U  X   "), false, MeinbergT0},
+        {Unlabelled(" U  S   "), false, MeinbergT0},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(Read(c.telegram)) << c.telegram;
@@ -65,11 +65,11 @@ TEST_F(MeinbergStandard, HashWarnsAndStarIsAllowedForHalfAnHour)
     const Step steps[] = {
         {Labelled(" *U "), true},                // nothing synchronised yet
         {Labelled("# U "), true},                // "#" without "*"
-        {Labelled("  U "), false},               // synchronised at T0
+        {Labelled("  U "), false},               // synchronised at MeinbergT0
         {Labelled("#*U ", "12.35.20"), true},    // "#" wins over "*"
-        {Labelled(" *U ", "13.05.18"), false},   // T0 + 1799
-        {Unlabelled("   *U   ", "13:05:19"), true},  // T0 + 1800, the other layout
-        {Unlabelled("        ", "14:05:19"), false},  // synchronised again, CET: T0 + 1800
+        {Labelled(" *U ", "13.05.18"), false},   // MeinbergT0 + 1799
+        {Unlabelled("   *U   ", "13:05:19"), true},  // MeinbergT0 + 1800, the other layout
+        {Unlabelled("        ", "14:05:19"), false},  // synchronised again, CET: MeinbergT0 + 1800
         {Labelled(" *U ", "12.35.20"), false},
     };
     for (const auto &s : steps) {
@@ -96,14 +96,14 @@ TEST_F(MeinbergStandard, ATelegramOfTheRightLengthWithoutItsStxIsSkipped)
     std::string cut = Labelled("  U ");
     cut[0] = 'x';
     ASSERT_TRUE(Read(cut + Labelled("  S ")));
-    EXPECT_EQ(GpsTime.tv_sec, T0 - 7200);
+    EXPECT_EQ(GpsTime.tv_sec, MeinbergT0 - 7200);
     EXPECT_GE(Microseconds(ReceiptTime, Before), 0);
     EXPECT_FALSE(Read(cut)) << "nothing else came";
 }
 
 TEST_F(MeinbergStandard, TheParityBitIsStripped)
 {
-    ExpectEighthBitStripped(Unlabelled("    U   "), T0);
+    ExpectEighthBitStripped(Unlabelled("    U   "), MeinbergT0);
 }
 
 TEST_F(MeinbergStandard, ReadingLimits)

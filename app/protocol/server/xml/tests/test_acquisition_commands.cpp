@@ -301,7 +301,7 @@ TEST_F(AcquisitionCommands, DescriptionsJoinTheirTextRuns)
     }
 }
 
-TReadData Block(uint32_t handle, std::initializer_list<double> values)
+TReadData AcquisitionBlock(uint32_t handle, std::initializer_list<double> values)
 {
     TReadData block;
     block.Handle = handle;
@@ -319,7 +319,7 @@ TReadData Block(uint32_t handle, std::initializer_list<double> values)
 
 TEST_F(AcquisitionCommands, GetDataSamplesAndFormats)
 {
-    Script->Data[5] = Block(5, {230.12345, 0.0000123, 1234567, 50});
+    Script->Data[5] = AcquisitionBlock(5, {230.12345, 0.0000123, 1234567, 50});
     bool result = true;
     const std::string reply = Anonymous(
         "<command type='get_data'><data id='0'><capability_handle>5</capability_handle>"
@@ -495,13 +495,13 @@ std::string RequestCapability(const std::string &capabilities)
     return "<command type='request_capability'>" + capabilities + "</command>";
 }
 
-std::string Success(int id, int handle)
+std::string AcquisitionSuccess(int id, int handle)
 {
     return "      <capability id='" + std::to_string(id) + "'>\n        <success/>\n        <handle>" +
            std::to_string(handle) + "</handle>\n      </capability>\n";
 }
 
-const std::string UnknownError = "      <failure id='1'>UNKNOWN_ERROR</failure>\n";
+const std::string AcquisitionUnknownError = "      <failure id='1'>UNKNOWN_ERROR</failure>\n";
 
 TEST_F(AcquisitionCommands, RequestCapabilityRegistersAndAnswersPerCapability)
 {
@@ -510,7 +510,8 @@ TEST_F(AcquisitionCommands, RequestCapabilityRegistersAndAnswersPerCapability)
     std::string reply = Run(Anonymous(RequestCapability(CapabilityElement(3, 0) + CapabilityElement(3, 1) +
                                                         CapabilityElement(3, 2))),
                             &result);
-    EXPECT_EQ(Commands(reply), Head("request_capability") + Success(0, 11) + Success(1, 12) + Success(2, 13) + Tail());
+    EXPECT_EQ(Commands(reply), Head("request_capability") + AcquisitionSuccess(0, 11) + AcquisitionSuccess(1, 12) +
+                                   AcquisitionSuccess(2, 13) + Tail());
     EXPECT_TRUE(result);
     EXPECT_EQ(Script->Requests, (std::vector<std::string>{"register 3 0", "register 3 1", "register 3 2"}));
 
@@ -522,9 +523,9 @@ TEST_F(AcquisitionCommands, RequestCapabilityRegistersAndAnswersPerCapability)
     reply = Run(Anonymous(RequestCapability(CapabilityElement(3, 0) + CapabilityElement(47, 0) +
                                             CapabilityElement(3, 2))),
                 &result);
-    EXPECT_EQ(Commands(reply), Head("request_capability") + Success(0, 21) +
+    EXPECT_EQ(Commands(reply), Head("request_capability") + AcquisitionSuccess(0, 21) +
                                    "      <capability id='1'>\n        <failure id='14'>Refused &lt;order&gt;"
-                                   "</failure>\n      </capability>\n" + UnknownError + Tail());
+                                   "</failure>\n      </capability>\n" + AcquisitionUnknownError + Tail());
     EXPECT_FALSE(result);
     EXPECT_EQ(Script->Count("register"), 3);
 }
@@ -540,7 +541,7 @@ TEST_F(AcquisitionCommands, RequestCapabilityNeverShowsAnUnregisteredRecordAsSuc
         &result);
     EXPECT_EQ(Commands(reply), Head("request_capability") +
                                    "      <capability id='0'>\n        <failure id='14'>Capability not registered"
-                                   "</failure>\n      </capability>\n" + UnknownError + Tail());
+                                   "</failure>\n      </capability>\n" + AcquisitionUnknownError + Tail());
     EXPECT_FALSE(result);
     EXPECT_EQ(Script->Requests, (std::vector<std::string>{"register 3 0"}));
 }
@@ -552,7 +553,8 @@ TEST_F(AcquisitionCommands, RequestCapabilityResolvesReferencesAfterTheIndepende
     const std::string reply = Run(Anonymous(RequestCapability(
         "<capability><type>3</type><channel is_reference='yes'>1</channel></capability>" + CapabilityElement(3, 2))),
         &result);
-    EXPECT_EQ(Commands(reply), Head("request_capability") + Success(0, 32) + Success(1, 31) + Tail());
+    EXPECT_EQ(Commands(reply),
+              Head("request_capability") + AcquisitionSuccess(0, 32) + AcquisitionSuccess(1, 31) + Tail());
     EXPECT_TRUE(result);
     // The dependent one went second, with the handle of record 1 as channel.
     EXPECT_EQ(Script->Requests, (std::vector<std::string>{"register 3 2", "register 3 31"}));
@@ -596,8 +598,8 @@ TEST_F(AcquisitionCommands, RequestCapabilityRefusalsSendNothing)
             EXPECT_EQ(Script->Count("register"), 1) << c.user << c.capabilities;
             continue;
         }
-        EXPECT_EQ(Commands(reply),
-                  Head("request_capability") + Refusal("request_capability", c.refusal) + UnknownError + Tail())
+        EXPECT_EQ(Commands(reply), Head("request_capability") + Refusal("request_capability", c.refusal) +
+                                       AcquisitionUnknownError + Tail())
             << c.user << c.capabilities;
         EXPECT_FALSE(result);
         EXPECT_TRUE(Script->Requests.empty()) << c.user << c.capabilities;

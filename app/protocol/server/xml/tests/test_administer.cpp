@@ -22,8 +22,9 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string Trailer = "</command_set_result>";
+const std::string AdministerHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string AdministerTrailer = "</command_set_result>";
 
 std::string Action(const std::string &name, const std::vector<std::string> &parameters = {},
                    const std::string &attributes = "")
@@ -51,7 +52,7 @@ std::string Ran(const std::string &name, int code, const std::string &response)
            "]]></response>\n      </action>\n";
 }
 
-std::string Failed(const std::string &name, int id, const std::string &text)
+std::string AdministerFailed(const std::string &name, int id, const std::string &text)
 {
     return "      <action>\n        <name>" + name + "</name>\n        <failure id='" + std::to_string(id) + "'>" +
            text + "</failure>\n      </action>\n";
@@ -177,12 +178,12 @@ TEST_F(Administer_, RunsTheDefinitionsOfTheRequestedNamesAndAnswersPerAction)
                                       Action("missing") + Action("twice") + Action("echo"))),
                                   &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(reply, Header +
+    EXPECT_EQ(reply, AdministerHeader +
                          Result(Ran("echo", 0, "def1 req1 req2\n") +
-                                Failed("unknown", 37, "SPECIFIED_ADMINISTER_ACTION_DOES_NOT_EXIST") +
-                                Ran("three", 3, "out\n") + Failed("missing", 35, "UNABLE_TO_EXECUTE_SHELL") +
+                                AdministerFailed("unknown", 37, "SPECIFIED_ADMINISTER_ACTION_DOES_NOT_EXIST") +
+                                Ran("three", 3, "out\n") + AdministerFailed("missing", 35, "UNABLE_TO_EXECUTE_SHELL") +
                                 Ran("twice", 0, "second\n") + Ran("echo", 0, "def1\n")) +
-                         Trailer);
+                         AdministerTrailer);
     EXPECT_EQ(Log.Count("Unable to find administer command unknown"), 1);
     // Both definitions of "twice" ran; every output file is gone.
     EXPECT_EQ(Left(), std::vector<std::string>{"first_ran"});
@@ -222,15 +223,16 @@ TEST_F(Administer_, AFileThatCannotBeReadOrParsedFailsTheCommandBeforeAnyRun)
 {
     bool result = true;
     EXPECT_EQ(Run(AsAdministrator(Administer(Action("echo")))),
-              Header + Result("      <failure id='33'>UNABLE_TO_OPEN_ADMINISTER_XML_FILE</failure>\n") +
-                  "  <command_set_error>Not continuing because of the error above</command_set_error>\n" + Trailer);
+              AdministerHeader + Result("      <failure id='33'>UNABLE_TO_OPEN_ADMINISTER_XML_FILE</failure>\n") +
+                  "  <command_set_error>Not continuing because of the error above</command_set_error>\n" +
+                  AdministerTrailer);
     WriteFile("administer.xml", "<administer><action>");
     EXPECT_NE(Run(AsAdministrator(Administer(Action("echo"))), &result)
                   .find("<failure id='34'>UNABLE_TO_PARSE_INTERNAL_ADMINISTER_CONFIGURATION</failure>"),
               std::string::npos);
     EXPECT_FALSE(result);
     Actions("");
-    EXPECT_EQ(Run(AsAdministrator(Administer("")), &result), Header + Result("") + Trailer);
+    EXPECT_EQ(Run(AsAdministrator(Administer("")), &result), AdministerHeader + Result("") + AdministerTrailer);
     EXPECT_TRUE(result);
 }
 
@@ -251,11 +253,11 @@ TEST_F(Administer_, BackgroundRunsAnswerAtOnceAndTheJobRemovesItsFile)
                                                              Action("fixed", {}, " background='yes'"))),
                                   &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(reply, Header +
+    EXPECT_EQ(reply, AdministerHeader +
                          Result("      <action>\n        <name>later</name>\n        <success/>\n        "
                                 "<code>0</code>\n      </action>\n" +
                                 Ran("fixed", 0, "fixed\n")) +
-                         Trailer);
+                         AdministerTrailer);
     EXPECT_TRUE(Eventually([] { return Exists("done_marker"); }));
     EXPECT_TRUE(Eventually([this] { return Left() == std::vector<std::string>{"done_marker"}; }));
 }
@@ -274,7 +276,8 @@ TEST_F(Administer_, ConcurrentRunsOfOneActionKeepTheirOutputsApart)
     for (std::thread &thread : threads)
         thread.join();
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(replies[i], Header + Result(Ran("say", 0, "thread" + std::to_string(i) + "\n")) + Trailer);
+        EXPECT_EQ(replies[i],
+                  AdministerHeader + Result(Ran("say", 0, "thread" + std::to_string(i) + "\n")) + AdministerTrailer);
     EXPECT_EQ(Left(), std::vector<std::string>());
 }
 
@@ -289,7 +292,7 @@ TEST_F(Administer_, ThePcsQueryShapeReachesTheShellAsItIs)
     const std::string reply =
         Run(AsAdministrator(Administer(Action("show", {"/dev/null;", "df", "-h|grep", "/data"}))));
     setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(reply, Header + Result(Ran("show", 0, "/dev/b 8G /data\n")) + Trailer);
+    EXPECT_EQ(reply, AdministerHeader + Result(Ran("show", 0, "/dev/b 8G /data\n")) + AdministerTrailer);
     EXPECT_EQ(Log.Count("Executing command line: cat /dev/null; df -h|grep /data > ."), 1) << Log.Text();
     EXPECT_EQ(Log.Count(" 2>&1 \n"), 0);
 }
@@ -315,7 +318,7 @@ TEST_F(Administer_, OnlyALoginWithASecretAndAnExplicitGrantRunsIt)
                       " has no right to perform requested action, or " + c.user +
                       "&apos;s secret is invalid.</failure>\n   </result>\n </command>\n"
                       "  <command_set_error>Not continuing because of the error above</command_set_error>\n" +
-                      Trailer)
+                      AdministerTrailer)
             << c.user;
     }
     EXPECT_FALSE(Exists("ran_marker"));

@@ -15,14 +15,15 @@ namespace {
 const int ReadSysConfig = 16;
 const int WriteSysConfig = 15;
 const int ReadStatus = 8;
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string ConfigurationStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Header(const std::string &user)
+std::string ConfigurationHeader(const std::string &user)
 {
     return "<command_set_result>\n  <user>\n    <name>" + user + "</name>\n    <secret></secret>\n  </user>\n";
 }
 
-std::string Command(const std::string &type, const std::string &result)
+std::string ConfigurationCommand(const std::string &type, const std::string &result)
 {
     return "  <command type='" + type + "'>\n    <result>\n" + result + "    </result>\n  </command>\n";
 }
@@ -77,7 +78,8 @@ TEST_F(DaemonConfiguration, TheWordSentIsTheReportedOneWithTheNamedFlagsChanged)
             Run(AsAdministrator("<command type='write_daemon_configuration'><flags>" + c.flags + "</flags></command>"),
                 &result);
         EXPECT_TRUE(result) << c.flags;
-        EXPECT_EQ(reply, Header("chief") + Command("write_daemon_configuration", "      <success/>\n") +
+        EXPECT_EQ(reply, ConfigurationHeader("chief") +
+                             ConfigurationCommand("write_daemon_configuration", "      <success/>\n") +
                              "</command_set_result>");
         ASSERT_TRUE(daemon.Served()) << c.flags;
         EXPECT_EQ(Hex(daemon.Received()), Hex(TWire().I(ReadSysConfig).I(WriteSysConfig).U(c.sent))) << c.flags;
@@ -94,8 +96,8 @@ TEST_F(DaemonConfiguration, TheRunFlagAsTheDaemonReportsIt)
         const std::string reply = Run(AsAdministrator("<command type='read_daemon_configuration'/>"), &result);
         EXPECT_TRUE(result);
         const std::string run = (word & 1) != 0 ? "<run value='1'>yes</run>" : "<run value='0'>no</run>";
-        EXPECT_EQ(reply, Header("chief") +
-                             Command("read_daemon_configuration",
+        EXPECT_EQ(reply, ConfigurationHeader("chief") +
+                             ConfigurationCommand("read_daemon_configuration",
                                      "      <success/>\n      <flags>\n        " + run + "\n      </flags>\n") +
                              "</command_set_result>");
         EXPECT_EQ(XmlLint(reply), "");
@@ -112,8 +114,9 @@ TEST_F(DaemonConfiguration, DaemonFailuresCarryTheDaemonCode)
     bool result = true;
     EXPECT_EQ(Run(AsAdministrator("<command type='write_daemon_configuration'><flags><run>yes</run></flags></command>"),
                   &result),
-              Header("chief") + Command("write_daemon_configuration", "      <failure id='14'>Invalid id</failure>\n") +
-                  StopLine + "</command_set_result>");
+              ConfigurationHeader("chief") +
+                  ConfigurationCommand("write_daemon_configuration", "      <failure id='14'>Invalid id</failure>\n") +
+                  ConfigurationStopLine + "</command_set_result>");
     EXPECT_FALSE(result);
 
     // Nobody listening: the header was already out when the work failed.
@@ -123,9 +126,10 @@ TEST_F(DaemonConfiguration, DaemonFailuresCarryTheDaemonCode)
         EXPECT_EQ(
             Run(AsAdministrator(std::string("<command type='") + type + "'><flags><run>yes</run></flags></command>"),
                 &result),
-            Header("chief") +
-                Command(type, "      <failure id='14'>Exception: unable to read/write from IEC Daemon.</failure>\n") +
-                StopLine + "</command_set_result>")
+            ConfigurationHeader("chief") +
+                ConfigurationCommand(
+                    type, "      <failure id='14'>Exception: unable to read/write from IEC Daemon.</failure>\n") +
+                ConfigurationStopLine + "</command_set_result>")
             << type;
         EXPECT_FALSE(result);
     }
@@ -169,10 +173,10 @@ TEST_F(DaemonConfiguration, OnlyALoginMayTouchTheFlags)
     for (const char *type : {"write_daemon_configuration", "read_daemon_configuration"}) {
         bool result = true;
         EXPECT_EQ(Run(std::string("<command_set><command type='") + type + "'/></command_set>", &result),
-                  Header("anonymous") + " <command type='" + type +
+                  ConfigurationHeader("anonymous") + " <command type='" + type +
                       "'>\n   <result>\n     <failure>User anonymous has no right to perform requested action, or "
                       "anonymous&apos;s secret is invalid.</failure>\n   </result>\n </command>\n" +
-                      StopLine + "</command_set_result>");
+                      ConfigurationStopLine + "</command_set_result>");
         EXPECT_FALSE(result);
     }
 }

@@ -12,17 +12,19 @@
 namespace {
 
 const std::string Request = "<command_set><command type='get_device_info'/></command_set>";
-const std::string Header =
+const std::string DeviceInfoHeader =
     "<command_set_result>\n  <user>\n    <name>anonymous</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string DeviceInfoStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Reply(const std::string &result, bool failed = false)
+std::string DeviceInfoReply(const std::string &result, bool failed = false)
 {
-    return Header + "  <command type='get_device_info'>\n    <result>\n" + result + "    </result>\n  </command>\n" +
-           (failed ? StopLine : "") + "</command_set_result>";
+    return DeviceInfoHeader + "  <command type='get_device_info'>\n    <result>\n" + result +
+           "    </result>\n  </command>\n" + (failed ? DeviceInfoStopLine : "") + "</command_set_result>";
 }
 
-std::string Success(const std::string &date, const std::string &name = "CV2", const std::string &type = "CORVAN2")
+std::string DeviceInfoSuccess(const std::string &date, const std::string &name = "CV2",
+                              const std::string &type = "CORVAN2")
 {
     return "      <success/>\n      <name>" + name + "</name>\n      <serial>0</serial>\n      <type>" + type +
            "</type>\n      <firmware>\n        <version>1.0</version>\n" + date + "      </firmware>\n";
@@ -55,7 +57,7 @@ TEST_F(DeviceInfo, TheDefaultRowsWithoutALogin)
     bool result = false;
     const std::string reply = Run(Request, &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(reply, Reply(Success(DateBlock(2026, 1, 1))));
+    EXPECT_EQ(reply, DeviceInfoReply(DeviceInfoSuccess(DateBlock(2026, 1, 1))));
     EXPECT_EQ(XmlLint(reply), "");
 }
 
@@ -75,7 +77,8 @@ TEST_F(DeviceInfo, MissingRowsAreAllNamedAndNoValueIsShown)
         ASSERT_TRUE(Security()->ResetDatabase());
         Execute(std::string("DELETE FROM Data WHERE Name IN (") + c.names + ")");
         bool result = true;
-        EXPECT_EQ(Run(Request, &result), Reply("      <failure>" + c.failure + "</failure>\n", true)) << c.names;
+        EXPECT_EQ(Run(Request, &result), DeviceInfoReply("      <failure>" + c.failure + "</failure>\n", true))
+            << c.names;
         EXPECT_FALSE(result);
     }
 }
@@ -96,13 +99,13 @@ TEST_F(DeviceInfo, FirmwareDatesAndValuesAsStored)
     for (const auto &d : dates) {
         ASSERT_TRUE(Security()->SetDataValue("FirmwareDate", d.stored));
         bool result = false;
-        EXPECT_EQ(Run(Request, &result), Reply(Success(d.block))) << d.stored;
+        EXPECT_EQ(Run(Request, &result), DeviceInfoReply(DeviceInfoSuccess(d.block))) << d.stored;
         EXPECT_TRUE(result);
     }
     // Values reach the reply as text of the document, whatever they hold.
     ASSERT_TRUE(Security()->SetDataValue("DeviceName", "R&D <lab>"));
     const std::string reply = Run(Request);
-    EXPECT_EQ(reply, Reply(Success("", "R&amp;D &lt;lab&gt;")));
+    EXPECT_EQ(reply, DeviceInfoReply(DeviceInfoSuccess("", "R&amp;D &lt;lab&gt;")));
     EXPECT_EQ(XmlLint(reply), "");
 }
 

@@ -39,16 +39,17 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string GpsHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string GpsStopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Reply(const std::string &type, const std::string &result, bool stopped = false)
+std::string GpsReply(const std::string &type, const std::string &result, bool stopped = false)
 {
-    return Header + "  <command type='" + type + "'>\n    <result>\n" + result + "    </result>\n  </command>\n" +
-           (stopped ? StopLine : "") + "</command_set_result>";
+    return GpsHeader + "  <command type='" + type + "'>\n    <result>\n" + result + "    </result>\n  </command>\n" +
+           (stopped ? GpsStopLine : "") + "</command_set_result>";
 }
 
-std::string Failure(int code, const std::string &text)
+std::string GpsFailure(int code, const std::string &text)
 {
     return "      <failure id='" + std::to_string(code) + "'>" + text + "</failure>\n";
 }
@@ -237,14 +238,14 @@ const std::string Wait = "<wait_for_lock_or_timeout/>";
 
 TEST_F(GpsCommands, TheDefaultsAndAReceiverThatLocks)
 {
-    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NON", "rising", 1, "/dev/ttyS1", 19200, 5000, 60)));
+    EXPECT_EQ(Command("get_gps"), GpsReply("get_gps", Settings("NON", "rising", 1, "/dev/ttyS1", 19200, 5000, 60)));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SetNmea(Line.Device, 1000, 5, "NMEA0183", Wait), Reply("set_gps", "      <success/>\n"));
+    EXPECT_EQ(SetNmea(Line.Device, 1000, 5, "NMEA0183", Wait), GpsReply("set_gps", "      <success/>\n"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "released by the lock";
     EXPECT_EQ(Log.Count("GPS Handler installed"), 1);
     EXPECT_EQ(State("gps_timeout"), "3");
     EXPECT_EQ(State("gps_slope"), "1") << "the control driver's coding is the opposite";
-    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NMEA0183", "rising", 3, Line.Device, 9600, 1000, 5)));
+    EXPECT_EQ(Command("get_gps"), GpsReply("get_gps", Settings("NMEA0183", "rising", 3, Line.Device, 9600, 1000, 5)));
     EXPECT_TRUE(HandleeInstalled());
 }
 
@@ -252,7 +253,7 @@ TEST_F(GpsCommands, OnlyUnsynchronisedSentencesReleaseAfterTheInitialTimeOut)
 {
     Line.Status = 'V';
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SetNmea(Line.Device, 1000, 2, "NMEA0183", Wait), Reply("set_gps", "      <success/>\n"));
+    EXPECT_EQ(SetNmea(Line.Device, 1000, 2, "NMEA0183", Wait), GpsReply("set_gps", "      <success/>\n"));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(4));
@@ -260,7 +261,7 @@ TEST_F(GpsCommands, OnlyUnsynchronisedSentencesReleaseAfterTheInitialTimeOut)
 
 TEST_F(GpsCommands, RefusalsLeaveTheRunningHandleeAndTheStoredSettings)
 {
-    ASSERT_EQ(SetNmea(Line.Device), Reply("set_gps", "      <success/>\n"));
+    ASSERT_EQ(SetNmea(Line.Device), GpsReply("set_gps", "      <success/>\n"));
     const std::string stored = Command("get_gps");
     const struct {
         const char *Name;
@@ -277,7 +278,7 @@ TEST_F(GpsCommands, RefusalsLeaveTheRunningHandleeAndTheStoredSettings)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(SetNmea(c.Port, c.Timeout, c.InitialTimeout, c.Type),
-                  Reply("set_gps", Failure(c.Code, c.Text), true));
+                  GpsReply("set_gps", GpsFailure(c.Code, c.Text), true));
         EXPECT_EQ(Command("get_gps"), stored);
         EXPECT_TRUE(HandleeInstalled());
     }
@@ -285,21 +286,21 @@ TEST_F(GpsCommands, RefusalsLeaveTheRunningHandleeAndTheStoredSettings)
 
 TEST_F(GpsCommands, NoReceiverRemovesTheHandleeAndClearsThePulseTime)
 {
-    ASSERT_EQ(SetNmea(Line.Device), Reply("set_gps", "      <success/>\n"));
+    ASSERT_EQ(SetNmea(Line.Device), GpsReply("set_gps", "      <success/>\n"));
     ASSERT_EQ(State("gps_slope"), "1");
     EXPECT_EQ(Command("set_gps", "<receiver_type>NON</receiver_type><pulse_slope>falling</pulse_slope>"),
-              Reply("set_gps", "      <success/>\n"));
+              GpsReply("set_gps", "      <success/>\n"));
     EXPECT_FALSE(HandleeInstalled());
     EXPECT_EQ(State("gps_timeout"), "0");
     EXPECT_EQ(State("gps_slope"), "1") << "left alone";
-    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NON", "falling", 1, "/dev/ttyS1", 19200, 5000, 60)));
+    EXPECT_EQ(Command("get_gps"), GpsReply("get_gps", Settings("NON", "falling", 1, "/dev/ttyS1", 19200, 5000, 60)));
     // A slope in no spelling, and an unknown stored slope.
-    EXPECT_EQ(Command("set_gps", "<pulse_slope>Rising</pulse_slope>"), Reply("set_gps", "      <success/>\n"));
+    EXPECT_EQ(Command("set_gps", "<pulse_slope>Rising</pulse_slope>"), GpsReply("set_gps", "      <success/>\n"));
     EXPECT_EQ(Log.Count("Invalid pulse slope specified: Rising. Setting by default to falling."), 1);
     ExecuteSql("UPDATE Data SET Value = '2' WHERE Name = 'GPSPulseSlope'");
-    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Settings("NON", "unknown", 1, "/dev/ttyS1", 19200, 5000, 60)));
+    EXPECT_EQ(Command("get_gps"), GpsReply("get_gps", Settings("NON", "unknown", 1, "/dev/ttyS1", 19200, 5000, 60)));
     ExecuteSql("DELETE FROM Data WHERE Name = 'GPSReceiverType'");
-    EXPECT_EQ(Command("get_gps"), Reply("get_gps", Failure(38, "UNABLE_TO_RETRIEVE_GPS_RECEIVER_TYPE"), true));
+    EXPECT_EQ(Command("get_gps"), GpsReply("get_gps", GpsFailure(38, "UNABLE_TO_RETRIEVE_GPS_RECEIVER_TYPE"), true));
 }
 
 TEST_F(GpsCommands, AWaitOutlastsAHandleeDeletedRightAfterItsInstallation)
@@ -311,7 +312,9 @@ TEST_F(GpsCommands, AWaitOutlastsAHandleeDeletedRightAfterItsInstallation)
         std::function<bool()> SetGps;
     } cases[] = {
         {"set_gps waiting for the lock",
-         [this] { return SetNmea(Line.Device, 1000, 5, "NMEA0183", Wait) == Reply("set_gps", "      <success/>\n"); }},
+         [this] {
+             return SetNmea(Line.Device, 1000, 5, "NMEA0183", Wait) == GpsReply("set_gps", "      <success/>\n");
+         }},
         {"the start-up's set-up",
          [this] {
              TGpsData data;

@@ -20,15 +20,18 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
-const std::string Success = Header + "  <command type='set_hardware_configuration'>\n    <result>\n      <success/>\n"
-                                     "    </result>\n  </command>\n</command_set_result>";
-const std::string Failure50 = Header +
+const std::string HardwareHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string HardwareStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string HardwareSuccess = HardwareHeader +
+                                    "  <command type='set_hardware_configuration'>\n    <result>\n      <success/>\n"
+                                    "    </result>\n  </command>\n</command_set_result>";
+const std::string Failure50 = HardwareHeader +
                               "  <command type='set_hardware_configuration'>\n    <result>\n"
                               "      <failure id='50'>UNABLE_TO_SET_UP_REQUESTED_HARDWARE_CONFIGURATION</failure>\n"
                               "    </result>\n  </command>\n" +
-                              StopLine + "</command_set_result>";
+                              HardwareStopLine + "</command_set_result>";
 
 // A "probe" handler that keeps what it is sent instead of running it.
 class TRecordingProbeHandler : public IHandler {
@@ -129,7 +132,7 @@ TEST_F(HardwareConfiguration, ListsGrowAndFollowTheMask)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_EQ(Set(c.Elements), Success);
+        ASSERT_EQ(Set(c.Elements), HardwareSuccess);
         EXPECT_EQ(Record().Offsets, c.Offsets);
         EXPECT_EQ(Record().Scales, c.Scales);
         EXPECT_EQ(Record().Matrix, c.Matrix);
@@ -161,7 +164,7 @@ TEST_F(HardwareConfiguration, CouplingsGiveTheDcMask)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_EQ(Set(c.Elements), Success);
+        ASSERT_EQ(Set(c.Elements), HardwareSuccess);
         EXPECT_EQ(Record().DcMask, c.DcMask);
     }
     EXPECT_EQ(Log.Count("set_hardware_configuration|ERROR|\033[35mInvalid coupling: dc. Expecting AC or DC"), 1);
@@ -178,7 +181,7 @@ TEST_F(HardwareConfiguration, TheStoredInstrumentProbeValuesCompleteTheRecord)
     ASSERT_EQ(Set("<mask>7</mask><channels>3</channels><probe_types><value id='0'>AUTO</value></probe_types>"
                   "<transient_sample_rate>1000000</transient_sample_rate>"
                   "<probe_change_timeout>500</probe_change_timeout>"),
-              Success);
+              HardwareSuccess);
     EXPECT_EQ(Record().ProbeOffsets, (TDoubles{0, 0.5, 0}));
     EXPECT_EQ(Record().ProbeScales, (TDoubles{1, 1, 1})) << "a missing row keeps 1.0";
     EXPECT_EQ(Record().TransientOffsetsHigh, TDoubles(4, 0.0)) << "no such rows";

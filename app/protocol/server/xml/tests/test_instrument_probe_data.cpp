@@ -15,16 +15,18 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string ProbeDataHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string ProbeDataStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Reply(const std::string &type, const std::string &module, bool stopped = false)
+std::string ProbeDataReply(const std::string &type, const std::string &module, bool stopped = false)
 {
-    return Header + "  <command type='" + type + "'>\n    <result>\n" + module + "    </result>\n  </command>\n" +
-           (stopped ? StopLine : "") + "</command_set_result>";
+    return ProbeDataHeader + "  <command type='" + type + "'>\n    <result>\n" + module +
+           "    </result>\n  </command>\n" + (stopped ? ProbeDataStopLine : "") + "</command_set_result>";
 }
 
-std::string Module(int handle, const std::string &probes)
+std::string ProbeDataModule(int handle, const std::string &probes)
 {
     return "      <module handle='" + std::to_string(handle) + "'>\n" + probes + "      </module>\n";
 }
@@ -95,8 +97,9 @@ TEST_F(InstrumentProbeData, ValuesAreStoredWithSixteenDigitsAndShownWithSix)
                       "<instrument_probe channel='9'><scale>1234567</scale><offset>0.000125</offset>"
                       "</instrument_probe></module>",
                       &result),
-              Reply("set_instrument_probe_data", Module(1, Probe(2, Stored("scale")) + Probe(3, Stored("offset")) +
-                                                               Probe(9, Stored("scale") + Stored("offset")))));
+              ProbeDataReply("set_instrument_probe_data",
+                             ProbeDataModule(1, Probe(2, Stored("scale")) + Probe(3, Stored("offset")) +
+                                                    Probe(9, Stored("scale") + Stored("offset")))));
     EXPECT_TRUE(result);
     EXPECT_EQ(Row("InstrumentProbeScale2"), "0.1");
     EXPECT_EQ(Row("InstrumentProbeOffset3"), "1.23456789");
@@ -108,12 +111,13 @@ TEST_F(InstrumentProbeData, ValuesAreStoredWithSixteenDigitsAndShownWithSix)
                       "<module handle='1'><instrument_probe channel='2'/><instrument_probe channel='3'/>"
                       "<instrument_probe channel='9'/></module>",
                       &result),
-              Reply("get_instrument_probe_data",
-                    Module(1, Probe(2, Read("scale", "0.1") + Read("offset", "0") + Read("transient_scale", "1") +
-                                           Read("transient_offset", "0")) +
-                                  Probe(3, Read("scale", "1") + Read("offset", "1.23457") +
-                                               Read("transient_scale", "1") + Read("transient_offset", "0")) +
-                                  Probe(9, Read("scale", "1.23457e+06") + Read("offset", "0.000125")))));
+              ProbeDataReply(
+                  "get_instrument_probe_data",
+                  ProbeDataModule(1, Probe(2, Read("scale", "0.1") + Read("offset", "0") +
+                                                  Read("transient_scale", "1") + Read("transient_offset", "0")) +
+                                         Probe(3, Read("scale", "1") + Read("offset", "1.23457") +
+                                                      Read("transient_scale", "1") + Read("transient_offset", "0")) +
+                                         Probe(9, Read("scale", "1.23457e+06") + Read("offset", "0.000125")))));
     EXPECT_TRUE(result);
 }
 
@@ -126,8 +130,8 @@ TEST_F(InstrumentProbeData, ATransientValueWithoutATransientInputFailsTheCommand
                 "</instrument_probe><instrument_probe channel='5'><scale>2</scale>"
                 "<transient_scale>3</transient_scale></instrument_probe></module>",
                 &result);
-    EXPECT_EQ(reply, Reply("set_instrument_probe_data",
-                           Module(0, Probe(1, Stored("transient_offset")) +
+    EXPECT_EQ(reply, ProbeDataReply("set_instrument_probe_data",
+                           ProbeDataModule(0, Probe(1, Stored("transient_offset")) +
                                          Probe(5, Stored("scale") + NotStored("transient_scale"))),
                            true));
     EXPECT_FALSE(result);
@@ -144,8 +148,8 @@ TEST_F(InstrumentProbeData, MissingRowsFailTheirValuesOnly)
                       "<module handle='0'><instrument_probe channel='16'><offset>1</offset></instrument_probe>"
                       "<instrument_probe channel='4'><offset>4</offset></instrument_probe></module>",
                       &result),
-              Reply("set_instrument_probe_data", Module(0, Probe(16, NotStored("offset")) + Probe(4, Stored("offset"))),
-                    true));
+              ProbeDataReply("set_instrument_probe_data",
+                             ProbeDataModule(0, Probe(16, NotStored("offset")) + Probe(4, Stored("offset"))), true));
     EXPECT_FALSE(result);
     EXPECT_EQ(Row("InstrumentProbeOffset16"), "(missing)") << "no row is created";
     EXPECT_EQ(Row("InstrumentProbeOffset4"), "4");
@@ -155,8 +159,8 @@ TEST_F(InstrumentProbeData, MissingRowsFailTheirValuesOnly)
     EXPECT_EQ(Command("get_instrument_probe_data",
                       "<module handle='0'><instrument_probe channel='7'/><instrument_probe channel='6'/></module>",
                       &result),
-              Reply("get_instrument_probe_data",
-                    Module(0, Probe(7, Read("scale", "1") + NotRead("offset")) +
+              ProbeDataReply("get_instrument_probe_data",
+                    ProbeDataModule(0, Probe(7, Read("scale", "1") + NotRead("offset")) +
                                   Probe(6, NotRead("scale") + Read("offset", "0"))),
                     true));
     EXPECT_FALSE(result);
@@ -172,18 +176,19 @@ TEST_F(InstrumentProbeData, RecordsAreNumberedOverModulesAndGapsAreDefaults)
                       "<module handle='4'><instrument_probe><scale>6</scale></instrument_probe>"
                       "<instrument_probe channel='1'><scale>7</scale></instrument_probe></module>",
                       &result),
-              Reply("set_instrument_probe_data",
-                    Module(3, Probe(1, Stored("scale")) + Probe(0, Stored("scale")) + Probe(1, Stored("scale")))));
+              ProbeDataReply("set_instrument_probe_data",
+                             ProbeDataModule(3, Probe(1, Stored("scale")) + Probe(0, Stored("scale")) +
+                                                    Probe(1, Stored("scale")))));
     EXPECT_TRUE(result);
     EXPECT_EQ(Row("InstrumentProbeScale1"), "7") << "the later value wins";
     EXPECT_EQ(Row("InstrumentProbeScale0"), "6");
 
     // No probe at all: one empty default record, four warnings for a get.
     EXPECT_EQ(Command("set_instrument_probe_data", "<module handle='2'/>", &result),
-              Reply("set_instrument_probe_data", Module(0, Probe(0, ""))));
+              ProbeDataReply("set_instrument_probe_data", ProbeDataModule(0, Probe(0, ""))));
     EXPECT_TRUE(result);
     EXPECT_EQ(Command("get_instrument_probe_data", "", &result),
-              Reply("get_instrument_probe_data", Module(0, Probe(0, ""))));
+              ProbeDataReply("get_instrument_probe_data", ProbeDataModule(0, Probe(0, ""))));
     EXPECT_EQ(Log.Count("get_instrument_probe_data|WARN|\033[36mData not valid\033[0;39m"), 4);
 }
 

@@ -9,11 +9,13 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string Trailer = "</command_set_result>";
-const std::string Stopped = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string MeasurementHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string MeasurementTrailer = "</command_set_result>";
+const std::string MeasurementStopped =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Command(const std::string &type, const std::string &body)
+std::string MeasurementCommand(const std::string &type, const std::string &body)
 {
     return "  <command type='" + type + "'>\n    <result>\n" + body + "    </result>\n  </command>\n";
 }
@@ -58,13 +60,13 @@ TEST_F(MeasurementCommands, SetReportsTheVersionItsOwnStoreCreatedAndEscapesWhat
               "<data><![CDATA[<command type='x'>\n]]]]><![CDATA[>]]>tail</data></measurement></command>",
               &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(reply, Header +
-                         Command("set_measurement", "      <success/>\n      <measurement>\n"
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("set_measurement", "      <success/>\n      <measurement>\n"
                                                     "        <name>a&lt;b&amp;c</name>\n"
                                                     "        <version>1</version>\n"
                                                     "        <description>d&lt;&gt;</description>\n"
                                                     "      </measurement>\n") +
-                         Trailer);
+                         MeasurementTrailer);
     ASSERT_EQ(Manager.Added.size(), 1u);
     EXPECT_EQ(Manager.Added[0].Name, "a<b&c");
     EXPECT_EQ(Manager.Added[0].Description, "d<>") << "the later description element wins";
@@ -77,12 +79,12 @@ TEST_F(MeasurementCommands, ChangeReportsItsOwnVersionAndFailuresCarryTheManager
     Manager.Found = {Definition("grid", "4", "", "")};
     std::string reply = Reply("<command type='change_measurement'><measurement><name>grid</name>"
                               "<data>new</data></measurement></command>");
-    EXPECT_EQ(reply, Header +
-                         Command("change_measurement", "      <success/>\n      <measurement>\n"
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("change_measurement", "      <success/>\n      <measurement>\n"
                                                        "        <name>grid</name>\n"
                                                        "        <version>3</version>\n"
                                                        "      </measurement>\n") +
-                         Trailer);
+                         MeasurementTrailer);
     const struct {
         const char *type;
         int code;
@@ -99,10 +101,10 @@ TEST_F(MeasurementCommands, ChangeReportsItsOwnVersionAndFailuresCarryTheManager
                           "'><measurement><name>grid</name><data>d</data></measurement></command>",
                       &result);
         EXPECT_FALSE(result);
-        EXPECT_EQ(reply, Header +
-                             Command(failure.type, "      <failure id='" + std::to_string(failure.code) + "'>" +
-                                                       failure.text + "</failure>\n") +
-                             Stopped + Trailer);
+        EXPECT_EQ(reply, MeasurementHeader +
+                             MeasurementCommand(failure.type, "      <failure id='" + std::to_string(failure.code) +
+                                                                  "'>" + failure.text + "</failure>\n") +
+                             MeasurementStopped + MeasurementTrailer);
     }
 }
 
@@ -111,8 +113,8 @@ TEST_F(MeasurementCommands, GetWritesEachVersionWithItsOwnSuccessAndTheDataWhole
     Manager.Found = {Definition("a<b", "1", "one", "<command/>\nline"), Definition("a<b", "2", "", "x]]>y")};
     const std::string reply = Reply("<command type='get_measurement'><measurement><name>a&lt;b</name>"
                                     "<version>all</version></measurement></command>");
-    EXPECT_EQ(reply, Header +
-                         Command("get_measurement",
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("get_measurement",
                                  "      <success/>\n      <measurement id='0'>\n        <name>a&lt;b</name>\n"
                                  "        <version>1</version>\n        <description>one</description>\n"
                                  "        <data>\n<![CDATA[\n<command/>\nline\n]]>\n        </data>\n"
@@ -121,7 +123,7 @@ TEST_F(MeasurementCommands, GetWritesEachVersionWithItsOwnSuccessAndTheDataWhole
                                  "        <version>2</version>\n        <description></description>\n"
                                  "        <data>\n<![CDATA[\nx]]]]><![CDATA[>y\n]]>\n        </data>\n"
                                  "      </measurement>\n") +
-                         Trailer);
+                         MeasurementTrailer);
     ASSERT_EQ(Manager.Asked.size(), 1u);
     EXPECT_EQ(Manager.Asked[0].Name, "a<b");
     EXPECT_EQ(Manager.Asked[0].Version, "all");
@@ -146,8 +148,8 @@ TEST_F(MeasurementCommands, TheListShowsTheRunsByStateThenEachNameWithItsVersion
     Manager.Found = {Definition("a", "1", "first <a>", ""), Definition("a", "2", "second", ""),
                      Definition("b", "1", "", "")};
     const std::string reply = Reply("<command type='get_measurement_list'/>");
-    EXPECT_EQ(reply, Header +
-                         Command("get_measurement_list",
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("get_measurement_list",
                                  "      <success/>\n"
                                  "      <active>\n        <measurement id='0'>\n          <name>grid</name>\n"
                                  "          <version>2</version>\n          <time_sync>true</time_sync>\n"
@@ -163,7 +165,7 @@ TEST_F(MeasurementCommands, TheListShowsTheRunsByStateThenEachNameWithItsVersion
                                  "      <measurement id='1'>\n        <name>b</name>\n"
                                  "        <description></description>\n"
                                  "        <versions>1</versions>\n      </measurement>\n") +
-                         Trailer);
+                         MeasurementTrailer);
 }
 
 TEST_F(MeasurementCommands, RemoveReportsTheResolvedNumberOrTheWordAll)
@@ -176,12 +178,12 @@ TEST_F(MeasurementCommands, RemoveReportsTheResolvedNumberOrTheWordAll)
     Manager.Found = {Definition("grid", "1", "", ""), Definition("grid", "2", "", "")};
     reply = Reply("<command type='remove_measurement'><measurement><name>grid</name>"
                   "<version>all</version></measurement></command>");
-    EXPECT_EQ(reply, Header +
-                         Command("remove_measurement", "      <success/>\n      <measurement>\n"
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("remove_measurement", "      <success/>\n      <measurement>\n"
                                                        "        <name>grid</name>\n"
                                                        "        <version>all</version>\n"
                                                        "      </measurement>\n") +
-                         Trailer);
+                         MeasurementTrailer);
     EXPECT_EQ(Manager.Removed.at(1).Version, "all");
 }
 
@@ -193,21 +195,21 @@ TEST_F(MeasurementCommands, StartCarriesTheInnerReplyInExtraAndFailsAfterIt)
     const std::string measurement = "      <measurement>\n        <name>g&amp;1</name>\n"
                                     "        <version>last</version>\n        <description></description>\n"
                                     "        <extra>\n";
-    EXPECT_EQ(reply, Header +
-                         Command("start_measurement", measurement + Manager.StartOutput +
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("start_measurement", measurement + Manager.StartOutput +
                                                           "\n        </extra>\n      </measurement>\n"
                                                           "      <success/>\n") +
-                         Trailer);
+                         MeasurementTrailer);
     EXPECT_TRUE(Manager.Started.at(0).Flag);
     Manager.StartOutput.clear();
     Manager.FailWith(52, "NOT_ENOUGH_DISK_SPACE");
     reply = Reply("<command type='start_measurement'><measurement><name>g&amp;1</name>"
                   "<version>last</version></measurement></command>");
-    EXPECT_EQ(reply, Header +
-                         Command("start_measurement", measurement +
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("start_measurement", measurement +
                                                           "\n        </extra>\n      </measurement>\n"
                                                           "      <failure id='52'>NOT_ENOUGH_DISK_SPACE</failure>\n") +
-                         Stopped + Trailer);
+                         MeasurementStopped + MeasurementTrailer);
 }
 
 TEST_F(MeasurementCommands, OnlyTheExactWordYesAsksForTimeSynchronisation)
@@ -232,13 +234,13 @@ TEST_F(MeasurementCommands, StopAsksForInactiveAndShowsTheStoredVersion)
     const std::string reply = Reply("<command type='stop_measurement'><measurement><name>grid</name>"
                                     "<version>last</version></measurement></command>");
     EXPECT_EQ(Manager.StopState, IMeasurement::INACTIVE);
-    EXPECT_EQ(reply, Header +
-                         Command("stop_measurement", "      <success/>\n      <measurement>\n"
+    EXPECT_EQ(reply, MeasurementHeader +
+                         MeasurementCommand("stop_measurement", "      <success/>\n      <measurement>\n"
                                                      "        <name>grid</name>\n"
                                                      "        <version>4</version>\n"
                                                      "        <description>main &lt;feed&gt;</description>\n"
                                                      "      </measurement>\n") +
-                         Trailer);
+                         MeasurementTrailer);
 }
 
 TEST_F(MeasurementCommands, WithoutAManagerEveryCommandFailsWithCodeOne)

@@ -17,19 +17,22 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string Trailer = "</command_set_result>";
-const std::string Stopped = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string RecordHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string RecordTrailer = "</command_set_result>";
+const std::string RecordStopped =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Command(const std::string &type, const std::string &body)
+std::string RecordCommand(const std::string &type, const std::string &body)
 {
     return "  <command type='" + type + "'>\n    <result>\n" + body + "    </result>\n  </command>\n";
 }
 
-std::string Failed(const std::string &type, int code, const std::string &text)
+std::string RecordFailed(const std::string &type, int code, const std::string &text)
 {
-    return Header + Command(type, "      <failure id='" + std::to_string(code) + "'>" + text + "</failure>\n") +
-           Stopped + Trailer;
+    return RecordHeader +
+           RecordCommand(type, "      <failure id='" + std::to_string(code) + "'>" + text + "</failure>\n") +
+           RecordStopped + RecordTrailer;
 }
 
 // A run "g<1" of version "1" with capabilities U (entities 0 and 1) and H
@@ -104,8 +107,8 @@ TEST_F(RecordCommands, TheRecordListIsByteExactWithCollectionsInNameOrder)
                                "              <end>\n                <seconds>109</seconds>\n"
                                "                <nanoseconds>800000000</nanoseconds>\n              </end>\n"
                                "            </time>\n";
-    EXPECT_EQ(reply, Header +
-                         Command("get_capability_record_list",
+    EXPECT_EQ(reply, RecordHeader +
+                         RecordCommand("get_capability_record_list",
                                  "      <success/>\n      <measurement>\n        <name>g&lt;1</name>\n"
                                  "        <version>1</version>\n      </measurement>\n"
                                  "      <collection id='0'>\n        <name>H</name>\n"
@@ -128,7 +131,7 @@ TEST_F(RecordCommands, TheRecordListIsByteExactWithCollectionsInNameOrder)
                                      "        <entity id='1' number='1'>\n          <record id='0'>\n"
                                      "            <reserved>12</reserved>\n            <size>50</size>\n" +
                                      record + "          </record>\n        </entity>\n      </collection>\n") +
-                         Trailer);
+                         RecordTrailer);
 }
 
 TEST_F(RecordCommands, TriggerRecordsShowEntityAndChannelTogetherWithoutASuccessLine)
@@ -137,8 +140,8 @@ TEST_F(RecordCommands, TriggerRecordsShowEntityAndChannelTogetherWithoutASuccess
         "<command type='get_trigger_record_data'><measurement><name>g&lt;1</name><version>1</version>"
         "</measurement><collection><name>dips</name><time><begin><seconds>100</seconds>"
         "<nanoseconds>500000000</nanoseconds></begin></time></collection></command>");
-    EXPECT_EQ(reply, Header +
-                         Command("get_trigger_record_data",
+    EXPECT_EQ(reply, RecordHeader +
+                         RecordCommand("get_trigger_record_data",
                                  "      <measurement>\n        <name>g&lt;1</name>\n"
                                  "        <version>1</version>\n      </measurement>\n"
                                  "      <collection id='0'>\n        <name>dips</name>\n"
@@ -150,7 +153,7 @@ TEST_F(RecordCommands, TriggerRecordsShowEntityAndChannelTogetherWithoutASuccess
                                  "            <end>\n              <seconds>100</seconds>\n"
                                  "              <nanoseconds>610000000</nanoseconds>\n            </end>\n"
                                  "          </time>\n        </entity>\n      </collection>\n") +
-                         Trailer);
+                         RecordTrailer);
 }
 
 TEST_F(RecordCommands, RequestsWithUnusablePositionsFailWithCodeOneBeforeAnythingIsWritten)
@@ -187,7 +190,7 @@ TEST_F(RecordCommands, RequestsWithUnusablePositionsFailWithCodeOneBeforeAnythin
         const std::string reply =
             Reply(std::string("<command type='") + item.type + "'>" + item.body + "</command>", &result);
         EXPECT_FALSE(result);
-        EXPECT_EQ(reply, Failed(item.type, 1, "UNKNOWN_ERROR")) << item.body.substr(0, 200);
+        EXPECT_EQ(reply, RecordFailed(item.type, 1, "UNKNOWN_ERROR")) << item.body.substr(0, 200);
     }
 }
 
@@ -219,7 +222,8 @@ TEST_F(RecordCommands, TheBinaryFormCarriesTheRecordsAfterTheReplyAndTheXmlFormT
               std::string::npos)
         << reply;
     EXPECT_NE(reply.find("<number>1</number>\n            <value>0.125 </value>"), std::string::npos) << reply;
-    EXPECT_EQ(reply.substr(reply.size() - Trailer.size()), Trailer) << "the xml form sends no bytes after it";
+    EXPECT_EQ(reply.substr(reply.size() - RecordTrailer.size()), RecordTrailer)
+        << "the xml form sends no bytes after it";
 }
 
 TEST_F(RecordCommands, OnlyTheExactReplyTypesAreAccepted)
@@ -231,7 +235,8 @@ TEST_F(RecordCommands, OnlyTheExactReplyTypesAreAccepted)
                       "</reply_type><collection id='0'><name>U</name></collection></command>",
                   &result);
         EXPECT_FALSE(result);
-        EXPECT_EQ(reply, Failed("get_capability_record_data", 46, "INVALID_RESPONSE_TYPE_TO_GET_REQUEST_DATA_COMMAND"));
+        EXPECT_EQ(reply,
+                  RecordFailed("get_capability_record_data", 46, "INVALID_RESPONSE_TYPE_TO_GET_REQUEST_DATA_COMMAND"));
     }
 }
 
@@ -274,7 +279,7 @@ TEST_F(RecordCommands, WithoutAChannelForBinaryDataTheCommandFailsWith46AndWrite
         TStringResponse response(&reply);
         TContextWithoutBinaryData context(&response);
         EXPECT_FALSE(command->Execute(&context));
-        EXPECT_EQ(reply, Command("get_capability_record_data",
+        EXPECT_EQ(reply, RecordCommand("get_capability_record_data",
                                  "      <failure id='46'>INVALID_RESPONSE_TYPE_TO_GET_REQUEST_DATA_COMMAND</failure>\n"));
     }
 }
@@ -293,7 +298,8 @@ TEST_F(RecordCommands, ASetRunForAVouchedUserHasNoBinaryChannel)
             "<collection id='0'><name>U</name></collection></command></command_set>",
             &result, "", Administrator);
     EXPECT_FALSE(result);
-    EXPECT_EQ(reply, Failed("get_capability_record_data", 46, "INVALID_RESPONSE_TYPE_TO_GET_REQUEST_DATA_COMMAND"));
+    EXPECT_EQ(reply,
+              RecordFailed("get_capability_record_data", 46, "INVALID_RESPONSE_TYPE_TO_GET_REQUEST_DATA_COMMAND"));
 }
 
 }  // namespace

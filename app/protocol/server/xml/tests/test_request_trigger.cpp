@@ -285,7 +285,7 @@ protected:
     std::shared_ptr<TDaemonScript> Script;
 };
 
-const std::string UnknownError = "      <failure id='1'>UNKNOWN_ERROR</failure>\n";
+const std::string TriggerUnknownError = "      <failure id='1'>UNKNOWN_ERROR</failure>\n";
 const std::string Released = "Trigger released after a failed request";
 
 TEST_F(RequestTrigger, RegistersEachTriggerOnItsOwnConnection)
@@ -342,7 +342,7 @@ TEST_F(RequestTrigger, IsAllOrNothing)
     Script->ErrorText = "Refused <level>";
     bool result = true;
     EXPECT_EQ(Results(Level() + Level() + Level(), &result),
-              Failure(0, Released) + Failure(1, "Refused &lt;level&gt;") + UnknownError);
+              Failure(0, Released) + Failure(1, "Refused &lt;level&gt;") + TriggerUnknownError);
     EXPECT_FALSE(result);
     EXPECT_EQ(Script->Count("release"), 1);
     EXPECT_TRUE(Script->Triggers.empty());
@@ -353,7 +353,7 @@ TEST_F(RequestTrigger, IsAllOrNothing)
     Script->ErrorText = "No such capability";
     EXPECT_EQ(Results(Level() + Level("<action><capability><type>3</type></capability></action>"
                                       "<action><capability><type>99</type></capability></action>"), &result),
-              Failure(0, Released) + Failure(1, "No such capability") + UnknownError);
+              Failure(0, Released) + Failure(1, "No such capability") + TriggerUnknownError);
     EXPECT_FALSE(result);
     EXPECT_EQ(Script->Count("release"), 3);
     EXPECT_TRUE(Script->Triggers.empty());
@@ -365,7 +365,7 @@ TEST_F(RequestTrigger, AnUnsentRequestFailsWithTheClientsText)
     Script->SendTriggers = false;
     Script->ErrorText = "Connection refused";
     bool result = true;
-    EXPECT_EQ(Results(Level(), &result), Failure(0, "Connection refused") + UnknownError);
+    EXPECT_EQ(Results(Level(), &result), Failure(0, "Connection refused") + TriggerUnknownError);
     EXPECT_FALSE(result);
 }
 
@@ -399,7 +399,7 @@ TEST_F(RequestTrigger, ATriggerWhoseReaderCannotStartIsReleased)
     bool result = true;
     EXPECT_EQ(Results("<trigger><type>1</type><notify>6</notify><database><collection>dips</collection>"
                       "<entity>0</entity></database></trigger>", &result),
-              Failure(0, Released) + UnknownError);
+              Failure(0, Released) + TriggerUnknownError);
     EXPECT_FALSE(result);
     EXPECT_EQ(Script->Count("release"), 1);
     EXPECT_TRUE(Script->Triggers.empty());
@@ -472,7 +472,8 @@ TEST_F(RequestTrigger, AReaderRefusedAfterTheStoreLeavesNoRowAndNoReader)
             &result);
     TConfiguration::Instance()->RegisterHandler("client", nullptr);
     EXPECT_FALSE(result);
-    EXPECT_NE(reply.find(Failure(0, Released) + Failure(1, Released) + UnknownError), std::string::npos) << reply;
+    EXPECT_NE(reply.find(Failure(0, Released) + Failure(1, Released) + TriggerUnknownError), std::string::npos)
+        << reply;
     // The first reader was taken and removed again; nothing stays stored.
     EXPECT_TRUE(handler.Handlees.empty());
     EXPECT_EQ(QueryOne(Directory.Path("data.db"), "SELECT COUNT(*) FROM Trigger"), "0");

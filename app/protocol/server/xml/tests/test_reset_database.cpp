@@ -19,28 +19,30 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
-const std::string Trailer = "</command_set_result>";
+const std::string ResetHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string ResetStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string ResetTrailer = "</command_set_result>";
 
 std::string Reset(const std::string &selection)
 {
     return "<command type='reset_database'><description>fresh start</description>" + selection + "</command>";
 }
 
-std::string Outcome(const std::string &result)
+std::string ResetOutcome(const std::string &result)
 {
     return "  <command type='reset_database'>\n    <result>\n" + result + "    </result>\n  </command>\n";
 }
 
-const std::string Success = Outcome("      <success/>\n");
+const std::string ResetSuccess = ResetOutcome("      <success/>\n");
 
-std::string Failure(int code, const std::string &text)
+std::string ResetFailure(int code, const std::string &text)
 {
-    return Outcome("      <failure id='" + std::to_string(code) + "'>" + text + "</failure>\n") + StopLine;
+    return ResetOutcome("      <failure id='" + std::to_string(code) + "'>" + text + "</failure>\n") + ResetStopLine;
 }
 
-TReadData Block(int capabilityId, int firstSecond, int count)
+TReadData ResetBlock(int capabilityId, int firstSecond, int count)
 {
     TReadData block;
     block.Reserve(static_cast<uint32_t>(count));
@@ -84,7 +86,7 @@ protected:
 TEST_F(ResetDatabase, NothingSelectedTouchesNoDatabase)
 {
     bool result = false;
-    EXPECT_EQ(Run(AsAdministrator(Reset("")), &result), Header + Success + Trailer);
+    EXPECT_EQ(Run(AsAdministrator(Reset("")), &result), ResetHeader + ResetSuccess + ResetTrailer);
     EXPECT_TRUE(result);
     EXPECT_EQ(Users(), "anonymous,chief,extra");
     EXPECT_EQ(Markers(), "1|1");
@@ -95,7 +97,7 @@ TEST_F(ResetDatabase, AllSelectedRebuildsAllThreeAndElementsCountOnlyByPresence)
     bool result = false;
     const std::string selection =
         "<security>no</security><measurement keep='1'/><data>false</data><security/><data/>";
-    EXPECT_EQ(Run(AsAdministrator(Reset(selection)), &result), Header + Success + Trailer);
+    EXPECT_EQ(Run(AsAdministrator(Reset(selection)), &result), ResetHeader + ResetSuccess + ResetTrailer);
     EXPECT_TRUE(result);
     EXPECT_EQ(Users(), "anonymous,chief");
     EXPECT_EQ(Markers(), "0|0");
@@ -108,7 +110,7 @@ TEST_F(ResetDatabase, AFailingSecurityResetTouchesNothingElse)
     Break("security");
     bool result = true;
     EXPECT_EQ(Run(AsAdministrator(Reset("<security/><measurement/><data/>")), &result),
-              Header + Failure(20, "UNABLE_TO_RESET_SECURITY_DATABASE") + Trailer);
+              ResetHeader + ResetFailure(20, "UNABLE_TO_RESET_SECURITY_DATABASE") + ResetTrailer);
     EXPECT_FALSE(result);
     EXPECT_EQ(Markers(), "1|1");
 }
@@ -118,7 +120,7 @@ TEST_F(ResetDatabase, AFailingSettingsResetKeepsTheSecurityResetAndLeavesTheData
     Break("measurement");
     bool result = true;
     EXPECT_EQ(Run(AsAdministrator(Reset("<data/><measurement/><security/>")), &result),
-              Header + Failure(21, "UNABLE_TO_RESET_MEASUREMENT_DATABASE") + Trailer);
+              ResetHeader + ResetFailure(21, "UNABLE_TO_RESET_MEASUREMENT_DATABASE") + ResetTrailer);
     EXPECT_FALSE(result);
     EXPECT_EQ(Users(), "anonymous,chief");
     EXPECT_EQ(QueryOne(Directory.Path("data.db"), "SELECT COUNT(*) FROM Measurement WHERE Name='grid'"), "1");
@@ -139,7 +141,7 @@ TEST_F(ResetDatabase, FollowingCommandsRunUnderTheRebuiltRights)
     const std::string second =
         Run(As("extra", "e", Reset("<security/>") + "<command type='get_user_list'/>"), &result);
     EXPECT_FALSE(result);
-    EXPECT_NE(second.find(Success), std::string::npos) << second;
+    EXPECT_NE(second.find(ResetSuccess), std::string::npos) << second;
     EXPECT_NE(second.find(" <command type='get_user_list'>\n   <result>\n     <failure>User extra has no right"),
               std::string::npos)
         << second;
@@ -167,14 +169,14 @@ TEST_F(ResetBufferedData, TheDataResetEmptiesFilesRowsAndBuffersThroughTheChain)
     {
         TContinuousChunkingIndexDataSaver first(data, 10), second(data, 7);
         for (int block = 0; block < 5; ++block) {
-            TReadData a = Block(capabilities[0].CapabilityId, 100 + 6 * block, 6);
-            TReadData b = Block(capabilities[1].CapabilityId, 200 + 4 * block, 4);
+            TReadData a = ResetBlock(capabilities[0].CapabilityId, 100 + 6 * block, 6);
+            TReadData b = ResetBlock(capabilities[1].CapabilityId, 200 + 4 * block, 4);
             EXPECT_TRUE(first.Save(&a));
             EXPECT_TRUE(second.Save(&b));
         }
     }
     bool result = false;
-    EXPECT_EQ(Run(AsAdministrator(Reset("<data/>")), &result), Header + Success + Trailer);
+    EXPECT_EQ(Run(AsAdministrator(Reset("<data/>")), &result), ResetHeader + ResetSuccess + ResetTrailer);
     EXPECT_TRUE(result);
     EXPECT_EQ(Users(), "anonymous,chief,extra");
     EXPECT_EQ(QueryOne(MeasurementPath(), "SELECT COUNT(*) FROM sqlite_master WHERE name='Marker'"), "1");

@@ -10,11 +10,13 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
-const std::string Trailer = "</command_set_result>";
+const std::string RightsHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string RightsStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string RightsTrailer = "</command_set_result>";
 
-std::string Command(const std::string &type, const std::string &result)
+std::string RightsCommand(const std::string &type, const std::string &result)
 {
     return "  <command type='" + type + "'>\n    <result>\n" + result + "    </result>\n  </command>\n";
 }
@@ -56,7 +58,7 @@ TEST_F(RightsCommands, AddRightReadsWildcardsNumbersAndDefaults)
         bool result = false;
         const std::string reply = Run(AsAdministrator(c.command), &result);
         EXPECT_TRUE(result) << c.command << reply;
-        EXPECT_EQ(reply, Header + Command("add_right", "    <success/>\n") + Trailer);
+        EXPECT_EQ(reply, RightsHeader + RightsCommand("add_right", "    <success/>\n") + RightsTrailer);
         EXPECT_NE((" " + Rights() + " ").find(" " + c.stored + " "), std::string::npos) << c.command << Rights();
     }
 }
@@ -74,7 +76,8 @@ TEST_F(RightsCommands, AddRightFailures)
     for (const std::string &command : cases) {
         bool result = true;
         EXPECT_EQ(Run(AsAdministrator(command), &result),
-                  Header + Command("add_right", "    <failure>Add Right command failed</failure>\n") + StopLine + Trailer)
+                  RightsHeader + RightsCommand("add_right", "    <failure>Add Right command failed</failure>\n") +
+                      RightsStopLine + RightsTrailer)
             << command;
         EXPECT_FALSE(result);
     }
@@ -88,21 +91,22 @@ TEST_F(RightsCommands, GetRightsGroupsByCommand)
     bool result = false;
     std::string reply = Run(AsAdministrator("<command type='get_rights'><user>ops</user></command>"), &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(reply, Header +
-                         Command("get_rights",
+    EXPECT_EQ(reply, RightsHeader +
+                         RightsCommand("get_rights",
                                  "      <success/>\n"
                                  "      <right id='0'>\n        <name>add_user</name>\n        <command>21</command>\n"
                                  "        <capability id='0'>5</capability>\n        <capability id='1'>7</capability>\n"
                                  "      </right>\n"
                                  "      <right id='1'>\n        <name>remove_user</name>\n        <command>22</command>\n"
                                  "        <capability id='0'>*</capability>\n      </right>\n") +
-                         Trailer);
+                         RightsTrailer);
     reply = Run(AsAdministrator("<command type='get_rights'><user>chief</user></command>"), &result);
-    EXPECT_EQ(reply, Header +
-                         Command("get_rights", "      <success/>\n      <right id='0'>\n        <name>wildcard</name>\n"
-                                               "        <command>*</command>\n        <capability id='0'>*</capability>\n"
-                                               "      </right>\n") +
-                         Trailer);
+    EXPECT_EQ(reply, RightsHeader +
+                         RightsCommand("get_rights",
+                                       "      <success/>\n      <right id='0'>\n        <name>wildcard</name>\n"
+                                       "        <command>*</command>\n        <capability id='0'>*</capability>\n"
+                                       "      </right>\n") +
+                         RightsTrailer);
 }
 
 TEST_F(RightsCommands, GetRightsForAUserWithoutRightsFailsEmptyAndTheSetGoesOn)
@@ -113,9 +117,9 @@ TEST_F(RightsCommands, GetRightsForAUserWithoutRightsFailsEmptyAndTheSetGoesOn)
                                                   "<command type='add_right'><user>ops</user><command>30</command></command>"),
                                   &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(reply, Header + Command("get_rights", "      <failure></failure>\n") +
-                         Command("get_rights", "      <failure></failure>\n") +
-                         Command("add_right", "    <success/>\n") + Trailer);
+    EXPECT_EQ(reply, RightsHeader + RightsCommand("get_rights", "      <failure></failure>\n") +
+                         RightsCommand("get_rights", "      <failure></failure>\n") +
+                         RightsCommand("add_right", "    <success/>\n") + RightsTrailer);
     EXPECT_EQ(Rights(), "30/1");
 }
 
@@ -126,7 +130,7 @@ TEST_F(RightsCommands, RemoveRight)
     bool result = false;
     std::string reply = Run(AsAdministrator(Right("ops", "21", "5", "remove_right")), &result);
     EXPECT_TRUE(result) << reply;
-    EXPECT_EQ(reply, Header + Command("remove_right", "    <success/>\n") + Trailer);
+    EXPECT_EQ(reply, RightsHeader + RightsCommand("remove_right", "    <success/>\n") + RightsTrailer);
     EXPECT_EQ(Rights(), "22/1");
     // A right that does not exist and is not covered: nothing to do.
     reply = Run(AsAdministrator(Right("ops", "23", "9", "remove_right")), &result);
@@ -134,7 +138,8 @@ TEST_F(RightsCommands, RemoveRight)
     EXPECT_EQ(Rights(), "22/1");
     reply = Run(AsAdministrator("<command type='remove_right'><command>22</command></command>"), &result);
     EXPECT_FALSE(result);
-    EXPECT_EQ(reply, Header + Command("remove_right", "    <failure>User not specified</failure>\n") + StopLine + Trailer);
+    EXPECT_EQ(reply, RightsHeader + RightsCommand("remove_right", "    <failure>User not specified</failure>\n") +
+                         RightsStopLine + RightsTrailer);
     EXPECT_EQ(Rights(), "22/1");
 }
 

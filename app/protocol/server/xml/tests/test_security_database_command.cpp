@@ -11,10 +11,11 @@
 
 namespace {
 
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
-const std::string Trailer = "</command_set_result>";
+const std::string SecurityStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string SecurityTrailer = "</command_set_result>";
 
-std::string Header(const std::string &user)
+std::string SecurityHeader(const std::string &user)
 {
     return "<command_set_result>\n  <user>\n    <name>" + user + "</name>\n    <secret></secret>\n  </user>\n";
 }
@@ -25,19 +26,20 @@ std::string Sql(const std::string &text)
            "</data></command>";
 }
 
-std::string Outcome(const std::string &result)
+std::string SecurityOutcome(const std::string &result)
 {
     return "  <command type='security_database_command'>\n    <result>\n" + result + "    </result>\n  </command>\n";
 }
 
-const std::string Success = Outcome("      <success/>\n");
-const std::string Failed = Outcome("      <failure>Security database command failed, bad data</failure>\n") + StopLine;
+const std::string SecuritySuccess = SecurityOutcome("      <success/>\n");
+const std::string SecurityFailed =
+    SecurityOutcome("      <failure>Security database command failed, bad data</failure>\n") + SecurityStopLine;
 
-std::string Refusal(const std::string &user)
+std::string SecurityRefusal(const std::string &user)
 {
     return " <command type='security_database_command'>\n   <result>\n     <failure>User " + user +
            " has no right to perform requested action, or " + user + "&apos;s secret is invalid.</failure>\n"
-           "   </result>\n </command>\n" + StopLine;
+           "   </result>\n </command>\n" + SecurityStopLine;
 }
 
 class SecurityDatabaseCommand : public TProtocolFixture {
@@ -61,7 +63,7 @@ TEST_F(SecurityDatabaseCommand, TheAdministratorsTextRunsWholeWithItsRunsJoined)
                              "VALUES((SELECT Id FROM User WHERE Name=&apos;ops&apos;), (SELECT Id FROM Capability "
                              "WHERE Identifier=1), (SELECT Id FROM Command WHERE Identifier=31))";
     bool result = false;
-    EXPECT_EQ(Run(AsAdministrator(Sql(text)), &result), Header("chief") + Success + Trailer);
+    EXPECT_EQ(Run(AsAdministrator(Sql(text)), &result), SecurityHeader("chief") + SecuritySuccess + SecurityTrailer);
     EXPECT_TRUE(result);
     EXPECT_EQ(Db("SELECT Description FROM User WHERE Name='ops'"), "a & b");
     EXPECT_EQ(Db("SELECT COUNT(*) FROM AccessRight WHERE UserId=(SELECT Id FROM User WHERE Name='ops')"), "1");
@@ -85,7 +87,8 @@ TEST_F(SecurityDatabaseCommand, AFailingOrForbiddenTextChangesNothingAndIsNeverS
     const std::string before = Contents();
     for (const std::string &text : cases) {
         bool result = true;
-        EXPECT_EQ(Run(AsAdministrator(Sql(text)), &result), Header("chief") + Failed + Trailer) << text;
+        EXPECT_EQ(Run(AsAdministrator(Sql(text)), &result), SecurityHeader("chief") + SecurityFailed + SecurityTrailer)
+            << text;
         EXPECT_FALSE(result) << text;
         EXPECT_EQ(Contents(), before) << text;
     }
@@ -132,7 +135,9 @@ TEST_F(SecurityDatabaseCommand, OnlyAnExplicitGrantUnderAllowDenyRunsIt)
                 &result);
         const std::string description = Db("SELECT Description FROM User WHERE Name='open'");
         EXPECT_EQ(result, c.runs) << c.policy << " " << c.user;
-        EXPECT_EQ(reply, Header(c.user) + (c.runs ? Success : Refusal(c.user)) + Trailer) << c.policy << " " << c.user;
+        EXPECT_EQ(reply,
+                  SecurityHeader(c.user) + (c.runs ? SecuritySuccess : SecurityRefusal(c.user)) + SecurityTrailer)
+            << c.policy << " " << c.user;
         EXPECT_EQ(description, c.runs ? "touched" : "") << c.policy << " " << c.user;
         ASSERT_TRUE(Security()->ExecuteCommand("UPDATE User SET Description='' WHERE Name='open'"));
     }

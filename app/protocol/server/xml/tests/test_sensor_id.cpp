@@ -18,19 +18,21 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string SensorIdHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string SensorIdStopLine =
+    "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 const std::string ReadFailure = "          <failure>Unable to get sensor id or string is not well formed</failure>\n";
 const std::string WriteFailure = "          <failure>Unable to write sensor id string</failure>\n";
 const std::string Written = "          <success/>\n";
 
-std::string Reply(const std::string &type, const std::string &modules, bool stopped = false)
+std::string SensorIdReply(const std::string &type, const std::string &modules, bool stopped = false)
 {
-    return Header + "  <command type='" + type + "'>\n    <result>\n" + modules + "    </result>\n  </command>\n" +
-           (stopped ? StopLine : "") + "</command_set_result>";
+    return SensorIdHeader + "  <command type='" + type + "'>\n    <result>\n" + modules +
+           "    </result>\n  </command>\n" + (stopped ? SensorIdStopLine : "") + "</command_set_result>";
 }
 
-std::string Module(int handle, const std::string &sensors)
+std::string SensorIdModule(int handle, const std::string &sensors)
 {
     return "      <module handle='" + std::to_string(handle) + "'>\n" + sensors + "      </module>\n";
 }
@@ -100,23 +102,24 @@ TEST_F(SensorId, AWrittenTextReadsBackAndBadOrBlankAreasFail)
     bool result = false;
     EXPECT_EQ(Command("write_sensor_id",
                       "<module handle='0'><sensor channel='2'><text>" + padded + "</text></sensor></module>", &result),
-              Reply("write_sensor_id", Module(0, Sensor(2, Written))));
+              SensorIdReply("write_sensor_id", SensorIdModule(0, Sensor(2, Written))));
     EXPECT_TRUE(result);
     EXPECT_EQ(Area(2), padded.substr(0, 64)) << "the area keeps its first 64 bytes";
 
     std::string expected;
     for (int channel = 0; channel <= 7; ++channel)
         expected += Sensor(channel, channel == 2 ? Text(padded.substr(0, 64)) : ReadFailure);
-    EXPECT_EQ(ReadChannels(0, 7, &result), Reply("read_sensor_id", Module(0, expected)));
+    EXPECT_EQ(ReadChannels(0, 7, &result), SensorIdReply("read_sensor_id", SensorIdModule(0, expected)));
     EXPECT_TRUE(result) << "one sensor gave a text";
     EXPECT_EQ(Log.Count("read_sensor_id|ERROR|\033[35mThe probe string is not well formed"), 1) << "bad text";
 
     // 128 blanks are written as they are and read back as not well formed.
     EXPECT_EQ(Command("write_sensor_id", "<module handle='0'><sensor channel='2'><text>" + std::string(128, ' ') +
                                              "</text></sensor></module>"),
-              Reply("write_sensor_id", Module(0, Sensor(2, Written))));
+              SensorIdReply("write_sensor_id", SensorIdModule(0, Sensor(2, Written))));
     EXPECT_EQ(Area(2), std::string(64, ' '));
-    EXPECT_EQ(ReadChannels(2, 2, &result), Reply("read_sensor_id", Module(0, Sensor(2, ReadFailure)), true));
+    EXPECT_EQ(ReadChannels(2, 2, &result),
+              SensorIdReply("read_sensor_id", SensorIdModule(0, Sensor(2, ReadFailure)), true));
     EXPECT_FALSE(result);
 }
 
@@ -133,9 +136,9 @@ TEST_F(SensorId, OnlyAddressedSensorsAreTouchedAndIndexesAreBounded)
                       "<sensor id='64' channel='7'><text>PRB5 D 4 4V/V</text></sensor></module>"
                       "<module id='64' handle='0'><sensor id='0' channel='5'><text>X</text></sensor></module>",
                       &result),
-              Reply("write_sensor_id", Module(0, Sensor(1, Written) + Sensor(0, WriteFailure)) +
-                                           Module(0, Sensor(6, Written) + Sensor(7, WriteFailure)) +
-                                           Module(0, Sensor(5, WriteFailure))));
+              SensorIdReply("write_sensor_id", SensorIdModule(0, Sensor(1, Written) + Sensor(0, WriteFailure)) +
+                                           SensorIdModule(0, Sensor(6, Written) + Sensor(7, WriteFailure)) +
+                                           SensorIdModule(0, Sensor(5, WriteFailure))));
     EXPECT_TRUE(result);
     EXPECT_EQ(Area(1).substr(0, 13), "PRB2 A 1 1V/V");
     EXPECT_EQ(Area(6).substr(0, 13), "PRB4 C 3 3V/V");
@@ -145,10 +148,10 @@ TEST_F(SensorId, OnlyAddressedSensorsAreTouchedAndIndexesAreBounded)
 
     // A read of one id far out and nothing else fails it alone.
     EXPECT_EQ(Command("read_sensor_id", "<module handle='0'><sensor id='64' channel='1'/></module>", &result),
-              Reply("read_sensor_id", Module(0, Sensor(1, ReadFailure)), true));
+              SensorIdReply("read_sensor_id", SensorIdModule(0, Sensor(1, ReadFailure)), true));
     EXPECT_FALSE(result);
     // No sensor at all: only the command's lines, and false.
-    EXPECT_EQ(Command("read_sensor_id", "<module handle='0'/>", &result), Reply("read_sensor_id", "", true));
+    EXPECT_EQ(Command("read_sensor_id", "<module handle='0'/>", &result), SensorIdReply("read_sensor_id", "", true));
     EXPECT_FALSE(result);
 }
 

@@ -18,14 +18,14 @@
 namespace {
 
 const char *const CentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string TimeStopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Header(const std::string &user)
+std::string TimeHeader(const std::string &user)
 {
     return "<command_set_result>\n  <user>\n    <name>" + user + "</name>\n    <secret></secret>\n  </user>\n";
 }
 
-std::string Command(const std::string &type, const std::string &result)
+std::string TimeCommand(const std::string &type, const std::string &result)
 {
     return "  <command type='" + type + "'>\n    <result>\n" + result + "    </result>\n  </command>\n";
 }
@@ -140,7 +140,7 @@ TEST_F(TimeCommands, DirectTimesAreNormalisedAndConvertedInTheirZone)
         bool result = false;
         const std::string reply = SetTime(c.elements, &result);
         EXPECT_TRUE(result) << c.what;
-        EXPECT_EQ(reply, Header("chief") + Command("set_time", "      <success/>\n") + "</command_set_result>")
+        EXPECT_EQ(reply, TimeHeader("chief") + TimeCommand("set_time", "      <success/>\n") + "</command_set_result>")
             << c.what;
         EXPECT_EQ(Clock->Sets, std::vector<long long>{c.seconds}) << c.what;
     }
@@ -174,8 +174,8 @@ TEST_F(TimeCommands, RefusedRequestsSetNothingAndAnswerTheirFailureAtFourSpaces)
         bool result = true;
         const std::string reply = SetTime(c.elements, &result);
         EXPECT_FALSE(result) << c.what;
-        EXPECT_EQ(reply, Header("chief") + Command("set_time", "    <failure>" + c.failure + "</failure>\n") +
-                             StopLine + "</command_set_result>")
+        EXPECT_EQ(reply, TimeHeader("chief") + TimeCommand("set_time", "    <failure>" + c.failure + "</failure>\n") +
+                             TimeStopLine + "</command_set_result>")
             << c.what;
         EXPECT_TRUE(Clock->Sets.empty()) << c.what;
         EXPECT_EQ(Clock->Now.tv_sec, 1000000000) << c.what;
@@ -192,9 +192,10 @@ TEST_F(TimeCommands, GetTimeDescribesOneInstantInBothBlocks)
                std::to_string(seconds) + "</seconds>\n        </time>\n";
     };
     const auto reply = [&](const std::string &local, const std::string &utc, long long seconds) {
-        return Header("anonymous") +
-               Command("get_time", "      <success/>\n      <local>\n" + local + "      </local>\n      <utc>\n" + utc +
-                                       "        <seconds>" + std::to_string(seconds) + "</seconds>\n      </utc>\n") +
+        return TimeHeader("anonymous") +
+               TimeCommand("get_time", "      <success/>\n      <local>\n" + local + "      </local>\n      <utc>\n" +
+                                           utc + "        <seconds>" + std::to_string(seconds) +
+                                           "</seconds>\n      </utc>\n") +
                "</command_set_result>";
     };
     const std::string request = "<command_set><command type='get_time'/></command_set>";
@@ -218,11 +219,11 @@ TEST_F(TimeCommands, OnlyALoginMaySetTheTime)
                 "</command><command type='get_time'/></command_set>",
             &result);
     EXPECT_FALSE(result);
-    EXPECT_EQ(reply, Header("anonymous") +
+    EXPECT_EQ(reply, TimeHeader("anonymous") +
                          " <command type='set_time'>\n   <result>\n     <failure>User anonymous has no right to "
                          "perform requested action, or anonymous&apos;s secret is invalid.</failure>\n   </result>\n"
                          " </command>\n" +
-                         StopLine + "</command_set_result>");
+                         TimeStopLine + "</command_set_result>");
     EXPECT_TRUE(Clock->Sets.empty());
 }
 
@@ -244,14 +245,14 @@ TEST_F(TimeCommands, ServerModeHandsAHostNameToTheScriptAsOneArgument)
         bool result = false;
         const std::string reply = SetTime(c.elements, &result);
         EXPECT_TRUE(result) << c.elements;
-        EXPECT_EQ(reply, Header("chief") + Command("set_time", "      <success/>\n") + "</command_set_result>");
+        EXPECT_EQ(reply, TimeHeader("chief") + TimeCommand("set_time", "      <success/>\n") + "</command_set_result>");
         EXPECT_EQ(ReadFile(Directory.Path("arguments")), "1\n" + c.argument + "\n");
     }
     EXPECT_TRUE(Clock->Sets.empty()) << "server mode leaves the clock alone";
 
-    const std::string refused = Header("chief") +
-                                Command("set_time", "    <failure>Unable to set ntp server</failure>\n") + StopLine +
-                                "</command_set_result>";
+    const std::string refused = TimeHeader("chief") +
+                                TimeCommand("set_time", "    <failure>Unable to set ntp server</failure>\n") +
+                                TimeStopLine + "</command_set_result>";
     for (const std::string &server :
          {std::string("a;b"), std::string("a b"), std::string("host:123"), std::string(100, 'a'), std::string("-x"),
           std::string("$(reboot)"), std::string("a\nb")}) {

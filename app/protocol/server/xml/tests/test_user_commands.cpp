@@ -9,10 +9,11 @@
 
 namespace {
 
-const std::string Header = "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
-const std::string StopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
+const std::string UserHeader =
+    "<command_set_result>\n  <user>\n    <name>chief</name>\n    <secret></secret>\n  </user>\n";
+const std::string UserStopLine = "  <command_set_error>Not continuing because of the error above</command_set_error>\n";
 
-std::string Command(const std::string &type, const std::string &result)
+std::string UserCommand(const std::string &type, const std::string &result)
 {
     return "  <command type='" + type + "'>\n    <result>\n" + result + "    </result>\n  </command>\n";
 }
@@ -42,8 +43,9 @@ TEST_F(UserCommands, AddListChangeAndRemove)
     for (int i = 0; i < 4; ++i)
         list += "      <user id='" + std::to_string(i) + "'>\n        <name>" + names[i] +
                 "</name>\n        <secret>******</secret>\n      </user>\n";
-    EXPECT_EQ(reply, Header + Command("add_user", "    <success/>\n") + Command("add_user", "    <success/>\n") +
-                         Command("get_user_list", list) + "</command_set_result>");
+    EXPECT_EQ(reply, UserHeader + UserCommand("add_user", "    <success/>\n") +
+                         UserCommand("add_user", "    <success/>\n") + UserCommand("get_user_list", list) +
+                         "</command_set_result>");
     EXPECT_EQ(Db("SELECT Description FROM User WHERE Name='ann'"), "Ann's login");
     EXPECT_EQ(Db("SELECT Description FROM User WHERE Name='bob'"), "No description provided");
     EXPECT_EQ(Db("SELECT COUNT(*) FROM User WHERE Secret IN ('first', 'b')"), "0") << "secrets are hashed";
@@ -53,7 +55,7 @@ TEST_F(UserCommands, AddListChangeAndRemove)
     reply = Run(AsAdministrator("<command type='change_secret'><user>ann</user><new_secret>second</new_secret></command>"),
                 &result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(reply, Header + Command("change_secret", "    <success/>\n") + "</command_set_result>");
+    EXPECT_EQ(reply, UserHeader + UserCommand("change_secret", "    <success/>\n") + "</command_set_result>");
     EXPECT_TRUE(Authenticates("ann", "second"));
     EXPECT_FALSE(Authenticates("ann", "first"));
 
@@ -87,7 +89,7 @@ TEST_F(UserCommands, FailuresAndRefusedSecrets)
     for (const auto &c : cases) {
         bool result = true;
         EXPECT_EQ(Run(AsAdministrator(c.command), &result),
-                  Header + Command(c.type, "    <failure>" + c.message + "</failure>\n") + StopLine +
+                  UserHeader + UserCommand(c.type, "    <failure>" + c.message + "</failure>\n") + UserStopLine +
                       "</command_set_result>")
             << c.command;
         EXPECT_FALSE(result);
