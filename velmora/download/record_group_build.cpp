@@ -14,6 +14,7 @@
 namespace {
 
 const char kSeparator = 0x40;
+constexpr int kTypeWidths[] = {1, 1, 2, 2, 4, 4, 4, 8};
 const char kNoSensor[] = "no sensor detected 1.0";
 
 struct Profiled {
@@ -59,10 +60,7 @@ int counter(const ReconstructionFrame *frame, const ReconstructSettings *setting
 
 }  // namespace
 
-int type_code_width(std::uint32_t typeCode) {
-  static const int widths[] = {1, 1, 2, 2, 4, 4, 4, 8};
-  return typeCode < 8 ? widths[typeCode] : 0;
-}
+int type_code_width(std::uint32_t typeCode) { return typeCode < 8 ? kTypeWidths[typeCode] : 0; }
 
 int get_entity_size(int row, const ReconstructSettings *settings) {
   if (row < 0 || row >= settings->entity_count) return 0;
@@ -123,7 +121,7 @@ void encode_value(char *out, double value) {
 // one after the other from out.
 template <std::uint32_t Type>
 void encode_reply_values(char *out, const char *records, int count) {
-  const int width = type_code_width(Type);
+  constexpr int width = kTypeWidths[Type];
   for (int k = 0; k < count; k++, records += kBinaryRecordSize, out += width) {
     double value;
     std::memcpy(&value, records + 4, 8);
@@ -133,7 +131,7 @@ void encode_reply_values(char *out, const char *records, int count) {
 
 template <std::uint32_t Type>
 void encode_repeated_value(char *out, double value, int count) {
-  const int width = type_code_width(Type);
+  constexpr int width = kTypeWidths[Type];
   char encoded[8];
   encode_value<Type>(encoded, value);
   for (int k = 0; k < count; k++, out += width) std::memcpy(out, encoded, static_cast<size_t>(width));
@@ -143,7 +141,7 @@ void encode_repeated_value(char *out, double value, int count) {
 // with the fraction, the binary fraction of its nanoseconds.
 template <std::uint32_t Type>
 void encode_reply_stamped_values(char *out, const char *records, int count, bool fraction) {
-  const int width = type_code_width(Type);
+  constexpr int width = kTypeWidths[Type];
   for (int k = 0; k < count; k++, records += kBinaryRecordSize) {
     std::memcpy(out, records + 12, 4);
     out += 4;
@@ -164,7 +162,14 @@ void encode_reply_stamped_values(char *out, const char *records, int count, bool
 }  // namespace
 
 int capability_store_reconstructed_double_value(char *area, int *position, std::uint32_t typeCode, double value) {
-  return capability_store_reconstructed_repeated_value(area, position, typeCode, value, 1);
+  static void (*const encoders[])(char *, double) = {
+      encode_value<0>, encode_value<1>, encode_value<2>, encode_value<3>,
+      encode_value<4>, encode_value<5>, encode_value<6>, encode_value<7>,
+  };
+  if (typeCode >= 8) return 0;
+  encoders[typeCode](area + *position, value);
+  *position += kTypeWidths[typeCode];
+  return 1;
 }
 
 int capability_store_reconstructed_repeated_value(char *area, int *position, std::uint32_t typeCode, double value,
