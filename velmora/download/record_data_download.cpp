@@ -1,6 +1,7 @@
 #include "record_data_download.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <cstdio>
 #include <cstdlib>
@@ -266,29 +267,33 @@ int parsing_get_next_timed_array_record(ReconstructionFrame *frame, ReplyParseSt
   return 1;
 }
 
-int parsing_gather_timed_array_values(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample,
-                                      int record, double *ring, int ringSize, int *gathered, std::uint32_t *status) {
-  if (!record_at_cursor(state) || !frame->time_line || record < 0 || record >= frame->record_count || ringSize <= 0)
-    return 0;
+namespace {
+
+// The array step repeated over a run, in place: at most limit records that
+// carry the current sample's entity and that belongs() accepts. The cursor
+// and the current sample end as the steps taken one at a time leave them:
+// the current sample is the record the last step looked at, taken or not,
+// and a run cut by the limit looks at nothing past it.
+template <typename Belongs>
+int take_run(ReplyParseState *state, SampleBuffer *sample, int limit, Belongs belongs, std::int32_t *first) {
+  *first = state->cursor;
+  if (!record_at_cursor(state) || limit <= 0) return 0;
   const std::int32_t entity = sample->current.entity;
-  const TimeLineEntry t = frame->time_line[record];
   const char *const begin = state->buffer;
   const char *p = begin + state->cursor;
   const char *const end = begin + state->length;
   int taken = 0;
-  for (; end - p >= kBinaryRecordSize; p += kBinaryRecordSize, taken++) {
+  bool refused = false;
+  for (; taken < limit && end - p >= kBinaryRecordSize; p += kBinaryRecordSize, taken++) {
     std::int32_t id;
-    std::uint32_t seconds, nanoseconds;
     std::memcpy(&id, p, 4);
-    std::memcpy(&seconds, p + 12, 4);
-    std::memcpy(&nanoseconds, p + 16, 4);
-    if (id == 0 || id != entity || later(seconds, nanoseconds, t.seconds, t.nanoseconds)) break;
-    std::memcpy(&ring[(*gathered)++ % ringSize], p + 4, 8);
-    std::memcpy(status, p + 20, 4);
+    if (id == 0 || id != entity || !belongs(p)) {
+      refused = true;
+      break;
+    }
   }
   state->cursor = static_cast<std::int32_t>(p - begin);
-  // The record the last step looked at, taken or not.
-  if (end - p >= kBinaryRecordSize) {
+  if (refused) {
     read_sample(state, &sample->current);
   } else if (taken > 0) {
     state->cursor -= kBinaryRecordSize;
@@ -296,6 +301,26 @@ int parsing_gather_timed_array_values(ReconstructionFrame *frame, ReplyParseStat
     state->cursor += kBinaryRecordSize;
   }
   return taken;
+}
+
+}  // namespace
+
+int parsing_array_run(ReplyParseState *state, SampleBuffer *sample, int limit, std::int32_t *first) {
+  return take_run(state, sample, limit, [](const char *) { return true; }, first);
+}
+
+int parsing_timed_array_run(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample, int record,
+                            std::int32_t *first) {
+  *first = state->cursor;
+  if (!frame->time_line || record < 0 || record >= frame->record_count) return 0;
+  const TimeLineEntry t = frame->time_line[record];
+  auto notLater = [t](const char *p) {
+    std::uint32_t seconds, nanoseconds;
+    std::memcpy(&seconds, p + 12, 4);
+    std::memcpy(&nanoseconds, p + 16, 4);
+    return !later(seconds, nanoseconds, t.seconds, t.nanoseconds);
+  };
+  return take_run(state, sample, INT_MAX, notLater, first);
 }
 
 int parsing_deinit(ReplyParseState *) { return 1; }

@@ -38,11 +38,14 @@ int parsing_get_next_record(ReconstructionFrame *frame, ReplyParseState *state, 
 int parsing_get_next_array_record(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample);
 int parsing_get_next_timed_array_record(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample,
                                         int record);
-// The timed array step over a run, in place: the values of the samples that
-// follow for the current sample's entity and are not later than the record's
-// time stamp go into ring (at (*gathered)++ modulo ringSize) and the status
-// of the last one into *status; the cursor and the current sample end as the
-// step taken one sample at a time leaves them. The count taken.
-int parsing_gather_timed_array_values(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample,
-                                      int record, double *ring, int ringSize, int *gathered, std::uint32_t *status);
+// The array steps over a run, in place: the samples that follow with the
+// current sample's entity, at most limit of them (the timed form: all those
+// not later than the record's time stamp). The run stays where it lies in
+// the reply: *first gets the offset of its first record in state->buffer,
+// the records follow each other kBinaryRecordSize bytes apart. The cursor
+// and the current sample end as the steps taken one at a time leave them.
+// The count taken.
+int parsing_array_run(ReplyParseState *state, SampleBuffer *sample, int limit, std::int32_t *first);
+int parsing_timed_array_run(ReconstructionFrame *frame, ReplyParseState *state, SampleBuffer *sample, int record,
+                            std::int32_t *first);
 int parsing_deinit(ReplyParseState *state);

@@ -1,8 +1,10 @@
 #include "record_group_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "appendix.h"
 #include "commands/cv1_active_measurement.h"
@@ -12,6 +14,7 @@
 namespace {
 
 const char kSeparator = 0x40;
+constexpr int kTypeWidths[] = {1, 1, 2, 2, 4, 4, 4, 8};
 const char kNoSensor[] = "no sensor detected 1.0";
 
 struct Profiled {
@@ -57,10 +60,7 @@ int counter(const ReconstructionFrame *frame, const ReconstructSettings *setting
 
 }  // namespace
 
-int type_code_width(std::uint32_t typeCode) {
-  static const int widths[] = {1, 1, 2, 2, 4, 4, 4, 8};
-  return typeCode < 8 ? widths[typeCode] : 0;
-}
+int type_code_width(std::uint32_t typeCode) { return typeCode < 8 ? kTypeWidths[typeCode] : 0; }
 
 int get_entity_size(int row, const ReconstructSettings *settings) {
   if (row < 0 || row >= settings->entity_count) return 0;
@@ -94,34 +94,132 @@ int create_offset_table(ReconstructSettings *settings) {
   return 1;
 }
 
-int capability_store_reconstructed_double_value(char *area, int *position, std::uint32_t typeCode, double value) {
-  const long long whole = truncated(value);
-  switch (typeCode) {
-    case 0:
-    case 1: {
-      const unsigned char b = static_cast<unsigned char>(static_cast<unsigned long long>(whole));
-      put(area, position, &b, 1);
-      return 1;
-    }
-    case 2:
-    case 3: {
-      const std::uint16_t h = static_cast<std::uint16_t>(static_cast<unsigned long long>(whole));
-      put(area, position, &h, 2);
-      return 1;
-    }
-    case 4:
-    case 5:
-      put32(area, position, static_cast<std::uint32_t>(static_cast<unsigned long long>(whole)));
-      return 1;
-    case 6:
-      put_float(area, position, static_cast<float>(value));
-      return 1;
-    case 7:
-      put(area, position, &value, 8);
-      return 1;
-    default:
-      return 0;
+namespace {
+
+// One value in a type code's encoding at out; the type is a template
+// argument so that a run of values picks its encoding once.
+template <std::uint32_t Type>
+void encode_value(char *out, double value) {
+  if constexpr (Type <= 1) {
+    const unsigned char b = static_cast<unsigned char>(static_cast<unsigned long long>(truncated(value)));
+    std::memcpy(out, &b, 1);
+  } else if constexpr (Type <= 3) {
+    const std::uint16_t h = static_cast<std::uint16_t>(static_cast<unsigned long long>(truncated(value)));
+    std::memcpy(out, &h, 2);
+  } else if constexpr (Type <= 5) {
+    const std::uint32_t w = static_cast<std::uint32_t>(static_cast<unsigned long long>(truncated(value)));
+    std::memcpy(out, &w, 4);
+  } else if constexpr (Type == 6) {
+    const float f = static_cast<float>(value);
+    std::memcpy(out, &f, 4);
+  } else {
+    std::memcpy(out, &value, 8);
   }
+}
+
+// The values at byte 4 of count reply records, stride kBinaryRecordSize,
+// one after the other from out.
+template <std::uint32_t Type>
+void encode_reply_values(char *out, const char *records, int count) {
+  constexpr int width = kTypeWidths[Type];
+  for (int k = 0; k < count; k++, records += kBinaryRecordSize, out += width) {
+    double value;
+    std::memcpy(&value, records + 4, 8);
+    encode_value<Type>(out, value);
+  }
+}
+
+template <std::uint32_t Type>
+void encode_repeated_value(char *out, double value, int count) {
+  constexpr int width = kTypeWidths[Type];
+  char encoded[8];
+  encode_value<Type>(encoded, value);
+  for (int k = 0; k < count; k++, out += width) std::memcpy(out, encoded, static_cast<size_t>(width));
+}
+
+// As encode_reply_values, each value preceded by its record's seconds and,
+// with the fraction, the binary fraction of its nanoseconds.
+template <std::uint32_t Type>
+void encode_reply_stamped_values(char *out, const char *records, int count, bool fraction) {
+  constexpr int width = kTypeWidths[Type];
+  for (int k = 0; k < count; k++, records += kBinaryRecordSize) {
+    std::memcpy(out, records + 12, 4);
+    out += 4;
+    if (fraction) {
+      std::uint32_t nanoseconds;
+      std::memcpy(&nanoseconds, records + 16, 4);
+      const std::uint32_t f = nanoseconds_to_fraction(nanoseconds);
+      std::memcpy(out, &f, 4);
+      out += 4;
+    }
+    double value;
+    std::memcpy(&value, records + 4, 8);
+    encode_value<Type>(out, value);
+    out += width;
+  }
+}
+
+}  // namespace
+
+int capability_store_reconstructed_double_value(char *area, int *position, std::uint32_t typeCode, double value) {
+  static void (*const encoders[])(char *, double) = {
+      encode_value<0>, encode_value<1>, encode_value<2>, encode_value<3>,
+      encode_value<4>, encode_value<5>, encode_value<6>, encode_value<7>,
+  };
+  if (typeCode >= 8) return 0;
+  encoders[typeCode](area + *position, value);
+  *position += kTypeWidths[typeCode];
+  return 1;
+}
+
+int capability_store_reconstructed_repeated_value(char *area, int *position, std::uint32_t typeCode, double value,
+                                                  int count) {
+  static void (*const encoders[])(char *, double, int) = {
+      encode_repeated_value<0>, encode_repeated_value<1>, encode_repeated_value<2>, encode_repeated_value<3>,
+      encode_repeated_value<4>, encode_repeated_value<5>, encode_repeated_value<6>, encode_repeated_value<7>,
+  };
+  if (typeCode >= 8) return 0;
+  if (count <= 0) return 1;
+  encoders[typeCode](area + *position, value, count);
+  *position += count * type_code_width(typeCode);
+  return 1;
+}
+
+int capability_store_reconstructed_reply_values(char *area, int *position, std::uint32_t typeCode,
+                                                const char *records, int count) {
+  static void (*const encoders[])(char *, const char *, int) = {
+      encode_reply_values<0>, encode_reply_values<1>, encode_reply_values<2>, encode_reply_values<3>,
+      encode_reply_values<4>, encode_reply_values<5>, encode_reply_values<6>, encode_reply_values<7>,
+  };
+  if (typeCode >= 8) return 0;
+  if (count <= 0) return 1;
+  encoders[typeCode](area + *position, records, count);
+  *position += count * type_code_width(typeCode);
+  return 1;
+}
+
+int capability_store_reconstructed_reply_stamped_values(char *area, int *position, std::uint32_t typeCode,
+                                                        int fraction, const char *records, int count) {
+  static void (*const encoders[])(char *, const char *, int, bool) = {
+      encode_reply_stamped_values<0>, encode_reply_stamped_values<1>, encode_reply_stamped_values<2>,
+      encode_reply_stamped_values<3>, encode_reply_stamped_values<4>, encode_reply_stamped_values<5>,
+      encode_reply_stamped_values<6>, encode_reply_stamped_values<7>,
+  };
+  if (count <= 0) return 1;
+  if (typeCode >= 8) {
+    // Only the stamps: a type without a width stores no value.
+    for (int k = 0; k < count; k++, records += kBinaryRecordSize) {
+      std::uint32_t seconds, nanoseconds;
+      std::memcpy(&seconds, records + 12, 4);
+      std::memcpy(&nanoseconds, records + 16, 4);
+      capability_store_reconstructed_dword_value(area, position, 5, seconds);
+      if (fraction) capability_store_reconstructed_dword_value(area, position, 5, nanoseconds_to_fraction(nanoseconds));
+    }
+    return 0;
+  }
+  encoders[typeCode](area + *position, records, count, fraction != 0);
+  *position += count * ((fraction ? 8 : 4) + type_code_width(typeCode));
+  return 1;
 }
 
 int capability_store_reconstructed_dword_value(char *area, int *position, std::uint32_t typeCode,
@@ -176,9 +274,9 @@ int create_default_record(ReconstructionFrame *frame, const ReconstructSettings 
     } else if (row.flags & ENT_CLASSIFIER) {
       if (row.flags & ENT_CLASS_SUM) capability_store_reconstructed_double_value(area, &position, t, row.fixed_value * c);
       const int values = (row.flags & ENT_CLASS_SINGLE) ? 1 : c;
-      for (int k = 0; k < values; k++) capability_store_reconstructed_double_value(area, &position, t, row.fixed_value);
+      capability_store_reconstructed_repeated_value(area, &position, t, row.fixed_value, values);
     } else {
-      for (int k = 0; k < c; k++) capability_store_reconstructed_double_value(area, &position, t, row.fixed_value);
+      capability_store_reconstructed_repeated_value(area, &position, t, row.fixed_value, c);
     }
     if (row.flags & ENT_STATUS) put32(area, &position, 1);
   }
@@ -306,47 +404,59 @@ int capability_reconstruct_postprocessing(ReconstructionFrame *frame, const Reco
   return 1;
 }
 
+namespace {
+
+// One step of the report: the entities of the given kind (fixed or not)
+// whose counter in a record is a finding, listed by record, or "No issues
+// found." under the heading.
+template <typename Finding>
+void report_finding(const ReconstructionFrame *frame, const ReconstructSettings *settings,
+                    const std::vector<char> &fixed, bool fixedKind, Finding finding, const char *heading,
+                    const char *note) {
+  const int entities = static_cast<int>(fixed.size());
+  bool any = false;
+  for (int r = 0; r < frame->record_count && entities > 0; r++) {
+    const std::int8_t *counters = frame->counters + static_cast<size_t>(r) * entities;
+    bool recordNamed = false;
+    for (int e = 0; e < entities; e++) {
+      if ((fixed[e] != 0) != fixedKind || !finding(counters[e])) continue;
+      if (!any) {
+        reconstruct_log_text(heading);
+        if (note) reconstruct_log_text(note);
+        any = true;
+      }
+      if (!recordNamed) {
+        reconstruct_log_record_line(r, frame->record_count);
+        recordNamed = true;
+      }
+      reconstruct_log_entity_table(&settings->entity_table[e]);
+    }
+  }
+  if (!any) {
+    reconstruct_log_text(heading);
+    reconstruct_log_text("No issues found.");
+  }
+}
+
+}  // namespace
+
 int check_reconstruction_process(ReconstructionFrame *frame, const ReconstructSettings *settings) {
   Profiled p("CD: check_reconstruction_process");
   reconstruct_log_text("\n\nValidating the reconstruction process.");
   reconstruct_log_text("(record numbers start from 0)");
   reconstruct_log_text("======================================");
-  static const struct {
-    bool fixed;
-    int (*finding)(int count);
-    const char *heading;
-    const char *note;
-  } checks[] = {
-      {true, [](int c) { return c != 0 ? 1 : 0; },
-       "\n\nStep 1: samples received for the following fixed entities.", "(sample ignored - fixed value preserved)"},
-      {false, [](int c) { return c == 0 ? 1 : 0; }, "\n\nStep 2: no samples received for the following entities.",
-       nullptr},
-      {false, [](int c) { return c > 1 ? 1 : 0; },
-       "\n\nStep 3: multiple samples received for the following entities.", "(last sample overwrites previous ones)"},
-  };
-  for (const auto &check : checks) {
-    bool any = false;
-    for (int r = 0; r < frame->record_count && frame->counters; r++) {
-      bool recordNamed = false;
-      for (int e = 0; e < settings->entity_count; e++) {
-        const bool fixed = (settings->entity_table[e].flags & ENT_FIXED) != 0;
-        if (fixed != check.fixed || !check.finding(counter(frame, settings, r, e))) continue;
-        if (!any) {
-          reconstruct_log_text(check.heading);
-          if (check.note) reconstruct_log_text(check.note);
-          any = true;
-        }
-        if (!recordNamed) {
-          reconstruct_log_record_line(r, frame->record_count);
-          recordNamed = true;
-        }
-        reconstruct_log_entity_table(&settings->entity_table[e]);
-      }
-    }
-    if (!any) {
-      reconstruct_log_text(check.heading);
-      reconstruct_log_text("No issues found.");
-    }
-  }
+  // Each record's counters are read in one row; which entities are fixed
+  // is looked up once for the group, not for every record of every check.
+  const int entities = frame->counters && settings->entity_table ? settings->entity_count : 0;
+  std::vector<char> fixed(static_cast<size_t>(std::max(entities, 0)));
+  for (int e = 0; e < entities; e++) fixed[e] = (settings->entity_table[e].flags & ENT_FIXED) != 0;
+  report_finding(frame, settings, fixed, true, [](int c) { return c != 0; },
+                 "\n\nStep 1: samples received for the following fixed entities.",
+                 "(sample ignored - fixed value preserved)");
+  report_finding(frame, settings, fixed, false, [](int c) { return c == 0; },
+                 "\n\nStep 2: no samples received for the following entities.", nullptr);
+  report_finding(frame, settings, fixed, false, [](int c) { return c > 1; },
+                 "\n\nStep 3: multiple samples received for the following entities.",
+                 "(last sample overwrites previous ones)");
   return 1;
 }

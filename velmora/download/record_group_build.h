@@ -15,6 +15,18 @@ int type_code_width(std::uint32_t typeCode);
 // One value at *position in the type's encoding; *position advances by its
 // width. 0 (nothing written) for a type code outside 0-7.
 int capability_store_reconstructed_double_value(char *area, int *position, std::uint32_t typeCode, double value);
+// count copies of one value, as count single stores would write them.
+int capability_store_reconstructed_repeated_value(char *area, int *position, std::uint32_t typeCode, double value,
+                                                  int count);
+// The values of count consecutive reply records (the double at byte 4 of
+// each kBinaryRecordSize bytes from records), as single stores would write
+// them one after the other; the encoding is chosen once for the run.
+int capability_store_reconstructed_reply_values(char *area, int *position, std::uint32_t typeCode,
+                                                const char *records, int count);
+// As capability_store_reconstructed_reply_values, each value preceded by
+// its record's seconds and, when fraction is set, its binary fraction.
+int capability_store_reconstructed_reply_stamped_values(char *area, int *position, std::uint32_t typeCode,
+                                                        int fraction, const char *records, int count);
 int capability_store_reconstructed_dword_value(char *area, int *position, std::uint32_t typeCode,
                                                std::uint32_t value);
 

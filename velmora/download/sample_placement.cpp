@@ -1,7 +1,9 @@
 #include "sample_placement.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "reconstruct_trace.h"
 #include "record_data_download.h"
@@ -13,7 +15,53 @@ namespace {
 enum { kSecondPass = 2 };
 
 int record_hint = 0;
-double samples_backup[kSamplesBackup];
+
+// The row of each entity id of the table a reply is being placed with, so
+// that a sample finds its slot without a search of the table; built when
+// the placement of a reply starts and dropped when it ends, since a table
+// may change between two replies.
+struct EntityRows {
+  const EntityTableRow *table = nullptr;
+  int count = 0;
+  std::vector<int> row_of_id;  // -1 where no row has the id
+};
+EntityRows entity_rows;
+// Ids up to this size get a slot each; a table with larger ones is searched.
+const std::uint32_t kLargestIndexedId = 1u << 16;
+
+// The row a sample of entity id goes to: the row at id - 1 when it carries
+// the id, else the first row that does; -1 for none.
+int search_entity_row(const ReconstructSettings *settings, std::uint32_t id) {
+  if (id >= 1 && id <= static_cast<std::uint32_t>(settings->entity_count) &&
+      settings->entity_table[id - 1].entity_id == id)
+    return static_cast<int>(id - 1);
+  for (int k = 0; k < settings->entity_count; k++)
+    if (settings->entity_table[k].entity_id == id) return k;
+  return -1;
+}
+
+void index_entity_rows(const ReconstructSettings *settings) {
+  entity_rows = EntityRows{};
+  if (!settings->entity_table || settings->entity_count <= 0) return;
+  std::uint32_t largest = 0;
+  for (int k = 0; k < settings->entity_count; k++) largest = std::max(largest, settings->entity_table[k].entity_id);
+  if (largest >= kLargestIndexedId) return;
+  std::vector<int> &rows = entity_rows.row_of_id;
+  rows.assign(largest + 1, -1);
+  // As the search finds them: the first row with an id, unless the row at
+  // id - 1 carries it.
+  for (int k = settings->entity_count - 1; k >= 0; k--) rows[settings->entity_table[k].entity_id] = k;
+  for (int k = 0; k < settings->entity_count; k++)
+    if (settings->entity_table[k].entity_id == static_cast<std::uint32_t>(k + 1)) rows[k + 1] = k;
+  entity_rows.table = settings->entity_table;
+  entity_rows.count = settings->entity_count;
+}
+
+int entity_row(const ReconstructSettings *settings, std::uint32_t id) {
+  if (entity_rows.table != settings->entity_table || entity_rows.count != settings->entity_count || !entity_rows.table)
+    return search_entity_row(settings, id);
+  return id < entity_rows.row_of_id.size() ? entity_rows.row_of_id[id] : -1;
+}
 
 struct Profiled {
   const char *name;
@@ -120,12 +168,7 @@ int find_record_properties(ReconstructionFrame *frame, const ReconstructSettings
     reconstruct_log_error("find_record_properties returned error.");
     return 0;
   }
-  const std::uint32_t id = static_cast<std::uint32_t>(s.entity);
-  int e = -1;
-  if (id >= 1 && id <= static_cast<std::uint32_t>(settings->entity_count) && settings->entity_table[id - 1].entity_id == id)
-    e = static_cast<int>(id - 1);
-  for (int k = 0; e < 0 && k < settings->entity_count; k++)
-    if (settings->entity_table[k].entity_id == id) e = k;
+  const int e = entity_row(settings, static_cast<std::uint32_t>(s.entity));
   if (e < 0) {
     reconstruct_log_sample_note(&s, "EntityId not found in entity table");
     reconstruct_log_error("prepare_entity_index returned error.");
@@ -151,12 +194,16 @@ int capability_store_entity_time_and_value(ReplyParseState *state, SampleBuffer 
   }
   char *area = frame->data;
   const std::uint32_t status = sample->current.status;
-  int stored = 0;
-  do {
-    store_stamp(area, &position, sample->current, row->flags);
-    capability_store_reconstructed_double_value(area, &position, row->type_code, sample->current.value);
-    stored++;
-  } while (stored < row->value_count && parsing_get_next_array_record(frame, state, sample));
+  // The first sample as the step left it (its seconds may have been
+  // shifted), the rest of the entity's run where it lies in the reply.
+  store_stamp(area, &position, sample->current, row->flags);
+  capability_store_reconstructed_double_value(area, &position, row->type_code, sample->current.value);
+  std::int32_t first = 0;
+  const int run = parsing_array_run(state, sample, row->value_count > 1 ? row->value_count - 1 : 0, &first);
+  capability_store_reconstructed_reply_stamped_values(area, &position, row->type_code,
+                                                      (row->flags & ENT_TIMESTAMP_FRACTION) != 0,
+                                                      state->buffer + first, run);
+  int stored = 1 + run;
   if (stored < row->value_count) reconstruct_log_text("ENT_TIMESTAMP: Not enough samples received");
   for (; stored < row->value_count; stored++) {
     BinarySample zero{};
@@ -185,17 +232,26 @@ int capability_process_class_entity(ReplyParseState *state, SampleBuffer *sample
   int k = 0;
   bool singleStored = false;
   if (row->value_count > 0) {
-    do {
-      sum += sample->current.value;
-      if (!single) {
-        capability_store_reconstructed_double_value(area, &position, row->type_code, sample->current.value);
-      } else if (k == 1) {
-        int at = position;
-        capability_store_reconstructed_double_value(area, &at, row->type_code, sample->current.value);
-        singleStored = true;
-      }
-      k++;
-    } while (k < row->value_count && parsing_get_next_array_record(frame, state, sample));
+    const double firstValue = sample->current.value;
+    std::int32_t first = 0;
+    const int run = parsing_array_run(state, sample, row->value_count - 1, &first);
+    const char *records = state->buffer + first;
+    sum += firstValue;
+    for (int j = 0; j < run; j++) {
+      double value;
+      std::memcpy(&value, records + j * kBinaryRecordSize + 4, 8);
+      sum += value;
+    }
+    if (!single) {
+      capability_store_reconstructed_double_value(area, &position, row->type_code, firstValue);
+      capability_store_reconstructed_reply_values(area, &position, row->type_code, records, run);
+    } else if (run > 0) {
+      // The second value is the one a single-value class keeps.
+      int at = position;
+      capability_store_reconstructed_reply_values(area, &at, row->type_code, records, 1);
+      singleStored = true;
+    }
+    k = 1 + run;
   }
   if (k < row->value_count) reconstruct_log_text("ENT_CLASSIFIER: Not enough samples received");
   for (int missing = k; missing < row->value_count; missing++) {
@@ -221,20 +277,24 @@ int capability_process_value_entity(ReplyParseState *state, SampleBuffer *sample
     return 0;
   }
   char *area = frame->data;
-  // All of the record's samples are taken, the backup keeping the latest
-  // ones as a ring: samples left behind past its size would start a store of
-  // their own that put fixed values over the latest values kept here.
-  int gathered = 0;
-  samples_backup[gathered++] = sample->current.value;
+  // All of the record's samples are taken, the latest of them kept (at most
+  // kSamplesBackup): samples left behind would start a store of their own
+  // that put fixed values over the latest values kept here. They are stored
+  // from where they lie in the reply.
+  const double firstValue = sample->current.value;
   std::uint32_t status = sample->current.status;
-  parsing_gather_timed_array_values(frame, state, sample, record, samples_backup, kSamplesBackup, &gathered, &status);
+  std::int32_t first = 0;
+  const int run = parsing_timed_array_run(frame, state, sample, record, &first);
+  const char *records = state->buffer + first;
+  if (run > 0) std::memcpy(&status, records + (run - 1) * kBinaryRecordSize + 20, 4);
   const int c = std::max(row->value_count, 0);
-  const int kept = std::min({gathered, static_cast<int>(kSamplesBackup), c});
-  for (int k = gathered - kept; k < gathered; k++)
-    capability_store_reconstructed_double_value(area, &position, row->type_code, samples_backup[k % kSamplesBackup]);
+  const int kept = std::min({run + 1, static_cast<int>(kSamplesBackup), c});
+  const int keptFromRun = std::min(kept, run);
+  if (kept > keptFromRun) capability_store_reconstructed_double_value(area, &position, row->type_code, firstValue);
+  capability_store_reconstructed_reply_values(area, &position, row->type_code,
+                                              records + (run - keptFromRun) * kBinaryRecordSize, keptFromRun);
   if (kept < c) reconstruct_log_text("ENT_VALUE: Not enough samples received");
-  for (int k = kept; k < c; k++)
-    capability_store_reconstructed_double_value(area, &position, row->type_code, row->fixed_value);
+  capability_store_reconstructed_repeated_value(area, &position, row->type_code, row->fixed_value, c - kept);
   if (row->flags & ENT_STATUS) capability_store_reconstructed_dword_value(area, &position, 5, status);
   return 1;
 }
@@ -268,10 +328,12 @@ int capability_parse_collection_data(ReplyParseState *state, ReconstructionFrame
   }
   auto sample = std::make_unique<SampleBuffer>();
   reconstruct_log_text("Reconstructing...");
+  index_entity_rows(settings);
   int placed = 0;
   // A dropped sample is no failure of the group, wherever it stands.
   while (parsing_get_next_record(frame, state, sample.get()))
     if (capability_parse_sample(state, frame, settings, sample.get(), kSecondPass)) placed++;
+  entity_rows = EntityRows{};
   reconstruct_log_text("\nReconstruction done.");
   return placed > 0 ? 1 : 0;
 }

@@ -149,6 +149,107 @@ TEST(RecordGroupEncoding, ValuesAreStoredByTypeCode) {
   EXPECT_EQ(f, 2147483648.0f);
 }
 
+// A run of reply records, a repeated value and stamped values are encoded
+// as the same values stored one at a time: each slot holds the case's bytes.
+TEST(RecordGroupEncoding, RunsAreStoredValueByValue) {
+  const struct {
+    std::uint32_t code;
+    double value;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {0, -1.7, {0xff}},
+      {1, 300.0, {0x2c}},
+      {2, -2.5, {0xfe, 0xff}},
+      {3, 65535.0, {0xff, 0xff}},
+      {4, -3.9, {0xfd, 0xff, 0xff, 0xff}},
+      {5, 3000000000.0, {0x00, 0x5e, 0xd0, 0xb2}},
+      {6, 0.5, {0x00, 0x00, 0x00, 0x3f}},
+      {7, 2.0, {0, 0, 0, 0, 0, 0, 0, 0x40}},
+  };
+  const int kRun = 3;
+  // Seconds 0x01020304 and half a second: 0.5 / 2.328306437e-10, truncated.
+  const std::vector<unsigned char> seconds = {0x04, 0x03, 0x02, 0x01}, fraction = {0xff, 0xff, 0xff, 0x7f};
+  for (const auto &c : cases) {
+    Reply reply;
+    for (int k = 0; k < kRun; k++) reply.add(9, c.value, 0x01020304u, 500000000u);
+    const char *records = reply.bytes.data() + reply.bytes.size() - kRun * kBinaryRecordSize;
+    std::vector<unsigned char> runOf, repeated, stamped, stampedWithFraction;
+    for (int k = 0; k < kRun; k++) {
+      runOf.insert(runOf.end(), c.bytes.begin(), c.bytes.end());
+      stamped.insert(stamped.end(), seconds.begin(), seconds.end());
+      stamped.insert(stamped.end(), c.bytes.begin(), c.bytes.end());
+      stampedWithFraction.insert(stampedWithFraction.end(), seconds.begin(), seconds.end());
+      stampedWithFraction.insert(stampedWithFraction.end(), fraction.begin(), fraction.end());
+      stampedWithFraction.insert(stampedWithFraction.end(), c.bytes.begin(), c.bytes.end());
+    }
+    repeated = runOf;
+    char area[64] = {};
+    int position = 0;
+    ASSERT_EQ(capability_store_reconstructed_reply_values(area, &position, c.code, records, kRun), 1) << c.code;
+    EXPECT_EQ(std::vector<unsigned char>(area, area + position), runOf) << "run, code " << c.code;
+    position = 0;
+    ASSERT_EQ(capability_store_reconstructed_repeated_value(area, &position, c.code, c.value, kRun), 1) << c.code;
+    EXPECT_EQ(std::vector<unsigned char>(area, area + position), repeated) << "repeated, code " << c.code;
+    position = 0;
+    ASSERT_EQ(capability_store_reconstructed_reply_stamped_values(area, &position, c.code, 0, records, kRun), 1);
+    EXPECT_EQ(std::vector<unsigned char>(area, area + position), stamped) << "stamped, code " << c.code;
+    position = 0;
+    ASSERT_EQ(capability_store_reconstructed_reply_stamped_values(area, &position, c.code, 1, records, kRun), 1);
+    EXPECT_EQ(std::vector<unsigned char>(area, area + position), stampedWithFraction)
+        << "stamped with fraction, code " << c.code;
+  }
+  char area[16] = {};
+  int position = 0;
+  Reply reply;
+  reply.add(9, 1.0, 1);
+  EXPECT_EQ(capability_store_reconstructed_reply_values(area, &position, 8, reply.bytes.data(), 1), 0);
+  EXPECT_EQ(capability_store_reconstructed_repeated_value(area, &position, 8, 1.0, 2), 0);
+  EXPECT_EQ(position, 0) << "a code without a width writes nothing";
+}
+
+// A run of the current sample's entity is taken where it lies: it ends at a
+// sample of another entity, at entity 0, at the limit or with the received
+// bytes, and the cursor and current sample are left as single steps leave
+// them (the record looked at last is the current one).
+TEST(ReplyRuns, ARunEndsWhereTheStepsWouldStop) {
+  const struct {
+    const char *name;
+    std::vector<int> entities;  // after the current sample's record
+    int limit;
+    bool closed;  // ends with a record of entity 0
+    int taken, current;
+  } cases[] = {
+      {"another entity", {5, 5, 6, 5}, 10, true, 2, 6},
+      {"entity 0", {5, 5}, 10, true, 2, 0},
+      {"the limit", {5, 5, 5, 6}, 2, true, 2, 5},
+      {"the received bytes", {5, 5, 5}, 10, false, 3, 5},
+      {"nothing to take", {7}, 10, true, 0, 7},
+      {"no limit", {5, 5}, 0, true, 0, 5},
+  };
+  for (const auto &c : cases) {
+    Reply reply;
+    reply.add(5, -1, 1);
+    for (size_t k = 0; k < c.entities.size(); k++) reply.add(c.entities[k], static_cast<double>(k), 2);
+    if (c.closed) reply.end();
+    ReplyParseState state{&reply.bytes[0], static_cast<std::int32_t>(reply.bytes.size()),
+                          static_cast<std::int32_t>(reply.bytes.size()), 0, 0};
+    ASSERT_EQ(parsing_init(&state), 1) << c.name;
+    SampleBuffer sample{};
+    ASSERT_EQ(parsing_get_next_record(nullptr, &state, &sample), 1) << c.name;
+    const std::int32_t after = state.cursor;
+    std::int32_t first = -1;
+    EXPECT_EQ(parsing_array_run(&state, &sample, c.limit, &first), c.taken) << c.name;
+    EXPECT_EQ(first, after) << c.name;
+    EXPECT_EQ(state.cursor, after + c.taken * kBinaryRecordSize) << c.name;
+    EXPECT_EQ(sample.current.entity, c.current) << c.name;
+    for (int k = 0; k < c.taken; k++) {
+      double v;
+      std::memcpy(&v, state.buffer + first + k * kBinaryRecordSize + 4, 8);
+      EXPECT_EQ(v, static_cast<double>(k)) << c.name << " record " << k;
+    }
+  }
+}
+
 TEST_F(RecordGroupTest, TheDefaultRecordHoldsFixedValuesSumsAndStatusOne) {
   frame({100, 200});
   ASSERT_EQ(offsets_.built, 1);
