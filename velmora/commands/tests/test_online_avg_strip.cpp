@@ -17,27 +17,28 @@
 
 namespace {
 
-std::string be32(uint32_t v) {
+std::string strip_be32(uint32_t v) {
   std::string s(4, '\0');
   for (int b = 0; b < 4; b++) s[b] = static_cast<char>((v >> (24 - 8 * b)) & 0xff);
   return s;
 }
 
-std::string be_double(double d) {
+std::string strip_be_double(double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, 8);
-  return be32(static_cast<uint32_t>(bits >> 32)) + be32(static_cast<uint32_t>(bits));
+  return strip_be32(static_cast<uint32_t>(bits >> 32)) + strip_be32(static_cast<uint32_t>(bits));
 }
 
 // A unit of n samples: value(k) at start + k * spacing seconds.
 template <typename Value>
 std::string unit(int n, double start, double spacing, Value value) {
-  std::string s = be32(0) + be32(0) + be32(static_cast<uint32_t>(n)) + be32(0) + be32(0) + be32(0);
+  std::string s = strip_be32(0) + strip_be32(0) + strip_be32(static_cast<uint32_t>(n)) + strip_be32(0) + strip_be32(0) +
+                  strip_be32(0);
   for (int k = 0; k < n; k++) {
     double t = start + k * spacing;
     double whole = std::floor(t);
     auto ns = static_cast<uint32_t>(std::llround((t - whole) * 1e9));
-    s += be_double(value(k)) + be32(static_cast<uint32_t>(whole)) + be32(ns) + be32(0);
+    s += strip_be_double(value(k)) + strip_be32(static_cast<uint32_t>(whole)) + strip_be32(ns) + strip_be32(0);
   }
   return s;
 }

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p) {
+std::string read_whole_file(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -36,7 +36,7 @@ std::map<std::string, int> keys_named_by_code() {
     if (p.extension() != ".cpp" || p.string().find("/tests/") != std::string::npos ||
         p.string().find("/fuzz/") != std::string::npos || p.filename() == "shell_standins.cpp")
       continue;
-    std::string text = slurp(p);
+    std::string text = read_whole_file(p);
     for (const std::regex *r : {&call, &vectorRow})
       for (std::sregex_iterator it(text.begin(), text.end(), *r), end; it != end; ++it) {
         int n = std::stoi((*it)[2]);
@@ -58,7 +58,7 @@ TEST(TemplateKeys, EveryKeyTheCodeNamesIsInEachTemplate) {
   ASSERT_GT(named.size(), 40u);
   ASSERT_TRUE(named.count("DeviceType") && named.count("RmsTrigvect") && named.count("TimeTrgPeriod"));
   for (const char *name : {"ini7100.def", "ini7140.def"}) {
-    std::string text = slurp(fs::path(VELMORA_SOURCE_DIR) / "config" / name);
+    std::string text = read_whole_file(fs::path(VELMORA_SOURCE_DIR) / "config" / name);
     ASSERT_FALSE(text.empty()) << name;
     ParsedDefinition parsed;
     std::string why;

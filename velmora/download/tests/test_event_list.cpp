@@ -19,19 +19,19 @@ std::string result(const std::string &type, const std::string &inner) {
          "</result></command></command_set_result>";
 }
 
-std::string dateTime(int year, int month, int day, int hours, int minutes, int seconds) {
+std::string clockDateTime(int year, int month, int day, int hours, int minutes, int seconds) {
   return "<date><year>" + std::to_string(year) + "</year><month>" + std::to_string(month) + "</month><day>" +
          std::to_string(day) + "</day></date><time><hours>" + std::to_string(hours) + "</hours><minutes>" +
          std::to_string(minutes) + "</minutes><seconds>" + std::to_string(seconds) + "</seconds></time>";
 }
 
-struct Listed {
+struct ListedEvent {
   std::string entity, bs, bns, ds, dns, value, flags;
 };
 
 // One event of get_event_list in the recorder's lines; an empty field is
 // left out.
-std::string event(int id, const Listed &e) {
+std::string event(int id, const ListedEvent &e) {
   auto field = [](const std::string &name, const std::string &v, const char *indent) {
     return v.empty() ? std::string() : std::string(indent) + "<" + name + ">" + v + "</" + name + ">\n";
   };
@@ -95,9 +95,9 @@ TEST_F(EventListTest, GetEventsAnswersTheRecordersTimeWithTheTrueDayOfTheYearInA
     setenv("TZ", zone, 1);
     tzset();
     expectMeasurement(true);
-    recorder_->script(answer({result("get_time", "<success/><local>" + dateTime(2009, 2, 14, 0, 31, 30) + "</local><utc>" +
-                                                     dateTime(2009, 2, 13, 23, 31, 30) +
-                                                     "<seconds>1234567890</seconds></utc>")}));
+    recorder_->script(answer(
+        {result("get_time", "<success/><local>" + clockDateTime(2009, 2, 14, 0, 31, 30) + "</local><utc>" +
+                                clockDateTime(2009, 2, 13, 23, 31, 30) + "<seconds>1234567890</seconds></utc>")}));
     std::string answer = run("GETEVENTS");
     EXPECT_EQ(answer, "OK 1234567890 2009 02 14 045 00 31 30  3 0.050000") << zone;
     ASSERT_GT(answer.size(), 39u);

@@ -32,7 +32,7 @@ namespace {
 
 using Keys = std::vector<std::pair<std::string, std::vector<std::string>>>;
 const double kPi = std::acos(-1.0);
-enum { kMW = 6, kTRG = 7, kTN = 8, kRTO = 12, kRTT = 13, kScalar = 10, kSpectrumVectors = 21 };
+enum { kMWKind = 6, kTRG = 7, kTN = 8, kRTO = 12, kRTT = 13, kScalarEval = 10, kSpectrumVectors = 21 };
 
 std::vector<float> wave(int n, std::function<double(int i)> f) {
   std::vector<float> v(n);
@@ -78,7 +78,7 @@ class SpectraTest : public DefinitionTest {
   int channel(const char *name, const std::vector<float> &values, const char *info = "1234 50.0#V#3#") {
     const int e = buffer_->entry_count;
     InfoBufferEntry &x = name_entry(buffer_.get(), e, name, info);
-    x.eval_type = kScalar;
+    x.eval_type = kScalarEval;
     x.data_type = 3;
     x.values_per_record = 1;
     set_slot(buffer_.get(), e, 0, values);
@@ -160,7 +160,7 @@ TEST_F(SpectraTest, SpectrumBarsPadToAPowerOfTwoAndShowRmsValues) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    samples(kMW, c.n);
+    samples(kMWKind, c.n);
     const int e = channel("Kanal1", wave(c.available, c.signal));
     ASSERT_EQ(bars(e), 0);
     ASSERT_EQ(record_->count[1], 512);
@@ -188,9 +188,9 @@ TEST_F(SpectraTest, SamplingPeriodByFileTypeKind) {
     float step;
   };
   const Case cases[] = {
-      {kTRG, 4, 1.0 / 12800, 12.5f}, {kRTO, 4, 1.0 / 12800, 12.5f}, {kRTT, 8, 1.0 / 12800, 12.5f},
-      {kTN, 8, 1.0 / 25600, 25.0f},  {kMW, 4, 1.0 / 12800, 6.25f},  {kTRG, 0, 0, 6.25f},
-      {kTRG, 4, 0.0, 6.25f},         {kTRG, 4, -1.0, 6.25f},        {kTN, 8, NAN, 6.25f},
+      {kTRG, 4, 1.0 / 12800, 12.5f}, {kRTO, 4, 1.0 / 12800, 12.5f},    {kRTT, 8, 1.0 / 12800, 12.5f},
+      {kTN, 8, 1.0 / 25600, 25.0f},  {kMWKind, 4, 1.0 / 12800, 6.25f}, {kTRG, 0, 0, 6.25f},
+      {kTRG, 4, 0.0, 6.25f},         {kTRG, 4, -1.0, 6.25f},           {kTN, 8, NAN, 6.25f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.period));
@@ -210,7 +210,7 @@ TEST_F(SpectraTest, SamplingPeriodByFileTypeKind) {
 
 TEST_F(SpectraTest, FewerThanTwoSamplesGiveNoSpectrum) {
   for (int n : {0, 1}) {
-    samples(kMW, n);
+    samples(kMWKind, n);
     const int e = channel("Kanal1", std::vector<float>(n, 1.0f));
     const int i = channel("Kanal5", std::vector<float>(n, 1.0f));
     channel("Kanal2", std::vector<float>(n, 1.0f));
@@ -245,7 +245,7 @@ TEST_F(SpectraTest, PowerSpectrumParts) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    samples(kMW, 1024);
+    samples(kMWKind, 1024);
     // A voltage entry of two slots shows two series; the second stays zero.
     const int u = channel("Kanal1", wave(1024, c.u));
     set_slot(buffer_.get(), u, 1, wave(1024, c.u));
@@ -265,7 +265,7 @@ TEST_F(SpectraTest, PowerSpectrumParts) {
 TEST_F(SpectraTest, EntriesWithoutSlotsStillHandOverTheirFirstSeries) {
   // The record frees the curves below its curve count only: every array a
   // preparation leaves must lie there (the sanitizer build sees a leak).
-  samples(kMW, 64);
+  samples(kMWKind, 64);
   const int u = channel("Kanal1", std::vector<float>(64, 1.0f));
   const int i = channel("Kanal5", std::vector<float>(64, 1.0f));
   channel("Kanal2", std::vector<float>(64, 1.0f));
@@ -286,7 +286,7 @@ TEST_F(SpectraTest, EntriesWithoutSlotsStillHandOverTheirFirstSeries) {
 }
 
 TEST_F(SpectraTest, PowerSpectrumRefusals) {
-  samples(kMW, 1024);
+  samples(kMWKind, 1024);
   int u = channel("Kanal1", std::vector<float>(1024, 1.0f));
   int i = channel("Kanal5", std::vector<float>(512, 1.0f));
   EXPECT_EQ(power(u, i, kPowerSpectrumReal), -1);
@@ -301,7 +301,7 @@ TEST_F(SpectraTest, PowerSpectrumRefusals) {
   EXPECT_TRUE(shown().empty());
 
   // 1000 samples: the first 512 after the message.
-  samples(kMW, 1000);
+  samples(kMWKind, 1000);
   u = channel("Kanal1", std::vector<float>(1000, 1.0f));
   i = channel("Kanal5", std::vector<float>(1000, 1.0f));
   ASSERT_EQ(power(u, i, kPowerSpectrumReal), 0);
@@ -317,7 +317,7 @@ TEST_F(SpectraTest, PowerSpectrumRefusals) {
 class SequenceTest : public SpectraTest {
  protected:
   void phases(double p2, double p3, int n = 1024, double line = 8) {
-    samples(kMW, n);
+    samples(kMWKind, n);
     channel("UL1", wave(n, cosine(325.27, line, 1024)));
     channel("UL2", wave(n, cosine(325.27, line, 1024, p2)));
     channel("UL3", wave(n, cosine(325.27, line, 1024, p3)));
@@ -413,14 +413,14 @@ TEST_F(SequenceTest, Refusals) {
   EXPECT_EQ(record_->values[1], nullptr);
 
   // 32 samples without a nominal frequency: a quarter line per order.
-  samples(kMW, 32);
+  samples(kMWKind, 32);
   for (const char *name : {"UL1", "UL2", "UL3"}) channel(name, std::vector<float>(32, 1.0f));
   EXPECT_EQ(sequence(kZeroSequence), -1);
   EXPECT_EQ(record_->values[1], nullptr);
 
   // 1000 samples: the first 512, after the message (M = 512 / 128 = 4).
   cvi_test_clear_popups();
-  samples(kMW, 1000);
+  samples(kMWKind, 1000);
   for (const char *name : {"UL1", "UL2", "UL3"}) channel(name, wave(1000, cosine(325.27, 4, 512)));
   ASSERT_EQ(sequence(kZeroSequence), 0);
   EXPECT_EQ(shown().size(), 1u);
@@ -431,7 +431,7 @@ TEST_F(SequenceTest, Refusals) {
 class PhasorTest : public SpectraTest {
  protected:
   void kanal(int k) {
-    samples(kMW, 1024);
+    samples(kMWKind, 1024);
     channel("Kanal1", wave(1024, [k](int i) {
               const double t = 2 * kPi * k * i / 1024;
               return 325.27 * std::cos(t - kPi / 6) + 32.527 * std::cos(5 * t);
@@ -476,7 +476,7 @@ TEST_F(PhasorTest, HarmonicOfASpectrumAgainstItsFundamental) {
 
 TEST_F(PhasorTest, PowerSpectrumHasNoReference) {
   // U = I: the power of line 8 is all active, 230 V * 230 A.
-  samples(kMW, 1024);
+  samples(kMWKind, 1024);
   for (const char *name : {"Kanal1", "Kanal2", "Kanal5", "Kanal6"})
     channel(name, wave(1024, cosine(std::strcmp(name, "Kanal2") && std::strcmp(name, "Kanal6") ? 1.0 : 325.27, 8,
                                     1024, -kPi / 6)));
@@ -500,7 +500,7 @@ TEST_F(PhasorTest, Refusals) {
   const Case cases[] = {
       {"order 200 of 8 lines each", [](InfoBuffer *) {}, 200},
       {"order 128 reaches line 1024", [](InfoBuffer *) {}, 128},
-      {"not a spectrum", [](InfoBuffer *b) { b->entries[2].eval_type = kScalar; }, 1},
+      {"not a spectrum", [](InfoBuffer *b) { b->entries[2].eval_type = kScalarEval; }, 1},
       {"no channel for the name", [](InfoBuffer *b) { b->entries[1].text[0] = 'X'; }, 1},
   };
   for (const Case &c : cases) {
@@ -514,7 +514,7 @@ TEST_F(PhasorTest, Refusals) {
   EXPECT_EQ(phasor(2, 127), 0) << "line 1016 is the last order inside";
 
   // 64 lines without a nominal frequency: 64 / 128 lines per order.
-  samples(kMW, 64);
+  samples(kMWKind, 64);
   channel("Kanal1", std::vector<float>(64, 1.0f));
   InfoBufferEntry &spectrum = name_entry(buffer_.get(), 2, "Spect1", "2345#V#4#");
   spectrum.eval_type = kSpectrumVectors;
@@ -590,7 +590,7 @@ TEST_F(SequenceTest, UnbalancedPhasesWithHarmonicsAgainstADirectTransform) {
   for (const FixtureCase &c : fixture_cases()) {
     if (c.kind != "sequences") continue;
     SCOPED_TRACE(c.name);
-    samples(kMW, static_cast<int>(c.samples.at("phase1").size()));
+    samples(kMWKind, static_cast<int>(c.samples.at("phase1").size()));
     for (int p = 1; p <= 3; p++) channel(("UL" + std::to_string(p)).c_str(), c.samples.at("phase" + std::to_string(p)));
     const double tolerance = 1e-5 * largest(c.expected);
     for (int component : {kZeroSequence, kPositiveSequence, kNegativeSequence}) {
@@ -608,7 +608,7 @@ TEST_F(SpectraTest, PowerSpectrumAgainstADirectTransform) {
   for (const FixtureCase &c : fixture_cases()) {
     if (c.kind != "power") continue;
     SCOPED_TRACE(c.name);
-    samples(kMW, static_cast<int>(c.samples.at("u").size()));
+    samples(kMWKind, static_cast<int>(c.samples.at("u").size()));
     const int u = channel("Kanal1", c.samples.at("u"));
     const int i = channel("Kanal5", c.samples.at("i"));
     const double tolerance = 1e-5 * largest(c.expected);

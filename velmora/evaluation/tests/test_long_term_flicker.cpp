@@ -124,8 +124,8 @@ TEST(LongTermFlicker, StatusWordsFollowTheirBlock) {
   for (int i = 0; i < 24; i++) EXPECT_EQ(i < 15 ? 0u : 3u, out[i]) << "sliding " << i;
 }
 
-Row row(const std::string &name, const std::string &var, int subValues, int computed = 0,
-        const std::string &dataType = "VAL_FLOAT") {
+Row flicker_row(const std::string &name, const std::string &var, int subValues, int computed = 0,
+                const std::string &dataType = "VAL_FLOAT") {
   Row r;
   r.name = name;
   r.var = var;
@@ -143,11 +143,12 @@ class FlickerPrepTest : public PrepListTest {
   }
   // Voltage Pst and Plt; Plt computed only where the list says so.
   void flicker_list(const char *file, bool pltComputed) {
-    list(file, {row("Time", "t", 1, 0, "VAL_UNSIGNED_INTEGER"), row("timelo", "tl", 1, 0, "VAL_UNSIGNED_INTEGER"),
-                row("Pst", "pst", 3), pltComputed ? row("Plt", "", 3, 7) : row("Plt", "plt", 3),
-                row("Status_Pst", "spst", 3, 0, "VAL_UNSIGNED_INTEGER"),
-                pltComputed ? row("Status_Plt", "", 3, 7, "VAL_UNSIGNED_INTEGER")
-                            : row("Status_Plt", "splt", 3, 0, "VAL_UNSIGNED_INTEGER")});
+    list(file, {flicker_row("Time", "t", 1, 0, "VAL_UNSIGNED_INTEGER"),
+                flicker_row("timelo", "tl", 1, 0, "VAL_UNSIGNED_INTEGER"), flicker_row("Pst", "pst", 3),
+                pltComputed ? flicker_row("Plt", "", 3, 7) : flicker_row("Plt", "plt", 3),
+                flicker_row("Status_Pst", "spst", 3, 0, "VAL_UNSIGNED_INTEGER"),
+                pltComputed ? flicker_row("Status_Plt", "", 3, 7, "VAL_UNSIGNED_INTEGER")
+                            : flicker_row("Status_Plt", "splt", 3, 0, "VAL_UNSIGNED_INTEGER")});
   }
   std::vector<float> plt(int slot, size_t n) const {
     return evalfix::slot_values<float>(buffer_.get(), find("Plt"), slot, n);

@@ -17,8 +17,8 @@ using prepfix::Row;
 
 namespace {
 
-Row row(const std::string &name, const std::string &var, int subValues, int computed = 0,
-        const std::string &dataType = "VAL_FLOAT", const std::string &evalType = "SKALAR", int group = 1) {
+Row sym_row(const std::string &name, const std::string &var, int subValues, int computed = 0,
+            const std::string &dataType = "VAL_FLOAT", const std::string &evalType = "SKALAR", int group = 1) {
   Row r;
   r.name = name;
   r.var = var;
@@ -35,21 +35,22 @@ Row row(const std::string &name, const std::string &var, int subValues, int comp
 std::vector<Row> sym_list(bool td = false, bool withNegative = true) {
   const std::string type = td ? "WEKTOR_MIT_XAXISEXPAND" : "SKALAR";
   const int group = td ? 144 : 1;
-  std::vector<Row> rows = {row("Time", "t", 1, 0, "VAL_UNSIGNED_INTEGER"),
-                           row("timelo", "tl", 1, 0, "VAL_UNSIGNED_INTEGER")};
+  std::vector<Row> rows = {sym_row("Time", "t", 1, 0, "VAL_UNSIGNED_INTEGER"),
+                           sym_row("timelo", "tl", 1, 0, "VAL_UNSIGNED_INTEGER")};
   for (const std::string prefix : {"", "I"}) {
     const std::string v = prefix.empty() ? "U" : "I";
-    rows.push_back(row(prefix + "rotsyst1", v + "1", 3, 0, "VAL_FLOAT", type, group));
-    if (withNegative) rows.push_back(row(prefix + "rotsyst2", v + "2", 3, 0, "VAL_FLOAT", type, group));
-    rows.push_back(row(prefix + "nullsyst", v + "0", 3, 0, "VAL_FLOAT", type, group));
-    rows.push_back(row("Status_" + prefix + "rotsyst1", "s" + v + "1", 3, 0, "VAL_UNSIGNED_INTEGER", type, group));
+    rows.push_back(sym_row(prefix + "rotsyst1", v + "1", 3, 0, "VAL_FLOAT", type, group));
+    if (withNegative) rows.push_back(sym_row(prefix + "rotsyst2", v + "2", 3, 0, "VAL_FLOAT", type, group));
+    rows.push_back(sym_row(prefix + "nullsyst", v + "0", 3, 0, "VAL_FLOAT", type, group));
+    rows.push_back(sym_row("Status_" + prefix + "rotsyst1", "s" + v + "1", 3, 0, "VAL_UNSIGNED_INTEGER", type, group));
     if (withNegative)
-      rows.push_back(row("Status_" + prefix + "rotsyst2", "s" + v + "2", 3, 0, "VAL_UNSIGNED_INTEGER", type, group));
-    rows.push_back(row("Status_" + prefix + "nullsyst", "s" + v + "0", 3, 0, "VAL_UNSIGNED_INTEGER", type, group));
-    rows.push_back(row(prefix + "Gegen/Mitsyst", "", 3, 7));
-    rows.push_back(row(prefix + "Null/Mitsyst", "", 3, 7));
-    rows.push_back(row("Status_" + prefix + "Gegen/Mitsyst", "", 3, 7, "VAL_UNSIGNED_INTEGER"));
-    rows.push_back(row("Status_" + prefix + "Null/Mitsyst", "", 3, 7, "VAL_UNSIGNED_INTEGER"));
+      rows.push_back(
+          sym_row("Status_" + prefix + "rotsyst2", "s" + v + "2", 3, 0, "VAL_UNSIGNED_INTEGER", type, group));
+    rows.push_back(sym_row("Status_" + prefix + "nullsyst", "s" + v + "0", 3, 0, "VAL_UNSIGNED_INTEGER", type, group));
+    rows.push_back(sym_row(prefix + "Gegen/Mitsyst", "", 3, 7));
+    rows.push_back(sym_row(prefix + "Null/Mitsyst", "", 3, 7));
+    rows.push_back(sym_row("Status_" + prefix + "Gegen/Mitsyst", "", 3, 7, "VAL_UNSIGNED_INTEGER"));
+    rows.push_back(sym_row("Status_" + prefix + "Null/Mitsyst", "", 3, 7, "VAL_UNSIGNED_INTEGER"));
   }
   return rows;
 }

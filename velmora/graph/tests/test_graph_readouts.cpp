@@ -25,7 +25,7 @@ namespace {
 
 // 2024-01-01 00:00:00 UTC in seconds since 1900; the panels start ten minutes later.
 const double kNewYear2024 = 3913056000.0;
-const double kStart = kNewYear2024 + 600;
+const double kPanelStart = kNewYear2024 + 600;
 
 struct Readout {
   int result = 0, diagram = -1;
@@ -60,14 +60,14 @@ class Readouts : public GraphPanelTest {
                              r.unit, &r.status);
     return r;
   }
-  // A level-time panel from kStart on whose x axis counts from 0.
+  // A level-time panel from kPanelStart on whose x axis counts from 0.
   int time_panel(graph_datastruct *d, const char *yCaption = "U [V]", const char *name = "U L1") {
-    int panel = graph_control(name, d, 0, 1, "Title", "t [s]", yCaption, 1, 0, kStart, kStart + 3600);
+    int panel = graph_control(name, d, 0, 1, "Title", "t [s]", yCaption, 1, 0, kPanelStart, kPanelStart + 3600);
     EXPECT_GT(panel, 0);
     GraphPanelFormatierenUndAnzeigen(panel);
     graph_panelstruct *ps = record(panel);
     ps->x_default_min = 0;
-    ps->start_time = kStart;
+    ps->start_time = kPanelStart;
     d->x_axis_kind = 3;
     d->y_axis_kind = 1;
     return panel;
@@ -85,7 +85,7 @@ TEST_F(Readouts, AbsoluteTimeOfASnappedCursorWithoutOwnXValues) {
   snap(panel, 1, first_piece(d), 3);
   Readout r = read(panel, 1);
   ASSERT_EQ(r.result, 0);
-  const GmtTime t = gmt({kStart + 1200})[0];
+  const GmtTime t = gmt({kPanelStart + 1200})[0];
   EXPECT_EQ(t.date, "01.01.2024");
   EXPECT_EQ(t.time, "00:30:00");
   EXPECT_EQ(r.date, t.date);
@@ -113,7 +113,7 @@ TEST_F(Readouts, StatusWordOfTheSampleAndOwnTimeStamps) {
   anzeige_aktual(panel, record(panel));
   EXPECT_EQ(field(panel, kReadStatus1), "0x00010001");
   EXPECT_EQ(field(panel, kReadStatus2), "0x00010000");
-  const std::vector<GmtTime> t = gmt({kStart + 600, kStart + 1800});
+  const std::vector<GmtTime> t = gmt({kPanelStart + 600, kPanelStart + 1800});
   EXPECT_EQ(field(panel, kReadX1), t[0].time);
   EXPECT_EQ(field(panel, kReadDate1), t[0].date);
   EXPECT_EQ(field(panel, kReadX2), t[1].time);
@@ -163,7 +163,7 @@ TEST_F(Readouts, DifferentUnitsShowTheXDifferenceOnly) {
   int panel = time_panel(u);
   Set_AddPlotsToGraph(panel);
   graph_datastruct *i = level_diagram({0, 600, 1200}, {5, 6, 7});
-  ASSERT_EQ(graph_control("I L1", i, 0, 1, "Title", "t [s]", "I [A]", 1, 0, kStart, kStart + 3600), panel);
+  ASSERT_EQ(graph_control("I L1", i, 0, 1, "Title", "t [s]", "I [A]", 1, 0, kPanelStart, kPanelStart + 3600), panel);
   GraphPanelFormatierenUndAnzeigen(panel);
   record(panel)->x_default_min = 0;
   u->x_axis_kind = 3;
@@ -178,14 +178,14 @@ TEST_F(Readouts, DifferentUnitsShowTheXDifferenceOnly) {
   char expected[64] = "";
   time_to_string(1200, expected);
   EXPECT_EQ(field(panel, kReadDiffX), expected);
-  EXPECT_EQ(field(panel, kReadX2), gmt({kStart + 1200})[0].time);
+  EXPECT_EQ(field(panel, kReadX2), gmt({kPanelStart + 1200})[0].time);
 }
 
 TEST_F(Readouts, XTextsOfAFreeCursorByValueKind) {
   Standins_SetDefinitionStrings(definition_strings);
   Standins_SetFeederName(1, "Busbar B");
   graph_datastruct *d = level_diagram({0, 10, 20, 30}, {1, 2, 3, 4});
-  int panel = graph_control("UMax L1", d, 0, 1, "Title", "t [s]", "U [V]", 1, 0, kStart, kStart + 30);
+  int panel = graph_control("UMax L1", d, 0, 1, "Title", "t [s]", "U [V]", 1, 0, kPanelStart, kPanelStart + 30);
   ASSERT_GT(panel, 0);
   GraphPanelFormatierenUndAnzeigen(panel);
   graph_panelstruct *ps = record(panel);
@@ -246,7 +246,7 @@ TEST_F(Readouts, XTextsOfAFreeCursorByValueKind) {
 
 TEST_F(Readouts, PhasorMagnitudeAndAngleFromTheVertical) {
   graph_datastruct *d = level_diagram({0, 0.5, 1}, {0, 0.5, 1});
-  int panel = graph_control("UMax L1", d, 0, 1, "Title", "x [V]", "U [V]", 1, 0, kStart, kStart + 1);
+  int panel = graph_control("UMax L1", d, 0, 1, "Title", "x [V]", "U [V]", 1, 0, kPanelStart, kPanelStart + 1);
   ASSERT_GT(panel, 0);
   GraphPanelFormatierenUndAnzeigen(panel);
   graph_panelstruct *ps = record(panel);
@@ -300,7 +300,7 @@ TEST_F(Readouts, AnIndexPastTheCurveIsOnNoCurve) {
   EXPECT_EQ(field(panel, kReadName1), "");
   EXPECT_EQ(field(panel, kReadDiffX), "");
   EXPECT_EQ(field(panel, kReadDiffY), "");
-  EXPECT_EQ(field(panel, kReadX2), gmt({kStart + 600})[0].time);
+  EXPECT_EQ(field(panel, kReadX2), gmt({kPanelStart + 600})[0].time);
   char name[26];
   int kind = 0, xType = 0, xArg = 0, sample = 0, yType = 0, yArg = 0, index = 0, curve = 0;
   double x = 0, y = 0;
@@ -390,7 +390,7 @@ TEST_F(Readouts, AFreeCursorOverTimeReadsTheCurveAtItsTime) {
     ASSERT_GE(SetGraphCursor(panel, kGrGraph, 1, c.x, crossAt228), 0);
     Readout r = read(panel, 1);
     ASSERT_EQ(r.result, 0);
-    EXPECT_EQ(r.x, gmt({kStart + c.x})[0].time) << c.x;
+    EXPECT_EQ(r.x, gmt({kPanelStart + c.x})[0].time) << c.x;
     NumberText y = parse(r.y);
     EXPECT_NEAR(y.value, c.volts, 1e-3) << c.x;
     EXPECT_EQ(y.rest, "V");

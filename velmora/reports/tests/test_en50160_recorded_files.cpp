@@ -35,9 +35,9 @@
 namespace {
 
 const std::string kRecorded = std::string(EN50160_TEST_DIR) + "/recorded";
-const char kMeasurement[] = "enweek";
+const char kRecordedMeasurement[] = "enweek";
 // 2024-01-01 00:00 UTC and the recording's last 10-minute stamp, 01:10.
-constexpr double kMonday = 1704067200.0, kLastStamp = 1704071400.0;
+constexpr double kRecordedMonday = 1704067200.0, kLastStamp = 1704071400.0;
 
 std::string readAll(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -65,7 +65,7 @@ class En50160RecordedFiles : public En50160Test {
     loadMainWindow();
     EN50160_ResetServices();  // the program's own loader over the files
     for (const char *extension : {"def", "EN", "ENI", "CUT", "CUI"}) {
-      const std::string name = std::string(kMeasurement) + "." + extension;
+      const std::string name = std::string(kRecordedMeasurement) + "." + extension;
       std::string bytes = readAll(kRecorded + "/" + name);
       ASSERT_FALSE(bytes.empty()) << name;
       if (std::strcmp(extension, "EN") == 0) {
@@ -73,7 +73,7 @@ class En50160RecordedFiles : public En50160Test {
       }
       writeFile(file(name), bytes);
     }
-    definition_ = file(std::string(kMeasurement) + ".def");
+    definition_ = file(std::string(kRecordedMeasurement) + ".def");
     // The report's limits: the definition the recording was made with.
     install(0, {{"DeviceType", {"4"}}, {"nominalVoltage", {"230"}}, {"VFall", {"90"}}, {"Overvoltage", {"110"}},
                 {"VFall100", {"85"}}, {"Overvoltage100", {"110"}}, {"nominalFreq", {"50"}}, {"THDlimit", {"8"}},
@@ -113,7 +113,7 @@ class En50160RecordedFiles : public En50160Test {
     records_.push_back(record);
     record->panel = panel_;
     const double base = static_cast<std::uint32_t>(UNC_TIME_OFFS);
-    EXPECT_EQ(wochenprotokoll_prep(record, base + kMonday + 600, base + kLastStamp, 0), 0);
+    EXPECT_EQ(wochenprotokoll_prep(record, base + kRecordedMonday + 600, base + kLastStamp, 0), 0);
     return record;
   }
 
@@ -208,9 +208,9 @@ TEST_F(En50160RecordedFiles, TheFrequencyExtremesAreTheSuppliesAndSeenWithinTheR
   EXPECT_NEAR(minimum, 50.0, 0.05);
   EXPECT_LE(minimum, r100[0]);
   // Each moment lies in the ten minutes a stored value closes.
-  EXPECT_GE(whenMaximum, kMonday);
+  EXPECT_GE(whenMaximum, kRecordedMonday);
   EXPECT_LE(whenMaximum, kLastStamp);
-  EXPECT_GE(whenMinimum, kMonday);
+  EXPECT_GE(whenMinimum, kRecordedMonday);
   EXPECT_LE(whenMinimum, kLastStamp);
   EXPECT_NEAR(r95[0], 50.0, 0.05);
   EXPECT_NEAR(lower95, 50.0, 0.05);

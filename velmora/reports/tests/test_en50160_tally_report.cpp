@@ -49,7 +49,7 @@ std::vector<std::string> words(const char *text) {
   return out;
 }
 
-IndexDat *noIndex() { return nullptr; }
+IndexDat *noTallyIndex() { return nullptr; }
 int zeros(IndexDat *, const char *names, const unsigned short *, void **results, double, double, int kind,
           int *records, int, char *identifier, int *sizes) {
   identifier[0] = '\0';
@@ -95,7 +95,7 @@ class TallyReportTest : public En50160Test {
     if (!PanelCollection_Exists()) PanelCollection_Create();
     g_loader = Loader();
     En50160Services services{};
-    services.sourceIndex = noIndex;
+    services.sourceIndex = noTallyIndex;
     services.getVariables = zeros;
     services.checkVariables = check;
     EN50160_RegisterServices(services);

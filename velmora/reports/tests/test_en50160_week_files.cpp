@@ -114,7 +114,7 @@ struct ChartRows {
   std::map<int, std::string> texts;
 };
 
-ChartRows chartOf(int panel) {
+ChartRows chartRowsOf(int panel) {
   ChartRows chart;
   cvi::Ctrl *c = nullptr;
   cvi::GraphState *g = nullptr;
@@ -295,7 +295,7 @@ TEST_F(En50160WeekFiles, TheWeekLoadsWholeAndTheChartShowsTheScenariosShares) {
   ASSERT_EQ(langsame_kern(record, counted, share, unit), 0);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(counted[p], want.at("counted")) << "phase " << p;
 
-  const ChartRows chart = chartOf(panel_);
+  const ChartRows chart = chartRowsOf(panel_);
   ASSERT_EQ(chart.green.size(), 33u);
   ASSERT_EQ(chart.red.size(), 33u);
   for (const RowCheck &k : kRows)

@@ -63,7 +63,7 @@ bool readLoad(const std::string &path, Load *load) {
   return true;
 }
 
-std::vector<std::string> words(const char *text) {
+std::vector<std::string> namesIn(const char *text) {
   std::istringstream in(text);
   std::vector<std::string> out;
   std::string w;
@@ -87,7 +87,7 @@ int standinGetVariables(IndexDat *, const char *names, const unsigned short *cha
                         double, int kind, int *recordCount, int, char *identifier, int *sizes) {
   Asked &a = g_asked[kind];
   a.asked = true;
-  a.names = words(names);
+  a.names = namesIn(names);
   for (size_t i = 0; i < a.names.size(); ++i) a.channels.push_back(channels[i]);
   *recordCount = 0;
   Load load;
@@ -110,7 +110,7 @@ int standinCheckVariables(int, const char *names, double, double, int) {
   return g_checkAnswer;
 }
 
-IndexDat *noIndex(void) { return nullptr; }
+IndexDat *noWeeklyIndex(void) { return nullptr; }
 
 struct WeekCase {
   std::map<std::string, std::string> set;
@@ -211,7 +211,7 @@ class WeeklyPrepTest : public En50160Test {
     installBuiltMessages();
     loadMainWindow();
     En50160Services services{};
-    services.sourceIndex = noIndex;
+    services.sourceIndex = noWeeklyIndex;
     services.getVariables = standinGetVariables;
     services.checkVariables = standinCheckVariables;
     EN50160_RegisterServices(services);

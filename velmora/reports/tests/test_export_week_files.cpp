@@ -81,13 +81,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kMeasurement[] = "enweek";
+const char kExportedMeasurement[] = "enweek";
 // 2024-01-01 00:00 UTC, and the seconds from 1900 to 1970 the evaluation counts.
-constexpr double kMonday = 1704067200.0, kFrom1900 = 2208988800.0;
+constexpr double kExportedMonday = 1704067200.0, kFrom1900 = 2208988800.0;
 // The recording began an hour before Monday.
-constexpr double kRecordingBegin = kMonday - 3600.0;
+constexpr double kRecordingBegin = kExportedMonday - 3600.0;
 // L1 at 200 V on Tuesday 00:00-08:00.
-constexpr double kTuesdayBegin = kMonday + 86400.0, kTuesdayEnd = kTuesdayBegin + 8 * 3600.0;
+constexpr double kTuesdayBegin = kExportedMonday + 86400.0, kTuesdayEnd = kTuesdayBegin + 8 * 3600.0;
 // The choice panel's buttons of the three sets.
 enum { kFrequencyButton = 4, kRmsButton = 9, kHarmonicsButton = 13 };
 // The harmonics panel's ring of absolute and relative values.
@@ -190,7 +190,8 @@ class ExportWeekFiles : public ExportTest {
   // The week's definition opened in the evaluation panel, its 10-minute
   // values (TSH) chosen with the cursors over the whole span.
   void openMeasurement() {
-    const std::string definition = (measurement_.empty() ? folder_ : measurement_) + "/" + kMeasurement + ".def";
+    const std::string definition =
+        (measurement_.empty() ? folder_ : measurement_) + "/" + kExportedMeasurement + ".def";
     ASSERT_TRUE(fs::exists(definition)) << definition;
     ASSERT_GE(read_def(definition.c_str(), 0, static_cast<long>(fs::file_size(definition)), 0), 0);
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", definition.c_str());
@@ -374,7 +375,7 @@ TEST_F(ExportWeekFiles, TheShownGraphsAreRecordedAndReplayedAfterARestart) {
   int outside = 0, inside = 0;
   const double first = unixSeconds(level, times.front()), last = unixSeconds(level, times.back());
   EXPECT_GE(first, kRecordingBegin) << "inside the measurement";
-  EXPECT_LE(last, kMonday + 7 * 86400.0 + 600.0) << "inside the measurement";
+  EXPECT_LE(last, kExportedMonday + 7 * 86400.0 + 600.0) << "inside the measurement";
   const auto *status = static_cast<const uint32_t *>(level->buffers[1].aux2);
   int missing = 0;
   for (size_t r = 0; r < times.size(); r++) {
@@ -571,7 +572,7 @@ TEST_F(ExportWeekFiles, TheExcelRunWritesTheRmsBlockOfTheWeek) {
     EXPECT_LE(missing, 2);
   }
   // The row stamped at the end of Monday 12:00-12:10.
-  EXPECT_EQ(flagged, std::vector<double>{kMonday + 12 * 3600.0 + 600.0});
+  EXPECT_EQ(flagged, std::vector<double>{kExportedMonday + 12 * 3600.0 + 600.0});
   // LibreOffice reads the same workbook alike.
   const std::string csv = convert(office, xlsx, "csv", "csv");
   ASSERT_FALSE(csv.empty()) << "LibreOffice could not open " << xlsx;
@@ -608,7 +609,7 @@ TEST_F(ExportWeekFiles, TheAsciiRunWritesTheRmsValuesInFixedColumns) {
     if (line.size() < 51) continue;
     const double t = cellTime(line.substr(0, 30));
     if (t < 0) continue;
-    EXPECT_LE(t, kMonday + 7 * 86400.0 + 600.0) << "inside the measurement";
+    EXPECT_LE(t, kExportedMonday + 7 * 86400.0 + 600.0) << "inside the measurement";
     if (line[30] == FlaggedCharacter()[0]) flagged.push_back(t);
     std::string l1 = line.substr(31, 20);
     std::replace(l1.begin(), l1.end(), ',', '.');
@@ -626,7 +627,7 @@ TEST_F(ExportWeekFiles, TheAsciiRunWritesTheRmsValuesInFixedColumns) {
   if (WeekArchive_IsWholeWeek()) {
     EXPECT_GE(inside, 40);
   }
-  EXPECT_EQ(flagged, std::vector<double>{kMonday + 12 * 3600.0 + 600.0});
+  EXPECT_EQ(flagged, std::vector<double>{kExportedMonday + 12 * 3600.0 + 600.0});
 }
 
 // The Excel run with the EN 50160 add-on on: the report's Word document
@@ -641,11 +642,11 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   fs::copy(folder_, measurement_, fs::copy_options::recursive);
   std::string limits = readFileText(pq_joined_path(PQ_CORPUS_DIR, "/en50160_week.def"));
   limits.erase(0, limits.find('\n') + 1);  // its section line
-  std::string definition = readFileText(measurement_ + "/" + kMeasurement + ".def");
+  std::string definition = readFileText(measurement_ + "/" + kExportedMeasurement + ".def");
   // Its keys and values alternate line by line: no blank line between.
   while (!definition.empty() && (definition.back() == '\n' || definition.back() == '\r')) definition.pop_back();
   definition += "\r\n";
-  writeFile(measurement_ + "/" + kMeasurement + ".def", definition + limits);
+  writeFile(measurement_ + "/" + kExportedMeasurement + ".def", definition + limits);
   ASSERT_NO_FATAL_FAILURE(restart());
   OfficeFolder office;
   Export_DefaultPfadeSetzen();
@@ -672,7 +673,8 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   const std::string text = read_file(convert(office, rtf, "txt:Text", "txt"));
   ASSERT_FALSE(text.empty()) << "LibreOffice could not open " << rtf;
   EXPECT_NE(text.find("EN 50160"), std::string::npos) << text.substr(0, 2000);
-  EXPECT_NE(text.find(std::string(kMeasurement) + ".def"), std::string::npos) << "the report names its definition";
+  EXPECT_NE(text.find(std::string(kExportedMeasurement) + ".def"), std::string::npos)
+      << "the report names its definition";
   // The slow-voltage band from the definition's limits (90 % and 110 % of
   // 230 V) and each phase's share within it, of the week's 1007 counted
   // intervals: L1 out for Tuesday 00:00-08:00 (48), L2 for Wednesday

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string text(int panel, int control) {
+std::string modemStringText(int panel, int control) {
   char value[256] = "";
   GetCtrlVal(panel, control, value);
   return value;
@@ -96,8 +96,8 @@ TEST_F(StationRestartAndModem, WithoutAConnectionOnlyThePcModemStringIsWritten) 
   connect(0);
   int panel = ModemStrings_Open();
   ASSERT_GT(panel, 0);
-  EXPECT_EQ(text(panel, kModemPcString), "ATZ&F");
-  EXPECT_EQ(text(panel, kModemRecorderString), "NOK");
+  EXPECT_EQ(modemStringText(panel, kModemPcString), "ATZ&F");
+  EXPECT_EQ(modemStringText(panel, kModemRecorderString), "NOK");
   int dimmed = 0, noteDimmed = 0;
   GetCtrlAttribute(panel, kModemRecorderString, ATTR_DIMMED, &dimmed);
   GetCtrlAttribute(panel, kModemRecorderNote, ATTR_DIMMED, &noteDimmed);
@@ -116,7 +116,7 @@ TEST_F(StationRestartAndModem, TheRecorderModemStringIsReadAndSetWithTheRestartO
   mailbox_->reply("OK AT&F1\r\n");
   int panel = ModemStrings_Open();
   ASSERT_GT(panel, 0);
-  EXPECT_EQ(text(panel, kModemRecorderString), "AT&F1");
+  EXPECT_EQ(modemStringText(panel, kModemRecorderString), "AT&F1");
   SetCtrlVal(panel, kModemRecorderString, "AT&F2");
   mailbox_->reply("OK");
   cvi_test_queue_popup_answer(2, nullptr);  // no restart now
@@ -128,7 +128,7 @@ TEST_F(StationRestartAndModem, TheRecorderModemStringIsReadAndSetWithTheRestartO
   connectLocalDrive();
   writeFile(drive_ + "/k618_02/modem.txt", "ATX3\r\n");
   panel = ModemStrings_Open();
-  EXPECT_EQ(text(panel, kModemRecorderString), "ATX3");
+  EXPECT_EQ(modemStringText(panel, kModemRecorderString), "ATX3");
   SetCtrlVal(panel, kModemRecorderString, "ATX4");
   cvi_test_commit(panel, kModemOk);
   cvi_test_run_until_idle();

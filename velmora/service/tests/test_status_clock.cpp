@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string text(int panel, int control) {
+std::string shownText(int panel, int control) {
   int length = 0;
   GetCtrlAttribute(panel, control, ATTR_STRING_TEXT_LENGTH, &length);
   std::string value(static_cast<size_t>(length) + 1, '\0');
@@ -52,7 +52,7 @@ TEST_F(StationStatusReport, TheSelfTestIsShownAsItsReport) {
   ASSERT_EQ(mailbox_->commands, std::vector<std::string>{"GETSTATUS"});
   int panel = cvi_test_find_panel("STATUSTEST");
   ASSERT_GT(panel, 0);
-  EXPECT_EQ(text(panel, kStatusText), "49.024 07.11.1999 08:05:03\n2000 MB (512 MB free)\nend of test\n");
+  EXPECT_EQ(shownText(panel, kStatusText), "49.024 07.11.1999 08:05:03\n2000 MB (512 MB free)\nend of test\n");
   char title[256] = "";
   GetPanelAttribute(panel, ATTR_TITLE, title);
   EXPECT_STREQ(title, "49.005");
@@ -90,7 +90,7 @@ TEST_F(StationStatusReport, TheMenuReadsAgainSavesAndCloses) {
   GetMenuBarAttribute(menuBar, kStatusMenuRecorder, ATTR_MENU_NAME, name);
   EXPECT_STREQ(name, "49.012");
   StatusTest_Menu(menuBar, kStatusItemRefresh, nullptr, panel);
-  EXPECT_EQ(text(panel, kStatusText), "200 MB (50 MB free)\n");
+  EXPECT_EQ(shownText(panel, kStatusText), "200 MB (50 MB free)\n");
   std::string saved = file("status.txt");
   cvi_test_queue_popup_answer(1, saved.c_str());
   StatusTest_Menu(menuBar, kStatusItemSave, nullptr, panel);
@@ -159,11 +159,11 @@ TEST_F(StationClock, ASecondGenerationRecorderIsSetInUtc) {
   mailbox_->reply("OK");
   int panel = CorvanZeitEinstellen();
   ASSERT_GT(panel, 0);
-  EXPECT_EQ(text(panel, kClockRecorderLocal), "15.01.2024 14:30:00");
-  EXPECT_EQ(text(panel, kClockRecorderUtc), "15.01.2024 12:30:00");
+  EXPECT_EQ(shownText(panel, kClockRecorderLocal), "15.01.2024 14:30:00");
+  EXPECT_EQ(shownText(panel, kClockRecorderUtc), "15.01.2024 12:30:00");
   EXPECT_EQ(recorder_tz_offset, 7200);
-  EXPECT_EQ(text(panel, kClockPcLocal), "15.01.2024 13:00:00");
-  EXPECT_EQ(text(panel, kClockPcUtc), "15.01.2024 12:00:00");
+  EXPECT_EQ(shownText(panel, kClockPcLocal), "15.01.2024 13:00:00");
+  EXPECT_EQ(shownText(panel, kClockPcUtc), "15.01.2024 12:00:00");
   EXPECT_EQ(tz_offset, 3600);
   EXPECT_EQ(attribute(panel, kClockOk, ATTR_DIMMED), 1);
   EXPECT_NE(attribute(panel, kClockRecorderUtc, ATTR_TEXT_BGCOLOR),
@@ -184,17 +184,17 @@ TEST_F(StationClock, AOneLineAnswerIsSetInLocalTime) {
   int panel = CorvanZeitEinstellen();
   ASSERT_GT(panel, 0);
   EXPECT_EQ(attribute(panel, kClockRecorderUtc, ATTR_DIMMED), 1);
-  EXPECT_EQ(text(panel, kClockRecorderUtc), "");
+  EXPECT_EQ(shownText(panel, kClockRecorderUtc), "");
   EXPECT_EQ(recorder_tz_offset, 0);
   cvi_test_commit(panel, kClockSync);
   cvi_test_run_until_idle();
   // The timer tick fills the fields from the PC clock; the recorder's local
   // field follows the PC's zone as the recorder gave none.
   cvi_test_advance(1.5);
-  EXPECT_EQ(text(panel, kClockPcUtc), "15.01.2024 12:00:00");
-  EXPECT_EQ(text(panel, kClockPcLocal), "15.01.2024 13:00:00");
-  EXPECT_EQ(text(panel, kClockRecorderLocal), "15.01.2024 13:00:00");
-  EXPECT_EQ(text(panel, kClockRecorderUtc), "");
+  EXPECT_EQ(shownText(panel, kClockPcUtc), "15.01.2024 12:00:00");
+  EXPECT_EQ(shownText(panel, kClockPcLocal), "15.01.2024 13:00:00");
+  EXPECT_EQ(shownText(panel, kClockRecorderLocal), "15.01.2024 13:00:00");
+  EXPECT_EQ(shownText(panel, kClockRecorderUtc), "");
   cvi_test_commit(panel, kClockOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands, (std::vector<std::string>{"GETTIME ", "SETTIME 15.01.2024 13:00:00"}));
@@ -210,8 +210,8 @@ TEST_F(StationClock, AfterSynchronisingTheRecorderFieldsFollowThePcClock) {
   cvi_test_commit(panel, kClockSync);
   cvi_test_run_until_idle();
   cvi_test_advance(1.5);
-  EXPECT_EQ(text(panel, kClockRecorderUtc), "15.01.2024 12:00:00");
-  EXPECT_EQ(text(panel, kClockRecorderLocal), "15.01.2024 13:00:00");
+  EXPECT_EQ(shownText(panel, kClockRecorderUtc), "15.01.2024 12:00:00");
+  EXPECT_EQ(shownText(panel, kClockRecorderLocal), "15.01.2024 13:00:00");
   cvi_test_commit(panel, kClockCancel);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands, std::vector<std::string>{"GETTIME "});
@@ -234,7 +234,7 @@ TEST_F(StationClock, AFirstGenerationRecorderIsSetInLocalTimeAndNothingGoesWitho
   connect(0);
   panel = CorvanZeitEinstellen();
   ASSERT_GT(panel, 0);
-  EXPECT_EQ(text(panel, kClockRecorderLocal), "");
+  EXPECT_EQ(shownText(panel, kClockRecorderLocal), "");
   cvi_test_commit(panel, kClockSync);
   cvi_test_run_until_idle();
   cvi_test_commit(panel, kClockOk);

@@ -8,11 +8,11 @@
 
 namespace {
 
-std::string block(const std::string &text) { return text + std::string(128 - text.size(), ' ') + "\r\n"; }
+std::string calibration_block(const std::string &text) { return text + std::string(128 - text.size(), ' ') + "\r\n"; }
 
 std::string eegain(int blocks, const std::string &values) {
   std::string reply = "OK\r\n";
-  for (int i = 0; i < blocks; i++) reply += block("probe " + std::to_string(i + 1));
+  for (int i = 0; i < blocks; i++) reply += calibration_block("probe " + std::to_string(i + 1));
   return reply + values;
 }
 
@@ -78,7 +78,7 @@ TEST(StationCalibrationReplies, ShortRepliesAreRefusedAndStoreNothing) {
 TEST(StationCalibrationReplies, SensorTextsAreTrimmed) {
   CalChannel records[8] = {};
   std::string reply = "OK\r\n";
-  for (int i = 0; i < 8; i++) reply += block(i == 1 ? "PT 100/5A  s/n 77" : "");
+  for (int i = 0; i < 8; i++) reply += calibration_block(i == 1 ? "PT 100/5A  s/n 77" : "");
   ASSERT_EQ(Cal_ReadSensorTexts(reply.c_str(), 8, records), 1);
   EXPECT_STREQ(records[1].sensor, "PT 100/5A  s/n 77");
   EXPECT_STREQ(records[0].sensor, "");

@@ -13,7 +13,7 @@
 
 namespace {
 
-int attr(int panel, int attribute) {
+int panelAttr(int panel, int attribute) {
   int value = 0;
   GetPanelAttribute(panel, attribute, &value);
   return value;
@@ -64,19 +64,19 @@ TEST_F(ControlLayoutTest, ChildPanelSnapsToTheAreaEdgeWithinTenPixels) {
   int area = GetChildPanelAttribute(-1, nullptr);
   int panel = MyLoadPanel(0, pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir"), 1, 0);
   MyDisplayPanel(panel, 0, 0, -1);
-  int F = attr(panel, ATTR_FRAME_THICKNESS), T = attr(panel, ATTR_TITLEBAR_THICKNESS);
+  int F = panelAttr(panel, ATTR_FRAME_THICKNESS), T = panelAttr(panel, ATTR_TITLEBAR_THICKNESS);
   SetPanelPos(panel, 100, 8 + F);  // outer left 8
   EXPECT_EQ(SnapToPanelFrame(panel, 1, 1), area);
-  EXPECT_EQ(attr(panel, ATTR_LEFT), F);
-  EXPECT_EQ(attr(panel, ATTR_TOP), 100);
+  EXPECT_EQ(panelAttr(panel, ATTR_LEFT), F);
+  EXPECT_EQ(panelAttr(panel, ATTR_TOP), 100);
   SetPanelPos(panel, 100, 12 + F);
   EXPECT_EQ(SnapToPanelFrame(panel, 1, 1), -1);
-  EXPECT_EQ(attr(panel, ATTR_LEFT), 12 + F);
+  EXPECT_EQ(panelAttr(panel, ATTR_LEFT), 12 + F);
   // the bottom edge within reach of the area's bottom
-  int areaHeight = attr(area, ATTR_HEIGHT), outerHeight = attr(panel, ATTR_HEIGHT) + 2 * F + T;
+  int areaHeight = panelAttr(area, ATTR_HEIGHT), outerHeight = panelAttr(panel, ATTR_HEIGHT) + 2 * F + T;
   SetPanelPos(panel, areaHeight - outerHeight - 6 + F + T, 200);
   EXPECT_EQ(SnapToPanelFrame(panel, 0, 1), area);
-  EXPECT_EQ(attr(panel, ATTR_TOP) - F - T + outerHeight, areaHeight);
+  EXPECT_EQ(panelAttr(panel, ATTR_TOP) - F - T + outerHeight, areaHeight);
   // a panel not collected never snaps
   int loose = MyLoadPanel(0, pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir"), 2, 0);
   SetPanelPos(loose, 100, 2);
@@ -89,14 +89,14 @@ TEST_F(ControlLayoutTest, GraphPanelDocksBesideAnotherWithTopsAligned) {
   int panel = MyLoadPanel(0, pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir"), 1, 0);
   MyDisplayPanel(other, 0, 0, -1);
   MyDisplayPanel(panel, 0, 0, -1);
-  int F = attr(panel, ATTR_FRAME_THICKNESS);
-  int outerWidth = attr(other, ATTR_WIDTH) + 2 * F;
+  int F = panelAttr(panel, ATTR_FRAME_THICKNESS);
+  int outerWidth = panelAttr(other, ATTR_WIDTH) + 2 * F;
   SetPanelPos(other, 150, 60);
   // this panel's left edge 7 pixels right of the other's right edge, 5 lower
   SetPanelPos(panel, 155, 60 + outerWidth + 7);
   EXPECT_EQ(SnapToPanelFrame(panel, 1, 0), other);
-  EXPECT_EQ(attr(panel, ATTR_TOP), 150);
-  EXPECT_EQ(attr(panel, ATTR_LEFT), 60 + outerWidth);
+  EXPECT_EQ(panelAttr(panel, ATTR_TOP), 150);
+  EXPECT_EQ(panelAttr(panel, ATTR_LEFT), 60 + outerWidth);
 }
 
 TEST_F(ControlLayoutTest, PathsKeepTheirLastParts) {

@@ -39,8 +39,7 @@
 
 namespace {
 
-const char *const kBuilder = "../../transfer/tests/transfer_files.py";
-
+const char *const kTransferFilesScript = "../../transfer/tests/transfer_files.py";
 
 class TransferPanelTest : public DefinitionTest {
  protected:
@@ -88,8 +87,8 @@ class TransferPanelTest : public DefinitionTest {
         (secondTrail.empty() ? std::string() : ", \"trail\": " + secondTrail) + "},"
         "{\"n\": 3, \"len\": 140, \"b\": 1001200, \"e\": 1001800, \"bs\": 3003607, \"es\": 3005407}]}";
     spec_ = spec;
-    run_python(kBuilder, "source " + shell_quote(komm_ + "/M.IMW") + " " + shell_quote(komm_ + "/M.MW") + " " +
-                             shell_quote(spec));
+    run_python(kTransferFilesScript, "source " + shell_quote(komm_ + "/M.IMW") + " " + shell_quote(komm_ + "/M.MW") +
+                                         " " + shell_quote(spec));
   }
 
   int panel() { return PanelCollection_ExistPanel("TRANSFER"); }
@@ -261,8 +260,9 @@ TEST_F(TransferPanelTest, TheCopyBringsTheSpanAndARepeatOnlyTheDefinition) {
 
   ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
-  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) +
-                           " " + shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 1000000, \"upper\": 1001199}]"));
+  run_python(kTransferFilesScript,
+             "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                 shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 1000000, \"upper\": 1001199}]"));
   EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
   EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
   EXPECT_TRUE(readFile(file("dst/M.def")).find("MeasureVersion") != std::string::npos);
@@ -552,9 +552,9 @@ TEST_F(TransferPanelTest, TheProgressDialogsCancelKeepsWhatWasCopiedBeforeIt) {
   EXPECT_EQ(user.label, "[ % ]");
   EXPECT_EQ(user.updates, 2) << "no update after the cancel";
   EXPECT_EQ(GetActivePopup(), 0) << "the dialog is gone";
-  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
-                           shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000, "
-                                       "\"stop_after\": 2}]"));
+  run_python(kTransferFilesScript,
+             "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                 shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000, \"stop_after\": 2}]"));
   EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
   EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
   int dimmed = 1;
@@ -579,8 +579,9 @@ TEST_F(TransferPanelTest, ADamagedGroupIsLeftOutAndNamedAtTheEnd) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, LRST(67.061f));
   EXPECT_EQ(shown[0].message, LRST(67.062f));
-  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
-                           shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  run_python(kTransferFilesScript,
+             "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                 shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000}]"));
   EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
   EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
   EXPECT_EQ(readFile(file("dst/M.IMW")).size(), 40u) << "groups 1 and 3";
@@ -679,8 +680,9 @@ TEST_F(TransferPanelTest, ADataMediumIsCopiedFromItsFolder) {
   ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_TRUE(cvi_test_popups().empty());
-  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
-                           shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  run_python(kTransferFilesScript,
+             "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                 shell_quote("[{\"spec\": " + spec_ + ", \"lower\": 0, \"upper\": 2000000000}]"));
   EXPECT_EQ(readFile(file("dst/M.MW")), readFile(file("want.dat")));
   EXPECT_EQ(readFile(file("dst/M.IMW")), readFile(file("want.idx")));
   EXPECT_NE(readFile(file("dst/M.def")).find("MeasureVersion"), std::string::npos);
@@ -710,8 +712,8 @@ TEST_F(TransferPanelTest, TheFeederEditionsTypeFileOffersAndCopiesTheFeederFiles
       "{\"versioned\": false, \"groups\": ["
       "{\"n\": 1, \"len\": 200, \"b\": 1000000, \"e\": 1000600, \"bs\": 3000007, \"es\": 3001807},"
       "{\"n\": 2, \"len\": 240, \"b\": 1000600, \"e\": 1001200, \"bs\": 3001807, \"es\": 3003607}]}";
-  run_python(kBuilder, "source " + shell_quote(medium + "/M.M4I") + " " + shell_quote(medium + "/M.M4") + " " +
-                           shell_quote(spec));
+  run_python(kTransferFilesScript, "source " + shell_quote(medium + "/M.M4I") + " " + shell_quote(medium + "/M.M4") +
+                                       " " + shell_quote(spec));
   useDefinition();
   ASSERT_EQ(std::rename((komm_ + "/M.def").c_str(), (medium + "/M.def").c_str()), 0);
 
@@ -731,8 +733,9 @@ TEST_F(TransferPanelTest, TheFeederEditionsTypeFileOffersAndCopiesTheFeederFiles
   EXPECT_EQ(first_line(kTransferExpected), "440");
   ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
-  run_python(kBuilder, "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
-                           shell_quote("[{\"spec\": " + spec + ", \"lower\": 0, \"upper\": 2000000000}]"));
+  run_python(kTransferFilesScript,
+             "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
+                 shell_quote("[{\"spec\": " + spec + ", \"lower\": 0, \"upper\": 2000000000}]"));
   EXPECT_EQ(readFile(file("dst/M.M4")), readFile(file("want.dat")));
   EXPECT_EQ(readFile(file("dst/M.M4I")), readFile(file("want.idx")));
   EXPECT_EQ(first_line(kTransferDone), "440");

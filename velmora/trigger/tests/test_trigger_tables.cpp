@@ -2,6 +2,7 @@
 // 230 V phases 120 degrees apart, currents of 10 A scaled by their header
 // factor 0.01, 50 Hz sampled at 6400 Hz.
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,13 +15,13 @@ using namespace evalfix;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 const double kDt = 1.0 / 6400;
 
 std::vector<float> wave(int rows, double rms, double degrees) {
   std::vector<float> v(rows);
   for (int k = 0; k < rows; k++)
-    v[k] = static_cast<float>(rms * std::sqrt(2.0) * std::sin(2 * kPi * 50 * k * kDt + degrees * kPi / 180));
+    v[k] = static_cast<float>(rms * std::sqrt(2.0) *
+                              std::sin(2 * std::numbers::pi * 50 * k * kDt + degrees * std::numbers::pi / 180));
   return v;
 }
 
@@ -113,9 +114,9 @@ TEST_F(TriggerTablesTest, ALaggingCurrentGivesPositiveReactivePowerAndPowerFacto
   ASSERT_EQ(row.size(), 5u) << line(table, 0);
   expect_close(row[0], 230.0, "U");
   expect_close(row[1], 10.0, "I");
-  expect_close(row[2], 230 * 10 * std::cos(kPi / 6), "P");
+  expect_close(row[2], 230 * 10 * std::cos(std::numbers::pi / 6), "P");
   expect_close(row[3], 230 * 10 * 0.5, "Q");
-  expect_close(row[4], std::cos(kPi / 6), "power factor");
+  expect_close(row[4], std::cos(std::numbers::pi / 6), "power factor");
 
   // Rows without their current end "---" four times; the totals are rows
   // 0 .. 2 only; the line-to-line value is 230 * sqrt(3).
@@ -145,7 +146,7 @@ TEST_F(TriggerTablesTest, ALeadingCurrentGivesNegativeReactivePowerAndPowerFacto
   ASSERT_EQ(row.size(), 5u);
   expect_close(row[2], 1991.86, "P");
   expect_close(row[3], -1150.0, "Q");
-  expect_close(row[4], -std::cos(kPi / 6), "power factor");
+  expect_close(row[4], -std::cos(std::numbers::pi / 6), "power factor");
 }
 
 TEST_F(TriggerTablesTest, FewerThan128RowsHaveNoReactivePower) {

@@ -31,11 +31,11 @@ int g_digitalPanel = 0;
 int online_unc(int, const char *) { return kOffset; }
 int dig_handle(int) { return g_digitalPanel; }
 
-std::string padded(const std::string &text, size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string space_padded(const std::string &text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
 // A reply of a second-generation recorder: head line, measuring system at 39.
 std::string reply(int system, const std::string &tail = "") {
-  return padded("OK 5000 2024 3 12 72 10 0 0", 39) + std::to_string(system) + "\r\n" + tail;
+  return space_padded("OK 5000 2024 3 12 72 10 0 0", 39) + std::to_string(system) + "\r\n" + tail;
 }
 
 class OnlineEventListTest : public EventListTest {
@@ -108,7 +108,7 @@ TEST_F(OnlineEventListTest, TenRecordsOfASecondGenerationFileAreTenEvents) {
   EXPECT_EQ(buffer_->entries[0].slots[0].count, 10);
   EXPECT_EQ(buffer_->entries[0].slots[0].data, nullptr);
   EXPECT_STREQ(buffer_->entries[4].text, ("event_ID_U" + std::string(15, ' ') + "25003#[V]1[]2[]3[V]4[V]5[]6#1#").c_str());
-  EXPECT_EQ(rows()[0], padded(LRST(24.004f), 29) + " 10");
+  EXPECT_EQ(rows()[0], space_padded(LRST(24.004f), 29) + " 10");
   EXPECT_DOUBLE_EQ(buffer_->span_start, kOffset + 100.0);
   EXPECT_DOUBLE_EQ(buffer_->span_end, kOffset + 110.0);
   EXPECT_FLOAT_EQ(static_cast<float *>(buffer_->entries[4].slots[0].data)[3], 200.5f);
@@ -161,11 +161,11 @@ TEST_F(OnlineEventListTest, ValuesRunningAndShortEvents) {
   EXPECT_DOUBLE_EQ(slot_double("event_ID_U ", 2, 0), 0.0);
   EXPECT_DOUBLE_EQ(slot_double("event_ID_U ", 1, 1), 2.0);
   const auto labels = rows();
-  EXPECT_EQ(labels[0], padded(LRST(24.004f), 29) + " 1");
-  EXPECT_EQ(labels[4], padded(LRST(24.046f), 29) + " 1");  // three-phase rows count running events
+  EXPECT_EQ(labels[0], space_padded(LRST(24.004f), 29) + " 1");
+  EXPECT_EQ(labels[4], space_padded(LRST(24.046f), 29) + " 1");  // three-phase rows count running events
   // Equal begin and end: one microsecond, counted.
   EXPECT_DOUBLE_EQ(slot_double("event_ID_E ", 1, 0), 1e-06);
-  EXPECT_EQ(labels[1], padded(LRST(24.006f), 29) + " 1");
+  EXPECT_EQ(labels[1], space_padded(LRST(24.006f), 29) + " 1");
   EXPECT_DOUBLE_EQ(buffer_->span_start, kOffset + 100.0);
   EXPECT_DOUBLE_EQ(buffer_->span_end, kOffset + 212.0);
 }
@@ -209,8 +209,8 @@ TEST_F(OnlineEventListTest, HarmonicRowsAndUnitsOfAbsoluteEvents) {
       if (l == label) return true;
     return false;
   };
-  EXPECT_TRUE(has(padded(std::string(LRST(24.040f)) + " h07", 29) + " 1"));
-  EXPECT_TRUE(has(padded(std::string(LRST(24.041f)) + " h12", 29) + " 1"));
+  EXPECT_TRUE(has(space_padded(std::string(LRST(24.040f)) + " h07", 29) + " 1"));
+  EXPECT_TRUE(has(space_padded(std::string(LRST(24.041f)) + " h12", 29) + " 1"));
 }
 
 TEST_F(OnlineEventListTest, AFirstGenerationRecorderHasNoStatusFilter) {
@@ -306,7 +306,7 @@ TEST_F(OnlineEventListTest, TheOnlineEventButtonShowsTheRecordersList) {
   GetCtrlAttribute(events_, 6, ATTR_DIMMED, &dimmed);
   EXPECT_EQ(dimmed, 1);
   EXPECT_EQ(count("event_ID_U "), 1);
-  EXPECT_EQ(rows()[0], padded(LRST(24.004f), 29) + " 1");
+  EXPECT_EQ(rows()[0], space_padded(LRST(24.004f), 29) + " 1");
 }
 
 }  // namespace

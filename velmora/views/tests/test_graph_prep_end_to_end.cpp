@@ -62,7 +62,7 @@ namespace {
 const double kFrom1970To1900 = 2208988800.0;
 const unsigned kFirstRecord = 1704067200;  // 2024-01-01 00:00:00 UTC, seconds since 1970
 const unsigned kInterval = 3;
-const int kRecords = 1400;  // 70 minutes: the x labels are hours and minutes
+const int kRecordCount = 1400;  // 70 minutes: the x labels are hours and minutes
 const int kRecordsPerGroup = 200;
 const float kLevels[3] = {226.0f, 230.0f, 234.0f};
 
@@ -197,9 +197,9 @@ class GraphPrepEndToEnd : public GraphPrepTest {
   // The MW files of the recording, by the Python writer.
   void write_recording() {
     std::string groups;
-    for (int g = 0; g * kRecordsPerGroup < kRecords; g++) {
+    for (int g = 0; g * kRecordsPerGroup < kRecordCount; g++) {
       std::string records;
-      for (int r = g * kRecordsPerGroup; r < kRecords && r < (g + 1) * kRecordsPerGroup; r++) {
+      for (int r = g * kRecordsPerGroup; r < kRecordCount && r < (g + 1) * kRecordsPerGroup; r++) {
         char record[96];
         std::snprintf(record, sizeof record, "%s[%u, 0, [%.1f, %.1f, %.1f], \"@\"]", records.empty() ? "" : ", ",
                       kFirstRecord + kInterval * r, kLevels[0], kLevels[1], kLevels[2]);
@@ -227,11 +227,11 @@ class GraphPrepEndToEnd : public GraphPrepTest {
     results_.assign(5, nullptr);
     int records = 0;
     char version[kVersionTextSize] = "";
-    const double t0 = kFrom1970To1900 + kFirstRecord, t1 = t0 + kInterval * (kRecords - 1);
+    const double t0 = kFrom1970To1900 + kFirstRecord, t1 = t0 + kInterval * (kRecordCount - 1);
     ASSERT_EQ(fgetvarname(&index_, "time timelo U1 U2 U3", channels, results_.data(), t0, t1, 6, &records,
                           kVarReadWindow, version),
               5);
-    ASSERT_EQ(records, kRecords);
+    ASSERT_EQ(records, kRecordCount);
     std::vector<uint32_t> seconds(static_cast<const uint32_t *>(results_[0]),
                                   static_cast<const uint32_t *>(results_[0]) + records);
     times(6, seconds);
@@ -285,10 +285,10 @@ TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
   EXPECT_EQ(mode, VAL_LEFT_YAXIS);
   GetCtrlAttribute(panel, kGrGraph, ATTR_YNAME, caption);
   EXPECT_STREQ(caption, "U [V]");
-  for (int b = 1; b <= 3; b++) EXPECT_EQ(d->buffers[b].count, kRecords) << b;
+  for (int b = 1; b <= 3; b++) EXPECT_EQ(d->buffers[b].count, kRecordCount) << b;
   EXPECT_LE(xMin, position(kFirstRecord));
-  EXPECT_GE(xMax, position(kFirstRecord + kInterval * (kRecords - 1)));
-  EXPECT_LT(xMax - xMin, 1.25 * kInterval * kRecords) << "the range fits the recording";
+  EXPECT_GE(xMax, position(kFirstRecord + kInterval * (kRecordCount - 1)));
+  EXPECT_LT(xMax - xMin, 1.25 * kInterval * kRecordCount) << "the range fits the recording";
   const std::vector<std::string> calls = export_calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(calls[0].find("[URms "), std::string::npos) << calls[0];
@@ -306,7 +306,9 @@ TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
     EXPECT_GT(y, graphTop + areaTop) << "phase " << p + 1 << " inside the plot area";
     EXPECT_LT(y, graphTop + areaTop + areaHeight - 1) << "phase " << p + 1;
     std::string missing;
-    for (int r = 0; r < kRecords; r += r + 50 < kRecords ? 50 : r + 1 < kRecords ? kRecords - 1 - r : 1) {
+    for (int r = 0; r < kRecordCount; r += r + 50 < kRecordCount  ? 50
+                                           : r + 1 < kRecordCount ? kRecordCount - 1 - r
+                                                                  : 1) {
       // Cursor 1's cross-hair stands on the first record: two pixels on.
       const int x = column(position(kFirstRecord + kInterval * r)) + (r == 0 ? 2 : 0);
       bool near = false;
@@ -361,7 +363,7 @@ TEST_F(GraphPrepEndToEnd, AnMwRecordingIsDrawnWithItsLevelsClockTimesAndDates) {
   const std::vector<double> dates = python_seconds({begin, end});
   ASSERT_EQ(dates.size(), 2u) << begin << " / " << end;
   EXPECT_NEAR(dates[0], kFrom1970To1900 + kFirstRecord, kInterval) << begin;
-  EXPECT_NEAR(dates[1], kFrom1970To1900 + kFirstRecord + kInterval * (kRecords - 1), kInterval) << end;
+  EXPECT_NEAR(dates[1], kFrom1970To1900 + kFirstRecord + kInterval * (kRecordCount - 1), kInterval) << end;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@
 
 namespace {
 
-const double kPi = std::acos(-1.0);
 // Indexes of the graph display's default attributes 6 and 12.
 enum { kDefaultSix = 0, kDefaultTwelve = 5 };
 
@@ -39,7 +39,7 @@ class ValuePrepTest : public GraphPrepTest {
   void spectrum() {
     times(6, std::vector<uint32_t>(1024, 1u));
     std::vector<float> wave(1024);
-    for (int i = 0; i < 1024; i++) wave[i] = static_cast<float>(325.0 * std::cos(2 * kPi * 8 * i / 1024));
+    for (int i = 0; i < 1024; i++) wave[i] = static_cast<float>(325.0 * std::cos(2 * std::numbers::pi * 8 * i / 1024));
     quantity("Kanal1", "7900 0.0#[V]#1#", {wave});
     InfoBufferEntry &s = evalfix::name_entry(buffer_.get(), 3, "Spect1", "7900#[V]#4#");
     s.eval_type = 21;

@@ -245,9 +245,9 @@ TEST_F(M4FrontEndTest, TheOneFeederChoiceListsFeedersWithoutAFlag) {
   RemovePopup(0);
   DiscardPanel(popup);
 }
-int g_prepares = 0;
-int stand_in_prepare(InfoBuffer *, int, double, double, int) {
-  g_prepares++;
+int g_m4_prepares = 0;
+int stand_in_m4_prepare(InfoBuffer *, int, double, double, int) {
+  g_m4_prepares++;
   return 0;
 }
 
@@ -259,8 +259,8 @@ class M4DayTest : public M4FrontEndTest {
     M4FrontEndTest::SetUp();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    g_prepares = 0;
-    M4FrontEnd_SetPreparation(stand_in_prepare);
+    g_m4_prepares = 0;
+    M4FrontEnd_SetPreparation(stand_in_m4_prepare);
     RmsFrontEnd_Register();  // the day panel's own callback
     install(0, {{"description", {"x"}}, {"MeanInterval", {"960000"}}});  // ten minutes at 50 Hz
     std::vector<uint32_t> t;
@@ -284,7 +284,7 @@ class M4DayTest : public M4FrontEndTest {
     EXPECT_NE(GetActivePopup(), day) << "an ordinary panel";
     for (uint16_t &d : m4_day_selection) d = 1;
     m4day(day, 3, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(g_prepares, 1);
+    EXPECT_EQ(g_m4_prepares, 1);
   }
   std::filesystem::path previous_;
 };

@@ -33,7 +33,7 @@ namespace {
 const std::string kKept = std::string(EVALUATION_TEST_DIR) + "/recorded_events/online";
 const double kDipVolts = 115.0;
 
-int online_unc(int, const char *reply) { return get_online_UNC(reply); }
+int parsed_online_unc(int, const char *reply) { return get_online_UNC(reply); }
 
 std::string run(const std::string &command) { return pq_test::CommandOutput(command); }
 
@@ -47,7 +47,7 @@ class RecordedOnlineEvents : public EventListTest {
     WriteAppIniFile("Shares", "EVREC", file("rec").c_str(), 0);
     connectAs(4, "\\\\EVREC");  // a second-generation recorder: 28-byte records
     static const EvalForwardRow rows[] = {
-        {0, "get_online_UNC", nullptr, nullptr, nullptr, nullptr, online_unc, nullptr},
+        {0, "get_online_UNC", nullptr, nullptr, nullptr, nullptr, parsed_online_unc, nullptr},
     };
     EvalForward_Register(rows, 1);
     messystemflag = 2;

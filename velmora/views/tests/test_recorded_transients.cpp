@@ -69,7 +69,7 @@
 
 namespace {
 
-const std::string kKept = std::string(EVALUATION_TEST_DIR) + "/recorded_transients";
+const std::string kKeptTransients = std::string(EVALUATION_TEST_DIR) + "/recorded_transients";
 const std::string kConfig = std::string(VELMORA_SOURCE_DIR) + "/config";
 
 // The scenario and the definition, independent of the program.
@@ -78,12 +78,12 @@ const double kCountFactor = 0.02;      // the recorder keeps counts times the in
 const double kBoardRate = 2e6;         // "Abtastfreq"
 const double kImpulseAfterDip = 0.050 + 25e-6;  // the half sine's top after the dip's start
 const double kDipSeconds = 0.100;
-const double kNominal = 230.0, kDipped = 115.0;
+const double kTransientNominal = 230.0, kTransientDipped = 115.0;
 const double kTriggerRate = 10240.0;  // the trigger record's samples a second
 const int kTriggerRows = 4096;
 const double kFrom1970 = 2208988800.0;  // the evaluation counts seconds from 1900
 
-std::string run(const std::string &command) { return pq_test::CommandOutput(command); }
+std::string run_command(const std::string &command) { return pq_test::CommandOutput(command); }
 
 // The transient record as transient_record_rows.py reads it.
 struct TnFile {
@@ -92,21 +92,21 @@ struct TnFile {
 };
 
 // One event of the recorder's own reply (trigger_reply_events.py).
-struct ReplyEvent {
+struct TransientReplyEvent {
   char kind = 0;
   int phase = 0;
   double value = 0, duration = 0, begin = 0;
 };
 
-std::vector<ReplyEvent> reply_events() {
-  std::vector<ReplyEvent> out;
-  const std::string text =
-      run("python3 '" + std::string(EVALUATION_TEST_DIR) + "/trigger_reply_events.py' '" + kKept + "/cut_reply.xml'");
+std::vector<TransientReplyEvent> transient_reply_events() {
+  std::vector<TransientReplyEvent> out;
+  const std::string text = run_command("python3 '" + std::string(EVALUATION_TEST_DIR) + "/trigger_reply_events.py' '" +
+                                       kKeptTransients + "/cut_reply.xml'");
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    ReplyEvent e;
+    TransientReplyEvent e;
     if (std::sscanf(text.substr(at, end - at).c_str(), " %c %d %lf %lf %lf", &e.kind, &e.phase, &e.value, &e.duration,
                     &e.begin) == 5)
       out.push_back(e);
@@ -115,14 +115,14 @@ std::vector<ReplyEvent> reply_events() {
   return out;
 }
 
-const ReplyEvent *dip_of_phase(const std::vector<ReplyEvent> &events, int phase) {
-  for (const ReplyEvent &e : events)
+const TransientReplyEvent *dip_of_phase(const std::vector<TransientReplyEvent> &events, int phase) {
+  for (const TransientReplyEvent &e : events)
     if (e.kind == 'E' && e.phase == phase) return &e;
   return nullptr;
 }
 
 // The numbers of a table line after its caption; NaN for "---".
-std::vector<double> numbers(const std::string &line, size_t captionWidth) {
+std::vector<double> table_numbers(const std::string &line, size_t captionWidth) {
   std::vector<double> out;
   char *rest = nullptr;
   std::string text = line.substr(std::min(captionWidth, line.size()));
@@ -151,14 +151,14 @@ class RecordedTransientFiles : public GraphPrepTest {
     mkdir(file("m").c_str(), 0755);
     // The data files packed with xz, unpacked by Python's lzma.
     for (const char *packed : {"tn.TN", "tn.TRG", "tn.MW"})
-      run("python3 -c 'import lzma, sys\nopen(sys.argv[2], \"wb\").write(lzma.open(sys.argv[1]).read())' '" + kKept +
-          "/" + packed + ".xz' '" + file(std::string("m/") + packed) + "'");
+      run_command("python3 -c 'import lzma, sys\nopen(sys.argv[2], \"wb\").write(lzma.open(sys.argv[1]).read())' '" +
+                  kKeptTransients + "/" + packed + ".xz' '" + file(std::string("m/") + packed) + "'");
     for (const char *name : {"tn.TNI", "tn.TRI", "tn.MWI", "tn.CUT", "tn.CUI", "tn.def"})
-      writeFile(file(std::string("m/") + name), readFile(kKept + "/" + name));
+      writeFile(file(std::string("m/") + name), readFile(kKeptTransients + "/" + name));
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("m/tn.def").c_str());
     useTemplateText(readFile(kConfig + "/ini7100.def"));
     ASSERT_GE(read_def(g_DefFileName, 0, static_cast<long>(readFile(g_DefFileName).size()), 0), 0);
-    reply_ = reply_events();
+    reply_ = transient_reply_events();
   }
   void TearDown() override {
     GraphPrepTest::TearDown();
@@ -169,8 +169,9 @@ class RecordedTransientFiles : public GraphPrepTest {
 
   TnFile tn_file(int channel) {
     TnFile f;
-    const std::string line = run("python3 '" + std::string(EVALUATION_TEST_DIR) + "/transient_record_rows.py' '" +
-                                 file("m/tn.TN") + "' '" + file("m/tn.TNI") + "' " + std::to_string(channel));
+    const std::string line =
+        run_command("python3 '" + std::string(EVALUATION_TEST_DIR) + "/transient_record_rows.py' '" + file("m/tn.TN") +
+                    "' '" + file("m/tn.TNI") + "' " + std::to_string(channel));
     EXPECT_EQ(std::sscanf(line.c_str(), "%d %d %lf %d %lf %d %lf", &f.rows, &f.mode, &f.interval, &f.peakRow, &f.peak,
                           &f.nonZero, &f.peakTime),
               7)
@@ -178,7 +179,7 @@ class RecordedTransientFiles : public GraphPrepTest {
     return f;
   }
 
-  std::vector<ReplyEvent> reply_;
+  std::vector<TransientReplyEvent> reply_;
 };
 
 // The transient record prepared on its own, as the file-type chooser of a
@@ -250,7 +251,7 @@ TEST_F(RecordedTransients, TheImpulseShowsInChannelOneAtItsRowAndHeight) {
   ASSERT_EQ(t.size(), static_cast<size_t>(f.rows));
   EXPECT_NEAR(t[f.peakRow] - t[0], f.peakRow / kBoardRate, 1e-3 / kBoardRate * f.peakRow);
 
-  const ReplyEvent *dip = dip_of_phase(reply_, 1);
+  const TransientReplyEvent *dip = dip_of_phase(reply_, 1);
   ASSERT_NE(dip, nullptr);
   const double afterDipEvent = f.peakTime - dip->begin;
   EXPECT_LE(afterDipEvent, kImpulseAfterDip + 5e-4);
@@ -438,7 +439,7 @@ class RecordedTransientLinks : public RecordedTransientFiles {
 // the window's rows, and over its whole span the table shows phase 1's RMS
 // with the whole dip in its 0.4 s: sqrt((0.3 * 230^2 + 0.1 * 115^2) / 0.4).
 TEST_F(RecordedTransientLinks, ADoubleClickOnTheDipOpensItsWaveformAndRmsValues) {
-  const ReplyEvent *dip = dip_of_phase(reply_, 1);
+  const TransientReplyEvent *dip = dip_of_phase(reply_, 1);
   ASSERT_NE(dip, nullptr);
   const int e = event_entry("E");
   ASSERT_GE(e, 0);
@@ -485,19 +486,21 @@ TEST_F(RecordedTransientLinks, ADoubleClickOnTheDipOpensItsWaveformAndRmsValues)
   const double dipStart = tn_file(1).peakTime - kImpulseAfterDip;
   const auto rms = [&](double from, double to) {
     const double dipped = std::max(0.0, std::min(to, dipStart + kDipSeconds) - std::max(from, dipStart));
-    return std::sqrt(((to - from - dipped) * kNominal * kNominal + dipped * kDipped * kDipped) / (to - from));
+    return std::sqrt(
+        ((to - from - dipped) * kTransientNominal * kTransientNominal + dipped * kTransientDipped * kTransientDipped) /
+        (to - from));
   };
   // The table of the linked window.
   InfoBuffer *trigger = set(7);
   ASSERT_NE(trigger, nullptr);
   const double inWindow = rms(cursor(1) - kFrom1970, cursor(2) - kFrom1970);
-  std::vector<double> phase1 = numbers(table_line(trigger, 0), 5);
+  std::vector<double> phase1 = table_numbers(table_line(trigger, 0), 5);
   ASSERT_GE(phase1.size(), 1u) << table_line(trigger, 0);
   EXPECT_NEAR(phase1[0], inWindow, inWindow * 0.01) << table_line(trigger, 0);
 
   // The whole record's table: its own span, from its begin in the
   // recorder's list over its rows at its rate, holds the whole dip.
-  const std::string list = readFile(kKept + "/trg_list.xml");
+  const std::string list = readFile(kKeptTransients + "/trg_list.xml");
   static const std::regex record(
       "<size>(\\d+)</size>\\s*<time>\\s*<begin>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>");
   std::smatch m;
@@ -505,10 +508,10 @@ TEST_F(RecordedTransientLinks, ADoubleClickOnTheDipOpensItsWaveformAndRmsValues)
   ASSERT_EQ(std::stoi(m[1]), kTriggerRows);
   const double begin = std::stod(m[2]) + std::stod(m[3]) * 1e-9, span = kTriggerRows / kTriggerRate;
   const double whole = rms(begin, begin + span);
-  EXPECT_LT(whole, kNominal * 0.95) << "the record holds the dip";
+  EXPECT_LT(whole, kTransientNominal * 0.95) << "the record holds the dip";
   SetFileType(7);
   ASSERT_EQ(trigger_prep(trigger, 7, 0.0, 4294967295.0, 0, 0, nullptr), 0);
-  phase1 = numbers(table_line(trigger, 0), 5);
+  phase1 = table_numbers(table_line(trigger, 0), 5);
   ASSERT_GE(phase1.size(), 1u) << table_line(trigger, 0);
   EXPECT_NEAR(phase1[0], whole, whole * 0.01) << table_line(trigger, 0);
 }

@@ -53,7 +53,7 @@ const int kRows = 4096, kTriggerRow = 1024;
 const double kNominal = 230.0, kDipped = 115.0, kCurrent = 10.0;
 const double kPower = kNominal * kCurrent * std::cos(M_PI / 6);  // 1991.9 W
 
-std::string run(const std::string &command) { return pq_test::CommandOutput(command); }
+std::string command_output(const std::string &command) { return pq_test::CommandOutput(command); }
 
 // RMS over whole cycles from a row on.
 double rms(const std::vector<float> &v, int from, int cycles) {
@@ -91,8 +91,8 @@ class RecordedTrigger : public GraphPrepTest {
     // The downloaded measurement: the record packed with xz, unpacked by
     // Python's lzma.
     mkdir(file("m").c_str(), 0755);
-    run("python3 -c 'import lzma, sys\nopen(sys.argv[2], \"wb\").write(lzma.open(sys.argv[1]).read())' '" + kFolder +
-        "/trg.TRG.xz' '" + file("m/trg.TRG") + "'");
+    command_output("python3 -c 'import lzma, sys\nopen(sys.argv[2], \"wb\").write(lzma.open(sys.argv[1]).read())' '" +
+                   kFolder + "/trg.TRG.xz' '" + file("m/trg.TRG") + "'");
     writeFile(file("m/trg.TRI"), readFile(kFolder + "/trg.TRI"));
     writeFile(file("m/trg.def"), readFile(kFolder + "/trg.def"));
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", file("m/trg.def").c_str());
