@@ -333,7 +333,8 @@ bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataRep
             Debug([&](std::ostream &text) { text << "Specifiers retrieved: " << files->Specs; });
             for (size_t i = 0; i < files->Specs.size(); ++i) {
                 Debug([&](std::ostream &text) { text << "Processing specifier: " << files->Specs[i]; });
-                if (ProcessSpecifier(files->Specs[i], files->FileNames[i], window, reply) == Failed)
+                if (ProcessSpecifier(files->Specs[i], files->Entities[i], files->FileNames[i], window, reply) ==
+                    Failed)
                     result = false;
             }
             continue;
@@ -345,7 +346,7 @@ bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataRep
             const TDataSpec spec(request.MeasurementName, request.MeasurementVersion, collection.Collection,
                                  std::to_string(entity));
             Debug([&](std::ostream &text) { text << "Processing specifier: " << spec; });
-            if (ProcessSpecifier(spec, TDataFileName::Of(Directory, spec), window, reply) == Failed)
+            if (ProcessSpecifier(spec, entity, TDataFileName::Of(Directory, spec), window, reply) == Failed)
                 result = false;
         }
     }
@@ -361,13 +362,18 @@ const TFileStorage::TCollectionFiles *TFileStorage::ListCollection(const TDataSp
     TCollectionFiles files;
     if (!Backend->GetEntities(wanted, files.Specs))
         return nullptr;
+    files.Entities.reserve(files.Specs.size());
     files.FileNames.reserve(files.Specs.size());
-    for (const TDataSpec &spec : files.Specs)
+    for (const TDataSpec &spec : files.Specs) {
+        int entity = 0;
+        StringToInt(spec.Entity, &entity);
+        files.Entities.push_back(entity);
         files.FileNames.push_back(TDataFileName::Of(Directory, spec));
+    }
     return &Collections.emplace(std::move(key), std::move(files)).first->second;
 }
 
-TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, const std::string &fileName,
+TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, int entity, const std::string &fileName,
                                                      const TInterval &window, IDataReply *reply)
 {
     TSelector *selector = nullptr;
@@ -392,8 +398,6 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, cons
     Debug([](std::ostream &text) {
         text << "\033[31mOpened files count: " << TDescriptor::GetOpenedFiles() << TLog::Reset;
     });
-    int entity = 0;
-    StringToInt(spec.Entity, &entity);
     Debug([&](std::ostream &text) { text << "Setting data reply entity to: " << entity; });
     reply->SetEntity(entity);
     return selector->Select(window, reply) ? Delivered : Failed;

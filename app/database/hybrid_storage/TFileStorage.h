@@ -77,9 +77,11 @@ public:
 private:
     enum Outcome { Delivered, NoFile, Failed };
 
-    // The entities of one collection and their data files' names.
+    // The entities of one collection, their numbers and their data files'
+    // names.
     struct TCollectionFiles {
         std::vector<TDataSpec> Specs;
+        std::vector<int> Entities;
         std::vector<std::string> FileNames;
     };
     // Measurement, version and collection.
@@ -100,7 +102,7 @@ private:
     // One capability's blocks (each with samples) in as few writes as
     // possible; false when a write was refused.
     bool AppendBlocks(TDescriptor *descriptor, const std::vector<const TReadData *> &blocks);
-    Outcome ProcessSpecifier(const TDataSpec &spec, const std::string &fileName, const TInterval &window,
+    Outcome ProcessSpecifier(const TDataSpec &spec, int entity, const std::string &fileName, const TInterval &window,
                              IDataReply *reply);
     // A debug line of a retrieval: the logger is looked up once per request,
     // not for every entity.
