@@ -459,8 +459,8 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
                 return true;
             }
             if (time < begin) {
-                // Earlier records before the window are passed over, not
-                // handed on as empty runs.
+                // A record before the window ends the run; an empty run is
+                // not handed on.
                 if (i > run)
                     reply->AddSamples(from + run, i - run);
                 run = i + 1;
