@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "database/buffering_layer/TBufferingLayer.h"
+#include "database/hybrid_storage/TDataFileName.h"
 #include "database/hybrid_storage/TDescriptor.h"
 #include "database/hybrid_storage/TSelector.h"
 #include "database/hybrid_storage/TFileStorage.h"
@@ -59,15 +60,15 @@ std::string TemporaryDirectory()
     return mkdtemp(pattern);
 }
 
-std::vector<int> AddMeasurement(IDatabase *database)
+std::vector<int> AddMeasurement(IDatabase *database, int count = kCapabilities)
 {
     TMeasurementInfo run;
     run.Name = "bench";
     run.Version = "1";
     run.State = "starting";
     database->StoreMeasurement(run);
-    std::vector<TCapabilityData> capabilities(kCapabilities);
-    for (int i = 0; i < kCapabilities; ++i) {
+    std::vector<TCapabilityData> capabilities(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         capabilities[i].Handle = i + 1;
         capabilities[i].DatabaseFlag = true;
         capabilities[i].Collection = "u";
@@ -248,6 +249,52 @@ void BM_SelectorGroupByGroup(benchmark::State &state)
     std::filesystem::remove_all(directory);
 }
 BENCHMARK(BM_SelectorGroupByGroup)->Arg(6)->Arg(144)->Unit(benchmark::kMillisecond);
+
+// A collection of many entities read as the PC's download reads it: group
+// after group in time order, each request naming the collection without
+// entities, so the file storage lists them and finds every entity's file
+// per request. range(0) entities, each a day of 6-second values (14400
+// records), in windows of 144 records. Counter: samples per second.
+void BM_FileStorageGroupByGroup(benchmark::State &state)
+{
+    const int entities = static_cast<int>(state.range(0));
+    const int records = 14400, perWindow = 144;
+    std::string directory = TemporaryDirectory();
+    const std::string files = directory + "/files";
+    TFileStorage storage(new TFastSQLiteDatabase(directory + "/data.db", 50), files.c_str());
+    AddMeasurement(&storage, entities);
+    {
+        std::vector<TSample> file(records);
+        for (int k = 0; k < records; ++k) {
+            file[k].Value = k;
+            file[k].Seconds = kFirstSecond + 6 * k;
+        }
+        for (int entity = 1; entity <= entities; ++entity) {
+            const std::string name = TDataFileName::Of(files, TDataSpec("bench", "1", "u", std::to_string(entity)));
+            FILE *out = std::fopen(name.c_str(), "wb");
+            std::fwrite(file.data(), sizeof(TSample), file.size(), out);
+            std::fclose(out);
+        }
+    }
+    TRecordDataRequest request;
+    request.MeasurementName = "bench";
+    request.MeasurementVersion = "1";
+    request.Collections.resize(1);
+    request.Collections[0].Collection = "u";
+    int64_t samples = 0;
+    for (auto _ : state) {
+        TCountingReply reply;
+        for (int first = 0; first < records; first += perWindow) {
+            request.Begin = TTimestamp{kFirstSecond + 6 * first, 0};
+            request.End = TTimestamp{kFirstSecond + 6 * (first + perWindow) - 1, 999999999};
+            storage.GetCapabilityData(request, &reply);
+        }
+        samples += reply.Count;
+    }
+    state.counters["samples_per_second"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_FileStorageGroupByGroup)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

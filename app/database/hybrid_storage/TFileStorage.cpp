@@ -72,19 +72,25 @@ TFileStorage::~TFileStorage()
 }
 
 // The pass-through operations: the backend's own result and error text.
+// One that may change the backend's rows forgets the collections' entities.
 #define PASS_THROUGH(call)      \
     TScopedLock lock(Mutex);    \
     BackendErrorValid = true;   \
     return Backend->call
+#define CHANGE_THROUGH(call)    \
+    TScopedLock lock(Mutex);    \
+    BackendErrorValid = true;   \
+    Collections.clear();        \
+    return Backend->call
 
-bool TFileStorage::StoreEventData(std::vector<TEventData> &events) { PASS_THROUGH(StoreEventData(events)); }
+bool TFileStorage::StoreEventData(std::vector<TEventData> &events) { CHANGE_THROUGH(StoreEventData(events)); }
 
 bool TFileStorage::GetEventData(const TRecordRequest &request, TTriggerRecordListData &result)
 {
     PASS_THROUGH(GetEventData(request, result));
 }
 
-bool TFileStorage::StoreIndexData(std::vector<TIndexData *> &entries) { PASS_THROUGH(StoreIndexData(entries)); }
+bool TFileStorage::StoreIndexData(std::vector<TIndexData *> &entries) { CHANGE_THROUGH(StoreIndexData(entries)); }
 
 bool TFileStorage::GetIndexData(const TRecordRequest &request, TRecordListData &result)
 {
@@ -97,23 +103,23 @@ bool TFileStorage::GetResourceHandle(TCollectionEntity &item) { PASS_THROUGH(Get
 
 bool TFileStorage::StoreTriggers(std::vector<TTriggerData> &triggers, const char *name, const char *version)
 {
-    PASS_THROUGH(StoreTriggers(triggers, name, version));
+    CHANGE_THROUGH(StoreTriggers(triggers, name, version));
 }
 
 bool TFileStorage::DeleteTriggers(const std::vector<TTriggerData> &triggers)
 {
-    PASS_THROUGH(DeleteTriggers(triggers));
+    CHANGE_THROUGH(DeleteTriggers(triggers));
 }
 
 bool TFileStorage::StoreCapabilities(std::vector<TCapabilityData> &capabilities, const char *name,
                                      const char *version)
 {
-    PASS_THROUGH(StoreCapabilities(capabilities, name, version));
+    CHANGE_THROUGH(StoreCapabilities(capabilities, name, version));
 }
 
 bool TFileStorage::StoreMeasurement(const TMeasurementInfo &measurement)
 {
-    PASS_THROUGH(StoreMeasurement(measurement));
+    CHANGE_THROUGH(StoreMeasurement(measurement));
 }
 
 bool TFileStorage::GetMeasurementsByState(const char *state, std::vector<std::vector<std::string>> &rows)
@@ -124,7 +130,7 @@ bool TFileStorage::GetMeasurementsByState(const char *state, std::vector<std::ve
 bool TFileStorage::SetMeasurementState(const char *name, const char *version, const char *oldState,
                                        const char *newState, int stopTime)
 {
-    PASS_THROUGH(SetMeasurementState(name, version, oldState, newState, stopTime));
+    CHANGE_THROUGH(SetMeasurementState(name, version, oldState, newState, stopTime));
 }
 
 bool TFileStorage::GetResourceHandles(const char *name, std::vector<int> &handles)
@@ -145,11 +151,13 @@ bool TFileStorage::GetEntities(const TDataSpec &spec, std::vector<TDataSpec> &sp
 }
 
 #undef PASS_THROUGH
+#undef CHANGE_THROUGH
 
 bool TFileStorage::DeleteMeasurement(const TMeasurementInfo &measurement)
 {
     TScopedLock lock(Mutex);
     BackendErrorValid = true;
+    Collections.clear();
     if (!Backend->DeleteMeasurement(measurement))
         return false;
     BackendErrorValid = false;
@@ -161,6 +169,7 @@ bool TFileStorage::ResetDatabase()
 {
     TScopedLock lock(Mutex);
     BackendErrorValid = true;
+    Collections.clear();
     if (!Backend->ResetDatabase()) {
         Log(TLog::ERROR, [](std::ostream &text) { text << "Unable to reset backend database"; });
         return false;
@@ -312,37 +321,61 @@ bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataRep
     for (const TCollectionData &collection : request.Collections) {
         reply->SetCollection(collection.Collection.c_str());
         Debug([&](std::ostream &text) { text << "Size of collection: " << request.Collections.size(); });
-        std::vector<TDataSpec> specs;
         if (collection.Entities.empty()) {
             Debug([](std::ostream &text) { text << "Requesting all entities..."; });
-            TDataSpec wanted(request.MeasurementName, request.MeasurementVersion, collection.Collection, "");
-            if (!Backend->GetEntities(wanted, specs)) {
+            const TCollectionFiles *files = ListCollection(
+                TDataSpec(request.MeasurementName, request.MeasurementVersion, collection.Collection, ""));
+            if (files == nullptr) {
                 BackendErrorValid = true;
                 result = false;
                 continue;
             }
-            Debug([&](std::ostream &text) { text << "Specifiers retrieved: " << specs; });
-        } else {
-            Debug([&](std::ostream &text) {
-                text << "Number of specific entities requested:" << collection.Entities.size();
-            });
-            for (int32_t entity : collection.Entities)
-                specs.emplace_back(request.MeasurementName, request.MeasurementVersion, collection.Collection,
-                                   std::to_string(entity));
+            Debug([&](std::ostream &text) { text << "Specifiers retrieved: " << files->Specs; });
+            for (size_t i = 0; i < files->Specs.size(); ++i) {
+                Debug([&](std::ostream &text) { text << "Processing specifier: " << files->Specs[i]; });
+                if (ProcessSpecifier(files->Specs[i], files->Entities[i], files->FileNames[i], window, reply) ==
+                    Failed)
+                    result = false;
+            }
+            continue;
         }
-        for (const TDataSpec &spec : specs) {
+        Debug([&](std::ostream &text) {
+            text << "Number of specific entities requested:" << collection.Entities.size();
+        });
+        for (int32_t entity : collection.Entities) {
+            const TDataSpec spec(request.MeasurementName, request.MeasurementVersion, collection.Collection,
+                                 std::to_string(entity));
             Debug([&](std::ostream &text) { text << "Processing specifier: " << spec; });
-            if (ProcessSpecifier(spec, window, reply) == Failed)
+            if (ProcessSpecifier(spec, entity, TDataFileName::Of(Directory, spec), window, reply) == Failed)
                 result = false;
         }
     }
     return result;
 }
 
-TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, const TInterval &window,
-                                                     IDataReply *reply)
+const TFileStorage::TCollectionFiles *TFileStorage::ListCollection(const TDataSpec &wanted)
 {
-    std::string fileName = TDataFileName::Of(Directory, spec);
+    TCollectionKey key(wanted.Measurement, wanted.Version, wanted.Collection);
+    auto found = Collections.find(key);
+    if (found != Collections.end())
+        return &found->second;
+    TCollectionFiles files;
+    if (!Backend->GetEntities(wanted, files.Specs))
+        return nullptr;
+    files.Entities.reserve(files.Specs.size());
+    files.FileNames.reserve(files.Specs.size());
+    for (const TDataSpec &spec : files.Specs) {
+        int entity = 0;
+        StringToInt(spec.Entity, &entity);
+        files.Entities.push_back(entity);
+        files.FileNames.push_back(TDataFileName::Of(Directory, spec));
+    }
+    return &Collections.emplace(std::move(key), std::move(files)).first->second;
+}
+
+TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, int entity, const std::string &fileName,
+                                                     const TInterval &window, IDataReply *reply)
+{
     TSelector *selector = nullptr;
     if (TSelector **cached = Selectors.Use(fileName)) {
         selector = *cached;
@@ -365,8 +398,6 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, cons
     Debug([](std::ostream &text) {
         text << "\033[31mOpened files count: " << TDescriptor::GetOpenedFiles() << TLog::Reset;
     });
-    int entity = 0;
-    StringToInt(spec.Entity, &entity);
     Debug([&](std::ostream &text) { text << "Setting data reply entity to: " << entity; });
     reply->SetEntity(entity);
     return selector->Select(window, reply) ? Delivered : Failed;

@@ -2,7 +2,8 @@
 // one binary data file per data spec in a directory of their own, every
 // other row goes to the database below (the backend) unchanged. Samples are
 // found again by time through cached selectors; the backend only names the
-// entities of a collection and the credentials of a capability. Write
+// entities of a collection (kept here until the backend's rows may change)
+// and the credentials of a capability. Write
 // descriptors and selectors are cached in the order of their use (constant
 // time per access) and evicted least recently used first, only when the
 // open-file maximum is hit. Every
@@ -11,7 +12,9 @@
 #ifndef CV2APP_DATABASE_HYBRID_STORAGE_TFILESTORAGE_H
 #define CV2APP_DATABASE_HYBRID_STORAGE_TFILESTORAGE_H
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/TPthreadMutex.h"
@@ -74,6 +77,22 @@ public:
 private:
     enum Outcome { Delivered, NoFile, Failed };
 
+    // The entities of one collection, their numbers and their data files'
+    // names.
+    struct TCollectionFiles {
+        std::vector<TDataSpec> Specs;
+        std::vector<int> Entities;
+        std::vector<std::string> FileNames;
+    };
+    // Measurement, version and collection.
+    using TCollectionKey = std::tuple<std::string, std::string, std::string>;
+
+    // The entities of wanted's collection as the backend lists them, kept
+    // until a call that may change the backend's rows: a download asks for
+    // the same collections group after group. Null when the backend could
+    // not list them.
+    const TCollectionFiles *ListCollection(const TDataSpec &wanted);
+
     // The cached write descriptor of the capability, or null (unknown
     // capability, file not opened); a failure is not cached.
     TDescriptor *GetDescriptor(int capabilityId);
@@ -83,7 +102,8 @@ private:
     // One capability's blocks (each with samples) in as few writes as
     // possible; false when a write was refused.
     bool AppendBlocks(TDescriptor *descriptor, const std::vector<const TReadData *> &blocks);
-    Outcome ProcessSpecifier(const TDataSpec &spec, const TInterval &window, IDataReply *reply);
+    Outcome ProcessSpecifier(const TDataSpec &spec, int entity, const std::string &fileName, const TInterval &window,
+                             IDataReply *reply);
     // A debug line of a retrieval: the logger is looked up once per request,
     // not for every entity.
     template <class Build>
@@ -104,6 +124,7 @@ private:
     bool Debugging = false;
     TRecentlyUsed<int, TDescriptor *> Descriptors;
     TRecentlyUsed<std::string, TSelector *> Selectors;
+    std::map<TCollectionKey, TCollectionFiles> Collections;
     TLostSampleMarks Lost;
     TPthreadMutex Mutex;
 };

@@ -36,6 +36,14 @@ double SecondsBetween(const TTimestamp &a, const TTimestamp &b)
            static_cast<double>(static_cast<int64_t>(a.Nanoseconds) - b.Nanoseconds) * 1e-9;
 }
 
+// A time as one number in the order of times (seconds first, then the signed
+// nanoseconds), so a delivery compares one integer per record; no overflow
+// for any pair of 32-bit fields.
+int64_t OrderKey(int32_t seconds, int32_t nanoseconds)
+{
+    return static_cast<int64_t>(seconds) * 4294967296LL + (static_cast<int64_t>(nanoseconds) + 2147483648LL);
+}
+
 // Blocks ahead of the reference point; a prediction that is not a number
 // starts at the file's beginning, one beyond any file is clamped to its end.
 int64_t Steps(double x)
@@ -425,6 +433,8 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     int64_t start = block > 1 ? block - 1 : 0;
     off_t offset = static_cast<off_t>(start) * BlockSize;
     int wanted = FirstDeliveryRecords(start, window);
+    const int64_t begin = OrderKey(window.Begin.Seconds, window.Begin.Nanoseconds);
+    const int64_t end = OrderKey(window.End.Seconds, window.End.Nanoseconds);
     for (;;) {
         // At the end of the file as it is: a read there would find nothing.
         if (LengthIsCurrent() && offset + TDescriptor::RecordSize > KnownLength)
@@ -443,13 +453,16 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
         // Samples inside the window go out in runs, one call per run.
         int run = 0;
         for (int i = 0; i < whole; ++i) {
-            TTimestamp time = TimeOf(from[i]);
-            if (time > window.End) {
+            const int64_t time = OrderKey(from[i].Seconds, from[i].Nanoseconds);
+            if (time > end) {
                 reply->AddSamples(from + run, i - run);
                 return true;
             }
-            if (time < window.Begin) {
-                reply->AddSamples(from + run, i - run);
+            if (time < begin) {
+                // A record before the window ends the run; an empty run is
+                // not handed on.
+                if (i > run)
+                    reply->AddSamples(from + run, i - run);
                 run = i + 1;
             }
         }

@@ -14,14 +14,33 @@
 
 namespace {
 
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
 void PutLittleEndian(char *to, uint64_t value, int bytes)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The host's own order: one copy instead of a shift per byte.
-    std::memcpy(to, &value, static_cast<size_t>(bytes));
-#else
     for (int i = 0; i < bytes; ++i)
         to[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+#endif
+
+// One record: the entity, then the sample's value, seconds, nanoseconds and
+// status. Inline, so the loop over a run of samples makes no call per record.
+inline void EncodeRecord(uint32_t entity, const TSample &sample, char *record)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The packed sample holds its fields in the record's order and the
+    // host's order is the record's: the sample's 20 bytes go as they are.
+    static_assert(sizeof(TSample) + 4 == TBinaryXmlDataReply::RecordSize,
+                  "a record is the entity and the packed sample");
+    std::memcpy(record, &entity, 4);
+    std::memcpy(record + 4, &sample, sizeof(TSample));
+#else
+    uint64_t value;
+    std::memcpy(&value, &sample.Value, sizeof value);
+    PutLittleEndian(record, entity, 4);
+    PutLittleEndian(record + 4, value, 8);
+    PutLittleEndian(record + 12, static_cast<uint32_t>(sample.Seconds), 4);
+    PutLittleEndian(record + 16, static_cast<uint32_t>(sample.Nanoseconds), 4);
+    PutLittleEndian(record + 20, static_cast<uint32_t>(sample.Status), 4);
 #endif
 }
 
@@ -95,13 +114,7 @@ void TBinaryXmlDataReply::SetEntity(int entity)
 
 void TBinaryXmlDataReply::Encode(const TSample &sample, char *record) const
 {
-    uint64_t value;
-    std::memcpy(&value, &sample.Value, sizeof value);
-    PutLittleEndian(record, static_cast<uint32_t>(Entity), 4);
-    PutLittleEndian(record + 4, value, 8);
-    PutLittleEndian(record + 12, static_cast<uint32_t>(sample.Seconds), 4);
-    PutLittleEndian(record + 16, static_cast<uint32_t>(sample.Nanoseconds), 4);
-    PutLittleEndian(record + 20, static_cast<uint32_t>(sample.Status), 4);
+    EncodeRecord(static_cast<uint32_t>(Entity), sample, record);
 }
 
 void TBinaryXmlDataReply::AddSample(TSample *sample)
@@ -144,8 +157,9 @@ void TBinaryXmlDataReply::AddSamples(TSample *samples, int count)
             count -= batch;
             continue;
         }
+        const uint32_t entity = static_cast<uint32_t>(Entity);
         for (int i = 0; i < fit; ++i)
-            Encode(samples[i], to + static_cast<size_t>(i) * RecordSize);
+            EncodeRecord(entity, samples[i], to + static_cast<size_t>(i) * RecordSize);
         BinaryData->Commit(static_cast<size_t>(fit) * RecordSize);
         samples += fit;
         count -= fit;

@@ -187,6 +187,36 @@ TEST_F(FileStorage, SamplesStoredThroughTheSaversComeBackByCollection)
     EXPECT_EQ(gotI, expectedI);
 }
 
+// The entities of a collection are listed once for many requests; an entity
+// added to it later, or a measurement deleted and recorded again, is seen by
+// the next request.
+TEST_F(FileStorage, AllEntitiesOfACollectionFollowTheDatabaseBetweenRequests)
+{
+    std::vector<int> first = AddMeasurement("grid", "1", {{"u", 1}});
+    ASSERT_TRUE(Store(first[0], Series(3, 100, 1.0)));
+    auto entities = [&] {
+        TSampleReply reply;
+        EXPECT_TRUE(Storage->GetCapabilityData(SampleRequest("grid", Time(0, 0), Time(2000, 0), {"u"}), &reply));
+        std::vector<int> seen = reply.Entities;
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    EXPECT_EQ(entities(), (std::vector<int>{1}));
+    EXPECT_EQ(entities(), (std::vector<int>{1}));
+
+    std::vector<TCapabilityData> more{Capability(7, "u", 2)};
+    ASSERT_TRUE(Storage->StoreCapabilities(more, "grid", "1"));
+    ASSERT_TRUE(Store(more[0].CapabilityId, Series(2, 100, 5.0)));
+    EXPECT_EQ(entities(), (std::vector<int>{1, 2}));
+
+    ASSERT_TRUE(Storage->DeleteMeasurement(Measurement("grid", "1", "starting")));
+    EXPECT_EQ(entities(), (std::vector<int>{}));
+    std::vector<int> again = AddMeasurement("grid", "1", {{"u", 3}});
+    ASSERT_TRUE(Store(again[0], Series(2, 100, 8.0)));
+    EXPECT_EQ(entities(), (std::vector<int>{3}));
+}
+
 TEST_F(FileStorage, AnyMeasurementNameRecordsAndNoTwoSpecsShareAFile)
 {
     int feeder = AddMeasurement("Feeder 1/2", "1", {{"u", 1}})[0];
