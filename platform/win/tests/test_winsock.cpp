@@ -12,26 +12,7 @@
 
 // The system's socket macros, when another source of the same unit brought
 // them in, would replace the names of the Winsock constants this file means.
-#pragma push_macro("AF_INET")
-#pragma push_macro("SOCK_DGRAM")
-#pragma push_macro("IPPROTO_UDP")
-#pragma push_macro("SOL_SOCKET")
-#pragma push_macro("SO_BROADCAST")
-#pragma push_macro("SO_RCVTIMEO")
-#pragma push_macro("FIONBIO")
-#pragma push_macro("INADDR_ANY")
-#pragma push_macro("INADDR_BROADCAST")
-#pragma push_macro("INADDR_NONE")
-#undef AF_INET
-#undef SOCK_DGRAM
-#undef IPPROTO_UDP
-#undef SOL_SOCKET
-#undef SO_BROADCAST
-#undef SO_RCVTIMEO
-#undef FIONBIO
-#undef INADDR_ANY
-#undef INADDR_BROADCAST
-#undef INADDR_NONE
+#include "win_socket_macros_aside.h"
 
 namespace {
 
@@ -200,13 +181,4 @@ TEST(DatagramsUnstarted, CallsBeforeStartUpGiveNotInitialised) {
   EXPECT_EQ(win::WSAStartup(0x0001, &data), win::WSAVERNOTSUPPORTED);
 }
 
-#pragma pop_macro("AF_INET")
-#pragma pop_macro("SOCK_DGRAM")
-#pragma pop_macro("IPPROTO_UDP")
-#pragma pop_macro("SOL_SOCKET")
-#pragma pop_macro("SO_BROADCAST")
-#pragma pop_macro("SO_RCVTIMEO")
-#pragma pop_macro("FIONBIO")
-#pragma pop_macro("INADDR_ANY")
-#pragma pop_macro("INADDR_BROADCAST")
-#pragma pop_macro("INADDR_NONE")
+#include "win_socket_macros_back.h"

@@ -115,23 +115,25 @@ class RecordGroupTest : public ::testing::Test {
   ReplyParseState state_;
 };
 
+// A value under each type code and the bytes it is stored as.
+const struct EncodingCase {
+  std::uint32_t code;
+  double value;
+  std::vector<unsigned char> bytes;
+} kEncodingCases[] = {
+    {0, -1.7, {0xff}},
+    {1, 255.9, {0xff}},
+    {1, 300.0, {0x2c}},  // low byte of 300
+    {2, -2.5, {0xfe, 0xff}},
+    {3, 65535.0, {0xff, 0xff}},
+    {4, -3.9, {0xfd, 0xff, 0xff, 0xff}},
+    {5, 3000000000.0, {0x00, 0x5e, 0xd0, 0xb2}},
+    {6, 0.5, {0x00, 0x00, 0x00, 0x3f}},
+    {7, 2.0, {0, 0, 0, 0, 0, 0, 0, 0x40}},
+};
+
 TEST(RecordGroupEncoding, ValuesAreStoredByTypeCode) {
-  const struct {
-    std::uint32_t code;
-    double value;
-    std::vector<unsigned char> bytes;
-  } cases[] = {
-      {0, -1.7, {0xff}},
-      {1, 255.9, {0xff}},
-      {1, 300.0, {0x2c}},  // low byte of 300
-      {2, -2.5, {0xfe, 0xff}},
-      {3, 65535.0, {0xff, 0xff}},
-      {4, -3.9, {0xfd, 0xff, 0xff, 0xff}},
-      {5, 3000000000.0, {0x00, 0x5e, 0xd0, 0xb2}},
-      {6, 0.5, {0x00, 0x00, 0x00, 0x3f}},
-      {7, 2.0, {0, 0, 0, 0, 0, 0, 0, 0x40}},
-  };
-  for (const auto &c : cases) {
+  for (const auto &c : kEncodingCases) {
     char area[16] = {};
     int position = 0;
     ASSERT_EQ(capability_store_reconstructed_double_value(area, &position, c.code, c.value), 1) << c.code;
@@ -152,24 +154,10 @@ TEST(RecordGroupEncoding, ValuesAreStoredByTypeCode) {
 // A run of reply records, a repeated value and stamped values are encoded
 // as the same values stored one at a time: each slot holds the case's bytes.
 TEST(RecordGroupEncoding, RunsAreStoredValueByValue) {
-  const struct {
-    std::uint32_t code;
-    double value;
-    std::vector<unsigned char> bytes;
-  } cases[] = {
-      {0, -1.7, {0xff}},
-      {1, 300.0, {0x2c}},
-      {2, -2.5, {0xfe, 0xff}},
-      {3, 65535.0, {0xff, 0xff}},
-      {4, -3.9, {0xfd, 0xff, 0xff, 0xff}},
-      {5, 3000000000.0, {0x00, 0x5e, 0xd0, 0xb2}},
-      {6, 0.5, {0x00, 0x00, 0x00, 0x3f}},
-      {7, 2.0, {0, 0, 0, 0, 0, 0, 0, 0x40}},
-  };
   const int kRun = 3;
   // Seconds 0x01020304 and half a second: 0.5 / 2.328306437e-10, truncated.
   const std::vector<unsigned char> seconds = {0x04, 0x03, 0x02, 0x01}, fraction = {0xff, 0xff, 0xff, 0x7f};
-  for (const auto &c : cases) {
+  for (const auto &c : kEncodingCases) {
     Reply reply;
     for (int k = 0; k < kRun; k++) reply.add(9, c.value, 0x01020304u, 500000000u);
     const char *records = reply.bytes.data() + reply.bytes.size() - kRun * kBinaryRecordSize;

@@ -1,0 +1,11 @@
+// Puts back what win_socket_macros_aside.h set aside.
+#pragma pop_macro("AF_INET")
+#pragma pop_macro("SOCK_DGRAM")
+#pragma pop_macro("IPPROTO_UDP")
+#pragma pop_macro("SOL_SOCKET")
+#pragma pop_macro("SO_BROADCAST")
+#pragma pop_macro("SO_RCVTIMEO")
+#pragma pop_macro("FIONBIO")
+#pragma pop_macro("INADDR_ANY")
+#pragma pop_macro("INADDR_BROADCAST")
+#pragma pop_macro("INADDR_NONE")
