@@ -1,9 +1,36 @@
 #include "core/TLog.h"
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 
 // Read by every thread that logs, set by the main thread.
 static std::atomic<ILogger *> Root{nullptr};
+// Counts publications: a logger found under an earlier root is not used.
+static std::atomic<unsigned> RootGeneration{0};
+
+namespace {
+
+// The loggers a thread found last, by the address of their name. Every log
+// statement looks its logger up, so the shared table's lock and its string
+// compares are paid once per name and thread. A name's text is compared as
+// well: an address may hold another name later (a name built at run time).
+struct TFoundLogger {
+    const char *Key = nullptr;
+    unsigned Generation = 0;
+    ILogger *Logger = nullptr;
+    std::string Name;
+};
+const std::size_t FoundSlots = 64;
+thread_local TFoundLogger Found[FoundSlots];
+
+TFoundLogger &SlotOf(const char *name)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(name);
+    return Found[(address ^ (address >> 6)) % FoundSlots];
+}
+
+}  // namespace
 
 const char *const TLog::Reset = "\033[0;39m";
 
@@ -54,11 +81,25 @@ void TLog::Write(ILogger *logger, Level level, const std::string &text)
 
 ILogger *TLog::Find(const char *loggerName)
 {
+    // The generation first: a root published after it was read is found
+    // under the old number and looked up again next time.
+    const unsigned generation = RootGeneration.load(std::memory_order_acquire);
     ILogger *root = Root.load();
-    return root == nullptr ? nullptr : root->GetLogger(loggerName);
+    if (root == nullptr || loggerName == nullptr)
+        return root == nullptr ? nullptr : root->GetLogger(loggerName);
+    TFoundLogger &slot = SlotOf(loggerName);
+    if (slot.Key == loggerName && slot.Generation == generation && slot.Name == loggerName)
+        return slot.Logger;
+    ILogger *logger = root->GetLogger(loggerName);
+    slot.Key = loggerName;
+    slot.Generation = generation;
+    slot.Logger = logger;
+    slot.Name = loggerName;
+    return logger;
 }
 
 void TLog::Publish(ILogger *root)
 {
     Root.store(root);
+    RootGeneration.fetch_add(1, std::memory_order_release);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -64,6 +66,59 @@ TEST(LoggerCache, ConcurrentFirstRequestsMakeOneWrapperPerName)
         worker.join();
     for (int t = 1; t < threads; ++t)
         EXPECT_EQ(seen[t], seen[0]);
+}
+
+// A root that hands out one logger per name and counts the lookups.
+class TCountingRoot : public ILogger {
+public:
+    ILogger *GetLogger(const char *name) override
+    {
+        ++Lookups;
+        auto &logger = Children[name];
+        if (!logger)
+            logger = std::make_unique<TCountingRoot>();
+        return logger.get();
+    }
+    void Debug(const char *) override {}
+    void Info(const char *) override {}
+    void Warn(const char *) override {}
+    void Error(const char *) override {}
+    void Fatal(const char *) override {}
+    bool IsDebugEnabled() override { return true; }
+    bool IsInfoEnabled() override { return true; }
+    bool IsWarnEnabled() override { return true; }
+    bool IsErrorEnabled() override { return true; }
+    bool IsFatalEnabled() override { return true; }
+
+    int Lookups = 0;
+    std::map<std::string, std::unique_ptr<TCountingRoot>> Children;
+};
+
+// Each thread asks the root once per name; a new root, or another name in
+// the same buffer, is asked again.
+TEST(LoggerLookup, ANameIsLookedUpOncePerRootAndAReusedBufferFindsItsNewName)
+{
+    TCountingRoot first, second;
+    TLog::Publish(&first);
+    const char *name = "cv2app.lookup.fixed";
+    ILogger *found = TLog::Find(name);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(TLog::Find(name), found);
+    EXPECT_EQ(first.Lookups, 1);
+
+    char buffer[64] = "cv2app.lookup.one";
+    ILogger *one = TLog::Find(buffer);
+    std::snprintf(buffer, sizeof buffer, "%s", "cv2app.lookup.two");
+    ILogger *two = TLog::Find(buffer);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(two, first.Children["cv2app.lookup.two"].get());
+
+    TLog::Publish(&second);
+    ILogger *underSecond = TLog::Find(name);
+    EXPECT_EQ(underSecond, second.Children[name].get());
+    EXPECT_EQ(second.Lookups, 1);
+    TLog::Publish(nullptr);
+    EXPECT_EQ(TLog::Find(name), nullptr);
 }
 
 }  // namespace

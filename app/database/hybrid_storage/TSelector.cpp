@@ -197,8 +197,12 @@ bool TSelector::Fetch(off_t offset, int need, int wanted, TSample *&records, int
         bytes = WideBytes - static_cast<int>(offset - WideOffset);
         return true;
     }
-    const int count = std::max({need, wanted, AheadRecords});
-    if (count > AheadRecords) {
+    // A probe of the bisection (nothing wanted beyond what it needs) reads
+    // its blocks only: probes jump about the file, and what is held serves
+    // the windows that follow the last one asked.
+    const bool probe = wanted == 0;
+    const int count = probe ? need : std::max({need, wanted, AheadRecords});
+    if (probe || count > AheadRecords) {
         // A wide window: one read into the thread's area, what is held stays.
         records = ReadArea(static_cast<size_t>(count));
         WideBytes = 0;
@@ -273,7 +277,9 @@ bool TSelector::ReadBlockTimes(int64_t &position, TBlockTimes &times, int record
     const int64_t from = position > 1 ? position - 2 : 0;
     const size_t lead = static_cast<size_t>(first - from) * SamplesPerBlock;
     const size_t timed = static_cast<size_t>(last - from + 1) * SamplesPerBlock;
-    const size_t readRecords = std::max(timed, lead + static_cast<size_t>(std::min(records, DeliveryRecords)));
+    // A probe of the bisection (records 0) wants its blocks only.
+    const size_t readRecords =
+        records == 0 ? 0 : std::max(timed, lead + static_cast<size_t>(std::min(records, DeliveryRecords)));
     off_t offset = static_cast<off_t>(from) * BlockSize;
     Debug([&](std::ostream &text) { text << "Position: " << position << ", offset: " << offset; });
     TSample *buffer = nullptr;
@@ -327,11 +333,16 @@ bool TSelector::DerivativeSelect(const TInterval &window, IDataReply *reply, int
     int64_t steps = Steps(x);
     int64_t position = ReferenceIndex + steps;
     TBlockTimes times;
-    // Enough for the delivery from the block before the probed one, and a
-    // block more: the probe may find the wanted block one further on, and
-    // its delivery then starts a block later.
+    // The first probe reads enough for the delivery from the block before
+    // the probed one, and a block more: the probe may find the wanted block
+    // one further on, and its delivery then starts a block later. A probe
+    // after a miss reads its blocks only (the prediction failed once, and a
+    // window inside a pause misses every time); a hit then reads for its
+    // delivery.
     const int64_t first = position > 1 ? position - 1 : 0;
-    if (!ReadBlockTimes(position, times, FirstDeliveryRecords(first, window) + static_cast<int>(SamplesPerBlock)))
+    const bool firstProbe = depth == DerivativeDepth - 1;
+    if (!ReadBlockTimes(position, times,
+                        firstProbe ? FirstDeliveryRecords(first, window) + static_cast<int>(SamplesPerBlock) : 0))
         return false;
     Condition condition = Test(t, times);
     if (condition != None) {
@@ -433,6 +444,7 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
     int64_t start = block > 1 ? block - 1 : 0;
     off_t offset = static_cast<off_t>(start) * BlockSize;
     int wanted = FirstDeliveryRecords(start, window);
+    int furtherReads = 0;
     const int64_t begin = OrderKey(window.Begin.Seconds, window.Begin.Nanoseconds);
     const int64_t end = OrderKey(window.End.Seconds, window.End.Nanoseconds);
     for (;;) {
@@ -471,8 +483,21 @@ bool TSelector::DeliverUntil(int64_t block, const TInterval &window, IDataReply 
         if (whole == 0)
             return true;
         offset += static_cast<off_t>(whole) * TDescriptor::RecordSize;
-        wanted = DeliveryRecords;
+        wanted = FurtherDeliveryRecords(TimeOf(from[whole - 1]), window, ++furtherReads);
     }
+}
+
+int TSelector::FurtherDeliveryRecords(const TTimestamp &last, const TInterval &window, int reads) const
+{
+    // What the rest of the window spans by the gradient and a block more:
+    // a window that ends a few records after the first read costs a short
+    // read, which is kept for the window after it, not a whole delivery.
+    // Each further read of one delivery doubles it, so a gradient that
+    // misjudges the file costs a few reads more, not one per block.
+    const double span = SecondsBetween(window.End, last) * Gradient;
+    const double blocks = (std::isfinite(span) && span > 0 ? span : 0) + 1;
+    const double records = std::ldexp(blocks * SamplesPerBlock, std::min(reads - 1, 16));
+    return records >= DeliveryRecords ? DeliveryRecords : std::max(static_cast<int>(records), 1);
 }
 
 std::ostream &operator<<(std::ostream &out, const TSelector &selector)

@@ -88,7 +88,7 @@ private:
     // Reads the blocks around position (clamped to the file) in one read,
     // with at least records records from the first of them (at most
     // DeliveryRecords) and the block before it, for a delivery that may
-    // follow.
+    // follow; records 0 (a probe of the bisection) reads the blocks only.
     bool ReadBlockTimes(int64_t &position, TBlockTimes &times, int records);
     Condition Test(const TTimestamp &t, const TBlockTimes &times) const;
     void SetPosition(int64_t position, const TBlockTimes &times);
@@ -96,9 +96,14 @@ private:
     // Records of the first delivery read from block start: what the window
     // spans by the gradient, at most DeliveryRecords.
     int FirstDeliveryRecords(int64_t start, const TInterval &window) const;
+    // Records of the reads that follow it, after the record at last: what
+    // the rest of the window spans by the gradient, doubled for each read
+    // after the first of them (reads counts from 1), at most DeliveryRecords.
+    int FurtherDeliveryRecords(const TTimestamp &last, const TInterval &window, int reads) const;
     // Records from offset: at least need whole records (fewer only where the
     // file ends), from the records held when they cover them, else from one
-    // read of at least AheadRecords and of wanted records. bytes as
+    // read of at least AheadRecords and of wanted records; wanted 0 (a probe)
+    // reads need records and leaves what is held. bytes as
     // TDescriptor::Read gives them; false when the position is refused.
     bool Fetch(off_t offset, int need, int wanted, TSample *&records, int &bytes);
     TSample *HeldRecords() const;

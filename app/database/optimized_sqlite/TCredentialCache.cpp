@@ -1,8 +1,9 @@
 #include "database/optimized_sqlite/TCredentialCache.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <cstring>
@@ -11,12 +12,30 @@ TCredentialCache::TCredentialCache() : Clock(&std::chrono::steady_clock::now)
 {
     // Without a key from the system's random source nothing is cached:
     // every check goes the slow way.
-    HasKey = RAND_bytes(Key, sizeof Key) == 1;
+    HasKey = RAND_bytes(Key, sizeof Key) == 1 && MakeKeyedMac();
 }
 
 TCredentialCache::~TCredentialCache()
 {
+    EVP_MAC_CTX_free(KeyedMac);
     OPENSSL_cleanse(Key, sizeof Key);
+}
+
+bool TCredentialCache::MakeKeyedMac()
+{
+    // Looking the algorithm up and keying it cost more than the MAC of a
+    // short message: done once here, each check starts from a copy.
+    EVP_MAC *hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    KeyedMac = hmac == nullptr ? nullptr : EVP_MAC_CTX_new(hmac);
+    EVP_MAC_free(hmac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+    if (KeyedMac != nullptr && EVP_MAC_init(KeyedMac, Key, sizeof Key, parameters) == 1)
+        return true;
+    EVP_MAC_CTX_free(KeyedMac);
+    KeyedMac = nullptr;
+    return false;
 }
 
 bool TCredentialCache::Mac(const std::string &user, const std::string &secret, const std::string &stored,
@@ -25,17 +44,18 @@ bool TCredentialCache::Mac(const std::string &user, const std::string &secret, c
     if (!HasKey)
         return false;
     // Lengths first, so no two (user, stored, secret) run into the same text.
-    std::string message;
+    // The keyed context is only read: every thread works on its own copy.
+    EVP_MAC_CTX *context = EVP_MAC_CTX_dup(KeyedMac);
+    bool made = context != nullptr;
     for (const std::string *part : {&user, &stored, &secret}) {
         const unsigned long long size = part->size();
-        message.append(reinterpret_cast<const char *>(&size), sizeof size);
-        message += *part;
+        made = made && EVP_MAC_update(context, reinterpret_cast<const unsigned char *>(&size), sizeof size) == 1 &&
+               EVP_MAC_update(context, reinterpret_cast<const unsigned char *>(part->data()), part->size()) == 1;
     }
-    unsigned int length = 0;
-    const bool made = HMAC(EVP_sha256(), Key, sizeof Key, reinterpret_cast<const unsigned char *>(message.data()),
-                           message.size(), mac.data(), &length) != nullptr &&
-                      length == mac.size();
-    OPENSSL_cleanse(&message[0], message.size());
+    size_t length = 0;
+    made = made && EVP_MAC_final(context, mac.data(), &length, mac.size()) == 1 && length == mac.size();
+    // Freeing cleanses the copy's state.
+    EVP_MAC_CTX_free(context);
     return made;
 }
 

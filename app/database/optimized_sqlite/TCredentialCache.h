@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <openssl/types.h>
+
 class TCredentialCache {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -62,11 +64,14 @@ private:
     // False when no MAC could be made (the entry is then neither made nor
     // matched).
     bool Mac(const std::string &user, const std::string &secret, const std::string &stored, TMac &mac) const;
+    // The HMAC-SHA-256 context keyed with Key; false when OpenSSL has none.
+    bool MakeKeyedMac();
 
     std::mutex Lock;
     TClock Clock;
     bool HasKey = false;
     unsigned char Key[32];
+    EVP_MAC_CTX *KeyedMac = nullptr;
     // Most recently used first.
     std::list<TEntry> Entries;
     std::unordered_map<std::string, std::list<TEntry>::iterator> ByUser;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -250,6 +251,62 @@ TEST_F(Selector, WindowsAskedInOrderStayTrueWhileTheWriterRepairsAndAppends)
     inOrder(all, 900, 3100, "after the repair");
     ExpectScan(*selector, all, "after the repair, any window");
     delete selector;
+}
+
+// Bytes this process has read so far, by any read call.
+long long BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:")
+            return value;
+    return -1;
+}
+
+// A download asks window after window of each file: what one read brings
+// beyond a window serves the next, so the whole file is read about once,
+// whatever the shape of the file and however many records a window spans;
+// the probes of a window inside a pause read their blocks only.
+TEST_F(Selector, AFileAskedWindowAfterWindowIsReadAboutOnce)
+{
+    const int64_t start = 8000 * NanosecondsPerSecond, second = NanosecondsPerSecond;
+    const struct {
+        const char *name;
+        std::vector<TSample> records;
+        int64_t window;
+    } cases[] = {
+        {"a record a second, windows of 384", Generate(20000, 1, start, second), 384 * second},
+        {"a record a second, windows of 600", Generate(20000, 1, start, second), 600 * second},
+        {"groups of 64, windows of 6 groups", Generate(32000, 64, start, 600 * second), 3600 * second},
+        {"groups of 3 with pauses, windows of 100 groups",
+         Generate(18000, 3, start, second, [](int k) { return k % 500 == 0 ? 3600 * second : 0; }), 100 * second},
+    };
+    for (const auto &c : cases) {
+        unlink(Directory.Path("M_1_C_2.bin").c_str());
+        Write(c.records);
+        TSelector *selector = Open(true);
+        const long long before = BytesRead();
+        const int64_t last = NanosecondsOf(TTimestamp{c.records.back().Seconds, c.records.back().Nanoseconds});
+        size_t delivered = 0;
+        long long windows = 0;
+        for (int64_t begin = start; begin <= last; begin += c.window, ++windows) {
+            const std::vector<std::string> found = Select(*selector, begin, begin + c.window - 1);
+            EXPECT_EQ(found, BruteForce(c.records, begin, begin + c.window - 1)) << c.name;
+            delivered += found.size();
+        }
+        const long long read = BytesRead() - before;
+        delete selector;
+        EXPECT_EQ(delivered, c.records.size()) << c.name;
+        // The file about once; a window with nothing in it (inside a pause)
+        // costs its probes, less than what one read keeps for the next window.
+        const long long fileBytes = static_cast<long long>(c.records.size() * sizeof(TSample));
+        const long long heldBytes = TSelector::AheadRecords * static_cast<long long>(sizeof(TSample));
+        const long long bound = 2 * fileBytes + windows * heldBytes;
+        EXPECT_LE(read, bound) << c.name << ": " << read << " bytes read of a file of " << fileBytes << " in "
+                               << windows << " windows";
+    }
 }
 
 TEST_F(Selector, AnEvenlySpacedFileIsAnsweredAfterOneProbe)

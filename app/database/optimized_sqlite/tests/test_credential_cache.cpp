@@ -3,11 +3,13 @@
 // its size limit, and that neither a secret nor its key is ever written.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TLogCapture.h"
@@ -169,6 +171,35 @@ TEST(CredentialCacheLimit, The1025thUserPushesOutTheLeastRecentlyUsed)
     EXPECT_FALSE(cache.Verified(name(2), "s2", "stored2"));
     cache.Clear();
     EXPECT_EQ(cache.Size(), 0u);
+}
+
+// The server's workers check at the same time: each works on its own copy
+// of the keyed MAC, so every right secret hits and every wrong one misses,
+// whichever threads run together.
+TEST(CredentialCacheThreads, ChecksOfSeveralThreadsAtOnceAnswerAsOneThreadWould)
+{
+    TCredentialCache cache;
+    const int users = 8;
+    for (int i = 0; i < users; ++i)
+        cache.Enter("user" + std::to_string(i), "s" + std::to_string(i), "stored" + std::to_string(i));
+    std::atomic<int> wrongAnswers{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < users; ++t)
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const int i = (t + round) % users;
+                const std::string user = "user" + std::to_string(i), stored = "stored" + std::to_string(i);
+                if (!cache.Verified(user, "s" + std::to_string(i), stored))
+                    ++wrongAnswers;
+                if (cache.Verified(user, "s" + std::to_string(i + 1), stored))
+                    ++wrongAnswers;
+            }
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    EXPECT_EQ(wrongAnswers.load(), 0);
+    EXPECT_EQ(cache.Hits(), static_cast<unsigned long long>(users) * 200);
+    EXPECT_EQ(cache.Misses(), static_cast<unsigned long long>(users) * 200);
 }
 
 std::string Hex(const std::vector<unsigned char> &bytes)

@@ -587,8 +587,6 @@ TEST_F(SecurityDatabaseTest, ADatabaseThatNeverOpenedRefusesEverything)
     EXPECT_FALSE(database.GetUserList(rows));
 }
 
-}  // namespace
-
 // Rights checks read on read-only connections of their own threads: the
 // file is in write-ahead-log mode, and a check on another thread sees each
 // committed change at once, also across a reset.
@@ -640,8 +638,6 @@ TEST_F(SecurityDatabaseTest, TheRightsCheckStatementsBuildNoTemporaryTable)
     }
     sqlite3_close(connection);
 }
-
-namespace {
 
 // Whether a full checkpoint can empty the write-ahead log now: not while
 // some connection still reads a snapshot older than the last commit.
