@@ -323,7 +323,7 @@ bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataRep
         Debug([&](std::ostream &text) { text << "Size of collection: " << request.Collections.size(); });
         if (collection.Entities.empty()) {
             Debug([](std::ostream &text) { text << "Requesting all entities..."; });
-            const TCollectionFiles *files = ListCollection(
+            TCollectionFiles *files = ListCollection(
                 TDataSpec(request.MeasurementName, request.MeasurementVersion, collection.Collection, ""));
             if (files == nullptr) {
                 BackendErrorValid = true;
@@ -333,8 +333,8 @@ bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataRep
             Debug([&](std::ostream &text) { text << "Specifiers retrieved: " << files->Specs; });
             for (size_t i = 0; i < files->Specs.size(); ++i) {
                 Debug([&](std::ostream &text) { text << "Processing specifier: " << files->Specs[i]; });
-                if (ProcessSpecifier(files->Specs[i], files->Entities[i], files->FileNames[i], window, reply) ==
-                    Failed)
+                if (ProcessSpecifier(files->Specs[i], files->Entities[i], files->FileNames[i],
+                                     &files->SelectorPlaces[i], window, reply) == Failed)
                     result = false;
             }
             continue;
@@ -346,14 +346,14 @@ bool TFileStorage::GetCapabilityData(const TRecordDataRequest &request, IDataRep
             const TDataSpec spec(request.MeasurementName, request.MeasurementVersion, collection.Collection,
                                  std::to_string(entity));
             Debug([&](std::ostream &text) { text << "Processing specifier: " << spec; });
-            if (ProcessSpecifier(spec, entity, TDataFileName::Of(Directory, spec), window, reply) == Failed)
+            if (ProcessSpecifier(spec, entity, TDataFileName::Of(Directory, spec), nullptr, window, reply) == Failed)
                 result = false;
         }
     }
     return result;
 }
 
-const TFileStorage::TCollectionFiles *TFileStorage::ListCollection(const TDataSpec &wanted)
+TFileStorage::TCollectionFiles *TFileStorage::ListCollection(const TDataSpec &wanted)
 {
     TCollectionKey key(wanted.Measurement, wanted.Version, wanted.Collection);
     auto found = Collections.find(key);
@@ -370,14 +370,16 @@ const TFileStorage::TCollectionFiles *TFileStorage::ListCollection(const TDataSp
         files.Entities.push_back(entity);
         files.FileNames.push_back(TDataFileName::Of(Directory, spec));
     }
+    files.SelectorPlaces.resize(files.Specs.size());
     return &Collections.emplace(std::move(key), std::move(files)).first->second;
 }
 
 TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, int entity, const std::string &fileName,
-                                                     const TInterval &window, IDataReply *reply)
+                                                     TSelectors::TPlace *place, const TInterval &window,
+                                                     IDataReply *reply)
 {
     TSelector *selector = nullptr;
-    if (TSelector **cached = Selectors.Use(fileName)) {
+    if (TSelector **cached = place != nullptr ? Selectors.Use(fileName, *place) : Selectors.Use(fileName)) {
         selector = *cached;
     } else {
         TDescriptor *descriptor = OpenDescriptor(spec, false);
@@ -393,7 +395,10 @@ TFileStorage::Outcome TFileStorage::ProcessSpecifier(const TDataSpec &spec, int 
         }
         // Every append goes through StoreRecordData, which tells it.
         selector = new TSelector(descriptor, true);
-        Selectors.Add(fileName, selector);
+        if (place != nullptr)
+            Selectors.Add(fileName, selector, *place);
+        else
+            Selectors.Add(fileName, selector);
     }
     Debug([](std::ostream &text) {
         text << "\033[31mOpened files count: " << TDescriptor::GetOpenedFiles() << TLog::Reset;

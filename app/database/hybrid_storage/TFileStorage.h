@@ -77,12 +77,14 @@ public:
 private:
     enum Outcome { Delivered, NoFile, Failed };
 
-    // The entities of one collection, their numbers and their data files'
-    // names.
+    using TSelectors = TRecentlyUsed<std::string, TSelector *>;
+    // The entities of one collection, their numbers, their data files'
+    // names and where their selectors were last found.
     struct TCollectionFiles {
         std::vector<TDataSpec> Specs;
         std::vector<int> Entities;
         std::vector<std::string> FileNames;
+        std::vector<TSelectors::TPlace> SelectorPlaces;
     };
     // Measurement, version and collection.
     using TCollectionKey = std::tuple<std::string, std::string, std::string>;
@@ -91,7 +93,7 @@ private:
     // until a call that may change the backend's rows: a download asks for
     // the same collections group after group. Null when the backend could
     // not list them.
-    const TCollectionFiles *ListCollection(const TDataSpec &wanted);
+    TCollectionFiles *ListCollection(const TDataSpec &wanted);
 
     // The cached write descriptor of the capability, or null (unknown
     // capability, file not opened); a failure is not cached.
@@ -102,8 +104,9 @@ private:
     // One capability's blocks (each with samples) in as few writes as
     // possible; false when a write was refused.
     bool AppendBlocks(TDescriptor *descriptor, const std::vector<const TReadData *> &blocks);
-    Outcome ProcessSpecifier(const TDataSpec &spec, int entity, const std::string &fileName, const TInterval &window,
-                             IDataReply *reply);
+    // place: where the file's selector was last found, or null.
+    Outcome ProcessSpecifier(const TDataSpec &spec, int entity, const std::string &fileName,
+                             TSelectors::TPlace *place, const TInterval &window, IDataReply *reply);
     // A debug line of a retrieval: the logger is looked up once per request,
     // not for every entity.
     template <class Build>
@@ -123,7 +126,7 @@ private:
     bool BackendErrorValid = false;
     bool Debugging = false;
     TRecentlyUsed<int, TDescriptor *> Descriptors;
-    TRecentlyUsed<std::string, TSelector *> Selectors;
+    TSelectors Selectors;
     std::map<TCollectionKey, TCollectionFiles> Collections;
     TLostSampleMarks Lost;
     TPthreadMutex Mutex;

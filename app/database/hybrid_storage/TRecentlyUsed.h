@@ -1,7 +1,8 @@
 // Cached objects by key in the order of their last use: finding one, adding
 // one and taking the least recently used are constant time (a hash of list
-// places; a use moves the entry to the front without a search). The values
-// are the caller's: taking one out hands it back.
+// places; a use moves the entry to the front without a search), and a
+// caller that keeps the place of a key finds it again without hashing the
+// key. The values are the caller's: taking one out hands it back.
 #ifndef CV2APP_DATABASE_HYBRID_STORAGE_TRECENTLYUSED_H
 #define CV2APP_DATABASE_HYBRID_STORAGE_TRECENTLYUSED_H
 
@@ -13,7 +14,18 @@
 
 template <class Key, class Value>
 class TRecentlyUsed {
+    using TOrder = std::list<std::pair<Key, Value>>;
+
 public:
+    // Where a caller found a key, kept by the caller to find it again
+    // without the hash of the key (a long file name, asked for again and
+    // again): good until any entry is taken out.
+    class TPlace {
+        friend class TRecentlyUsed;
+        typename TOrder::iterator Entry;
+        unsigned long long Removals = ~0ULL;  // never a count: not found yet
+    };
+
     // The value of key, now the most recently used; null when absent.
     Value *Use(const Key &key)
     {
@@ -22,6 +34,20 @@ public:
             return nullptr;
         Order.splice(Order.begin(), Order, found->second);
         return &found->second->second;
+    }
+    // The same for a key whose place the caller keeps: the place is used
+    // while nothing was taken out since it was noted, else it is noted anew.
+    Value *Use(const Key &key, TPlace &place)
+    {
+        if (place.Removals != Removals) {
+            auto found = Places.find(key);
+            if (found == Places.end())
+                return nullptr;
+            place.Entry = found->second;
+            place.Removals = Removals;
+        }
+        Order.splice(Order.begin(), Order, place.Entry);
+        return &place.Entry->second;
     }
     // The value of key, its place in the order unchanged; null when absent.
     Value *Find(const Key &key)
@@ -35,6 +61,12 @@ public:
         Order.emplace_front(key, std::move(value));
         Places[key] = Order.begin();
     }
+    void Add(const Key &key, Value value, TPlace &place)
+    {
+        Add(key, std::move(value));
+        place.Entry = Order.begin();
+        place.Removals = Removals;
+    }
     bool Empty() const { return Order.empty(); }
     std::size_t Size() const { return Order.size(); }
     // Removes the least recently used entry and hands its value back.
@@ -43,6 +75,7 @@ public:
         Value value = std::move(Order.back().second);
         Places.erase(Order.back().first);
         Order.pop_back();
+        ++Removals;
         return value;
     }
     // Removes every entry whose value the test accepts; their values, most
@@ -60,6 +93,8 @@ public:
             Places.erase(entry->first);
             entry = Order.erase(entry);
         }
+        if (!taken.empty())
+            ++Removals;
         return taken;
     }
     std::vector<Value> TakeAll()
@@ -68,8 +103,10 @@ public:
     }
 
 private:
-    std::list<std::pair<Key, Value>> Order;  // most recently used first
-    std::unordered_map<Key, typename std::list<std::pair<Key, Value>>::iterator> Places;
+    TOrder Order;  // most recently used first
+    std::unordered_map<Key, typename TOrder::iterator> Places;
+    // Entries taken out so far: a place noted at another count may be gone.
+    unsigned long long Removals = 0;
 };
 
 #endif

@@ -450,6 +450,13 @@ TEST_F(FileStorage, FilesStillBeingWrittenAreServedWhateverWindowsWereAskedBefor
     expectWindows("written after an eviction");
     store(1, 3, 170);
     expectWindows("the first file grew again");
+    // One open file: every retrieval evicts the selector of the entity
+    // before, whose place the collection's list still holds.
+    TDescriptor::SetMaximumOpenedFiles(1);
+    expectWindows("read with one open file");
+    expectWindows("read with one open file, again");
+    TDescriptor::SetMaximumOpenedFiles(saved);
+    expectWindows("read with the open files allowed again");
 }
 
 // Counts the lack-of-room reports of the storage.

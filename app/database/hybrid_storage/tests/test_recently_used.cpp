@@ -65,4 +65,36 @@ TEST(RecentlyUsed, TakenEntriesAreGoneAndTheRestKeepTheirOrder)
     EXPECT_TRUE(cache.TakeAll().empty());
 }
 
+// A kept place finds its entry as the key does, moves it to the front the
+// same way, and is looked up anew once any entry was taken out (its own
+// entry among them).
+TEST(RecentlyUsed, AKeptPlaceFindsItsEntryUntilAnEntryIsTakenOut)
+{
+    using TCache = TRecentlyUsed<std::string, int>;
+    TCache cache;
+    TCache::TPlace a, b, x;
+    cache.Add("a", 1, a);
+    cache.Add("b", 2);
+    cache.Add("c", 3);
+    ASSERT_NE(cache.Use("b", b), nullptr);  // noted on its first use
+    EXPECT_EQ(cache.Use("x", x), nullptr);
+    EXPECT_EQ(*cache.Use("a", a), 1);
+    cache.Add("d", 4);
+    EXPECT_EQ(*cache.Use("b", b), 2);
+    EXPECT_EQ(Oldest(cache), (std::vector<int>{3, 1, 4, 2})) << "a place moves its entry as a key does";
+
+    for (int i = 1; i <= 4; ++i)
+        cache.Add(std::string(1, static_cast<char>('a' + i - 1)), i);
+    ASSERT_NE(cache.Use("a", a), nullptr);
+    ASSERT_NE(cache.Use("b", b), nullptr);
+    EXPECT_EQ(cache.TakeIf([](int value) { return value == 1; }), (std::vector<int>{1}));
+    EXPECT_EQ(cache.Use("a", a), nullptr) << "its entry was taken out";
+    EXPECT_EQ(*cache.Use("b", b), 2) << "found again by its key";
+    cache.Add("a", 10, a);
+    EXPECT_EQ(cache.TakeOldest(), 3);
+    EXPECT_EQ(*cache.Use("a", a), 10);
+    EXPECT_EQ(*cache.Use("b", b), 2);
+    EXPECT_EQ(Oldest(cache), (std::vector<int>{4, 10, 2}));
+}
+
 }  // namespace
