@@ -17,8 +17,11 @@
 // true, and a download that asks group after group for the next window of
 // the file finds it there (one read serves many groups). A read is at least
 // AheadRecords long; a longer one (a wide window) goes to an area of the
-// serving thread instead, so what a selector keeps stays small. Used under
-// the file storage's mutex only.
+// serving thread instead, so what a selector keeps stays small. A delivery
+// that runs past its first read reads what the rest of its window spans by
+// the gradient, and probes after a missed prediction read their blocks
+// only: what is kept serves the next window. Used under the file storage's
+// mutex only.
 #ifndef CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
 #define CV2APP_DATABASE_HYBRID_STORAGE_TSELECTOR_H
 
