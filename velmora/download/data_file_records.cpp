@@ -108,6 +108,12 @@ int capability_retrieve_index_structure(const ReconstructSettings *settings, Rec
     forward->next_index = records[k + 1];
     forward->next_window = windows[k + 1];
   }
+  forward->after_next_known = forward->next_known && k + 2 < records.size() && k + 2 < windows.size() &&
+                              records[k + 2].group == windows[k + 2].group;
+  if (forward->after_next_known) {
+    forward->after_next_index = records[k + 2];
+    forward->after_next_window = windows[k + 2];
+  }
   return 1;
 }
 
@@ -190,6 +196,7 @@ int capability_reconstruct_data_record_group(const IndexRecord *index, Reconstru
   parsing_deinit(&state);
   capability_return_held_reply(&state, forward);
   capability_check_data_downloaded_in_advance(forward);
+  capability_send_request_after_held(ActiveDefName.name, ActiveDefName.version, settings, forward);
   // The exchange may have grown the buffer, or the held reply's taken its
   // place: whichever the state holds now is the one kept.
   rebuild_reply = {state.buffer, state.capacity};

@@ -124,43 +124,59 @@ int capability_retrieve_collection_data(const ReconstructionFrame *frame, const 
   return result;
 }
 
-int capability_send_request_for_collection_data(const char *name, int version, const ReconstructSettings *settings,
-                                                ForwardData *forward, int *connection) {
+namespace {
+
+bool same_group(const IndexRecord &index, const GroupWindowRecord &window, const IndexRecord &otherIndex,
+                const GroupWindowRecord &otherWindow) {
+  return std::memcmp(&index, &otherIndex, sizeof index) == 0 && std::memcmp(&window, &otherWindow, sizeof window) == 0;
+}
+
+// Renders and sends the request for a group; what it asks for goes with its
+// connection into forward.
+int send_request_ahead(const char *name, int version, const ReconstructSettings *settings, const IndexRecord &index,
+                       const GroupWindowRecord &window, ForwardData *forward, int *connection) {
   profiler_event_begin("CD: capability_send_request_for_collection_data");
   *connection = 0;
-  int length = capability_render_record_data_request(reply, kLegacyReplySize, name, version, &forward->next_window,
-                                                     settings);
+  int length = capability_render_record_data_request(reply, kLegacyReplySize, name, version, &window, settings);
   int sent = 0;
   if (length > 0) {
-    // The reply is read into a fixed buffer: sized for the group now.
-    int capacity = record_reply_capacity(settings, group_records(forward->next_index, settings));
-    if (forward->held_capacity < capacity) {
-      char *bigger = static_cast<char *>(std::realloc(forward->held_reply, static_cast<size_t>(capacity)));
-      if (bigger) {
-        forward->held_reply = bigger;
-        forward->held_capacity = capacity;
-      }
-      forward->held = forward->held_too = 0;  // what it held may have moved: no longer trusted
-    }
-    if (forward->held_reply) {
-      profiler_event_begin("CD: send_to_cv2");
-      send_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), reply, length, forward->held_capacity, connection);
-      profiler_event_end("CD: send_to_cv2");
-      sent = 1;
-    }
+    profiler_event_begin("CD: send_to_cv2");
+    send_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), reply, length, kRecordReplySize, connection);
+    profiler_event_end("CD: send_to_cv2");
+    forward->pending_index = index;
+    forward->pending_window = window;
+    forward->pending_capacity = record_reply_capacity(settings, group_records(index, settings));
+    sent = 1;
   }
   profiler_event_end("CD: capability_send_request_for_collection_data");
   return sent;
+}
+
+void note_request_sent(int sent, int connection, ForwardData *forward) {
+  if (!sent) return;
+  forward->request_sent = 1;
+  forward->connection = connection;
+}
+
+}  // namespace
+
+int capability_send_request_for_collection_data(const char *name, int version, const ReconstructSettings *settings,
+                                                ForwardData *forward, int *connection) {
+  return send_request_ahead(name, version, settings, forward->next_index, forward->next_window, forward, connection);
 }
 
 int capability_download_collection_data(const IndexRecord *index, ReconstructionFrame *frame, const char *name,
                                         int version, const ReconstructSettings *settings, ReplyParseState *state,
                                         ForwardData *forward) {
   profiler_event_begin("CD: capability_download_collection_data");
+  // A request still out for this very group: its reply is taken now.
+  if (forward->request_sent && same_group(forward->pending_index, forward->pending_window, *index, frame->window))
+    capability_check_data_downloaded_in_advance(forward);
   int length = 0;
-  if (forward->held && forward->held_too && std::memcmp(&forward->held_index, index, sizeof *index) == 0 &&
-      std::memcmp(&forward->held_window, &frame->window, sizeof frame->window) == 0 &&
-      forward->held_length <= state->capacity) {
+  forward->from_held = forward->held && forward->held_too &&
+                       same_group(forward->held_index, forward->held_window, *index, frame->window) &&
+                       forward->held_length <= state->capacity;
+  if (forward->from_held) {
     // Parsed where it arrived: the buffers change places, no byte is copied.
     std::swap(state->buffer, forward->held_reply);
     std::swap(state->capacity, forward->held_capacity);
@@ -169,18 +185,33 @@ int capability_download_collection_data(const IndexRecord *index, Reconstruction
   } else {
     length = capability_retrieve_collection_data(frame, name, version, settings, state);
   }
-  forward->request_sent = 0;
   const bool nextHeld = forward->held && forward->held_too &&
                         std::memcmp(&forward->held_index, &forward->next_index, sizeof forward->next_index) == 0;
-  if (forward->next_known && !nextHeld) {
+  const bool nextPending = forward->request_sent && same_group(forward->pending_index, forward->pending_window,
+                                                               forward->next_index, forward->next_window);
+  if (forward->next_known && !nextHeld && !nextPending) {
+    // A request still out for another group is collected first: its
+    // connection is not left open.
+    capability_check_data_downloaded_in_advance(forward);
     int connection = 0;
-    if (capability_send_request_for_collection_data(name, version, settings, forward, &connection)) {
-      forward->request_sent = 1;
-      forward->connection = connection;
-    }
+    const int sent = capability_send_request_for_collection_data(name, version, settings, forward, &connection);
+    note_request_sent(sent, connection, forward);
   }
   profiler_event_end("CD: capability_download_collection_data");
   return length;
+}
+
+int capability_send_request_after_held(const char *name, int version, const ReconstructSettings *settings,
+                                       ForwardData *forward) {
+  if (!forward->from_held || forward->request_sent || !forward->held || !forward->held_too ||
+      !forward->after_next_known ||
+      !same_group(forward->held_index, forward->held_window, forward->next_index, forward->next_window))
+    return 0;
+  int connection = 0;
+  const int sent = send_request_ahead(name, version, settings, forward->after_next_index, forward->after_next_window,
+                                      forward, &connection);
+  note_request_sent(sent, connection, forward);
+  return sent;
 }
 
 void capability_return_held_reply(ReplyParseState *state, ForwardData *forward) {
@@ -197,17 +228,28 @@ int capability_check_data_downloaded_in_advance(ForwardData *forward) {
   if (!forward->request_sent) return 0;
   profiler_event_begin("CD: capability_check_data_downloaded_in_advance");
   forward->request_sent = 0;
+  // The held buffer takes this reply: whatever it held, or held lent to the
+  // rebuild, is gone, and the rebuild keeps the buffer it was lent.
+  forward->lent = 0;
+  forward->held = forward->held_too = 0;
+  if (forward->held_capacity < forward->pending_capacity) {
+    char *bigger =
+        static_cast<char *>(std::realloc(forward->held_reply, static_cast<size_t>(forward->pending_capacity)));
+    if (bigger) {
+      forward->held_reply = bigger;
+      forward->held_capacity = forward->pending_capacity;
+    }
+  }
   profiler_event_begin("CD: read_from_cv2");
-  int length = forward->held_reply ? read_from_cv2(forward->connection, forward->held_reply, forward->held_capacity)
-                                   : 0;
+  // Without a buffer the exchange reports the failure and still closes the
+  // connection.
+  int length = read_from_cv2(forward->connection, forward->held_reply, forward->held_capacity);
   profiler_event_end("CD: read_from_cv2");
   forward->connection = 0;
   int result = 0;
-  if (length <= 0) {
-    forward->held = forward->held_too = 0;
-  } else {
-    forward->held_index = forward->next_index;
-    forward->held_window = forward->next_window;
+  if (length > 0) {
+    forward->held_index = forward->pending_index;
+    forward->held_window = forward->pending_window;
     forward->held = forward->held_too = 1;
     forward->held_length = length;
     result = length;

@@ -6,7 +6,8 @@
 #include "record_group_frame.h"
 
 // The reply's length in state->buffer (0 or less on failure); sends the
-// request for the next group when it is known and not held already.
+// request for the next group when it is known and neither held nor asked
+// for already; a request still out for another group is collected first.
 int capability_download_collection_data(const IndexRecord *index, ReconstructionFrame *frame, const char *name,
                                         int version, const ReconstructSettings *settings, ReplyParseState *state,
                                         ForwardData *forward);
@@ -16,8 +17,15 @@ int capability_retrieve_collection_data(const ReconstructionFrame *frame, const 
 // 1 when the next group's request was built and handed to the exchange.
 int capability_send_request_for_collection_data(const char *name, int version, const ReconstructSettings *settings,
                                                 ForwardData *forward, int *connection);
-// Collects the reply of a request sent ahead; its length, 0 for none.
+// Collects the reply of a request sent ahead into the held buffer; its
+// length, 0 for none.
 int capability_check_data_downloaded_in_advance(ForwardData *forward);
+// Once the next group's reply is held while the reader goes from group to
+// group, the group after it is asked for at once, so that the recorder
+// prepares it while this side still builds and writes the groups before it.
+// 1 when that request went out.
+int capability_send_request_after_held(const char *name, int version, const ReconstructSettings *settings,
+                                       ForwardData *forward);
 // At the end of a rebuild that parsed the held reply in place: when no
 // request went ahead to replace it, the reply goes back to be held (the
 // buffers are exchanged again); state keeps a buffer either way.

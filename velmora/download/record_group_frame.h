@@ -42,6 +42,20 @@ struct ForwardData {
   std::int32_t connection;
   IndexRecord next_index;
   GroupWindowRecord next_window;
+  // The group after the next one, asked for as soon as the next one's reply
+  // is held during a pass from group to group.
+  std::int32_t after_next_known;
+  IndexRecord after_next_index;
+  GroupWindowRecord after_next_window;
+  // What the request on the connection asks for, and the room its reply
+  // needs: made when it is collected, since the held buffer may be in use
+  // until then.
+  IndexRecord pending_index;
+  GroupWindowRecord pending_window;
+  std::int32_t pending_capacity;
+  // The current group came from the held reply: the reader goes from group
+  // to group.
+  std::int32_t from_held;
   IndexRecord held_index;
   GroupWindowRecord held_window;
   std::int32_t held_length;

@@ -216,6 +216,38 @@ TEST_F(DataFileTest, AJumpAheadAsksForItsGroupNowAndTheOneAfterAhead) {
   EXPECT_EQ(recorder_->connectionCount(), 5);
 }
 
+// Going from group to group, the group after the next is asked for as soon
+// as the next one's reply is in, so the recorder prepares it while this side
+// still builds and writes; a jump leaves that request to be collected, and
+// its reply serves its own group.
+TEST_F(DataFileTest, InAPassTheGroupAfterTheNextIsAskedForOnceTheNextOnesReplyIsIn) {
+  ASSERT_NO_FATAL_FAILURE(canned("2,3,4,2,3,2"));
+  ASSERT_EQ(offsets_.size(), 6u);
+  answers({reply(0), reply(1), reply(2), reply(3), reply(5), reply(4), reply(5)});
+  const std::string g0 = "1767484797", g1 = "1767484803", g2 = "1767484812", g3 = "1767484824", g4 = "1767484830",
+                    g5 = "1767484839";
+  // Group 0 asked for now: only its next one ahead, no pass yet.
+  ASSERT_EQ(read(group_offset(0), 100), expected_.substr(group_offset(0), 100));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1}));
+  // Group 1 from its held reply: group 2 ahead, and once its reply is in,
+  // group 3 at once.
+  ASSERT_EQ(read(group_offset(1), 100), expected_.substr(group_offset(1), 100));
+  ASSERT_TRUE(recorder_->waitForConnections(4));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g3}));
+  // Group 5 while group 3 is still asked for: group 5 now; group 3's reply
+  // is collected and serves group 3 without a request of its own (the pass
+  // goes on from there: group 4 ahead, then group 5).
+  const long last = group_offset(5);
+  ASSERT_EQ(read(last, group_end(5) - last), expected_.substr(last));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g3, g5}));
+  ASSERT_EQ(read(group_offset(3), group_end(3) - group_offset(3)),
+            expected_.substr(group_offset(3), group_end(3) - group_offset(3)));
+  ASSERT_TRUE(recorder_->waitForConnections(7));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g3, g5, g4, g5}));
+  ASSERT_EQ(read(group_offset(4), 100), expected_.substr(group_offset(4), 100));
+  EXPECT_EQ(recorder_->connectionCount(), 7);
+}
+
 // A transfer reads the index and window files once for all its groups; an
 // index built again in it (through the index writer) is read again, and
 // once the transfer is over the files count as they stand.
