@@ -206,25 +206,76 @@ bool TSelector::Fetch(off_t offset, int need, int wanted, TSample *&records, int
         // A wide window: one read into the thread's area, what is held stays.
         records = ReadArea(static_cast<size_t>(count));
         WideBytes = 0;
-        const bool result = Descriptor->Read(records, count * static_cast<int>(record), offset, &bytes);
+        const bool result = ReadPastHeld(records, count * static_cast<int>(record), offset, bytes);
         if (result && bytes > 0) {
             WideOffset = offset;
             WideBytes = bytes - bytes % static_cast<int>(record);
+            if (!probe)
+                KeepTail(records, WideOffset, WideBytes);
         }
         return result;
     }
     if (!Held)
         Held.reset(new unsigned char[static_cast<size_t>(AheadRecords) * record]);
-    records = HeldRecords();
+    // A delivery that runs on past what is held keeps the last block held in
+    // front of what it reads: the next window's probe starts at the block
+    // before that window's first, which is often that one.
+    int keep = 0;
+    if (HeldBytes > 0 && offset == HeldOffset + HeldBytes &&
+        static_cast<long long>(need) * record + BlockSize <= static_cast<long long>(count) * record)
+        keep = static_cast<int>(std::min<long long>(BlockSize, HeldBytes));
+    const off_t from = offset - keep;
+    const bool result = ReadPastHeld(HeldRecords(), count * static_cast<int>(record), from, bytes);
     HeldBytes = 0;
-    const bool result = Descriptor->Read(records, count * static_cast<int>(record), offset, &bytes);
+    records = HeldRecords() + keep / static_cast<int>(record);
     if (result && bytes > 0) {
         // A partial last record a writer left is not kept: it may be
         // completed or cut off later.
-        HeldOffset = offset;
+        HeldOffset = from;
         HeldBytes = bytes - bytes % static_cast<int>(record);
     }
+    if (bytes >= keep)
+        bytes -= keep;
     return result;
+}
+
+bool TSelector::ReadPastHeld(TSample *destination, int size, off_t offset, int &bytes)
+{
+    // A window whose first blocks are the last ones held (its probe needs a
+    // block or two more than what is left) would read them again.
+    int reused = 0;
+    if (HeldBytes > 0 && offset >= HeldOffset && offset < HeldOffset + HeldBytes)
+        reused = static_cast<int>(std::min<off_t>(size, HeldOffset + HeldBytes - offset));
+    if (reused > 0)
+        std::memmove(destination, Held.get() + (offset - HeldOffset), static_cast<size_t>(reused));
+    if (reused == size) {
+        bytes = size;
+        return true;
+    }
+    int got = 0;
+    const bool result =
+        Descriptor->Read(reinterpret_cast<unsigned char *>(destination) + reused, size - reused, offset + reused, &got);
+    // A failed read is a failed read, whatever was held.
+    bytes = got < 0 ? got : reused + got;
+    return result;
+}
+
+void TSelector::KeepTail(const TSample *records, off_t offset, int bytes)
+{
+    // A delivery reads what its window spans and some blocks more; the next
+    // window of a download begins near the end of that read. Its last
+    // records are kept as a read of the kept size would be, so the next
+    // window starts from memory instead of reading those blocks again.
+    const int record = static_cast<int>(TDescriptor::RecordSize);
+    const int whole = bytes / record;
+    const int kept = std::min(whole, AheadRecords);
+    if (kept <= 0)
+        return;
+    if (!Held)
+        Held.reset(new unsigned char[static_cast<size_t>(AheadRecords) * TDescriptor::RecordSize]);
+    std::memcpy(Held.get(), records + (whole - kept), static_cast<size_t>(kept) * TDescriptor::RecordSize);
+    HeldOffset = offset + static_cast<off_t>(whole - kept) * record;
+    HeldBytes = kept * record;
 }
 
 TSample *TSelector::HeldRecords() const

@@ -17,7 +17,8 @@
 // true, and a download that asks group after group for the next window of
 // the file finds it there (one read serves many groups). A read is at least
 // AheadRecords long; a longer one (a wide window) goes to an area of the
-// serving thread instead, so what a selector keeps stays small. A delivery
+// serving thread instead, so what a selector keeps stays small, and only its
+// last AheadRecords records are kept, where the next window begins. A delivery
 // that runs past its first read reads what the rest of its window spans by
 // the gradient, and probes after a missed prediction read their blocks
 // only: what is kept serves the next window. Used under the file storage's
@@ -110,6 +111,12 @@ private:
     // TDescriptor::Read gives them; false when the position is refused.
     bool Fetch(off_t offset, int need, int wanted, TSample *&records, int &bytes);
     TSample *HeldRecords() const;
+    // size bytes from offset into destination (which may be the held
+    // area): the part that the held records cover is taken from them, only
+    // the rest is read. bytes as TDescriptor::Read gives them.
+    bool ReadPastHeld(TSample *destination, int size, off_t offset, int &bytes);
+    // Keeps the last records of a delivery's wide read as the held ones.
+    void KeepTail(const TSample *records, off_t offset, int bytes);
     // Whole blocks in the file when the selection began.
     int64_t BlockCount();
     // The file's length and the time of its last whole record, asked anew.

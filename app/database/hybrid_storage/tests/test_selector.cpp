@@ -266,22 +266,29 @@ long long BytesRead()
 }
 
 // A download asks window after window of each file: what one read brings
-// beyond a window serves the next, so the whole file is read about once,
-// whatever the shape of the file and however many records a window spans;
-// the probes of a window inside a pause read their blocks only.
+// beyond a window serves the next (the end of a read wider than what is
+// kept included), so the whole file is read about once, whatever the shape
+// of the file and however many records a window spans; the probes of a
+// window inside a pause read their blocks only.
 TEST_F(Selector, AFileAskedWindowAfterWindowIsReadAboutOnce)
 {
     const int64_t start = 8000 * NanosecondsPerSecond, second = NanosecondsPerSecond;
+    const long long heldBytes = TSelector::AheadRecords * static_cast<long long>(sizeof(TSample));
     const struct {
         const char *name;
         std::vector<TSample> records;
         int64_t window;
+        // Bytes a window may read beyond the bound for the file.
+        long long perWindow;
     } cases[] = {
-        {"a record a second, windows of 384", Generate(20000, 1, start, second), 384 * second},
-        {"a record a second, windows of 600", Generate(20000, 1, start, second), 600 * second},
-        {"groups of 64, windows of 6 groups", Generate(32000, 64, start, 600 * second), 3600 * second},
+        {"a record a second, windows of 384", Generate(20000, 1, start, second), 384 * second, 0},
+        {"a record a second, windows of 600", Generate(20000, 1, start, second), 600 * second, 0},
+        {"groups of 64, windows of 6 groups", Generate(32000, 64, start, 600 * second), 3600 * second, 0},
+        {"groups of 51 every ten minutes, windows of an hour", Generate(30600, 51, start, 600 * second),
+         3600 * second, 0},
         {"groups of 3 with pauses, windows of 100 groups",
-         Generate(18000, 3, start, second, [](int k) { return k % 500 == 0 ? 3600 * second : 0; }), 100 * second},
+         Generate(18000, 3, start, second, [](int k) { return k % 500 == 0 ? 3600 * second : 0; }), 100 * second,
+         heldBytes},
     };
     for (const auto &c : cases) {
         unlink(Directory.Path("M_1_C_2.bin").c_str());
@@ -299,11 +306,12 @@ TEST_F(Selector, AFileAskedWindowAfterWindowIsReadAboutOnce)
         const long long read = BytesRead() - before;
         delete selector;
         EXPECT_EQ(delivered, c.records.size()) << c.name;
-        // The file about once; a window with nothing in it (inside a pause)
-        // costs its probes, less than what one read keeps for the next window.
+        // The file about once (the blocks a window's probes need read again
+        // where what is kept ends just short of them); a window with nothing
+        // in it (inside a pause) costs its probes, less than what one read
+        // keeps for the next window.
         const long long fileBytes = static_cast<long long>(c.records.size() * sizeof(TSample));
-        const long long heldBytes = TSelector::AheadRecords * static_cast<long long>(sizeof(TSample));
-        const long long bound = 2 * fileBytes + windows * heldBytes;
+        const long long bound = fileBytes * 8 / 5 + windows * c.perWindow;
         EXPECT_LE(read, bound) << c.name << ": " << read << " bytes read of a file of " << fileBytes << " in "
                                << windows << " windows";
     }
