@@ -203,7 +203,7 @@ int capability_download_collection_data(const IndexRecord *index, Reconstruction
 
 int capability_send_request_after_held(const char *name, int version, const ReconstructSettings *settings,
                                        ForwardData *forward) {
-  if (!forward->from_held || forward->request_sent || !forward->held || !forward->held_too ||
+  if (!forward->in_transfer || !forward->from_held || forward->request_sent || !forward->held || !forward->held_too ||
       !forward->after_next_known ||
       !same_group(forward->held_index, forward->held_window, forward->next_index, forward->next_window))
     return 0;

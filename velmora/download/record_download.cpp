@@ -10,6 +10,8 @@
 #include "link/legacy_dispatch.h"
 #include "link/mailbox_emulation.h"
 #include "online_stream_files.h"
+#include "record_data_download.h"
+#include "record_group_frame.h"
 
 namespace {
 
@@ -68,9 +70,14 @@ void RecordDownload_Bind(void) {
 void RecordDownload_TransferBegin(void) {
   Cv2_HoldSettings();
   index_cache_hold();
+  forward_data.in_transfer = 1;
 }
 
 void RecordDownload_TransferEnd(void) {
+  // A transfer stopped before its last group leaves no request out: its
+  // reply is taken now and held for its group.
+  capability_check_data_downloaded_in_advance(&forward_data);
+  forward_data.in_transfer = 0;
   index_cache_release();
   Cv2_ReleaseSettings();
 }

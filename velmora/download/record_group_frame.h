@@ -56,6 +56,11 @@ struct ForwardData {
   // The current group came from the held reply: the reader goes from group
   // to group.
   std::int32_t from_held;
+  // A transfer reads its files from start to end and collects what is still
+  // asked for when it ends: only then does a request go out before the
+  // rebuild that sends it as the next group's (a request left out longer
+  // could be cut short by the recorder's send time-out).
+  std::int32_t in_transfer;
   IndexRecord held_index;
   GroupWindowRecord held_window;
   std::int32_t held_length;

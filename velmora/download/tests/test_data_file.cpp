@@ -41,6 +41,12 @@ std::string compact_xml(const std::string &text) {
   return out;
 }
 
+// A transfer of the program, for as long as it lives.
+struct Transfer {
+  Transfer() { RecordDownload_TransferBegin(); }
+  ~Transfer() { RecordDownload_TransferEnd(); }
+};
+
 class DataFileTest : public DownloadTest {
  protected:
   void SetUp() override {
@@ -54,6 +60,7 @@ class DataFileTest : public DownloadTest {
     ActiveDefName.meanInterval = 3;
     reconstruct_clear_key(&reconstruct);
     forward_data.held = forward_data.held_too = forward_data.request_sent = forward_data.next_known = 0;
+    forward_data.in_transfer = 0;
   }
   void TearDown() override {
     reconstruct_clear_key(&reconstruct);
@@ -216,13 +223,14 @@ TEST_F(DataFileTest, AJumpAheadAsksForItsGroupNowAndTheOneAfterAhead) {
   EXPECT_EQ(recorder_->connectionCount(), 5);
 }
 
-// Going from group to group, the group after the next is asked for as soon
-// as the next one's reply is in, so the recorder prepares it while this side
-// still builds and writes; a jump leaves that request to be collected, and
-// its reply serves its own group.
+// A transfer going from group to group asks for the group after the next as
+// soon as the next one's reply is in, so the recorder prepares it while this
+// side still builds and writes; a jump leaves that request to be collected,
+// and its reply serves its own group.
 TEST_F(DataFileTest, InAPassTheGroupAfterTheNextIsAskedForOnceTheNextOnesReplyIsIn) {
   ASSERT_NO_FATAL_FAILURE(canned("2,3,4,2,3,2"));
   ASSERT_EQ(offsets_.size(), 6u);
+  Transfer transfer;
   answers({reply(0), reply(1), reply(2), reply(3), reply(5), reply(4), reply(5)});
   const std::string g0 = "1767484797", g1 = "1767484803", g2 = "1767484812", g3 = "1767484824", g4 = "1767484830",
                     g5 = "1767484839";
@@ -248,14 +256,32 @@ TEST_F(DataFileTest, InAPassTheGroupAfterTheNextIsAskedForOnceTheNextOnesReplyIs
   EXPECT_EQ(recorder_->connectionCount(), 7);
 }
 
+// Other readers ask for the next group only; the end of a transfer leaves no
+// request out, and the reply it collects serves its group.
+TEST_F(DataFileTest, OnlyATransferAsksForTheGroupAfterTheNextAndItsEndLeavesNoRequestOut) {
+  ASSERT_NO_FATAL_FAILURE(canned("2,3,4,2,3,2"));
+  answers({reply(0), reply(1), reply(2), reply(3), reply(4), reply(5)});
+  const std::string g0 = "1767484797", g1 = "1767484803", g2 = "1767484812", g3 = "1767484824", g4 = "1767484830",
+                    g5 = "1767484839";
+  ASSERT_EQ(read(group_offset(0), 100), expected_.substr(group_offset(0), 100));
+  ASSERT_EQ(read(group_offset(1), 100), expected_.substr(group_offset(1), 100));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2})) << "outside a transfer";
+  {
+    Transfer transfer;
+    ASSERT_EQ(read(group_offset(2), 100), expected_.substr(group_offset(2), 100));
+    ASSERT_TRUE(recorder_->waitForConnections(5));
+    EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g3, g4})) << "group 4 once 3 is in";
+  }
+  EXPECT_EQ(forward_data.request_sent, 0) << "the transfer's end collects group 4's reply";
+  ASSERT_EQ(read(group_offset(4), 100), expected_.substr(group_offset(4), 100));
+  ASSERT_TRUE(recorder_->waitForConnections(6));
+  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g3, g4, g5})) << "group 4 not asked again";
+}
+
 // A transfer reads the index and window files once for all its groups; an
 // index built again in it (through the index writer) is read again, and
 // once the transfer is over the files count as they stand.
 TEST_F(DataFileTest, ATransferKeepsTheIndexUntilItIsBuiltAgain) {
-  struct Transfer {
-    Transfer() { RecordDownload_TransferBegin(); }
-    ~Transfer() { RecordDownload_TransferEnd(); }
-  };
   {
     Transfer transfer;
     ASSERT_NO_FATAL_FAILURE(canned());
