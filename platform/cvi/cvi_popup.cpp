@@ -110,7 +110,9 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, c
   std::string msg = std::string(defaultDirectory ? defaultDirectory : "") + "|" + (defaultFileSpec ? defaultFileSpec : "");
   PopupRecord rec = shown_record("file", title ? title : "", msg, {"Select", "Cancel"}, VAL_NO_FILE_SELECTED);
   rec.fileTypes = fileTypeList ? fileTypeList : "";
-  rec.saves = buttonLabel == VAL_SAVE_BUTTON;
+  // An OK button names a place to write to (a copy's destination): a name
+  // not there yet may be typed, as for saving.
+  rec.saves = buttonLabel == VAL_SAVE_BUTTON || buttonLabel == VAL_OK_BUTTON;
   PopupAnswer a;
   if ((rec.fromQueue = take_answer(rec, &a))) {
     rec.answer = a.button;

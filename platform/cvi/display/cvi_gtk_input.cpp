@@ -12,7 +12,7 @@
 namespace cvi::gtk {
 namespace {
 
-unsigned long g_pressesTaken = 0;
+unsigned long g_pressesTaken = 0, g_wheelTurnsTaken = 0;
 
 // What lies under a point of a panel: the innermost visible child panel and
 // the front control there, in that panel's coordinates.
@@ -292,11 +292,22 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
   double x = 0, y = 0;
   if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
     return FALSE;
-  if (!gdk_event_get_position(event, &x, &y)) return FALSE;
+  // A wheel's turn may come without a place (GDK's from the X server's
+  // buttons 4 to 7): it turns where the pointer last moved in the window.
+  static const PanelWindow *movedIn = nullptr;
+  static double movedY = 0, movedX = 0;
+  if (gdk_event_get_position(event, &x, &y)) {
+    movedIn = w, movedY = y, movedX = x;
+  } else if (type == GDK_SCROLL && movedIn == w) {
+    y = movedY, x = movedX;
+  } else {
+    return FALSE;
+  }
   // The event's position is the window's surface; the panel starts at the area.
   graphene_point_t in{static_cast<float>(x), static_cast<float>(y)}, out;
   if (!gtk_widget_compute_point(GTK_WIDGET(w->window), w->area, &in, &out)) return FALSE;
   if (type == GDK_SCROLL) {
+    g_wheelTurnsTaken++;
     if (out.x < 0 || out.y < 0) return FALSE;
     double dx = 0, dy = 0;
     switch (gdk_scroll_event_get_direction(event)) {
@@ -361,3 +372,4 @@ void attach_input(PanelWindow &w) {
 }  // namespace cvi::gtk
 
 unsigned long cvi_gtk_presses_taken(void) { return cvi::gtk::g_pressesTaken; }
+unsigned long cvi_gtk_wheel_turns_taken(void) { return cvi::gtk::g_wheelTurnsTaken; }

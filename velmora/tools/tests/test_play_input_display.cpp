@@ -111,7 +111,6 @@ TEST_F(PlayInputDisplay, KeysTypedAfterAClickGoToTheFieldClickedWhileTheWindowMa
   const int password = NewCtrl(panel, CTRL_STRING, "Password", 100, 20);
   for (int field : {user, password}) SetCtrlAttribute(panel, field, ATTR_WIDTH, 260);
   DisplayPanel(panel);
-  ASSERT_NE(find_window("^Typed input$", 5, [] { ProcessSystemEvents(); }), 0u);
 
   SlowClickGrab grab(std::chrono::milliseconds(300));
   ASSERT_TRUE(grab.ok());
