@@ -403,8 +403,12 @@ void answer_popup() {
     case Stage::Entered:
       if (cvi_gtk_popup_field_text() != g_popup.answer.text)
         return popup_trouble("shows \"" + cvi_gtk_popup_field_text() + "\" in its field, typed \"" + g_popup.answer.text + "\"");
+      // Its list of suggestions for the name typed takes the first Enter
+      // (and goes); the name is taken with the next.
+      if (!cvi_gtk_popup_field_suggests()) next_stage(Stage::InFolder);
+      else if (late) return popup_trouble("keeps a list of suggestions open under its field");
+      else std::fprintf(stderr, "player: popup \"%s\": Enter on its list of suggestions\n", g_popup.title.c_str());
       press_keysym(XK_Return);
-      next_stage(Stage::InFolder);
       return;
     case Stage::InFolder:
       // The chooser looks the name up before it answers: a file's goes, a

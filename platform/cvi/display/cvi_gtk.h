@@ -83,8 +83,10 @@ int cvi_gtk_popup_button_on_screen(int answer, int *screenY, int *screenX, std::
 // chooser's name or location field); 1 while none shows (a chooser that
 // opens files shows its location field once asked for it).
 int cvi_gtk_popup_field_on_screen(int *screenY, int *screenX, std::string *why);
-// What that field shows now.
+// What that field shows now, and whether a list of suggestions for what was
+// typed shows under it (a chooser completing a name).
 std::string cvi_gtk_popup_field_text(void);
+int cvi_gtk_popup_field_suggests(void);
 
 // True while a menu of a window's menu bar is open.
 int cvi_gtk_menu_open(void);

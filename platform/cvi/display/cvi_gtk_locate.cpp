@@ -465,6 +465,16 @@ std::string cvi_gtk_popup_field_text(void) {
   return field ? cp1252(gtk_editable_get_text(GTK_EDITABLE(field))) : "";
 }
 
+int cvi_gtk_popup_field_suggests(void) {
+  GtkWindow *window = popup_window();
+  GtkWidget *field = window ? popup_field(window) : nullptr;
+  GtkWidget *entry = field ? gtk_widget_get_ancestor(field, GTK_TYPE_ENTRY) : nullptr;
+  int shows = 0;
+  if (entry)
+    each_shown(entry, [&](GtkWidget *w) { shows = shows || GTK_IS_POPOVER(w); });
+  return shows;
+}
+
 int cvi_gtk_menu_open(void) { return menu_open(); }
 
 std::string cvi_gtk_menu_opened_by_itself(void) { return menu_opened_by_itself(); }

@@ -35,13 +35,13 @@
 #include "display_support.h"
 #include "play_file.h"
 #include "play_input.h"
+#include "play_on_screen.h"
 #include "play_steps.h"
 
 using namespace display_test;
 
 namespace {
 
-std::string g_noServer;
 
 // The menu: three entries come above the wanted one at one open, go at the
 // next, as the program fills a menu from what it reads when the bar opens.
@@ -66,54 +66,9 @@ void dimmer(int, int) {
   g_filling = !g_filling;
 }
 
-class PlayMenuDisplay : public ::testing::Test {
+class PlayMenuDisplay : public PlayOnScreen {
  protected:
-  static void SetUpTestSuite() {
-    if (!start_x_server(&g_noServer, 1920, 1080)) return;
-    if (!start_window_manager(&g_noServer)) return;
-    if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
-  }
-  static void TearDownTestSuite() {
-    cvi_gtk_stop();
-    stop_x_server();
-  }
-  void SetUp() override {
-    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
-    cvi_test_reset();
-    cvi_clock_set_virtual(0);
-    std::string why;
-    ASSERT_TRUE(PlayInput_Open(&why)) << why;
-    hands = PlayInput_Hands();
-    PlaySteps_UseHands(hands);
-  }
-  void TearDown() override {
-    if (g_noServer.empty()) {
-      cvi_test_reset();
-      cvi_clock_set_virtual(0);
-      ProcessSystemEvents();
-    }
-  }
-  static bool pump_until(const std::function<bool()> &done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      ProcessSystemEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-  }
-  // Plays the steps on the bar through the hands: the first error.
-  std::string play(const std::string &text, int bar) {
-    std::vector<PlayStep> steps;
-    std::string error;
-    EXPECT_TRUE(PlayFile_Parse(text, &steps, &error)) << error;
-    bool done = false;
-    PlaySteps_Start(steps, 0.05, [bar] { return bar; }, [&](const std::string &why) {
-      error = why;
-      done = true;
-    });
-    EXPECT_TRUE(pump_until([&] { return done; }, 120)) << "the player did not end";
-    return error;
-  }
+  static void SetUpTestSuite() { start(1920, 1080, true); }
   // The X window of a panel's window once GTK has mapped it; 0 when it
   // does not map.
   static unsigned long xid_of(int panel) {
@@ -125,7 +80,6 @@ class PlayMenuDisplay : public ::testing::Test {
     }, 30);
     return window;
   }
-  PlayHands hands;
 };
 
 TEST_F(PlayMenuDisplay, TheWantedItemIsPickedOnceWhileTheDimmerFillsItsMenuAsItOpens) {
@@ -150,7 +104,7 @@ TEST_F(PlayMenuDisplay, TheWantedItemIsPickedOnceWhileTheDimmerFillsItsMenuAsItO
   std::string text;
   for (int k = 0; k < picks; k++) text += "menu Connection \"Reference definition ...\"\nwait\n";
   const std::string clicks = hands.counts();
-  EXPECT_EQ(play(text, g_bar), "");
+  EXPECT_EQ(play(text, g_bar, 0.05), "");
   EXPECT_EQ(g_picked, std::vector<std::string>(picks, "Reference definition ..."));
   EXPECT_FALSE(cvi_gtk_menu_open());
   EXPECT_EQ(hands.counts().substr(0, hands.counts().find(' ')),
@@ -170,6 +124,15 @@ Origin origin_of(Display *d, unsigned long window) {
   XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &o.x, &o.y, &child);
   return o;
 }
+// The place the program reads of its window is where the window stands.
+void expect_model_place(int panel, const Origin &shown) {
+  int top = 0, left = 0;
+  GetPanelAttribute(panel, ATTR_TOP, &top);
+  GetPanelAttribute(panel, ATTR_LEFT, &left);
+  EXPECT_EQ(top, shown.y);
+  EXPECT_EQ(left, shown.x);
+}
+
 bool framed(Display *d, unsigned long window) {
   Atom type = 0;
   int format = 0;
@@ -277,11 +240,7 @@ TEST_F(PlayMenuDisplay, TheMainWindowAtItsKeptPlaceShowsThereAndItsMenuOpensAtOn
   EXPECT_TRUE(pump_until([&] { return origin_of(d, window) == kept; }, 30))
       << "the client area lies at " << origin_of(d, window).x << "," << origin_of(d, window).y << ", not at "
       << kept.x << "," << kept.y;
-  int top = 0, left = 0;
-  GetPanelAttribute(panel, ATTR_TOP, &top);
-  GetPanelAttribute(panel, ATTR_LEFT, &left);
-  EXPECT_EQ(top, kept.y);
-  EXPECT_EQ(left, kept.x);
+  expect_model_place(panel, kept);
   XCloseDisplay(d);
   DiscardPanel(panel);
 }
@@ -369,7 +328,7 @@ TEST_F(PlayMenuDisplay, AMenuThatClosesAsItOpensFailsTheStepNamingWhatShowed) {
   InstallMenuDimmerCallback(g_bar, [](int, int) { g_timeout_add(5, close_when_open, nullptr); });
   DisplayPanel(panel);
   setenv("PQ_PLAY_PATIENCE", "3", 1);
-  const std::string error = play("menu Connection \"Transfer data ...\"\nwait\n", g_bar);
+  const std::string error = play("menu Connection \"Transfer data ...\"\nwait\n", g_bar, 0.05);
   unsetenv("PQ_PLAY_PATIENCE");
   EXPECT_EQ(error.rfind("line 1: menu: item \"Transfer data ...\" does not show (no menu of the bar is open) (for 3 s)", 0),
             0u)
@@ -408,7 +367,7 @@ TEST_F(PlayMenuDisplay, NoMenuOpensByItselfAfterAPickAndOneThatDoesFailsTheStepN
   for (bool reopen : {false, true}) {
     g_reopen = reopen;
     g_picked.clear();
-    const std::string error = play(pick + "wait\n", g_bar);
+    const std::string error = play(pick + "wait\n", g_bar, 0.05);
     EXPECT_EQ(g_picked, std::vector<std::string>{"Ethernet ..."});
     if (!reopen) EXPECT_EQ(error, "");
     else EXPECT_NE(error.find(": the menu \"File\" of panel MENUS opened by itself"), std::string::npos) << error;
@@ -497,11 +456,7 @@ TEST_F(PlayMenuDisplay, AWindowDraggedByItsTitleBarRightAfterItWasPlacedStaysWhe
   ProcessSystemEvents();
   EXPECT_TRUE(origin_of(d, window) == dragged) << "the window was moved from where it was dragged to "
                                                << origin_of(d, window).x << "," << origin_of(d, window).y;
-  int top = 0, left = 0;
-  GetPanelAttribute(panel, ATTR_TOP, &top);
-  GetPanelAttribute(panel, ATTR_LEFT, &left);
-  EXPECT_EQ(top, dragged.y);
-  EXPECT_EQ(left, dragged.x);
+  expect_model_place(panel, dragged);
   XCloseDisplay(d);
   DiscardPanel(panel);
 }

@@ -25,7 +25,7 @@
 #include "cvi_userint.h"
 #include "display_support.h"
 #include "play_file.h"
-#include "play_input.h"
+#include "play_on_screen.h"
 #include "play_steps.h"
 
 using namespace display_test;
@@ -33,58 +33,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string g_noServer;
-PlayHands g_hands;
-
-class PlayStepsDisplay : public ::testing::Test {
+class PlayStepsDisplay : public PlayOnScreen {
  protected:
-  static void SetUpTestSuite() {
-    if (!start_x_server(&g_noServer, 1280, 1024)) return;
-    if (!start_window_manager(&g_noServer)) return;
-    if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
-    std::string why;
-    if (g_noServer.empty() && !PlayInput_Open(&why)) g_noServer = why;
-    if (g_noServer.empty()) g_hands = PlayInput_Hands();
-  }
-  static void TearDownTestSuite() {
-    cvi_gtk_stop();
-    stop_x_server();
-  }
+  static void SetUpTestSuite() { start(1280, 1024, true); }
   void SetUp() override {
-    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
-    cvi_test_reset();
-    cvi_clock_set_virtual(0);
-    PlaySteps_UseHands(g_hands);
+    PlayOnScreen::SetUp();
+    if (IsSkipped()) return;
     panel = NewPanel(0, "Form", 60, 60, 420, 520);
     cvi::find_panel(panel)->constantName = "FORM";
-  }
-  void TearDown() override {
-    if (g_noServer.empty()) {
-      cvi_test_reset();
-      cvi_clock_set_virtual(0);
-      ProcessSystemEvents();
-    }
-  }
-  static bool pump_until(const std::function<bool()> &done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      ProcessSystemEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-  }
-  // Plays the steps through the hands: the first error, empty when all played.
-  std::string play(const std::string &text) {
-    std::vector<PlayStep> steps;
-    std::string error;
-    EXPECT_TRUE(PlayFile_Parse(text, &steps, &error)) << error;
-    bool done = false;
-    PlaySteps_Start(steps, 0, [] { return 0; }, [&](const std::string &why) {
-      error = why;
-      done = true;
-    });
-    EXPECT_TRUE(pump_until([&] { return done; }, 300)) << "the player did not end";
-    return error;
   }
   int button(const char *label, int top, int left, CtrlCallbackPtr callback) {
     const int b = NewCtrl(panel, CTRL_COMMAND_BUTTON, label, top, left);
@@ -187,45 +143,33 @@ struct Chosen {
 std::vector<Chosen> g_chosen;
 std::string g_folder;
 
-int on_open(int, int, int event, void *, int, int) {
+// A chooser the program shows: a file one with its button kind, or the
+// folder one.
+struct ChooserCall {
+  const char *title, *spec, *types;
+  int button;  // -1: the folder chooser
+};
+const ChooserCall kOpen{"Open definition", "*.def", "", VAL_LOAD_BUTTON};
+const ChooserCall kSave{"Save definition", "*.def", "", VAL_SAVE_BUTTON};
+const ChooserCall kFolder{"Copy into", "", "", -1};
+const ChooserCall kDestination{"Destination", "week.def", "*.def", VAL_OK_BUTTON};
+
+int on_choose(int, int, int event, void *data, int, int) {
   if (event != EVENT_COMMIT) return 0;
+  const auto *call = static_cast<const ChooserCall *>(data);
   char path[512] = "";
   Chosen c;
-  c.status = FileSelectPopup(g_folder.c_str(), "*.def", "", "Open definition", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
-  c.path = path;
-  g_chosen.push_back(c);
-  return 0;
-}
-int on_save(int, int, int event, void *, int, int) {
-  if (event != EVENT_COMMIT) return 0;
-  char path[512] = "";
-  Chosen c;
-  c.status = FileSelectPopup(g_folder.c_str(), "*.def", "", "Save definition", VAL_SAVE_BUTTON, 0, 0, 1, 1, path);
-  c.path = path;
-  g_chosen.push_back(c);
-  return 0;
-}
-int on_destination(int, int, int event, void *, int, int) {
-  if (event != EVENT_COMMIT) return 0;
-  char path[512] = "";
-  Chosen c;
-  c.status = FileSelectPopup(g_folder.c_str(), "week.def", "*.def", "Destination", VAL_OK_BUTTON, 0, 1, 1, 1, path);
-  c.path = path;
-  g_chosen.push_back(c);
-  return 0;
-}
-int on_folder(int, int, int event, void *, int, int) {
-  if (event != EVENT_COMMIT) return 0;
-  char path[512] = "";
-  Chosen c;
-  c.status = DirSelectPopup(g_folder.c_str(), "Copy into", 1, 1, path);
+  c.status = call->button < 0 ? DirSelectPopup(g_folder.c_str(), call->title, 1, 1, path)
+                              : FileSelectPopup(g_folder.c_str(), call->spec, call->types, call->title, call->button, 0,
+                                                0, 1, 1, path);
   c.path = path;
   g_chosen.push_back(c);
   return 0;
 }
 
-// A folder whose first entry is a folder (a chooser selects its first row):
-// a file typed and taken with Enter opens that file, a new name saves under
+// A folder whose first entry is a folder (a chooser selects its first row)
+// and whose files begin alike (the chooser suggests them as the name is
+// typed): a file typed and taken with Enter opens that file, a new name saves under
 // it, a folder typed is gone into and chosen with the chooser's button, a
 // destination is named by a name not there yet.
 TEST_F(PlayStepsDisplay, FileChoosersTakeTheNamesTypedIntoThem) {
@@ -233,11 +177,16 @@ TEST_F(PlayStepsDisplay, FileChoosersTakeTheNamesTypedIntoThem) {
   fs::remove_all(g_folder);
   fs::create_directories(g_folder + "/Archive");
   fs::create_directories(g_folder + "/download");
-  std::ofstream(g_folder + "/week.def") << "[definition]\n";
-  button("Open", 30, 20, on_open);
-  button("Save", 30, 140, on_save);
-  button("Folder", 30, 260, on_folder);
-  button("Destination", 30, 380, on_destination);
+  // Names the chooser suggests as the one wanted is typed.
+  for (const char *name : {"/week.def", "/week2.def", "/weekly.def"}) std::ofstream(g_folder + name) << "[definition]\n";
+  const struct {
+    const char *label;
+    const ChooserCall *call;
+  } buttons[] = {{"Open", &kOpen}, {"Save", &kSave}, {"Folder", &kFolder}, {"Destination", &kDestination}};
+  for (size_t k = 0; k < 4; k++) {
+    const int b = button(buttons[k].label, 30, 20 + 120 * static_cast<int>(k), on_choose);
+    SetCtrlAttribute(panel, b, ATTR_CALLBACK_DATA, const_cast<ChooserCall *>(buttons[k].call));
+  }
   DisplayPanel(panel);
   g_chosen.clear();
   setenv("PLAY_TEST_FOLDER", g_folder.c_str(), 1);
