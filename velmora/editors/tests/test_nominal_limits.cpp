@@ -519,7 +519,7 @@ TEST_F(NominalLimitsTest, EveryLabelStandsBesideTheFieldOfItsKey) {
       return n;
     };
     for (size_t k = 0; k < texts.size(); k++) {
-      if (claimed[k]) EXPECT_GT(drawn(texts[k]), 10) << "tab " << t << ": \"" << texts[k].text << "\" is not drawn";
+      if (claimed[k]) { EXPECT_GT(drawn(texts[k]), 10) << "tab " << t << ": \"" << texts[k].text << "\" is not drawn"; }
       for (size_t j = k + 1; j < texts.size(); j++) {
         const ShownText &a = texts[k], &b = texts[j];
         EXPECT_FALSE(a.top < b.top + b.height && b.top < a.top + a.height && a.left < b.left + b.width &&
@@ -528,9 +528,10 @@ TEST_F(NominalLimitsTest, EveryLabelStandsBesideTheFieldOfItsKey) {
       }
     }
     for (size_t k = 0; k < texts.size(); k++)
-      if (!claimed[k])
+      if (!claimed[k]) {
         EXPECT_EQ(field_beside(tab(t), texts[k], texts), 0)
             << "tab " << t << ": \"" << texts[k].text << "\" labels a field that no key of this test fills";
+      }
   }
 }
 
