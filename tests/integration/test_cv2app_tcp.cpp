@@ -157,6 +157,8 @@ TEST(Cv2appTcp, ThirtyTwoClientsAtOnceAreAllAnswered)
     }
     EXPECT_EQ(32, answered);
     EXPECT_FALSE(app.log_contains("served already", 0));
+    // The count the configuration did not set, as the set-up shows it.
+    EXPECT_TRUE(app.log_contains("\t Connects: 1\033", 0));
     app.signal(SIGTERM);
     EXPECT_EQ(0, app.wait_exit());
 }

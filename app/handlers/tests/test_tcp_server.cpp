@@ -137,6 +137,17 @@ TEST_F(TcpServer, TheConfiguredConnectionCountLimitsNothing)
     EXPECT_EQ(0, log.Count("served already")) << log.Text();
 }
 
+TEST(TcpServerConfiguration, KeepsTheConnectionCountInSixteenBits)
+{
+    const std::pair<unsigned, unsigned> cases[] = {{1, 1}, {0, 0}, {65535, 65535}, {70000, 70000 - 65536}};
+    for (const auto &[configured, kept] : cases) {
+        TTcpServerSettings settings;
+        settings.Connections = configured;
+        EXPECT_EQ(kept, TTcpServerConfiguration(settings, TCommandSetLimits()).GetSettings().Connections)
+            << configured;
+    }
+}
+
 TEST_F(TcpServer, AClientThatClosedWithoutAWordFreesItsSlotWhileEveryWorkerIsBusy)
 {
     TConnectionCount open;
