@@ -47,8 +47,15 @@ int RenameFile(const char *existing, const char *newName);  // "*.ndf" -> "*.def
 // (no shell, not waited for) and returns 0; without a viewer, or when it
 // cannot be started, the request is logged and the result is negative.
 int OpenDocumentInDefaultViewer(const char *path, int mode);
-// Reachability of a host: a TCP connection attempt to the recorder port, since
-// ICMP needs privileges; a refused connection still proves the host is there.
+// Reachability of a host before a connection to its port: an ICMP echo
+// where the system lets an unprivileged process send one (a datagram ICMP
+// socket, net.ipv4.ping_group_range), else a TCP connection attempt to that
+// port, closed unused (a refusal still proves the host is there). 0 with
+// *reachable 1 or 0; UTIL_BAD_PATH for no address or a port out of range.
+int InetReachable(const char *address, int port, int *reachable, int timeoutMs);
+// InetReachable's TCP connection attempt alone.
+int InetConnectProbe(const char *address, int port, int *reachable, int timeoutMs);
+// The run-time's ping: InetReachable with the recorder's port 30000.
 int InetPing(const char *address, int *reachable, int timeoutMs);
 // A name for a temporary file in the temporary folder that does not exist yet.
 char *cvi_tmpnam(char *buffer);

@@ -32,6 +32,9 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loopback_address import cannot_listen, loopback_address  # noqa: E402
+
 
 def started_by(root):
     """Processes whose environment names the run's private root."""
@@ -565,9 +568,17 @@ def main():
         out.write(SCENARIO)
     outputs = os.path.join(workdir, "output")
     # 30 simulated minutes: the intervals before, with and after the dip.
+    # The recorder at port 30000, as scripts/run starts it for the program's
+    # defaults, on a loopback address of this test's own.
+    address = loopback_address(28)
+    why = cannot_listen(address)
+    if why:
+        print(why)
+        return 1
     env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="30", PQ_SIM=scenario,
-               PQ_SIM_SPEED="20", RUN_OUT=outputs)
+               PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_ADDRESS=address)
     env.pop("PQ_ROOT", None)
+    env.pop("RUN_PORT", None)
     env.pop("DISPLAY", None)  # headless: the player plays without windows
     script = os.path.join(source, "scripts", "run")
     faults = []

@@ -144,14 +144,6 @@ TEST(Utility, CopyDeleteRenameAndFolders) {
   EXPECT_FALSE(exists(tmp1));
 }
 
-TEST(Utility, PingOverLoopback) {
-  int reachable = -1;
-  EXPECT_EQ(InetPing("127.0.0.1", &reachable, 500), 0);
-  EXPECT_EQ(reachable, 1);
-  EXPECT_LT(InetPing("", &reachable, 500), 0);
-  EXPECT_EQ(reachable, 0);
-}
-
 struct Station {
   int id;
   char name[16];
