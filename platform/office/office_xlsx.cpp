@@ -4,8 +4,10 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -94,23 +96,16 @@ class Formats {
   std::map<std::pair<std::string, int>, lxw_format *> made_;
 };
 
-// A4 portrait, one page wide however many long, the headings the sheet
-// begins with on every printed page: a title, a marker, column headings,
-// three rows at the most and followed by rows they head (a sheet of text
-// lines only has none).
-void printOnA4(lxw_worksheet *worksheet, const office_sheet_t &sheet) {
-  const int kMostHeadings = 3;
-  worksheet_set_paper(worksheet, 9);
-  worksheet_set_portrait(worksheet);
-  worksheet_fit_to_pages(worksheet, 1, 0);
-  int headings = 0;
-  while (headings <= kMostHeadings && sheet.heading(headings + 1)) headings++;
-  if (headings > 0 && headings <= kMostHeadings && headings < sheet.rows())
-    worksheet_repeat_rows(worksheet, 0, lxw_row_t(headings - 1));
-}
+// What the cells made of the sheet's layout: columns' widths in
+// characters, the heights of the rows made taller (from 1).
+struct Layout {
+  std::vector<double> widths;
+  std::map<int, double> heights;
+};
 
-void writeCells(lxw_worksheet *worksheet, const office_sheet_t &sheet, Formats *formats) {
-  const std::vector<double> widths = fitColumns(worksheet, sheet);
+Layout writeCells(lxw_worksheet *worksheet, const office_sheet_t &sheet, Formats *formats) {
+  Layout layout;
+  const std::vector<double> widths = layout.widths = fitColumns(worksheet, sheet);
   const int lastColumn = sheet.columns();
   for (const auto &cell : sheet.cells) {
     // XLSX counts rows and columns from 0 and ends at 1 048 576 x 16 384.
@@ -132,12 +127,73 @@ void writeCells(lxw_worksheet *worksheet, const office_sheet_t &sheet, Formats *
       if (room_for(value.text.size()) > room) {
         worksheet_merge_range(worksheet, row, lxw_col_t(column), row, lxw_col_t(lastColumn - 1), text.c_str(),
                               formats->get("", bold, true));
-        worksheet_set_row(worksheet, row, kLineHeight * wrapped_lines(value.text, room - 2), nullptr);
+        layout.heights[row + 1] = kLineHeight * wrapped_lines(value.text, room - 2);
+        worksheet_set_row(worksheet, row, layout.heights[row + 1], nullptr);
         continue;
       }
     }
     worksheet_write_string(worksheet, row, lxw_col_t(column), text.c_str(), formats->get("", bold, false));
   }
+  return layout;
+}
+
+// Where pages break so that a block of rows (a table with its title and
+// headings, between empty rows) prints on one page: before a block that
+// would run over the page's end but fits on a page. The page's room is
+// Excel's layout of A4 portrait fitted to its width (columns of 7 pixels a
+// character and 5 more, rows of 15 points, margins of 0.7 and 0.75 inch),
+// with a margin: other programs fit more on a page, never less.
+std::vector<lxw_row_t> pageBreaks(const office_sheet_t &sheet, const Layout &layout, int repeatedRows) {
+  const double kPrintableWidth = 595.3 - 2 * 0.7 * 72, kPrintableHeight = 841.9 - 2 * 0.75 * 72;
+  double sheetWidth = 0;
+  for (double w : layout.widths) sheetWidth += (w * 7 + 5) * 0.75;
+  const double scale = std::min(1.0, kPrintableWidth / std::max(1.0, sheetWidth));
+  auto height = [&](int row) {
+    auto set = layout.heights.find(row);
+    return set == layout.heights.end() ? kLineHeight : set->second;
+  };
+  double room = kPrintableHeight * 0.95 / scale;
+  for (int row = 1; row <= repeatedRows; row++) room -= height(row);
+  std::vector<lxw_row_t> breaks;
+  const int rows = sheet.rows();
+  auto filled = [&](int row) {
+    auto cell = sheet.cells.lower_bound({row, 0});
+    return cell != sheet.cells.end() && cell->first.first == row;
+  };
+  double used = 0;
+  for (int row = 1; row <= rows && row <= 1048576 && breaks.size() < 1023; row++) {
+    if (filled(row) && !filled(row - 1)) {
+      double block = 0;
+      for (int r = row; r <= rows && filled(r); r++) block += height(r);
+      if (used > 0 && used + block > room && block <= room) {
+        breaks.push_back(lxw_row_t(row - 1));
+        used = 0;
+      }
+    }
+    // A page full by itself breaks where it is full.
+    if (used > 0 && used + height(row) > room) used = 0;
+    used += height(row);
+  }
+  return breaks;
+}
+
+// A4 portrait, one page wide however many long, the headings the sheet
+// begins with on every printed page (a title, a marker, column headings:
+// three rows at the most, and followed by rows they head; a sheet of text
+// lines only has none), its tables kept whole on a page where they fit.
+void printOnA4(lxw_worksheet *worksheet, const office_sheet_t &sheet, const Layout &layout) {
+  const int kMostHeadings = 3;
+  worksheet_set_paper(worksheet, 9);
+  worksheet_set_portrait(worksheet);
+  worksheet_fit_to_pages(worksheet, 1, 0);
+  int headings = 0;
+  while (headings <= kMostHeadings && sheet.heading(headings + 1)) headings++;
+  if (headings > kMostHeadings || headings >= sheet.rows()) headings = 0;
+  if (headings > 0) worksheet_repeat_rows(worksheet, 0, lxw_row_t(headings - 1));
+  std::vector<lxw_row_t> breaks = pageBreaks(sheet, layout, headings);
+  if (breaks.empty()) return;
+  breaks.push_back(0);
+  worksheet_set_h_pagebreaks(worksheet, breaks.data());
 }
 
 }  // namespace
@@ -175,8 +231,7 @@ int Office_SaveXlsx(const std::string &path, const std::vector<office_sheet_t> &
     names.push_back(name);
     worksheets.push_back(workbook_add_worksheet(workbook, name.c_str()));
     if (i >= sheets.size()) break;
-    writeCells(worksheets.back(), sheets[i], &formats);
-    printOnA4(worksheets.back(), sheets[i]);
+    printOnA4(worksheets.back(), sheets[i], writeCells(worksheets.back(), sheets[i], &formats));
   }
   int placed = 0;
   for (const office_chart_t &c : charts) {

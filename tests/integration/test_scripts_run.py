@@ -613,7 +613,8 @@ def check_paper(folder, workdir):
     aspect kept), on the page of its caption; every result table led by
     heading rows that repeat where it breaks; no page that begins with a
     table's rows or ends with a title. The workbook: A4 portrait pages, one
-    page wide (each row's label with its values)."""
+    page wide (each row's label with its values), each under the report's
+    title and going on with a whole table."""
     faults = []
     rtf = open(os.path.join(folder, "EN50160_Protocol.rtf"), encoding="latin-1").read()
     width = rtf_setting(rtf, "paperw", 12240) - rtf_setting(rtf, "margl", 1800) - rtf_setting(rtf, "margr", 1800)
@@ -666,6 +667,13 @@ def check_paper(folder, workdir):
     if sizes != {"595.304 x 841.89 pts (A4)"}:
         faults.append(f"the workbook prints on pages of {sizes}")
     sheet = subprocess.run(["pdftotext", "-layout", printed, "-"], capture_output=True, text=True, timeout=60).stdout
+    # Every page under the report's title, the tables whole: a page goes on
+    # with a table's title (or a section's), never with a table's rows.
+    for number, page in enumerate(sheet.split("\f"), 1):
+        lines = [line.strip() for line in page.splitlines() if line.strip()]
+        if lines and (lines[0] != "EN 50160 report" or number > 1 and not (
+                title.match(lines[1]) or lines[1] in ("Customer data", "Limits"))):
+            faults.append(f"page {number} of the printed workbook begins with {lines[:2]}")
     # Rows of Tables 1 and 2, 6 and 11, 12 to 15 and the limits with as many values as they hold.
     for label, values in (("H25", [4, 7]), ("Upper (maximum)", [4, 8]), ("Count", [4] * 4),
                           ("Nominal voltage (phase)", [1])):

@@ -243,4 +243,32 @@ TEST(OfficeXlsx, ReportCellsBecomeAWorkbookThatPrintsOnePageWide) {
     EXPECT_TRUE(std::regex_search(shown, std::regex(cells))) << cells << "\n" << shown;
 }
 
+// A table (rows between empty ones) that would run over a page's end
+// begins a page of its own: 31 rows of 15 points stand above a table of 30
+// on pages of 697 points (A4 less the margins, by a twentieth).
+TEST(OfficeXlsx, ATableThatWouldBreakBeginsAPrintedPage) {
+  office_sheet_t sheet;
+  std::string text;
+  for (int r = 1; r <= 30; r++) text += "first " + std::to_string(r) + ";" + std::to_string(r) + "\n";
+  text += "\n";
+  for (int r = 1; r <= 30; r++) text += "second " + std::to_string(r) + ";" + std::to_string(r) + "\n";
+  Office_ReadDataText(text, ".", 1, &sheet);
+  OfficeFolder folder;
+  const std::string xlsx = folder.file("tables.xlsx");
+  ASSERT_EQ(Office_SaveXlsx(xlsx, {sheet}, {}), 0);
+  if (have_openpyxl()) {
+    EXPECT_EQ(run(python() + " -c " +
+                  quoted_argument("import sys, openpyxl\n"
+                                  "print([b.id for b in openpyxl.load_workbook(sys.argv[1]).active.row_breaks.brk])\n") +
+                  " " + quoted_argument(xlsx)),
+              "[31]\n")
+        << "a break after row 31";
+  }
+  if (!have("soffice") || !have("pdftotext")) GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+  const std::string pdf = convert(folder, xlsx, "pdf", "pdf");
+  const std::string second = run("pdftotext -f 2 -l 2 -layout " + quoted_argument(pdf) + " -");
+  EXPECT_EQ(second.substr(second.find_first_not_of(" \n"), 9), "second 1 ") << second;
+  EXPECT_EQ(run("pdftotext -f 1 -l 1 -layout " + quoted_argument(pdf) + " -").find("second"), std::string::npos);
+}
+
 }  // namespace
