@@ -683,13 +683,23 @@ const char kWorkbookCheck[] = R"(import sys, openpyxl
 from openpyxl.utils import get_column_letter
 sheet = openpyxl.load_workbook(sys.argv[1]).active
 rows = [list(r) for r in sheet.iter_rows()]
-for column in range(1, sheet.max_column + 1):
-    width = sheet.column_dimensions[get_column_letter(column)].width or 0
-    texts = [str(r[column - 1].value) for r in rows
-             if r[column - 1].value is not None and sum(c.value is not None for c in r) > 1]
+last = sheet.max_column
+widths = [sheet.column_dimensions[get_column_letter(c)].width or 8.43 for c in range(1, last + 1)]
+merged = {str(m).split(":")[0]: str(m) for m in sheet.merged_cells.ranges}
+def runs_on(r, column):
+    # Text that ends its row left of the last column runs on over the cells beside it.
+    return isinstance(r[column - 1].value, str) and column < last and all(c.value is None for c in r[column:])
+for column in range(1, last + 1):
+    texts = [str(r[column - 1].value) for r in rows if r[column - 1].value is not None and not runs_on(r, column)]
     longest = max(texts, key=len, default="")
-    if len(longest) > width:
-        print("column", get_column_letter(column), width, "wide for", repr(longest))
+    if len(longest) > widths[column - 1]:
+        print("column", get_column_letter(column), widths[column - 1], "wide for", repr(longest))
+    for r in rows:
+        cell = r[column - 1]
+        if runs_on(r, column) and len(cell.value) > sum(widths[column - 1:]) and (
+                merged.get(cell.coordinate, "").split(":")[-1] != get_column_letter(last) + str(cell.row)
+                or not cell.alignment.wrap_text):
+            print("runs past the last column:", repr(cell.value))
 for r in rows:
     first = r[0].value
     if isinstance(first, str) and first.startswith("Table ") and not r[0].font.b:
