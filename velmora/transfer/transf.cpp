@@ -14,6 +14,7 @@
 #include "cvi_utility.h"
 #include "definition/def_file.h"
 #include "definition/def_registry.h"
+#include "download/record_download.h"
 #include "download/transfer_estimate.h"
 #include "evaluation/file_type_chooser.h"
 #include "link/mailbox_channel.h"
@@ -38,6 +39,8 @@ int win311flag = 0;
 namespace {
 
 TransferState g_state{};
+// The recorder's lists are held from a panel's source index to its close.
+bool g_listingHeld = false;
 
 const int kSecondGeneration = 4, kDataMedium = 6;
 const int kCopyKinds = 12;  // the transfer handles kinds 0 to 11
@@ -100,13 +103,15 @@ long measure_version(const char *text, long fallback) {
 
 // Reads a definition whole (up to the registry's limit) into text; the last
 // byte read is dropped, as the recorder's files end with a terminator byte.
-void read_definition_text(const char *path, bool remote, char *text, int size) {
+// A recorder's file is read with the size it gave: a read past its end
+// gives nothing at all, not the bytes there are.
+void read_definition_text(const char *path, long remoteSize, char *text, int size) {
   text[0] = '\0';
   int got = 0;
-  if (remote) {
+  if (remoteSize >= 0) {
     int handle = gfopen(path, "rb");
     if (handle <= 0) return;
-    got = gfread(text, 1, size - 1, handle, 0);
+    got = gfread(text, 1, static_cast<int>(remoteSize < size - 1 ? remoteSize : size - 1), handle, 0);
     gfclose(handle);
   } else if (std::FILE *f = std::fopen(path, "rb")) {
     got = static_cast<int>(std::fread(text, 1, static_cast<std::size_t>(size - 1), f));
@@ -187,6 +192,15 @@ void load_source_index(TransferState &s) {
 }
 
 void send_bracket(const char *command) { vlmtalk(g_state.sourcepath, command); }
+
+void hold_listing(bool held) {
+  if (held == g_listingHeld) return;
+  if (held)
+    RecordDownload_ListingBegin();
+  else
+    RecordDownload_ListingEnd();
+  g_listingHeld = held;
+}
 
 }  // namespace
 
@@ -293,8 +307,8 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
   // searched whole: a key further down still counts.
   if (file_exists_locally(s.tgtdefname)) {
     static char target[kDefDataBufferSize], source[kDefDataBufferSize];
-    read_definition_text(s.tgtdefname, false, target, sizeof target);
-    read_definition_text(s.srcdefname, kind != kDataMedium, source, sizeof source);
+    read_definition_text(s.tgtdefname, -1, target, sizeof target);
+    read_definition_text(s.srcdefname, kind != kDataMedium ? defSize : -1, source, sizeof source);
     if (measure_version(target, -1) != measure_version(source, 0)) {
       popup(67.014f, 67.013f, true);
       return -1;
@@ -383,6 +397,10 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
     send_bracket("WIN311START ");
     win311flag = 2;
   }
+  // What the panel loads now is what its copies read, however long it
+  // stays open and whatever the recorder writes meanwhile.
+  hold_listing(false);
+  hold_listing(true);
   load_source_index(s);
   if (win311flag == 2 && kommline == 0) {
     send_bracket("WIN311STOP ");
@@ -684,6 +702,7 @@ int Transfer_Pan_Close(int panel, int, int event, void *, int, int) {
     vlmtalk(device, command);
     s.cleanupPath[0] = '\0';
   }
+  hold_listing(false);
   return 0;
 }
 
