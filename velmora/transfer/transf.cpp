@@ -125,11 +125,6 @@ bool file_exists_locally(const char *path) {
   return stat(path, &st) == 0;
 }
 
-bool is_local_folder(const char *path) {
-  struct stat st {};
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 double entry_begin(const IndexDatKind *slot, const IndexDatEntry &e) {
   return e.begin + (slot->version[0] ? e.begin_fraction * kFractionSeconds : 0.0);
 }
@@ -257,18 +252,13 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
       char chosen[MAX_PATHNAME_LEN] = "";
       int answer = FileSelectPopup(last, defName, "*.def", LRST(67.008f), VAL_OK_BUTTON, 0, 1, 1, 1, chosen);
       if (answer <= 0 || !chosen[0]) return -1;
+      // The chooser takes a definition's name, in a folder it made where
+      // the name was typed in a new one; a folder is no choice there.
       char target[MAX_PATHNAME_LEN * 2];
-      if (is_local_folder(chosen)) {
-        // A folder chosen is the destination itself: the definition keeps its
-        // name there, rather than the folder being taken for a definition.
-        std::snprintf(targetFile, sizeof targetFile, "%s", defName);
-        std::snprintf(target, sizeof target, "%s", chosen);
-      } else {
-        char drive[MAX_PATHNAME_LEN], dir[MAX_PATHNAME_LEN], file[MAX_PATHNAME_LEN];
-        SplitPath(chosen, drive, dir, file);
-        std::snprintf(targetFile, sizeof targetFile, "%s", file);
-        std::snprintf(target, sizeof target, "%s%s", drive, dir);
-      }
+      char drive[MAX_PATHNAME_LEN], dir[MAX_PATHNAME_LEN], file[MAX_PATHNAME_LEN];
+      SplitPath(chosen, drive, dir, file);
+      std::snprintf(targetFile, sizeof targetFile, "%s", file);
+      std::snprintf(target, sizeof target, "%s%s", drive, dir);
       std::size_t n = std::strlen(target);
       while (n && (target[n - 1] == '\\' || target[n - 1] == '/')) target[--n] = '\0';
       std::snprintf(s.targetpath, sizeof s.targetpath, "%s", target);
