@@ -81,6 +81,22 @@ Buttons buttons_of(const PopupRecord &shown) {
   return b;
 }
 
+// The window's close box and Escape end the run with its cancel answer,
+// which the run holds from the start.
+void cancel_by_close_and_escape(GtkWindow *win, Run *run) {
+  g_signal_connect(win, "close-request", G_CALLBACK(+[](GtkWindow *, gpointer data) -> gboolean {
+    static_cast<Run *>(data)->done = true;
+    return TRUE;
+  }), run);
+  GtkEventController *keys = gtk_event_controller_key_new();
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey *, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
+    if (keyval != GDK_KEY_Escape) return FALSE;
+    static_cast<Run *>(data)->done = true;
+    return TRUE;
+  }), run);
+  gtk_widget_add_controller(GTK_WIDGET(win), keys);
+}
+
 bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
   Run run;
   Buttons buttons = buttons_of(shown);
@@ -116,17 +132,7 @@ bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
   }
   gtk_box_append(GTK_BOX(box), row);
   gtk_window_set_child(win, box);
-  g_signal_connect(win, "close-request", G_CALLBACK(+[](GtkWindow *, gpointer data) -> gboolean {
-    static_cast<Run *>(data)->done = true;  // the cancel answer stands
-    return TRUE;
-  }), &run);
-  GtkEventController *keys = gtk_event_controller_key_new();
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey *, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
-    if (keyval != GDK_KEY_Escape) return FALSE;
-    static_cast<Run *>(data)->done = true;
-    return TRUE;
-  }), &run);
-  gtk_widget_add_controller(GTK_WIDGET(win), keys);
+  cancel_by_close_and_escape(win, &run);
   gtk_window_present(win);
   if (run.entry) gtk_widget_grab_focus(run.entry);
   wait_for(run, shown.title);
@@ -159,16 +165,14 @@ void add_filters(GtkFileChooser *chooser, const std::string &spec, const std::st
 // or the proposed name kept), with the new-folder button where allowed.
 struct ChooserKind {
   GtkFileChooserAction action;
-  const char *accept;
+  std::string accept;  // the label of the accept button, as the model names it
   bool newFolders;
 };
 
 ChooserKind chooser_kind(const PopupRecord &shown) {
-  if (shown.kind == "directory") return {GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", true};
+  if (shown.kind == "directory") return {GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, shown.buttons[0], true};
   const bool names = file_request_takes_new(shown.buttonKind);
-  static const char *const kAccept[] = {"_Select", "_Save", "_OK", "_Load"};
-  const char *accept = shown.buttonKind >= 0 && shown.buttonKind <= VAL_LOAD_BUTTON ? kAccept[shown.buttonKind] : "_Select";
-  return {names ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, accept, names && shown.newFolders};
+  return {names ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, shown.buttons[0], names && shown.newFolders};
 }
 
 // The chooser that shows now as GTK holds it, read back once it is set up,
@@ -237,6 +241,8 @@ void accept_file(FileRun *f) {
     if (folder) g_object_unref(folder);
   } else {
     file = gtk_file_chooser_get_file(chooser);
+    // A folder chooser with no row chosen takes the folder it shows.
+    if (!file && action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) file = gtk_file_chooser_get_current_folder(chooser);
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (!file) return;
@@ -287,7 +293,7 @@ bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
   gtk_widget_set_halign(row, GTK_ALIGN_END);
   gtk_widget_set_margin_end(row, 8);
   GtkWidget *cancel = gtk_button_new_with_mnemonic("_Cancel");
-  GtkWidget *accept = gtk_button_new_with_mnemonic(kind.accept);
+  GtkWidget *accept = gtk_button_new_with_mnemonic(("_" + utf8(kind.accept)).c_str());
   gtk_box_append(GTK_BOX(row), cancel);
   gtk_box_append(GTK_BOX(row), accept);
   gtk_box_append(GTK_BOX(box), row);
@@ -297,17 +303,7 @@ bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
   gtk_window_set_default_widget(win, accept);
   g_signal_connect(accept, "clicked", G_CALLBACK(+[](GtkButton *, gpointer data) { accept_file(static_cast<FileRun *>(data)); }), &f);
   g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton *, gpointer data) { static_cast<Run *>(data)->done = true; }), &f.run);
-  g_signal_connect(win, "close-request", G_CALLBACK(+[](GtkWindow *, gpointer data) -> gboolean {
-    static_cast<Run *>(data)->done = true;  // cancelled
-    return TRUE;
-  }), &f.run);
-  GtkEventController *keys = gtk_event_controller_key_new();
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey *, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
-    if (keyval != GDK_KEY_Escape) return FALSE;
-    static_cast<Run *>(data)->done = true;
-    return TRUE;
-  }), &f.run);
-  gtk_widget_add_controller(GTK_WIDGET(win), keys);
+  cancel_by_close_and_escape(win, &f.run);
   gtk_window_present(win);
   note_chooser(f.chooser);
   wait_for(f.run, shown.title);

@@ -517,6 +517,40 @@ TEST_F(DisplayTest, TheFileChooserFollowsTheCallersButtonKindAndTakesWhatIsTyped
   std::filesystem::remove_all(dir);
 }
 
+// The folder chooser takes the folder typed into it, and, with none typed
+// or picked, the folder it shows.
+TEST_F(DisplayTest, TheFolderChooserTakesTheFolderTypedOrShown) {
+  show("Folder owner");
+  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  std::filesystem::create_directories(dir + "/archive");
+  for (const std::string &keys : {dir + "/archive", std::string()}) {
+    SCOPED_TRACE(keys);
+    char path[1024] = "";
+    int answer = -1;
+    cvi_test_at(0, [&] { answer = DirSelectPopup(dir.c_str(), "Archive folder", 1, 1, path); });
+    CviGtkFileChooserShown seen;
+    ToolResult r{};
+    std::thread helper([&] {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (!cvi_gtk_file_chooser_shown(&seen) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string script = "w=$(xdotool search --sync --onlyvisible --name '^Archive folder$' | head -1); "
+                                 "xdotool windowfocus --sync $w; " +
+                                 (keys.empty() ? std::string() : "xdotool type --delay 30 '" + keys + "'; ") +
+                                 "xdotool key Return";
+      r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
+    });
+    pump_until([&] { return answer != -1; }, 20);
+    helper.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(seen.action, 2) << "GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER";
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(std::string(path), keys.empty() ? dir : dir + "/archive");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(DisplayTest, APopupLeftOpenTakesItsDefaultAfterTheLimitAndIsNamed) {
   show("Limit owner");
   cvi_gtk_set_popup_limit(1, [](const char *title) { g_expiredPopups.push_back(std::string("expected:") + title); });
