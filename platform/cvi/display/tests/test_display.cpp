@@ -102,6 +102,27 @@ class DisplayTest : public ::testing::Test {
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
   void type(const std::string &what) { ASSERT_EQ(xdotool({"type", "--delay", "20", what}), 0); }
+  // The person at a file or folder chooser: once it shows (as the run-time
+  // set it up, into *seen), its window is focused and the xdotool commands
+  // play; nothing is typed before it shows. The loop runs until the popup
+  // has returned.
+  ToolResult at_chooser(const std::string &title, const std::string &commands, const std::function<bool()> &returned,
+                        CviGtkFileChooserShown *seen) {
+    ToolResult r{};
+    bool shown = false;
+    std::thread helper([&] {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (!(shown = cvi_gtk_file_chooser_shown(seen)) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string script = "w=$(xdotool search --sync --onlyvisible --name '^" + title +
+                                 "$' | head -1); xdotool windowfocus --sync $w; " + commands;
+      r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
+    });
+    pump_until(returned, 20);
+    helper.join();
+    EXPECT_TRUE(shown) << "no chooser \"" << title << "\" showed";
+    return r;
+  }
   void key(const std::string &name) { ASSERT_EQ(xdotool({"key", name}), 0); }
 };
 
@@ -487,25 +508,10 @@ TEST_F(DisplayTest, TheFileChooserFollowsTheCallersButtonKindAndTakesWhatIsTyped
       answer = FileSelectPopup(dir.c_str(), c.spec, c.types, c.title, c.button, 0, c.restrictExtension, 1,
                                c.newFolders, path);
     });
-    // The person sees the chooser come up, then types; nothing is typed
-    // before it shows.
-    std::atomic<bool> seenIt{false};
     CviGtkFileChooserShown seen;
-    ToolResult r{};
-    std::thread helper([&] {
-      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-      while (!cvi_gtk_file_chooser_shown(&seen) && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      seenIt = cvi_gtk_file_chooser_shown(&seen);
-      const std::string script = std::string("w=$(xdotool search --sync --onlyvisible --name '^") + c.title +
-                                 "$' | head -1); xdotool windowfocus --sync $w; " +
-                                 (c.keys ? "xdotool key ctrl+a; " : "") + "xdotool type --delay 30 '" + keys +
-                                 "'; xdotool key Return";
-      r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
-    });
-    pump_until([&] { return answer != -1; }, 20);
-    helper.join();
-    ASSERT_TRUE(seenIt);
+    const ToolResult r = at_chooser(c.title, std::string(c.keys ? "xdotool key ctrl+a; " : "") +
+                                                 "xdotool type --delay 30 '" + keys + "'; xdotool key Return",
+                                    [&] { return answer != -1; }, &seen);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(seen.action, c.action);
     EXPECT_EQ(seen.createFolders, c.createFolders);
@@ -530,19 +536,10 @@ TEST_F(DisplayTest, TheFolderChooserTakesTheFolderTypedOrShown) {
     int answer = -1;
     cvi_test_at(0, [&] { answer = DirSelectPopup(dir.c_str(), "Archive folder", 1, 1, path); });
     CviGtkFileChooserShown seen;
-    ToolResult r{};
-    std::thread helper([&] {
-      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-      while (!cvi_gtk_file_chooser_shown(&seen) && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      const std::string script = "w=$(xdotool search --sync --onlyvisible --name '^Archive folder$' | head -1); "
-                                 "xdotool windowfocus --sync $w; " +
-                                 (keys.empty() ? std::string() : "xdotool type --delay 30 '" + keys + "'; ") +
-                                 "xdotool key Return";
-      r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
-    });
-    pump_until([&] { return answer != -1; }, 20);
-    helper.join();
+    const ToolResult r = at_chooser("Archive folder",
+                                    (keys.empty() ? std::string() : "xdotool type --delay 30 '" + keys + "'; ") +
+                                        "xdotool key Return",
+                                    [&] { return answer != -1; }, &seen);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(seen.action, 2) << "GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER";
     EXPECT_EQ(answer, 1);
