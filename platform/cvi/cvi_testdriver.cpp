@@ -266,7 +266,7 @@ void cvi_test_queue_popup_answer(int button, const char *text) {
 std::vector<CviPopupShown> cvi_test_popups(void) {
   std::vector<CviPopupShown> out;
   for (const auto &r : state().popupLog)
-    out.push_back({r.kind, r.title, r.message, r.buttons, r.answer, r.response, r.fromQueue});
+    out.push_back({r.kind, r.title, r.message, r.buttons, r.answer, r.response, r.fromQueue, r.listed});
   return out;
 }
 
@@ -278,7 +278,7 @@ void cvi_test_set_popup_responder(std::function<int(const CviPopupShown &shown, 
     return;
   }
   state().popupResponder = [responder](const PopupRecord &r, PopupAnswer *a) {
-    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, 0, "", true};
+    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, 0, "", true, r.listed};
     a->text.clear();
     a->button = responder(shown, &a->text);
     return true;

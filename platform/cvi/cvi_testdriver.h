@@ -49,6 +49,8 @@ struct CviPopupShown {
   int answer;
   std::string response;
   bool fromQueue;
+  // A file selection's: the files its first filter lists in the start folder.
+  std::vector<std::string> listed = {};
 };
 std::vector<CviPopupShown> cvi_test_popups(void);
 // Answers popups that find the queue empty: gets what is shown (kind, title,

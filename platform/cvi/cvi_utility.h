@@ -47,6 +47,11 @@ int RenameFile(const char *existing, const char *newName);  // "*.ndf" -> "*.def
 // (no shell, not waited for) and returns 0; without a viewer, or when it
 // cannot be started, the request is logged and the result is negative.
 int OpenDocumentInDefaultViewer(const char *path, int mode);
+// Ours: a viewer that cannot be started, or that ends in a failure later,
+// is logged and told to this function in the user-interface thread (at once,
+// or from the event loop) with the document's path and why. Without a viewer
+// at all (headless, none named) nothing is told: nothing could be shown.
+void SetDocumentViewerFailedCallback(void (*failed)(const char *document, const char *why));
 // Reachability of a host before a connection to its port: an ICMP echo
 // where the system lets an unprivileged process send one (a datagram ICMP
 // socket, net.ipv4.ping_group_range), else a TCP connection attempt to that

@@ -122,6 +122,11 @@ def start_run(source, build, workdir, name, desktop, address):
     env.pop("RUN_PORT", None)
     if not desktop:
         env.pop("DISPLAY", None)
+    else:
+        # The private X server has no desktop that shows documents: a viewer
+        # that takes them and shows nothing stands in for one, as the
+        # headless run opens none either.
+        env["PQ_DOCUMENT_VIEWER"] = "true"
     log = open(os.path.join(workdir, name + ".log"), "w+")
     return subprocess.Popen([os.path.join(source, "scripts", "run")], env=env, stdout=log,
                             stderr=subprocess.STDOUT), log, outputs

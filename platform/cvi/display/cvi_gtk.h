@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // True when a window system is reachable (DISPLAY or WAYLAND_DISPLAY set)
 // and PQ_HEADLESS is not set.
@@ -26,6 +27,17 @@ int cvi_gtk_panel_origin(int panel, int *top, int *left);
 // set it, so a popup nobody answers fails the test instead of hanging it;
 // PQ_DISPLAY_POPUP_LIMIT sets it for the program.
 void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title));
+// The file chooser that shows now, as GTK held it once set up (display
+// tests; any thread): its action (GtkFileChooserAction), whether it offers
+// a new folder, the names of its filters in order and, for one that names a
+// file, the name proposed in its field. False when no file chooser shows.
+struct CviGtkFileChooserShown {
+  int action = 0;
+  bool createFolders = false;
+  std::vector<std::string> filters;
+  std::string name;
+};
+bool cvi_gtk_file_chooser_shown(CviGtkFileChooserShown *shown);
 // Where a person finds a control on the screen: 0 with the screen pixel of
 // its centre, or -1 with why it cannot be reached ("is hidden", "lies outside
 // the visible part of panel X", "is covered by ...", "lies outside the

@@ -353,6 +353,27 @@ TEST_F(ValueTable, DifferentTimeScalingsOpenNoWindow) {
   EXPECT_EQ(popup_titles()[0], "Time scaling");
 }
 
+// With the time axis relative, the window lists each value's time from the
+// start of the graph as a clock reads it (the days of a longer span left
+// out), whatever calendar time the values were recorded at.
+TEST_F(ValueTable, RelativeTimesCountFromTheStart) {
+  // Recorded at calendar times; the graph counts them from its first value.
+  graph_datastruct *d = float_diagram({kStart, kStart + 600, kStart + 4261, kStart + 90000}, {{1, 2, 3, 4}});
+  int panel = show_active(d, 0, "U L1", 0, 90000);
+  ASSERT_GT(panel, 0);
+  d->x_axis_kind = 5;  // as Graph > Relative time sets it
+  WriteValuesToTable(0, 6, EVENT_COMMIT, nullptr, 0, 0);
+  const int window = ValueTableWindow_Last();
+  ASSERT_GT(window, 0);
+  static char shown[65536];
+  GetCtrlVal(window, kTextBox, shown);
+  std::vector<std::string> times;
+  for (const std::string &line : lines(shown))
+    if (line.size() > 8 && line[2] == ':' && line[5] == ':') times.push_back(line.substr(0, 8));
+  EXPECT_EQ(times, (std::vector<std::string>{"00:00:00", "00:10:00", "01:11:01", "01:00:00"})) << shown;
+  Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
+}
+
 TEST_F(ValueTable, WindowShowsTheTableAndDimsCopyWithoutSelection) {
   graph_datastruct *d = float_diagram({0, 600}, {{1.25f, 2.5f}});
   int panel = show_active(d, 0, "U L1", 0, 600);

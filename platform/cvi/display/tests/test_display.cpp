@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -101,6 +102,27 @@ class DisplayTest : public ::testing::Test {
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
   void type(const std::string &what) { ASSERT_EQ(xdotool({"type", "--delay", "20", what}), 0); }
+  // The person at a file or folder chooser: once it shows (as the run-time
+  // set it up, into *seen), its window is focused and the xdotool commands
+  // play; nothing is typed before it shows. The loop runs until the popup
+  // has returned.
+  ToolResult at_chooser(const std::string &title, const std::string &commands, const std::function<bool()> &returned,
+                        CviGtkFileChooserShown *seen) {
+    ToolResult r{};
+    bool shown = false;
+    std::thread helper([&] {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (!(shown = cvi_gtk_file_chooser_shown(seen)) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string script = "w=$(xdotool search --sync --onlyvisible --name '^" + title +
+                                 "$' | head -1); xdotool windowfocus --sync $w; " + commands;
+      r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
+    });
+    pump_until(returned, 20);
+    helper.join();
+    EXPECT_TRUE(shown) << "no chooser \"" << title << "\" showed";
+    return r;
+  }
   void key(const std::string &name) { ASSERT_EQ(xdotool({"key", name}), 0); }
 };
 
@@ -444,6 +466,86 @@ TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
   EXPECT_EQ(std::string(path), dir + "/meters.def");
   std::remove((dir + "/meters.def").c_str());
   rmdir(dir.c_str());
+}
+
+// GTK's chooser as each button kind asks for it, answered by a person's
+// keys: "select" opens an existing file (its filter only, where the
+// extension is restricted), "save" and "OK" name a file in their name field,
+// the proposed name in it, a new folder offered where allowed; what is typed
+// there, also a name in folders still to be made, is what the caller gets.
+TEST_F(DisplayTest, TheFileChooserFollowsTheCallersButtonKindAndTakesWhatIsTyped) {
+  show("Chooser owner");
+  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  std::ofstream(dir + "/meters.def") << "x";
+  enum { kOpen = 0, kSave = 1 };  // GtkFileChooserAction
+  struct Case {
+    const char *title, *spec, *types;
+    int button, restrictExtension, newFolders;
+    const char *keys;  // typed into the chooser, then Enter
+    int action;
+    bool createFolders;
+    std::vector<std::string> filters;
+    std::string proposed;
+    int result;
+    std::string path;
+  } cases[] = {
+      {"Open a definition", "*.def", "*.def", VAL_SELECT_BUTTON, 1, 0, nullptr, kOpen, false, {"*.def"}, "",
+       VAL_EXISTING_FILE_SELECTED, dir + "/meters.def"},
+      {"Save the status report", "*.txt", "*.txt", VAL_SAVE_BUTTON, 1, 1, "status", kSave, true, {"*.txt"}, "",
+       VAL_NEW_FILE_SELECTED, dir + "/status.txt"},
+      {"Destination of the measurement", "M.def", "*.def", VAL_OK_BUTTON, 1, 1, "copy/day", kSave, true, {"*.def"},
+       "M.def", VAL_NEW_FILE_SELECTED, dir + "/copy/day.def"},
+      {"Save the table", "*.txt", "", VAL_SAVE_BUTTON, 0, 0, "table.txt", kSave, false, {"*.txt", "All files (*.*)"},
+       "", VAL_NEW_FILE_SELECTED, dir + "/table.txt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string keys = c.keys ? c.keys : dir + "/meters.def";
+    char path[1024] = "";
+    int answer = -1;
+    cvi_test_at(0, [&] {
+      answer = FileSelectPopup(dir.c_str(), c.spec, c.types, c.title, c.button, 0, c.restrictExtension, 1,
+                               c.newFolders, path);
+    });
+    CviGtkFileChooserShown seen;
+    const ToolResult r = at_chooser(c.title, std::string(c.keys ? "xdotool key ctrl+a; " : "") +
+                                                 "xdotool type --delay 30 '" + keys + "'; xdotool key Return",
+                                    [&] { return answer != -1; }, &seen);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(seen.action, c.action);
+    EXPECT_EQ(seen.createFolders, c.createFolders);
+    EXPECT_EQ(seen.filters, c.filters);
+    EXPECT_EQ(seen.name, c.proposed);
+    EXPECT_EQ(answer, c.result);
+    EXPECT_EQ(std::string(path), c.path);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The folder chooser takes the folder typed into it, and, with none typed
+// or picked, the folder it shows.
+TEST_F(DisplayTest, TheFolderChooserTakesTheFolderTypedOrShown) {
+  show("Folder owner");
+  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  std::filesystem::create_directories(dir + "/archive");
+  for (const std::string &keys : {dir + "/archive", std::string()}) {
+    SCOPED_TRACE(keys);
+    char path[1024] = "";
+    int answer = -1;
+    cvi_test_at(0, [&] { answer = DirSelectPopup(dir.c_str(), "Archive folder", 1, 1, path); });
+    CviGtkFileChooserShown seen;
+    const ToolResult r = at_chooser("Archive folder",
+                                    (keys.empty() ? std::string() : "xdotool type --delay 30 '" + keys + "'; ") +
+                                        "xdotool key Return",
+                                    [&] { return answer != -1; }, &seen);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(seen.action, 2) << "GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER";
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(std::string(path), keys.empty() ? dir : dir + "/archive");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DisplayTest, APopupLeftOpenTakesItsDefaultAfterTheLimitAndIsNamed) {
