@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cvi_display.h"
+#include "cvi_list_geometry.h"
 #include "cvi_model.h"
 
 namespace cvi {
@@ -176,7 +177,7 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_INCR_VALUE: *out = Value::ofDouble(1.0); return true;
     case ATTR_PRECISION: *out = Value::ofInt(2); return true;
     case ATTR_FORMAT: *out = Value::ofInt(VAL_FLOATING_PT_FORMAT); return true;
-    case ATTR_VISIBLE_LINES: *out = Value::ofInt((stored_int(c, ATTR_HEIGHT, 100)) / 16); return true;
+    case ATTR_VISIBLE_LINES: *out = Value::ofInt(list_geometry(c).rows); return true;
     case ATTR_VISIBLE_ITEMS: *out = Value::ofInt((stored_int(c, ATTR_HEIGHT, 100)) / 16); return true;
     case ATTR_SCROLL_BAR_SIZE: *out = Value::ofInt(17); return true;
     case ATTR_SCROLL_BARS: *out = Value::ofInt(c.style == CTRL_TEXT_BOX ? VAL_VERT_SCROLL_BAR : 0); return true;

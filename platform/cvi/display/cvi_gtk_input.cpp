@@ -67,7 +67,9 @@ int style_of(int panel, int control) {
   return c ? c->style : 0;
 }
 
-bool is_list_box(int style) { return style == CTRL_LIST_BOX || style == CTRL_CHECK_LIST; }
+// Controls whose rows the mouse presses and drags as a list box's: list
+// boxes and text boxes (their lines and scroll bar).
+bool is_list_box(int style) { return style == CTRL_LIST_BOX || style == CTRL_CHECK_LIST || style == CTRL_TEXT_BOX; }
 
 void on_ring_item(GtkWidget *button, gpointer) {
   int panel = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-panel"));
@@ -139,9 +141,15 @@ void drag_bar(PanelWindow *w, double areaAlong) {
   scroll_panel_to(w->dragBarPanel, w->dragVertical, scroll_bar_first_for(b, w->dragThumbAt + areaAlong - w->dragFrom));
 }
 
-// The wheel scrolls the innermost panel under the mouse that has the bar.
+// The wheel turns the rows of the control under the mouse when it holds
+// more than it shows, else it scrolls the innermost panel there that has the bar.
 void on_wheel(PanelWindow *w, double x, double y, double dx, double dy) {
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+  const double turn = dy != 0 ? dy : dx;
+  if (turn != 0 && h.control && !h.barPanel && panel_accepts_user_input(h.panel) &&
+      cvi_test_wheel(h.panel, h.control, turn > 0 ? std::max(1, static_cast<int>(turn)) : std::min(-1, static_cast<int>(turn)),
+                     dy == 0) > 0)
+    return;
   const int kPixelsPerNotch = 48;
   for (Panel *p = find_panel(h.barPanel ? h.barPanel : h.panel); p; p = p->parent ? find_panel(p->parent) : nullptr) {
     const PanelScrollBars bars = panel_scroll_bars(*p);
@@ -292,7 +300,13 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
   double x = 0, y = 0;
   if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
     return FALSE;
-  if (!gdk_event_get_position(event, &x, &y)) return FALSE;
+  // A wheel's events carry no position on X11: the pointer's is theirs.
+  bool placed = gdk_event_get_position(event, &x, &y);
+  if (!placed && type == GDK_SCROLL)
+    if (GdkSeat *seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(w->window))))
+      if (GdkDevice *pointer = gdk_seat_get_pointer(seat))
+        placed = gdk_surface_get_device_position(gtk_native_get_surface(GTK_NATIVE(w->window)), pointer, &x, &y, nullptr);
+  if (!placed) return FALSE;
   // The event's position is the window's surface; the panel starts at the area.
   graphene_point_t in{static_cast<float>(x), static_cast<float>(y)}, out;
   if (!gtk_widget_compute_point(GTK_WIDGET(w->window), w->area, &in, &out)) return FALSE;

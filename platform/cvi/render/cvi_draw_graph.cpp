@@ -319,6 +319,8 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
     std::vector<AxisLabel> labels = axis_labels(c, axis);
     bool grid = a.gridVisible && (axis != VAL_RIGHT_YAXIS || !a.items.empty());
     if (grid && a.mapMode == VAL_LOG && a.items.empty()) minor_log_grid(cr, c, axis, pa, left, top);
+    // The labels of one axis carry its name, for the checks of their spacing.
+    pt.role = "axis " + std::to_string(c.panel) + ":" + std::to_string(c.id) + ":" + std::to_string(axis);
     for (const AxisLabel &l : labels) {
       double p = map_to_pixel(m, l.value);
       if (!std::isfinite(p) || p < m.origin - 0.5 || p > m.origin + m.span + 0.5) continue;
@@ -343,6 +345,7 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
         draw_text(pt, left + pa.left + pa.width + 4, top + p - 7, l.text, "Sans", 11, false, labelColour, AlignLeft);
     }
   }
+  pt.role.clear();
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   const Axis &x = g.axes[VAL_XAXIS];
   if (x.nameVisible && !x.name.empty())

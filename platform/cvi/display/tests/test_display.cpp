@@ -333,6 +333,70 @@ TEST_F(DisplayTest, AListBoxRowTakesAClickAndItsScrollBarMovesTheRows) {
   EXPECT_EQ(px.count(VAL_PANEL_GRAY, top + 40, barX - 4, top + height - 2, barX + 4), 0) << "and not below";
 }
 
+// A report of 170 lines in a text box that shows 23 of them: a person
+// reaches its last line by the scroll bar, by the wheel and by Ctrl+End, and
+// each time the screen shows that line where the renderer drew it.
+TEST_F(DisplayTest, ATextBoxsLastLineIsReachedByItsBarTheWheelAndCtrlEnd) {
+  panel = NewPanel(0, "Report lines", 40, 40, 420, 640);
+  const int top = 20, left = 20, height = 370, width = 600;
+  const int box = NewCtrl(panel, CTRL_TEXT_BOX, "", top, left);
+  SetCtrlAttribute(panel, box, ATTR_HEIGHT, height);
+  SetCtrlAttribute(panel, box, ATTR_WIDTH, width);
+  std::string text;
+  for (int k = 0; k < 170; k++) text += "Report line " + std::to_string(k) + " of 170\n";
+  ResetTextBox(panel, box, text.c_str());
+  DisplayPanel(panel);
+  window = find_window("^Report lines$", 5, pump);
+  ASSERT_NE(window, 0u);
+  const int lastFirst = 170 - height / 16;
+  auto first = [&] { int f = -1; GetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_LINE, &f); return f; };
+  // The last line's box as the renderer lays it out, found on the screen.
+  auto last_line_shows = [&](const std::string &name) {
+    std::vector<CviDrawnText> texts;
+    ASSERT_EQ(cvi_render_panel_texts(panel, &texts), 0);
+    const CviDrawnText *last = nullptr;
+    for (const CviDrawnText &t : texts)
+      if (t.text == "Report line 169 of 170") last = &t;
+    ASSERT_NE(last, nullptr) << "the renderer drew no last line";
+    const std::string model = shots_dir() + "/" + name + "-model.png", shot = shots_dir() + "/" + name + ".png";
+    ASSERT_EQ(cvi_render_panel_png(panel, model.c_str()), 0);
+    const Pixels picture = read_png(model);
+    std::string why;
+    // The window draws what changed when it next runs: grab until it shows.
+    const bool shown = pump_until([&] {
+      if (run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status != 0) return false;
+      return grab_shows(read_png(shot), 0, 0, picture, static_cast<int>(last->top), static_cast<int>(last->left),
+                        static_cast<int>(last->height), static_cast<int>(last->width), &why);
+    }, 20);
+    EXPECT_TRUE(shown) << name << ": the last line does not show: " << why;
+  };
+  const int barX = left + width - 8;
+
+  // The thumb, at the top of the bar, dragged below the box's end.
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top + 4),
+                     "mousedown", "1"}), 0);
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top + height + 30)}), 0);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(pump_until([&] { return first() == lastFirst; })) << first();
+  last_line_shows("display-test-text-box-by-bar");
+
+  // Back to the start, then the wheel over the text: three lines a notch.
+  SetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_LINE, 0);
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(left + 100), std::to_string(top + 100),
+                     "click", "--repeat", "60", "--delay", "5", "5"}), 0);
+  EXPECT_TRUE(pump_until([&] { return first() == lastFirst; })) << first();
+  last_line_shows("display-test-text-box-by-wheel");
+
+  // A click into the text, Ctrl+Home, then Ctrl+End.
+  click(top + 50, left + 100);
+  ASSERT_TRUE(pump_until([&] { return GetActiveCtrl(panel) == box; }));
+  key("ctrl+Home");
+  EXPECT_TRUE(pump_until([&] { return first() == 0; })) << first();
+  key("ctrl+End");
+  EXPECT_TRUE(pump_until([&] { return first() == lastFirst; })) << first();
+  last_line_shows("display-test-text-box-by-ctrl-end");
+}
+
 TEST_F(DisplayTest, AGraphCursorFollowsAMouseDrag) {
   show("Graph test");
   // Plot area of the 300 x 200 graph at (20, 300): x 349 .. 589 for 0 .. 10.
