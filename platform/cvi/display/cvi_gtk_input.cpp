@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cvi_child_frame.h"
 #include "cvi_graph_testdriver.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
@@ -23,6 +24,10 @@ struct Hit {
   int barPanel = 0;
   bool vertical = false;
   double along = 0;
+  // A press on a child panel's frame: which panel and which part of it
+  // (its title bar, its close box or the border).
+  int framePanel = 0;
+  ChildFramePart framePart = kFrameOutside;
 };
 
 Hit hit_test(int handle, int y, int x) {
@@ -46,9 +51,13 @@ Hit hit_test(int handle, int y, int x) {
     if (const Panel *child = find_panel(c); child && child->visible) children.push_back(child);
   std::sort(children.begin(), children.end(), [](const Panel *a, const Panel *b) { return a->zOrder > b->zOrder; });
   for (const Panel *child : children) {
-    int top = panel_int(*child, ATTR_TOP), left = panel_int(*child, ATTR_LEFT);
-    int width = panel_int(*child, ATTR_WIDTH), height = panel_int(*child, ATTR_HEIGHT);
-    if (y >= top && y < top + height && x >= left && x < left + width) return hit_test(child->handle, y - top, x - left);
+    const ChildFramePart part = child_frame_part(*child, y, x);
+    if (part == kFrameOutside) continue;
+    if (part == kFrameClient)
+      return hit_test(child->handle, y - panel_int(*child, ATTR_TOP), x - panel_int(*child, ATTR_LEFT));
+    hit.panel = hit.framePanel = child->handle;
+    hit.framePart = part;
+    return hit;
   }
   for (int id : p->ctrlZOrder) {
     Ctrl *c = find_ctrl(handle, id);
@@ -173,6 +182,22 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
   }
   if (state().activePanel != h.panel && find_panel(h.panel) && panel_accepts_user_input(h.panel))
     cvi_test_activate_panel(h.panel);
+  else if (h.framePanel && find_panel(h.framePanel) && panel_accepts_user_input(h.framePanel))
+    cvi_test_activate_panel(h.framePanel);  // the active panel, covered since, comes to the front again
+  if (h.framePanel) {
+    if (button != GDK_BUTTON_PRIMARY || !find_panel(h.framePanel) || !panel_accepts_user_input(h.framePanel)) return;
+    // The title bar takes the window to move it; the close box acts when
+    // the button is let go over it.
+    if (h.framePart == kFrameClose) w->closingPanel = h.framePanel;
+    if (h.framePart == kFrameTitle) {
+      const Panel *p = find_panel(h.framePanel);
+      w->movingPanel = h.framePanel;
+      w->moveFromY = y, w->moveFromX = x;
+      w->moveTop = panel_int(*p, ATTR_TOP), w->moveLeft = panel_int(*p, ATTR_LEFT);
+      w->moved = false;
+    }
+    return;
+  }
   if (button == GDK_BUTTON_SECONDARY) {
     if (h.control) cvi_test_post(h.panel, h.control, presses > 1 ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, h.y, h.x);
     return;
@@ -198,7 +223,23 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
   }
 }
 
+// A window moved by its title bar tells its panel where it went once let go;
+// a close box pressed closes its window when let go over it.
+bool release_frame(PanelWindow *w, int button, double x, double y) {
+  if (button != GDK_BUTTON_PRIMARY || (!w->movingPanel && !w->closingPanel)) return false;
+  const int moving = w->movingPanel, closing = w->closingPanel;
+  const bool moved = w->moved;
+  w->movingPanel = w->closingPanel = 0;
+  if (moving && moved && find_panel(moving)) cvi_test_post_panel(moving, EVENT_PANEL_MOVE, 0, 0);
+  if (closing) {
+    const Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+    if (h.framePanel == closing && h.framePart == kFrameClose && find_panel(closing)) cvi_test_close(closing);
+  }
+  return true;
+}
+
 void on_released(PanelWindow *w, int button, double x, double y) {
+  if (release_frame(w, button, x, y)) return;
   if (button == GDK_BUTTON_PRIMARY) w->dragBarPanel = 0;
   if (!w->leftDown || button != GDK_BUTTON_PRIMARY) return;
   w->leftDown = false;
@@ -231,6 +272,12 @@ void on_released(PanelWindow *w, int button, double x, double y) {
 
 void on_motion(PanelWindow *w, double x, double y) {
   if (w->dragBarPanel) return drag_bar(w, w->dragVertical ? y : x);
+  if (w->movingPanel) {
+    const int top = w->moveTop + static_cast<int>(std::lround(y - w->moveFromY));
+    const int left = w->moveLeft + static_cast<int>(std::lround(x - w->moveFromX));
+    if (find_panel(w->movingPanel) && cvi_test_move_panel(w->movingPanel, top, left) == 0) w->moved = true;
+    return;
+  }
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
   if (w->leftDown) {
     int style = style_of(w->pressedPanel, w->pressedCtrl);
@@ -321,6 +368,16 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
       default: gdk_scroll_event_get_deltas(event, &dx, &dy); break;
     }
     on_wheel(w, out.x, out.y, dx, dy);
+    return TRUE;
+  }
+  // A window moved by its title bar follows the mouse wherever it goes, and
+  // its release (or a close box's) is taken wherever the mouse is let go.
+  if (w->movingPanel && type == GDK_MOTION_NOTIFY) {
+    on_motion(w, out.x, out.y);
+    return FALSE;
+  }
+  if ((w->movingPanel || w->closingPanel) && type == GDK_BUTTON_RELEASE) {
+    on_released(w, static_cast<int>(gdk_button_event_get_button(event)), out.x, out.y);
     return TRUE;
   }
   // A child panel's bar and its open menu take their own clicks.

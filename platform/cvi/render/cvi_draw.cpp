@@ -11,6 +11,7 @@
 
 #include "cvi_bitmap.h"
 #include "cvi_bitmap_model.h"
+#include "cvi_child_frame.h"
 #include "cvi_graph_model.h"
 #include "cvi_list_geometry.h"
 #include "cvi_metrics.h"
@@ -482,31 +483,47 @@ static void draw_menu_strip(Painter &p, const Panel &child, int width) {
 }
 
 // A child panel inside its parent's client area: frame, title bar with the
-// title, then its own content clipped to its client area.
+// title and the close box, then its own content clipped to its client area.
 static void draw_child(Painter &p, const Panel &child) {
   cairo_t *cr = p.cr;
   int top = panel_int(child, ATTR_TOP), left = panel_int(child, ATTR_LEFT);
   int width, height;
   panel_size(child, &width, &height);
-  int frame = panel_int(child, ATTR_FRAME_THICKNESS);
-  int title = panel_int(child, ATTR_TITLEBAR_VISIBLE) ? panel_int(child, ATTR_TITLEBAR_THICKNESS) : 0;
+  const ChildFrame f = child_frame(child);
   set_colour(cr, 0x808080);
-  cairo_rectangle(cr, left - frame, top - title - frame, width + 2 * frame, height + title + 2 * frame);
+  cairo_rectangle(cr, f.left, f.top, f.width, f.height);
   cairo_fill(cr);
-  if (title > 0) {
+  if (f.titleHeight > 0) {
+    const int title = f.titleHeight;
     set_colour(cr, 0x000080);
     cairo_rectangle(cr, left, top - title, width, title);
     cairo_fill(cr);
     Value t;
     panel_attr_get(child, ATTR_TITLE, &t);
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top - title, (f.closeBox ? f.closeLeft : left + width) - left, title);
+    cairo_clip(cr);
     draw_text(p, left + 4, top - title + (title - 14) / 2.0, t.asText(), "Sans", 11, true, VAL_WHITE, AlignLeft);
+    cairo_restore(cr);
+  }
+  if (f.closeBox) {
+    frame(cr, f.closeLeft, f.closeTop, f.closeSize, f.closeSize, VAL_PANEL_GRAY, VAL_BLACK);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    set_colour(cr, VAL_BLACK);
+    cairo_set_line_width(cr, 2);
+    const double inset = f.closeSize / 4.0;
+    cairo_move_to(cr, f.closeLeft + inset, f.closeTop + inset);
+    cairo_line_to(cr, f.closeLeft + f.closeSize - inset, f.closeTop + f.closeSize - inset);
+    cairo_move_to(cr, f.closeLeft + f.closeSize - inset, f.closeTop + inset);
+    cairo_line_to(cr, f.closeLeft + inset, f.closeTop + f.closeSize - inset);
+    cairo_stroke(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   }
   cairo_save(cr);
   cairo_rectangle(cr, left, top, width, height);
   cairo_clip(cr);
   cairo_translate(cr, left, top);
   draw_panel(p, child);
-  draw_menu_strip(p, child, width);
   cairo_restore(cr);
 }
 
@@ -515,6 +532,13 @@ void draw_panel(Painter &p, const Panel &panel, bool ownScrollBars) {
   panel_attr_get(panel, ATTR_BACKCOLOR, &bg);
   set_colour(p.cr, static_cast<int>(bg.asInt()));
   cairo_paint(p.cr);
+  // A child panel's menu strip lies under its controls: those the program
+  // puts beside the menus (a window's own close and size buttons) show on it.
+  if (panel.parent) {
+    int width, height;
+    panel_size(panel, &width, &height);
+    draw_menu_strip(p, panel, width);
+  }
   cairo_save(p.cr);
   cairo_translate(p.cr, -panel_int(panel, ATTR_HSCROLL_OFFSET), -panel_int(panel, ATTR_VSCROLL_OFFSET));
   // Back to front; "top 1000" and hidden controls do not show.

@@ -622,6 +622,109 @@ TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked
       << "the bar reaches past the part of the table its area shows";
 }
 
+// Two child windows inside a window, B over A. A is taken by its title bar
+// (y 38 .. 59) and dragged 100 pixels down and 120 across: it moves with
+// the mouse, comes to the front, and its panel hears of the move once; a
+// drag far beyond the window keeps its frame inside the window's area.
+TEST_F(DisplayTest, AChildWindowDraggedByItsTitleBarMovesAndComesToTheFront) {
+  show("Child windows");
+  const int a = NewPanel(panel, "Window A", 60, 40, 150, 250), b = NewPanel(panel, "Window B", 100, 150, 150, 250);
+  static int moves;
+  moves = 0;
+  InstallPanelCallback(a, [](int, int event, void *, int, int) -> int {
+    moves += event == EVENT_PANEL_MOVE;
+    return 0;
+  }, nullptr);
+  DisplayPanel(a);
+  DisplayPanel(b);
+  ASSERT_TRUE(pump_until([&] { return GetActivePanel() == b; }));
+  auto drag = [&](int fromY, int fromX, int toY, int toX) {
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(fromX), std::to_string(fromY),
+                       "mousedown", "1"}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string((fromX + toX) / 2),
+                       std::to_string((fromY + toY) / 2)}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(toX), std::to_string(toY)}), 0);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  };
+  auto place = [&](int p) {
+    int top = 0, left = 0;
+    GetPanelAttribute(p, ATTR_TOP, &top);
+    GetPanelAttribute(p, ATTR_LEFT, &left);
+    return std::make_pair(top, left);
+  };
+  drag(48, 60, 148, 180);
+  EXPECT_TRUE(pump_until([&] { return place(a) == std::make_pair(160, 160) && moves == 1; }))
+      << "A at " << place(a).first << ", " << place(a).second << " after " << moves << " move events";
+  EXPECT_EQ(GetActivePanel(), a) << "a click on the title bar brings the window to the front";
+  // A's title bar now lies over B's client area, and the screen shows its title there.
+  std::vector<CviDrawnText> texts;
+  ASSERT_EQ(cvi_render_panel_texts(panel, &texts), 0);
+  const CviDrawnText *title = nullptr;
+  for (const CviDrawnText &t : texts)
+    if (t.text == "Window A") title = &t;
+  ASSERT_NE(title, nullptr);
+  const std::string model = shots_dir() + "/child-dragged-model.png", shot = shots_dir() + "/child-dragged.png";
+  ASSERT_EQ(cvi_render_panel_png(panel, model.c_str()), 0);
+  std::string why;
+  EXPECT_TRUE(pump_until([&] {
+    if (run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status != 0) return false;
+    return grab_shows(read_png(shot), 0, 0, read_png(model), static_cast<int>(title->top), static_cast<int>(title->left),
+                      static_cast<int>(title->height), static_cast<int>(title->width), &why);
+  }, 20)) << "A's title does not show over B: " << why;
+  // Dragged far below and to the right: A's frame stops at the window's edges.
+  drag(160 - 12, 180, 2000, 3000);
+  EXPECT_TRUE(pump_until([&] { return moves == 2; }));
+  EXPECT_EQ(place(a), std::make_pair(420 - 4 - 150, 640 - 4 - 250));
+}
+
+// A's menu bar over its strip, B brought over the bar's right part: the bar
+// hides with what B covers, and the screen shows A's strip as the renderer
+// draws it in the windows' order (B's frame over its end). A click into A
+// brings it to the front, and its bar shows again and takes clicks.
+TEST_F(DisplayTest, AChildWindowsMenuBarHidesUnderAWindowBroughtOverIt) {
+  show("Bars in order");
+  const int a = NewPanel(panel, "Window A", 60, 40, 150, 300), b = NewPanel(panel, "Window B", 80, 100, 150, 250);
+  const int bar = NewMenuBar(a);
+  NewMenu(bar, "File", -1);
+  NewMenu(bar, "Window", -1);
+  DisplayPanel(a);
+  int y = 0, x = 0;
+  std::string why;
+  ASSERT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "Window", 0, &y, &x, &why) == 0; })) << why;
+  DisplayPanel(b);
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "File", 0, &y, &x, &why) < 0; })) << why;
+  const std::string model = shots_dir() + "/child-bar-under-window-model.png", shot = shots_dir() + "/child-bar-under-window.png";
+  ASSERT_EQ(cvi_render_panel_png(panel, model.c_str()), 0);
+  const Pixels picture = read_png(model);
+  // A's strip left of B's frame (x 40 .. 95), its menu names in it.
+  EXPECT_TRUE(pump_until([&] {
+    if (run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status != 0) return false;
+    return grab_shows(read_png(shot), 0, 0, picture, 60, 40, 21, 56, &why);
+  }, 20)) << "A's bar does not show as the renderer draws it under B: " << why;
+  click(150, 60);  // into A's client area, left of B
+  EXPECT_TRUE(pump_until([&] { return GetActivePanel() == a; }));
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "Window", 0, &y, &x, &why) == 0; })) << why;
+}
+
+// The close box on a child window's title bar commits its close control.
+TEST_F(DisplayTest, AChildWindowsCloseBoxCommitsItsCloseControl) {
+  show("Close box owner");
+  const int a = NewPanel(panel, "Event table", 60, 40, 150, 300);
+  static int commits;
+  commits = 0;
+  const int close = NewCtrl(a, CTRL_COMMAND_BUTTON, "x", 1, 280);
+  InstallCtrlCallback(a, close, [](int, int, int event, void *, int, int) -> int {
+    commits += event == EVENT_COMMIT;
+    return 0;
+  }, nullptr);
+  SetPanelAttribute(a, ATTR_CLOSE_CTRL, close);
+  DisplayPanel(a);
+  pump_until([&] { return GetActivePanel() == a; });
+  // The 16-pixel box 3 pixels inside the title bar's right end.
+  click(60 - 22 + 3 + 8, 40 + 300 - 16 - 3 + 8);
+  EXPECT_TRUE(pump_until([] { return commits == 1; })) << commits;
+}
+
 // Which display: the window system only when one is reachable and
 // PQ_HEADLESS is not set; otherwise the headless model as the tests run it.
 TEST(DisplayChoice, HeadlessWithoutADisplayOrWithPqHeadless) {
