@@ -49,8 +49,13 @@ bool is_operable(const Ctrl &c) {
 // come out alike on every machine.
 static void text_extent(const std::string &text, int pointSize, int bold, int *h, int *w) {
   int avg = (pointSize * 55 + 50) / 100 + (bold ? 1 : 0);
-  *w = static_cast<int>(text.size()) * avg;
-  *h = (pointSize * 4 + 2) / 3;
+  // A text of several lines is as wide as its widest and as high as all.
+  size_t widest = 0, lines = 1, from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1, lines++)
+    widest = std::max(widest, end - from);
+  widest = std::max(widest, text.size() - from);
+  *w = static_cast<int>(widest) * avg;
+  *h = static_cast<int>(lines) * ((pointSize * 4 + 2) / 3);
 }
 
 static void default_size(int style, int *h, int *w) {

@@ -67,7 +67,9 @@ int replace_window(void) {
   return panel;
 }
 
-void show_span(const table_datastruct *td) {
+}  // namespace
+
+void TableWindow_ShowSpan(const table_datastruct *td) {
   const double times[2] = {td->start_time, td->end_time};
   for (int k = 0; k < 2; k++) {
     const double t = times[k];
@@ -81,8 +83,6 @@ void show_span(const table_datastruct *td) {
   time_to_string(td->end_time - td->start_time, length);
   SetCtrlVal(td->panel, kTableSpanLength, length);
 }
-
-}  // namespace
 
 table_datastruct *TableWindow_Record(int panel) {
   void *data = nullptr;
@@ -126,7 +126,7 @@ int table_control(table_datastruct *td, int panel, double start, double end, int
   }
 
   table(td->panel, td, 0, nullptr, 0);
-  show_span(td);
+  TableWindow_ShowSpan(td);
   if (window > 0) MyDisplayPanel_MenuSizeDepent(window, panel, 0, 0);
 
   int columns = 0, tableRows = 0;
