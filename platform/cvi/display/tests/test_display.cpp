@@ -16,6 +16,7 @@
 #include "cvi_render.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
+#include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "display_support.h"
 // After the model's headers: Xlib's macros (None, Status) would rename theirs.
@@ -723,6 +724,20 @@ TEST_F(DisplayTest, AChildWindowsCloseBoxCommitsItsCloseControl) {
   // The 16-pixel box 3 pixels inside the title bar's right end.
   click(60 - 22 + 3 + 8, 40 + 300 - 16 - 3 + 8);
   EXPECT_TRUE(pump_until([] { return commits == 1; })) << commits;
+}
+
+// A progress dialog shows while its work runs and goes when the work ends.
+TEST_F(DisplayTest, AProgressDialogGoesWhenItsWorkEnds) {
+  show("Progress owner");
+  const int dialog = CreateProgressDialog("Transfer", "[ % ]", 1, VAL_FULL_MARKERS, nullptr);
+  ASSERT_GT(dialog, 0);
+  for (int percent : {10, 50, 90}) UpdateProgressDialog(dialog, percent, 1);
+  EXPECT_NE(find_window("^Transfer$", 10, pump), 0u) << "the dialog did not show while its work ran";
+  UpdateProgressDialog(dialog, 100, 0);
+  DiscardProgressDialog(dialog);
+  EXPECT_TRUE(pump_until([] {
+    return run_tool({"xdotool", "search", "--onlyvisible", "--name", "^Transfer$"}, 10, nullptr).out.empty();
+  }, 20)) << "the dialog's window stayed after its work ended";
 }
 
 // Which display: the window system only when one is reachable and
