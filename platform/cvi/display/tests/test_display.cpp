@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -705,6 +706,52 @@ TEST_F(DisplayTest, AChildWindowsMenuBarHidesUnderAWindowBroughtOverIt) {
   click(150, 60);  // into A's client area, left of B
   EXPECT_TRUE(pump_until([&] { return GetActivePanel() == a; }));
   EXPECT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "Window", 0, &y, &x, &why) == 0; })) << why;
+}
+
+// The screen check on a grab of the whole screen: the two child windows in
+// their order pass; the same grab with a bar painted over B's client area
+// (a menu bar drawn outside its window) fails, naming the window; labels
+// put over each other on one axis fail by name of the axis.
+TEST_F(DisplayTest, TheScreenCheckFindsWhatTheProgramDoesNotDrawAndCrowdedLabels) {
+  show("Screen check");
+  const int a = NewPanel(panel, "Window A", 60, 40, 150, 300), b = NewPanel(panel, "Window B", 80, 100, 150, 250);
+  const int bar = NewMenuBar(a);
+  NewMenu(bar, "File", -1);
+  DisplayPanel(a);
+  DisplayPanel(b);
+  int y = 0, x = 0;
+  std::string why;
+  ASSERT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "File", 0, &y, &x, &why) < 0; })) << why;
+  const std::string shot = shots_dir() + "/screen-check.png";
+  std::vector<std::string> faults{"not grabbed"};
+  EXPECT_TRUE(pump_until([&] {
+    if (run_tool({"import", "-window", "root", shot}, 20, pump).status != 0) return false;
+    faults = cvi_gtk_check_screen(shot.c_str());
+    return faults.empty();
+  }, 20)) << faults.front();
+  // The grab with a bar painted over B: the window's pixels differ there.
+  int top = 0, left = 0;
+  ASSERT_EQ(cvi_gtk_panel_origin(b, &top, &left), 0);
+  const std::string painted = shots_dir() + "/screen-check-painted.png";
+  int windowX = 0, windowY = 0;
+  {
+    const std::string geometry = run_tool({"xdotool", "getwindowgeometry", std::to_string(window)}, 10, pump).out;
+    const size_t at = geometry.find("Position: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Position: %d,%d", &windowX, &windowY), 2) << geometry;
+  }
+  const std::string rect = "rectangle " + std::to_string(windowX + left + 20) + "," + std::to_string(windowY + top + 30) + " " +
+                           std::to_string(windowX + left + 140) + "," + std::to_string(windowY + top + 50);
+  ASSERT_EQ(run_tool({"convert", shot, "-fill", "#f0f0f0", "-draw", rect, painted}, 20, pump).status, 0);
+  faults = cvi_gtk_check_screen(painted.c_str());
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("the screen shows what the program does not draw"), std::string::npos) << faults[0];
+  // Labels three pixels apart on the x axis of the window's graph.
+  for (double at : {2.0, 2.1}) InsertAxisItem(panel, graph, VAL_XAXIS, -1, "10:00", at);
+  faults = cvi_gtk_check_screen(shot.c_str());
+  bool named = false;
+  for (const std::string &f : faults) named = named || f.find("labels of axis " + std::to_string(panel) + ":" + std::to_string(graph) + ":0") == 0;
+  EXPECT_TRUE(named) << (faults.empty() ? std::string("no fault") : faults.front());
 }
 
 // The close box on a child window's title bar commits its close control.
