@@ -131,7 +131,7 @@ static void lay_out_tab3(int panel) {
   AdjustLabelPositionToControl(panel, kNom3Option95, 1, LRST(71.062f));
   SetCtrlAttribute(panel, kNom3Option995, ATTR_LEFT, label_end(panel, kNom3Option95) + kGap);
   AdjustLabelPositionToControl(panel, kNom3Option995, 1, LRST(71.063f));
-  SetCtrlAttribute(panel, after, ATTR_LEFT, label_end(panel, kNom3Option995) + 5);
+  SetCtrlAttribute(panel, after, ATTR_LEFT, label_end(panel, kNom3Option995) + kGap / 2);
   SetCtrlAttribute(panel, kNom3Plt, ATTR_LEFT, attr(panel, kNom3Over95, ATTR_LEFT));
   SetCtrlAttribute(panel, kNom3PltSliding, ATTR_LEFT, attr(panel, kNom3Plt, ATTR_LEFT) + attr(panel, kNom3Plt, ATTR_WIDTH) + kGap);
   AdjustLabelPositionToControl(panel, kNom3PltSliding, 1, LRST(71.068f));
