@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cvi_child_frame.h"
 #include "cvi_clock.h"
 #include "cvi_model.h"
 #include "cvi_mouse_watcher.h"
@@ -154,6 +155,18 @@ int cvi_test_activate_panel(int panel) {
   rc = SetActivePanel(panel);
   if (rc < 0) return rc;
   return cvi_test_post_panel(panel, EVENT_GOT_FOCUS, 0, 0);
+}
+
+int cvi_test_move_panel(int panel, int top, int left) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Panel *p = find_panel(panel);
+  Value movable;
+  panel_attr_get(*p, ATTR_MOVABLE, &movable);
+  if (!p->parent) return fail(UIEInvalidPanel, "panel %d is a window of its own, moved by the window manager", panel);
+  if (!movable.asInt()) return fail(UIEItemDimmed, "panel %d cannot be moved", panel);
+  child_move_limits(*p, &top, &left);
+  return SetPanelPos(panel, top, left);
 }
 
 static void extended(int panel, int event, int y, int x) {

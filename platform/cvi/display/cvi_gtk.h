@@ -72,3 +72,11 @@ unsigned long cvi_gtk_menu_picks_taken(void);
 // screen (a click there closes the menu, as a click anywhere outside it
 // does): 0, or -1 when no menu is open.
 int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);
+
+// The screen as a person sees it, against the model: a grab of the whole X
+// screen (a PNG file) must show each of the program's windows as the
+// renderer draws it wherever no other window lies over it (a child panel's
+// menu bar is the display's own, and belongs over its strip only), and no
+// two labels of one axis may stand closer than 8 pixels. One line per fault;
+// none when the screen is as it should be.
+std::vector<std::string> cvi_gtk_check_screen(const char *grabPng);

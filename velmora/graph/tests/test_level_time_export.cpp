@@ -451,6 +451,51 @@ TEST_F(ValueTable, WindowShowsTheTableAndDimsCopyWithoutSelection) {
   Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(ValueTableWindow_Last(), 0);
 }
+// A table of 200 rows in a window that shows some twenty: Ctrl+End takes
+// its view to the last row, which the renderer then draws, and a page up
+// takes it back by a page (the caret, on the line after the last, moves a
+// page with it and stays in sight).
+TEST_F(ValueTable, TheLastRowOfALongTableIsReachedByCtrlEnd) {
+  std::vector<double> times;
+  std::vector<float> values;
+  for (int k = 0; k < 200; k++) {
+    times.push_back(600.0 * k);
+    values.push_back(200.0f + static_cast<float>(k) / 8);
+  }
+  graph_datastruct *d = float_diagram(times, {values});
+  int panel = show_active(d, 0, "U L1", 0, 600.0 * 199);
+  ASSERT_GT(panel, 0);
+  WriteValuesToTable(0, 6, EVENT_COMMIT, nullptr, 0, 0);
+  const int window = ValueTableWindow_Last();
+  ASSERT_GT(window, 0);
+  int lines = 0, shown = 0;
+  GetNumTextBoxLines(window, kTextBox, &lines);
+  GetCtrlAttribute(window, kTextBox, ATTR_VISIBLE_LINES, &shown);
+  ASSERT_GT(lines, 200);
+  ASSERT_LT(shown, 40);
+  char last[256] = "";
+  GetTextBoxLine(window, kTextBox, lines - 1, last);
+  std::string lastRow = last;
+  while (!lastRow.empty() && lastRow.back() == ' ') lastRow.pop_back();
+  EXPECT_NE(lastRow.find("224,88"), std::string::npos) << "the last value, 200 + 199 / 8: " << lastRow;
+  SetActiveCtrl(window, kTextBox);
+  ASSERT_EQ(cvi_test_key(window, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
+  cvi_test_run_until_idle();
+  int first = -1;
+  GetCtrlAttribute(window, kTextBox, ATTR_FIRST_VISIBLE_LINE, &first);
+  EXPECT_EQ(first, lines - shown);
+  std::vector<CviDrawnText> texts;
+  ASSERT_EQ(cvi_render_panel_texts(window, &texts), 0);
+  bool drawn = false;
+  for (const CviDrawnText &t : texts) drawn = drawn || t.text.rfind(lastRow.substr(0, 20), 0) == 0;
+  EXPECT_TRUE(drawn) << "the last row is not drawn";
+  ASSERT_EQ(cvi_test_key(window, VAL_PAGE_UP_VKEY), 0);
+  cvi_test_run_until_idle();
+  GetCtrlAttribute(window, kTextBox, ATTR_FIRST_VISIBLE_LINE, &first);
+  EXPECT_GE(first, lines - 2 * shown);
+  EXPECT_LE(first, lines - 2 * shown + 1);
+  Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
+}
 }  // namespace
 
 namespace {
