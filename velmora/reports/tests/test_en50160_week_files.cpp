@@ -761,10 +761,14 @@ TEST_F(En50160WeekFiles, TheWeeksTextReportIsReadToItsLastLineAndItsTablesRightE
   GetCtrlAttribute(view, box, ATTR_VISIBLE_LINES, &shown);
   ASSERT_GT(lines, 100);
   ASSERT_LT(shown, lines) << "the report holds more than its window shows";
-  std::string last(1024, '\0');
-  GetTextBoxLine(view, box, lines - 1, &last[0]);
-  last.resize(std::strlen(last.c_str()));
-  while (!last.empty() && last.back() == ' ') last.pop_back();
+  // The last line with a word on it (the report ends its last line).
+  std::string last;
+  for (int k = lines - 1; k >= 0 && last.empty(); k--) {
+    char line[1024] = "";
+    GetTextBoxLine(view, box, k, line);
+    last = line;
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+  }
   ASSERT_FALSE(last.empty());
   SetActiveCtrl(view, box);
   ASSERT_EQ(cvi_test_key(view, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
