@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // True when a window system is reachable (DISPLAY or WAYLAND_DISPLAY set)
 // and PQ_HEADLESS is not set.
@@ -26,6 +27,18 @@ int cvi_gtk_panel_origin(int panel, int *top, int *left);
 // set it, so a popup nobody answers fails the test instead of hanging it;
 // PQ_DISPLAY_POPUP_LIMIT sets it for the program.
 void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title));
+// The file chooser that shows now, as GTK held it once set up (display
+// tests; any thread): its action (GtkFileChooserAction), whether it offers
+// a new folder, the names of its filters in order and, for one that names a
+// file, the name proposed in its field. False when no file chooser shows.
+struct CviGtkFileChooserShown {
+  int action = 0;
+  bool createFolders = false;
+  std::vector<std::string> filters;
+  std::string name;
+};
+bool cvi_gtk_file_chooser_shown(CviGtkFileChooserShown *shown);
+
 // ---- What a person finds on the screen -------------------------------------------------
 // Each answer is 0 with a screen pixel, 1 while it does not show yet (a
 // window still mapping or on its way to its place, a menu still opening:
@@ -120,3 +133,11 @@ void cvi_gtk_settle(void);
 // dispatches it: input another connection sent and synced (a player's
 // XTest events) has then been taken, also a click a menu's grab swallowed.
 void cvi_gtk_take_input(void);
+
+// The screen as a person sees it, against the model: a grab of the whole X
+// screen (a PNG file) must show each of the program's windows as the
+// renderer draws it wherever no other window lies over it (a child panel's
+// menu bar is the display's own, and belongs over its strip only), and no
+// two labels of one axis may stand closer than 8 pixels. One line per fault;
+// none when the screen is as it should be.
+std::vector<std::string> cvi_gtk_check_screen(const char *grabPng);

@@ -192,20 +192,18 @@ void each_shown(GtkWidget *root, Each each) {
   }
 }
 
+// The file chooser a popup window holds, or null.
+GtkFileChooser *chooser_of(GtkWindow *popup) {
+  auto *chooser = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(popup), "pq-file-chooser"));
+  return chooser ? GTK_FILE_CHOOSER(chooser) : nullptr;
+}
+
 // The button of a popup window that gives an answer: the run-time's message
-// windows mark each with its answer; a chooser's buttons are its dialog's
-// responses (an accepting one gives 1, a cancelling one 0), whatever their
-// labels in its mode.
+// windows mark each with its answer; a chooser's window names its accepting
+// button (1) and its cancel (0), whatever their labels in its mode.
 GtkWidget *answer_button(GtkWindow *popup, int answer) {
-  if (GTK_IS_DIALOG(popup)) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    const int accepting[] = {GTK_RESPONSE_ACCEPT, GTK_RESPONSE_OK, GTK_RESPONSE_YES, GTK_RESPONSE_APPLY};
-    const int cancelling[] = {GTK_RESPONSE_CANCEL, GTK_RESPONSE_CLOSE, GTK_RESPONSE_NO, GTK_RESPONSE_REJECT};
-    for (int response : answer ? accepting : cancelling)
-      if (GtkWidget *b = gtk_dialog_get_widget_for_response(GTK_DIALOG(popup), response)) return b;
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return nullptr;
-  }
+  if (chooser_of(popup))
+    return static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(popup), answer ? "pq-accept" : "pq-cancel"));
   GtkWidget *found = nullptr;
   each_shown(GTK_WIDGET(popup), [&](GtkWidget *w) {
     if (!found && GTK_IS_BUTTON(w) && g_object_get_data(G_OBJECT(w), "pq-button") &&
@@ -232,9 +230,9 @@ GtkWidget *popup_field(GtkWindow *popup) {
 }
 
 // The folder a file chooser shows.
-std::string chooser_folder(GtkWindow *chooser) {
+std::string chooser_folder(GtkWindow *popup) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GFile *folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+  GFile *folder = gtk_file_chooser_get_current_folder(chooser_of(popup));
   G_GNUC_END_IGNORE_DEPRECATIONS
   char *path = folder ? g_file_get_path(folder) : nullptr;
   std::string said = path ? path : "";
@@ -250,7 +248,7 @@ std::string popup_said(GtkWindow *popup) {
   auto add = [&said](const std::string &text) {
     if (!text.empty()) said += (said.empty() ? "" : " ") + text;
   };
-  if (!GTK_IS_FILE_CHOOSER(popup)) {
+  if (!chooser_of(popup)) {
     each_shown(GTK_WIDGET(popup), [&](GtkWidget *w) {
       if (GTK_IS_LABEL(w) && !gtk_widget_get_ancestor(w, GTK_TYPE_BUTTON)) add(gtk_label_get_text(GTK_LABEL(w)));
       else if (GTK_IS_BUTTON(w) && !button_text(w).empty()) add("[" + button_text(w) + "]");
@@ -431,7 +429,7 @@ int cvi_gtk_popup_on_screen(CviPopupOnScreen *popup, std::string *why) {
   const char *title = gtk_window_get_title(window);
   popup->title = cp1252(title ? title : "");
   if (!popup_stands(window, why)) return 2;
-  popup->fileChooser = GTK_IS_FILE_CHOOSER(window);
+  popup->fileChooser = chooser_of(window) != nullptr;
   popup->folder = popup->fileChooser ? cp1252(chooser_folder(window).c_str()) : "";
   popup->defaultAnswer = 0;
   GtkWidget *enter = gtk_window_get_default_widget(window);
