@@ -6,14 +6,11 @@
 
 #include <chrono>
 
-#include "core/TLog.h"
 #include "handlers/IHandleeSelectionArbiter.h"
 #include "handlers/IHandler.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
 
 namespace {
-
-const char *const Logger = "cv2app.handlers.handler_command.read_data_readers_to_stop";
 
 // Offered every handlee, accepts none: collects the data readers.
 class TReaderCollector : public IHandleeSelectionArbiter {
@@ -62,10 +59,9 @@ bool TReadDataReadersToStop::Execute(IHandler *handler)
         }
         waiting.swap(still);
     }
-    if (!waiting.empty())
-        TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
-            out << waiting.size() << " data reader(s) did not get their values up to the stop at " << Stop
-                << " within " << LimitMs << " ms";
-        });
-    return waiting.empty();
+    for (TMultipleCapabilityDataReaderHandlee *reader : waiting) {
+        const std::vector<int> due = reader->GetDueBeforeStop();
+        CutShort.insert(CutShort.end(), due.begin(), due.end());
+    }
+    return CutShort.empty();
 }

@@ -20,13 +20,19 @@ public:
     {
     }
 
-    // True when every reader holds its values up to the stop.
+    // True when no reader misses a value due before the stop (a reader may
+    // still wait for a value of an unknown step when the limit ends it).
     bool Execute(IHandler *handler) override;
+
+    // The capability handles whose values due before the stop had not all
+    // come within the limit: values lost to the run.
+    const std::vector<int> &GetCutShort() const { return CutShort; }
 
 private:
     const std::vector<int> *Handles;
     TTimestamp Stop;
     int LimitMs;
+    std::vector<int> CutShort;
 };
 
 #endif

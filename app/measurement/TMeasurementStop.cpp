@@ -2,8 +2,10 @@
 // the daemon's run flag, and the power-up restart.
 #include <algorithm>
 #include <memory>
+#include <sstream>
 
 #include "configuration/TConfiguration.h"
+#include "core/ListPrinters.h"
 #include "core/TScopedLock.h"
 #include "core/TStringResponse.h"
 #include "database/optimized_sqlite/IDatabase.h"
@@ -112,8 +114,14 @@ void TMeasurement::ReadDataToStop(const TMeasurementData &record)
     stop.Seconds = static_cast<int32_t>(now.tv_sec);
     stop.Nanoseconds = static_cast<int32_t>(now.tv_nsec);
     TReadDataReadersToStop read(&handles, stop, ReadToStopLimitMs);
-    if (!client->ExecuteCommand(&read))
-        Warning("Not every capability's values up to the stop could be stored");
+    if (client->ExecuteCommand(&read) || read.GetCutShort().empty())
+        return;
+    // The run ends all the same: what had not come is lost, and says so.
+    std::ostringstream text;
+    text << "Measurement '" << record.Name << "' stopped without its values up to the stop at " << stop
+         << " of capability handle(s) " << Listed(read.GetCutShort()) << ": not read within " << ReadToStopLimitMs
+         << " ms";
+    Error(text.str());
 }
 
 void TMeasurement::StoreHeldEventsToStop(const TMeasurementData &record)
@@ -123,7 +131,10 @@ void TMeasurement::StoreHeldEventsToStop(const TMeasurementData &record)
     if (client == nullptr || !ResourceHandles(record, ACTIVE, handles))
         return;
     TStoreHeldEventsToStop store(&handles);
-    client->ExecuteCommand(&store);
+    if (client->ExecuteCommand(&store) || store.GetUnstored().empty())
+        return;
+    Error("Measurement '" + record.Name + "' stopped without storing the events it held: " +
+          Listed(store.GetUnstored(), "; "));
 }
 
 bool TMeasurement::ReleaseResources(const TMeasurementData &record, int from)
