@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "core/IRecorderClock.h"
 #include "handlers/IHandleeSelectionArbiter.h"
 #include "handlers/IHandler.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
@@ -30,6 +31,10 @@ public:
 
 bool TReadDataReadersToStop::Execute(IHandler *handler)
 {
+    timespec now{};
+    if (Clock == nullptr || !Clock->GetTime(now))
+        return true;
+    Stop = TTimestamp{static_cast<int32_t>(now.tv_sec), static_cast<int32_t>(now.tv_nsec)};
     TReaderCollector collector;
     handler->SelectHandlee(&collector);
     std::vector<TMultipleCapabilityDataReaderHandlee *> waiting;

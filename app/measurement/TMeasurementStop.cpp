@@ -107,18 +107,14 @@ void TMeasurement::ReadDataToStop(const TMeasurementData &record)
     std::vector<int> handles;
     IHandler *client = TConfiguration::Instance()->GetHandler("client");
     IRecorderClock *clock = TConfiguration::Instance()->GetRecorderClock();
-    timespec now{};
-    if (client == nullptr || clock == nullptr || !clock->GetTime(now) || !ResourceHandles(record, ACTIVE, handles))
+    if (client == nullptr || clock == nullptr || !ResourceHandles(record, ACTIVE, handles))
         return;
-    TTimestamp stop;
-    stop.Seconds = static_cast<int32_t>(now.tv_sec);
-    stop.Nanoseconds = static_cast<int32_t>(now.tv_nsec);
-    TReadDataReadersToStop read(&handles, stop, ReadToStopLimitMs);
+    TReadDataReadersToStop read(&handles, clock, ReadToStopLimitMs);
     if (client->ExecuteCommand(&read) || read.GetCutShort().empty())
         return;
     // The run ends all the same: what had not come is lost, and says so.
     std::ostringstream text;
-    text << "Measurement '" << record.Name << "' stopped without its values up to the stop at " << stop
+    text << "Measurement '" << record.Name << "' stopped without its values up to the stop at " << read.GetStop()
          << " of capability handle(s) " << Listed(read.GetCutShort()) << ": not read within " << ReadToStopLimitMs
          << " ms";
     Error(text.str());
