@@ -145,7 +145,6 @@ void RunServer(benchmark::State &state, const std::string &document)
             return;
         }
         Cv2appOptions options;
-        options.servers[0].connections = 64;
         // Logged as an installed recorder logs; PQ_BENCH_DEBUG_LOG keeps the
         // tests' debug log of every logger, written line by line.
         if (std::getenv("PQ_BENCH_DEBUG_LOG") == nullptr)

@@ -59,7 +59,6 @@ void WithApp(benchmark::State &state, Body body)
 {
     for (auto _ : state) {
         Cv2appOptions options;
-        options.servers[0].connections = 64;
         options.log_level = "INFO";
         Cv2appProcess app(nullptr, options);
         if (!app.start_and_wait_ready()) {
@@ -176,7 +175,6 @@ void BM_ConnectionStorm(benchmark::State &state)
 {
     for (auto _ : state) {
         Cv2appOptions options;
-        options.servers[0].connections = 64;
         options.log_level = "INFO";
         Cv2appProcess app(nullptr, options);
         if (!app.start_and_wait_ready()) {

@@ -11,11 +11,12 @@ public:
     std::string Protocol = "xml";
     std::string Address = "0.0.0.0";
     unsigned short Port = 30000;
+    // Shown when the server is set up; it limits nothing.
     unsigned int Connections = 1;
     // Worker threads serving its connections; 0: the number of cores.
     unsigned int Workers = 0;
     // Connections served at once from one client address; 0: any number.
-    // Below the connection count, so one address cannot take every slot.
+    // A safety limit: one address cannot take every thread and descriptor.
     unsigned int ConnectionsPerAddress = 16;
     std::vector<std::string> AllowedClients;
 };

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
+// The configured connection count is no part of it: every connection is
+// served, within these safety limits.
 class TConnectionPolicy {
 public:
-    // Connections served at once; 0 serves any number.
-    unsigned MaxConnections = 0;
     // When restricted, only clients whose IPv4 literal is listed are served
     // (a list whose names all failed to resolve serves nobody).
     bool RestrictClients = false;

@@ -48,6 +48,9 @@ TTcpServerConfiguration::TTcpServerConfiguration()
 TTcpServerConfiguration::TTcpServerConfiguration(const TTcpServerSettings &settings, const TCommandSetLimits &limits)
     : Settings(settings), Limits(limits)
 {
+    // Kept in 16 bits, as the server configuration always held it; it is
+    // shown, and limits nothing.
+    Settings.Connections &= 0xFFFFu;
 }
 
 TTcpServerConfiguration::~TTcpServerConfiguration() = default;
@@ -60,8 +63,6 @@ void TTcpServerConfiguration::SetProtocolFactory(IDataProtocolFactory *factory)
 TConnectionPolicy TTcpServerConfiguration::MakePolicy() const
 {
     TConnectionPolicy policy;
-    // The server settings keep 16 bits of the connection count.
-    policy.MaxConnections = Settings.Connections & 0xFFFFu;
     policy.RestrictClients = !Settings.AllowedClients.empty();
     for (const std::string &client : Settings.AllowedClients)
         Resolve(client, policy.AllowedAddresses);

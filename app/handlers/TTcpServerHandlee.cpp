@@ -137,6 +137,15 @@ void TTcpServerHandlee::Read(TInetServerSocket *connection, std::string &&docume
         Hand(TQueued{connection, std::string(), 0, true});
         return;
     }
+    // A client that connected and closed without a word (a reachability
+    // check) has nothing to serve: its slot is free at once, not once a
+    // worker gets to it, so the command set it announces finds room.
+    if (end == TEnd::Complete && document.empty()) {
+        Warn("empty", "Empty data on incomming connection.");
+        Reader->Release(held);
+        End(connection);
+        return;
+    }
     if (end != TEnd::Complete && end != TEnd::TooLarge) {
         const std::string head = "Request from " + peer + " given up: ";
         if (end == TEnd::Silent)
@@ -217,10 +226,6 @@ bool TTcpServerHandlee::Admit(TInetServerSocket *connection, std::string &refusa
     std::lock_guard<std::mutex> hold(ConnectionsLock);
     // A connection counts until its socket is closed, so a client that saw
     // its reply end finds its slot free.
-    if (Policy.MaxConnections != 0 && Connections.size() >= Policy.MaxConnections) {
-        refusal = std::to_string(Policy.MaxConnections) + " connections are served already";
-        return false;
-    }
     unsigned &fromPeer = PerAddress[connection->GetPeerAddress()];
     if (Policy.MaxPerAddress != 0 && fromPeer >= Policy.MaxPerAddress) {
         refusal = std::to_string(Policy.MaxPerAddress) + " connections from this address are served already";

@@ -3,9 +3,10 @@
 // side by side with the others, and only a whole request is queued for a
 // fixed pool of worker threads (the policy's size), one of which hands it
 // with the client's address to a data protocol object and sends what that
-// writes; slow clients hold no worker. A connection counts against the
-// connection limits (all, and per client address) from its accept until
-// its socket is closed, being read, queued or served. Deleting the handlee
+// writes; slow clients hold no worker. Every connection is served, however
+// many are open; one counts against the limit per client address from its
+// accept until its socket is closed, being read, queued or served (one
+// that ends without a request is closed as its end is read). Deleting the handlee
 // shuts every open connection down and joins the reader and the workers,
 // so nothing they use goes away under them.
 #ifndef CV2APP_HANDLERS_TTCPSERVERHANDLEE_H
@@ -62,7 +63,7 @@ public:
     static constexpr std::chrono::milliseconds ActivityHold{100};
 
 private:
-    // Counts the connection in, unless the server or its address is full;
+    // Counts the connection in, unless its address is full;
     // the reason goes to the refusal's log line.
     bool Admit(TInetServerSocket *connection, std::string &refusal);
     // Takes the connection off the list the destructor shuts down.
@@ -92,7 +93,7 @@ private:
     std::mutex ConnectionsLock;
     std::condition_variable ConnectionsEnded;
     std::condition_variable Queued;
-    // Open connections (the count the policy limits), those not yet taken
+    // Open connections (those the destructor shuts down), those not yet taken
     // by a worker, and connections that still use the handlee.
     std::set<TInetServerSocket *> Connections;
     struct TQueued {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cvi_display.h"
+#include "cvi_list_geometry.h"
 #include "cvi_model.h"
 
 namespace cvi {
@@ -48,8 +49,13 @@ bool is_operable(const Ctrl &c) {
 // come out alike on every machine.
 static void text_extent(const std::string &text, int pointSize, int bold, int *h, int *w) {
   int avg = (pointSize * 55 + 50) / 100 + (bold ? 1 : 0);
-  *w = static_cast<int>(text.size()) * avg;
-  *h = (pointSize * 4 + 2) / 3;
+  // A text of several lines is as wide as its widest and as high as all.
+  size_t widest = 0, lines = 1, from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1, lines++)
+    widest = std::max(widest, end - from);
+  widest = std::max(widest, text.size() - from);
+  *w = static_cast<int>(widest) * avg;
+  *h = static_cast<int>(lines) * ((pointSize * 4 + 2) / 3);
 }
 
 static void default_size(int style, int *h, int *w) {
@@ -176,7 +182,7 @@ bool attr_get(const Ctrl &c, int attribute, Value *out) {
     case ATTR_INCR_VALUE: *out = Value::ofDouble(1.0); return true;
     case ATTR_PRECISION: *out = Value::ofInt(2); return true;
     case ATTR_FORMAT: *out = Value::ofInt(VAL_FLOATING_PT_FORMAT); return true;
-    case ATTR_VISIBLE_LINES: *out = Value::ofInt((stored_int(c, ATTR_HEIGHT, 100)) / 16); return true;
+    case ATTR_VISIBLE_LINES: *out = Value::ofInt(list_geometry(c).rows); return true;
     case ATTR_VISIBLE_ITEMS: *out = Value::ofInt((stored_int(c, ATTR_HEIGHT, 100)) / 16); return true;
     case ATTR_SCROLL_BAR_SIZE: *out = Value::ofInt(17); return true;
     case ATTR_SCROLL_BARS: *out = Value::ofInt(c.style == CTRL_TEXT_BOX ? VAL_VERT_SCROLL_BAR : 0); return true;

@@ -27,6 +27,8 @@ struct DisplayHooks {
   // Where the window of a shown top-level panel has its client area on the
   // screen (the person may have moved it): false when no window shows it.
   bool (*window_position)(int panel, int *top, int *left) = nullptr;
+  // Ends a wait of the loop from another thread (a watcher with news).
+  void (*wake)(void) = nullptr;
 };
 
 // Installs the display (null: headless again).

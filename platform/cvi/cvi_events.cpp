@@ -9,6 +9,7 @@
 #include "cvi_clock.h"
 #include "cvi_display.h"
 #include "cvi_model.h"
+#include "cvi_settings.h"
 
 namespace cvi {
 
@@ -171,6 +172,7 @@ int ProcessSystemEvents(void) {
   if (d) d->pump();
   run_scripted();
   check_timers();
+  deliver_viewer_failures();
   // Runs until the queue is empty, including what the callbacks queue; the
   // guard only keeps a callback that re-posts itself forever from hanging us.
   // After QuitUserInterface the rest waits: the loop is to return now.

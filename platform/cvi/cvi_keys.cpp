@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cvi_list_geometry.h"
 #include "cvi_model.h"
 #include "cvi_table_model.h"
 
@@ -148,6 +149,7 @@ static void default_key(int panel, int control, int key) {
   Ctrl *c = control ? find_ctrl(panel, control) : nullptr;
   if (!c || !is_operable(*c)) return;
   bool textField = c->style == CTRL_STRING || c->style == CTRL_TEXT_BOX;
+  if (c->style == CTRL_TEXT_BOX && text_box_key(*c, key)) return;
   if (textField && (key == VAL_LEFT_ARROW_VKEY || key == VAL_RIGHT_ARROW_VKEY || key == VAL_HOME_VKEY ||
                     key == VAL_END_VKEY)) {
     move_caret(*c, key);
@@ -169,11 +171,13 @@ static void default_key(int panel, int control, int key) {
     else if (key == VAL_BACKSPACE_VKEY && !c->numericEdit.empty()) c->numericEdit.pop_back();
     return;
   }
-  if (is_list_style(c->style) && (key == VAL_UP_ARROW_VKEY || key == VAL_DOWN_ARROW_VKEY)) {
-    int n = static_cast<int>(c->items.size());
-    int idx = c->index + (key == VAL_DOWN_ARROW_VKEY ? 1 : -1);
-    if (n == 0 || idx < 0 || idx >= n) return;
+  // A ring steps by the arrows only; a list box also pages and goes to its ends.
+  const bool listMove = is_list_style(c->style) &&
+                        (c->style != CTRL_RING || key == VAL_UP_ARROW_VKEY || key == VAL_DOWN_ARROW_VKEY);
+  if (int idx = listMove ? list_key_target(*c, key) : -2; idx != -2) {
+    if (idx < 0 || idx >= static_cast<int>(c->items.size()) || idx == c->index) return;
     c->index = idx;
+    if (c->style != CTRL_RING) list_show_item(*c, idx);
     if (dispatch_ctrl_event(panel, control, EVENT_VAL_CHANGED, 0, 0) == 0)
       dispatch_ctrl_event(panel, control, EVENT_COMMIT, 0, 0);
     return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cvi_list_geometry.h"
 #include "cvi_model.h"
 
 using namespace cvi;
@@ -245,7 +246,8 @@ static int text_box(int panel, int control, Ctrl **c) {
   return 0;
 }
 
-static std::vector<std::string> split_lines(const std::string &text) {
+namespace cvi {
+std::vector<std::string> text_lines(const std::string &text) {
   std::vector<std::string> lines;
   if (text.empty()) return lines;
   size_t pos = 0;
@@ -260,6 +262,7 @@ static std::vector<std::string> split_lines(const std::string &text) {
   }
   return lines;
 }
+}  // namespace cvi
 
 static std::string join_lines(const std::vector<std::string> &lines) {
   std::string out;
@@ -274,7 +277,7 @@ static int with_lines(int panel, int control, bool change, Act act) {
   Ctrl *c;
   int rc = text_box(panel, control, &c);
   if (rc < 0) return rc;
-  auto lines = split_lines(c->value.s);
+  auto lines = text_lines(c->value.s);
   rc = act(lines);
   if (rc == 0 && change) c->value.s = join_lines(lines);
   return rc;

@@ -149,9 +149,13 @@ struct PopupRecord {
   int answer = 0;
   std::string response;
   bool fromQueue = false;
-  // File selection: the call's file types ("*.def;*.vdf") and whether it saves.
+  // File selection: the call's file types ("*.def;*.vdf"), its button kind
+  // (VAL_SELECT_BUTTON ...), what it restricts and allows, and the files its
+  // first filter lists in the start folder.
   std::string fileTypes;
-  bool saves = false;
+  int buttonKind = 0;
+  bool restrictFolder = false, restrictExtension = false, newFolders = false;
+  std::vector<std::string> listed;
   // Popup menu: which menu of which bar, over which panel.
   int menuBar = 0, menu = 0, panel = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cvi_display.h"
+#include "cvi_file_choice.h"
 #include "cvi_model.h"
 
 using namespace cvi;
@@ -103,18 +104,35 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
                     const char *title, int buttonLabel, int restrictDirectory, int restrictExtension,
                     int allowCancel, int allowMakeDirectory, char *pathName) {
-  (void)restrictDirectory;
-  (void)restrictExtension;
   (void)allowCancel;
-  (void)allowMakeDirectory;
-  std::string msg = std::string(defaultDirectory ? defaultDirectory : "") + "|" + (defaultFileSpec ? defaultFileSpec : "");
-  PopupRecord rec = shown_record("file", title ? title : "", msg, {"Select", "Cancel"}, VAL_NO_FILE_SELECTED);
-  rec.fileTypes = fileTypeList ? fileTypeList : "";
-  rec.saves = buttonLabel == VAL_SAVE_BUTTON;
+  FileRequest request;
+  request.folder = defaultDirectory ? defaultDirectory : "";
+  request.spec = defaultFileSpec ? defaultFileSpec : "";
+  request.types = fileTypeList ? fileTypeList : "";
+  request.buttonKind = buttonLabel;
+  request.restrictFolder = restrictDirectory != 0;
+  request.restrictExtension = restrictExtension != 0;
+  request.newFolders = allowMakeDirectory != 0;
+  static const char *const kAccept[] = {"Select", "Save", "OK", "Load"};
+  const char *accept = buttonLabel >= 0 && buttonLabel <= VAL_LOAD_BUTTON ? kAccept[buttonLabel] : "Select";
+  PopupRecord rec = shown_record("file", title ? title : "", request.folder + "|" + request.spec, {accept, "Cancel"},
+                                 VAL_NO_FILE_SELECTED);
+  rec.fileTypes = request.types;
+  rec.buttonKind = buttonLabel;
+  rec.restrictFolder = request.restrictFolder;
+  rec.restrictExtension = request.restrictExtension;
+  rec.newFolders = request.newFolders;
+  rec.listed = file_request_listed(request);
   PopupAnswer a;
-  if ((rec.fromQueue = take_answer(rec, &a))) {
-    rec.answer = a.button;
-    rec.response = a.text;
+  if ((rec.fromQueue = take_answer(rec, &a)) && a.button > 0) {
+    // Whoever answered, the chooser takes only what its button kind takes.
+    const FileChoice choice = choose_file(request, a.text);
+    rec.answer = choice.result;
+    rec.response = choice.result > 0 ? choice.path : a.text;
+    if (choice.result <= 0)
+      log_line("file popup \"%s\": \"%s\" is not taken: %s", rec.title.c_str(), a.text.c_str(), choice.why.c_str());
+    else if (choice.madeFolder)
+      log_line("file popup \"%s\": the folder of \"%s\" was made", rec.title.c_str(), choice.path.c_str());
   }
   if (pathName) {
     if (rec.answer > 0) std::strcpy(pathName, rec.response.c_str());

@@ -37,6 +37,8 @@ double scaled_timeout(double seconds);
 // The program that shows documents: the [Viewer] Command, PQ_DOCUMENT_VIEWER,
 // or with a live display "xdg-open"; empty for none.
 std::string document_viewer(void);
+// Tells the failures of viewers that ended since (the event loop calls it).
+void deliver_viewer_failures(void);
 
 // "YYYY-MM-DD HH:MM:SS" as seconds since 1970 (UTC); false when malformed.
 bool parse_utc_datetime(const std::string &text, long long *unixSeconds);

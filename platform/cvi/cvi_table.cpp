@@ -629,7 +629,7 @@ int GetTableSelection(int panel, int table, Rect *selection) {
 }
 
 int SetTableSelection(int panel, int table, Rect selection) {
-  return with_table(panel, table, [&](Ctrl &, TableState &t) {
+  return with_table(panel, table, [&](Ctrl &c, TableState &t) {
     if (selection.height == 0 || selection.width == 0) {
       t.selection = Rect{0, 0, 0, 0};
       return 0;
@@ -638,6 +638,14 @@ int SetTableSelection(int panel, int table, Rect selection) {
     int rc = range_bounds(t, selection, &r0, &r1, &c0, &c1);
     if (rc < 0) return rc;
     t.selection = Rect{r0 + 1, c0 + 1, r1 - r0, c1 - c0};
+    // A selection that leaves the active cell takes it along, into sight: a
+    // program that turns the keys into row selections moves through the rows so.
+    const bool inside = t.active.y > r0 && t.active.y <= r1 && t.active.x > c0 && t.active.x <= c1;
+    if (!inside) {
+      t.active = Point{c0 + 1, r0 + 1};
+      t.editing = false;
+      table_show_active(c);
+    }
     return 0;
   });
 }

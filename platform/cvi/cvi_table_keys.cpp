@@ -1,7 +1,10 @@
 // The user's keys on a table: typing edits the active cell in place (a text
 // cell takes any printable character, a number cell only what can make a
 // number), Enter takes the edit in and announces it as a commit naming the
-// cell, Escape drops it, the arrows take it in and move to the next cell.
+// cell, Escape drops it, the arrows take it in and move to the next cell,
+// Page Up and Page Down a page of rows, Ctrl+Home and Ctrl+End to the first
+// and the last row; the rows shown follow the active cell.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -83,16 +86,27 @@ bool table_key(int panel, int control, Ctrl &c, int key) {
   if (key == VAL_ENTER_VKEY) return take_edit(panel, control, *t) || true;
   int dRow = key == VAL_UP_ARROW_VKEY ? -1 : key == VAL_DOWN_ARROW_VKEY ? 1 : 0;
   int dCol = key == VAL_LEFT_ARROW_VKEY ? -1 : key == VAL_RIGHT_ARROW_VKEY ? 1 : 0;
+  // A page moves by the rows that show, Ctrl+Home and Ctrl+End to the first
+  // and the last row; both stop at the table's ends.
+  const int page = std::max(1, table_visible_rows(c));
+  bool toEnd = false;
+  if (key == VAL_PAGE_UP_VKEY) dRow = -page, toEnd = true;
+  if (key == VAL_PAGE_DOWN_VKEY) dRow = page, toEnd = true;
+  if (key == (VAL_MENUKEY_MODIFIER | VAL_HOME_VKEY)) dRow = -rows, toEnd = true;
+  if (key == (VAL_MENUKEY_MODIFIER | VAL_END_VKEY)) dRow = rows, toEnd = true;
   if (dRow == 0 && dCol == 0) return false;
   // The commit's callback may have changed the table: look it up again.
   take_edit(panel, control, *t);
   Ctrl *again = find_ctrl(panel, control);
   TableState *now = again ? table_state(*again) : nullptr;
   if (!now) return true;
-  const int row = now->active.y + dRow, col = now->active.x + dCol;
+  int row = now->active.y + dRow;
+  const int col = now->active.x + dCol;
+  if (toEnd) row = std::clamp(row, 1, static_cast<int>(now->rows.size()));
   if (row >= 1 && row <= static_cast<int>(now->rows.size()) && col >= 1 && col <= static_cast<int>(now->columns.size())) {
     now->active = Point{col, row};
     now->selection = Rect{row, col, 1, 1};
+    table_show_active(*again);
   }
   return true;
 }

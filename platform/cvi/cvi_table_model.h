@@ -67,6 +67,11 @@ TableScrollBars table_scroll_bars(const Ctrl &c);
 Point table_cell_at(const Ctrl &c, int x, int y);
 std::string cell_text(const Cell &cell);
 void register_table_style();
+// The wheel turned the rows by this many: 1 when the table has rows to
+// scroll, 0 when they all show.
+int table_wheel(int panel, int control, const Ctrl &c, int rows);
+// Scrolls the rows so that the active cell's row shows.
+void table_show_active(Ctrl &c);
 // A key on a table that no callback swallowed: true when the table used it.
 bool table_key(int panel, int control, Ctrl &c, int key);
 // Takes a pending cell edit in (the focus or the active cell moves on).

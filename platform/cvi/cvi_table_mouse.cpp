@@ -118,3 +118,25 @@ int cvi_test_table_release(int panel, int table, int y, int x) {
   t->dragging = false;
   return cvi_test_mouse_button(panel, 0, y, x);
 }
+
+namespace cvi {
+
+int table_wheel(int panel, int control, const Ctrl &c, int rows) {
+  const TableScrollBars bars = table_scroll_bars(c);
+  if (scroll_bar_limit(bars.rows) == 0) return 0;
+  show_first(panel, control, true, bars.rows, bars.rows.first + rows);
+  return 1;
+}
+
+void table_show_active(Ctrl &c) {
+  TableState *t = table_state(c);
+  if (!t || t->active.y < 1 || t->active.y > static_cast<int>(t->rows.size())) return;
+  if (t->active.y < t->firstVisibleRow) {
+    t->firstVisibleRow = t->active.y;
+    return;
+  }
+  // Down to the active row: the first row moves on until it shows whole.
+  while (t->firstVisibleRow < t->active.y && t->firstVisibleRow - 1 + table_visible_rows(c) < t->active.y) t->firstVisibleRow++;
+}
+
+}  // namespace cvi

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cvi_child_frame.h"
 #include "cvi_clock.h"
 #include "cvi_model.h"
 #include "cvi_mouse_watcher.h"
@@ -156,6 +157,18 @@ int cvi_test_activate_panel(int panel) {
   return cvi_test_post_panel(panel, EVENT_GOT_FOCUS, 0, 0);
 }
 
+int cvi_test_move_panel(int panel, int top, int left) {
+  int rc = user_target(panel);
+  if (rc < 0) return rc;
+  Panel *p = find_panel(panel);
+  Value movable;
+  panel_attr_get(*p, ATTR_MOVABLE, &movable);
+  if (!p->parent) return fail(UIEInvalidPanel, "panel %d is a window of its own, moved by the window manager", panel);
+  if (!movable.asInt()) return fail(UIEItemDimmed, "panel %d cannot be moved", panel);
+  child_move_limits(*p, &top, &left);
+  return SetPanelPos(panel, top, left);
+}
+
 static void extended(int panel, int event, int y, int x) {
   Panel *p = find_panel(panel);
   if (!p) return;
@@ -266,7 +279,7 @@ void cvi_test_queue_popup_answer(int button, const char *text) {
 std::vector<CviPopupShown> cvi_test_popups(void) {
   std::vector<CviPopupShown> out;
   for (const auto &r : state().popupLog)
-    out.push_back({r.kind, r.title, r.message, r.buttons, r.answer, r.response, r.fromQueue});
+    out.push_back({r.kind, r.title, r.message, r.buttons, r.answer, r.response, r.fromQueue, r.listed});
   return out;
 }
 
@@ -278,7 +291,7 @@ void cvi_test_set_popup_responder(std::function<int(const CviPopupShown &shown, 
     return;
   }
   state().popupResponder = [responder](const PopupRecord &r, PopupAnswer *a) {
-    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, 0, "", true};
+    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, 0, "", true, r.listed};
     a->text.clear();
     a->button = responder(shown, &a->text);
     return true;

@@ -31,6 +31,11 @@ int cvi_test_close(int panel);  // close box of the panel
 // The user brings a panel to the front: lost focus to the panel active until
 // now, got focus to this one.
 int cvi_test_activate_panel(int panel);
+// The user drags a child panel by its title bar to this place of its
+// parent's client area: kept inside what the parent shows; refused
+// (UIEItemDimmed) for a panel that is not movable. The panel's callback gets
+// the move event when the drag ends: the caller posts it then.
+int cvi_test_move_panel(int panel, int top, int left);
 int cvi_test_mouse_move(int panel, int y, int x);
 int cvi_test_mouse_button(int panel, int left, int y, int x);  // 1 = pressed, 0 = released
 int cvi_test_menu_pick(int menuBar, int menuItem);  // the dimmer runs first, as when the user opens the bar
@@ -49,6 +54,8 @@ struct CviPopupShown {
   int answer;
   std::string response;
   bool fromQueue;
+  // A file selection's: the files its first filter lists in the start folder.
+  std::vector<std::string> listed = {};
 };
 std::vector<CviPopupShown> cvi_test_popups(void);
 // Answers popups that find the queue empty: gets what is shown (kind, title,

@@ -1,6 +1,7 @@
 // Chained callbacks, the list module, the progress dialog and text escaping.
 #include "cvi_toolbox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -187,7 +188,16 @@ static int ProgressPanelCb(int panel, int event, void *data, int, int) {
 int CreateProgressDialog(const char *title, const char *indicatorLabel, int modal, int markerStyle,
                          const char *cancelButtonText) {
   (void)markerStyle;  // the look of the markers is the renderer's business
-  int panel = NewPanel(0, title, 200, 300, cancelButtonText && *cancelButtonText ? 110 : 80, 320);
+  // In the middle of the primary screen, where a program's main window
+  // stands: a fixed place near the top would lie over its menu bar.
+  const int height = cancelButtonText && *cancelButtonText ? 110 : 80, width = 320;
+  int screenHeight = 0, screenWidth = 0, monitor = 1, top = 0, left = 0;
+  GetScreenSize(&screenHeight, &screenWidth);
+  GetSystemAttribute(ATTR_PRIMARY_MONITOR, &monitor);
+  GetMonitorAttribute(monitor, ATTR_TOP, &top);
+  GetMonitorAttribute(monitor, ATTR_LEFT, &left);
+  int panel = NewPanel(0, title, top + std::max(0, (screenHeight - height) / 2), left + std::max(0, (screenWidth - width) / 2),
+                       height, width);
   if (panel < 0) return panel;
   auto *data = new (std::nothrow) ProgressDialogData{panel, 0, 0, 0};
   if (!data) {

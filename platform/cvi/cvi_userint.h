@@ -188,6 +188,8 @@ enum {
 #define VAL_DIALOG_META_FONT "DialogMetaFont"
 #define VAL_APP_META_FONT "AppMetaFont"
 #define VAL_MENU_META_FONT "MenuMetaFont"
+// Every character as wide as the next: texts that line up in columns.
+#define VAL_EDITOR_META_FONT "EditorMetaFont"
 
 // ---- Attributes ----------------------------------------------------------------
 // Numbers fixed by the program's modules keep those values; the rest are ours

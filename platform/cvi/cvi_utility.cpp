@@ -3,7 +3,6 @@
 #include "cvi_utility.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,10 +12,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <malloc.h>
-#include <netdb.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -320,41 +316,6 @@ int RenameFile(const char *existing, const char *newName) {
 }
 int MakeDir(const char *directory) { return logged(MakeDir_impl(directory), "make folder", directory); }
 int SetDir(const char *directory) { return logged(SetDir_impl(directory), "change to folder", directory); }
-
-int InetPing(const char *address, int *reachable, int timeoutMs) {
-  static const char *kRecorderPort = "30000";
-  if (reachable) *reachable = 0;
-  if (!address || !*address) return UTIL_BAD_PATH;
-  struct addrinfo hints, *res = nullptr;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  if (getaddrinfo(address, kRecorderPort, &hints, &res) != 0 || !res) return 0;
-  int fd = socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    freeaddrinfo(res);
-    return UTIL_IO_ERROR;
-  }
-  int rc = connect(fd, res->ai_addr, res->ai_addrlen);
-  freeaddrinfo(res);
-  bool up = false;
-  if (rc == 0) {
-    up = true;
-  } else if (errno == ECONNREFUSED) {
-    up = true;
-  } else if (errno == EINPROGRESS) {
-    struct pollfd pfd = {fd, POLLOUT, 0};
-    if (poll(&pfd, 1, timeoutMs > 0 ? timeoutMs : 1000) == 1) {
-      int err = 0;
-      socklen_t len = sizeof err;
-      getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-      up = err == 0 || err == ECONNREFUSED;
-    }
-  }
-  close(fd);
-  if (reachable) *reachable = up ? 1 : 0;
-  return 0;
-}
 
 char *cvi_tmpnam(char *buffer) {
   static unsigned counter = 0;

@@ -47,8 +47,20 @@ int RenameFile(const char *existing, const char *newName);  // "*.ndf" -> "*.def
 // (no shell, not waited for) and returns 0; without a viewer, or when it
 // cannot be started, the request is logged and the result is negative.
 int OpenDocumentInDefaultViewer(const char *path, int mode);
-// Reachability of a host: a TCP connection attempt to the recorder port, since
-// ICMP needs privileges; a refused connection still proves the host is there.
+// Ours: a viewer that cannot be started, or that ends in a failure later,
+// is logged and told to this function in the user-interface thread (at once,
+// or from the event loop) with the document's path and why. Without a viewer
+// at all (headless, none named) nothing is told: nothing could be shown.
+void SetDocumentViewerFailedCallback(void (*failed)(const char *document, const char *why));
+// Reachability of a host before a connection to its port: an ICMP echo
+// where the system lets an unprivileged process send one (a datagram ICMP
+// socket, net.ipv4.ping_group_range), else a TCP connection attempt to that
+// port, closed unused (a refusal still proves the host is there). 0 with
+// *reachable 1 or 0; UTIL_BAD_PATH for no address or a port out of range.
+int InetReachable(const char *address, int port, int *reachable, int timeoutMs);
+// InetReachable's TCP connection attempt alone.
+int InetConnectProbe(const char *address, int port, int *reachable, int timeoutMs);
+// The run-time's ping: InetReachable with the recorder's port 30000.
 int InetPing(const char *address, int *reachable, int timeoutMs);
 // A name for a temporary file in the temporary folder that does not exist yet.
 char *cvi_tmpnam(char *buffer);

@@ -30,7 +30,10 @@ enum { OFFICE_EMPTY = 0, OFFICE_NUMBER = 1, OFFICE_TEXT = 2 };
 struct office_value_t {
   int kind = OFFICE_EMPTY;
   double number = 0.0;
+  // A text; for a number read out of text, that text as it stood, which
+  // `format` (a spreadsheet number format, "" for General) shows again.
   std::string text;
+  std::string format;
 };
 office_value_t Office_Number(double number);
 office_value_t Office_Text(const char *text);

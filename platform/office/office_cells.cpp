@@ -34,22 +34,29 @@ bool office_sheet_t::heading(int row) const {
   return count == 1 || (count > 1 && !first);
 }
 
-int office_sheet_t::textWidth(int column) const {
-  int widest = 0;
+bool office_sheet_t::runsOn(int row, int column, int lastColumn) const {
+  auto cell = cells.find({row, column});
+  if (cell == cells.end() || cell->second.kind != OFFICE_TEXT || column >= lastColumn) return false;
+  auto next = std::next(cell);
+  return next == cells.end() || next->first.first != row;
+}
+
+std::vector<int> office_sheet_t::textWidths(void) const {
+  const int last = columns();
+  std::vector<int> widths(size_t(last), 0);
   for (const auto &cell : cells) {
-    if (cell.first.second != column) continue;
-    const int row = cell.first.first;
-    auto next = cells.upper_bound({row, column});
-    auto before = cells.lower_bound({row, 0});
-    const bool alone = before->first == cell.first && (next == cells.end() || next->first.first != row);
-    if (!alone) widest = std::max(widest, static_cast<int>(Office_CellText(cell.second).size()));
+    const int row = cell.first.first, column = cell.first.second;
+    if (column < 1 || runsOn(row, column, last)) continue;
+    int &widest = widths[size_t(column - 1)];
+    widest = std::max(widest, static_cast<int>(Office_CellText(cell.second).size()));
   }
-  return widest;
+  return widths;
 }
 
 std::string Office_CellText(const office_value_t &value) {
   if (value.kind == OFFICE_TEXT) return value.text;
   if (value.kind != OFFICE_NUMBER) return "";
+  if (!value.text.empty()) return value.text;
   char text[40];
   std::snprintf(text, sizeof text, "%.10g", value.number);
   return text;
@@ -64,18 +71,26 @@ std::string trimmed(const std::string &text) {
   size_t end = text.find_last_not_of(" \t\r");
   return text.substr(begin, end - begin + 1);
 }
-}  // namespace
 
-bool Office_ReadNumber(const std::string &text, const char *separators, double *number) {
+// The units the reports write straight after a number ("230.00V", "90.00%",
+// "50.000Hz", "180.00s", "99.996ms"): such a cell is that number, its unit
+// kept in its number format.
+const char *const kUnits[] = {"%", "V", "Hz", "s", "ms", "us"};
+
+// The strict number test; `format` receives the number format that shows
+// the number as it was written (its decimals, an exponent where it had one).
+bool read_number(const std::string &text, const char *separators, double *number, std::string *format) {
   const std::string t = trimmed(text);
   size_t i = 0;
   if (i < t.size() && (t[i] == '-' || t[i] == '+')) i++;
-  int digits = 0, decimalPoints = 0;
+  int digits = 0, decimalPoints = 0, decimals = 0;
+  bool exponentWritten = false;
   std::string plain = t.substr(0, i);
   for (; i < t.size(); i++) {
     char c = t[i];
     if (c >= '0' && c <= '9') {
       digits++;
+      decimals += decimalPoints;
       plain += c;
     } else if (c != '\0' && std::strchr(separators, c) && decimalPoints == 0) {
       decimalPoints++;
@@ -90,6 +105,7 @@ bool Office_ReadNumber(const std::string &text, const char *separators, double *
       while (j < t.size() && t[j] >= '0' && t[j] <= '9') exponent += t[j++];
       if (j == first || j != t.size()) return false;
       plain += exponent;
+      exponentWritten = true;
       break;
     } else {
       return false;
@@ -97,6 +113,37 @@ bool Office_ReadNumber(const std::string &text, const char *separators, double *
   }
   if (digits == 0 || plain.size() > 64) return false;
   *number = std::strtod(plain.c_str(), nullptr);
+  *format = decimals > 0 ? "0." + std::string(size_t(decimals), '0') : "0";
+  if (exponentWritten) *format += "E+0";
+  return true;
+}
+}  // namespace
+
+bool Office_ReadNumber(const std::string &text, const char *separators, double *number) {
+  std::string format;
+  return read_number(text, separators, number, &format);
+}
+
+bool Office_ReadQuantity(const std::string &text, const char *separators, office_value_t *value) {
+  const std::string t = trimmed(text);
+  double number = 0.0;
+  std::string format, unit;
+  bool read = read_number(t, separators, &number, &format);
+  for (const char *u : kUnits) {
+    if (read) break;
+    const size_t length = std::strlen(u);
+    if (t.size() <= length || t.compare(t.size() - length, length, u) != 0) continue;
+    // One blank may stand between the number and its unit, and shows again.
+    size_t end = t.size() - length;
+    unit = t.substr(end);
+    if (t[end - 1] == ' ') unit.insert(unit.begin(), t[--end]);
+    read = end > 0 && t[end - 1] != ' ' && read_number(t.substr(0, end), separators, &number, &format);
+  }
+  if (!read) return false;
+  value->kind = OFFICE_NUMBER;
+  value->number = number;
+  value->text = t;
+  value->format = unit.empty() ? format : format + "\"" + unit + "\"";
   return true;
 }
 
@@ -115,9 +162,7 @@ void Office_ReadDataText(const std::string &text, const char *separators, int fi
                                                                                           : cellEnd - cellStart));
       if (!cell.empty()) {
         office_value_t value;
-        double number = 0.0;
-        if (Office_ReadNumber(cell, separators, &number)) value = Office_Number(number);
-        else value = Office_Text(cell.c_str());
+        if (!Office_ReadQuantity(cell, separators, &value)) value = Office_Text(cell.c_str());
         sheet->cells[{row, column}] = value;
       }
       if (cellEnd == std::string::npos) break;

@@ -17,13 +17,26 @@ struct office_sheet_t {
   // A row of text only that is a title (its one cell) or heads columns
   // (nothing in column 1): shown bold.
   bool heading(int row) const;
-  // The width in characters of the column's longest text, 0 without one.
-  // A row of one cell is left out: its text runs on over the empty cells.
-  int textWidth(int column) const;
+  // Text that ends its row left of the sheet's last column runs on over the
+  // empty cells to its right (a title, a note below a table, a line of
+  // customer data) instead of widening its own column.
+  bool runsOn(int row, int column, int lastColumn) const;
+  // The width in characters of each column's longest text (a number as it
+  // shows), index 0 for column 1; texts that run on are left out.
+  std::vector<int> textWidths(void) const;
 };
 
-// The text a cell shows: text as it is, a number in the General format.
+// The text a cell shows: text as it is, a number as it was read or, set
+// as a bare number, in the General format.
 std::string Office_CellText(const office_value_t &value);
+
+// The number of a report's cell: a number as Office_ReadNumber reads it,
+// or one followed by the unit the reports append ("230.00V", "90.00%",
+// "50.000Hz", "99.996ms"; one blank may stand before the unit). The value
+// keeps the trimmed text, and a number format that shows it so: as many
+// decimals as written, the unit in quotes ("0.00\"V\""). False for
+// anything else ("94.04*", "0.00 - 8.00", "1h 0min").
+bool Office_ReadQuantity(const std::string &text, const char *separators, office_value_t *value);
 
 // A number when the trimmed text is a whole number or a decimal number with
 // one decimal separator from `separators` (digits on at least one side;
@@ -31,7 +44,7 @@ std::string Office_CellText(const office_value_t &value);
 bool Office_ReadNumber(const std::string &text, const char *separators, double *number);
 
 // Lines (LF or CR LF) split at ";", each cell trimmed of blanks and typed by
-// Office_ReadNumber; the first line goes to row `firstRow`. Empty cells are
+// Office_ReadQuantity; the first line goes to row `firstRow`. Empty cells are
 // left out; an empty line still takes its row.
 void Office_ReadDataText(const std::string &text, const char *separators, int firstRow, office_sheet_t *sheet);
 

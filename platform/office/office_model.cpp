@@ -76,7 +76,8 @@ std::string stem_of(const std::string &path) {
 }
 
 void show(const std::string &path) {
-  // Without a viewer the document still stands where it was written; the layer logs the refusal.
+  // Without a viewer the document still stands where it was written; the UI
+  // layer logs the refusal and tells the program of a viewer that failed.
   OpenDocumentInDefaultViewer(path.c_str(), 0);
 }
 

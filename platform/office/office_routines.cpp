@@ -124,6 +124,15 @@ void error_table_document(const std::vector<std::string> &lines, office_rtf_t *r
   if (!table.empty()) OfficeRtf_Table(rtf, table);
 }
 
+// The report's picture fits its pages' printable area below the caption
+// the report's template may close with (two lines and their spacing).
+office_rtf_area_t report_picture_room(const std::string &report) {
+  const int kCaptionRoom = 720;
+  office_rtf_area_t room = OfficeRtf_PrintableArea(report);
+  room.height = std::max(0, room.height - kCaptionRoom);
+  return room;
+}
+
 std::string stamp(void) {
   cvi_time_t now = cvi_time(nullptr);
   const struct tm *t = cvi_localtime(&now);
@@ -215,7 +224,7 @@ int Office_WordDocument(const std::string &exportText, const std::string &tempPa
     // The report is already rich text: the picture goes in before its closing brace.
     std::string report, picture;
     if (lines.size() < 3 || !Office_ReadFile(trimmed(lines[1]), &report)) return OFFICE_ERR_OPEN;
-    if (OfficeRtf_PictureGroup(trimmed(lines[2]), &picture) < 0) return OFFICE_ERR_OPEN;
+    if (OfficeRtf_PictureGroup(trimmed(lines[2]), report_picture_room(report), &picture) < 0) return OFFICE_ERR_OPEN;
     size_t close = report.find_last_of('}');
     if (close == std::string::npos) return OFFICE_ERR_OPEN;
     *rtfText = report.substr(0, close) + "\\pard\\plain " + picture + "\\par\n" + report.substr(close);

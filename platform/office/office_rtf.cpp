@@ -5,8 +5,12 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "cvi_bitmap.h"
@@ -116,7 +120,29 @@ void OfficeRtf_Table(office_rtf_t *rtf, const std::vector<std::vector<office_rtf
   rtf->body += "\\pard\\plain\\par\n";
 }
 
-int OfficeRtf_PictureGroup(const std::string &bmpPath, std::string *group) {
+office_rtf_area_t OfficeRtf_PrintableArea(const std::string &rtfText) {
+  struct Setting {
+    const char *word;
+    long value;
+  } settings[] = {{"\\paperw", 12240}, {"\\paperh", 15840}, {"\\margl", 1800},
+                  {"\\margr", 1800},   {"\\margt", 1440},   {"\\margb", 1440}};
+  for (Setting &s : settings) {
+    // The first setting of the document; a longer control word ("\\paperwx") is another.
+    const size_t length = std::strlen(s.word);
+    for (size_t at = rtfText.find(s.word); at != std::string::npos; at = rtfText.find(s.word, at + 1)) {
+      const size_t digits = at + length;
+      if (digits >= rtfText.size() || !std::isdigit(static_cast<unsigned char>(rtfText[digits]))) continue;
+      s.value = std::min(std::strtol(rtfText.c_str() + digits, nullptr, 10), 1000000L);
+      break;
+    }
+  }
+  office_rtf_area_t area;
+  area.width = int(std::max(0L, settings[0].value - settings[2].value - settings[3].value));
+  area.height = int(std::max(0L, settings[1].value - settings[4].value - settings[5].value));
+  return area;
+}
+
+int OfficeRtf_PictureGroup(const std::string &bmpPath, const office_rtf_area_t &room, std::string *group) {
   int bitmap = 0, width = 0, height = 0;
   if (GetBitmapFromFile(bmpPath.c_str(), &bitmap) < 0 || bitmap <= 0) return OFFICE_ERR_OPEN;
   GetBitmapInfo(bitmap, &width, &height);
@@ -125,8 +151,14 @@ int OfficeRtf_PictureGroup(const std::string &bmpPath, std::string *group) {
   DiscardBitmap(bitmap);
   std::string png;
   if (pixels.empty() || !encode_png(width, height, pixels, &png)) return OFFICE_ERR_OPEN;
+  // Whole on its page: a picture larger than the room shrinks, both ways by one factor.
+  const double scale = std::min({1.0, double(room.width) / (double(width) * kTwipsPerPixel),
+                                 double(room.height) / (double(height) * kTwipsPerPixel)});
+  // To the nearest twip, which never passes the (whole) room.
+  const long goalWidth = std::lround(width * kTwipsPerPixel * scale);
+  const long goalHeight = std::lround(height * kTwipsPerPixel * scale);
   *group = "{\\pict\\pngblip\\picw" + std::to_string(width) + "\\pich" + std::to_string(height) + "\\picwgoal" +
-           std::to_string(width * kTwipsPerPixel) + "\\pichgoal" + std::to_string(height * kTwipsPerPixel) + "\n";
+           std::to_string(goalWidth) + "\\pichgoal" + std::to_string(goalHeight) + "\n";
   static const char hex[] = "0123456789abcdef";
   for (size_t i = 0; i < png.size(); i++) {
     const unsigned char b = static_cast<unsigned char>(png[i]);
@@ -140,7 +172,7 @@ int OfficeRtf_PictureGroup(const std::string &bmpPath, std::string *group) {
 
 int OfficeRtf_Picture(office_rtf_t *rtf, const std::string &bmpPath) {
   std::string group;
-  int r = OfficeRtf_PictureGroup(bmpPath, &group);
+  int r = OfficeRtf_PictureGroup(bmpPath, OfficeRtf_PrintableArea(OfficeRtf_Text(office_rtf_t())), &group);
   if (r < 0) return r;
   rtf->body += "\\pard\\plain " + group + "\\par\n";
   return OFFICE_OK;

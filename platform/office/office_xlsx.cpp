@@ -4,6 +4,11 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // The 0x80-0x9F block of Windows-1252 (0 where the code page has no character).
@@ -32,14 +37,163 @@ std::string reference(const std::string &sheet, int column, int firstRow, int la
   return "='" + sheet + "'!$" + c + "$" + std::to_string(firstRow) + ":$" + c + "$" + std::to_string(lastRow);
 }
 
-// Every column as wide as its longest text, so that no label prints cut;
-// a bold heading takes about a tenth more room than its plain characters.
-void fitColumns(lxw_worksheet *worksheet, const office_sheet_t &sheet) {
-  for (int column = 1; column <= sheet.columns() && column <= 16384; column++) {
-    const int characters = sheet.textWidth(column);
-    if (characters == 0) continue;
-    worksheet_set_column(worksheet, lxw_col_t(column - 1), lxw_col_t(column - 1), characters * 1.1 + 2, nullptr);
+// Room in character widths: a bold heading takes about a tenth more than
+// its plain characters, and a cell keeps a margin on each side.
+double room_for(size_t characters) { return double(characters) * 1.1 + 2; }
+const double kDefaultWidth = 8.43, kLineHeight = 15;  // Excel's default column width and row height
+
+// Every column as wide as its longest text; the widths each column shows.
+std::vector<double> fitColumns(lxw_worksheet *worksheet, const office_sheet_t &sheet) {
+  const std::vector<int> characters = sheet.textWidths();
+  std::vector<double> widths(characters.size(), kDefaultWidth);
+  for (size_t c = 0; c < characters.size() && c < 16384; c++) {
+    if (characters[c] == 0) continue;
+    widths[c] = room_for(size_t(characters[c]));
+    worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
   }
+  return widths;
+}
+
+// The lines a text takes wrapped at `room` character widths, word by word.
+int wrapped_lines(const std::string &text, double room) {
+  int lines = 1;
+  double used = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const double word = room_for(end - start) - 2;
+    if (used > 0 && used + 1.1 + word > room) {
+      lines++;
+      used = word;
+    } else {
+      used += (used > 0 ? 1.1 : 0) + word;
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The formats of a workbook, made once each: number format, bold, wrapped.
+class Formats {
+ public:
+  explicit Formats(lxw_workbook *workbook) : workbook_(workbook) {}
+  // Every cell stands at the top of its row, where a taller row's wrapped text begins.
+  lxw_format *get(const std::string &number, bool bold, bool wrap) {
+    lxw_format *&format = made_[{number, bold * 2 + wrap}];
+    if (!format) {
+      format = workbook_add_format(workbook_);
+      format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+      if (!number.empty()) format_set_num_format(format, number.c_str());
+      if (bold) format_set_bold(format);
+      if (wrap) format_set_text_wrap(format);
+    }
+    return format;
+  }
+
+ private:
+  lxw_workbook *workbook_;
+  std::map<std::pair<std::string, int>, lxw_format *> made_;
+};
+
+// What the cells made of the sheet's layout: columns' widths in
+// characters, the heights of the rows made taller (from 1).
+struct Layout {
+  std::vector<double> widths;
+  std::map<int, double> heights;
+};
+
+Layout writeCells(lxw_worksheet *worksheet, const office_sheet_t &sheet, Formats *formats) {
+  Layout layout;
+  const std::vector<double> widths = layout.widths = fitColumns(worksheet, sheet);
+  const int lastColumn = sheet.columns();
+  for (const auto &cell : sheet.cells) {
+    // XLSX counts rows and columns from 0 and ends at 1 048 576 x 16 384.
+    const int row = cell.first.first - 1, column = cell.first.second - 1;
+    if (row < 0 || column < 0 || row >= 1048576 || column >= 16384) continue;
+    const bool bold = sheet.heading(cell.first.first);
+    const office_value_t &value = cell.second;
+    if (value.kind == OFFICE_NUMBER) {
+      worksheet_write_number(worksheet, row, lxw_col_t(column), value.number, formats->get(value.format, bold, false));
+      continue;
+    }
+    if (value.kind != OFFICE_TEXT) continue;
+    const std::string text = Office_Utf8(value.text);
+    if (sheet.runsOn(cell.first.first, cell.first.second, lastColumn) && lastColumn <= 16384) {
+      // Text that runs on and would pass the sheet's last column wraps
+      // across the columns to its right, in a row made tall enough.
+      double room = 0;
+      for (int c = column; c < lastColumn; c++) room += widths[size_t(c)];
+      if (room_for(value.text.size()) > room) {
+        worksheet_merge_range(worksheet, row, lxw_col_t(column), row, lxw_col_t(lastColumn - 1), text.c_str(),
+                              formats->get("", bold, true));
+        layout.heights[row + 1] = kLineHeight * wrapped_lines(value.text, room - 2);
+        worksheet_set_row(worksheet, row, layout.heights[row + 1], nullptr);
+        continue;
+      }
+    }
+    worksheet_write_string(worksheet, row, lxw_col_t(column), text.c_str(), formats->get("", bold, false));
+  }
+  return layout;
+}
+
+// Where pages break so that a block of rows (a table with its title and
+// headings, between empty rows) prints on one page: before a block that
+// would run over the page's end but fits on a page. The page's room is
+// Excel's layout of A4 portrait fitted to its width (columns of 7 pixels a
+// character and 5 more, rows of 15 points, margins of 0.7 and 0.75 inch),
+// with a margin: other programs fit more on a page, never less.
+std::vector<lxw_row_t> pageBreaks(const office_sheet_t &sheet, const Layout &layout, int repeatedRows) {
+  const double kPrintableWidth = 595.3 - 2 * 0.7 * 72, kPrintableHeight = 841.9 - 2 * 0.75 * 72;
+  double sheetWidth = 0;
+  for (double w : layout.widths) sheetWidth += (w * 7 + 5) * 0.75;
+  const double scale = std::min(1.0, kPrintableWidth / std::max(1.0, sheetWidth));
+  auto height = [&](int row) {
+    auto set = layout.heights.find(row);
+    return set == layout.heights.end() ? kLineHeight : set->second;
+  };
+  double room = kPrintableHeight * 0.95 / scale;
+  for (int row = 1; row <= repeatedRows; row++) room -= height(row);
+  std::vector<lxw_row_t> breaks;
+  const int rows = sheet.rows();
+  auto filled = [&](int row) {
+    auto cell = sheet.cells.lower_bound({row, 0});
+    return cell != sheet.cells.end() && cell->first.first == row;
+  };
+  double used = 0;
+  for (int row = 1; row <= rows && row <= 1048576 && breaks.size() < 1023; row++) {
+    if (filled(row) && !filled(row - 1)) {
+      double block = 0;
+      for (int r = row; r <= rows && filled(r); r++) block += height(r);
+      if (used > 0 && used + block > room && block <= room) {
+        breaks.push_back(lxw_row_t(row - 1));
+        used = 0;
+      }
+    }
+    // A page full by itself breaks where it is full.
+    if (used > 0 && used + height(row) > room) used = 0;
+    used += height(row);
+  }
+  return breaks;
+}
+
+// A4 portrait, one page wide however many long, the headings the sheet
+// begins with on every printed page (a title, a marker, column headings:
+// three rows at the most, and followed by rows they head; a sheet of text
+// lines only has none), its tables kept whole on a page where they fit.
+void printOnA4(lxw_worksheet *worksheet, const office_sheet_t &sheet, const Layout &layout) {
+  const int kMostHeadings = 3;
+  worksheet_set_paper(worksheet, 9);
+  worksheet_set_portrait(worksheet);
+  worksheet_fit_to_pages(worksheet, 1, 0);
+  int headings = 0;
+  while (headings <= kMostHeadings && sheet.heading(headings + 1)) headings++;
+  if (headings > kMostHeadings || headings >= sheet.rows()) headings = 0;
+  if (headings > 0) worksheet_repeat_rows(worksheet, 0, lxw_row_t(headings - 1));
+  std::vector<lxw_row_t> breaks = pageBreaks(sheet, layout, headings);
+  if (breaks.empty()) return;
+  breaks.push_back(0);
+  worksheet_set_h_pagebreaks(worksheet, breaks.data());
 }
 
 }  // namespace
@@ -69,6 +223,7 @@ int Office_SaveXlsx(const std::string &path, const std::vector<office_sheet_t> &
   if (!workbook) return OFFICE_ERR_OPEN;
   std::vector<lxw_worksheet *> worksheets;
   std::vector<std::string> names;
+  Formats formats(workbook);
   for (size_t i = 0; i < sheets.size() || i == 0; i++) {
     std::string name = i < sheets.size() ? sheet_name(sheets[i].name, int(i)) : "Sheet1";
     for (const std::string &taken : names)
@@ -76,20 +231,7 @@ int Office_SaveXlsx(const std::string &path, const std::vector<office_sheet_t> &
     names.push_back(name);
     worksheets.push_back(workbook_add_worksheet(workbook, name.c_str()));
     if (i >= sheets.size()) break;
-    fitColumns(worksheets.back(), sheets[i]);
-    lxw_format *bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    for (const auto &cell : sheets[i].cells) {
-      lxw_format *format = sheets[i].heading(cell.first.first) ? bold : nullptr;
-      // XLSX counts rows and columns from 0 and ends at 1 048 576 x 16 384.
-      const int row = cell.first.first - 1, column = cell.first.second - 1;
-      if (row < 0 || column < 0 || row >= 1048576 || column >= 16384) continue;
-      if (cell.second.kind == OFFICE_NUMBER)
-        worksheet_write_number(worksheets.back(), row, lxw_col_t(column), cell.second.number, format);
-      else if (cell.second.kind == OFFICE_TEXT)
-        worksheet_write_string(worksheets.back(), row, lxw_col_t(column), Office_Utf8(cell.second.text).c_str(),
-                               format);
-    }
+    printOnA4(worksheets.back(), sheets[i], writeCells(worksheets.back(), sheets[i], &formats));
   }
   int placed = 0;
   for (const office_chart_t &c : charts) {

@@ -146,8 +146,9 @@ void Cv2appProcess::write_files() const
             << "  <logger><configuration>" << path("logger.conf") << "</configuration></logger>\n  <servers>\n";
         for (const Cv2appServer &server : options_.servers) {
             out << "    <tcp><listen><address>" << server.address << "</address><port>" << server.port
-                << "</port></listen><connections>" << server.connections << "</connections><protocol>"
-                << server.protocol << "</protocol>";
+                << "</port></listen><protocol>" << server.protocol << "</protocol>";
+            if (server.connections >= 0)
+                out << "<connections>" << server.connections << "</connections>";
             if (server.connections_per_address >= 0)
                 out << "<connections_per_address>" << server.connections_per_address << "</connections_per_address>";
             if (!server.allowed.empty()) {

@@ -19,7 +19,9 @@ struct Cv2appServer {
     int port = 0;  // 0: a free port
     std::string protocol = "xml";
     std::string address = "127.0.0.1";
-    int connections = 8;
+    // The connection count written into "configuration.xml"; -1 writes
+    // none, as an installed recorder's file does (it limits nothing).
+    int connections = -1;
     // Connections at once from one address; -1 leaves cv2app's default.
     int connections_per_address = -1;
     std::vector<std::string> allowed;

@@ -71,10 +71,8 @@ protected:
         Cv2appOptions options;
         options.file_storage = true;
         options.share_simulator = true;
-        // An installed recorder's connection count; the deadline is short
-        // so that a case ends in seconds, the memory budget small so that
-        // one document can pass it.
-        options.servers[0].connections = 64;
+        // The deadline is short so that a case ends in seconds, the memory
+        // budget small so that one document can pass it.
         options.limits = "<command_set><request_deadline>" + std::to_string(DeadlineMs) +
                          "</request_deadline><memory_budget>" + std::to_string(BudgetBytes) +
                          "</memory_budget></command_set>";

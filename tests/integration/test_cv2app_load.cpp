@@ -2,7 +2,7 @@
 // 5 s, half of them anonymous, half as the administrator alternating the
 // old and the new secret, while the administrator's secret is changed in
 // the middle. Every request gets a whole reply (none refused below the
-// connection limit, none lost), each decided by the secret in force when it
+// per-address limit, none lost), each decided by the secret in force when it
 // was sent, none echoing a secret; afterwards no file cv2app wrote holds
 // a secret.
 #include <gtest/gtest.h>
@@ -78,7 +78,6 @@ TEST(Cv2appLoad, RepliesUnderLoadFollowTheSecretInForceWhenSent)
     const std::string oldSecret = Cv2appProcess::AdministratorSecret;
     const std::string newSecret = "Load-Test-New-Secret-7f3a";
     Cv2appOptions options;
-    options.servers[0].connections = 64;
     options.log_level = "INFO";
     Cv2appProcess app(nullptr, options);
     ASSERT_TRUE(app.start_and_wait_ready());

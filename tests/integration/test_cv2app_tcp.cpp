@@ -1,6 +1,7 @@
 // cv2app's TCP command servers as a client sees them: command sets answered,
-// admission by count and address, request limits, and shutdown with a
-// client connected.
+// every connection served (a check that connects and closes, many clients
+// at once) but for more than 16 from one address or one not allowed,
+// request limits, and shutdown with a client connected.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
@@ -31,6 +34,19 @@ bool ClosedSilently(int fd, int timeout_ms = 10000)
     bool closed = poll(&entry, 1, timeout_ms) == 1 && recv(fd, &byte, 1, 0) <= 0;
     close(fd);
     return closed;
+}
+
+std::string AnonymousDeviceInfo()
+{
+    return "<command_set><command type='get_device_info'/></command_set>";
+}
+
+size_t Count(const std::string &text, const std::string &what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
 }
 
 }  // namespace
@@ -93,34 +109,80 @@ TEST(Cv2appTcp, TakenPortIsFatalForItsServerAndTheOtherServes)
     close(holder);
 }
 
-TEST(Cv2appTcp, ConnectionsPastTheCountAreClosedAndTheHeldOnesAnswered)
+// The configuration below sets no connection count, as an installed
+// recorder's does: its default of 1 limits nothing.
+
+TEST(Cv2appTcp, AReachabilityCheckThatClosesAtOnceLeavesRoomForTheCommandSetThatFollows)
 {
-    Cv2appServer server;
-    server.connections = 2;
-    Cv2appOptions options;
-    options.servers = {server};
-    Cv2appProcess app(nullptr, options);
+    Cv2appProcess app(nullptr);
     ASSERT_TRUE(app.start_and_wait_ready());
-    int first = app.open_connection();
-    int second = app.open_connection();
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
-    // Both are counted once their threads have begun.
-    ASSERT_TRUE(app.log_contains("cv2app.handlers.handler|DEBUG|\033[0;39mserver: Handlee[1] true"));
-    for (int i = 0; i < 500; ++i) {
-        std::string log = app.log();
-        size_t count = 0;
-        for (size_t at = log.find("server: Handlee[1] true"); at != std::string::npos;
-             at = log.find("server: Handlee[1] true", at + 1))
-            ++count;
-        if (count >= 2)
-            break;
-        usleep(10000);
+    int answered = 0;
+    for (int round = 0; round < 200; ++round) {
+        // The PC's check when it cannot ping: a connection closed unused.
+        int probe = app.open_connection();
+        ASSERT_GE(probe, 0) << "round " << round;
+        close(probe);
+        const Cv2appReply reply = app.send(AnonymousDeviceInfo());
+        if (reply.complete && reply.text.find("<success/>") != std::string::npos)
+            ++answered;
+        else
+            ADD_FAILURE() << "round " << round << ": " << reply.text;
     }
+    EXPECT_EQ(200, answered);
+    EXPECT_FALSE(app.log_contains("served already", 0));
+    app.signal(SIGTERM);
+    EXPECT_EQ(0, app.wait_exit());
+}
+
+TEST(Cv2appTcp, ThirtyTwoClientsAtOnceAreAllAnswered)
+{
+    Cv2appProcess app(nullptr);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    // Every one open before any asks; each from an address of its own, as
+    // PCs on a network are (one address holds at most 16).
+    std::vector<int> clients;
+    for (int c = 0; c < 32; ++c) {
+        const std::string source = "127.0.2." + std::to_string(1 + c);
+        clients.push_back(app.open_connection(0, source.c_str()));
+        ASSERT_GE(clients.back(), 0) << source;
+    }
+    for (int fd : clients) {
+        const std::string document = AnonymousDeviceInfo();
+        ASSERT_EQ(static_cast<ssize_t>(document.size()), ::send(fd, document.data(), document.size(), MSG_NOSIGNAL));
+    }
+    int answered = 0;
+    for (int fd : clients) {
+        const Cv2appReply reply = Cv2appProcess::finish(fd, "");
+        answered += reply.complete && reply.text.find("<success/>") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(32, answered);
+    EXPECT_FALSE(app.log_contains("served already", 0));
+    // The count the configuration did not set, as the set-up shows it.
+    EXPECT_TRUE(app.log_contains("\t Connects: 1\033", 0));
+    app.signal(SIGTERM);
+    EXPECT_EQ(0, app.wait_exit());
+}
+
+TEST(Cv2appTcp, ASeventeenthConnectionFromOneAddressIsClosedAndLogged)
+{
+    Cv2appProcess app(nullptr);
+    ASSERT_TRUE(app.start_and_wait_ready());
+    std::vector<int> held;
+    for (int c = 0; c < 16; ++c) {
+        held.push_back(app.open_connection());
+        ASSERT_GE(held.back(), 0);
+    }
+    // Each accepted connection is one pass of the "server" handler.
+    for (int i = 0; i < 3000 && Count(app.log(), "server: Handlee[1] true") < 16; ++i)
+        usleep(10000);
+    ASSERT_EQ(16u, Count(app.log(), "server: Handlee[1] true"));
     EXPECT_TRUE(ClosedSilently(app.open_connection()));
-    EXPECT_TRUE(app.log_contains("Connection from 127.0.0.1 closed: 2 connections are served already"));
-    EXPECT_TRUE(Answered(Cv2appProcess::finish(first, Cv2appProcess::user_list_request())));
-    EXPECT_TRUE(Answered(Cv2appProcess::finish(second, Cv2appProcess::user_list_request())));
+    EXPECT_TRUE(app.log_contains("Connection from 127.0.0.1 closed: 16 connections from this address are served already"));
+    // Another address is served meanwhile, and the held ones are answered.
+    EXPECT_TRUE(Answered(app.send(Cv2appProcess::user_list_request(), 0, "127.0.0.2")));
+    for (int fd : held)
+        EXPECT_TRUE(Answered(Cv2appProcess::finish(fd, Cv2appProcess::user_list_request())));
+    EXPECT_TRUE(Answered(app.send(Cv2appProcess::user_list_request())));
     app.signal(SIGTERM);
     EXPECT_EQ(0, app.wait_exit());
 }

@@ -2,7 +2,8 @@
 """A person's day on the PC program, played through real input on a private
 X server with openbox (velmora_player, the play files beside this script),
 beside the daemon and cv2app started as scripts/run starts them
-(scripts/recorder-start). day-1.play: start, a new station "Day", File > New
+(scripts/recorder-start), listening at port 30000 on a loopback address of
+the test's own (loopback_address.py). day-1.play: start, a new station "Day", File > New
 definition from the default, the event thresholds (tab 2) and the EN 50160
 limits (tab 3) typed, the definition saved. day-2.play: the program again,
 Connection > Ethernet > Day with the administrator's login, the saved
@@ -34,6 +35,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
 from test_scripts_run_on_screen import SKIPPED, Desktop  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -60,14 +62,19 @@ def definition_values(path):
 
 class Recorder:
     """The daemon and cv2app as scripts/run starts them (scripts/recorder-start),
-    in a shell of their own that stops them when it is terminated."""
+    in a shell of their own that stops them when it is terminated; cv2app
+    listens on the address given at port 30000, as an installed recorder
+    does for the program's defaults, or on 127.0.0.1 at a free port."""
 
-    def __init__(self, source, build):
+    def __init__(self, source, build, address=None):
         self.source, self.build = source, build
+        self.address = address or "127.0.0.1"
+        listen = dict(listen_address=address, listen_port=str(RECORDER_PORT)) if address else {}
         self.shell = subprocess.Popen(
             ["bash", "-c", '. "$here/scripts/recorder-start" && echo "port $port" && echo "sim $PQ_SIM" && '
                            'echo "speed $PQ_SIM_SPEED" && echo "root $PQ_ROOT" && wait'],
-            env=dict(os.environ, here=source, build=build), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            env=dict(os.environ, here=source, build=build, **listen), stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True)
         self.port = self.root = None
         # The simulated recorder's scenario and speed: every tool on its root
         # must be given them, or it takes the shared clock for another
@@ -90,7 +97,8 @@ class Recorder:
         whole = ("<command_set><user><name>admin</name><secret>run-secret</secret></user>"
                  f"{command}</command_set>")
         extra = ["--raw", raw] if raw else []
-        return subprocess.run([os.path.join(self.source, "scripts", "send_command_set"), "--port", self.port] + extra,
+        return subprocess.run([os.path.join(self.source, "scripts", "send_command_set"), "--host", self.address,
+                               "--port", self.port] + extra,
                               input=whole, capture_output=True, text=True, timeout=120).stdout
 
     def scenario(self, what):
@@ -183,7 +191,17 @@ def play(source, build, size, workdir):
     if desktop.why:
         return None, [desktop.why]
     faults = []
-    recorder = Recorder(source, build)
+    # The recorder as installed but for its listen address: port 30000, where
+    # the program looks with its default settings, on a loopback address of
+    # this test's own, so that tests side by side all use port 30000 (the
+    # free-port rule gives way here: the program must reach it without a
+    # port in its settings).
+    address = loopback_address(21)
+    why = cannot_listen(address)
+    if why:
+        desktop.stop()
+        return "", [f"{size}: {why}"]
+    recorder = Recorder(source, build, address)
     try:
         if not recorder.root:
             return "", [f"{size}: the recorder did not start: " + " / ".join(recorder.said)]
@@ -194,13 +212,13 @@ def play(source, build, size, workdir):
         subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
                         program], check=True, stdout=subprocess.DEVNULL, timeout=300)
         os.symlink(out, os.path.join(program, "out"))
-        # The recorder's port, the edition for second-generation recorders,
-        # the reports into the output folder.
+        # The edition for second-generation recorders, the reports into the
+        # output folder; the recorder's port is the program's default.
         with open(os.path.join(program, "program.ini"), "w") as ini:
-            ini.write(f"[PROGRAM]\nRecorderPort={recorder.port}\nCurrentType=3\n"
+            ini.write("[PROGRAM]\nCurrentType=3\n"
                       f"[EXPORT]\nTempPath={os.path.join(program, 'temp')}\nExport_ArchivePath={out}\n"
                       f"ExcelExport_ArchivePath={out}\n")
-        env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root)
+        env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root, RUN_ADDRESS=address)
         env.pop("PQ_HEADLESS", None)
         log = []
         play_part(program, "day-1.play", env, size, faults, log, desktop)

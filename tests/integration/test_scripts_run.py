@@ -15,7 +15,10 @@ nominal voltage and its duration within a half cycle, the 5th harmonic's 95 %
 value 4 % within 0.1 % of the nominal, every 10-minute interval but the
 first, incomplete one); LibreOffice opens the rich-text report and its
 PDF's text holds the limit table, openpyxl finds the same values in the
-workbook's cells; the run leaves no process and no temporary directory
+workbook's cells; the report prints as a reader wants it (the picture
+within its page's printable area, no page that begins with a table's rows
+or ends with a title, the workbook's numbers as numbers with the report's
+decimals, one A4 portrait page wide); the run leaves no process and no temporary directory
 behind, whether it ends by itself or is interrupted.
 
 usage: test_scripts_run.py SOURCE_DIR BUILD_DIR
@@ -31,6 +34,9 @@ import sys
 import tempfile
 import time
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loopback_address import cannot_listen, loopback_address  # noqa: E402
 
 
 def started_by(root):
@@ -494,7 +500,8 @@ def check_documents(folder, workdir):
     if len(h5) != 1 or any(abs(float(v) - HARMONIC5) > 0.1 for v in h5[0].split()):
         faults.append(f"the report's PDF text gives the 5th harmonic's 95 % values as {h5}")
     checked = subprocess.run([sys.executable, "-c", WORKBOOK, os.path.join(folder, "EN50160_Protocol.xlsx"),
-                              repr((NOMINAL, HARMONIC5, DIP_RESIDUAL, TITLES, CUSTOMER))],
+                              repr((NOMINAL, HARMONIC5, DIP_RESIDUAL, TITLES, CUSTOMER)),
+                              os.path.join(folder, "EN50160_Protocol.csv")],
                              capture_output=True, text=True, timeout=60)
     if checked.returncode != 0 or checked.stdout.strip():
         faults.append(f"the workbook: {checked.stdout}{checked.stderr}")
@@ -503,7 +510,7 @@ def check_documents(folder, workdir):
 
 # Run apart, so a missing openpyxl is a fault told, not a crash of the test.
 WORKBOOK = """
-import ast, sys, openpyxl
+import ast, re, sys, openpyxl
 from openpyxl.utils import get_column_letter
 nominal, harmonic, residual, titles, customer = ast.literal_eval(sys.argv[2])
 sheet = openpyxl.load_workbook(sys.argv[1]).active
@@ -551,15 +558,146 @@ if count[1:4] != [1, 1, 1] or any(abs(float(v) - nominal * residual / 100) > nom
 swells = first(12, "Count")
 if swells[1:5] != [0, 0, 0, 0] or first(12, "Highest value (V)")[1:5] != ["---"] * 4 or first(12, "---")[1] is None:
     print("the swells without events:", table(12)[:5])
-# Every column as wide as its longest text (a title alone in its row runs
-# on over the empty cells beside it).
-for column in range(1, sheet.max_column + 1):
-    width = sheet.column_dimensions[get_column_letter(column)].width or 0
-    longest = max((len(str(r[column - 1])) for r in rows
-                   if r[column - 1] is not None and sum(v is not None for v in r) > 1), default=0)
-    if longest > width:
-        print("column", get_column_letter(column), "is", width, "wide for a text of", longest)
+# Every column as wide as its longest cell as it shows (a number as the
+# report wrote it); text that ends its row left of the last column runs on
+# over the cells beside it, and one longer than the room to the last column
+# wraps across them in a row of its own, merged to the last column.
+shown = [[c.value for c in r] for r in sheet.iter_rows()]
+csv_rows = [line.split(";") for line in open(sys.argv[3], encoding="latin-1").read().replace("\\r", "").split("\\n")]
+for r, row in enumerate(csv_rows):
+    for c, text in enumerate(row):
+        if text.strip() and r < len(shown) and c < len(shown[r]) and not isinstance(shown[r][c], str):
+            shown[r][c] = text.strip()
+last = sheet.max_column
+widths = [sheet.column_dimensions[get_column_letter(c)].width or 8.43 for c in range(1, last + 1)]
+merged = {str(m).split(":")[0]: str(m) for m in sheet.merged_cells.ranges}
+def runs_on(r, column):
+    return isinstance(rows[r][column - 1], str) and column < last and all(v is None for v in rows[r][column:])
+for column in range(1, last + 1):
+    longest = max((len(str(shown[r][column - 1])) for r in range(len(rows))
+                   if shown[r][column - 1] is not None and not runs_on(r, column)), default=0)
+    if longest > widths[column - 1]:
+        print("column", get_column_letter(column), "is", widths[column - 1], "wide for a text of", longest)
+    for r in range(len(rows)):
+        cell = cells[r][column - 1]
+        if runs_on(r, column) and len(cell.value) > sum(widths[column - 1:]) and (
+                merged.get(cell.coordinate) != "%s:%s%d" % (cell.coordinate, get_column_letter(last), cell.row)
+                or not cell.alignment.wrap_text):
+            print("a text runs past the last column:", cell.coordinate, repr(cell.value))
+# Column B no wider than its table cells need ("207.00 - 253.00", the bands):
+# the reasons below the tables and the header's texts run on.
+if widths[1] > len("207.00 - 253.00") * 1.1 + 3:
+    print("column B is", widths[1], "wide")
+# The CSV the program wrote, cell for cell: a number (with the unit the
+# report appends) is a number, shown with the report's decimals and unit.
+number = re.compile(r"([+-]?\\d*)(?:\\.(\\d+))?(e[+-]?\\d+)?(%|V|Hz|s|ms|us)?$")
+for r, row in enumerate(csv_rows):
+    for c, text in enumerate(row):
+        text = text.strip()
+        found = number.match(text) if re.search(r"\\d", text) else None
+        got = cells[r][c] if r < len(cells) and c < len(cells[r]) else None
+        if not text or got is None:
+            continue
+        if not found:
+            if got.value != text:
+                print("%s holds %r, the report %r" % (got.coordinate, got.value, text))
+            continue
+        decimals = len(found.group(2) or "")
+        want = "0" + ("." + "0" * decimals if decimals else "") + ("E+0" if found.group(3) else "")
+        want += '"%s"' % found.group(4) if found.group(4) else ""
+        value = float(text[:len(text) - len(found.group(4) or "")])
+        if isinstance(got.value, str) or abs(got.value - value) > 1e-9 * max(1, abs(value)) or got.number_format != want:
+            print("%s holds %r (%s), the report %r" % (got.coordinate, got.value, got.number_format, text))
+# A4 portrait, one page wide however long, the title on every page.
+setup = sheet.page_setup
+if (setup.paperSize, setup.orientation, sheet.sheet_properties.pageSetUpPr.fitToPage, setup.fitToWidth or 1,
+        setup.fitToHeight, sheet.print_title_rows) != (9, "portrait", True, 1, 0, "$1:$1"):
+    print("printed as", setup.paperSize, setup.orientation, sheet.sheet_properties.pageSetUpPr.fitToPage,
+          setup.fitToWidth, setup.fitToHeight, sheet.print_title_rows)
 """
+
+
+def rtf_setting(rtf, word, default):
+    """A document setting of the rich text (its first), in twips."""
+    found = re.search(r"\\%s(-?\d+)" % word, rtf)
+    return int(found.group(1)) if found else default
+
+
+def check_paper(folder, workdir):
+    """The report as LibreOffice prints it. The rich text: its picture as
+    large as the printable area of the template's pages at the most (its
+    aspect kept), on the page of its caption; every result table led by
+    heading rows that repeat where it breaks; no page that begins with a
+    table's rows or ends with a title. The workbook: A4 portrait pages, one
+    page wide (each row's label with its values), each under the report's
+    title and going on with a whole table."""
+    faults = []
+    rtf = open(os.path.join(folder, "EN50160_Protocol.rtf"), encoding="latin-1").read()
+    width = rtf_setting(rtf, "paperw", 12240) - rtf_setting(rtf, "margl", 1800) - rtf_setting(rtf, "margr", 1800)
+    height = rtf_setting(rtf, "paperh", 15840) - rtf_setting(rtf, "margt", 1440) - rtf_setting(rtf, "margb", 1440)
+    pictures = re.findall(r"\\pict\\pngblip\\picw(\d+)\\pich(\d+)\\picwgoal(\d+)\\pichgoal(\d+)", rtf)
+    if len(pictures) != 1:
+        faults.append(f"the rich text holds the pictures {pictures}")
+    for w, h, goal_w, goal_h in ((int(v) for v in p) for p in pictures):
+        if goal_w > width or goal_h > height or abs(goal_w * h - goal_h * w) > max(w, h):
+            faults.append(f"the picture of {w} x {h} pixels is placed {goal_w} x {goal_h} twips on pages that print "
+                          f"{width} x {height}")
+    for n, _ in TITLES:
+        title = re.search(r"\\b Table %d\. " % n, rtf)
+        rows = re.match(r"[^\n]*\\par\r?\n(\\trowd[^\n]*)", rtf[title.start():]) if title else None
+        if not rows or "\\trhdr" not in rows.group(1):
+            faults.append(f"Table {n} begins with no heading row: {rows.group(1)[:60] if rows else None}")
+
+    pdf = os.path.join(workdir, "EN50160_Protocol.pdf")
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, timeout=60).stdout
+    pages = [[line.strip() for line in page.splitlines() if line.strip()] for page in text.split("\f")]
+    pages = [page for page in pages if page]
+    title = re.compile(r"(Table \d+|Figure \d+)\. ")
+    for number, page in enumerate(pages, 1):
+        if not (page[0] == "EN 50160 report" or title.match(page[0])):
+            faults.append(f"page {number} of the rich text begins with {page[0]!r}")
+        if title.match(page[-1]) and not page[-1].startswith("Figure"):
+            faults.append(f"page {number} of the rich text ends with the title {page[-1]!r}")
+    listed = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True, timeout=60).stdout
+    images = [line.split() for line in listed.splitlines()[2:] if line.split()]
+    caption = [n for n, page in enumerate(pages, 1) if page[0].startswith("Figure 1. ")]
+    for image in images:
+        page, w, h, x_ppi, y_ppi = int(image[0]), int(image[3]), int(image[4]), int(image[12]), int(image[13])
+        # Shown at w / x-ppi by h / y-ppi inches; a twip is a 1440th of one.
+        # (whole pixels per inch: within a hundredth)
+        if [page] != caption or w * 1440 > width * x_ppi * 1.01 or h * 1440 > height * y_ppi * 1.01 or \
+                abs(x_ppi - y_ppi) > 1:
+            faults.append(f"the picture on page {page} (the caption's: {caption}), {w} x {h} pixels at {x_ppi} x "
+                          f"{y_ppi} ppi, pages printing {width} x {height} twips")
+
+    books = os.path.join(workdir, "workbook")
+    converted = subprocess.run(["soffice", f"-env:UserInstallation=file://{workdir}/office", "--headless",
+                                "--convert-to", "pdf", "--outdir", books, os.path.join(folder, "EN50160_Protocol.xlsx")],
+                               capture_output=True, text=True, timeout=300)
+    printed = os.path.join(books, "EN50160_Protocol.pdf")
+    if converted.returncode != 0 or not os.path.isfile(printed):
+        return faults + [f"LibreOffice did not print the workbook: {converted.stdout}{converted.stderr}"]
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "99", printed], capture_output=True, text=True,
+                          timeout=60).stdout
+    sizes = set(re.findall(r"^Page +\d+ size: +(.*)$", info, re.M))
+    if sizes != {"595.304 x 841.89 pts (A4)"}:
+        faults.append(f"the workbook prints on pages of {sizes}")
+    sheet = subprocess.run(["pdftotext", "-layout", printed, "-"], capture_output=True, text=True, timeout=60).stdout
+    # Every page under the report's title, the tables whole: a page goes on
+    # with a table's title (or a section's), never with a table's rows.
+    for number, page in enumerate(sheet.split("\f"), 1):
+        lines = [line.strip() for line in page.splitlines() if line.strip()]
+        if lines and (lines[0] != "EN 50160 report" or number > 1 and not (
+                title.match(lines[1]) or lines[1] in ("Customer data", "Limits"))):
+            faults.append(f"page {number} of the printed workbook begins with {lines[:2]}")
+    # Rows of Tables 1 and 2, 6 and 11, 12 to 15 and the limits with as many values as they hold.
+    for label, values in (("H25", [4, 7]), ("Upper (maximum)", [4, 8]), ("Count", [4] * 4),
+                          ("Nominal voltage (phase)", [1])):
+        lines = [re.split(r"\s{2,}", line.split(label, 1)[1].strip()) for line in sheet.splitlines()
+                 if line.strip().startswith(label)]
+        if sorted(len(fields) for fields in lines) != values:
+            faults.append(f"the printed workbook's rows {label!r}: {lines}")
+    return faults
 
 
 def keep_pictures(folder, shots):
@@ -578,9 +716,17 @@ def main():
         out.write(SCENARIO)
     outputs = os.path.join(workdir, "output")
     # 30 simulated minutes: the intervals before, with and after the dip.
+    # The recorder at port 30000, as scripts/run starts it for the program's
+    # defaults, on a loopback address of this test's own.
+    address = loopback_address(28)
+    why = cannot_listen(address)
+    if why:
+        print(why)
+        return 1
     env = dict(os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="30", PQ_SIM=scenario,
-               PQ_SIM_SPEED="20", RUN_OUT=outputs)
+               PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_ADDRESS=address)
     env.pop("PQ_ROOT", None)
+    env.pop("RUN_PORT", None)
     env.pop("DISPLAY", None)  # headless: the player plays without windows
     script = os.path.join(source, "scripts", "run")
     faults = []
@@ -594,6 +740,7 @@ def main():
     faults += check_summary_figures(output, outputs)
     if os.path.isfile(os.path.join(outputs, "EN50160_Protocol.rtf")):
         faults += check_documents(outputs, workdir)
+        faults += check_paper(outputs, workdir)
     if faults:
         print(output)
     faults += check_clean(root_of(output), "after the run")

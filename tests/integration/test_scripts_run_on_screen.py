@@ -26,6 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_scripts_run as headless  # noqa: E402
+from loopback_address import cannot_listen, loopback_address  # noqa: E402
 
 SKIPPED = 77
 
@@ -110,14 +111,22 @@ def events_agree(got, want):
                for (a, unit), (b, _) in zip(EVENT_FIGURE.findall(got), EVENT_FIGURE.findall(want)))
 
 
-def start_run(source, build, workdir, name, desktop):
-    """scripts/run as test_scripts_run.py starts it, on the desktop given or headless."""
+def start_run(source, build, workdir, name, desktop, address):
+    """scripts/run as test_scripts_run.py starts it, on the desktop given or
+    headless, its recorder on the address given at port 30000."""
     outputs = os.path.join(workdir, name)
     env = dict(desktop.env() if desktop else os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="30",
-               PQ_SIM=os.path.join(workdir, "scenario"), PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_PACE="0")
+               PQ_SIM=os.path.join(workdir, "scenario"), PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_PACE="0",
+               RUN_ADDRESS=address)
     env.pop("PQ_ROOT", None)
+    env.pop("RUN_PORT", None)
     if not desktop:
         env.pop("DISPLAY", None)
+    else:
+        # The private X server has no desktop that shows documents: a viewer
+        # that takes them and shows nothing stands in for one, as the
+        # headless run opens none either.
+        env["PQ_DOCUMENT_VIEWER"] = "true"
     log = open(os.path.join(workdir, name + ".log"), "w+")
     return subprocess.Popen([os.path.join(source, "scripts", "run")], env=env, stdout=log,
                             stderr=subprocess.STDOUT), log, outputs
@@ -155,10 +164,20 @@ def main():
             return SKIPPED
         with open(os.path.join(workdir, "scenario"), "w") as out:
             out.write(headless.SCENARIO)
-        # The runs side by side: each has its own private root, port and X server.
-        runs = {"headless": start_run(source, build, workdir, "headless", None)}
+        # The runs side by side: each has its own private root and X server,
+        # and its recorder listens as an installed one does for the program's
+        # defaults, at port 30000, on a loopback address of its own (the
+        # free-port rule gives way here: the program reaches it without a
+        # port in its settings).
+        addresses = {"headless": loopback_address(22)}
+        addresses.update((size, loopback_address(23 + i)) for i, size in enumerate(sizes))
+        taken = [why for why in map(cannot_listen, addresses.values()) if why]
+        if taken:
+            print("\n".join(taken))
+            return 1
+        runs = {"headless": start_run(source, build, workdir, "headless", None, addresses["headless"])}
         for size, desktop in desktops.items():
-            runs[size] = start_run(source, build, workdir, size, desktop)
+            runs[size] = start_run(source, build, workdir, size, desktop, addresses[size])
         results = {what: finished(run, what) for what, run in runs.items()}
         faults = []
         reference, _, faults_headless = results["headless"]

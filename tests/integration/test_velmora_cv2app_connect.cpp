@@ -1,7 +1,9 @@
 // The connection dialog and the login of the PC program against the real
 // cv2app on the daemon's simulated recorder: the network popup connects to
 // the loopback address as a second-generation recorder, the login popup that
-// follows logs the administrator in, and a wrong password is refused.
+// follows logs the administrator in, and a wrong password is refused; with
+// the program's default settings, a recorder listening where an installed
+// one does is connected and logged in at the first attempt, every time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "daemon_fixture.h"
+#include "loopback_address.h"
 #include "link/cv2_exchange.h"
 #include "link/mailbox_emulation.h"
 #include "link/netbios_client.h"
@@ -41,21 +44,32 @@ class VelmoraCv2appConnect : public LinkTest {
     ASSERT_EQ(Cv1Commands_Bind(), 0);
     ConnectionDialogs_RegisterCallbacks();
     Set_ProgrammType(4);
-    DisablePing = 1;  // the probe would try the standard port, not the app's
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
-    DisablePing = 0;
+    forget_connection();
+    Set_ProgrammType(0);
+    cvi_settings_reload();
+    LinkTest::TearDown();
+  }
+  // The program as before its connection: anonymous, not connected.
+  static void forget_connection() {
     setkomm(0);
     g_Interface_tcp = 0;
     for (EmulSlot &slot : emul_tab) slot.host[0] = '\0';
     Cv2Exchange_ResetForTests();
     std::strcpy(_auth_user, _def_user);
     _auth_secret[0] = '\0';
-    Set_ProgrammType(0);
     Set_ConnectedDevice(0);
-    cvi_settings_reload();
-    LinkTest::TearDown();
+  }
+  // Connection > Ethernet with the address typed, then OK.
+  static void connect_to(const std::string &address) {
+    int panel = ConnectDevice(g_MenuHandle, 565, nullptr, 0);
+    ASSERT_GT(panel, 0);
+    cvi_test_set_and_commit(panel, kEthernetAddress, address.c_str());
+    cvi_test_run_until_idle();
+    cvi_test_commit(panel, kEthernetOk);
+    cvi_test_run_until_idle();
   }
   // The recorder as it starts: it calls itself a second-generation recorder.
   static void start(Cv2appProcess &app) {
@@ -82,12 +96,7 @@ TEST_F(VelmoraCv2appConnect, NetworkConnectionThenTheAdministratorsLogin) {
   Cv2appProcess app(&daemon, options);
   ASSERT_NO_FATAL_FAILURE(start(app));
 
-  int panel = ConnectDevice(g_MenuHandle, 565, nullptr, 0);
-  ASSERT_GT(panel, 0);
-  cvi_test_set_and_commit(panel, kEthernetAddress, "127.0.0.1");
-  cvi_test_run_until_idle();
-  cvi_test_commit(panel, kEthernetOk);
-  cvi_test_run_until_idle();
+  ASSERT_NO_FATAL_FAILURE(connect_to("127.0.0.1"));
 
   ASSERT_EQ(get_verbindflag(4), 1) << (cvi_test_popups().empty() ? "" : cvi_test_popups().back().message);
   const StationRecord *active = g_StationList->Active;
@@ -118,6 +127,49 @@ TEST_F(VelmoraCv2appConnect, NetworkConnectionThenTheAdministratorsLogin) {
   EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
   EXPECT_EQ(cvi_test_find_panel("PWD_LOGIN"), 0);
   EXPECT_STREQ(_auth_user, Cv2appProcess::Administrator);
+}
+
+// The recorder as installed but for its listen address: port 30000, where
+// the program looks with its default settings (no "RecorderPort" in its
+// ini file), on a loopback address of this test's own; the free-port rule
+// gives way here, so tests side by side all use port 30000 (see
+// tests/support/loopback_address.h). The program checks that the recorder
+// is there and then connects at once: every attempt is answered.
+TEST_F(VelmoraCv2appConnect, WithTheProgramsDefaultsARecorderOnItsPortLogsInAtTheFirstAttemptEveryTime) {
+  const std::string address = pq_test::LoopbackAddress(26);
+  const std::string taken = pq_test::CannotListen(address, 30000);
+  ASSERT_EQ(taken, "");
+  DaemonProcess daemon;
+  Cv2appOptions options;
+  options.share_simulator = true;
+  options.servers[0].address = address;
+  options.servers[0].port = 30000;
+  Cv2appProcess app(&daemon, options);
+  ASSERT_TRUE(app.start_and_wait_ready());
+  ASSERT_EQ(app.log().find("Could not bind to the port."), std::string::npos)
+      << pq_test::CannotListen(address, 30000);
+  ASSERT_EQ(Cv2_RecorderPort(), 30000) << "the program's settings name a port";
+
+  int loggedIn = 0;
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    cvi_test_clear_popups();
+    ASSERT_NO_FATAL_FAILURE(connect_to(address));
+    const bool connected = get_verbindflag(4) == 1;
+    EXPECT_TRUE(connected) << (cvi_test_popups().empty() ? "" : cvi_test_popups().back().message);
+    if (connected) {
+      EXPECT_STREQ(g_StationList->Active->TcpIpAddress, address.c_str());
+      login(Cv2appProcess::Administrator, Cv2appProcess::AdministratorSecret);
+      EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
+      EXPECT_EQ(cvi_test_find_panel("PWD_LOGIN"), 0);
+      if (std::strcmp(_auth_user, Cv2appProcess::Administrator) == 0) ++loggedIn;
+    }
+    // The program closed, as between two attempts of a person.
+    if (int left = cvi_test_find_panel("PWD_LOGIN")) DiscardPanel(left);
+    forget_connection();
+  }
+  EXPECT_EQ(loggedIn, 20);
+  EXPECT_EQ(app.log().find("served already"), std::string::npos);
 }
 
 }  // namespace

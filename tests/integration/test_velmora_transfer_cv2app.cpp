@@ -9,7 +9,10 @@
 // panel with the spans its copied index holds, and its 10-minute records
 // prepare through the installed variable list into the scenario's RMS
 // values, powers, power factors and energies. A lasting dip exactly at the
-// dip threshold does not stop the mean-value recording.
+// dip threshold does not stop the mean-value recording. A measurement that
+// still records is copied whole as far as the panel listed it, and again
+// with what changed by the next transfer; a group not framed at its place
+// is still named as damaged.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -543,4 +547,197 @@ TEST_F(VelmoraTransfer, ALastingDipAtTheThresholdDoesNotStopTheMeanValues) {
   EXPECT_LE(first, began_ + 10) << span[0];
   EXPECT_GE(last, began_ + 150) << "the mean values stopped " << last - began_ << " s after the start (dip at 30 s)\n"
                                 << app_->log().substr(0, 2000);
+}
+
+namespace {
+
+// An index file's records as the file holds them: a 55-byte header (its
+// length its first word), then group, begin, begin fraction, end, end
+// fraction, offset and length, 32-bit little-endian words.
+struct CopiedGroup {
+  std::uint32_t group, begin, beginFraction, end, endFraction, offset, length;
+  bool same_listing(const CopiedGroup &o) const {
+    return group == o.group && begin == o.begin && beginFraction == o.beginFraction && end == o.end &&
+           endFraction == o.endFraction && length == o.length;
+  }
+};
+
+std::vector<CopiedGroup> copied_groups(const std::string &index) {
+  const std::string bytes = read_all(index);
+  std::vector<CopiedGroup> groups;
+  if (bytes.size() < 4) return groups;
+  std::uint32_t header = 0;
+  std::memcpy(&header, bytes.data(), 4);
+  for (size_t at = header; at + 28 <= bytes.size(); at += 28) {
+    CopiedGroup g;
+    std::memcpy(&g, bytes.data() + at, 28);
+    groups.push_back(g);
+  }
+  return groups;
+}
+
+// The source's entries of one kind, as the transfer panel loaded them.
+std::vector<CopiedGroup> listed_groups(int kind) {
+  std::vector<CopiedGroup> groups;
+  const IndexDatKind *slot = Transfer_State().source ? Transfer_State().source->kind[kind] : nullptr;
+  if (!slot || !slot->entries) return groups;
+  for (const IndexDatEntry *e = slot->entries; e->group != -1; e++)
+    groups.push_back({static_cast<std::uint32_t>(e->group), e->begin_stored, e->begin_fraction, e->end_stored,
+                      e->end_fraction, e->offset, e->length});
+  return groups;
+}
+
+// Every group the index names lies framed in the data file: its first and
+// last word are its number.
+std::string unframed_groups(const std::string &data, const std::vector<CopiedGroup> &groups) {
+  const std::string bytes = read_all(data);
+  std::string found;
+  for (const CopiedGroup &g : groups) {
+    std::uint32_t first = 0, last = 0;
+    if (g.length < 8 || static_cast<size_t>(g.offset) + g.length > bytes.size()) {
+      found += " " + std::to_string(g.group) + " (outside the file)";
+      continue;
+    }
+    std::memcpy(&first, bytes.data() + g.offset, 4);
+    std::memcpy(&last, bytes.data() + g.offset + g.length - 4, 4);
+    if (first != g.group || last != g.group) found += " " + std::to_string(g.group);
+  }
+  return found;
+}
+
+}  // namespace
+
+// A measurement copied while it still records: the copy takes every group
+// the panel listed, the last one as far as it was written then, without a
+// word of damage, although the recorder wrote on into that group before the
+// copy ran. The next transfer into the same folder appends the groups
+// recorded since and copies again the group that grew, its index record
+// rewritten in place; once the measurement has stopped, every group the two
+// copies hold as a copy of the stopped measurement lists it is that copy's
+// byte for byte.
+TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWhatChanged) {
+  RecordingOptions options;
+  options.name = "live";
+  options.stop = false;
+  ASSERT_NO_FATAL_FAILURE(start_recording(options));
+  ASSERT_NO_FATAL_FAILURE(run_for(6));
+  const int kMW = 6;
+  const std::string destination = file("to");
+  mkdir(destination.c_str(), 0755);
+  // The recorder's own list of the MW groups; a group holds a fixed number
+  // of values, the first one's, and the last one grows until it has them.
+  const auto recorder_list = [&] { return velmora_recording::listed_records(record_list("MW", 1)); };
+  const auto wait_for = [](const std::function<bool()> &condition) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!condition() && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return condition();
+  };
+  long long full = 0;
+  ASSERT_TRUE(wait_for([&] {
+    const auto now = recorder_list();
+    if (now.size() < 3) return false;
+    full = now.front().size;
+    return now.back().size >= 2 && now.back().size <= full / 2;
+  })) << "no group of the recording was half written";
+
+  // The panel lists the group being written; the copy runs only once the
+  // recorder has written more into it.
+  ASSERT_EQ(Transfer_Proc(1, destination.c_str(), ""), 0) << reply;
+  int panel = PanelCollection_ExistPanel("TRANSFER");
+  ASSERT_GT(panel, 0);
+  const std::vector<CopiedGroup> first = listed_groups(kMW);
+  ASSERT_GE(first.size(), 3u);
+  const auto grown_past = [&](const CopiedGroup &g) {
+    return [&, g] {
+      const auto now = recorder_list();
+      for (const auto &r : now)
+        if (r.group == g.group) return r.end_ns / 1000000000 > g.end;
+      return false;
+    };
+  };
+  ASSERT_TRUE(wait_for(grown_past(first.back()))) << "the recorder wrote nothing into its last group";
+  std::vector<std::string> shown = copy_all(panel);
+  EXPECT_TRUE(shown.empty()) << shown[0];
+  std::vector<CopiedGroup> copied = copied_groups(destination + "/live.MWI");
+  ASSERT_EQ(copied.size(), first.size());
+  for (size_t i = 0; i < first.size(); i++) EXPECT_TRUE(copied[i].same_listing(first[i])) << "group " << first[i].group;
+  EXPECT_EQ(unframed_groups(destination + "/live.MW", copied), "");
+  EXPECT_TRUE(copy_all(panel).empty()) << "a repeat on the same panel";
+  const size_t firstCopy = read_all(destination + "/live.MW").size();
+  Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
+
+  // The next transfer into the same folder, once a group after the first
+  // listing's last has begun.
+  ASSERT_TRUE(wait_for([&] { return recorder_list().back().group > first.back().group; }));
+  ASSERT_EQ(Transfer_Proc(1, destination.c_str(), ""), 0) << reply;
+  panel = PanelCollection_ExistPanel("TRANSFER");
+  ASSERT_GT(panel, 0);
+  const std::vector<CopiedGroup> second = listed_groups(kMW);
+  ASSERT_GT(second.size(), 0u);
+  shown = copy_all(panel);
+  EXPECT_TRUE(shown.empty()) << shown[0];
+  Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
+  copied = copied_groups(destination + "/live.MWI");
+  ASSERT_EQ(copied.size(), second.size()) << "one record per group: a group that grew is rewritten, not added";
+  for (size_t i = 0; i < second.size(); i++)
+    EXPECT_TRUE(copied[i].same_listing(second[i])) << "group " << second[i].group;
+  EXPECT_EQ(unframed_groups(destination + "/live.MW", copied), "");
+  const CopiedGroup &before = first.back(), &after = copied[first.size() - 1];
+  EXPECT_EQ(after.group, before.group);
+  EXPECT_GT(after.length, before.length) << "the group that grew copied again";
+  EXPECT_GE(after.offset, firstCopy) << "appended after what the first copy wrote";
+
+  // The stopped measurement copied afresh elsewhere.
+  ASSERT_EQ(line("STOPMEASUREMENT " + options.name + " " + std::to_string(version_)), "OK") << app_->log();
+  const std::string fresh = file("fresh");
+  mkdir(fresh.c_str(), 0755);
+  ASSERT_EQ(Transfer_Proc(1, fresh.c_str(), ""), 0) << reply;
+  panel = PanelCollection_ExistPanel("TRANSFER");
+  shown = copy_all(panel);
+  EXPECT_TRUE(shown.empty()) << shown[0];
+  Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
+  const std::vector<CopiedGroup> whole = copied_groups(fresh + "/live.MWI");
+  const std::string incremental = read_all(destination + "/live.MW"), stopped = read_all(fresh + "/live.MW");
+  // The group the second copy took last may have lacked values still on
+  // their way into the recorder's store: it is not compared.
+  int compared = 0;
+  for (const CopiedGroup &g : copied)
+    for (const CopiedGroup &w : whole)
+      if (g.same_listing(w) && g.group != second.back().group) {
+        compared++;
+        EXPECT_TRUE(incremental.compare(g.offset, g.length, stopped, w.offset, w.length) == 0) << "group " << g.group;
+      }
+  EXPECT_GE(compared, static_cast<int>(first.size()) - 1) << "the groups complete at the first copy";
+}
+
+// A group whose place in the data file does not hold it (its last word is
+// not its number) is still named as damaged and left out; the others are
+// copied.
+TEST_F(VelmoraTransfer, AGroupNotFramedAtItsPlaceIsNamedAsDamagedAndLeftOut) {
+  RecordingOptions options;
+  options.name = "framed";
+  ASSERT_NO_FATAL_FAILURE(start_recording(options));
+  ASSERT_NO_FATAL_FAILURE(run_for(9));
+  const int kMW = 6;
+  const std::string destination = file("to");
+  mkdir(destination.c_str(), 0755);
+  ASSERT_EQ(Transfer_Proc(1, destination.c_str(), ""), 0) << reply;
+  const int panel = PanelCollection_ExistPanel("TRANSFER");
+  ASSERT_GT(panel, 0);
+  const std::vector<CopiedGroup> listed = listed_groups(kMW);
+  ASSERT_GE(listed.size(), 3u);
+  // The second group taken four bytes short: its place ends inside it.
+  IndexDatEntry &damaged = Transfer_State().source->kind[kMW]->entries[1];
+  damaged.length -= 4;
+  const std::vector<std::string> shown = copy_all(panel);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Transfer: Some record groups were damaged at the source and were not copied.");
+  const std::vector<CopiedGroup> copied = copied_groups(destination + "/framed.MWI");
+  ASSERT_EQ(copied.size(), listed.size() - 1);
+  for (size_t i = 0, j = 0; i < listed.size(); i++) {
+    if (i == 1) continue;
+    EXPECT_TRUE(copied[j++].same_listing(listed[i])) << "group " << listed[i].group;
+  }
+  EXPECT_EQ(unframed_groups(destination + "/framed.MW", copied), "");
 }

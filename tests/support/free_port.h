@@ -25,6 +25,11 @@ inline int FreePort()
     int offset = static_cast<int>((static_cast<unsigned>(getpid()) * 7919u + calls++ * 131u) % span);
     for (int tried = 0; tried < span; ++tried, offset = (offset + 1) % span) {
         const int port = first + offset;
+        // The recorder's command and upload ports: the tests of
+        // loopback_address.h listen there, and a listener on every address
+        // would shut them out.
+        if (port == 30000 || port == 30001)
+            continue;
         const int probe = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;

@@ -118,19 +118,22 @@ static int label_end(int panel, int control) {
   return attr(panel, control, ATTR_LABEL_LEFT) + attr(panel, control, ATTR_LABEL_WIDTH);
 }
 
-// One row of tab 3: caption, 95 % option, 99.5 % option, caption; and the
-// sliding-Plt box so that its label ends 5 pixels before the Plt field.
+// One row of tab 3: caption, 95 % option, 99.5 % option, caption, each a
+// gap after the last, so that each option reads as its own; and the Plt
+// field in the first column of values, under the 95 % limits, with the
+// sliding-Plt box a gap after it (beside the box, the field read as the
+// box's own value).
 static void lay_out_tab3(int panel) {
+  const int kGap = 20;
   const int before = kNom3Caption + 8, after = kNom3Caption + 9;
   int left = attr(panel, before, ATTR_LEFT) + attr(panel, before, ATTR_WIDTH) + 5;
   SetCtrlAttribute(panel, kNom3Option95, ATTR_LEFT, left);
   AdjustLabelPositionToControl(panel, kNom3Option95, 1, LRST(71.062f));
-  SetCtrlAttribute(panel, kNom3Option995, ATTR_LEFT, label_end(panel, kNom3Option95) + 5);
+  SetCtrlAttribute(panel, kNom3Option995, ATTR_LEFT, label_end(panel, kNom3Option95) + kGap);
   AdjustLabelPositionToControl(panel, kNom3Option995, 1, LRST(71.063f));
-  SetCtrlAttribute(panel, after, ATTR_LEFT, label_end(panel, kNom3Option995) + 5);
-  int box = attr(panel, kNom3PltSliding, ATTR_LEFT);
-  int shift = attr(panel, kNom3Plt, ATTR_LEFT) - 5 - label_end(panel, kNom3PltSliding);
-  SetCtrlAttribute(panel, kNom3PltSliding, ATTR_LEFT, box + shift);
+  SetCtrlAttribute(panel, after, ATTR_LEFT, label_end(panel, kNom3Option995) + kGap / 2);
+  SetCtrlAttribute(panel, kNom3Plt, ATTR_LEFT, attr(panel, kNom3Over95, ATTR_LEFT));
+  SetCtrlAttribute(panel, kNom3PltSliding, ATTR_LEFT, attr(panel, kNom3Plt, ATTR_LEFT) + attr(panel, kNom3Plt, ATTR_WIDTH) + kGap);
   AdjustLabelPositionToControl(panel, kNom3PltSliding, 1, LRST(71.068f));
 }
 

@@ -189,20 +189,27 @@ int start_initpanel(void) {
   }
   int dialog = LoadPanel(0, kPanelFile, kInitDialogPanel);
   if (dialog < 0) return dialog;
-  SetPanelAttribute(dialog, ATTR_TITLE, text(7, 114).c_str());
-  SetCtrlAttribute(dialog, kInitDialogConfirm, ATTR_LABEL_TEXT, text(7, 116).c_str());
-  SetCtrlAttribute(dialog, kInitDialogCancel, ATTR_LABEL_TEXT, text(7, 117).c_str());
-  SetCtrlVal(dialog, kInitDialogText, text(7, 118).c_str());
-  char line[kMessageResultSize + 300];
-  FillMessagePlaceholder(line, sizeof line, text(7, 119).c_str(), "%s", station);
-  Convert_String(line, 0);
-  SetCtrlVal(dialog, kInitDialogStation, line);
-  SetCtrlAttribute(dialog, kInitDialogStation, ATTR_TEXT_COLOR, VAL_RED);
+  InitDialog_Caption(dialog, station);
   char name[MAX_FILENAME_LEN];
   InitDialog_ProposedName(g_DefFileName, name, sizeof name);
   SetCtrlVal(dialog, kInitDialogName, name);
   InstallPopup(dialog);
   return 0;
+}
+
+void InitDialog_Caption(int dialog, const char *station) {
+  SetPanelAttribute(dialog, ATTR_TITLE, text(7, 114).c_str());
+  SetCtrlAttribute(dialog, kInitDialogConfirm, ATTR_LABEL_TEXT, text(7, 116).c_str());
+  SetCtrlAttribute(dialog, kInitDialogCancel, ATTR_LABEL_TEXT, text(7, 117).c_str());
+  char hint[kMessageResultSize];
+  std::snprintf(hint, sizeof hint, "%s", text(7, 118).c_str());
+  Convert_String(hint, 0);  // its lines, as the dialog's width holds them
+  SetCtrlVal(dialog, kInitDialogText, hint);
+  char line[kMessageResultSize + 300];
+  FillMessagePlaceholder(line, sizeof line, text(7, 119).c_str(), "%s", station);
+  Convert_String(line, 0);
+  SetCtrlVal(dialog, kInitDialogStation, line);
+  SetCtrlAttribute(dialog, kInitDialogStation, ATTR_TEXT_COLOR, VAL_RED);
 }
 
 int start_eval(int, int, int event, void *, int, int) {

@@ -53,6 +53,8 @@ int start_initpanel(void);
 // than 8 characters, or others than digits, letters and '_'); empty for an
 // empty path.
 void InitDialog_ProposedName(const char *definitionPath, char *name, int size);
+// The texts of the initialisation dialog for the recorder of this station name.
+void InitDialog_Caption(int dialog, const char *station);
 // Downloads a measurement: into the definition's folder when an evaluation
 // is open, else wherever the user chooses.
 int start_eval(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

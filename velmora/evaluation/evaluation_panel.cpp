@@ -5,6 +5,8 @@
 // above: they are reached through the forward table.
 #include "evaluation_panel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -392,11 +394,16 @@ int Auswert_Pan_Close(int panel, int, int event, void *, int, int) {
 int Move_FileTypePanel_CursorPosition(double seconds) {
   int panel = PanelCollection_ExistPanel("AUSWERT");
   if (panel <= 0) return 0;
-  double b = 0.0, e = 0.0, y = 0.0;
-  GetGraphCursor(panel, kAuswertGraph, 1, &b, &y);
-  GetGraphCursor(panel, kAuswertGraph, 2, &e, &y);
-  SetGraphCursor(panel, kAuswertGraph, 1, b + seconds, 1.0);
-  SetGraphCursor(panel, kAuswertGraph, 2, e + seconds, 1.0);
+  double b = 0.0, e = 0.0, yb = 0.0, ye = 0.0, xMin = 0.0, xMax = 0.0;
+  int mode = 0;
+  GetGraphCursor(panel, kAuswertGraph, 1, &b, &yb);
+  GetGraphCursor(panel, kAuswertGraph, 2, &e, &ye);
+  GetAxisScalingMode(panel, kAuswertGraph, VAL_XAXIS, &mode, &xMin, &xMax);
+  // The cursors keep their heights, and a shift past the axis's end leaves
+  // a cursor there: the graph takes no cursor outside its axes.
+  auto shifted = [&](double x) { return std::clamp(x + seconds, std::fmin(xMin, xMax), std::fmax(xMin, xMax)); };
+  SetGraphCursor(panel, kAuswertGraph, 1, shifted(b), yb);
+  SetGraphCursor(panel, kAuswertGraph, 2, shifted(e), ye);
   PosCursor(panel, kAuswertGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
   return 0;
 }

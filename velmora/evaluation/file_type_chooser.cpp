@@ -81,7 +81,9 @@ void close_set_panels(int choice) {
     SetCtrlAttribute(choice, button, ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));
     if (setPanel > 0) {
       EvalSets_Forget(setPanel);
-      DiscardPanel(setPanel);
+      // A set's bar docks in a tool bar row: the row forgets it as it goes,
+      // and no later layout of the rows meets its freed handle.
+      DiscardOrHidePanel(setPanel, 0, 1);
     }
   }
   EvalSets_ReleaseListRecord();

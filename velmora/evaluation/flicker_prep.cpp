@@ -90,7 +90,7 @@ int flicker_prep(InfoBuffer *buffer, int kind, double begin, double end, int mod
     SetWaitCursor(0);
     return 0;
   }
-  PrepFrameOptions options = {list, 1, 0, 0, 1, 1, 1};
+  PrepFrameOptions options = {list, 1, 0, 0, 1, 1, 1, 0};
   PrepFrame frame;
   if (PrepFrame_Begin(&frame, buffer, &options, kind, begin, end, mode) != 0) return -1;
   if (kind == kTSH)

@@ -188,7 +188,7 @@ int HarmonicsPrep_LastDropFourth(void) { return g_lastDropFourth; }
 int HarmonicsDataPreparation(const char *listFile, InfoBuffer *buffer, int lineToLine, int kind, double begin,
                              double end, int mode, int interharmonics) {
   if (!buffer || !listFile) return -1;
-  PrepFrameOptions options = {listFile, 1, lineToLine, 0, 0, 0, 0};
+  PrepFrameOptions options = {listFile, 1, lineToLine, 0, 0, 0, 0, 0};
   PrepFrame frame;
   if (PrepFrame_Begin(&frame, buffer, &options, kind, begin, end, mode) != 0) {
     SetWaitCursor(0);

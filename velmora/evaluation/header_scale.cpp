@@ -37,7 +37,7 @@ float slot_factor(const InfoBuffer *buffer, int header, int gains, int i) {
   // The header line (at most 128 characters) is followed by the channel,
   // as far as the slot holds them: a slot of only the line has none.
   const long bytes = line.count > 0 && line.element_size > 0 ? static_cast<long>(line.count) * line.element_size : 0;
-  const size_t lineBytes = static_cast<size_t>(bytes < kHeaderLineSize ? bytes : kHeaderLineSize);
+  const size_t lineBytes = static_cast<size_t>(bytes < long{kHeaderLineSize} ? bytes : long{kHeaderLineSize});
   char text[kHeaderLineSize + 1];
   std::memcpy(text, line.data, lineBytes);
   text[lineBytes] = '\0';

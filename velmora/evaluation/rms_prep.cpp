@@ -41,7 +41,7 @@ int rms_prep(InfoBuffer *buffer, int kind, double begin, double end, int mode) {
     SetWaitCursor(0);
     return 0;
   }
-  PrepFrameOptions options = {list, 1, 0, 0, 1, 0, 0};
+  PrepFrameOptions options = {list, 1, 0, 0, 1, 0, 0, 0};
   PrepFrame frame;
   if (PrepFrame_Begin(&frame, buffer, &options, kind, begin, end, mode) != 0) return -1;
 

@@ -69,7 +69,7 @@ int rnd_prep(InfoBuffer *buffer, int kind, double begin, double end, int mode) {
   if (!buffer) return -1;
   // The header texts carry the signal frequency only where data are shown.
   const int rippleHeader = mode == 0 || mode == -2 ? 1 : 0;
-  PrepFrameOptions options = {"VarList_RND.csv", 0, 0, rippleHeader, 0, 0, 0};
+  PrepFrameOptions options = {"VarList_RND.csv", 0, 0, rippleHeader, 0, 0, 0, 0};
   PrepFrame frame;
   if (PrepFrame_Begin(&frame, buffer, &options, kind, begin, end, mode) != 0) {
     SetWaitCursor(0);

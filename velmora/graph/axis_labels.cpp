@@ -1,5 +1,7 @@
 #include "axis_labels.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "axis_items.h"
 #include "axis_numbers.h"
+#include "axis_rounding.h"
 #include "cvi_graph.h"
 #include "cvi_userint.h"
 #include "shell/control_layout.h"
@@ -77,14 +80,81 @@ void unit_caption(int panel, int graph, graph_datastruct *diagram, int axis, con
   std::snprintf(title, kTitleCopy + 1, "%s", caption.c_str());
 }
 
-void si_labels(int panel, int graph, graph_datastruct *diagram, graph_panelstruct *record, int axis,
-               const std::vector<double> &values, int e, double low, double high) {
-  double reference = std::fmax(std::fabs(low), std::fabs(high));
-  char prefix[8] = "";
-  for (double v : values) num_SI_engineering(panel, graph, diagram, record, e, v, reference, axis, prefix);
-  unit_caption(panel, graph, diagram, axis, prefix);
+bool si_prefixed(graph_datastruct *diagram, int axis, int kind) {
+  return kind == kLabelsSI && unit_takes_prefix(axis_unit(diagram, axis));
 }
+
+// The texts of the number labels of these values: plain, engineering or with
+// an SI prefix (which goes to *prefix, for the caption).
+std::vector<std::string> number_texts(graph_datastruct *diagram, int axis, int kind, double step,
+                                      const std::vector<double> &values, double low, double high,
+                                      std::string *prefix = nullptr) {
+  std::vector<std::string> texts;
+  const int e = step_exponent(step);
+  const bool plain = plain_notation(values);
+  const double reference = std::fmax(std::fabs(low), std::fabs(high));
+  for (double v : values) {
+    char text[kAxisLabelTextSize], si[8] = "";
+    if (si_prefixed(diagram, axis, kind)) {
+      string_SI_engineering(text, diagram, e, folded_text_value(diagram, axis, v), reference, si, 0, kAxisLabelPrecision);
+      if (prefix) *prefix = si;
+    }
+    else if (plain)
+      string_floating_point(text, diagram, e, folded_text_value(diagram, axis, v), 0, kAxisLabelPrecision);
+    else
+      string_engineering(text, diagram, e, v, 0, kAxisLabelPrecision);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// The label range of a step: low rounded down, high a whole number of steps above.
+void step_range(double min, double max, double step, double *low, double *high) {
+  round_minmax(min, step, low, 0, 1);
+  double above = 0;
+  round_minmax(max - *low, step, &above, 0, 0);
+  *high = *low + above;
+}
+
+// Labels at most are checked for their room; an axis with more is thinned
+// by the steps anyway.
+const size_t kMostMeasuredLabels = 200;
 }  // namespace
+
+int label_extent(const std::string &text, int axis) {
+  // Labels are drawn in the dialog face 11 pixels high: a digit or a letter
+  // of theirs takes at most 7 pixels across, a point, a colon or a sign 4,
+  // a blank 3, and a line 14 pixels down.
+  enum { kWideCharacter = 7, kSignCharacter = 4, kBlank = 3, kLineHeight = 14 };
+  if (axis != VAL_XAXIS) return kLineHeight;
+  int width = 2 * kBlank;  // the two blanks every label starts with
+  for (unsigned char c : text) width += std::isalnum(c) ? kWideCharacter : c == ' ' ? kBlank : kSignCharacter;
+  return width;
+}
+
+double wider_label_step(double step) {
+  if (!(step > 0) || !std::isfinite(step)) return step;
+  const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  const double mantissa = step / power;
+  // 1 -> 2 -> 5 -> 10: each a step of the series round_inc chooses from.
+  return (mantissa < 1.5 ? 2 : mantissa < 3.5 ? 5 : 10) * power;
+}
+
+double readable_number_step(graph_datastruct *diagram, int axis, int kind, double step, double min, double max,
+                            double pixelsPerUnit) {
+  if (!(step > 0) || !std::isfinite(step) || !(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit)) return step;
+  for (int widened = 0; widened < 30; widened++, step = wider_label_step(step)) {
+    double low = 0, high = 0;
+    step_range(min, max, step, &low, &high);
+    const std::vector<double> values = label_values(step, low, high);
+    if (values.size() > kMostMeasuredLabels) continue;
+    int widest = 0;
+    for (const std::string &text : number_texts(diagram, axis, kind, step, values, low, high))
+      widest = std::max(widest, label_extent(text, axis));
+    if (step * pixelsPerUnit >= widest + kLabelGapPixels) break;
+  }
+  return step;
+}
 
 int num_floating_point(int panel, int graph, graph_datastruct *diagram, graph_panelstruct *record, int stepExponent,
                        double textValue, double position, int axis, int) {
@@ -149,23 +219,17 @@ int label_strings(int panel, int graph, graph_datastruct *diagram, graph_panelst
   }
   std::vector<double> values = label_values(step, low, high);
   if (values.empty()) return 0;
-  int e = step_exponent(step);
-  if (kind == kLabelsSI && unit_takes_prefix(axis_unit(diagram, axis))) {
-    si_labels(panel, graph, diagram, record, axis, values, e, low, high);
-    return 0;
-  }
-  if (kind == kLabelsSI) unit_caption(panel, graph, diagram, axis, "");
-  bool plain = plain_notation(values);
-  if (axis == VAL_XAXIS)
-    diagram->x_fraction_flag = plain ? 1 : 0;
-  else
-    diagram->y_plain_labels = plain ? 1 : 0;
-  for (double v : values) {
-    if (plain)
-      num_floating_point(panel, graph, diagram, record, e, v, v, axis, kind);
+  std::string prefix;
+  const std::vector<std::string> texts = number_texts(diagram, axis, kind, step, values, low, high, &prefix);
+  if (kind == kLabelsSI) unit_caption(panel, graph, diagram, axis, prefix.c_str());
+  if (!si_prefixed(diagram, axis, kind)) {
+    const bool plain = plain_notation(values);
+    if (axis == VAL_XAXIS)
+      diagram->x_fraction_flag = plain ? 1 : 0;
     else
-      num_engineering(panel, graph, diagram, record, e, v, v, axis, kind);
+      diagram->y_plain_labels = plain ? 1 : 0;
   }
+  for (size_t i = 0; i < values.size(); i++) insert_label(panel, graph, diagram, record, axis, texts[i].c_str(), values[i]);
   return 0;
 }
 

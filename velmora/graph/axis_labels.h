@@ -5,6 +5,7 @@
 // decade grid and fixed labels of a logarithmic x axis.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "graph_records.h"
@@ -36,6 +37,20 @@ int label_strings(int panel, int graph, graph_datastruct *diagram, graph_panelst
 // step / 10 of high taken as high. None for a step that is not positive or
 // would give more labels than an axis can hold.
 std::vector<double> label_values(double step, double low, double high);
+// Labels of one axis never overlap or touch: each stands its extent and
+// this gap away from the next (pixels).
+enum { kLabelGapPixels = 8 };
+// The room a label ("  " + text, as the axis shows it) takes along an axis:
+// its width along the x axis, its height along a y axis, in fixed metrics of
+// the face labels are drawn in, never less than it is drawn.
+int label_extent(const std::string &text, int axis);
+// The step of the 1, 2, 5 series next after step.
+double wider_label_step(double step);
+// The step, this one or the next ones of the 1, 2, 5 series, whose number
+// labels (of this kind, over the axis range min .. max) stand apart on an
+// axis of pixelsPerUnit.
+double readable_number_step(graph_datastruct *diagram, int axis, int kind, double step, double min, double max,
+                            double pixelsPerUnit);
 int Y_achse_beschriftung(int panel, int graph, graph_datastruct *diagram, graph_panelstruct *record, double divisions,
                          double step, double high, double low, double unused1, double unused2);
 int WriteLogLabelStrings(double xMin, double xMax, int panel, int graph);

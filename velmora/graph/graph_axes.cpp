@@ -72,6 +72,12 @@ float plot_extent(int panel, int graph, int attribute, int perDivision) {
   return static_cast<float>(pixels) / static_cast<float>(perDivision);
 }
 
+double plot_pixels(int panel, int graph, int attribute) {
+  int pixels = 0;
+  GetCtrlAttribute(panel, graph, attribute, &pixels);
+  return pixels;
+}
+
 // The label range: low rounded down, high a whole number of steps above.
 void label_range(double min, double max, double step, double *low, double *high) {
   round_minmax(min, step, low, 0, 1);
@@ -266,6 +272,13 @@ int MySetAxisRangeNew(int panel, int graph, graph_datastruct *ds, int xMode, dou
       double step = 0;
       int exponent = 0;
       round_inc((xMax - xMin) / nx, &step, &exponent, xMode == kAxisNormalisedWhole ? 0 : kFineExponent);
+      // A step below the width per division can put wide numbers over each
+      // other: the next steps of the series until they stand apart.
+      const int numberKind = x_label_kind(ds, ps);
+      if (numberKind != kLabelsAbsoluteTime && numberKind != kLabelsRelativeTime && numberKind != kLabelsClasses &&
+          numberKind != kLabelsGroups)
+        step = readable_number_step(ds, VAL_XAXIS, numberKind, step, xMin, xMax,
+                                    plot_pixels(panel, graph, ATTR_PLOT_AREA_WIDTH) / (xMax - xMin));
       ds->x_label_step = step;
       if (rebuild) {
         if (xMax - xMin < step) {
@@ -323,8 +336,11 @@ int MySetAxisRangeNew(int panel, int graph, graph_datastruct *ds, int xMode, dou
   double yStep = 0;
   int yExponent = 0;
   round_inc((yMax - yMin) / ny, &yStep, &yExponent, yMode == kAxisNormalisedWhole ? 0 : kFineExponent);
-  ds->y_label_step = yStep;
   ds->y_axis_kind = ds->y_value_kind == 1 ? kLabelsSI : ds->y_value_kind == 2 ? kLabelsPercent : kLabelsNumbers;
+  if (ps->graph_kind != kPhasorPlane)
+    yStep = readable_number_step(ds, VAL_LEFT_YAXIS, ds->y_axis_kind, yStep, yMin, yMax,
+                                 plot_pixels(panel, graph, ATTR_PLOT_AREA_HEIGHT) / (yMax - yMin));
+  ds->y_label_step = yStep;
   if (!rebuild) return 0;
 
   // Step 7: the active y axis.

@@ -200,13 +200,14 @@ int config_graphcolor(int mode, int graphPanel) {
   } labels[] = {{kColourValue, 95}, {kColourWidth, 96},     {kColourOk, 99},          {kColourCancel, 100},
                 {kColourAll, 101},  {kColourDefault, 102}, {kColourFlagging, 106}, {kColourHideFlagging, 109}};
   for (const auto &l : labels) SetCtrlAttribute(panel, l.control, ATTR_LABEL_TEXT, LRS(5, l.message));
-  SetTableColumnAttribute(panel, kColourTable, 1, ATTR_LABEL_TEXT, LRS(5, 97));
-  SetTableColumnAttribute(panel, kColourTable, 2, ATTR_LABEL_TEXT, LRS(5, 98));
   SetCtrlVal(panel, kColourHideFlagging, m_HideFlagging);
   SetCtrlVal(panel, kColourFlagging, graph_state.m_AktuelleFlaggingFarben);
   int rows = 0, columns = 0;
   GetNumTableColumns(panel, kColourTable, &columns);
   if (columns < 2) InsertTableColumns(panel, kColourTable, -1, 2 - columns, VAL_CELL_STRING);
+  // The headings once the columns are there: a column made later would show its number.
+  SetTableColumnAttribute(panel, kColourTable, 1, ATTR_LABEL_TEXT, LRS(5, 97));
+  SetTableColumnAttribute(panel, kColourTable, 2, ATTR_LABEL_TEXT, LRS(5, 98));
   GetNumTableRows(panel, kColourTable, &rows);
   if (rows < kGraphColours) InsertTableRows(panel, kColourTable, -1, kGraphColours - rows, VAL_CELL_STRING);
   for (int i = 0; i < kGraphColours; i++) {

@@ -1,8 +1,9 @@
 // Panel layout of the graph display. The margin around the graph is 8
 // pixels; the left diagram list and its colour fields follow the graph's
-// left edge.
+// left edge, right of the add-plots and hold buttons of their row.
 #include "graph_panel_format.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -59,6 +60,16 @@ bool full_size_on() {
 // The left diagram list and its colour fields keep their places relative
 // to each other and start at the graph's left edge.
 void align_left_list(int panel, int graphLeft) {
+  // Never over the add-plots and hold buttons of its row (the full size
+  // takes the graph, and with it the list, to the panel's left edge).
+  int left = graphLeft;
+  const int top = ctrl_int(panel, kGrLeftList, ATTR_TOP), bottom = top + ctrl_int(panel, kGrLeftList, ATTR_HEIGHT);
+  for (int button : {kGrAddPlots, kGrHold}) {
+    const int bTop = ctrl_int(panel, button, ATTR_TOP), bBottom = bTop + ctrl_int(panel, button, ATTR_HEIGHT);
+    if (ctrl_int(panel, button, ATTR_VISIBLE) && bTop < bottom && top < bBottom)
+      left = std::max(left, ctrl_int(panel, button, ATTR_LEFT) + ctrl_int(panel, button, ATTR_WIDTH) + kMargin);
+  }
+  graphLeft = left;
   const int shift = graphLeft - ctrl_int(panel, kGrLeftList, ATTR_LEFT);
   if (shift == 0) return;
   SetCtrlAttribute(panel, kGrLeftList, ATTR_LEFT, graphLeft);

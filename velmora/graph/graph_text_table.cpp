@@ -1,6 +1,7 @@
 #include "graph_text_table.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -397,8 +398,10 @@ int x_string_create(const graph_panelstruct *ps, double x, double xMin, double x
     } else if (width < 1000) {
       std::sprintf(text, "%8.4f", x);
     } else {
-      const struct tm *broken = get_local_or_gmt(first->file_type_kind, GraphTable_WholeSeconds(x));
-      if (broken) std::strftime(text, 28, "%H:%M:%S", broken);
+      // The time from the start on a clock's face: x is no calendar time,
+      // so neither the run-time's time base nor the zone may move it.
+      const std::uint32_t seconds = static_cast<std::uint32_t>(GraphTable_WholeSeconds(x)) % 86400u;
+      std::snprintf(text, 28, "%02u:%02u:%02u", seconds / 3600u, seconds / 60u % 60u, seconds % 60u);
     }
     return 0;
   }

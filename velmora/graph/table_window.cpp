@@ -67,7 +67,9 @@ int replace_window(void) {
   return panel;
 }
 
-void show_span(const table_datastruct *td) {
+}  // namespace
+
+void TableWindow_ShowSpan(const table_datastruct *td) {
   const double times[2] = {td->start_time, td->end_time};
   for (int k = 0; k < 2; k++) {
     const double t = times[k];
@@ -81,8 +83,6 @@ void show_span(const table_datastruct *td) {
   time_to_string(td->end_time - td->start_time, length);
   SetCtrlVal(td->panel, kTableSpanLength, length);
 }
-
-}  // namespace
 
 table_datastruct *TableWindow_Record(int panel) {
   void *data = nullptr;
@@ -126,7 +126,7 @@ int table_control(table_datastruct *td, int panel, double start, double end, int
   }
 
   table(td->panel, td, 0, nullptr, 0);
-  show_span(td);
+  TableWindow_ShowSpan(td);
   if (window > 0) MyDisplayPanel_MenuSizeDepent(window, panel, 0, 0);
 
   int columns = 0, tableRows = 0;
@@ -185,8 +185,8 @@ int EreignisTabelleBeschriften(int panel, int rows) {
 }
 
 int EreignisTabelleFormatieren(int panel, int rows) {
-  // Labels stand 5 pixels before their read-out; the row starts at the
-  // first label.
+  // Labels stand 5 pixels before their read-out, in its row; the row
+  // starts at the first label.
   const int x0 = ctrl_int(panel, kTableSpanStart, ATTR_LEFT) - ctrl_int(panel, kTableSpanStart, ATTR_LABEL_WIDTH) - 5;
   int maxLabel = 0;
   for (int control : {kTableSpanStart, kTableSpanLength, kTableSpanEnd}) {
@@ -199,6 +199,11 @@ int EreignisTabelleFormatieren(int panel, int rows) {
     x += (control == kTableSpanStart ? labelWidth : maxLabel) + 5;
     SetCtrlAttribute(panel, control, ATTR_LEFT, x);
     SetCtrlAttribute(panel, control, ATTR_LABEL_LEFT, x - labelWidth - 5);
+    // Beside its read-out, in its row: above it, the label would lie on the
+    // menu bar's strip.
+    SetCtrlAttribute(panel, control, ATTR_LABEL_TOP,
+                     ctrl_int(panel, control, ATTR_TOP) +
+                         (ctrl_int(panel, control, ATTR_HEIGHT) - ctrl_int(panel, control, ATTR_LABEL_HEIGHT)) / 2);
     x += ctrl_int(panel, control, ATTR_WIDTH) + 5;
   }
   const int needed = x0 + ctrl_int(panel, kTableSpanLength, ATTR_LEFT) + ctrl_int(panel, kTableSpanLength, ATTR_WIDTH);

@@ -18,4 +18,6 @@ int DisplayTable(int panel, table_datastruct *td, int unused);
 
 // The record a table window shows (its table control's callback data).
 table_datastruct *TableWindow_Record(int panel);
+// The evaluated span of the record's window in its read-outs: start, end, length.
+void TableWindow_ShowSpan(const table_datastruct *td);
 void TableWindow_ResetForTests(void);

@@ -55,6 +55,24 @@ const TimeUnit kTimeUnits[] = {
     {60, 7200, nullptr, 207}, {3600, 172800, nullptr, 208}, {86400, INFINITY, nullptr, 209},
 };
 
+// Pixels per unit of the x axis's range, as the plot area shows it.
+double x_pixels_per_unit(int panel, int graph) {
+  int mode = 0, width = 0;
+  double min = 0, max = 0;
+  GetAxisScalingMode(panel, graph, VAL_XAXIS, &mode, &min, &max);
+  GetCtrlAttribute(panel, graph, ATTR_PLOT_AREA_WIDTH, &width);
+  return max > min ? width / (max - min) : 0;
+}
+
+// The step after s: the series of 1, 2 and 5 below a minute, then the
+// table's steps, then whole weeks doubled.
+double wider_time_step(double s) {
+  if (s < 60) return std::fmin(wider_label_step(s), 60);
+  for (const StepRow &row : kTimeSteps)
+    if (row.step > s) return row.step;
+  return s < kWeek ? kWeek : 2 * s;
+}
+
 // Whole seconds of the run-time's time base, read modulo 2^32.
 cvi_time_t whole_seconds(double t) {
   if (!std::isfinite(t)) return 0;
@@ -98,8 +116,7 @@ double first_label_time(double tLow, double step, double z, int fileTypeKind) {
   return static_cast<double>(utc_mktime(&t)) + zone;
 }
 
-int x_zeit_absolut(int panel, int graph, graph_datastruct *diagram, graph_panelstruct *record, double position,
-                   double time, int axis, double, double, int labelClass) {
+std::string time_label_text(const graph_datastruct *diagram, double time, int labelClass) {
   int c = labelClass >= 1 && labelClass <= 5 ? labelClass : 3;
   char text[24] = "";
   if (struct tm *t = get_local_or_gmt(diagram->file_type_kind, whole_seconds(time))) {
@@ -115,6 +132,12 @@ int x_zeit_absolut(int panel, int graph, graph_datastruct *diagram, graph_panels
     std::snprintf(part, sizeof part, ":%03d", ms);
     label += part;
   }
+  return label;
+}
+
+int x_zeit_absolut(int panel, int graph, graph_datastruct *diagram, graph_panelstruct *record, double position,
+                   double time, int axis, double, double, int labelClass) {
+  const std::string label = time_label_text(diagram, time, labelClass);
   NormInsertAxisItem(panel, graph, diagram, record, axis, -1, label.c_str(), position);
   GridLinieZeichnen(panel, graph, record, diagram, axis, position);
   return 0;
@@ -146,6 +169,16 @@ int absolute_time_labels(int panel, int graph, graph_datastruct *diagram, graph_
   double z = (tHigh - tLow) / divisions;
   if (!std::isfinite(z) || !std::isfinite(tLow)) return 0;
   double s = time_label_step(z);
+  // The table's step can put labels closer than they are wide (a step of a
+  // division's half for the longest seconds per division): the table's next
+  // steps until they stand apart.
+  if (!(z < kSinglePositionLimit)) {
+    const double pixelsPerSecond = x_pixels_per_unit(panel, graph) / timeDivisor;
+    for (int widened = 0; widened < 40 && pixelsPerSecond > 0; widened++, s = wider_time_step(s)) {
+      const std::string sample = time_label_text(diagram, tLow, time_label_class(timeDivisor * (high - low), s));
+      if (s * pixelsPerSecond >= label_extent(sample, VAL_XAXIS) + kLabelGapPixels) break;
+    }
+  }
   int c = time_label_class(timeDivisor * (high - low), z < kSinglePositionLimit ? 0.0 : s);
   SetCtrlAttribute(panel, graph, ATTR_XNAME, LRS(5, kFirstClassMessage + c - 1));
   if (z < kSinglePositionLimit) {
@@ -179,6 +212,10 @@ int relative_time_labels(int panel, int graph, graph_datastruct *diagram, graph_
   double step = 0;
   int exponent = 0;
   round_inc((hi - lo) / n, &step, &exponent, kSmallestTimeExponent);
+  // Labels closer than they are wide: the series' next steps.
+  step = readable_number_step(diagram, VAL_XAXIS, kLabelsRelativeTime, step, lo, hi,
+                              x_pixels_per_unit(panel, graph) * factor / timeDivisor);
+  exponent = static_cast<int>(std::floor(std::log10(step)));
   diagram->x_label_step = step;
   round_minmax(lo, step, &lo, exponent, 1);
   if (step > hi - lo) {

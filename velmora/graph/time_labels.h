@@ -2,6 +2,8 @@
 // class chosen by the span, or relative times in a unit chosen by the span.
 #pragma once
 
+#include <string>
+
 #include "graph_records.h"
 
 // Format classes of absolute labels: 1 seconds:milliseconds, 2 minutes:
@@ -17,6 +19,9 @@ double time_label_step(double secondsPerDivision);
 // last day of the month before).
 double first_label_time(double tLow, double step, double secondsPerDivision, int fileTypeKind);
 
+// The text of an absolute label of this class at this time (a clock time at
+// midnight shows the date).
+std::string time_label_text(const graph_datastruct *diagram, double time, int labelClass);
 int x_zeit_absolut(int panel, int graph, graph_datastruct *diagram, graph_panelstruct *record, double position,
                    double time, int axis, double timeDivisor, double startTime, int labelClass);
 // The unit of relative labels for the span (factor in seconds, index 1 ns

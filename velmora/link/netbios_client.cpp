@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cv2_exchange.h"
 #include "cvi_clock.h"
 #include "cvi_utility.h"
 #include "legacy_dispatch.h"
@@ -201,8 +202,10 @@ int session_send_receive(int *length) {
 int init_netbios_communication(char *stationName, int timeoutSeconds) {
   if (!g_Interface_tcp) return init_session(stationName, timeoutSeconds);
   if (UseLocalHost == 1 || DisablePing == 1) return 2;
+  // Checked at the port the command sets will go to: where no ping can be
+  // sent, a recorder on another port would pass for an absent one.
   int reachable = 0;
-  if (InetPing(stationName, &reachable, timeoutSeconds * 100) >= 0 && reachable) return 2;
+  if (InetReachable(stationName, Cv2_RecorderPort(), &reachable, timeoutSeconds * 100) >= 0 && reachable) return 2;
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "cvi_userint.h"
 #include "network_adapters.h"
 #include "search_dialog.h"
+#include "shell/control_layout.h"
 #include "shell/custom_strings.h"
 #include "shell/main_window.h"
 #include "shell/messages.h"
@@ -138,8 +139,8 @@ int AktStationInTextFelderEintragen(int panel, int index) {
 
 int Panel_EditStation(void) {
   // A popup is a window of its own: loaded into the child area it could not
-  // become one, and would never show.
-  int panel = LoadPanel(0, kEditorFile, kEditStationPanel);
+  // become one, and would never show. It opens over the main window's middle.
+  int panel = LoadPopupPanelAndCenterItToMainPanel(kEditorFile, kEditStationPanel, g_MainPanelHandle, 1);
   if (panel <= 0) return panel;
   g_editPanel = panel;
   SetPanelAttribute(panel, ATTR_TITLE, LRST(50.001f));

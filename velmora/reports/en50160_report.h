@@ -18,6 +18,12 @@ enum { kCellPlain = 0, kCellRed = 0xFF0000 };
 // Text as the kind's document shows it: for the rich-text kind, backslash
 // and braces escaped and bytes above 127 as "\'hh"; other kinds unchanged.
 std::string EN50160_ReportText(int kind, const char *text);
+// A line of the kind's document text standing on its own below a table,
+// with its own line end: a paragraph in rich text, a row of its own in the
+// workbook's data, an indented line in the text report. A template writes
+// such a placeholder at the start of a line and ends it with nothing, so a
+// table without the line leaves no empty one.
+std::string EN50160_ReportLine(int kind, const std::string &documentText);
 
 // Adds cell "T<table>,<row>,<column>" with the text (escaped for the kind,
 // red wrapped as "{\cf6 text}" for kind 2 and "text*" otherwise). Returns

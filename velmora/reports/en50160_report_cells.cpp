@@ -28,6 +28,12 @@ std::string EN50160_ReportText(int kind, const char *text) {
   return out;
 }
 
+std::string EN50160_ReportLine(int kind, const std::string &documentText) {
+  if (kind == kReportWord) return "\\pard " + documentText + "\\par\r\n";
+  if (kind == kReportExcel) return documentText + "\r\n";
+  return "  " + documentText + "\r\n";
+}
+
 int En50160_Tabelle_StringEinfuegen(int table, int row, int column, int colour, const char *text,
                                     KeyedCollection *collection, int kind) {
   char key[40];

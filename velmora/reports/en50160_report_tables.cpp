@@ -116,7 +116,7 @@ struct Writer {
     std::snprintf(key, sizeof key, "Note%d", t);
     // The workbook keeps the mark and the reason in cells of their own.
     const std::string line = std::string(kNotGiven) + (kind == kReportExcel ? ";" : ": ") + LRST(message);
-    Collection_AddItem(collection, key, EN50160_ReportText(kind, line.c_str()).c_str());
+    Collection_AddItem(collection, key, EN50160_ReportLine(kind, EN50160_ReportText(kind, line.c_str())).c_str());
   }
 };
 

@@ -141,7 +141,7 @@ void showShares(int panel, int rowIndex, const Criterion &k, const float share[3
     const bool valued = read && counts[phase] > 0 && share[phase] >= 0.0f;
     if (valued) std::snprintf(text, sizeof text, "%.2f %%", share[phase]);
     SetCtrlVal(panel, control, text);
-    SetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, valued && share[phase] < k.limit() ? kRed : VAL_BLACK);
+    SetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, valued && share[phase] < k.limit() ? int{kRed} : int{VAL_BLACK});
   }
 }
 

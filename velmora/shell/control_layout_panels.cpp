@@ -5,6 +5,7 @@
 #include "control_layout.h"
 #include "cvi_userint.h"
 #include "main_window.h"
+#include "vlm695.h"
 #include "panel_collection.h"
 #include "win_profile.h"
 #include "win_window.h"
@@ -83,6 +84,10 @@ int SetPanelSizeAndPositionInclFrame(int panel, int referencePanel, int top, int
 int LoadPopupPanelAndCenterItToMainPanel(const char *fileName, int resourceId, int referencePanel, int noPopup) {
   int panel = LoadPanel(0, fileName, resourceId);
   if (panel < 0) return panel;
+  // No reference panel: the main window, as the routine's name says; left
+  // where its file puts it, a dialog would open at the screen's top edge,
+  // over the main window's menu bar.
+  if (referencePanel <= 0) referencePanel = g_MainPanelHandle;
   int h = 0, w = 0;
   GetPanelSizeAndPositionInclFrame(panel, 0, nullptr, nullptr, &h, &w);
   int top = 0, left = 0;

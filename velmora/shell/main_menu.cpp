@@ -42,6 +42,9 @@ const MenuText kTextsBeforeRemovals[] = {
     {15, 3.001f, false}, {16, 3.002f, false}, {399, 3.003f, false}, {400, 3.004f, false}, {401, 3.005f, false},
     {403, 3.006f, false}, {424, 3.007f, false}, {448, 3.008f, false}, {472, 3.009f, false}, {496, 3.010f, false},
     {520, 3.011f, false}, {528, 3.012f, false}, {536, 3.013f, false}, {539, 3.014f, false},
+    // The trigger records' entry takes its text again whenever its evaluation
+    // is offered; dimmed before that, it would show no text of its own.
+    {325, 7.023f, false},
 };
 const MenuText kTextsAfterRemovals[] = {
     {542, 3.041f, true},  {557, 3.042f, true},  {569, 3.043f, false}, {571, 3.044f, false}, {572, 3.045f, false},

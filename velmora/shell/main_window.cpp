@@ -2,6 +2,7 @@
 // close operations.
 #include "main_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cvi_userint.h"
@@ -147,12 +148,28 @@ static void layout_for_hidden_kind(int kind) {
   }
 }
 
+// A child window opens with its frame and title bar inside the child-panel
+// area: above the area's top they would lie under the tool bars, out of
+// reach of the mouse that moves the window.
+static void keep_frame_in_area(int panel) {
+  int parent = 0;
+  if (GetPanelAttribute(panel, ATTR_PANEL_PARENT, &parent) < 0 || parent <= 0) return;  // a window of its own
+  int top = 0, left = 0, title = 0, frame = 0, titleShown = 0;
+  GetPanelAttribute(panel, ATTR_TOP, &top);
+  GetPanelAttribute(panel, ATTR_LEFT, &left);
+  GetPanelAttribute(panel, ATTR_TITLEBAR_VISIBLE, &titleShown);
+  if (titleShown) GetPanelAttribute(panel, ATTR_TITLEBAR_THICKNESS, &title);
+  GetPanelAttribute(panel, ATTR_FRAME_THICKNESS, &frame);
+  if (top < title + frame || left < frame) SetPanelPos(panel, std::max(top, title + frame), std::max(left, frame));
+}
+
 int MyDisplayPanel(int panel, int refreshKey, int windowKind, int placement) {
   if (windowKind != 0) SetToolbarsPosition(panel, windowKind);
   layout_for_shown_kind(windowKind, false);
   if (placement >= 0 && windowKind == 0) ReadPanelPositionFromIniFile(panel);
   if (placement > 0) services::VersatzGraphPanel(panel, placement);
   services::GraphPanel_DefaultSizeAndPosition(panel, 0, 0, 0, 0);
+  if (windowKind == 0) keep_frame_in_area(panel);
   int result = DisplayPanel(panel);
   if (result < 0) return result;
   PanelCollection_AddPanel(panel);

@@ -187,9 +187,11 @@ int ChildPanel_SetScrollBars(void) {
   return 0;
 }
 
-// The offset moves just far enough that the box [start, start + size) shows.
+// The offset moves just far enough that the box [start, start + size)
+// shows; a box larger than the view shows from its start (a window's title
+// bar before its bottom edge).
 static int offset_showing(int offset, int start, int size, int visible) {
-  if (start < offset) return std::max(0, start);
+  if (start < offset || size > visible) return std::max(0, start);
   if (start + size > offset + visible) return offset + (start + size - (offset + visible));
   return offset;
 }

@@ -1,12 +1,14 @@
-// The program's information and error popups, its fatal end, and two small
-// run-time queries.
+// The program's information and error popups, the note on a written file
+// nothing can show, its fatal end, and two small run-time queries.
 #include "shell_popups.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cvi_graph.h"
 #include "cvi_userint.h"
+#include "cvi_utility.h"
 #include "messages.h"
 
 static int popup_titled(double titleMessage, const char *text) {
@@ -18,6 +20,15 @@ static int popup_titled(double titleMessage, const char *text) {
 
 int CorvanMessagePopup(const char *text) { return popup_titled(2.027, text); }
 int CorvanErrorPopup(const char *text) { return popup_titled(2.028, text); }
+
+static void tell_unshown_file(const char *document, const char *) {
+  // The why is in the log; the person needs the place.
+  std::string text(static_cast<size_t>(kMessageResultSize) + std::string(document).size(), '\0');
+  FillMessagePlaceholder(&text[0], text.size(), LRST(2.094), "%s", document);
+  CorvanMessagePopup(text.c_str());
+}
+
+void ShellPopups_TellUnshownFiles(void) { SetDocumentViewerFailedCallback(tell_unshown_file); }
 
 void Terminate_Program(int) {
   char title[100], text[100];

@@ -3,6 +3,9 @@
 
 int CorvanMessagePopup(const char *text);
 int CorvanErrorPopup(const char *text);
+// From now on a written file (an export, a print job) that the system's
+// viewer cannot show is said in an information popup with its place.
+void ShellPopups_TellUnshownFiles(void);
 // Shows messages 2.025 / 2.026 and ends the program with a non-zero status
 // after a failure it cannot go on from; the exit handlers run.
 [[noreturn]] void Terminate_Program(int place);

@@ -1,5 +1,6 @@
 // Fields are laid out left to right by the width of their text; field 2 (the
-// file) takes what is left. A blanks-only text is shown as it is.
+// file) takes what is left, its text cut at its start where it is wider.
+// A blanks-only text is shown as it is.
 #include "status_line.h"
 
 #include <cstdio>
@@ -18,9 +19,11 @@
 #include "vlm695.h"
 
 static int g_fields[kStatusFields] = {0};
+static std::string g_fileText;  // the file field's whole text
 
 void StatusLine_ResetForTests(void) {
   for (int &field : g_fields) field = 0;
+  g_fileText.clear();
 }
 
 int StatusZeile_FieldControl(int field) { return field >= 0 && field < kStatusFields ? g_fields[field] : 0; }
@@ -30,6 +33,24 @@ static void set_field(int field, const char *text, int valueStyle) {
   SetCtrlVal(panel, control, text);
   SetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, valueStyle ? static_cast<int>(kStatusValueColour) : static_cast<int>(VAL_BLACK));
   SetCtrlAttribute(panel, control, ATTR_TEXT_BOLD, valueStyle ? 1 : 0);
+}
+
+// The file field shows its whole text when the width left holds it, else its
+// end (the file's name and its last folders) after "...": a text wider than
+// its field would run over the fields beside it.
+static void fit_file_field(int panel, int width) {
+  const int control = g_fields[2];
+  std::string shown = g_fileText;
+  const size_t lead = shown.find_first_not_of(' ');
+  const std::string blanks = lead == std::string::npos ? shown : shown.substr(0, lead);
+  for (size_t cut = 1; TextWidth(panel, control, shown.c_str()) + 2 > width; cut++) {
+    if (blanks.size() + cut >= g_fileText.size()) {
+      shown = "";  // not even its last character would fit
+      break;
+    }
+    shown = blanks + "..." + g_fileText.substr(blanks.size() + cut);
+  }
+  SetCtrlVal(panel, control, shown.c_str());
 }
 
 static void layout(void) {
@@ -61,6 +82,7 @@ static void layout(void) {
     if (field != 2) total += widths[field];
   }
   widths[2] = inner - total - surroundWidth;
+  fit_file_field(panel, widths[2]);
   SetCtrlAttribute(panel, g_fields[2], ATTR_WIDTH, widths[2]);
   SetCtrlAttribute(panel, g_fields[2], ATTR_VISIBLE, 1);
   int x = 3;
@@ -78,6 +100,7 @@ int StatusZeile(int field, const char *text, int valueStyle) {
   std::snprintf(trimmed, sizeof trimmed, "%s", copy.c_str());
   Trim(trimmed);
   std::string shown = trimmed[0] ? "  " + copy + "  " : copy;
+  if (field == 2) g_fileText = shown;
   set_field(field, shown.c_str(), valueStyle);
   layout();
   return 0;

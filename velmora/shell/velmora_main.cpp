@@ -19,6 +19,7 @@
 #include "menu_state.h"
 #include "messages.h"
 #include "program_type.h"
+#include "shell_popups.h"
 #include "shell_services.h"
 #include "shell_standins.h"
 #include "startup_screen.h"
@@ -98,6 +99,7 @@ int VelmoraMain(int argc, const char *const *argv) {
   // The loop sleeps the most while it waits for events.
   SetSleepPolicy(VAL_SLEEP_MORE);
   StoreCommandLineParameters(argc, argv);
+  ShellPopups_TellUnshownFiles();
   // A switch begins with "/"; so does a full path here, which names a file.
   if (argc > 1 && (argv[1][0] != '/' || IstFileVorhanden(argv[1], 1) == 0))
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", argv[1]);

@@ -402,7 +402,7 @@ TEST_F(ProgramOnADesktop, ThePlayerClicksThroughTheScreenAndNamesAControlNoPerso
   const size_t second = played.out.find("menu \"File\"", played.out.find("panel SETTING"));
   EXPECT_NE(played.out.find("panel SETTING"), std::string::npos) << played.out;
   EXPECT_NE(second, std::string::npos) << played.out;
-  if (second != std::string::npos) EXPECT_EQ(played.out.find("panel SETTING", second), std::string::npos) << played.out;
+  if (second != std::string::npos) { EXPECT_EQ(played.out.find("panel SETTING", second), std::string::npos) << played.out; }
   EXPECT_NE(played.out.find("\"1. Settings - ["), std::string::npos) << "the window menu names the editor by its title";
 }
 

@@ -167,6 +167,9 @@ std::vector<Inner> inner_texts(const Ctrl &c, const Box &b) {
     out.push_back({ctrl_text(c, ATTR_LABEL_TEXT), b.width - 2, size, bold});
   if (c.style == CTRL_RING)
     for (const ListItem &it : c.items) out.push_back({plain_label(it.label), b.width - 3, size, bold});
+  // A text field shows its value from 3 pixels in: a value the program put
+  // there (a span's date and time) is read whole or not at all.
+  if (c.style == CTRL_STRING && !c.value.asText().empty()) out.push_back({c.value.asText(), b.width - 4, size, bold});
   return out;
 }
 

@@ -22,7 +22,13 @@
 #include "editors/trigger_events.h"
 #include "editors/trigger_panel.h"
 #include "evaluation/evaluation_panel.h"
+#include "evaluation/event_kinds.h"
 #include "evaluation/file_type_chooser.h"
+#include "editors/settings_editor_entry.h"
+#include "graph/table_records.h"
+#include "graph/table_window.h"
+#include "shell/custom_time.h"
+#include "views/ereign.h"
 #include "online/online_panel.h"
 #include "online/online_settings.h"
 #include "service/alarm_dialog.h"
@@ -77,6 +83,33 @@ void ripple_page(int page) { TrigPanel_LayOutRipplePage(page, kInstrumentSecondG
 // The first alarm output's editor, as its edit button opens it.
 void alarm_output_editor(int panel) { AlarmOptionEdit_Caption(panel, 1); }
 
+// The longest span the windows of events show: a week, two days, 23 hours
+// and more, from the last second of a year (seconds since 1900).
+const double kSpanStart = 3944678399.0;  // 2024-12-31 23:59:59 UTC
+const double kSpanEnd = kSpanStart + 9 * 86400.0 + 23 * 3600.0 + 59 * 60.0 + 58.0;
+
+// The events panel of a recorded measurement with that span.
+void recorded_events(int panel) {
+  EventPanel_CaptionRecorded(panel);
+  zeit_anzeige(0, panel, kSpanStart, kSpanEnd, kEventStartControl, kEventEndControl, kEventDurationControl);
+}
+
+// The event table window as it opens on three rows, its span shown.
+void event_table(int panel) {
+  EreignisTabelleBeschriften(panel, 3);
+  EreignisTabelleFormatieren(panel, 3);
+  table_datastruct *td = constructor_table_datastruct(0);
+  if (!td) return;
+  td->panel = panel;
+  td->start_time = kSpanStart;
+  td->end_time = kSpanEnd;
+  TableWindow_ShowSpan(td);
+  free_table_datastruct(&td);
+}
+
+// The recorder's initialisation, for a station of a long name.
+void initialisation(int panel) { InitDialog_Caption(panel, "Substation North-East 12"); }
+
 // The nominal values dialog: its five tabs load as children of the main
 // panel and are captioned and laid out together with it.
 bool nominal_dialog(int main) {
@@ -109,6 +142,9 @@ const struct {
     {"EvalSet_.uir", "EVALSET_19", recorded_trigger_narrow},
     {"EvalSe2_.uir", "EVALSE2_19", recorded_trigger_wide},
     {"EvalSet_.uir", "EVALSET_17", recorded_transients},
+    {"ereignis.uir", "EREIGNIS", recorded_events},
+    {"table_.uir", "ER_TABLE", event_table},
+    {"vlm695.uir", "INITVLM", initialisation},
 };
 
 // The file-type panels are built by the chooser, which loads the panel

@@ -14,6 +14,7 @@
 #include "cvi_utility.h"
 #include "definition/def_file.h"
 #include "definition/def_registry.h"
+#include "download/record_download.h"
 #include "download/transfer_estimate.h"
 #include "evaluation/file_type_chooser.h"
 #include "link/mailbox_channel.h"
@@ -38,6 +39,8 @@ int win311flag = 0;
 namespace {
 
 TransferState g_state{};
+// The recorder's lists are held from a panel's source index to its close.
+bool g_listingHeld = false;
 
 const int kSecondGeneration = 4, kDataMedium = 6;
 const int kCopyKinds = 12;  // the transfer handles kinds 0 to 11
@@ -100,13 +103,15 @@ long measure_version(const char *text, long fallback) {
 
 // Reads a definition whole (up to the registry's limit) into text; the last
 // byte read is dropped, as the recorder's files end with a terminator byte.
-void read_definition_text(const char *path, bool remote, char *text, int size) {
+// A recorder's file is read with the size it gave: a read past its end
+// gives nothing at all, not the bytes there are.
+void read_definition_text(const char *path, long remoteSize, char *text, int size) {
   text[0] = '\0';
   int got = 0;
-  if (remote) {
+  if (remoteSize >= 0) {
     int handle = gfopen(path, "rb");
     if (handle <= 0) return;
-    got = gfread(text, 1, size - 1, handle, 0);
+    got = gfread(text, 1, static_cast<int>(remoteSize < size - 1 ? remoteSize : size - 1), handle, 0);
     gfclose(handle);
   } else if (std::FILE *f = std::fopen(path, "rb")) {
     got = static_cast<int>(std::fread(text, 1, static_cast<std::size_t>(size - 1), f));
@@ -118,11 +123,6 @@ void read_definition_text(const char *path, bool remote, char *text, int size) {
 bool file_exists_locally(const char *path) {
   struct stat st {};
   return stat(path, &st) == 0;
-}
-
-bool is_local_folder(const char *path) {
-  struct stat st {};
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 double entry_begin(const IndexDatKind *slot, const IndexDatEntry &e) {
@@ -188,6 +188,15 @@ void load_source_index(TransferState &s) {
 
 void send_bracket(const char *command) { vlmtalk(g_state.sourcepath, command); }
 
+void hold_listing(bool held) {
+  if (held == g_listingHeld) return;
+  if (held)
+    RecordDownload_ListingBegin();
+  else
+    RecordDownload_ListingEnd();
+  g_listingHeld = held;
+}
+
 }  // namespace
 
 TransferState &Transfer_State(void) { return g_state; }
@@ -243,18 +252,13 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
       char chosen[MAX_PATHNAME_LEN] = "";
       int answer = FileSelectPopup(last, defName, "*.def", LRST(67.008f), VAL_OK_BUTTON, 0, 1, 1, 1, chosen);
       if (answer <= 0 || !chosen[0]) return -1;
+      // The chooser takes a definition's name, in a folder it made where
+      // the name was typed in a new one; a folder is no choice there.
       char target[MAX_PATHNAME_LEN * 2];
-      if (is_local_folder(chosen)) {
-        // A folder chosen is the destination itself: the definition keeps its
-        // name there, rather than the folder being taken for a definition.
-        std::snprintf(targetFile, sizeof targetFile, "%s", defName);
-        std::snprintf(target, sizeof target, "%s", chosen);
-      } else {
-        char drive[MAX_PATHNAME_LEN], dir[MAX_PATHNAME_LEN], file[MAX_PATHNAME_LEN];
-        SplitPath(chosen, drive, dir, file);
-        std::snprintf(targetFile, sizeof targetFile, "%s", file);
-        std::snprintf(target, sizeof target, "%s%s", drive, dir);
-      }
+      char drive[MAX_PATHNAME_LEN], dir[MAX_PATHNAME_LEN], file[MAX_PATHNAME_LEN];
+      SplitPath(chosen, drive, dir, file);
+      std::snprintf(targetFile, sizeof targetFile, "%s", file);
+      std::snprintf(target, sizeof target, "%s%s", drive, dir);
       std::size_t n = std::strlen(target);
       while (n && (target[n - 1] == '\\' || target[n - 1] == '/')) target[--n] = '\0';
       std::snprintf(s.targetpath, sizeof s.targetpath, "%s", target);
@@ -293,8 +297,8 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
   // searched whole: a key further down still counts.
   if (file_exists_locally(s.tgtdefname)) {
     static char target[kDefDataBufferSize], source[kDefDataBufferSize];
-    read_definition_text(s.tgtdefname, false, target, sizeof target);
-    read_definition_text(s.srcdefname, kind != kDataMedium, source, sizeof source);
+    read_definition_text(s.tgtdefname, -1, target, sizeof target);
+    read_definition_text(s.srcdefname, kind != kDataMedium ? defSize : -1, source, sizeof source);
     if (measure_version(target, -1) != measure_version(source, 0)) {
       popup(67.014f, 67.013f, true);
       return -1;
@@ -383,6 +387,10 @@ int Transfer_Proc(int destinationGiven, const char *directory, const char *) {
     send_bracket("WIN311START ");
     win311flag = 2;
   }
+  // What the panel loads now is what its copies read, however long it
+  // stays open and whatever the recorder writes meanwhile.
+  hold_listing(false);
+  hold_listing(true);
   load_source_index(s);
   if (win311flag == 2 && kommline == 0) {
     send_bracket("WIN311STOP ");
@@ -684,6 +692,7 @@ int Transfer_Pan_Close(int panel, int, int event, void *, int, int) {
     vlmtalk(device, command);
     s.cleanupPath[0] = '\0';
   }
+  hold_listing(false);
   return 0;
 }
 

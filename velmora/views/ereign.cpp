@@ -106,15 +106,7 @@ void open_recorded(int caller, InfoBuffer *buffer) {
   Get_FileTypePanel_Cursor_Pos(&begin, &end);
   const int panel = MyLoadPanel(0, "ereignis.uir", kEventPanelResource, kKindChild);
   if (panel <= 0) return;
-  SetPanelAttribute(panel, ATTR_WINDOW_ZOOM, VAL_NO_ZOOM);
-  SetPanelAttribute(panel, ATTR_TITLE, LRST(27.002f));
-  SetCtrlAttribute(panel, kAllToggle, ATTR_DIMMED, 0);
-  SetCtrlAttribute(panel, kActiveToggle, ATTR_DIMMED, 0);
-  if (Get_ProgrammType() == kVariantEdition) SetCtrlAttribute(panel, kGraphButton, ATTR_TOP, 1000);
-  label_panel(panel, 27.002f, 27.008f, 27.009f, 27.010f);
-  for (int control : {kEventStartControl, kEventEndControl, kEventDurationControl})
-    SetCtrlAttribute(panel, control, 840, 1);
-  SetPanelAttribute(panel, ATTR_WINDOW_ZOOM, VAL_NO_ZOOM);
+  EventPanel_CaptionRecorded(panel);
   const int controls[] = {8, 2, 3, 4, 5, 6, 7};
   set_callback_data(panel, controls, 7, buffer);
   SetPanelAttribute(panel, ATTR_CALLBACK_DATA, static_cast<void *>(buffer));
@@ -149,6 +141,18 @@ void open_online(int caller, InfoBuffer *buffer) {
 }
 
 }  // namespace
+
+void EventPanel_CaptionRecorded(int panel) {
+  SetPanelAttribute(panel, ATTR_WINDOW_ZOOM, VAL_NO_ZOOM);
+  SetPanelAttribute(panel, ATTR_TITLE, LRST(27.002f));
+  SetCtrlAttribute(panel, kAllToggle, ATTR_DIMMED, 0);
+  SetCtrlAttribute(panel, kActiveToggle, ATTR_DIMMED, 0);
+  if (Get_ProgrammType() == kVariantEdition) SetCtrlAttribute(panel, kGraphButton, ATTR_TOP, 1000);
+  label_panel(panel, 27.002f, 27.008f, 27.009f, 27.010f);
+  for (int control : {kEventStartControl, kEventEndControl, kEventDurationControl})
+    SetCtrlAttribute(panel, control, 840, 1);
+  SetPanelAttribute(panel, ATTR_WINDOW_ZOOM, VAL_NO_ZOOM);
+}
 
 int Ereignis(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;

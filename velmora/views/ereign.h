@@ -28,6 +28,8 @@ int set_event_filter_defaults(int panel);
 int get_controls_ereign_on(int panel);
 // Dims buttons 2 and 3 of the evaluation-button panel. 0.
 int Ereigniss_dimm(int panel);
+// The texts of the events panel of a recorded measurement as it opens.
+void EventPanel_CaptionRecorded(int panel);
 
 // The event graph of one entry, as the graph preparation draws it.
 typedef int (*EventGraphPrepFn)(int16_t unused, InfoBuffer *buffer, const uint16_t *entry, int *addPlots);

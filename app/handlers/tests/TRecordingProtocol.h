@@ -2,11 +2,13 @@
 // with the peer address it came from and answer "reply:" and its length; a
 // document "delay:N" first asks the response to delay the reply N ms;
 // "gone:N" first writes and flushes until the peer is gone (for at most
-// 10 s), then writes a piece and asks for the delay.
+// 10 s), then writes a piece and asks for the delay; a document "hold"
+// keeps its worker until Free is called.
 #ifndef CV2APP_HANDLERS_TESTS_TRECORDINGPROTOCOL_H
 #define CV2APP_HANDLERS_TESTS_TRECORDINGPROTOCOL_H
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -29,6 +31,14 @@ public:
         return Seen;
     }
 
+    // Lets every "hold" go on, now and from now on.
+    void Free()
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Freed = true;
+        FreedChanged.notify_all();
+    }
+
 private:
     class TProtocol : public IDataProtocol {
     public:
@@ -39,6 +49,10 @@ private:
             {
                 std::lock_guard<std::mutex> hold(Owner->Lock);
                 Owner->Seen.emplace_back(document, peerAddress);
+            }
+            if (document == "hold") {
+                std::unique_lock<std::mutex> hold(Owner->Lock);
+                Owner->FreedChanged.wait(hold, [this] { return Owner->Freed; });
             }
             if (document.compare(0, 6, "delay:") == 0)
                 response->Delay(std::stoi(document.substr(6)));
@@ -60,6 +74,8 @@ private:
     };
 
     std::mutex Lock;
+    std::condition_variable FreedChanged;
+    bool Freed = false;
     std::vector<std::pair<std::string, std::string>> Seen;
 };
 

@@ -1,5 +1,6 @@
 // The TCP command server on a running handler, with a recording protocol:
-// admission (connection count, allowed clients), request limits, the peer
+// admission (per client address, allowed clients; the configured connection
+// count limits nothing), request limits, the peer
 // address handed to the protocol, and shutdown with clients connected.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -79,7 +80,6 @@ protected:
     static TTcpServerSettings Unlimited()
     {
         TTcpServerSettings settings;
-        settings.Connections = 0;
         settings.ConnectionsPerAddress = 0;
         return settings;
     }
@@ -116,30 +116,70 @@ TEST_F(TcpServer, EachDocumentReachesTheProtocolWithItsClientsAddress)
     EXPECT_EQ((std::pair<std::string, std::string>("second", "127.0.0.2")), requests[1]);
 }
 
-TEST_F(TcpServer, ConnectionsPastTheCountAreClosedAtOnceAndTheHeldOnesAnswered)
+TEST_F(TcpServer, TheConfiguredConnectionCountLimitsNothing)
 {
     TLogCapture log;
     TConnectionCount count;
     TTcpServerSettings settings;
-    settings.Connections = 2;
+    ASSERT_EQ(1u, settings.Connections);
     ASSERT_TRUE(Serve(settings));
-    TTcpTestClient first(Port), second(Port);
-    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 2; }));
-    TTcpTestClient third(Port);
-    EXPECT_TRUE(third.ClosedByServer());
-    EXPECT_EQ(1, log.Count("Connection from 127.0.0.1 closed: 2 connections are served already"));
+    TTcpTestClient first(Port), second(Port), third(Port, "127.0.0.2");
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 3; }));
+    const std::pair<TTcpTestClient *, const char *> asked[] = {{&third, "3"}, {&first, "one"}, {&second, "two!"}};
+    for (const auto &[client, request] : asked) {
+        std::string reply;
+        client->Send(request);
+        client->HalfClose();
+        EXPECT_TRUE(client->ReadToEnd(reply));
+        EXPECT_EQ("reply:" + std::to_string(std::string(request).size()), reply);
+    }
+    Running.reset();
+    EXPECT_EQ(0, log.Count("served already")) << log.Text();
+}
+
+TEST(TcpServerConfiguration, KeepsTheConnectionCountInSixteenBits)
+{
+    const std::pair<unsigned, unsigned> cases[] = {{1, 1}, {0, 0}, {65535, 65535}, {70000, 70000 - 65536}};
+    for (const auto &[configured, kept] : cases) {
+        TTcpServerSettings settings;
+        settings.Connections = configured;
+        EXPECT_EQ(kept, TTcpServerConfiguration(settings, TCommandSetLimits()).GetSettings().Connections)
+            << configured;
+    }
+}
+
+TEST_F(TcpServer, AClientThatClosedWithoutAWordFreesItsSlotWhileEveryWorkerIsBusy)
+{
+    TConnectionCount open;
+    TTcpServerSettings settings;
+    settings.Workers = 2;
+    settings.ConnectionsPerAddress = 2;
+    ASSERT_TRUE(Serve(settings));
+    struct TFreeAtEnd {
+        TRecordingProtocolFactory *Factory;
+        ~TFreeAtEnd() { Factory->Free(); }
+    } freeAtEnd{Factory};
+    TTcpTestClient busy(Port, "127.0.0.3"), busyToo(Port, "127.0.0.3");
+    for (TTcpTestClient *client : {&busy, &busyToo}) {
+        client->Send("hold");
+        client->HalfClose();
+    }
+    ASSERT_TRUE(ServerEventually([&] { return Factory->Requests().size() == 2; }));
+    // As many reachability checks from one address as it may hold: each
+    // connects and closes at once.
+    for (int probe = 0; probe < 2; ++probe)
+        ASSERT_TRUE(TTcpTestClient(Port, "127.0.0.2").Connected());
+    // Their ends are read with no worker free: their slots are free.
+    ASSERT_TRUE(ServerEventually([&] { return open.Open.load() == 2; }));
+    TTcpTestClient asking(Port, "127.0.0.2");
+    asking.Send("after the checks");
+    asking.HalfClose();
+    Factory->Free();
     std::string reply;
-    first.Send("one");
-    first.HalfClose();
-    EXPECT_TRUE(first.ReadToEnd(reply));
-    EXPECT_EQ("reply:3", reply);
-    second.Send("two!");
-    second.HalfClose();
-    EXPECT_TRUE(second.ReadToEnd(reply));
+    EXPECT_TRUE(asking.ReadToEnd(reply));
+    EXPECT_EQ("reply:16", reply);
+    EXPECT_TRUE(busy.ReadToEnd(reply));
     EXPECT_EQ("reply:4", reply);
-    // A slot is free again.
-    EXPECT_EQ("reply:5", Ask("three"));
-    // Connection threads log until they end: they end before the capture.
     Running.reset();
 }
 
@@ -338,7 +378,6 @@ TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
     TLogCapture log;
     TConnectionCount count;
     TTcpServerSettings settings;
-    settings.Connections = 8;
     settings.ConnectionsPerAddress = 2;
     ASSERT_TRUE(Serve(settings));
     TTcpTestClient first(Port, "127.0.0.2"), second(Port, "127.0.0.2");

@@ -333,6 +333,7 @@ const DisplayHooks kHooks = [] {
   h.sync_now = sync_now_hook;
   h.popup = popup;
   h.window_position = window_position;
+  h.wake = [] { g_main_context_wakeup(g_main_context_default()); };
   return h;
 }();
 

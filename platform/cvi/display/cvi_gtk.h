@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // True when a window system is reachable (DISPLAY or WAYLAND_DISPLAY set)
 // and PQ_HEADLESS is not set.
@@ -26,6 +27,17 @@ int cvi_gtk_panel_origin(int panel, int *top, int *left);
 // set it, so a popup nobody answers fails the test instead of hanging it;
 // PQ_DISPLAY_POPUP_LIMIT sets it for the program.
 void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title));
+// The file chooser that shows now, as GTK held it once set up (display
+// tests; any thread): its action (GtkFileChooserAction), whether it offers
+// a new folder, the names of its filters in order and, for one that names a
+// file, the name proposed in its field. False when no file chooser shows.
+struct CviGtkFileChooserShown {
+  int action = 0;
+  bool createFolders = false;
+  std::vector<std::string> filters;
+  std::string name;
+};
+bool cvi_gtk_file_chooser_shown(CviGtkFileChooserShown *shown);
 // Where a person finds a control on the screen: 0 with the screen pixel of
 // its centre, or -1 with why it cannot be reached ("is hidden", "lies outside
 // the visible part of panel X", "is covered by ...", "lies outside the
@@ -60,3 +72,11 @@ unsigned long cvi_gtk_menu_picks_taken(void);
 // screen (a click there closes the menu, as a click anywhere outside it
 // does): 0, or -1 when no menu is open.
 int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);
+
+// The screen as a person sees it, against the model: a grab of the whole X
+// screen (a PNG file) must show each of the program's windows as the
+// renderer draws it wherever no other window lies over it (a child panel's
+// menu bar is the display's own, and belongs over its strip only), and no
+// two labels of one axis may stand closer than 8 pixels. One line per fault;
+// none when the screen is as it should be.
+std::vector<std::string> cvi_gtk_check_screen(const char *grabPng);

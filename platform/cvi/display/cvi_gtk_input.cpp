@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cvi_child_frame.h"
 #include "cvi_graph_testdriver.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
@@ -23,6 +24,10 @@ struct Hit {
   int barPanel = 0;
   bool vertical = false;
   double along = 0;
+  // A press on a child panel's frame: which panel and which part of it
+  // (its title bar, its close box or the border).
+  int framePanel = 0;
+  ChildFramePart framePart = kFrameOutside;
 };
 
 Hit hit_test(int handle, int y, int x) {
@@ -46,9 +51,13 @@ Hit hit_test(int handle, int y, int x) {
     if (const Panel *child = find_panel(c); child && child->visible) children.push_back(child);
   std::sort(children.begin(), children.end(), [](const Panel *a, const Panel *b) { return a->zOrder > b->zOrder; });
   for (const Panel *child : children) {
-    int top = panel_int(*child, ATTR_TOP), left = panel_int(*child, ATTR_LEFT);
-    int width = panel_int(*child, ATTR_WIDTH), height = panel_int(*child, ATTR_HEIGHT);
-    if (y >= top && y < top + height && x >= left && x < left + width) return hit_test(child->handle, y - top, x - left);
+    const ChildFramePart part = child_frame_part(*child, y, x);
+    if (part == kFrameOutside) continue;
+    if (part == kFrameClient)
+      return hit_test(child->handle, y - panel_int(*child, ATTR_TOP), x - panel_int(*child, ATTR_LEFT));
+    hit.panel = hit.framePanel = child->handle;
+    hit.framePart = part;
+    return hit;
   }
   for (int id : p->ctrlZOrder) {
     Ctrl *c = find_ctrl(handle, id);
@@ -67,7 +76,9 @@ int style_of(int panel, int control) {
   return c ? c->style : 0;
 }
 
-bool is_list_box(int style) { return style == CTRL_LIST_BOX || style == CTRL_CHECK_LIST; }
+// Controls whose rows the mouse presses and drags as a list box's: list
+// boxes and text boxes (their lines and scroll bar).
+bool is_list_box(int style) { return style == CTRL_LIST_BOX || style == CTRL_CHECK_LIST || style == CTRL_TEXT_BOX; }
 
 void on_ring_item(GtkWidget *button, gpointer) {
   int panel = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-panel"));
@@ -139,9 +150,15 @@ void drag_bar(PanelWindow *w, double areaAlong) {
   scroll_panel_to(w->dragBarPanel, w->dragVertical, scroll_bar_first_for(b, w->dragThumbAt + areaAlong - w->dragFrom));
 }
 
-// The wheel scrolls the innermost panel under the mouse that has the bar.
+// The wheel turns the rows of the control under the mouse when it holds
+// more than it shows, else it scrolls the innermost panel there that has the bar.
 void on_wheel(PanelWindow *w, double x, double y, double dx, double dy) {
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+  const double turn = dy != 0 ? dy : dx;
+  if (turn != 0 && h.control && !h.barPanel && panel_accepts_user_input(h.panel) &&
+      cvi_test_wheel(h.panel, h.control, turn > 0 ? std::max(1, static_cast<int>(turn)) : std::min(-1, static_cast<int>(turn)),
+                     dy == 0) > 0)
+    return;
   const int kPixelsPerNotch = 48;
   for (Panel *p = find_panel(h.barPanel ? h.barPanel : h.panel); p; p = p->parent ? find_panel(p->parent) : nullptr) {
     const PanelScrollBars bars = panel_scroll_bars(*p);
@@ -165,6 +182,22 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
   }
   if (state().activePanel != h.panel && find_panel(h.panel) && panel_accepts_user_input(h.panel))
     cvi_test_activate_panel(h.panel);
+  else if (h.framePanel && find_panel(h.framePanel) && panel_accepts_user_input(h.framePanel))
+    cvi_test_activate_panel(h.framePanel);  // the active panel, covered since, comes to the front again
+  if (h.framePanel) {
+    if (button != GDK_BUTTON_PRIMARY || !find_panel(h.framePanel) || !panel_accepts_user_input(h.framePanel)) return;
+    // The title bar takes the window to move it; the close box acts when
+    // the button is let go over it.
+    if (h.framePart == kFrameClose) w->closingPanel = h.framePanel;
+    if (h.framePart == kFrameTitle) {
+      const Panel *p = find_panel(h.framePanel);
+      w->movingPanel = h.framePanel;
+      w->moveFromY = y, w->moveFromX = x;
+      w->moveTop = panel_int(*p, ATTR_TOP), w->moveLeft = panel_int(*p, ATTR_LEFT);
+      w->moved = false;
+    }
+    return;
+  }
   if (button == GDK_BUTTON_SECONDARY) {
     if (h.control) cvi_test_post(h.panel, h.control, presses > 1 ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, h.y, h.x);
     return;
@@ -190,7 +223,23 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
   }
 }
 
+// A window moved by its title bar tells its panel where it went once let go;
+// a close box pressed closes its window when let go over it.
+bool release_frame(PanelWindow *w, int button, double x, double y) {
+  if (button != GDK_BUTTON_PRIMARY || (!w->movingPanel && !w->closingPanel)) return false;
+  const int moving = w->movingPanel, closing = w->closingPanel;
+  const bool moved = w->moved;
+  w->movingPanel = w->closingPanel = 0;
+  if (moving && moved && find_panel(moving)) cvi_test_post_panel(moving, EVENT_PANEL_MOVE, 0, 0);
+  if (closing) {
+    const Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
+    if (h.framePanel == closing && h.framePart == kFrameClose && find_panel(closing)) cvi_test_close(closing);
+  }
+  return true;
+}
+
 void on_released(PanelWindow *w, int button, double x, double y) {
+  if (release_frame(w, button, x, y)) return;
   if (button == GDK_BUTTON_PRIMARY) w->dragBarPanel = 0;
   if (!w->leftDown || button != GDK_BUTTON_PRIMARY) return;
   w->leftDown = false;
@@ -223,6 +272,12 @@ void on_released(PanelWindow *w, int button, double x, double y) {
 
 void on_motion(PanelWindow *w, double x, double y) {
   if (w->dragBarPanel) return drag_bar(w, w->dragVertical ? y : x);
+  if (w->movingPanel) {
+    const int top = w->moveTop + static_cast<int>(std::lround(y - w->moveFromY));
+    const int left = w->moveLeft + static_cast<int>(std::lround(x - w->moveFromX));
+    if (find_panel(w->movingPanel) && cvi_test_move_panel(w->movingPanel, top, left) == 0) w->moved = true;
+    return;
+  }
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
   if (w->leftDown) {
     int style = style_of(w->pressedPanel, w->pressedCtrl);
@@ -292,7 +347,13 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
   double x = 0, y = 0;
   if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
     return FALSE;
-  if (!gdk_event_get_position(event, &x, &y)) return FALSE;
+  // A wheel's events carry no position on X11: the pointer's is theirs.
+  bool placed = gdk_event_get_position(event, &x, &y);
+  if (!placed && type == GDK_SCROLL)
+    if (GdkSeat *seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(w->window))))
+      if (GdkDevice *pointer = gdk_seat_get_pointer(seat))
+        placed = gdk_surface_get_device_position(gtk_native_get_surface(GTK_NATIVE(w->window)), pointer, &x, &y, nullptr);
+  if (!placed) return FALSE;
   // The event's position is the window's surface; the panel starts at the area.
   graphene_point_t in{static_cast<float>(x), static_cast<float>(y)}, out;
   if (!gtk_widget_compute_point(GTK_WIDGET(w->window), w->area, &in, &out)) return FALSE;
@@ -307,6 +368,16 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
       default: gdk_scroll_event_get_deltas(event, &dx, &dy); break;
     }
     on_wheel(w, out.x, out.y, dx, dy);
+    return TRUE;
+  }
+  // A window moved by its title bar follows the mouse wherever it goes, and
+  // its release (or a close box's) is taken wherever the mouse is let go.
+  if (w->movingPanel && type == GDK_MOTION_NOTIFY) {
+    on_motion(w, out.x, out.y);
+    return FALSE;
+  }
+  if ((w->movingPanel || w->closingPanel) && type == GDK_BUTTON_RELEASE) {
+    on_released(w, static_cast<int>(gdk_button_event_get_button(event)), out.x, out.y);
     return TRUE;
   }
   // A child panel's bar and its open menu take their own clicks.

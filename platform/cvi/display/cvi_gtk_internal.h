@@ -51,6 +51,12 @@ struct PanelWindow {
   int dragBarPanel = 0;
   bool dragVertical = false;
   double dragFrom = 0, dragThumbAt = 0;
+  // a child panel taken by its title bar: where the drag began (the
+  // window's area) and where the panel stood then; a close box pressed
+  int movingPanel = 0, moveTop = 0, moveLeft = 0;
+  double moveFromY = 0, moveFromX = 0;
+  bool moved = false;
+  int closingPanel = 0;
 };
 
 std::map<int, PanelWindow> &windows();

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "cvi_child_frame.h"
 #include "cvi_display.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
@@ -316,8 +317,11 @@ void child_panels_with_bars(const Panel &p, std::vector<const Panel *> *out) {
 }
 
 // The bars of the child panels: over the strip at the top of each child's
-// client area, as wide as the child shows, and only while the child is the
-// panel a person sees there (another child over it hides its bar).
+// client area, as wide as their menus (the strip beside them is the
+// renderer's, with the controls the program puts there) and no wider than
+// the child shows, and only while nothing lies over any part of them: a
+// window over it, with its frame or title bar, hides the bar, and the
+// renderer's strip shows the menus in the windows' order.
 void sync_child_bars(PanelWindow &w, const Panel &p) {
   std::vector<const Panel *> children;
   child_panels_with_bars(p, &children);
@@ -336,11 +340,17 @@ void sync_child_bars(PanelWindow &w, const Panel &p) {
       gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), v.menuBar);
       gtk_overlay_set_clip_overlay(GTK_OVERLAY(w.overlay), v.menuBar, TRUE);
     }
-    int top = 0, left = 0, hitPanel = 0, hitControl = 0;
+    int top = 0, left = 0, natural = 0;
     const bool placed = child_origin(*child, &top, &left);
-    const int height = panel_int(*child, ATTR_MENU_HEIGHT), width = shown_width(*child, left);
-    hit_at(w.panel, top + height / 2, left + 2, &hitPanel, &hitControl);
-    gtk_widget_set_visible(v.menuBar, placed && hitPanel == child->handle && top >= 0 && left >= 0 && width > 0);
+    const int height = panel_int(*child, ATTR_MENU_HEIGHT);
+    // Its own width, measured free of the last request (a hidden widget
+    // measures nothing: it is measured as shown).
+    gtk_widget_set_size_request(v.menuBar, -1, height);
+    gtk_widget_set_visible(v.menuBar, TRUE);
+    gtk_widget_measure(v.menuBar, GTK_ORIENTATION_HORIZONTAL, height, nullptr, &natural, nullptr, nullptr);
+    const int width = std::min(shown_width(*child, left), natural);
+    gtk_widget_set_visible(v.menuBar, placed && top >= 0 && left >= 0 && width > 0 &&
+                                          !child_box_hidden(*child, 0, 0, height, width));
     gtk_widget_set_margin_top(v.menuBar, std::max(0, top));
     gtk_widget_set_margin_start(v.menuBar, std::max(0, left));
     gtk_widget_set_size_request(v.menuBar, width, height);

@@ -3,10 +3,10 @@
 // file chooser for the file and directory selections with the call's file
 // types. A popup left open longer than the popup limit takes its default,
 // and the limit's handler names it (display tests fail instead of hanging).
-#include <sys/stat.h>
-
 #include <cstring>
+#include <mutex>
 
+#include "cvi_file_choice.h"
 #include "cvi_file_filters.h"
 #include "cvi_gtk.h"
 #include "cvi_gtk_internal.h"
@@ -81,6 +81,22 @@ Buttons buttons_of(const PopupRecord &shown) {
   return b;
 }
 
+// The window's close box and Escape end the run with its cancel answer,
+// which the run holds from the start.
+void cancel_by_close_and_escape(GtkWindow *win, Run *run) {
+  g_signal_connect(win, "close-request", G_CALLBACK(+[](GtkWindow *, gpointer data) -> gboolean {
+    static_cast<Run *>(data)->done = true;
+    return TRUE;
+  }), run);
+  GtkEventController *keys = gtk_event_controller_key_new();
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey *, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
+    if (keyval != GDK_KEY_Escape) return FALSE;
+    static_cast<Run *>(data)->done = true;
+    return TRUE;
+  }), run);
+  gtk_widget_add_controller(GTK_WIDGET(win), keys);
+}
+
 bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
   Run run;
   Buttons buttons = buttons_of(shown);
@@ -116,17 +132,7 @@ bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
   }
   gtk_box_append(GTK_BOX(box), row);
   gtk_window_set_child(win, box);
-  g_signal_connect(win, "close-request", G_CALLBACK(+[](GtkWindow *, gpointer data) -> gboolean {
-    static_cast<Run *>(data)->done = true;  // the cancel answer stands
-    return TRUE;
-  }), &run);
-  GtkEventController *keys = gtk_event_controller_key_new();
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey *, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
-    if (keyval != GDK_KEY_Escape) return FALSE;
-    static_cast<Run *>(data)->done = true;
-    return TRUE;
-  }), &run);
-  gtk_widget_add_controller(GTK_WIDGET(win), keys);
+  cancel_by_close_and_escape(win, &run);
   gtk_window_present(win);
   if (run.entry) gtk_widget_grab_focus(run.entry);
   wait_for(run, shown.title);
@@ -138,10 +144,12 @@ bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
 }
 
 // The call's filters as GTK file filters, the first chosen; each lists the
-// files any of its patterns matches, in either case.
-void add_filters(GtkFileChooser *chooser, const std::string &spec, const std::string &types) {
+// files any of its patterns matches, in either case. A restricted extension
+// offers the first filter only.
+void add_filters(GtkFileChooser *chooser, const std::string &spec, const std::string &types, bool restricted) {
   bool first = true;
   for (const FileFilter &f : file_filters(spec, types)) {
+    if (!first && restricted) break;
     GtkFileFilter *filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, utf8(f.name).c_str());
     for (const std::string &p : f.patterns) gtk_file_filter_add_pattern(filter, utf8(glob_ignoring_case(p)).c_str());
@@ -152,6 +160,102 @@ void add_filters(GtkFileChooser *chooser, const std::string &spec, const std::st
   }
 }
 
+// The chooser a call asks for: "select" and "load" open an existing file,
+// "save" and "OK" name one (typed into the name field, also with a folder,
+// or the proposed name kept), with the new-folder button where allowed.
+struct ChooserKind {
+  GtkFileChooserAction action;
+  std::string accept;  // the label of the accept button, as the model names it
+  bool newFolders;
+};
+
+ChooserKind chooser_kind(const PopupRecord &shown) {
+  if (shown.kind == "directory") return {GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, shown.buttons[0], true};
+  const bool names = file_request_takes_new(shown.buttonKind);
+  return {names ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, shown.buttons[0], names && shown.newFolders};
+}
+
+// The chooser that shows now as GTK holds it, read back once it is set up,
+// for tests that look from another thread.
+std::mutex g_chooserLock;
+bool g_chooserShown = false;
+CviGtkFileChooserShown g_chooserSeen;
+
+void note_chooser(GtkFileChooser *chooser) {
+  CviGtkFileChooserShown seen;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  seen.action = static_cast<int>(gtk_file_chooser_get_action(chooser));
+  seen.createFolders = gtk_file_chooser_get_create_folders(chooser) != FALSE;
+  GListModel *filters = gtk_file_chooser_get_filters(chooser);
+  for (guint i = 0; filters && i < g_list_model_get_n_items(filters); i++) {
+    auto *filter = static_cast<GtkFileFilter *>(g_list_model_get_item(filters, i));
+    const char *name = gtk_file_filter_get_name(filter);
+    seen.filters.push_back(name ? name : "");
+    g_object_unref(filter);
+  }
+  if (filters) g_object_unref(filters);
+  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    char *name = gtk_file_chooser_get_current_name(chooser);
+    seen.name = name ? name : "";
+    g_free(name);
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  std::lock_guard<std::mutex> hold(g_chooserLock);
+  g_chooserSeen = seen;
+  g_chooserShown = true;
+}
+
+void forget_chooser() {
+  std::lock_guard<std::mutex> hold(g_chooserLock);
+  g_chooserShown = false;
+}
+
+// What the chooser holds when the person accepts: 1 with the path, 0 to stay
+// open. A folder picked or typed is entered, as GTK's own dialog does, not
+// taken; a name typed into the name field is taken as typed (also in folders
+// still to be made, which GTK's dialog would refuse): the model judges it.
+struct FileRun {
+  Run run;
+  GtkFileChooser *chooser = nullptr;
+};
+
+bool enter_if_folder(GtkFileChooser *chooser, GFile *file) {
+  if (g_file_query_file_type(file, G_FILE_QUERY_INFO_NONE, nullptr) != G_FILE_TYPE_DIRECTORY) return false;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_file_chooser_set_current_folder(chooser, file, nullptr);
+  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_current_name(chooser, "");
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return true;
+}
+
+void accept_file(FileRun *f) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkFileChooser *chooser = f->chooser;
+  const GtkFileChooserAction action = gtk_file_chooser_get_action(chooser);
+  GFile *file = nullptr;
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    char *name = gtk_file_chooser_get_current_name(chooser);
+    GFile *folder = gtk_file_chooser_get_current_folder(chooser);
+    if (name && *name) file = name[0] == '/' || !folder ? g_file_new_for_path(name) : g_file_resolve_relative_path(folder, name);
+    g_free(name);
+    if (folder) g_object_unref(folder);
+  } else {
+    file = gtk_file_chooser_get_file(chooser);
+    // A folder chooser with no row chosen takes the folder it shows.
+    if (!file && action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) file = gtk_file_chooser_get_current_folder(chooser);
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!file) return;
+  const bool entered = action != GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER && enter_if_folder(chooser, file);
+  char *path = entered ? nullptr : g_file_get_path(file);
+  g_object_unref(file);
+  if (!path) return;
+  f->run.text = path;
+  f->run.button = 1;
+  f->run.done = true;
+  g_free(path);
+}
+
 bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
   bool directory = shown.kind == "directory";
   std::string folder = shown.message, spec;
@@ -160,49 +264,55 @@ bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
     folder = shown.message.substr(0, bar);
     spec = bar == std::string::npos ? "" : shown.message.substr(bar + 1);
   }
-  GtkFileChooserAction action = directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                          : shown.saves ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const ChooserKind kind = chooser_kind(shown);
+  FileRun f;
+  f.run.button = 0;
+  GtkWindow *win = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_title(win, utf8(shown.title).c_str());
+  gtk_window_set_modal(win, TRUE);
+  gtk_window_set_default_size(win, 760, 520);
+  if (GtkWindow *owner = owner_window()) gtk_window_set_transient_for(win, owner);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GtkWidget *dialog = gtk_file_chooser_dialog_new(utf8(shown.title).c_str(), owner_window(), action, "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, directory ? "_Select" : shown.saves ? "_Save" : "_Open",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
-  GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  GtkWidget *widget = gtk_file_chooser_widget_new(kind.action);
+  f.chooser = GTK_FILE_CHOOSER(widget);
+  gtk_file_chooser_set_create_folders(f.chooser, kind.newFolders ? TRUE : FALSE);
   if (!folder.empty()) {
-    GFile *f = g_file_new_for_path(utf8(folder).c_str());
-    gtk_file_chooser_set_current_folder(chooser, f, nullptr);
-    g_object_unref(f);
+    GFile *start = g_file_new_for_path(utf8(folder).c_str());
+    gtk_file_chooser_set_current_folder(f.chooser, start, nullptr);
+    g_object_unref(start);
   }
-  if (!directory) add_filters(chooser, spec, shown.fileTypes);
-  if (shown.saves && !spec.empty() && spec.find_first_of("*?") == std::string::npos)
-    gtk_file_chooser_set_current_name(chooser, utf8(spec).c_str());
-  Run run;
-  run.button = 0;
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog *d, int response, gpointer data) {
-    auto *r = static_cast<Run *>(data);
-    if (response == GTK_RESPONSE_ACCEPT) {
-      GFile *file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(d));
-      char *path = file ? g_file_get_path(file) : nullptr;
-      if (path) {
-        r->text = path;
-        r->button = 1;
-      }
-      g_free(path);
-      if (file) g_object_unref(file);
-    }
-    r->done = true;
-  }), &run);
-  gtk_window_present(GTK_WINDOW(dialog));
-  wait_for(run, shown.title);
-  gtk_window_destroy(GTK_WINDOW(dialog));
+  if (!directory) add_filters(f.chooser, spec, shown.fileTypes, shown.restrictExtension);
+  if (kind.action == GTK_FILE_CHOOSER_ACTION_SAVE && !spec.empty() && spec.find_first_of("*?") == std::string::npos)
+    gtk_file_chooser_set_current_name(f.chooser, utf8(spec).c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS
-  if (run.expired) return false;
-  answer->text = cp1252(run.text.c_str());
-  answer->button = run.button;
-  if (run.button && !directory) {
-    struct stat st;
-    answer->button = stat(run.text.c_str(), &st) == 0 ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
-  }
+  gtk_widget_set_vexpand(widget, TRUE);
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_widget_set_margin_bottom(box, 8);
+  gtk_box_append(GTK_BOX(box), widget);
+  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_halign(row, GTK_ALIGN_END);
+  gtk_widget_set_margin_end(row, 8);
+  GtkWidget *cancel = gtk_button_new_with_mnemonic("_Cancel");
+  GtkWidget *accept = gtk_button_new_with_mnemonic(("_" + utf8(kind.accept)).c_str());
+  gtk_box_append(GTK_BOX(row), cancel);
+  gtk_box_append(GTK_BOX(row), accept);
+  gtk_box_append(GTK_BOX(box), row);
+  gtk_window_set_child(win, box);
+  // Enter in the name or location field, or a file's row activated, presses
+  // the accept button.
+  gtk_window_set_default_widget(win, accept);
+  g_signal_connect(accept, "clicked", G_CALLBACK(+[](GtkButton *, gpointer data) { accept_file(static_cast<FileRun *>(data)); }), &f);
+  g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton *, gpointer data) { static_cast<Run *>(data)->done = true; }), &f.run);
+  cancel_by_close_and_escape(win, &f.run);
+  gtk_window_present(win);
+  note_chooser(f.chooser);
+  wait_for(f.run, shown.title);
+  forget_chooser();
+  gtk_window_destroy(win);
+  if (f.run.expired) return false;
+  // The path as GTK gives it; what the call takes of it is the model's.
+  answer->text = cp1252(f.run.text.c_str());
+  answer->button = f.run.button;
   return true;
 }
 
@@ -214,6 +324,13 @@ bool run_popup(const PopupRecord &shown, PopupAnswer *answer) {
 }
 
 }  // namespace cvi::gtk
+
+bool cvi_gtk_file_chooser_shown(CviGtkFileChooserShown *shown) {
+  std::lock_guard<std::mutex> hold(cvi::gtk::g_chooserLock);
+  if (!cvi::gtk::g_chooserShown) return false;
+  *shown = cvi::gtk::g_chooserSeen;
+  return true;
+}
 
 void cvi_gtk_set_popup_limit(double seconds, void (*onExpired)(const char *title)) {
   cvi::gtk::g_limit = seconds;

@@ -11,8 +11,10 @@
 
 #include "cvi_bitmap.h"
 #include "cvi_bitmap_model.h"
+#include "cvi_child_frame.h"
 #include "cvi_graph_model.h"
 #include "cvi_list_geometry.h"
+#include "cvi_metrics.h"
 #include "cvi_scroll_bar.h"
 #include "cvi_table_model.h"
 #include "cvi_text_convert.h"
@@ -70,7 +72,7 @@ double draw_text(Painter &p, double x, double y, const std::string &cp1252, cons
     pango_cairo_show_layout(p.cr, layout);
     double ux = left, uy = y;
     cairo_user_to_device(p.cr, &ux, &uy);
-    p.texts.push_back({ux, uy, utf8});
+    p.texts.push_back({ux, uy, utf8, static_cast<double>(w), static_cast<double>(h), p.role});
   }
   g_object_unref(layout);
   return w;
@@ -169,11 +171,25 @@ static ShownLine list_line(const std::string &label) {
   return line;
 }
 
-static void draw_line(Painter &p, const ShownLine &line, double x, double y, double size, bool bold, int colour) {
+static void draw_line(Painter &p, const ShownLine &line, double x, double y, const char *family, double size, bool bold,
+                      int colour) {
   for (const ShownPart &part : line.parts) {
     TextAlign align = part.align == 'r' ? AlignRight : part.align == 'c' ? AlignCenter : AlignLeft;
-    draw_text(p, x + part.at, y, part.text, "Sans", size, bold, line.colour >= 0 ? line.colour : colour, align);
+    draw_text(p, x + part.at, y, part.text, family, size, bold, line.colour >= 0 ? line.colour : colour, align);
   }
+}
+
+// The face of a control's text: a fixed-width one for the editor's font or
+// a font made on a fixed-width typeface, else the dialogs' face.
+static const char *text_family(const Ctrl &c) {
+  const std::string font = ctrl_attr_text(c, ATTR_TEXT_FONT);
+  std::string typeface;
+  int size = 0, bold = 0, italic = 0;
+  if (font == VAL_EDITOR_META_FONT) return "Monospace";
+  if (cvi_meta_font(font.c_str(), &typeface, &size, &bold, &italic))
+    for (const char *fixed : {"Courier", "Monospace", "Lucida Console", "Consolas"})
+      if (typeface.rfind(fixed, 0) == 0) return "Monospace";
+  return "Sans";
 }
 
 // A bitmap at a pixel, its half-transparent pixels and more drawn, the rest left out.
@@ -348,35 +364,39 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       std::vector<ShownLine> lines;
       if (c.style == CTRL_TEXT_BOX) {
         // A text box holds its text as one value, its lines split at "\n".
-        const std::string text = c.value.asText();
-        for (size_t from = 0; from <= text.size();) {
-          size_t end = text.find('\n', from);
-          if (end == std::string::npos) end = text.size();
-          if (end > from || end < text.size()) lines.push_back(plain_line(text.substr(from, end - from)));
-          from = end + 1;
-        }
+        for (const std::string &line : text_lines(c.value.asText())) lines.push_back(plain_line(line));
       } else if (is_list_style(c.style)) {
         for (const ListItem &it : c.items) lines.push_back(list_line(it.label));
         if (c.style == CTRL_RING) lines = c.index >= 0 && c.index < static_cast<int>(lines.size()) ? std::vector<ShownLine>{lines[static_cast<size_t>(c.index)]} : std::vector<ShownLine>{};
       } else {
         lines.push_back(plain_line(c.style == CTRL_NUMERIC ? numeric_text(c) : c.value.asText()));
       }
-      // A list box shows its rows from the first visible item, beside a
-      // scroll bar when they do not all fit (the mouse reads the same geometry).
+      // A list box or a text box shows its rows from the first visible one,
+      // beside a scroll bar when they do not all fit (the mouse and the keys
+      // read the same geometry).
       ListGeometry list;
-      if (c.style == CTRL_LIST_BOX || c.style == CTRL_CHECK_LIST) {
+      if (c.style == CTRL_LIST_BOX || c.style == CTRL_CHECK_LIST || c.style == CTRL_TEXT_BOX) {
         list = list_geometry(c);
         lines.erase(lines.begin(), lines.begin() + std::min<size_t>(lines.size(), static_cast<size_t>(list.first)));
+        // A text box scrolled across shows its lines from that column on.
+        for (ShownLine &line : lines)
+          if (c.style == CTRL_TEXT_BOX && !line.parts.empty()) line.parts[0].text.erase(0, static_cast<size_t>(list.firstColumn));
       }
+      const int shownHeight = height - list.hbar;
       cairo_save(cr);
-      cairo_rectangle(cr, left, top, width - list.bar, height);
+      cairo_rectangle(cr, left, top, width - list.bar, shownHeight);
       cairo_clip(cr);
-      for (size_t k = 0; k < lines.size() && 3 + k * 16 < static_cast<size_t>(height); k++)
-        draw_line(p, lines[k], left + 3, top + kListFirstRowOffset + k * double(kListRowHeight), size, bold, text);
+      for (size_t k = 0; k < lines.size() && 3 + k * 16 < static_cast<size_t>(shownHeight); k++)
+        draw_line(p, lines[k], left + kListTextInset, top + kListFirstRowOffset + k * double(kListRowHeight), text_family(c), size,
+                  bold, text);
       cairo_restore(cr);
       if (list.bar) {
-        frame(cr, left + width - list.bar, top, list.bar, height, 0xE0E0E0, VAL_GRAY);
+        frame(cr, left + width - list.bar, top, list.bar, shownHeight, 0xE0E0E0, VAL_GRAY);
         frame(cr, left + width - list.bar + 2, top + list.thumbTop, list.bar - 4, list.thumbLength, VAL_PANEL_GRAY, VAL_GRAY);
+      }
+      if (list.hbar) {
+        frame(cr, left, top + shownHeight, width - list.bar, list.hbar, 0xE0E0E0, VAL_GRAY);
+        frame(cr, left + list.across.thumbAt, top + shownHeight + 2, list.across.thumbLength, list.hbar - 4, VAL_PANEL_GRAY, VAL_GRAY);
       }
       break;
     }
@@ -444,6 +464,8 @@ static void draw_menu_strip(Painter &p, const Panel &child, int width) {
   const int height = panel_int(child, ATTR_MENU_HEIGHT);
   if (!mb || height <= 0 || !panel_int(child, ATTR_MENU_BAR_VISIBLE)) return;
   frame(p.cr, 0, 0, width, height, 0xF0F0F0, 0xC0C0C0);
+  const std::string role = p.role;
+  p.role = "menu " + std::to_string(child.handle);
   double x = 6;
   for (int top : mb->topMenus) {
     auto m = mb->menus.find(top);
@@ -457,34 +479,51 @@ static void draw_menu_strip(Painter &p, const Panel &child, int width) {
     }
     x += draw_text(p, x, (height - 14) / 2.0, name, "Sans", 11, false, m->second.dimmed ? VAL_GRAY : VAL_BLACK, AlignLeft) + 14;
   }
+  p.role = role;
 }
 
 // A child panel inside its parent's client area: frame, title bar with the
-// title, then its own content clipped to its client area.
+// title and the close box, then its own content clipped to its client area.
 static void draw_child(Painter &p, const Panel &child) {
   cairo_t *cr = p.cr;
   int top = panel_int(child, ATTR_TOP), left = panel_int(child, ATTR_LEFT);
   int width, height;
   panel_size(child, &width, &height);
-  int frame = panel_int(child, ATTR_FRAME_THICKNESS);
-  int title = panel_int(child, ATTR_TITLEBAR_VISIBLE) ? panel_int(child, ATTR_TITLEBAR_THICKNESS) : 0;
+  const ChildFrame f = child_frame(child);
   set_colour(cr, 0x808080);
-  cairo_rectangle(cr, left - frame, top - title - frame, width + 2 * frame, height + title + 2 * frame);
+  cairo_rectangle(cr, f.left, f.top, f.width, f.height);
   cairo_fill(cr);
-  if (title > 0) {
+  if (f.titleHeight > 0) {
+    const int title = f.titleHeight;
     set_colour(cr, 0x000080);
     cairo_rectangle(cr, left, top - title, width, title);
     cairo_fill(cr);
     Value t;
     panel_attr_get(child, ATTR_TITLE, &t);
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top - title, (f.closeBox ? f.closeLeft : left + width) - left, title);
+    cairo_clip(cr);
     draw_text(p, left + 4, top - title + (title - 14) / 2.0, t.asText(), "Sans", 11, true, VAL_WHITE, AlignLeft);
+    cairo_restore(cr);
+  }
+  if (f.closeBox) {
+    frame(cr, f.closeLeft, f.closeTop, f.closeSize, f.closeSize, VAL_PANEL_GRAY, VAL_BLACK);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    set_colour(cr, VAL_BLACK);
+    cairo_set_line_width(cr, 2);
+    const double inset = f.closeSize / 4.0;
+    cairo_move_to(cr, f.closeLeft + inset, f.closeTop + inset);
+    cairo_line_to(cr, f.closeLeft + f.closeSize - inset, f.closeTop + f.closeSize - inset);
+    cairo_move_to(cr, f.closeLeft + f.closeSize - inset, f.closeTop + inset);
+    cairo_line_to(cr, f.closeLeft + inset, f.closeTop + f.closeSize - inset);
+    cairo_stroke(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   }
   cairo_save(cr);
   cairo_rectangle(cr, left, top, width, height);
   cairo_clip(cr);
   cairo_translate(cr, left, top);
   draw_panel(p, child);
-  draw_menu_strip(p, child, width);
   cairo_restore(cr);
 }
 
@@ -493,6 +532,13 @@ void draw_panel(Painter &p, const Panel &panel, bool ownScrollBars) {
   panel_attr_get(panel, ATTR_BACKCOLOR, &bg);
   set_colour(p.cr, static_cast<int>(bg.asInt()));
   cairo_paint(p.cr);
+  // A child panel's menu strip lies under its controls: those the program
+  // puts beside the menus (a window's own close and size buttons) show on it.
+  if (panel.parent) {
+    int width, height;
+    panel_size(panel, &width, &height);
+    draw_menu_strip(p, panel, width);
+  }
   cairo_save(p.cr);
   cairo_translate(p.cr, -panel_int(panel, ATTR_HSCROLL_OFFSET), -panel_int(panel, ATTR_VSCROLL_OFFSET));
   // Back to front; "top 1000" and hidden controls do not show.

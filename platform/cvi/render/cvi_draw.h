@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cvi_model.h"
@@ -13,13 +14,19 @@
 namespace cvi {
 
 struct DrawnText {
+  DrawnText(double x_, double y_, std::string utf8_, double width_ = 0, double height_ = 0, std::string role_ = {})
+      : x(x_), y(y_), utf8(std::move(utf8_)), width(width_), height(height_), role(std::move(role_)) {}
   double x, y;
   std::string utf8;
+  double width, height;
+  std::string role;  // what the text belongs to (cvi_render_panel_texts)
 };
 
 struct Painter {
+  explicit Painter(cairo_t *cr_, std::vector<DrawnText> texts_ = {}) : cr(cr_), texts(std::move(texts_)) {}
   cairo_t *cr;
   std::vector<DrawnText> texts;
+  std::string role;  // given to the texts drawn while it is set
 };
 
 enum TextAlign { AlignLeft, AlignCenter, AlignRight };

@@ -308,6 +308,42 @@ void minor_log_grid(cairo_t *cr, const Ctrl &c, int axis, const PlotArea &pa, in
   cairo_stroke(cr);
 }
 
+// Where an x label starts: centred on its place, an end label moved in to
+// stay inside the control.
+double x_label_left(cairo_t *cr, const Ctrl &c, const std::string &text, double p, int left) {
+  const double w = measure_text(cr, text, "Sans", 11, false);
+  return std::clamp(left + p - w / 2, left + GRAPH_FRAME + 0.0,
+                    std::max(left + GRAPH_FRAME + 0.0, left + ctrl_attr_int(c, ATTR_WIDTH) - GRAPH_FRAME - w));
+}
+
+// Which x labels show: an end label moved in that would then stand on its
+// neighbour, or closer to it than a character's width, is left out (its
+// grid line stays).
+std::vector<bool> x_labels_shown(cairo_t *cr, const Ctrl &c, const AxisMap &m, const std::vector<AxisLabel> &labels, int left) {
+  const double kApart = 8;
+  struct Placed {
+    size_t index;
+    double from, to;
+    bool moved;
+  };
+  std::vector<Placed> placed;
+  for (size_t k = 0; k < labels.size(); k++) {
+    const double p = map_to_pixel(m, labels[k].value);
+    if (!std::isfinite(p) || p < m.origin - 0.5 || p > m.origin + m.span + 0.5) continue;
+    const double w = measure_text(cr, labels[k].text, "Sans", 11, false), x = x_label_left(cr, c, labels[k].text, p, left);
+    placed.push_back({k, x, x + w, std::fabs(x - (left + p - w / 2)) > 0.5});
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.from < b.from; });
+  std::vector<bool> shown(labels.size(), true);
+  for (size_t i = 0; i < placed.size(); i++) {
+    if (!placed[i].moved) continue;
+    const bool nearLeft = i > 0 && placed[i].from < placed[i - 1].to + kApart;
+    const bool nearRight = i + 1 < placed.size() && placed[i + 1].from < placed[i].to + kApart;
+    if (nearLeft || nearRight) shown[placed[i].index] = false;
+  }
+  return shown;
+}
+
 void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int top) {
   const GraphState &g = *graph_state(c);
   cairo_t *cr = pt.cr;
@@ -319,7 +355,11 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
     std::vector<AxisLabel> labels = axis_labels(c, axis);
     bool grid = a.gridVisible && (axis != VAL_RIGHT_YAXIS || !a.items.empty());
     if (grid && a.mapMode == VAL_LOG && a.items.empty()) minor_log_grid(cr, c, axis, pa, left, top);
-    for (const AxisLabel &l : labels) {
+    // The labels of one axis carry its name, for the checks of their spacing.
+    pt.role = "axis " + std::to_string(c.panel) + ":" + std::to_string(c.id) + ":" + std::to_string(axis);
+    const std::vector<bool> shown = axis == VAL_XAXIS ? x_labels_shown(cr, c, m, labels, left) : std::vector<bool>(labels.size(), true);
+    for (size_t k = 0; k < labels.size(); k++) {
+      const AxisLabel &l = labels[k];
       double p = map_to_pixel(m, l.value);
       if (!std::isfinite(p) || p < m.origin - 0.5 || p > m.origin + m.span + 0.5) continue;
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -329,13 +369,10 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
         grid_line(cr, axis, p, pa, left, top);
         cairo_stroke(cr);
       }
-      if (!a.labelsVisible) continue;
+      if (!a.labelsVisible || !shown[k]) continue;
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
       if (axis == VAL_XAXIS) {
-        // Labels at the ends of the axis stay inside the control.
-        double w = measure_text(cr, l.text, "Sans", 11, false);
-        double x = std::clamp(left + p - w / 2, left + GRAPH_FRAME + 0.0, std::max(left + GRAPH_FRAME + 0.0, left + ctrl_attr_int(c, ATTR_WIDTH) - GRAPH_FRAME - w));
-        draw_text(pt, x, bottom + 4, l.text, "Sans", 11, false, labelColour, AlignLeft);
+        draw_text(pt, x_label_left(cr, c, l.text, p, left), bottom + 4, l.text, "Sans", 11, false, labelColour, AlignLeft);
       }
       else if (axis == VAL_LEFT_YAXIS)
         draw_text(pt, left + pa.left - 4, top + p - 7, l.text, "Sans", 11, false, labelColour, AlignRight);
@@ -343,6 +380,7 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
         draw_text(pt, left + pa.left + pa.width + 4, top + p - 7, l.text, "Sans", 11, false, labelColour, AlignLeft);
     }
   }
+  pt.role.clear();
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   const Axis &x = g.axes[VAL_XAXIS];
   if (x.nameVisible && !x.name.empty())

@@ -4,6 +4,8 @@
 // (orientation, fit to width or height, centring, colour mode, copies);
 // texts print in a monospaced font, as many lines per page as fit. An
 // interactive job first shows the print dialog, which the user may cancel.
+// A job into the print folder is what a printer would have handed out: the
+// document viewer shows it, where there is one.
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <pango/pangocairo.h>
@@ -21,6 +23,8 @@
 
 #include "cvi_render.h"
 #include "cvi_render_internal.h"
+#include "cvi_settings.h"
+#include "cvi_utility.h"
 #include "cvi_text_convert.h"
 
 namespace cvi {
@@ -73,6 +77,16 @@ OutputForm form_of(const std::string &file) {
 }
 
 int printer_dpi() { return printer_form() == FormPng ? PICTURE_PRINTER_DPI : PRINTER_DPI; }
+
+// The job done: kept as the last, and a job of the print folder shown (a
+// viewer that cannot show it tells the program so). A file the caller named
+// is the caller's to show.
+void job_done(const char *named, const std::string &file) {
+  last_file = file;
+  log_line("printed to %s", file.c_str());
+  if ((named && *named) || document_viewer().empty()) return;
+  OpenDocumentInDefaultViewer(file.c_str(), 0);
+}
 
 // The file a job writes: the one named, else the next free number in the folder.
 int output_file(const char *named, std::string *out) {
@@ -255,8 +269,7 @@ int print_picture(const Picture &picture, const char *outputFileName, bool scale
   rc = sink.finish();
   if (image) cairo_surface_destroy(image);
   if (rc < 0) return rc;
-  last_file = file;
-  log_line("printed to %s", file.c_str());
+  job_done(outputFileName, file);
   return 0;
 }
 
@@ -305,8 +318,7 @@ int print_text(const std::string &text, const char *outputFileName) {
     }
   pango_font_description_free(font);
   if ((rc = sink.finish()) < 0) return rc;
-  last_file = file;
-  log_line("printed to %s", file.c_str());
+  job_done(outputFileName, file);
   return 0;
 }
 

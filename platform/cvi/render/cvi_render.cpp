@@ -215,6 +215,22 @@ int cvi_render_panel_svg(int panel, const char *fileName) {
   return write_svg(fileName, width, height, [&](Painter &pt) { draw_panel(pt, *p); });
 }
 
+int cvi_render_panel_texts(int panel, std::vector<CviDrawnText> *texts) {
+  Panel *p = find_panel(panel);
+  if (!p) return fail(UIEInvalidPanel, "panel %d does not exist", panel);
+  int width, height;
+  panel_size(*p, &width, &height);
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t *cr = cairo_create(s);
+  Painter pt{cr, {}};
+  draw_panel(pt, *p);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  texts->clear();
+  for (const DrawnText &t : pt.texts) texts->push_back({t.x, t.y, t.width, t.height, t.utf8, t.role});
+  return 0;
+}
+
 int GetCtrlDisplayBitmap(int panel, int control, int includeLabel, int *bitmap) {
   Panel *p;
   Ctrl *c;

@@ -4,6 +4,9 @@
 // bytes in the model) are converted to Unicode when drawn.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cvi_bitmap.h"
 #include "cvi_graph.h"
 
@@ -12,6 +15,17 @@ int cvi_render_ctrl_png(int panel, int control, const char *fileName);
 int cvi_render_ctrl_svg(int panel, int control, const char *fileName);
 int cvi_render_panel_png(int panel, const char *fileName);
 int cvi_render_panel_svg(int panel, const char *fileName);
+
+// The texts of a panel's picture as its window shows it (its child panels
+// in place), each with its box in the panel's pixels and what it belongs to:
+// "axis PANEL:CONTROL:AXIS" for a graph's axis labels, "menu PANEL" for the
+// names on a child panel's menu strip, "" for the rest. Texts a child panel
+// or a clip hides are listed too.
+struct CviDrawnText {
+  double left = 0, top = 0, width = 0, height = 0;
+  std::string text, role;  // text in UTF-8
+};
+int cvi_render_panel_texts(int panel, std::vector<CviDrawnText> *texts);
 
 // The control as drawn, with its label when includeLabel is 1.
 int GetCtrlDisplayBitmap(int panel, int control, int includeLabel, int *bitmap);

@@ -317,10 +317,13 @@ TEST_F(UiTest, OnlyTheTopmostModalPopupTakesInput) {
 }
 
 TEST_F(UiTest, PopupsTakeQueuedAnswersElseTheirDefault) {
+  TempDir dir;
+  const std::string chosen = dir.file("x.def");
+  std::ofstream(chosen) << "x";
   cvi_test_queue_popup_answer(2, nullptr);
   cvi_test_queue_popup_answer(1, "Online avg config");
   cvi_test_queue_popup_answer(0, nullptr);
-  cvi_test_queue_popup_answer(VAL_EXISTING_FILE_SELECTED, "/tmp/x.def");
+  cvi_test_queue_popup_answer(VAL_EXISTING_FILE_SELECTED, chosen.c_str());
   EXPECT_EQ(GenericMessagePopup("T", "Replace?", "Yes", "No", "Cancel", nullptr, 0, 0, 1, 3), 2);
   char response[8] = "";
   EXPECT_EQ(GenericMessagePopup("T", "Name", "OK", "Cancel", nullptr, response, 7, 0, 1, 2), 1);
@@ -329,7 +332,7 @@ TEST_F(UiTest, PopupsTakeQueuedAnswersElseTheirDefault) {
   char path[260];
   EXPECT_EQ(FileSelectPopup("", "*.def", "", "Open", VAL_SELECT_BUTTON, 0, 1, 1, 0, path),
             VAL_EXISTING_FILE_SELECTED);
-  EXPECT_STREQ(path, "/tmp/x.def");
+  EXPECT_EQ(std::string(path), chosen);
   // Empty queue: default button, logged, never blocking.
   EXPECT_EQ(GenericMessagePopup("T", "Three", "A", "B", "C", nullptr, 0, 0, 3, 1), 3);
   EXPECT_NE(cvi_test_last_log().find("default"), std::string::npos);
@@ -761,9 +764,12 @@ TEST_F(UiTest, ScriptedUserActsWhileACallbackWaitsForIt) {
 }
 
 TEST_F(UiTest, PopupResponderAnswersByWhatIsShown) {
-  cvi_test_set_popup_responder([](const CviPopupShown &shown, std::string *text) {
+  TempDir dir;
+  const std::string chosen = dir.file("m1.def");
+  std::ofstream(chosen) << "x";
+  cvi_test_set_popup_responder([&](const CviPopupShown &shown, std::string *text) {
     if (shown.kind == "file") {
-      *text = "/data/m1.def";
+      *text = chosen;
       return 1;
     }
     return shown.message.find("delete") != std::string::npos ? 2 : 1;
@@ -774,7 +780,7 @@ TEST_F(UiTest, PopupResponderAnswersByWhatIsShown) {
   EXPECT_EQ(GenericMessagePopup("T", "keep?", "Yes", "No", nullptr, nullptr, 0, 0, 1, 2), 1);
   char path[260];
   EXPECT_EQ(FileSelectPopup("", "*.def", "", "Open", VAL_SELECT_BUTTON, 0, 1, 1, 0, path), 1);
-  EXPECT_STREQ(path, "/data/m1.def");
+  EXPECT_EQ(std::string(path), chosen);
   cvi_test_set_popup_responder(nullptr);
   EXPECT_EQ(FileSelectPopup("", "*.def", "", "Open", VAL_SELECT_BUTTON, 0, 1, 1, 0, path), 0);
 }

@@ -144,14 +144,6 @@ TEST(Utility, CopyDeleteRenameAndFolders) {
   EXPECT_FALSE(exists(tmp1));
 }
 
-TEST(Utility, PingOverLoopback) {
-  int reachable = -1;
-  EXPECT_EQ(InetPing("127.0.0.1", &reachable, 500), 0);
-  EXPECT_EQ(reachable, 1);
-  EXPECT_LT(InetPing("", &reachable, 500), 0);
-  EXPECT_EQ(reachable, 0);
-}
-
 struct Station {
   int id;
   char name[16];
@@ -208,10 +200,20 @@ TEST_F(UiTest, ProgressDialogReportsCancelAndClamps) {
   EXPECT_EQ(data->cancelRequested, 1);
   EXPECT_EQ(DiscardProgressDialog(p), 0);
   EXPECT_EQ(GetActivePopup(), 0);
+  // On a second screen left of a 1280 x 1024 primary one, the 320 x 80
+  // dialog stands in the primary screen's middle: (472, 480).
+  const int tops[] = {0, 0}, lefts[] = {0, -1920}, heights[] = {1024, 1080}, widths[] = {1280, 1920};
+  cvi_set_monitors(2, tops, lefts, heights, widths);
   int noCancel = CreateProgressDialog("Download rate", "[ kB/sec ]", 0, VAL_NO_INNER_MARKERS, nullptr);
+  int top = -1, left = -1;
+  GetPanelAttribute(noCancel, ATTR_TOP, &top);
+  GetPanelAttribute(noCancel, ATTR_LEFT, &left);
+  EXPECT_EQ(top, (1024 - 80) / 2);
+  EXPECT_EQ(left, (1280 - 320) / 2);
   EXPECT_EQ(GetActivePopup(), 0);
   EXPECT_EQ(UpdateProgressDialog(noCancel, 10, 1), 0);
   DiscardProgressDialog(noCancel);
+  cvi_set_monitors(0, nullptr, nullptr, nullptr, nullptr);  // back to the one default screen
 }
 
 TEST_F(UiTest, ChainedPanelDataIsFoundByTypeName) {

@@ -1,12 +1,15 @@
 // libFuzzer target over what the stand-in macro documents read: the input is
-// taken as "PathInfo.ini", as "TmpData.txt" (every marker's layout) and as
-// "TmpData.csv" with its block descriptors; each reader must stay in bounds.
+// taken as "PathInfo.ini", as "TmpData.txt" (every marker's layout), as
+// "TmpData.csv" with its block descriptors and the cells' numbers, and as
+// the report whose page settings size its picture; each reader must stay
+// in bounds.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "office_cells.h"
 #include "office_routines.h"
+#include "office_rtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
@@ -17,8 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // No folder: the pictures a diagram names are not looked up.
   std::string rtf;
   if (Office_WordDocument(text, "", &rtf) == 0 && (rtf.empty() || rtf[0] != '{')) abort();
+  const office_rtf_area_t area = OfficeRtf_PrintableArea(text);
+  if (area.width < 0 || area.height < 0) abort();
   office_sheet_t sheet;
   Office_ReadDataText(text, ",", 1, &sheet);
+  for (const auto &cell : sheet.cells)
+    if (cell.second.kind == OFFICE_NUMBER && (cell.second.format.empty() || cell.second.text.empty())) abort();
+  if (int(sheet.textWidths().size()) != sheet.columns()) abort();
   auto descriptors = sheet.cells.find({1, 10});
   if (descriptors != sheet.cells.end())
     for (const office_chart_t &c : Office_ChartsOfDescriptors(descriptors->second.text, sheet))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "office.h"
@@ -106,6 +107,40 @@ TEST(OfficeModel, NumbersAreRecognisedStrictly) {
       EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
   }
+}
+
+// A report's cell is a number with the decimals it was written with and
+// the unit the report appends kept in its number format; a red mark, a
+// range or a duration in words stays text.
+TEST(OfficeModel, ReportQuantitiesAreNumbersWithTheirDecimalsAndUnit) {
+  struct Case {
+    const char *text;
+    double number;  // NAN: text
+    const char *format;
+  };
+  const Case cases[] = {
+      {"100.00", 100, "0.00"},          {"4", 4, "0"},                        {"50.000", 50, "0.000"},
+      {"230.00V", 230, "0.00\"V\""},    {" 90.00% ", 90, "0.00\"%\""},        {"95%", 95, "0\"%\""},
+      {"50.00Hz", 50, "0.00\"Hz\""},    {"180.00s", 180, "0.00\"s\""},        {"99.996ms", 99.996, "0.000\"ms\""},
+      {"12.5us", 12.5, "0.0\"us\""},    {"-3.5 V", -3.5, "0.0\" V\""},        {"2.614e-3", 2.614e-3, "0.000E+0"},
+      {"50,5", 50.5, "0.0"},            {"94.04*", NAN, ""},                  {"0.00 - 8.00", NAN, ""},
+      {"1h  0min  0s", NAN, ""},        {"V", NAN, ""},                       {"%", NAN, ""},
+      {"5  V", NAN, ""},                {"5kV", NAN, ""},                     {"5 5V", NAN, ""},
+      {"---", NAN, ""},                 {"01.02.2024", NAN, ""},              {"3ph", NAN, ""},
+  };
+  for (const Case &c : cases) {
+    office_value_t v;
+    const bool number = Office_ReadQuantity(c.text, ".,", &v);
+    EXPECT_EQ(number, !std::isnan(c.number)) << c.text;
+    if (!number) continue;
+    EXPECT_EQ(v.kind, OFFICE_NUMBER) << c.text;
+    EXPECT_DOUBLE_EQ(v.number, c.number) << c.text;
+    EXPECT_EQ(v.format, c.format) << c.text;
+    const std::string written = c.text;
+    const size_t first = written.find_first_not_of(' '), last = written.find_last_not_of(' ');
+    EXPECT_EQ(Office_CellText(v), written.substr(first, last + 1 - first)) << "a number shows as it was written";
+  }
+  EXPECT_EQ(Office_CellText(Office_Number(2.5)), "2.5") << "a number set without text: General";
 }
 
 TEST(OfficeModel, APlainDataFileBecomesAWorkbookSavedBesideIt) {

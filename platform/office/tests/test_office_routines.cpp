@@ -133,8 +133,19 @@ TEST_F(OfficeRoutines, PlainTextAndEn50160ReportBecomeDocuments) {
   ASSERT_EQ(written.size(), 1u);
   const std::string rtf = read_file(written[0]);
   EXPECT_EQ(rtf.find("{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\pard Report 95 %\\par\n"), 0u);
-  EXPECT_NE(rtf.find("\\pngblip\\picw40\\pich30"), std::string::npos);
+  EXPECT_NE(rtf.find("\\pngblip\\picw40\\pich30\\picwgoal600\\pichgoal450"), std::string::npos) << "it fits";
   EXPECT_EQ(rtf.substr(rtf.size() - 3), "\n}\n");
+  std::filesystem::remove(written[0]);
+
+  // On the report's small pages the picture shrinks into the printable area
+  // (2000 x 2000 twips) below two lines of a caption (720 twips): by
+  // 1280 / 4500, to 6000 x 1280 / 4500 = 1706.7 twips wide.
+  write_bmp(temp("TmpEN50160.bmp"), 400, 300, 0xFF0000);
+  write_file(temp("TmpEN50160.rtf"), "{\\rtf1\\ansi\\paperw3000\\paperh3000\\margl500\\margr500\\margt500\\margb500"
+                                     "\\pard Report\\par\n}\n");
+  written = open("WordExport.doc", "words");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(read_file(written[0]).find("\\picw400\\pich300\\picwgoal1707\\pichgoal1280"), std::string::npos);
 }
 
 TEST_F(OfficeRoutines, ExcelExportStoresNumbersOfTheCommaConvention) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 #include "office_cells.h"
@@ -58,6 +59,79 @@ TEST(OfficeRtf, LibreOfficeReadsTextTableColourAndPicture) {
   EXPECT_EQ(height, 30);
 }
 
+// A page's printable area: paper less margins, each setting the first of
+// its word, rich text's defaults (US Letter, 1.25 and 1 inch) for the rest.
+TEST(OfficeRtf, PrintableAreaIsThePaperLessItsMargins) {
+  const struct {
+    const char *settings;
+    int width, height;
+  } cases[] = {
+      {"{\\rtf1\\ansi\\pard x\\par}", 12240 - 3600, 15840 - 2880},
+      {"\\paperw16838\\paperh11906\\landscape\\margl700\\margr700\\margt720\\margb720", 15438, 10466},
+      {"\\paperw11906\\paperh16838\\margt1000", 11906 - 3600, 16838 - 1000 - 1440},
+      {"\\marglsxn50\\margl1000 \\margl9", 12240 - 1000 - 1800, 15840 - 2880},
+      {"\\paperw100\\margl200\\paperh", 0, 15840 - 2880},
+  };
+  for (const auto &c : cases) {
+    const office_rtf_area_t area = OfficeRtf_PrintableArea(c.settings);
+    EXPECT_EQ(area.width, c.width) << c.settings;
+    EXPECT_EQ(area.height, c.height) << c.settings;
+  }
+}
+
+// A picture keeps 15 twips a pixel where it fits its room and shrinks by
+// one factor both ways where it does not; its pixels stay as they are.
+TEST(OfficeRtf, APictureShrinksIntoItsRoomWithItsAspect) {
+  OfficeFolder folder;
+  write_bmp(folder.file("p.bmp"), 400, 300, 0x3366CC);  // 6000 x 4500 twips
+  const struct {
+    int roomWidth, roomHeight, width, height;
+  } cases[] = {
+      {10000, 10000, 6000, 4500}, {3000, 4000, 3000, 2250}, {8000, 1500, 2000, 1500}, {6000, 4500, 6000, 4500},
+  };
+  for (const auto &c : cases) {
+    office_rtf_area_t room;
+    room.width = c.roomWidth;
+    room.height = c.roomHeight;
+    std::string group;
+    ASSERT_EQ(OfficeRtf_PictureGroup(folder.file("p.bmp"), room, &group), 0);
+    int w = 0, h = 0, gw = 0, gh = 0;
+    ASSERT_EQ(std::sscanf(group.c_str(), "{\\pict\\pngblip\\picw%d\\pich%d\\picwgoal%d\\pichgoal%d", &w, &h, &gw, &gh), 4)
+        << group.substr(0, 80);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 300);
+    EXPECT_EQ(gw, c.width) << c.roomWidth << " x " << c.roomHeight;
+    EXPECT_EQ(gh, c.height) << c.roomWidth << " x " << c.roomHeight;
+  }
+  // A picture twice as tall as a page prints whole on a page of its own
+  // after the line above it: LibreOffice places it at most as large as the
+  // page's printable area (6 x 9 inches).
+  if (!have("soffice") || !have("pdfimages")) GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+  write_bmp(folder.file("tall.bmp"), 600, 1800, 0x3366CC);
+  office_rtf_t rtf;
+  OfficeRtf_Paragraph(&rtf, "above");
+  ASSERT_EQ(OfficeRtf_Picture(&rtf, folder.file("tall.bmp")), 0);
+  ASSERT_EQ(OfficeRtf_Save(rtf, folder.file("tall.rtf")), 0);
+  const std::string images = run("pdfimages -list " + quoted_argument(convert(folder, folder.file("tall.rtf"), "pdf", "pdf")));
+  int page = 0, width = 0, height = 0, xppi = 0, yppi = 0, count = 0;
+  std::istringstream in(images);
+  for (std::string line; std::getline(in, line);) {
+    int p = 0, num = 0, w = 0, h = 0, comps = 0, bpc = 0, object = 0, id = 0, x = 0, y = 0;
+    char type[16] = "", colour[16] = "", enc[16] = "", interp[8] = "";
+    if (std::sscanf(line.c_str(), "%d %d %15s %d %d %15s %d %d %15s %7s %d %d %d %d", &p, &num, type, &w, &h, colour,
+                    &comps, &bpc, enc, interp, &object, &id, &x, &y) == 14 &&
+        std::string(type) == "image")
+      count++, page = p, width = w, height = h, xppi = x, yppi = y;
+  }
+  ASSERT_EQ(count, 1) << images;
+  EXPECT_EQ(page, 2) << images;
+  EXPECT_EQ(width, 600);
+  EXPECT_EQ(height, 1800);
+  // Shown at 1800 / y-ppi inches: 9 inches at the most, and the same scale both ways.
+  EXPECT_GE(yppi, 200) << images;
+  EXPECT_NEAR(xppi, yppi, 1) << images;
+}
+
 TEST(OfficeXlsx, CellsReadBackAsWrittenWithAChartPerBlock) {
   OfficeFolder folder;
   office_sheet_t sheet;
@@ -89,36 +163,112 @@ TEST(OfficeXlsx, CellsReadBackAsWrittenWithAChartPerBlock) {
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "a,12.5,-3,01.02.2024");
 }
 
-// Data text as a workbook a person can read: titles (a row of one text)
-// and column headings (text only, nothing in column 1) bold, every column
-// as wide as its longest text but a title's, which runs on over the empty
-// cells beside it.
-TEST(OfficeXlsx, HeadingsAreBoldAndColumnsAsWideAsTheirTexts) {
+// Data text as a workbook a person can read and print: titles (a row of
+// one text) and column headings (text only, nothing in column 1) bold;
+// every column as wide as its longest cell, as the cell shows it; text
+// that ends its row runs on over the empty cells beside it, and wraps
+// across them in a taller row where it would pass the last column; numbers
+// with their decimals and unit as written; A4 portrait, one page wide, the
+// headings the sheet begins with on every page.
+TEST(OfficeXlsx, ReportCellsBecomeAWorkbookThatPrintsOnePageWide) {
   office_sheet_t sheet;
   Office_ReadDataText("Table 6. Slow voltage variations: 95 % values and extremes (V)\n"
                       ";Limit 95 %;95 % value;Maximum\n"
                       "Lower (minimum);207.00;229.87;---\n"
                       "Nominal voltage (phase);230.00V\n"
-                      "---;no event of this kind on the channel in the period\n",
+                      "Share;99.996ms;2.614e-3\n"
+                      "---;no event of this kind on the channel in the period, a reason longer than the table is wide\n",
                       ".", 1, &sheet);
   const struct {
     int row;
     bool heading;
-  } rows[] = {{1, true}, {2, true}, {3, false}, {4, false}, {5, false}};
+  } rows[] = {{1, true}, {2, true}, {3, false}, {4, false}, {5, false}, {6, false}};
   for (const auto &r : rows) EXPECT_EQ(sheet.heading(r.row), r.heading) << r.row;
-  const int widths[] = {23, 50, 10, 7};
-  for (int column = 1; column <= 4; column++) EXPECT_EQ(sheet.textWidth(column), widths[column - 1]) << column;
+  // Column 2 as wide as "Limit 95 %": the reason below the table runs on.
+  EXPECT_EQ(sheet.textWidths(), (std::vector<int>{23, 10, 10, 7}));
 
   if (!have_openpyxl()) GTEST_SKIP() << "openpyxl is not installed";
   OfficeFolder folder;
   const std::string xlsx = folder.file("report.xlsx");
   ASSERT_EQ(Office_SaveXlsx(xlsx, {sheet}, {}), 0);
+  // Widths in characters plus a tenth and two (as the file stores them, to
+  // whole 256ths of a 7-pixel digit with its padding); a tall row's cells
+  // stand at its top.
   const std::string script =
       "import sys, openpyxl\n"
       "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-      "print([int(ws.column_dimensions[c].width >= n) for c, n in zip(\"ABCD\", (23, 50, 10, 7))])\n"
-      "print([int(bool(ws.cell(r, 1).font.b or ws.cell(r, 2).font.b)) for r in range(1, 6)])\n";
-  EXPECT_EQ(run(python() + " -c '" + script + "' " + xlsx), "[1, 1, 1, 1]\n[1, 1, 0, 0, 0]\n");
+      "print([int(n * 1.1 + 2 <= ws.column_dimensions[c].width < n * 1.1 + 3) for c, n in zip('ABCD', (23, 10, 10, 7))])\n"
+      "print([int(bool(ws.cell(r, 1).font.b or ws.cell(r, 2).font.b)) for r in range(1, 7)])\n"
+      "for ref in ('B3', 'C3', 'D3', 'B4', 'B5', 'C5'):\n"
+      "    print(ref, type(ws[ref].value).__name__, ws[ref].value, ws[ref].number_format)\n"
+      "print([str(r) for r in ws.merged_cells.ranges], ws['B6'].alignment.wrap_text, ws['A6'].alignment.vertical,\n"
+      "      ws.row_dimensions[6].height >= 30)\n"
+      "p = ws.page_setup\n"
+      "print(p.paperSize, p.orientation, ws.sheet_properties.pageSetUpPr.fitToPage, p.fitToWidth, p.fitToHeight,\n"
+      "      ws.print_title_rows)\n";
+  // The title, wider than the table, wraps across it too.
+  EXPECT_EQ(run(python() + " -c " + quoted_argument(script) + " " + quoted_argument(xlsx)),
+            "[1, 1, 1, 1]\n[1, 1, 0, 0, 0, 0]\n"
+            "B3 int 207 0.00\nC3 float 229.87 0.00\nD3 str --- General\nB4 int 230 0.00\"V\"\n"
+            "B5 float 99.996 0.000\"ms\"\nC5 float 0.002614 0.000E+0\n"
+            "['A1:D1', 'B6:D6'] True top True\n"
+            "9 portrait True None 0 $1:$2\n");
+
+  if (!have("soffice") || !have("pdfinfo")) GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+  // A sheet three pages wide at full size prints on one A4 portrait page
+  // all the same, and so does each sheet beside it, the report's numbers
+  // shown as the report wrote them.
+  office_sheet_t wide;
+  wide.name = "Wide";
+  std::string row;
+  for (int c = 0; c < 20; c++) row += "1234567.891;";
+  Office_ReadDataText(row + "\n" + row + "\n", ".", 1, &wide);
+  // Text lines alone have no headings to repeat.
+  office_sheet_t lines;
+  lines.name = "Lines";
+  Office_ReadDataText("first\nsecond\nthird\nfourth\n", ".", 1, &lines);
+  const std::string both = folder.file("both.xlsx");
+  ASSERT_EQ(Office_SaveXlsx(both, {sheet, wide, lines}, {}), 0);
+  EXPECT_EQ(run(python() + " -c " +
+                quoted_argument("import sys, openpyxl\n"
+                                "print([s.print_title_rows for s in openpyxl.load_workbook(sys.argv[1]).worksheets])\n") +
+                " " + quoted_argument(both)),
+            "['$1:$2', None, None]\n");
+  const std::string pdf = convert(folder, both, "pdf", "pdf");
+  const std::string info = run("pdfinfo " + quoted_argument(pdf));
+  EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("595.304 x 841.89 pts (A4)"), std::string::npos) << info;
+  const std::string shown = run("pdftotext -f 1 -l 1 -layout " + quoted_argument(pdf) + " -");
+  for (const char *cells : {"207.00 +229.87 +---", "Nominal voltage \\(phase\\) +230.00V", "Share +99.996ms +2.614E-3"})
+    EXPECT_TRUE(std::regex_search(shown, std::regex(cells))) << cells << "\n" << shown;
+}
+
+// A table (rows between empty ones) that would run over a page's end
+// begins a page of its own: 31 rows of 15 points stand above a table of 30
+// on pages of 697 points (A4 less the margins, by a twentieth).
+TEST(OfficeXlsx, ATableThatWouldBreakBeginsAPrintedPage) {
+  office_sheet_t sheet;
+  std::string text;
+  for (int r = 1; r <= 30; r++) text += "first " + std::to_string(r) + ";" + std::to_string(r) + "\n";
+  text += "\n";
+  for (int r = 1; r <= 30; r++) text += "second " + std::to_string(r) + ";" + std::to_string(r) + "\n";
+  Office_ReadDataText(text, ".", 1, &sheet);
+  OfficeFolder folder;
+  const std::string xlsx = folder.file("tables.xlsx");
+  ASSERT_EQ(Office_SaveXlsx(xlsx, {sheet}, {}), 0);
+  if (have_openpyxl()) {
+    EXPECT_EQ(run(python() + " -c " +
+                  quoted_argument("import sys, openpyxl\n"
+                                  "print([b.id for b in openpyxl.load_workbook(sys.argv[1]).active.row_breaks.brk])\n") +
+                  " " + quoted_argument(xlsx)),
+              "[31]\n")
+        << "a break after row 31";
+  }
+  if (!have("soffice") || !have("pdftotext")) GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+  const std::string pdf = convert(folder, xlsx, "pdf", "pdf");
+  const std::string second = run("pdftotext -f 2 -l 2 -layout " + quoted_argument(pdf) + " -");
+  EXPECT_EQ(second.substr(second.find_first_not_of(" \n"), 9), "second 1 ") << second;
+  EXPECT_EQ(run("pdftotext -f 1 -l 1 -layout " + quoted_argument(pdf) + " -").find("second"), std::string::npos);
 }
 
 }  // namespace

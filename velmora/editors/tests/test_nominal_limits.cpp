@@ -137,9 +137,15 @@ TEST_F(NominalLimitsTest, TheShareOfTimeOptionNamesItsHeadingAndIsStored) {
   commit(TabPanel3_Option995Percent, tab(3), kNom3Option995);
   EXPECT_EQ(textValue(tab(3), kNom3Heading95), "Mains frequency, 99.5 % of the time");
   EXPECT_EQ(intValue(tab(3), kNom3Option95), 0);
-  // The options stand in one row: each 5 pixels after the label before it.
+  // The options stand in one row, the second 20 pixels after the first's
+  // label, so that each reads as its own.
   int optionLabelEnd = attribute(tab(3), kNom3Option95, ATTR_LABEL_LEFT) + attribute(tab(3), kNom3Option95, ATTR_LABEL_WIDTH);
-  EXPECT_EQ(attribute(tab(3), kNom3Option995, ATTR_LEFT), optionLabelEnd + 5);
+  EXPECT_EQ(attribute(tab(3), kNom3Option995, ATTR_LEFT), optionLabelEnd + 20);
+  // The Plt value stands in the column of the 95 % values, the sliding-Plt
+  // box after it: the value is not read as the box's.
+  EXPECT_EQ(attribute(tab(3), kNom3Plt, ATTR_LEFT), attribute(tab(3), kNom3Over95, ATTR_LEFT));
+  EXPECT_EQ(attribute(tab(3), kNom3PltSliding, ATTR_LEFT),
+            attribute(tab(3), kNom3Plt, ATTR_LEFT) + attribute(tab(3), kNom3Plt, ATTR_WIDTH) + 20);
   ok();
   EXPECT_EQ(stored("FreqOption95"), "1");
   EXPECT_EQ(stored("Freqlim95plus"), "1.000000");
@@ -519,7 +525,7 @@ TEST_F(NominalLimitsTest, EveryLabelStandsBesideTheFieldOfItsKey) {
       return n;
     };
     for (size_t k = 0; k < texts.size(); k++) {
-      if (claimed[k]) EXPECT_GT(drawn(texts[k]), 10) << "tab " << t << ": \"" << texts[k].text << "\" is not drawn";
+      if (claimed[k]) { EXPECT_GT(drawn(texts[k]), 10) << "tab " << t << ": \"" << texts[k].text << "\" is not drawn"; }
       for (size_t j = k + 1; j < texts.size(); j++) {
         const ShownText &a = texts[k], &b = texts[j];
         EXPECT_FALSE(a.top < b.top + b.height && b.top < a.top + a.height && a.left < b.left + b.width &&
@@ -528,9 +534,10 @@ TEST_F(NominalLimitsTest, EveryLabelStandsBesideTheFieldOfItsKey) {
       }
     }
     for (size_t k = 0; k < texts.size(); k++)
-      if (!claimed[k])
+      if (!claimed[k]) {
         EXPECT_EQ(field_beside(tab(t), texts[k], texts), 0)
             << "tab " << t << ": \"" << texts[k].text << "\" labels a field that no key of this test fills";
+      }
   }
 }
 

@@ -75,7 +75,7 @@ class PrepListTest : public DefinitionTest {
   }
   // Runs the frame over "VarList_T.csv" and keeps the entries.
   int frame(int mode = 0, int ripple = 0, int testVersion = 1, int kind = 3) {
-    PrepFrameOptions options = {"VarList_T.csv", testVersion, 0, ripple, 0, 0, 0};
+    PrepFrameOptions options = {"VarList_T.csv", testVersion, 0, ripple, 0, 0, 0, 0};
     PrepFrame f;
     int result = PrepFrame_Begin(&f, buffer_.get(), &options, kind, 100.0, 200.0, mode);
     if (result == 0) PrepFrame_End(&f, buffer_.get());

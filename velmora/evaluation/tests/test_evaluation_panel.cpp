@@ -204,6 +204,25 @@ TEST_F(EvaluationPanelTest, TheCurrentChooserFollowsTheOpenPanels) {
   EXPECT_EQ(get_FileTypePanelHandle(), 0);
 }
 
+// An evaluation set's bar docks in the tool bar rows; closing the
+// evaluation discards it, and the rows forget it: their next layout asks
+// the run-time for no panel that is gone.
+TEST_F(EvaluationPanelTest, ClosingTheEvaluationLeavesNoSetBarInTheToolBarRows) {
+  useTags({"TSH"});
+  useDefinition({{"DeviceType", {"4"}}, {"Messystem", {"1"}}});
+  registerDoubles({{4, "prepare"}, {2, "prepare"}});
+  int evaluation = openPanel();
+  const int bar = get_eval_set_handle(4);  // the RMS set's bar, shown as the file type opens
+  ASSERT_GT(bar, 0);
+  ASSERT_EQ(VisibleEvalSetHandle, bar);
+  Auswert_Pan_Close(evaluation, kAuswertClose, EVENT_COMMIT, nullptr, 0, 0);
+  const size_t logged = cvi_test_log().size();
+  SetToolbarsPosition(-1, -1);
+  const std::string gone = "panel " + std::to_string(bar) + " does not exist";
+  const std::vector<std::string> log = cvi_test_log();
+  for (size_t i = logged; i < log.size(); i++) EXPECT_EQ(log[i].find(gone), std::string::npos) << log[i];
+}
+
 TEST_F(EvaluationPanelTest, AFileTypeOffersItsEvaluationsByKindAndRecorderGeneration) {
   struct Case {
     int kind;
@@ -412,6 +431,13 @@ TEST_F(EvaluationPanelTest, TheCursorsOpenOnTheWholeMeasurement) {
   AuswertTimeMax(panel, kAuswertTimeMax, EVENT_LEFT_CLICK, nullptr, 0, 0);
   GetGraphCursor(panel, kAuswertGraph, 1, &x, &y);
   EXPECT_EQ(x, xmin);
+  GetGraphCursor(panel, kAuswertGraph, 2, &x, &y);
+  EXPECT_EQ(x, xmax);
+  // The settings editor, closing, shifts the cursors by a millisecond: the
+  // end cursor, at the axis's end, stays there, the begin cursor moves.
+  Move_FileTypePanel_CursorPosition(0.001);
+  GetGraphCursor(panel, kAuswertGraph, 1, &x, &y);
+  EXPECT_DOUBLE_EQ(x, xmin + 0.001);
   GetGraphCursor(panel, kAuswertGraph, 2, &x, &y);
   EXPECT_EQ(x, xmax);
   const std::vector<std::string> log = cvi_test_log();

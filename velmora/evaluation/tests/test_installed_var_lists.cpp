@@ -195,9 +195,10 @@ void InstalledListsTest::check_list(const Kind &k) {
   for (int e = 0; e < entryCount; e++) {
     const VarListEntry &row = entries[e];
     for (int s = 0; row.var_name[0] && s < row.channels && s < 3; s++)
-      if (row.channel_mask < 0 || !(row.channel_mask & (1 << s)))
+      if (row.channel_mask < 0 || !(row.channel_mask & (1 << s))) {
         EXPECT_EQ(row_bytes(row), field_size(k.kind, row.var_name, s))
             << k.list << ": " << row.eval_name << " reads " << row.var_name << " sub-value " << s;
+      }
   }
 
   ASSERT_GE(entryCount, 2);

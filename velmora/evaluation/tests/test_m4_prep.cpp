@@ -92,7 +92,7 @@ class M4PrepTest : public PrepListTest {
   }
 };
 
-void expect_near(const std::vector<float> &got, const std::vector<double> &want, const std::string &what) {
+void expect_m4_values(const std::vector<float> &got, const std::vector<double> &want, const std::string &what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t k = 0; k < want.size(); k++)
     EXPECT_NEAR(got[k], want[k], 1e-5 * std::max(1.0, std::fabs(want[k]))) << what << " record " << k;
@@ -146,10 +146,10 @@ TEST_F(M4PrepTest, AllVariablesGiveTheMeasuredThenTheDerivedEntries) {
   EXPECT_EQ(buffer_->entries[entry("CosPhi rms 1N Trafo")].y_unit, 800);
   EXPECT_EQ(buffer_->entries[entry("I rms Line NoName")].y_unit, 200);
   // The transformer's fourth input is its fourth sub-value: 4 A.
-  expect_near(values("I rms 1N Trafo", 3), {16.0, 16.0}, "fourth input");
+  expect_m4_values(values("I rms 1N Trafo", 3), {16.0, 16.0}, "fourth input");
   // Outgoing feeder 10, phase 2 is current element 4 + 27 + 2.
-  expect_near(values("I rms 1N Abgang 10", 1), {33.0 * 33, 33.0 * 33}, "feeder 10 phase 2");
-  expect_near(values("Q rms 1N Abgang 11", 2), {100.0 * 36, 100.0 * 36}, "Q feeder 11 phase 3");
+  expect_m4_values(values("I rms 1N Abgang 10", 1), {33.0 * 33, 33.0 * 33}, "feeder 10 phase 2");
+  expect_m4_values(values("Q rms 1N Abgang 11", 2), {100.0 * 36, 100.0 * 36}, "Q feeder 11 phase 3");
 }
 
 TEST_F(M4PrepTest, MissingVariablesHideOnlyTheirEntries) {
@@ -235,9 +235,9 @@ TEST_F(M4PrepTest, ApparentPowerPowerFactorAndCosPhiOfAPhase) {
     put<float>("P", power_element(1, 1), p);
     put<float>("Q", power_element(1, 1), q);
     ASSERT_EQ(prep(), 0);
-    expect_near(values("S rms 1N Abgang 1", 0), s, "S");
-    expect_near(values("Lambda rms 1N Abgang 1", 0), lambda, "Lambda formula " + std::to_string(formula));
-    expect_near(values("CosPhi rms 1N Abgang 1", 0), cosphi, "CosPhi");
+    expect_m4_values(values("S rms 1N Abgang 1", 0), s, "S");
+    expect_m4_values(values("Lambda rms 1N Abgang 1", 0), lambda, "Lambda formula " + std::to_string(formula));
+    expect_m4_values(values("CosPhi rms 1N Abgang 1", 0), cosphi, "CosPhi");
   }
 }
 
@@ -249,23 +249,23 @@ TEST_F(M4PrepTest, EnergiesAndThreePhaseTotals) {
   put<float>("P", power_element(2, 1), {3600, 3600, 3600});
   put<float>("Q", power_element(2, 1), {3600, 3600, 3600});
   ASSERT_EQ(prep(), 0);
-  expect_near(values("W rms 1N Abgang 2", 0), {0, 60, 120}, "W");
-  expect_near(values("Wq rms 1N Abgang 2", 0), {0, 60, 180}, "Wq");
+  expect_m4_values(values("W rms 1N Abgang 2", 0), {0, 60, 120}, "W");
+  expect_m4_values(values("Wq rms 1N Abgang 2", 0), {0, 60, 180}, "Wq");
   // Feeder 2's currents are elements 8, 9, 10; its powers 7, 8, 9.
-  expect_near(values("I rms 3N Abgang 2", 0), {27, 27, 27}, "I 3N");
-  expect_near(values("P rms 3N Abgang 2", 0), {3600 + 17000, 3600 + 17000, 3600 + 17000}, "P 3N");
+  expect_m4_values(values("I rms 3N Abgang 2", 0), {27, 27, 27}, "I 3N");
+  expect_m4_values(values("P rms 3N Abgang 2", 0), {3600 + 17000, 3600 + 17000, 3600 + 17000}, "P 3N");
   const double s3 = 230.0 * (8 + 9 + 10);
-  expect_near(values("S rms 3N Abgang 2", 0), {s3, s3, s3}, "S 3N");
-  expect_near(values("Lambda rms 3N Abgang 2", 0), {20600 / s3, 20600 / s3, 20600 / s3}, "Lambda 3N");
+  expect_m4_values(values("S rms 3N Abgang 2", 0), {s3, s3, s3}, "S 3N");
+  expect_m4_values(values("Lambda rms 3N Abgang 2", 0), {20600 / s3, 20600 / s3, 20600 / s3}, "Lambda 3N");
   const double wq3 = 0;  // phases 2 and 3 of Q at 800 and 900 VAr over 60 and 120 s
-  expect_near(values("Wq rms 3N Abgang 2", 0), {wq3, 60 + 1700.0 / 60, 180 + 1700.0 / 20}, "Wq 3N");
-  for (int p = 0; p < 3; p++) expect_near(values("I rms Line NoName", p), {0, 0, 0}, "Line before a sum");
+  expect_m4_values(values("Wq rms 3N Abgang 2", 0), {wq3, 60 + 1700.0 / 60, 180 + 1700.0 / 20}, "Wq 3N");
+  for (int p = 0; p < 3; p++) expect_m4_values(values("I rms Line NoName", p), {0, 0, 0}, "Line before a sum");
 
   record_all(2);
   put<uint32_t>("time", 1, {3600, 7200});
   put<float>("Q", power_element(0, 1), {0, 1000});
   ASSERT_EQ(prep(), 0);
-  expect_near(values("Wq rms 1N Trafo", 0), {0, 1000}, "Wq over an hour");
+  expect_m4_values(values("Wq rms 1N Trafo", 0), {0, 1000}, "Wq over an hour");
 }
 
 TEST_F(M4PrepTest, AnEntryWithAMissingSourceKeepsNoBuffer) {
@@ -381,13 +381,13 @@ TEST_F(M4OnlineTest, TheOnlinePreparationAndACancelBeforeTheRead) {
   ASSERT_EQ(m4_prep(buffer_.get(), 17, 5.0, 5.0, 0, ""), 0);
   EXPECT_EQ(buffer_->entry_count, 301);
   EXPECT_EQ(buffer_->file_type_kind, 17);
-  expect_near(values("U max 1N NoName", 2), {1002.5}, "U max phase 3");
-  expect_near(values("I rms 1N Abgang 1", 0), {7.5}, "I feeder 1 phase 1");
-  expect_near(values("Q min 1N Abgang 11", 2), {2111.5}, "Q min feeder 11 phase 3");
+  expect_m4_values(values("U max 1N NoName", 2), {1002.5}, "U max phase 3");
+  expect_m4_values(values("I rms 1N Abgang 1", 0), {7.5}, "I feeder 1 phase 1");
+  expect_m4_values(values("Q min 1N Abgang 11", 2), {2111.5}, "Q min feeder 11 phase 3");
   EXPECT_EQ(buffer_->entries[entry("Lambda rms 1N Trafo")].eval_type, 30);
   EXPECT_EQ(buffer_->entries[entry("I rms Line NoName")].y_unit, 0);
   EXPECT_EQ(buffer_->entries[entry("W rms Line NoName")].y_unit, 600);
-  expect_near(values("W rms 1N Abgang 4", 1), {0}, "energy of one record");
+  expect_m4_values(values("W rms 1N Abgang 4", 1), {0}, "energy of one record");
 
   // A cancel pressed while the first message shows: nothing is read.
   write_snapshot();
@@ -467,13 +467,13 @@ TEST_F(M4PrepTest, LineSumsOverTheSelectedFeeders) {
   for (const char *line : {"I rms Line NoName", "P rms Line NoName", "Q rms Line NoName", "S rms Line NoName",
                            "Lambda rms Line NoName", "CosPhi rms Line NoName", "W rms Line NoName",
                            "Wq rms Line NoName"})
-    for (int p = 0; p < 3; p++) expect_near(values(line, p), {0, 0}, line);
+    for (int p = 0; p < 3; p++) expect_m4_values(values(line, p), {0, 0}, line);
 
   int trafo[12] = {1};
   Summe_actual(buffer_.get(), trafo);
   EXPECT_EQ(get_summe_abgang(0), 1);
   EXPECT_EQ(get_summe_abgang(1), 0);
-  for (int p = 0; p < 3; p++) expect_near(values("I rms Line NoName", p), {p + 1.0, p + 1.0}, "fourth input unused");
+  for (int p = 0; p < 3; p++) expect_m4_values(values("I rms Line NoName", p), {p + 1.0, p + 1.0}, "fourth input unused");
 
   int three_and_five[12] = {0, 0, 0, 1, 0, 1};
   Summe_actual(buffer_.get(), three_and_five);
@@ -481,13 +481,13 @@ TEST_F(M4PrepTest, LineSumsOverTheSelectedFeeders) {
   const double pw = 1000.0 * (power_element(3, 1) + power_element(5, 1));
   const double q = 100.0 * (power_element(3, 1) + power_element(5, 1));
   const double s = 230.0 * i;
-  expect_near(values("I rms Line NoName", 0), {i, i}, "I");
-  expect_near(values("P rms Line NoName", 0), {pw, pw}, "P");
-  expect_near(values("S rms Line NoName", 0), {s, s}, "S");
-  expect_near(values("Lambda rms Line NoName", 0), {pw / s, pw / s}, "Lambda");
+  expect_m4_values(values("I rms Line NoName", 0), {i, i}, "I");
+  expect_m4_values(values("P rms Line NoName", 0), {pw, pw}, "P");
+  expect_m4_values(values("S rms Line NoName", 0), {s, s}, "S");
+  expect_m4_values(values("Lambda rms Line NoName", 0), {pw / s, pw / s}, "Lambda");
   const double c = pw / std::hypot(pw, q);
-  expect_near(values("CosPhi rms Line NoName", 0), {c, c}, "CosPhi");
-  expect_near(values("W rms Line NoName", 0), {0, pw / 60}, "W");
+  expect_m4_values(values("CosPhi rms Line NoName", 0), {c, c}, "CosPhi");
+  expect_m4_values(values("W rms Line NoName", 0), {0, pw / 60}, "W");
 }
 
 // add_buf_cosphi on a buffer of its own: line P, Q, S and the target.
@@ -512,9 +512,9 @@ TEST_F(M4PrepTest, LinePowerFactorAndCosPhiSigns) {
   for (const Case &c : cases) {
     WriteAppIniFile_Integer("PowerFactor", "CalculationFormula", c.formula);
     add_buf_cosphi(b, c.mode, 1, 2, 3, 4);
-    expect_near(evalfix::slot_values<float>(b, 4, 0, 5), c.want, "mode " + std::to_string(c.mode));
+    expect_m4_values(evalfix::slot_values<float>(b, 4, 0, 5), c.want, "mode " + std::to_string(c.mode));
   }
   add_buf_cosphi(b, 0, 1, 0, 3, 4);
-  expect_near(evalfix::slot_values<float>(b, 4, 0, 5), {0, 0, 0, 0, 0}, "no Q entry");
+  expect_m4_values(evalfix::slot_values<float>(b, 4, 0, 5), {0, 0, 0, 0, 0}, "no Q entry");
 }
 }  // namespace

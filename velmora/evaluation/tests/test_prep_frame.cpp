@@ -141,7 +141,7 @@ TEST_F(PrepListTest, NothingReadOrNoRecordsFails) {
   EXPECT_EQ(0, prepfix::loader().lastMode);
   EXPECT_EQ(0, buffer_->buffers_freed);
   // A missing list.
-  PrepFrameOptions options = {"VarList_None.csv", 1, 0, 0, 0, 0, 0};
+  PrepFrameOptions options = {"VarList_None.csv", 1, 0, 0, 0, 0, 0, 0};
   PrepFrame f;
   EXPECT_EQ(-1, PrepFrame_Begin(&f, buffer_.get(), &options, 3, 0, 1, 0));
 }

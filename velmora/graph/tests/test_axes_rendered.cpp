@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,81 @@ TEST_F(RenderedAxesTest, CbemaCurveOnTheLogarithmicAxis) {
   int y = row(a, 154.7 / 300);
   EXPECT_TRUE(image.near(x, y, 0x00FF00)) << "at " << x << "," << y;
   EXPECT_FALSE(image.near(x, row(a, 0.75), 0x00FF00)) << "not at 225 %";
+}
+
+// The labels the renderer draws on one axis of the graph, in its order
+// along the axis: each label's start and end there (its own text metrics).
+std::vector<std::pair<double, double>> drawn_labels(int panel, int graph, int axis) {
+  std::vector<CviDrawnText> texts;
+  EXPECT_EQ(cvi_render_panel_texts(panel, &texts), 0);
+  const std::string role = "axis " + std::to_string(panel) + ":" + std::to_string(graph) + ":" + std::to_string(axis);
+  std::vector<std::pair<double, double>> along;
+  for (const CviDrawnText &t : texts)
+    if (t.role == role)
+      along.push_back(axis == VAL_XAXIS ? std::make_pair(t.left, t.left + t.width) : std::make_pair(t.top, t.top + t.height));
+  std::sort(along.begin(), along.end());
+  return along;
+}
+
+// The narrowest gap between neighbouring labels (a large number for fewer than two).
+double narrowest_gap(const std::vector<std::pair<double, double>> &along) {
+  double gap = 1e9;
+  for (size_t k = 1; k < along.size(); k++) gap = std::min(gap, along[k].first - along[k - 1].second);
+  return gap;
+}
+
+// Time labels over ten minutes to fourteen days, absolute and relative, on
+// graphs 400 to 1900 pixels wide: no two the renderer draws stand closer
+// than 8 pixels, measured with its own text metrics; nor do the value
+// labels of y axes on graphs 150 to 1000 pixels high, or number labels on x.
+TEST_F(RenderedAxesTest, LabelsOfOneAxisNeverOverlapOrTouch) {
+  const double kStart = 3918592033;  // 2024-03-05 01:47:13 UTC, seconds since 1900
+  const double spans[] = {600,    900,    1200,   1800,   2700,   3600,   5400,    9000,    14400,
+                          21600,  43200,  86400,  172800, 302400, 604800, 864000, 1209600};
+  const int widths[] = {400, 500, 650, 800, 1000, 1200, 1450, 1700, 1900};
+  diagram->x_axis_kind = 3;
+  record->start_time = kStart;
+  diagram->y_range_min = 200;
+  diagram->y_range_max = 260;
+  int checked = 0;
+  for (int absolute : {1, 0})
+    for (int width : widths)
+      for (double span : spans) {
+        SetPanelAttribute(panel, ATTR_WIDTH, width + 40);
+        SetCtrlAttribute(panel, graph, ATTR_WIDTH, width);
+        record->time_absolute = absolute;
+        record->x_default_min = 0;
+        record->x_default_max = span;
+        MySetAxisRange(panel, graph, diagram, 1, 0, 0, 1, 0, 0);
+        const auto along = drawn_labels(panel, graph, VAL_XAXIS);
+        EXPECT_GE(along.size(), 2u) << span << " s on " << width << " px";
+        EXPECT_GE(narrowest_gap(along), 8) << (absolute ? "absolute" : "relative") << " times over " << span
+                                           << " s on a graph " << width << " px wide";
+        checked++;
+      }
+  EXPECT_EQ(checked, 2 * 9 * 17);
+  // Value labels: y ranges of several magnitudes on graphs of several heights.
+  const struct {
+    double min, max;
+  } ranges[] = {{0, 240}, {225, 235}, {49.9, 50.1}, {-0.002, 0.002}, {0, 1.3e6}, {-400, 400}, {0.1, 0.17}};
+  diagram->x_axis_kind = 2;
+  for (int height : {150, 200, 300, 450, 700, 1000})
+    for (const auto &r : ranges) {
+      SetPanelAttribute(panel, ATTR_HEIGHT, height + 40);
+      SetCtrlAttribute(panel, graph, ATTR_HEIGHT, height);
+      diagram->y_range_min = r.min;
+      diagram->y_range_max = r.max;
+      record->x_default_min = r.min;
+      record->x_default_max = r.max;
+      for (int width : {400, 1000}) {
+        SetCtrlAttribute(panel, graph, ATTR_WIDTH, width);
+        MySetAxisRange(panel, graph, diagram, 1, 0, 0, 1, 0, 0);
+        EXPECT_GE(narrowest_gap(drawn_labels(panel, graph, VAL_LEFT_YAXIS)), 8)
+            << r.min << " .. " << r.max << " on a graph " << height << " px high";
+        EXPECT_GE(narrowest_gap(drawn_labels(panel, graph, VAL_XAXIS)), 8)
+            << r.min << " .. " << r.max << " across a graph " << width << " px wide";
+      }
+    }
 }
 
 }  // namespace

@@ -154,16 +154,21 @@ TEST_F(GraphAxisRangeTest, NarrowSpansKeepTheDecimalsOfTheirStep) {
     }
   }
   // By hand: 0.0003 Hz on ten divisions of about 60 pixels is a step of
-  // 0.00002 (two tenths of 0.0001), five decimals on each label.
+  // 0.00002 (two tenths of 0.0001); its labels would stand 40 pixels apart,
+  // less than "  49.99940" takes (70 pixels at 7 a character) and the gap of
+  // 8. The next step of the series, 0.00005, puts them 100 pixels apart:
+  // five decimals on each label still.
   record->x_default_min = 49.9994;
   record->x_default_max = 49.9997;
   ClearAxisItems(panel, graph, VAL_XAXIS);
   MySetAxisRange(panel, graph, diagram, 1, 0, 0, 1, 0, 0);
-  ASSERT_DOUBLE_EQ(diagram->x_label_step, 0.00002);
+  ASSERT_GE(plotAreaWidth(), 519);
+  ASSERT_LT(plotAreaWidth(), 691);
+  ASSERT_DOUBLE_EQ(diagram->x_label_step, 0.00005);
   const Texts shown = texts(VAL_XAXIS);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "49.99940");
-  EXPECT_EQ(shown[1], "49.99942");
+  EXPECT_EQ(shown[1], "49.99945");
 }
 
 TEST_F(GraphAxisRangeTest, TheOtherYAxisIsLabelledForItsOwnGroupOnly) {

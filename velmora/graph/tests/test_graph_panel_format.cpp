@@ -101,8 +101,13 @@ TEST_F(PanelFormat, FullSizeHidesTheFieldsAndNormalSizeFollowsTheCaptionColumn) 
   EXPECT_EQ(attr(panel, kGrGraph, ATTR_LEFT), 8);
   EXPECT_EQ(attr(panel, kGrGraph, ATTR_WIDTH), width - 16);
   for (int field : kCaptionFields) EXPECT_EQ(attr(panel, field, ATTR_VISIBLE), 0) << field;
-  EXPECT_EQ(attr(panel, kGrLeftList, ATTR_LEFT), 8);
-  EXPECT_EQ(attr(panel, kGrFirstLeftColour, ATTR_LEFT), 8 + colourShift);
+  // The list follows the graph to the left, but stops 8 pixels right of the
+  // hold button beside the add-plots button in its row.
+  const int clear = attr(panel, kGrHold, ATTR_LEFT) + attr(panel, kGrHold, ATTR_WIDTH) + 8;
+  ASSERT_GT(clear, 8);
+  ASSERT_GE(attr(panel, kGrHold, ATTR_LEFT), attr(panel, kGrAddPlots, ATTR_LEFT));
+  EXPECT_EQ(attr(panel, kGrLeftList, ATTR_LEFT), clear);
+  EXPECT_EQ(attr(panel, kGrFirstLeftColour, ATTR_LEFT), clear + colourShift);
 
   SetCtrlVal(tools, kToolFullSize, 0);
   SetCtrlAttribute(panel, kCaptionFields[0], ATTR_WIDTH, 170);

@@ -357,8 +357,8 @@ TEST_F(TextTable, DataFileWritesTheTableWithCrLf) {
 TEST_F(TextTable, DataFileThatCannotBeWrittenSaysSo) {
   graph_datastruct *d = float_diagram({0, 600}, {{1, 2}});
   ASSERT_GT(show_active(d, 0, "U L1", 0, 600), 0);
-  // A folder that does not exist cannot be written, even by the superuser.
-  const std::string target = file("missing") + "/table.txt";
+  // A folder that takes no new file, even from the superuser.
+  const std::string target = "/proc/pq_value_table.txt";
   cvi_test_set_popup_responder([&](const CviPopupShown &shown, std::string *text) {
     if (shown.kind.find("File") != std::string::npos || shown.kind.find("file") != std::string::npos) *text = target;
     return 1;

@@ -353,6 +353,27 @@ TEST_F(ValueTable, DifferentTimeScalingsOpenNoWindow) {
   EXPECT_EQ(popup_titles()[0], "Time scaling");
 }
 
+// With the time axis relative, the window lists each value's time from the
+// start of the graph as a clock reads it (the days of a longer span left
+// out), whatever calendar time the values were recorded at.
+TEST_F(ValueTable, RelativeTimesCountFromTheStart) {
+  // Recorded at calendar times; the graph counts them from its first value.
+  graph_datastruct *d = float_diagram({kStart, kStart + 600, kStart + 4261, kStart + 90000}, {{1, 2, 3, 4}});
+  int panel = show_active(d, 0, "U L1", 0, 90000);
+  ASSERT_GT(panel, 0);
+  d->x_axis_kind = 5;  // as Graph > Relative time sets it
+  WriteValuesToTable(0, 6, EVENT_COMMIT, nullptr, 0, 0);
+  const int window = ValueTableWindow_Last();
+  ASSERT_GT(window, 0);
+  static char shown[65536];
+  GetCtrlVal(window, kTextBox, shown);
+  std::vector<std::string> times;
+  for (const std::string &line : lines(shown))
+    if (line.size() > 8 && line[2] == ':' && line[5] == ':') times.push_back(line.substr(0, 8));
+  EXPECT_EQ(times, (std::vector<std::string>{"00:00:00", "00:10:00", "01:11:01", "01:00:00"})) << shown;
+  Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
+}
+
 TEST_F(ValueTable, WindowShowsTheTableAndDimsCopyWithoutSelection) {
   graph_datastruct *d = float_diagram({0, 600}, {{1.25f, 2.5f}});
   int panel = show_active(d, 0, "U L1", 0, 600);
@@ -429,6 +450,51 @@ TEST_F(ValueTable, WindowShowsTheTableAndDimsCopyWithoutSelection) {
 
   Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(ValueTableWindow_Last(), 0);
+}
+// A table of 200 rows in a window that shows some twenty: Ctrl+End takes
+// its view to the last row, which the renderer then draws, and a page up
+// takes it back by a page (the caret, on the line after the last, moves a
+// page with it and stays in sight).
+TEST_F(ValueTable, TheLastRowOfALongTableIsReachedByCtrlEnd) {
+  std::vector<double> times;
+  std::vector<float> values;
+  for (int k = 0; k < 200; k++) {
+    times.push_back(600.0 * k);
+    values.push_back(200.0f + static_cast<float>(k) / 8);
+  }
+  graph_datastruct *d = float_diagram(times, {values});
+  int panel = show_active(d, 0, "U L1", 0, 600.0 * 199);
+  ASSERT_GT(panel, 0);
+  WriteValuesToTable(0, 6, EVENT_COMMIT, nullptr, 0, 0);
+  const int window = ValueTableWindow_Last();
+  ASSERT_GT(window, 0);
+  int lines = 0, shown = 0;
+  GetNumTextBoxLines(window, kTextBox, &lines);
+  GetCtrlAttribute(window, kTextBox, ATTR_VISIBLE_LINES, &shown);
+  ASSERT_GT(lines, 200);
+  ASSERT_LT(shown, 40);
+  char last[256] = "";
+  GetTextBoxLine(window, kTextBox, lines - 1, last);
+  std::string lastRow = last;
+  while (!lastRow.empty() && lastRow.back() == ' ') lastRow.pop_back();
+  EXPECT_NE(lastRow.find("224,88"), std::string::npos) << "the last value, 200 + 199 / 8: " << lastRow;
+  SetActiveCtrl(window, kTextBox);
+  ASSERT_EQ(cvi_test_key(window, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
+  cvi_test_run_until_idle();
+  int first = -1;
+  GetCtrlAttribute(window, kTextBox, ATTR_FIRST_VISIBLE_LINE, &first);
+  EXPECT_EQ(first, lines - shown);
+  std::vector<CviDrawnText> texts;
+  ASSERT_EQ(cvi_render_panel_texts(window, &texts), 0);
+  bool drawn = false;
+  for (const CviDrawnText &t : texts) drawn = drawn || t.text.rfind(lastRow.substr(0, 20), 0) == 0;
+  EXPECT_TRUE(drawn) << "the last row is not drawn";
+  ASSERT_EQ(cvi_test_key(window, VAL_PAGE_UP_VKEY), 0);
+  cvi_test_run_until_idle();
+  GetCtrlAttribute(window, kTextBox, ATTR_FIRST_VISIBLE_LINE, &first);
+  EXPECT_GE(first, lines - 2 * shown);
+  EXPECT_LE(first, lines - 2 * shown + 1);
+  Shut(window, kTextClose, EVENT_COMMIT, nullptr, 0, 0);
 }
 }  // namespace
 

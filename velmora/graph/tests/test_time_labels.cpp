@@ -51,7 +51,9 @@ class TimeLabelsTest : public GraphAxesTest {
     for (int k = 0; k < count; k++) args += " " + std::to_string(static_cast<long long>(start + k * step));
     return graph_python("label_times.py", args);
   }
+  // The axis spans the label range, as the axis set-up leaves it before it labels.
   void labelAbsolute(double start, double low, double high) {
+    SetAxisScalingMode(panel, graph, VAL_XAXIS, VAL_MANUAL, low, high);
     label_strings(panel, graph, diagram, record, (high - low) / 10, low, high, VAL_XAXIS, kLabelsAbsoluteTime, 1, start,
                   high - low, 0, 10);
   }
@@ -106,15 +108,27 @@ TEST_F(TimeLabelsTest, TenDaysFromTheLastDayOfTheMonthBefore) {
   EXPECT_DOUBLE_EQ(values(VAL_XAXIS)[0], feb29 - start);
 }
 
-TEST_F(TimeLabelsTest, ThirtyDaysEveryTwoDays) {
+// Thirty days take the table's two-day step on a plot wide enough for its
+// dates; on this one (below 690 pixels) the dates would stand less than 46
+// pixels apart ("  02.03" is 38 pixels wide, and a gap of 8): the table's
+// next step, a week, from the last day of the month before.
+TEST_F(TimeLabelsTest, ThirtyDaysEveryTwoDaysOrWeeklyOnANarrowPlot) {
   double start = time_of("2024-03-05 01:40:00");
   double feb29 = time_of("2024-02-29 00:00:00");
   double end = start + 2592000;
+  EXPECT_EQ(time_label_step(2592000 / 10.0), 172800);
+  ASSERT_LT(plotAreaWidth(), 690);
   labelAbsolute(start, 0, 2592000);
   EXPECT_EQ(caption(ATTR_XNAME), "M5.202");
-  int count = static_cast<int>(std::floor((end - feb29) / 172800)) + 2;
-  Texts expected = texts_of("%d.%m", feb29, 172800, count);
-  EXPECT_EQ(expected[1], "02.03");
+  int count = static_cast<int>(std::floor((end - feb29) / 604800)) + 2;
+  Texts expected = texts_of("%d.%m", feb29, 604800, count);
+  EXPECT_EQ(expected[1], "07.03");
+  EXPECT_EQ(texts(VAL_XAXIS), expected);
+  // Twice as wide, the plot shows every second day.
+  SetCtrlAttribute(panel, graph, ATTR_WIDTH, 2 * 720);
+  ClearAxisItems(panel, graph, VAL_XAXIS);
+  labelAbsolute(start, 0, 2592000);
+  expected = texts_of("%d.%m", feb29, 172800, static_cast<int>(std::floor((end - feb29) / 172800)) + 2);
   EXPECT_EQ(texts(VAL_XAXIS), expected);
 }
 

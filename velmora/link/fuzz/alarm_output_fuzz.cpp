@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   char text[kAlarmOutputStringMax + 1];
-  std::size_t length = size < kAlarmOutputStringMax ? size : kAlarmOutputStringMax;
+  const std::size_t max = kAlarmOutputStringMax;
+  std::size_t length = size < max ? size : max;
   std::memcpy(text, data, length);
   text[length] = '\0';
   char other[kAlarmOutputStringMax + 1];

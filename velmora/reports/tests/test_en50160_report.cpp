@@ -25,6 +25,7 @@
 #include "reports/en50160_report.h"
 #include "shell/messages.h"
 #include "shell/velmora_main.h"
+#include "shell/version_info.h"
 #include "shell/vlm695.h"
 
 namespace {
@@ -306,7 +307,8 @@ TEST_F(En50160ReportTest, EventTablesShowValuesAtTheirOwnMagnitude) {
   Cells some;
   write(r, &some, kReportAscii);
   EXPECT_EQ(some["T11,2,2"], "50.000e-3");
-  const std::string why = std::string("---: ") + LRST(13.161f);
+  // The reason stands on a line of its own, with its own line end.
+  const std::string why = std::string("  ---: ") + LRST(13.161f) + "\r\n";
   struct Case {
     const char *count, *extreme, *duration, *note;
     const char *want[4];
@@ -338,8 +340,9 @@ TEST_F(En50160ReportTest, EventTablesShowValuesAtTheirOwnMagnitude) {
 }
 
 // Long-term flicker needs two hours: a phase without a Plt value reads
-// "---" in both flicker tables, with the reason once below each; the
-// workbook keeps mark and reason in cells of their own.
+// "---" in both flicker tables, with the reason once below each, on a line
+// of its own as each kind writes one; the workbook keeps mark and reason in
+// cells of their own.
 TEST_F(En50160ReportTest, FlickerWithoutPltReadsDashesWithTheReason) {
   En50160TableResults r = compliant();
   r.flickerShare[1] = r.plt95[1] = r.pltMax[1] = -999.99f;
@@ -350,7 +353,9 @@ TEST_F(En50160ReportTest, FlickerWithoutPltReadsDashesWithTheReason) {
     for (const char *key : {"T3,2,3", "T4,1,3", "T4,1,6"}) EXPECT_EQ(cells[key], "---") << kind << " " << key;
     EXPECT_NE(cells["T3,2,2"], "---") << kind;
     EXPECT_NE(cells["T4,1,5"], "---") << kind;
-    const std::string note = std::string("---") + (kind == kReportExcel ? ";" : ": ") + why;
+    const std::string note = kind == kReportExcel  ? "---;" + why + "\r\n"
+                             : kind == kReportWord ? "\\pard ---: " + why + "\\par\r\n"
+                                                   : "  ---: " + why + "\r\n";
     EXPECT_EQ(cells["Note3"], note) << kind;
     EXPECT_EQ(cells["Note4"], note) << kind;
   }
@@ -580,6 +585,94 @@ TEST_F(En50160ReportTest, TemplatesNumberTheirTablesInOrderWithOneTitleEach) {
   }
 }
 
+// The rich-text template lays out what prints well: every table keeps
+// together with its title (title and rows keep with the next paragraph, a
+// paragraph that does not ends the keeping after the table and its
+// reason), its heading rows lead it and repeat on a page it breaks to;
+// the section titles keep with their first line, and the panel's picture
+// follows on a page of its own below its caption.
+TEST_F(En50160ReportTest, TheRichTextTemplateKeepsEachTableWholeWithItsTitleAndHeadings) {
+  const std::string text = readFile(std::string(VELMORA_CONFIG_DIR) + "/EN50160_Word_eng.rtf");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 2) {
+    end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  auto keeps = [](const std::string &line) { return line.find("\\keepn") != std::string::npos; };
+  int tables = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("\\b Table ") == std::string::npos) continue;
+    ++tables;
+    const std::string title = lines[i].substr(lines[i].find("Table "), 9);
+    EXPECT_TRUE(keeps(lines[i])) << title;
+    int headings = 0, rows = 0;
+    size_t j = i + 1;
+    while (j < lines.size() && lines[j].rfind("\\trowd", 0) == 0) {
+      const bool heading = lines[j].find("\\trhdr") != std::string::npos;
+      EXPECT_TRUE(!heading || rows == 0) << title << ": a heading row after the table's rows";
+      ++(heading ? headings : rows);
+      for (++j; j < lines.size() && lines[j] != "\\row"; ++j) EXPECT_TRUE(keeps(lines[j])) << title << ": " << lines[j];
+      ++j;
+    }
+    EXPECT_GE(headings, 1) << title;
+    EXPECT_GE(rows, 1) << title;
+    if (j < lines.size() && lines[j].rfind("$Note", 0) == 0) ++j;
+    ASSERT_LT(j, lines.size()) << title;
+    EXPECT_EQ(lines[j].rfind("\\pard", 0), 0u) << title << ": " << lines[j];
+    EXPECT_FALSE(keeps(lines[j])) << title << ": " << lines[j];
+  }
+  EXPECT_EQ(tables, 15);
+  for (const char *section : {"\\b Customer data", "\\b Limits"}) {
+    const size_t at = text.find(section);
+    ASSERT_NE(at, std::string::npos) << section;
+    EXPECT_TRUE(keeps(text.substr(text.rfind("\\pard", at), at - text.rfind("\\pard", at)))) << section;
+  }
+  ASSERT_GE(lines.size(), 3u);
+  const std::string &caption = lines[lines.size() - 2];  // before the closing "}"
+  EXPECT_NE(caption.find("\\pagebb\\keepn\\b Figure 1. "), std::string::npos) << caption;
+  EXPECT_EQ(lines.back(), "}");
+}
+
+// The copyright text says what it is: it follows the program's version,
+// without a label that says it again. A table without a reason for its
+// "---" cells leaves no empty line for one: one empty line before each
+// title.
+TEST_F(En50160ReportTest, ReportsNameTheCopyrightOnceAndLeaveNoEmptyReasonLine) {
+  Get_Version_Informationstring(0);  // the program's texts, made from its messages
+  const std::string copyright = Get_Version_Informationstring(5);
+  ASSERT_EQ(copyright.rfind("Copyright (c) ", 0), 0u) << copyright;
+  for (int kind : {kReportAscii, kReportExcel, kReportWord}) {
+    char path[260] = "";
+    // Report data of an hour and no statistics: no table has a reason to give.
+    ASSERT_EQ(EN50160_Protokoll(kind, 0, path, stampRecord(6, 600, true)), 0) << kind;
+    const std::string text = readFile(path);
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find("Copyright", at)) != std::string::npos; at += 9) ++count;
+    EXPECT_EQ(count, 1u) << kind;
+    const size_t at = text.find(copyright), line = text.rfind('\n', at) + 1;
+    EXPECT_NE(text.substr(line, at - line).find("Software"), std::string::npos)
+        << kind << ": " << text.substr(line, text.find('\r', line) - line);
+    if (kind == kReportWord) continue;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < text.size(); at = end + 2) {
+      end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(at, end - at));
+    }
+    // (An empty reason line of the text report would hold the blanks of its indent.)
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const bool blank = lines[i].find_first_not_of(' ') == std::string::npos;
+      EXPECT_FALSE(blank && lines[i - 1].find_first_not_of(' ') == std::string::npos)
+          << kind << ": two empty lines at line " << i + 1;
+      if (lines[i].rfind("Table ", 0) == 0) {
+        EXPECT_TRUE(lines[i - 1].empty()) << kind << ": " << lines[i];
+        EXPECT_FALSE(i >= 2 && lines[i - 2].empty()) << kind << ": " << lines[i];
+      }
+    }
+  }
+}
+
 // Customer data: the lines the description holds, no empty rows, in each
 // kind's own layout.
 TEST_F(En50160ReportTest, CustomerDataShowsTheDescriptionsLinesOnly) {
@@ -595,7 +688,7 @@ TEST_F(En50160ReportTest, CustomerDataShowsTheDescriptionsLinesOnly) {
        "Customer data\r\nSite:;Mill Lane 4\r\nCustomer:;Brightwater\r\n\r\nLimits"},
       {"Site: {North}\\n\\nOperator: Grid", kReportWord,
        "Customer data\\b0\\par\r\n\\pard\\tx3400 Site:\\tab \\{North\\}\\par\r\n"
-       "\\pard\\tx3400 Operator:\\tab Grid\\par\r\n\\pard\\par\\b Limits"},
+       "\\pard\\tx3400 Operator:\\tab Grid\\par\r\n\\pard\\par\\keepn\\b Limits"},
   };
   for (const Case &c : cases) {
     setEntry(&definition_, "description", {c.description});

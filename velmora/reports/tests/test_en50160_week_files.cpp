@@ -31,6 +31,7 @@
 #include "cvi_graph.h"
 #include "cvi_graph_model.h"
 #include "cvi_render.h"
+#include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
@@ -683,13 +684,23 @@ const char kWorkbookCheck[] = R"(import sys, openpyxl
 from openpyxl.utils import get_column_letter
 sheet = openpyxl.load_workbook(sys.argv[1]).active
 rows = [list(r) for r in sheet.iter_rows()]
-for column in range(1, sheet.max_column + 1):
-    width = sheet.column_dimensions[get_column_letter(column)].width or 0
-    texts = [str(r[column - 1].value) for r in rows
-             if r[column - 1].value is not None and sum(c.value is not None for c in r) > 1]
+last = sheet.max_column
+widths = [sheet.column_dimensions[get_column_letter(c)].width or 8.43 for c in range(1, last + 1)]
+merged = {str(m).split(":")[0]: str(m) for m in sheet.merged_cells.ranges}
+def runs_on(r, column):
+    # Text that ends its row left of the last column runs on over the cells beside it.
+    return isinstance(r[column - 1].value, str) and column < last and all(c.value is None for c in r[column:])
+for column in range(1, last + 1):
+    texts = [str(r[column - 1].value) for r in rows if r[column - 1].value is not None and not runs_on(r, column)]
     longest = max(texts, key=len, default="")
-    if len(longest) > width:
-        print("column", get_column_letter(column), width, "wide for", repr(longest))
+    if len(longest) > widths[column - 1]:
+        print("column", get_column_letter(column), widths[column - 1], "wide for", repr(longest))
+    for r in rows:
+        cell = r[column - 1]
+        if runs_on(r, column) and len(cell.value) > sum(widths[column - 1:]) and (
+                merged.get(cell.coordinate, "").split(":")[-1] != get_column_letter(last) + str(cell.row)
+                or not cell.alignment.wrap_text):
+            print("runs past the last column:", repr(cell.value))
 for r in rows:
     first = r[0].value
     if isinstance(first, str) and first.startswith("Table ") and not r[0].font.b:
@@ -728,6 +739,79 @@ std::map<std::string, std::string> reportCells(en50160_datastruct *record, int k
 // LibreOffice reads its limits and shares, colours exactly the failing
 // verdicts red and finds its one picture; the Excel item's workbook holds
 // the same shares for openpyxl and LibreOffice, the failing ones marked.
+// The week's text report in its window: a person reaches its last line by
+// Ctrl+End (the line the renderer then draws is the text's last) and the
+// widest table's right end by End, and the text lines up in a fixed-width
+// face: the report's columns stand at the same pixel in every row.
+TEST_F(En50160WeekFiles, TheWeeksTextReportIsReadToItsLastLineAndItsTablesRightEnd) {
+  namespace fs = std::filesystem;
+  en50160_datastruct *record = prepare();
+  ASSERT_GT(record->slotCount, 0);
+  if (!PanelCollection_Exists()) PanelCollection_Create();
+  fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
+  mkdir(file("temp").c_str(), 0755);
+  WriteAppIniFile("EXPORT", "TempPath", file("temp").c_str(), 1);
+  WriteAppIniFile("EXPORT", "Export_ArchivePath", file("temp").c_str(), 1);
+  WriteAppIniFile("EXPORT", "Export_CommonMakroPath", file("macros").c_str(), 1);
+  const int view = EN50160_PanelTextProtokoll_Laden(panel_, record, 0);
+  ASSERT_GT(view, 0);
+  const int box = 2;
+  int lines = 0, shown = 0;
+  GetNumTextBoxLines(view, box, &lines);
+  GetCtrlAttribute(view, box, ATTR_VISIBLE_LINES, &shown);
+  ASSERT_GT(lines, 100);
+  ASSERT_LT(shown, lines) << "the report holds more than its window shows";
+  // The last line with a word on it (the report ends its last line).
+  std::string last;
+  for (int k = lines - 1; k >= 0 && last.empty(); k--) {
+    char line[1024] = "";
+    GetTextBoxLine(view, box, k, line);
+    last = line;
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+  }
+  ASSERT_FALSE(last.empty());
+  SetActiveCtrl(view, box);
+  ASSERT_EQ(cvi_test_key(view, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
+  cvi_test_run_until_idle();
+  int first = -1;
+  GetCtrlAttribute(view, box, ATTR_FIRST_VISIBLE_LINE, &first);
+  EXPECT_EQ(first, lines - shown);
+  std::vector<CviDrawnText> texts;
+  ASSERT_EQ(cvi_render_panel_texts(view, &texts), 0);
+  bool drawn = false;
+  for (const CviDrawnText &t : texts) drawn = drawn || t.text.rfind(last, 0) == 0;
+  EXPECT_TRUE(drawn) << "the last line \"" << last << "\" is not drawn";
+  // The header of the harmonics' second table: its last column's heading
+  // stands beyond the window until End takes the view to its line's end.
+  int header = -1;
+  for (int k = 0; k < lines && header < 0; k++) {
+    char line[1024] = "";
+    GetTextBoxLine(view, box, k, line);
+    if (std::string(line).find("Maximum") != std::string::npos) header = k;
+  }
+  ASSERT_GE(header, 0);
+  SetCtrlAttribute(view, box, ATTR_FIRST_VISIBLE_LINE, header);
+  int start = 0;
+  for (int k = 0; k < header; k++) {
+    int length = 0;
+    GetTextBoxLineLength(view, box, k, &length);
+    start += length + 1;
+  }
+  SetCtrlAttribute(view, box, ATTR_TEXT_SELECTION_START, start);
+  ASSERT_EQ(cvi_test_key(view, VAL_END_VKEY), 0);
+  cvi_test_run_until_idle();
+  int column = 0;
+  GetCtrlAttribute(view, box, ATTR_FIRST_VISIBLE_COLUMN, &column);
+  EXPECT_GT(column, 0) << "the line's end lies beyond the window's width";
+  ASSERT_EQ(cvi_render_panel_texts(view, &texts), 0);
+  bool maximum = false;
+  for (const CviDrawnText &t : texts) maximum = maximum || t.text.find("Maximum") != std::string::npos;
+  EXPECT_TRUE(maximum) << "the table's last heading is not drawn at the line's end";
+  char font[64] = "";
+  GetCtrlAttribute(view, box, ATTR_TEXT_FONT, font);
+  EXPECT_STREQ(font, VAL_EDITOR_META_FONT);
+}
+
 TEST_F(En50160WeekFiles, TheTextViewsWordAndExcelItemsCarryTheWeeksVerdicts) {
   namespace fs = std::filesystem;
   en50160_datastruct *record = prepare();

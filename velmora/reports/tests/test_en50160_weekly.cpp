@@ -319,7 +319,7 @@ class WeeklyPrepTest : public En50160Test {
     }
     EXPECT_EQ(names.size(), 18u) << name;
     for (int row = 0; row < 33; ++row)
-      if (chart.green[row] != 0 || chart.red[row] != 0 || week_.textRows.count(row)) EXPECT_TRUE(named.count(row)) << name << " row " << row;
+      if (chart.green[row] != 0 || chart.red[row] != 0 || week_.textRows.count(row)) { EXPECT_TRUE(named.count(row)) << name << " row " << row; }
   }
 
   WeekCase week_;

@@ -125,7 +125,8 @@ TEST_F(ExportRunsTest, CancellingTheFileDialogRunsNothing) {
 }
 
 TEST_F(ExportRunsTest, AnUnwritableChosenFileOrTempFolderLeavesNoReport) {
-  const std::string nowhere = file("no/such/folder/report.txt");
+  // A folder that takes no new file, even from the superuser.
+  const std::string nowhere = "/proc/pq_report.txt";
   g_next = build("ascii");
   cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, nowhere.c_str());
   EXPECT_EQ(Start_Ascii_Eval(), -1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cvi_testdriver.h"
@@ -178,27 +179,31 @@ TEST_F(ExportSettingsTest, BrowsingTakesOnlyWhatTheDialogsAllow) {
   Export_DefaultPfadeSetzen();
   const int panel = openSettings();
   ASSERT_GT(panel, 0);
-  // A new item list file is taken and enables the editor.
+  // A new item list file is taken, in a new folder, and enables the editor.
+  const std::string list = dir_ + "/lists/new.ini";
   cvi_test_set_and_commit(panel, kProto2ConfigFile, "");
-  cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, "/lists/new.ini");
+  cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, list.c_str());
   cvi_test_commit(panel, 13);
   cvi_test_run_until_idle();
-  EXPECT_EQ(ctrl_text(panel, kProto2ConfigFile), "/lists/new.ini");
-  EXPECT_EQ(std::string(global_tree_ini_path), "/lists/new.ini");
+  EXPECT_EQ(ctrl_text(panel, kProto2ConfigFile), list);
+  EXPECT_EQ(std::string(global_tree_ini_path), list);
   EXPECT_EQ(ctrl_int(panel, kProto2Editor, ATTR_DIMMED), 0);
   // A macro must exist.
-  cvi_test_set_and_commit(panel, kProto2MacroFile, "/m/old.xls");
-  cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, "/m/new.xls");
+  fs::create_directories(dir_ + "/m");
+  std::ofstream(dir_ + "/m/there.xls") << "OfficeRoutine: Excel\n";
+  const std::string old = dir_ + "/m/old.xls";
+  cvi_test_set_and_commit(panel, kProto2MacroFile, old.c_str());
+  cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, (dir_ + "/m/new.xls").c_str());
   cvi_test_commit(panel, kProto2BrowseMacro);
   cvi_test_run_until_idle();
-  EXPECT_EQ(ctrl_text(panel, kProto2MacroFile), "/m/old.xls");
-  cvi_test_queue_popup_answer(VAL_EXISTING_FILE_SELECTED, "/m/there.xls");
+  EXPECT_EQ(ctrl_text(panel, kProto2MacroFile), old);
+  cvi_test_queue_popup_answer(VAL_EXISTING_FILE_SELECTED, (dir_ + "/m/there.xls").c_str());
   cvi_test_commit(panel, kProto2BrowseMacro);
   cvi_test_run_until_idle();
-  EXPECT_EQ(ctrl_text(panel, kProto2MacroFile), "/m/there.xls");
+  EXPECT_EQ(ctrl_text(panel, kProto2MacroFile), dir_ + "/m/there.xls");
   auto popups = cvi_test_popups();
   ASSERT_FALSE(popups.empty());
-  EXPECT_EQ(popups.back().message, "/m|*.xls") << "starts in the folder of the shown macro";
+  EXPECT_EQ(popups.back().message, dir_ + "/m|*.xls") << "starts in the folder of the shown macro";
 }
 
 // "PathInfo.ini" as a macro reads it.

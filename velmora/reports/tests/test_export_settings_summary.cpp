@@ -89,7 +89,7 @@ class SettingsSummaryTest : public ExportTest {
     for (size_t i = 0; i < bytes.size(); i++) {
       if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
       EXPECT_NE(bytes[i], '\r') << "a lone carriage return at " << i;
-      if (bytes[i] == '\n') EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare line feed at " << i;
+      if (bytes[i] == '\n') { EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare line feed at " << i; }
       text += bytes[i];
     }
     return text;
@@ -177,7 +177,7 @@ TEST_F(SettingsSummaryTest, TwoRunsDifferOnlyInTheDateLine) {
   std::vector<std::string> second = lines_of(summary());
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); i++)
-    if (i != 4) EXPECT_EQ(first[i], second[i]) << i;
+    if (i != 4) { EXPECT_EQ(first[i], second[i]) << i; }
 }
 
 TEST_F(SettingsSummaryTest, LongDescriptionLinesGrowTheText) {

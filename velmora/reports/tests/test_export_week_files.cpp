@@ -679,9 +679,10 @@ TEST_F(ExportWeekFiles, WithTheEn50160AddOnTheWordReportIsBesideTheWorkbook) {
   // 230 V) and each phase's share within it, of the week's 1007 counted
   // intervals: L1 out for Tuesday 00:00-08:00 (48), L2 for Wednesday
   // 00:00-10:00 (60), L3 for Thursday 00:00-01:00 (6).
+  // (The three shares follow the band, a cell each.)
   const size_t band = text.find("207.00 - 253.00");
   ASSERT_NE(band, std::string::npos) << "the 95 % band row";
-  std::istringstream row(text.substr(band + 15, text.find('\n', band) - band - 15));
+  std::istringstream row(text.substr(band + 15));
   double shares[3] = {-1, -1, -1};
   row >> shares[0] >> shares[1] >> shares[2];
   const double out[3] = {48, 60, 6};

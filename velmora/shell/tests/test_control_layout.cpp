@@ -2,8 +2,10 @@
 // value, numeric formats, colours and shortened paths.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cvi_metrics.h"
+#include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "shell/control_layout.h"
 #include "shell/main_window.h"
@@ -236,6 +238,26 @@ TEST_F(ControlsOnAPanel, PopupIsCentredOnTheReferencePanel) {
   EXPECT_NEAR(top + height / 2.0, pTop + pHeight / 2.0, 1.0);
   EXPECT_NEAR(left + width / 2.0, pLeft + pWidth / 2.0, 1.0);
   EXPECT_NE(GetActivePopup(), popup);  // not installed as a popup
+}
+
+// Without a reference panel a dialog is centred on the main window, not
+// left at its file's place (the screen's top edge, over the main menu bar),
+// and nothing asks the run-time for a panel 0.
+TEST_F(ControlsOnAPanel, APopupWithoutReferenceIsCentredOnTheMainWindow) {
+  SetPanelPos(panel, 300, 400);
+  const int kept = g_MainPanelHandle;
+  g_MainPanelHandle = panel;
+  const size_t logged = cvi_test_log().size();
+  int popup = LoadPopupPanelAndCenterItToMainPanel("vlm695.uir", 17, 0, 1);
+  g_MainPanelHandle = kept;
+  ASSERT_GT(popup, 0);
+  int top, left, height, width, pTop, pLeft, pHeight, pWidth;
+  GetPanelSizeAndPositionInclFrame(popup, 0, &top, &left, &height, &width);
+  GetPanelSizeAndPositionInclFrame(panel, 0, &pTop, &pLeft, &pHeight, &pWidth);
+  EXPECT_NEAR(top + height / 2.0, pTop + pHeight / 2.0, 1.0);
+  EXPECT_NEAR(left + width / 2.0, pLeft + pWidth / 2.0, 1.0);
+  const std::vector<std::string> log = cvi_test_log();
+  for (size_t k = logged; k < log.size(); k++) EXPECT_EQ(log[k].find("does not exist"), std::string::npos) << log[k];
 }
 
 }  // namespace

@@ -87,11 +87,15 @@ TEST_F(FileMenuTest, KindFollowsTheLetterAfterTheLastDotOfTheFileName) {
 TEST_F(FileMenuTest, FailedReadKeepsThePreviousDefinitionCurrentUnderItsName) {
   std::string previous = file("previous.def");
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", previous.c_str());
-  answer(file("missing.def"));
+  // A definition there that cannot be read.
+  writeFile(file("unreadable.def"), "[Definition]\n");
+  Standins_SetReadDefResult(-1);
+  answer(file("unreadable.def"));
   EXPECT_EQ(Menu_File_Open_Proc(0), -1);
+  Standins_SetReadDefResult(kStandinByExistence);
   EXPECT_EQ(std::string(g_DefFileName), previous);
   EXPECT_GE(at("SetDefDataCurrentBuffer 0"), 0);
-  EXPECT_GT(at("SetDefDataCurrentBuffer 0"), at("read_def " + file("missing.def") + " 0 0 0"));
+  EXPECT_GT(at("SetDefDataCurrentBuffer 0"), at("read_def " + file("unreadable.def") + " 0 0 0"));
   char shown[1024] = "";
   GetCtrlVal(GetStatusLinePanel(), StatusZeile_FieldControl(2), shown);
   EXPECT_NE(std::string(shown).find("previous.def"), std::string::npos) << shown;

@@ -314,6 +314,38 @@ TEST_F(StatusLineTest, FieldsShowTrimmedTextAndFieldTwoTakesTheRest) {
   EXPECT_EQ(ctrl(2, ATTR_LEFT), ctrl(1, ATTR_LEFT) + ctrl(1, ATTR_WIDTH));
 }
 
+// A long file path beside the station fields of a narrow window: the path
+// gives way at its start ("..." and its end, the file's name) and never runs
+// over the fields after it, at 7 pixels a character in the run-time's
+// metrics; a wide window shows it whole again.
+TEST_F(StatusLineTest, ALongFilePathGivesWayAtItsStartToTheFieldsBesideIt) {
+  ASSERT_EQ(DiplayMainPanel(), 0);
+  const std::string path = "/home/operator/measurements/substation-north/feeder-7/2024-03/enweek.def";
+  StatusZeile_InsertOnLineStatus(1, "  Substation North ", "10.0.0.17", "", "3.2.1");
+  StatusZeile_InsertFileName(path.c_str());
+  auto fits = [&] {
+    for (int field = 0; field < kStatusFields; field++) {
+      if (!ctrl(field, ATTR_VISIBLE)) continue;
+      int w = 0;
+      GetTextDisplaySize(text(field).c_str(), nullptr, nullptr, &w);
+      if (w > ctrl(field, ATTR_WIDTH) + 2 * ctrl(field, ATTR_TEXT_BOLD) * static_cast<int>(text(field).size())) return false;
+    }
+    return true;
+  };
+  SetPanelSize(g_MainPanelHandle, 600, 960);
+  StatusZeile_Formatieren(0);
+  EXPECT_NE(text(2).find("..."), std::string::npos) << text(2);
+  EXPECT_NE(text(2).find("enweek.def"), std::string::npos) << text(2);
+  EXPECT_TRUE(fits());
+  EXPECT_LE(ctrl(2, ATTR_LEFT) + ctrl(2, ATTR_WIDTH), ctrl(5, ATTR_LEFT) > 0 ? ctrl(5, ATTR_LEFT) : 1 << 30);
+  SetPanelSize(g_MainPanelHandle, 600, 400);  // too narrow for any of it
+  StatusZeile_Formatieren(0);
+  EXPECT_TRUE(fits());
+  SetPanelSize(g_MainPanelHandle, 600, 1800);
+  StatusZeile_Formatieren(0);
+  EXPECT_EQ(text(2), "  " + path + "  ");
+}
+
 TEST_F(StatusLineTest, StationAndLampFollowTheConnection) {
   ASSERT_EQ(DiplayMainPanel(), 0);
   StatusZeile_LedOnlineStatus(0);

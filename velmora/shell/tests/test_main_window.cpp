@@ -277,6 +277,24 @@ TEST_F(MainWindowTest, ShowingAPanelScrollsItIntoView) {
   SetPanelPos(panel, 100, 50);
   ChildPanel_MakeSubPanelVisibleWithScrollBars(panel);
   EXPECT_EQ(attr(area(), ATTR_VSCROLL_OFFSET), 100 - T - F);
+  // Taller than the visible part: its title bar shows, not its bottom edge.
+  SetPanelSize(panel, visibleHeight + 200, attr(panel, ATTR_WIDTH));
+  SetPanelPos(panel, 300, 50);
+  ChildPanel_MakeSubPanelVisibleWithScrollBars(panel);
+  EXPECT_EQ(attr(area(), ATTR_VSCROLL_OFFSET), 300 - T - F);
+}
+
+// A child window whose place would put its title bar above the area (under
+// the tool bars, out of the mouse's reach) opens with its frame inside it.
+TEST_F(MainWindowTest, AChildWindowOpensWithItsTitleBarInsideTheArea) {
+  open();
+  int panel = child(kTable);
+  int F = attr(panel, ATTR_FRAME_THICKNESS), T = attr(panel, ATTR_TITLEBAR_THICKNESS);
+  SetPanelPos(panel, 0, -10);
+  ASSERT_EQ(MyDisplayPanel(panel, 0, 0, -1), 0);
+  EXPECT_EQ(attr(panel, ATTR_TOP), T + F);
+  EXPECT_EQ(attr(panel, ATTR_LEFT), F);
+  EXPECT_EQ(attr(area(), ATTR_VSCROLL_OFFSET), 0);
 }
 
 TEST_F(MainWindowTest, RemovingAMiddleEntryKeepsTheOthersAttributesWithTheirHandles) {

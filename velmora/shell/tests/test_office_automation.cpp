@@ -7,10 +7,19 @@
 #include <algorithm>
 #include <string>
 
+#include <chrono>
+#include <thread>
+#include <sys/stat.h>
+
+#include "cvi_settings.h"
 #include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "cvi_utility.h"
 #include "office_test_support.h"
 #include "shell/office_automation.h"
 #include "shell/program_type.h"
+#include "shell/shell_popups.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -132,6 +141,40 @@ TEST_F(OfficeAutomation, DocumentsWithoutAStandInLineOnlyReachTheViewer) {
   std::sort(viewed.begin(), viewed.end());  // the viewers run side by side
   EXPECT_EQ(viewed, (std::vector<std::string>{xls, doc, doc}));
   EXPECT_EQ(Office_OpenDocuments(), (std::vector<std::string>{xls, doc, doc}));
+}
+
+// A document written for the person that no viewer can show is said on
+// the screen with its place: a viewer that cannot be started at once, one
+// that ends in a failure (the desktop's opener with no program for the file)
+// as soon as the loop hears of it.
+class UnshownOutput : public ShellTest {};
+
+TEST_F(UnshownOutput, AWrittenDocumentNoViewerCanShowIsSaidWithItsPlace) {
+  installBuiltMessages();
+  OfficeFolder folder;
+  ShellPopups_TellUnshownFiles();
+  const std::string doc = folder.file("Report.doc"), opener = folder.file("xdg-open");
+  write_file(doc, "{\\rtf1 not a stand-in}");
+  write_file(opener, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  chmod(opener.c_str(), 0755);
+  const std::string said = "The file " + doc + " was written, but no program here can show it. Open it from that folder.";
+  for (const std::string &viewer : {folder.file("missing/xdg-open"), opener}) {
+    SCOPED_TRACE(viewer);
+    cvi_settings_use_text(("[Viewer]\nCommand = " + viewer + "\n").c_str());
+    cvi_test_clear_popups();
+    EXPECT_EQ(start_word(doc.c_str()), 0) << "the document stands; only its showing failed";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cvi_test_popups().empty() && std::chrono::steady_clock::now() < until) {
+      ProcessSystemEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::vector<CviPopupShown> shown = cvi_test_popups();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "message");
+    EXPECT_EQ(shown[0].title, "Information");
+    EXPECT_EQ(shown[0].message, said);
+  }
+  SetDocumentViewerFailedCallback(nullptr);
 }
 
 }  // namespace

@@ -156,29 +156,39 @@ TEST_F(TransferPanelTest, TheDestinationIsCheckedAndRemembered) {
   EXPECT_EQ(panel(), 0);
 }
 
-// A folder picked in the file selection is the destination folder: the
-// definition goes there under its own name, and a copy of the same
-// measurement already there is no "measurement of another version".
-TEST_F(TransferPanelTest, AFolderChosenIsTheDestinationOfTheDefinitionUnderItsName) {
-  for (const std::string &chosen : {file("dst"), file("dst") + "/"}) {
+// The destination is a name typed into the file selection: the chosen
+// definition's folder is the destination folder, a copy of the same
+// measurement already there is no "measurement of another version", and a
+// name typed in new folders makes them, the definition's extension added.
+TEST_F(TransferPanelTest, TheDestinationIsTheNameTypedInAnExistingOrNewFolder) {
+  struct Case {
+    std::string typed, folder, definition;
+  } cases[] = {
+      {file("dst/M.def"), file("dst"), file("dst/M.def")},
+      {file("dst") + "/copy", file("dst"), file("dst/copy.def")},
+      {file("new/day/M"), file("new/day"), file("new/day/M.def")},
+  };
+  for (const Case &c : cases) {
     std::string reply = useDefinition();
     writeFile(file("dst/M.def"), data("template.def") + "MeasureVersion\r\n7\r\n");
     ScriptedRecorder recorder(komm_, {reply});
     cvi_test_clear_popups();
-    cvi_test_queue_popup_answer(1, chosen.c_str());
-    ASSERT_EQ(Transfer_Proc(0, "", ""), 0) << chosen;
-    EXPECT_EQ(std::string(Transfer_State().targetpath), file("dst")) << chosen;
-    EXPECT_EQ(std::string(Transfer_State().tgtdefname), file("dst") + "/M.def") << chosen;
-    EXPECT_EQ(titles(), std::vector<std::string>{"67.008"}) << chosen;
+    cvi_test_queue_popup_answer(1, c.typed.c_str());
+    ASSERT_EQ(Transfer_Proc(0, "", ""), 0) << c.typed;
+    EXPECT_EQ(std::string(Transfer_State().targetpath), c.folder) << c.typed;
+    EXPECT_EQ(std::string(Transfer_State().tgtdefname), c.definition) << c.typed;
+    EXPECT_EQ(titles(), std::vector<std::string>{"67.008"}) << c.typed;
+    struct stat st {};
+    EXPECT_EQ(stat(c.folder.c_str(), &st), 0) << c.typed;
     Transfer_Pan_Close(panel(), 9, EVENT_COMMIT, nullptr, 0, 0);
   }
-  // A folder still without the measurement takes it under its name too.
-  mkdir(file("empty").c_str(), 0755);
-  ScriptedRecorder recorder(komm_, {useDefinition()});
-  cvi_test_clear_popups();
-  cvi_test_queue_popup_answer(1, file("empty").c_str());
-  ASSERT_EQ(Transfer_Proc(0, "", ""), 0);
-  EXPECT_EQ(std::string(Transfer_State().tgtdefname), file("empty") + "/M.def");
+  // The chooser of an OK button with the extension restricted and new
+  // folders allowed, its proposed name the measurement's definition.
+  const std::vector<CviPopupShown> shown = cvi_test_popups();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].kind, "file");
+  EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"OK", "Cancel"}));
+  EXPECT_NE(shown[0].message.find("|M.def"), std::string::npos) << shown[0].message;
 }
 
 TEST_F(TransferPanelTest, MeasurementVersionsAreCompared) {

@@ -96,7 +96,7 @@ class ValueTableTest : public TriggerTest {
     EXPECT_EQ(trigtabelle(0, 15, EVENT_COMMIT, info_.get(), 0, 0), 0);
     const int window = TriggerValueTable_LastPanel();
     EXPECT_GT(window, 0);
-    if (beforeOpen) EXPECT_NE(window, before) << "a new window";
+    if (beforeOpen) { EXPECT_NE(window, before) << "a new window"; }
     return window;
   }
   static std::string text(int panel) {
@@ -210,7 +210,7 @@ TEST_F(ValueTableTest, TheOscilloscopePanelReachesTheWindowByRole) {
     EXPECT_EQ(EvalForward_Ctrl(evaluation, "trigtabelle", 0, 15, EVENT_COMMIT, info_.get()), 0);
     const int window = TriggerValueTable_LastPanel();
     EXPECT_GT(window, 0) << evaluation;
-    if (beforeOpen) EXPECT_NE(window, before) << evaluation;
+    if (beforeOpen) { EXPECT_NE(window, before) << evaluation; }
   }
 }
 

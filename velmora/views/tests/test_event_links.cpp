@@ -111,7 +111,7 @@ TEST(EventLinkRules, TheKeysEachCandidateSeeks) {
     char key[32] = "";
     EXPECT_EQ(EventLinks_Key(c.name, c.kind, c.phase, c.lineToLine, c.pass, key, sizeof key), c.contains)
         << c.name << " kind " << c.kind << " phase " << c.phase;
-    if (c.key) EXPECT_STREQ(key, c.key) << c.name << " kind " << c.kind << " phase " << c.phase;
+    if (c.key) { EXPECT_STREQ(key, c.key) << c.name << " kind " << c.kind << " phase " << c.phase; }
   }
 }
 

@@ -341,7 +341,7 @@ TEST_F(M4EndToEndTest, TheLevelTimeDiagramSpansTheRecordedHours) {
   // minute k + 1. The display's time base is the stored one plus the offset.
   const double periodStart = 1704067200.0 + static_cast<uint32_t>(UNC_TIME_OFFS);
   EXPECT_NEAR(d->start_time, periodStart + 60, 1.0);
-  EXPECT_NEAR(d->end_time, periodStart + 60.0 * kRecords, 1.0);
+  EXPECT_NEAR(d->end_time, periodStart + 60.0 * static_cast<int>(kRecords), 1.0);
   EXPECT_NEAR(ps->start_time, d->start_time, 1e-6);
   char begin[64] = "", end[64] = "";
   GetCtrlVal(graph, kGrBeginDate, begin);

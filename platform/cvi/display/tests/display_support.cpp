@@ -262,6 +262,30 @@ long Pixels::count(unsigned colour, int top, int left, int bottom, int right) co
   return n;
 }
 
+bool grab_shows(const Pixels &grab, int top, int left, const Pixels &picture, int boxTop, int boxLeft, int boxHeight,
+                int boxWidth, std::string *why) {
+  long ink = 0, differing = 0;
+  for (int y = boxTop; y < boxTop + boxHeight; y++)
+    for (int x = boxLeft; x < boxLeft + boxWidth; x++) {
+      const int gy = y + top, gx = x + left;
+      if (y < 0 || x < 0 || y >= picture.height || x >= picture.width || gy < 0 || gx < 0 || gy >= grab.height ||
+          gx >= grab.width) {
+        *why = "the box lies outside the picture or the grab";
+        return false;
+      }
+      const unsigned a = picture.at(x, y), b = grab.at(gx, gy);
+      if (((a >> 16) & 0xFF) + ((a >> 8) & 0xFF) + (a & 0xFF) < 3 * 0x80) ink++;
+      for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
+          differing++;
+          break;
+        }
+    }
+  if (ink == 0) *why = "the renderer drew no ink there";
+  else if (differing > 0) *why = std::to_string(differing) + " pixels of the box differ on the screen";
+  return ink > 0 && differing == 0;
+}
+
 std::string shots_dir() {
   std::string dir = DISPLAY_SHOTS_DIR;
   mkdir(dir.c_str(), 0755);

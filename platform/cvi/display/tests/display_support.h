@@ -51,6 +51,12 @@ struct Pixels {
   long count(unsigned colour, int top = 0, int left = 0, int bottom = 1 << 30, int right = 1 << 30) const;
 };
 Pixels read_png(const std::string &file);
+// Whether a grab shows a box of the renderer's picture as the renderer drew
+// it: the box (the picture's pixels) lies at (top, left) of the grab, holds
+// ink (pixels darker than mid grey) and no pixel of it differs by more than
+// a step or two of anti-aliasing per channel.
+bool grab_shows(const Pixels &grab, int top, int left, const Pixels &picture, int boxTop, int boxLeft, int boxHeight,
+                int boxWidth, std::string *why);
 
 // The folder screenshots are kept in as test artefacts (made when missing).
 std::string shots_dir();

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "cvi_render.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
+#include "cvi_toolbox.h"
 #include "cvi_userint.h"
 #include "display_support.h"
 // After the model's headers: Xlib's macros (None, Status) would rename theirs.
@@ -101,6 +104,27 @@ class DisplayTest : public ::testing::Test {
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
   void type(const std::string &what) { ASSERT_EQ(xdotool({"type", "--delay", "20", what}), 0); }
+  // The person at a file or folder chooser: once it shows (as the run-time
+  // set it up, into *seen), its window is focused and the xdotool commands
+  // play; nothing is typed before it shows. The loop runs until the popup
+  // has returned.
+  ToolResult at_chooser(const std::string &title, const std::string &commands, const std::function<bool()> &returned,
+                        CviGtkFileChooserShown *seen) {
+    ToolResult r{};
+    bool shown = false;
+    std::thread helper([&] {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (!(shown = cvi_gtk_file_chooser_shown(seen)) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string script = "w=$(xdotool search --sync --onlyvisible --name '^" + title +
+                                 "$' | head -1); xdotool windowfocus --sync $w; " + commands;
+      r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
+    });
+    pump_until(returned, 20);
+    helper.join();
+    EXPECT_TRUE(shown) << "no chooser \"" << title << "\" showed";
+    return r;
+  }
   void key(const std::string &name) { ASSERT_EQ(xdotool({"key", name}), 0); }
 };
 
@@ -333,6 +357,70 @@ TEST_F(DisplayTest, AListBoxRowTakesAClickAndItsScrollBarMovesTheRows) {
   EXPECT_EQ(px.count(VAL_PANEL_GRAY, top + 40, barX - 4, top + height - 2, barX + 4), 0) << "and not below";
 }
 
+// A report of 170 lines in a text box that shows 23 of them: a person
+// reaches its last line by the scroll bar, by the wheel and by Ctrl+End, and
+// each time the screen shows that line where the renderer drew it.
+TEST_F(DisplayTest, ATextBoxsLastLineIsReachedByItsBarTheWheelAndCtrlEnd) {
+  panel = NewPanel(0, "Report lines", 40, 40, 420, 640);
+  const int top = 20, left = 20, height = 370, width = 600;
+  const int box = NewCtrl(panel, CTRL_TEXT_BOX, "", top, left);
+  SetCtrlAttribute(panel, box, ATTR_HEIGHT, height);
+  SetCtrlAttribute(panel, box, ATTR_WIDTH, width);
+  std::string text;
+  for (int k = 0; k < 170; k++) text += "Report line " + std::to_string(k) + " of 170\n";
+  ResetTextBox(panel, box, text.c_str());
+  DisplayPanel(panel);
+  window = find_window("^Report lines$", 5, pump);
+  ASSERT_NE(window, 0u);
+  const int lastFirst = 170 - height / 16;
+  auto first = [&] { int f = -1; GetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_LINE, &f); return f; };
+  // The last line's box as the renderer lays it out, found on the screen.
+  auto last_line_shows = [&](const std::string &name) {
+    std::vector<CviDrawnText> texts;
+    ASSERT_EQ(cvi_render_panel_texts(panel, &texts), 0);
+    const CviDrawnText *last = nullptr;
+    for (const CviDrawnText &t : texts)
+      if (t.text == "Report line 169 of 170") last = &t;
+    ASSERT_NE(last, nullptr) << "the renderer drew no last line";
+    const std::string model = shots_dir() + "/" + name + "-model.png", shot = shots_dir() + "/" + name + ".png";
+    ASSERT_EQ(cvi_render_panel_png(panel, model.c_str()), 0);
+    const Pixels picture = read_png(model);
+    std::string why;
+    // The window draws what changed when it next runs: grab until it shows.
+    const bool shown = pump_until([&] {
+      if (run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status != 0) return false;
+      return grab_shows(read_png(shot), 0, 0, picture, static_cast<int>(last->top), static_cast<int>(last->left),
+                        static_cast<int>(last->height), static_cast<int>(last->width), &why);
+    }, 20);
+    EXPECT_TRUE(shown) << name << ": the last line does not show: " << why;
+  };
+  const int barX = left + width - 8;
+
+  // The thumb, at the top of the bar, dragged below the box's end.
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top + 4),
+                     "mousedown", "1"}), 0);
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(barX), std::to_string(top + height + 30)}), 0);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(pump_until([&] { return first() == lastFirst; })) << first();
+  last_line_shows("display-test-text-box-by-bar");
+
+  // Back to the start, then the wheel over the text: three lines a notch.
+  SetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_LINE, 0);
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(left + 100), std::to_string(top + 100),
+                     "click", "--repeat", "60", "--delay", "5", "5"}), 0);
+  EXPECT_TRUE(pump_until([&] { return first() == lastFirst; })) << first();
+  last_line_shows("display-test-text-box-by-wheel");
+
+  // A click into the text, Ctrl+Home, then Ctrl+End.
+  click(top + 50, left + 100);
+  ASSERT_TRUE(pump_until([&] { return GetActiveCtrl(panel) == box; }));
+  key("ctrl+Home");
+  EXPECT_TRUE(pump_until([&] { return first() == 0; })) << first();
+  key("ctrl+End");
+  EXPECT_TRUE(pump_until([&] { return first() == lastFirst; })) << first();
+  last_line_shows("display-test-text-box-by-ctrl-end");
+}
+
 TEST_F(DisplayTest, AGraphCursorFollowsAMouseDrag) {
   show("Graph test");
   // Plot area of the 300 x 200 graph at (20, 300): x 349 .. 589 for 0 .. 10.
@@ -446,6 +534,86 @@ TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
   rmdir(dir.c_str());
 }
 
+// GTK's chooser as each button kind asks for it, answered by a person's
+// keys: "select" opens an existing file (its filter only, where the
+// extension is restricted), "save" and "OK" name a file in their name field,
+// the proposed name in it, a new folder offered where allowed; what is typed
+// there, also a name in folders still to be made, is what the caller gets.
+TEST_F(DisplayTest, TheFileChooserFollowsTheCallersButtonKindAndTakesWhatIsTyped) {
+  show("Chooser owner");
+  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  std::ofstream(dir + "/meters.def") << "x";
+  enum { kOpen = 0, kSave = 1 };  // GtkFileChooserAction
+  struct Case {
+    const char *title, *spec, *types;
+    int button, restrictExtension, newFolders;
+    const char *keys;  // typed into the chooser, then Enter
+    int action;
+    bool createFolders;
+    std::vector<std::string> filters;
+    std::string proposed;
+    int result;
+    std::string path;
+  } cases[] = {
+      {"Open a definition", "*.def", "*.def", VAL_SELECT_BUTTON, 1, 0, nullptr, kOpen, false, {"*.def"}, "",
+       VAL_EXISTING_FILE_SELECTED, dir + "/meters.def"},
+      {"Save the status report", "*.txt", "*.txt", VAL_SAVE_BUTTON, 1, 1, "status", kSave, true, {"*.txt"}, "",
+       VAL_NEW_FILE_SELECTED, dir + "/status.txt"},
+      {"Destination of the measurement", "M.def", "*.def", VAL_OK_BUTTON, 1, 1, "copy/day", kSave, true, {"*.def"},
+       "M.def", VAL_NEW_FILE_SELECTED, dir + "/copy/day.def"},
+      {"Save the table", "*.txt", "", VAL_SAVE_BUTTON, 0, 0, "table.txt", kSave, false, {"*.txt", "All files (*.*)"},
+       "", VAL_NEW_FILE_SELECTED, dir + "/table.txt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string keys = c.keys ? c.keys : dir + "/meters.def";
+    char path[1024] = "";
+    int answer = -1;
+    cvi_test_at(0, [&] {
+      answer = FileSelectPopup(dir.c_str(), c.spec, c.types, c.title, c.button, 0, c.restrictExtension, 1,
+                               c.newFolders, path);
+    });
+    CviGtkFileChooserShown seen;
+    const ToolResult r = at_chooser(c.title, std::string(c.keys ? "xdotool key ctrl+a; " : "") +
+                                                 "xdotool type --delay 30 '" + keys + "'; xdotool key Return",
+                                    [&] { return answer != -1; }, &seen);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(seen.action, c.action);
+    EXPECT_EQ(seen.createFolders, c.createFolders);
+    EXPECT_EQ(seen.filters, c.filters);
+    EXPECT_EQ(seen.name, c.proposed);
+    EXPECT_EQ(answer, c.result);
+    EXPECT_EQ(std::string(path), c.path);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The folder chooser takes the folder typed into it, and, with none typed
+// or picked, the folder it shows.
+TEST_F(DisplayTest, TheFolderChooserTakesTheFolderTypedOrShown) {
+  show("Folder owner");
+  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  std::filesystem::create_directories(dir + "/archive");
+  for (const std::string &keys : {dir + "/archive", std::string()}) {
+    SCOPED_TRACE(keys);
+    char path[1024] = "";
+    int answer = -1;
+    cvi_test_at(0, [&] { answer = DirSelectPopup(dir.c_str(), "Archive folder", 1, 1, path); });
+    CviGtkFileChooserShown seen;
+    const ToolResult r = at_chooser("Archive folder",
+                                    (keys.empty() ? std::string() : "xdotool type --delay 30 '" + keys + "'; ") +
+                                        "xdotool key Return",
+                                    [&] { return answer != -1; }, &seen);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(seen.action, 2) << "GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER";
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(std::string(path), keys.empty() ? dir : dir + "/archive");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(DisplayTest, APopupLeftOpenTakesItsDefaultAfterTheLimitAndIsNamed) {
   show("Limit owner");
   cvi_gtk_set_popup_limit(1, [](const char *title) { g_expiredPopups.push_back(std::string("expected:") + title); });
@@ -556,6 +724,169 @@ TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked
   ASSERT_GT(pixels.width, 0);
   EXPECT_EQ(pixels.count(0xF0F0F0, 20 + 30, 20 + 400 - 17, 20 + 30 + 21, pixels.width), 0)
       << "the bar reaches past the part of the table its area shows";
+}
+
+// Two child windows inside a window, B over A. A is taken by its title bar
+// (y 38 .. 59) and dragged 100 pixels down and 120 across: it moves with
+// the mouse, comes to the front, and its panel hears of the move once; a
+// drag far beyond the window keeps its frame inside the window's area.
+TEST_F(DisplayTest, AChildWindowDraggedByItsTitleBarMovesAndComesToTheFront) {
+  show("Child windows");
+  const int a = NewPanel(panel, "Window A", 60, 40, 150, 250), b = NewPanel(panel, "Window B", 100, 150, 150, 250);
+  static int moves;
+  moves = 0;
+  InstallPanelCallback(a, [](int, int event, void *, int, int) -> int {
+    moves += event == EVENT_PANEL_MOVE;
+    return 0;
+  }, nullptr);
+  DisplayPanel(a);
+  DisplayPanel(b);
+  ASSERT_TRUE(pump_until([&] { return GetActivePanel() == b; }));
+  auto drag = [&](int fromY, int fromX, int toY, int toX) {
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(fromX), std::to_string(fromY),
+                       "mousedown", "1"}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string((fromX + toX) / 2),
+                       std::to_string((fromY + toY) / 2)}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), std::to_string(toX), std::to_string(toY)}), 0);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  };
+  auto place = [&](int p) {
+    int top = 0, left = 0;
+    GetPanelAttribute(p, ATTR_TOP, &top);
+    GetPanelAttribute(p, ATTR_LEFT, &left);
+    return std::make_pair(top, left);
+  };
+  drag(48, 60, 148, 180);
+  EXPECT_TRUE(pump_until([&] { return place(a) == std::make_pair(160, 160) && moves == 1; }))
+      << "A at " << place(a).first << ", " << place(a).second << " after " << moves << " move events";
+  EXPECT_EQ(GetActivePanel(), a) << "a click on the title bar brings the window to the front";
+  // A's title bar now lies over B's client area, and the screen shows its title there.
+  std::vector<CviDrawnText> texts;
+  ASSERT_EQ(cvi_render_panel_texts(panel, &texts), 0);
+  const CviDrawnText *title = nullptr;
+  for (const CviDrawnText &t : texts)
+    if (t.text == "Window A") title = &t;
+  ASSERT_NE(title, nullptr);
+  const std::string model = shots_dir() + "/child-dragged-model.png", shot = shots_dir() + "/child-dragged.png";
+  ASSERT_EQ(cvi_render_panel_png(panel, model.c_str()), 0);
+  std::string why;
+  EXPECT_TRUE(pump_until([&] {
+    if (run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status != 0) return false;
+    return grab_shows(read_png(shot), 0, 0, read_png(model), static_cast<int>(title->top), static_cast<int>(title->left),
+                      static_cast<int>(title->height), static_cast<int>(title->width), &why);
+  }, 20)) << "A's title does not show over B: " << why;
+  // Dragged far below and to the right: A's frame stops at the window's edges.
+  drag(160 - 12, 180, 2000, 3000);
+  EXPECT_TRUE(pump_until([&] { return moves == 2; }));
+  EXPECT_EQ(place(a), std::make_pair(420 - 4 - 150, 640 - 4 - 250));
+}
+
+// A's menu bar over its strip, B brought over the bar's right part: the bar
+// hides with what B covers, and the screen shows A's strip as the renderer
+// draws it in the windows' order (B's frame over its end). A click into A
+// brings it to the front, and its bar shows again and takes clicks.
+TEST_F(DisplayTest, AChildWindowsMenuBarHidesUnderAWindowBroughtOverIt) {
+  show("Bars in order");
+  const int a = NewPanel(panel, "Window A", 60, 40, 150, 300), b = NewPanel(panel, "Window B", 80, 100, 150, 250);
+  const int bar = NewMenuBar(a);
+  NewMenu(bar, "File", -1);
+  NewMenu(bar, "Window", -1);
+  DisplayPanel(a);
+  int y = 0, x = 0;
+  std::string why;
+  ASSERT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "Window", 0, &y, &x, &why) == 0; })) << why;
+  DisplayPanel(b);
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "File", 0, &y, &x, &why) < 0; })) << why;
+  const std::string model = shots_dir() + "/child-bar-under-window-model.png", shot = shots_dir() + "/child-bar-under-window.png";
+  ASSERT_EQ(cvi_render_panel_png(panel, model.c_str()), 0);
+  const Pixels picture = read_png(model);
+  // A's strip left of B's frame (x 40 .. 95), its menu names in it.
+  EXPECT_TRUE(pump_until([&] {
+    if (run_tool({"import", "-window", std::to_string(window), shot}, 20, pump).status != 0) return false;
+    return grab_shows(read_png(shot), 0, 0, picture, 60, 40, 21, 56, &why);
+  }, 20)) << "A's bar does not show as the renderer draws it under B: " << why;
+  click(150, 60);  // into A's client area, left of B
+  EXPECT_TRUE(pump_until([&] { return GetActivePanel() == a; }));
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "Window", 0, &y, &x, &why) == 0; })) << why;
+}
+
+// The screen check on a grab of the whole screen: the two child windows in
+// their order pass; the same grab with a bar painted over B's client area
+// (a menu bar drawn outside its window) fails, naming the window; labels
+// put over each other on one axis fail by name of the axis.
+TEST_F(DisplayTest, TheScreenCheckFindsWhatTheProgramDoesNotDrawAndCrowdedLabels) {
+  show("Screen check");
+  const int a = NewPanel(panel, "Window A", 60, 40, 150, 300), b = NewPanel(panel, "Window B", 80, 100, 150, 250);
+  const int bar = NewMenuBar(a);
+  NewMenu(bar, "File", -1);
+  DisplayPanel(a);
+  DisplayPanel(b);
+  int y = 0, x = 0;
+  std::string why;
+  ASSERT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(a, "File", 0, &y, &x, &why) < 0; })) << why;
+  const std::string shot = shots_dir() + "/screen-check.png";
+  std::vector<std::string> faults{"not grabbed"};
+  EXPECT_TRUE(pump_until([&] {
+    if (run_tool({"import", "-window", "root", shot}, 20, pump).status != 0) return false;
+    faults = cvi_gtk_check_screen(shot.c_str());
+    return faults.empty();
+  }, 20)) << faults.front();
+  // The grab with a bar painted over B: the window's pixels differ there.
+  int top = 0, left = 0;
+  ASSERT_EQ(cvi_gtk_panel_origin(b, &top, &left), 0);
+  const std::string painted = shots_dir() + "/screen-check-painted.png";
+  int windowX = 0, windowY = 0;
+  {
+    const std::string geometry = run_tool({"xdotool", "getwindowgeometry", std::to_string(window)}, 10, pump).out;
+    const size_t at = geometry.find("Position: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Position: %d,%d", &windowX, &windowY), 2) << geometry;
+  }
+  const std::string rect = "rectangle " + std::to_string(windowX + left + 20) + "," + std::to_string(windowY + top + 30) + " " +
+                           std::to_string(windowX + left + 140) + "," + std::to_string(windowY + top + 50);
+  ASSERT_EQ(run_tool({"convert", shot, "-fill", "#f0f0f0", "-draw", rect, painted}, 20, pump).status, 0);
+  faults = cvi_gtk_check_screen(painted.c_str());
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("the screen shows what the program does not draw"), std::string::npos) << faults[0];
+  // Labels three pixels apart on the x axis of the window's graph.
+  for (double at : {2.0, 2.1}) InsertAxisItem(panel, graph, VAL_XAXIS, -1, "10:00", at);
+  faults = cvi_gtk_check_screen(shot.c_str());
+  bool named = false;
+  for (const std::string &f : faults) named = named || f.find("labels of axis " + std::to_string(panel) + ":" + std::to_string(graph) + ":0") == 0;
+  EXPECT_TRUE(named) << (faults.empty() ? std::string("no fault") : faults.front());
+}
+
+// The close box on a child window's title bar commits its close control.
+TEST_F(DisplayTest, AChildWindowsCloseBoxCommitsItsCloseControl) {
+  show("Close box owner");
+  const int a = NewPanel(panel, "Event table", 60, 40, 150, 300);
+  static int commits;
+  commits = 0;
+  const int close = NewCtrl(a, CTRL_COMMAND_BUTTON, "x", 1, 280);
+  InstallCtrlCallback(a, close, [](int, int, int event, void *, int, int) -> int {
+    commits += event == EVENT_COMMIT;
+    return 0;
+  }, nullptr);
+  SetPanelAttribute(a, ATTR_CLOSE_CTRL, close);
+  DisplayPanel(a);
+  pump_until([&] { return GetActivePanel() == a; });
+  // The 16-pixel box 3 pixels inside the title bar's right end.
+  click(60 - 22 + 3 + 8, 40 + 300 - 16 - 3 + 8);
+  EXPECT_TRUE(pump_until([] { return commits == 1; })) << commits;
+}
+
+// A progress dialog shows while its work runs and goes when the work ends.
+TEST_F(DisplayTest, AProgressDialogGoesWhenItsWorkEnds) {
+  show("Progress owner");
+  const int dialog = CreateProgressDialog("Transfer", "[ % ]", 1, VAL_FULL_MARKERS, nullptr);
+  ASSERT_GT(dialog, 0);
+  for (int percent : {10, 50, 90}) UpdateProgressDialog(dialog, percent, 1);
+  EXPECT_NE(find_window("^Transfer$", 10, pump), 0u) << "the dialog did not show while its work ran";
+  UpdateProgressDialog(dialog, 100, 0);
+  DiscardProgressDialog(dialog);
+  EXPECT_TRUE(pump_until([] {
+    return run_tool({"xdotool", "search", "--onlyvisible", "--name", "^Transfer$"}, 10, nullptr).out.empty();
+  }, 20)) << "the dialog's window stayed after its work ended";
 }
 
 // Which display: the window system only when one is reachable and

@@ -4,13 +4,16 @@
 #include <cairo.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "cvi_bitmap.h"
 #include "cvi_render.h"
+#include "cvi_settings.h"
 #include "cvi_test_fixture.h"
 #include "temp_dir.h"
 
@@ -284,3 +287,30 @@ TEST_F(PrintTest, WithoutBitmapPrintingTextsStayText) {
 }
 
 }  // namespace
+
+// A job into the print folder is handed to the document viewer, as a
+// printer's paper would be seen; a file the caller named is not.
+TEST_F(PrintTest, AJobOfThePrintFolderIsShownByTheViewer) {
+  const std::string viewer = dir.file("viewer.sh"), seen = dir.file("seen.txt");
+  std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << seen << "'\n";
+  chmod(viewer.c_str(), 0755);
+  cvi_settings_use_text(("[Viewer]\nCommand = " + viewer + "\n").c_str());
+  const std::string named = dir.file("named.pdf");
+  ASSERT_EQ(PrintTextBuffer("named\n", named.c_str()), 0);
+  ASSERT_EQ(PrintTextBuffer("a report line\n", ""), 0);
+  const std::string job = cvi_last_print_file();
+  EXPECT_EQ(job, dir.file("print") + "/print-0001.pdf");
+  // The viewers run beside the program: wait (bounded) for the job's line.
+  std::string lines;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       lines.find(job) == std::string::npos && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(seen);
+    std::stringstream text;
+    text << in.rdbuf();
+    lines = text.str();
+  }
+  EXPECT_NE(lines.find(job + "\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(named), std::string::npos) << "the named file is the caller's";
+  cvi_settings_reload();
+}

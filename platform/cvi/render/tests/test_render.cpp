@@ -665,6 +665,64 @@ TEST_F(RenderTest, TextBoxesShowTheirLines) {
   EXPECT_EQ(dark_rows(field, 19, 57), 0);
 }
 
+// A text box scrolled down and across shows its lines from the first shown
+// line and column, in the fixed-width face when it has the editor's font,
+// and its bars' thumbs where the mouse takes them. Worked by hand: 300 x 100
+// at (20, 20), 13-pixel characters counted 9 pixels wide, 17-pixel bars:
+// 30 of the 105 columns and 5 of the 170 lines fit; the horizontal track is
+// 283 pixels, its thumb 283 * 30 / 105 = 80.9 long and, 10 of 75 columns on,
+// (283 - 80.9) * 10 / 75 = 26.9 pixels along.
+TEST_F(RenderTest, AScrolledTextBoxShowsItsLinesFromTheFirstShownLineAndColumn) {
+  const int box = NewCtrl(panel, CTRL_TEXT_BOX, "", 20, 20);
+  SetCtrlAttribute(panel, box, ATTR_WIDTH, 300);
+  SetCtrlAttribute(panel, box, ATTR_HEIGHT, 100);
+  SetCtrlAttribute(panel, box, ATTR_TEXT_FONT, VAL_EDITOR_META_FONT);
+  SetCtrlAttribute(panel, box, ATTR_SCROLL_BARS, VAL_BOTH_SCROLL_BARS);
+  auto line = [](int k) {
+    char head[16];
+    std::snprintf(head, sizeof head, "L%03d|", k);
+    std::string text = head;
+    for (int i = 0; i < 10; i++) {
+      char chunk[16];
+      std::snprintf(chunk, sizeof chunk, "%03d.%d|abcd", k, i);
+      text += chunk;
+    }
+    return text;
+  };
+  std::string text;
+  for (int k = 0; k < 170; k++) text += line(k) + "\n";
+  ResetTextBox(panel, box, text.c_str());
+  SetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_LINE, 500);  // held at the last page
+  SetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_COLUMN, 10);
+  ASSERT_EQ(cvi_render_panel_svg(panel, dir.file("box.svg").c_str()), 0);
+  auto texts = svg_texts(dir.file("box.svg"));
+  for (int k : {165, 169}) EXPECT_TRUE(texts.count(line(k).substr(10))) << "line " << k << " from column 10";
+  EXPECT_FALSE(texts.count(line(164).substr(10))) << "above the last page";
+  EXPECT_FALSE(texts.count(line(169))) << "the line's start is scrolled away";
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("box.png").c_str()), 0);
+  Png png(dir.file("box.png"));
+  ASSERT_TRUE(png.ok());
+  const int barY = 20 + 100 - 17 + 8;
+  EXPECT_EQ(png.at(20 + 22, barY), 0xE0E0E0) << "the track before the thumb";
+  EXPECT_EQ(png.at(20 + 32, barY), VAL_PANEL_GRAY) << "the thumb";
+  EXPECT_EQ(png.at(20 + 112, barY), 0xE0E0E0) << "the track after it";
+  // The fixed-width face: "iiii" is as wide as "MMMM".
+  const int a = NewCtrl(panel, CTRL_TEXT_BOX, "", 150, 20), b = NewCtrl(panel, CTRL_TEXT_BOX, "", 200, 20);
+  for (int control : {a, b}) SetCtrlAttribute(panel, control, ATTR_TEXT_FONT, VAL_EDITOR_META_FONT);
+  ResetTextBox(panel, a, "iiiiiiii|");
+  ResetTextBox(panel, b, "MMMMMMMM|");
+  ASSERT_EQ(cvi_render_panel_png(panel, dir.file("faces.png").c_str()), 0);
+  Png faces(dir.file("faces.png"));
+  auto bar_at = [&](int top) {
+    int rightmost = 0;
+    for (int y = top + 3; y < top + 16; y++)
+      for (int x = 20; x < 200; x++)
+        if ((faces.at(x, y) & 0xFF) < 0x60) rightmost = std::max(rightmost, x);
+    return rightmost;
+  };
+  EXPECT_EQ(bar_at(150), bar_at(200));
+}
+
 // A list row's colour code paints its text, and its column stops place its
 // parts: "L1" at the row's start, "230.0 V" from pixel 100, right-aligned
 // "ok" ending at pixel 180; nothing stands between the columns.
