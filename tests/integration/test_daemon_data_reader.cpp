@@ -64,8 +64,9 @@ protected:
         for (int input = 0; input < 3; ++input)
             scenario += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n" +
                         (input == 0 ? InputZero : std::string());
-        if (HoldEvents)
+        if (HoldEvents) {
             ASSERT_NO_FATAL_FAILURE(HoldScenario(scenario));
+        }
         Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "20"});
         const std::string file = Capture.Directory() + "/configuration.xml";
         std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Daemon->socket_path()

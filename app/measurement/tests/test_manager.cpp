@@ -360,8 +360,9 @@ public:
     {
         EXPECT_EQ(pipe(Pipe), 0);
         // One byte: the first poll finds the two values.
-        if (answers)
+        if (answers) {
             EXPECT_EQ(write(Pipe[1], "", 1), 1);
+        }
     }
     ~TStalledDaemon() override
     {
