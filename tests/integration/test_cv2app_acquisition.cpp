@@ -147,12 +147,21 @@ protected:
         return records;
     }
 
-    // Waits (at most 30 s, for a loaded machine) until the file holds that
-    // many records; the ordinary end then flushes the rest.
+    // Waits until the file holds that many records; the ordinary end then
+    // flushes the rest. The values come at the recorder's pace, which a
+    // loaded machine slows, so only a file that stops growing for 30 s (or
+    // never begins within 60 s) ends the wait early.
     void WaitForRecords(const std::string &name, std::size_t count)
     {
-        for (int attempt = 0; attempt < 300 && DataFile(name).size() < count; ++attempt)
+        std::size_t seen = 0;
+        for (int still = 0; still < (seen ? 300 : 600);) {
+            const std::size_t now = DataFile(name).size();
+            if (now >= count)
+                return;
+            still = now > seen ? 0 : still + 1;
+            seen = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 
     // The run the stored capabilities belong to, about to start.
