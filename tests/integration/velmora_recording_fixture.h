@@ -191,15 +191,6 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
     ASSERT_EQ(chosen.rfind("OK " + options_.name + ".def", 0), 0u) << chosen;
   }
 
-  // The recorder's UTC seconds from GETTIME.
-  static bool recorder_seconds(long long *seconds) {
-    const std::string answer = line("GETTIME");
-    const size_t last = answer.rfind('\n');
-    if (answer.rfind("OK", 0) != 0 || last == std::string::npos) return false;
-    *seconds = std::atoll(answer.c_str() + last + 1);
-    return *seconds > 0;
-  }
-
   // The recorder's own record list of one entity of the measurement.
   std::string record_list(const char *collection, int entity) const {
     const std::string document =
