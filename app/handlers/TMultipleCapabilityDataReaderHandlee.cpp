@@ -268,6 +268,13 @@ bool TMultipleCapabilityDataReaderHandlee::AdjustSamples(TReadWriteSpecification
     if (specification->SamplesCount < 0) {
         Debug([&](std::ostream &out) { out << "TimeStamp sample adjustment CI: " << specification->CapabilityId; });
         more = AdjustByStopTime(specification);
+        // The daemon marks a loss on a block's first value; a block the stop
+        // leaves empty would take that mark with it.
+        if (ReadBlock.Samples == 0 && ReadBlock.LostSamples > 0 && !specification->ResetLostSamplesBeforePretrigger)
+            TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
+                out << "Capability handle " << specification->CapabilityHandle << " lost " << ReadBlock.LostSamples
+                    << " values before the stop: its reads fell behind the daemon's ring";
+            });
     } else {
         Debug([&](std::ostream &out) { out << "Count sample adjustment CI: " << specification->CapabilityId; });
         more = AdjustByCount(specification);

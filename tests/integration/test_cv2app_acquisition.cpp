@@ -43,6 +43,10 @@ std::string Scenario()
     return text;
 }
 
+// A value of input 0 that holds part of a dip: from all of it (the deepest)
+// to a millisecond or two of it where a dip falls across a window's end.
+bool HoldsPartOfADip(double value) { return value > 115 && value < 230 * (1 - 2e-5); }
+
 std::vector<std::string> All(const std::string &text, const std::string &pattern)
 {
     std::vector<std::string> found;
@@ -143,12 +147,21 @@ protected:
         return records;
     }
 
-    // Waits (at most 30 s, for a loaded machine) until the file holds that
-    // many records; the ordinary end then flushes the rest.
+    // Waits until the file holds that many records; the ordinary end then
+    // flushes the rest. The values come at the recorder's pace, which a
+    // loaded machine slows, so only a file that stops growing for 30 s (or
+    // never begins within 60 s) ends the wait early.
     void WaitForRecords(const std::string &name, std::size_t count)
     {
-        for (int attempt = 0; attempt < 300 && DataFile(name).size() < count; ++attempt)
+        std::size_t seen = 0;
+        for (int still = 0; still < (seen ? 300 : 600);) {
+            const std::size_t now = DataFile(name).size();
+            if (now >= count)
+                return;
+            still = now > seen ? 0 : still + 1;
+            seen = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 
     // The run the stored capabilities belong to, about to start.
@@ -169,7 +182,7 @@ protected:
         ASSERT_GE(records.size(), static_cast<std::size_t>(seconds * 5)) << name;
         std::size_t low = 0;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            if (dips && records[i].value < 230 * (1 - 2e-5) && records[i].value > 115) {
+            if (dips && HoldsPartOfADip(records[i].value)) {
                 ++low;
             } else {
                 EXPECT_NEAR(records[i].value, 230.0, 230 * 2e-5) << name << " " << i;
@@ -222,11 +235,12 @@ TEST_F(Cv2appAcquisition, RegisterReadInspectAndReleaseCapabilities)
     ASSERT_EQ(values.size(), 15u) << reply.text;
     // Input 0 dips every 10 s: two of its five newest values may hold a dip
     // (the 200-ms windows begin with the daemon, the dips on the scenario's
-    // clock, so a 100-ms dip may fall across two windows).
+    // clock, so a 100-ms dip may fall across two windows, the second holding
+    // as little as a millisecond of it).
     int low = 0;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const double value = std::stod(values[k]);
-        if (k < 5 && value > 115 && value < 229)
+        if (k < 5 && HoldsPartOfADip(value))
             ++low;
         else
             EXPECT_NEAR(value, 230.0, 230 * 2e-5) << k;

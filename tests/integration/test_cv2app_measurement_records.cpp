@@ -261,6 +261,13 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
         {1, 1, Fifth, QuantisedTolerance(Fifth, 3)},
     };
     const std::vector<double> dips = Dips(groups[0]);
+    // The span of input 0's downloaded values.
+    double firstValue = 0, lastValue = 0;
+    for (const TReplyRecord &record : groups[0])
+        if (record.Entity == 0) {
+            firstValue = firstValue == 0 ? At(record) : std::min(firstValue, At(record));
+            lastValue = std::max(lastValue, At(record));
+        }
     std::vector<std::vector<double>> binaryValues;
     std::size_t positions[2] = {0, 0};
     for (const auto &item : series) {
@@ -325,7 +332,14 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
         std::size_t which = 0;
         while (which < dips.size() && std::fabs(begin - dips[which]) >= 0.5)
             ++which;
-        EXPECT_LT(which, dips.size()) << "an event at " << std::to_string(begin) << " without a dip";
+        // A dip at the download window's edge may have its event downloaded
+        // without the 200-ms value that holds it (the window ends at the
+        // stop's whole second): an event needs a dip where input 0's values
+        // reach.
+        const bool shownByValues = begin >= firstValue - 0.2 && begin <= lastValue;
+        EXPECT_TRUE(which < dips.size() || !shownByValues)
+            << "an event at " << std::to_string(begin) << " without a dip (values from "
+            << std::to_string(firstValue) << " to " << std::to_string(lastValue) << ")";
         ++eventsPerDip[which];
         if (which >= dips.size() || !seenWhole(dips[which]))
             continue;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -119,6 +120,17 @@ protected:
         return last;
     }
 
+    // The losses of values to the recorder's pace that cv2app logged so far.
+    std::size_t Losses()
+    {
+        const std::string log = App->log();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(LossText); at != std::string::npos; at = log.find(LossText, at + 1))
+            ++count;
+        return count;
+    }
+    static constexpr const char *LossText = "values before the stop: its reads fell behind";
+
     std::unique_ptr<DaemonProcess> Daemon;
     std::unique_ptr<Cv2appProcess> App;
 };
@@ -139,6 +151,7 @@ TEST_P(Cv2appStop, EveryPhaseKeepsItsValuesUpToTheStop)
     // high factor): a stop at a time after the start could come before it.
     std::uniform_real_distribution<double> length(0.0, 1.0);
     double previousEnd = 0;
+    int judged = 0;
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const double started = clock.now();
@@ -152,9 +165,20 @@ TEST_P(Cv2appStop, EveryPhaseKeepsItsValuesUpToTheStop)
         while (clock.now() < stopAt)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const double stopSent = clock.now();
+        const std::size_t lossesBefore = Losses();
         ASSERT_TRUE(Succeeds(std::string("<command type='stop_measurement'>") + PhasesMeasurement + "</command>"))
             << App->log();
         const double stopDone = clock.now();
+        // A loaded machine may let the recorder overrun a reader's ring of
+        // five of its seconds (a quarter of a real second at factor 20):
+        // cv2app says so, and such a run shows the machine's pace, not the
+        // stop's.
+        if (Losses() > lossesBefore) {
+            std::printf("run %d lost values to the recorder's pace: not judged\n", run);
+            previousEnd = std::max(stopDone, LastAfter(0, previousEnd));
+            continue;
+        }
+        ++judged;
         double last[Phases];
         for (int phase = 0; phase < Phases; ++phase) {
             last[phase] = LastAfter(phase, previousEnd);
@@ -170,6 +194,7 @@ TEST_P(Cv2appStop, EveryPhaseKeepsItsValuesUpToTheStop)
         if (HasFailure())
             return;
     }
+    EXPECT_GE(judged, Runs / 2) << "most runs lost values to the recorder's pace";
 }
 
 // The recorder's speeds: real time, and faster than the readers' one-second

@@ -164,11 +164,18 @@ class VelmoraCollections : public VelmoraCv2app {
       EXPECT_EQ(wanted.count(tag), 1u) << tag;
 
     // After the first 10-minute boundary: the phase voltage and the
-    // frequency's extremes of the interval.
+    // frequency's extremes of the interval. They come within three of the
+    // recorder's 10-minute intervals (the first, partial, is dropped), at
+    // the pace a loaded machine lets its clock go; a minute past that ends
+    // the wait.
+    long long began = 0, now = 0;
+    ASSERT_TRUE(recorder_seconds(&began));
     double rms = 0, highest = 0, lowest = 0;
     bool arrived = false;
-    for (int attempt = 0; attempt < 240 && !arrived; ++attempt) {
+    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!arrived && (std::chrono::steady_clock::now() < bound)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (recorder_seconds(&now) && now < began + 3 * 600) bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       arrived = first_value(data, "TSH", 94, &rms) && first_value(data, "TSH", 172, &highest) &&
                first_value(data, "TSH", 173, &lowest);
     }

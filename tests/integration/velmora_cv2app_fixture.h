@@ -111,6 +111,14 @@ class VelmoraCv2app : public LinkTest {
   // A line through the mailbox of the active station, as the PC program
   // sends it; its answer ("@": up to 10000 characters, for the lists).
   static std::string line(const std::string &text) { return vlmtalk("127.0.0.1", ("@" + text).c_str()); }
+  // The recorder's UTC seconds from GETTIME.
+  static bool recorder_seconds(long long *seconds) {
+    const std::string answer = line("GETTIME");
+    const size_t last = answer.rfind('\n');
+    if (answer.rfind("OK", 0) != 0 || last == std::string::npos) return false;
+    *seconds = std::atoll(answer.c_str() + last + 1);
+    return *seconds > 0;
+  }
   // The translators bound, the recorder on the app's port, a fixed small
   // translation bound and the test's folder current (the legacy files
   // are local files).

@@ -157,12 +157,26 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
   // Runs the measurement until the recorder's clock is the given simulated
   // minutes past its start (polled; the bound grows with a slow machine's
   // share, never a fixed pace), stops it unless the options keep it running,
-  // and chooses it by GETDEFNAME.
-  void run_for(double minutes) {
-    const long long until = began_ + static_cast<long long>(minutes * 60);
+  // and chooses it by GETDEFNAME. Given a collection of values `interval`
+  // seconds apart, the minutes count from when the daemon began instead, two
+  // intervals before the collection's first listed value (a run's first
+  // value is dropped): the daemon begins a moment after the start, and on a
+  // loaded machine at a high factor that moment is many of the recorder's
+  // seconds.
+  void run_for(double minutes, const char *collection = nullptr, int entity = 0, double interval = 0) {
     const double speed = std::atof(options_.speed.c_str());
     const auto bound = std::chrono::steady_clock::now() +
                        std::chrono::seconds(120 + static_cast<long long>(10 * minutes * 60 / (speed > 0 ? speed : 1)));
+    long long first = began_;
+    while (collection && std::chrono::steady_clock::now() < bound) {
+      const std::vector<ListedRecord> records = listed_records(record_list(collection, entity));
+      if (!records.empty()) {
+        first = std::max(first, records.front().begin_ns / 1000000000 - static_cast<long long>(2 * interval));
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const long long until = first + static_cast<long long>(minutes * 60);
     long long now = began_;
     while (now < until && std::chrono::steady_clock::now() < bound) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -175,15 +189,6 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
     }
     const std::string chosen = line("GETDEFNAME");
     ASSERT_EQ(chosen.rfind("OK " + options_.name + ".def", 0), 0u) << chosen;
-  }
-
-  // The recorder's UTC seconds from GETTIME.
-  static bool recorder_seconds(long long *seconds) {
-    const std::string answer = line("GETTIME");
-    const size_t last = answer.rfind('\n');
-    if (answer.rfind("OK", 0) != 0 || last == std::string::npos) return false;
-    *seconds = std::atoll(answer.c_str() + last + 1);
-    return *seconds > 0;
   }
 
   // The recorder's own record list of one entity of the measurement.
@@ -263,7 +268,7 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
     for (size_t i = 0; i < speeds.size(); i++) {
       o.speed = speeds[i];
       ASSERT_NO_FATAL_FAILURE(start_recording(o));
-      ASSERT_NO_FATAL_FAILURE(run_for(minutes));
+      ASSERT_NO_FATAL_FAILURE(run_for(minutes, collection, entity, interval));
       const std::string lost = speed_lost(collection, entity, interval);
       if (lost.empty()) return;
       if (i + 1 == speeds.size()) {

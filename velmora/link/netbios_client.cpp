@@ -135,6 +135,13 @@ int init_session(char *stationName, int timeoutSeconds) {
   for (Adapter &a : adapters)
     if (NBAddNameAsync(a.lana, g_nb.localName, &a.ncb) == 0) a.state = Adapter::kNamePending;
 
+  // 18: the recorder is busy with another partner, yet reached; the first
+  // send fails and reconnects.
+  auto reached = [](const Adapter &a, int session) {
+    g_nb.lana = a.lana;
+    g_nb.session = session;
+    return 2;
+  };
   double start = Timer();
   for (;;) {
     bool alive = false;
@@ -144,18 +151,15 @@ int init_session(char *stationName, int timeoutSeconds) {
         if (code == 0) a.state = Adapter::kNameAdded;
         else if (code != kNbPending) a.state = Adapter::kOut;
       } else if (a.state == Adapter::kNameAdded) {
-        bool submitted = NBCallAsync(a.lana, g_nb.localName, g_nb.callName, kCallTimeout, kCallTimeout, &a.ncb) == 0;
-        a.state = submitted ? Adapter::kCallPending : Adapter::kOut;
+        // A recorder that answers at once ends the call inside its
+        // submission, with the answer's code.
+        NBCode code = NBCallAsync(a.lana, g_nb.localName, g_nb.callName, kCallTimeout, kCallTimeout, &a.ncb);
+        if (code == 18) return reached(a, -1);
+        a.state = code == 0 ? Adapter::kCallPending : Adapter::kOut;
       } else if (a.state == Adapter::kCallPending) {
         int session = -1;
         NBCode code = NBCallPoll(a.ncb, &session);
-        // 18: the recorder is busy with another partner; the first send
-        // fails and reconnects.
-        if (code == 0 || code == 18) {
-          g_nb.lana = a.lana;
-          g_nb.session = code == 0 ? session : -1;
-          return 2;
-        }
+        if (code == 0 || code == 18) return reached(a, code == 0 ? session : -1);
         if (code != kNbPending) a.state = Adapter::kOut;
       }
       alive = alive || a.state != Adapter::kOut;

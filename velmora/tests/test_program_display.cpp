@@ -132,7 +132,12 @@ class ProgramDisplay : public ::testing::Test {
     if (mapped) *mapped = seconds_since(t0);
     if (!main) return 0;
     for (const char *title : {"^Default definition$", "^Velmora CX2 - \\[Start\\]$"}) {
-      EXPECT_NE(find_window(title, kPatience, nullptr), 0u) << title;
+      const unsigned long dialog = find_window(title, kPatience, nullptr);
+      EXPECT_NE(dialog, 0u) << title;
+      // The key goes where the focus is: a window manager on a loaded
+      // machine may give the new dialog its focus only a while after it
+      // maps, and the Escape would reach the window below.
+      if (dialog) EXPECT_EQ(xdotool({"windowfocus", "--sync", std::to_string(dialog)}), 0) << title;
       EXPECT_EQ(xdotool({"key", "Escape"}), 0);
       EXPECT_TRUE(gone(title, kPatience)) << title << " stayed open";
     }

@@ -59,14 +59,20 @@ void fuzz_daemon_init(void)
         return;
     done = true;
     /* A root given from outside is kept, so that the dump files a request
-     * writes can be looked at (make_seeds.py takes its dump seeds so). */
-    char made[] = "/tmp/pq_fuzz_XXXXXX";
+     * writes can be looked at (make_seeds.py takes its dump seeds so). Our
+     * own lies in memory where the machine has it: the dump is synced to
+     * disk at every write, and on a disk busy with other work each of the
+     * thousands of syncs a run makes can take many milliseconds. */
+    static char made[] = "/dev/shm/pq_fuzz_XXXXXX";
+    static char fallback[] = "/tmp/pq_fuzz_XXXXXX";
     const char *root = getenv("PQ_ROOT");
     if (root == nullptr || root[0] == '\0') {
-        fuzz_check(mkdtemp(made) != nullptr, "private root");
-        root = made;
+        root = mkdtemp(made);
+        if (root == nullptr)
+            root = mkdtemp(fallback);
+        fuzz_check(root != nullptr, "private root");
         setenv("PQ_ROOT", root, 1);
-        static std::string made_root = made;
+        static std::string made_root = root;
         atexit([] { std::filesystem::remove_all(made_root); });
     }
     /* Set PQ_ZAVI_LOG to see the daemon's messages. */

@@ -128,6 +128,23 @@ TEST_F(DataReader, TimeBlockEndingAtTheStopIsKeptWholeAndTheNextOneClosesTheInte
     EXPECT_EQ(Journals[0]->Flushes, 0);
 }
 
+// A reader that fell behind the daemon's ring gets, after the values it
+// lost, a block lying wholly past the stop: nothing of it is stored, so the
+// loss its first value marked is said at error level instead. The first
+// block of the interval may begin after lost values that were never meant
+// to be read: no error there.
+TEST_F(DataReader, ValuesLostBeforeTheStopInABlockPastItAreLoggedAsAnError)
+{
+    Fake.Step(Request(5, 0, 50, {100, 0}), Join({TWire().I(0), Block(5, 3, {100, 0}, 7, 0x801)}));
+    Fake.Step(Request(5, 3, 50), Join({TWire().I(0), Block(5, 4, {101, 200000000}, 5, 0x801)}));
+    Start({Spec(5, 0, -1, TInterval(100, 0, 101, 0))});
+    EXPECT_FALSE(Act(10));
+    ASSERT_EQ(Journals[0]->Blocks.size(), 2u);
+    EXPECT_EQ(Journals[0]->Blocks[1].Samples, 0);
+    EXPECT_EQ(Capture.Count("Capability handle 5 lost 5 values before the stop"), 1);
+    EXPECT_EQ(Capture.Count("lost 7 values"), 0);
+}
+
 TEST_F(DataReader, LostSamplesAndGapBitClearedOnTheFirstBlockOfEachInterval)
 {
     TReadWriteSpecification *specification = Spec(5, 0, -1, TInterval(100, 0, 101, 0));

@@ -84,9 +84,13 @@ protected:
     }
 
     // A peer that sends one byte every 20 ms is cut off at the call's
-    // deadline, long before the character budget would end the reading.
+    // deadline, long before the character budget would end the reading. A
+    // loaded machine may pause the peer longer than the usual wait for a
+    // byte, so the port waits longer than the deadline: only the deadline
+    // ends the reading.
     void ExpectTrickleStoppedByTheDeadline(char byte, const std::string &protocolName)
     {
+        Renew(2000);
         Gps->SetReadDeadline(300);
         Peer.QueueTrickle(byte, 20);
         const auto start = std::chrono::steady_clock::now();
