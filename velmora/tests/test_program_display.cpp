@@ -137,7 +137,9 @@ class ProgramDisplay : public ::testing::Test {
       // The key goes where the focus is: a window manager on a loaded
       // machine may give the new dialog its focus only a while after it
       // maps, and the Escape would reach the window below.
-      if (dialog) EXPECT_EQ(xdotool({"windowfocus", "--sync", std::to_string(dialog)}), 0) << title;
+      if (dialog) {
+        EXPECT_EQ(xdotool({"windowfocus", "--sync", std::to_string(dialog)}), 0) << title;
+      }
       EXPECT_EQ(xdotool({"key", "Escape"}), 0);
       EXPECT_TRUE(gone(title, kPatience)) << title << " stayed open";
     }
