@@ -44,13 +44,19 @@ bool pump_until(const std::function<bool()> &done, double seconds = 5) {
   return done();
 }
 
+// How long a test waits for a popup a person would answer: a guard against
+// a hang, never a pace (a loaded machine is slow to show and to type).
+constexpr int kPopupPatience = 120;
+
 class DisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!start_x_server(&g_noServer)) return;
     if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
-    // A popup nobody answers fails the test that left it, by name.
-    cvi_gtk_set_popup_limit(10, [](const char *title) { g_expiredPopups.push_back(title); });
+    // A popup nobody answers fails the test that left it, by name. The limit
+    // only guards against a hang: a loaded machine may take many seconds to
+    // show a chooser and type a path into it.
+    cvi_gtk_set_popup_limit(kPopupPatience, [](const char *title) { g_expiredPopups.push_back(title); });
   }
   static void TearDownTestSuite() {
     cvi_gtk_stop();
@@ -113,14 +119,14 @@ class DisplayTest : public ::testing::Test {
     ToolResult r{};
     bool shown = false;
     std::thread helper([&] {
-      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(kPopupPatience);
       while (!(shown = cvi_gtk_file_chooser_shown(seen)) && std::chrono::steady_clock::now() < bound)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const std::string script = "w=$(xdotool search --sync --onlyvisible --name '^" + title +
                                  "$' | head -1); xdotool windowfocus --sync $w; " + commands;
-      r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr);
+      r = run_tool({"timeout", std::to_string(kPopupPatience), "sh", "-c", script}, kPopupPatience + 5, nullptr);
     });
-    pump_until(returned, 20);
+    pump_until(returned, kPopupPatience + 10);
     helper.join();
     EXPECT_TRUE(shown) << "no chooser \"" << title << "\" showed";
     return r;
@@ -522,12 +528,11 @@ TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
     answer = FileSelectPopup(dir.c_str(), "*.def;*.vdf", "Definitions (*.def);Default definitions (*.vdf)",
                              "Open a definition", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
   });
-  std::string script = "xdotool search --sync --onlyvisible --name '^Open a definition$' >/dev/null; sleep 0.5; "
-                       "xdotool type --delay 30 '" + dir + "/meters.def'; sleep 0.3; xdotool key Return";
-  ToolResult r{};
-  std::thread helper([&] { r = run_tool({"timeout", "15", "sh", "-c", script}, 20, nullptr); });
-  pump_until([&] { return answer != -1; }, 15);
-  helper.join();
+  CviGtkFileChooserShown seen;
+  const ToolResult r = at_chooser("Open a definition",
+                                  "xdotool type --delay 30 '" + dir + "/meters.def'; xdotool key Return",
+                                  [&] { return answer != -1; }, &seen);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(answer, VAL_EXISTING_FILE_SELECTED);
   EXPECT_EQ(std::string(path), dir + "/meters.def");
   std::remove((dir + "/meters.def").c_str());
@@ -622,7 +627,7 @@ TEST_F(DisplayTest, APopupLeftOpenTakesItsDefaultAfterTheLimitAndIsNamed) {
   ASSERT_EQ(g_expiredPopups.size(), 1u);
   EXPECT_EQ(g_expiredPopups[0], "expected:Nobody answers");
   g_expiredPopups.clear();
-  cvi_gtk_set_popup_limit(10, [](const char *title) { g_expiredPopups.push_back(title); });
+  cvi_gtk_set_popup_limit(kPopupPatience, [](const char *title) { g_expiredPopups.push_back(title); });
 }
 
 TEST_F(DisplayTest, ClosingTheWindowSendsThePanelsCloseEvent) {
