@@ -80,3 +80,9 @@ int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);
 // two labels of one axis may stand closer than 8 pixels. One line per fault;
 // none when the screen is as it should be.
 std::vector<std::string> cvi_gtk_check_screen(const char *grabPng);
+// The last line of a text box or list, or the last row of a table, as a
+// person sees it in a grab of the X screen: the control's rows show it, the
+// renderer draws its text in the control's box, and the grab's pixels there
+// are the renderer's. 0 with the line's text, or -1 with why a person does
+// not see it.
+int cvi_gtk_last_line_on_screen(const char *grabPng, int panel, int control, std::string *line, std::string *why);

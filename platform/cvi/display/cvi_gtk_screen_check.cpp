@@ -16,8 +16,12 @@
 #include "cvi_child_frame.h"
 #include "cvi_gtk.h"
 #include "cvi_gtk_internal.h"
+#include "cvi_draw.h"
+#include "cvi_list_geometry.h"
 #include "cvi_render.h"
 #include "cvi_render_internal.h"
+#include "cvi_table_model.h"
+#include "cvi_text_convert.h"
 
 namespace cvi::gtk {
 namespace {
@@ -128,8 +132,107 @@ void check_axes(const Panel &p, std::vector<std::string> *faults) {
   }
 }
 
+// The control's last line (a text box's, a list's last item, a table's last
+// row's cells) with whether its rows show it now: "" with why when they
+// do not.
+std::vector<std::string> last_line(const Ctrl &c, std::string *why) {
+  std::vector<std::string> texts;
+  if (c.style == CTRL_TABLE) {
+    const TableState *t = table_state(c);
+    const int count = t ? static_cast<int>(t->cells.size()) : 0;
+    if (count == 0) return *why = "holds no row", texts;
+    const int last = t->firstVisibleRow + table_visible_rows(c) - 1;
+    if (last < count)
+      return *why = "shows rows " + std::to_string(t->firstVisibleRow) + " to " + std::to_string(last) + " of " +
+                    std::to_string(count) + ", not its last",
+             texts;
+    for (const Cell &cell : t->cells.back())
+      if (!cell_text(cell).empty()) texts.push_back(cell_text(cell));
+    return texts;
+  }
+  const ListGeometry g = list_geometry(c);
+  if (g.count == 0) return *why = "holds no line", texts;
+  if (g.first + g.rows < g.count)
+    return *why = "shows lines " + std::to_string(g.first + 1) + " to " + std::to_string(g.first + g.rows) + " of " +
+                  std::to_string(g.count) + ", not its last",
+           texts;
+  if (c.style == CTRL_TEXT_BOX) {
+    const std::vector<std::string> lines = text_lines(c.value.asText());
+    if (!lines.empty()) texts.push_back(lines.back());
+  } else if (!c.items.empty()) {
+    texts.push_back(c.items.back().label);
+  }
+  return texts;
+}
+
+std::string trimmed(const std::string &text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
 }  // namespace
 }  // namespace cvi::gtk
+
+int cvi_gtk_last_line_on_screen(const char *grabPng, int panel, int control, std::string *line, std::string *why) {
+  using namespace cvi;
+  using namespace cvi::gtk;
+  const Ctrl *c = find_ctrl(panel, control);
+  if (!c) return *why = "does not exist", -1;
+  const std::vector<std::string> wanted = last_line(*c, why);
+  if (wanted.empty()) return why->empty() ? (*why = "has an empty last line", -1) : -1;
+  // The window the control shows in, and the control's box in its pixels.
+  const Panel *top = find_panel(panel);
+  while (top && top->parent) top = find_panel(top->parent);
+  PanelWindow *w = top ? window_of(top->handle) : nullptr;
+  int areaTop = 0, areaLeft = 0, panelTop = 0, panelLeft = 0, windowTop = 0, windowLeft = 0;
+  if (!w || !w->shown || !area_on_screen(*w, &areaTop, &areaLeft) || cvi_gtk_panel_origin(panel, &panelTop, &panelLeft) < 0 ||
+      cvi_gtk_panel_origin(top->handle, &windowTop, &windowLeft) < 0)
+    return *why = "does not show on the screen", -1;
+  const double boxTop = panelTop - windowTop + ctrl_attr_int(*c, ATTR_TOP);
+  const double boxLeft = panelLeft - windowLeft + ctrl_attr_int(*c, ATTR_LEFT);
+  const double boxBottom = boxTop + ctrl_attr_int(*c, ATTR_HEIGHT), boxRight = boxLeft + ctrl_attr_int(*c, ATTR_WIDTH);
+  std::vector<CviDrawnText> texts;
+  if (cvi_render_panel_texts(top->handle, &texts) < 0) return *why = "cannot be drawn", -1;
+  // The last line as drawn: the lowest text in the control's box that is
+  // the line, or the part of it a narrower box shows.
+  const CviDrawnText *drawn = nullptr;
+  for (const CviDrawnText &t : texts) {
+    if (t.top < boxTop - 1 || t.left < boxLeft - 1 || t.top + t.height > boxBottom + 1 || t.left > boxRight) continue;
+    const std::string shown = trimmed(t.text);
+    bool matches = false;
+    for (const std::string &text : wanted) {
+      const std::string whole = trimmed(cp1252_to_utf8(text));
+      matches = matches || (!shown.empty() && whole.find(shown) != std::string::npos && shown.size() * 2 >= std::min<size_t>(whole.size(), 20));
+    }
+    if (matches && (!drawn || t.top > drawn->top)) drawn = &t;
+  }
+  *line = trimmed(cp1252_to_utf8(wanted.front()));
+  if (!drawn) return *why = "does not draw its last line \"" + *line + "\" in its box", -1;
+  Image grab(cairo_image_surface_create_from_png(grabPng ? grabPng : ""));
+  if (!grab.ok()) return *why = std::string("has no grab \"") + (grabPng ? grabPng : "") + "\" to be seen in", -1;
+  Image model(render_panel_image(*top));
+  if (!model.ok()) return *why = "cannot be drawn", -1;
+  // The line's pixels on the screen are the renderer's, and hold its ink.
+  const int y0 = static_cast<int>(drawn->top), x0 = static_cast<int>(drawn->left);
+  const int y1 = std::min(static_cast<int>(drawn->top + drawn->height), model.height());
+  const int x1 = std::min(static_cast<int>(drawn->left + drawn->width), model.width());
+  long ink = 0, differing = 0, pixels = 0;
+  for (int y = std::max(0, y0); y < y1; y++)
+    for (int x = std::max(0, x0); x < x1; x++) {
+      const int gy = areaTop + y, gx = areaLeft + x;
+      if (gy < 0 || gx < 0 || gy >= grab.height() || gx >= grab.width() || !window_on_top_at(*w, gy, gx))
+        return *why = "has its last line \"" + *line + "\" covered or off the screen", -1;
+      pixels++;
+      ink += differ(model.at(x, y), model.at(std::max(0, x0), std::max(0, y0)));
+      differing += differ(model.at(x, y), grab.at(gx, gy));
+    }
+  if (ink < 10) return *why = "draws no ink for its last line \"" + *line + "\"", -1;
+  if (differing > pixels / 50)
+    return *why = "shows other pixels than the renderer's where its last line \"" + *line + "\" is drawn (" +
+                  std::to_string(differing) + " of " + std::to_string(pixels) + ")",
+           -1;
+  return 0;
+}
 
 std::vector<std::string> cvi_gtk_check_screen(const char *grabPng) {
   using namespace cvi::gtk;
