@@ -80,6 +80,10 @@ int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);
 // two labels of one axis may stand closer than 8 pixels. One line per fault;
 // none when the screen is as it should be.
 std::vector<std::string> cvi_gtk_check_screen(const char *grabPng);
+// A point of a child panel's title bar (the run-time's own frame) where a
+// press takes it: 0 with its screen pixel, 1 while its window does not show,
+// -1 with why a person cannot take it there.
+int cvi_gtk_title_bar_on_screen(int panel, int *screenY, int *screenX, std::string *why);
 // The last line of a text box or list, or the last row of a table, as a
 // person sees it in a grab of the X screen: the control's rows show it, the
 // renderer draws its text in the control's box, and the grab's pixels there
