@@ -208,6 +208,12 @@ int cvi_gtk_last_line_on_screen(const char *grabPng, int panel, int control, std
   }
   *line = trimmed(cp1252_to_utf8(wanted.front()));
   if (!drawn) return *why = "does not draw its last line \"" + *line + "\" in its box", -1;
+  // A window inside the main one drawn over the line hides it.
+  const Panel *own = find_panel(panel);
+  if (own->parent && child_box_hidden(*own, static_cast<int>(drawn->top) - (panelTop - windowTop),
+                                      static_cast<int>(drawn->left) - (panelLeft - windowLeft),
+                                      static_cast<int>(drawn->height), static_cast<int>(drawn->width)))
+    return *why = "has its last line \"" + *line + "\" covered or outside what its window shows", -1;
   Image grab(cairo_image_surface_create_from_png(grabPng ? grabPng : ""));
   if (!grab.ok()) return *why = std::string("has no grab \"") + (grabPng ? grabPng : "") + "\" to be seen in", -1;
   Image model(render_panel_image(*top));
