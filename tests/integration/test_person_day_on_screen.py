@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A person's day on the PC program, played through real input on a private
-X server with openbox (velmora_player, the play files beside this script),
+X server with openbox (pq_desktop; velmora_player, the play files beside
+this script, every step once through the X server, popups and file
+choosers answered by their buttons and fields),
 beside the daemon and cv2app started as scripts/run starts them
 (scripts/recorder-start), listening at port 30000 on a loopback address of
 the test's own (loopback_address.py). day-1.play: start, a new station "Day", File > New
@@ -14,10 +16,13 @@ person's stop). day-3.play: the program again, connected, the transfer into
 "download", File > Open of the copy, its EN 50160 evaluation and panel, the
 text report (the window's text read back from the program's model of it),
 Export Word and Excel, Window > Close all windows, File > Exit.
-The saved definition and the text report must hold the typed limits, the
-output folder the copy and the reports, every step a screenshot, kept in
+The player must say it plays by the X server. The saved definition and the
+text report must hold the typed limits, the output folder the copy and the
+reports, every step a screenshot (the screen as it showed), kept in
 BUILD_DIR/display-shots as "person-day-<size>-*.png", beside the text read
-from the report window and the program's log.
+from the report window and the program's log; a step that fails keeps the
+screen there too ("play-*.png"). It prints how many steps, clicks, keys and
+wheel turns the player needed.
 
 The suite plays it at 1024x768 (ctest person_day_on_screen); both sizes by
 hand. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
@@ -36,7 +41,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
-from test_scripts_run_on_screen import SKIPPED, Desktop  # noqa: E402
+from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counted  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the day's first part types, and where the saved definition keeps it.
@@ -171,23 +176,25 @@ def report_faults(path):
     return faults
 
 
-def play_part(program, play_file, env, size, faults, log, desktop):
+def play_part(program, play_file, env, size, faults, log, desktop, played):
     run = subprocess.run([os.path.join(program, "velmora_player"), os.path.join(HERE, "person_day", play_file),
                           "/localhost"], cwd=program, env=env, capture_output=True, text=True, timeout=900)
-    log.append(run.stderr)
+    log.append(run.stdout + run.stderr)
+    how, counts = by_the_x_server(run.stdout, f"{size}: {play_file}")
+    faults += how
+    played[:] = [a + b for a, b in zip(played, counts)]
     if run.returncode != 0:
         # An end with nothing on stdout (the X connection lost, a fatal
         # message of the run-time) says why only on stderr.
         said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        for name, process in (("the X server", desktop.server), ("the window manager", desktop.manager)):
-            if process.poll() is not None:
-                said += f" ({name} had ended with status {process.returncode})"
+        if desktop.ended():
+            said += f" ({desktop.ended()})"
         faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {said}")
     return run.returncode == 0
 
 
 def play(source, build, size, workdir):
-    desktop = Desktop(size)
+    desktop = Desktop(size, build)
     if desktop.why:
         return None, [desktop.why]
     faults = []
@@ -218,10 +225,11 @@ def play(source, build, size, workdir):
             ini.write("[PROGRAM]\nCurrentType=3\n"
                       f"[EXPORT]\nTempPath={os.path.join(program, 'temp')}\nExport_ArchivePath={out}\n"
                       f"ExcelExport_ArchivePath={out}\n")
-        env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root, RUN_ADDRESS=address)
-        env.pop("PQ_HEADLESS", None)
+        env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root, RUN_ADDRESS=address,
+                   PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
         log = []
-        play_part(program, "day-1.play", env, size, faults, log, desktop)
+        played = [0, 0, 0, 0]
+        play_part(program, "day-1.play", env, size, faults, log, desktop, played)
         saved = os.path.join(out, "day.def")
         if os.path.isfile(saved):
             got = definition_values(saved)
@@ -234,7 +242,7 @@ def play(source, build, size, workdir):
         listed = open(stations, errors="replace").read() if os.path.isfile(stations) else ""
         if not any(f"StationName = {name}\n" in listed for name in ("Day", '"Day"')):
             faults.append(f"{size}: the station list holds no station \"Day\"")
-        if not faults and play_part(program, "day-2.play", env, size, faults, log, desktop):
+        if not faults and play_part(program, "day-2.play", env, size, faults, log, desktop, played):
             recorder.scenario("start")
             version = active_version(recorder, "day")
             if not version:
@@ -252,7 +260,7 @@ def play(source, build, size, workdir):
                     time.sleep(1)
                 recorder.send(f"<command type='stop_measurement'><measurement><name>day</name>"
                               f"<version>{version}</version></measurement></command>")
-                play_part(program, "day-3.play", env, size, faults, log, desktop)
+                play_part(program, "day-3.play", env, size, faults, log, desktop, played)
                 for name in ("download/day.def", "download/day.EN", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx"):
                     if not os.path.isfile(os.path.join(out, name)):
                         faults.append(f"{size}: the day left no {name}")
@@ -260,8 +268,7 @@ def play(source, build, size, workdir):
                     faults.append(f"{size}: Export Word wrote no rich-text report")
                 faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "day-15-text-report.txt"))]
         text = "\n".join(log)
-        if "the steps go through the run-time's test driver" in text:
-            faults.append(f"{size}: the player did not play through the X server")
+        print(f"{size}: the player played by the X server: {counted(played)}")
         with open(os.path.join(out, "program.log"), "w") as kept:
             kept.write(text)
         shots = os.path.join(build, "display-shots")
