@@ -138,7 +138,8 @@ void cvi_gtk_take_input(void);
 // screen (a PNG file) must show each of the program's windows as the
 // renderer draws it wherever no other window lies over it (a child panel's
 // menu bar is the display's own, and belongs over its strip only), and no
-// two labels of one axis may stand closer than 8 pixels. One line per fault;
+// two labels along a horizontal axis may stand closer than 8 pixels, nor
+// labels stacked along a vertical axis overlap. One line per fault;
 // none when the screen is as it should be.
 std::vector<std::string> cvi_gtk_check_screen(const char *grabPng);
 // A point of a child panel's title bar (the run-time's own frame) where a

@@ -2,9 +2,10 @@
 // window of the program must show, where no other window lies over it,
 // what the renderer draws of its panel, but for the child panels' menu bars
 // (the display's own widgets over the strips the renderer leaves for them,
-// and only there); and the labels of one axis stand 8 pixels apart. A menu
-// bar drawn over another window, or anything else the model does not draw,
-// shows as pixels that differ from the renderer's.
+// and only there); and the labels of a horizontal axis stand 8 pixels
+// apart, those of a vertical one do not overlap. A menu bar drawn over
+// another window, or anything else the model does not draw, shows as pixels
+// that differ from the renderer's.
 #include <cairo.h>
 
 #include <algorithm>
@@ -28,7 +29,10 @@ namespace {
 
 const int kCell = 8;            // covered or not is asked per cell of this size
 const int kChannelStep = 24;    // a pixel differs beyond anti-aliasing
-const double kLabelGap = 8;     // pixels between two labels of one axis
+const double kLabelGap = 8;     // pixels between two labels along a horizontal axis
+// Labels stacked along a vertical axis are lines of text: their boxes (each
+// with its line's leading) must not overlap.
+const double kStackedLabelGap = 0;
 
 struct Image {
   cairo_surface_t *s = nullptr;
@@ -125,8 +129,9 @@ void check_axes(const Panel &p, std::vector<std::string> *faults) {
   }
   for (auto &[role, along] : axes) {
     std::sort(along.begin(), along.end());
+    const bool across = role.size() >= 2 && role.compare(role.size() - 2, 2, ":0") == 0;
     for (size_t k = 1; k < along.size(); k++)
-      if (along[k].first - along[k - 1].second < kLabelGap)
+      if (along[k].first - along[k - 1].second < (across ? kLabelGap : kStackedLabelGap))
         faults->push_back("labels of " + role + " stand " + std::to_string(static_cast<int>(along[k].first - along[k - 1].second)) +
                           " pixels apart");
   }
@@ -157,8 +162,10 @@ std::vector<std::string> last_line(const Ctrl &c, std::string *why) {
                   std::to_string(g.count) + ", not its last",
            texts;
   if (c.style == CTRL_TEXT_BOX) {
+    // Blank lines at the end show nothing to find: the last line with text.
     const std::vector<std::string> lines = text_lines(c.value.asText());
-    if (!lines.empty()) texts.push_back(lines.back());
+    for (auto line = lines.rbegin(); line != lines.rend() && texts.empty(); ++line)
+      if (line->find_first_not_of(" \t\r") != std::string::npos) texts.push_back(*line);
   } else if (!c.items.empty()) {
     texts.push_back(c.items.back().label);
   }
@@ -179,7 +186,7 @@ int cvi_gtk_last_line_on_screen(const char *grabPng, int panel, int control, std
   const Ctrl *c = find_ctrl(panel, control);
   if (!c) return *why = "does not exist", -1;
   const std::vector<std::string> wanted = last_line(*c, why);
-  if (wanted.empty()) return why->empty() ? (*why = "has an empty last line", -1) : -1;
+  if (wanted.empty()) return why->empty() ? (*why = "holds no line with text", -1) : -1;
   // The window the control shows in, and the control's box in its pixels.
   const Panel *top = find_panel(panel);
   while (top && top->parent) top = find_panel(top->parent);
