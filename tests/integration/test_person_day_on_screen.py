@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A person's day on the PC program, played through real input on a private
-X server with openbox (velmora_player, the play files beside this script),
+X server with openbox (pq_desktop; velmora_player, the play files beside
+this script, every step once through the X server, popups and file
+choosers answered by their buttons and fields),
 from a program folder as the build makes it (scripts/program-folder; no
 program.ini written, the program's own defaults), beside the daemon and
 cv2app started as scripts/run starts them (scripts/recorder-start) with
@@ -27,7 +29,10 @@ the Word and Excel reports are written into the program's export folder and
 handed to the desktop's viewer (PQ_DOCUMENT_VIEWER, person_day/viewer);
 every step leaves its screenshot, kept in BUILD_DIR/display-shots as
 "person-day-<size>-*.png" beside the text read from the report window, the
-saved event table and the program's log.
+saved event table and the program's log; a step that fails keeps the
+screen there too ("person-day-<size>-play-*.png"). The player must say it
+plays by the X server; the test prints how many steps, clicks, keys and
+wheel turns it needed.
 
 The suite plays it at 1024x768 (ctest person_day_on_screen); both sizes by
 hand. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
@@ -46,7 +51,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
-from test_scripts_run_on_screen import SKIPPED, Desktop  # noqa: E402
+from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counted  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the day's first part types, and where the saved definition keeps it.
@@ -220,23 +225,25 @@ def event_faults(path):
     return faults
 
 
-def play_part(program, play_file, env, size, faults, log, desktop):
+def play_part(program, play_file, env, size, faults, log, desktop, played):
     run = subprocess.run([os.path.join(program, "velmora_player"), os.path.join(HERE, "person_day", play_file),
                           "/localhost"], cwd=program, env=env, capture_output=True, text=True, timeout=900)
-    log.append(run.stderr)
+    log.append(run.stdout + run.stderr)
+    how, counts = by_the_x_server(run.stdout, f"{size}: {play_file}")
+    faults += how
+    played[:] = [a + b for a, b in zip(played, counts)]
     if run.returncode != 0:
         # An end with nothing on stdout (the X connection lost, a fatal
         # message of the run-time) says why only on stderr.
         said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        for name, process in (("the X server", desktop.server), ("the window manager", desktop.manager)):
-            if process.poll() is not None:
-                said += f" ({name} had ended with status {process.returncode})"
+        if desktop.ended():
+            said += f" ({desktop.ended()})"
         faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {said}")
     return run.returncode == 0
 
 
 def play(source, build, size, workdir):
-    desktop = Desktop(size)
+    desktop = Desktop(size, build)
     if desktop.why:
         return None, [desktop.why]
     faults = []
@@ -263,10 +270,10 @@ def play(source, build, size, workdir):
                         program], check=True, stdout=subprocess.DEVNULL, timeout=300)
         exports = os.path.join(program, "Data")
         env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root, RUN_ADDRESS=address,
-                   PQ_DOCUMENT_VIEWER=os.path.join(HERE, "person_day", "viewer"))
-        env.pop("PQ_HEADLESS", None)
+                   PQ_DOCUMENT_VIEWER=os.path.join(HERE, "person_day", "viewer"), PQ_PLAY_SHOTS=out)
         log = []
-        play_part(program, "day-1.play", env, size, faults, log, desktop)
+        played = [0, 0, 0, 0]
+        play_part(program, "day-1.play", env, size, faults, log, desktop, played)
         saved = os.path.join(out, "day.def")
         if os.path.isfile(saved):
             got = definition_values(saved)
@@ -299,7 +306,7 @@ def play(source, build, size, workdir):
                     break
                 time.sleep(1)
         if version and not faults:
-            play_part(program, "day-2.play", env, size, faults, log, desktop)
+            play_part(program, "day-2.play", env, size, faults, log, desktop, played)
             if active_version(recorder, "day") != version:
                 faults.append(f"{size}: measurement \"day\" did not record through the afternoon")
             for name in ("afternoon/day.def", "afternoon/day.EN"):
@@ -319,8 +326,7 @@ def play(source, build, size, workdir):
             faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "day-18-text-report.txt"))]
             faults += [f"{size}: {f}" for f in event_faults(os.path.join(out, "events.txt"))]
         text = "\n".join(log)
-        if "the steps go through the run-time's test driver" in text:
-            faults.append(f"{size}: the player did not play through the X server")
+        print(f"{size}: the player played by the X server: {counted(played)}")
         # A copy taken while the measurement records: no group read as damaged.
         for line in text.splitlines():
             if line.startswith("player: popup") and "damaged" in line:
@@ -333,7 +339,8 @@ def play(source, build, size, workdir):
             if not os.path.isfile(os.path.join(out, name)):
                 faults.append(f"{size}: no screenshot {name}")
         for name in sorted(os.listdir(out)):
-            if name in ("program.log", "events.txt") or (name.startswith("day-") and name.endswith((".png", ".txt"))):
+            if name in ("program.log", "events.txt") or (name.startswith(("day-", "play-")) and
+                                                          name.endswith((".png", ".txt"))):
                 shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"person-day-{size}-{name}"))
         print(f"{size}: the output folder: {sorted(os.listdir(out))}, the export folder: "
               f"{sorted(os.listdir(exports)) if os.path.isdir(exports) else 'none'}")

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """scripts/run played through real input on a desktop, beside the same run
 headless: a private X server (Xvfb) of each screen size asked, with a window
-manager (openbox), and the player's clicks, keys and menu picks sent through
-the X server to the controls where they show. Every step of scripts/run.play,
+manager (openbox, started by pq_desktop as the display tests start theirs),
+and every step of the player sent through the X server once, as a person
+does it: clicks, keys and menu picks where things show, popups and file
+choosers answered by their buttons and fields. The player must say that it
+plays by the X server; every step of scripts/run.play,
 scripts/run-download.play and scripts/run-evaluate.play finds its control on
-the screen (the player stops naming the panel, the control and why
-otherwise, and the run fails); the output folder holds what the headless run
-leaves, the summary printed from the report holds the scenario's figures
+the screen (the player stops naming the panel, the control and what the
+screen showed otherwise, the screen kept in BUILD_DIR/display-shots, and the
+run fails); the output folder holds what the headless run leaves, the summary printed from the report holds the scenario's figures
 (the checks of test_scripts_run.py) and its figures are those of the
 headless run on the same scenario: the same share of intervals covered, the
-same 95 % values and the same events.
+same 95 % values and the same events. It prints how many steps, clicks,
+keys and wheel turns the player needed.
 
 Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1 keeps
 the temporary folder of the run.
@@ -22,62 +26,34 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_scripts_run as headless  # noqa: E402
 from loopback_address import cannot_listen, loopback_address  # noqa: E402
 
-SKIPPED = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "cvi", "display", "tests"))
+from desktop import SKIPPED, Desktop  # noqa: E402
+
+# The player's first line, and its last when it played every step.
+PLAYS = re.compile(r"^velmora_player: plays (\S+) (.*)$", re.M)
+PLAYED = re.compile(r"^velmora_player: played the (\d+) steps of \S+ with (\d+) clicks, (\d+) keys, (\d+) wheel turns$", re.M)
 
 
-class Desktop:
-    """Xvfb on a free display with a screen of the size given, and openbox
-    on it, managing windows once this returns; `why` says what failed."""
+def by_the_x_server(output, what):
+    """Faults unless every play file was played by the X server (the
+    player's first line says how it plays), and the counts of its steps,
+    clicks, keys and wheel turns."""
+    faults = [f"{what}: {name} was played {how}" for name, how in PLAYS.findall(output)
+              if not how.startswith("by the X server on DISPLAY ")]
+    if not PLAYS.findall(output):
+        faults.append(f"{what}: the player never said how it plays")
+    counts = [sum(int(played[k]) for played in PLAYED.findall(output)) for k in range(4)]
+    return faults, counts
 
-    def __init__(self, size):
-        self.server = self.manager = None
-        self.display = self.why = None
-        read, write = os.pipe()
-        try:
-            self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size}x24",
-                                            "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        except OSError:
-            self.why = "Xvfb cannot be started (is the package xvfb installed?)"
-            return
-        finally:
-            os.close(write)
-        with os.fdopen(read) as number:
-            line = number.readline().strip()
-        if not line.isdigit():
-            self.why = "Xvfb did not start"
-            return
-        self.display = ":" + line
-        try:
-            self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        except OSError:
-            self.why = "openbox cannot be started (is the package openbox installed?)"
-            return
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and self.manager.poll() is None:
-            # A window manager announces itself on the root window.
-            said = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
-                                  capture_output=True, text=True).stdout
-            if "window id" in said:
-                return
-            time.sleep(0.05)
-        self.why = "openbox did not start managing windows"
 
-    def env(self):
-        return dict(os.environ, DISPLAY=self.display, GSETTINGS_BACKEND="memory", GTK_A11Y="none")
-
-    def stop(self):
-        for process in (self.manager, self.server):
-            if process and process.poll() is None:
-                process.terminate()
-                process.wait(timeout=30)
+def counted(counts):
+    return f"{counts[0]} steps, {counts[1]} clicks, {counts[2]} keys, {counts[3]} wheel turns"
 
 
 # The summary's five lines; the coverage line's span depends on when the
@@ -117,11 +93,12 @@ def start_run(source, build, workdir, name, desktop, address):
     outputs = os.path.join(workdir, name)
     env = dict(desktop.env() if desktop else os.environ, RUN_NO_BUILD="1", BUILD_DIR=build, RUN_SECONDS="30",
                PQ_SIM=os.path.join(workdir, "scenario"), PQ_SIM_SPEED="20", RUN_OUT=outputs, RUN_PACE="0",
-               RUN_ADDRESS=address)
+               RUN_ADDRESS=address, PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
     env.pop("PQ_ROOT", None)
     env.pop("RUN_PORT", None)
     if not desktop:
         env.pop("DISPLAY", None)
+        env["PQ_HEADLESS"] = "1"
     else:
         # The private X server has no desktop that shows documents: a viewer
         # that takes them and shows nothing stands in for one, as the
@@ -146,16 +123,9 @@ def finished(run, what):
     return output, outputs, faults
 
 
-def by_hand(outputs):
-    """The player's input went through the X server, not the test driver."""
-    path = os.path.join(outputs, "program.log")
-    log = open(path, errors="replace").read() if os.path.isfile(path) else ""
-    return "the steps go through the run-time's test driver" not in log
-
-
 def main():
     source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    desktops = {size: Desktop(size) for size in sizes}
+    desktops = {size: Desktop(size, build) for size in sizes}
     workdir = tempfile.mkdtemp(prefix="scripts_run_on_screen.")
     try:
         missing = [d.why for d in desktops.values() if d.why]
@@ -180,6 +150,7 @@ def main():
             runs[size] = start_run(source, build, workdir, size, desktop, addresses[size])
         results = {what: finished(run, what) for what, run in runs.items()}
         faults = []
+        played = {}
         reference, _, faults_headless = results["headless"]
         faults += faults_headless
         want = figures(reference)
@@ -190,8 +161,8 @@ def main():
             faults += run_faults
             said = [line for line in output.splitlines() if ".play: line " in line]
             faults += [f"{size}: {line}" for line in said]
-            if not by_hand(outputs):
-                faults.append(f"{size}: the player did not play through the X server")
+            how, played[size] = by_the_x_server(output, size)
+            faults += how
             faults += [f"{size}: {f}" for f in headless.check_outputs(output, outputs)]
             faults += [f"{size}: {f}" for f in headless.check_summary_figures(output, outputs)]
             got = figures(output)
@@ -210,6 +181,8 @@ def main():
             for what, (output, _, _) in results.items():
                 print(f"==== {what}\n{output}")
             return 1
+        for size in sizes:
+            print(f"{size}: the player played by the X server: {counted(played[size])}")
         print(f"scripts/run played through real input at {', '.join(sizes)}: every step found its control on the "
               f"screen and the summary's figures are the headless run's: {want}")
         return 0

@@ -6,16 +6,20 @@
 // bar the program shows as a person would, each after the bar was opened:
 // the bars of the other windows first, each with its close item last, then
 // the main window's bar. With a display (DISPLAY set, PQ_HEADLESS not) the
-// windows show and each item is clicked through the X server, the bar's menu
-// and each entry on the way where it shows; headless the picks go through
-// the run-time's test driver.
+// windows show and everything is done through the X server as the player
+// does it (its hands, play_input.h): each item picked by a click on the
+// bar's menu and one on each entry on the way, once; what a pick opened
+// closed by its cancel button or its title bar's close button, popups
+// answered by their default button. Headless it goes through the
+// run-time's test driver. The first line says which.
 // An item must be dimmed (it, or a menu above it) or act: open a panel or a
 // popup, change a check mark, a menu text, the clipboard or a file of the
 // program folder. What a pick opens is closed again before the next one.
 // File > Exit comes last and must end the program. Prints one line per item
-// ("acts", "dimmed", "by design", or "DOES NOTHING") and exits 1 when an
-// item does nothing and is not in the table of items that do nothing on
-// purpose.
+// ("acts", "dimmed", "by design", or "DOES NOTHING"; on the screen also
+// "NOT REACHABLE ON THE SCREEN" and "STAYS OPEN", with why) and exits 1 when
+// an item does nothing and is not in the table of items that do nothing on
+// purpose, or a person could not do what the walk does.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -213,40 +217,67 @@ struct Walk {
   size_t next = 0;
   std::string lastPath;
   bool lastDone = false;
-  bool triedAgain = false;  // the pick by hand under way was begun again
-  unsigned long picksBefore = 0;  // the windows' menu picks before its first click
   std::vector<int> barsLeft;  // walked after this one
 };
 
 void walk_from(std::shared_ptr<Walk> w);
 void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int waited);
-// Closes what the pick opened, newest first: its close box, then its cancel
-// button, then the run-time discards it; then the next item. A modal
-// dialog's callback waits until its panel goes, so only the queue must be
-// empty before the person acts on it.
-void tidy(std::shared_ptr<Walk> w, std::set<int> before, int attempt) {
-  if (cvi_test_queue_length() > 0) {
-    cvi_test_at(0.02, [w, before, attempt] { tidy(w, before, attempt); });
-    return;
-  }
+
+// The newest top-level panel not there before.
+int newest_panel(const std::set<int> &before) {
   int newest = 0;
   for (auto &kv : cvi::state().panels)
     if (!before.count(kv.first) && kv.first > newest && !kv.second->parent) newest = kv.first;
+  return newest;
+}
+
+// A panel a person closes: by its cancel button, else (or when that left it
+// open) by its title bar's close button. Headless the same through the test
+// driver. False when neither is there to use.
+bool close_by_person(int panel, int attempt, std::string *how) {
+  const int cancel = cancel_button(panel);
+  const bool byButton = attempt == 0 && cancel;
+  if (attempt > 1 || (attempt == 1 && !cancel)) return false;
+  std::string why;
+  if (byButton) {
+    *how = "its button " + cvi::find_ctrl(panel, cancel)->constantName;
+    if (!by_hand()) return cvi_test_commit(panel, cancel), true;
+    if (g_hands.click(panel, cancel, &why) == 0) return true;
+  } else {
+    *how = "its title bar's close button";
+    if (!by_hand()) return cvi_test_close(panel), true;
+    if (g_hands.close(panel, &why) == 0) return true;
+  }
+  *how += " (" + why + ")";
+  return true;
+}
+
+// Closes what the pick opened, newest first, as a person does; a panel that
+// stays open is a fault, and the run-time discards it so the walk goes on.
+// A modal dialog's callback waits until its panel goes, so only the queue
+// must be empty before the person acts on it.
+void tidy(std::shared_ptr<Walk> w, std::set<int> before, int attempt, std::string tried) {
+  if (cvi_test_queue_length() > 0 || (g_hands.pending && g_hands.pending())) {
+    cvi_test_at(0.02, [w, before, attempt, tried] { tidy(w, before, attempt, tried); });
+    return;
+  }
+  const int newest = newest_panel(before);
   if (!newest) {
     walk_from(w);
     return;
   }
-  if (attempt == 0) {
-    cvi_test_close(newest);
-  } else if (attempt == 1 && cancel_button(newest)) {
-    cvi_test_commit(newest, cancel_button(newest));
-  } else {
+  std::string how;
+  if (!close_by_person(newest, attempt, &how)) {
+    std::printf("%-70s STAYS OPEN: panel \"%s\" after %s\n", "", cvi::find_panel(newest)->constantName.c_str(),
+                tried.c_str());
+    g_faults++;
     auto &stack = cvi::state().popupStack;
     if (!stack.empty() && stack.back() == newest) RemovePopup(0);
     if (cvi::find_panel(newest)) DiscardPanel(newest);
     attempt = -1;
   }
-  cvi_test_at(0.02, [w, before, attempt] { tidy(w, before, attempt + 1); });
+  tried += (tried.empty() ? "" : ", then ") + how;
+  cvi_test_at(0.02, [w, before, attempt, tried] { tidy(w, before, attempt + 1, tried); });
 }
 
 void report(std::shared_ptr<Walk>, const std::string &path, const std::string &what, bool fault) {
@@ -263,7 +294,7 @@ void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int 
     std::string what = changes(before, now);
     if (!what.empty() && waited > 25) {
       report(w, path, "acts: " + what + " (and waits on it)", false);
-      tidy(w, before.panels, 0);
+      tidy(w, before.panels, 0, "");
       return;
     }
     if (waited > 3000) {
@@ -273,6 +304,10 @@ void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int 
     cvi_test_at(0.02, [w, path, before, waited] { after_pick(w, path, before, waited + 1); });
     return;
   }
+  // What a person saw go wrong on the screen (a menu that opened by itself,
+  // a popup that could not be answered).
+  const std::string trouble = by_hand() ? g_hands.trouble() : "";
+  if (!trouble.empty()) report(w, path, "ON THE SCREEN: " + trouble, true);
   std::string what = changes(before, take(w->bar));
   if (!what.empty())
     report(w, path, "acts: " + what, false);
@@ -280,7 +315,7 @@ void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int 
     report(w, path, std::string("by design: ") + why, false);
   else
     report(w, path, "DOES NOTHING", true);
-  tidy(w, before.panels, 0);
+  tidy(w, before.panels, 0, "");
 }
 
 // The labels a person clicks on the way to the item: the bar's menu, then
@@ -295,63 +330,10 @@ std::vector<std::string> labels_of(const std::string &path) {
   }
 }
 
-// How long an entry may take to show, and a menu the bar left open to close:
-// 10 s and 1 s of 0.02-s ticks.
-const int kShowTicks = 500, kCloseTicks = 50;
-
-// The pick by hand: the bar's menu, then each entry once it shows; the pick
-// has reached the program when the menu has closed. `then` runs after it.
-void click_from(std::shared_ptr<Walk> w, std::string path, size_t label, int tries, std::function<void()> then) {
-  const std::vector<std::string> labels = labels_of(path);
-  if (label == labels.size()) {
-    if ((g_hands.pending && g_hands.pending()) || (g_hands.menuOpen() && tries < kShowTicks)) {
-      cvi_test_at(0.02, [=] { click_from(w, path, label, tries + 1, then); });
-      return;
-    }
-    // A last click that closed the menu without a pick missed its item (the
-    // menu still settling under the pointer): a person picks again, once.
-    if (g_hands.picksTaken && g_hands.picksTaken() == w->picksBefore && !w->triedAgain) {
-      w->triedAgain = true;
-      if (g_hands.menuOpen()) g_hands.closeMenu();
-      cvi_test_at(0.1, [=] { click_from(w, path, 0, 0, then); });
-      return;
-    }
-    then();
-    return;
-  }
-  // A menu the bar opened by itself after the last pick goes first.
-  if (label == 0 && g_hands.menuOpen()) {
-    if (tries % kCloseTicks == 0) g_hands.closeMenu();
-    cvi_test_at(0.02, [=] { click_from(w, path, label, tries + 1, then); });
-    return;
-  }
-  std::string why = "does not show";
-  const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
-  const int result = mb ? g_hands.menu(mb->panel, labels[label], label, &why) : -1;
-  if ((result < 0 || (result > 0 && tries > kShowTicks)) && !w->triedAgain) {
-    // A person whose entry does not come up closes the menu and opens it
-    // again once; the line says so.
-    w->triedAgain = true;
-    if (g_hands.menuOpen()) g_hands.closeMenu();
-    cvi_test_at(0.1, [=] { click_from(w, path, 0, 0, then); });
-    return;
-  }
-  if (result < 0 || (result > 0 && tries > kShowTicks)) {
-    std::printf("%-70s NOT REACHABLE ON THE SCREEN: \"%s\" %s\n", path.c_str(), labels[label].c_str(), why.c_str());
-    g_faults++;
-    if (g_hands.menuOpen()) g_hands.closeMenu();
-    cvi_test_at(0.1, [w] { walk_from(w); });
-    return;
-  }
-  if (result > 0) {
-    cvi_test_at(0.02, [=] { click_from(w, path, label, tries + 1, then); });
-    return;
-  }
-  cvi_test_at(0.02, [=] { click_from(w, path, label + 1, 0, then); });
-}
-
 // Picks the item of that path as a person does; `after` runs once the pick
-// has reached the program (not for a dimmed item or one that is gone).
+// has reached the program (not for a dimmed item or one that is gone). On
+// the screen the player's hands pick it, once: a pick they cannot make is
+// a fault, and the menu left open is closed as a person does, by Escape.
 void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(Snapshot)> after) {
   open_bar(w->bar);
   int item = item_at(w->bar, path);
@@ -368,12 +350,15 @@ void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(S
       walk_from(w);
       return;
     }
-    w->triedAgain = false;
-    w->picksBefore = g_hands.picksTaken ? g_hands.picksTaken() : 0;
-    click_from(w, path, 0, 0, [w, path, after, before] {
-      if (w->triedAgain) std::printf("%-70s (its menu was opened a second time)\n", path.c_str());
-      after(before);
-    });
+    std::string why;
+    const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
+    if (g_hands.menu(mb ? mb->panel : 0, labels_of(path), &why) < 0) {
+      report(w, path, "NOT REACHABLE ON THE SCREEN: " + why, true);
+      if (cvi_gtk_menu_open()) g_hands.key("Escape", &why);
+      cvi_test_at(0.02, [w] { walk_from(w); });
+      return;
+    }
+    after(before);
     return;
   }
   // The pick is refused when the item, or a menu or item above it, is dimmed.
@@ -469,9 +454,12 @@ void walk_from(std::shared_ptr<Walk> w) {
   report(w, w->lastPath, item ? "ends the program" : "GONE", item == 0);
   if (!item) return;
   if (by_hand()) {
-    w->triedAgain = false;
-    w->picksBefore = g_hands.picksTaken ? g_hands.picksTaken() : 0;
-    click_from(w, w->lastPath, 0, 0, [] {});
+    std::string why;
+    const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
+    if (g_hands.menu(mb ? mb->panel : 0, labels_of(w->lastPath), &why) < 0) {
+      std::printf("%-70s NOT REACHABLE ON THE SCREEN: %s\n", w->lastPath.c_str(), why.c_str());
+      std::exit(1);
+    }
   } else {
     cvi_test_menu_pick(w->bar, item);
   }
@@ -502,14 +490,12 @@ void begin(int waited) {
   }
   auto &stack = cvi::state().popupStack;
   if (!stack.empty()) {
-    int panel = stack.back();
-    if (int button = cancel_button(panel))
-      cvi_test_commit(panel, button);
-    else
-      cvi_test_close(panel);
-    if (waited > 200) {
-      RemovePopup(0);
-      DiscardPanel(panel);
+    static int panel = 0, attempt = 0;
+    if (panel != stack.back()) panel = stack.back(), attempt = 0;
+    std::string how;
+    if (!close_by_person(panel, attempt++, &how)) {
+      std::printf("STAYS OPEN: the start-up dialog \"%s\"\n", cvi::find_panel(panel)->constantName.c_str());
+      std::exit(1);
     }
     cvi_test_at(0.05, [waited] { begin(waited + 1); });
     return;
@@ -540,16 +526,19 @@ void begin(int waited) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (cvi_gtk_display_wanted() && cvi_gtk_start() == 0) {
-    PlaySteps_AnswerPopupsByDefault();
+  if (cvi_gtk_display_wanted()) {
     std::string why;
-    if (!PlayInput_Open(&why)) {
-      std::printf("%s\n", why.c_str());
+    if (cvi_gtk_start() < 0) why = "no window system can be opened";
+    else if (!PlayInput_Open(&why)) cvi_gtk_stop();
+    if (!why.empty()) {
+      std::printf("the windows cannot be played: %s\n", why.c_str());
       return 1;
     }
     g_hands = PlayInput_Hands();
     PlaySteps_UseHands(g_hands);
   }
+  std::printf("the menu walk plays %s\n", PlaySteps_How().c_str());
+  std::fflush(stdout);
   Velmora_RegisterProgram();
   cvi_test_at(0.0, [] { begin(0); });
   std::vector<const char *> args = {"velmora"};

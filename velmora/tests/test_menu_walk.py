@@ -8,10 +8,15 @@ search).
 
 The walk runs headless twice: at the start, and with a recorded EN 50160
 week opened from the command line (its evaluation's items offered) and the
-report's text view opened (its own bar walked too). With --screen, where
-Xvfb and openbox are installed, the recorded week is walked instead on a
-private X server with the windows showing, every item clicked through the X
-server (slow on a loaded machine: a test of its own).
+report's text view opened (its own bar walked too). With --screen the
+recorded week is walked instead on a private desktop (pq_desktop: Xvfb and
+openbox, as the display tests start theirs) with the windows showing, as a
+person does it through the X server (the player's hands: each item by one
+click on its menu and one on each entry, what it opened closed by its
+cancel or title bar's close button, popups by their default button; slow on
+a loaded machine: a test of its own). It must say it plays by the X server;
+a pick or a close a person could not make fails it. Skipped (exit 77) where
+the desktop cannot start.
 
 usage: test_menu_walk.py [--screen] SOURCE_ROOT BUILD_PROGRAM_DIR MENU_WALK RECORDED_DEF
 """
@@ -21,7 +26,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "cvi", "display",
+                                "tests"))
+from desktop import SKIPPED, Desktop  # noqa: E402
 
 STATION = """[STATION_00]
 StationName = North
@@ -59,45 +67,7 @@ def program_folder(root, source, into):
                    stdout=subprocess.DEVNULL, timeout=300)
 
 
-class Screen:
-    """A private X server (the first free display Xvfb finds) with openbox."""
-
-    def __init__(self):
-        self.server = self.manager = None
-        self.display = ""
-
-    def start(self):
-        if not (shutil.which("Xvfb") and shutil.which("openbox")):
-            return False
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten",
-                                        "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as number:
-            self.display = ":" + number.readline().strip()
-        if self.display == ":":
-            return False
-        env = dict(os.environ, DISPLAY=self.display)
-        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        # openbox manages windows once it owns the screen's window manager selection.
-        for _ in range(300):
-            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            if "window id" in probe.stdout:
-                return True
-            time.sleep(0.1)
-        return False
-
-    def stop(self):
-        for process in (self.manager, self.server):
-            if process:
-                process.terminate()
-                process.wait(timeout=30)
-
-
-def walk(root, source, walker, arguments, display=None, prepare=None, patience=500):
+def walk(root, source, walker, arguments, desktop=None, prepare=None, patience=500):
     with tempfile.TemporaryDirectory(prefix="velmora_menu_walk.") as folder:
         program_folder(root, source, folder)
         shutil.copy2(walker, os.path.join(folder, "velmora_menu_walk"))
@@ -114,9 +84,8 @@ def walk(root, source, walker, arguments, display=None, prepare=None, patience=5
             copies.append(os.path.join(into, os.path.basename(recording)))
         env = dict(os.environ, PQ_HEADLESS="1")
         env.pop("DISPLAY", None)
-        if display:
-            env = dict(os.environ, DISPLAY=display)
-            env.pop("PQ_HEADLESS", None)
+        if desktop:
+            env = desktop.env()
         if prepare:
             env["MENU_WALK_PREPARE"] = prepare
         run = subprocess.run([os.path.join(folder, "velmora_menu_walk")] + copies, cwd=folder, env=env,
@@ -153,18 +122,19 @@ def walk_on_screen(root, source, walker, recorded, faults):
     # its buttons cut at its 30-pixel width, so its "EN 50160" cannot be
     # clicked on the screen (the display test of the run-time clicks a child
     # panel's bar instead).
-    screen = Screen()
+    desktop = Desktop("1600x1000", os.path.dirname(source))
     try:
-        if not screen.start():
-            print("no walk on the screen: Xvfb or openbox cannot be started")
-            return
-        lines, said = walk(root, source, walker, [recorded], screen.display, patience=1300)
+        if desktop.why:
+            print(f"skipped: no walk on the screen: {desktop.why}")
+            return SKIPPED
+        lines, said = walk(root, source, walker, [recorded], desktop, patience=1300)
         faults += said
-        if not any(", by hand on the screen" in line for line in lines):
-            faults.append("the walk did not click through the X server")
+        if not lines or not lines[0].startswith("the menu walk plays by the X server on DISPLAY "):
+            faults.append(f"the walk did not play by the X server: {lines[:1]}")
         expect(lines, EVALUATING, faults)
+        return 0
     finally:
-        screen.stop()
+        desktop.stop()
 
 
 def main():
@@ -172,7 +142,8 @@ def main():
     on_screen = arguments[:1] == ["--screen"]
     root, source, walker, recorded = arguments[1:5] if on_screen else arguments[0:4]
     faults = []
-    (walk_on_screen if on_screen else walk_headless)(root, source, walker, recorded, faults)
+    if (walk_on_screen if on_screen else walk_headless)(root, source, walker, recorded, faults) == SKIPPED:
+        return SKIPPED
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -374,11 +374,11 @@ TEST_F(ProgramOnADesktop, TheMainWindowFitsResizesMaximisesIsKeptAndClosesByTheW
   EXPECT_EQ(close_by_window_manager(main), 0);
 }
 
-// The player on the desktop plays through the X server: its menu picks
-// open the settings editor (File > New definition) and close it again
-// (Window > Close all windows, named as the window menu now names them),
-// and a click on a control no person can see fails, naming the panel, the
-// control and why.
+// The player on the desktop plays through the X server, and says so first:
+// its menu picks open the settings editor (File > New definition) and close
+// it again (Window > Close all windows, named as the window menu now names
+// them), and a click on a control no person can see fails, naming the
+// panel, the control and why.
 TEST_F(ProgramOnADesktop, ThePlayerClicksThroughTheScreenAndNamesAControlNoPersonCanReach) {
   fs::copy_file(fs::path(VELMORA_DIR) / "velmora_player", folder / "velmora_player");
   std::ofstream(folder / "steps.play") << "click DEFDEF OK\nwait\nclick STARTUP CANCEL\nwait\n"
@@ -395,6 +395,11 @@ TEST_F(ProgramOnADesktop, ThePlayerClicksThroughTheScreenAndNamesAControlNoPerso
   }
   unsetenv("RUN_PACE");
   EXPECT_EQ(played.status, 1) << played.out;
+  EXPECT_EQ(played.out.rfind("velmora_player: plays steps.play by the X server on DISPLAY " + std::string(getenv("DISPLAY")) +
+                                 ", window manager Openbox\n",
+                             0),
+            0u)
+      << played.out;
   EXPECT_NE(played.out.find("steps.play: line 11: click: panel \"PANEL\" control \"TV_EXPAND\" is hidden"),
             std::string::npos)
       << played.out;

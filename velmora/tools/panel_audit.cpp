@@ -173,11 +173,16 @@ std::vector<Inner> inner_texts(const Ctrl &c, const Box &b) {
   return out;
 }
 
-// A caption that stands where the program gives none: a numbered "Settings"
-// or "Tab", or a bare number.
-bool placeholder(const std::string &text) {
-  static const std::regex pattern(R"(\s*((Settings|Tab)\s+[0-9]+|[0-9]+)\s*)");
+// A numbered stand-in where a caption belongs ("Settings 9", "Tab 1",
+// "Item 3"), and a caption that says nothing: such a stand-in or a bare
+// number (a ring's or a list's item may well be a number).
+bool numbered_stand_in(const std::string &text) {
+  static const std::regex pattern(R"(\s*(Settings|Tab|Button|Control|Text|Label|Item)\s*[0-9]+\s*)", std::regex::icase);
   return std::regex_match(text, pattern);
+}
+bool placeholder(const std::string &text) {
+  static const std::regex bare(R"(\s*[0-9]+\s*)");
+  return numbered_stand_in(text) || std::regex_match(text, bare);
 }
 
 struct PanelAudit {
@@ -217,7 +222,8 @@ struct PanelAudit {
                      std::to_string(height) + ")");
       bool blank = false;  // said once, though both texts of a toggle are empty
       for (const Inner &t : inner_texts(*c, b)) {
-        if (is_button(c->style) && placeholder(t.text)) fault(p, where + "shows the placeholder \"" + t.text + "\"");
+        if (is_button(c->style) ? placeholder(t.text) : numbered_stand_in(t.text))
+          fault(p, where + "shows the placeholder \"" + t.text + "\"");
         if (t.text.empty()) {
           if (is_button(c->style) && !blank) fault(p, where + "is a button with neither text nor picture");
           blank = true;
@@ -226,6 +232,9 @@ struct PanelAudit {
         const int w = text_width(t.text, t.size, t.bold);
         if (w > t.room)
           fault(p, where + "cuts \"" + t.text + "\": " + std::to_string(w) + " pixels in " + std::to_string(t.room));
+        else if (is_button(c->style) && t.size > b.height)
+          fault(p, where + "cuts \"" + t.text + "\": " + std::to_string(t.size) + " pixels high in " +
+                       std::to_string(b.height));
       }
       check_outer_text(p, *c, visible, width, height);
     }
@@ -278,6 +287,8 @@ struct PanelAudit {
 
 }  // namespace
 
+namespace {
+
 // The panel files name the program's callbacks; stand-ins of every name let
 // them load without the program.
 void register_callback_stand_ins(const std::string &text) {
@@ -303,6 +314,8 @@ std::vector<int> panel_ids_of(const std::string &text) {
   }
   return ids;
 }
+
+}  // namespace
 
 static std::string g_pictures;
 

@@ -26,9 +26,3 @@ std::vector<std::string> audit_panel_file(const std::string &path, const AuditSc
 // Where the audit also draws each panel it checks as a person would see it
 // ("FILE-PANEL.png"), for a reader of its faults; empty: nowhere.
 void audit_keep_pictures(const std::string &folder);
-
-// What loading a panel file without the program needs, shared with the tests
-// of the panel files: stand-ins of every callback the file's text names, and
-// the ids of its panels in the order written.
-void register_callback_stand_ins(const std::string &fileText);
-std::vector<int> panel_ids_of(const std::string &fileText);

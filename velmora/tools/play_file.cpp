@@ -15,7 +15,8 @@ struct ActionForm {
 const ActionForm kForms[] = {
     {"menu", PlayAction::Menu, 2, 4},     {"set", PlayAction::Set, 3, 3},   {"type", PlayAction::Type, 3, 3},   {"key", PlayAction::Key, 3, 3},   {"select", PlayAction::Select, 3, 3},
     {"click", PlayAction::Click, 2, 2},   {"answer", PlayAction::Answer, 1, 2}, {"wait", PlayAction::Wait, 0, 0},
-    {"close", PlayAction::Close, 1, 1},   {"shot", PlayAction::Shot, 2, 2},   {"read", PlayAction::Read, 3, 3},
+    {"close", PlayAction::Close, 1, 1},   {"shot", PlayAction::Shot, 2, 2},   {"render", PlayAction::Render, 2, 2},
+    {"read", PlayAction::Read, 3, 3},
     {"list", PlayAction::List, 0, 0},
 };
 

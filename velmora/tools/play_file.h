@@ -3,16 +3,24 @@
 //   # a comment (also after a step)
 //   menu <menu> <item> [<sub item>]   pick on the main window's menu bar
 //   menu <panel> <menu> <item> ...    pick on the menu bar of that panel
-//   set <panel> <control> <value>     type a value and commit it
+//   set <panel> <control> <value>     type a value over the field's text
+//                                     and take it with Enter
 //   type <panel> <control> <text>     type the text into the control, key by
 //                                     key (password fields take only keys)
 //   key <panel> <control> <key>       press Enter, Tab or Escape in the control
 //   select <panel> <control> <label>  pick a list or ring item by its label
 //   click <panel> <control>           press a button (commit)
-//   answer <button> [<text>]          the answer of the next popup (1 = OK/Yes)
+//   answer <button> [<text>]          the answer of the next popup: its
+//                                     button of that answer (1 = OK, Yes, a
+//                                     chooser's Open or Save; 0 = No, a
+//                                     chooser's Cancel), the text typed into
+//                                     its field (a chooser's file name) first
 //   wait                              run until the program is idle
-//   close <panel>                     the panel's close box
-//   shot <panel> <file.png>           a picture of the panel as it shows
+//   close <panel>                     close the panel's window (its title
+//                                     bar's close button)
+//   shot <panel> <file.png>           a picture of the panel as the screen
+//                                     shows it (headless: as it is drawn)
+//   render <panel> <file.png>         the panel as the program draws it
 //   read <panel> <control> <file>     the control's value as the program
 //                                     holds it, written into the file
 //   list                              print the menus and the loaded panels
@@ -31,7 +39,7 @@
 #include <string>
 #include <vector>
 
-enum class PlayAction { Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, Read, List };
+enum class PlayAction { Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, Render, Read, List };
 
 struct PlayStep {
   int line = 0;  // 1-based, for the messages

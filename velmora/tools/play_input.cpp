@@ -1,74 +1,107 @@
 // The player's hands on the X server: XTest moves the pointer and presses
-// buttons and keys as the keyboard and the mouse do; the display finds each
-// control on the screen (and says why when a person could not).
+// buttons, the wheel and keys as the mouse and the keyboard do; the display
+// says where each thing shows on the screen (and why a person could not
+// reach it). Every act is sent once and waited for until the windows took
+// it; a thing that does not show in time, or input that does not do what a
+// person expects of it, ends the step with what the screen showed.
 #include "play_input.h"
 
+#include <cairo.h>
+#include <glib.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
 #include <thread>
 
 #include "cvi_gtk.h"
 #include "cvi_model.h"
 // After the model's headers: Xlib's macros (None, Status) would rename theirs.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+// How long a window, a menu or a popup may take to show, and input sent to
+// reach the windows, on a loaded machine: the bounds of a person's patience
+// (PQ_PLAY_PATIENCE seconds, 30 unless set).
+std::chrono::seconds patience() {
+  const char *set = std::getenv("PQ_PLAY_PATIENCE");
+  return std::chrono::seconds(set && std::atoi(set) > 0 ? std::atoi(set) : 30);
+}
+
+// How often a thing may lie beyond a scrolled panel's edge before it counts
+// as out of reach (each time the wheel brings it nearer).
+const int kMostScrolls = 40;
+
 Display *g_display = nullptr;
 // Input sent, and how much of it the program's windows have taken.
 unsigned long g_sent = 0, g_taken = 0;
+unsigned long g_clicks = 0, g_keys = 0, g_wheelTurns = 0;
 
 void sent(unsigned long events) {
   g_sent += events;
   XSync(g_display, False);
 }
 
-// A key by its keysym, with Shift where the keyboard needs it for this sign.
-bool press_keysym(KeySym sym) {
+// Until the windows took the input sent: the server made its events (each
+// send is synced) and the program reads and dispatches them.
+bool pending() {
+  if (g_taken == g_sent) return false;
+  g_taken = g_sent;
+  cvi_gtk_take_input();
+  return true;
+}
+
+void settle_input() {
+  while (pending()) {
+  }
+}
+
+void click_at(int y, int x) {
+  XTestFakeMotionEvent(g_display, -1, x, y, 0);
+  XTestFakeButtonEvent(g_display, 1, True, 0);
+  XTestFakeButtonEvent(g_display, 1, False, 0);
+  g_clicks++;
+  sent(1);
+}
+
+// The wheel: buttons 4 and 5 turn it up and down, 6 and 7 sideways.
+void turn_wheel(const CviScreenAct &act) {
+  XTestFakeMotionEvent(g_display, -1, act.x, act.y, 0);
+  const unsigned button = act.sideways ? (act.notches < 0 ? 6 : 7) : (act.notches < 0 ? 4 : 5);
+  for (int k = 0; k < std::abs(act.notches); k++) {
+    XTestFakeButtonEvent(g_display, button, True, 0);
+    XTestFakeButtonEvent(g_display, button, False, 0);
+  }
+  g_wheelTurns += static_cast<unsigned long>(std::abs(act.notches));
+  sent(1);
+}
+
+// A key by its keysym, with Shift where the keyboard needs it for this sign
+// and the modifier given held down.
+bool press_keysym(KeySym sym, KeySym modifier = NoSymbol) {
   KeyCode code = XKeysymToKeycode(g_display, sym);
   if (code == 0) return false;
   const bool shifted = XkbKeycodeToKeysym(g_display, code, 0, 0) != sym && XkbKeycodeToKeysym(g_display, code, 0, 1) == sym;
-  KeyCode shift = XKeysymToKeycode(g_display, XK_Shift_L);
+  const KeyCode shift = XKeysymToKeycode(g_display, XK_Shift_L);
+  const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(g_display, modifier);
+  if (held) XTestFakeKeyEvent(g_display, held, True, 0);
   if (shifted) XTestFakeKeyEvent(g_display, shift, True, 0);
   XTestFakeKeyEvent(g_display, code, True, 0);
   XTestFakeKeyEvent(g_display, code, False, 0);
   if (shifted) XTestFakeKeyEvent(g_display, shift, False, 0);
-  sent(shifted ? 2 : 1);
-  return true;
-}
-
-// A window just shown is mapped by the server and placed by the window
-// manager a moment later (longer on a loaded machine): the control is
-// looked for again for a while before the step fails.
-const auto kShowPatience = std::chrono::seconds(20);
-// How long a click sent may take to reach the window on a loaded machine.
-const auto kInputPatience = std::chrono::seconds(30);
-
-int click(int panel, int control, std::string *why) {
-  int y = 0, x = 0;
-  const auto until = std::chrono::steady_clock::now() + kShowPatience;
-  while (cvi_gtk_control_on_screen(panel, control, &y, &x, why) < 0) {
-    if (std::chrono::steady_clock::now() > until) return -1;
-    cvi_gtk_settle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  const unsigned long before = cvi_gtk_presses_taken();
-  XTestFakeMotionEvent(g_display, -1, x, y, 0);
-  XTestFakeButtonEvent(g_display, 1, True, 0);
-  XTestFakeButtonEvent(g_display, 1, False, 0);
+  if (held) XTestFakeKeyEvent(g_display, held, False, 0);
+  g_keys++;
   sent(1);
-  // A person types once the click took (the caret shows in the field): the
-  // window manager may hold the press in its click-to-focus grab while keys
-  // sent after it go straight to the window, into the field left before.
-  const auto patience = std::chrono::steady_clock::now() + kInputPatience;
-  while (cvi_gtk_presses_taken() == before) {
-    if (std::chrono::steady_clock::now() > patience) return *why = "did not take the click", -1;
-    cvi_gtk_take_input();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return 0;
+  return true;
 }
 
 int type(const std::string &text, std::string *why) {
@@ -91,60 +124,395 @@ int key(const std::string &name, std::string *why) {
   return 0;
 }
 
-// A menu the program fills as it opens (its dimmer, the window list, the
-// stations) may grow or move once more as it comes up, and a click sent to
-// where an entry first showed then lands on its neighbour or beside the
-// menu: an entry is clicked once it has stood still for a moment.
-const auto kMenuStill = std::chrono::milliseconds(150);
-struct SeenEntry {
-  int panel = 0, y = 0, x = 0;
-  size_t depth = 0;
-  std::string label;
-  std::chrono::steady_clock::time_point since;
-};
-SeenEntry g_seen;
-
-int menu(int panel, const std::string &label, size_t depth, std::string *why) {
-  int y = 0, x = 0;
-  const int found = cvi_gtk_menu_entry_on_screen(panel, label, depth, &y, &x, why);
-  if (found != 0) return found;
-  const auto now = std::chrono::steady_clock::now();
-  if (g_seen.panel != panel || g_seen.label != label || g_seen.depth != depth || g_seen.y != y || g_seen.x != x) {
-    g_seen = SeenEntry{panel, y, x, depth, label, now};
-    return 1;
+// Waits, keeping the windows in step with the model, while `look` says 1
+// (what it looks for does not show yet): its last answer, 1 when the
+// patience ran out.
+int wait_to_show(const std::function<int()> &look) {
+  const auto until = Clock::now() + patience();
+  for (;;) {
+    const int found = look();
+    if (found != 1 || Clock::now() > until) return found;
+    cvi_gtk_settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (now - g_seen.since < kMenuStill) return 1;
-  g_seen = SeenEntry{};
-  XTestFakeMotionEvent(g_display, -1, x, y, 0);
-  XTestFakeButtonEvent(g_display, 1, True, 0);
-  XTestFakeButtonEvent(g_display, 1, False, 0);
-  sent(1);
+}
+
+// Waits until the windows have counted `more` inputs since `before`.
+bool taken(unsigned long (*count)(void), unsigned long before, unsigned long more = 1) {
+  const auto until = Clock::now() + patience();
+  while (count() - before < more) {
+    if (Clock::now() > until) return false;
+    cvi_gtk_take_input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+using Look = std::function<int(int *y, int *x, CviScreenAct *act, std::string *why)>;
+
+// Where a thing shows, with the acts a person does on the way to it done
+// (the wheel turned over a scroll bar, a list's bar pressed): 0 with its
+// pixel, -1 with why.
+int reach(const Look &look, int *y, int *x, std::string *why) {
+  for (int scrolls = 0;; scrolls++) {
+    CviScreenAct act;
+    const int found = wait_to_show([&] { return look(y, x, &act, why); });
+    if (found == 1) *why += " (for " + std::to_string(patience().count()) + " s)";
+    if (found != 2) return found == 0 ? 0 : -1;
+    if (scrolls == kMostScrolls) return *why = "cannot be scrolled to", -1;
+    if (act.notches != 0) {
+      const unsigned long before = cvi_gtk_wheel_turns_taken();
+      turn_wheel(act);
+      if (!taken(cvi_gtk_wheel_turns_taken, before, static_cast<unsigned long>(std::abs(act.notches))))
+        return *why = "lies in a panel that did not take the wheel", -1;
+    } else {
+      const unsigned long before = cvi_gtk_presses_taken();
+      click_at(act.y, act.x);
+      if (!taken(cvi_gtk_presses_taken, before)) return *why = "lies in a list whose scroll bar did not take the click", -1;
+    }
+    settle_input();
+  }
+}
+
+int click(int panel, int control, std::string *why) {
+  int y = 0, x = 0;
+  const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
+    return cvi_gtk_control_on_screen(panel, control, py, px, w, act);
+  };
+  if (reach(look, &y, &x, why) < 0) return -1;
+  const unsigned long before = cvi_gtk_presses_taken();
+  click_at(y, x);
+  // A person types once the click took (the caret shows in the field): the
+  // window manager may hold the press in its click-to-focus grab while keys
+  // sent after it go straight to the window, into the field left before.
+  if (!taken(cvi_gtk_presses_taken, before)) return *why = "did not take the click", -1;
   return 0;
 }
 
-bool menu_open() { return cvi_gtk_menu_open() != 0; }
-
-// A click on the bar beside its items closes the open menu, as a person
-// does.
-void close_menu() {
-  int y = 0, x = 0;
-  if (cvi_gtk_open_menu_on_screen(&y, &x) < 0) return;
-  XTestFakeMotionEvent(g_display, -1, x, y, 0);
-  XTestFakeButtonEvent(g_display, 1, True, 0);
-  XTestFakeButtonEvent(g_display, 1, False, 0);
-  sent(1);
+// A menu pick: the bar's menu, then each entry once it shows, clicked once
+// each. The pick has reached the program when the last click picked the
+// item named; anything else is what the person saw happen.
+int menu(int panel, const std::vector<std::string> &labels, std::string *why) {
+  const unsigned long picks = cvi_gtk_menu_picks_taken();
+  for (size_t depth = 0; depth < labels.size(); depth++) {
+    int y = 0, x = 0;
+    const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
+      return cvi_gtk_menu_entry_on_screen(panel, labels[depth], depth, py, px, w, depth == 0 ? act : nullptr);
+    };
+    if (reach(look, &y, &x, why) < 0) {
+      *why = (depth == 0 ? "menu \"" : "item \"") + labels[depth] + "\" " + *why;
+      return -1;
+    }
+    click_at(y, x);
+  }
+  settle_input();
+  if (cvi_gtk_menu_picks_taken() == picks)
+    return *why = "the click on \"" + labels.back() + "\" picked nothing (" +
+                  (cvi_gtk_menu_open() ? "its menu stays open" : "its menu closed") + ")",
+           -1;
+  if (cvi_gtk_last_menu_pick() != labels.back())
+    return *why = "the click on \"" + labels.back() + "\" picked \"" + cvi_gtk_last_menu_pick() + "\"", -1;
+  // The menus go as the pick is made; a person goes on once they have.
+  if (wait_to_show([] { return cvi_gtk_menu_open() ? 1 : 0; }) != 0)
+    return *why = "the menu stays open after the pick of \"" + labels.back() + "\"", -1;
+  return 0;
 }
 
-// Until the windows took the input sent: the server made its events (each
-// send is synced) and the program reads and dispatches them; one tick more
-// lets what they posted to the model's queue show there. Counting what the
-// windows saw instead waits for ever for a click a menu's grab swallows,
-// or runs ahead when a window takes one the player did not count.
-bool pending() {
-  if (g_taken == g_sent) return false;
-  g_taken = g_sent;
+// A ring's item from the list its click opens, a list's row where it shows
+// (its bar pressed until it does).
+int select_item(int panel, int control, int index, std::string *why) {
+  const cvi::Ctrl *c = cvi::find_ctrl(panel, control);
+  if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return *why = "has no such item", -1;
+  const std::string label = c->items[static_cast<size_t>(index)].label;
+  int y = 0, x = 0;
+  if (c->style == CTRL_RING) {
+    if (click(panel, control, why) < 0) return -1;
+    const Look look = [&](int *py, int *px, CviScreenAct *, std::string *w) {
+      return cvi_gtk_ring_item_on_screen(label, py, px, w);
+    };
+    if (reach(look, &y, &x, why) < 0) return *why = "item \"" + label + "\" " + *why, -1;
+    click_at(y, x);
+  } else if (c->style == CTRL_LIST_BOX || c->style == CTRL_CHECK_LIST) {
+    const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
+      return cvi_gtk_list_item_on_screen(panel, control, index, py, px, act, w);
+    };
+    if (reach(look, &y, &x, why) < 0) return -1;
+    const unsigned long before = cvi_gtk_presses_taken();
+    click_at(y, x);
+    if (!taken(cvi_gtk_presses_taken, before)) return *why = "did not take the click", -1;
+  } else {
+    return *why = "is no list or ring a person picks from", -1;
+  }
+  settle_input();
+  c = cvi::find_ctrl(panel, control);
+  if (!c || c->index != index)
+    return *why = "did not choose \"" + label + "\" under the click (it shows \"" +
+                  (c && c->index >= 0 && c->index < static_cast<int>(c->items.size()) ? c->items[static_cast<size_t>(c->index)].label : "") +
+                  "\")",
+           -1;
+  return 0;
+}
+
+int close_window(int panel, std::string *why) {
+  int y = 0, x = 0;
+  const Look look = [&](int *py, int *px, CviScreenAct *, std::string *w) {
+    return cvi_gtk_close_button_on_screen(panel, py, px, w);
+  };
+  if (reach(look, &y, &x, why) < 0) return -1;
+  const unsigned long before = cvi_gtk_closes_taken();
+  click_at(y, x);
+  if (!taken(cvi_gtk_closes_taken, before)) return *why = "was not asked to close by its title bar's close button", -1;
+  return 0;
+}
+
+// The screen's pixels of a box (clipped to the screen) as a PNG file.
+bool grab(int top, int left, int height, int width, const std::string &file, std::string *why) {
+  const int screenWidth = DisplayWidth(g_display, DefaultScreen(g_display));
+  const int screenHeight = DisplayHeight(g_display, DefaultScreen(g_display));
+  const int x0 = std::max(0, left), y0 = std::max(0, top);
+  const int x1 = std::min(screenWidth, left + width), y1 = std::min(screenHeight, top + height);
+  if (x1 <= x0 || y1 <= y0) return *why = "shows nothing on the screen", false;
+  XImage *image = XGetImage(g_display, DefaultRootWindow(g_display), x0, y0, static_cast<unsigned>(x1 - x0),
+                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!image) return *why = "cannot be read from the screen", false;
+  cairo_surface_t *picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0);
+  unsigned char *data = cairo_image_surface_get_data(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  const auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, s++;
+    return s;
+  };
+  const int rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
+  for (int y = 0; y < y1 - y0; y++)
+    for (int x = 0; x < x1 - x0; x++) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      const unsigned rgb = static_cast<unsigned>(((pixel & image->red_mask) >> rs) << 16 |
+                                                 ((pixel & image->green_mask) >> gs) << 8 | ((pixel & image->blue_mask) >> bs));
+      *reinterpret_cast<unsigned *>(data + y * stride + x * 4) = rgb;
+    }
+  cairo_surface_mark_dirty(picture);
+  XDestroyImage(image);
+  const bool written = cairo_surface_write_to_png(picture, file.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(picture);
+  if (!written) *why = "cannot be written to \"" + file + "\"";
+  return written;
+}
+
+// What a person sees of the panel, once the windows show what the program holds.
+int shot(int panel, const std::string &file, std::string *why) {
+  int top = 0, left = 0, height = 0, width = 0;
+  const int found = wait_to_show([&] {
+    const int box = cvi_gtk_panel_box_on_screen(panel, &top, &left, &height, &width, why);
+    if (box == 0 && !cvi_gtk_windows_drawn()) return *why = "is not drawn yet", 1;
+    return box;
+  });
+  if (found != 0) return -1;
+  cvi_gtk_take_input();  // what the windows drew has reached the server
+  return grab(top, left, height, width, file, why) ? 0 : -1;
+}
+
+std::string keep_screen(const std::string &name) {
+  const char *folder = std::getenv("PQ_PLAY_SHOTS");
+  const std::string file = std::string(folder && *folder ? folder : ".") + "/play-" + name + ".png";
+  std::string why;
+  return grab(0, 0, DisplayHeight(g_display, DefaultScreen(g_display)), DisplayWidth(g_display, DefaultScreen(g_display)),
+              file, &why)
+             ? file
+             : "";
+}
+
+// ---- Popups --------------------------------------------------------------------------------
+// A popup waits in its own loop for the person: it is answered from the
+// main loop's timer while it shows, one act at a time, each once the one
+// before has reached its window.
+
+struct Answer {
+  int button = 0;
+  std::string text;
+  bool given = false;  // by the play file; else the popup's default
+};
+std::deque<Answer> g_answers;
+std::string g_trouble;
+
+enum class Stage { Field, AllSelected, Typed, Entered, InFolder, Button, Clicked, Abandoned };
+struct Answering {
+  unsigned long id = 0;  // the popup being answered
+  std::string title, said, folder;
+  bool fileChooser = false;
+  Answer answer;
+  Stage stage = Stage::Field;
+  bool locationAsked = false;
+  std::string button;
+  Clock::time_point since;  // its last act, or when it showed
+};
+Answering g_popup;
+
+std::string keep_screen(const std::string &name);
+
+void popup_trouble(const std::string &what) {
+  if (g_trouble.empty()) {
+    const std::string kept = keep_screen("popup");
+    g_trouble = "popup \"" + g_popup.title + "\" " + what + " (it shows: " + g_popup.said + ")" +
+                (kept.empty() ? "" : "; the screen then: " + kept);
+  }
+  // Escape ends it as its cancel does, so the program goes on to where the
+  // run stops.
+  g_popup.stage = Stage::Abandoned;
+  g_popup.since = Clock::now();
+  press_keysym(XK_Escape);
+}
+
+void next_stage(Stage stage) {
+  g_popup.stage = stage;
+  g_popup.since = Clock::now();
+}
+
+void answer_popup() {
+  const bool late = Clock::now() - g_popup.since > patience();
+  int y = 0, x = 0;
+  std::string why;
+  switch (g_popup.stage) {
+    case Stage::Field: {
+      const int found = cvi_gtk_popup_field_on_screen(&y, &x, &why);
+      if (found == 0) {
+        click_at(y, x);
+        next_stage(Stage::AllSelected);
+      } else if (found == 1 && g_popup.fileChooser && !g_popup.locationAsked) {
+        // A chooser that opens files shows the field for a typed name once
+        // asked for it, as a person asks with Ctrl+L.
+        g_popup.locationAsked = true;
+        press_keysym(XK_l, XK_Control_L);
+      } else if (found < 0 || late) {
+        popup_trouble("shows no field to type \"" + g_popup.answer.text + "\" into: " + why);
+      }
+      return;
+    }
+    case Stage::AllSelected:
+      // What the field holds goes under the typed text.
+      press_keysym(XK_a, XK_Control_L);
+      next_stage(Stage::Typed);
+      return;
+    case Stage::Typed:
+      if (type(g_popup.answer.text, &why) < 0) return popup_trouble(why);
+      // A name typed into a chooser is taken with Enter, as a person does:
+      // its file opened or saved, or its folder gone into (then chosen with
+      // the chooser's button).
+      next_stage(g_popup.fileChooser ? Stage::Entered : Stage::Button);
+      return;
+    case Stage::Entered:
+      if (cvi_gtk_popup_field_text() != g_popup.answer.text)
+        return popup_trouble("shows \"" + cvi_gtk_popup_field_text() + "\" in its field, typed \"" + g_popup.answer.text + "\"");
+      // Its list of suggestions for the name typed takes the first Enter
+      // (and goes); the name is taken with the next.
+      if (!cvi_gtk_popup_field_suggests()) next_stage(Stage::InFolder);
+      else if (late) return popup_trouble("keeps a list of suggestions open under its field");
+      else std::fprintf(stderr, "player: popup \"%s\": Enter on its list of suggestions\n", g_popup.title.c_str());
+      press_keysym(XK_Return);
+      return;
+    case Stage::InFolder:
+      // The chooser looks the name up before it answers: a file's goes, a
+      // folder's goes into the folder, whose button then chooses it.
+      if (g_popup.folder == g_popup.answer.text || g_popup.folder + "/" == g_popup.answer.text)
+        next_stage(Stage::Button);
+      else if (late)
+        popup_trouble("stays open after Enter in its field");
+      return;
+    case Stage::Button: {
+      if (!g_popup.fileChooser && !g_popup.answer.text.empty() && cvi_gtk_popup_field_text() != g_popup.answer.text)
+        return popup_trouble("shows \"" + cvi_gtk_popup_field_text() + "\" in its field, typed \"" + g_popup.answer.text + "\"");
+      const int found = cvi_gtk_popup_button_on_screen(g_popup.answer.button, &y, &x, &g_popup.button, &why);
+      if (found == 0) {
+        click_at(y, x);
+        next_stage(Stage::Clicked);
+        if (!g_popup.answer.given)
+          std::fprintf(stderr, "player: popup \"%s\": its default button \"%s\" clicked (the play file gives no answer)\n",
+                       g_popup.title.c_str(), g_popup.button.c_str());
+      } else if (found < 0 || late) {
+        popup_trouble("cannot be answered " + std::to_string(g_popup.answer.button) + ": " + why);
+      }
+      return;
+    }
+    case Stage::Clicked:
+      if (late) popup_trouble("stays open after its button \"" + g_popup.button + "\" was clicked");
+      return;
+    case Stage::Abandoned:
+      return;
+  }
+}
+
+// A popup that shows but never comes to stand where a person can use it.
+struct Unready {
+  unsigned long id = 0;
+  Clock::time_point since;
+};
+Unready g_unready;
+
+gboolean popup_tick(gpointer) {
+  if (pending()) return G_SOURCE_CONTINUE;
+  CviPopupOnScreen shown;
+  std::string why;
+  const int found = cvi_gtk_popup_on_screen(&shown, &why);
+  if (found == 2 && shown.id != g_unready.id) g_unready = Unready{shown.id, Clock::now()};
+  if (found == 2 && Clock::now() - g_unready.since > patience() && g_trouble.empty()) {
+    g_trouble = "popup \"" + shown.title + "\" " + why + " (for " + std::to_string(patience().count()) + " s)";
+    g_unready.since = Clock::now() + std::chrono::hours(1);  // said once
+  }
+  const bool shows = found == 1;
+  // The popup answered has gone.
+  if (g_popup.id && (!shows || shown.id != g_popup.id)) g_popup = Answering{};
+  if (!shows) return G_SOURCE_CONTINUE;
+  if (!g_popup.id) {
+    g_popup.id = shown.id;
+    g_popup.title = shown.title;
+    g_popup.fileChooser = shown.fileChooser;
+    if (!g_answers.empty()) {
+      g_popup.answer = g_answers.front();
+      g_answers.pop_front();
+    } else {
+      g_popup.answer.button = shown.defaultAnswer;
+    }
+    next_stage(g_popup.answer.given && !g_popup.answer.text.empty() ? Stage::Field : Stage::Button);
+  }
+  g_popup.said = shown.said;
+  g_popup.folder = shown.folder;
+  answer_popup();
+  return G_SOURCE_CONTINUE;
+}
+
+std::string trouble() {
+  // What the windows were sent and made has arrived (a menu's opening).
   cvi_gtk_take_input();
-  return true;
+  if (!g_trouble.empty()) {
+    std::string said;
+    said.swap(g_trouble);
+    return said;
+  }
+  const std::string opened = cvi_gtk_menu_opened_by_itself();
+  return opened.empty() ? "" : "the " + opened + " opened by itself";
+}
+
+// The window manager a person has: its name, as it announces itself.
+std::string window_manager() {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  Window manager = 0;
+  const Window root = DefaultRootWindow(g_display);
+  if (XGetWindowProperty(g_display, root, XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success && data && count == 1)
+    manager = *reinterpret_cast<Window *>(data);
+  if (data) XFree(data);
+  if (!manager) return "none";
+  data = nullptr;
+  std::string name = "unnamed";
+  if (XGetWindowProperty(g_display, manager, XInternAtom(g_display, "_NET_WM_NAME", False), 0, 64, False,
+                         XInternAtom(g_display, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+      data && count > 0)
+    name.assign(reinterpret_cast<char *>(data), count);
+  if (data) XFree(data);
+  return name;
 }
 
 }  // namespace
@@ -167,14 +535,30 @@ bool PlayInput_Open(std::string *why) {
 }
 
 PlayHands PlayInput_Hands(void) {
+  static guint popups = 0;
+  if (!popups) popups = g_timeout_add(20, popup_tick, nullptr);
+  // A popup the hands could not answer (one never ready, or not ended by
+  // Escape) takes its default in the end, so the run stops at the step
+  // instead of waiting for ever.
+  cvi_gtk_set_popup_limit(4 * patience().count(), [](const char *title) {
+    if (g_trouble.empty()) g_trouble = std::string("popup \"") + title + "\" was left open: the player could not answer it";
+  });
   PlayHands hands;
+  hands.how = "by the X server on DISPLAY " + std::string(DisplayString(g_display)) + ", window manager " + window_manager();
   hands.click = click;
   hands.type = type;
   hands.key = key;
   hands.menu = menu;
-  hands.menuOpen = menu_open;
-  hands.closeMenu = close_menu;
+  hands.select = select_item;
+  hands.close = close_window;
+  hands.shot = shot;
+  hands.answer = [](int button, const std::string &text) { g_answers.push_back({button, text, true}); };
+  hands.trouble = trouble;
   hands.pending = pending;
-  hands.picksTaken = cvi_gtk_menu_picks_taken;
+  hands.keepScreen = keep_screen;
+  hands.counts = [] {
+    return std::to_string(g_clicks) + " clicks, " + std::to_string(g_keys) + " keys, " + std::to_string(g_wheelTurns) +
+           " wheel turns";
+  };
   return hands;
 }

@@ -1,8 +1,12 @@
-// A person's hands through the X server (XTest), for the player while the
-// program's windows show: the pointer moved to a control's centre on the
-// screen and its button pressed and released there, keys pressed and
-// released as on the keyboard. The windows then take the input as any
-// person's; the player waits until they have.
+// A person's hands and eyes at the X server (XTest), for the player while
+// the program's windows show: the pointer moved to where a control, a menu
+// entry, a list's row, a popup's button or field, a title bar's close button
+// shows on the screen and its button pressed and released there, the wheel
+// turned over a scroll bar, keys pressed and released as on the keyboard,
+// the screen's pixels read for a picture. Each act is done once; the hands
+// wait for what they act on to show and for the windows to take the input.
+// Popups are answered as they show (by the answer the play file gives, else
+// by their default button), by clicks and typed keys too.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // The player's steps on the run-time's model: panels and controls by their
-// constant names, menus and items by their shown names, and the test
-// driver's entry points as the person's hands.
+// constant names, menus and items by their shown names, played by the
+// person's hands through the X server when the windows show, else through
+// the test driver's entry points.
 #include "play_steps.h"
 
 #include <cstdio>
@@ -117,62 +118,75 @@ void open_bar(int menuBar) {
 }
 
 // The item a menu step names, and the labels a person reads on the way to
-// it (the menu's, then each item's as shown): null with the error when the
-// bar has no such item or it is dimmed.
-const cvi::MenuItem *find_menu_item(const PlayStep &step, int menuBar, std::vector<std::string> *labels,
-                                    std::string *error) {
+// it (the menu's, then each item's as shown): null with why when the bar
+// has no such item or it is dimmed.
+const cvi::MenuItem *find_menu_item(int menuBar, const std::vector<std::string> &words, std::vector<std::string> *labels,
+                                    std::string *why) {
   open_bar(menuBar);
   cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
   if (!bar) {
-    *error = at_line(step, "no menu bar is shown");
+    *why = "no menu bar is shown";
     return nullptr;
   }
   const cvi::Menu *menu = nullptr;
   for (int id : bar->topMenus) {
     auto m = bar->menus.find(id);
-    if (m != bar->menus.end() && names(step.words[0], m->second.name, m->second.constantName)) menu = &m->second;
+    if (m != bar->menus.end() && names(words[0], m->second.name, m->second.constantName)) menu = &m->second;
   }
   if (!menu) {
-    *error = at_line(step, "the menu bar has no menu \"" + step.words[0] + "\"");
+    *why = "the menu bar has no menu \"" + words[0] + "\"";
     return nullptr;
   }
   labels->push_back(PlaySteps_ShownName(menu->name));
   const cvi::MenuItem *item = nullptr;
-  for (size_t w = 1; w < step.words.size(); w++) {
+  for (size_t w = 1; w < words.size(); w++) {
     item = nullptr;
     for (int id : menu->items) {
       auto i = bar->items.find(id);
-      if (i != bar->items.end() && !i->second.separator && names(step.words[w], i->second.name, i->second.constantName))
+      if (i != bar->items.end() && !i->second.separator && names(words[w], i->second.name, i->second.constantName))
         item = &i->second;
     }
     if (!item) {
-      *error = at_line(step, "menu \"" + PlaySteps_ShownName(menu->name) + "\" has no item \"" + step.words[w] + "\"");
+      *why = "menu \"" + PlaySteps_ShownName(menu->name) + "\" has no item \"" + words[w] + "\"";
       return nullptr;
     }
     labels->push_back(PlaySteps_ShownName(item->name));
-    if (w + 1 < step.words.size()) {
+    if (w + 1 < words.size()) {
       auto sub = bar->menus.find(item->subMenu);
       if (!item->subMenu || sub == bar->menus.end()) {
-        *error = at_line(step, "item \"" + step.words[w] + "\" opens no menu");
+        *why = "item \"" + words[w] + "\" opens no menu";
         return nullptr;
       }
       menu = &sub->second;
     }
   }
-  if (item->dimmed) {
-    *error = at_line(step, "item \"" + step.words.back() + "\" is dimmed");
+  if (item && item->dimmed) {
+    *why = "item \"" + words.back() + "\" is dimmed";
     return nullptr;
   }
   return item;
 }
 
-// Picks the item; with the person's hands, only finds the labels to click.
-int pick_menu(const PlayStep &step, int menuBar, std::vector<std::string> *labels, std::string *error) {
-  const cvi::MenuItem *item = find_menu_item(step, menuBar, labels, error);
-  if (!item) return -1;
-  if (hands()) return 0;
+// Picks the item: by the person's hands on the bar of its panel's window,
+// or through the test driver.
+int pick_menu(const PlayStep &step, int menuBar, const std::vector<std::string> &words, std::string *error) {
+  std::vector<std::string> labels;
+  std::string why;
+  const cvi::MenuItem *item = find_menu_item(menuBar, words, &labels, &why);
+  if (!item) {
+    *error = at_line(step, why);
+    return -1;
+  }
+  if (hands()) {
+    const cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
+    if (g_hands.menu(bar ? bar->panel : 0, labels, &why) < 0) {
+      *error = at_line(step, why);
+      return -1;
+    }
+    return 0;
+  }
   if (cvi_test_menu_pick(menuBar, item->id) < 0) {
-    *error = at_line(step, "the pick of \"" + step.words.back() + "\" was refused" + modal_note());
+    *error = at_line(step, "the pick of \"" + words.back() + "\" was refused" + modal_note());
     return -1;
   }
   return 0;
@@ -197,12 +211,19 @@ int set_value(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error)
   return result < 0 ? -1 : 0;
 }
 
+// A list's or ring's item by its label: by the person's hands, or through
+// the test driver.
 int select_label(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error) {
-  for (size_t i = 0; i < c->items.size(); i++)
-    if (c->items[i].label == step.words[2]) {
-      if (cvi_test_select_index(panel, c->id, static_cast<int>(i)) < 0) break;
-      return 0;
+  for (size_t i = 0; i < c->items.size(); i++) {
+    if (c->items[i].label != step.words[2]) continue;
+    std::string why;
+    if (hands() && g_hands.select(panel, c->id, static_cast<int>(i), &why) < 0) {
+      *error = at_line(step, "panel \"" + step.words[0] + "\" control \"" + step.words[1] + "\" " + why);
+      return -1;
     }
+    if (!hands() && cvi_test_select_index(panel, c->id, static_cast<int>(i)) < 0) break;
+    return 0;
+  }
   *error = at_line(step, "control \"" + step.words[1] + "\" has no item \"" + step.words[2] + "\"");
   return -1;
 }
@@ -306,20 +327,24 @@ int set_by_hand(const PlayStep &step, int panel, const cvi::Ctrl *c, std::string
   return by_hand(step, result, error);
 }
 
+int write_picture(const PlayStep &step, int panel, bool asShown, std::string *error) {
+  std::string why = "cannot write \"" + step.words[1] + "\"";
+  const int result = asShown && hands() ? g_hands.shot(panel, step.words[1], &why)
+                                        : cvi_render_panel_png(panel, step.words[1].c_str());
+  if (result < 0) *error = at_line(step, (asShown && hands() ? "panel \"" + step.words[0] + "\" " : "") + why);
+  return result < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 void PlaySteps_UseHands(const PlayHands &hands) { g_hands = hands; }
 
-// The menu step of the person's hands: the window whose bar is clicked and
-// the labels clicked one after the other.
-struct MenuByHand {
-  int panel = 0;
-  std::vector<std::string> labels;
-  unsigned long picksBefore = 0;  // the windows' menu picks before the first click
-  bool triedAgain = false;
-  bool reopened = false;  // the menu opened a second time: an entry did not come up
-};
-MenuByHand g_menuByHand;
+std::string PlaySteps_How(void) { return hands() ? g_hands.how : "headless, through the run-time's test driver"; }
+
+int PlaySteps_MenuLabels(int menuBar, const std::vector<std::string> &words, std::vector<std::string> *labels,
+                         std::string *why) {
+  return find_menu_item(menuBar, words, labels, why) ? 0 : -1;
+}
 
 int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
   PlayStep step = played;
@@ -330,14 +355,9 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       // constant name first, then the menu and the item on its bar.
       const int panel = step.words.size() >= 3 ? cvi_test_find_panel(step.words[0].c_str()) : 0;
       const int own = panel > 0 ? GetPanelMenuBar(panel) : 0;
-      PlayStep onBar = step;
-      if (own > 0) onBar.words.erase(onBar.words.begin());
-      const int bar = own > 0 ? own : menuBar;
-      std::vector<std::string> labels;
-      if (pick_menu(onBar, bar, &labels, error) < 0) return -1;
-      if (const cvi::MenuBar *mb = hands() ? cvi::find_menu_bar(bar) : nullptr)
-        g_menuByHand = MenuByHand{mb->panel, labels, g_hands.picksTaken ? g_hands.picksTaken() : 0, false};
-      return 0;
+      std::vector<std::string> words = step.words;
+      if (own > 0) words.erase(words.begin());
+      return pick_menu(step, own > 0 ? own : menuBar, words, error);
     }
     case PlayAction::Set:
     case PlayAction::Type:
@@ -393,10 +413,13 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       }
       return 0;
     }
-    case PlayAction::Answer:
-      cvi_test_queue_popup_answer(std::atoi(step.words[0].c_str()),
-                                  step.words.size() > 1 ? step.words[1].c_str() : "");
+    case PlayAction::Answer: {
+      const int button = std::atoi(step.words[0].c_str());
+      const std::string text = step.words.size() > 1 ? step.words[1] : "";
+      if (hands()) g_hands.answer(button, text);
+      else cvi_test_queue_popup_answer(button, text.c_str());
       return 0;
+    }
     case PlayAction::Wait:
       return 0;
     case PlayAction::List:
@@ -405,7 +428,12 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
     case PlayAction::Close: {
       const int panel = find_panel(step, step.words[0], error);
       if (panel <= 0) return -1;
-      cvi_test_close(panel);
+      std::string why;
+      if (!hands()) cvi_test_close(panel);
+      else if (g_hands.close(panel, &why) < 0) {
+        *error = at_line(step, "panel \"" + step.words[0] + "\" " + why);
+        return -1;
+      }
       return 0;
     }
     case PlayAction::Read: {
@@ -423,14 +451,11 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       }
       return 0;
     }
-    case PlayAction::Shot: {
+    case PlayAction::Shot:
+    case PlayAction::Render: {
       const int panel = find_panel(step, step.words[0], error);
       if (panel <= 0) return -1;
-      if (cvi_render_panel_png(panel, step.words[1].c_str()) < 0) {
-        *error = at_line(step, "cannot write \"" + step.words[1] + "\"");
-        return -1;
-      }
-      return 0;
+      return write_picture(step, panel, step.action == PlayAction::Shot, error);
     }
   }
   return 0;
@@ -440,13 +465,6 @@ namespace {
 
 // How long the player waits for its input to arrive: 30 s of 0.02-s ticks.
 const int kInputPatienceTicks = 1500;
-// How long a picked menu may take to close by itself: 1 s.
-const int kMenuCloseTicks = 50;
-// How long an entry may take to show before the menu is opened again: 10 s.
-const int kMenuShowTicks = 500;
-
-struct Run;
-void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tries);
 
 struct Run {
   int inputWaits = 0;
@@ -456,20 +474,35 @@ struct Run {
   std::function<void(const std::string &)> done;
 };
 
+// The end of the run: a step that failed on the screen keeps the screen.
+void finish(const std::shared_ptr<Run> &run, const PlayStep *step, std::string error) {
+  // A menu that opened by itself after the last step.
+  const std::string trouble = hands() && error.empty() ? g_hands.trouble() : "";
+  if (!trouble.empty()) error = step ? at_line(*step, trouble) : trouble;
+  if (!error.empty() && hands()) {
+    const std::string kept = g_hands.keepScreen(step ? "line" + std::to_string(step->line) : "start");
+    if (!kept.empty()) error += " (the screen then: " + kept + ")";
+  }
+  run->done(error);
+}
+
 // Step `next` once nothing waits in the queue and no callback runs: a
 // step's events (and what they post in turn) are played before the person
 // acts again, also when a callback pumps events while it works (a copy
 // under its progress dialog), as a person waits for the dialog to go.
 void play_from(std::shared_ptr<Run> run, size_t next) {
+  const PlayStep *last = next > 0 ? &run->steps[next - 1] : nullptr;
+  // What went wrong on the screen since (a popup, a menu that opened by
+  // itself) belongs to the step played last.
+  const std::string trouble = hands() ? g_hands.trouble() : "";
+  if (!trouble.empty()) {
+    finish(run, last, last ? at_line(*last, trouble) : "before the first step: " + trouble);
+    return;
+  }
   // Input sent through the window system reaches the windows a moment later.
-  // A menu bar that opens a menu by itself after a pick (the window its
-  // command showed took the focus) is closed, as a person does.
-  const bool menuLeftOpen = g_hands.menuOpen && g_hands.menuOpen();
-  if (menuLeftOpen && run->inputWaits % kMenuCloseTicks == kMenuCloseTicks - 1) g_hands.closeMenu();
-  const bool inputOnItsWay = menuLeftOpen || (g_hands.pending && g_hands.pending());
+  const bool inputOnItsWay = g_hands.pending && g_hands.pending();
   if (inputOnItsWay && ++run->inputWaits > kInputPatienceTicks) {
-    run->done(at_line(run->steps[next - 1], "the input did not reach the program's windows" +
-                                                std::string(g_hands.menuOpen() ? " (a menu stays open)" : "")));
+    finish(run, last, at_line(*last, "the input did not reach the program's windows"));
     return;
   }
   if (inputOnItsWay || cvi_test_queue_length() > 0 || cvi_test_dispatch_depth() > 0) {
@@ -478,75 +511,15 @@ void play_from(std::shared_ptr<Run> run, size_t next) {
   }
   run->inputWaits = 0;
   if (next == run->steps.size()) {
-    run->done("");
+    finish(run, last, "");
     return;
   }
   std::string error;
   if (PlaySteps_PlayOne(run->steps[next], run->menuBar(), &error) < 0) {
-    run->done(error);
-    return;
-  }
-  if (!g_menuByHand.labels.empty()) {
-    click_menu_from(run, next, 0, 0);
+    finish(run, &run->steps[next], error);
     return;
   }
   cvi_test_at(run->pace, [run, next] { play_from(run, next + 1); });
-}
-
-// A menu pick by hand: the bar's menu, then each item, clicked once it shows.
-void click_menu_from(std::shared_ptr<Run> run, size_t step, size_t label, int tries) {
-  if (label == g_menuByHand.labels.size()) {
-    // The last click took once the windows read it and the menu closed. A
-    // click that left no pick missed its item (the menu still settling under
-    // the pointer): a person sees nothing happen and picks again, once.
-    if (g_hands.picksTaken && !g_menuByHand.triedAgain && g_hands.picksTaken() == g_menuByHand.picksBefore) {
-      if ((g_hands.pending && g_hands.pending()) || (g_hands.menuOpen() && tries < kMenuCloseTicks)) {
-        cvi_test_at(0.02, [run, step, label, tries] { click_menu_from(run, step, label, tries + 1); });
-        return;
-      }
-      g_menuByHand.triedAgain = true;
-      std::fprintf(stderr, "player: %s\n",
-                   at_line(run->steps[step], "the last click picked no item of \"" + g_menuByHand.labels.back() +
-                                                 "\"'s menu; picked again").c_str());
-      if (g_hands.menuOpen()) g_hands.closeMenu();
-      cvi_test_at(0.1, [run, step] { click_menu_from(run, step, 0, 0); });
-      return;
-    }
-    g_menuByHand = MenuByHand{};
-    cvi_test_at(run->pace, [run, step] { play_from(run, step + 1); });
-    return;
-  }
-  // A menu the bar opened by itself is closed before the person's own.
-  if (label == 0 && g_hands.menuOpen()) {
-    if (tries % kMenuCloseTicks == 0) g_hands.closeMenu();
-    cvi_test_at(0.02, [run, step, label, tries] { click_menu_from(run, step, label, tries + 1); });
-    return;
-  }
-  std::string why = "does not show";
-  const int result = g_hands.menu(g_menuByHand.panel, g_menuByHand.labels[label], label, &why);
-  if (label > 0 && result > 0 && tries > kMenuShowTicks && !g_menuByHand.reopened) {
-    // An entry that does not come up (the click that was to open its menu
-    // lost, or the menu closed as it opened): a person closes what is open
-    // and opens the menu again, once.
-    g_menuByHand.reopened = true;
-    std::fprintf(stderr, "player: %s\n",
-                 at_line(run->steps[step], "\"" + g_menuByHand.labels[label] + "\" " + why + "; the menu opened again")
-                     .c_str());
-    if (g_hands.menuOpen()) g_hands.closeMenu();
-    cvi_test_at(0.1, [run, step] { click_menu_from(run, step, 0, 0); });
-    return;
-  }
-  if (result < 0 || (result > 0 && tries > kInputPatienceTicks)) {
-    const std::string entry = label == 0 ? "menu" : "item";
-    run->done(at_line(run->steps[step], entry + " \"" + g_menuByHand.labels[label] + "\" " + why));
-    g_menuByHand = MenuByHand{};
-    return;
-  }
-  if (result > 0) {
-    cvi_test_at(0.02, [run, step, label, tries] { click_menu_from(run, step, label, tries + 1); });
-    return;
-  }
-  cvi_test_at(0.02, [run, step, label] { click_menu_from(run, step, label + 1, 0); });
 }
 
 }  // namespace
@@ -559,12 +532,4 @@ void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::funct
   run->menuBar = std::move(menuBar);
   run->done = std::move(done);
   cvi_test_at(0.0, [run] { play_from(run, 0); });
-}
-
-void PlaySteps_AnswerPopupsByDefault(void) {
-  cvi::state().popupResponder = [](const cvi::PopupRecord &shown, cvi::PopupAnswer *answer) {
-    answer->button = shown.answer;
-    answer->text = shown.response;
-    return true;
-  };
 }

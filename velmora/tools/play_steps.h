@@ -1,6 +1,8 @@
-// Playing a play file's steps on the running program through the run-time's
-// test driver, as a person would do them: each step after the one before
-// has been taken and the program is idle again, RUN_PACE seconds apart.
+// Playing a play file's steps on the running program as a person would do
+// them: each step after the one before has been taken and the program is
+// idle again, RUN_PACE seconds apart. With a display every step goes through
+// the X server (play_input.h), once; headless through the run-time's test
+// driver.
 #pragma once
 
 #include <functional>
@@ -9,35 +11,55 @@
 
 #include "play_file.h"
 
-// The person's hands when the windows show: each names the panel's control
-// it acts on and returns 0, or -1 with why the control cannot be reached on
-// the screen. Without them (no display) the steps go through the run-time's
-// test driver.
+// The person's hands when the windows show. Each acts once, waiting for what
+// it acts on to show (a person waits for a window to appear), and returns
+// 0, or -1 with why a person could not do it, naming what the screen showed.
 struct PlayHands {
+  // How they play: "by the X server on DISPLAY :5, window manager Openbox".
+  std::string how;
+  // A click on the control where it shows (a scrolling panel scrolled to it
+  // by the wheel first).
   std::function<int(int panel, int control, std::string *why)> click;
   // Keys typed where the focus is: text, or one named key ("Return", "Tab",
   // "Escape", "End", "BackSpace").
   std::function<int(const std::string &text, std::string *why)> type;
   std::function<int(const std::string &keyName, std::string *why)> key;
-  // One click on the way to a menu item: the entry `depth` levels down (0
-  // the bar's menu) with this label, on the bar of the panel's window: 0
-  // when clicked, 1 while it does not show yet, -1 with why.
-  std::function<int(int panel, const std::string &label, size_t depth, std::string *why)> menu;
-  // Whether a menu of a bar is open, and Escape to close it.
-  std::function<bool()> menuOpen;
-  std::function<void()> closeMenu;
+  // A menu item picked on the bar of the panel's window: the bar's menu,
+  // then each entry on the way, clicked once each; the pick must reach the
+  // program.
+  std::function<int(int panel, const std::vector<std::string> &labels, std::string *why)> menu;
+  // A list's row or a ring's item chosen by the mouse.
+  std::function<int(int panel, int control, int index, std::string *why)> select;
+  // The close button of the window's title bar.
+  std::function<int(int panel, std::string *why)> close;
+  // A picture of what the screen shows of the panel.
+  std::function<int(int panel, const std::string &file, std::string *why)> shot;
+  // The answer the next popup gets: its button clicked, its text typed into
+  // its field first (a popup with no answer given gets its default button).
+  std::function<void(int button, const std::string &text)> answer;
+  // What went wrong between steps (a popup that could not be answered, a
+  // menu that opened by itself): empty when nothing did.
+  std::function<std::string()> trouble;
   // True while input sent has not yet reached the program's windows.
   std::function<bool()> pending;
-  // How many menu items the windows have picked so far (see
-  // cvi_gtk_menu_picks_taken): a last click that closed the menu without a
-  // pick missed its item.
-  std::function<unsigned long()> picksTaken;
+  // The screen kept as a picture (a step failed there): its file, or empty.
+  std::function<std::string(const std::string &name)> keepScreen;
+  // What the hands did: "12 clicks, 40 keys, 2 wheel turns".
+  std::function<std::string()> counts;
 };
 void PlaySteps_UseHands(const PlayHands &hands);
+// How the steps are played: the hands' words, or "headless".
+std::string PlaySteps_How(void);
 
 // The name a person reads on a menu or control: panel files mark the
 // underlined letter with "__", message texts with "&" ("&&" is a shown "&").
 std::string PlaySteps_ShownName(const std::string &name);
+
+// The labels a person clicks on the way to a menu item (the bar's menu,
+// then each entry) on the bar `menuBar`: the step's words after the bar,
+// checked against the bar as its dimmer leaves it. 0, or -1 with why.
+int PlaySteps_MenuLabels(int menuBar, const std::vector<std::string> &words, std::vector<std::string> *labels,
+                         std::string *why);
 
 // Plays one step now: 0, or -1 with "line N: why" in *error when its panel,
 // control, menu or item cannot be found or does not take the step.
@@ -50,9 +72,3 @@ int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error);
 // when every step was played).
 void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::function<int()> menuBar,
                      std::function<void(const std::string &error)> done);
-
-// With a display the run-time leaves a popup to the person at the screen;
-// the player is that person: a popup the play file gives no answer for takes
-// its default answer at once, as without a display (a playing run would
-// otherwise wait for a click that never comes).
-void PlaySteps_AnswerPopupsByDefault(void);

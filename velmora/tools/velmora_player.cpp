@@ -1,14 +1,17 @@
 // The player: starts the program in the current folder (its program folder)
 // as the program itself starts, and plays a play file's steps on it
-// (play_file.h says the format). With a display the windows show while it
-// plays, RUN_PACE seconds per step (default 0), and clicks and keys go
-// through the X server to the controls where they show (play_input.h);
-// without one, or with PQ_HEADLESS set, it plays headless through the
-// run-time's test driver.
-// Ends the program after the last step; status 0 when every step was
-// played, 1 when one could not be (its line said on standard output, where
-// the program's own log on standard error does not bury it), 2 when the
-// file cannot be read.
+// (play_file.h says the format). Its first line says how it plays. With a
+// display (DISPLAY set, PQ_HEADLESS not) the windows show while it plays,
+// RUN_PACE seconds per step (default 0), and every step goes through the X
+// server to where things show on the screen (play_input.h): a display it
+// cannot open or send input to stops it before the program starts. Without
+// one, or with PQ_HEADLESS set, it plays headless through the run-time's
+// test driver.
+// Ends the program after the last step, saying how many steps it played
+// (and by how many clicks, keys and wheel turns); status 0 when every step
+// was played, 1 when one could not be (its line said on standard output,
+// where the program's own log on standard error does not bury it), 2 when
+// the file cannot be read or the display cannot be used.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -60,16 +63,25 @@ int main(int argc, char **argv) {
     return 2;
   }
   double pace = 0;
-  if (cvi_gtk_display_wanted() && cvi_gtk_start() == 0) {
+  PlayHands hands;
+  if (cvi_gtk_display_wanted()) {
+    // A person's hands: the mouse and keys through the X server.
+    std::string why;
+    if (cvi_gtk_start() < 0) why = "no window system can be opened";
+    else if (!PlayInput_Open(&why)) cvi_gtk_stop();
+    if (!why.empty()) {
+      std::fprintf(stdout, "%s: the windows cannot be played: %s (PQ_HEADLESS=1 plays headless)\n", playFile.c_str(),
+                   why.c_str());
+      return 2;
+    }
+    hands = PlayInput_Hands();
+    PlaySteps_UseHands(hands);
     const char *p = std::getenv("RUN_PACE");
     pace = p ? std::atof(p) : 0;
     if (pace < 0) pace = 0;
-    PlaySteps_AnswerPopupsByDefault();
-    // A person's hands: the mouse and keys through the X server.
-    std::string why;
-    if (PlayInput_Open(&why)) PlaySteps_UseHands(PlayInput_Hands());
-    else std::fprintf(stderr, "player: %s; the steps go through the run-time's test driver\n", why.c_str());
   }
+  std::fprintf(stdout, "velmora_player: plays %s %s\n", playFile.c_str(), PlaySteps_How().c_str());
+  std::fflush(stdout);
   Velmora_RegisterProgram();
 
   bool failed = false;
@@ -87,11 +99,14 @@ int main(int argc, char **argv) {
                          p.response.c_str());
           if (!why.empty()) {
             std::fprintf(stdout, "%s: %s\n", playFile.c_str(), why.c_str());
-            // Said at once: a run-time that loses its display ends the
-            // process without flushing what stdout still buffers.
-            std::fflush(stdout);
             failed = true;
+          } else {
+            std::fprintf(stdout, "velmora_player: played the %zu steps of %s%s\n", steps.size(), playFile.c_str(),
+                         hands.counts ? (" with " + hands.counts()).c_str() : "");
           }
+          // Said at once: a run-time that loses its display ends the
+          // process without flushing what stdout still buffers.
+          std::fflush(stdout);
           ShutDownProgram();
         });
   };

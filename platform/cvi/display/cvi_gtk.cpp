@@ -143,6 +143,7 @@ void draw_area(GtkDrawingArea *, cairo_t *cr, int, int, gpointer data) {
   Panel *p = find_panel(handle);
   if (!p) return;
   // The same image the PNG renderer writes, so the screen equals the file.
+  if (PanelWindow *w = window_of(handle)) w->drawnUpTo = w->drawsAsked;
   cairo_surface_t *image = render_panel_image(*p);
   cairo_set_source_surface(cr, image, 0, 0);
   cairo_paint(cr);
@@ -150,7 +151,10 @@ void draw_area(GtkDrawingArea *, cairo_t *cr, int, int, gpointer data) {
   cairo_surface_destroy(image);
 }
 
+unsigned long g_closesTaken = 0;
+
 gboolean on_close_request(GtkWindow *, gpointer data) {
+  g_closesTaken++;
   int handle = GPOINTER_TO_INT(data);
   // The model decides: the panel's callback sees the close event.
   if (find_panel(handle)) cvi_test_close(handle);
@@ -184,7 +188,6 @@ PanelWindow &make_window(const Panel &p) {
 }
 
 void destroy_window(PanelWindow &w) {
-  if (w.framingWatch) g_source_remove(w.framingWatch);
   forget_menus(w);
   gtk_window_destroy(w.window);
   g_object_unref(w.window);
@@ -225,6 +228,7 @@ void update_window(PanelWindow &w, const Panel &p) {
     w.shown = false;
   }
   place_window(w, p);
+  w.drawsAsked++;
   gtk_widget_queue_draw(w.area);
 }
 
@@ -395,6 +399,14 @@ void cvi_gtk_take_input(void) {
   if (!g_started) return;
   gdk_display_sync(gdk_display_get_default());
   pump();
+}
+
+unsigned long cvi_gtk_closes_taken(void) { return g_closesTaken; }
+
+int cvi_gtk_windows_drawn(void) {
+  for (auto &kv : windows())
+    if (kv.second.shown && gtk_widget_get_mapped(kv.second.area) && kv.second.drawnUpTo != kv.second.drawsAsked) return 0;
+  return 1;
 }
 
 void *cvi_gtk_window_of(int panel) {

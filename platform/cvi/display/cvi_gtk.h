@@ -38,19 +38,93 @@ struct CviGtkFileChooserShown {
   std::string name;
 };
 bool cvi_gtk_file_chooser_shown(CviGtkFileChooserShown *shown);
-// Where a person finds a control on the screen: 0 with the screen pixel of
-// its centre, or -1 with why it cannot be reached ("is hidden", "lies outside
-// the visible part of panel X", "is covered by ...", "lies outside the
-// screen"). A scrolling panel is scrolled to the control first.
-int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX, std::string *why);
-// Where a person finds a menu entry on the screen: the menu `label` on the
-// bar of the panel's window (depth 0), or an item of the menu open now
-// (depth 1 and more). 0 with the screen pixel of its centre, 1 while it does
-// not show (yet; why then says what the open menu shows), -1 with why.
+
+// ---- What a person finds on the screen -------------------------------------------------
+// Each answer is 0 with a screen pixel, 1 while it does not show yet (a
+// window still mapping or on its way to its place, a menu still opening:
+// what a person waits for), 2 with an act to do first (a panel scrolled by
+// the wheel), or -1 with why a person could not reach it.
+
+// What a person does on the way to a thing: the wheel turned at a screen
+// point, `notches` times (negative: up, or left when sideways).
+struct CviScreenAct {
+  int y = 0, x = 0;
+  int notches = 0;
+  bool sideways = false;
+};
+
+// A control: the pixel of its centre; "is hidden", "lies outside the
+// visible part of panel X", "is covered by ...", "lies outside the screen".
+// 2 when a panel around it must be scrolled to show it.
+int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX, std::string *why,
+                              CviScreenAct *scroll = nullptr);
+// A row of a list box: its pixel, or 2 with the list's scroll bar to press
+// (the act's point, notches 0) to page toward it.
+int cvi_gtk_list_item_on_screen(int panel, int control, int index, int *screenY, int *screenX, CviScreenAct *act,
+                                std::string *why);
+// A button of the list a ring opened (its items), by its label.
+int cvi_gtk_ring_item_on_screen(const std::string &label, int *screenY, int *screenX, std::string *why);
+// A menu entry: the menu `label` on the bar of the panel's window (depth 0),
+// or an item of the menu open now (depth 1 and more); 1 with why saying
+// what the open menu shows. 2 when the bar's panel must be scrolled first.
 int cvi_gtk_menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
-                                 std::string *why);
+                                 std::string *why, CviScreenAct *scroll = nullptr);
+// The close button on the title bar the window manager gives the panel's
+// window.
+int cvi_gtk_close_button_on_screen(int panel, int *screenY, int *screenX, std::string *why);
+// The box a person sees of a panel: a window's with its frame and title
+// bar, a child panel's visible part.
+int cvi_gtk_panel_box_on_screen(int panel, int *top, int *left, int *height, int *width, std::string *why);
+
+// A popup window (message, question, prompt, file chooser) as it shows.
+struct CviPopupOnScreen {
+  unsigned long id = 0;  // the same while the same window shows
+  std::string title;
+  bool fileChooser = false;
+  std::string folder;     // a chooser's folder shown now
+  int defaultAnswer = 0;  // what its Enter (a chooser: its cancel) gives
+  std::string said;       // its texts, field and buttons, for a message
+};
+// 1 while a popup window shows and stands still (mapped, drawn, framed,
+// nothing over it), 2 while one is mapped but not there yet (why says what
+// it waits for), 0 when none shows.
+int cvi_gtk_popup_on_screen(CviPopupOnScreen *popup, std::string *why);
+// The button of the popup shown now that gives this answer (a chooser's
+// accepting button 1, its cancel 0), with its label.
+int cvi_gtk_popup_button_on_screen(int answer, int *screenY, int *screenX, std::string *label, std::string *why);
+// The field a person types the popup's text into (a prompt's entry, a
+// chooser's name or location field); 1 while none shows (a chooser that
+// opens files shows its location field once asked for it).
+int cvi_gtk_popup_field_on_screen(int *screenY, int *screenX, std::string *why);
+// What that field shows now, and whether a list of suggestions for what was
+// typed shows under it (a chooser completing a name).
+std::string cvi_gtk_popup_field_text(void);
+int cvi_gtk_popup_field_suggests(void);
+
 // True while a menu of a window's menu bar is open.
 int cvi_gtk_menu_open(void);
+// The menus that opened without a click on their bar and stayed open (a
+// person saw them open by themselves), as "menu \"Label\" of panel PANEL",
+// each said once.
+std::string cvi_gtk_menu_opened_by_itself(void);
+// How many menu items the windows have picked so far, and the label of
+// the last one picked.
+unsigned long cvi_gtk_menu_picks_taken(void);
+std::string cvi_gtk_last_menu_pick(void);
+// How many mouse-button presses and wheel turns the windows have passed to
+// the model so far, and how many closes their title bars asked: an input
+// sent through the server has arrived once its count grows. A window
+// manager may hold a press (its click-to-focus grab) while keys typed after
+// it reach the window first; whoever sends both waits for the press.
+unsigned long cvi_gtk_presses_taken(void);
+unsigned long cvi_gtk_wheel_turns_taken(void);
+unsigned long cvi_gtk_closes_taken(void);
+// True while the window of a top-level panel is on its way to the place the
+// program gave it (the program moves it again only for the window manager's
+// frame, never after a move it did not make).
+int cvi_gtk_window_placing(int panel);
+// True once every shown window has drawn what the model last showed it.
+int cvi_gtk_windows_drawn(void);
 // Brings the windows in step with the model now and runs the window
 // system's pending events (a player waiting for a window to map).
 void cvi_gtk_settle(void);
@@ -59,19 +133,6 @@ void cvi_gtk_settle(void);
 // dispatches it: input another connection sent and synced (a player's
 // XTest events) has then been taken, also a click a menu's grab swallowed.
 void cvi_gtk_take_input(void);
-// How many mouse-button presses the windows have passed to the model so far:
-// a click sent through the server has arrived once this grows. A window
-// manager may hold a press (its click-to-focus grab) while keys typed after
-// it reach the window first; whoever sends both waits for the press.
-unsigned long cvi_gtk_presses_taken(void);
-// How many menu items the windows have picked so far: a click on an item
-// that closed its menu without this growing missed the item (a menu moved
-// under the pointer as it came up), and a person clicks again.
-unsigned long cvi_gtk_menu_picks_taken(void);
-// A blank point of the bar of the open menu, beside its items, on the
-// screen (a click there closes the menu, as a click anywhere outside it
-// does): 0, or -1 when no menu is open.
-int cvi_gtk_open_menu_on_screen(int *screenY, int *screenX);
 
 // The screen as a person sees it, against the model: a grab of the whole X
 // screen (a PNG file) must show each of the program's windows as the

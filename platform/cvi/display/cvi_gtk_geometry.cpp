@@ -4,6 +4,7 @@
 // the model, a size with the panel's size event. Each window remembers the
 // values both sides last agreed on, so a change is sent only by the side
 // that made it. The monitors the model reports are the screen's work areas.
+#include <algorithm>
 #include <vector>
 
 #include "cvi_display.h"
@@ -126,9 +127,9 @@ bool frame_extents(const PanelWindow &w, long extents[4]) {
 // first as none at all), and the manager places the frame where it likes as
 // it takes the window. Without a window manager there is no frame to wait
 // for.
-bool in_frame(const PanelWindow &w) {
-  Display *d = x_display(w.window);
-  const unsigned long xid = x_window(w.window);
+bool in_frame(GtkWindow *window) {
+  Display *d = x_display(window);
+  const unsigned long xid = x_window(window);
   if (!d || !xid) return true;
   XErrorsHeld held(d);
   const Window root = DefaultRootWindow(d);
@@ -156,6 +157,8 @@ bool in_frame(const PanelWindow &w) {
   return placed;
 }
 
+bool in_frame(const PanelWindow &w) { return in_frame(w.window); }
+
 // The frame a window just shown will get: a window is placed as it maps,
 // before the window manager has framed it, and placed without its frame it
 // would land lower by the title bar and jump up once placed again. The
@@ -169,56 +172,106 @@ void expected_extents(const PanelWindow &w, long extents[4]) {
 
 double seconds_now() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
-// Moves the client area to the place the program gave: the frame goes where
-// its top-left corner keeps the client there (a frame's own gravity).
-void move_client(PanelWindow &w, int top, int left) {
-  Display *d = x_display(w.window);
-  const unsigned long xid = x_window(w.window);
-  if (!d || !xid) return;
-  w.placingSince = seconds_now();
-  long extents[4];
-  expected_extents(w, extents);
-  XErrorsHeld held(d);
-  XMoveWindow(d, xid, left - static_cast<int>(extents[0]), top - static_cast<int>(extents[2]));
-  XFlush(d);
-}
-
-// How often a window just placed is looked at, how often it is moved again
-// while it does not stand at its place, and for how long at most (a window
-// manager on a loaded machine frames late).
-const int kPlacingLookMs = 20;
-const int kPlacingAgainMs = 500;
-const int kPlacingWatchMs = 20000;
-
 bool at_place(const PanelWindow &w) {
   int top = 0, left = 0;
   return in_frame(w) && client_origin(w, &top, &left) && top == w.top && left == w.left;
 }
 
-// A window placed before the window manager framed it is placed with the
-// frame of another of our windows, or none (the first window of a start,
-// the main window at its kept place, has no framed sibling; a frame's
-// extents first read as none): it landed lower by the title bar, and the
-// place read back and kept for the next start crept down the screen by that
-// much at every start. So it is watched until it stands at its place, and
-// moved there again with its own frame while it does not.
-gboolean watch_placing(gpointer data) {
-  PanelWindow *w = window_of(GPOINTER_TO_INT(data));
-  if (!w) return G_SOURCE_REMOVE;
-  if (!w->shown || w->zoom != VAL_NO_ZOOM || at_place(*w) || (w->framingWaitedMs += kPlacingLookMs) >= kPlacingWatchMs) {
-    w->framingWatch = 0;
-    return G_SOURCE_REMOVE;
-  }
-  long extents[4];
-  if (w->framingWaitedMs % kPlacingAgainMs == kPlacingLookMs && in_frame(*w) && frame_extents(*w, extents))
-    move_client(*w, w->top, w->left);
-  return G_SOURCE_CONTINUE;
+// The window's own events the placing follows: its frame (a reparent, the
+// manager's WM_STATE and _NET_FRAME_EXTENTS) and where it went (a
+// configure notify, the manager's synthetic one for a moved frame).
+void follow_own_events(Display *d, unsigned long xid) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, xid, &a)) return;
+  const long wanted = PropertyChangeMask | StructureNotifyMask;
+  if ((a.your_event_mask & wanted) != wanted) XSelectInput(d, xid, a.your_event_mask | wanted);
 }
 
-void place_client(PanelWindow &w, int top, int left) {
-  move_client(w, top, left);
-  w.framingWaitedMs = 0;
-  if (!w.framingWatch) w.framingWatch = g_timeout_add(kPlacingLookMs, watch_placing, GINT_TO_POINTER(w.panel));
+// Moves the client area to the place the program gave: the frame goes where
+// its top-left corner keeps the client there (a frame's own gravity). A
+// window not yet framed is moved with the frame the manager gives the
+// program's other windows.
+void move_client(PanelWindow &w, int top, int left) {
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  if (!d || !xid) return;
+  long extents[4];
+  w.movedInFrame = in_frame(w) && frame_extents(w, extents);
+  if (!w.movedInFrame) expected_extents(w, extents);
+  std::copy(extents, extents + 4, w.movedWith);
+  if (!w.placing) w.placingSince = seconds_now();
+  w.placing = true;
+  XErrorsHeld held(d);
+  follow_own_events(d, xid);
+  w.placedFrom[0] = w.placedFrom[1] = PanelWindow::kUnplaced;
+  if (w.movedInFrame) client_origin(w, &w.placedFrom[0], &w.placedFrom[1]);
+  w.moveSerial = NextRequest(d);
+  XMoveWindow(d, xid, left - static_cast<int>(extents[0]), top - static_cast<int>(extents[2]));
+  XFlush(d);
+}
+
+// One event of a window on its way to its place. A window placed before the
+// window manager framed it was placed with the frame of another of our
+// windows, or none (the first window of a start, the main window at its
+// kept place, has no framed sibling; a frame's extents first read as none):
+// it lands lower by the title bar, and the place read back and kept for the
+// next start crept down the screen by that much at every start. So as the
+// manager frames it (its WM_STATE, its frame's extents) it is moved again
+// with its own frame. After that, a window seen
+// elsewhere than at its place or where it stood when moved was moved by
+// someone else (a person dragging it by its title bar, the manager's own
+// choice): it stays there, and the program's place is given up.
+void follow_placing(PanelWindow &w, const XEvent &e) {
+  if (!w.shown || w.zoom != VAL_NO_ZOOM || at_place(w)) {
+    w.placing = false;
+    return;
+  }
+  long extents[4];
+  if (!in_frame(w) || !frame_extents(w, extents)) return;  // not in its frame yet
+  if (!w.movedInFrame || !std::equal(extents, extents + 4, w.movedWith)) {
+    // Moved again as the frame comes (or changes), never on a window
+    // seen to move: that may be a person's move.
+    if (e.type != ConfigureNotify) move_client(w, w.top, w.left);
+    return;
+  }
+  int top = 0, left = 0;
+  if (e.type == ConfigureNotify && e.xany.serial >= w.moveSerial && client_origin(w, &top, &left) &&
+      !(top == w.placedFrom[0] && left == w.placedFrom[1]))
+    w.placing = false;
+}
+
+// Whether a surface (a window, a menu, a popup) has drawn since it was
+// last shown: until then its widgets' places are those of its last showing
+// or of no layout at all, and a person sees nothing there to click.
+const char kDrawn[] = "pq-drawn-since-shown";
+
+gboolean on_native_map(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
+  auto *shown = static_cast<GObject *>(g_value_get_object(&params[0]));
+  if (GTK_IS_NATIVE(shown))
+    if (GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(shown))) g_object_set_data(G_OBJECT(surface), kDrawn, nullptr);
+  return TRUE;
+}
+
+gboolean on_surface_render(GSignalInvocationHint *, guint, const GValue *params, gpointer) {
+  g_object_set_data(static_cast<GObject *>(g_value_get_object(&params[0])), kDrawn, GINT_TO_POINTER(1));
+  return TRUE;
+}
+
+void watch_drawing() {
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_native_map, nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("render", GDK_TYPE_SURFACE), 0, on_surface_render, nullptr, nullptr);
+}
+
+gboolean on_xevent(GdkX11Display *, gpointer event, gpointer) {
+  const XEvent &e = *static_cast<const XEvent *>(event);
+  if (e.type != ConfigureNotify && e.type != PropertyNotify && e.type != ReparentNotify && e.type != MapNotify)
+    return FALSE;
+  for (auto &kv : windows())
+    if (kv.second.placing && kv.second.window && x_window(kv.second.window) == e.xany.window) {
+      XErrorsHeld held(e.xany.display);
+      follow_placing(kv.second, e);
+    }
+  return FALSE;
 }
 
 }  // namespace
@@ -244,6 +297,11 @@ void read_monitors(void) {
 }
 
 void attach_geometry(PanelWindow &w) {
+  static bool following = false;
+  GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(w.window));
+  if (!following && GDK_IS_X11_DISPLAY(display)) g_signal_connect(display, "xevent", G_CALLBACK(on_xevent), nullptr);
+  if (!following) watch_drawing();
+  following = true;
   gpointer handle = GINT_TO_POINTER(w.panel);
   g_signal_connect(w.area, "resize", G_CALLBACK(on_area_resize), handle);
   g_signal_connect(w.window, "notify::maximized", G_CALLBACK(on_maximized), handle);
@@ -288,7 +346,7 @@ void place_window(PanelWindow &w, const Panel &p) {
   if (!w.shown || (top == w.top && left == w.left)) return;
   w.top = top;
   w.left = left;
-  if (w.zoom == VAL_NO_ZOOM) place_client(w, top, left);
+  if (w.zoom == VAL_NO_ZOOM) move_client(w, top, left);
 }
 
 bool area_on_screen(const PanelWindow &w, int *top, int *left) {
@@ -300,21 +358,26 @@ bool area_on_screen(const PanelWindow &w, int *top, int *left) {
   return true;
 }
 
-// Whether our window (its frame) is the front one at a point of the screen.
-static bool front_window_at(Display *d, unsigned long own, int screenY, int screenX) {
-  // The root's child that holds our window (a window manager's frame).
+// The root's child that holds a window: the window manager's frame around
+// it, or the window itself without a manager; 0 when it is gone.
+static Window frame_of(Display *d, Window own) {
   Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
   unsigned int count = 0;
   for (Window at = own;;) {
-    if (!XQueryTree(d, at, &root, &parent, &children, &count)) return false;
+    if (!XQueryTree(d, at, &root, &parent, &children, &count)) return 0;
     if (children) XFree(children);
-    if (parent == root) {
-      own = at;
-      break;
-    }
+    if (parent == root) return at;
     at = parent;
   }
+}
+
+// Whether our window (its frame) is the front one at a point of the screen.
+static bool front_window_at(Display *d, unsigned long own, int screenY, int screenX) {
+  own = frame_of(d, own);
+  if (!own) return false;
   // The topmost mapped window of the root that covers the point.
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
   if (!XQueryTree(d, root, &root, &parent, &children, &count)) return false;
   unsigned long front = 0;
   for (unsigned int k = count; k-- > 0 && !front;) {
@@ -328,6 +391,62 @@ static bool front_window_at(Display *d, unsigned long own, int screenY, int scre
   return front == own;
 }
 
+bool frame_box_on_screen(const PanelWindow &w, int *top, int *left, int *height, int *width) {
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  if (!d || !xid || !w.shown) return false;
+  XErrorsHeld held(d);
+  const Window frame = frame_of(d, xid);
+  XWindowAttributes a;
+  if (!frame || !XGetWindowAttributes(d, frame, &a)) return false;
+  *top = a.y;
+  *left = a.x;
+  *height = a.height + 2 * a.border_width;
+  *width = a.width + 2 * a.border_width;
+  return true;
+}
+
+// The manager draws its title bar's buttons as small square windows of the
+// frame above the client area; the close button is the rightmost of them,
+// as on every desktop's title bar.
+bool frame_close_on_screen(const PanelWindow &w, int *screenY, int *screenX) {
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  int clientTop = 0, clientLeft = 0;
+  if (!d || !xid || !client_origin(w, &clientTop, &clientLeft)) return false;
+  XErrorsHeld held(d);
+  const Window frame = frame_of(d, xid);
+  if (!frame || frame == xid) return false;  // no manager, no title bar
+  std::vector<Window> look{frame};
+  bool found = false;
+  int bestX = 0;
+  while (!look.empty()) {
+    const Window at = look.back();
+    look.pop_back();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, at, &root, &parent, &children, &count)) continue;
+    for (unsigned int k = 0; k < count; k++) {
+      XWindowAttributes a;
+      if (children[k] == xid || !XGetWindowAttributes(d, children[k], &a) || a.map_state != IsViewable) continue;
+      look.push_back(children[k]);
+      int x = 0, y = 0;
+      Window child = 0;
+      if (a.c_class == InputOnly || a.width != a.height || a.width < 6 ||
+          !XTranslateCoordinates(d, children[k], DefaultRootWindow(d), 0, 0, &x, &y, &child) || y + a.height > clientTop)
+        continue;
+      if (!found || x > bestX) {
+        found = true;
+        bestX = x;
+        *screenX = x + a.width / 2;
+        *screenY = y + a.height / 2;
+      }
+    }
+    if (children) XFree(children);
+  }
+  return found;
+}
+
 bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
   Display *d = x_display(w.window);
   unsigned long own = x_window(w.window);
@@ -336,6 +455,41 @@ bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
   // dialog closing): its error is no fault of ours.
   XErrorsHeld held(d);
   return front_window_at(d, own, screenY, screenX);
+}
+
+bool window_framed(GtkWindow *window) { return in_frame(window); }
+
+bool pointer_on_widget(GtkWidget *widget) {
+  int top = 0, left = 0, height = 0, width = 0;
+  if (!widget_box_on_screen(widget, &top, &left, &height, &width)) return false;
+  GdkDisplay *display = gtk_widget_get_display(widget);
+  if (!GDK_IS_X11_DISPLAY(display)) return true;  // another window system: no way to ask
+  Display *d = gdk_x11_display_get_xdisplay(display);
+  XErrorsHeld held(d);
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask)) return false;
+  return y >= top && y < top + height && x >= left && x < left + width;
+}
+
+bool widget_on_top_at(GtkWidget *widget, int screenY, int screenX, std::string *why) {
+  GtkNative *native = gtk_widget_get_native(widget);
+  GdkSurface *surface = native ? gtk_native_get_surface(native) : nullptr;
+  if (!surface || !GDK_IS_X11_SURFACE(surface)) return true;  // another window system: no way to ask
+  const char *not_there = nullptr;
+  if (!gdk_surface_get_mapped(surface)) {
+    not_there = "its window is not shown yet";
+  } else if (!g_object_get_data(G_OBJECT(surface), kDrawn)) {
+    not_there = "its window has not drawn it yet";
+  } else {
+    Display *d = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    XErrorsHeld held(d);
+    if (front_window_at(d, gdk_x11_surface_get_xid(surface), screenY, screenX)) return true;
+    not_there = "another window lies over it";
+  }
+  if (why) *why = not_there;
+  return false;
 }
 
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX) {
@@ -368,14 +522,13 @@ bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, i
 }
 
 // How long a window may take to reach its place before it counts as
-// standing where the window manager left it (one that keeps it elsewhere).
+// standing where the window manager left it (one that never answers).
 const double kPlacingPatience = 20;
 
 bool still_placing(PanelWindow &w) {
-  if (w.placingSince == 0) return false;
-  if (w.zoom != VAL_NO_ZOOM || at_place(w) || seconds_now() - w.placingSince > kPlacingPatience)
-    w.placingSince = 0;
-  return w.placingSince != 0;
+  if (!w.placing) return false;
+  if (w.zoom != VAL_NO_ZOOM || at_place(w) || seconds_now() - w.placingSince > kPlacingPatience) w.placing = false;
+  return w.placing;
 }
 
 bool window_position(int panel, int *top, int *left) {

@@ -13,7 +13,7 @@
 namespace cvi::gtk {
 namespace {
 
-unsigned long g_pressesTaken = 0;
+unsigned long g_pressesTaken = 0, g_wheelTurnsTaken = 0;
 
 // What lies under a point of a panel: the innermost visible child panel and
 // the front control there, in that panel's coordinates.
@@ -347,17 +347,23 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
   double x = 0, y = 0;
   if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
     return FALSE;
-  // A wheel's events carry no position on X11: the pointer's is theirs.
+  // A wheel's events carry no position on X11: the pointer's is theirs, or
+  // where it last moved in the window when the server does not say.
+  static const PanelWindow *movedIn = nullptr;
+  static double movedY = 0, movedX = 0;
   bool placed = gdk_event_get_position(event, &x, &y);
+  if (placed) movedIn = w, movedY = y, movedX = x;
   if (!placed && type == GDK_SCROLL)
     if (GdkSeat *seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(w->window))))
       if (GdkDevice *pointer = gdk_seat_get_pointer(seat))
         placed = gdk_surface_get_device_position(gtk_native_get_surface(GTK_NATIVE(w->window)), pointer, &x, &y, nullptr);
+  if (!placed && type == GDK_SCROLL && movedIn == w) y = movedY, x = movedX, placed = true;
   if (!placed) return FALSE;
   // The event's position is the window's surface; the panel starts at the area.
   graphene_point_t in{static_cast<float>(x), static_cast<float>(y)}, out;
   if (!gtk_widget_compute_point(GTK_WIDGET(w->window), w->area, &in, &out)) return FALSE;
   if (type == GDK_SCROLL) {
+    g_wheelTurnsTaken++;
     if (out.x < 0 || out.y < 0) return FALSE;
     double dx = 0, dy = 0;
     switch (gdk_scroll_event_get_direction(event)) {
@@ -432,3 +438,4 @@ void attach_input(PanelWindow &w) {
 }  // namespace cvi::gtk
 
 unsigned long cvi_gtk_presses_taken(void) { return cvi::gtk::g_pressesTaken; }
+unsigned long cvi_gtk_wheel_turns_taken(void) { return cvi::gtk::g_wheelTurnsTaken; }

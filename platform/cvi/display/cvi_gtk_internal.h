@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "cvi_gtk.h"
 #include "cvi_model.h"
 #include "cvi_userint.h"
 
@@ -33,15 +34,19 @@ struct PanelWindow {
   int top = kUnplaced, left = kUnplaced;
   bool sizable = false, window_made = false;
   static constexpr int kUnplaced = -1000000;
-  // Just placed: watched until it stands at its place, and placed again
-  // with its own frame while it does not (how long it has waited so far).
-  guint framingWatch = 0;
-  int framingWaitedMs = 0;
-  // When the program last moved the window and it has not yet been seen at
-  // that place (0 when it stands where it was put).
+  // Just placed by the program: followed through the window manager's
+  // events until it stands at its place (moved again once with the frame
+  // the manager gave it), or until a move the program did not make.
+  bool placing = false;
+  bool movedInFrame = false;   // the last move knew the window's own frame
+  long movedWith[4] = {0, 0, 0, 0};  // the frame's extents that move allowed for
+  unsigned long moveSerial = 0;      // the request that move was
+  int placedFrom[2] = {kUnplaced, kUnplaced};  // top, left where that move found it
   double placingSince = 0;
   std::string title;
   bool shown = false, modal = false;
+  // Drawings asked of the window, and the one it made last.
+  unsigned long drawsAsked = 0, drawnUpTo = 0;
   // mouse state of the drawing area
   int pressedCtrl = 0;
   int pressedPanel = 0;
@@ -75,6 +80,10 @@ bool window_position(int panel, int *top, int *left);
 // (the window manager shows a window where it likes and moves it there a
 // moment later): a person clicks into it once it stands there.
 bool still_placing(PanelWindow &w);
+// The window manager's frame of a top-level window on the screen, and the
+// close button on its title bar (the rightmost square button there).
+bool frame_box_on_screen(const PanelWindow &w, int *top, int *left, int *height, int *width);
+bool frame_close_on_screen(const PanelWindow &w, int *screenY, int *screenX);
 // Input (cvi_gtk_input.cpp): controllers of the drawing area and the window.
 void attach_input(PanelWindow &w);
 // What a click at a point of a window's area reaches: the innermost panel
@@ -83,6 +92,13 @@ bool hit_at(int windowPanel, int y, int x, int *panel, int *control);
 // Whether the window of a panel is the one a person sees at a screen point
 // (no other window of any program over it there).
 bool window_on_top_at(const PanelWindow &w, int screenY, int screenX);
+// Whether the window manager has framed and placed a window (always, without one).
+bool window_framed(GtkWindow *window);
+// Whether the pointer lies on a shown widget now.
+bool pointer_on_widget(GtkWidget *widget);
+// Whether a shown widget's own surface (a window, a menu) is the one a
+// person sees at a screen point, drawn; why not, when asked.
+bool widget_on_top_at(GtkWidget *widget, int screenY, int screenX, std::string *why = nullptr);
 // Where the window's area starts on the screen.
 bool area_on_screen(const PanelWindow &w, int *top, int *left);
 // Menus (cvi_gtk_menu.cpp): builds or updates the menu bar of the window,
@@ -96,15 +112,22 @@ bool on_child_bar(const PanelWindow &w, double y, double x);
 // A popup menu of a bar at the mouse: the chosen item, 0 for none.
 int run_popup_menu(const PopupRecord &shown);
 // A menu entry (depth 0 on the bar, else in the menu open now) as shown on
-// the screen: 0 with its centre, 1 while it does not show, -1 with why.
+// the screen (cvi_gtk_menu_entry_on_screen says the answers).
 int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
-                         std::string *why);
-// Scrolls the panels around a child panel, as a person scrolls them, until
-// a box of it (its coordinates) shows in each as far as there is room.
-void scroll_to_panel_box(const Panel &panel, int top, int left, int height, int width);
-// True while a menu of a window's bar is open; a blank point of its bar.
+                         std::string *why, CviScreenAct *scroll);
+// The wheel a person turns so that a box of a panel (its coordinates)
+// shows in every panel around it: 2 with the act, 0 when it shows as far as
+// there is room, -1 with why it cannot be scrolled to.
+int scroll_toward(const Panel &panel, int top, int left, int height, int width, CviScreenAct *act, std::string *why);
+// True while a menu of a window's bar is open; the menus that opened by
+// themselves (cvi_gtk_menu_opened_by_itself).
 bool menu_open(void);
-bool open_menu_bar_blank_on_screen(int *screenY, int *screenX);
+std::string menu_opened_by_itself(void);
+// The popover a ring opened on a window's area, if one shows.
+GtkWidget *open_ring_list(void);
+// A shown window of the run-time that is no panel's (a popup, the file
+// chooser), the newest; null when none shows.
+GtkWindow *popup_window(void);
 // The centre of a shown widget on the screen (X11); its box there.
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX);
 bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, int *width);

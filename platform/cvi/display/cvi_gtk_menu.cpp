@@ -134,13 +134,136 @@ bool reachable(const MenuBar &mb, const MenuItem &item) {
 }
 
 unsigned long g_menuPicksTaken = 0;
+std::string g_lastPick;
+
+// The text a person reads on an entry: without the access key's marks.
+std::string shown_text(const std::string &name) {
+  std::string label = menu_label(name), out;
+  for (size_t i = 0; i < label.size(); i++) {
+    if (label[i] == '_' && i + 1 < label.size()) i++;
+    out += label[i];
+  }
+  return out;
+}
+
+// The menus of a bar as they drop from its titles (not their sub-menus).
+template <typename Each>
+void each_top_menu(GtkWidget *bar, Each each) {
+  for (GtkWidget *item = gtk_widget_get_first_child(bar); item; item = gtk_widget_get_next_sibling(item))
+    for (GtkWidget *c = gtk_widget_get_first_child(item); c; c = gtk_widget_get_next_sibling(c))
+      if (GTK_IS_POPOVER(c)) each(item, c);
+}
+
+// Every bar on the screen: the windows' own and their child panels'.
+std::vector<GtkWidget *> shown_bars() {
+  std::vector<GtkWidget *> bars;
+  for (auto &kv : windows()) {
+    if (kv.second.bar.menuBar) bars.push_back(kv.second.bar.menuBar);
+    for (auto &c : kv.second.childBars)
+      if (c.second.menuBar && gtk_widget_get_visible(c.second.menuBar)) bars.push_back(c.second.menuBar);
+  }
+  return bars;
+}
 
 void on_activate(GSimpleAction *action, GVariant *, gpointer data) {
   g_menuPicksTaken++;
   int bar = GPOINTER_TO_INT(data);
   const char *name = g_action_get_name(G_ACTION(action));
   int item = std::atoi(name + 1);
-  if (find_menu_bar(bar)) cvi_test_menu_pick(bar, item);
+  if (MenuBar *mb = find_menu_bar(bar)) {
+    auto it = mb->items.find(item);
+    g_lastPick = it == mb->items.end() ? "" : shown_text(it->second.name);
+    cvi_test_menu_pick(bar, item);
+  }
+}
+
+// ---- Menus that open by themselves ---------------------------------------------------------
+// A bar's menu opens under a click on its title, or as the pointer moves
+// onto its title while another of the bar's menus is open; one that opens
+// otherwise and stays open is what a person sees open by itself, noted for
+// whoever plays the person.
+bool g_openedByPerson = false;
+std::vector<std::string> g_openedByThemselves;
+
+// The menu the person's input opens opens within its handling.
+void person_opens_menu() {
+  g_openedByPerson = true;
+  g_idle_add_full(G_PRIORITY_HIGH, [](gpointer) -> gboolean { return g_openedByPerson = false, G_SOURCE_REMOVE; }, nullptr,
+                  nullptr);
+}
+
+struct OpenedMenu {
+  GtkWidget *menu;
+  std::string name;
+};
+
+gboolean check_opened(gpointer data) {
+  auto *opened = static_cast<OpenedMenu *>(data);
+  if (gtk_widget_get_mapped(opened->menu)) g_openedByThemselves.push_back(opened->name);
+  g_object_unref(opened->menu);
+  delete opened;
+  return G_SOURCE_REMOVE;
+}
+
+void on_top_menu_map(GtkWidget *menu, gpointer data) {
+  if (g_openedByPerson) return;
+  GtkWidget *item = gtk_widget_get_parent(menu);
+  std::string title;
+  for (GtkWidget *c = item ? gtk_widget_get_first_child(item) : nullptr; c; c = gtk_widget_get_next_sibling(c))
+    if (GTK_IS_LABEL(c)) title = gtk_label_get_text(GTK_LABEL(c));
+  const Panel *p = find_panel(GPOINTER_TO_INT(data));
+  auto *opened = new OpenedMenu{GTK_WIDGET(g_object_ref(menu)),
+                                "menu \"" + title + "\" of panel " + (p ? p->constantName : std::string("?"))};
+  // Once the loop is idle: a menu closed before anybody could see it counts not.
+  g_idle_add(check_opened, opened);
+}
+
+// A bar opens a menu when the pointer enters its title while another of its
+// menus is open, as a person moves along the bar. But GTK also tells the
+// bar's titles that the pointer entered them when a menu closes (a pick) or
+// a sub-menu opens, at the pointer's place in that menu's own coordinates
+// taken as the window's: the title lying there ("File", "Evaluation")
+// opened its menu, over the window the pick showed or in place of the menu
+// being opened. So a title follows the pointer only when the pointer is on
+// it.
+void on_title_entered(GtkEventControllerMotion *motion, double, double, gpointer) {
+  GtkWidget *title = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(motion));
+  GtkWidget *bar = gtk_widget_get_parent(title);
+  if (!bar || !pointer_on_widget(title)) return;
+  bool open = false, itsOwn = false;
+  each_top_menu(bar, [&](GtkWidget *item, GtkWidget *menu) {
+    if (!gtk_widget_get_mapped(menu)) return;
+    open = true;
+    itsOwn = itsOwn || item == title;
+  });
+  if (!open || itsOwn) return;
+  person_opens_menu();
+  gtk_widget_activate(title);
+}
+
+void enter_only_under_pointer(GtkWidget *bar) {
+  for (GtkWidget *title = gtk_widget_get_first_child(bar); title; title = gtk_widget_get_next_sibling(title)) {
+    GListModel *controllers = gtk_widget_observe_controllers(title);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); i++) {
+      GObject *controller = static_cast<GObject *>(g_list_model_get_item(controllers, i));
+      if (GTK_IS_EVENT_CONTROLLER_MOTION(controller)) {
+        // GTK's own handler (the block by match alone needs a function to match).
+        const guint enter = g_signal_lookup("enter", G_OBJECT_TYPE(controller));
+        while (const gulong own = g_signal_handler_find(controller, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                                                        enter, 0, nullptr, nullptr, nullptr))
+          g_signal_handler_block(controller, own);
+        g_signal_connect(controller, "enter", G_CALLBACK(on_title_entered), nullptr);
+      }
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+  }
+}
+
+void watch_top_menus(GtkWidget *bar, int panel) {
+  each_top_menu(bar, [panel](GtkWidget *, GtkWidget *menu) {
+    g_signal_connect(menu, "map", G_CALLBACK(on_top_menu_map), GINT_TO_POINTER(panel));
+  });
 }
 
 // The menus of a bar: the bar's model and one model per top menu, kept so
@@ -232,6 +355,7 @@ BarView *bar_view(int panel) {
 // Opening the bar runs its dimmer first, as the run-time does.
 gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) {
   if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
+  person_opens_menu();
   const int panel = GPOINTER_TO_INT(data);
   Panel *p = find_panel(panel);
   MenuBar *mb = p ? find_menu_bar(p->menuBar) : nullptr;
@@ -261,6 +385,9 @@ bool sync_bar(BarView &v, const MenuBar &mb) {
     gtk_event_controller_set_propagation_phase(press, GTK_PHASE_CAPTURE);
     g_signal_connect(press, "event", G_CALLBACK(on_bar_press), GINT_TO_POINTER(v.panel));
     gtk_widget_add_controller(v.menuBar, press);
+    watch_top_menus(v.menuBar, v.panel);
+    enter_only_under_pointer(v.menuBar);
+
     made = true;
   }
   refill(v, mb);
@@ -461,47 +588,22 @@ int run_popup_menu(const PopupRecord &shown) {
 // ---- Menus as a person finds them on the screen --------------------------------------------
 
 
-namespace {
-// Every bar on the screen: the windows' own and their child panels'.
-std::vector<GtkWidget *> shown_bars() {
-  std::vector<GtkWidget *> bars;
-  for (auto &kv : windows()) {
-    if (kv.second.bar.menuBar) bars.push_back(kv.second.bar.menuBar);
-    for (auto &c : kv.second.childBars)
-      if (c.second.menuBar && gtk_widget_get_visible(c.second.menuBar)) bars.push_back(c.second.menuBar);
-  }
-  return bars;
-}
-}  // namespace
-
 bool menu_open(void) {
   for (GtkWidget *bar : shown_bars())
     if (open_menu_owner(bar)) return true;
   return false;
 }
 
-// Not the open menu's own bar item: a click there closes the menu, but GTK
-// keeps the bar's pointer grab, and the next click (on a dialog the pick
-// showed) only ends the grab instead of reaching the dialog.
-bool open_menu_bar_blank_on_screen(int *screenY, int *screenX) {
-  for (GtkWidget *bar : shown_bars()) {
-    if (!open_menu_owner(bar)) continue;
-    int top = 0, left = 0, height = 0, width = 0, itemsEnd = 0;
-    if (!widget_box_on_screen(bar, &top, &left, &height, &width)) return false;
-    for (GtkWidget *c = gtk_widget_get_last_child(bar); c && !itemsEnd; c = gtk_widget_get_prev_sibling(c)) {
-      int t = 0, l = 0, h = 0, w = 0;
-      if (!GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c) && widget_box_on_screen(c, &t, &l, &h, &w)) itemsEnd = l + w;
-    }
-    if (itemsEnd <= 0 || itemsEnd >= left + width - 1) return false;
-    *screenY = top + height / 2;
-    *screenX = (itemsEnd + left + width) / 2;
-    return true;
-  }
-  return false;
+std::string menu_opened_by_itself(void) {
+  std::string said;
+  for (const std::string &name : g_openedByThemselves) said += (said.empty() ? "" : ", ") + name;
+  g_openedByThemselves.clear();
+  return said;
 }
 
 int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int *screenY, int *screenX,
-                         std::string *why) {
+                         std::string *why, CviScreenAct *scroll) {
+  if (const DisplayHooks *d = display(); d && d->sync_now) d->sync_now();
   BarView *v = bar_view(panel);
   PanelWindow *w = window_of(panel);
   if (w && !w->shown) v = nullptr;
@@ -509,10 +611,11 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
   // top edge (the bar cannot show in part): a person scrolls the area back
   // to it first, as to a control.
   const Panel *p = find_panel(panel);
-  if (!w && depth == 0 && p && p->parent && v && v->menuBar && !gtk_widget_get_visible(v->menuBar)) {
-    scroll_to_panel_box(*p, 0, 0, panel_int(*p, ATTR_MENU_HEIGHT), panel_int(*p, ATTR_WIDTH));
-    if (const DisplayHooks *d = display(); d && d->sync_now) d->sync_now();
-    v = bar_view(panel);  // the child bars are kept anew by the sync
+  const Panel *parent = p ? find_panel(p->parent) : nullptr;
+  if (!w && depth == 0 && parent && scroll && v && v->menuBar && !gtk_widget_get_visible(v->menuBar)) {
+    const int scrolls = scroll_toward(*parent, panel_int(*p, ATTR_TOP), panel_int(*p, ATTR_LEFT),
+                                      panel_int(*p, ATTR_MENU_HEIGHT), panel_int(*p, ATTR_WIDTH), scroll, why);
+    if (scrolls != 0) return scrolls;
   }
   if (!v || !v->menuBar || !gtk_widget_get_visible(v->menuBar)) return *why = "has no menu bar on the screen", -1;
   // A child panel's bar shows where it belongs once the window has laid it
@@ -539,7 +642,11 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
     PanelWindow *top = w;
     for (const Panel *q = p; !top && q && q->parent; q = find_panel(q->parent)) top = window_of(q->parent);
     if (top && still_placing(*top)) return *why = "does not show yet (its window is on its way to its place)", 1;
-    if (top && !window_on_top_at(*top, *screenY, *screenX)) return *why = "is covered by another window", 1;
+    std::string under;
+    if (!widget_on_top_at(found, *screenY, *screenX, &under)) return *why = "does not show: " + under, 1;
+  } else if (std::string under; !widget_on_top_at(found, *screenY, *screenX, &under)) {
+    // Its menu is mapped on the screen, drawn and in front once it shows.
+    return *why = "does not show: " + under, 1;
   }
   return 0;
 }
@@ -547,3 +654,4 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
 }  // namespace cvi::gtk
 
 unsigned long cvi_gtk_menu_picks_taken(void) { return cvi::gtk::g_menuPicksTaken; }
+std::string cvi_gtk_last_menu_pick(void) { return cvi::gtk::g_lastPick; }

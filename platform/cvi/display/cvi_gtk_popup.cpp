@@ -298,6 +298,11 @@ bool file_window(const PopupRecord &shown, PopupAnswer *answer) {
   gtk_box_append(GTK_BOX(row), accept);
   gtk_box_append(GTK_BOX(box), row);
   gtk_window_set_child(win, box);
+  // Whoever looks for the chooser and its buttons on the screen finds them
+  // by these (the player's hands).
+  g_object_set_data(G_OBJECT(win), "pq-file-chooser", widget);
+  g_object_set_data(G_OBJECT(win), "pq-accept", accept);
+  g_object_set_data(G_OBJECT(win), "pq-cancel", cancel);
   // Enter in the name or location field, or a file's row activated, presses
   // the accept button.
   gtk_window_set_default_widget(win, accept);

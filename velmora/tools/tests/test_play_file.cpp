@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,9 @@ const ParseCase kParseCases[] = {
     {"menu File Export Workbook\nanswer 2\ntype PWD PASSWORD \"s3 cret\"\n",
      {{"menu", "File", "Export", "Workbook"}, {"answer", "2"}, {"type", "PWD", "PASSWORD", "s3 cret"}},
      nullptr},
-    {"read FORM NAME \"out/name.txt\"\n", {{"read", "FORM", "NAME", "out/name.txt"}}, nullptr},
+    {"read FORM NAME \"out/name.txt\"\nrender FORM b.png\n",
+     {{"read", "FORM", "NAME", "out/name.txt"}, {"render", "FORM", "b.png"}},
+     nullptr},
     {"", {}, nullptr},
     {"wait\njump FORM\n", {}, "line 2: unknown step \"jump\""},
     {"set FORM LEVEL\n", {}, "line 1: \"set\" takes 3 words, not 2"},
@@ -354,15 +358,20 @@ TEST_F(PlaySteps, AClickIsTheMousesClickThenTheCommit) {
   }
 }
 
-// With a display the player answers what the play file leaves open by the
-// popup's default; a queued answer still comes first.
-TEST_F(PlaySteps, APopupLeftOpenTakesItsDefaultWhenThePlayerAnswers) {
-  PlaySteps_AnswerPopupsByDefault();
-  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 1);
-  EXPECT_EQ(play("answer 0\n"), "");
-  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 0);
-  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 1);
-  cvi::state().popupResponder = nullptr;
+// Headless there is no screen: a shot is the panel as the program draws
+// it, which render writes in any case; headless play says so.
+TEST_F(PlaySteps, HeadlessAShotIsThePanelAsDrawn) {
+  EXPECT_EQ(PlaySteps_How(), "headless, through the run-time's test driver");
+  const std::string shot = (std::filesystem::temp_directory_path() / "play_steps_shot.png").string();
+  const std::string drawn = (std::filesystem::temp_directory_path() / "play_steps_render.png").string();
+  EXPECT_EQ(play("shot FORM " + shot + "\nrender FORM " + drawn + "\n"), "");
+  std::ifstream a(shot, std::ios::binary), b(drawn, std::ios::binary);
+  const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_GT(first.size(), 100u);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(play("render FORM /nonexistent-folder/x.png\n"), "line 1: render: cannot write \"/nonexistent-folder/x.png\"");
+  std::filesystem::remove(shot);
+  std::filesystem::remove(drawn);
 }
 
 }  // namespace

@@ -18,12 +18,12 @@
 #include "cvi_userint.h"
 #include "display_support.h"
 #include "play_input.h"
+#include "play_on_screen.h"
 
 using namespace display_test;
 
 namespace {
 
-std::string g_noServer;
 
 // A window manager's grab of every press on the screen: each press is held
 // for the time given before the server hands it on to the window under it.
@@ -68,41 +68,9 @@ class SlowClickGrab {
   std::atomic<int> held_{0};
 };
 
-class PlayInputDisplay : public ::testing::Test {
+class PlayInputDisplay : public PlayOnScreen {
  protected:
-  static void SetUpTestSuite() {
-    if (!start_x_server(&g_noServer)) return;
-    if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
-  }
-  static void TearDownTestSuite() {
-    cvi_gtk_stop();
-    stop_x_server();
-  }
-  void SetUp() override {
-    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
-    cvi_test_reset();
-    cvi_clock_set_virtual(0);
-    std::string why;
-    ASSERT_TRUE(PlayInput_Open(&why)) << why;
-    hands = PlayInput_Hands();
-  }
-  void TearDown() override {
-    if (g_noServer.empty()) {
-      cvi_test_reset();
-      cvi_clock_set_virtual(0);
-      ProcessSystemEvents();
-    }
-  }
-  // Runs the loop until the condition holds or the time is up.
-  static bool pump_until(const std::function<bool()> &done, double seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      ProcessSystemEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-  }
-  PlayHands hands;
+  static void SetUpTestSuite() { start(1280, 1024, false); }
 };
 
 TEST_F(PlayInputDisplay, KeysTypedAfterAClickGoToTheFieldClickedWhileTheWindowManagerHoldsThePress) {
@@ -111,7 +79,6 @@ TEST_F(PlayInputDisplay, KeysTypedAfterAClickGoToTheFieldClickedWhileTheWindowMa
   const int password = NewCtrl(panel, CTRL_STRING, "Password", 100, 20);
   for (int field : {user, password}) SetCtrlAttribute(panel, field, ATTR_WIDTH, 260);
   DisplayPanel(panel);
-  ASSERT_NE(find_window("^Typed input$", 5, [] { ProcessSystemEvents(); }), 0u);
 
   SlowClickGrab grab(std::chrono::milliseconds(300));
   ASSERT_TRUE(grab.ok());
@@ -127,7 +94,7 @@ TEST_F(PlayInputDisplay, KeysTypedAfterAClickGoToTheFieldClickedWhileTheWindowMa
     GetCtrlVal(panel, field, text);
     return std::string(text);
   };
-  pump_until([&] { return text_of(user).size() + text_of(password).size() >= 15; });
+  pump_until([&] { return text_of(user).size() + text_of(password).size() >= 15; }, 20);
 
   EXPECT_GE(grab.held(), 2) << "the presses did not pass the grab";
   EXPECT_EQ(text_of(user), "admin");

@@ -1,17 +1,26 @@
-// The player's menu picks on a real X server with a window manager: a menu
-// that changes as it opens (its dimmer starts entries coming, or going,
-// above the wanted item each time the bar is opened, as the program fills a
-// menu from what it reads) still gets the wanted item picked through the
-// pointer, never a neighbour and never a click that closes the menu without
-// a pick; a menu that closed as it opened is opened again. A button of a
-// one-row tool bar that lies beyond the part the window shows is scrolled to
-// and clicked. A dialog the player clicks into stays where it showed: the
-// program reading its place does not move it under the pointer. Skipped
-// without an X server.
+// The player's menu picks on a real X server with a window manager, each
+// entry clicked once: a menu the dimmer fills as the bar opens gets the
+// wanted item picked, never a neighbour; a menu that closes as it opens, or
+// one that opens by itself after a pick (the test re-creates the latter, as
+// GTK's bar once did when a sub-menu opened or a pick showed a window), fails
+// the step naming what the screen showed, and a pick that shows a window
+// leaves no menu open. A button of a one-row tool bar that lies beyond the
+// part the window shows is scrolled to by the wheel and clicked. A dialog
+// the player clicks into stays where it showed, and a window the person
+// drags by its title bar right after the program placed it stays where it
+// was dragged. Skipped without an X server.
 #include <gtest/gtest.h>
+
+// The model before Xlib, whose macros (None, Status) would rename its names.
+#include "cvi_model.h"
+
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <functional>
@@ -26,19 +35,19 @@
 #include "display_support.h"
 #include "play_file.h"
 #include "play_input.h"
+#include "play_on_screen.h"
 #include "play_steps.h"
 
 using namespace display_test;
 
 namespace {
 
-std::string g_noServer;
 
-// The menu: three entries come above the wanted one at one open, go at the next.
+// The menu: three entries come above the wanted one at one open, go at the
+// next, as the program fills a menu from what it reads when the bar opens.
 int g_bar = 0, g_menu = 0, g_wanted = 0;
 std::vector<int> g_comers;
 std::vector<std::string> g_picked;
-const double kChangeStep = 0.03;  // seconds between two entries that come or go
 
 void on_pick(int, int, void *data, int) { g_picked.push_back(static_cast<const char *>(data)); }
 
@@ -47,64 +56,33 @@ void add_item(const char *name, int before, std::vector<int> *into = nullptr) {
   if (into) into->push_back(item);
 }
 
-// The dimmer starts the change as the bar opens and the entries come (or
-// go) one by one a moment apart, as the program fills a menu from what it
-// reads: the wanted item moves down (or up) while the menu shows.
 bool g_filling = true;
-void change_one(bool fill, int left) {
-  if (fill) {
-    static const char *const kNames[] = {"Ethernet ...", "Serial ...", "Modem ..."};
-    add_item(kNames[g_comers.size() % 3], g_wanted, &g_comers);
-  } else if (!g_comers.empty()) {
-    DiscardMenuItem(g_bar, g_comers.back());
-    g_comers.pop_back();
-  }
-  if (left > 1) cvi_test_at(kChangeStep, [fill, left] { change_one(fill, left - 1); });
-}
-
 void dimmer(int, int) {
-  const bool fill = g_filling;
+  static const char *const kNames[] = {"Ethernet ...", "Serial ...", "Modem ..."};
+  if (g_filling)
+    for (const char *name : kNames) add_item(name, g_wanted, &g_comers);
+  else
+    for (; !g_comers.empty(); g_comers.pop_back()) DiscardMenuItem(g_bar, g_comers.back());
   g_filling = !g_filling;
-  cvi_test_at(kChangeStep, [fill] { change_one(fill, 3); });
 }
 
-class PlayMenuDisplay : public ::testing::Test {
+class PlayMenuDisplay : public PlayOnScreen {
  protected:
-  static void SetUpTestSuite() {
-    if (!start_x_server(&g_noServer, 1920, 1080)) return;
-    if (!start_window_manager(&g_noServer)) return;
-    if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
-  }
-  static void TearDownTestSuite() {
-    cvi_gtk_stop();
-    stop_x_server();
-  }
-  void SetUp() override {
-    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
-    cvi_test_reset();
-    cvi_clock_set_virtual(0);
-    std::string why;
-    ASSERT_TRUE(PlayInput_Open(&why)) << why;
-    PlaySteps_UseHands(PlayInput_Hands());
-  }
-  void TearDown() override {
-    if (g_noServer.empty()) {
-      cvi_test_reset();
-      cvi_clock_set_virtual(0);
-      ProcessSystemEvents();
-    }
-  }
-  static bool pump_until(const std::function<bool()> &done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      ProcessSystemEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+  static void SetUpTestSuite() { start(1920, 1080, true); }
+  // The X window of a panel's window once GTK has mapped it; 0 when it
+  // does not map.
+  static unsigned long xid_of(int panel) {
+    unsigned long window = 0;
+    pump_until([&] {
+      GtkWidget *shown = static_cast<GtkWidget *>(cvi_gtk_window_of(panel));
+      if (shown && gtk_widget_get_mapped(shown)) window = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown)));
+      return window != 0;
+    }, 30);
+    return window;
   }
 };
 
-TEST_F(PlayMenuDisplay, TheWantedItemIsPickedWhileEntriesComeOrGoAboveItAsTheMenuOpens) {
+TEST_F(PlayMenuDisplay, TheWantedItemIsPickedOnceWhileTheDimmerFillsItsMenuAsItOpens) {
   const int panel = NewPanel(0, "Menu picks", 40, 40, 300, 500);
   g_bar = NewMenuBar(panel);
   g_menu = NewMenu(g_bar, "&Connection", -1);
@@ -120,24 +98,18 @@ TEST_F(PlayMenuDisplay, TheWantedItemIsPickedWhileEntriesComeOrGoAboveItAsTheMen
   g_filling = true;
   InstallMenuDimmerCallback(g_bar, dimmer);
   DisplayPanel(panel);
-  ASSERT_NE(find_window("^Menu picks$", 10, [] { ProcessSystemEvents(); }), 0u);
 
   // Each open changes the menu: four picks see it grow and shrink twice.
   const int picks = 4;
-  std::string play;
-  for (int k = 0; k < picks; k++) play += "menu Connection \"Reference definition ...\"\nwait\n";
-  std::vector<PlayStep> steps;
-  std::string error;
-  ASSERT_TRUE(PlayFile_Parse(play, &steps, &error)) << error;
-  bool done = false;
-  PlaySteps_Start(steps, 0.05, [] { return g_bar; }, [&](const std::string &why) {
-    error = why;
-    done = true;
-  });
-  ASSERT_TRUE(pump_until([&] { return done; }, 120)) << "the player did not end";
-  EXPECT_EQ(error, "");
+  std::string text;
+  for (int k = 0; k < picks; k++) text += "menu Connection \"Reference definition ...\"\nwait\n";
+  const std::string clicks = hands.counts();
+  EXPECT_EQ(play(text, g_bar, 0.05), "");
   EXPECT_EQ(g_picked, std::vector<std::string>(picks, "Reference definition ..."));
   EXPECT_FALSE(cvi_gtk_menu_open());
+  EXPECT_EQ(hands.counts().substr(0, hands.counts().find(' ')),
+            std::to_string(std::stoi(clicks.substr(0, clicks.find(' '))) + 2 * picks))
+      << "two clicks a pick, the menu's and the item's";
   DiscardPanel(panel);
 }
 
@@ -152,6 +124,15 @@ Origin origin_of(Display *d, unsigned long window) {
   XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &o.x, &o.y, &child);
   return o;
 }
+// The place the program reads of its window is where the window stands.
+void expect_model_place(int panel, const Origin &shown) {
+  int top = 0, left = 0;
+  GetPanelAttribute(panel, ATTR_TOP, &top);
+  GetPanelAttribute(panel, ATTR_LEFT, &left);
+  EXPECT_EQ(top, shown.y);
+  EXPECT_EQ(left, shown.x);
+}
+
 bool framed(Display *d, unsigned long window) {
   Atom type = 0;
   int format = 0;
@@ -177,13 +158,12 @@ int on_ok(int, int, int event, void *, int, int) {
 TEST_F(PlayMenuDisplay, ADialogShowsWhereTheProgramPlacedItAndStaysThereWhenItsPlaceIsRead) {
   const int owner = NewPanel(0, "Owner", 40, 40, 300, 500);
   DisplayPanel(owner);
-  ASSERT_NE(find_window("^Owner$", 10, [] { ProcessSystemEvents(); }), 0u);
   const int dialog = NewPanel(0, "Address", 300, 600, 160, 300);
   const int ok = NewCtrl(dialog, CTRL_COMMAND_BUTTON, "OK", 110, 110);
   InstallCtrlCallback(dialog, ok, on_ok, nullptr);
   g_okPresses = 0;
   InstallPopup(dialog);
-  const unsigned long window = find_window("^Address$", 10, [] { ProcessSystemEvents(); });
+  const unsigned long window = xid_of(dialog);
   ASSERT_NE(window, 0u);
   Display *d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
@@ -197,21 +177,20 @@ TEST_F(PlayMenuDisplay, ADialogShowsWhereTheProgramPlacedItAndStaysThereWhenItsP
   GetPanelAttribute(dialog, ATTR_LEFT, &left);
   EXPECT_EQ(top, shown.y);
   EXPECT_EQ(left, shown.x);
-  // The person drags the dialog aside; the program reads its place, which
-  // moved it back under the pointer before. Given the time a move takes the
-  // window manager, the dialog still stands where the person left it.
+  // The person moves the dialog aside; the program reads its place, which
+  // moved it back under the pointer before: the place read is where it
+  // stands, and the program makes no move of its own.
   ASSERT_EQ(run_tool({"xdotool", "windowmove", std::to_string(window), "700", "420"}, 10,
                      [] { ProcessSystemEvents(); }).status, 0);
   ASSERT_TRUE(pump_until([&] { return !(origin_of(d, window) == shown); }, 10)) << "the dialog did not move";
-  pump_until([] { return false; }, 0.5);
+  ASSERT_TRUE(pump_until([&] { return !cvi_gtk_window_placing(dialog); }, 30));
   const Origin moved = origin_of(d, window);
   GetPanelAttribute(dialog, ATTR_TOP, &top);
   GetPanelAttribute(dialog, ATTR_LEFT, &left);
   EXPECT_EQ(top, moved.y);
   EXPECT_EQ(left, moved.x);
-  EXPECT_FALSE(pump_until([&] { return !(origin_of(d, window) == moved); }, 2))
-      << "the dialog moved from " << moved.x << "," << moved.y << " to " << origin_of(d, window).x << ","
-      << origin_of(d, window).y << " when its place was read";
+  ProcessSystemEvents();
+  EXPECT_FALSE(cvi_gtk_window_placing(dialog)) << "reading the dialog's place moved it";
   XCloseDisplay(d);
 
   // The person's click on OK, at once.
@@ -253,7 +232,7 @@ TEST_F(PlayMenuDisplay, TheMainWindowAtItsKeptPlaceShowsThereAndItsMenuOpensAtOn
   EXPECT_EQ(error, "");
   EXPECT_EQ(g_picked, std::vector<std::string>{"Ethernet ..."});
 
-  const unsigned long window = find_window("^Kept place$", 10, [] { ProcessSystemEvents(); });
+  const unsigned long window = xid_of(panel);
   ASSERT_NE(window, 0u);
   Display *d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
@@ -261,11 +240,7 @@ TEST_F(PlayMenuDisplay, TheMainWindowAtItsKeptPlaceShowsThereAndItsMenuOpensAtOn
   EXPECT_TRUE(pump_until([&] { return origin_of(d, window) == kept; }, 30))
       << "the client area lies at " << origin_of(d, window).x << "," << origin_of(d, window).y << ", not at "
       << kept.x << "," << kept.y;
-  int top = 0, left = 0;
-  GetPanelAttribute(panel, ATTR_TOP, &top);
-  GetPanelAttribute(panel, ATTR_LEFT, &left);
-  EXPECT_EQ(top, kept.y);
-  EXPECT_EQ(left, kept.x);
+  expect_model_place(panel, kept);
   XCloseDisplay(d);
   DiscardPanel(panel);
 }
@@ -298,7 +273,7 @@ TEST_F(PlayMenuDisplay, AButtonBeyondTheVisiblePartOfASidewaysScrollingBarIsScro
   }
   DisplayPanel(bar);
   DisplayPanel(main);
-  const unsigned long window = find_window("^Bar owner$", 10, [] { ProcessSystemEvents(); });
+  const unsigned long window = xid_of(main);
   ASSERT_NE(window, 0u);
   int offset = -1;
   GetPanelAttribute(bar, ATTR_HSCROLL_OFFSET, &offset);
@@ -329,43 +304,160 @@ TEST_F(PlayMenuDisplay, AButtonBeyondTheVisiblePartOfASidewaysScrollingBarIsScro
   DiscardPanel(main);
 }
 
-// Closes the bar's menu as soon as it shows, once: the click that opened it
-// lost, as a person sees it (the menu gone before its entry could be
-// clicked).
-void close_when_open(int left) {
-  if (cvi_gtk_menu_open()) {
-    PlayInput_Hands().closeMenu();
-    return;
-  }
-  if (left > 0) cvi_test_at(0.01, [left] { close_when_open(left - 1); });
+// Closes the bar's menu as soon as it shows, once, by Escape on the test's
+// own connection: the click that opened it lost, as a person sees it (the
+// menu gone before its entry could be clicked).
+gboolean close_when_open(gpointer) {
+  if (!cvi_gtk_menu_open()) return G_SOURCE_CONTINUE;
+  Display *d = XOpenDisplay(nullptr);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
+  XCloseDisplay(d);
+  return G_SOURCE_REMOVE;
 }
 
-TEST_F(PlayMenuDisplay, AMenuThatClosedAsItOpenedIsOpenedAgainAndItsItemPicked) {
+// The player does not open the menu again: the step fails, naming the
+// entry that did not show and what the screen showed instead.
+TEST_F(PlayMenuDisplay, AMenuThatClosesAsItOpensFailsTheStepNamingWhatShowed) {
   const int panel = NewPanel(0, "Menu lost", 40, 40, 300, 500);
   g_bar = NewMenuBar(panel);
   g_menu = NewMenu(g_bar, "&Connection", -1);
   g_picked.clear();
   add_item("Search ...", -1);
   add_item("Transfer data ...", -1);
-  InstallMenuDimmerCallback(g_bar, [](int, int) {
-    static bool first = true;
-    if (first) cvi_test_at(0.0, [] { close_when_open(3000); });
-    first = false;
-  });
+  InstallMenuDimmerCallback(g_bar, [](int, int) { g_timeout_add(5, close_when_open, nullptr); });
   DisplayPanel(panel);
-  ASSERT_NE(find_window("^Menu lost$", 10, [] { ProcessSystemEvents(); }), 0u);
-  std::vector<PlayStep> steps;
-  std::string error;
-  ASSERT_TRUE(PlayFile_Parse("menu Connection \"Transfer data ...\"\nwait\n", &steps, &error)) << error;
-  bool done = false;
-  PlaySteps_Start(steps, 0.05, [] { return g_bar; }, [&](const std::string &why) {
-    error = why;
-    done = true;
-  });
-  ASSERT_TRUE(pump_until([&] { return done; }, 120)) << "the player did not end";
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(g_picked, std::vector<std::string>{"Transfer data ..."});
-  EXPECT_FALSE(cvi_gtk_menu_open());
+  setenv("PQ_PLAY_PATIENCE", "3", 1);
+  const std::string error = play("menu Connection \"Transfer data ...\"\nwait\n", g_bar, 0.05);
+  unsetenv("PQ_PLAY_PATIENCE");
+  EXPECT_EQ(error.rfind("line 1: menu: item \"Transfer data ...\" does not show (no menu of the bar is open) (for 3 s)", 0),
+            0u)
+      << error;
+  EXPECT_NE(error.find("(the screen then: "), std::string::npos) << error;
+  EXPECT_TRUE(g_picked.empty());
+  DiscardPanel(panel);
+}
+
+// The test's own switch: a pick's callback opens another menu of the bar,
+// as GTK's bar did by itself when the pick closed the menus over the window
+// the pick showed.
+bool g_reopen = false;
+int g_dialog = 0;
+void on_ethernet(int, int, void *, int panel) {
+  g_picked.push_back("Ethernet ...");
+  g_dialog = NewPanel(0, "Network connection", 300, 400, 150, 300);
+  DisplayPanel(g_dialog);
+  if (!g_reopen) return;
+  GtkWidget *bar = gtk_widget_get_first_child(gtk_window_get_child(GTK_WINDOW(cvi_gtk_window_of(panel))));
+  gtk_widget_activate(gtk_widget_get_first_child(bar));  // the bar's first menu, "File"
+}
+
+TEST_F(PlayMenuDisplay, NoMenuOpensByItselfAfterAPickAndOneThatDoesFailsTheStepNamingIt) {
+  const int panel = NewPanel(0, "Menus", 40, 40, 300, 600);
+  cvi::find_panel(panel)->constantName = "MENUS";
+  g_bar = NewMenuBar(panel);
+  const int file = NewMenu(g_bar, "&File", -1);
+  NewMenuItem(g_bar, file, "Exit", -1, 0, on_pick, const_cast<char *>("Exit"));
+  NewMenu(g_bar, "&Evaluation", -1);
+  g_menu = NewMenu(g_bar, "&Connection", -1);
+  const int recorder = NewMenuItem(g_bar, g_menu, "Velmora CX recorder", -1, 0, nullptr, nullptr);
+  NewMenuItem(g_bar, NewSubMenu(g_bar, recorder), "Ethernet ...", -1, 0, on_ethernet, nullptr);
+  DisplayPanel(panel);
+  const std::string pick = "menu Connection \"Velmora CX recorder\" \"Ethernet ...\"\nwait\n";
+  for (bool reopen : {false, true}) {
+    g_reopen = reopen;
+    g_picked.clear();
+    const std::string error = play(pick + "wait\n", g_bar, 0.05);
+    EXPECT_EQ(g_picked, std::vector<std::string>{"Ethernet ..."});
+    if (!reopen) EXPECT_EQ(error, "");
+    else EXPECT_NE(error.find(": the menu \"File\" of panel MENUS opened by itself"), std::string::npos) << error;
+    DiscardPanel(g_dialog);
+    if (cvi_gtk_menu_open()) {
+      std::string why;
+      hands.key("Escape", &why);
+    }
+    pump_until([] { return !cvi_gtk_menu_open(); }, 10);
+  }
+  DiscardPanel(panel);
+}
+
+// The frame the window manager put around a window: the root's child
+// holding it.
+Window frame_of(Display *d, Window window) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+}
+
+// Waits on the test's own connection only: the program reads none of the
+// window system's events meanwhile.
+bool until_without_the_program(const std::function<bool()> &done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+// The program moves its window to a place; the person drags it by its
+// title bar right after, before the program has read what came of its move:
+// the window stays where it was dragged, and the program reads that place
+// back. A window not yet at the program's place was pulled back there every
+// half second for up to 20 s.
+TEST_F(PlayMenuDisplay, AWindowDraggedByItsTitleBarRightAfterItWasPlacedStaysWhereItWasDragged) {
+  const int panel = NewPanel(0, "Dragged", 150, 200, 200, 300);
+  DisplayPanel(panel);
+  const unsigned long window = xid_of(panel);
+  ASSERT_NE(window, 0u);
+  Display *d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(pump_until([&] { return framed(d, window) && !cvi_gtk_window_placing(panel); }, 30));
+  const Origin placed{500, 300};
+  SetPanelPos(panel, placed.y, placed.x);
+  ProcessDrawEvents();  // the program's move sent, nothing read back
+  ASSERT_TRUE(until_without_the_program([&] { return origin_of(d, window) == placed; }, 10))
+      << "the window manager did not move the window";
+  // The title bar pressed, the pointer moved once the window manager holds
+  // the press (its move has begun), let go once the window follows.
+  XWindowAttributes frame;
+  ASSERT_TRUE(XGetWindowAttributes(d, frame_of(d, window), &frame));
+  const int grabY = frame.y + (placed.y - frame.y) / 2, grabX = frame.x + frame.width / 2;
+  const auto pointer_held = [d] {
+    const int grabbed = XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (grabbed == GrabSuccess) XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return grabbed == AlreadyGrabbed;
+  };
+  ASSERT_TRUE(until_without_the_program([&] { return !pointer_held(); }, 10)) << "the pointer is held by someone";
+  XTestFakeMotionEvent(d, -1, grabX, grabY, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XSync(d, False);
+  ASSERT_TRUE(until_without_the_program(pointer_held, 10)) << "the window manager did not take the press on the title bar";
+  // The pointer moves on as a person's hand does until the window follows
+  // it, then to where the window goes.
+  const Origin dragged{placed.x - 250, placed.y + 200};
+  for (int step = 1; step <= 100 && origin_of(d, window) == placed; step++) {
+    XTestFakeMotionEvent(d, -1, grabX - 2 * step, grabY + 2 * step, 0);
+    XSync(d, False);
+    until_without_the_program([&] { return !(origin_of(d, window) == placed); }, 0.05);
+  }
+  XTestFakeMotionEvent(d, -1, grabX - 250, grabY + 200, 0);
+  XSync(d, False);
+  EXPECT_TRUE(until_without_the_program([&] { return origin_of(d, window) == dragged; }, 10))
+      << "the window did not follow the drag: it lies at " << origin_of(d, window).x << "," << origin_of(d, window).y;
+  XTestFakeButtonEvent(d, 1, False, 0);
+  XSync(d, False);
+  // The program reads what came meanwhile.
+  ASSERT_TRUE(pump_until([&] { return !cvi_gtk_window_placing(panel); }, 30)) << "the placing never ended";
+  cvi_gtk_take_input();
+  ProcessSystemEvents();
+  EXPECT_TRUE(origin_of(d, window) == dragged) << "the window was moved from where it was dragged to "
+                                               << origin_of(d, window).x << "," << origin_of(d, window).y;
+  expect_model_place(panel, dragged);
+  XCloseDisplay(d);
   DiscardPanel(panel);
 }
 

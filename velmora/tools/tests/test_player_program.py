@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The player on the real program, headless, in a copy of its program folder:
-a play file that closes the start-up dialog and takes a picture of the main
-window ends with status 0 and leaves the picture; a step on a panel that is
-not there ends with status 1 and a message naming its line, after the steps
+its first line says it plays headless; a play file that closes the start-up
+dialog and takes a picture of the main window ends with status 0, says it
+played its steps and leaves the picture; a step on a panel that is not
+there ends with status 1 and a message naming its line, after the steps
 before it were played; a file that is no play file ends with status 2 before
-the program starts.
+the program starts, as does a display the player cannot use.
 
 usage: test_player_program.py PROGRAM_DIR
 """
@@ -25,11 +26,15 @@ def program_folder(source, into):
     shutil.copytree(os.path.join(source, "message"), os.path.join(into, "message"))
 
 
-def play(folder, text):
+def play(folder, text, display=None):
     with open(os.path.join(folder, "steps.play"), "w") as out:
         out.write(text)
     env = dict(os.environ, PQ_HEADLESS="1")
     env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    if display:
+        env.pop("PQ_HEADLESS")
+        env["DISPLAY"] = display
     run = subprocess.run([os.path.join(folder, "velmora_player"), "steps.play"], cwd=folder, env=env,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=300)
     return run.returncode, run.stdout
@@ -42,7 +47,8 @@ def main():
         os.mkdir(os.path.join(folder, "out"))
         status, said = play(folder, "click DEFDEF OK\nwait\nshot PANEL out/main.png\n")
         picture = os.path.join(folder, "out", "main.png")
-        if status != 0 or said:
+        if status != 0 or said != ("velmora_player: plays steps.play headless, through the run-time's test driver\n"
+                                   "velmora_player: played the 3 steps of steps.play\n"):
             faults.append(f"good file: status {status}, said {said!r}")
         if not os.path.exists(picture) or open(picture, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
             faults.append("good file: no picture of the main window")
@@ -57,6 +63,12 @@ def main():
         status, said = play(folder, "wait\nfly away\n")
         if status != 2 or 'steps.play: line 2: unknown step "fly"' not in said:
             faults.append(f"no play file: status {status}, said {said!r}")
+
+        # A display named that cannot be opened: no silent play through the
+        # test driver instead.
+        status, said = play(folder, "wait\n", display=":9999")
+        if status != 2 or "steps.play: the windows cannot be played: " not in said:
+            faults.append(f"no display: status {status}, said {said!r}")
     for fault in faults:
         print(fault)
     if not faults:

@@ -32,8 +32,10 @@ double now() {
 pid_t spawn(const std::vector<std::string> &argv, int outFd, int keepFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
   int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // A server left behind by a test that was killed must not hold the
+  // test's output open (a reader of it would wait for ever).
+  posix_spawn_file_actions_adddup2(&actions, outFd >= 0 ? outFd : devnull, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, devnull, STDERR_FILENO);
   (void)keepFd;
   std::vector<char *> args;
@@ -112,6 +114,37 @@ static bool window_manager_running() {
   return running;
 }
 
+// Whether the window manager has taken a window of ours into its frame. It
+// announces itself before it has started: a window shown meanwhile may be
+// lost to it (openbox drops the map request as it starts), so a probe
+// window is shown, again each second, until one is framed.
+static bool manages_windows() {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  bool framed = false;
+  for (double deadline = now() + 30, shown = 0; !framed && now() < deadline;) {
+    if (now() - shown > 1) {
+      XUnmapWindow(d, probe);
+      XMapWindow(d, probe);
+      shown = now();
+    }
+    XSync(d, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    framed = XGetWindowProperty(d, probe, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success &&
+             data && count >= 1;
+    if (data) XFree(data);
+    if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XDestroyWindow(d, probe);
+  XCloseDisplay(d);
+  return framed;
+}
+
 bool start_window_manager(std::string *why) {
   g_windowManager = spawn({"openbox", "--sm-disable"}, -1, -1);
   if (!g_windowManager) {
@@ -119,7 +152,7 @@ bool start_window_manager(std::string *why) {
     return false;
   }
   for (double deadline = now() + 30; now() < deadline;) {
-    if (window_manager_running()) return true;
+    if (window_manager_running() && manages_windows()) return true;
     int status;
     if (waitpid(g_windowManager, &status, WNOHANG) == g_windowManager) {
       g_windowManager = 0;

@@ -672,9 +672,9 @@ TEST_F(DisplayTest, AChildPanelsMenuBarShowsAndItsItemIsPickedByTheMouse) {
 // The event table inside a scrolling area narrower than the table, the area
 // scrolled sideways (the player had scrolled it to a control further right):
 // the table's left edge, and with it its bar's first menu, lie out of sight.
-// Its menu is still found: the area is scrolled back to the bar, as a
-// person scrolls to it, and the item picked with the mouse reaches its
-// callback.
+// What a person does first is said: the wheel turned sideways over the
+// area's scroll bar; turned there, the menu shows, and the item picked with
+// the mouse reaches its callback.
 TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked) {
   show("Scrolled bar owner");
   const int area = NewPanel(panel, "", 20, 20, 300, 400);
@@ -693,17 +693,27 @@ TEST_F(DisplayTest, AChildPanelsBarScrolledOutOfItsAreaIsScrolledBackToAndPicked
   auto click_entry = [&](const std::string &label, size_t depth) {
     int y = 0, x = 0;
     std::string why;
+    CviScreenAct wheel;
     ASSERT_TRUE(pump_until([&] {
-      const int found = cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why);
-      return found == 0 || found < 0;
+      const int found = cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why, &wheel);
+      return found != 1;
     })) << "\"" << label << "\" did not show";
-    ASSERT_EQ(cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why), 0) << "\"" << label << "\" " << why;
+    if (cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why, &wheel) == 2) {
+      EXPECT_TRUE(wheel.sideways);
+      EXPECT_LT(wheel.notches, 0) << "the area scrolls back to the left";
+      const unsigned long turned = cvi_gtk_wheel_turns_taken();
+      for (int k = 0; k < -wheel.notches; k++)
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(wheel.x), std::to_string(wheel.y), "click", "6"}), 0);
+      ASSERT_TRUE(pump_until([&] { return cvi_gtk_wheel_turns_taken() - turned >= static_cast<unsigned long>(-wheel.notches); }));
+      ASSERT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why, &wheel) != 1; }));
+    }
+    ASSERT_EQ(cvi_gtk_menu_entry_on_screen(table, label, depth, &y, &x, &why, &wheel), 0) << "\"" << label << "\" " << why;
     ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
   };
   click_entry("File", 0);
   int offset = -1;
   GetPanelAttribute(area, ATTR_HSCROLL_OFFSET, &offset);
-  EXPECT_EQ(offset, 0) << "the area is scrolled back to the table's left edge";
+  EXPECT_EQ(offset, 0) << "the area is scrolled back to the table's left edge by the wheel";
   // An entry looked for in vain says what shows instead, for the player's
   // message on a menu that opened otherwise or closed.
   int y = 0, x = 0;

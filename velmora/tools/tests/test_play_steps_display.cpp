@@ -1,0 +1,229 @@
+// The player's steps through real input on an X server with a window
+// manager, as a person does them: a ring's item and a list's row chosen by
+// the mouse (the list's scroll bar pressed to reach a row out of sight), a
+// window closed by its title bar's close button, a question, a prompt and a
+// message answered by their buttons and field, the file chooser's name
+// typed for a file to open, one to save and a folder, and a shot that is the
+// screen's. Each reaches the program's callbacks with what was chosen or
+// typed. Skipped without an X server.
+#include <gtest/gtest.h>
+
+// The model before Xlib, whose macros (None, Status) would rename its names.
+#include "cvi_model.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cvi_clock.h"
+#include "cvi_gtk.h"
+#include "cvi_testdriver.h"
+#include "cvi_userint.h"
+#include "display_support.h"
+#include "play_file.h"
+#include "play_on_screen.h"
+#include "play_steps.h"
+
+using namespace display_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlayStepsDisplay : public PlayOnScreen {
+ protected:
+  static void SetUpTestSuite() { start(1280, 1024, true); }
+  void SetUp() override {
+    PlayOnScreen::SetUp();
+    if (IsSkipped()) return;
+    panel = NewPanel(0, "Form", 60, 60, 420, 520);
+    cvi::find_panel(panel)->constantName = "FORM";
+  }
+  int button(const char *label, int top, int left, CtrlCallbackPtr callback) {
+    const int b = NewCtrl(panel, CTRL_COMMAND_BUTTON, label, top, left);
+    InstallCtrlCallback(panel, b, callback, nullptr);
+    return b;
+  }
+  int panel = 0;
+};
+
+std::vector<std::string> g_seen;
+
+int on_commit(int panel, int control, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  char label[64] = "";
+  int index = -1;
+  GetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, label);
+  GetCtrlIndex(panel, control, &index);
+  g_seen.push_back(std::string(label) + " " + std::to_string(index));
+  return 0;
+}
+
+TEST_F(PlayStepsDisplay, SelectChoosesARingsItemAndAListsRowOutOfSightByTheMouse) {
+  const int ring = NewCtrl(panel, CTRL_RING, "Kind", 30, 20);
+  for (const char *item : {"one", "two", "three"}) InsertListItem(panel, ring, -1, item, 0);
+  const int list = NewCtrl(panel, CTRL_LIST_BOX, "Stations", 90, 20);
+  SetCtrlAttribute(panel, list, ATTR_HEIGHT, 150);
+  SetCtrlAttribute(panel, list, ATTR_WIDTH, 200);
+  for (int k = 0; k < 40; k++) InsertListItem(panel, list, -1, ("station " + std::to_string(k)).c_str(), k);
+  for (int c : {ring, list}) InstallCtrlCallback(panel, c, on_commit, nullptr);
+  DisplayPanel(panel);
+  g_seen.clear();
+  EXPECT_EQ(play("select FORM Kind three\nwait\nselect FORM Stations \"station 33\"\nwait\n"
+                 "select FORM Stations \"station 2\"\nwait\n"),
+            "");
+  int index = -1;
+  GetCtrlIndex(panel, ring, &index);
+  EXPECT_EQ(index, 2);
+  GetCtrlIndex(panel, list, &index);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"Kind 2", "Stations 33", "Stations 2"}));
+  int first = -1;
+  GetCtrlAttribute(panel, list, ATTR_FIRST_VISIBLE_ITEM, &first);
+  EXPECT_LE(first, 2) << "the list was paged back to its row";
+}
+
+std::vector<int> g_panelEvents;
+int on_panel(int, int event, void *, int, int) {
+  g_panelEvents.push_back(event);
+  return 0;
+}
+
+TEST_F(PlayStepsDisplay, CloseUsesTheTitleBarsCloseButton) {
+  InstallPanelCallback(panel, on_panel, nullptr);
+  DisplayPanel(panel);
+  g_panelEvents.clear();
+  const unsigned long closes = cvi_gtk_closes_taken();
+  EXPECT_EQ(play("close FORM\nwait\n"), "");
+  EXPECT_EQ(cvi_gtk_closes_taken(), closes + 1) << "the window manager's close did not reach the window";
+  EXPECT_NE(std::find(g_panelEvents.begin(), g_panelEvents.end(), EVENT_CLOSE), g_panelEvents.end());
+}
+
+struct Asked {
+  int confirm = -2, prompt = -2;
+  std::string typed;
+  size_t popups = 0;
+};
+Asked g_asked;
+
+int on_ask(int, int, int event, void *, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  g_asked.confirm = ConfirmPopup("Delete", "Delete all recordings?");
+  char text[128] = "";
+  g_asked.prompt = PromptPopup("Name", "The measurement's name:", text, sizeof text - 1);
+  g_asked.typed = text;
+  MessagePopup("Done", "The recorder measures now.");
+  g_asked.popups = cvi_test_popups().size();
+  return 0;
+}
+
+// A question answered No, a prompt given a name typed into its field, a
+// message the play file does not answer clicked on its OK: each by the
+// pointer and the keyboard on the popup's window.
+TEST_F(PlayStepsDisplay, PopupsAreAnsweredByTheirButtonsAndTheirField) {
+  button("Ask", 30, 20, on_ask);
+  DisplayPanel(panel);
+  g_asked = Asked{};
+  cvi_test_clear_popups();
+  EXPECT_EQ(play("answer 0\nanswer 0 \"North 2\"\nclick FORM Ask\nwait\n"), "");
+  EXPECT_EQ(g_asked.confirm, 0);
+  EXPECT_EQ(g_asked.prompt, 0);
+  EXPECT_EQ(g_asked.typed, "North 2");
+  EXPECT_EQ(g_asked.popups, 3u);
+  for (const CviPopupShown &p : cvi_test_popups()) EXPECT_TRUE(p.fromQueue) << p.title << " was not answered on the screen";
+}
+
+struct Chosen {
+  int status = -1;
+  std::string path;
+};
+std::vector<Chosen> g_chosen;
+std::string g_folder;
+
+// A chooser the program shows: a file one with its button kind, or the
+// folder one.
+struct ChooserCall {
+  const char *title, *spec, *types;
+  int button;  // -1: the folder chooser
+};
+const ChooserCall kOpen{"Open definition", "*.def", "", VAL_LOAD_BUTTON};
+const ChooserCall kSave{"Save definition", "*.def", "", VAL_SAVE_BUTTON};
+const ChooserCall kFolder{"Copy into", "", "", -1};
+const ChooserCall kDestination{"Destination", "week.def", "*.def", VAL_OK_BUTTON};
+
+int on_choose(int, int, int event, void *data, int, int) {
+  if (event != EVENT_COMMIT) return 0;
+  const auto *call = static_cast<const ChooserCall *>(data);
+  char path[512] = "";
+  Chosen c;
+  c.status = call->button < 0 ? DirSelectPopup(g_folder.c_str(), call->title, 1, 1, path)
+                              : FileSelectPopup(g_folder.c_str(), call->spec, call->types, call->title, call->button, 0,
+                                                0, 1, 1, path);
+  c.path = path;
+  g_chosen.push_back(c);
+  return 0;
+}
+
+// A folder whose first entry is a folder (a chooser selects its first row)
+// and whose files begin alike (the chooser suggests them as the name is
+// typed): a file typed and taken with Enter opens that file, a new name saves under
+// it, a folder typed is gone into and chosen with the chooser's button, a
+// destination is named by a name not there yet.
+TEST_F(PlayStepsDisplay, FileChoosersTakeTheNamesTypedIntoThem) {
+  g_folder = (fs::temp_directory_path() / ("play_choosers_" + std::to_string(getpid()))).string();
+  fs::remove_all(g_folder);
+  fs::create_directories(g_folder + "/Archive");
+  fs::create_directories(g_folder + "/download");
+  // Names the chooser suggests as the one wanted is typed.
+  for (const char *name : {"/week.def", "/week2.def", "/weekly.def"}) std::ofstream(g_folder + name) << "[definition]\n";
+  const struct {
+    const char *label;
+    const ChooserCall *call;
+  } buttons[] = {{"Open", &kOpen}, {"Save", &kSave}, {"Folder", &kFolder}, {"Destination", &kDestination}};
+  for (size_t k = 0; k < 4; k++) {
+    const int b = button(buttons[k].label, 30, 20 + 120 * static_cast<int>(k), on_choose);
+    SetCtrlAttribute(panel, b, ATTR_CALLBACK_DATA, const_cast<ChooserCall *>(buttons[k].call));
+  }
+  DisplayPanel(panel);
+  g_chosen.clear();
+  setenv("PLAY_TEST_FOLDER", g_folder.c_str(), 1);
+  EXPECT_EQ(play("answer 1 \"${PLAY_TEST_FOLDER}/week.def\"\nclick FORM Open\nwait\n"
+                 "answer 1 \"${PLAY_TEST_FOLDER}/day.def\"\nclick FORM Save\nwait\n"
+                 "answer 1 \"${PLAY_TEST_FOLDER}/download\"\nclick FORM Folder\nwait\n"
+                 "click FORM Open\nwait\n"
+                 "answer 1 \"${PLAY_TEST_FOLDER}/download/week.def\"\nclick FORM Destination\nwait\n"),
+            "");
+  ASSERT_EQ(g_chosen.size(), 5u);
+  EXPECT_EQ(g_chosen[0].status, VAL_EXISTING_FILE_SELECTED);
+  EXPECT_EQ(g_chosen[0].path, g_folder + "/week.def");
+  EXPECT_EQ(g_chosen[1].status, VAL_NEW_FILE_SELECTED);
+  EXPECT_EQ(g_chosen[1].path, g_folder + "/day.def");
+  EXPECT_EQ(g_chosen[2].status, 1);
+  EXPECT_EQ(g_chosen[2].path, g_folder + "/download");
+  // No answer given: its default, the chooser's cancel.
+  EXPECT_EQ(g_chosen[3].status, VAL_NO_FILE_SELECTED);
+  // A destination named by a name not there yet.
+  EXPECT_EQ(g_chosen[4].status, VAL_NEW_FILE_SELECTED);
+  EXPECT_EQ(g_chosen[4].path, g_folder + "/download/week.def");
+  fs::remove_all(g_folder);
+}
+
+// A shot is what the screen shows of the window, its frame and title bar
+// included; render is the panel as the program draws it.
+TEST_F(PlayStepsDisplay, AShotIsTheScreensPictureOfTheWindow) {
+  DisplayPanel(panel);
+  const std::string shot = shots_dir() + "/player-shot.png", drawn = shots_dir() + "/player-render.png";
+  EXPECT_EQ(play("shot FORM \"" + shot + "\"\nrender FORM \"" + drawn + "\"\n"), "");
+  const Pixels screen = read_png(shot), model = read_png(drawn);
+  ASSERT_GT(screen.width, 0);
+  ASSERT_GT(model.width, 0);
+  EXPECT_EQ(model.width, 520);
+  EXPECT_EQ(model.height, 420);
+  EXPECT_GT(screen.width, model.width) << "the frame's borders";
+  EXPECT_GT(screen.height, model.height) << "the title bar";
+}
+
+}  // namespace
