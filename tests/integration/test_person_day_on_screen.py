@@ -27,15 +27,21 @@ what was typed; the copy holds the measurement and no popup called a group
 damaged; the event table lists the scenario's dip and swell on each phase;
 the Word and Excel reports are written into the program's export folder and
 handed to the desktop's viewer (PQ_DOCUMENT_VIEWER, person_day/viewer);
-every step leaves its screenshot, kept in BUILD_DIR/display-shots as
-"person-day-<size>-*.png" beside the text read from the report window, the
-saved event table and the program's log; a step that fails keeps the
-screen there too ("person-day-<size>-play-*.png"). The player must say it
+after each window's screenshot the player grabs the whole screen and checks
+it against the program's windows (the `check` step: a menu bar drawn
+outside its window, anything the program does not draw, labels of one axis
+over each other), a fault failing the step; the text report's last line
+must show in a grab of the screen once Ctrl+End has taken it there (the
+`last` step). Every step leaves its
+screenshot, kept in BUILD_DIR/display-shots as "person-day-<size>-*.png" beside the text read from the report window, the
+saved event table and the program's log, with the screen grabs checked
+("person-day-<size>-day-*-screen.png"); a step that fails keeps the screen
+there too ("person-day-<size>-play-line*.png"). The player must say it
 plays by the X server; the test prints how many steps, clicks, keys and
 wheel turns it needed.
 
-The suite plays it at 1024x768 (ctest person_day_on_screen); both sizes by
-hand. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
+The suite plays it at 1024x768 (ctest person_day_on_screen) and 1920x1080
+(person_day_on_screen_1920x1080) side by side. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
 keeps the temporary folder of the run.
 
 usage: test_person_day_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
@@ -60,7 +66,7 @@ SHOTS = ["day-01-start.png", "day-02-station.png", "day-03-ethernet.png", "day-0
          "day-06-new-definition.png", "day-07-tab2.png", "day-08-tab3.png", "day-09-send.png", "day-10-recording.png",
          "day-11-restart.png", "day-12-connected.png", "day-13-transfer.png", "day-14-evaluation.png",
          "day-15-rms.png", "day-16-events.png", "day-17-en50160.png", "day-18-text-report.png",
-         "day-20-closed.png"]
+         "day-19-text-report-end.png", "day-20-closed.png"]
 # The supply the recorder simulates (scripts/run.scn): a dip to 60 % for
 # 120 ms at 900.3 s and a swell to 118 % for 100 ms at 1200.5 s on each
 # phase of 230 V, both beyond the thresholds typed (85 %, 115 %); the day
