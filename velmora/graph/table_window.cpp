@@ -40,9 +40,14 @@ int ctrl_int(int panel, int control, int attribute) {
 }
 
 
-void centre(int panel) {
+void fit_and_centre(int panel) {
   const int parent = panel_int(panel, ATTR_PANEL_PARENT);
   if (parent <= 0) return;
+  // The window is designed wider than the main window's area at its default
+  // size: it opens as wide as the area, frame and all, and its columns share
+  // what it has (the layout below takes the width from the panel).
+  const int room = panel_int(parent, ATTR_WIDTH) - 2 * panel_int(panel, ATTR_FRAME_THICKNESS);
+  if (room > 0 && panel_int(panel, ATTR_WIDTH) > room) SetPanelAttribute(panel, ATTR_WIDTH, room);
   const int top = (panel_int(parent, ATTR_HEIGHT) - panel_int(panel, ATTR_HEIGHT)) / 2;
   const int left = (panel_int(parent, ATTR_WIDTH) - panel_int(panel, ATTR_WIDTH)) / 2;
   SetPanelPos(panel, top > 0 ? top : 0, left > 0 ? left : 0);
@@ -111,7 +116,7 @@ int table_control(table_datastruct *td, int panel, double start, double end, int
       window = replace_window();
     } else {
       window = MyLoadPanel(0, "table_.uir", kTablePanelResource, 0);
-      if (window > 0) centre(window);
+      if (window > 0) fit_and_centre(window);
     }
     if (window <= 0) {
       SetWaitCursor(0);

@@ -59,6 +59,7 @@ EVALUATING = [
     (r"Evaluation > Evaluation set", r"by design"),
     (r"File > Exit", r"ends the program"),
 ]
+LOG_FAULTS = ("does not exist", "outside the axis range")
 PREPARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "menu_walk_text_report.play")
 
 
@@ -89,12 +90,17 @@ def walk(root, source, walker, arguments, desktop=None, prepare=None, patience=5
         if prepare:
             env["MENU_WALK_PREPARE"] = prepare
         run = subprocess.run([os.path.join(folder, "velmora_menu_walk")] + copies, cwd=folder, env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace",
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace",
                              timeout=patience)
     print(run.stdout)
     faults = []
     if run.returncode != 0:
         faults.append(f"the walk ended with status {run.returncode}")
+    # A call on a panel or control that is gone, or a cursor put off its
+    # axis, is a fault of the program even where the walk goes on.
+    for line in run.stderr.splitlines():
+        if any(fault in line for fault in LOG_FAULTS):
+            faults.append(f"the program's log says {line.strip()!r}")
     return run.stdout.splitlines(), faults
 
 

@@ -18,6 +18,8 @@ const ActionForm kForms[] = {
     {"close", PlayAction::Close, 1, 1},   {"shot", PlayAction::Shot, 2, 2},   {"render", PlayAction::Render, 2, 2},
     {"read", PlayAction::Read, 3, 3},
     {"list", PlayAction::List, 0, 0},
+    {"scroll", PlayAction::Scroll, 3, 3}, {"last", PlayAction::Last, 3, 3}, {"title", PlayAction::Title, 3, 3},
+    {"check", PlayAction::Check, 1, 1},
 };
 
 // The words of one line; false with the reason when a quote stays open.
@@ -113,6 +115,19 @@ bool PlayFile_Parse(const std::string &text, std::vector<PlayStep> *steps, std::
         return false;
       }
     }
+    if (step.action == PlayAction::Scroll && step.words[2] != "bar" && step.words[2] != "wheel") {
+      *error = "line " + std::to_string(number) + ": \"scroll\" takes bar or wheel, not \"" + step.words[2] + "\"";
+      return false;
+    }
+    if (step.action == PlayAction::Title)
+      for (size_t k = 1; k < 3; k++) {
+        char *rest = nullptr;
+        const long pixels = std::strtol(step.words[k].c_str(), &rest, 10);
+        if (step.words[k].empty() || *rest != '\0' || pixels < -4000 || pixels > 4000) {
+          *error = "line " + std::to_string(number) + ": \"title\" takes pixels, not \"" + step.words[k] + "\"";
+          return false;
+        }
+      }
     steps->push_back(step);
     if (end == text.size()) break;
   }

@@ -7,7 +7,25 @@
 //                                     and take it with Enter
 //   type <panel> <control> <text>     type the text into the control, key by
 //                                     key (password fields take only keys)
-//   key <panel> <control> <key>       press Enter, Tab or Escape in the control
+//   key <panel> <control> <key>       press Enter, Tab or Escape in the control,
+//                                     or a key that moves through its lines:
+//                                     Up, Down, PageUp, PageDown, Ctrl+Home,
+//                                     Ctrl+End
+//   scroll <panel> <control> bar|wheel  scroll a text box or list to its last
+//                                     line: its scroll bar pressed below the
+//                                     thumb, or the wheel turned over it
+//   last <panel> <control> <file.png> the control's last line (a table's last
+//                                     row) as the screen shows it: the X
+//                                     screen grabbed into the file shows the
+//                                     line where the program draws it
+//   title <panel> <dy> <dx>           a window inside the main window taken by
+//                                     its title bar and dragged dy, dx pixels
+//                                     (0 0: a click); it comes to the front,
+//                                     moved as far as the area lets it
+//   check <file.png>                  the X screen grabbed into the file and
+//                                     checked against what the program draws
+//                                     (a menu bar outside its window, labels
+//                                     of an axis that touch)
 //   select <panel> <control> <label>  pick a list or ring item by its label
 //   click <panel> <control>           press a button (commit)
 //   answer <button> [<text>]          the answer of the next popup: its
@@ -39,7 +57,9 @@
 #include <string>
 #include <vector>
 
-enum class PlayAction { Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, Render, Read, List };
+enum class PlayAction {
+  Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, Render, Read, List, Scroll, Last, Title, Check
+};
 
 struct PlayStep {
   int line = 0;  // 1-based, for the messages

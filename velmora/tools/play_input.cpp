@@ -15,9 +15,13 @@
 #include <deque>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "cvi_gtk.h"
+#include "cvi_child_frame.h"
+#include "cvi_list_geometry.h"
 #include "cvi_model.h"
+#include "cvi_userint.h"
 // After the model's headers: Xlib's macros (None, Status) would rename theirs.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -115,9 +119,12 @@ int type(const std::string &text, std::string *why) {
   return 0;
 }
 
+// A key by its keysym's name; "Control_L+End" holds the first key down.
 int key(const std::string &name, std::string *why) {
-  KeySym sym = XStringToKeysym(name.c_str());
-  if (sym == NoSymbol || !press_keysym(sym)) {
+  const size_t plus = name.find('+');
+  const KeySym held = plus == std::string::npos ? NoSymbol : XStringToKeysym(name.substr(0, plus).c_str());
+  const KeySym sym = XStringToKeysym(plus == std::string::npos ? name.c_str() : name.substr(plus + 1).c_str());
+  if (sym == NoSymbol || (plus != std::string::npos && held == NoSymbol) || !press_keysym(sym, held)) {
     *why = "the keyboard has no key \"" + name + "\"";
     return -1;
   }
@@ -310,6 +317,123 @@ int shot(int panel, const std::string &file, std::string *why) {
   if (found != 0) return -1;
   cvi_gtk_take_input();  // what the windows drew has reached the server
   return grab(top, left, height, width, file, why) ? 0 : -1;
+}
+
+// The whole screen, once the windows show what the program holds.
+bool grab_screen(const std::string &file, std::string *why) {
+  if (wait_to_show([] { return cvi_gtk_windows_drawn() ? 0 : 1; }) != 0) return *why = "the windows were not drawn", false;
+  cvi_gtk_take_input();  // what the windows drew has reached the server
+  return grab(0, 0, DisplayHeight(g_display, DefaultScreen(g_display)), DisplayWidth(g_display, DefaultScreen(g_display)),
+              file, why);
+}
+
+// How often the wheel is turned toward a last line before it counts as out
+// of reach, and by how many notches each time.
+const int kMostWheelTurns = 200;
+const int kNotchesPerTurn = 3;
+
+bool shows_last_line(int panel, int control) {
+  const cvi::Ctrl *c = cvi::find_ctrl(panel, control);
+  if (!c) return false;
+  const cvi::ListGeometry g = cvi::list_geometry(*c);
+  return g.first + g.rows >= g.count;
+}
+
+int scroll_to_end(int panel, int control, bool byWheel, std::string *why) {
+  const cvi::Ctrl *c = cvi::find_ctrl(panel, control);
+  if (!c || (c->style != CTRL_TEXT_BOX && c->style != CTRL_LIST_BOX && c->style != CTRL_CHECK_LIST))
+    return *why = "is no text box or list", -1;
+  const int last = cvi::list_geometry(*c).count - 1;
+  if (last < 0) return *why = "holds no line", -1;
+  int y = 0, x = 0;
+  if (!byWheel) {
+    // Its bar pressed below the thumb, page by page, until the line shows.
+    const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
+      return cvi_gtk_list_item_on_screen(panel, control, last, py, px, act, w);
+    };
+    return reach(look, &y, &x, why);
+  }
+  const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
+    return cvi_gtk_control_on_screen(panel, control, py, px, w, act);
+  };
+  for (int turns = 0; !shows_last_line(panel, control); turns++) {
+    if (turns == kMostWheelTurns) return *why = "does not reach its last line by the wheel", -1;
+    if (reach(look, &y, &x, why) < 0) return -1;
+    CviScreenAct act;
+    act.y = y, act.x = x, act.notches = kNotchesPerTurn;
+    const unsigned long before = cvi_gtk_wheel_turns_taken();
+    turn_wheel(act);
+    if (!taken(cvi_gtk_wheel_turns_taken, before, kNotchesPerTurn)) return *why = "did not take the wheel", -1;
+    settle_input();
+  }
+  return 0;
+}
+
+int see_last_line(int panel, int control, const std::string &file, std::string *why) {
+  if (!grab_screen(file, why)) return -1;
+  std::string line;
+  if (cvi_gtk_last_line_on_screen(file.c_str(), panel, control, &line, why) < 0) return -1;
+  std::printf("player: the last line shows on the screen: \"%s\"\n", line.c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+int check_screen(const std::string &file, std::string *why) {
+  if (!grab_screen(file, why)) return -1;
+  const std::vector<std::string> faults = cvi_gtk_check_screen(file.c_str());
+  if (faults.empty()) return 0;
+  *why = "the screen (" + file + ") is not what the program draws:";
+  for (const std::string &fault : faults) *why += " " + fault + ";";
+  return -1;
+}
+
+// The mouse pressed on the title bar, moved there in a few steps and let
+// go: the window follows the pointer and comes to the front.
+int drag_title(int panel, int dy, int dx, std::string *why) {
+  int y = 0, x = 0;
+  const Look look = [&](int *py, int *px, CviScreenAct *, std::string *w) {
+    return cvi_gtk_title_bar_on_screen(panel, py, px, w);
+  };
+  if (reach(look, &y, &x, why) < 0) return *why = "title bar " + *why, -1;
+  const auto place = [panel](int attribute) {
+    int value = 0;
+    GetPanelAttribute(panel, attribute, &value);
+    return value;
+  };
+  const cvi::Panel *p = cvi::find_panel(panel);
+  int top = place(ATTR_TOP) + dy, left = place(ATTR_LEFT) + dx;
+  cvi::child_move_limits(*p, &top, &left);
+  const unsigned long before = cvi_gtk_presses_taken();
+  XTestFakeMotionEvent(g_display, -1, x, y, 0);
+  XTestFakeButtonEvent(g_display, 1, True, 0);
+  sent(1);
+  if (!taken(cvi_gtk_presses_taken, before)) return *why = "did not take the press on its title bar", -1;
+  const int steps = dy == 0 && dx == 0 ? 0 : 4;
+  for (int k = 1; k <= steps; k++) {
+    XTestFakeMotionEvent(g_display, -1, x + dx * k / steps, y + dy * k / steps, 0);
+    sent(1);
+    settle_input();
+  }
+  XTestFakeButtonEvent(g_display, 1, False, 0);
+  g_clicks++;
+  sent(1);
+  settle_input();
+  p = cvi::find_panel(panel);
+  if (!p) return *why = "was closed by the drag", -1;
+  const int nowTop = place(ATTR_TOP), nowLeft = place(ATTR_LEFT);
+  if (nowTop != top || nowLeft != left)
+    return *why = "stands at (" + std::to_string(nowLeft) + ", " + std::to_string(nowTop) + ") after the drag, not at (" +
+                  std::to_string(left) + ", " + std::to_string(top) + ")",
+           -1;
+  const cvi::Panel *parent = cvi::find_panel(p->parent);
+  for (int sibling : parent ? parent->children : std::vector<int>{}) {
+    const cvi::Panel *s = cvi::find_panel(sibling);
+    if (s && s != p && s->visible && s->zOrder > p->zOrder)
+      return *why = "stays behind panel " + (s->constantName.empty() ? std::to_string(s->handle) : s->constantName) +
+                    " after a press on its title bar",
+             -1;
+  }
+  return 0;
 }
 
 std::string keep_screen(const std::string &name) {
@@ -552,6 +676,10 @@ PlayHands PlayInput_Hands(void) {
   hands.select = select_item;
   hands.close = close_window;
   hands.shot = shot;
+  hands.scrollToEnd = scroll_to_end;
+  hands.seeLastLine = see_last_line;
+  hands.dragTitle = drag_title;
+  hands.checkScreen = check_screen;
   hands.answer = [](int button, const std::string &text) { g_answers.push_back({button, text, true}); };
   hands.trouble = trouble;
   hands.pending = pending;

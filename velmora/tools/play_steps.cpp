@@ -374,7 +374,15 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
         const struct {
           const char *name, *keyName;
           int code;
-        } keys[] = {{"Enter", "Return", VAL_ENTER_VKEY}, {"Tab", "Tab", VAL_TAB_VKEY}, {"Escape", "Escape", VAL_ESC_VKEY}};
+        } keys[] = {{"Enter", "Return", VAL_ENTER_VKEY},
+                    {"Tab", "Tab", VAL_TAB_VKEY},
+                    {"Escape", "Escape", VAL_ESC_VKEY},
+                    {"Up", "Up", VAL_UP_ARROW_VKEY},
+                    {"Down", "Down", VAL_DOWN_ARROW_VKEY},
+                    {"PageUp", "Prior", VAL_PAGE_UP_VKEY},
+                    {"PageDown", "Next", VAL_PAGE_DOWN_VKEY},
+                    {"Ctrl+Home", "Control_L+Home", VAL_MENUKEY_MODIFIER | VAL_HOME_VKEY},
+                    {"Ctrl+End", "Control_L+End", VAL_MENUKEY_MODIFIER | VAL_END_VKEY}};
         for (const auto &k : keys)
           if (step.words[2] == k.name) {
             if (hands()) return focus_by_hand(step, panel, c, error) < 0 ? -1 : by_hand(step, g_hands.key(k.keyName, error), error);
@@ -382,7 +390,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
             cvi_test_key(panel, k.code);
             return 0;
           }
-        *error = at_line(step, "no key \"" + step.words[2] + "\" (Enter, Tab, Escape)");
+        *error = at_line(step, "no key \"" + step.words[2] + "\" (Enter, Tab, Escape, Up, Down, PageUp, PageDown, Ctrl+Home, Ctrl+End)");
         return -1;
       }
       if (step.action == PlayAction::Type && hands()) {
@@ -449,6 +457,34 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
         *error = at_line(step, "cannot write \"" + step.words[2] + "\"");
         return -1;
       }
+      return 0;
+    }
+    case PlayAction::Scroll:
+    case PlayAction::Last: {
+      const int panel = find_panel(step, step.words[0], error);
+      if (panel <= 0) return -1;
+      const cvi::Ctrl *c = find_control(step, panel, step.words[0], step.words[1], error);
+      if (!c) return -1;
+      if (!hands()) return *error = at_line(step, "is played on the screen only"), -1;
+      const int result = step.action == PlayAction::Scroll
+                             ? g_hands.scrollToEnd(panel, c->id, step.words[2] == "wheel", error)
+                             : g_hands.seeLastLine(panel, c->id, step.words[2], error);
+      if (result < 0) *error = at_line(step, control_name(step) + " " + *error);
+      return result < 0 ? -1 : 0;
+    }
+    case PlayAction::Title: {
+      const int panel = find_panel(step, step.words[0], error);
+      if (panel <= 0) return -1;
+      if (!hands()) return *error = at_line(step, "is played on the screen only"), -1;
+      std::string why;
+      if (g_hands.dragTitle(panel, std::atoi(step.words[1].c_str()), std::atoi(step.words[2].c_str()), &why) < 0)
+        return *error = at_line(step, "panel \"" + step.words[0] + "\" " + why), -1;
+      return 0;
+    }
+    case PlayAction::Check: {
+      if (!hands()) return *error = at_line(step, "is played on the screen only"), -1;
+      std::string why;
+      if (g_hands.checkScreen(step.words[0], &why) < 0) return *error = at_line(step, why), -1;
       return 0;
     }
     case PlayAction::Shot:

@@ -32,6 +32,18 @@ struct PlayHands {
   std::function<int(int panel, int control, int index, std::string *why)> select;
   // The close button of the window's title bar.
   std::function<int(int panel, std::string *why)> close;
+  // A text box or list scrolled until its last line shows: its scroll bar
+  // pressed below the thumb, or the wheel turned over it.
+  std::function<int(int panel, int control, bool byWheel, std::string *why)> scrollToEnd;
+  // The control's last line seen in a grab of the whole screen (kept in
+  // the file) where the program draws it.
+  std::function<int(int panel, int control, const std::string &file, std::string *why)> seeLastLine;
+  // A child window's title bar pressed, dragged dy, dx pixels and let go:
+  // it comes to the front, moved as far as its parent lets it.
+  std::function<int(int panel, int dy, int dx, std::string *why)> dragTitle;
+  // A grab of the whole screen (kept in the file) checked against what the
+  // program draws; why names each fault.
+  std::function<int(const std::string &file, std::string *why)> checkScreen;
   // A picture of what the screen shows of the panel.
   std::function<int(int panel, const std::string &file, std::string *why)> shot;
   // The answer the next popup gets: its button clicked, its text typed into

@@ -138,6 +138,17 @@ void cvi_gtk_take_input(void);
 // screen (a PNG file) must show each of the program's windows as the
 // renderer draws it wherever no other window lies over it (a child panel's
 // menu bar is the display's own, and belongs over its strip only), and no
-// two labels of one axis may stand closer than 8 pixels. One line per fault;
+// two labels along a horizontal axis may stand closer than 8 pixels, nor
+// labels stacked along a vertical axis overlap. One line per fault;
 // none when the screen is as it should be.
 std::vector<std::string> cvi_gtk_check_screen(const char *grabPng);
+// A point of a child panel's title bar (the run-time's own frame) where a
+// press takes it: 0 with its screen pixel, 1 while its window does not show,
+// -1 with why a person cannot take it there.
+int cvi_gtk_title_bar_on_screen(int panel, int *screenY, int *screenX, std::string *why);
+// The last line of a text box or list, or the last row of a table, as a
+// person sees it in a grab of the X screen: the control's rows show it, the
+// renderer draws its text in the control's box, and the grab's pixels there
+// are the renderer's. 0 with the line's text, or -1 with why a person does
+// not see it.
+int cvi_gtk_last_line_on_screen(const char *grabPng, int panel, int control, std::string *line, std::string *why);

@@ -6,6 +6,7 @@
 
 #include "cvi_child_frame.h"
 #include "cvi_graph_testdriver.h"
+#include "cvi_gtk.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
 #include "cvi_testdriver.h"
@@ -439,3 +440,34 @@ void attach_input(PanelWindow &w) {
 
 unsigned long cvi_gtk_presses_taken(void) { return cvi::gtk::g_pressesTaken; }
 unsigned long cvi_gtk_wheel_turns_taken(void) { return cvi::gtk::g_wheelTurnsTaken; }
+
+int cvi_gtk_title_bar_on_screen(int panel, int *screenY, int *screenX, std::string *why) {
+  using namespace cvi;
+  using namespace cvi::gtk;
+  const Panel *p = find_panel(panel);
+  if (!p) return *why = "does not exist", -1;
+  if (!p->parent) return *why = "is a window of its own, whose title bar is the window manager's", -1;
+  const ChildFrame f = child_frame(*p);
+  if (f.titleHeight <= 0) return *why = "has no title bar", -1;
+  const Panel *top = p;
+  while (top->parent && find_panel(top->parent)) top = find_panel(top->parent);
+  PanelWindow *w = window_of(top->handle);
+  int areaTop = 0, areaLeft = 0, clientTop = 0, clientLeft = 0, windowTop = 0, windowLeft = 0;
+  if (!w || !w->shown || !area_on_screen(*w, &areaTop, &areaLeft) || cvi_gtk_panel_origin(panel, &clientTop, &clientLeft) < 0 ||
+      cvi_gtk_panel_origin(top->handle, &windowTop, &windowLeft) < 0)
+    return *why = "lies in a window that does not show", 1;
+  // Its title bar lies over its client area; a person takes it where the
+  // title's text begins or further right, short of the close box, where
+  // the mouse finds this window's title bar (no other window over it).
+  const int y = clientTop - windowTop - f.titleHeight / 2;
+  const int width = panel_int(*p, ATTR_WIDTH);
+  for (int share : {4, 2, 6, 8}) {
+    const int x = clientLeft - windowLeft + width * share / 10;
+    const Hit h = hit_test(top->handle, y, x);
+    if (h.framePanel != panel || h.framePart != kFrameTitle || !window_on_top_at(*w, areaTop + y, areaLeft + x)) continue;
+    *screenY = areaTop + y;
+    *screenX = areaLeft + x;
+    return 0;
+  }
+  return *why = "has its title bar covered by another window or outside what its parent shows", -1;
+}

@@ -58,6 +58,14 @@ double measure_text(cairo_t *cr, const std::string &cp1252, const char *family, 
   return w;
 }
 
+double measure_line_height(cairo_t *cr, const char *family, double pixelSize, bool bold) {
+  PangoLayout *layout = text_layout(cr, "Xg", family, pixelSize, bold);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  return h;
+}
+
 double draw_text(Painter &p, double x, double y, const std::string &cp1252, const char *family, double pixelSize,
                  bool bold, int colour, TextAlign align) {
   if (cp1252.empty()) return 0;

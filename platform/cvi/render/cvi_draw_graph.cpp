@@ -344,6 +344,23 @@ std::vector<bool> x_labels_shown(cairo_t *cr, const Ctrl &c, const AxisMap &m, c
   return shown;
 }
 
+// A value axis's labels stacked closer than a line of their text (a
+// chart's rows, each named) are drawn at the size whose lines fit between
+// them: lines over each other could not be read.
+double y_label_size(cairo_t *cr, const AxisMap &m, const std::vector<AxisLabel> &labels) {
+  std::vector<double> at;
+  for (const AxisLabel &l : labels) {
+    const double p = map_to_pixel(m, l.value);
+    if (std::isfinite(p) && p >= m.origin - 0.5 && p <= m.origin + m.span + 0.5) at.push_back(p);
+  }
+  std::sort(at.begin(), at.end());
+  double pitch = 1e9;
+  for (size_t k = 1; k < at.size(); k++)
+    if (at[k] - at[k - 1] > 0.5) pitch = std::min(pitch, at[k] - at[k - 1]);
+  const double height = measure_line_height(cr, "Sans", 11, false);
+  return pitch >= height ? 11 : std::max(7.0, std::floor(11 * pitch / height));
+}
+
 void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int top) {
   const GraphState &g = *graph_state(c);
   cairo_t *cr = pt.cr;
@@ -358,6 +375,7 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
     // The labels of one axis carry its name, for the checks of their spacing.
     pt.role = "axis " + std::to_string(c.panel) + ":" + std::to_string(c.id) + ":" + std::to_string(axis);
     const std::vector<bool> shown = axis == VAL_XAXIS ? x_labels_shown(cr, c, m, labels, left) : std::vector<bool>(labels.size(), true);
+    const double ySize = axis == VAL_XAXIS ? 11 : y_label_size(cr, m, labels);
     for (size_t k = 0; k < labels.size(); k++) {
       const AxisLabel &l = labels[k];
       double p = map_to_pixel(m, l.value);
@@ -375,9 +393,10 @@ void axis_texts(Painter &pt, const Ctrl &c, const PlotArea &pa, int left, int to
         draw_text(pt, x_label_left(cr, c, l.text, p, left), bottom + 4, l.text, "Sans", 11, false, labelColour, AlignLeft);
       }
       else if (axis == VAL_LEFT_YAXIS)
-        draw_text(pt, left + pa.left - 4, top + p - 7, l.text, "Sans", 11, false, labelColour, AlignRight);
+        draw_text(pt, left + pa.left - 4, top + p - 7 * ySize / 11, l.text, "Sans", ySize, false, labelColour, AlignRight);
       else
-        draw_text(pt, left + pa.left + pa.width + 4, top + p - 7, l.text, "Sans", 11, false, labelColour, AlignLeft);
+        draw_text(pt, left + pa.left + pa.width + 4, top + p - 7 * ySize / 11, l.text, "Sans", ySize, false, labelColour,
+                  AlignLeft);
     }
   }
   pt.role.clear();

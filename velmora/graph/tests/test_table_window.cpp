@@ -123,6 +123,12 @@ TEST_F(TableWindowTest, HeldTableStaysAndTheNextIsCentred) {
   const int top = (panelAttr(area, ATTR_HEIGHT) - panelAttr(second, ATTR_HEIGHT)) / 2;
   EXPECT_NEAR(panelAttr(second, ATTR_LEFT), std::max(left, 0), 12);
   EXPECT_NEAR(panelAttr(second, ATTR_TOP), std::max(top, 0), 40);
+  // Designed wider than the area at the main window's default size, it
+  // opens as wide as the area, frame and all, with its columns in it.
+  const int frame = panelAttr(second, ATTR_FRAME_THICKNESS);
+  EXPECT_LT(panelAttr(area, ATTR_WIDTH), 800) << "the area at the default size";
+  EXPECT_EQ(panelAttr(second, ATTR_WIDTH) + 2 * frame, panelAttr(area, ATTR_WIDTH));
+  EXPECT_EQ(ctrl(second, kTableControl, ATTR_WIDTH), panelAttr(second, ATTR_WIDTH));
   EXPECT_EQ(rows(first), 3);
   EXPECT_EQ(record(first)->count, 3);
 }

@@ -40,7 +40,12 @@ const ParseCase kParseCases[] = {
     {"read FORM NAME \"out/name.txt\"\nrender FORM b.png\n",
      {{"read", "FORM", "NAME", "out/name.txt"}, {"render", "FORM", "b.png"}},
      nullptr},
+    {"scroll R TEXT bar\nlast R TEXT end.png\ntitle R -40 30\ncheck s.png\n",
+     {{"scroll", "R", "TEXT", "bar"}, {"last", "R", "TEXT", "end.png"}, {"title", "R", "-40", "30"}, {"check", "s.png"}},
+     nullptr},
     {"", {}, nullptr},
+    {"scroll R TEXT up\n", {}, "line 1: \"scroll\" takes bar or wheel, not \"up\""},
+    {"title R 10 far\n", {}, "line 1: \"title\" takes pixels, not \"far\""},
     {"wait\njump FORM\n", {}, "line 2: unknown step \"jump\""},
     {"set FORM LEVEL\n", {}, "line 1: \"set\" takes 3 words, not 2"},
     {"wait now\n", {}, "line 1: \"wait\" takes 0 words, not 1"},
@@ -243,9 +248,10 @@ TEST_F(PlaySteps, AWordNamesTheEnvironmentsVariables) {
   EXPECT_STREQ(name, "run/x-run${");
 }
 
-int g_keys = 0;
+int g_keys = 0, g_lastKey = 0;
 int PlayKeyCb(int, int, int event, void *, int key, int) {
   if (event == EVENT_KEYPRESS && key == VAL_ENTER_VKEY) g_keys++;
+  if (event == EVENT_KEYPRESS) g_lastKey = key;
   return 0;
 }
 
@@ -254,7 +260,14 @@ TEST_F(PlaySteps, AKeyReachesTheNamedControl) {
   g_keys = 0;
   EXPECT_EQ(play("key FORM NAME Enter\n"), "");
   EXPECT_EQ(g_keys, 1);
-  EXPECT_EQ(play("key FORM NAME Space\n"), "line 1: key: no key \"Space\" (Enter, Tab, Escape)");
+  EXPECT_EQ(play("key FORM NAME Ctrl+End\n"), "");
+  EXPECT_EQ(g_lastKey, VAL_MENUKEY_MODIFIER | VAL_END_VKEY);
+  EXPECT_EQ(play("key FORM NAME Space\n"),
+            "line 1: key: no key \"Space\" (Enter, Tab, Escape, Up, Down, PageUp, PageDown, Ctrl+Home, Ctrl+End)");
+  // Scrolling, a last line seen, a title bar taken and the screen checked
+  // need the windows on a screen.
+  EXPECT_EQ(play("scroll FORM NAME wheel\n"), "line 1: scroll: is played on the screen only");
+  EXPECT_EQ(play("check shot.png\n"), "line 1: check: is played on the screen only");
 }
 
 TEST_F(PlaySteps, AMenuIsOpenedBeforeItsItemIsPicked) {

@@ -866,6 +866,45 @@ TEST_F(DisplayTest, TheScreenCheckFindsWhatTheProgramDoesNotDrawAndCrowdedLabels
   EXPECT_TRUE(named) << (faults.empty() ? std::string("no fault") : faults.front());
 }
 
+// A text box of 60 lines in a child window: a grab shows its last line only
+// once its rows are scrolled to it, and not while a window lies over it; the
+// title bar is taken where the other window leaves it free, and not at all
+// once that window covers it whole.
+TEST_F(DisplayTest, AGrabShowsATextBoxsLastLineAndATitleBarWhereItIsFree) {
+  show("Last line");
+  const int a = NewPanel(panel, "Report", 60, 40, 200, 300);
+  const int box = NewCtrl(a, CTRL_TEXT_BOX, "", 10, 10);
+  SetCtrlAttribute(a, box, ATTR_HEIGHT, 170);
+  SetCtrlAttribute(a, box, ATTR_WIDTH, 260);
+  std::string lines;
+  for (int k = 1; k <= 60; k++) lines += "line " + std::to_string(k) + " of the report\n";
+  ResetTextBox(a, box, lines.c_str());
+  DisplayPanel(a);
+  const std::string shot = shots_dir() + "/last-line.png";
+  std::string line, why;
+  const auto seen = [&] {
+    why.clear();
+    if (run_tool({"import", "-window", "root", shot}, 20, pump).status != 0) return false;
+    return cvi_gtk_last_line_on_screen(shot.c_str(), a, box, &line, &why) == 0;
+  };
+  EXPECT_FALSE(seen());
+  EXPECT_NE(why.find("not its last"), std::string::npos) << why;
+  SetCtrlAttribute(a, box, ATTR_FIRST_VISIBLE_LINE, 60);
+  EXPECT_TRUE(pump_until(seen, 20)) << why;
+  EXPECT_EQ(line, "line 60 of the report");
+  int y = 0, x = 0, freeY = 0, freeX = 0;
+  ASSERT_TRUE(pump_until([&] { return cvi_gtk_title_bar_on_screen(a, &y, &x, &why) == 0; })) << why;
+  // B over the box's lower half and the left part of A's title bar.
+  const int b = NewPanel(panel, "Over", 20, 20, 260, 200);
+  DisplayPanel(b);
+  EXPECT_TRUE(pump_until([&] { return !seen() && why.find("covered") != std::string::npos; }, 20)) << why;
+  ASSERT_TRUE(pump_until([&] { return cvi_gtk_title_bar_on_screen(a, &freeY, &freeX, &why) == 0; })) << why;
+  EXPECT_EQ(freeY, y);
+  EXPECT_GT(freeX, x) << "taken right of the window over its left part";
+  SetPanelAttribute(b, ATTR_WIDTH, 400);
+  EXPECT_TRUE(pump_until([&] { return cvi_gtk_title_bar_on_screen(a, &freeY, &freeX, &why) < 0; })) << why;
+}
+
 // The close box on a child window's title bar commits its close control.
 TEST_F(DisplayTest, AChildWindowsCloseBoxCommitsItsCloseControl) {
   show("Close box owner");

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The windows a person reads, played through real input on a private X
+server with openbox (pq_desktop; velmora_player with windows_on_screen/
+windows.play, every step once through the X server) at each screen size
+asked, on the kept EN 50160 week: the text report window read to its last
+line by its scroll bar, by the wheel and by Ctrl+End, the value table to its
+last row (each time the line's text found in a grab of the X screen, its
+pixels the renderer's), the event table's menu bar hidden once the
+evaluation window is raised by a click on its title bar, the evaluation
+window moved by a drag of its title bar, in front. The play's "check" steps
+grab the X screen where tab 3 of the limits, the EN 50160 panel, the text
+report, the RMS graph, the event table and the evaluation window over it
+show, and fail on what the screen shows that the program does not draw (a
+menu bar over another window) and on labels of one axis closer than 8
+pixels. The player must say it plays by the X server. The grabs are kept in
+BUILD_DIR/display-shots as "windows-<size>-*.png"; a step that fails keeps
+the screen there too ("play-*.png").
+
+Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1 keeps
+the temporary folder of the run.
+
+usage: test_windows_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counted  # noqa: E402
+
+PLAY = os.path.join(HERE, "windows_on_screen", "windows.play")
+WEEK = os.path.join(HERE, "corpus", "en50160_week.tar.xz")
+# The grabs the play keeps: each must have been written.
+SHOTS = ["tab3.png", "en50160.png", "report.png", "report-end-by-bar.png", "report-end-by-wheel.png",
+         "report-end-by-keys.png", "rms.png", "value-table-end.png", "event-table.png",
+         "evaluation-over-event-table.png", "evaluation-moved.png"]
+
+
+def prepare(source, build, folder):
+    """A program folder with the week unpacked beside it and the reports'
+    folders inside the run's folder."""
+    program, week, shots = (os.path.join(folder, name) for name in ("program", "week", "shots"))
+    subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
+                    program], check=True, stdout=subprocess.DEVNULL, timeout=300)
+    for made in (week, shots, os.path.join(program, "temp")):
+        os.makedirs(made, exist_ok=True)
+    subprocess.run(["tar", "xJf", WEEK, "-C", week], check=True, timeout=300)
+    with open(os.path.join(program, "program.ini"), "a") as ini:
+        ini.write(f"[PROGRAM]\nCurrentType=3\n[EXPORT]\nTempPath={os.path.join(program, 'temp')}\n"
+                  f"Export_ArchivePath={folder}\nExcelExport_ArchivePath={folder}\n")
+    return program, week, shots
+
+
+def play(source, build, size, desktop, folder):
+    """Plays the windows at one size: its faults and the player's output."""
+    program, week, shots = prepare(source, build, folder)
+    env = dict(desktop.env(), WEEK=week, SHOTS=shots, RUN_PACE="0",
+               PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
+    run = subprocess.run([os.path.join(program, "velmora_player"), PLAY], cwd=program, env=env,
+                         capture_output=True, text=True, errors="replace", timeout=1200)
+    faults, counts = by_the_x_server(run.stdout, size)
+    if run.returncode != 0:
+        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
+        if desktop.ended():
+            said += f" ({desktop.ended()})"
+        faults.append(f"{size}: the player stopped ({run.returncode}): {said}")
+    faults += [f"{size}: no grab {name}" for name in SHOTS if not os.path.isfile(os.path.join(shots, name))]
+    kept = os.path.join(build, "display-shots")
+    os.makedirs(kept, exist_ok=True)
+    for name in os.listdir(shots):
+        shutil.copy2(os.path.join(shots, name), os.path.join(kept, f"windows-{size}-{name}"))
+    print(f"{size}: {counted(counts)}")
+    return faults, run.stdout + run.stderr
+
+
+def main():
+    source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
+    folder = tempfile.mkdtemp(prefix="windows_on_screen.")
+    faults = []
+    try:
+        for size in sizes:
+            desktop = Desktop(size, build)
+            if desktop.why:
+                print("skipped: no desktop to play on:", desktop.why)
+                return SKIPPED
+            try:
+                got, said = play(source, build, size, desktop, os.path.join(folder, size))
+            finally:
+                desktop.stop()
+            print(said)
+            faults += got
+    finally:
+        if os.environ.get("PQ_KEEP_TEMP"):
+            print("kept", folder)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
