@@ -6,13 +6,15 @@ TSocketResponse::TSocketResponse(ASocket *socket) : Socket(socket) {}
 
 bool TSocketResponse::Write(const std::string &text)
 {
-    if (!Delayed && GatherLimit == 0)
+    if (!Delayed && !Gone && GatherLimit == 0)
         return Socket->Write(text);
     return WriteBytes(text.data(), text.size());
 }
 
 bool TSocketResponse::WriteBytes(const char *data, std::size_t length)
 {
+    if (Gone)
+        return false;
     if (Delayed) {
         Rest.append(data, length);
         return true;
@@ -49,6 +51,8 @@ bool TSocketResponse::WriteTo(std::ostream &)
 
 bool TSocketResponse::WriteFile(int file, off_t offset, std::size_t length)
 {
+    if (Gone)
+        return false;
     if (Delayed)
         return IResponse::WriteFile(file, offset, length);
     return Flush() && Socket->WriteFile(file, offset, length);
@@ -56,8 +60,14 @@ bool TSocketResponse::WriteFile(int file, off_t offset, std::size_t length)
 
 void TSocketResponse::Delay(int milliseconds)
 {
-    // What came before the delay leaves now.
-    Flush();
+    // What came before the delay leaves now; without a peer to take it,
+    // the rest has nobody to wait for.
+    if (Gone || (!Delayed && !Flush())) {
+        Gone = true;
+        Delayed = false;
+        Rest.clear();
+        return;
+    }
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     if (!Delayed || due > DueTime)
         DueTime = due;

@@ -27,6 +27,9 @@ public:
     // Keeps no text: false, nothing sent.
     bool WriteTo(std::ostream &out) override;
     // From now on keeps what is written; the longest delay asked wins.
+    // When what came before cannot be sent, the peer is gone: nothing is
+    // kept, every later piece is refused and the reply is not delayed, so
+    // its connection ends at once.
     void Delay(int milliseconds) override;
 
     // From now on pieces are held up to limit bytes and leave together
@@ -43,6 +46,7 @@ public:
 private:
     ASocket *Socket;
     bool Delayed = false;
+    bool Gone = false;
     std::chrono::steady_clock::time_point DueTime;
     std::string Rest;
     std::size_t GatherLimit = 0;

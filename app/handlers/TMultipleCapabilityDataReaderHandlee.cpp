@@ -394,6 +394,18 @@ bool TMultipleCapabilityDataReaderHandlee::WaitsForStop() const
     return !WaitingForStop.empty();
 }
 
+std::vector<int> TMultipleCapabilityDataReaderHandlee::GetDueBeforeStop() const
+{
+    std::vector<int> due;
+    for (int handle : WaitingForStop) {
+        auto found = StoredEnds.find(handle);
+        // Waiting with a known step: the next value lies at or before the stop.
+        if (found != StoredEnds.end() && found->second.Known && found->second.Step > TTimestamp())
+            due.push_back(handle);
+    }
+    return due;
+}
+
 void TMultipleCapabilityDataReaderHandlee::LogSizes(const char *when, const char *colour)
 {
     TLog::To(SizeLogger, TLog::DEBUG, [&](std::ostream &out) {

@@ -58,6 +58,11 @@ public:
     // ReadStep while WaitsForStop holds, and removes the handles afterwards.
     void BeginReadTo(const std::vector<int> &handles, const TTimestamp &stop);
     bool WaitsForStop() const;
+    // The handles still waiting for their values up to the stop whose next
+    // value was due at or before it: their steps are known, and the value
+    // after their last one has not come. (A handle of fewer than two values
+    // has no known step: its next value may well lie after the stop.)
+    std::vector<int> GetDueBeforeStop() const;
     // One message of the daemon, as Action handles it.
     bool ReadStep() { return Action(1); }
 

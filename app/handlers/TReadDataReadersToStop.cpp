@@ -6,14 +6,12 @@
 
 #include <chrono>
 
-#include "core/TLog.h"
+#include "core/IRecorderClock.h"
 #include "handlers/IHandleeSelectionArbiter.h"
 #include "handlers/IHandler.h"
 #include "handlers/TMultipleCapabilityDataReaderHandlee.h"
 
 namespace {
-
-const char *const Logger = "cv2app.handlers.handler_command.read_data_readers_to_stop";
 
 // Offered every handlee, accepts none: collects the data readers.
 class TReaderCollector : public IHandleeSelectionArbiter {
@@ -33,6 +31,10 @@ public:
 
 bool TReadDataReadersToStop::Execute(IHandler *handler)
 {
+    timespec now{};
+    if (Clock == nullptr || !Clock->GetTime(now))
+        return true;
+    Stop = TTimestamp{static_cast<int32_t>(now.tv_sec), static_cast<int32_t>(now.tv_nsec)};
     TReaderCollector collector;
     handler->SelectHandlee(&collector);
     std::vector<TMultipleCapabilityDataReaderHandlee *> waiting;
@@ -62,10 +64,9 @@ bool TReadDataReadersToStop::Execute(IHandler *handler)
         }
         waiting.swap(still);
     }
-    if (!waiting.empty())
-        TLog::To(Logger, TLog::ERROR, [&](std::ostream &out) {
-            out << waiting.size() << " data reader(s) did not get their values up to the stop at " << Stop
-                << " within " << LimitMs << " ms";
-        });
-    return waiting.empty();
+    for (TMultipleCapabilityDataReaderHandlee *reader : waiting) {
+        const std::vector<int> due = reader->GetDueBeforeStop();
+        CutShort.insert(CutShort.end(), due.begin(), due.end());
+    }
+    return CutShort.empty();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ListPrinters.h"
 #include "handlers/IHandleeSelectionArbiter.h"
 #include "handlers/IHandler.h"
 #include "handlers/TTriggerEventReaderHandlee.h"
@@ -32,7 +33,13 @@ bool TStoreHeldEventsToStop::Execute(IHandler *handler)
 {
     TEventReaderCollector collector(*Handles);
     handler->SelectHandlee(&collector);
-    for (TTriggerEventReaderHandlee *reader : collector.Readers)
-        reader->StoreHeldEvents();
-    return true;
+    for (TTriggerEventReaderHandlee *reader : collector.Readers) {
+        const TTriggerEventReaderHandlee::THeldEvents held = reader->StoreHeldEvents();
+        const std::string trigger = "trigger " + std::to_string(reader->GetId(0));
+        if (!held.Listed)
+            Unstored.push_back(trigger + ": its held events could not be listed");
+        if (!held.Lost.empty())
+            Unstored.push_back(trigger + ": events " + Listed(held.Lost));
+    }
+    return Unstored.empty();
 }

@@ -3,10 +3,12 @@
 // condition the recorder detected before the stop (while the stop waited for
 // the last values, the event readers were not served) is stored as any
 // other, not released unread with its trigger. The handles list is the
-// caller's and must live until ExecuteCommand has returned.
+// caller's and must live until ExecuteCommand has returned. True when every
+// held event was stored (or held back by the stored-event limit).
 #ifndef CV2APP_HANDLERS_TSTOREHELDEVENTSTOSTOP_H
 #define CV2APP_HANDLERS_TSTOREHELDEVENTSTOSTOP_H
 
+#include <string>
 #include <vector>
 
 #include "handlers/IHandlerCommand.h"
@@ -17,8 +19,13 @@ public:
 
     bool Execute(IHandler *handler) override;
 
+    // One line per trigger whose held events were not all stored:
+    // "trigger 7: events 12, 13", or that they could not be listed.
+    const std::vector<std::string> &GetUnstored() const { return Unstored; }
+
 private:
     const std::vector<int> *Handles;
+    std::vector<std::string> Unstored;
 };
 
 #endif

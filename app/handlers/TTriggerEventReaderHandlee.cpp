@@ -167,8 +167,9 @@ void TTriggerEventReaderHandlee::ReleaseRelatedStart(const TEventData &event, II
     });
 }
 
-int TTriggerEventReaderHandlee::StoreHeldEvents()
+TTriggerEventReaderHandlee::THeldEvents TTriggerEventReaderHandlee::StoreHeldEvents()
 {
+    THeldEvents result;
     // Listed on a connection of its own: the shared one's cursor is not
     // this reader's.
     std::unique_ptr<IIECDaemon> lister(TConfiguration::Instance()->CreateIECDaemon());
@@ -180,31 +181,43 @@ int TTriggerEventReaderHandlee::StoreHeldEvents()
             held.push_back(listed);
         listed = TEventData();
     }
+    // The list ends with the daemon's refusal of a read past the last
+    // event; a broken connection ends it too, and says nothing of the rest.
+    result.Listed = lister->GetLastStatus() != StatusConnectionFailed;
     // In the order they began, a start before its end: reading an end
     // releases its start.
     std::stable_sort(held.begin(), held.end(), [](const TEventData &a, const TEventData &b) {
         return std::make_tuple(a.Start.Seconds, a.Start.Nanoseconds, a.Flags & TEventData::EndOfEvent) <
                std::make_tuple(b.Start.Seconds, b.Start.Nanoseconds, b.Flags & TEventData::EndOfEvent);
     });
-    int stored = 0;
+    std::vector<uint32_t> released;
     for (const TEventData &entry : held) {
         TEventData event;
         IIECDaemon *daemon = nullptr;
         if (!ReadEvent(static_cast<int>(entry.Handle), event, daemon)) {
-            // Its start, released by an end read before it.
-            Debug([&](std::ostream &out) { out << "Held event " << entry.Handle << " is gone"; });
+            // Its start, released by an end read before it, is no loss.
+            if (std::find(released.begin(), released.end(), entry.Handle) != released.end())
+                Debug([&](std::ostream &out) { out << "Held event " << entry.Handle << " is gone"; });
+            else
+                result.Lost.push_back(entry.Handle);
             continue;
         }
         ReleaseRelatedStart(event, daemon);
-        if (!CheckAndCountEvent(Trigger.Store) && StoreEvent(event))
-            ++stored;
+        if ((event.Flags & TEventData::EndOfEvent) != 0 && event.RelatedEvent != 0)
+            released.push_back(event.RelatedEvent);
+        if (CheckAndCountEvent(Trigger.Store))
+            continue;
+        if (StoreEvent(event))
+            ++result.Stored;
+        else
+            result.Lost.push_back(entry.Handle);
     }
     if (!held.empty())
         TLog::To(Logger, TLog::INFO, [&](std::ostream &out) {
-            out << "Stored " << stored << " of " << held.size() << " event(s) of trigger " << Trigger.TriggerHandle
-                << " still held at the stop";
+            out << "Stored " << result.Stored << " of " << held.size() << " event(s) of trigger "
+                << Trigger.TriggerHandle << " still held at the stop";
         });
-    return stored;
+    return result;
 }
 
 bool TTriggerEventReaderHandlee::CheckAndCountEvent(bool count)

@@ -40,11 +40,19 @@ public:
     // 0: no limit. Set once at start-up.
     static void SetMaxEvents(uint32_t maximum);
 
+    // What the stop's last look found of a trigger's held events.
+    struct THeldEvents {
+        int Stored = 0;
+        // False when the daemon could not list them: none could be stored.
+        bool Listed = true;
+        // Listed, but not stored: their read or their store failed (those
+        // the stored-event limit holds back are not among them).
+        std::vector<uint32_t> Lost;
+    };
     // The stop's last step before the reader goes: stores the trigger's
     // events that the daemon still holds unread (their pushed ids may not
-    // even have come yet), without recording windows for them. The number
-    // stored.
-    int StoreHeldEvents();
+    // even have come yet), without recording windows for them.
+    THeldEvents StoreHeldEvents();
 
     static TSubject &SavedEventsSubject;           // "TERH": 1 per counted event, 2 at a reset
     static TSubject &ClientHandleeCounterSubject;  // "HCNT": 0 made, 1 destroyed

@@ -2,8 +2,10 @@
 // the daemon's run flag, and the power-up restart.
 #include <algorithm>
 #include <memory>
+#include <sstream>
 
 #include "configuration/TConfiguration.h"
+#include "core/ListPrinters.h"
 #include "core/TScopedLock.h"
 #include "core/TStringResponse.h"
 #include "database/optimized_sqlite/IDatabase.h"
@@ -105,15 +107,17 @@ void TMeasurement::ReadDataToStop(const TMeasurementData &record)
     std::vector<int> handles;
     IHandler *client = TConfiguration::Instance()->GetHandler("client");
     IRecorderClock *clock = TConfiguration::Instance()->GetRecorderClock();
-    timespec now{};
-    if (client == nullptr || clock == nullptr || !clock->GetTime(now) || !ResourceHandles(record, ACTIVE, handles))
+    if (client == nullptr || clock == nullptr || !ResourceHandles(record, ACTIVE, handles))
         return;
-    TTimestamp stop;
-    stop.Seconds = static_cast<int32_t>(now.tv_sec);
-    stop.Nanoseconds = static_cast<int32_t>(now.tv_nsec);
-    TReadDataReadersToStop read(&handles, stop, ReadToStopLimitMs);
-    if (!client->ExecuteCommand(&read))
-        Warning("Not every capability's values up to the stop could be stored");
+    TReadDataReadersToStop read(&handles, clock, ReadToStopLimitMs);
+    if (client->ExecuteCommand(&read) || read.GetCutShort().empty())
+        return;
+    // The run ends all the same: what had not come is lost, and says so.
+    std::ostringstream text;
+    text << "Measurement '" << record.Name << "' stopped without its values up to the stop at " << read.GetStop()
+         << " of capability handle(s) " << Listed(read.GetCutShort()) << ": not read within " << ReadToStopLimitMs
+         << " ms";
+    Error(text.str());
 }
 
 void TMeasurement::StoreHeldEventsToStop(const TMeasurementData &record)
@@ -123,7 +127,10 @@ void TMeasurement::StoreHeldEventsToStop(const TMeasurementData &record)
     if (client == nullptr || !ResourceHandles(record, ACTIVE, handles))
         return;
     TStoreHeldEventsToStop store(&handles);
-    client->ExecuteCommand(&store);
+    if (client->ExecuteCommand(&store) || store.GetUnstored().empty())
+        return;
+    Error("Measurement '" + record.Name + "' stopped without storing the events it held: " +
+          Listed(store.GetUnstored(), "; "));
 }
 
 bool TMeasurement::ReleaseResources(const TMeasurementData &record, int from)

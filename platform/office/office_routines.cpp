@@ -263,8 +263,9 @@ std::vector<office_chart_t> Office_ChartsOfDescriptors(const std::string &descri
     if (d.size() != 7 && d.size() != 10) continue;
     if (d.size() == 10) d = {d[0], d[1], d[2], d[6], d[7], d[8], d[9]};
     const long xColumn = d[0], firstValue = d[3], count = d[4], rows = d[5], bits = d[6];
+    // The last value column, firstValue + count - 1, checked without adding: either may be as large as a long.
     if (!(bits & 1) || xColumn < 1 || firstValue < 1 || count < 1 || rows < 1 || xColumn > 16384 ||
-        firstValue + count - 1 > 16384)
+        firstValue > 16384 || count > 16384 - firstValue + 1)
       continue;
     // The values are the last `rows` cells of the block's first value column.
     int last = 0;

@@ -132,16 +132,22 @@ TEST_P(Cv2appStop, EveryPhaseKeepsItsValuesUpToTheStop)
     const unsigned seed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    // Two to three seconds of the recorder's time after the start (the
-    // daemon's first value of a run comes about a second after it), at any
-    // place within a step.
-    std::uniform_real_distribution<double> length(2.0, 3.0);
+    // Up to a second of the recorder's time after the run's first values
+    // are stored, at any place within a step. The daemon's first value of a
+    // run comes only with its first window after the registration (up to
+    // its idle look and two windows later, more on a loaded machine at a
+    // high factor): a stop at a time after the start could come before it.
+    std::uniform_real_distribution<double> length(0.0, 1.0);
     double previousEnd = 0;
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const double started = clock.now();
         ASSERT_TRUE(Succeeds(std::string("<command type='start_measurement'>") + PhasesMeasurement + "</command>"))
             << App->log();
+        // At most a minute, for a loaded machine.
+        for (int waited = 0; waited < 60000 && LastAfter(0, previousEnd) < 0; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(LastAfter(0, previousEnd), started) << "the run stored no value";
         const double stopAt = clock.now() + length(random);
         while (clock.now() < stopAt)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -63,6 +64,9 @@ protected:
         for (int input = 0; input < 3; ++input)
             scenario += "[input " + std::to_string(input) + "]\nscale = 50\nrms = 230\nfrequency = 50\n" +
                         (input == 0 ? InputZero : std::string());
+        if (HoldEvents) {
+            ASSERT_NO_FATAL_FAILURE(HoldScenario(scenario));
+        }
         Daemon = std::make_unique<DaemonProcess>(std::vector<std::string>{}, Simulator{scenario, "20"});
         const std::string file = Capture.Directory() + "/configuration.xml";
         std::ofstream(file) << "<cv2app><clients><zavi><socket_path>" << Daemon->socket_path()
@@ -85,6 +89,29 @@ protected:
     {
         Client.Stop();
         TConfiguration::Instance()->RegisterHandler("client", nullptr);
+        if (Root.empty())
+            return;
+        Daemon.reset();
+        pqdev_sim_reset();
+        unsetenv("PQ_ROOT");
+        unsetenv("PQ_SIM_SPEED");
+        std::filesystem::remove_all(Root);
+    }
+    // The recorder's clock begun here on a root of the test's own, which the
+    // daemon then shares, with the scenario's timed items held back until
+    // the test starts them (pqdev_sim_start_scenario(0)).
+    void HoldScenario(const std::string &scenario)
+    {
+        char dir[] = "/tmp/pq_data_road_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        Root = dir;
+        setenv("PQ_ROOT", Root.c_str(), 1);
+        setenv("PQ_SIM_SPEED", "20", 1);
+        unsetenv("PQ_SIM");
+        pqdev_sim_reset();
+        char err[256] = "";
+        ASSERT_EQ(pqdev_sim_load_text("scenario", scenario.c_str(), err, sizeof err), 0) << err;
+        ASSERT_EQ(pqdev_sim_start_scenario(1), 0);
     }
     // Registers the 200 ms RMS of each channel, read from the oldest
     // sample up to the end time.
@@ -137,6 +164,9 @@ protected:
 
     // More of the scenario's input 0.
     std::string InputZero;
+    // The scenario's timed items wait until the test starts them.
+    bool HoldEvents = false;
+    std::string Root;
     TLogCapture Capture;
     std::unique_ptr<DaemonProcess> Daemon;
     std::unique_ptr<IIECDaemon> Owner;
@@ -292,13 +322,17 @@ TEST_F(DataReaderOnDaemon, StorageChainKeepsEverySampleWithItsIndexRows)
 // half-cycle RMS and one action: the 200 ms RMS from 500 ms before to 500 ms
 // after the event (the daemon's read by time starts after the value that
 // holds the time, so a window no wider than one value may get none). The
-// dip comes 6 s of wall time after the simulator starts: the set-up (the
-// daemon's start, the databases, the trigger) must be done by then, and on
-// a loaded machine it took more than the 2 s a dip at 40 s left, so the
-// trigger saw only the dip's end.
+// scenario starts once the set-up (the daemon's start, the databases, the
+// trigger) is done: a dip at a time of the recorder's clock from the
+// daemon's start came, on a loaded machine, before the trigger was there,
+// which then saw only the dip's end.
 class TriggerOnDaemon : public DataReaderOnDaemon {
 protected:
-    TriggerOnDaemon() { InputZero = "dip = 120s 100ms 50%\n"; }
+    TriggerOnDaemon()
+    {
+        InputZero = "dip = 120s 100ms 50%\n";
+        HoldEvents = true;
+    }
 };
 
 TEST_F(TriggerOnDaemon, EventsAreStoredAndTheActionsWindowRecorded)
@@ -352,6 +386,9 @@ TEST_F(TriggerOnDaemon, EventsAreStoredAndTheActionsWindowRecorded)
     triggers.clear();
     own.reset();
     ASSERT_TRUE(Client.Handler->ExecuteCommand(&add));
+    // Everything is in place: the dip comes 120 s of the recorder's clock
+    // from now.
+    ASSERT_EQ(pqdev_sim_start_scenario(0), 0);
 
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(data.c_str(), &db), SQLITE_OK);

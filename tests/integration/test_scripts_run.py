@@ -91,6 +91,13 @@ SCENARIO = ("[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
     f"dip = {DIP_AT}s {DIP_MS}ms {DIP_RESIDUAL:g}%\ninterruption = {CUT_AT}s {CUT_MS}ms\n" for n, phase in ((0, 0), (1, -120), (2, 120))) +
     "[eeprom]\nsize = 64\n" + "".join(f"area {n} = VEL U{n + 1} U 1V/V\n" for n in range(3)))
 STEP = 0.2
+# The daemon begins acquiring at its next look after the first registration
+# (once a second of the recorder's clock while it is idle) and keeps no
+# value of a ring's first window, which may be partial: a run's first value
+# closes a window begun after the registration, at the latest the look and
+# two windows after it. On a loaded machine the look may come late: LATE of
+# the recorder's clock are 100 ms of real time at the factor 20 here.
+IDLE_LOOK, LATE = 1.0, 2.0
 
 
 def seconds(text):
@@ -99,15 +106,20 @@ def seconds(text):
 
 def check_summary(output):
     """The per-phase lines against the run's span as the script read the
-    recorder clock (whole seconds): every 200 ms step between the start and
-    the stop holds a sample or lies in a gap marked as lost, and all three
-    phases end on the same step."""
+    recorder clock (whole seconds; the registration of the capabilities to
+    the millisecond, as cv2app logs it): every 200 ms step from the first
+    window after the registration to the stop holds a sample or lies in a
+    gap marked as lost, and all three phases end on the same step."""
     faults = []
-    span = re.search(r"== recorder clock \(UTC\): start sent (\S+ \S+), answered (\S+ \S+); "
-                     r"stop sent (\S+ \S+), answered (\S+ \S+)", output)
+    span = re.search(r"== recorder clock \(UTC\): start sent (\S+ \S+), capabilities registered (\S+ \S+)\.(\d{3}), "
+                     r"answered (\S+ \S+); stop sent (\S+ \S+), answered (\S+ \S+)", output)
     if not span:
         return ["run printed no span"]
-    starting, started, stopping, stopped = (seconds(span.group(n)) for n in range(1, 5))
+    starting, started, stopping, stopped = (seconds(span.group(n)) for n in (1, 4, 5, 6))
+    registered = seconds(span.group(2)) + int(span.group(3)) / 1000
+    # Asked for within the start command.
+    if not starting <= registered < started + 1:
+        faults.append(f"capabilities registered at {registered}, the start ran in {starting}..{started}")
     rows = re.findall(r"^L(\d)\s+(\d+)\s+(\S+ \S+)\.(\d{3})\s+(\S+ \S+)\.(\d{3})\s+(\S+) V\s+(\d+)\s+(\d+)$",
                       output, re.M)
     if [int(row[0]) for row in rows] != [1, 2, 3]:
@@ -132,11 +144,12 @@ def check_summary(output):
                           f"({boundaries} 10-minute boundaries)")
         if unmarked:
             faults.append(f"L{phase}: {unmarked} gaps without the lost-value bit")
-        # The span is the run's: the first sample within the start command,
-        # the last within the stop command; the clock is read in whole
-        # seconds, so each end is known to within a second plus a step.
-        if not starting - STEP <= first <= started + 1 + STEP:
-            faults.append(f"L{phase}: first sample at {first}, the run started in {starting}..{started}")
+        # The span is the run's: the first sample closes the daemon's first
+        # window after the registration, the last lies within the stop
+        # command; the clock is read in whole seconds, so the stop is known
+        # to within a second plus a step.
+        if not registered < first <= registered + IDLE_LOOK + 2 * STEP + LATE:
+            faults.append(f"L{phase}: first sample at {first}, the capabilities were registered at {registered}")
         if not stopping - STEP <= last <= stopped + 1 + STEP:
             faults.append(f"L{phase}: last sample at {last}, the run stopped in {stopping}..{stopped}")
         if count < 10 or missing > count:

@@ -307,7 +307,10 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
   // ends, one capability after another: wait until every capability holds
   // the last whole one's before stopping (bounded; a slow machine may let
   // the recorder finish one more meanwhile). A stop between them would leave
-  // that interval incomplete, downloaded as missing.
+  // that interval incomplete, downloaded as missing. On a loaded machine the
+  // daemon's values at this factor trail its clock by many intervals: the
+  // bound counts from the last interval stored, so the wait goes on while
+  // they come.
   long long now = 0;
   ASSERT_TRUE(recorder_seconds(&now));
   const long long lastBoundary = now / 600 * 600;
@@ -324,9 +327,13 @@ TEST_F(VelmoraTransfer, TheEvaluationPanelShowsTheTransferredTshRecords) {
                                            "Capability.Id AND Capability.Collection = 'TSH'");
     return last.empty() ? 0LL : std::atoll(last[0].c_str());
   };
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (stored() < lastBoundary && std::chrono::steady_clock::now() < bound)
+  auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (long long before = stored(); before < lastBoundary && std::chrono::steady_clock::now() < bound;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const long long reached = stored();
+    if (reached > before) bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    before = reached;
+  }
   ASSERT_GE(stored(), lastBoundary) << "the interval ending at " << lastBoundary << " was never stored";
   ASSERT_EQ(line("STOPMEASUREMENT " + options.name + " " + std::to_string(version_)), "OK") << app_->log();
   const long long lastStored = latest();

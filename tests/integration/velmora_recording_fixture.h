@@ -214,7 +214,8 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
   // when it did. The daemon marks the first value after values that no read
   // fetched in time with 0x800; cv2app clears it only on a window's first
   // block, where the values before were not meant to be read, so a marked
-  // stored value is a value lost to the pace.
+  // stored value is a value lost to the pace; and cv2app says when a stop
+  // found values due before it still missing.
   std::string speed_lost(const char *collection, int entity, double interval) const {
     const std::string run = "run " + options_.name + " at speed " + options_.speed;
     std::string found;
@@ -231,6 +232,10 @@ class VelmoraRecording : public velmora_cv2app::VelmoraCv2app {
                                     "AND (Status & 2048) <> 0 AND Capability.Collection = '" +
                                         std::string(collection) + "' LIMIT 20") + "\n";
     }
+    // The daemon fell so far behind the recorder's clock that the stop did
+    // not get the run's values due before it in time: the run ends early.
+    if (app_->log().find("stopped without its values up to the stop") != std::string::npos)
+      found += run + ": the stop came before the recorder's values up to it\n";
     const std::vector<ListedRecord> records = listed_records(record_list(collection, entity));
     for (size_t i = 1; i < records.size(); i++)
       if (records[i].begin_ns - records[i - 1].end_ns > static_cast<long long>(1.5 * interval * 1e9))

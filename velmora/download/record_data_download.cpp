@@ -126,9 +126,36 @@ int capability_retrieve_collection_data(const ReconstructionFrame *frame, const 
 
 namespace {
 
+GroupOwner owner_of(const char *name, int version, const ReconstructSettings *settings) {
+  GroupOwner owner{};
+  std::snprintf(owner.name, sizeof owner.name, "%s", name);
+  owner.version = version;
+  std::snprintf(owner.collection, sizeof owner.collection, "%s", settings->collection);
+  return owner;
+}
+
+bool same_owner(const GroupOwner &owner, const GroupOwner &other) {
+  return owner.version == other.version && std::strcmp(owner.name, other.name) == 0 &&
+         std::strcmp(owner.collection, other.collection) == 0;
+}
+
 bool same_group(const IndexRecord &index, const GroupWindowRecord &window, const IndexRecord &otherIndex,
                 const GroupWindowRecord &otherWindow) {
   return std::memcmp(&index, &otherIndex, sizeof index) == 0 && std::memcmp(&window, &otherWindow, sizeof window) == 0;
+}
+
+// The held reply is this owner's reply of this group.
+bool held_for(const ForwardData *forward, const GroupOwner &owner, const IndexRecord &index,
+              const GroupWindowRecord &window) {
+  return forward->held && forward->held_too && same_owner(forward->held_owner, owner) &&
+         same_group(forward->held_index, forward->held_window, index, window);
+}
+
+// The request out asks for this owner's group.
+bool pending_for(const ForwardData *forward, const GroupOwner &owner, const IndexRecord &index,
+                 const GroupWindowRecord &window) {
+  return forward->request_sent && same_owner(forward->pending_owner, owner) &&
+         same_group(forward->pending_index, forward->pending_window, index, window);
 }
 
 // Renders and sends the request for a group; what it asks for goes with its
@@ -143,6 +170,7 @@ int send_request_ahead(const char *name, int version, const ReconstructSettings 
     profiler_event_begin("CD: send_to_cv2");
     send_to_cv2(emul_tab[1].host, Cv2_RecorderPort(), reply, length, kRecordReplySize, connection);
     profiler_event_end("CD: send_to_cv2");
+    forward->pending_owner = owner_of(name, version, settings);
     forward->pending_index = index;
     forward->pending_window = window;
     forward->pending_capacity = record_reply_capacity(settings, group_records(index, settings));
@@ -169,13 +197,11 @@ int capability_download_collection_data(const IndexRecord *index, Reconstruction
                                         int version, const ReconstructSettings *settings, ReplyParseState *state,
                                         ForwardData *forward) {
   profiler_event_begin("CD: capability_download_collection_data");
+  const GroupOwner owner = owner_of(name, version, settings);
   // A request still out for this very group: its reply is taken now.
-  if (forward->request_sent && same_group(forward->pending_index, forward->pending_window, *index, frame->window))
-    capability_check_data_downloaded_in_advance(forward);
+  if (pending_for(forward, owner, *index, frame->window)) capability_check_data_downloaded_in_advance(forward);
   int length = 0;
-  forward->from_held = forward->held && forward->held_too &&
-                       same_group(forward->held_index, forward->held_window, *index, frame->window) &&
-                       forward->held_length <= state->capacity;
+  forward->from_held = held_for(forward, owner, *index, frame->window) && forward->held_length <= state->capacity;
   if (forward->from_held) {
     // Parsed where it arrived: the buffers change places, no byte is copied.
     std::swap(state->buffer, forward->held_reply);
@@ -185,10 +211,8 @@ int capability_download_collection_data(const IndexRecord *index, Reconstruction
   } else {
     length = capability_retrieve_collection_data(frame, name, version, settings, state);
   }
-  const bool nextHeld = forward->held && forward->held_too &&
-                        std::memcmp(&forward->held_index, &forward->next_index, sizeof forward->next_index) == 0;
-  const bool nextPending = forward->request_sent && same_group(forward->pending_index, forward->pending_window,
-                                                               forward->next_index, forward->next_window);
+  const bool nextHeld = held_for(forward, owner, forward->next_index, forward->next_window);
+  const bool nextPending = pending_for(forward, owner, forward->next_index, forward->next_window);
   if (forward->next_known && !nextHeld && !nextPending) {
     // A request still out for another group is collected first: its
     // connection is not left open.
@@ -203,9 +227,8 @@ int capability_download_collection_data(const IndexRecord *index, Reconstruction
 
 int capability_send_request_after_held(const char *name, int version, const ReconstructSettings *settings,
                                        ForwardData *forward) {
-  if (!forward->in_transfer || !forward->from_held || forward->request_sent || !forward->held || !forward->held_too ||
-      !forward->after_next_known ||
-      !same_group(forward->held_index, forward->held_window, forward->next_index, forward->next_window))
+  if (!forward->in_transfer || !forward->from_held || forward->request_sent || !forward->after_next_known ||
+      !held_for(forward, owner_of(name, version, settings), forward->next_index, forward->next_window))
     return 0;
   int connection = 0;
   const int sent = send_request_ahead(name, version, settings, forward->after_next_index, forward->after_next_window,
@@ -222,6 +245,11 @@ void capability_return_held_reply(ReplyParseState *state, ForwardData *forward) 
   if (forward->request_sent || !forward->held || !forward->held_too) return;
   std::swap(state->buffer, forward->held_reply);
   std::swap(state->capacity, forward->held_capacity);
+}
+
+void capability_drop_held_reply(ForwardData *forward) {
+  capability_check_data_downloaded_in_advance(forward);
+  forward->held = forward->held_too = 0;
 }
 
 int capability_check_data_downloaded_in_advance(ForwardData *forward) {
@@ -248,6 +276,7 @@ int capability_check_data_downloaded_in_advance(ForwardData *forward) {
   forward->connection = 0;
   int result = 0;
   if (length > 0) {
+    forward->held_owner = forward->pending_owner;
     forward->held_index = forward->pending_index;
     forward->held_window = forward->pending_window;
     forward->held = forward->held_too = 1;

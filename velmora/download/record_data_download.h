@@ -20,6 +20,10 @@ int capability_send_request_for_collection_data(const char *name, int version, c
 // Collects the reply of a request sent ahead into the held buffer; its
 // length, 0 for none.
 int capability_check_data_downloaded_in_advance(ForwardData *forward);
+// Forgets the held reply, as a transfer starts: the files it writes are
+// built from replies asked for in it. A request still out is collected
+// first, so its connection is not left open.
+void capability_drop_held_reply(ForwardData *forward);
 // Once the next group's reply is held while a transfer goes from group to
 // group, the group after it is asked for at once, so that the recorder
 // prepares it while this side still builds and writes the groups before it.

@@ -77,6 +77,7 @@ void RecordDownload_Bind(void) {
 void RecordDownload_TransferBegin(void) {
   Cv2_HoldSettings();
   index_cache_hold();
+  capability_drop_held_reply(&forward_data);
   forward_data.in_transfer = 1;
 }
 

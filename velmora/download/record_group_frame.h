@@ -35,6 +35,15 @@ extern ReconstructionFrame reconstruct;
 // Forgets the group held: the data area is about to hold something else.
 void reconstruct_clear_key(ReconstructionFrame *frame);
 
+// Whose group a request asks for: a reply serves only the measurement,
+// version and collection it was asked for, however alike the groups' index
+// and window records are.
+struct GroupOwner {
+  char name[129];
+  std::int32_t version;
+  char collection[11];
+};
+
 struct ForwardData {
   std::int32_t next_known;  // the group after the current one is known
   std::int32_t held, held_too;
@@ -50,6 +59,7 @@ struct ForwardData {
   // What the request on the connection asks for, and the room its reply
   // needs: made when it is collected, since the held buffer may be in use
   // until then.
+  GroupOwner pending_owner;
   IndexRecord pending_index;
   GroupWindowRecord pending_window;
   std::int32_t pending_capacity;
@@ -61,6 +71,7 @@ struct ForwardData {
   // rebuild that sends it as the next group's (a request left out longer
   // could be cut short by the recorder's send time-out).
   std::int32_t in_transfer;
+  GroupOwner held_owner;
   IndexRecord held_index;
   GroupWindowRecord held_window;
   std::int32_t held_length;

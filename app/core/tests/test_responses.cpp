@@ -178,6 +178,13 @@ TEST(SocketResponse, GatheredPiecesLeaveTogetherInOrderBeforeAFileADelayOrALarge
     EXPECT_FALSE(gathering.Flush()) << "the peer is gone";
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(gathering.Flush()) << "nothing is held after a failed flush";
+    EXPECT_TRUE(gathering.Write("lost too"));
+    testing::internal::CaptureStderr();
+    gathering.Delay(60000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(gathering.IsDelayed()) << "what came before the delay could not leave: nobody waits for the rest";
+    EXPECT_FALSE(gathering.Write("rest"));
+    EXPECT_TRUE(gathering.Kept().empty());
     close(file);
 }
 

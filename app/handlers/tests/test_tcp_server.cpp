@@ -319,6 +319,23 @@ TEST_F(TcpServer, ADelayedReplyLeavesAtItsTimeAndHoldsNoWorker)
         EXPECT_TRUE(client->ClosedByServer());
 }
 
+TEST_F(TcpServer, ADelayedReplyToAPeerThatIsGoneIsDroppedAndItsConnectionEndsAtOnce)
+{
+    TConnectionCount open;
+    ASSERT_TRUE(Serve(Unlimited()));
+    TTcpTestClient client(Port);
+    ASSERT_TRUE(client.Connected());
+    client.Send("gone:60000");
+    client.HalfClose();
+    ASSERT_TRUE(ServerEventually([&] { return Factory->Requests().size() == 1; }));
+    // The protocol writes on until it finds the peer gone, then delays.
+    client.Reset();
+    // Long before the minute's delay: nothing is kept for the peer.
+    EXPECT_TRUE(ServerEventually([&] { return open.Open.load() == 0; }));
+    // The server still serves.
+    EXPECT_EQ("reply:6", Ask("honest"));
+}
+
 TEST_F(TcpServer, AStormOfEmptyConnectionsWritesAFewLinesAndOneForTheRest)
 {
     TLogCapture log;

@@ -3,6 +3,7 @@
 #ifndef CV2APP_MEASUREMENT_TESTS_TRECORDINGDAEMON_H
 #define CV2APP_MEASUREMENT_TESTS_TRECORDINGDAEMON_H
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@ public:
     std::vector<std::string> Requests;  // "operation handle"
     std::vector<int> Refused;           // releases that fail
     std::map<int, TEventData> Events;   // by id, read in id order
+    std::vector<int> Unreadable;        // events whose read by id fails
     int32_t Flags = TDaemonFlags::Run;
 };
 
@@ -42,13 +44,20 @@ public:
         Record->Requests.push_back("request release " + std::to_string(handle));
         return true;
     }
-    bool ReadEvent(int access, int, const TTimestamp &, TEventData &event, bool hold) override
+    bool ReadEvent(int access, int id, const TTimestamp &, TEventData &event, bool hold) override
     {
         std::lock_guard<std::mutex> guard(Record->Lock);
         Record->Requests.push_back(std::string(hold ? "read held " : "read deleting ") + std::to_string(access));
-        auto next = access == 1 ? Record->Events.begin() : Record->Events.upper_bound(Cursor);
-        if (next == Record->Events.end())
+        // The daemon's refusal: no such event (the end of a list, too).
+        LastStatus = NoEvent;
+        auto next = access == ById ? Record->Events.find(id)
+                    : access == 1  ? Record->Events.begin()
+                                   : Record->Events.upper_bound(Cursor);
+        if (next == Record->Events.end() ||
+            (access == ById && std::find(Record->Unreadable.begin(), Record->Unreadable.end(), id) !=
+                                   Record->Unreadable.end()))
             return false;
+        LastStatus = 0;
         Cursor = next->first;
         event = next->second;
         if (!hold)
@@ -69,9 +78,14 @@ public:
         return true;
     }
 
+    int GetLastStatus() const override { return LastStatus; }
+
 private:
+    static const int ById = 4;
+    static const int NoEvent = -12;
     std::shared_ptr<TDaemonRecord> Record;
     int Cursor = 0;
+    int LastStatus = 0;
 };
 
 #endif

@@ -2,6 +2,7 @@
 // checks before a run row is stored (disk space, time synchronisation, the
 // stored data), the start command set, the run states and the restart.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -10,13 +11,19 @@
 
 #include "TManagerFixture.h"
 #include "TRecordingDaemon.h"
+#include "TRecordingSaver.h"
 #include "configuration/TConfiguration.h"
 #include "core/IObserver.h"
 #include "core/TNamedSubjects.h"
+#include "handlers/TAddHandlee.h"
 #include "handlers/TDiskLimitMonitorHandlee.h"
+#include "handlers/TMultipleCapabilityDataReaderHandlee.h"
+#include "handlers/TTriggerEventReaderHandlee.h"
 #include "handlers/TMeasurementStopThread.h"
 #include "measurement/TStoredData.h"
+#include "protocol/client/TCapabilityReadWrite.h"
 #include "protocol/client/TTimeWindowData.h"
+#include "protocol/client/TTriggerData.h"
 
 namespace {
 
@@ -26,6 +33,28 @@ const std::string Harmless = "\n  <command type='get_device_info'/>\n";
 class MeasurementManager : public TManagerFixture {
 protected:
     void SetUp() override { Configure(); }
+
+    // "grid" started on the daemon of this record, with these capability
+    // handles and trigger 5 (collection "dips") recorded against its run;
+    // the run's id.
+    std::string StartedRun(const std::shared_ptr<TDaemonRecord> &daemon, const std::vector<int> &capabilities)
+    {
+        TConfiguration::Instance()->SetIECDaemonFactory([daemon] { return new TRecordingDaemon(daemon); });
+        Define("grid", Harmless);
+        EXPECT_TRUE(StartAs("grid"));
+        const std::string run = Sql("SELECT Id FROM Measurement WHERE State='active'");
+        for (int handle : capabilities)
+            EXPECT_EQ(Sql("INSERT INTO Capability(MeasurementId, TriggerId, CapabilityHandle, Type, Channel, Flags, "
+                          "SubIndex_1, SubIndex_2, FreeInterval, FreeStart, BufferTime, BufferSize, Collection, "
+                          "Entity) VALUES(" + run + ", 0, " + std::to_string(handle) +
+                          ", 3, 0, 2, 0, 0, 0, 0, 0, 100, 'U', 0)"),
+                      "");
+        EXPECT_EQ(Sql("INSERT INTO Trigger(MeasurementId, TriggerHandle, Type, Channel, CapabilityType, Action, "
+                      "Flags, SubIndex_1, SubIndex_2, Collection, Entity, BeginSeconds, BeginNanoseconds, EndSeconds, "
+                      "EndNanoseconds) VALUES(" + run + ", 5, 0, 0, 1, 6, 0, 0, 0, 'dips', 0, 0, 0, 0, 0)"),
+                  "");
+        return run;
+    }
 };
 
 TEST_F(MeasurementManager, AddAndChangeReportTheVersionTheyStored)
@@ -301,19 +330,8 @@ TEST_F(MeasurementManager, AStopReleasesOneHandleAtATimeAndOnlyTheRunsOwnEvents)
     foreign.Handle = 101;
     foreign.TriggerHandle = 9;
     daemon->Events = {{100, own}, {101, foreign}};
-    TConfiguration::Instance()->SetIECDaemonFactory([daemon] { return new TRecordingDaemon(daemon); });
-    Define("grid", Harmless);
-    ASSERT_TRUE(StartAs("grid"));
-    const std::string run = Sql("SELECT Id FROM Measurement WHERE State='active'");
-    for (int handle : {7, 3})
-        ASSERT_EQ(Sql("INSERT INTO Capability(MeasurementId, TriggerId, CapabilityHandle, Type, Channel, Flags, "
-                      "SubIndex_1, SubIndex_2, FreeInterval, FreeStart, BufferTime, BufferSize, Collection, Entity) "
-                      "VALUES(" + run + ", 0, " + std::to_string(handle) + ", 3, 0, 2, 0, 0, 0, 0, 0, 100, 'U', 0)"),
-                  "");
-    ASSERT_EQ(Sql("INSERT INTO Trigger(MeasurementId, TriggerHandle, Type, Channel, CapabilityType, Action, Flags, "
-                  "SubIndex_1, SubIndex_2, Collection, Entity, BeginSeconds, BeginNanoseconds, EndSeconds, "
-                  "EndNanoseconds) VALUES(" + run + ", 5, 0, 0, 1, 6, 0, 0, 0, 'dips', 0, 0, 0, 0, 0)"),
-              "");
+    const std::string run = StartedRun(daemon, {7, 3});
+    ASSERT_FALSE(HasFailure());
     daemon->Requests.clear();
     EXPECT_TRUE(StopRun("grid"));
     EXPECT_EQ(daemon->Requests,
@@ -330,6 +348,102 @@ TEST_F(MeasurementManager, AStopReleasesOneHandleAtATimeAndOnlyTheRunsOwnEvents)
     // The battery's own clear runs whether or not a run is going.
     EXPECT_TRUE(Manager->ClearDaemonRunFlag());
     EXPECT_EQ(daemon->Requests, std::vector<std::string>{"write flags 0"});
+}
+
+// A daemon connection that takes every request of a data reader and, when
+// it answers, answers the first with two values of handle 7, 200 ms apart
+// and long before any stop, and then nothing: the value after them is due
+// and never comes. The reader's other handles get nothing at all.
+class TStalledDaemon : public TDummyIECDaemon {
+public:
+    explicit TStalledDaemon(bool answers = true)
+    {
+        EXPECT_EQ(pipe(Pipe), 0);
+        // One byte: the first poll finds the two values.
+        if (answers) {
+            EXPECT_EQ(write(Pipe[1], "", 1), 1);
+        }
+    }
+    ~TStalledDaemon() override
+    {
+        close(Pipe[0]);
+        close(Pipe[1]);
+    }
+    bool RequestReadData(int, int, int, const TTimestamp &) override { return true; }
+    int GetDescriptor() override { return Pipe[0]; }
+    bool FinishReadData(TReadData &block) override
+    {
+        char byte = 0;
+        if (read(Pipe[0], &byte, 1) != 1 || !block.Reserve(2))
+            return false;
+        block.Handle = 7;
+        block.Samples = 2;
+        block.Buffer[0] = TSample{230.0, 1000, 0, 1};
+        block.Buffer[1] = TSample{230.0, 1000, 200000000, 1};
+        return true;
+    }
+
+private:
+    int Pipe[2] = {-1, -1};
+};
+
+// A time-read specification of the run's reader, stored nowhere.
+TReadWriteSpecification *ReadByTime(int handle)
+{
+    auto *specification = new TReadWriteSpecification;
+    specification->CapabilityHandle = handle;
+    specification->AccessMethodFirst = 1;
+    specification->AccessMethodNext = 3;
+    specification->SamplesToRead = 50;
+    specification->SamplesCount = -1;
+    specification->IntervalData.Intervals.push_back(TInterval(0, 0, 2147483647, 999999999));
+    specification->DataSaver = new TRecordingSaver(std::make_shared<TSaverJournal>());
+    return specification;
+}
+
+// The log line holding the text, or an empty one.
+std::string LineOf(const std::string &log, const std::string &text)
+{
+    const std::size_t at = log.find(text);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t begin = log.rfind('\n', at);
+    const std::size_t end = log.find('\n', at);
+    return log.substr(begin == std::string::npos ? 0 : begin + 1, end == std::string::npos ? end : end - begin - 1);
+}
+
+TEST_F(MeasurementManager, AStopThatLosesValuesOrEventsNamesThemAtErrorLevelAndTheRunStillEnds)
+{
+    auto daemon = std::make_shared<TDaemonRecord>();
+    TEventData held;
+    held.Handle = 100;
+    held.TriggerHandle = 5;
+    daemon->Events = {{100, held}};
+    daemon->Unreadable = {100};
+    const std::string run = StartedRun(daemon, {7, 8});
+    ASSERT_FALSE(HasFailure());
+    // The run's data reader: handle 7 has two values and misses the ones
+    // due after them; handle 8 has none, and whether one is due is not known
+    // (as a 10-minute value's a few minutes into a run). The event reader of
+    // trigger 5, whose held event cannot be read.
+    TAddHandlee reader(new TMultipleCapabilityDataReaderHandlee(new TStalledDaemon, {ReadByTime(7), ReadByTime(8)}));
+    ASSERT_TRUE(Client.Handler->ExecuteCommand(&reader));
+    TTriggerData trigger;
+    trigger.TriggerHandle = 5;
+    trigger.Daemon = std::make_shared<TStalledDaemon>(false);
+    TAddHandlee events(new TTriggerEventReaderHandlee(trigger));
+    ASSERT_TRUE(Client.Handler->ExecuteCommand(&events));
+
+    EXPECT_TRUE(StopRun("grid"));
+    EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=" + run), "inactive");
+    const std::string log = Log.Text();
+    const std::string values = LineOf(log, "Measurement 'grid' stopped without its values up to the stop");
+    EXPECT_NE(values.find("|ERROR|"), std::string::npos) << log;
+    EXPECT_NE(values.find("capability handle(s) 7:"), std::string::npos) << values;
+    EXPECT_EQ(log.find("capability handle(s) 7, 8"), std::string::npos);
+    const std::string unstored = LineOf(log, "Measurement 'grid' stopped without storing the events it held");
+    EXPECT_NE(unstored.find("|ERROR|"), std::string::npos) << log;
+    EXPECT_NE(unstored.find("trigger 5: events 100"), std::string::npos) << unstored;
 }
 
 TEST_F(MeasurementManager, DelayToTheWindowsBeginIn64Bits)

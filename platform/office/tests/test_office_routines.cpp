@@ -217,7 +217,11 @@ TEST_F(OfficeRoutines, DescriptorsPickRowsAndSkipUnflaggedBlocks) {
   };
   const Case cases[] = {{"1,1,5,2,1,5,1", 1, 5},   {"1,1,5,2,1,5,0", 0, 0},          {"1,1,5,9,1,5,1", 0, 0},
                         {"1,1,50,2,1,50,1", 1, 2}, {"1,1,5,0,0,0,2,1,5,1", 1, 5},    {"1,1,5,2,1", 0, 0},
-                        {"x,1,5,2,1,5,1", 0, 0},   {"1,1,5,2,99999,5,1", 0, 0},      {"", 0, 0}};
+                        {"x,1,5,2,1,5,1", 0, 0},   {"1,1,5,2,99999,5,1", 0, 0},      {"", 0, 0},
+                        // Counts and columns as large as a long: past the last column, not wrapped round.
+                        {"1,1,5,2,9223372036854775807,5,1", 0, 0},
+                        {"1,1,5,9223372036854775807,9223372036854775807,5,1", 0, 0},
+                        {"1,1,5,2,16383,5,1", 1, 5},   {"1,1,5,2,16384,5,1", 0, 0}};
   for (const Case &c : cases) {
     const std::vector<office_chart_t> charts = Office_ChartsOfDescriptors(c.list, sheet);
     ASSERT_EQ(charts.size(), c.charts) << c.list;

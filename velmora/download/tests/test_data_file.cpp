@@ -256,11 +256,12 @@ TEST_F(DataFileTest, InAPassTheGroupAfterTheNextIsAskedForOnceTheNextOnesReplyIs
   EXPECT_EQ(recorder_->connectionCount(), 7);
 }
 
-// Other readers ask for the next group only; the end of a transfer leaves no
-// request out, and the reply it collects serves its group.
+// Other readers ask for the next group only; a transfer's start drops the
+// reply held from before it, and its end leaves no request out, the reply
+// it collects serving its group.
 TEST_F(DataFileTest, OnlyATransferAsksForTheGroupAfterTheNextAndItsEndLeavesNoRequestOut) {
   ASSERT_NO_FATAL_FAILURE(canned("2,3,4,2,3,2"));
-  answers({reply(0), reply(1), reply(2), reply(3), reply(4), reply(5)});
+  answers({reply(0), reply(1), reply(2), reply(2), reply(3), reply(4), reply(5)});
   const std::string g0 = "1767484797", g1 = "1767484803", g2 = "1767484812", g3 = "1767484824", g4 = "1767484830",
                     g5 = "1767484839";
   ASSERT_EQ(read(group_offset(0), 100), expected_.substr(group_offset(0), 100));
@@ -269,13 +270,72 @@ TEST_F(DataFileTest, OnlyATransferAsksForTheGroupAfterTheNextAndItsEndLeavesNoRe
   {
     Transfer transfer;
     ASSERT_EQ(read(group_offset(2), 100), expected_.substr(group_offset(2), 100));
-    ASSERT_TRUE(recorder_->waitForConnections(5));
-    EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g3, g4})) << "group 4 once 3 is in";
+    EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g2, g3})) << "group 2 asked for anew";
+    ASSERT_EQ(read(group_offset(3), 100), expected_.substr(group_offset(3), 100));
+    ASSERT_TRUE(recorder_->waitForConnections(7));
+    EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g2, g3, g4, g5})) << "group 5 once 4 is in";
   }
-  EXPECT_EQ(forward_data.request_sent, 0) << "the transfer's end collects group 4's reply";
-  ASSERT_EQ(read(group_offset(4), 100), expected_.substr(group_offset(4), 100));
-  ASSERT_TRUE(recorder_->waitForConnections(6));
-  EXPECT_EQ(requested_begins(), (std::vector<std::string>{g0, g1, g2, g3, g4, g5})) << "group 4 not asked again";
+  EXPECT_EQ(forward_data.request_sent, 0) << "the transfer's end collects group 5's reply";
+  ASSERT_EQ(read(group_offset(5), 100), expected_.substr(group_offset(5), 100));
+  EXPECT_EQ(recorder_->connectionCount(), 7) << "group 5 not asked again";
+}
+
+// A reply asked for ahead serves only the measurement, version and
+// collection it was asked for: another's group with the same index and
+// window records is asked for anew. A transfer's start drops the reply held.
+TEST_F(DataFileTest, AReplyAskedForAheadServesOnlyItsOwnMeasurementVersionAndCollection) {
+  ASSERT_NO_FATAL_FAILURE(canned());
+  const struct {
+    const char *name;
+    int version, collection;
+    const char *asked;  // what the new request names; none for the reply's own group
+  } cases[] = {{"abc", 1, kCollectionMW, nullptr},
+               {"abd", 1, kCollectionMW, "<name>abd</name><version>1</version>"},
+               {"abc", 2, kCollectionMW, "<name>abc</name><version>2</version>"},
+               {"abc", 1, kCollectionEN, "<collection id=\"0\"><name>EN</name></collection>"}};
+  // Group 0 read afresh, and group 1's reply asked for ahead and held; the
+  // connections made so far.
+  auto holdGroup1 = [&] {
+    forward_data.held = forward_data.held_too = 0;
+    reconstruct_clear_key(&reconstruct);
+    answers({reply(0), reply(1)});
+    EXPECT_FALSE(read(group_offset(0), 10).empty());
+    EXPECT_TRUE(forward_data.held);
+    return recorder_->connectionCount();
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.version) + " " + std::to_string(c.collection));
+    const int before = holdGroup1();
+    const IndexRecord index = forward_data.held_index;
+    ReconstructionFrame frame = reconstruct;
+    frame.window = forward_data.held_window;
+    forward_data.next_known = 0;
+    if (c.asked) answers({reply(1)});
+    ReplyParseState state{};
+    state.capacity = kRecordReplySize;
+    state.buffer = static_cast<char *>(std::malloc(static_cast<size_t>(state.capacity)));
+    const int length = capability_download_collection_data(&index, &frame, c.name, c.version,
+                                                           reconstruct_settings_of(c.collection), &state, &forward_data);
+    EXPECT_EQ(length, static_cast<int>(reply(1).size()));
+    capability_return_held_reply(&state, &forward_data);
+    std::free(state.buffer);
+    if (!c.asked) {
+      EXPECT_EQ(recorder_->connectionCount(), before) << "its own group: the held reply serves it";
+      continue;
+    }
+    ASSERT_EQ(recorder_->connectionCount(), before + 1);
+    const std::string request = compact_xml(recorder_->connections().back().request);
+    EXPECT_NE(request.find(c.asked), std::string::npos) << request;
+  }
+  // Held for group 1 outside a transfer; the transfer asks for it anew.
+  const int before = holdGroup1();
+  Transfer transfer;
+  EXPECT_FALSE(forward_data.held);
+  answers({reply(1), reply(2)});
+  ASSERT_EQ(read(group_offset(1), 50), expected_.substr(group_offset(1), 50));
+  const std::vector<std::string> begins = requested_begins();
+  ASSERT_GT(begins.size(), static_cast<size_t>(before));
+  EXPECT_EQ(begins[static_cast<size_t>(before)], "1767484803") << "group 1 asked for again";
 }
 
 // A transfer reads the index and window files once for all its groups; an

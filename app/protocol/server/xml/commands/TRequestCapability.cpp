@@ -5,7 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "core/IRecorderClock.h"
 #include "core/IResponse.h"
+#include "core/ListPrinters.h"
 #include "core/NumberConversion.h"
 #include "core/TLog.h"
 #include "database/optimized_sqlite/IDatabase.h"
@@ -337,11 +339,34 @@ bool TRequestCapability::RegisterCapabilities()
         out << "\033[31m" << "Independent: " << independent.size() << ", Dependent: " << dependent.size()
             << ", Total: " << Capabilities.size();
     });
-    if (!RegisterGroup(independent))
-        return false;
-    for (TCapabilityData *record : dependent)
-        ResolveReferences(*record);
-    return RegisterGroup(dependent);
+    TTimestamp asked;
+    timespec now{};
+    IRecorderClock *clock = TConfiguration::Instance()->GetRecorderClock();
+    if (clock != nullptr && clock->GetTime(now))
+        asked = TTimestamp{static_cast<int32_t>(now.tv_sec), static_cast<int32_t>(now.tv_nsec)};
+    bool registered = RegisterGroup(independent);
+    if (registered) {
+        for (TCapabilityData *record : dependent)
+            ResolveReferences(*record);
+        registered = RegisterGroup(dependent);
+    }
+    LogRegistration(asked);
+    return registered;
+}
+
+void TRequestCapability::LogRegistration(const TTimestamp &asked) const
+{
+    std::vector<int> handles;
+    for (const TCapabilityData &record : Capabilities)
+        if (record.Handle != 0)
+            handles.push_back(record.Handle);
+    if (handles.empty())
+        return;
+    TLog::To(Logger, TLog::INFO, [&](std::ostream &out) {
+        out << "Registered capability handles " << Listed(handles);
+        if (asked != TTimestamp())
+            out << "; asked at " << asked << " on the recorder's clock";
+    });
 }
 
 TReadWriteSpecification *TRequestCapability::CreateSpecification(const TCapabilityData &record)

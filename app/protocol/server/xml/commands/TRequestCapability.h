@@ -64,6 +64,9 @@ private:
     bool AuthorizeCapabilities(IExecutionContext *context);
     void PrepareCapabilities(IExecutionContext *context);
     bool RegisterCapabilities();
+    // The handles registered, and the recorder's time the registration was
+    // asked at: the daemon measures them from its first whole window after.
+    void LogRegistration(const TTimestamp &asked) const;
     bool RegisterGroup(const std::vector<TCapabilityData *> &group);
     void ResolveReferences(TCapabilityData &record);
     // False when the registered capabilities could not be stored or read;
