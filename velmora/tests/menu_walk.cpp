@@ -188,6 +188,7 @@ enum { kItemExit = 11 };  // File > Exit
 int g_faults = 0;
 // The person's hands on the screen, when the windows show.
 PlayHands g_hands;
+int g_picks = 0;  // the items they picked
 bool by_hand() { return static_cast<bool>(g_hands.menu); }
 
 // Whether a person can reach the item now: neither it nor a menu or item
@@ -267,6 +268,13 @@ void tidy(std::shared_ptr<Walk> w, std::set<int> before, int attempt, std::strin
     return;
   }
   std::string how;
+  // A cancel button that left its panel open is what a person meets: a
+  // fault, then the title bar's close button.
+  if (attempt == 1 && cancel_button(newest)) {
+    std::printf("%-70s STAYS OPEN: panel \"%s\" after %s\n", "", cvi::find_panel(newest)->constantName.c_str(),
+                tried.c_str());
+    g_faults++;
+  }
   if (!close_by_person(newest, attempt, &how)) {
     std::printf("%-70s STAYS OPEN: panel \"%s\" after %s\n", "", cvi::find_panel(newest)->constantName.c_str(),
                 tried.c_str());
@@ -352,6 +360,7 @@ void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(S
     }
     std::string why;
     const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
+    g_picks++;
     if (g_hands.menu(mb ? mb->panel : 0, labels_of(path), &why) < 0) {
       report(w, path, "NOT REACHABLE ON THE SCREEN: " + why, true);
       if (cvi_gtk_menu_open()) g_hands.key("Escape", &why);
@@ -456,6 +465,7 @@ void walk_from(std::shared_ptr<Walk> w) {
   if (by_hand()) {
     std::string why;
     const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
+    g_picks++;
     if (g_hands.menu(mb ? mb->panel : 0, labels_of(w->lastPath), &why) < 0) {
       std::printf("%-70s NOT REACHABLE ON THE SCREEN: %s\n", w->lastPath.c_str(), why.c_str());
       std::exit(1);
@@ -545,5 +555,6 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) args.push_back(argv[i]);
   const int status = VelmoraMain(static_cast<int>(args.size()), args.data());
   std::printf("the program ended with status %d; %d item(s) neither dimmed nor acting\n", status, g_faults);
+  if (by_hand()) std::printf("the walk picked %d items with %s\n", g_picks, g_hands.counts().c_str());
   return status != 0 || g_faults > 0 ? 1 : 0;
 }

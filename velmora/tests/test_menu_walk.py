@@ -9,13 +9,15 @@ search).
 The walk runs headless twice: at the start, and with a recorded EN 50160
 week opened from the command line (its evaluation's items offered) and the
 report's text view opened (its own bar walked too). With --screen the
-recorded week is walked instead on a private desktop (pq_desktop: Xvfb and
+recorded week with the text view is walked instead on a private desktop (pq_desktop: Xvfb and
 openbox, as the display tests start theirs) with the windows showing, as a
 person does it through the X server (the player's hands: each item by one
 click on its menu and one on each entry, what it opened closed by its
-cancel or title bar's close button, popups by their default button; slow on
-a loaded machine: a test of its own). It must say it plays by the X server;
-a pick or a close a person could not make fails it. Skipped (exit 77) where
+cancel or title bar's close button, popups by their default button, the
+preparing play file played by the same hands; a test of its own). It must
+say it plays by the X server; a pick or a close a person could not make,
+or a cancel button that leaves its panel open, fails it; its last line
+counts the items picked and the clicks, keys and wheel turns. Skipped (exit 77) where
 the desktop cannot start.
 
 usage: test_menu_walk.py [--screen] SOURCE_ROOT BUILD_PROGRAM_DIR MENU_WALK RECORDED_DEF
@@ -86,7 +88,10 @@ def walk(root, source, walker, arguments, desktop=None, prepare=None, patience=5
         env = dict(os.environ, PQ_HEADLESS="1")
         env.pop("DISPLAY", None)
         if desktop:
-            env = desktop.env()
+            # The private X server has no desktop that shows documents: a
+            # viewer that takes them and shows nothing stands in for one, as
+            # the headless walk opens none either.
+            env = dict(desktop.env(), PQ_DOCUMENT_VIEWER="true")
         if prepare:
             env["MENU_WALK_PREPARE"] = prepare
         run = subprocess.run([os.path.join(folder, "velmora_menu_walk")] + copies, cwd=folder, env=env,
@@ -124,20 +129,16 @@ def walk_headless(root, source, walker, recorded, faults):
 
 
 def walk_on_screen(root, source, walker, recorded, faults):
-    # The text view is not opened there: the evaluation's choice bar shows
-    # its buttons cut at its 30-pixel width, so its "EN 50160" cannot be
-    # clicked on the screen (the display test of the run-time clicks a child
-    # panel's bar instead).
     desktop = Desktop("1600x1000", os.path.dirname(source))
     try:
         if desktop.why:
             print(f"skipped: no walk on the screen: {desktop.why}")
             return SKIPPED
-        lines, said = walk(root, source, walker, [recorded], desktop, patience=1300)
+        lines, said = walk(root, source, walker, [recorded], desktop, prepare=PREPARE, patience=1300)
         faults += said
         if not lines or not lines[0].startswith("the menu walk plays by the X server on DISPLAY "):
             faults.append(f"the walk did not play by the X server: {lines[:1]}")
-        expect(lines, EVALUATING, faults)
+        expect(lines, TEXT_VIEW + EVALUATING, faults)
         return 0
     finally:
         desktop.stop()

@@ -54,8 +54,9 @@ struct CviScreenAct {
 };
 
 // A control: the pixel of its centre; "is hidden", "lies outside the
-// visible part of panel X", "is covered by ...", "lies outside the screen".
-// 2 when a panel around it must be scrolled to show it.
+// visible part of panel X", "is covered by ..." (a panel; 1 for another
+// window, which may be on its way out), "lies outside the screen". 2 when a
+// panel around it must be scrolled to show it.
 int cvi_gtk_control_on_screen(int panel, int control, int *screenY, int *screenX, std::string *why,
                               CviScreenAct *scroll = nullptr);
 // A row of a list box: its pixel, or 2 with the list's scroll bar to press

@@ -72,7 +72,9 @@ int area_point_on_screen(PanelWindow &w, int y, int x, int *screenY, int *screen
   if (!area_on_screen(w, &areaTop, &areaLeft)) return *why = "lies in a window the screen does not place", -1;
   const int sy = areaTop + y, sx = areaLeft + x;
   if (!on_a_monitor(sy, sx)) return *why = "lies outside the screen", -1;
-  if (!window_on_top_at(w, sy, sx)) return *why = "is covered by another window", -1;
+  // A window over it may be on its way out (a popup just answered whose
+  // frame the window manager has not taken away yet): a person waits for it.
+  if (!window_on_top_at(w, sy, sx)) return *why = "is covered by another window", 1;
   *screenY = sy;
   *screenX = sx;
   return 0;
@@ -97,7 +99,7 @@ int wheel_over_bar(const Panel &q, bool vertical, int pixels, CviScreenAct *act,
   int hitPanel = 0, hitControl = 0;
   if (hit_at(topLevel->handle, top + barY, left + barX, &hitPanel, &hitControl) || hitPanel != q.handle)
     return *why = "cannot be scrolled to: the scroll bar of " + name_of(q) + " does not show", -1;
-  if (area_point_on_screen(*w, top + barY, left + barX, &act->y, &act->x, why) < 0) return -1;
+  if (const int at = area_point_on_screen(*w, top + barY, left + barX, &act->y, &act->x, why); at != 0) return at;
   const int kPixelsPerNotch = 48;
   act->notches = (std::abs(pixels) + kPixelsPerNotch - 1) / kPixelsPerNotch * (pixels < 0 ? -1 : 1);
   act->sideways = !vertical;

@@ -5,7 +5,8 @@
 // GTK's bar once did when a sub-menu opened or a pick showed a window), fails
 // the step naming what the screen showed, and a pick that shows a window
 // leaves no menu open. A button of a one-row tool bar that lies beyond the
-// part the window shows is scrolled to by the wheel and clicked. A dialog
+// part the window shows is scrolled to by the wheel and clicked; a button
+// another window lies over is clicked once that window goes. A dialog
 // the player clicks into stays where it showed, and a window the person
 // drags by its title bar right after the program placed it stays where it
 // was dragged. Skipped without an X server.
@@ -457,6 +458,50 @@ TEST_F(PlayMenuDisplay, AWindowDraggedByItsTitleBarRightAfterItWasPlacedStaysWhe
   EXPECT_TRUE(origin_of(d, window) == dragged) << "the window was moved from where it was dragged to "
                                                << origin_of(d, window).x << "," << origin_of(d, window).y;
   expect_model_place(panel, dragged);
+  XCloseDisplay(d);
+  DiscardPanel(panel);
+}
+
+// A window another program put over a button (one the window manager does
+// not frame, as a closing popup's frame lingers): the player waits for it
+// to go, as a person does, and fails naming it when it stays; once it goes
+// the button is clicked once.
+TEST_F(PlayMenuDisplay, AWindowOverAButtonIsWaitedForAndTheButtonClickedOnceItGoes) {
+  const int panel = NewPanel(0, "Covered", 100, 100, 200, 300);
+  cvi::find_panel(panel)->constantName = "COVERED";
+  const int go = NewCtrl(panel, CTRL_COMMAND_BUTTON, "Go", 80, 120);
+  cvi::find_ctrl(panel, go)->constantName = "GO";
+  InstallCtrlCallback(panel, go, on_bar_button, nullptr);
+  DisplayPanel(panel);
+  int y = 0, x = 0;
+  std::string why;
+  ASSERT_TRUE(pump_until([&] { return cvi_gtk_control_on_screen(panel, go, &y, &x, &why) == 0; }, 30)) << why;
+  static Display *d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XSetWindowAttributes a;
+  a.override_redirect = True;
+  static Window cover = 0;
+  cover = XCreateWindow(d, DefaultRootWindow(d), x - 40, y - 30, 80, 60, 0, CopyFromParent, InputOutput, CopyFromParent,
+                        CWOverrideRedirect, &a);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  g_pressedButton = 0;
+  setenv("PQ_PLAY_PATIENCE", "3", 1);
+  const std::string error = play("click COVERED GO\nwait\n");
+  unsetenv("PQ_PLAY_PATIENCE");
+  EXPECT_EQ(error.rfind("line 1: click: panel \"COVERED\" control \"GO\" is covered by another window (for 3 s)", 0), 0u)
+      << error;
+  EXPECT_EQ(g_pressedButton, 0);
+  // The cover goes while the player waits.
+  g_timeout_add(200, [](gpointer) -> gboolean {
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  const std::string clicks = hands.counts();
+  EXPECT_EQ(play("click COVERED GO\nwait\n"), "");
+  EXPECT_EQ(g_pressedButton, go);
+  EXPECT_EQ(std::stoi(hands.counts()) - std::stoi(clicks), 1) << clicks << " -> " << hands.counts();
   XCloseDisplay(d);
   DiscardPanel(panel);
 }
