@@ -339,6 +339,20 @@ TEST_F(En50160WeekFiles, TheWeekLoadsWholeAndTheChartShowsTheScenariosShares) {
   // The rapid voltage changes pass on every phase.
   for (int row = 13; row <= 15; ++row) EXPECT_GE(chart.green[row], 99.0) << "row " << row;
   EXPECT_TRUE(chart.texts.empty());
+
+  // Each of the 18 named rows shows its name on the left axis, its line
+  // clear of the next one's (the rows stand closer than a line of 11-pixel
+  // text, so the names are drawn smaller, never over each other).
+  std::vector<CviDrawnText> drawn;
+  ASSERT_EQ(cvi_render_panel_texts(panel_, &drawn), 0);
+  const std::string axis = "axis " + std::to_string(panel_) + ":" + std::to_string(kProtokollChart) + ":1";
+  std::vector<std::pair<double, double>> lines;
+  for (const CviDrawnText &d : drawn)
+    if (d.role == axis) lines.push_back({d.top, d.top + d.height});
+  ASSERT_EQ(lines.size(), 18u);
+  std::sort(lines.begin(), lines.end());
+  for (size_t k = 1; k < lines.size(); ++k)
+    EXPECT_GE(lines[k].first, lines[k - 1].second) << "name " << k << " overlaps the one above";
 }
 
 // The event kernel's results equal the tally of the recorder's own reply,
