@@ -50,6 +50,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -357,6 +358,9 @@ def play(source, build, size, workdir):
 
 
 def main():
+    # Stopped (ctest's time-out): the recorder and the desktop go too, so
+    # that the next run finds port 30000 of its address free.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     source, build = sys.argv[1], sys.argv[2]
     sizes = sys.argv[3:] or ["1024x768", "1920x1080"]
     workdir = tempfile.mkdtemp(prefix="person_day_on_screen.")
