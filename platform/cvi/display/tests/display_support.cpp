@@ -58,7 +58,12 @@ bool start_x_server(std::string *why, int width, int height) {
   }
   // The server writes the display number it took on the pipe once it listens.
   std::string fd = std::to_string(fds[1]);
-  g_server = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"}, -1, fds[1]);
+  // No auto-repeat: on a loaded machine a key sent through XTest may stay
+  // down longer than the repeat delay, and the server would type it twice;
+  // a person's keys repeat only when held.
+  g_server = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+                    "-nolisten", "tcp", "-noreset", "-r"},
+                   -1, fds[1]);
   close(fds[1]);
   if (!g_server) {
     close(fds[0]);
