@@ -3,29 +3,45 @@
 X server with openbox (pq_desktop; velmora_player, the play files beside
 this script, every step once through the X server, popups and file
 choosers answered by their buttons and fields),
-beside the daemon and cv2app started as scripts/run starts them
-(scripts/recorder-start), listening at port 30000 on a loopback address of
-the test's own (loopback_address.py). day-1.play: start, a new station "Day", File > New
-definition from the default, the event thresholds (tab 2) and the EN 50160
-limits (tab 3) typed, the definition saved. day-2.play: the program again,
-Connection > Ethernet > Day with the administrator's login, the saved
-definition opened and sent to the recorder, which starts it. Once the
-recorder holds two 10-minute values this script stops the measurement over
-the recorder's protocol (as scripts/run does: the day does not yet play a
-person's stop). day-3.play: the program again, connected, the transfer into
-"download", File > Open of the copy, its EN 50160 evaluation and panel, the
-text report (the window's text read back from the program's model of it),
-Export Word and Excel, Window > Close all windows, File > Exit.
-The player must say it plays by the X server. The saved definition and the
-text report must hold the typed limits, the output folder the copy and the
-reports, every step a screenshot (the screen as it showed), kept in
-BUILD_DIR/display-shots as "person-day-<size>-*.png", beside the text read
-from the report window and the program's log; a step that fails keeps the
-screen there too ("play-*.png"). It prints how many steps, clicks, keys and
-wheel turns the player needed.
+from a program folder as the build makes it (scripts/program-folder; no
+program.ini written, the program's own defaults), beside the daemon and
+cv2app started as scripts/run starts them (scripts/recorder-start) with
+their default configuration, listening at port 30000, where the program
+looks by default, on a loopback address of the test's own
+(loopback_address.py).
 
-The suite plays it at 1024x768 (ctest person_day_on_screen); both sizes by
-hand. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
+day-1.play, the morning: start, a new station "Day", connected by Ethernet
+with the administrator's login, File > New definition from the default,
+the event thresholds (tab 2) and the EN 50160 limits (tab 3) typed, the
+definition saved, sent and started by Initialise, File > Exit. The recorder
+then records (the simulated supply with a dip and a swell) until its
+10-minute values reach 40 minutes past the supply's start. day-2.play, the
+afternoon, while it still records: the program again, connected, the
+transfer into a new folder and name typed into the chooser, File > Open of
+the copy, its RMS graph, its event table (saved as text), its EN 50160
+evaluation, panel and text report read to its last line, Export Word and
+Excel, Window > Close all windows, File > Exit.
+
+Checked: the station list, the saved definition and the text report hold
+what was typed; the copy holds the measurement and no popup called a group
+damaged; the event table lists the scenario's dip and swell on each phase;
+the Word and Excel reports are written into the program's export folder and
+handed to the desktop's viewer (PQ_DOCUMENT_VIEWER, person_day/viewer);
+after each window's screenshot the player grabs the whole screen and checks
+it against the program's windows (the `check` step: a menu bar drawn
+outside its window, anything the program does not draw, labels of one axis
+over each other), a fault failing the step; the text report's last line
+must show in a grab of the screen once Ctrl+End has taken it there (the
+`last` step). Every step leaves its
+screenshot, kept in BUILD_DIR/display-shots as "person-day-<size>-*.png" beside the text read from the report window, the
+saved event table and the program's log, with the screen grabs checked
+("person-day-<size>-day-*-screen.png"); a step that fails keeps the screen
+there too ("person-day-<size>-play-line*.png"). The player must say it
+plays by the X server; the test prints how many steps, clicks, keys and
+wheel turns it needed.
+
+The suite plays it at 1024x768 (ctest person_day_on_screen) and 1920x1080
+(person_day_on_screen_1920x1080) side by side. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
 keeps the temporary folder of the run.
 
 usage: test_person_day_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
@@ -34,6 +50,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -46,10 +63,21 @@ from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counte
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the day's first part types, and where the saved definition keeps it.
 TYPED = {"DipThreshold": 85.0, "SwellThreshold": 115.0, "VFall": 92.0, "Overvoltage": 108.0}
-SHOTS = ["day-01-start.png", "day-02-station.png", "day-04-new-definition.png", "day-05-tab2.png", "day-06-tab3.png",
-         "day-07-ethernet.png", "day-08-login.png", "day-09-connected.png", "day-10-send.png", "day-11-restart.png",
-         "day-12-transfer.png", "day-13-evaluation.png", "day-14-en50160.png", "day-15-text-report.png",
-         "day-16-closed.png"]
+SHOTS = ["day-01-start.png", "day-02-station.png", "day-03-ethernet.png", "day-04-login.png", "day-05-connected.png",
+         "day-06-new-definition.png", "day-07-tab2.png", "day-08-tab3.png", "day-09-send.png", "day-10-recording.png",
+         "day-11-restart.png", "day-12-connected.png", "day-13-transfer.png", "day-14-evaluation.png",
+         "day-15-rms.png", "day-16-events.png", "day-17-en50160.png", "day-18-text-report.png",
+         "day-19-text-report-end.png", "day-20-closed.png"]
+# The supply the recorder simulates (scripts/run.scn): a dip to 60 % for
+# 120 ms at 900.3 s and a swell to 118 % for 100 ms at 1200.5 s on each
+# phase of 230 V, both beyond the thresholds typed (85 %, 115 %); the day
+# copies once the 10-minute values reach this far past the supply's start.
+NOMINAL = 230.0
+EVENTS = [("Dips", 60.0, 120.0), ("Swells", 118.0, 100.0)]
+RECORDED_SECONDS = 2400
+# The recorder's loopback address by screen size (tests/support/README.md):
+# the suite plays both sizes side by side.
+ADDRESS_NUMBERS = {"1024x768": 21, "1920x1080": 29}
 
 
 def definition_values(path):
@@ -132,8 +160,9 @@ def active_version(recorder, name):
     return found.group(1) if found else None
 
 
-def stored_intervals(recorder, name, version, workdir):
-    """The 10-minute values of the measurement the recorder holds, as the PC reads them."""
+def latest_interval(recorder, name, version, workdir):
+    """The time of the latest 10-minute value of the measurement the
+    recorder holds, as the PC reads them (0 with none)."""
     raw = os.path.join(workdir, "stored.raw")
     recorder.send("<command type='get_capability_record_data'><reply_type>binary_xml</reply_type>"
                   f"<measurement><name>{name}</name><version>{version}</version></measurement><time><begin><seconds>0"
@@ -141,8 +170,14 @@ def stored_intervals(recorder, name, version, workdir):
                   "</collection></command>", raw)
     read = subprocess.run([sys.executable, os.path.join(recorder.source, "app", "database", "optimized_sqlite", "tests",
                                                         "read_binary_reply.py"), raw], capture_output=True, text=True)
-    stored_intervals.last_reply = (read.stdout + read.stderr).strip()[:400]
-    return len({line.split()[2] for line in read.stdout.splitlines() if len(line.split()) == 5})
+    latest_interval.last_reply = (read.stdout + read.stderr).strip()[:400]
+    return max([int(line.split()[2]) for line in read.stdout.splitlines() if len(line.split()) == 5], default=0)
+
+
+def recorder_clock(recorder):
+    """The recorder's clock in seconds (UTC), 0 when it does not say."""
+    found = re.search(r"<utc>.*<seconds>(\d+)</seconds>\s*</utc>", recorder.send("<command type='get_time'/>"), re.S)
+    return int(found.group(1)) if found else 0
 
 
 # The text report window's key lines, as the program holds its text: the
@@ -176,6 +211,27 @@ def report_faults(path):
     return faults
 
 
+def event_faults(path):
+    """The event table as the program saved it as text (its numbers with a
+    decimal comma): the scenario's dip and swell, once on each phase, their
+    extreme value within 1 % of the nominal voltage and their duration
+    within a cycle."""
+    try:
+        table = open(path, encoding="latin-1").read()
+    except OSError:
+        return ["the event table was not saved as text"]
+    faults = []
+    for kind, percent, duration in EVENTS:
+        rows = re.findall(r"^" + kind + r" +U (L\d) +(\S+ \S+) +([\d,]+)ms +([\d,]+) \[V\]", table, re.M)
+        want = NOMINAL * percent / 100
+        if sorted(phase for phase, _, _, _ in rows) != ["L1", "L2", "L3"] or any(
+                abs(float(lasted.replace(",", ".")) - duration) > 20 or
+                abs(float(value.replace(",", ".")) - want) > NOMINAL * 0.01 for _, _, lasted, value in rows):
+            faults.append(f"the event table lists the {kind.lower()} {rows}, the supply has one a phase to "
+                          f"{want:g} V for {duration:g} ms:\n{table}")
+    return faults
+
+
 def play_part(program, play_file, env, size, faults, log, desktop, played):
     run = subprocess.run([os.path.join(program, "velmora_player"), os.path.join(HERE, "person_day", play_file),
                           "/localhost"], cwd=program, env=env, capture_output=True, text=True, timeout=900)
@@ -203,7 +259,7 @@ def play(source, build, size, workdir):
     # this test's own, so that tests side by side all use port 30000 (the
     # free-port rule gives way here: the program must reach it without a
     # port in its settings).
-    address = loopback_address(21)
+    address = loopback_address(ADDRESS_NUMBERS.get(size, ADDRESS_NUMBERS["1024x768"]))
     why = cannot_listen(address)
     if why:
         desktop.stop()
@@ -212,21 +268,16 @@ def play(source, build, size, workdir):
     try:
         if not recorder.root:
             return "", [f"{size}: the recorder did not start: " + " / ".join(recorder.said)]
+        # The program folder as the build makes it, nothing added: the
+        # program's settings are its defaults (its export folder "Data").
         program = os.path.join(workdir, size, "program")
         out = os.path.join(workdir, size, "out")
-        os.makedirs(os.path.join(out, "download"))
-        os.makedirs(os.path.join(program, "temp"), exist_ok=True)
+        os.makedirs(out)
         subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
                         program], check=True, stdout=subprocess.DEVNULL, timeout=300)
-        os.symlink(out, os.path.join(program, "out"))
-        # The edition for second-generation recorders, the reports into the
-        # output folder; the recorder's port is the program's default.
-        with open(os.path.join(program, "program.ini"), "w") as ini:
-            ini.write("[PROGRAM]\nCurrentType=3\n"
-                      f"[EXPORT]\nTempPath={os.path.join(program, 'temp')}\nExport_ArchivePath={out}\n"
-                      f"ExcelExport_ArchivePath={out}\n")
+        exports = os.path.join(program, "Data")
         env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root, RUN_ADDRESS=address,
-                   PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
+                   PQ_DOCUMENT_VIEWER=os.path.join(HERE, "person_day", "viewer"), PQ_PLAY_SHOTS=out)
         log = []
         played = [0, 0, 0, 0]
         play_part(program, "day-1.play", env, size, faults, log, desktop, played)
@@ -242,33 +293,51 @@ def play(source, build, size, workdir):
         listed = open(stations, errors="replace").read() if os.path.isfile(stations) else ""
         if not any(f"StationName = {name}\n" in listed for name in ("Day", '"Day"')):
             faults.append(f"{size}: the station list holds no station \"Day\"")
-        if not faults and play_part(program, "day-2.play", env, size, faults, log, desktop, played):
+        version = None if faults else active_version(recorder, "day")
+        if not faults and not version:
+            faults.append(f"{size}: measurement \"day\" is not running on the recorder after it was sent")
+        if version:
+            # The supply's dip and swell from now on; the afternoon comes once
+            # the recorder's 10-minute values reach past both.
+            begun = recorder_clock(recorder)
+            if not begun:
+                faults.append(f"{size}: the recorder does not say its clock")
             recorder.scenario("start")
-            version = active_version(recorder, "day")
-            if not version:
-                faults.append(f"{size}: measurement \"day\" is not running on the recorder after it was sent")
-            else:
-                # Two 10-minute values stored, then stopped (as scripts/run waits).
-                deadline = time.monotonic() + 600
-                while stored_intervals(recorder, "day", version, workdir) < 2:
-                    if time.monotonic() > deadline:
-                        clock = re.findall(r"<seconds>(\d+)</seconds>", recorder.send("<command type='get_time'/>"))
-                        faults.append(f"{size}: the recorder stored no two 10-minute values of \"day\" (version "
-                                      f"{version}, recorder clock {clock[:1]}, the last reply read: "
-                                      f"{getattr(stored_intervals, 'last_reply', '')!r}); " + recorder.log_tails())
-                        break
-                    time.sleep(1)
-                recorder.send(f"<command type='stop_measurement'><measurement><name>day</name>"
-                              f"<version>{version}</version></measurement></command>")
-                play_part(program, "day-3.play", env, size, faults, log, desktop, played)
-                for name in ("download/day.def", "download/day.EN", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx"):
-                    if not os.path.isfile(os.path.join(out, name)):
-                        faults.append(f"{size}: the day left no {name}")
-                if not glob.glob(os.path.join(out, "WordExport_*.rtf")):
-                    faults.append(f"{size}: Export Word wrote no rich-text report")
-                faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "day-15-text-report.txt"))]
+            deadline = time.monotonic() + 600
+            while begun and latest_interval(recorder, "day", version, workdir) < begun + RECORDED_SECONDS:
+                if time.monotonic() > deadline:
+                    faults.append(f"{size}: the recorder's 10-minute values of \"day\" (version {version}) did not "
+                                  f"reach {RECORDED_SECONDS} s past {begun} (recorder clock "
+                                  f"{recorder_clock(recorder)}, the last reply read: "
+                                  f"{getattr(latest_interval, 'last_reply', '')!r}); " + recorder.log_tails())
+                    break
+                time.sleep(1)
+        if version and not faults:
+            play_part(program, "day-2.play", env, size, faults, log, desktop, played)
+            if active_version(recorder, "day") != version:
+                faults.append(f"{size}: measurement \"day\" did not record through the afternoon")
+            for name in ("afternoon/day.def", "afternoon/day.EN"):
+                if not os.path.isfile(os.path.join(out, name)):
+                    faults.append(f"{size}: the transfer left no {name}")
+            for pattern, what in (("EN50160_Protocol.txt", "the text report"),
+                                  ("EN50160_Protocol.xlsx", "the Excel report"),
+                                  ("WordExport_*.rtf", "the Word report")):
+                written = glob.glob(os.path.join(exports, pattern))
+                if not written:
+                    faults.append(f"{size}: {what} was not written into the export folder {exports}")
+            viewed = os.path.join(out, "viewed.txt")
+            viewed = open(viewed).read().split("\n") if os.path.isfile(viewed) else []
+            for suffix in (".rtf", ".xlsx"):
+                if not any(line.endswith(suffix) for line in viewed):
+                    faults.append(f"{size}: no {suffix} report was handed to the desktop's viewer: {viewed}")
+            faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "day-18-text-report.txt"))]
+            faults += [f"{size}: {f}" for f in event_faults(os.path.join(out, "events.txt"))]
         text = "\n".join(log)
         print(f"{size}: the player played by the X server: {counted(played)}")
+        # A copy taken while the measurement records: no group read as damaged.
+        for line in text.splitlines():
+            if line.startswith("player: popup") and "damaged" in line:
+                faults.append(f"{size}: {line}")
         with open(os.path.join(out, "program.log"), "w") as kept:
             kept.write(text)
         shots = os.path.join(build, "display-shots")
@@ -277,9 +346,11 @@ def play(source, build, size, workdir):
             if not os.path.isfile(os.path.join(out, name)):
                 faults.append(f"{size}: no screenshot {name}")
         for name in sorted(os.listdir(out)):
-            if name == "program.log" or (name.startswith("day-") and name.endswith((".png", ".txt"))):
+            if name in ("program.log", "events.txt") or (name.startswith(("day-", "play-")) and
+                                                          name.endswith((".png", ".txt"))):
                 shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"person-day-{size}-{name}"))
-        print(f"{size}: the output folder: {sorted(os.listdir(out))}, download: {sorted(os.listdir(os.path.join(out, 'download')))}")
+        print(f"{size}: the output folder: {sorted(os.listdir(out))}, the export folder: "
+              f"{sorted(os.listdir(exports)) if os.path.isdir(exports) else 'none'}")
         return text, faults
     finally:
         recorder.stop()
@@ -287,6 +358,9 @@ def play(source, build, size, workdir):
 
 
 def main():
+    # Stopped (ctest's time-out): the recorder and the desktop go too, so
+    # that the next run finds port 30000 of its address free.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     source, build = sys.argv[1], sys.argv[2]
     sizes = sys.argv[3:] or ["1024x768", "1920x1080"]
     workdir = tempfile.mkdtemp(prefix="person_day_on_screen.")
@@ -303,7 +377,8 @@ def main():
         if faults:
             return 1
         print(f"the person's day played through real input at {', '.join(sizes)}: the typed limits {TYPED} are in "
-              "the saved definition and the text report of the copy; the copy, the Word and Excel reports are written")
+              "the saved definition and the text report of the copy taken while it recorded; the event table lists "
+              "the dip and the swell; the Word and Excel reports are written and handed to the viewer")
         return 0
     finally:
         # PQ_KEEP_TEMP=1 keeps the run's folders (the program's log, its

@@ -499,6 +499,9 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
 
 namespace {
 
+// How many steps of the run have begun (the program may end itself in one).
+size_t g_begun = 0;
+
 // How long the player waits for its input to arrive: 30 s of 0.02-s ticks.
 const int kInputPatienceTicks = 1500;
 
@@ -551,6 +554,7 @@ void play_from(std::shared_ptr<Run> run, size_t next) {
     return;
   }
   std::string error;
+  g_begun = next + 1;
   if (PlaySteps_PlayOne(run->steps[next], run->menuBar(), &error) < 0) {
     finish(run, &run->steps[next], error);
     return;
@@ -560,8 +564,11 @@ void play_from(std::shared_ptr<Run> run, size_t next) {
 
 }  // namespace
 
+size_t PlaySteps_Begun(void) { return g_begun; }
+
 void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::function<int()> menuBar,
                      std::function<void(const std::string &error)> done) {
+  g_begun = 0;
   auto run = std::make_shared<Run>();
   run->steps = steps;
   run->pace = pace;

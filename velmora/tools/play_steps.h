@@ -84,3 +84,6 @@ int PlaySteps_PlayOne(const PlayStep &step, int menuBar, std::string *error);
 // when every step was played).
 void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::function<int()> menuBar,
                      std::function<void(const std::string &error)> done);
+// How many steps of the run have begun: where the program was when it
+// ended by itself (File > Exit) before `done` was called.
+size_t PlaySteps_Begun(void);

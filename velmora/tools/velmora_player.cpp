@@ -7,7 +7,8 @@
 // cannot open or send input to stops it before the program starts. Without
 // one, or with PQ_HEADLESS set, it plays headless through the run-time's
 // test driver.
-// Ends the program after the last step, saying how many steps it played
+// Ends the program after the last step (or the program ends itself in the
+// last step that acts: File > Exit), saying how many steps it played
 // (and by how many clicks, keys and wheel turns); status 0 when every step
 // was played, 1 when one could not be (its line said on standard output,
 // where the program's own log on standard error does not bury it), 2 when
@@ -84,7 +85,13 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
   Velmora_RegisterProgram();
 
-  bool failed = false;
+  bool failed = false, finished = false;
+  // Into the program's log: what the program asked while it played.
+  const auto tell_popups = [] {
+    for (const CviPopupShown &p : cvi_test_popups())
+      std::fprintf(stderr, "player: popup \"%s\": %s -> %d %s\n", p.title.c_str(), p.message.c_str(), p.answer,
+                   p.response.c_str());
+  };
   std::function<void()> begin = [&] {
     if (!started()) {
       cvi_test_at(0.05, begin);
@@ -93,10 +100,8 @@ int main(int argc, char **argv) {
     PlaySteps_Start(
         steps, pace, [] { return g_MenuHandle; },
         [&](const std::string &why) {
-          // Into the program's log: what the program asked while it played.
-          for (const CviPopupShown &p : cvi_test_popups())
-            std::fprintf(stderr, "player: popup \"%s\": %s -> %d %s\n", p.title.c_str(), p.message.c_str(), p.answer,
-                         p.response.c_str());
+          finished = true;
+          tell_popups();
           if (!why.empty()) {
             std::fprintf(stdout, "%s: %s\n", playFile.c_str(), why.c_str());
             failed = true;
@@ -118,6 +123,20 @@ int main(int argc, char **argv) {
   if (status != 0) {
     std::fprintf(stdout, "%s: the program's start-up ended early (%d)\n", playFile.c_str(), status);
     return 1;
+  }
+  if (!finished) {
+    // The program ended itself (File > Exit): played when that was in the
+    // last step that acts (only waits after it), else it ended too early.
+    tell_popups();
+    size_t acting = steps.size();
+    while (acting > 0 && steps[acting - 1].action == PlayAction::Wait) acting--;
+    if (PlaySteps_Begun() < acting) {
+      std::fprintf(stdout, "%s: the program ended by itself in step %zu of %zu\n", playFile.c_str(), PlaySteps_Begun(),
+                   steps.size());
+      return 1;
+    }
+    std::fprintf(stdout, "velmora_player: played the %zu steps of %s%s\n", steps.size(), playFile.c_str(),
+                 hands.counts ? (" with " + hands.counts()).c_str() : "");
   }
   return failed ? 1 : 0;
 }

@@ -457,6 +457,29 @@ bool window_on_top_at(const PanelWindow &w, int screenY, int screenX) {
   return front_window_at(d, own, screenY, screenX);
 }
 
+bool windows_over(const PanelWindow &w, std::vector<ScreenBox> *over) {
+  Display *d = x_display(w.window);
+  const unsigned long xid = x_window(w.window);
+  if (!d || !xid) return false;
+  XErrorsHeld held(d);
+  const Window own = frame_of(d, xid);
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!own || !XQueryTree(d, root, &root, &parent, &children, &count)) return false;
+  // The root's children from the bottom up: those after our frame lie over it.
+  bool above = false;
+  for (unsigned int k = 0; k < count; k++) {
+    XWindowAttributes a;
+    if (children[k] == own) {
+      above = true;
+    } else if (above && XGetWindowAttributes(d, children[k], &a) && a.map_state == IsViewable && a.c_class != InputOnly) {
+      over->push_back({a.y, a.x, a.height + 2 * a.border_width, a.width + 2 * a.border_width});
+    }
+  }
+  if (children) XFree(children);
+  return above;
+}
+
 bool window_framed(GtkWindow *window) { return in_frame(window); }
 
 bool pointer_on_widget(GtkWidget *widget) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cvi_gtk.h"
 #include "cvi_model.h"
@@ -92,6 +93,14 @@ bool hit_at(int windowPanel, int y, int x, int *panel, int *control);
 // Whether the window of a panel is the one a person sees at a screen point
 // (no other window of any program over it there).
 bool window_on_top_at(const PanelWindow &w, int screenY, int screenX);
+// The screen boxes of the windows stacked over the window's frame (other
+// windows' frames, menus, popups): what may cover parts of it. False when
+// the window's frame is not found on the screen.
+struct ScreenBox {
+  int top, left, height, width;
+  bool holds(int y, int x) const { return y >= top && y < top + height && x >= left && x < left + width; }
+};
+bool windows_over(const PanelWindow &w, std::vector<ScreenBox> *over);
 // Whether the window manager has framed and placed a window (always, without one).
 bool window_framed(GtkWindow *window);
 // Whether the pointer lies on a shown widget now.

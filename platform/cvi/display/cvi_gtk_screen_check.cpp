@@ -27,7 +27,6 @@
 namespace cvi::gtk {
 namespace {
 
-const int kCell = 8;            // covered or not is asked per cell of this size
 const int kChannelStep = 24;    // a pixel differs beyond anti-aliasing
 const double kLabelGap = 8;     // pixels between two labels along a horizontal axis
 // Labels stacked along a vertical axis are lines of text: their boxes (each
@@ -91,24 +90,23 @@ void check_pixels(const PanelWindow &w, const Panel &p, const Image &grab, std::
   Image model(render_panel_image(p));
   if (!model.ok()) return;
   const std::vector<Box> bars = own_bars(w, faults);
+  // The windows over this one, to the pixel (their frames' edges too).
+  std::vector<ScreenBox> over;
+  if (!windows_over(w, &over)) return;
   const int height = std::min(model.height(), w.height), width = std::min(model.width(), w.width);
   Box differing{0, 0, 0, 0};
   long count = 0;
   int minY = 1 << 30, minX = 1 << 30, maxY = -1, maxX = -1;
-  for (int cy = 0; cy < height; cy += kCell)
-    for (int cx = 0; cx < width; cx += kCell) {
-      const int sy = top + cy + kCell / 2, sx = left + cx + kCell / 2;
-      if (sy < 0 || sx < 0 || sy >= grab.height() || sx >= grab.width() || !window_on_top_at(w, sy, sx)) continue;
-      for (int y = cy; y < std::min(cy + kCell, height); y++)
-        for (int x = cx; x < std::min(cx + kCell, width); x++) {
-          const int gy = top + y, gx = left + x;
-          if (gy >= grab.height() || gx >= grab.width()) continue;
-          bool own = false;
-          for (const Box &b : bars) own = own || b.holds(y, x);
-          if (own || !differ(model.at(x, y), grab.at(gx, gy))) continue;
-          count++;
-          minY = std::min(minY, y), minX = std::min(minX, x), maxY = std::max(maxY, y), maxX = std::max(maxX, x);
-        }
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const int gy = top + y, gx = left + x;
+      if (gy < 0 || gx < 0 || gy >= grab.height() || gx >= grab.width()) continue;
+      bool hidden = false;
+      for (const ScreenBox &b : over) hidden = hidden || b.holds(gy, gx);
+      for (const Box &b : bars) hidden = hidden || b.holds(y, x);
+      if (hidden || !differ(model.at(x, y), grab.at(gx, gy))) continue;
+      count++;
+      minY = std::min(minY, y), minX = std::min(minX, x), maxY = std::max(maxY, y), maxX = std::max(maxX, x);
     }
   // A few pixels of a caret or a hover mark are no fault; a bar or a window is.
   if (count <= std::max(40L, static_cast<long>(width) * height / 2000)) return;

@@ -4,7 +4,8 @@ its first line says it plays headless; a play file that closes the start-up
 dialog and takes a picture of the main window ends with status 0, says it
 played its steps and leaves the picture; a step on a panel that is not
 there ends with status 1 and a message naming its line, after the steps
-before it were played; a file that is no play file ends with status 2 before
+before it were played; File > Exit in the last step that acts ends with
+status 0, before a step still to come with status 1; a file that is no play file ends with status 2 before
 the program starts, as does a display the player cannot use.
 
 usage: test_player_program.py PROGRAM_DIR
@@ -59,6 +60,16 @@ def main():
             faults.append(f"missing panel: status {status}, said {said!r}")
         if not os.path.exists(picture) or os.path.exists(os.path.join(folder, "out", "late.png")):
             faults.append("missing panel: the steps before it were not played, or those after it were")
+
+        # File > Exit in the last step that acts ends the play well; the
+        # program ending itself before a step still to come does not.
+        for steps, want_status, want in (
+                ("click STARTUP CANCEL\nwait\nmenu File Exit\nwait\n", 0, "velmora_player: played the 4 steps of steps.play"),
+                ("click STARTUP CANCEL\nwait\nmenu File Exit\nwait\nshot PANEL out/late.png\n", 1,
+                 "steps.play: the program ended by itself in step 3 of 5")):
+            status, said = play(folder, steps)
+            if status != want_status or want not in said:
+                faults.append(f"File > Exit: status {status}, said {said!r}, not {want_status} and {want!r}")
 
         status, said = play(folder, "wait\nfly away\n")
         if status != 2 or 'steps.play: line 2: unknown step "fly"' not in said:
