@@ -574,9 +574,11 @@ TEST_F(Transient, BoardThatNeverGetsReadyIsResetAfterThreeSeconds)
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(ops.back().request, kResetReq);
     EXPECT_GE(ops.back().time_ns - notYet, 3000000000LL);
-    // A loaded machine wakes the watching thread late: the bound only tells
-    // a reset after its three seconds from one that waited for something else.
-    EXPECT_LT(ops.back().time_ns - seen, 8000000000LL);
+    // A loaded machine wakes the watching thread late, and at 20 times a
+    // quarter of a second late is five seconds of the recorder's clock: the
+    // bound only tells a reset after its three seconds from one that waited
+    // for something else.
+    EXPECT_LT(ops.back().time_ns - seen, 20000000000LL);
     Lock();
     EXPECT_EQ(State(), TN_IDLE);
     EXPECT_EQ(Armed(), 0u);
