@@ -459,7 +459,7 @@ struct Answer {
 std::deque<Answer> g_answers;
 std::string g_trouble;
 
-enum class Stage { Field, AllSelected, Typed, Entered, InFolder, Button, Clicked, Abandoned };
+enum class Stage { Field, Focused, AllSelected, Typed, Entered, InFolder, Button, Clicked, Abandoned };
 struct Answering {
   unsigned long id = 0;  // the popup being answered
   std::string title, said, folder;
@@ -501,10 +501,15 @@ void answer_popup() {
       const int found = cvi_gtk_popup_field_on_screen(&y, &x, &why);
       if (found == 0) {
         click_at(y, x);
-        next_stage(Stage::AllSelected);
+        next_stage(Stage::Focused);
       } else if (found == 1 && g_popup.fileChooser && !g_popup.locationAsked) {
         // A chooser that opens files shows the field for a typed name once
-        // asked for it, as a person asks with Ctrl+L.
+        // asked for it, as a person asks with Ctrl+L, once the chooser has
+        // the keyboard: before, the keys go to the window below.
+        if (cvi_gtk_popup_keys_go_to() == 0) {
+          if (late) popup_trouble("never took the keyboard from the window below");
+          return;
+        }
         g_popup.locationAsked = true;
         press_keysym(XK_l, XK_Control_L);
       } else if (found < 0 || late) {
@@ -512,12 +517,27 @@ void answer_popup() {
       }
       return;
     }
+    case Stage::Focused:
+      // The click gives the window and its field the focus once the window
+      // manager has taken it (a loaded one takes its time): keys sent before
+      // go to the window below.
+      if (cvi_gtk_popup_keys_go_to() == 2) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_popup.since).count();
+        std::fprintf(stderr, "player: popup \"%s\": its field took the focus %lld ms after the click\n",
+                     g_popup.title.c_str(), static_cast<long long>(waited));
+        next_stage(Stage::AllSelected);
+      } else if (late) {
+        popup_trouble("did not take the focus into its field when it was clicked");
+      }
+      return;
     case Stage::AllSelected:
       // What the field holds goes under the typed text.
       press_keysym(XK_a, XK_Control_L);
       next_stage(Stage::Typed);
       return;
     case Stage::Typed:
+      if (!cvi_gtk_popup_field_all_selected())
+        return popup_trouble("did not select \"" + cvi_gtk_popup_field_text() + "\" in its field with Ctrl+A");
       if (type(g_popup.answer.text, &why) < 0) return popup_trouble(why);
       // A name typed into a chooser is taken with Enter, as a person does:
       // its file opened or saved, or its folder gone into (then chosen with

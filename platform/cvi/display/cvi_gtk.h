@@ -101,6 +101,14 @@ int cvi_gtk_popup_field_on_screen(int *screenY, int *screenX, std::string *why);
 // typed shows under it (a chooser completing a name).
 std::string cvi_gtk_popup_field_text(void);
 int cvi_gtk_popup_field_suggests(void);
+// Where the keys a person presses go now: 1 when the popup window holds the
+// keyboard (the window manager gave it the focus), 2 when its field does
+// too; 0 when they go to another window. Keys sent before reach the window
+// below.
+int cvi_gtk_popup_keys_go_to(void);
+// Whether the field's whole text is selected (or it is empty), so that what
+// is typed next replaces it.
+int cvi_gtk_popup_field_all_selected(void);
 
 // True while a menu of a window's menu bar is open.
 int cvi_gtk_menu_open(void);

@@ -475,6 +475,23 @@ int cvi_gtk_popup_field_suggests(void) {
   return shows;
 }
 
+int cvi_gtk_popup_keys_go_to(void) {
+  GtkWindow *window = popup_window();
+  if (!window || !gtk_window_is_active(window)) return 0;
+  GtkWidget *field = popup_field(window);
+  return field && gtk_widget_has_focus(field) ? 2 : 1;
+}
+
+int cvi_gtk_popup_field_all_selected(void) {
+  GtkWindow *window = popup_window();
+  GtkWidget *field = window ? popup_field(window) : nullptr;
+  if (!field) return 0;
+  const int length = g_utf8_strlen(gtk_editable_get_text(GTK_EDITABLE(field)), -1);
+  int start = 0, end = 0;
+  gtk_editable_get_selection_bounds(GTK_EDITABLE(field), &start, &end);
+  return length == 0 || (std::min(start, end) == 0 && std::max(start, end) == length);
+}
+
 int cvi_gtk_menu_open(void) { return menu_open(); }
 
 std::string cvi_gtk_menu_opened_by_itself(void) { return menu_opened_by_itself(); }
