@@ -199,15 +199,28 @@ void move_client(PanelWindow &w, int top, int left) {
   w.movedInFrame = in_frame(w) && frame_extents(w, extents);
   if (!w.movedInFrame) expected_extents(w, extents);
   std::copy(extents, extents + 4, w.movedWith);
-  if (!w.placing) w.placingSince = seconds_now();
+  if (!w.placing) {
+    w.placingSince = seconds_now();
+    w.movesAsked.clear();
+  }
   w.placing = true;
   XErrorsHeld held(d);
   follow_own_events(d, xid);
   w.placedFrom[0] = w.placedFrom[1] = PanelWindow::kUnplaced;
   if (w.movedInFrame) client_origin(w, &w.placedFrom[0], &w.placedFrom[1]);
   w.moveSerial = NextRequest(d);
+  w.movesAsked.emplace_back(top - static_cast<int>(extents[2]), left - static_cast<int>(extents[0]));
   XMoveWindow(d, xid, left - static_cast<int>(extents[0]), top - static_cast<int>(extents[2]));
   XFlush(d);
+}
+
+// Whether a client area at (top, left) is where one of the program's own
+// moves of this placing puts it: the place asked taken as the client's, or
+// as its frame's.
+bool asked_by_program(const PanelWindow &w, int top, int left, const long extents[4]) {
+  for (const auto &[y, x] : w.movesAsked)
+    if ((top == y && left == x) || (top == y + extents[2] && left == x + extents[0])) return true;
+  return false;
 }
 
 // One event of a window on its way to its place. A window placed before the
@@ -218,9 +231,10 @@ void move_client(PanelWindow &w, int top, int left) {
 // next start crept down the screen by that much at every start. So as the
 // manager frames it (its WM_STATE, its frame's extents) it is moved again
 // with its own frame. After that, a window seen
-// elsewhere than at its place or where it stood when moved was moved by
-// someone else (a person dragging it by its title bar, the manager's own
-// choice): it stays there, and the program's place is given up.
+// elsewhere than at its place, where it stood when moved, or where one of
+// the program's own moves puts it was moved by someone else (a person
+// dragging it by its title bar, the manager's own choice): it stays there,
+// and the program's place is given up.
 void follow_placing(PanelWindow &w, const XEvent &e) {
   if (!w.shown || w.zoom != VAL_NO_ZOOM || at_place(w)) {
     w.placing = false;
@@ -236,7 +250,7 @@ void follow_placing(PanelWindow &w, const XEvent &e) {
   }
   int top = 0, left = 0;
   if (e.type == ConfigureNotify && e.xany.serial >= w.moveSerial && client_origin(w, &top, &left) &&
-      !(top == w.placedFrom[0] && left == w.placedFrom[1]))
+      !(top == w.placedFrom[0] && left == w.placedFrom[1]) && !asked_by_program(w, top, left, extents))
     w.placing = false;
 }
 
@@ -513,6 +527,10 @@ bool widget_on_top_at(GtkWidget *widget, int screenY, int screenX, std::string *
   }
   if (why) *why = not_there;
   return false;
+}
+
+bool widget_laid_out(GtkWidget *widget) {
+  return gtk_widget_get_mapped(widget) && gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0;
 }
 
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX) {

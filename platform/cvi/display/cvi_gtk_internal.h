@@ -43,6 +43,11 @@ struct PanelWindow {
   long movedWith[4] = {0, 0, 0, 0};  // the frame's extents that move allowed for
   unsigned long moveSerial = 0;      // the request that move was
   int placedFrom[2] = {kUnplaced, kUnplaced};  // top, left where that move found it
+  // The places (top, left) each move of this placing asked for: the window
+  // manager carries out a move asked before the frame came after it has
+  // framed the window, as a place of the frame, so the window passes
+  // there (lower by the title bar) on its way, moved by the program.
+  std::vector<std::pair<int, int>> movesAsked;
   double placingSince = 0;
   std::string title;
   bool shown = false, modal = false;
@@ -140,6 +145,10 @@ GtkWindow *popup_window(void);
 // The centre of a shown widget on the screen (X11); its box there.
 bool widget_on_screen(GtkWidget *widget, int *screenY, int *screenX);
 bool widget_box_on_screen(GtkWidget *widget, int *top, int *left, int *height, int *width);
+// Whether GTK has laid the widget out: a widget just made (a bar's title, a
+// popup's button) has no size until the next frame, and its place on the
+// screen reads as its window's corner until then.
+bool widget_laid_out(GtkWidget *widget);
 // Popups (cvi_gtk_popup.cpp): a modal window that waits for the person.
 bool run_popup(const PopupRecord &shown, PopupAnswer *answer);
 // Runs the main context until *done, the person's answer, is set.

@@ -163,6 +163,7 @@ namespace {
 
 // A widget's centre on the screen once its surface shows it in front.
 int widget_point(GtkWidget *widget, int *screenY, int *screenX, std::string *why) {
+  if (!widget_laid_out(widget)) return *why = "does not show yet (its window is being laid out)", 1;
   if (!widget_on_screen(widget, screenY, screenX)) return *why = "does not lie on the screen", -1;
   std::string under;
   if (!widget_on_top_at(widget, *screenY, *screenX, &under)) return *why = "does not show: " + under, 1;

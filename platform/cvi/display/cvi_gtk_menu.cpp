@@ -634,6 +634,8 @@ int menu_entry_on_screen(int panel, const std::string &label, size_t depth, int 
                            : "does not show (the open menu shows " + shown + ")";
     return 1;
   }
+  // A click sent to a title not yet laid out lands on the window's corner.
+  if (!widget_laid_out(found)) return *why = "does not show yet (its bar is being laid out)", 1;
   if (!widget_on_screen(found, screenY, screenX)) return *why = "does not lie on the screen", -1;
   // A title on the bar is clicked once its window stands where the program
   // put it and nothing lies over it there (a dialog still closing): a click

@@ -308,8 +308,12 @@ TEST_F(PlayMenuDisplay, AButtonBeyondTheVisiblePartOfASidewaysScrollingBarIsScro
 // Closes the bar's menu as soon as it shows, once, by Escape on the test's
 // own connection: the click that opened it lost, as a person sees it (the
 // menu gone before its entry could be clicked).
+// One closer at a time, removed with its test: a closer left waiting when
+// the bar opened twice would close the next test's menu.
+guint g_closer = 0;
 gboolean close_when_open(gpointer) {
   if (!cvi_gtk_menu_open()) return G_SOURCE_CONTINUE;
+  g_closer = 0;
   Display *d = XOpenDisplay(nullptr);
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
@@ -326,7 +330,9 @@ TEST_F(PlayMenuDisplay, AMenuThatClosesAsItOpensFailsTheStepNamingWhatShowed) {
   g_picked.clear();
   add_item("Search ...", -1);
   add_item("Transfer data ...", -1);
-  InstallMenuDimmerCallback(g_bar, [](int, int) { g_timeout_add(5, close_when_open, nullptr); });
+  InstallMenuDimmerCallback(g_bar, [](int, int) {
+    if (!g_closer) g_closer = g_timeout_add(5, close_when_open, nullptr);
+  });
   DisplayPanel(panel);
   setenv("PQ_PLAY_PATIENCE", "3", 1);
   const std::string error = play("menu Connection \"Transfer data ...\"\nwait\n", g_bar, 0.05);
@@ -336,6 +342,8 @@ TEST_F(PlayMenuDisplay, AMenuThatClosesAsItOpensFailsTheStepNamingWhatShowed) {
       << error;
   EXPECT_NE(error.find("(the screen then: "), std::string::npos) << error;
   EXPECT_TRUE(g_picked.empty());
+  if (g_closer) g_source_remove(g_closer);
+  g_closer = 0;
   DiscardPanel(panel);
 }
 

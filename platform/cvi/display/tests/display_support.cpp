@@ -169,18 +169,25 @@ bool start_window_manager(std::string *why) {
   return false;
 }
 
+// Asks a process to end and waits for it; one that has not ended within a
+// few seconds (a window manager caught mid-way in its own shutdown) is
+// killed, so a test never outlives its last check waiting on it.
+static void end_process(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status;
+  for (double deadline = now() + 10; now() < deadline;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::fprintf(stderr, "display test: process %d did not end within 10 s of SIGTERM; killed\n", static_cast<int>(pid));
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
 void stop_x_server() {
-  if (g_windowManager > 0) {
-    kill(g_windowManager, SIGTERM);
-    int status;
-    waitpid(g_windowManager, &status, 0);
-  }
+  if (g_windowManager > 0) end_process(g_windowManager);
   g_windowManager = 0;
-  if (g_server > 0) {
-    kill(g_server, SIGTERM);
-    int status;
-    waitpid(g_server, &status, 0);
-  }
+  if (g_server > 0) end_process(g_server);
   g_server = 0;
 }
 
