@@ -106,6 +106,15 @@ class VelmoraCollections : public VelmoraCv2app {
     return end != found[0].c_str() && *end == '\0';
   }
 
+  // The recorder's second the active measurement's stored values have
+  // reached (0 before the first).
+  static long long stored_until(const std::string &data) {
+    const std::vector<std::string> found =
+        rows(data, "SELECT IFNULL(MAX(Data.Seconds), 0) FROM Data, Capability WHERE Data.CapabilityId = Capability.Id "
+                   "AND Capability.MeasurementId IN (SELECT Id FROM Measurement WHERE State = 'active')");
+    return found.empty() ? 0 : std::atoll(found[0].c_str());
+  }
+
   void run(int system, int full_cycle) {
     SCOPED_TRACE("system " + std::to_string(system) + ", FullCycle " + std::to_string(full_cycle));
     DaemonProcess daemon({}, Simulator{scenario(), "20"});
@@ -164,22 +173,27 @@ class VelmoraCollections : public VelmoraCv2app {
       EXPECT_EQ(wanted.count(tag), 1u) << tag;
 
     // After the first 10-minute boundary: the phase voltage and the
-    // frequency's extremes of the interval. They come within three of the
-    // recorder's 10-minute intervals (the first, partial, is dropped), at
-    // the pace a loaded machine lets its clock go; a minute past that ends
-    // the wait.
+    // frequency's extremes of the interval. They come within three 10-minute
+    // intervals of measured samples (the first, partial, is dropped). The
+    // daemon measures behind the recorder's clock where a loaded machine
+    // cannot give it the factor's pace (at twelve runs side by side the
+    // clock was 50 minutes on and the values stored 15), so the wait follows
+    // the stored values, never the clock: it ends once they reach past the
+    // third interval; the bound only guards against a hang.
     long long began = 0, now = 0;
     ASSERT_TRUE(recorder_seconds(&began));
     double rms = 0, highest = 0, lowest = 0;
-    bool arrived = false;
-    auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!arrived && (std::chrono::steady_clock::now() < bound)) {
+    bool arrived = false, measured = false;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(6);
+    while (!arrived && !measured && std::chrono::steady_clock::now() < bound) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      if (recorder_seconds(&now) && now < began + 3 * 600) bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      measured = stored_until(data) >= began + 3 * 600;
       arrived = first_value(data, "TSH", 94, &rms) && first_value(data, "TSH", 172, &highest) &&
                first_value(data, "TSH", 173, &lowest);
     }
-    ASSERT_TRUE(arrived) << rows(data, "SELECT COUNT(*) FROM Data")[0];
+    recorder_seconds(&now);
+    ASSERT_TRUE(arrived) << rows(data, "SELECT COUNT(*) FROM Data")[0] << " values stored, measured up to "
+                         << stored_until(data) - began << " s, the clock at " << now - began << " s from the start";
     // Amplitudes are stored as mean squares; the reader takes the root.
     EXPECT_NEAR(std::sqrt(rms), kPhaseVoltage, kPhaseVoltage * 0.005);
     EXPECT_NEAR(highest, kFrequency, 0.01);

@@ -536,8 +536,12 @@ void answer_popup() {
       next_stage(Stage::Typed);
       return;
     case Stage::Typed:
-      if (!cvi_gtk_popup_field_all_selected())
-        return popup_trouble("did not select \"" + cvi_gtk_popup_field_text() + "\" in its field with Ctrl+A");
+      // The field's text is selected once the field has handled the keys:
+      // waited for up to the patience, as every act's effect is.
+      if (!cvi_gtk_popup_field_all_selected()) {
+        if (late) popup_trouble("did not select \"" + cvi_gtk_popup_field_text() + "\" in its field with Ctrl+A");
+        return;
+      }
       if (type(g_popup.answer.text, &why) < 0) return popup_trouble(why);
       // A name typed into a chooser is taken with Enter, as a person does:
       // its file opened or saved, or its folder gone into (then chosen with

@@ -143,20 +143,30 @@ TEST_F(SimTest, AnotherProcessReadsTheSamplesAtTheirScenarioTimes)
 }
 
 /* Realtime runs on the host's clock: the scenario starts where its
- * recorder first uses the clock, and again once no process uses it. */
+ * recorder first uses the clock, and again once no process uses it. A
+ * reader sees only what is converted after it first asks, so a round shows
+ * the dip only where the reader came before it: a round whose reader came
+ * later (a loaded machine held this process past the dip) is played anew. */
 TEST_F(SimTest, RealtimeScenarioStartsWhereTheRecorderFirstUsesItsClock)
 {
     const double dip_at = 0.2;
+    const long double margin = 10e-3L; /* the quarter cycle before the edge */
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        pqdev_sim_reset(); /* the round before leaves the clock unused */
-        Load("[recorder]\n[input 0]\nscale = 50\nrms = 100\ndip = 0.2s 100ms 20%\n");
-        const long double before = host_now();
-        recorder_now_precise(); /* the clock is set up here */
-        const long double after = host_now();
-        host_sleep_ms(50);
-        decoded_t d = acquire(0x1, dip_at + 0.15);
-        ASSERT_FALSE(d.t.empty());
+        decoded_t d;
+        long double before = 0, after = 0;
+        int plays = 0;
+        do {
+            pqdev_sim_reset(); /* the round before leaves the clock unused */
+            Load("[recorder]\n[input 0]\nscale = 50\nrms = 100\ndip = 0.2s 100ms 20%\n");
+            before = host_now();
+            recorder_now_precise(); /* the clock is set up here */
+            after = host_now();
+            host_sleep_ms(50);
+            d = acquire(0x1, dip_at + 0.15);
+            ASSERT_FALSE(d.t.empty());
+        } while (d.t[0] - after > (long double)dip_at - margin && ++plays < 20);
+        ASSERT_LE(d.t[0] - after, (long double)dip_at - margin) << "the reader came after the dip in every play";
         /* The dip's start: the first record from which a quarter cycle
          * peaks below half the full amplitude (within 2 ms of the edge). */
         const size_t quarter = 10240 / 200;

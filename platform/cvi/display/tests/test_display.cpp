@@ -23,6 +23,7 @@
 #include "display_support.h"
 // After the model's headers: Xlib's macros (None, Status) would rename theirs.
 #include <X11/Xlib.h>
+#include <glib.h>
 
 using namespace display_test;
 
@@ -111,24 +112,42 @@ class DisplayTest : public ::testing::Test {
   }
   void type(const std::string &what) { ASSERT_EQ(xdotool({"type", "--delay", "20", what}), 0); }
   // The person at a file or folder chooser: once it shows (as the run-time
-  // set it up, into *seen), its window is focused and the xdotool commands
-  // play; nothing is typed before it shows. The loop runs until the popup
-  // has returned.
+  // set it up, into *seen), its window is focused, and the xdotool commands
+  // play once the chooser holds the keyboard (a chooser that names a file:
+  // its name field too): a loaded window manager gives the focus late, and
+  // keys sent before go to the window below. Nothing is typed before. The
+  // loop runs until the popup has returned.
   ToolResult at_chooser(const std::string &title, const std::string &commands, const std::function<bool()> &returned,
                         CviGtkFileChooserShown *seen) {
     ToolResult r{};
     bool shown = false;
+    // Asked by the helper, answered in the popup's own loop (GTK's thread).
+    struct Keyboard {
+      std::atomic<int> wanted{0};  // 0 not asked yet, else cvi_gtk_popup_keys_go_to()'s answer wanted
+      std::atomic<bool> held{false};
+    } keyboard;
+    const guint watch = g_timeout_add(10, [](gpointer data) -> gboolean {
+      auto *k = static_cast<Keyboard *>(data);
+      if (k->wanted != 0 && cvi_gtk_popup_keys_go_to() >= k->wanted) k->held = true;
+      return G_SOURCE_CONTINUE;
+    }, &keyboard);
     std::thread helper([&] {
       const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(kPopupPatience);
       while (!(shown = cvi_gtk_file_chooser_shown(seen)) && std::chrono::steady_clock::now() < bound)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      const std::string script = "w=$(xdotool search --sync --onlyvisible --name '^" + title +
-                                 "$' | head -1); xdotool windowfocus --sync $w; " + commands;
-      r = run_tool({"timeout", std::to_string(kPopupPatience), "sh", "-c", script}, kPopupPatience + 5, nullptr);
+      const std::string focus = "w=$(xdotool search --sync --onlyvisible --name '^" + title +
+                                "$' | head -1); xdotool windowfocus --sync $w";
+      r = run_tool({"timeout", std::to_string(kPopupPatience), "sh", "-c", focus}, kPopupPatience + 5, nullptr);
+      keyboard.wanted = seen->action == 1 ? 2 : 1;  // GTK_FILE_CHOOSER_ACTION_SAVE: its name field
+      while (!keyboard.held && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (r.status == 0) r = run_tool({"timeout", std::to_string(kPopupPatience), "sh", "-c", commands}, kPopupPatience + 5, nullptr);
     });
     pump_until(returned, kPopupPatience + 10);
     helper.join();
+    g_source_remove(watch);
     EXPECT_TRUE(shown) << "no chooser \"" << title << "\" showed";
+    EXPECT_TRUE(keyboard.held) << "the chooser \"" << title << "\" never held the keyboard";
     return r;
   }
   void key(const std::string &name) { ASSERT_EQ(xdotool({"key", name}), 0); }
