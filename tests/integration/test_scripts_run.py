@@ -167,6 +167,8 @@ def check_summary(output):
 # definition; the data and index files of the 10-minute values, the 3-second
 # harmonics and the events), the EN 50160 report in its three outputs, the
 # graph of the RMS values' minima and the event table as text.
+# The run-time's scroll-bar size, pixels.
+SCROLL_BAR = 17
 OUTPUTS = ["EN50160_Protocol.csv", "EN50160_Protocol.rtf", "EN50160_Protocol.txt", "EN50160_Protocol.xlsx",
            "connected_status.png", "download/run.CUI", "download/run.CUT", "download/run.EN", "download/run.ENI",
            "download/run.TSH", "download/run.TSI", "download/run.def", "en50160_panel.png", "evaluation.png",
@@ -488,13 +490,18 @@ def check_documents(folder, workdir):
         if wanted not in flat:
             faults.append(f"the report's PDF text has no {wanted!r}")
     # The panel picture: the whole report panel as the renderer draws it,
-    # as large as the picture the player took of the panel.
+    # as large as the picture the player took of the panel; where the panel
+    # opened shorter than its controls (a main window smaller than it) and
+    # scrolls by its own bar, as wide as the panel beside the bar and taller
+    # than what shows.
     listed = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True, timeout=60).stdout
-    images = [line.split()[3:5] for line in listed.splitlines()[2:] if line.split()]
+    images = [[int(v) for v in line.split()[3:5]] for line in listed.splitlines()[2:] if line.split()]
     with open(os.path.join(folder, "en50160_panel.png"), "rb") as png:
-        size = [str(v) for v in struct.unpack(">II", png.read(24)[16:24])]
-    if images != [size]:
-        faults.append(f"the report's pictures {images}, the panel is {size}")
+        width, height = struct.unpack(">II", png.read(24)[16:24])
+    whole = len(images) == 1 and (images[0] == [width, height] or (
+        images[0][0] == width - SCROLL_BAR and images[0][1] > height))
+    if not whole:
+        faults.append(f"the report's pictures {images}, the panel is {[width, height]}")
     # The row of the 95 % values and maxima: six numbers after the limit.
     h5 = re.findall(r"H5 0\.00 - 6\.00 ((?:[\d.]+ ){6})", flat + " ")
     if len(h5) != 1 or any(abs(float(v) - HARMONIC5) > 0.1 for v in h5[0].split()):

@@ -5,8 +5,11 @@ windows.play, every step once through the X server) at each screen size
 asked, on the kept EN 50160 week: the text report window read to its last
 line by its scroll bar, by the wheel and by Ctrl+End, the value table to its
 last row (each time the line's text found in a grab of the X screen, its
-pixels the renderer's), the event table's menu bar hidden once the
-evaluation window is raised by a click on its title bar, the evaluation
+pixels the renderer's), the report window and the EN 50160 panel closed by
+a click on their Close buttons (both fit the main window's area, so the
+buttons show; neither panel is loaded afterwards), the event table's menu
+bar hidden once the event table is dragged aside and the evaluation window
+raised by a click on the part of its title bar that shows, the evaluation
 window moved by a drag of its title bar, in front. The play's "check" steps
 grab the X screen where tab 3 of the limits, the EN 50160 panel, the text
 report, the RMS graph, the event table and the evaluation window over it
@@ -22,6 +25,7 @@ the temporary folder of the run.
 usage: test_windows_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -37,6 +41,10 @@ WEEK = os.path.join(HERE, "corpus", "en50160_week.tar.xz")
 SHOTS = ["tab3.png", "en50160.png", "report.png", "report-end-by-bar.png", "report-end-by-wheel.png",
          "report-end-by-keys.png", "rms.png", "value-table-end.png", "event-table.png",
          "evaluation-over-event-table.png", "evaluation-moved.png"]
+
+# The panels a click on their Close buttons closed, and the player's list.
+CLOSED = ["PROTTEXT", "PROTOKOLL"]
+LISTED = re.compile(r"^panel (\S+)", re.M)
 
 
 def prepare(source, build, folder):
@@ -68,6 +76,11 @@ def play(source, build, size, desktop, folder):
             said += f" ({desktop.ended()})"
         faults.append(f"{size}: the player stopped ({run.returncode}): {said}")
     faults += [f"{size}: no grab {name}" for name in SHOTS if not os.path.isfile(os.path.join(shots, name))]
+    # The play lists the loaded panels once the two Close buttons are clicked.
+    listed = LISTED.findall(run.stdout)
+    if not listed:
+        faults.append(f"{size}: the player listed no panels")
+    faults += [f"{size}: {name} is still loaded after a click on its Close button" for name in CLOSED if name in listed]
     kept = os.path.join(build, "display-shots")
     os.makedirs(kept, exist_ok=True)
     for name in os.listdir(shots):

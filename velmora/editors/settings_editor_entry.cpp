@@ -11,6 +11,7 @@
 #include "instrument_type.h"
 #include "memory_panel.h"
 #include "settings_launchers.h"
+#include "shell/control_layout.h"
 #include "shell/custom_strings.h"
 #include "shell/file_menu.h"
 #include "shell/main_window.h"
@@ -187,7 +188,8 @@ int start_initpanel(void) {
     show_message(112, 113);
     return -1;
   }
-  int dialog = LoadPanel(0, kPanelFile, kInitDialogPanel);
+  // Over the main window, as every other dialog of the program opens.
+  int dialog = LoadPopupPanelAndCenterItToMainPanel(kPanelFile, kInitDialogPanel, g_MainPanelHandle, 1);
   if (dialog < 0) return dialog;
   InitDialog_Caption(dialog, station);
   char name[MAX_FILENAME_LEN];

@@ -148,24 +148,85 @@ static void layout_for_hidden_kind(int kind) {
   }
 }
 
+static int panel_attr(int panel, int attribute) {
+  int value = 0;
+  GetPanelAttribute(panel, attribute, &value);
+  return value;
+}
+
+// Title bar and frame around a child window's client area.
+static void child_frame(int panel, int *title, int *frame) {
+  *title = panel_attr(panel, ATTR_TITLEBAR_VISIBLE) ? panel_attr(panel, ATTR_TITLEBAR_THICKNESS) : 0;
+  *frame = panel_attr(panel, ATTR_FRAME_THICKNESS);
+}
+
+// The scroll bars a panel needs to show all its controls at its size; the
+// vertical bar's width may call for the horizontal one, so twice.
+static int bars_needed(int panel) {
+  int mode = VAL_NO_SCROLL_BARS;
+  for (int pass = 0; pass < 2; pass++) {
+    SetPanelAttribute(panel, ATTR_SCROLL_BARS, mode);
+    if (panel_attr(panel, ATTR_VSCROLL_OFFSET_MAX) > 0) mode |= VAL_VERT_SCROLL_BAR;
+    if (panel_attr(panel, ATTR_HSCROLL_OFFSET_MAX) > 0) mode |= VAL_HORIZ_SCROLL_BAR;
+  }
+  return mode;
+}
+
+// A child window larger than the child-panel area opens at a size the area
+// holds, so that its last row and its buttons can be reached without the
+// area's own scrolling (which a person easily misses under the tool bars and
+// the status line): a sizable window lays itself out for that size as after
+// a person's resize (a text box shrinks, it scrolls), and whatever still
+// does not fit scrolls inside the window by its own scroll bars, a panel
+// widened by the vertical bar where the area has room for it.
+static void fit_in_area(int panel) {
+  int parent = 0;
+  if (GetPanelAttribute(panel, ATTR_PANEL_PARENT, &parent) < 0 || parent <= 0) return;  // a window of its own
+  int title = 0, frame = 0;
+  child_frame(panel, &title, &frame);
+  const int maxHeight = panel_attr(parent, ATTR_HEIGHT) - title - 2 * frame;
+  const int maxWidth = panel_attr(parent, ATTR_WIDTH) - 2 * frame;
+  const int height = panel_attr(panel, ATTR_HEIGHT), width = panel_attr(panel, ATTR_WIDTH);
+  if ((height <= maxHeight && width <= maxWidth) || maxHeight <= 0 || maxWidth <= 0) return;
+  SetPanelSize(panel, std::min(height, maxHeight), std::min(width, maxWidth));
+  PanelCallbackPtr sized = nullptr;
+  if (panel_attr(panel, ATTR_SIZABLE) && GetPanelAttribute(panel, ATTR_CALLBACK_FUNCTION_POINTER, &sized) >= 0 &&
+      sized) {
+    void *data = nullptr;
+    GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data);
+    sized(panel, EVENT_PANEL_SIZE, data, 0, 0);
+  }
+  int bars = bars_needed(panel);
+  const int widened = panel_attr(panel, ATTR_WIDTH) + panel_attr(panel, ATTR_SCROLL_BAR_SIZE);
+  if ((bars & VAL_VERT_SCROLL_BAR) && (bars & VAL_HORIZ_SCROLL_BAR) && widened <= maxWidth) {
+    SetPanelAttribute(panel, ATTR_WIDTH, widened);
+    bars = bars_needed(panel);
+  }
+  SetPanelAttribute(panel, ATTR_SCROLL_BARS, bars);
+}
+
 // A child window opens with its frame and title bar inside the child-panel
 // area: above the area's top they would lie under the tool bars, out of
-// reach of the mouse that moves the window.
+// reach of the mouse that moves the window; and with its client area inside
+// it: past the area's bottom or right edge its last row and buttons would
+// be cut off (a cascade may leave the frame there).
 static void keep_frame_in_area(int panel) {
   int parent = 0;
   if (GetPanelAttribute(panel, ATTR_PANEL_PARENT, &parent) < 0 || parent <= 0) return;  // a window of its own
-  int top = 0, left = 0, title = 0, frame = 0, titleShown = 0;
-  GetPanelAttribute(panel, ATTR_TOP, &top);
-  GetPanelAttribute(panel, ATTR_LEFT, &left);
-  GetPanelAttribute(panel, ATTR_TITLEBAR_VISIBLE, &titleShown);
-  if (titleShown) GetPanelAttribute(panel, ATTR_TITLEBAR_THICKNESS, &title);
-  GetPanelAttribute(panel, ATTR_FRAME_THICKNESS, &frame);
-  if (top < title + frame || left < frame) SetPanelPos(panel, std::max(top, title + frame), std::max(left, frame));
+  int title = 0, frame = 0;
+  child_frame(panel, &title, &frame);
+  const int top = panel_attr(panel, ATTR_TOP), left = panel_attr(panel, ATTR_LEFT);
+  int newTop = std::min(top, panel_attr(parent, ATTR_HEIGHT) - panel_attr(panel, ATTR_HEIGHT));
+  int newLeft = std::min(left, panel_attr(parent, ATTR_WIDTH) - panel_attr(panel, ATTR_WIDTH));
+  newTop = std::max(newTop, title + frame);
+  newLeft = std::max(newLeft, frame);
+  if (newTop != top || newLeft != left) SetPanelPos(panel, newTop, newLeft);
 }
 
 int MyDisplayPanel(int panel, int refreshKey, int windowKind, int placement) {
   if (windowKind != 0) SetToolbarsPosition(panel, windowKind);
   layout_for_shown_kind(windowKind, false);
+  if (windowKind == 0) fit_in_area(panel);
   if (placement >= 0 && windowKind == 0) ReadPanelPositionFromIniFile(panel);
   if (placement > 0) services::VersatzGraphPanel(panel, placement);
   services::GraphPanel_DefaultSizeAndPosition(panel, 0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "editors/time_window.h"
 #include "editors_fixture.h"
 #include "settings_print_double.h"
+#include "shell/control_layout.h"
 #include "shell/file_menu.h"
 #include "shell/main_window.h"
 #include "shell/messages.h"
@@ -175,6 +176,25 @@ TEST_F(SettingsEntryTest, InitialisationDialogProposesTheDefinitionName) {
   cvi_test_run_until_idle();
   EXPECT_EQ(GetActivePopup(), 0);
   EXPECT_EQ(g_dialogCalls.back(), "quitinitvlm");
+}
+
+// The dialog stands over the middle of the main window, as the program's
+// other dialogs do, not where its file puts it.
+TEST_F(SettingsEntryTest, TheInitialisationDialogOpensOverTheMainWindow) {
+  const int kept = g_MainPanelHandle;
+  g_MainPanelHandle = NewPanel(0, "Main", 300, 400, 600, 800);
+  connectAs(1, "REC");
+  ASSERT_EQ(start_initpanel(), 0);
+  int dialog = GetActivePopup();
+  ASSERT_GT(dialog, 0);
+  int top, left, height, width, mainTop, mainLeft, mainHeight, mainWidth;
+  GetPanelSizeAndPositionInclFrame(dialog, 0, &top, &left, &height, &width);
+  GetPanelSizeAndPositionInclFrame(g_MainPanelHandle, 0, &mainTop, &mainLeft, &mainHeight, &mainWidth);
+  EXPECT_NEAR(top + height / 2.0, mainTop + mainHeight / 2.0, 1.0);
+  EXPECT_NEAR(left + width / 2.0, mainLeft + mainWidth / 2.0, 1.0);
+  cvi_test_commit(dialog, kInitDialogCancel);
+  cvi_test_run_until_idle();
+  g_MainPanelHandle = kept;
 }
 
 TEST_F(SettingsEntryTest, SecondGenerationForcesTheManualTrigger) {

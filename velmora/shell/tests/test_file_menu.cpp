@@ -271,9 +271,11 @@ TEST_F(FileMenuTest, ClipboardDialogKeepsOneEntryAndCopiesTheWholeMainWindow) {
   int a = MyNewPanel(0, "A", 10, 10, 100, 100), b = MyNewPanel(0, "B", 10, 200, 100, 100);
   MyDisplayPanel(a, 0, 0, -1);
   MyDisplayPanel(b, 0, 0, -1);
-  // A third window reaching past the area gives the area something to scroll.
+  // A third window, widened past the area once open (it opens inside it),
+  // gives the area something to scroll.
   int wide = MyNewPanel(0, "Wide", 10, 10, 100, 3000);
   MyDisplayPanel(wide, 0, 0, -1);
+  SetPanelSize(wide, 100, 3000);
   ChildPanel_SetScrollBars();
   zwablage(g_MenuHandle, 0, nullptr, 0);
   int dialog = cvi_test_find_panel("CLIPWIN");

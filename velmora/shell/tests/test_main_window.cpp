@@ -18,7 +18,7 @@
 namespace {
 
 const char *const kPanelsFixture = pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir");
-enum { kGraph = 1, kTable = 2, kText = 3, kEvaluation = 4, kTools = 5 };
+enum { kGraph = 1, kTable = 2, kText = 3, kEvaluation = 4, kTools = 5, kTall = 7 };
 
 int attr(int panel, int attribute) {
   int value = 0;
@@ -295,6 +295,50 @@ TEST_F(MainWindowTest, AChildWindowOpensWithItsTitleBarInsideTheArea) {
   EXPECT_EQ(attr(panel, ATTR_TOP), T + F);
   EXPECT_EQ(attr(panel, ATTR_LEFT), F);
   EXPECT_EQ(attr(area(), ATTR_VSCROLL_OFFSET), 0);
+}
+
+// The height a sizable window was told to lay itself out for.
+int g_sizedTo = -1;
+int record_size(int panel, int event, void *, int, int) {
+  if (event == EVENT_PANEL_SIZE) g_sizedTo = attr(panel, ATTR_HEIGHT);
+  return 0;
+}
+
+// A child window larger than the area opens inside it, its bottom row and
+// buttons reachable: a fixed window scrolls its controls by its own bar, a
+// sizable one lays itself out for the area's height, and one whose place
+// would put its bottom below the area's edge moves up until its client area
+// ends there.
+TEST_F(MainWindowTest, AChildWindowLargerThanTheAreaOpensInsideIt) {
+  open();
+  const int H = attr(area(), ATTR_HEIGHT), W = attr(area(), ATTR_WIDTH);
+  int tall = child(kTall);
+  const int T = attr(tall, ATTR_TITLEBAR_THICKNESS), F = attr(tall, ATTR_FRAME_THICKNESS);
+  ASSERT_EQ(MyDisplayPanel(tall, 0, 0, 0), 0);
+  EXPECT_EQ(attr(tall, ATTR_HEIGHT), H - T - 2 * F);
+  EXPECT_EQ(attr(tall, ATTR_TOP), T + F);
+  EXPECT_EQ(attr(tall, ATTR_SCROLL_BARS), VAL_VERT_SCROLL_BAR);
+  // Scrolled to its end, the button's bottom edge (1960 + 30) shows.
+  EXPECT_EQ(attr(tall, ATTR_VSCROLL_OFFSET_MAX), 1990 - (H - T - 2 * F));
+  ChildPanel_SetScrollBars();
+  EXPECT_EQ(attr(area(), ATTR_SCROLL_BARS), VAL_NO_SCROLL_BARS);
+  MyDiscardPanel(tall);
+
+  int sizable = child(kText);
+  SetPanelAttribute(sizable, ATTR_SIZABLE, 1);
+  SetPanelAttribute(sizable, ATTR_CALLBACK_FUNCTION_POINTER, record_size);
+  SetPanelSize(sizable, H + 300, W + 300);
+  ASSERT_EQ(MyDisplayPanel(sizable, 0, 0, 0), 0);
+  EXPECT_EQ(g_sizedTo, H - T - 2 * F);
+  EXPECT_EQ(attr(sizable, ATTR_WIDTH), W - 2 * F);
+  EXPECT_EQ(attr(sizable, ATTR_SCROLL_BARS), VAL_NO_SCROLL_BARS);
+  MyDiscardPanel(sizable);
+
+  int low = child(kTable);
+  SetPanelPos(low, 5000, 7000);
+  ASSERT_EQ(MyDisplayPanel(low, 0, 0, -1), 0);
+  EXPECT_EQ(attr(low, ATTR_TOP) + attr(low, ATTR_HEIGHT), H);
+  EXPECT_EQ(attr(low, ATTR_LEFT) + attr(low, ATTR_WIDTH), W);
 }
 
 TEST_F(MainWindowTest, RemovingAMiddleEntryKeepsTheOthersAttributesWithTheirHandles) {
