@@ -9,6 +9,9 @@
 #include <cairo.h>
 #include <glib.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -490,6 +493,8 @@ Answering g_popup;
 // check, one that stopped being run as a long time since it began.
 Clock::time_point g_lastLook;
 Clock::duration g_longestLook{};
+// When it last began, for the watch over it on its own thread.
+std::atomic<Clock::rep> g_lookBegan{0};
 
 std::string keep_screen(const std::string &name);
 
@@ -646,6 +651,7 @@ gboolean look_for_popups() {
 
 gboolean popup_tick(gpointer) {
   g_lastLook = Clock::now();
+  g_lookBegan = g_lastLook.time_since_epoch().count();
   const gboolean again = look_for_popups();
   g_longestLook = std::max(g_longestLook, Clock::now() - g_lastLook);
   return again;
@@ -663,6 +669,30 @@ std::string left_open_why() {
                                         : "the player did not find it standing where a person can use it";
   return waited + "; its check of the popups last began " + ago(g_lastLook) + " before, the longest took " +
          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(g_longestLook).count()) + " s";
+}
+
+// The popups' check begins every 20 ms while the program's loop runs; one
+// that has not begun for the person's patience is held by a wait of the
+// program's own (or the program is stuck). Once in each such stall the
+// program's threads' stacks go into its log (by gdb, where there is one),
+// while the wait still holds: where it held is what explains a popup left
+// open or a step that did not go on.
+void watch_the_check() {
+  const std::chrono::seconds stall = patience();  // read here: the environment is the main thread's
+  std::thread([stall] {
+    Clock::rep said = 0;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const Clock::rep began = g_lookBegan;
+      if (began == 0 || began == said || Clock::now() - Clock::time_point(Clock::duration(began)) < stall) continue;
+      said = began;
+      std::fprintf(stderr, "player: the check of the popups has not run for %lld s; the program's threads:\n",
+                   static_cast<long long>(stall.count()));
+      const std::string gdb =
+          "gdb -p " + std::to_string(getpid()) + " -batch -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null";
+      if (std::system(gdb.c_str()) != 0) std::fprintf(stderr, "player: (no stacks: gdb could not be run)\n");
+    }
+  }).detach();
 }
 
 std::string trouble() {
@@ -721,7 +751,10 @@ bool PlayInput_Open(std::string *why) {
 
 PlayHands PlayInput_Hands(void) {
   static guint popups = 0;
-  if (!popups) popups = g_timeout_add(20, popup_tick, nullptr);
+  if (!popups) {
+    popups = g_timeout_add(20, popup_tick, nullptr);
+    watch_the_check();
+  }
   // A popup the hands could not answer (one never ready, or not ended by
   // Escape) takes its default in the end, so the run stops at the step
   // instead of waiting for ever.
