@@ -9,6 +9,9 @@
 #include <cairo.h>
 #include <glib.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -460,6 +463,20 @@ std::deque<Answer> g_answers;
 std::string g_trouble;
 
 enum class Stage { Field, Focused, AllSelected, Typed, Entered, InFolder, Button, Clicked, Abandoned };
+// What the answer waits for at each stage, in a person's words (said when
+// a popup is left open).
+const char *const kStageWaits[] = {
+    "its field to show",
+    "its field to take the focus after the click",
+    "Ctrl+A to be sent into its field",
+    "its field's text to be selected by Ctrl+A before typing",
+    "the typed name to show in its field before Enter",
+    "the chooser to take the name after Enter",
+    "its button to show",
+    "it to close after its button was clicked",
+    "it to close after Escape",
+};
+static_assert(sizeof(kStageWaits) / sizeof(*kStageWaits) == static_cast<size_t>(Stage::Abandoned) + 1);
 struct Answering {
   unsigned long id = 0;  // the popup being answered
   std::string title, said, folder;
@@ -471,6 +488,13 @@ struct Answering {
   Clock::time_point since;  // its last act, or when it showed
 };
 Answering g_popup;
+// When the popups' check last began, and the longest it took: a check held
+// inside (by a wait while the windows take the input) shows as a long
+// check, one that stopped being run as a long time since it began.
+Clock::time_point g_lastLook;
+Clock::duration g_longestLook{};
+// When it last began, for the watch over it on its own thread.
+std::atomic<Clock::rep> g_lookBegan{0};
 
 std::string keep_screen(const std::string &name);
 
@@ -596,7 +620,7 @@ struct Unready {
 };
 Unready g_unready;
 
-gboolean popup_tick(gpointer) {
+gboolean look_for_popups() {
   if (pending()) return G_SOURCE_CONTINUE;
   CviPopupOnScreen shown;
   std::string why;
@@ -614,6 +638,7 @@ gboolean popup_tick(gpointer) {
     g_popup.id = shown.id;
     g_popup.title = shown.title;
     g_popup.fileChooser = shown.fileChooser;
+    g_longestLook = {};
     if (!g_answers.empty()) {
       g_popup.answer = g_answers.front();
       g_answers.pop_front();
@@ -626,6 +651,52 @@ gboolean popup_tick(gpointer) {
   g_popup.folder = shown.folder;
   answer_popup();
   return G_SOURCE_CONTINUE;
+}
+
+gboolean popup_tick(gpointer) {
+  g_lastLook = Clock::now();
+  g_lookBegan = g_lastLook.time_since_epoch().count();
+  const gboolean again = look_for_popups();
+  g_longestLook = std::max(g_longestLook, Clock::now() - g_lastLook);
+  return again;
+}
+
+// Why a popup stayed open: what its answer waited for and for how long,
+// and when the popups' check last ran (long ago when a wait of the
+// program's own held it).
+std::string left_open_why() {
+  const auto ago = [](Clock::time_point t) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t).count()) + " s";
+  };
+  const std::string waited = g_popup.id ? std::string("the player's answer waited for ") +
+                                              kStageWaits[static_cast<int>(g_popup.stage)] + " for " + ago(g_popup.since)
+                                        : "the player did not find it standing where a person can use it";
+  return waited + "; its check of the popups last began " + ago(g_lastLook) + " before, the longest took " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(g_longestLook).count()) + " s";
+}
+
+// The popups' check begins every 20 ms while the program's loop runs; one
+// that has not begun for the person's patience is held by a wait of the
+// program's own (or the program is stuck). Once in each such stall the
+// program's threads' stacks go into its log (by gdb, where there is one),
+// while the wait still holds: where it held is what explains a popup left
+// open or a step that did not go on.
+void watch_the_check() {
+  const std::chrono::seconds stall = patience();  // read here: the environment is the main thread's
+  std::thread([stall] {
+    Clock::rep said = 0;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const Clock::rep began = g_lookBegan;
+      if (began == 0 || began == said || Clock::now() - Clock::time_point(Clock::duration(began)) < stall) continue;
+      said = began;
+      std::fprintf(stderr, "player: the check of the popups has not run for %lld s; the program's threads:\n",
+                   static_cast<long long>(stall.count()));
+      const std::string gdb =
+          "gdb -p " + std::to_string(getpid()) + " -batch -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null";
+      if (std::system(gdb.c_str()) != 0) std::fprintf(stderr, "player: (no stacks: gdb could not be run)\n");
+    }
+  }).detach();
 }
 
 std::string trouble() {
@@ -684,12 +755,20 @@ bool PlayInput_Open(std::string *why) {
 
 PlayHands PlayInput_Hands(void) {
   static guint popups = 0;
-  if (!popups) popups = g_timeout_add(20, popup_tick, nullptr);
+  if (!popups) {
+    popups = g_timeout_add(20, popup_tick, nullptr);
+    watch_the_check();
+  }
   // A popup the hands could not answer (one never ready, or not ended by
   // Escape) takes its default in the end, so the run stops at the step
   // instead of waiting for ever.
   cvi_gtk_set_popup_limit(4 * patience().count(), [](const char *title) {
-    if (g_trouble.empty()) g_trouble = std::string("popup \"") + title + "\" was left open: the player could not answer it";
+    if (!g_trouble.empty()) return;
+    g_trouble = std::string("popup \"") + title + "\" was left open: " + left_open_why() +
+                (g_popup.said.empty() ? "" : " (it shows: " + g_popup.said + ")");
+    // Kept now, while it still shows.
+    const std::string kept = keep_screen("popup");
+    if (!kept.empty()) g_trouble += "; the screen then: " + kept;
   });
   PlayHands hands;
   hands.how = "by the X server on DISPLAY " + std::string(DisplayString(g_display)) + ", window manager " + window_manager();

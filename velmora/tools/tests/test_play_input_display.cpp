@@ -94,7 +94,9 @@ TEST_F(PlayInputDisplay, KeysTypedAfterAClickGoToTheFieldClickedWhileTheWindowMa
     GetCtrlVal(panel, field, text);
     return std::string(text);
   };
-  pump_until([&] { return text_of(user).size() + text_of(password).size() >= 15; }, 20);
+  // The grab's thread counts a press once the server took it on, which may
+  // come after the keys behind it have reached the field.
+  pump_until([&] { return text_of(user).size() + text_of(password).size() >= 15 && grab.held() >= 2; }, 20);
 
   EXPECT_GE(grab.held(), 2) << "the presses did not pass the grab";
   EXPECT_EQ(text_of(user), "admin");
