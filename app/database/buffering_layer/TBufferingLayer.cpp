@@ -168,10 +168,11 @@ void TBufferingLayer::ProcessBuffers(bool force)
             std::lock_guard<std::mutex> lock(SettledMutex);
             BlocksSettled += static_cast<uint64_t>(settled);
         }
-        Settled.notify_all();
     } catch (const std::exception &exception) {
         Log(TLog::ERROR, [&](std::ostream &text) { text << "Saving pass failed: " << exception.what(); });
     }
+    // After every pass, a failed one too: a waiting listing asks again.
+    Settled.notify_all();
 }
 
 template <class T, class Save>

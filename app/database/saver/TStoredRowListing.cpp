@@ -1,6 +1,5 @@
 #include "database/saver/TStoredRowListing.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
