@@ -28,7 +28,7 @@
 #include "database/hybrid_storage/TDescriptor.h"
 #include "database/hybrid_storage/TSelector.h"
 #include "database/hybrid_storage/TFileStorage.h"
-#include "database/optimized_sqlite/IDataReply.h"
+#include "database/optimized_sqlite/TCountingReply.h"
 #include "database/optimized_sqlite/TFastSQLiteDatabase.h"
 #include "database/saver/TContinuousChunkingIndexDataSaver.h"
 #include "database/saver/TDirectDataSaver.h"
@@ -43,16 +43,6 @@ constexpr int kCapabilities = 8;
 constexpr int kBlockSamples = 100;  // one second of one capability
 constexpr int64_t kSamples = 10000000;
 constexpr int kFirstSecond = 1700000000;
-
-class TCountingReply : public IDataReply {
-public:
-    bool Begin() override { return true; }
-    bool End() override { return true; }
-    void SetEntity(int) override {}
-    void SetCollection(const char *) override {}
-    void AddSample(TSample *) override { ++Count; }
-    int64_t Count = 0;
-};
 
 std::string TemporaryDirectory()
 {

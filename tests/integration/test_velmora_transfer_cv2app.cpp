@@ -627,10 +627,14 @@ TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWha
   // The recorder's own list of the MW groups; a group holds a fixed number
   // of values, the first one's, and the last one grows until it has them.
   const auto recorder_list = [&] { return velmora_recording::listed_records(record_list("MW", 1)); };
+  // True as soon as the condition holds: asked once more, a list that grew
+  // meanwhile may no longer show what the condition saw (and kept).
   const auto wait_for = [](const std::function<bool()> &condition) {
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!condition() && std::chrono::steady_clock::now() < bound)
+    while (std::chrono::steady_clock::now() < bound) {
+      if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return condition();
   };
   long long full = 0;

@@ -96,6 +96,7 @@ bool TBufferingLayer::StoreRecordData(std::vector<TReadData *> &records)
         }
         CapabilityDataBuffer.Remove();
         discarded = CapabilityDataBuffer.Add(blocks);
+        BlocksBuffered += blocks.size() - static_cast<size_t>(discarded);
         // The discarded blocks are the last of the list.
         for (size_t i = blocks.size() - static_cast<size_t>(discarded); i < blocks.size(); ++i)
             Lost.Refused(*blocks[i]);
@@ -139,7 +140,7 @@ void TBufferingLayer::WorkerThreadLoop()
         while (sem_trywait(&WakeUp) == 0) {
         }
         bool stop = StopRequested;
-        ProcessBuffers(stop);
+        ProcessBuffers(stop || ForcedPassWanted.exchange(false));
         if (StopRequested) {
             // Items added while the last pass ran, or by a part of it that
             // ran before the flag was seen, are saved all the same.
@@ -160,20 +161,27 @@ void TBufferingLayer::ProcessBuffers(bool force)
                 events.push_back(*event);
             return Backend->StoreEventData(events);
         });
-        CheckSaveAndDelete(CapabilityDataBuffer, force,
-                           [this](std::vector<TReadData *> &list) { return Backend->StoreRecordData(list); });
+        int settled = CheckSaveAndDelete(CapabilityDataBuffer, force, [this](std::vector<TReadData *> &list) {
+            return Backend->StoreRecordData(list);
+        });
+        if (settled > 0) {
+            std::lock_guard<std::mutex> lock(SettledMutex);
+            BlocksSettled += static_cast<uint64_t>(settled);
+        }
     } catch (const std::exception &exception) {
         Log(TLog::ERROR, [&](std::ostream &text) { text << "Saving pass failed: " << exception.what(); });
     }
+    // After every pass, a failed one too: a waiting listing asks again.
+    Settled.notify_all();
 }
 
 template <class T, class Save>
-void TBufferingLayer::CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save)
+int TBufferingLayer::CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save)
 {
     std::vector<T *> list;
     buffer.GetSaveList(list, force);
     if (list.empty())
-        return;
+        return 0;
     bool saved = false;
     std::string failure;
     try {
@@ -201,6 +209,22 @@ void TBufferingLayer::CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save sa
         text << buffer.GetName() << ": [after] \033[32mSaveCount: " << buffer.GetSaveCount()
              << ", DeleteCount: " << buffer.GetDeleteCount();
     });
+    return n;
+}
+
+void TBufferingLayer::SaveBufferedBlocks()
+{
+    uint64_t target;
+    {
+        TScopedLock lock(CapabilityDataBuffer.GetMutex());
+        target = BlocksBuffered;
+    }
+    std::unique_lock<std::mutex> lock(SettledMutex);
+    while (BlocksSettled < target) {
+        ForcedPassWanted = true;
+        sem_post(&WakeUp);
+        Settled.wait(lock);
+    }
 }
 
 bool TBufferingLayer::ResetDatabase()
@@ -237,6 +261,7 @@ bool TBufferingLayer::GetCapabilityData(const TRecordDataRequest &request, IData
 
 bool TBufferingLayer::GetIndexData(const TRecordRequest &request, TRecordListData &result)
 {
+    SaveBufferedBlocks();
     FORWARD(GetIndexData(request, result));
 }
 

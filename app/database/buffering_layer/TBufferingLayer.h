@@ -15,6 +15,9 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,8 @@ public:
     bool GetCapabilityData(const TRecordDataRequest &request, IDataReply *reply) override;
     // To the index saver, row by row; the result of the last row.
     bool StoreIndexData(std::vector<TIndexData *> &entries) override;
+    // Saves the blocks buffered so far first: a listing is cut to the
+    // times the savers have handed over, which must then be readable.
     bool GetIndexData(const TRecordRequest &request, TRecordListData &result) override;
     bool GetCollectionAndEntity(TCollectionEntity &item) override;
     bool GetResourceHandle(TCollectionEntity &item) override;
@@ -85,8 +90,12 @@ private:
     void Stop();
     void WorkerThreadLoop();
     void ProcessBuffers(bool force);
+    // The number of items saved or given up.
     template <class T, class Save>
-    void CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save);
+    int CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save);
+    // Waits until the worker has saved (or given up) every block buffered
+    // before the call, below the low watermark too.
+    void SaveBufferedBlocks();
     // Wakes the worker after a store into the buffer and reports what the
     // high watermark discarded; true when nothing was.
     template <class T>
@@ -105,6 +114,14 @@ private:
     TBuffer<TReadData> CapabilityDataBuffer;
     std::atomic<int> Discarded{0};
     std::atomic<int> FailedSaves{0};
+    // Blocks buffered (under CapabilityDataBuffer's mutex) and blocks the
+    // worker is done with (under SettledMutex); a waiting listing asks the
+    // worker for a forced pass.
+    uint64_t BlocksBuffered = 0;
+    uint64_t BlocksSettled = 0;
+    std::atomic<bool> ForcedPassWanted{false};
+    std::mutex SettledMutex;
+    std::condition_variable Settled;
     // Capabilities with a discarded block, under CapabilityDataBuffer's mutex.
     TLostSampleMarks Lost;
 };

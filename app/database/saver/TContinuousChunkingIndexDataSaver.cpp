@@ -25,8 +25,9 @@ TTimestamp TimeOf(const TSample &sample)
 
 }  // namespace
 
-TContinuousChunkingIndexDataSaver::TContinuousChunkingIndexDataSaver(IDatabase *database, uint32_t chunkSize)
-    : Database(database), ChunkSize(chunkSize == 0 ? 1 : chunkSize)
+TContinuousChunkingIndexDataSaver::TContinuousChunkingIndexDataSaver(IDatabase *database, uint32_t chunkSize,
+                                                                     TStoringProgress &progress)
+    : Database(database), ChunkSize(chunkSize == 0 ? 1 : chunkSize), Mark(progress)
 {
     Log(TLog::DEBUG, [](std::ostream &text) { text << "CTOR: Continuous chunking index data saver"; });
     Log(TLog::DEBUG, [&](std::ostream &text) { text << "database: " << static_cast<const void *>(Database); });
@@ -60,6 +61,7 @@ bool TContinuousChunkingIndexDataSaver::Save(TReadData *block)
         std::vector<TReadData *> blocks{block};
         stored = Database->StoreRecordData(blocks);
     }
+    Mark.Handed(*block);
     if (!stored) {
         Log(TLog::ERROR, [&](std::ostream &text) {
             text << "Unable to store " << count << " samples of capability " << id << ", chunk closed";

@@ -3,13 +3,15 @@
 // begin row when it opens, an interim end row (running count, end time)
 // after every block and a final end row when it is full, when lost samples
 // break the stream, or at a flush. A chunk whose begin row was refused gets
-// no end rows, so an update never lands on another chunk's row.
+// no end rows, so an update never lands on another chunk's row. Tells the
+// storing progress how far its capability has come.
 #ifndef CV2APP_DATABASE_SAVER_TCONTINUOUSCHUNKINGINDEXDATASAVER_H
 #define CV2APP_DATABASE_SAVER_TCONTINUOUSCHUNKINGINDEXDATASAVER_H
 
 #include <cstdint>
 
 #include "database/saver/IDataSaver.h"
+#include "database/saver/TStoringProgress.h"
 #include "protocol/client/TSample.h"
 #include "protocol/client/TTimestamp.h"
 
@@ -21,7 +23,8 @@ public:
     static constexpr const char *TimerName = "continuous_chunking_index_data_saver";
 
     // The database is borrowed. A chunk size of 0 is taken as 1.
-    TContinuousChunkingIndexDataSaver(IDatabase *database, uint32_t chunkSize);
+    TContinuousChunkingIndexDataSaver(IDatabase *database, uint32_t chunkSize,
+                                      TStoringProgress &progress = TStoringProgress::Shared());
     // Closes the open chunk.
     ~TContinuousChunkingIndexDataSaver() override;
     TContinuousChunkingIndexDataSaver(const TContinuousChunkingIndexDataSaver &) = delete;
@@ -48,6 +51,7 @@ private:
     TTimestamp BeginTime;
     // False while the open chunk has no row of its own.
     bool ChunkIndexed = false;
+    TStoringProgress::TSaverMark Mark;
 };
 
 #endif

@@ -10,5 +10,7 @@ bool TDirectDataSaver::Save(TReadData *block)
     if (block->Samples == 0 && block->LostSamples == 0)
         return true;
     std::vector<TReadData *> blocks{block};
-    return Database->StoreRecordData(blocks);
+    bool stored = Database->StoreRecordData(blocks);
+    Mark.Handed(*block);
+    return stored;
 }

@@ -28,21 +28,6 @@ std::vector<TEventData> Events(int first, int count)
     return events;
 }
 
-TReadData Block(int capabilityId, int firstSecond, int count, int lost = 0)
-{
-    TReadData block;
-    block.Reserve(static_cast<uint32_t>(count));
-    block.CapabilityId = capabilityId;
-    block.Samples = count;
-    block.LostSamples = lost;
-    for (int k = 0; k < count; ++k) {
-        block.Buffer[k] = TSample();
-        block.Buffer[k].Value = firstSecond + k;
-        block.Buffer[k].Seconds = firstSecond + k;
-    }
-    return block;
-}
-
 long long FileLength(const std::string &path)
 {
     return static_cast<long long>(ReadFile(path).size());
@@ -81,7 +66,7 @@ TEST_F(BufferingLayer, StoresReturnAtOnceAndReachTheBackendWhenTheWorkerWakes)
         ASSERT_TRUE(outside.Run("BEGIN EXCLUSIVE"));
         std::vector<TEventData> events = Events(0, 3);
         EXPECT_TRUE(layer->StoreEventData(events));
-        TReadData block = Block(id, 100, 10);
+        TReadData block = SecondsBlock(id, 100, 10);
         std::vector<TReadData *> blocks{&block};
         EXPECT_TRUE(layer->StoreRecordData(blocks));
         ASSERT_TRUE(outside.Run("COMMIT"));
@@ -121,7 +106,7 @@ TEST_F(BufferingLayer, AboveTheHighWatermarkStoresAreDiscardedAndReported)
     int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
     std::vector<TEventData> events = Events(0, 3);
     EXPECT_FALSE(layer->StoreEventData(events));
-    TReadData first = Block(id, 100, 10), second = Block(id, 110, 10);
+    TReadData first = SecondsBlock(id, 100, 10), second = SecondsBlock(id, 110, 10);
     std::vector<TReadData *> blocks{&first, &second};
     EXPECT_FALSE(layer->StoreRecordData(blocks));
     EXPECT_EQ(layer->GetDiscardedCount(), 2);
@@ -143,12 +128,12 @@ TEST_F(BufferingLayer, TheBlockAfterADiscardedOneCarriesTheLostValueBit)
     limits.CapabilitiesHigh = 100;  // one block of ten samples fills the buffer
     TBufferingLayer *layer = Chain.Make(limits);
     std::vector<int> ids = TBufferedChain::AddMeasurement(layer, "grid", 2);
-    TReadData kept = Block(ids[0], 100, 10), discarded = Block(ids[0], 110, 10);
+    TReadData kept = SecondsBlock(ids[0], 100, 10), discarded = SecondsBlock(ids[0], 110, 10);
     std::vector<TReadData *> full{&kept, &discarded};
     EXPECT_FALSE(layer->StoreRecordData(full));
     // Room again once the worker has saved the kept block.
     ASSERT_TRUE(Eventually([&] { return log.Count("SaveCount: 0, DeleteCount: 1") > 0; }));
-    TReadData next = Block(ids[0], 120, 2), other = Block(ids[1], 120, 2);
+    TReadData next = SecondsBlock(ids[0], 120, 2), other = SecondsBlock(ids[1], 120, 2);
     std::vector<TReadData *> later{&next, &other};
     EXPECT_TRUE(layer->StoreRecordData(later));
     EXPECT_EQ(next.Buffer[0].Status, 0u);
@@ -196,7 +181,7 @@ TEST_F(BufferingLayer, IndexRowsOfTheSaversReachTheDatabaseBehindTheSamples)
     int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
     {
         TContinuousChunkingIndexDataSaver saver(layer, 10);
-        TReadData first = Block(id, 100, 25), second = Block(id, 125, 5), lost = Block(id, 140, 3, 2);
+        TReadData first = SecondsBlock(id, 100, 25), second = SecondsBlock(id, 125, 5), lost = SecondsBlock(id, 140, 3, 2);
         EXPECT_TRUE(saver.Save(&first));
         EXPECT_TRUE(saver.Save(&second));
         EXPECT_TRUE(saver.Save(&lost));
@@ -283,7 +268,7 @@ TEST(BufferingLayerFailures, AFailedSaveIsCountedAndDroppedAndAnExceptionEndsOnl
     auto *backend = new TFailingBackend;
     backend->FailRecords = true;
     TBufferingLayer *layer = new TBufferingLayer(backend, TBufferingLayerLimits(), nullptr, nullptr);
-    TReadData block = Block(3, 100, 4);
+    TReadData block = SecondsBlock(3, 100, 4);
     std::vector<TReadData *> blocks{&block};
     EXPECT_TRUE(layer->StoreRecordData(blocks));
     EXPECT_TRUE(Eventually([&] { return layer->GetFailedSaveCount() == 1; }));

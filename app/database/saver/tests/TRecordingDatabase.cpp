@@ -26,3 +26,18 @@ bool TRecordingDatabase::StoreIndexData(std::vector<TIndexData *> &entries)
     }
     return true;
 }
+
+TReadData SecondsBlock(int capabilityId, int firstSecond, int count, int lost)
+{
+    TReadData block;
+    block.Reserve(static_cast<uint32_t>(count));
+    block.CapabilityId = capabilityId;
+    block.Samples = count;
+    block.LostSamples = lost;
+    for (int k = 0; k < count; ++k) {
+        block.Buffer[k] = TSample();
+        block.Buffer[k].Value = firstSecond + k;
+        block.Buffer[k].Seconds = firstSecond + k;
+    }
+    return block;
+}

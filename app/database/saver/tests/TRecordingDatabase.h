@@ -1,7 +1,8 @@
 // A data database that records the stores it is given, in order, as
 // text: "records cap n lost" for a record store, and for an index row
 // "begin cap seconds" / "end id size seconds final|interim". Begin rows get
-// ids 1, 2, ... unless refused; record stores can be made to fail.
+// ids 1, 2, ... unless refused; record stores can be made to fail. Also
+// the test blocks the savers are given.
 #ifndef CV2APP_DATABASE_SAVER_TESTS_TRECORDINGDATABASE_H
 #define CV2APP_DATABASE_SAVER_TESTS_TRECORDINGDATABASE_H
 
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "database/optimized_sqlite/IDatabase.h"
+#include "protocol/client/TReadData.h"
+
+// count samples of capabilityId at seconds firstSecond on, value = seconds.
+TReadData SecondsBlock(int capabilityId, int firstSecond, int count, int lost = 0);
 
 class TRecordingDatabase : public IDatabase {
 public:

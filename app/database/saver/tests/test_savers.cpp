@@ -14,22 +14,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// count samples whose seconds run from first on; value = seconds.
-TReadData Block(int capabilityId, int first, int count, int lost = 0)
-{
-    TReadData block;
-    block.Reserve(static_cast<uint32_t>(count));
-    block.CapabilityId = capabilityId;
-    block.Samples = count;
-    block.LostSamples = lost;
-    for (int k = 0; k < count; ++k) {
-        block.Buffer[k] = TSample();
-        block.Buffer[k].Value = first + k;
-        block.Buffer[k].Seconds = first + k;
-    }
-    return block;
-}
-
 }  // namespace
 
 TEST(ChunkingSaver, CutsTheStreamIntoChunksWithBeginInterimAndFinalRows)
@@ -38,7 +22,7 @@ TEST(ChunkingSaver, CutsTheStreamIntoChunksWithBeginInterimAndFinalRows)
     {
         TContinuousChunkingIndexDataSaver saver(&database, 10);
         // s0..s24 at seconds 100..124, then t0..t4 at 125..129.
-        TReadData first = Block(5, 100, 25), second = Block(5, 125, 5);
+        TReadData first = SecondsBlock(5, 100, 25), second = SecondsBlock(5, 125, 5);
         EXPECT_TRUE(saver.Save(&first));
         EXPECT_EQ(database.Calls, (Calls{"records 5 25 0", "begin 5 100", "end 1 10 109 final", "begin 5 110",
                                          "end 2 10 119 final", "begin 5 120", "end 3 5 124 interim"}));
@@ -53,7 +37,7 @@ TEST(ChunkingSaver, CutsTheStreamIntoChunksWithBeginInterimAndFinalRows)
 
         // A block of 3 with 2 lost while a chunk of 4 is open: the old chunk
         // is closed before the new one begins.
-        TReadData four = Block(5, 200, 4), lost = Block(5, 210, 3, 2);
+        TReadData four = SecondsBlock(5, 200, 4), lost = SecondsBlock(5, 210, 3, 2);
         saver.Save(&four);
         database.Calls.clear();
         EXPECT_TRUE(saver.Save(&lost));
@@ -74,16 +58,16 @@ TEST(ChunkingSaver, EdgeBlocks)
         Calls expected;
     };
     const Case cases[] = {
-        {"exactly one chunk", 10, {Block(7, 100, 10)}, {"records 7 10 0", "begin 7 100", "end 1 10 109 final"}},
-        {"nothing at all", 10, {Block(7, 100, 0)}, {}},
+        {"exactly one chunk", 10, {SecondsBlock(7, 100, 10)}, {"records 7 10 0", "begin 7 100", "end 1 10 109 final"}},
+        {"nothing at all", 10, {SecondsBlock(7, 100, 0)}, {}},
         {"only lost samples keep the chunk open",
          10,
-         {Block(7, 100, 3), Block(7, 0, 0, 4), Block(7, 103, 2)},
+         {SecondsBlock(7, 100, 3), SecondsBlock(7, 0, 0, 4), SecondsBlock(7, 103, 2)},
          {"records 7 3 0", "begin 7 100", "end 1 3 102 interim", "records 7 0 4", "records 7 2 0",
           "end 1 5 104 interim", "end 1 5 104 final"}},
         {"chunk size 0 is taken as 1",
          0,
-         {Block(7, 100, 2)},
+         {SecondsBlock(7, 100, 2)},
          {"records 7 2 0", "begin 7 100", "end 1 1 100 final", "begin 7 101", "end 2 1 101 final"}},
     };
     for (const Case &c : cases) {
@@ -104,7 +88,7 @@ TEST(ChunkingSaver, ARefusedBeginRowGetsNoEndRowsAndAFailedStoreIsReported)
     TRecordingDatabase database;
     {
         TContinuousChunkingIndexDataSaver saver(&database, 10);
-        TReadData first = Block(3, 100, 4), second = Block(3, 104, 8), third = Block(3, 112, 2);
+        TReadData first = SecondsBlock(3, 100, 4), second = SecondsBlock(3, 104, 8), third = SecondsBlock(3, 112, 2);
         EXPECT_TRUE(saver.Save(&first));  // chunk 1 gets id 1
         database.Calls.clear();
         EXPECT_TRUE(saver.Save(&second));  // chunk 1 full, chunk 2 begins
@@ -120,7 +104,7 @@ TEST(ChunkingSaver, ARefusedBeginRowGetsNoEndRowsAndAFailedStoreIsReported)
         database.Calls.clear();
         database.FailRecords = false;
         database.RefuseBegin = true;
-        TReadData fourth = Block(3, 120, 15);
+        TReadData fourth = SecondsBlock(3, 120, 15);
         EXPECT_TRUE(saver.Save(&fourth));
         // Neither refused chunk touches row 2 (or any row).
         EXPECT_EQ(database.Calls, (Calls{"records 3 15 0", "begin 3 120", "begin 3 130"}));
@@ -133,7 +117,7 @@ TEST(DirectSaver, StoresEveryBlockWithSamplesOrLosses)
 {
     TRecordingDatabase database;
     TDirectDataSaver saver(&database);
-    TReadData empty = Block(4, 0, 0), lost = Block(4, 0, 0, 3), full = Block(4, 100, 2);
+    TReadData empty = SecondsBlock(4, 0, 0), lost = SecondsBlock(4, 0, 0, 3), full = SecondsBlock(4, 100, 2);
     EXPECT_TRUE(saver.Save(&empty));
     EXPECT_TRUE(saver.Save(&lost));
     EXPECT_TRUE(saver.Save(&full));
@@ -151,7 +135,7 @@ TEST_F(DataDatabase, TheChunkingSaversRowsLandInTheIndicesTable)
     int id = capabilities[0].CapabilityId;
     {
         TContinuousChunkingIndexDataSaver saver(Database, 10);
-        TReadData first = Block(id, 100, 25), second = Block(id, 125, 5), lost = Block(id, 140, 3, 2);
+        TReadData first = SecondsBlock(id, 100, 25), second = SecondsBlock(id, 125, 5), lost = SecondsBlock(id, 140, 3, 2);
         saver.Save(&first);
         saver.Save(&second);
         saver.Save(&lost);

@@ -2,6 +2,8 @@
 
 #include "database/optimized_sqlite/IDatabase.h"
 #include "database/optimized_sqlite/TXmlText.h"
+#include "database/saver/TStoredRowListing.h"
+#include "database/saver/TStoringProgress.h"
 
 template <>
 const TFunctionHashTable<TGetCapabilityRecordList>::TEntry TFunctionHashTable<TGetCapabilityRecordList>::Table[] = {
@@ -19,7 +21,9 @@ bool TGetCapabilityRecordList::Process(IExecutionContext *, int &code, std::stri
         return false;
     OpenEnds();
     IDatabase *database = TConfiguration::Instance()->GetDataDatabase();
-    if (database == nullptr || !database->GetIndexData(Request, Result)) {
+    // Only what every storing entity has stored is listed: a copy taken
+    // while recording would keep a group whose other entities lag.
+    if (database == nullptr || !TStoredRowListing::List(database, TStoringProgress::Shared(), Request, Result)) {
         code = UnableToRetrieveContinuousDataIndex;
         return false;
     }
