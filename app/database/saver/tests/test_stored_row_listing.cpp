@@ -90,8 +90,9 @@ protected:
     // The listing of "u", entity 1, once the rows written behind are in.
     Rows Listed(const Rows &written)
     {
-        if (GetParam().WritesBehind)
+        if (GetParam().WritesBehind) {
             EXPECT_TRUE(Eventually([&] { return Written() == written; }));
+        }
         TRecordRequest request;
         request.MeasurementName = "grid";
         request.MeasurementVersion = "1";
