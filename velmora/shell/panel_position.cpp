@@ -49,10 +49,10 @@ int SavePanelPositionInIniFile(int panel) {
 }
 
 // The main window keeps the outer geometry it had; on the first start it
-// takes its panel's own size, or the screen's work area less a margin where
-// that is smaller, centred there. Either way it lies on the screen, and a
-// window that was maximised (or minimised) opens so again, with the size it
-// had kept for when it is restored.
+// opens maximised over the screen's work area, with its panel's own size (or
+// the work area less a margin where that is smaller, centred there) kept for
+// when it is restored. Either way it lies on the screen, and a window that
+// was maximised (or minimised) opens so again.
 static void restore_main_panel(int panel, const std::string &name) {
   enum { kFirstStartMargin = 24 };
   MonitorArea a{};
@@ -73,7 +73,7 @@ static void restore_main_panel(int panel, const std::string &name) {
   if (top + height > a.top + a.height) top = a.top + a.height - height;
   if (left + width > a.left + a.width) left = a.left + a.width - width;
   SetPanelSizeAndPositionInclFrame(panel, -1, top, left, height, width);
-  int zoom = read_key(name, "_AttrWindowZoom", VAL_NO_ZOOM);
+  int zoom = read_key(name, "_AttrWindowZoom", VAL_MAXIMIZE);
   if (zoom == VAL_MINIMIZE || zoom == VAL_MAXIMIZE) SetPanelAttribute(panel, ATTR_WINDOW_ZOOM, zoom);
 }
 

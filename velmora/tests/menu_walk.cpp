@@ -41,6 +41,7 @@
 #include "cvi_userint.h"
 #include "program_callbacks.h"
 #include "shell/velmora_main.h"
+#include "shell/main_window.h"
 #include "shell/vlm695.h"
 #include "tools/play_file.h"
 #include "tools/play_input.h"
@@ -224,12 +225,26 @@ struct Walk {
 void walk_from(std::shared_ptr<Walk> w);
 void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int waited);
 
-// The newest top-level panel not there before.
-int newest_panel(const std::set<int> &before) {
+// The newest window not there before: a top-level panel, and on the bar
+// of another window also a child window in the main window's area (left
+// open, it may lie over the bar the walk goes on with, as at a maximised
+// main window over the report window's own bar). The main window's bar
+// leaves its child windows open: the evaluation a pick opened is what its
+// later items work on.
+int newest_panel(const std::set<int> &before, bool childWindowsToo) {
+  const int area = childWindowsToo ? GetChildPanelAttribute(-1, nullptr) : 0;
   int newest = 0;
-  for (auto &kv : cvi::state().panels)
-    if (!before.count(kv.first) && kv.first > newest && !kv.second->parent) newest = kv.first;
+  for (auto &kv : cvi::state().panels) {
+    const int parent = kv.second->parent;
+    if (!before.count(kv.first) && kv.first > newest && (!parent || (area > 0 && parent == area))) newest = kv.first;
+  }
   return newest;
+}
+
+// Whether the walk is on the bar of a window other than the main window.
+bool on_another_windows_bar(const Walk &w) {
+  const cvi::MenuBar *mb = cvi::find_menu_bar(w.bar);
+  return mb && mb->panel != g_MainPanelHandle;
 }
 
 // A panel a person closes: by its cancel button, else (or when that left it
@@ -262,7 +277,7 @@ void tidy(std::shared_ptr<Walk> w, std::set<int> before, int attempt, std::strin
     cvi_test_at(0.02, [w, before, attempt, tried] { tidy(w, before, attempt, tried); });
     return;
   }
-  const int newest = newest_panel(before);
+  const int newest = newest_panel(before, on_another_windows_bar(*w));
   if (!newest) {
     walk_from(w);
     return;

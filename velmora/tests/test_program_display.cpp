@@ -321,22 +321,34 @@ class ProgramOnADesktop : public ProgramDisplay {
   }
 };
 
-// The main window opens on the screen at its panel's size, follows the
-// window manager's resizing and maximising with the model's size (so the
-// program draws the whole window), keeps size and state across starts (a
-// place outside the screen brought back) and ends with status 0 and its
-// panel places written when the window manager closes it.
+// The main window opens maximised on the first start, and at its panel's
+// size once kept restored; it follows the window manager's resizing and
+// maximising with the model's size (so the program draws the whole window),
+// keeps size and state across starts (a place outside the screen brought
+// back) and ends with status 0 and its panel places written when the window
+// manager closes it.
 TEST_F(ProgramOnADesktop, TheMainWindowFitsResizesMaximisesIsKeptAndClosesByTheWindowManager) {
   unsigned long main = start_to_main_window();
   ASSERT_NE(main, 0u) << "the main window did not show";
-  Box first = box(main);
+  ASSERT_TRUE(model_width_becomes(screenWidth)) << "the model has " << model_size().width << " pixels";
   shoot(main, "desktop-first-start");
+  EXPECT_EQ(close_by_window_manager(main), 0);
+  EXPECT_EQ(ini_value("PANEL_AttrWindowZoom"), "2");
+
+  // Kept restored: the panel's own size, on the screen.
+  std::string kept = read_file(folder / "program.ini");
+  const std::string maximised = "PANEL_AttrWindowZoom=2";
+  kept.replace(kept.find(maximised), maximised.size(), "PANEL_AttrWindowZoom=0");
+  std::ofstream(folder / "program.ini", std::ios::binary) << kept;
+  main = start_to_main_window();
+  ASSERT_NE(main, 0u) << "the main window did not show restored";
+  ASSERT_TRUE(model_width_becomes(800, 600)) << "the model has " << model_size().width << " pixels";
+  Box first = box(main);
+  shoot(main, "desktop-restored");
   EXPECT_GE(first.x, 0);
   EXPECT_GE(first.y, 0);
   EXPECT_LE(first.x + first.width, screenWidth);
   EXPECT_LE(first.y + first.height, screenHeight);
-  EXPECT_EQ(model_size().width, 800);
-  EXPECT_EQ(model_size().height, 600);
   const int menuBar = first.height - model_size().height;
   EXPECT_GT(menuBar, 0);
   EXPECT_LT(menuBar, 60);

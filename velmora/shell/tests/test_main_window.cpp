@@ -53,16 +53,19 @@ class MainWindowTest : public ShellTest {
   int count() { return PanelCollection_GetPanelFromIndex(-1); }
 };
 
-// On the first start the main window takes its panel's own size (800 x 600
-// inside the frame) where the screen's work area less 24 pixels a side holds
-// it, else that area, centred; a window kept maximised opens maximised.
+// On the first start the main window opens maximised, keeping for when it is
+// restored its panel's own size (800 x 600 inside the frame) where the
+// screen's work area less 24 pixels a side holds it, else that area,
+// centred; a window kept restored opens restored, one kept maximised
+// maximised.
 TEST_F(MainWindowTest, FirstStartFitsTheWorkAreaAndAKeptMaximisedStateReturns) {
   struct Case {
     int screenHeight, screenWidth, storedZoom;
     int expectTop, expectLeft, expectHeight, expectWidth, expectZoom;
   } cases[] = {
-      {768, 1024, -1, -1, -1, 600, 800, VAL_NO_ZOOM},  // the panel's own size fits
-      {480, 640, -1, 24, 24, 432, 592, VAL_NO_ZOOM},   // outer size: the area less the margins
+      {768, 1024, -1, -1, -1, 600, 800, VAL_MAXIMIZE},  // the panel's own size fits
+      {480, 640, -1, 24, 24, 432, 592, VAL_MAXIMIZE},   // outer size: the area less the margins
+      {768, 1024, VAL_NO_ZOOM, -1, -1, 600, 800, VAL_NO_ZOOM},
       {768, 1024, VAL_MAXIMIZE, -1, -1, 600, 800, VAL_MAXIMIZE},
   };
   for (const Case &c : cases) {
