@@ -13,6 +13,11 @@
 option(PQ_FUZZ_BUILD "Internal: this tree is the clang build of the fuzz targets" OFF)
 set(PQ_FUZZ_SMOKE "replay" CACHE STRING "What ctest's fuzz smoke runs do: replay (seed corpus) or libfuzzer")
 
+# Header-only: the scratch folder a target's files go to, removed when it
+# exits (tests/fuzz_support/fuzz_scratch.h). Every target gets it.
+add_library(pq_fuzz_scratch INTERFACE)
+target_include_directories(pq_fuzz_scratch INTERFACE ${PROJECT_SOURCE_DIR}/tests/fuzz_support)
+
 if(PQ_FUZZ_BUILD)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
@@ -59,7 +64,7 @@ function(pq_add_fuzzer name)
   if(PQ_FUZZ_BUILD)
     add_executable(${name} ${F_SOURCES})
     pq_record_tree_path_target(${name})
-    target_link_libraries(${name} PRIVATE ${F_LIBRARIES})
+    target_link_libraries(${name} PRIVATE pq_fuzz_scratch ${F_LIBRARIES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(pq_fuzzers ${name})
     set(options "corpus=${corpus}\n")
@@ -80,7 +85,7 @@ function(pq_add_fuzzer name)
   else()
     add_executable(${name} ${F_SOURCES})
     pq_record_tree_path_target(${name})
-    target_link_libraries(${name} PRIVATE pq_fuzz_replay ${F_LIBRARIES})
+    target_link_libraries(${name} PRIVATE pq_fuzz_replay pq_fuzz_scratch ${F_LIBRARIES})
     set(variants)
     if(F_SMOKE_VARIANTS)
       set(variants --variants ${F_SMOKE_VARIANTS})

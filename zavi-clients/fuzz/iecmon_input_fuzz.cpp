@@ -5,22 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz_scratch.h"
 #include "iecmon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static std::string path;
-    if (path.empty()) {
-        char name[] = "/tmp/iecmon_in_fuzz_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        path = name;
-        atexit([] { unlink(path.c_str()); });
-    }
+    static const std::string path = fuzz_scratch::file("iecmon.in");
     FILE *f = fopen(path.c_str(), "wb");
     if (f == nullptr || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         abort();

@@ -10,9 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
-
+#include "fuzz_scratch.h"
 #include "pq_buffer.h"
 #include "pq_capability.h"
 #include "pq_channel.h"
@@ -63,17 +61,10 @@ void fuzz_daemon_init(void)
      * own lies in memory where the machine has it: the dump is synced to
      * disk at every write, and on a disk busy with other work each of the
      * thousands of syncs a run makes can take many milliseconds. */
-    static char made[] = "/dev/shm/pq_fuzz_XXXXXX";
-    static char fallback[] = "/tmp/pq_fuzz_XXXXXX";
     const char *root = getenv("PQ_ROOT");
     if (root == nullptr || root[0] == '\0') {
-        root = mkdtemp(made);
-        if (root == nullptr)
-            root = mkdtemp(fallback);
-        fuzz_check(root != nullptr, "private root");
+        root = fuzz_scratch::folder("/dev/shm");
         setenv("PQ_ROOT", root, 1);
-        static std::string made_root = root;
-        atexit([] { std::filesystem::remove_all(made_root); });
     }
     /* Set PQ_ZAVI_LOG to see the daemon's messages. */
     setenv("PQ_ZAVI_LOG", "/dev/null", 0);

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "configuration/TConfigurationParser.h"
+#include "fuzz_scratch.h"
 
 static void Check(bool condition)
 {
@@ -27,15 +27,7 @@ static size_t Count(const std::string &text, const std::string &what)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static std::string path;
-    if (path.empty()) {
-        char name[] = "/tmp/configuration_fuzz_XXXXXX";
-        int fd = mkstemp(name);
-        Check(fd >= 0);
-        close(fd);
-        path = name;
-        atexit([] { unlink(path.c_str()); });
-    }
+    static const std::string path = fuzz_scratch::file("configuration.xml");
     FILE *f = fopen(path.c_str(), "wb");
     Check(f != nullptr && fwrite(data, 1, size, f) == size && fclose(f) == 0);
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "cv2_firmware.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
@@ -14,30 +14,23 @@ const char PublicKey[] = "-----BEGIN PUBLIC KEY-----\n"
                          "MCowBQYDK2VwAyEAfojHyVT5LxhTzruupNuRU1umZ40wSUqVkTUv+860wjE=\n"
                          "-----END PUBLIC KEY-----\n";
 
-// Removed when the fuzzer exits.
-struct TKeyFile {
-    TKeyFile();
-    ~TKeyFile() { unlink(Path.c_str()); }
-    std::string Path;
-};
-
-TKeyFile::TKeyFile()
+// In the scratch folder, which goes when the fuzzer exits.
+std::string WriteKeyFile()
 {
-    char path[] = "/tmp/cv2fw_fuzz_key_XXXXXX";
-    const int descriptor = mkstemp(path);
-    if (descriptor < 0 || write(descriptor, PublicKey, sizeof PublicKey - 1) != static_cast<ssize_t>(sizeof PublicKey - 1))
+    const std::string path = fuzz_scratch::file("public_key.pem");
+    FILE *file = fopen(path.c_str(), "wb");
+    if (file == nullptr || fwrite(PublicKey, 1, sizeof PublicKey - 1, file) != sizeof PublicKey - 1 || fclose(file) != 0)
         std::abort();
-    close(descriptor);
-    Path = path;
+    return path;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const TKeyFile key;
+    static const std::string key = WriteKeyFile();
     size_t payload = 0;
-    const int result = cv2fw_verify(data, size, key.Path.c_str(), &payload);
+    const int result = cv2fw_verify(data, size, key.c_str(), &payload);
     if (result == CV2FW_OK && payload + CV2FW_SIGNATURE_SIZE + CV2FW_MARKER_SIZE != size)
         std::abort();
     return 0;

@@ -8,12 +8,10 @@
 #include <cstdlib>
 
 #include "commands/cv1_pwd_file.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool inPrivateDir = [] {
-    char dir[] = "/tmp/pwd_tmp_fuzz.XXXXXX";
-    return mkdtemp(dir) && chdir(dir) == 0;
-  }();
+  static bool inPrivateDir = chdir(fuzz_scratch::folder()) == 0;
   if (!inPrivateDir) return 0;
   FILE *file = std::fopen("cvp2pwd.tmp", "wb");
   if (!file) return 0;

@@ -1,7 +1,5 @@
 // A recorder's user file of any content: read into users, each listed with
 // the masked password column.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +7,10 @@
 #include <string>
 
 #include "connect/user_file.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static std::string path = [] {
-    char name[] = "/tmp/user_file_fuzz_XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = fuzz_scratch::file("users");
   std::FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

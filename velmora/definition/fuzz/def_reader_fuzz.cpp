@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
 #include <string>
 
 #include "definition/def_file.h"
 #include "definition/def_registry.h"
+#include "fuzz_scratch.h"
 #include "shell/velmora_main.h"
 
 namespace {
@@ -20,7 +20,7 @@ const char kTemplate[] =
 bool g_ready = false;
 
 void prepare() {
-  std::snprintf(referencename, sizeof referencename, "/tmp/def_reader_fuzz_%d.def", static_cast<int>(getpid()));
+  std::snprintf(referencename, sizeof referencename, "%s", fuzz_scratch::file("reference.def").c_str());
   if (FILE *f = std::fopen(referencename, "wb")) {
     std::fwrite(kTemplate, 1, sizeof kTemplate - 1, f);
     std::fclose(f);

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "editors/channel_sensors.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string path = "/tmp/sensors_fuzz_" + std::to_string(getpid()) + ".dat";
+  static const std::string path = fuzz_scratch::file("sensors.dat");
   FILE *file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
   std::fwrite(data, 1, size, file);

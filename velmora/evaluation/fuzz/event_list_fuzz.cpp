@@ -5,8 +5,6 @@
 // Input: generation, bank flags, the reply's length (2 bytes), the reply,
 // the file; the file's bytes are also the recorded variables (a record
 // count from its first byte, the twenty variables cut from the rest).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "evaluation/er_prep.h"
 #include "evaluation/info_buffer.h"
 #include "evaluation/prep_frame.h"
+#include "fuzz_scratch.h"
 #include "shell/custom_memory.h"
 #include "shell/program_type.h"
 #include "shell/shell_services.h"
@@ -33,10 +32,7 @@ char *reply(const char *, const char *) { return g_reply.data(); }
 
 void connect(int kind) {
   if (g_dir.empty()) {
-    char pattern[] = "/tmp/eigfuzzXXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made) std::abort();
-    g_dir = made;
+    g_dir = fuzz_scratch::folder();
     cvi_set_project_dir(g_dir.c_str());
     setkomm(0);
     InitStations();
@@ -44,7 +40,6 @@ void connect(int kind) {
     ShellServices services{};
     services.vlmtalk = reply;
     ShellServices_Register(services);
-    std::atexit([] { rmdir(g_dir.c_str()); });
   }
   SetDirectDevice(kind, g_dir.c_str(), "", "", 1, "");
 }

@@ -3,9 +3,6 @@
 // index file (both layouts), 2 a versioned index and a data file split at
 // the first "|||" (the layout from the data file, then every read mode over
 // the whole span), 3 a column file.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +16,7 @@
 #include "evaluation/index_dat.h"
 #include "evaluation/record_layout.h"
 #include "evaluation/var_reader.h"
+#include "fuzz_scratch.h"
 #include "shell/velmora_main.h"
 
 namespace {
@@ -37,8 +35,7 @@ void write(const std::string &path, const uint8_t *data, size_t size) {
 }
 
 void prepare() {
-  g_dir = "/tmp/measurement_files_fuzz_" + std::to_string(static_cast<int>(getpid()));
-  mkdir(g_dir.c_str(), 0700);
+  g_dir = fuzz_scratch::folder();
   std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s/meas.def", g_dir.c_str());
   FileTypeChooser_SetCurrent(g_dataTags, &g_index, g_DefFileName);
 }

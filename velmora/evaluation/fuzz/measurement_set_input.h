@@ -5,9 +5,6 @@
 // over. Seeds are cut from the kept EN 50160 week (make_week_seeds.py).
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,13 +44,6 @@ inline void write_files(const uint8_t *data, size_t size, const std::string &bas
     }
     at += length;
   }
-}
-
-// A fresh folder of this process under /tmp for the measurement's files.
-inline std::string folder(const char *name) {
-  const std::string dir = std::string("/tmp/") + name + "_" + std::to_string(static_cast<int>(getpid()));
-  mkdir(dir.c_str(), 0700);
-  return dir;
 }
 
 // The week's report keys (limits, nominal values, sensors) as the PC keeps

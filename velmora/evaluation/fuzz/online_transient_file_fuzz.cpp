@@ -2,8 +2,6 @@
 // any channel count and recorder generation: no byte may be read past the
 // file, and every slot ends owned once.
 // Input: channel count, generation, the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +11,7 @@
 
 #include "cvi_utility.h"
 #include "evaluation/online_transient_file.h"
+#include "fuzz_scratch.h"
 #include "stations/link_mode.h"
 #include "stations/station_list.h"
 
@@ -22,15 +21,11 @@ std::string g_dir;
 
 void connect(int kind) {
   if (g_dir.empty()) {
-    char pattern[] = "/tmp/tnfuzzXXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made) std::abort();
-    g_dir = made;
+    g_dir = fuzz_scratch::folder();
     cvi_set_project_dir(g_dir.c_str());
     setkomm(0);
     InitStations();
     SetStationAttr(0, 0, 6, 0);
-    std::atexit([] { rmdir(g_dir.c_str()); });
   }
   SetDirectDevice(kind, g_dir.c_str(), "", "", 1, "");
 }

@@ -1,7 +1,6 @@
 // Random variable-list files through the reader: rows, columns, the flat
 // name list into a small buffer and the keyed collection.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +10,13 @@
 
 #include "cvi_utility.h"
 #include "evaluation/var_list.h"
+#include "fuzz_scratch.h"
 
 namespace {
 std::string g_dir;
 
 void prepare() {
-  g_dir = "/tmp/var_list_fuzz_" + std::to_string(static_cast<int>(getpid()));
-  mkdir(g_dir.c_str(), 0700);
+  g_dir = fuzz_scratch::folder();
   mkdir((g_dir + "/VarListDef").c_str(), 0700);
   cvi_set_project_dir(g_dir.c_str());
 }

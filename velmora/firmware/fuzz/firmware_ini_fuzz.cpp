@@ -1,7 +1,5 @@
 // Any bytes as "FirmWareUpDate.ini" and as a recorder's name file: every
 // section reads without overrun, the words stay inside their fields.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +7,10 @@
 #include <string>
 
 #include "firmware/firmware_ini.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static std::string path = "/tmp/firmware_ini_fuzz_" + std::to_string(getpid()) + ".ini";
+  static const std::string path = fuzz_scratch::file("FirmWareUpDate.ini");
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

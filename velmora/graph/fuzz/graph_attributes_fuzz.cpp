@@ -4,23 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "cvi_utility.h"
+#include "fuzz_scratch.h"
 #include "graph/graph_colours.h"
 
 namespace {
 std::string g_dir;
-void remove_dir(void) { std::system(("rm -rf '" + g_dir + "'").c_str()); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (g_dir.empty()) {
-    char pattern[] = "/tmp/graph_attributes_fuzz_XXXXXX";
-    if (!mkdtemp(pattern)) return 0;
-    g_dir = pattern;
-    std::atexit(remove_dir);
+    g_dir = fuzz_scratch::folder();
     cvi_set_project_dir(g_dir.c_str());
   }
   FILE *f = std::fopen((g_dir + "/program.ini").c_str(), "wb");

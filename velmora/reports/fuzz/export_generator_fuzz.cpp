@@ -2,9 +2,6 @@
 // keys, item lines and their parameters replayed against two set panels
 // (eval_ober and eval_rms) whose records hold U1 to U3, with preparations
 // that succeed, so the time-series layout runs on every readable item.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include "cvi_utility.h"
 #include "evaluation/evaluation_sets.h"
 #include "evaluation/info_buffer.h"
+#include "fuzz_scratch.h"
 #include "reports/export_generator.h"
 #include "reports/export_protocol_object.h"
 #include "shell/custom_memory.h"
@@ -55,8 +53,7 @@ int sum(InfoBuffer *, const int *) { return 0; }
 int prepared(InfoBuffer *, int, double, double, int, const ExportItemLine &) { return 0; }
 
 void prepare() {
-  g_dir = "/tmp/export_generator_fuzz_" + std::to_string(static_cast<int>(getpid()));
-  mkdir(g_dir.c_str(), 0700);
+  g_dir = fuzz_scratch::folder();
   cvi_set_project_dir(g_dir.c_str());
   ExportGeneratorCalls &calls = ExportGenerator_Calls();
   calls.select_file_type = select_file_type;

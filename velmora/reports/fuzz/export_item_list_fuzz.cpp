@@ -1,8 +1,5 @@
 // Random item list files through the editor: opened into the tree in both
 // tree-text editions, every item renumbered once, then saved and discarded.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "cvi_utility.h"
+#include "fuzz_scratch.h"
 #include "reports/export_item_list.h"
 #include "reports/export_settings.h"
 #include "shell/program_type.h"
@@ -22,8 +20,7 @@ std::string g_dir;
 int g_settings = 0;
 
 void prepare() {
-  g_dir = "/tmp/export_item_list_fuzz_" + std::to_string(static_cast<int>(getpid()));
-  mkdir(g_dir.c_str(), 0700);
+  g_dir = fuzz_scratch::folder();
   cvi_set_project_dir(g_dir.c_str());
   cvi_set_panel_file_dir(VELMORA_UIR_DIR);
   ExportSettings_RegisterCallbacks();

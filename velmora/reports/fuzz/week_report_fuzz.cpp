@@ -20,6 +20,7 @@
 #include "definition/def_registry.h"
 #include "evaluation/fuzz/measurement_set_input.h"
 #include "evaluation/index_dat.h"
+#include "fuzz_scratch.h"
 #include "reports/en50160_record.h"
 #include "reports/en50160_report.h"
 #include "reports/en50160_report_panel.h"
@@ -36,7 +37,7 @@ std::string g_dir;
 int g_panel = 0;
 
 void prepare() {
-  g_dir = measurement_set::folder("week_report_fuzz");
+  g_dir = fuzz_scratch::folder();
   cvi_set_project_dir(g_dir.c_str());
   cvi_set_panel_file_dir(VELMORA_UIR_DIR);
   messystemflag = 0;

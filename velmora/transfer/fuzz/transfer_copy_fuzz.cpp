@@ -2,8 +2,6 @@
 // and index entries are whatever the recorder gives: nothing is read past a
 // buffer or written past a file's bytes (the sanitizers watch), and every
 // destination index record names bytes the destination data file holds.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "transfer/transf_copy.h"
 
 namespace {
@@ -20,15 +19,6 @@ const std::size_t kEntryBytes = 12, kEntries = 6;
 std::uint32_t word_at(const std::uint8_t *p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::string folder() {
-  static std::string dir;
-  if (dir.empty()) {
-    char pattern[] = "/tmp/transfer_copy_fuzz_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "/tmp";
-  }
-  return dir;
 }
 
 void write(const std::string &path, const std::uint8_t *data, std::size_t size) {
@@ -58,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   source.entries = entries;
   if (versioned) std::memcpy(source.version, "2.00    ", 8);
 
-  std::string dir = folder();
+  const std::string dir = fuzz_scratch::folder();
   const std::uint8_t *file = data + 1 + kEntries * kEntryBytes;
   std::size_t fileSize = size - 1 - kEntries * kEntryBytes;
   TransferKindCopy k{};

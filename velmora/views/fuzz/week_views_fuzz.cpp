@@ -24,6 +24,7 @@
 #include "evaluation/index_dat.h"
 #include "evaluation/info_buffer.h"
 #include "evaluation/rms_prep.h"
+#include "fuzz_scratch.h"
 #include "graph/table_operations.h"
 #include "graph/table_window.h"
 #include "shell/program_type.h"
@@ -40,7 +41,7 @@ int g_evalPanel = 0, g_eventPanel = 0;
 
 void prepare() {
   namespace fs = std::filesystem;
-  g_dir = measurement_set::folder("week_views_fuzz");
+  g_dir = fuzz_scratch::folder();
   // The program folder holds the installed variable lists.
   std::error_code ec;
   fs::copy(pq_joined_path(VELMORA_CONFIG_DIR, "/VarListDef"), g_dir + "/VarListDef",

@@ -13,6 +13,7 @@
 #include "database/hybrid_storage/TDescriptor.h"
 #include "database/hybrid_storage/TSelector.h"
 #include "database/optimized_sqlite/IDataReply.h"
+#include "fuzz_scratch.h"
 #include "protocol/client/TSample.h"
 
 namespace {
@@ -34,15 +35,6 @@ public:
     size_t Count = 0;
 };
 
-const std::string &Directory()
-{
-    static const std::string directory = [] {
-        char pattern[] = "/tmp/selector_fuzz_XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return directory;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -53,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(&begin, data, 4);
     std::memcpy(&length, data + 4, 4);
     TDataSpec spec("f", "1", "c", "1");
-    std::string path = Directory() + "/f_1_c_1.bin";
+    std::string path = fuzz_scratch::file("f_1_c_1.bin");
     FILE *file = fopen(path.c_str(), "wb");
     fwrite(data + 8, 1, size - 8, file);
     fclose(file);
     // Both kinds: one asks the file's length, one keeps what it learned.
-    TSelector selector(new TDescriptor(spec, Directory().c_str(), false));
-    TSelector keeping(new TDescriptor(spec, Directory().c_str(), false), true);
+    TSelector selector(new TDescriptor(spec, fuzz_scratch::folder(), false));
+    TSelector keeping(new TDescriptor(spec, fuzz_scratch::folder(), false), true);
     TCheckingReply reply;
     reply.Window.Begin = TTimestamp{begin & 0x7fffffff, 0};
     int64_t end = static_cast<int64_t>(begin & 0x7fffffff) + (length & 0xffff);

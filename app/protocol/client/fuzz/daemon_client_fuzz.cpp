@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "fuzz_scratch.h"
 #include "pq_wire.h"
 #include "protocol/client/TCapabilityData.h"
 #include "protocol/client/TConfigureData.h"
@@ -43,19 +44,14 @@ int Listener = -1;
 
 void Listen()
 {
-    char dir[] = "/tmp/daemon_client_fuzz_XXXXXX";
-    Check(mkdtemp(dir) != nullptr, "socket folder");
-    SocketPath = std::string(dir) + "/pq_sock";
+    SocketPath = fuzz_scratch::file("pq_sock");
+    Check(SocketPath.size() < sizeof(sockaddr_un::sun_path), "socket path fits (a shorter TMPDIR helps)");
     Listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, SocketPath.c_str(), sizeof address.sun_path - 1);
     Check(bind(Listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0, "bound");
     Check(listen(Listener, 4) == 0, "listening");
-    atexit([] {
-        unlink(SocketPath.c_str());
-        rmdir(SocketPath.substr(0, SocketPath.rfind('/')).c_str());
-    });
 }
 
 // One operation; true when the client reported success.
