@@ -363,7 +363,13 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     source, build = sys.argv[1], sys.argv[2]
     sizes = sys.argv[3:] or ["1024x768", "1920x1080"]
-    workdir = tempfile.mkdtemp(prefix="person_day_on_screen.")
+    # Below the build folder, not /tmp: the day types whole paths into the
+    # file choosers, and GTK's chooser lists and sorts each folder of a typed
+    # path on the program's thread; a /tmp of hundreds of other runs' entries
+    # held it for minutes on a loaded machine.
+    runs = os.path.join(build, "person-day-runs")
+    os.makedirs(runs, exist_ok=True)
+    workdir = tempfile.mkdtemp(prefix="person_day_on_screen.", dir=runs)
     try:
         faults = []
         for size in sizes:

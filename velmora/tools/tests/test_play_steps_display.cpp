@@ -173,8 +173,8 @@ int on_choose(int, int, int event, void *data, int, int) {
 // it, a folder typed is gone into and chosen with the chooser's button, a
 // destination is named by a name not there yet.
 TEST_F(PlayStepsDisplay, FileChoosersTakeTheNamesTypedIntoThem) {
-  g_folder = (fs::temp_directory_path() / ("play_choosers_" + std::to_string(getpid()))).string();
-  fs::remove_all(g_folder);
+  g_folder = display_test::typed_path_folder("play_choosers");
+  ASSERT_FALSE(g_folder.empty());
   fs::create_directories(g_folder + "/Archive");
   fs::create_directories(g_folder + "/download");
   // Names the chooser suggests as the one wanted is typed.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -335,6 +336,14 @@ std::string shots_dir() {
   std::string dir = DISPLAY_SHOTS_DIR;
   mkdir(dir.c_str(), 0755);
   return dir;
+}
+
+std::string typed_path_folder(const std::string &name) {
+  std::error_code failed;
+  const std::filesystem::path parent = std::filesystem::current_path(failed) / "typed-paths";
+  std::filesystem::create_directories(parent, failed);
+  std::string pattern = (parent / (name + "_XXXXXX")).string();
+  return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 }  // namespace display_test

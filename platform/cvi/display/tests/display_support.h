@@ -61,4 +61,11 @@ bool grab_shows(const Pixels &grab, int top, int left, const Pixels &picture, in
 // The folder screenshots are kept in as test artefacts (made when missing).
 std::string shots_dir();
 
+// A new folder for the files a test types into a file chooser, named
+// `<name>_XXXXXX` below the test's working folder rather than /tmp: GTK's
+// chooser lists and sorts each folder of a path typed into it on the
+// program's thread, and a /tmp holding hundreds of other runs' entries held
+// it for minutes on a loaded machine. Empty when it cannot be made.
+std::string typed_path_folder(const std::string &name);
+
 }  // namespace display_test

@@ -537,8 +537,8 @@ TEST_F(DisplayTest, AConfirmPopupAnsweredNoByAClickTakesNo) {
 
 TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
   show("File owner");
-  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
-  std::string dir = mkdtemp(dirTemplate);
+  const std::string dir = display_test::typed_path_folder("pq_display");
+  ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/meters.def") << "x";
   char path[1024] = "";
   int answer = -1;
@@ -565,8 +565,8 @@ TEST_F(DisplayTest, TheFileSelectionPopupReturnsTheFileTypedIntoIt) {
 // there, also a name in folders still to be made, is what the caller gets.
 TEST_F(DisplayTest, TheFileChooserFollowsTheCallersButtonKindAndTakesWhatIsTyped) {
   show("Chooser owner");
-  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
-  const std::string dir = mkdtemp(dirTemplate);
+  const std::string dir = display_test::typed_path_folder("pq_display");
+  ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/meters.def") << "x";
   enum { kOpen = 0, kSave = 1 };  // GtkFileChooserAction
   struct Case {
@@ -617,8 +617,8 @@ TEST_F(DisplayTest, TheFileChooserFollowsTheCallersButtonKindAndTakesWhatIsTyped
 // or picked, the folder it shows.
 TEST_F(DisplayTest, TheFolderChooserTakesTheFolderTypedOrShown) {
   show("Folder owner");
-  char dirTemplate[] = "/tmp/pq_display_XXXXXX";
-  const std::string dir = mkdtemp(dirTemplate);
+  const std::string dir = display_test::typed_path_folder("pq_display");
+  ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir + "/archive");
   for (const std::string &keys : {dir + "/archive", std::string()}) {
     SCOPED_TRACE(keys);
