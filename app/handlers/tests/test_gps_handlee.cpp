@@ -151,7 +151,11 @@ protected:
     }
     void TearDown() override
     {
+        // Releases any waiter a failed check left behind before the
+        // fixture joins it: a failing test ends, it never hangs.
         delete Handlee;
+        Handlee = nullptr;
+        Waiters.clear();
         TGpsHandlee::Subject.Detach(&Statuses);
         TConfiguration::Instance()->RegisterHandler("gps", nullptr);
         TConfiguration::Instance()->SetRecorderClock(nullptr);
@@ -184,6 +188,15 @@ protected:
         return done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
     }
 
+    // A thread waiting for the lock of the current handlee. The fixture
+    // owns it, so it is joined only after the handlee that holds it is gone.
+    std::future<void> &StartWaiter()
+    {
+        TGpsHandlee *const handlee = Handlee;
+        Waiters.push_back(std::async(std::launch::async, [handlee] { handlee->WaitForLock(); }));
+        return Waiters.back();
+    }
+
     void WaitForRegistration(int count = 1)
     {
         for (int waited = 0; waited < 10000 && Handlee->GetWaiterCount() < count; waited += 5)
@@ -197,6 +210,7 @@ protected:
     TRecordingHandler Recording;
     TStatusRecorder Statuses;
     TGpsHandlee *Handlee = nullptr;
+    std::deque<std::future<void>> Waiters;
 };
 
 TEST_F(GpsHandlee, AValidTimeStepsTheClockByTheDifferenceAtItsArrival)
@@ -299,7 +313,7 @@ TEST_F(GpsHandlee, TheInitialisationEndsAtTheFirstValidTimeSilenceOrItsTimeOut)
 {
     // At the first valid time: the handler goes to the period, waiters go.
     Create(60, 5000);
-    std::future<void> waiter = std::async(std::launch::async, [this] { Handlee->WaitForLock(); });
+    std::future<void> &waiter = StartWaiter();
     WaitForRegistration();
     Act(Rmc('A'));
     EXPECT_TRUE(FinishesWithin(waiter));
@@ -327,7 +341,7 @@ TEST_F(GpsHandlee, TheInitialisationEndsAtTheFirstValidTimeSilenceOrItsTimeOut)
     Clock->Queue(T + 1, 999999);
     Act(Rmc('V'));
     EXPECT_TRUE(Recording.Timeouts.empty()) << "still initialising";
-    std::future<void> late = std::async(std::launch::async, [this] { Handlee->WaitForLock(); });
+    std::future<void> &late = StartWaiter();
     WaitForRegistration();
     Clock->Queue(T + 2, 0);
     Act(Rmc('V'));

@@ -14,7 +14,13 @@ public:
     bool Flush() override
     {
         const bool flushed = TSerial::Flush();
-        Peer.PlayNext();
+        // The kernel hands what the peer wrote on to this side a moment
+        // later, later still on a loaded machine: the read starts once it
+        // is here, not on a time-out that assumes a speed.
+        if (Peer.PlayNext()) {
+            pollfd entry{GetDescriptor(), POLLIN, 0};
+            poll(&entry, 1, 30000);
+        }
         return flushed;
     }
 
@@ -41,26 +47,18 @@ TGpsPeer::~TGpsPeer()
 void TGpsPeer::Queue(TPeerScript script)
 {
     std::lock_guard<std::mutex> guard(Lock);
-    Scripts.push_back([this, script] {
-        for (const auto &step : script) {
-            for (int waited = 0; waited < step.PauseBeforeMs && !Stopping; waited += 5)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (Stopping)
-                return;
-            Write(step.Bytes);
-        }
-    });
+    Scripts.push_back(TPending{std::move(script), nullptr});
 }
 
 void TGpsPeer::QueueTrickle(char byte, int intervalMs)
 {
     std::lock_guard<std::mutex> guard(Lock);
-    Scripts.push_back([this, byte, intervalMs] {
-        while (!Stopping) {
-            Write(std::string(1, byte));
-            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
-        }
-    });
+    Scripts.push_back(TPending{{}, [this, byte, intervalMs] {
+                                   while (!Stopping) {
+                                       Write(std::string(1, byte));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+                                   }
+                               }});
 }
 
 TSerial *TGpsPeer::OpenPort(const TSerialSettings &settings, int readTimeoutMs)
@@ -70,20 +68,51 @@ TSerial *TGpsPeer::OpenPort(const TSerialSettings &settings, int readTimeoutMs)
     return port;
 }
 
-void TGpsPeer::PlayNext()
+bool TGpsPeer::PlayNext()
 {
-    std::function<void()> script;
+    TPending next;
     {
         std::lock_guard<std::mutex> guard(Lock);
         if (Scripts.empty())
-            return;
-        script = std::move(Scripts.front());
+            return false;
+        next = std::move(Scripts.front());
         Scripts.pop_front();
     }
     // The previous script has had its call; it is over now.
     Stop();
     Stopping = false;
-    Writer = std::thread(std::move(script));
+    if (next.Trickle) {
+        Writer = std::thread(std::move(next.Trickle));
+        return false;
+    }
+    // The steps without a pause go into the line now, as far as it takes
+    // them; the writer sends the rest, pauses included.
+    TPeerScript rest;
+    std::size_t step = 0;
+    bool written = false;
+    for (; step < next.Script.size() && next.Script[step].PauseBeforeMs <= 0; ++step) {
+        const std::string &bytes = next.Script[step].Bytes;
+        const std::size_t taken = WriteWhatFits(bytes);
+        written = written || taken > 0;
+        if (taken < bytes.size()) {
+            rest.push_back(TPeerStep{bytes.substr(taken), 0});
+            ++step;
+            break;
+        }
+    }
+    rest.insert(rest.end(), next.Script.begin() + static_cast<std::ptrdiff_t>(step), next.Script.end());
+    if (rest.empty())
+        return written;
+    Writer = std::thread([this, rest] {
+        for (const auto &part : rest) {
+            for (int waited = 0; waited < part.PauseBeforeMs && !Stopping; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (Stopping)
+                return;
+            Write(part.Bytes);
+        }
+    });
+    return written;
 }
 
 void TGpsPeer::Stop()
@@ -91,6 +120,19 @@ void TGpsPeer::Stop()
     Stopping = true;
     if (Writer.joinable())
         Writer.join();
+}
+
+// The part of the bytes the line takes without waiting.
+std::size_t TGpsPeer::WriteWhatFits(const std::string &bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(Master, bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+    return done;
 }
 
 void TGpsPeer::Write(const std::string &bytes)

@@ -1,7 +1,9 @@
 // A GPS receiver played by the test on the far side of a pseudo-terminal.
 // The receiver under test reads the near side through a TSerial that runs
 // the next script of the peer each time the receiver flushes the port, so
-// nothing the peer sends is lost to that flush.
+// nothing the peer sends is lost to that flush. What a script sends without
+// a pause is in the line before the flush returns: a loaded machine that is
+// slow to run the peer's writer never turns it into silence.
 #ifndef CV2APP_GPS_TESTS_TGPSPEER_H
 #define CV2APP_GPS_TESTS_TGPSPEER_H
 
@@ -42,13 +44,19 @@ public:
 
 private:
     class TScriptedSerial;
-    void PlayNext();
+    struct TPending {
+        TPeerScript Script;
+        std::function<void()> Trickle;
+    };
+    // True when it put bytes into the line before returning.
+    bool PlayNext();
     void Write(const std::string &bytes);
+    std::size_t WriteWhatFits(const std::string &bytes);
 
     int Master = -1;
     std::string SlaveName;
     std::mutex Lock;
-    std::deque<std::function<void()>> Scripts;
+    std::deque<TPending> Scripts;
     std::thread Writer;
     std::atomic<bool> Stopping{false};
 };
