@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,15 +107,7 @@ protected:
         request.Collections.push_back({"u", Time(0, 0), Time(2147483647, 999999999), {1}});
         TRecordListData result;
         EXPECT_TRUE(TStoredRowListing::List(Database.get(), Progress, request, result));
-        Rows rows;
-        for (const TCollectionIndexData &collection : result.Collections)
-            for (const TEntityIndexData &entity : collection.Entities)
-                for (const TIndexData &row : entity.Indices) {
-                    std::ostringstream text;
-                    text << row.Begin.Seconds << ' ' << row.End.Seconds << ' ' << row.DataSize;
-                    rows.push_back(text.str());
-                }
-        return rows;
+        return ListedRows(result);
     }
 
     TTestDirectory Directory;
