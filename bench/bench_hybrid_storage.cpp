@@ -91,9 +91,10 @@ void StoreThroughSavers(IDatabase *database, const std::vector<int> &ids, int64_
     std::vector<std::unique_ptr<IDataSaver>> savers;
     for (int i = 0; i < kCapabilities; ++i)
         if (chunking)
-            savers.push_back(std::make_unique<TContinuousChunkingIndexDataSaver>(database, 360000));
+            savers.push_back(std::make_unique<TContinuousChunkingIndexDataSaver>(
+                database, 360000, TStoringProgress::TStream{ids[i], {}}));
         else
-            savers.push_back(std::make_unique<TDirectDataSaver>(database));
+            savers.push_back(std::make_unique<TDirectDataSaver>(database, TStoringProgress::TStream{ids[i], {}}));
     TReadData block;
     block.Reserve(kBlockSamples);
     int64_t seconds = count / (kCapabilities * kBlockSamples);

@@ -67,7 +67,8 @@ void Store(const std::string &data, const std::string &files)
     storage->StoreCapabilities(capabilities, "bench", "1");
     std::vector<std::unique_ptr<IDataSaver>> savers;
     for (int i = 0; i < kChannels; ++i)
-        savers.push_back(std::make_unique<TContinuousChunkingIndexDataSaver>(storage.get(), 360000));
+        savers.push_back(std::make_unique<TContinuousChunkingIndexDataSaver>(
+            storage.get(), 360000, TStoringProgress::TStream{capabilities[i].CapabilityId, {}}));
     TReadData block;
     block.Reserve(kBlockSamples);
     for (int64_t first = 0; first < SamplesPerChannel(); first += kBlockSamples)

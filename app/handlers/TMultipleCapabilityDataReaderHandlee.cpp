@@ -401,16 +401,24 @@ bool TMultipleCapabilityDataReaderHandlee::WaitsForStop() const
     return !WaitingForStop.empty();
 }
 
-std::vector<int> TMultipleCapabilityDataReaderHandlee::GetDueBeforeStop() const
+std::vector<TMultipleCapabilityDataReaderHandlee::TShortOfStop> TMultipleCapabilityDataReaderHandlee::GetShortOfStop()
+    const
 {
-    std::vector<int> due;
+    std::vector<TShortOfStop> waiting;
     for (int handle : WaitingForStop) {
+        TShortOfStop entry;
+        entry.Handle = handle;
         auto found = StoredEnds.find(handle);
-        // Waiting with a known step: the next value lies at or before the stop.
-        if (found != StoredEnds.end() && found->second.Known && found->second.Step > TTimestamp())
-            due.push_back(handle);
+        if (found != StoredEnds.end() && found->second.Known) {
+            entry.HasValue = true;
+            entry.Last = found->second.Last;
+            // Waiting with a known step: the next value lies at or before
+            // the stop.
+            entry.Due = found->second.Step > TTimestamp();
+        }
+        waiting.push_back(entry);
     }
-    return due;
+    return waiting;
 }
 
 void TMultipleCapabilityDataReaderHandlee::LogSizes(const char *when, const char *colour)

@@ -58,11 +58,19 @@ public:
     // ReadStep while WaitsForStop holds, and removes the handles afterwards.
     void BeginReadTo(const std::vector<int> &handles, const TTimestamp &stop);
     bool WaitsForStop() const;
-    // The handles still waiting for their values up to the stop whose next
-    // value was due at or before it: their steps are known, and the value
-    // after their last one has not come. (A handle of fewer than two values
-    // has no known step: its next value may well lie after the stop.)
-    std::vector<int> GetDueBeforeStop() const;
+    // A handle still waiting for its values up to the stop. With a known
+    // step its next value was due at or before the stop and has not come
+    // (Due). With fewer than two values the step is not known (a 10-minute
+    // value a few minutes into a run): a value before the stop may be
+    // missing, or none may be due.
+    struct TShortOfStop {
+        int Handle = 0;
+        bool Due = false;
+        // The time of its last value, when it has one.
+        bool HasValue = false;
+        TTimestamp Last;
+    };
+    std::vector<TShortOfStop> GetShortOfStop() const;
     // One message of the daemon, as Action handles it.
     bool ReadStep() { return Action(1); }
 

@@ -31,9 +31,10 @@ public:
 
 bool TReadDataReadersToStop::Execute(IHandler *handler)
 {
+    Ran = true;
     timespec now{};
     if (Clock == nullptr || !Clock->GetTime(now))
-        return true;
+        return false;
     Stop = TTimestamp{static_cast<int32_t>(now.tv_sec), static_cast<int32_t>(now.tv_nsec)};
     TReaderCollector collector;
     handler->SelectHandlee(&collector);
@@ -64,9 +65,12 @@ bool TReadDataReadersToStop::Execute(IHandler *handler)
         }
         waiting.swap(still);
     }
-    for (TMultipleCapabilityDataReaderHandlee *reader : waiting) {
-        const std::vector<int> due = reader->GetDueBeforeStop();
-        CutShort.insert(CutShort.end(), due.begin(), due.end());
-    }
-    return CutShort.empty();
+    for (TMultipleCapabilityDataReaderHandlee *reader : waiting)
+        for (const TShortOfStop &entry : reader->GetShortOfStop()) {
+            if (entry.Due)
+                CutShort.push_back(entry.Handle);
+            else
+                Uncertain.push_back(entry);
+        }
+    return CutShort.empty() && Uncertain.empty();
 }

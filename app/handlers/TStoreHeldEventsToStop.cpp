@@ -31,6 +31,7 @@ public:
 
 bool TStoreHeldEventsToStop::Execute(IHandler *handler)
 {
+    Ran = true;
     TEventReaderCollector collector(*Handles);
     handler->SelectHandlee(&collector);
     for (TTriggerEventReaderHandlee *reader : collector.Readers) {

@@ -331,10 +331,15 @@ void TTriggerEventReaderHandlee::BuildReadWriteSpecifications(const TEventData &
         specification->SamplesToRead = action.SamplesToRead;
         specification->CapabilityId = action.CapabilityId;
         specification->SamplesCount = action.PosttriggerSamples;
+        // A window read by time has no value before its begin; the oldest
+        // value of a ring is of no known time.
+        const TStoringProgress::TStream stream{
+            action.CapabilityId, specification->AccessMethodFirst == AccessByTime ? begin : TTimestamp()};
         if (action.Entity == ChunkedEntity)
-            specification->DataSaver = new TContinuousChunkingIndexDataSaver(database, action.MaximumSamples);
+            specification->DataSaver =
+                new TContinuousChunkingIndexDataSaver(database, action.MaximumSamples, stream);
         else
-            specification->DataSaver = new TDirectDataSaver(database);
+            specification->DataSaver = new TDirectDataSaver(database, stream);
         list.push_back(specification);
     }
 }

@@ -91,8 +91,10 @@ private:
     // Stop steps.
     bool IsActive(const std::string &name, const std::string &version);
     bool ResourceHandles(const TMeasurementData &record, int from, std::vector<int> &handles);
-    void ReadDataToStop(const TMeasurementData &record);
-    void StoreHeldEventsToStop(const TMeasurementData &record);
+    // Each logs at error level every way the stop misses values or events:
+    // the run ends all the same.
+    void ReadDataToStop(const TMeasurementData &record, const std::vector<int> &handles);
+    void StoreHeldEventsToStop(const TMeasurementData &record, const std::vector<int> &handles);
     bool FinishRun(const TMeasurementData &record, int from, int to);
     bool ReleaseResources(const TMeasurementData &record, int from);
     bool ReleaseEvents(IIECDaemon *daemon, const std::vector<int> &handles);

@@ -9,7 +9,6 @@
 #include "core/TScopedLock.h"
 #include "core/TStringResponse.h"
 #include "database/optimized_sqlite/IDatabase.h"
-#include "core/IRecorderClock.h"
 #include "handlers/IHandler.h"
 #include "handlers/TReadDataReadersToStop.h"
 #include "handlers/TRemoveMultipleHandlees.h"
@@ -50,12 +49,19 @@ bool TMeasurement::Stop(TMeasurementData &entry, int targetState)
         return true;
     }
     ShowBusy();
-    // While the daemon still computes: the values before the stop that are
-    // still in its rings come only with those after it.
-    ReadDataToStop(entry);
-    // The daemon has computed up to the stop by now: the events it holds
-    // unread go into the run before their triggers are released.
-    StoreHeldEventsToStop(entry);
+    std::vector<int> handles;
+    if (ResourceHandles(entry, ACTIVE, handles)) {
+        // While the daemon still computes: the values before the stop that
+        // are still in its rings come only with those after it.
+        ReadDataToStop(entry, handles);
+        // The daemon has computed up to the stop by now: the events it holds
+        // unread go into the run before their triggers are released.
+        StoreHeldEventsToStop(entry, handles);
+    } else {
+        Error("Measurement '" + entry.Name +
+              "' stopping without reading its data to the stop or storing the events it held: its resource handles "
+              "could not be listed");
+    }
     ClearDaemonRunFlag();
     if (!FinishRun(entry, ACTIVE, targetState))
         return false;
@@ -102,35 +108,64 @@ bool TMeasurement::ResourceHandles(const TMeasurementData &record, int from, std
                 : database->GetResourceHandles(record.Name.c_str(), handles));
 }
 
-void TMeasurement::ReadDataToStop(const TMeasurementData &record)
+void TMeasurement::ReadDataToStop(const TMeasurementData &record, const std::vector<int> &handles)
 {
-    std::vector<int> handles;
     IHandler *client = TConfiguration::Instance()->GetHandler("client");
-    IRecorderClock *clock = TConfiguration::Instance()->GetRecorderClock();
-    if (client == nullptr || clock == nullptr || !ResourceHandles(record, ACTIVE, handles))
+    // Without the handler there is no data reader.
+    if (client == nullptr)
         return;
-    TReadDataReadersToStop read(&handles, clock, ReadToStopLimitMs);
-    if (client->ExecuteCommand(&read) || read.GetCutShort().empty())
-        return;
+    TReadDataReadersToStop read(&handles, TConfiguration::Instance()->GetRecorderClock(), ReadToStopLimitMs);
+    client->ExecuteCommand(&read);
     // The run ends all the same: what had not come is lost, and says so.
-    std::ostringstream text;
-    text << "Measurement '" << record.Name << "' stopped without its values up to the stop at " << read.GetStop()
-         << " of capability handle(s) " << Listed(read.GetCutShort()) << ": not read within " << ReadToStopLimitMs
-         << " ms";
-    Error(text.str());
+    const std::string stopped = "Measurement '" + record.Name + "' stopped";
+    const std::string unread = ", the values its readers had not read of handle(s) " + Listed(handles) + " are lost";
+    if (!read.HasRun()) {
+        Error(stopped + " without reading its data to the stop: the \"client\" handler did not take the command" +
+              unread);
+        return;
+    }
+    if (read.GetStop() == TTimestamp()) {
+        Error(stopped + " without reading its data to the stop: the recorder's clock could not be read" + unread);
+        return;
+    }
+    if (!read.GetCutShort().empty()) {
+        std::ostringstream text;
+        text << stopped << " without its values up to the stop at " << read.GetStop() << " of capability handle(s) "
+             << Listed(read.GetCutShort()) << ": not read within " << ReadToStopLimitMs << " ms";
+        Error(text.str());
+    }
+    if (!read.GetUncertain().empty()) {
+        std::ostringstream text;
+        text << stopped << " at " << read.GetStop() << " while capability handle(s) ";
+        const char *separator = "";
+        for (const TReadDataReadersToStop::TShortOfStop &entry : read.GetUncertain()) {
+            text << separator << entry.Handle;
+            if (entry.HasValue)
+                text << " (last value at " << entry.Last << ")";
+            else
+                text << " (no value yet)";
+            separator = ", ";
+        }
+        text << " still waited after " << ReadToStopLimitMs
+             << " ms: of fewer than two values, their step is not known, and a value due before the stop may be lost";
+        Error(text.str());
+    }
 }
 
-void TMeasurement::StoreHeldEventsToStop(const TMeasurementData &record)
+void TMeasurement::StoreHeldEventsToStop(const TMeasurementData &record, const std::vector<int> &handles)
 {
-    std::vector<int> handles;
     IHandler *client = TConfiguration::Instance()->GetHandler("client");
-    if (client == nullptr || !ResourceHandles(record, ACTIVE, handles))
+    if (client == nullptr)
         return;
     TStoreHeldEventsToStop store(&handles);
-    if (client->ExecuteCommand(&store) || store.GetUnstored().empty())
-        return;
-    Error("Measurement '" + record.Name + "' stopped without storing the events it held: " +
-          Listed(store.GetUnstored(), "; "));
+    client->ExecuteCommand(&store);
+    const std::string stopped = "Measurement '" + record.Name + "' stopped without storing the events it held: ";
+    if (!store.HasRun())
+        Error(stopped + "the \"client\" handler did not take the command, the held events of its triggers among "
+                        "handle(s) " +
+              Listed(handles) + " are released unstored");
+    else if (!store.GetUnstored().empty())
+        Error(stopped + Listed(store.GetUnstored(), "; "));
 }
 
 bool TMeasurement::ReleaseResources(const TMeasurementData &record, int from)

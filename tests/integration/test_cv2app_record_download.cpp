@@ -66,7 +66,7 @@ void StoreRun(const std::string &data, const std::string &files)
     TReadData block;
     block.Reserve(100);
     for (int i = 0; i < Entities; ++i) {
-        TContinuousChunkingIndexDataSaver saver(storage.get(), 360000);
+        TContinuousChunkingIndexDataSaver saver(storage.get(), 360000, {capabilities[i].CapabilityId, {}});
         for (int first = 0; first < SamplesPerEntity; first += 100) {
             block.CapabilityId = capabilities[i].CapabilityId;
             block.Samples = 100;

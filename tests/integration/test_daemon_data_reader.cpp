@@ -269,7 +269,8 @@ TEST_F(DataReaderOnDaemon, StorageChainKeepsEverySampleWithItsIndexRows)
     for (int index = 0; index < 3; ++index) {
         delete list[index]->DataSaver;
         list[index]->CapabilityId = rows[index].CapabilityId;
-        list[index]->DataSaver = new TContinuousChunkingIndexDataSaver(database, 40);
+        list[index]->DataSaver =
+            new TContinuousChunkingIndexDataSaver(database, 40, {rows[index].CapabilityId, {}});
     }
     ASSERT_TRUE(AddReader(list));
     // The reader ends when every specification has its samples.

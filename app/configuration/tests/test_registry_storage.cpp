@@ -96,7 +96,8 @@ TEST(RegistryStorage, TheBufferingLayerGoesOnTopAndShutdownWritesEverythingBehin
     std::vector<TCapabilityData> capabilities{Capability(1, "u", 1), Capability(2, "u", 2)};
     ASSERT_TRUE(database->StoreCapabilities(capabilities, "grid", "1"));
     {
-        TContinuousChunkingIndexDataSaver first(database, 10), second(database, 7);
+        TContinuousChunkingIndexDataSaver first(database, 10, {capabilities[0].CapabilityId, {}}),
+            second(database, 7, {capabilities[1].CapabilityId, {}});
         for (int block = 0; block < 5; ++block) {
             TReadData a = Block(capabilities[0].CapabilityId, 100 + 6 * block, 6);
             TReadData b = Block(capabilities[1].CapabilityId, 200 + 4 * block, 4);

@@ -121,6 +121,16 @@ public:
         DeleteCount = 0;
     }
 
+    // Calls visit with every item not yet counted as saved (those being
+    // saved included), oldest first. Under GetMutex().
+    template <class Visit>
+    void VisitUnsaved(Visit visit) const
+    {
+        auto item = std::next(Items.begin(), DeleteCount);
+        for (int i = 0; i < SaveCount; ++i, ++item)
+            visit(*item);
+    }
+
     // The worker's count update: n items of the front of the unsaved ones
     // are saved (or given up). Under GetMutex().
     void MarkSaved(int n)

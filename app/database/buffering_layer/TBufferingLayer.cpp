@@ -1,8 +1,10 @@
 #include "database/buffering_layer/TBufferingLayer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <list>
+#include <map>
 
 #include "core/TLog.h"
 #include "core/TScopedLock.h"
@@ -16,6 +18,24 @@ void Log(TLog::Level level, Build &&build)
 {
     TLog::To(TBufferingLayer::LoggerName, level, std::forward<Build>(build));
 }
+
+// Counts a late listing for as long as it reads the backend, and wakes the
+// worker that may have given way to it when it is done.
+class TGivenWay {
+public:
+    TGivenWay(std::atomic<int> &count, sem_t &wakeUp) : Count(count), WakeUp(wakeUp) { ++Count; }
+    ~TGivenWay()
+    {
+        --Count;
+        sem_post(&WakeUp);
+    }
+    TGivenWay(const TGivenWay &) = delete;
+    TGivenWay &operator=(const TGivenWay &) = delete;
+
+private:
+    std::atomic<int> &Count;
+    sem_t &WakeUp;
+};
 
 }  // namespace
 
@@ -139,8 +159,7 @@ void TBufferingLayer::WorkerThreadLoop()
         }
         while (sem_trywait(&WakeUp) == 0) {
         }
-        bool stop = StopRequested;
-        ProcessBuffers(stop || ForcedPassWanted.exchange(false));
+        ProcessBuffers(StopRequested);
         if (StopRequested) {
             // Items added while the last pass ran, or by a part of it that
             // ran before the flag was seen, are saved all the same.
@@ -151,68 +170,104 @@ void TBufferingLayer::WorkerThreadLoop()
     Log(TLog::DEBUG, [](std::ostream &text) { text << "Worker thread exiting."; });
 }
 
-void TBufferingLayer::ProcessBuffers(bool force)
+void TBufferingLayer::ProcessBuffers(bool stopping)
 {
+    uint64_t asked;
+    bool force;
+    {
+        std::lock_guard<std::mutex> lock(SettledMutex);
+        asked = ForcedPassesAsked;
+        force = stopping || asked > ForcedPassesDone;
+    }
+    bool whole = true;
     try {
-        CheckSaveAndDelete(EventDataBuffer, force, [this](std::vector<TEventData *> &list) {
-            std::vector<TEventData> events;
-            events.reserve(list.size());
-            for (TEventData *event : list)
-                events.push_back(*event);
-            return Backend->StoreEventData(events);
-        });
-        int settled = CheckSaveAndDelete(CapabilityDataBuffer, force, [this](std::vector<TReadData *> &list) {
-            return Backend->StoreRecordData(list);
-        });
-        if (settled > 0) {
-            std::lock_guard<std::mutex> lock(SettledMutex);
-            BlocksSettled += static_cast<uint64_t>(settled);
-        }
+        whole = CheckSaveAndDelete(
+            EventDataBuffer, force,
+            [this](std::vector<TEventData *> &list) {
+                std::vector<TEventData> events;
+                events.reserve(list.size());
+                for (TEventData *event : list)
+                    events.push_back(*event);
+                return Backend->StoreEventData(events);
+            },
+            nullptr);
+        whole = whole && CheckSaveAndDelete(
+                             CapabilityDataBuffer, force,
+                             [this](std::vector<TReadData *> &list) { return Backend->StoreRecordData(list); },
+                             &BlocksSettled);
     } catch (const std::exception &exception) {
         Log(TLog::ERROR, [&](std::ostream &text) { text << "Saving pass failed: " << exception.what(); });
+    } catch (...) {
+        Log(TLog::ERROR, [](std::ostream &text) { text << "Saving pass failed: an exception of unknown type"; });
     }
-    // After every pass, a failed one too: a waiting listing asks again.
+    // A failed pass counts as run too: the listing that asked for it lists
+    // what is stored instead of asking again, and again.
+    if (force && whole) {
+        std::lock_guard<std::mutex> lock(SettledMutex);
+        ForcedPassesDone = std::max(ForcedPassesDone, asked);
+    }
     Settled.notify_all();
 }
 
 template <class T, class Save>
-int TBufferingLayer::CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save)
+bool TBufferingLayer::CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save, uint64_t *settled)
 {
     std::vector<T *> list;
     buffer.GetSaveList(list, force);
-    if (list.empty())
-        return 0;
+    for (size_t at = 0; at < list.size();) {
+        // A portion a pass at least: no run of listings stops the saving.
+        if (at > 0 && LateListings > 0 && !StopRequested)
+            return false;
+        std::vector<T *> portion;
+        uint64_t bytes = 0;
+        for (; at < list.size() && (portion.empty() || bytes < SavePortionBytes); ++at) {
+            portion.push_back(list[at]);
+            bytes += static_cast<uint64_t>(list[at]->GetSize());
+        }
+        SavePortion(buffer, portion, save);
+        if (settled != nullptr) {
+            std::lock_guard<std::mutex> lock(SettledMutex);
+            *settled += portion.size();
+        }
+    }
+    return true;
+}
+
+template <class T, class Save>
+void TBufferingLayer::SavePortion(TBuffer<T> &buffer, std::vector<T *> &portion, Save save)
+{
     bool saved = false;
     std::string failure;
     try {
-        saved = save(list);
+        saved = save(portion);
         if (!saved)
             failure = Backend->GetLastError();
     } catch (const std::exception &exception) {
         failure = exception.what();
+    } catch (...) {
+        // Whatever the backend throws, the worker lives on.
+        failure = "an exception of unknown type";
     }
     if (!saved) {
         // Appends are not idempotent: a partly done save is never sent again.
-        FailedSaves += static_cast<int>(list.size());
+        FailedSaves += static_cast<int>(portion.size());
         Log(TLog::ERROR, [&](std::ostream &text) {
-            text << buffer.GetName() << ": " << list.size() << " item(s) not saved and dropped: " << failure;
+            text << buffer.GetName() << ": " << portion.size() << " item(s) not saved and dropped: " << failure;
         });
     }
-    int n = static_cast<int>(list.size());
     TScopedLock lock(buffer.GetMutex());
     TLog::To(CountsLoggerName, TLog::DEBUG, [&](std::ostream &text) {
         text << buffer.GetName() << ": [before] \033[32mSaveCount: " << buffer.GetSaveCount()
              << ", DeleteCount: " << buffer.GetDeleteCount();
     });
-    buffer.MarkSaved(n);
+    buffer.MarkSaved(static_cast<int>(portion.size()));
     TLog::To(CountsLoggerName, TLog::DEBUG, [&](std::ostream &text) {
         text << buffer.GetName() << ": [after] \033[32mSaveCount: " << buffer.GetSaveCount()
              << ", DeleteCount: " << buffer.GetDeleteCount();
     });
-    return n;
 }
 
-void TBufferingLayer::SaveBufferedBlocks()
+uint64_t TBufferingLayer::SaveBufferedBlocks(const std::optional<TRecordRequest::TDeadline> &deadline)
 {
     uint64_t target;
     {
@@ -220,11 +275,41 @@ void TBufferingLayer::SaveBufferedBlocks()
         target = BlocksBuffered;
     }
     std::unique_lock<std::mutex> lock(SettledMutex);
-    while (BlocksSettled < target) {
-        ForcedPassWanted = true;
-        sem_post(&WakeUp);
-        Settled.wait(lock);
+    if (BlocksSettled >= target)
+        return 0;
+    const uint64_t wanted = ++ForcedPassesAsked;
+    sem_post(&WakeUp);
+    const auto over = [&] { return BlocksSettled >= target || ForcedPassesDone >= wanted; };
+    if (deadline)
+        Settled.wait_until(lock, *deadline, over);
+    else
+        Settled.wait(lock, over);
+    return BlocksSettled >= target ? 0 : target - BlocksSettled;
+}
+
+std::vector<TListingCut::TReach> TBufferingLayer::StoredReaches()
+{
+    std::map<int32_t, TTimestamp> first;
+    {
+        TScopedLock lock(CapabilityDataBuffer.GetMutex());
+        CapabilityDataBuffer.VisitUnsaved([&](const TReadData &block) {
+            if (TLostSampleMarks::SampleCount(block) <= 0)
+                return;
+            const TTimestamp time{block.Buffer[0].Seconds, block.Buffer[0].Nanoseconds};
+            auto known = first.find(block.CapabilityId);
+            if (known == first.end())
+                first.emplace(block.CapabilityId, time);
+            else if (time < known->second)
+                known->second = time;
+        });
     }
+    std::vector<TListingCut::TReach> reaches;
+    for (const auto &[id, time] : first) {
+        TTimestamp before = time;
+        before -= TTimestamp{0, 1};
+        reaches.push_back({id, before});
+    }
+    return reaches;
 }
 
 bool TBufferingLayer::ResetDatabase()
@@ -261,8 +346,21 @@ bool TBufferingLayer::GetCapabilityData(const TRecordDataRequest &request, IData
 
 bool TBufferingLayer::GetIndexData(const TRecordRequest &request, TRecordListData &result)
 {
-    SaveBufferedBlocks();
-    FORWARD(GetIndexData(request, result));
+    const uint64_t unsaved = SaveBufferedBlocks(request.Deadline);
+    if (unsaved == 0) {
+        FORWARD(GetIndexData(request, result));
+    }
+    TGivenWay late(LateListings, WakeUp);
+    TScopedLock lock(Mutex);
+    if (!Backend->GetIndexData(request, result))
+        return false;
+    Log(TLog::WARN, [&](std::ostream &text) {
+        text << "Index rows listed with " << unsaved
+             << " block(s) not yet saved: each collection ends before its first sample still buffered";
+    });
+    // Taken after the rows: a sample they count has been saved by now or is
+    // still in the buffer.
+    return TListingCut::Cut(Backend, StoredReaches(), result);
 }
 
 bool TBufferingLayer::GetCollectionAndEntity(TCollectionEntity &item) { FORWARD(GetCollectionAndEntity(item)); }

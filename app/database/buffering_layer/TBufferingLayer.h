@@ -8,7 +8,10 @@
 // Locks: a store holds only its buffer's mutex; forwarded operations and
 // the reset hold Mutex; the index saver pointer has a mutex of its own so a
 // reset never pulls it from under an index store. The worker takes no lock
-// of the layer while it calls the backend.
+// of the layer while it calls the backend; it saves in portions, at least
+// one a pass, and gives way between two to a listing whose deadline has
+// passed (the backend serialises its calls, so the listing would otherwise
+// wait for the worker's whole backlog).
 #ifndef CV2APP_DATABASE_BUFFERING_LAYER_TBUFFERINGLAYER_H
 #define CV2APP_DATABASE_BUFFERING_LAYER_TBUFFERINGLAYER_H
 
@@ -18,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +30,11 @@
 #include "database/buffering_layer/TBuffer.h"
 #include "database/hybrid_storage/TWorkerThread.h"
 #include "database/optimized_sqlite/IDatabase.h"
+#include "database/optimized_sqlite/TListingCut.h"
 #include "database/optimized_sqlite/TLostSampleMarks.h"
 #include "protocol/client/TEventData.h"
 #include "protocol/client/TReadData.h"
+#include "protocol/client/TRecordRequest.h"
 
 class ILED;
 class IThreadManager;
@@ -38,6 +44,9 @@ class TBufferingLayer : public IDatabase {
 public:
     static constexpr const char *LoggerName = "cv2app.database.buffering_layer.buffering_layer";
     static constexpr const char *CountsLoggerName = "cv2app.database.buffering_layer.buffer.CSADC";
+    // The bytes of buffered items the worker hands the backend in one call
+    // (at least one item).
+    static const uint32_t SavePortionBytes = 262144;
 
     // Owns the backend; the thread manager and the LED controller are
     // borrowed (either may be null). Starts the worker and the index saver.
@@ -58,7 +67,10 @@ public:
     // To the index saver, row by row; the result of the last row.
     bool StoreIndexData(std::vector<TIndexData *> &entries) override;
     // Saves the blocks buffered so far first: a listing is cut to the
-    // times the savers have handed over, which must then be readable.
+    // times the savers have handed over, which must then be readable. At
+    // the request's deadline (or when the worker's pass for it failed) it
+    // lists what is stored: each collection of a capability with samples
+    // still buffered ends before the first of them.
     bool GetIndexData(const TRecordRequest &request, TRecordListData &result) override;
     bool GetCollectionAndEntity(TCollectionEntity &item) override;
     bool GetResourceHandle(TCollectionEntity &item) override;
@@ -89,13 +101,23 @@ private:
     void Start();
     void Stop();
     void WorkerThreadLoop();
-    void ProcessBuffers(bool force);
-    // The number of items saved or given up.
+    // One pass of the worker; a stopping one saves everything.
+    void ProcessBuffers(bool stopping);
+    // Saves the buffer's items in portions; settled (if any) counts the
+    // items saved or given up. False when a late listing cut it short.
     template <class T, class Save>
-    int CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save);
+    bool CheckSaveAndDelete(TBuffer<T> &buffer, bool force, Save save, uint64_t *settled);
+    template <class T, class Save>
+    void SavePortion(TBuffer<T> &buffer, std::vector<T *> &portion, Save save);
     // Waits until the worker has saved (or given up) every block buffered
-    // before the call, below the low watermark too.
-    void SaveBufferedBlocks();
+    // before the call, below the low watermark too; at most until the
+    // deadline, and for one forced pass of the worker (a pass that fails
+    // leaves them, and asking again would only fail again). The blocks
+    // still unsaved then.
+    uint64_t SaveBufferedBlocks(const std::optional<TRecordRequest::TDeadline> &deadline);
+    // Per capability with samples still buffered, the time just before the
+    // first of them: what of it is stored.
+    std::vector<TListingCut::TReach> StoredReaches();
     // Wakes the worker after a store into the buffer and reports what the
     // high watermark discarded; true when nothing was.
     template <class T>
@@ -115,13 +137,18 @@ private:
     std::atomic<int> Discarded{0};
     std::atomic<int> FailedSaves{0};
     // Blocks buffered (under CapabilityDataBuffer's mutex) and blocks the
-    // worker is done with (under SettledMutex); a waiting listing asks the
-    // worker for a forced pass.
+    // worker is done with (under SettledMutex). A waiting listing asks the
+    // worker for a forced pass by number; the worker counts the forced
+    // passes it ran whole (under SettledMutex).
     uint64_t BlocksBuffered = 0;
     uint64_t BlocksSettled = 0;
-    std::atomic<bool> ForcedPassWanted{false};
+    uint64_t ForcedPassesAsked = 0;
+    uint64_t ForcedPassesDone = 0;
     std::mutex SettledMutex;
     std::condition_variable Settled;
+    // Listings past their deadline reading the backend: the worker ends its
+    // pass after the portion it is saving, unless it stops.
+    std::atomic<int> LateListings{0};
     // Capabilities with a discarded block, under CapabilityDataBuffer's mutex.
     TLostSampleMarks Lost;
 };

@@ -26,8 +26,9 @@ TTimestamp TimeOf(const TSample &sample)
 }  // namespace
 
 TContinuousChunkingIndexDataSaver::TContinuousChunkingIndexDataSaver(IDatabase *database, uint32_t chunkSize,
+                                                                     const TStoringProgress::TStream &stream,
                                                                      TStoringProgress &progress)
-    : Database(database), ChunkSize(chunkSize == 0 ? 1 : chunkSize), Mark(progress)
+    : Database(database), ChunkSize(chunkSize == 0 ? 1 : chunkSize), Mark(progress, stream)
 {
     Log(TLog::DEBUG, [](std::ostream &text) { text << "CTOR: Continuous chunking index data saver"; });
     Log(TLog::DEBUG, [&](std::ostream &text) { text << "database: " << static_cast<const void *>(Database); });

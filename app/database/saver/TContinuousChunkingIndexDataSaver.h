@@ -22,8 +22,9 @@ public:
     static constexpr const char *LoggerName = "cv2app.database.saver.continuous_chunking_index_data_saver";
     static constexpr const char *TimerName = "continuous_chunking_index_data_saver";
 
-    // The database is borrowed. A chunk size of 0 is taken as 1.
-    TContinuousChunkingIndexDataSaver(IDatabase *database, uint32_t chunkSize,
+    // The database is borrowed; the stream counts in the progress from now.
+    // A chunk size of 0 is taken as 1.
+    TContinuousChunkingIndexDataSaver(IDatabase *database, uint32_t chunkSize, const TStoringProgress::TStream &stream,
                                       TStoringProgress &progress = TStoringProgress::Shared());
     // Closes the open chunk.
     ~TContinuousChunkingIndexDataSaver() override;

@@ -10,9 +10,10 @@ class IDatabase;
 
 class TDirectDataSaver : public IDataSaver {
 public:
-    // The database is borrowed.
-    explicit TDirectDataSaver(IDatabase *database, TStoringProgress &progress = TStoringProgress::Shared())
-        : Database(database), Mark(progress)
+    // The database is borrowed; the stream counts in the progress from now.
+    TDirectDataSaver(IDatabase *database, const TStoringProgress::TStream &stream,
+                     TStoringProgress &progress = TStoringProgress::Shared())
+        : Database(database), Mark(progress, stream)
     {
     }
 

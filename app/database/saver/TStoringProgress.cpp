@@ -9,45 +9,57 @@ TStoringProgress &TStoringProgress::Shared()
     return progress;
 }
 
-void TStoringProgress::Begin(int32_t capabilityId)
+void TStoringProgress::Begin(const TSaverMark *mark, const TStream &stream)
 {
+    // Nothing of the stream is stored yet: its collection counts up to just
+    // before its first possible value.
+    TTimestamp before = stream.From;
+    if (before != TTimestamp())
+        before -= TTimestamp{0, 1};
     std::lock_guard<std::mutex> lock(Mutex);
-    ++Entries[capabilityId].Savers;
+    Savers[mark] = TReach{stream.CapabilityId, before};
 }
 
-void TStoringProgress::Reached(int32_t capabilityId, const TTimestamp &time)
+void TStoringProgress::Reached(const TSaverMark *mark, const TTimestamp &time)
 {
     std::lock_guard<std::mutex> lock(Mutex);
-    auto entry = Entries.find(capabilityId);
-    if (entry == Entries.end())
-        return;
-    if (!entry->second.Known || time > entry->second.Time)
-        entry->second.Time = time;
-    entry->second.Known = true;
+    auto saver = Savers.find(mark);
+    if (saver != Savers.end() && time > saver->second.Time)
+        saver->second.Time = time;
 }
 
-void TStoringProgress::End(int32_t capabilityId)
+void TStoringProgress::End(const TSaverMark *mark)
 {
     std::lock_guard<std::mutex> lock(Mutex);
-    auto entry = Entries.find(capabilityId);
-    if (entry != Entries.end() && --entry->second.Savers <= 0)
-        Entries.erase(entry);
+    Savers.erase(mark);
 }
 
 std::vector<TStoringProgress::TReach> TStoringProgress::Storing() const
 {
     std::lock_guard<std::mutex> lock(Mutex);
+    // A capability's stream ends where its slowest saver is.
+    std::map<int32_t, TTimestamp> least;
+    for (const auto &[mark, reach] : Savers) {
+        auto known = least.find(reach.CapabilityId);
+        if (known == least.end())
+            least.emplace(reach.CapabilityId, reach.Time);
+        else if (reach.Time < known->second)
+            known->second = reach.Time;
+    }
     std::vector<TReach> reaches;
-    for (const auto &[id, entry] : Entries)
-        if (entry.Known)
-            reaches.push_back({id, entry.Time});
+    for (const auto &[id, time] : least)
+        reaches.push_back({id, time});
     return reaches;
+}
+
+TStoringProgress::TSaverMark::TSaverMark(TStoringProgress &progress, const TStream &stream) : Progress(progress)
+{
+    Progress.Begin(this, stream);
 }
 
 TStoringProgress::TSaverMark::~TSaverMark()
 {
-    if (Registered)
-        Progress.End(CapabilityId);
+    Progress.End(this);
 }
 
 void TStoringProgress::TSaverMark::Handed(const TReadData &block)
@@ -55,11 +67,6 @@ void TStoringProgress::TSaverMark::Handed(const TReadData &block)
     int32_t count = TLostSampleMarks::SampleCount(block);
     if (count <= 0)
         return;
-    if (!Registered) {
-        CapabilityId = block.CapabilityId;
-        Registered = true;
-        Progress.Begin(CapabilityId);
-    }
     const TSample &last = block.Buffer[count - 1];
-    Progress.Reached(CapabilityId, TTimestamp{last.Seconds, last.Nanoseconds});
+    Progress.Reached(this, TTimestamp{last.Seconds, last.Nanoseconds});
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "TRecordingSaver.h"
 #include "configuration/TConfiguration.h"
 #include "core/IObserver.h"
+#include "core/IRecorderClock.h"
 #include "core/TNamedSubjects.h"
 #include "handlers/TAddHandlee.h"
 #include "handlers/TDiskLimitMonitorHandlee.h"
@@ -424,8 +426,9 @@ TEST_F(MeasurementManager, AStopThatLosesValuesOrEventsNamesThemAtErrorLevelAndT
     ASSERT_FALSE(HasFailure());
     // The run's data reader: handle 7 has two values and misses the ones
     // due after them; handle 8 has none, and whether one is due is not known
-    // (as a 10-minute value's a few minutes into a run). The event reader of
-    // trigger 5, whose held event cannot be read.
+    // (as a 10-minute value's a few minutes into a run): it is named as one
+    // that may miss a value. The event reader of trigger 5, whose held event
+    // cannot be read.
     TAddHandlee reader(new TMultipleCapabilityDataReaderHandlee(new TStalledDaemon, {ReadByTime(7), ReadByTime(8)}));
     ASSERT_TRUE(Client.Handler->ExecuteCommand(&reader));
     TTriggerData trigger;
@@ -441,9 +444,86 @@ TEST_F(MeasurementManager, AStopThatLosesValuesOrEventsNamesThemAtErrorLevelAndT
     EXPECT_NE(values.find("|ERROR|"), std::string::npos) << log;
     EXPECT_NE(values.find("capability handle(s) 7:"), std::string::npos) << values;
     EXPECT_EQ(log.find("capability handle(s) 7, 8"), std::string::npos);
+    const std::string uncertain = LineOf(log, "while capability handle(s) 8 (no value yet) still waited after 5000 ms");
+    EXPECT_NE(uncertain.find("|ERROR|"), std::string::npos) << log;
+    EXPECT_NE(uncertain.find("Measurement 'grid' stopped at "), std::string::npos) << uncertain;
+    EXPECT_NE(uncertain.find("a value due before the stop may be lost"), std::string::npos) << uncertain;
     const std::string unstored = LineOf(log, "Measurement 'grid' stopped without storing the events it held");
     EXPECT_NE(unstored.find("|ERROR|"), std::string::npos) << log;
     EXPECT_NE(unstored.find("trigger 5: events 100"), std::string::npos) << unstored;
+}
+
+// A recorder clock that cannot be read.
+class TBrokenClock : public IRecorderClock {
+public:
+    bool GetTime(timespec &) override { return false; }
+    int SetTime(const timespec &) override { return EPERM; }
+};
+
+// The log's line holding the text is an error line and says what it must.
+void ExpectErrorLine(const std::string &log, const std::string &text, const std::string &says)
+{
+    const std::string line = LineOf(log, text);
+    EXPECT_NE(line.find("|ERROR|"), std::string::npos) << text << "\n" << log;
+    EXPECT_NE(line.find(says), std::string::npos) << line;
+}
+
+// "grid" with capability handles 7 and 8 and trigger 5, its data reader
+// holding handle 7 (read by time, nothing read yet), stopped after a fault
+// that keeps the stop from reading it to the stop.
+class AStopThatCannotRead : public MeasurementManager {
+protected:
+    // The log after the stop; the run ends all the same.
+    std::string LogOfTheStopAfter(const std::function<void()> &fault)
+    {
+        const std::string run = StartedRun(std::make_shared<TDaemonRecord>(), {7, 8});
+        TAddHandlee reader(new TMultipleCapabilityDataReaderHandlee(new TStalledDaemon(false), {ReadByTime(7)}));
+        EXPECT_TRUE(Client.Handler->ExecuteCommand(&reader));
+        fault();
+        EXPECT_TRUE(StopRun("grid"));
+        EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=" + run), "inactive");
+        return Log.Text();
+    }
+};
+
+TEST_F(AStopThatCannotRead, TheRecordersClockSaysItsValuesWereNotReadToTheStop)
+{
+    const std::string log =
+        LogOfTheStopAfter([] { TConfiguration::Instance()->SetRecorderClock(new TBrokenClock); });
+    ExpectErrorLine(log,
+                    "Measurement 'grid' stopped without reading its data to the stop: the recorder's clock could "
+                    "not be read",
+                    "the values its readers had not read of handle(s) 8, 7, 5 are lost");
+}
+
+TEST_F(AStopThatCannotRead, TheClientHandlerNotTakingItSaysItsValuesAndEventsWereNotTaken)
+{
+    // The handler refuses every command before running it.
+    const std::string log = LogOfTheStopAfter([this] { Client.Handler->StopHandler(); });
+    ExpectErrorLine(log,
+                    "Measurement 'grid' stopped without reading its data to the stop: the \"client\" handler did "
+                    "not take the command",
+                    "the values its readers had not read of handle(s) 8, 7, 5 are lost");
+    ExpectErrorLine(log,
+                    "Measurement 'grid' stopped without storing the events it held: the \"client\" handler did not "
+                    "take the command",
+                    "the held events of its triggers among handle(s) 8, 7, 5 are released unstored");
+}
+
+// Without its handles the stop reads nothing to the stop and releases
+// nothing: the run goes on, and the log says what the stop did not do.
+TEST_F(MeasurementManager, AStopWhoseHandlesCannotBeListedSaysItReadNothingToTheStop)
+{
+    const std::string run = StartedRun(std::make_shared<TDaemonRecord>(), {7});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(Sql("ALTER TABLE Trigger RENAME TO Unreadable"), "");
+
+    EXPECT_FALSE(StopRun("grid"));
+    EXPECT_EQ(LastErrorCode(), 10);
+    EXPECT_EQ(Sql("SELECT State FROM Measurement WHERE Id=" + run), "active");
+    ExpectErrorLine(Log.Text(),
+                    "Measurement 'grid' stopping without reading its data to the stop or storing the events it held",
+                    "its resource handles could not be listed");
 }
 
 TEST_F(MeasurementManager, DelayToTheWindowsBeginIn64Bits)

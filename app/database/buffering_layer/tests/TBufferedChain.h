@@ -1,12 +1,14 @@
 // Test helpers of the buffering layer: the whole chain (buffering layer
 // over the file storage over the SQLite data database) on a temporary
-// directory, a measurement with capabilities stored through it, and a
-// bounded wait for what the worker does in the background.
+// directory, a measurement with capabilities stored through it, a bounded
+// wait for what the worker does in the background, and the rows of a
+// listing as text.
 #ifndef CV2APP_DATABASE_BUFFERING_LAYER_TESTS_TBUFFEREDCHAIN_H
 #define CV2APP_DATABASE_BUFFERING_LAYER_TESTS_TBUFFEREDCHAIN_H
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "database/buffering_layer/TBufferingLayerLimits.h"
 #include "database/buffering_layer/TBufferingLayer.h"
 #include "database/hybrid_storage/TFileStorage.h"
+#include "protocol/client/TRecordListData.h"
 
 // Polls for up to 20 s.
 inline bool Eventually(const std::function<bool()> &condition)
@@ -27,6 +30,20 @@ inline bool Eventually(const std::function<bool()> &condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Every index row of a listing, "begin end size" in whole seconds.
+inline std::vector<std::string> ListedRows(const TRecordListData &result)
+{
+    std::vector<std::string> rows;
+    for (const TCollectionIndexData &collection : result.Collections)
+        for (const TEntityIndexData &entity : collection.Entities)
+            for (const TIndexData &row : entity.Indices) {
+                std::ostringstream text;
+                text << row.Begin.Seconds << ' ' << row.End.Seconds << ' ' << row.DataSize;
+                rows.push_back(text.str());
+            }
+    return rows;
 }
 
 class TBufferedChain {

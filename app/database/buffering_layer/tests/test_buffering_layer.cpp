@@ -180,7 +180,7 @@ TEST_F(BufferingLayer, IndexRowsOfTheSaversReachTheDatabaseBehindTheSamples)
     TBufferingLayer *layer = Chain.Make(TBufferingLayerLimits());
     int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
     {
-        TContinuousChunkingIndexDataSaver saver(layer, 10);
+        TContinuousChunkingIndexDataSaver saver(layer, 10, {id, {}});
         TReadData first = SecondsBlock(id, 100, 25), second = SecondsBlock(id, 125, 5), lost = SecondsBlock(id, 140, 3, 2);
         EXPECT_TRUE(saver.Save(&first));
         EXPECT_TRUE(saver.Save(&second));

@@ -54,7 +54,7 @@ TEST(BufferedChainCrash, AKilledWriterLeavesAConsistentStore)
         limits.CapabilitiesHigh = BufferedBlocks * BlockBytes;
         TBufferingLayer *layer = chain.Make(limits);
         int id = TBufferedChain::AddMeasurement(layer, "grid", 1)[0];
-        TContinuousChunkingIndexDataSaver saver(layer, 1000);
+        TContinuousChunkingIndexDataSaver saver(layer, 1000, {id, {}});
         TReadData block;
         block.Reserve(BlockSamples);
         block.CapabilityId = id;

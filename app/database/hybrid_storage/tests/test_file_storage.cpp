@@ -139,8 +139,8 @@ TEST_F(FileStorage, SamplesStoredThroughTheSaversComeBackByCollection)
     std::vector<TSample> u1 = Series(30, 100, 1.0), u2 = Series(7, 100, 50.0), i1 = Series(12, 105, -3.0),
                          i3 = Series(4, 100, 9.5);
     {
-        TContinuousChunkingIndexDataSaver chunked(Storage, 10);
-        TDirectDataSaver direct(Storage);
+        TContinuousChunkingIndexDataSaver chunked(Storage, 10, {ids[0], {}});
+        TDirectDataSaver direct(Storage, {ids[1], {}});
         TReadData first = MakeBlock(ids[0], std::vector<TSample>(u1.begin(), u1.begin() + 25));
         TReadData second = MakeBlock(ids[0], std::vector<TSample>(u1.begin() + 25, u1.end()));
         TReadData other = MakeBlock(ids[1], u2), current = MakeBlock(ids[2], i1), third = MakeBlock(ids[3], i3);

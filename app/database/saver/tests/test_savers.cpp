@@ -20,7 +20,7 @@ TEST(ChunkingSaver, CutsTheStreamIntoChunksWithBeginInterimAndFinalRows)
 {
     TRecordingDatabase database;
     {
-        TContinuousChunkingIndexDataSaver saver(&database, 10);
+        TContinuousChunkingIndexDataSaver saver(&database, 10, {5, {}});
         // s0..s24 at seconds 100..124, then t0..t4 at 125..129.
         TReadData first = SecondsBlock(5, 100, 25), second = SecondsBlock(5, 125, 5);
         EXPECT_TRUE(saver.Save(&first));
@@ -73,7 +73,7 @@ TEST(ChunkingSaver, EdgeBlocks)
     for (const Case &c : cases) {
         TRecordingDatabase database;
         {
-            TContinuousChunkingIndexDataSaver saver(&database, c.chunkSize);
+            TContinuousChunkingIndexDataSaver saver(&database, c.chunkSize, {7, {}});
             for (const TReadData &block : c.blocks) {
                 TReadData copy = block;
                 EXPECT_TRUE(saver.Save(&copy)) << c.name;
@@ -87,7 +87,7 @@ TEST(ChunkingSaver, ARefusedBeginRowGetsNoEndRowsAndAFailedStoreIsReported)
 {
     TRecordingDatabase database;
     {
-        TContinuousChunkingIndexDataSaver saver(&database, 10);
+        TContinuousChunkingIndexDataSaver saver(&database, 10, {3, {}});
         TReadData first = SecondsBlock(3, 100, 4), second = SecondsBlock(3, 104, 8), third = SecondsBlock(3, 112, 2);
         EXPECT_TRUE(saver.Save(&first));  // chunk 1 gets id 1
         database.Calls.clear();
@@ -116,7 +116,7 @@ TEST(ChunkingSaver, ARefusedBeginRowGetsNoEndRowsAndAFailedStoreIsReported)
 TEST(DirectSaver, StoresEveryBlockWithSamplesOrLosses)
 {
     TRecordingDatabase database;
-    TDirectDataSaver saver(&database);
+    TDirectDataSaver saver(&database, {4, {}});
     TReadData empty = SecondsBlock(4, 0, 0), lost = SecondsBlock(4, 0, 0, 3), full = SecondsBlock(4, 100, 2);
     EXPECT_TRUE(saver.Save(&empty));
     EXPECT_TRUE(saver.Save(&lost));
@@ -134,7 +134,7 @@ TEST_F(DataDatabase, TheChunkingSaversRowsLandInTheIndicesTable)
     ASSERT_TRUE(Database->StoreCapabilities(capabilities, "grid", "1"));
     int id = capabilities[0].CapabilityId;
     {
-        TContinuousChunkingIndexDataSaver saver(Database, 10);
+        TContinuousChunkingIndexDataSaver saver(Database, 10, {id, {}});
         TReadData first = SecondsBlock(id, 100, 25), second = SecondsBlock(id, 125, 5), lost = SecondsBlock(id, 140, 3, 2);
         saver.Save(&first);
         saver.Save(&second);

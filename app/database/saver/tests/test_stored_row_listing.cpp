@@ -1,14 +1,15 @@
 // The listing of index rows stops where every storing entity of the
 // collection has arrived: entity 1's rows are cut to a lagging entity 2 with
-// their sizes recounted, reach further once it catches up, and a finished
-// entity holds nothing back. The same on every chain the recorder builds:
+// their sizes recounted, reach further once it catches up, an entity whose
+// saver has stored nothing yet holds them back from its saver's creation,
+// and a finished entity holds nothing back. The same on every chain the
+// recorder builds:
 // the SQLite database alone, the file storage over it, and the buffering
 // layer above both while it still holds the samples.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ protected:
             Ids.push_back(capability.CapabilityId);
     }
 
+    // The stream of the capability at that position: its values begin at
+    // second 100.
+    TStoringProgress::TStream Stream(int capability) const
+    {
+        return {Ids[static_cast<size_t>(capability)], Time(100, 0)};
+    }
+
     // Samples at seconds first .. last of the capability at that position.
     void Save(IDataSaver &saver, int capability, int first, int last)
     {
@@ -99,15 +107,7 @@ protected:
         request.Collections.push_back({"u", Time(0, 0), Time(2147483647, 999999999), {1}});
         TRecordListData result;
         EXPECT_TRUE(TStoredRowListing::List(Database.get(), Progress, request, result));
-        Rows rows;
-        for (const TCollectionIndexData &collection : result.Collections)
-            for (const TEntityIndexData &entity : collection.Entities)
-                for (const TIndexData &row : entity.Indices) {
-                    std::ostringstream text;
-                    text << row.Begin.Seconds << ' ' << row.End.Seconds << ' ' << row.DataSize;
-                    rows.push_back(text.str());
-                }
-        return rows;
+        return ListedRows(result);
     }
 
     TTestDirectory Directory;
@@ -121,9 +121,9 @@ protected:
 TEST_P(StoredRowListing, RowsEndWhereTheLaggingEntityIsAndReachFurtherWhenItCatchesUp)
 {
     Start();
-    TContinuousChunkingIndexDataSaver first(Database.get(), 10, Progress);
-    TDirectDataSaver second(Database.get(), Progress);
-    TDirectDataSaver other(Database.get(), Progress);
+    TContinuousChunkingIndexDataSaver first(Database.get(), 10, Stream(0), Progress);
+    TDirectDataSaver second(Database.get(), Stream(1), Progress);
+    TDirectDataSaver other(Database.get(), Stream(2), Progress);
     // Entity 1 at 100..124 in chunks of 10; entity 2 only at 100..114; the
     // other collection's entity far behind, which is no matter for "u".
     Save(first, 0, 100, 124);
@@ -142,9 +142,9 @@ TEST_P(StoredRowListing, RowsEndWhereTheLaggingEntityIsAndReachFurtherWhenItCatc
 TEST_P(StoredRowListing, AFinishedEntityHoldsNothingBack)
 {
     Start();
-    TContinuousChunkingIndexDataSaver first(Database.get(), 10, Progress);
+    TContinuousChunkingIndexDataSaver first(Database.get(), 10, Stream(0), Progress);
     {
-        TDirectDataSaver second(Database.get(), Progress);
+        TDirectDataSaver second(Database.get(), Stream(1), Progress);
         Save(first, 0, 100, 124);
         Save(second, 1, 100, 104);
         EXPECT_EQ(Listed({"100 109 10", "110 119 10", "120 124 5"}), (Rows{"100 104 5"}));
@@ -153,10 +153,36 @@ TEST_P(StoredRowListing, AFinishedEntityHoldsNothingBack)
     EXPECT_EQ(Listed({"100 109 10", "110 119 10", "120 124 5"}), (Rows{"100 109 10", "110 119 10", "120 124 5"}));
 }
 
+// A slow entity (a 10-minute value among 200-ms ones) has a saver long before
+// its first block: from the saver's creation its collection is listed only up
+// to just before the first value it can bring.
+TEST_P(StoredRowListing, AnEntityWhoseSaverStoredNothingYetHoldsItsCollectionBack)
+{
+    Start();
+    TContinuousChunkingIndexDataSaver first(Database.get(), 10, Stream(0), Progress);
+    Save(first, 0, 100, 124);
+    const Rows all{"100 109 10", "110 119 10", "120 124 5"};
+    struct Case {
+        const char *Name;
+        TTimestamp From;
+        Rows Expected;
+    };
+    const Case cases[] = {
+        {"values from second 112 on", Time(112, 0), {"100 109 10", "110 111 2"}},
+        {"values from the first one on", Time(100, 0), {}},
+        {"values of an unknown time", TTimestamp(), {}},
+    };
+    for (const Case &c : cases) {
+        TDirectDataSaver second(Database.get(), {Ids[1], c.From}, Progress);
+        EXPECT_EQ(Listed(all), c.Expected) << c.Name;
+    }
+    EXPECT_EQ(Listed(all), all);
+}
+
 TEST_P(StoredRowListing, EntityOneAloneIsListedAsItsSaverWroteIt)
 {
     Start();
-    TContinuousChunkingIndexDataSaver first(Database.get(), 10, Progress);
+    TContinuousChunkingIndexDataSaver first(Database.get(), 10, Stream(0), Progress);
     Save(first, 0, 100, 112);
     EXPECT_EQ(Listed({"100 109 10", "110 112 3"}), (Rows{"100 109 10", "110 112 3"}));
 }

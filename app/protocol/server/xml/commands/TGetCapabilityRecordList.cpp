@@ -1,5 +1,7 @@
 #include "protocol/server/xml/commands/TGetCapabilityRecordList.h"
 
+#include <chrono>
+
 #include "database/optimized_sqlite/IDatabase.h"
 #include "database/optimized_sqlite/TXmlText.h"
 #include "database/saver/TStoredRowListing.h"
@@ -20,6 +22,12 @@ bool TGetCapabilityRecordList::Process(IExecutionContext *, int &code, std::stri
     if (Refused)
         return false;
     OpenEnds();
+    // The listing answers within the request's deadline, with what is
+    // stored by then: it never holds a server worker for as long as slow
+    // storage takes.
+    const unsigned deadline = TConfiguration::Instance()->GetValues().Limits.CommandSet.RequestDeadline;
+    if (deadline > 0)
+        Request.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline);
     IDatabase *database = TConfiguration::Instance()->GetDataDatabase();
     // Only what every storing entity has stored is listed: a copy taken
     // while recording would keep a group whose other entities lag.

@@ -339,18 +339,17 @@ bool TRequestCapability::RegisterCapabilities()
         out << "\033[31m" << "Independent: " << independent.size() << ", Dependent: " << dependent.size()
             << ", Total: " << Capabilities.size();
     });
-    TTimestamp asked;
     timespec now{};
     IRecorderClock *clock = TConfiguration::Instance()->GetRecorderClock();
     if (clock != nullptr && clock->GetTime(now))
-        asked = TTimestamp{static_cast<int32_t>(now.tv_sec), static_cast<int32_t>(now.tv_nsec)};
+        Asked = TTimestamp{static_cast<int32_t>(now.tv_sec), static_cast<int32_t>(now.tv_nsec)};
     bool registered = RegisterGroup(independent);
     if (registered) {
         for (TCapabilityData *record : dependent)
             ResolveReferences(*record);
         registered = RegisterGroup(dependent);
     }
-    LogRegistration(asked);
+    LogRegistration(Asked);
     return registered;
 }
 
@@ -401,10 +400,13 @@ TReadWriteSpecification *TRequestCapability::CreateSpecification(const TCapabili
     interval.Begin = record.Begin;
     interval.End = record.End;
     specification->IntervalData.Intervals.push_back(interval);
+    // The entity holds its collection's listing back from now on, at the
+    // registration: its first value may come long after the others'.
+    const TStoringProgress::TStream stream{record.CapabilityId, Asked};
     if (record.Entity == 1)
-        specification->DataSaver = new TContinuousChunkingIndexDataSaver(database, record.MaximumSamples);
+        specification->DataSaver = new TContinuousChunkingIndexDataSaver(database, record.MaximumSamples, stream);
     else
-        specification->DataSaver = new TDirectDataSaver(database);
+        specification->DataSaver = new TDirectDataSaver(database, stream);
     return specification.release();
 }
 

@@ -83,6 +83,9 @@ private:
     // A registration failed: replies may be left unread on Daemon.
     bool DaemonHasUnreadReplies = false;
     std::vector<TReadWriteSpecification *> Specifications;
+    // The recorder's time the registration was asked at (zero when the
+    // clock could not be read): no value of these capabilities is older.
+    TTimestamp Asked;
     std::string Fault;
 };
 

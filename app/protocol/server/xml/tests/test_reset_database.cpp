@@ -167,7 +167,8 @@ TEST_F(ResetBufferedData, TheDataResetEmptiesFilesRowsAndBuffersThroughTheChain)
     std::vector<TCapabilityData> capabilities{Capability(1, "u", 1), Capability(2, "u", 2)};
     ASSERT_TRUE(data->StoreCapabilities(capabilities, "grid", "1"));
     {
-        TContinuousChunkingIndexDataSaver first(data, 10), second(data, 7);
+        TContinuousChunkingIndexDataSaver first(data, 10, {capabilities[0].CapabilityId, {}}),
+            second(data, 7, {capabilities[1].CapabilityId, {}});
         for (int block = 0; block < 5; ++block) {
             TReadData a = ResetBlock(capabilities[0].CapabilityId, 100 + 6 * block, 6);
             TReadData b = ResetBlock(capabilities[1].CapabilityId, 200 + 4 * block, 4);
