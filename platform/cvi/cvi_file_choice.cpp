@@ -100,6 +100,10 @@ FileChoice choose_file(const FileRequest &r, const std::string &typed) {
     return c;
   }
   const bool takesNew = file_request_takes_new(r.buttonKind);
+  // A name typed without an extension is one of the default kind, as the
+  // system's own save dialogs take it: "north" saved as "north.vdf", which
+  // the opening chooser then lists.
+  if (takesNew && name_of(c.path).find('.', 1) == std::string::npos) c.path += file_request_extension(r);
   if (r.restrictExtension && !file_filter_matches(first_filter(r), name_of(c.path))) {
     const std::string extension = file_request_extension(r);
     if (!takesNew || extension.empty()) {

@@ -4,9 +4,11 @@
 // caller allows new folders (the folder is made then, as the chooser's
 // new-folder button would). A name without a folder is looked for in the
 // start folder; a whole path is taken as it stands, unless the caller keeps
-// the person in the start folder. Where the extension is restricted, a new
-// name gets the default extension and an existing file must be of the
-// filter's type. A folder is no choice: the chooser would enter it.
+// the person in the start folder. A new name typed without an extension
+// gets the default one (the first filter's single "*.ext"); where the
+// extension is restricted, also a new name of another type gets it, and an
+// existing file must be of the filter's type. A folder is no choice: the
+// chooser would enter it.
 #pragma once
 
 #include <string>
@@ -31,7 +33,7 @@ struct FileChoice {
 
 // Whether the button kind takes a name that is no file yet.
 bool file_request_takes_new(int buttonKind);
-// The extension a restricted chooser adds to a new name (".def" of "*.def":
+// The extension a chooser adds to a new name (".def" of "*.def":
 // the spec's single pattern, else that of the type list's first entry); ""
 // when there is none.
 std::string file_request_extension(const FileRequest &request);

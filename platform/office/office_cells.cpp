@@ -4,6 +4,7 @@
 #include "office_cells.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,12 @@ bool office_sheet_t::heading(int row) const {
     first = first || c->first.second == 1;
   }
   return count == 1 || (count > 1 && !first);
+}
+
+bool office_sheet_t::columnHeadings(int row) const {
+  auto first = cells.lower_bound({row, 0});
+  return heading(row) && first != cells.end() && first->first.first == row && std::next(first) != cells.end() &&
+         std::next(first)->first.first == row;
 }
 
 bool office_sheet_t::runsOn(int row, int column, int lastColumn) const {
@@ -147,6 +154,122 @@ bool Office_ReadQuantity(const std::string &text, const char *separators, office
   return true;
 }
 
+namespace {
+
+// Digits at text[*at] (at least one, at most `most`) as a number.
+bool digits(const std::string &text, size_t *at, size_t most, long *number) {
+  size_t begin = *at;
+  *number = 0;
+  while (*at < text.size() && *at - begin < most && text[*at] >= '0' && text[*at] <= '9')
+    *number = *number * 10 + (text[(*at)++] - '0');
+  return *at > begin;
+}
+
+bool skip(const std::string &text, size_t *at, const char *word) {
+  const size_t n = std::strlen(word);
+  if (text.compare(*at, n, word) != 0) return false;
+  *at += n;
+  return true;
+}
+
+void blanks(const std::string &text, size_t *at) {
+  while (*at < text.size() && text[*at] == ' ') (*at)++;
+}
+
+// Days from 30.12.1899 (a spreadsheet's day 0) to the date.
+long serial_day(long year, long month, long day) {
+  const long y = year - (month <= 2), era = y / 400, yoe = y - era * 400;
+  const long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;  // from 01.03.0000
+  return days - 693899;
+}
+
+bool date_time(const std::string &t, office_value_t *value) {
+  size_t at = 0;
+  long day, month, year, hour = 0, minute = 0, second = 0, millis = 0;
+  if (!digits(t, &at, 2, &day) || at != 2 || !skip(t, &at, ".") || !digits(t, &at, 2, &month) || at != 5 ||
+      !skip(t, &at, ".") || !digits(t, &at, 4, &year) || at != 10)
+    return false;
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year <= 1900 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap))
+    return false;
+  std::string format = "dd.mm.yyyy";
+  if (at < t.size()) {
+    blanks(t, &at);
+    const size_t hourAt = at;
+    if (!digits(t, &at, 2, &hour) || at - hourAt > 2 || hour > 23 || !skip(t, &at, ":") ||
+        !digits(t, &at, 2, &minute) || minute > 59)
+      return false;
+    format += " hh:mm";
+    if (skip(t, &at, ":")) {
+      const size_t secondAt = at;
+      if (!digits(t, &at, 2, &second) || at - secondAt != 2 || second > 59) return false;
+      format += ":ss";
+      if (skip(t, &at, ".")) {
+        const size_t fractionAt = at;
+        if (!digits(t, &at, 3, &millis)) return false;
+        for (size_t n = at - fractionAt; n < 3; n++) millis *= 10;
+        format += "." + std::string(at - fractionAt, '0');
+      }
+    }
+    if (at != t.size()) return false;
+  }
+  value->number = double(serial_day(year, month, day)) + (hour * 3600.0 + minute * 60.0 + second + millis / 1000.0) / 86400.0;
+  value->format = format;
+  return true;
+}
+
+bool duration(const std::string &t, office_value_t *value) {
+  static const struct {
+    const char *unit;
+    double seconds;
+  } kParts[] = {{"d", 86400}, {"h", 3600}, {"min", 60}, {"s", 1}};
+  size_t at = 0, part = 0;
+  double seconds = 0;
+  bool counted = false, calendar = false;
+  while (at < t.size()) {
+    long whole;
+    if (!digits(t, &at, 9, &whole)) return false;
+    double number = double(whole);
+    if (skip(t, &at, ".")) {
+      const size_t fractionAt = at;
+      long fraction;
+      if (!digits(t, &at, 9, &fraction)) return false;
+      number += double(fraction) / std::pow(10.0, double(at - fractionAt));
+    }
+    while (part < 4 && !skip(t, &at, kParts[part].unit)) part++;
+    if (part == 4) return false;
+    // "min" before "s", "d" not the start of another word.
+    if (at < t.size() && t[at] != ' ') return false;
+    calendar = calendar || part < 3;
+    seconds += number * kParts[part++].seconds;
+    counted = true;
+    blanks(t, &at);
+  }
+  if (!counted || !calendar) return false;
+  value->number = seconds / 86400.0;
+  value->format = "[h]:mm:ss";
+  return true;
+}
+
+}  // namespace
+
+bool Office_ReadTime(const std::string &text, office_value_t *value) {
+  const std::string t = trimmed(text);
+  if (t.empty() || t[0] < '0' || t[0] > '9') return false;
+  office_value_t read;
+  if (!date_time(t, &read) && !duration(t, &read)) return false;
+  value->kind = OFFICE_NUMBER;
+  value->number = read.number;
+  value->format = read.format;
+  // What the cell shows: its words one blank apart, as the format shows a date.
+  value->text.clear();
+  for (char c : t)
+    if (c != ' ' || (!value->text.empty() && value->text.back() != ' ')) value->text += c;
+  return true;
+}
+
 void Office_ReadDataText(const std::string &text, const char *separators, int firstRow, office_sheet_t *sheet) {
   int row = firstRow;
   size_t start = 0;
@@ -162,7 +285,8 @@ void Office_ReadDataText(const std::string &text, const char *separators, int fi
                                                                                           : cellEnd - cellStart));
       if (!cell.empty()) {
         office_value_t value;
-        if (!Office_ReadQuantity(cell, separators, &value)) value = Office_Text(cell.c_str());
+        if (!Office_ReadQuantity(cell, separators, &value) && !Office_ReadTime(cell, &value))
+          value = Office_Text(cell.c_str());
         sheet->cells[{row, column}] = value;
       }
       if (cellEnd == std::string::npos) break;

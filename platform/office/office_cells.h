@@ -17,6 +17,8 @@ struct office_sheet_t {
   // A row of text only that is a title (its one cell) or heads columns
   // (nothing in column 1): shown bold.
   bool heading(int row) const;
+  // A heading row of more than one cell: it heads the columns below it.
+  bool columnHeadings(int row) const;
   // Text that ends its row left of the sheet's last column runs on over the
   // empty cells to its right (a title, a note below a table, a line of
   // customer data) instead of widening its own column.
@@ -38,14 +40,25 @@ std::string Office_CellText(const office_value_t &value);
 // anything else ("94.04*", "0.00 - 8.00", "1h 0min").
 bool Office_ReadQuantity(const std::string &text, const char *separators, office_value_t *value);
 
+// A time value of a report's cell, as a spreadsheet keeps one: a date
+// ("05.01.2026"), a date and time ("05.01.2026  00:40:00", seconds and
+// milliseconds optional) as days since 30.12.1899, or a duration of days,
+// hours, minutes and seconds (" 1h  0min  0s", "2d 3h", "5min 12.5s"; at
+// least one of d, h and min, as a bare "180.00s" is a quantity in seconds)
+// as a fraction of days. The value keeps the text as it shows (one blank
+// between words) and a number format that shows it so ("dd.mm.yyyy
+// hh:mm:ss", "[h]:mm:ss"). False for
+// anything else, and for a date that is none (31.02.2026).
+bool Office_ReadTime(const std::string &text, office_value_t *value);
+
 // A number when the trimmed text is a whole number or a decimal number with
 // one decimal separator from `separators` (digits on at least one side;
 // optional sign); anything else, such as "94.04*" or "01.02.2024", is text.
 bool Office_ReadNumber(const std::string &text, const char *separators, double *number);
 
 // Lines (LF or CR LF) split at ";", each cell trimmed of blanks and typed by
-// Office_ReadQuantity; the first line goes to row `firstRow`. Empty cells are
-// left out; an empty line still takes its row.
+// Office_ReadQuantity, else Office_ReadTime; the first line goes to row
+// `firstRow`. Empty cells are left out; an empty line still takes its row.
 void Office_ReadDataText(const std::string &text, const char *separators, int firstRow, office_sheet_t *sheet);
 
 // The file's bytes; false when it cannot be read.

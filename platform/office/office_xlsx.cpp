@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "office_layout.h"
+
 namespace {
 
 // The 0x80-0x9F block of Windows-1252 (0 where the code page has no character).
@@ -37,53 +39,18 @@ std::string reference(const std::string &sheet, int column, int firstRow, int la
   return "='" + sheet + "'!$" + c + "$" + std::to_string(firstRow) + ":$" + c + "$" + std::to_string(lastRow);
 }
 
-// Room in character widths: a bold heading takes about a tenth more than
-// its plain characters, and a cell keeps a margin on each side.
-double room_for(size_t characters) { return double(characters) * 1.1 + 2; }
-const double kDefaultWidth = 8.43, kLineHeight = 15;  // Excel's default column width and row height
-
-// Every column as wide as its longest text; the widths each column shows.
-std::vector<double> fitColumns(lxw_worksheet *worksheet, const office_sheet_t &sheet) {
-  const std::vector<int> characters = sheet.textWidths();
-  std::vector<double> widths(characters.size(), kDefaultWidth);
-  for (size_t c = 0; c < characters.size() && c < 16384; c++) {
-    if (characters[c] == 0) continue;
-    widths[c] = room_for(size_t(characters[c]));
-    worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
-  }
-  return widths;
-}
-
-// The lines a text takes wrapped at `room` character widths, word by word.
-int wrapped_lines(const std::string &text, double room) {
-  int lines = 1;
-  double used = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const double word = room_for(end - start) - 2;
-    if (used > 0 && used + 1.1 + word > room) {
-      lines++;
-      used = word;
-    } else {
-      used += (used > 0 ? 1.1 : 0) + word;
-    }
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The formats of a workbook, made once each: number format, bold, wrapped.
+// The formats of a workbook, made once each: number format, bold, wrapped,
+// aligned right (else left).
 class Formats {
  public:
   explicit Formats(lxw_workbook *workbook) : workbook_(workbook) {}
   // Every cell stands at the top of its row, where a taller row's wrapped text begins.
-  lxw_format *get(const std::string &number, bool bold, bool wrap) {
-    lxw_format *&format = made_[{number, bold * 2 + wrap}];
+  lxw_format *get(const std::string &number, bool bold, bool wrap, bool right) {
+    lxw_format *&format = made_[{number, bold * 4 + wrap * 2 + right}];
     if (!format) {
       format = workbook_add_format(workbook_);
       format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+      format_set_align(format, right ? LXW_ALIGN_RIGHT : LXW_ALIGN_LEFT);
       if (!number.empty()) format_set_num_format(format, number.c_str());
       if (bold) format_set_bold(format);
       if (wrap) format_set_text_wrap(format);
@@ -96,104 +63,65 @@ class Formats {
   std::map<std::pair<std::string, int>, lxw_format *> made_;
 };
 
-// What the cells made of the sheet's layout: columns' widths in
-// characters, the heights of the rows made taller (from 1).
-struct Layout {
-  std::vector<double> widths;
-  std::map<int, double> heights;
-};
+// One cell of the model written at a row of the sheet (from 0).
+void writeCell(lxw_worksheet *worksheet, const office_sheet_t &sheet, const office_layout_t &layout,
+               std::pair<int, int> at, lxw_row_t row, Formats *formats) {
+  const int column = at.second - 1;
+  const office_value_t &value = sheet.cells.at(at);
+  const bool bold = sheet.heading(at.first), right = layout.right.count(at) > 0;
+  if (value.kind == OFFICE_NUMBER) {
+    worksheet_write_number(worksheet, row, lxw_col_t(column), value.number, formats->get(value.format, bold, false, right));
+    return;
+  }
+  if (value.kind != OFFICE_TEXT) return;
+  const std::string text = Office_Utf8(value.text);
+  if (layout.wrapped.count(at)) {
+    worksheet_merge_range(worksheet, row, lxw_col_t(column), row, lxw_col_t(sheet.columns() - 1), text.c_str(),
+                          formats->get("", bold, true, false));
+    worksheet_set_row(worksheet, row, layout.heights.at(at.first), nullptr);
+    return;
+  }
+  worksheet_write_string(worksheet, row, lxw_col_t(column), text.c_str(), formats->get("", bold, false, right));
+}
 
-Layout writeCells(lxw_worksheet *worksheet, const office_sheet_t &sheet, Formats *formats) {
-  Layout layout;
-  const std::vector<double> widths = layout.widths = fitColumns(worksheet, sheet);
-  const int lastColumn = sheet.columns();
+// The cells where the layout puts them, the headings of a table repeated
+// where it continues on a page; the columns' widths.
+void writeCells(lxw_worksheet *worksheet, const office_sheet_t &sheet, const office_layout_t &layout, Formats *formats) {
+  for (size_t c = 0; c < layout.widths.size() && c < 16384; c++)
+    worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), layout.widths[c], nullptr);
+  // XLSX counts rows and columns from 0 and ends at 1 048 576 x 16 384.
+  auto fits = [](int row, int column) { return row >= 1 && column >= 1 && row <= 1048576 && column <= 16384; };
   for (const auto &cell : sheet.cells) {
-    // XLSX counts rows and columns from 0 and ends at 1 048 576 x 16 384.
-    const int row = cell.first.first - 1, column = cell.first.second - 1;
-    if (row < 0 || column < 0 || row >= 1048576 || column >= 16384) continue;
-    const bool bold = sheet.heading(cell.first.first);
-    const office_value_t &value = cell.second;
-    if (value.kind == OFFICE_NUMBER) {
-      worksheet_write_number(worksheet, row, lxw_col_t(column), value.number, formats->get(value.format, bold, false));
-      continue;
-    }
-    if (value.kind != OFFICE_TEXT) continue;
-    const std::string text = Office_Utf8(value.text);
-    if (sheet.runsOn(cell.first.first, cell.first.second, lastColumn) && lastColumn <= 16384) {
-      // Text that runs on and would pass the sheet's last column wraps
-      // across the columns to its right, in a row made tall enough.
-      double room = 0;
-      for (int c = column; c < lastColumn; c++) room += widths[size_t(c)];
-      if (room_for(value.text.size()) > room) {
-        worksheet_merge_range(worksheet, row, lxw_col_t(column), row, lxw_col_t(lastColumn - 1), text.c_str(),
-                              formats->get("", bold, true));
-        layout.heights[row + 1] = kLineHeight * wrapped_lines(value.text, room - 2);
-        worksheet_set_row(worksheet, row, layout.heights[row + 1], nullptr);
-        continue;
-      }
-    }
-    worksheet_write_string(worksheet, row, lxw_col_t(column), text.c_str(), formats->get("", bold, false));
+    const int row = cell.first.first;
+    if (size_t(row) >= layout.rowOf.size() || !fits(layout.rowOf[size_t(row)], cell.first.second)) continue;
+    writeCell(worksheet, sheet, layout, cell.first, lxw_row_t(layout.rowOf[size_t(row)] - 1), formats);
   }
-  return layout;
+  for (const auto &repeat : layout.repeats)
+    for (auto c = sheet.cells.lower_bound({repeat.second, 0}); c != sheet.cells.end() && c->first.first == repeat.second; ++c)
+      if (fits(repeat.first, c->first.second)) writeCell(worksheet, sheet, layout, c->first, lxw_row_t(repeat.first - 1), formats);
 }
 
-// Where pages break so that a block of rows (a table with its title and
-// headings, between empty rows) prints on one page: before a block that
-// would run over the page's end but fits on a page. The page's room is
-// Excel's layout of A4 portrait fitted to its width (columns of 7 pixels a
-// character and 5 more, rows of 15 points, margins of 0.7 and 0.75 inch),
-// with a margin: other programs fit more on a page, never less.
-std::vector<lxw_row_t> pageBreaks(const office_sheet_t &sheet, const Layout &layout, int repeatedRows) {
-  const double kPrintableWidth = 595.3 - 2 * 0.7 * 72, kPrintableHeight = 841.9 - 2 * 0.75 * 72;
-  double sheetWidth = 0;
-  for (double w : layout.widths) sheetWidth += (w * 7 + 5) * 0.75;
-  const double scale = std::min(1.0, kPrintableWidth / std::max(1.0, sheetWidth));
-  auto height = [&](int row) {
-    auto set = layout.heights.find(row);
-    return set == layout.heights.end() ? kLineHeight : set->second;
-  };
-  double room = kPrintableHeight * 0.95 / scale;
-  for (int row = 1; row <= repeatedRows; row++) room -= height(row);
-  std::vector<lxw_row_t> breaks;
-  const int rows = sheet.rows();
-  auto filled = [&](int row) {
-    auto cell = sheet.cells.lower_bound({row, 0});
-    return cell != sheet.cells.end() && cell->first.first == row;
-  };
-  double used = 0;
-  for (int row = 1; row <= rows && row <= 1048576 && breaks.size() < 1023; row++) {
-    if (filled(row) && !filled(row - 1)) {
-      double block = 0;
-      for (int r = row; r <= rows && filled(r); r++) block += height(r);
-      if (used > 0 && used + block > room && block <= room) {
-        breaks.push_back(lxw_row_t(row - 1));
-        used = 0;
-      }
-    }
-    // A page full by itself breaks where it is full.
-    if (used > 0 && used + height(row) > room) used = 0;
-    used += height(row);
-  }
-  return breaks;
-}
-
-// A4 portrait, one page wide however many long, the headings the sheet
-// begins with on every printed page (a title, a marker, column headings:
-// three rows at the most, and followed by rows they head; a sheet of text
-// lines only has none), its tables kept whole on a page where they fit.
-void printOnA4(lxw_worksheet *worksheet, const office_sheet_t &sheet, const Layout &layout) {
-  const int kMostHeadings = 3;
+// A4 in the layout's orientation and scale, the sheet's leading headings
+// on every page, the row labels beside the columns on each page to the
+// right where the sheet is wider than a page, the pages where the layout
+// begins them.
+void printOnA4(lxw_worksheet *worksheet, const office_layout_t &layout) {
   worksheet_set_paper(worksheet, 9);
-  worksheet_set_portrait(worksheet);
-  worksheet_fit_to_pages(worksheet, 1, 0);
-  int headings = 0;
-  while (headings <= kMostHeadings && sheet.heading(headings + 1)) headings++;
-  if (headings > kMostHeadings || headings >= sheet.rows()) headings = 0;
-  if (headings > 0) worksheet_repeat_rows(worksheet, 0, lxw_row_t(headings - 1));
-  std::vector<lxw_row_t> breaks = pageBreaks(sheet, layout, headings);
-  if (breaks.empty()) return;
+  if (layout.landscape) worksheet_set_landscape(worksheet);
+  else worksheet_set_portrait(worksheet);
+  worksheet_set_print_scale(worksheet, uint16_t(layout.scale));
+  if (layout.repeatedRows > 0) worksheet_repeat_rows(worksheet, 0, lxw_row_t(layout.repeatedRows - 1));
+  if (layout.repeatedColumns > 0) worksheet_repeat_columns(worksheet, 0, lxw_col_t(layout.repeatedColumns - 1));
+  if (layout.pageStarts.empty()) return;
+  std::vector<lxw_row_t> breaks;
+  for (int start : layout.pageStarts) breaks.push_back(lxw_row_t(start - 1));
   breaks.push_back(0);
   worksheet_set_h_pagebreaks(worksheet, breaks.data());
+}
+
+// A model row's row in the sheet (from 1).
+int sheetRow(const office_layout_t &layout, int row) {
+  return row >= 1 && size_t(row) < layout.rowOf.size() ? layout.rowOf[size_t(row)] : row;
 }
 
 }  // namespace
@@ -223,6 +151,7 @@ int Office_SaveXlsx(const std::string &path, const std::vector<office_sheet_t> &
   if (!workbook) return OFFICE_ERR_OPEN;
   std::vector<lxw_worksheet *> worksheets;
   std::vector<std::string> names;
+  std::vector<office_layout_t> layouts;
   Formats formats(workbook);
   for (size_t i = 0; i < sheets.size() || i == 0; i++) {
     std::string name = i < sheets.size() ? sheet_name(sheets[i].name, int(i)) : "Sheet1";
@@ -231,15 +160,19 @@ int Office_SaveXlsx(const std::string &path, const std::vector<office_sheet_t> &
     names.push_back(name);
     worksheets.push_back(workbook_add_worksheet(workbook, name.c_str()));
     if (i >= sheets.size()) break;
-    printOnA4(worksheets.back(), sheets[i], writeCells(worksheets.back(), sheets[i], &formats));
+    layouts.push_back(Office_Layout(sheets[i]));
+    writeCells(worksheets.back(), sheets[i], layouts.back(), &formats);
+    printOnA4(worksheets.back(), layouts.back());
   }
   int placed = 0;
   for (const office_chart_t &c : charts) {
     if (c.sheet < 0 || c.sheet >= int(worksheets.size()) || c.count < 1 || c.lastRow < c.firstRow) continue;
     lxw_chart *chart = workbook_add_chart(workbook, LXW_CHART_LINE);
+    const office_layout_t &layout = layouts[size_t(c.sheet)];
+    const int firstRow = sheetRow(layout, c.firstRow), lastRow = sheetRow(layout, c.lastRow);
     for (int k = 0; k < c.count; k++) {
-      const std::string x = reference(names[c.sheet], c.xColumn, c.firstRow, c.lastRow);
-      const std::string y = reference(names[c.sheet], c.firstValueColumn + k, c.firstRow, c.lastRow);
+      const std::string x = reference(names[c.sheet], c.xColumn, firstRow, lastRow);
+      const std::string y = reference(names[c.sheet], c.firstValueColumn + k, firstRow, lastRow);
       chart_add_series(chart, x.c_str(), y.c_str());
     }
     if (!c.title.empty()) chart_title_set_name(chart, Office_Utf8(c.title).c_str());

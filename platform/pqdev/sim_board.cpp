@@ -125,9 +125,11 @@ void board_t::search()
     };
     scan(now, now + 0.021);
     for (int ch = 0; ch < 4 && ch < sc_->inputs; ++ch)
-        for (const envelope_t &e : sc_->input[ch].envelopes)
-            if (e.kind == ENV_SWELL && e.start + e.duration > now)
-                scan(std::max(now, e.start), std::max(now, e.start) + 0.021);
+        for (const envelope_t &e : sc_->input[ch].envelopes) {
+            const double start = signal_envelope_turn(sc_->input[ch], e, now);
+            if (e.kind == ENV_SWELL && start + e.duration > now)
+                scan(std::max(now, start), std::max(now, start) + 0.021);
+        }
     auto across = [&](const impulse_t &p) {
         if (p.start + p.duration > now)
             scan(std::max(now, p.start), p.start + p.duration);

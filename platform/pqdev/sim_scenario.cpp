@@ -207,6 +207,7 @@ private:
     int max_input_ = -1, max_input_line_ = 0;
     std::vector<pending_harmonic_t> relative_;
     std::map<int32_t, int> eeprom_line_; /* area -> line of its text */
+    int repeat_line_[kMaxInputs] = {};    /* input -> line of its repeat */
 };
 
 int parser_t::run(const std::string &text, std::string &err)
@@ -497,6 +498,11 @@ int parser_t::line_input(input_t &in, const std::string &key, const std::vector<
         if (!number(v[0], x) || x < 0)
             return fail("noise must be a number of at least 0");
         in.noise = x;
+    } else if (key == "repeat") {
+        if (!seconds(v[0], x) || x <= 0)
+            return fail("repeat must be a time above 0");
+        in.repeat = x;
+        repeat_line_[&in - sc_.input] = line_;
     } else
         return fail("unknown key '" + key + "' in [input]");
     return 0;
@@ -578,6 +584,19 @@ int parser_t::finish()
         line_ = max_input_line_;
         return fail("input " + std::to_string(max_input_) + " is not below inputs = " +
                     std::to_string(sc_.inputs));
+    }
+    // A repeated event must end before its next turn, or it would overlap it.
+    const double touch = 1e-9;
+    for (int i = 0; i < kMaxInputs; i++) {
+        const input_t &in = sc_.input[i];
+        for (const envelope_t &e : in.envelopes)
+            if (in.repeat > 0 && e.start + e.duration > in.repeat + touch) {
+                line_ = repeat_line_[i];
+                char at[32];
+                std::snprintf(at, sizeof at, "%gs", e.start);
+                return fail(std::string("the dip, swell or interruption at ") + at +
+                            " does not end within the repeat period");
+            }
     }
     for (const pending_harmonic_t &p : relative_)
         sc_.input[p.input].harmonics[p.index].rms = p.fraction * sc_.input[p.input].rms;
@@ -665,6 +684,7 @@ void scenario_delay(scenario_t &sc, double seconds)
             o.at += seconds;
         for (envelope_t &e : in.envelopes)
             e.start += seconds;
+        in.repeat_from += seconds;
         for (phasejump_t &j : in.jumps)
             j.at += seconds;
         for (ripple_t &r : in.ripples)

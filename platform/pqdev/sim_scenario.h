@@ -75,6 +75,11 @@ struct input_t {
     std::vector<interharmonic_t> interharmonics;
     flicker_t flicker;
     std::vector<envelope_t> envelopes; /* sorted by start, not overlapping */
+    /* >0: the envelopes come again every so many seconds, counted from
+     * repeat_from (the scenario's start, moved with its timed items); each
+     * ends within the first period. */
+    double repeat = 0;
+    double repeat_from = 0;
     std::vector<phasejump_t> jumps;    /* sorted by time */
     std::vector<ripple_t> ripples;     /* sorted by start, not overlapping */
 };
@@ -122,8 +127,9 @@ scenario_t scenario_default();
 int scenario_load_env(scenario_t &out, std::string &err);
 
 /* Moves every timed item later by seconds (frequency ramps, zero-offset
- * steps, flicker, dips, swells and interruptions, phase jumps, ripples,
- * status spans, board impulses), as if the scenario started that much later;
+ * steps, flicker, dips, swells and interruptions with their repetition,
+ * phase jumps, ripples, status spans, board impulses), as if the scenario
+ * started that much later;
  * the steady waveform stays as it was. */
 void scenario_delay(scenario_t &sc, double seconds);
 

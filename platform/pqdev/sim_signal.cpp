@@ -44,6 +44,8 @@ double jumps(const input_t &in, double t)
 
 double envelope(const input_t &in, double t)
 {
+    if (in.repeat > 0 && t >= in.repeat_from)
+        t = in.repeat_from + std::fmod(t - in.repeat_from, in.repeat);
     // Sorted and never overlapping: only the last one begun by t can hold
     // it. A search, since this runs for every sample of every input and a
     // long scenario lists hundreds of events.
@@ -162,6 +164,13 @@ double signal_from(const input_t &in, double t, double s1, double c1)
             v += M_SQRT2 * r.rms * std::sin(kTwoPi * frac(r.frequency * (t - r.start)));
     }
     return v;
+}
+
+double signal_envelope_turn(const input_t &in, const envelope_t &e, double t)
+{
+    if (in.repeat <= 0 || t < e.start + e.duration)
+        return e.start;
+    return e.start + std::ceil((t - e.start - e.duration) / in.repeat) * in.repeat;
 }
 
 double signal_zero_offset(const input_t &in, double t)

@@ -41,6 +41,10 @@ private:
     int stretch_ = 0;
 };
 
+/* Where the turn of the input's envelope e that has not ended by t begins:
+ * e.start, or a later one where the envelopes repeat. */
+double signal_envelope_turn(const input_t &in, const envelope_t &e, double t);
+
 /* The input's own zero offset at t: dc, or the last dc_step before t. */
 double signal_zero_offset(const input_t &in, double t);
 

@@ -517,7 +517,7 @@ def check_documents(folder, workdir):
 
 # Run apart, so a missing openpyxl is a fault told, not a crash of the test.
 WORKBOOK = """
-import ast, re, sys, openpyxl
+import ast, datetime, re, sys, openpyxl
 from openpyxl.utils import get_column_letter
 nominal, harmonic, residual, titles, customer = ast.literal_eval(sys.argv[2])
 sheet = openpyxl.load_workbook(sys.argv[1]).active
@@ -591,9 +591,10 @@ for column in range(1, last + 1):
                 merged.get(cell.coordinate) != "%s:%s%d" % (cell.coordinate, get_column_letter(last), cell.row)
                 or not cell.alignment.wrap_text):
             print("a text runs past the last column:", cell.coordinate, repr(cell.value))
-# Column B no wider than its table cells need ("207.00 - 253.00", the bands):
-# the reasons below the tables and the header's texts run on.
-if widths[1] > len("207.00 - 253.00") * 1.1 + 3:
+# Column B no wider than its cells need (the report's begin and end as
+# times, "05.01.2026 00:40:00"; the bands, "207.00 - 253.00"): the reasons
+# below the tables and the header's texts run on.
+if widths[1] > len("05.01.2026 00:40:00") * 1.1 + 3:
     print("column B is", widths[1], "wide")
 # The CSV the program wrote, cell for cell: a number (with the unit the
 # report appends) is a number, shown with the report's decimals and unit.
@@ -605,6 +606,20 @@ for r, row in enumerate(csv_rows):
         got = cells[r][c] if r < len(cells) and c < len(cells[r]) else None
         if not text or got is None:
             continue
+        if re.fullmatch(r"\\d\\d\\.\\d\\d\\.\\d{4} +\\d\\d:\\d\\d:\\d\\d", text):
+            # A time: a date of the sheet, shown as the report wrote it.
+            want = datetime.datetime.strptime(re.sub(" +", " ", text), "%d.%m.%Y %H:%M:%S")
+            if got.value != want or got.number_format != "dd.mm.yyyy hh:mm:ss":
+                print("%s holds %r (%s), the report %r" % (got.coordinate, got.value, got.number_format, text))
+            continue
+        span = re.fullmatch(r"(?:(\\d+)h)? *(?:(\\d+)min)? *(?:(\\d+)s)?", text)
+        if span and any(span.groups()) and (span.group(1) or span.group(2)):
+            # A duration: a span of time of the sheet.
+            want = datetime.timedelta(hours=int(span.group(1) or 0), minutes=int(span.group(2) or 0),
+                                      seconds=int(span.group(3) or 0))
+            if got.value != want or got.number_format != "[h]:mm:ss":
+                print("%s holds %r (%s), the report %r" % (got.coordinate, got.value, got.number_format, text))
+            continue
         if not found:
             if got.value != text:
                 print("%s holds %r, the report %r" % (got.coordinate, got.value, text))
@@ -615,12 +630,37 @@ for r, row in enumerate(csv_rows):
         value = float(text[:len(text) - len(found.group(4) or "")])
         if isinstance(got.value, str) or abs(got.value - value) > 1e-9 * max(1, abs(value)) or got.number_format != want:
             print("%s holds %r (%s), the report %r" % (got.coordinate, got.value, got.number_format, text))
-# A4 portrait, one page wide however long, the title on every page.
+# The report's span as times: begin and end as dates, its duration a span.
+header = {r[0]: r[1] for r in rows if r and r[0] in ("Begin", "End", "Duration")}
+if not (isinstance(header.get("Begin"), datetime.datetime) and isinstance(header.get("End"), datetime.datetime)
+        and isinstance(header.get("Duration"), datetime.timedelta)
+        and header["End"] - header["Begin"] == header["Duration"]):
+    print("the report's span:", header)
+# Each column heading stands as the values below it in its table (a number
+# or a time right, a text left; without an alignment as a spreadsheet
+# shows it), but for a text wider than its column that runs on over the row.
+def stands(c):
+    h = c.alignment.horizontal
+    return h if h and h != "general" else ("left" if c.data_type == "s" else "right")
+for i, row in enumerate(cells):
+    headings = [c for c in row if c.value is not None]
+    if len(headings) < 2 or not all(c.font.b for c in headings):
+        continue
+    for h in headings:
+        for r in range(i + 1, len(cells)):
+            if all(v is None for v in rows[r]):
+                break
+            c = cells[r][h.column - 1]
+            wide = c.data_type == "s" and len(str(c.value)) * 1.1 + 2 > widths[h.column - 1]
+            if c.value is not None and not c.font.b and not wide and stands(c) != stands(h):
+                print("the heading %s %r stands %s over %s %r, which stands %s" % (
+                    h.coordinate, h.value, stands(h), c.coordinate, c.value, stands(c)))
+# A4, one page wide at no less than 80 %, the title on every page.
 setup = sheet.page_setup
-if (setup.paperSize, setup.orientation, sheet.sheet_properties.pageSetUpPr.fitToPage, setup.fitToWidth or 1,
-        setup.fitToHeight, sheet.print_title_rows) != (9, "portrait", True, 1, 0, "$1:$1"):
-    print("printed as", setup.paperSize, setup.orientation, sheet.sheet_properties.pageSetUpPr.fitToPage,
-          setup.fitToWidth, setup.fitToHeight, sheet.print_title_rows)
+if (setup.paperSize, sheet.print_title_rows) != (9, "$1:$1") or (setup.scale or 100) < 80 or (
+        sheet.sheet_properties.pageSetUpPr and sheet.sheet_properties.pageSetUpPr.fitToPage):
+    print("printed as", setup.paperSize, setup.orientation, setup.scale, sheet.print_title_rows,
+          sheet.sheet_properties.pageSetUpPr and sheet.sheet_properties.pageSetUpPr.fitToPage)
 """
 
 
@@ -635,9 +675,9 @@ def check_paper(folder, workdir):
     large as the printable area of the template's pages at the most (its
     aspect kept), on the page of its caption; every result table led by
     heading rows that repeat where it breaks; no page that begins with a
-    table's rows or ends with a title. The workbook: A4 portrait pages, one
-    page wide (each row's label with its values), each under the report's
-    title and going on with a whole table."""
+    table's rows or ends with a title. The workbook: A4 pages of one
+    orientation, one page wide (each row's label with its values), each
+    under the report's title and going on with a whole table."""
     faults = []
     rtf = open(os.path.join(folder, "EN50160_Protocol.rtf"), encoding="latin-1").read()
     width = rtf_setting(rtf, "paperw", 12240) - rtf_setting(rtf, "margl", 1800) - rtf_setting(rtf, "margr", 1800)
@@ -687,7 +727,7 @@ def check_paper(folder, workdir):
     info = subprocess.run(["pdfinfo", "-f", "1", "-l", "99", printed], capture_output=True, text=True,
                           timeout=60).stdout
     sizes = set(re.findall(r"^Page +\d+ size: +(.*)$", info, re.M))
-    if sizes != {"595.304 x 841.89 pts (A4)"}:
+    if sizes not in ({"595.304 x 841.89 pts (A4)"}, {"841.89 x 595.304 pts (A4)"}):
         faults.append(f"the workbook prints on pages of {sizes}")
     sheet = subprocess.run(["pdftotext", "-layout", printed, "-"], capture_output=True, text=True, timeout=60).stdout
     # Every page under the report's title, the tables whole: a page goes on

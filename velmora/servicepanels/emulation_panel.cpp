@@ -144,6 +144,7 @@ int EmulationCommandButton(int panel, int control, int event, void *, int, int) 
   char *buffer = get_netbios_buffer();
   int length = Emulation_BuildWrite(line, buffer, kNetbiosBufferSize);
   HidePanel(panel);
+  ProcessDrawEvents();
   if (length == 0) return 0;
   length++;  // the write's count includes the line's terminating zero
   EmulationLocal local = Emulation_LocalCommand(line);
@@ -154,7 +155,13 @@ int EmulationCommandButton(int panel, int control, int event, void *, int, int) 
     run_local(local, buffer, word);
     return 0;
   }
-  if (netbios_send_receive(&length) != 0) {
+  // The recorder may take seconds (a measurement of many quantities stops
+  // slowly): the wait cursor says so until the reply shows.
+  SetWaitCursor(1);
+  ProcessDrawEvents();
+  const int failed = netbios_send_receive(&length);
+  SetWaitCursor(0);
+  if (failed) {
     MessagePopup("Command Emulation", "Error sending command");
     return 0;
   }

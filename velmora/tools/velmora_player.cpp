@@ -88,9 +88,14 @@ int main(int argc, char **argv) {
   bool failed = false, finished = false;
   // Into the program's log: what the program asked while it played.
   const auto tell_popups = [] {
-    for (const CviPopupShown &p : cvi_test_popups())
-      std::fprintf(stderr, "player: popup \"%s\": %s -> %d %s\n", p.title.c_str(), p.message.c_str(), p.answer,
-                   p.response.c_str());
+    for (const CviPopupShown &p : cvi_test_popups()) {
+      // A file chooser's list as it opened: what the person could pick.
+      std::string listed;
+      for (const std::string &name : p.listed) listed += (listed.empty() ? " (it listed: " : ", ") + name;
+      if (!listed.empty()) listed += ")";
+      std::fprintf(stderr, "player: popup \"%s\": %s -> %d %s%s\n", p.title.c_str(), p.message.c_str(), p.answer,
+                   p.response.c_str(), listed.c_str());
+    }
   };
   std::function<void()> begin = [&] {
     if (!started()) {

@@ -118,6 +118,7 @@ unsigned long long fingerprint() {
   Hash h;
   h.num(static_cast<long long>(extension_revision()));
   h.num(s.activePanel);
+  h.num(s.waitCursor);
   for (int p : s.popupStack) h.num(p);
   for (const auto &kv : s.panels) {
     const Panel &p = *kv.second;
@@ -226,10 +227,31 @@ void update_window(PanelWindow &w, const Panel &p) {
   } else if (!p.visible && w.shown) {
     gtk_widget_set_visible(GTK_WIDGET(w.window), FALSE);
     w.shown = false;
+    // Gone now: a program that hides a panel and then works for a while
+    // leaves no frame of it on the screen.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(w.window)));
   }
   place_window(w, p);
   w.drawsAsked++;
   gtk_widget_queue_draw(w.area);
+}
+
+// The program's wait cursor over its windows, set at once: the program
+// sets it before work that holds its loop, which draws nothing meanwhile.
+void show_wait_cursor(bool wait) {
+  static bool shown = false;
+  if (wait == shown) return;
+  shown = wait;
+  GdkCursor *cursor = wait ? gdk_cursor_new_from_name("wait", nullptr) : nullptr;
+  GdkDisplay *display = nullptr;
+  for (auto &kv : windows()) {
+    if (GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(kv.second.window))) {
+      gdk_surface_set_cursor(surface, cursor);
+      display = gdk_surface_get_display(surface);
+    }
+  }
+  if (cursor) g_object_unref(cursor);
+  if (display) gdk_display_flush(display);
 }
 
 void sync_now() {
@@ -254,6 +276,7 @@ void sync_now() {
     }
     update_window(*w, p);
   }
+  show_wait_cursor(s.waitCursor != 0);
   // The model's active panel comes to the front when the program makes it so.
   static int lastActive = 0;
   if (s.activePanel != lastActive) {

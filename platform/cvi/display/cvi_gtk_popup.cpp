@@ -3,6 +3,7 @@
 // file chooser for the file and directory selections with the call's file
 // types. A popup left open longer than the popup limit takes its default,
 // and the limit's handler names it (display tests fail instead of hanging).
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -97,6 +98,23 @@ void cancel_by_close_and_escape(GtkWindow *win, Run *run) {
   gtk_widget_add_controller(GTK_WIDGET(win), keys);
 }
 
+// A short message ("OK") makes a narrow window, whose title bar the window
+// manager cuts to nothing beside its icon and buttons: the window is made
+// as wide as its title in bold, with the room of eight text heights for the
+// icon, the three buttons and their spacing.
+void leave_room_for_title(GtkWidget *box, const std::string &title) {
+  PangoLayout *layout = gtk_widget_create_pango_layout(box, utf8(title).c_str());
+  PangoAttrList *bold = pango_attr_list_new();
+  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_layout_set_attributes(layout, bold);
+  pango_attr_list_unref(bold);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  const int margins = gtk_widget_get_margin_start(box) + gtk_widget_get_margin_end(box);
+  gtk_widget_set_size_request(box, std::max(0, width + 8 * height - margins), -1);
+}
+
 bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
   Run run;
   Buttons buttons = buttons_of(shown);
@@ -131,6 +149,7 @@ bool message_window(const PopupRecord &shown, PopupAnswer *answer) {
     if (value == buttons.enter) gtk_window_set_default_widget(win, b);
   }
   gtk_box_append(GTK_BOX(box), row);
+  leave_room_for_title(box, shown.title);
   gtk_window_set_child(win, box);
   cancel_by_close_and_escape(win, &run);
   gtk_window_present(win);

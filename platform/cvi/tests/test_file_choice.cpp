@@ -1,7 +1,8 @@
 // The file-selection popup takes what its caller's button kind takes of the
 // name typed into it: "select" and "load" an existing file, "save" and "OK"
-// also a new name (the default extension added where the extension is
-// restricted) and, where new folders are allowed, a name in a new folder.
+// also a new name (the default extension added to a name typed without
+// one, and where the extension is restricted to one of another type) and,
+// where new folders are allowed, a name in a new folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -60,8 +61,16 @@ TEST_F(FileChoice, EachButtonKindTakesWhatItsCallerAllows) {
        VAL_EXISTING_FILE_SELECTED, f + "/north.def", ""},
       {"save: a new name gets the extension", "*.txt", "*.txt", VAL_SAVE_BUTTON, 0, 1, 1, "report",
        VAL_NEW_FILE_SELECTED, f + "/report.txt", ""},
-      {"save: as typed where it is not restricted", "*.txt", "", VAL_SAVE_BUTTON, 0, 0, 1, "report",
-       VAL_NEW_FILE_SELECTED, f + "/report", ""},
+      {"save: a name without an extension gets the default's where it is not restricted", "*.txt", "",
+       VAL_SAVE_BUTTON, 0, 0, 1, "report", VAL_NEW_FILE_SELECTED, f + "/report.txt", ""},
+      {"save: a typed extension stays where it is not restricted", "*.txt", "", VAL_SAVE_BUTTON, 0, 0, 1,
+       "report.csv", VAL_NEW_FILE_SELECTED, f + "/report.csv", ""},
+      {"save as a definition: the default pattern's extension, of a two-kind type list", "*.vdf", "*.vdf;*.def",
+       VAL_SAVE_BUTTON, 0, 0, 1, "north_bay3_en50160", VAL_NEW_FILE_SELECTED, f + "/north_bay3_en50160.vdf", ""},
+      {"save: no extension of a pattern of every file", "*.*", "", VAL_SAVE_BUTTON, 0, 0, 1, "notes",
+       VAL_NEW_FILE_SELECTED, f + "/notes", ""},
+      {"select: a name without an extension is looked for as typed", "*.def", "", VAL_SELECT_BUTTON, 0, 0, 0,
+       "north", 0, "", ""},
       {"save: an existing file", "*.def", "*.def", VAL_SAVE_BUTTON, 0, 1, 1, "north.def", VAL_EXISTING_FILE_SELECTED,
        f + "/north.def", ""},
       {"save: a typed path elsewhere", "*.txt", "", VAL_SAVE_BUTTON, 0, 1, 0, g + "/table.txt", VAL_NEW_FILE_SELECTED,

@@ -143,6 +143,55 @@ TEST(OfficeModel, ReportQuantitiesAreNumbersWithTheirDecimalsAndUnit) {
   EXPECT_EQ(Office_CellText(Office_Number(2.5)), "2.5") << "a number set without text: General";
 }
 
+// A report's dates, times of day and durations are time values as a
+// spreadsheet keeps them: days since 30.12.1899 (day 45323 is 01.02.2024,
+// 46027 is 05.01.2026) and the day's fraction, shown by a number format as
+// the report wrote them; a bare number of seconds stays a quantity, and
+// what is no date stays text.
+TEST(OfficeModel, ReportTimesAreDaysAndDurationsFractionsOfADay) {
+  struct Case {
+    const char *text;
+    double days;  // NAN: no time value
+    const char *format;
+  };
+  const Case cases[] = {
+      {"01.02.2024", 45323, "dd.mm.yyyy"},
+      {"29.02.2024 12:00", 45351.5, "dd.mm.yyyy hh:mm"},
+      {"05.01.2026  00:40:00", 46027 + 40.0 / 1440, "dd.mm.yyyy hh:mm:ss"},
+      {"05.01.2026 00:40:00.25", 46027 + (2400.25) / 86400, "dd.mm.yyyy hh:mm:ss.00"},
+      {" 1h  0min  0s", 1.0 / 24, "[h]:mm:ss"},
+      {"2d 3h", 2.125, "[h]:mm:ss"},
+      {"5min 12.5s", 312.5 / 86400, "[h]:mm:ss"},
+      {"31.02.2026", NAN, ""},
+      {"29.02.2025", NAN, ""},
+      {"01.13.2024", NAN, ""},
+      {"24.12.2025 25:00", NAN, ""},
+      {"01.02.2024 10:00:5", NAN, ""},
+      {"1.2.2024", NAN, ""},
+      {"180.00s", NAN, ""},
+      {"12:00", NAN, ""},
+      {"1h30", NAN, ""},
+      {"1h 2h", NAN, ""},
+      {"99.996ms", NAN, ""},
+      {"3ph", NAN, ""},
+  };
+  for (const Case &c : cases) {
+    office_value_t v;
+    const bool time = Office_ReadTime(c.text, &v);
+    EXPECT_EQ(time, !std::isnan(c.days)) << c.text;
+    if (!time) continue;
+    EXPECT_EQ(v.kind, OFFICE_NUMBER) << c.text;
+    EXPECT_NEAR(v.number, c.days, 1e-9) << c.text;
+    EXPECT_EQ(v.format, c.format) << c.text;
+  }
+  // Data text: the time values as such, the quantity of seconds as before.
+  office_sheet_t sheet;
+  Office_ReadDataText("Begin;05.01.2026  00:40:00\nDuration; 1h  0min  0s\nShort interruption;180.00s\n", ".", 1, &sheet);
+  EXPECT_EQ(sheet.cells[std::make_pair(1, 2)].format, "dd.mm.yyyy hh:mm:ss");
+  EXPECT_EQ(sheet.cells[std::make_pair(2, 2)].format, "[h]:mm:ss");
+  EXPECT_EQ(sheet.cells[std::make_pair(3, 2)].format, "0.00\"s\"");
+}
+
 TEST(OfficeModel, APlainDataFileBecomesAWorkbookSavedBesideIt) {
   OfficeFolder folder;
   const std::string csv = folder.file("x.csv");

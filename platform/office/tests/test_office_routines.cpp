@@ -149,7 +149,8 @@ TEST_F(OfficeRoutines, PlainTextAndEn50160ReportBecomeDocuments) {
 }
 
 TEST_F(OfficeRoutines, ExcelExportStoresNumbersOfTheCommaConvention) {
-  // A value-table export as the program writes it: decimal commas, ";" between cells.
+  // A value-table export as the program writes it: decimal commas, ";" between
+  // cells, a date (stored as one).
   write_file(temp("TmpData.csv"), "{OnLineTable7100}\r\nU1;230,12;V;01.02.2024\r\nI1;-5,5;A;x.y\r\n"
                                   "THD;3;%;1.5\r\n;;\r\nf;49,98;Hz;\r\n");
   const std::vector<std::string> written = open("ExcelExport.xls", "books");
@@ -157,13 +158,14 @@ TEST_F(OfficeRoutines, ExcelExportStoresNumbersOfTheCommaConvention) {
   EXPECT_EQ(written[0].substr(written[0].size() - 5), ".xlsx");
   if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
   const std::string script =
-      "import csv, re, sys, openpyxl\n"
+      "import csv, datetime, re, sys, openpyxl\n"
       "ws = openpyxl.load_workbook(sys.argv[2]).worksheets[0]\n"
       "bad = 0\n"
       "for r, row in enumerate(csv.reader(open(sys.argv[1], newline='', encoding='cp1252'), delimiter=';'), 1):\n"
       "    for c, text in enumerate(row, 1):\n"
       "        text = text.strip()\n"
       "        want = float(text.replace(',', '.')) if re.fullmatch(r'[+-]?(\\d+,?\\d*|,\\d+)', text) else (text or None)\n"
+      "        if re.fullmatch(r'\\d\\d\\.\\d\\d\\.\\d{4}', text): want = datetime.datetime.strptime(text, '%d.%m.%Y')\n"
       "        got = ws.cell(r, c).value\n"
       "        if isinstance(want, float):\n"
       "            ok = isinstance(got, (int, float)) and abs(got - want) < 1e-9\n"

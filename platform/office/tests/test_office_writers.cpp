@@ -168,8 +168,10 @@ TEST(OfficeXlsx, CellsReadBackAsWrittenWithAChartPerBlock) {
 // every column as wide as its longest cell, as the cell shows it; text
 // that ends its row runs on over the empty cells beside it, and wraps
 // across them in a taller row where it would pass the last column; numbers
-// with their decimals and unit as written; A4 portrait, one page wide, the
-// headings the sheet begins with on every page.
+// with their decimals and unit as written; A4 portrait at full size where
+// the sheet fits, the headings the sheet begins with on every page; a sheet
+// too wide for a landscape page at 80 % on pages side by side, its row
+// labels repeated on each.
 TEST(OfficeXlsx, ReportCellsBecomeAWorkbookThatPrintsOnePageWide) {
   office_sheet_t sheet;
   Office_ReadDataText("Table 6. Slow voltage variations: 95 % values and extremes (V)\n"
@@ -193,7 +195,7 @@ TEST(OfficeXlsx, ReportCellsBecomeAWorkbookThatPrintsOnePageWide) {
   ASSERT_EQ(Office_SaveXlsx(xlsx, {sheet}, {}), 0);
   // Widths in characters plus a tenth and two (as the file stores them, to
   // whole 256ths of a 7-pixel digit with its padding); a tall row's cells
-  // stand at its top.
+  // stand at its top; a sheet without a print scale prints at 100 %.
   const std::string script =
       "import sys, openpyxl\n"
       "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
@@ -204,43 +206,57 @@ TEST(OfficeXlsx, ReportCellsBecomeAWorkbookThatPrintsOnePageWide) {
       "print([str(r) for r in ws.merged_cells.ranges], ws['B6'].alignment.wrap_text, ws['A6'].alignment.vertical,\n"
       "      ws.row_dimensions[6].height >= 30)\n"
       "p = ws.page_setup\n"
-      "print(p.paperSize, p.orientation, ws.sheet_properties.pageSetUpPr.fitToPage, p.fitToWidth, p.fitToHeight,\n"
-      "      ws.print_title_rows)\n";
+      "print(p.paperSize, p.orientation, p.scale or 100, ws.print_title_rows)\n";
   // The title, wider than the table, wraps across it too.
   EXPECT_EQ(run(python() + " -c " + quoted_argument(script) + " " + quoted_argument(xlsx)),
             "[1, 1, 1, 1]\n[1, 1, 0, 0, 0, 0]\n"
             "B3 int 207 0.00\nC3 float 229.87 0.00\nD3 str --- General\nB4 int 230 0.00\"V\"\n"
             "B5 float 99.996 0.000\"ms\"\nC5 float 0.002614 0.000E+0\n"
             "['A1:D1', 'B6:D6'] True top True\n"
-            "9 portrait True None 0 $1:$2\n");
+            "9 portrait 100 $1:$2\n");
 
-  if (!have("soffice") || !have("pdfinfo")) GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
-  // A sheet three pages wide at full size prints on one A4 portrait page
-  // all the same, and so does each sheet beside it, the report's numbers
-  // shown as the report wrote them.
+  // A sheet three pages wide at full size: landscape at 80 %, its columns
+  // on pages side by side with its row labels repeated; text lines alone
+  // have no headings to repeat.
   office_sheet_t wide;
   wide.name = "Wide";
-  std::string row;
-  for (int c = 0; c < 20; c++) row += "1234567.891;";
-  Office_ReadDataText(row + "\n" + row + "\n", ".", 1, &wide);
-  // Text lines alone have no headings to repeat.
+  std::string text;
+  for (const char *label : {"first row", "second row"}) {
+    text += label;
+    for (int c = 0; c < 20; c++) text += ";1234567.891";
+    text += "\n";
+  }
+  Office_ReadDataText(text, ".", 1, &wide);
   office_sheet_t lines;
   lines.name = "Lines";
   Office_ReadDataText("first\nsecond\nthird\nfourth\n", ".", 1, &lines);
-  const std::string both = folder.file("both.xlsx");
-  ASSERT_EQ(Office_SaveXlsx(both, {sheet, wide, lines}, {}), 0);
+  const std::string all = folder.file("all.xlsx");
+  ASSERT_EQ(Office_SaveXlsx(all, {sheet, wide, lines}, {}), 0);
   EXPECT_EQ(run(python() + " -c " +
                 quoted_argument("import sys, openpyxl\n"
-                                "print([s.print_title_rows for s in openpyxl.load_workbook(sys.argv[1]).worksheets])\n") +
-                " " + quoted_argument(both)),
-            "['$1:$2', None, None]\n");
-  const std::string pdf = convert(folder, both, "pdf", "pdf");
+                                "for s in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                "    print(s.page_setup.orientation, s.page_setup.scale or 100, s.print_title_rows,\n"
+                                "          s.print_title_cols)\n") +
+                " " + quoted_argument(all)),
+            "portrait 100 $1:$2 None\nlandscape 80 None $A:$A\nportrait 100 None None\n");
+
+  if (!have("soffice") || !have("pdfinfo")) GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+  // As LibreOffice prints them: the report's numbers as the report wrote
+  // them on one A4 page, every page of the wide sheet with its row labels.
+  const std::string pdf = convert(folder, all, "pdf", "pdf");
   const std::string info = run("pdfinfo " + quoted_argument(pdf));
-  EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
   EXPECT_NE(info.find("595.304 x 841.89 pts (A4)"), std::string::npos) << info;
   const std::string shown = run("pdftotext -f 1 -l 1 -layout " + quoted_argument(pdf) + " -");
   for (const char *cells : {"207.00 +229.87 +---", "Nominal voltage \\(phase\\) +230.00V", "Share +99.996ms +2.614E-3"})
     EXPECT_TRUE(std::regex_search(shown, std::regex(cells))) << cells << "\n" << shown;
+  int pages = 0;
+  std::sscanf(info.substr(info.find("Pages:")).c_str(), "Pages: %d", &pages);
+  ASSERT_GE(pages, 4) << "the report, two pages or more of the wide sheet, the lines";
+  for (int page = 2; page < pages; page++) {
+    const std::string side = run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " -layout " +
+                                 quoted_argument(pdf) + " -");
+    EXPECT_NE(side.find("second row"), std::string::npos) << "page " << page << ":\n" << side;
+  }
 }
 
 // A table (rows between empty ones) that would run over a page's end
@@ -269,6 +285,115 @@ TEST(OfficeXlsx, ATableThatWouldBreakBeginsAPrintedPage) {
   const std::string second = run("pdftotext -f 2 -l 2 -layout " + quoted_argument(pdf) + " -");
   EXPECT_EQ(second.substr(second.find_first_not_of(" \n"), 9), "second 1 ") << second;
   EXPECT_EQ(run("pdftotext -f 1 -l 1 -layout " + quoted_argument(pdf) + " -").find("second"), std::string::npos);
+}
+
+// How a cell stands, as a spreadsheet shows it: its alignment, or without
+// one (General) text left and numbers right.
+const char kShownAlignment[] =
+    "def shown(c):\n"
+    "    h = c.alignment.horizontal\n"
+    "    if h and h != 'general': return h\n"
+    "    return 'left' if c.data_type == 's' else 'right'\n";
+
+// Column headings stand as the values below them: over numbers (a report's
+// quantities, times) right, over texts left; a text in a column of numbers
+// ("---") stands with them, a note that runs on over the row stands left.
+TEST(OfficeXlsx, HeadingsStandAsTheirColumnsValues) {
+  office_sheet_t sheet;
+  Office_ReadDataText("Table 1. Harmonics and THD: share of the 10-minute values within the limit (%)\n"
+                      ";Limit (%);L1;L2;L3\n"
+                      "THD;0.00 - 8.00;100.00;100.00;100.00\n"
+                      "H2;0.00 - 2.00;100.00;99.50;100.00\n"
+                      "\n"
+                      "Table 14. Short interruptions per channel (up to 180.00s)\n"
+                      ";L1;L2;L3;3ph\n"
+                      "Count;0;2;0;2\n"
+                      "Longest duration;---;1h 2min 3s;---;1h 2min 3s\n"
+                      "---;no event of this kind on the channel in the period\n"
+                      "\n"
+                      "Begin;Event;Value\n"
+                      "05.01.2026 00:40:00;Dip U L1;138.11\n",
+                      ".", 1, &sheet);
+  if (!have_openpyxl()) GTEST_SKIP() << "openpyxl is not installed";
+  OfficeFolder folder;
+  const std::string xlsx = folder.file("aligned.xlsx");
+  ASSERT_EQ(Office_SaveXlsx(xlsx, {sheet}, {}), 0);
+  // Each heading against each value below it in its table, but for a text
+  // wider than its column that runs on over the row.
+  const std::string script = std::string("import sys, openpyxl\n") + kShownAlignment +
+                             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "rows = list(ws.iter_rows())\n"
+                             "for i, row in enumerate(rows):\n"
+                             "    cells = [c for c in row if c.value is not None]\n"
+                             "    if len(cells) < 2 or not all(c.font.b for c in cells): continue\n"
+                             "    for h in cells:\n"
+                             "        below = []\n"
+                             "        for r in rows[i + 1:]:\n"
+                             "            if all(c.value is None for c in r): break\n"
+                             "            c = r[h.column - 1]\n"
+                             "            wide = c.data_type == 's' and len(str(c.value)) * 1.1 + 2 > ws.column_dimensions[c.column_letter].width\n"
+                             "            if c.value is not None and not c.font.b and not wide: below.append(shown(c))\n"
+                             "        print(h.coordinate, h.value, shown(h), sorted(set(below)))\n";
+  EXPECT_EQ(run(python() + " -c " + quoted_argument(script) + " " + quoted_argument(xlsx)),
+            "B2 Limit (%) left ['left']\nC2 L1 right ['right']\nD2 L2 right ['right']\nE2 L3 right ['right']\n"
+            "B7 L1 right ['right']\nC7 L2 right ['right']\nD7 L3 right ['right']\nE7 3ph right ['right']\n");
+  // A row of headings with a heading over column 1 is data to a reader:
+  // the times and values below still stand right, the event's text left.
+  const std::string last = run(python() + " -c " +
+                               quoted_argument(std::string("import sys, openpyxl\n") + kShownAlignment +
+                                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                               "print([shown(ws.cell(13, c)) for c in (1, 2, 3)], ws['A13'].is_date)\n") +
+                               " " + quoted_argument(xlsx));
+  EXPECT_EQ(last, "['right', 'left', 'right'] True\n");
+}
+
+// A table longer than a page continues on the next with its title and
+// column headings again at the top; a sheet too wide for portrait at 80 %
+// turns landscape at the largest scale that fits it, and LibreOffice prints
+// each row whole across a page.
+TEST(OfficeXlsx, ALongTableContinuesWithItsHeadingsAndAWideSheetTurnsLandscape) {
+  office_sheet_t sheet;
+  std::string text = "Summary\nfirst;1\n\nTable 2. Values\n;Limit;L1;L2;L3;Extreme L1;Extreme L2;Extreme L3\n";
+  for (int r = 1; r <= 120; r++) {
+    text += "value number " + std::to_string(r) + " of the long table of values";
+    for (int c = 0; c < 7; c++) text += ";" + std::to_string(200 + r) + ".25";
+    text += "\n";
+  }
+  Office_ReadDataText(text, ".", 1, &sheet);
+  if (!have_openpyxl()) GTEST_SKIP() << "openpyxl is not installed";
+  OfficeFolder folder;
+  const std::string xlsx = folder.file("long.xlsx");
+  ASSERT_EQ(Office_SaveXlsx(xlsx, {sheet}, {}), 0);
+  const std::string script =
+      "import sys, openpyxl\n"
+      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+      "p = ws.page_setup\n"
+      "print(p.orientation, (p.scale or 100) >= 80)\n"
+      "for b in ws.row_breaks.brk:\n"
+      "    print(b.id, ws.cell(b.id + 1, 1).value, ws.cell(b.id + 2, 3).value, ws.cell(b.id + 3, 1).value)\n";
+  const std::string read = run(python() + " -c " + quoted_argument(script) + " " + quoted_argument(xlsx));
+  std::istringstream lines(read);
+  std::string first;
+  std::getline(lines, first);
+  EXPECT_EQ(first, "landscape True") << read;
+  // Too long for any page, the table follows the summary on the first page
+  // and continues over more.
+  int continued = 0;
+  for (std::string line; std::getline(lines, line); continued++)
+    EXPECT_NE(line.find(" Table 2. Values L1 value number "), std::string::npos) << "continued: " << read;
+  EXPECT_GE(continued, 2) << read;
+
+  if (!have("soffice") || !have("pdftotext")) GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+  const std::string pdf = convert(folder, xlsx, "pdf", "pdf");
+  ASSERT_FALSE(pdf.empty()) << "LibreOffice could not convert " << xlsx;
+  for (int page = 2; page <= continued + 1; page++) {
+    const std::string shown = run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " -layout " +
+                                  quoted_argument(pdf) + " -");
+    EXPECT_TRUE(std::regex_search(shown, std::regex("Table 2. Values\\s+Limit +L1 +L2 +L3 +Extreme L1 +Extreme L2 +Extreme L3")))
+        << "page " << page << ":\n" << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("value number \\d+ of the long table of values( +[23]\\d\\d\\.25){7}")))
+        << "rows whole:\n" << shown;
+  }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const input_t &in : sc.input) {
         for (size_t i = 1; i < in.envelopes.size(); i++)
             Check(in.envelopes[i - 1].start + in.envelopes[i - 1].duration <= in.envelopes[i].start);
+        for (const envelope_t &e : in.envelopes)
+            Check(in.repeat <= 0 || e.start + e.duration <= in.repeat + 1e-9);
         for (size_t i = 1; i < in.ripples.size(); i++)
             Check(in.ripples[i - 1].start + in.ripples[i - 1].duration <= in.ripples[i].start);
         for (size_t i = 1; i < in.jumps.size(); i++)

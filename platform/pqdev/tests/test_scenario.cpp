@@ -5,6 +5,7 @@
 
 #include "sim_fixture.h"
 #include "sim_scenario.h"
+#include "sim_signal.h"
 
 namespace {
 
@@ -114,6 +115,9 @@ TEST(Scenario, ErrorsNameFileLineAndReason)
         {"[transient]\nboard = maybe\n", "f:2:", "board must be"},
         {"[eeprom]\narea 0 = TOO LONG\nsize = 4\n", "f:2:", "longer than"},
         {"[eeprom]\nregion 0 = x\n", "f:2:", "unknown key"},
+        {"[input 0]\nrepeat = 0s\n", "f:2:", "repeat must be"},
+        {"[input 0]\nrepeat = 10s\n# the dip runs into its next turn\ndip = 9.5s 1s 50%\n", "f:2:",
+         "dip, swell or interruption at 9.5s does not end within the repeat period"},
         {"[recorder\n", "f:1:", "without ']'"},
         {"[recorder]\nseed\n", "f:2:", "expected 'key = value'"},
     };
@@ -137,6 +141,39 @@ TEST(Scenario, NonOverlappingEventsOnOneInputAndOnDifferentInputsAreFine)
               0)
         << err;
     EXPECT_EQ(sc.input[0].envelopes.size(), 3u);
+}
+
+// A repeated pattern of events: each comes again every period, without
+// end, and moves with a later start of the scenario. Read at the crests of
+// a 100 V cosine (every 20 ms), so the value is sqrt(2) x 100 V times the
+// residual voltage then.
+TEST(Scenario, RepeatedEventsComeAgainEveryPeriodAndMoveWithTheStart)
+{
+    scenario_t sc;
+    std::string err;
+    ASSERT_EQ(scenario_parse("f",
+                             "[input 0]\nrms = 100\nphase = 90\nrepeat = 10s\n"
+                             "dip = 2s 1s 50%\nswell = 5s 500ms 120%\n",
+                             sc, err),
+              0)
+        << err;
+    const pqsim::input_t &in = sc.input[0];
+    const struct {
+        double t, residual;
+    } undelayed[] = {{0.5, 1}, {2.5, 0.5}, {3.5, 1}, {5.2, 1.2}, {12.5, 0.5}, {15.2, 1.2}, {19, 1},
+                     {1002.5, 0.5}, {1005.2, 1.2}, {1009, 1}},
+      delayed[] = {{2.5, 1}, {5.2, 1}, {32.5, 0.5}, {35.2, 1.2}, {42.5, 0.5}, {44, 1}};
+    for (const auto &c : undelayed)
+        EXPECT_NEAR(pqsim::signal_clean(in, c.t), M_SQRT2 * 100 * c.residual, 1e-6) << c.t;
+    /* The turn of the dip that has not ended by then. */
+    const struct {
+        double t, start;
+    } turns[] = {{1, 2}, {2.5, 2}, {3.5, 12}, {12.9, 12}, {13.1, 22}, {1000, 1002}};
+    for (const auto &c : turns)
+        EXPECT_DOUBLE_EQ(pqsim::signal_envelope_turn(in, in.envelopes[0], c.t), c.start) << c.t;
+    pqsim::scenario_delay(sc, 30);
+    for (const auto &c : delayed)
+        EXPECT_NEAR(pqsim::signal_clean(in, c.t), M_SQRT2 * 100 * c.residual, 1e-6) << "30 s later: " << c.t;
 }
 
 TEST(Scenario, BuiltInIsAHealthyThreePhaseSystemWithLoads)

@@ -140,10 +140,13 @@ TEST_F(StationEmulationPanel, SamplesNeedASecondGenerationConnection) {
 namespace {
 
 std::string g_seen;
+int g_waitCursorWhileSent = -1;
 
-// Stands in for a dispatcher row: notes the text and answers.
+// Stands in for a dispatcher row: notes the text (and the cursor the person
+// sees meanwhile) and answers.
 int note_first_level(char *text, int *length) {
   g_seen.assign(text, static_cast<size_t>(*length));
+  g_waitCursorWhileSent = GetWaitCursor();
   std::memcpy(text, "O0", 2);
   *length = 2;
   return 0;
@@ -187,11 +190,18 @@ TEST_F(StationEmulationPanel, SendingWritesTheLineIntoTheMailbox) {
   ASSERT_GT(command, 0);
   RowBinding write(g_FirstLevelCommands, kFirstLevelRows, "FWRITE", note_first_level);
   g_seen.clear();
+  g_waitCursorWhileSent = -1;
   EmulationCommandButton(command, kEmulCommandSend, EVENT_COMMIT, nullptr, 0, 0);
   EXPECT_EQ(g_seen, std::string("FWRITE   8 1 16 GETTIME", 24));  // with its terminating zero
   int visible = 1;
   GetPanelAttribute(command, ATTR_VISIBLE, &visible);
   EXPECT_EQ(visible, 0);
+  // The recorder may take seconds: the wait cursor shows until the reply
+  // does, in the popup of the panel's name.
+  EXPECT_EQ(g_waitCursorWhileSent, 1);
+  EXPECT_EQ(GetWaitCursor(), 0);
+  ASSERT_FALSE(shown().empty());
+  EXPECT_EQ(shown().back().rfind("Command emulation|", 0), 0u) << shown().back();
 }
 
 TEST_F(StationEmulationPanel, RemoveUserReachesTheDispatcher) {

@@ -142,6 +142,29 @@ TEST_F(FileMenuTest, SaveAsWithAFailedWriteChangesNothing) {
   EXPECT_EQ(std::string(after), "Settings  -  " + file("new.def"));
 }
 
+// A name typed without an extension is saved as a default definition, the
+// kind the dialog proposes, and File > Open lists it and opens it as one.
+TEST_F(FileMenuTest, SaveAsANameWithoutAnExtensionWritesADefaultDefinitionThatOpenLists) {
+  Edit_Proc(0, 0, 0);
+  Standins_SetWriteDefResult(500);
+  answer(file("north_bay3_en50160"));
+  EXPECT_EQ(Menu_File_Saveas_Proc(), 0);
+  const std::string saved = file("north_bay3_en50160.vdf");
+  EXPECT_EQ(std::string(g_DefFileName), saved);
+  EXPECT_GE(at("write_def " + saved + " 0"), 0);
+  writeFile(saved, "[Definition]\n");  // what the definition's writer leaves there
+  if (int editor = cvi_test_find_panel("SETTING")) MyDiscardPanel(editor);
+  cvi_test_clear_popups();
+  WriteAppIniFile("Path", "LastOpenPath", file("").c_str(), 0);
+  answer(saved);
+  EXPECT_EQ(Menu_File_Open_Proc(0), 1) << "a default definition";
+  const std::vector<CviPopupShown> shown = cvi_test_popups();
+  ASSERT_FALSE(shown.empty());
+  const std::vector<std::string> &listed = shown.front().listed;
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "north_bay3_en50160.vdf"), listed.end())
+      << "File > Open lists what Save as wrote";
+}
+
 TEST_F(FileMenuTest, EraseDeletesTheMeasurementButKeepsTheDefaultDefinition) {
   for (const char *name : {"m.def", "m.M4", "m.CUT", "m.vdf", "mx.def"}) writeFile(file(name), "x");
   answer(file("m.def"));

@@ -185,9 +185,13 @@ static void end_process(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-void stop_x_server() {
+void stop_window_manager() {
   if (g_windowManager > 0) end_process(g_windowManager);
   g_windowManager = 0;
+}
+
+void stop_x_server() {
+  stop_window_manager();
   if (g_server > 0) end_process(g_server);
   g_server = 0;
 }

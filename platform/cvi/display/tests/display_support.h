@@ -16,6 +16,8 @@ bool start_x_server(std::string *why, int width = 1280, int height = 1024);
 // Starts a window manager (openbox) on that server, as a desktop has one,
 // and waits until it manages windows; false with the reason when it cannot.
 bool start_window_manager(std::string *why);
+// Ends the window manager alone: the server goes on without one.
+void stop_window_manager();
 // Ends the window manager, if any, and the server.
 void stop_x_server();
 

@@ -24,6 +24,7 @@
 // After the model's headers: Xlib's macros (None, Status) would rename theirs.
 #include <X11/Xlib.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 using namespace display_test;
 
@@ -960,6 +961,104 @@ TEST_F(DisplayTest, AProgressDialogGoesWhenItsWorkEnds) {
   EXPECT_TRUE(pump_until([] {
     return run_tool({"xdotool", "search", "--onlyvisible", "--name", "^Transfer$"}, 10, nullptr).out.empty();
   }, 20)) << "the dialog's window stayed after its work ended";
+}
+
+// A window manager on the tests' server for one test, as a desktop has
+// one: it draws each window's title in a frame beside the frame's icon and
+// buttons. The server goes on without it afterwards.
+struct WindowManagerForATest {
+  std::string why;
+  bool running = start_window_manager(&why);
+  ~WindowManagerForATest() { stop_window_manager(); }
+};
+
+// How wide the title shows in the frame of the popup of that title (the
+// span of the pixels in its title bar, between the frame's icon and its
+// buttons, that differ from that row's background), the popup then
+// answered by a click on its button; -1 when it could not be seen. The
+// screen is grabbed until two grabs in a row agree (the frame may be drawn
+// a little after the window shows). Run beside the popup's own loop.
+int look_at_title_and_answer(const char *title, const std::string &shot) {
+  const std::string find = std::string("w=$(xdotool search --sync --onlyvisible --name '^") + title +
+                           "$' | head -1); xwininfo -id $w | awk -v w=$w '/Absolute upper-left X/ {x = $NF} "
+                           "/Absolute upper-left Y/ {y = $NF} /Width:/ {wd = $NF} /Height:/ {h = $NF} "
+                           "END {print w, x, y, wd, h}'";
+  const ToolResult found = run_tool({"timeout", "60", "sh", "-c", find}, 70, nullptr);
+  unsigned long w = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  if (std::sscanf(found.out.c_str(), "%lu %d %d %d %d", &w, &x, &y, &width, &height) != 5) return -1;
+  int span = -1, previous = -2;
+  for (int grabs = 0; grabs < 100 && span != previous; grabs++) {
+    previous = span;
+    if (run_tool({"import", "-window", "root", shot}, 20, nullptr).status != 0) break;
+    const Pixels px = read_png(shot);
+    int first = 1 << 30, last = -1;
+    for (int row = std::max(0, y - 16); row <= y - 4 && row < px.height; row++) {
+      const unsigned ground = px.at(std::max(0, x + 24), row);
+      for (int col = std::max(0, x + 24); col < x + width - 60 && col < px.width; col++) {
+        const unsigned c = px.at(col, row);
+        const int diff = std::abs(int(c >> 16) - int(ground >> 16)) + std::abs(int((c >> 8) & 255) - int((ground >> 8) & 255)) +
+                         std::abs(int(c & 255) - int(ground & 255));
+        if (diff > 90) first = std::min(first, col), last = std::max(last, col);
+      }
+    }
+    span = last < 0 ? 0 : last - first + 1;
+  }
+  // Its button stands at the bottom right.
+  run_tool({"xdotool", "mousemove", "--window", std::to_string(w), std::to_string(width - 40), std::to_string(height - 30),
+            "click", "1"},
+           20, nullptr);
+  return span;
+}
+
+int title_span_of(const char *title, const char *message, const std::string &shot) {
+  bool returned = false;
+  cvi_test_at(0, [&] {
+    MessagePopup(title, message);
+    returned = true;
+  });
+  int span = -1;
+  std::thread helper([&] { span = look_at_title_and_answer(title, shot); });
+  pump_until([&] { return returned; }, kPopupPatience);
+  helper.join();
+  return span;
+}
+
+// A reply as short as "OK" makes a narrow popup, whose frame the window
+// manager cut to its icon and buttons with nothing of the title between:
+// the popup is as wide as the title needs, which shows as wide as in a
+// popup made wide by a long message.
+TEST_F(DisplayTest, AShortMessagePopupShowsItsWholeTitleInItsFrame) {
+  WindowManagerForATest desktop;
+  ASSERT_TRUE(desktop.running) << desktop.why;
+  const int whole = title_span_of("Command emulation",
+                                  "A reply of many words, wider than any title, shows the whole title in its frame",
+                                  shots_dir() + "/popup-title-wide.png");
+  const int shortReply = title_span_of("Command emulation", "OK", shots_dir() + "/popup-title-short.png");
+  ASSERT_GT(whole, 40) << "the title of the wide popup was not seen";
+  EXPECT_NEAR(shortReply, whole, 2) << "the short reply's frame shows " << shortReply << " of the title's " << whole
+                                    << " pixels (display-shots/popup-title-short.png)";
+}
+
+// The program's wait cursor shows over its windows as soon as it is set,
+// before the work that holds the program's loop, and goes with it.
+TEST_F(DisplayTest, TheWaitCursorShowsAtOnceOverTheProgramsWindows) {
+  const int panel = NewPanel(0, "Busy owner", 40, 40, 200, 300);
+  DisplayPanel(panel);
+  ASSERT_NE(find_window("^Busy owner$", 20, pump), 0u);
+  auto cursor = [&] {
+    GtkWindow *window = static_cast<GtkWindow *>(cvi_gtk_window_of(panel));
+    GdkSurface *surface = window ? gtk_native_get_surface(GTK_NATIVE(window)) : nullptr;
+    GdkCursor *c = surface ? gdk_surface_get_cursor(surface) : nullptr;
+    return std::string(c && gdk_cursor_get_name(c) ? gdk_cursor_get_name(c) : "");
+  };
+  EXPECT_EQ(cursor(), "");
+  SetWaitCursor(1);
+  ProcessDrawEvents();
+  EXPECT_EQ(cursor(), "wait");
+  SetWaitCursor(0);
+  ProcessDrawEvents();
+  EXPECT_EQ(cursor(), "");
 }
 
 // Which display: the window system only when one is reachable and

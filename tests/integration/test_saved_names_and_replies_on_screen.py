@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""A definition saved under a name typed without its extension, and the
+command emulation panel's reply to STOPMEASUREMENT, played through real
+input on a private X server with openbox (pq_desktop; velmora_player, every
+step once through the X server), from a program folder as the build makes
+it (scripts/program-folder; the program's own defaults).
+
+saved_names_and_replies/save-open.play: File > New definition, File > Save
+as with "north_bay3_en50160" typed into the chooser, File > Open with
+"north_bay3_en50160.vdf". Checked: the program folder holds
+north_bay3_en50160.vdf and no file of the bare name; the Open chooser
+listed it and took it, and the settings editor shows it.
+
+saved_names_and_replies/stop.play, the program with /debugcx2 beside the
+daemon and cv2app as scripts/run starts them (scripts/recorder-start),
+listening at port 30000 on a loopback address of the test's own, with a
+measurement running (200 ms RMS of the three phases, started by a command
+set): GETMEASURELIST, STOPMEASUREMENT of that measurement's name and
+version, GETMEASURELIST again, each sent from the panel. Checked: each
+reply shows in the popup "Command emulation" as its command is sent (the
+first lists the measurement as running, the second is "OK", the third no
+longer lists it as running) and the recorder runs no measurement
+afterwards.
+
+Screenshots and the program's log land in BUILD_DIR/display-shots as
+"saved-names-<size>-*"; the test prints the player's count of steps,
+clicks, keys and wheel turns. Skipped (exit 77) where Xvfb or openbox cannot
+start. PQ_KEEP_TEMP=1 keeps the temporary folder.
+
+usage: test_saved_names_and_replies_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
+from test_person_day_on_screen import Recorder, active_version  # noqa: E402
+from test_scripts_recorder import by_hand_definition  # noqa: E402
+from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counted  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PLAYS = os.path.join(HERE, "saved_names_and_replies")
+SAVED = "north_bay3_en50160"
+MEASUREMENT = "running"
+# The recorder's loopback address by screen size (tests/support/README.md).
+ADDRESS_NUMBERS = {"1024x768": 41, "1920x1080": 42}
+
+
+def popups(log):
+    """The popups the player met, in order: (title, text, answer and path)."""
+    found = []
+    # A popup's text may run over lines, up to the next line of the player
+    # or of the run-time; the player's notes while it answers have no answer.
+    for block in re.split(r"\n(?=player:|velmora_player:|cvi:)", "\n" + log):
+        said = re.fullmatch(r'player: popup "([^"]*)": (.*) -> (-?\d+ ?.*)', block.strip("\n"), re.S)
+        if said:
+            found.append((said.group(1), said.group(2), said.group(3)))
+    return found
+
+
+def play(program, play_file, env, arguments, size, faults, played):
+    run = subprocess.run([os.path.join(program, "velmora_player"), os.path.join(PLAYS, play_file)] + arguments,
+                         cwd=program, env=env, capture_output=True, text=True, timeout=900)
+    how, counts = by_the_x_server(run.stdout, f"{size}: {play_file}")
+    faults += how
+    played[:] = [a + b for a, b in zip(played, counts)]
+    if run.returncode != 0:
+        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
+        faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {said}")
+    return run.stdout + run.stderr
+
+
+def program_folder(source, build, folder):
+    subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"), folder],
+                   check=True, stdout=subprocess.DEVNULL, timeout=300)
+    return folder
+
+
+def saved_and_opened(source, build, size, workdir, desktop, played):
+    faults = []
+    program = program_folder(source, build, os.path.join(workdir, size, "save-program"))
+    out = os.path.join(workdir, size, "out")
+    os.makedirs(out, exist_ok=True)
+    env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out)
+    log = play(program, "save-open.play", env, [], size, faults, played)
+    if not os.path.isfile(os.path.join(program, SAVED + ".vdf")):
+        faults.append(f"{size}: Save as of \"{SAVED}\" wrote no {SAVED}.vdf into the program folder: "
+                      f"{sorted(os.listdir(program))}")
+    if os.path.exists(os.path.join(program, SAVED)):
+        faults.append(f"{size}: Save as of \"{SAVED}\" wrote a file without an extension")
+    opened = [p for p in popups(log) if p[0] == "Open definition"]
+    if not opened or f"{SAVED}.vdf" not in opened[0][2].split("(it listed:")[-1]:
+        faults.append(f"{size}: File > Open did not list {SAVED}.vdf: {opened}")
+    elif not opened[0][2].startswith(f"1 {os.path.join(program, SAVED)}.vdf"):
+        faults.append(f"{size}: File > Open did not take {SAVED}.vdf: {opened[0][2]}")
+    return log, faults
+
+
+def stopped_by_the_panel(source, build, size, workdir, desktop, played):
+    address = loopback_address(ADDRESS_NUMBERS.get(size, ADDRESS_NUMBERS["1024x768"]))
+    why = cannot_listen(address)
+    if why:
+        return "", [f"{size}: {why}"]
+    recorder = Recorder(source, build, address)
+    faults = []
+    try:
+        if not recorder.root:
+            return "", [f"{size}: the recorder did not start: " + " / ".join(recorder.said)]
+        definition = by_hand_definition(source)
+        reply = recorder.send(f"<command type='set_measurement'><measurement><name>{MEASUREMENT}</name><description>"
+                              f"{MEASUREMENT}</description><data><![CDATA[{definition}]]></data></measurement>"
+                              "</command>")
+        reply += recorder.send(f"<command type='start_measurement'><measurement><name>{MEASUREMENT}</name><version>1"
+                               "</version></measurement></command>")
+        if active_version(recorder, MEASUREMENT) != "1":
+            return "", [f"{size}: measurement \"{MEASUREMENT}\" does not run on the recorder: {reply[-600:]}"]
+        program = program_folder(source, build, os.path.join(workdir, size, "stop-program"))
+        out = os.path.join(workdir, size, "out")
+        os.makedirs(out, exist_ok=True)
+        env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out, RUN_ADDRESS=address,
+                   MEASUREMENT=MEASUREMENT)
+        log = play(program, "stop.play", env, ["/debugcx2"], size, faults, played)
+        replies = [(text, answer) for title, text, answer in popups(log) if title.lower() == "command emulation"]
+        running = f"A {MEASUREMENT} 1"
+        wanted = [("the list", lambda text: text.startswith("OK") and running in text),
+                  ("the stop", lambda text: text.strip() == "OK"),
+                  ("the list after it", lambda text: text.startswith("OK") and running not in text)]
+        titled = [title for title, _, _ in popups(log) if title.lower() == "command emulation"]
+        if titled and any(title != "Command emulation" for title in titled):
+            faults.append(f"{size}: a reply popup is titled otherwise: {titled}")
+        if len(replies) != len(wanted) or not all(check(text) for (_, check), (text, _) in zip(wanted, replies)):
+            faults.append(f"{size}: the replies shown, each as its command was sent, should be "
+                          f"{[what for what, _ in wanted]}: {replies}")
+        if active_version(recorder, MEASUREMENT) is not None:
+            faults.append(f"{size}: measurement \"{MEASUREMENT}\" still runs after STOPMEASUREMENT")
+        return log, faults
+    finally:
+        recorder.stop()
+
+
+def main():
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    source, build = sys.argv[1], sys.argv[2]
+    sizes = sys.argv[3:] or ["1024x768", "1920x1080"]
+    runs = os.path.join(build, "person-day-runs")
+    os.makedirs(runs, exist_ok=True)
+    workdir = tempfile.mkdtemp(prefix="saved_names_and_replies.", dir=runs)
+    shots = os.path.join(build, "display-shots")
+    os.makedirs(shots, exist_ok=True)
+    try:
+        faults = []
+        for size in sizes:
+            desktop = Desktop(size, build)
+            if desktop.why:
+                print("skipped: no desktop to play on:", desktop.why)
+                return SKIPPED
+            played = [0, 0, 0, 0]
+            try:
+                log, said = saved_and_opened(source, build, size, workdir, desktop, played)
+                faults += said
+                more, said = stopped_by_the_panel(source, build, size, workdir, desktop, played)
+                faults += said
+                log += more
+            finally:
+                desktop.stop()
+            print(f"{size}: the player played by the X server: {counted(played)}")
+            out = os.path.join(workdir, size, "out")
+            with open(os.path.join(out, "program.log"), "w") as kept:
+                kept.write(log)
+            for name in sorted(os.listdir(out)):
+                if name.endswith((".png", ".log")):
+                    shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"saved-names-{size}-{name}"))
+        for fault in faults:
+            print(fault)
+        if faults:
+            return 1
+        print(f"at {', '.join(sizes)}: Save as of \"{SAVED}\" wrote {SAVED}.vdf, which File > Open listed and opened; "
+              "the command emulation panel's STOPMEASUREMENT ended the running measurement and each reply showed in "
+              "the popup \"Command emulation\" as its command was sent")
+        return 0
+    finally:
+        if os.environ.get("PQ_KEEP_TEMP"):
+            print(f"kept: {workdir}")
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
