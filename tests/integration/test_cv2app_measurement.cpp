@@ -34,10 +34,6 @@ namespace {
 const int SecondsBetweenDips = 10;
 // The scenario's start, 2026-01-04T00:00:00Z: the dips lie on its grid.
 const int ScenarioStart = 1767484800;
-// No trigger starts a condition for 4 s of the recorder's time after the
-// run bit, which the definition sets before its capabilities deliver their
-// first value; a dip inside that blackout is rightly not stored.
-const double TriggerBlackout = 4.0;
 
 // Inputs 0 to 2 at 230 V / 50 Hz, input 0 dipping to 50 % for 100 ms every
 // 10 s; at 20 times real time.
@@ -372,7 +368,7 @@ TEST_F(Cv2appMeasurement, APendingRunGoesOnAtStartUpAndEndsInactiveOnTerm)
     // the blackout after the recorder's time read now on every dip is
     // triggered; half a second more covers a dip's 200-ms value that begins
     // before the dip itself.
-    const double watched = RecorderClockView(*Daemon).now() + TriggerBlackout + 0.5;
+    const double watched = RecorderClockView(*Daemon).now() + DaemonProcess::TriggerBlackout + 0.5;
     // 30 s of the recorder's time with at least two watched dips, checked
     // once the run has ended (the events of the last dips are stored by then).
     WaitForRecordsWithTwoDips(150, watched + 2 * SecondsBetweenDips + 2, watched);
@@ -417,7 +413,7 @@ TEST_F(Cv2appMeasurement, TheEventsOfADipJustBeforeTheStopAreStored)
     const std::string run = ActiveRun();
     ASSERT_FALSE(run.empty()) << App->log();
     RecorderClockView clock(*Daemon);
-    const double watched = clock.now() + TriggerBlackout + 0.5;
+    const double watched = clock.now() + DaemonProcess::TriggerBlackout + 0.5;
     const double dip = ScenarioStart + SecondsBetweenDips * std::ceil((watched - ScenarioStart) / SecondsBetweenDips);
     // The stop comes 50 ms of the recorder's time into the dip; on a
     // loaded machine later, which leaves the check as valid.

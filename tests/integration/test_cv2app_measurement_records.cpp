@@ -22,6 +22,7 @@
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
+#include "recorder_clock_view.h"
 
 namespace {
 
@@ -210,6 +211,11 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
               std::string::npos)
         << reply.text;
     reply = Send("<command type='start_measurement'>" + GridMeasurement() + "</command>");
+    // The run bit and the trigger came before the answer, so every dip from
+    // the blackout after the recorder's time read now on is triggered; half
+    // a second more covers a dip's 200-ms value that begins before the dip.
+    const RecorderClockView clock(*Daemon);
+    const double watched = clock.now() + DaemonProcess::TriggerBlackout + 0.5;
     // The start's own reply ends with a closing tag of its own: the client
     // splits the document there.
     const std::string start = reply.text + reply.binary;
@@ -219,8 +225,10 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     ASSERT_NE(start.find("</command_set_result>\n        </extra>\n      </measurement>\n      <success/>\n", extra),
               std::string::npos)
         << start;
-    // Two minutes of the recorder's time.
-    for (int waited = 0; waited < 60000 && StoredSamples(0, "U") < 600; waited += 100)
+    // Two minutes of the recorder's time, with five dips after the trigger
+    // watched (later on a loaded machine).
+    for (int waited = 0;
+         waited < 60000 && (StoredSamples(0, "U") < 600 || clock.now() < watched + 5 * DipPeriod); waited += 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_GE(StoredSamples(0, "U"), 600u) << App->log();
     reply = Send("<command type='stop_measurement'>" + GridMeasurement() + "</command>");
@@ -344,10 +352,11 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
                            "\\s*<end>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>");
     std::map<std::size_t, int> eventsPerDip;
     // A dip the run saw whole: one that began ten seconds after the start
-    // (the trigger comes up a moment after the run's first values, half a
-    // real second on a loaded machine, and the dips lie at their scenario
-    // times, wherever the start fell) and ended a second before the stop.
-    auto seenWhole = [&](double dip) { return dip > started + 10 && dip < stopped - 1; };
+    // and after the trigger watched (the trigger comes up a moment after the
+    // run's first values, some real seconds on a loaded machine, and the
+    // dips lie at their scenario times, wherever the start fell) and ended a
+    // second before the stop.
+    auto seenWhole = [&](double dip) { return dip > std::max(started + 10.0, watched) && dip < stopped - 1; };
     for (std::sregex_iterator it(reply.text.begin(), reply.text.end(), event), end; it != end; ++it) {
         EXPECT_EQ((*it)[1].str(), "0");
         const bool isEnd = (std::stoi((*it)[3].str()) & 8) != 0;
