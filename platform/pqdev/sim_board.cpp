@@ -111,10 +111,14 @@ void board_t::search()
         return false;
     };
     /* Scan spans where the level can be crossed: one mains cycle from now,
-     * from each swell on inputs 0-3 and across each impulse; earliest wins. */
+     * from each swell on inputs 0-3 and across each impulse; earliest wins.
+     * The instants are counted, not summed: at a held scenario's times a
+     * microsecond no longer moves a double, and a sum would never end. */
     auto scan = [&](double from, double to) {
         double step = std::max(period, (to - from) / 20000.0);
-        for (double t = from; t < to; t += step)
+        long instants = (long)std::ceil((to - from) / step);
+        for (long i = 0; i < instants; ++i) {
+            double t = from + (double)i * step;
             if (beyond(t)) {
                 if (!found_ || t < t_trig_) {
                     t_trig_ = t;
@@ -122,6 +126,7 @@ void board_t::search()
                 }
                 return;
             }
+        }
     };
     scan(now, now + 0.021);
     for (int ch = 0; ch < 4 && ch < sc_->inputs; ++ch)

@@ -74,6 +74,10 @@ class Cv2appProcess {
 public:
     static const char *const Administrator;
     static const char *const AdministratorSecret;
+    // The status bit of the first value stored after values that cv2app's
+    // reader could not keep (a loaded machine): the daemon sets it there
+    // and on no other value, so a gap without it is a fault.
+    static constexpr unsigned LostValueBit = 0x800;
 
     // daemon: the daemon whose root and socket cv2app uses; null gives cv2app
     // a root of its own with nobody listening on the daemon socket.

@@ -90,6 +90,10 @@ struct Simulator {
 
 class DaemonProcess {
 public:
+    // No trigger starts a condition for this long of the recorder's time
+    // after the run bit: a dip inside that blackout is rightly not stored.
+    static constexpr double TriggerBlackout = 4.0;
+
     // Starts pq_cv2_zavi -f -l <dir>/sock with its log in <dir>/zavi.log,
     // PQ_ROOT=<dir> unless the test set one (so its simulated recorder is
     // its own).

@@ -34,10 +34,6 @@ namespace {
 const int SecondsBetweenDips = 10;
 // The scenario's start, 2026-01-04T00:00:00Z: the dips lie on its grid.
 const int ScenarioStart = 1767484800;
-// No trigger starts a condition for 4 s of the recorder's time after the
-// run bit, which the definition sets before its capabilities deliver their
-// first value; a dip inside that blackout is rightly not stored.
-const double TriggerBlackout = 4.0;
 
 // Inputs 0 to 2 at 230 V / 50 Hz, input 0 dipping to 50 % for 100 ms every
 // 10 s; at 20 times real time.
@@ -80,7 +76,51 @@ struct Record {
     double value;
     int32_t seconds;
     int32_t nanoseconds;
+    uint32_t status;
 };
+
+double At(const Record &record)
+{
+    return record.seconds + record.nanoseconds * 1e-9;
+}
+
+// Whether `at` lies in a gap of the records that the value after it marks
+// as lost values: what happened there, none of them can show.
+bool InAMarkedGap(const std::vector<Record> &records, double at)
+{
+    for (std::size_t i = 1; i < records.size(); ++i)
+        if ((records[i].status & Cv2appProcess::LostValueBit) != 0 && At(records[i - 1]) < at && at < At(records[i]))
+            return true;
+    return false;
+}
+
+// The dips that the records of input 0 show (a 200 ms value between 115 V
+// and 229 V; a dip may lower two).
+std::vector<double> DipsShown(const std::vector<Record> &records)
+{
+    std::vector<double> dips;
+    for (const Record &record : records)
+        if (record.value > 115 && record.value < 229 && (dips.empty() || At(record) - dips.back() > 1))
+            dips.push_back(At(record));
+    return dips;
+}
+
+// Those of them whose events the run must have stored: from `watched`
+// (recorder's seconds) on, and not at either end of the records. A dip at
+// either end may lie partly outside the run: one that was under way when
+// the run began, or before its triggers watched, was never triggered by it.
+std::vector<double> DipsToCheck(const std::vector<Record> &records, double watched)
+{
+    std::vector<double> dips;
+    if (records.empty())
+        return dips;
+    const double first = At(records.front());
+    const double check = At(records.back());
+    for (double at : DipsShown(records))
+        if (at < check - 1 && at >= first + 1 && at >= watched)
+            dips.push_back(at);
+    return dips;
+}
 
 class Cv2appMeasurement : public ::testing::Test {
 protected:
@@ -198,6 +238,7 @@ protected:
             std::memcpy(&record.value, bytes.data() + at, 8);
             std::memcpy(&record.seconds, bytes.data() + at + 8, 4);
             std::memcpy(&record.nanoseconds, bytes.data() + at + 12, 4);
+            std::memcpy(&record.status, bytes.data() + at + 16, 4);
             records.push_back(record);
         }
         return records;
@@ -209,14 +250,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    // At least count records, the last of them at `until` (recorder's
-    // seconds) or later.
-    void WaitForRecordsUntil(int entity, std::size_t count, double until)
+    // At least count records of input 0, the last of them at `until`
+    // (recorder's seconds) or later, and on until they show two dips to
+    // check from `watched` on: a loaded machine may lose the values of one.
+    void WaitForRecordsWithTwoDips(std::size_t count, double until, double watched)
     {
         for (int attempt = 0; attempt < 600; ++attempt) {
-            const std::vector<Record> records = DataFile(entity);
-            if (records.size() >= count &&
-                records.back().seconds + records.back().nanoseconds * 1e-9 >= until)
+            const std::vector<Record> records = DataFile(0);
+            if (records.size() >= count && At(records.back()) >= until && DipsToCheck(records, watched).size() >= 2)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -232,13 +273,14 @@ protected:
         return std::fabs(since - nearest) < 0.35;
     }
 
-    // 230 V values 200 ms apart from `from` on, without a gap; on input 0
-    // the values that hold part of a dip lie lower.
+    // 230 V values 200 ms apart from `from` on; on input 0 the values that
+    // hold part of a dip lie lower. A gap of whole steps only before a value
+    // with the lost-value bit, and that bit only after a gap.
     void ExpectContinuous230(const std::vector<Record> &records, std::size_t from, int entity)
     {
         ASSERT_GT(records.size(), from + 1) << entity;
         for (std::size_t i = from; i < records.size(); ++i) {
-            const double at = records[i].seconds + records[i].nanoseconds * 1e-9;
+            const double at = At(records[i]);
             if (!(entity == 0 && BesideADip(at) && records[i].value < 230 && records[i].value > 115)) {
                 EXPECT_NEAR(records[i].value, 230.0, 230 * 2e-5) << entity << " " << i;
             }
@@ -246,33 +288,28 @@ protected:
                 continue;
             const double step = (records[i].seconds - records[i - 1].seconds) +
                                 (records[i].nanoseconds - records[i - 1].nanoseconds) * 1e-9;
-            EXPECT_NEAR(step, 0.2, 1e-6) << entity << " " << i;
+            if ((records[i].status & Cv2appProcess::LostValueBit) == 0) {
+                EXPECT_NEAR(step, 0.2, 1e-6) << entity << " " << i << ": a gap without the lost-value bit";
+            } else {
+                EXPECT_GT(step, 0.3) << entity << " " << i << ": the lost-value bit without a gap";
+                EXPECT_NEAR(step / 0.2, std::round(step / 0.2), 1e-5) << entity << " " << i;
+            }
         }
     }
 
-    // Every dip that the records of input 0 show (a 200 ms value between
-    // 115 V and 229 V; a dip may lower two) from `watched` on (recorder's
-    // seconds), except one in the last second, is stored as its start and its
-    // end event, each with 115 V squared; and every start event well inside
-    // the records is such a dip.
+    // Every dip that the records of input 0 show from `watched` on
+    // (recorder's seconds), except one in the last second, is stored as its
+    // start and its end event, each with 115 V squared; and every start
+    // event well inside the records is such a dip, or lies where the records
+    // mark values as lost.
     void ExpectDipsStored(const std::vector<Record> &records, double watched)
     {
         ASSERT_FALSE(records.empty());
-        const double first = records.front().seconds + records.front().nanoseconds * 1e-9;
-        const double check = records.back().seconds + records.back().nanoseconds * 1e-9;
-        std::vector<double> dips;
-        for (const Record &record : records) {
-            const double at = record.seconds + record.nanoseconds * 1e-9;
-            if (record.value > 115 && record.value < 229 && (dips.empty() || at - dips.back() > 1))
-                dips.push_back(at);
-        }
+        const double first = At(records.front());
+        const double check = At(records.back());
+        const std::vector<double> dips = DipsShown(records);
         int checked = 0;
-        for (double at : dips) {
-            // A dip at either end may lie partly outside the run: one that
-            // was under way when the run began, or before its triggers
-            // watched, was never triggered by it.
-            if (at >= check - 1 || at < first + 1 || at < watched)
-                continue;
+        for (double at : DipsToCheck(records, watched)) {
             ++checked;
             for (const char *kind : {"(Flags & 8) = 0", "(Flags & 8) = 8"}) {
                 const std::string value = Sql(std::string("SELECT Value FROM Event WHERE ") + kind +
@@ -293,7 +330,8 @@ protected:
             bool seen = false;
             for (double dip : dips)
                 seen = seen || (dip - at < 0.5 && at - dip < 0.5);
-            EXPECT_TRUE(seen) << "start event at " << std::to_string(at) << " without a dip in the records";
+            EXPECT_TRUE(seen || InAMarkedGap(records, at))
+                << "start event at " << std::to_string(at) << " without a dip in the records";
         }
     }
 
@@ -330,10 +368,10 @@ TEST_F(Cv2appMeasurement, APendingRunGoesOnAtStartUpAndEndsInactiveOnTerm)
     // the blackout after the recorder's time read now on every dip is
     // triggered; half a second more covers a dip's 200-ms value that begins
     // before the dip itself.
-    const double watched = RecorderClockView(*Daemon).now() + TriggerBlackout + 0.5;
+    const double watched = RecorderClockView(*Daemon).now() + DaemonProcess::TriggerBlackout + 0.5;
     // 30 s of the recorder's time with at least two watched dips, checked
     // once the run has ended (the events of the last dips are stored by then).
-    WaitForRecordsUntil(0, 150, watched + 2 * SecondsBetweenDips + 2);
+    WaitForRecordsWithTwoDips(150, watched + 2 * SecondsBetweenDips + 2, watched);
     const int started = std::stoi(Sql("SELECT StartTime FROM Measurement WHERE Id=" + run));
     std::vector<std::vector<Record>> files;
     for (int entity = 0; entity < 3; ++entity)
@@ -375,7 +413,7 @@ TEST_F(Cv2appMeasurement, TheEventsOfADipJustBeforeTheStopAreStored)
     const std::string run = ActiveRun();
     ASSERT_FALSE(run.empty()) << App->log();
     RecorderClockView clock(*Daemon);
-    const double watched = clock.now() + TriggerBlackout + 0.5;
+    const double watched = clock.now() + DaemonProcess::TriggerBlackout + 0.5;
     const double dip = ScenarioStart + SecondsBetweenDips * std::ceil((watched - ScenarioStart) / SecondsBetweenDips);
     // The stop comes 50 ms of the recorder's time into the dip; on a
     // loaded machine later, which leaves the check as valid.

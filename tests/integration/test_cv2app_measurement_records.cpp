@@ -22,6 +22,7 @@
 
 #include "cv2app_fixture.h"
 #include "daemon_fixture.h"
+#include "recorder_clock_view.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ struct TReplyRecord {
     double Value;
     int32_t Seconds;
     int32_t Nanoseconds;
+    uint32_t Status;
 };
 
 // The binary part as the PC reads it: groups of 24-byte little-endian
@@ -118,6 +120,7 @@ std::vector<std::vector<TReplyRecord>> Groups(const std::string &bytes)
         std::memcpy(&record.Value, &bits, sizeof bits);
         record.Seconds = static_cast<int32_t>(word(12));
         record.Nanoseconds = static_cast<int32_t>(word(16));
+        record.Status = word(20);
         groups.back().push_back(record);
     }
     groups.pop_back();  // what follows the last terminator
@@ -138,6 +141,22 @@ std::vector<double> Dips(const std::vector<TReplyRecord> &records)
         if (record.Entity == 0 && record.Value < 229 && (dips.empty() || At(record) - dips.back() > 1))
             dips.push_back(At(record));
     return dips;
+}
+
+// Whether `time` lies in a gap of an entity's records that the value after
+// it marks as lost values: what happened there, none of them can show.
+bool InAMarkedGap(const std::vector<TReplyRecord> &records, int entity, double time)
+{
+    const TReplyRecord *before = nullptr;
+    for (const TReplyRecord &record : records) {
+        if (record.Entity != entity)
+            continue;
+        if (before != nullptr && (record.Status & Cv2appProcess::LostValueBit) != 0 && At(*before) < time &&
+            time < At(record))
+            return true;
+        before = &record;
+    }
+    return false;
 }
 
 bool NearOneOf(const std::vector<double> &dips, double time)
@@ -192,6 +211,11 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
               std::string::npos)
         << reply.text;
     reply = Send("<command type='start_measurement'>" + GridMeasurement() + "</command>");
+    // The run bit and the trigger came before the answer, so every dip from
+    // the blackout after the recorder's time read now on is triggered; half
+    // a second more covers a dip's 200-ms value that begins before the dip.
+    const RecorderClockView clock(*Daemon);
+    const double watched = clock.now() + DaemonProcess::TriggerBlackout + 0.5;
     // The start's own reply ends with a closing tag of its own: the client
     // splits the document there.
     const std::string start = reply.text + reply.binary;
@@ -201,8 +225,10 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     ASSERT_NE(start.find("</command_set_result>\n        </extra>\n      </measurement>\n      <success/>\n", extra),
               std::string::npos)
         << start;
-    // Two minutes of the recorder's time.
-    for (int waited = 0; waited < 60000 && StoredSamples(0, "U") < 600; waited += 100)
+    // Two minutes of the recorder's time, with five dips after the trigger
+    // watched (later on a loaded machine).
+    for (int waited = 0;
+         waited < 60000 && (StoredSamples(0, "U") < 600 || clock.now() < watched + 5 * DipPeriod); waited += 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_GE(StoredSamples(0, "U"), 600u) << App->log();
     reply = Send("<command type='stop_measurement'>" + GridMeasurement() + "</command>");
@@ -279,8 +305,16 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
             values.push_back(record.Value);
             EXPECT_GE(At(record), started);
             EXPECT_LE(At(record), stopped + 1.0);
+            // A gap of whole steps only before a value with the lost-value
+            // bit, and that bit only after a gap.
             if (values.size() > 1) {
-                EXPECT_NEAR(At(record) - At(group[at - 1]), 0.2, 1e-6) << item.entity << " " << at;
+                const double step = At(record) - At(group[at - 1]);
+                if ((record.Status & Cv2appProcess::LostValueBit) == 0) {
+                    EXPECT_NEAR(step, 0.2, 1e-6) << item.entity << " " << at << ": a gap without the lost-value bit";
+                } else {
+                    EXPECT_GT(step, 0.3) << item.entity << " " << at << ": the lost-value bit without a gap";
+                    EXPECT_NEAR(step / 0.2, std::round(step / 0.2), 1e-5) << item.entity << " " << at;
+                }
             }
             if (!(item.group == 0 && item.entity == 0 && NearOneOf(dips, At(record)))) {
                 EXPECT_NEAR(record.Value, item.expected, item.tolerance) << item.group << "/" << item.entity;
@@ -318,10 +352,11 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
                            "\\s*<end>\\s*<seconds>(\\d+)</seconds>\\s*<nanoseconds>(\\d+)</nanoseconds>");
     std::map<std::size_t, int> eventsPerDip;
     // A dip the run saw whole: one that began ten seconds after the start
-    // (the trigger comes up a moment after the run's first values, half a
-    // real second on a loaded machine, and the dips lie at their scenario
-    // times, wherever the start fell) and ended a second before the stop.
-    auto seenWhole = [&](double dip) { return dip > started + 10 && dip < stopped - 1; };
+    // and after the trigger watched (the trigger comes up a moment after the
+    // run's first values, some real seconds on a loaded machine, and the
+    // dips lie at their scenario times, wherever the start fell) and ended a
+    // second before the stop.
+    auto seenWhole = [&](double dip) { return dip > std::max(started + 10.0, watched) && dip < stopped - 1; };
     for (std::sregex_iterator it(reply.text.begin(), reply.text.end(), event), end; it != end; ++it) {
         EXPECT_EQ((*it)[1].str(), "0");
         const bool isEnd = (std::stoi((*it)[3].str()) & 8) != 0;
@@ -335,8 +370,9 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
         // A dip at the download window's edge may have its event downloaded
         // without the 200-ms value that holds it (the window ends at the
         // stop's whole second): an event needs a dip where input 0's values
-        // reach.
-        const bool shownByValues = begin >= firstValue - 0.2 && begin <= lastValue;
+        // reach, unless they mark the values there as lost.
+        const bool shownByValues =
+            begin >= firstValue - 0.2 && begin <= lastValue && !InAMarkedGap(groups[0], 0, begin);
         EXPECT_TRUE(which < dips.size() || !shownByValues)
             << "an event at " << std::to_string(begin) << " without a dip (values from "
             << std::to_string(firstValue) << " to " << std::to_string(lastValue) << ")";

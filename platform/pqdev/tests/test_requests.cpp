@@ -8,8 +8,10 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "sim_fixture.h"
 
@@ -501,6 +503,20 @@ TEST_F(Requests, UnknownRequestsMissingArgumentsAndWritesAreRefused)
 
 /* ---- transient board ---- */
 
+/* A status read with the recorder's clock (ns) just before and after it. */
+struct status_poll_t {
+    int64_t before;
+    int64_t after;
+    uint32_t status;
+};
+
+int64_t recorder_ns()
+{
+    struct timespec now;
+    pqdev_clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
 class Board : public Requests {
 protected:
     uint32_t Status(int fd)
@@ -508,6 +524,24 @@ protected:
         uint32_t st = 0xDEAD;
         EXPECT_EQ(pqdev_ioctl(fd, 0x8004ba04, &st), 0);
         return st;
+    }
+
+    /* Reads the status until the record is ready, each read between two
+     * clock readings; bounded by the host's clock only against a hang. */
+    std::vector<status_poll_t> PollUntilReady(int fd)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::vector<status_poll_t> polls;
+        for (;;) {
+            status_poll_t poll;
+            poll.before = recorder_ns();
+            poll.status = Status(fd);
+            poll.after = recorder_ns();
+            polls.push_back(poll);
+            if (poll.status == 0x8u || std::chrono::steady_clock::now() > limit)
+                return polls;
+            pqdev_delay_ms(10);
+        }
     }
 };
 
@@ -567,44 +601,74 @@ TEST_F(Board, OwnershipOfAProcessThatDiedIsTakenOver)
 TEST_F(Board, ArmingTriggerAndRecordReadoutFollowTheImpulse)
 {
     /* Only the impulse on channel 2: a 1000-count half sine of 50 us at 0.6 s
-     * crosses a level code of 400 (800 counts) 14.76 us after it starts. At
-     * twice real time the arming is done long before it, and the 131 ms of
-     * post-trigger recording leave time to see the triggered state. */
+     * crosses a level code of 400 (800 counts) 14.76 us after it starts, so
+     * the trigger is the instant 15 us into it. The scenario is held while
+     * the board is armed and started once it is armed: the impulse comes
+     * after the arming however long the arming took. */
     Load("[recorder]\nspeed = 2\n[transient]\nimpulse = 0.6s 1000 50us 2\ngps = yes\n");
     int fd = pqdev_open("/dev/pq_transient", O_RDWR);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(ioctl_int(fd, 0xba00, 0), 0);
-    EXPECT_EQ(Status(fd), 0x1u);
-    uint32_t level = 0xffff, rate = 19, post = 0x8000;
-    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba01, &level), 0);
-    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba02, &rate), 0);
-    pqdev_delay_ms(5);
-    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba03, &post), 0);
-    time_info_t info{};
-    ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba06, &info), 0);
-    EXPECT_EQ(info.gps_sync, -1); /* no trigger yet */
-    level = 400;
-    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba01, &level), 0);
-    EXPECT_EQ(Status(fd), 0x2u);
-    uint8_t chunk[2048];
-    errno = 0;
-    EXPECT_EQ(pqdev_read(fd, chunk, sizeof chunk), -1);
-    EXPECT_EQ(errno, EAGAIN);
-
+    const uint32_t post = 0x8000;
+    const int64_t post_ns = 4LL * post * 1000; /* four periods of 1 us per group */
+    /* The triggered state lasts the post-trigger recording (131 ms of the
+     * recorder's time); a machine that holds every status read back past it
+     * cannot see it, so the impulse is played again until one read fell
+     * wholly between the trigger and the ready record. */
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool saw_triggered = false;
-    uint32_t st;
-    for (int i = 0; i < 300 && (st = Status(fd)) != 0x8u; ++i) {
-        saw_triggered |= st == 0x4u;
-        pqdev_delay_ms(10);
+    time_info_t info{};
+    uint8_t chunk[2048];
+    int played = 0;
+    while (!saw_triggered && !HasFailure() && std::chrono::steady_clock::now() < limit) {
+        ++played;
+        ASSERT_EQ(pqdev_sim_start_scenario(1), 0);
+        EXPECT_EQ(ioctl_int(fd, 0xba00, 0), 0);
+        EXPECT_EQ(Status(fd), 0x1u);
+        uint32_t level = 0xffff, rate = 19, post_word = post;
+        ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba01, &level), 0);
+        ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba02, &rate), 0);
+        pqdev_delay_ms(5);
+        ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba03, &post_word), 0);
+        ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba06, &info), 0);
+        EXPECT_EQ(info.gps_sync, -1); /* no trigger yet */
+        level = 400;
+        ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba01, &level), 0);
+        EXPECT_EQ(Status(fd), 0x2u);
+        errno = 0;
+        EXPECT_EQ(pqdev_read(fd, chunk, sizeof chunk), -1);
+        EXPECT_EQ(errno, EAGAIN);
+
+        ASSERT_EQ(pqdev_sim_start_scenario(0), 0);
+        const int64_t start_ns = std::stoll(State("scenario.start"));
+        const std::vector<status_poll_t> polls = PollUntilReady(fd);
+        ASSERT_EQ(polls.back().status, 0x8u);
+        ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba06, &info), 0);
+        EXPECT_EQ(info.gps_sync, 1);
+        const int64_t trig_ns = (int64_t)info.time.sec * 1000000000LL + info.time.ns;
+        EXPECT_NEAR((double)(trig_ns - start_ns), 600015000.0, 1.0);
+        EXPECT_LE(info.time.sec, recorder_ns() / 1000000000LL);
+        EXPECT_GE(info.time.sec, recorder_ns() / 1000000000LL - 5);
+        /* Each read against the clock around it; one that spans an edge
+         * may give either side. */
+        const int64_t margin = 1000;
+        for (const status_poll_t &p : polls) {
+            if (p.after + margin < trig_ns) {
+                EXPECT_EQ(p.status, 0x2u) << p.after - trig_ns;
+            } else if (p.before > trig_ns + margin && p.after + margin < trig_ns + post_ns) {
+                EXPECT_EQ(p.status, 0x4u) << p.before - trig_ns;
+                saw_triggered = true;
+            } else if (p.before > trig_ns + post_ns + margin) {
+                EXPECT_EQ(p.status, 0x8u) << p.before - trig_ns;
+            } else if (p.after + margin < trig_ns + post_ns) {
+                EXPECT_TRUE(p.status == 0x2u || p.status == 0x4u) << p.status;
+            } else if (p.before > trig_ns + margin) {
+                EXPECT_TRUE(p.status == 0x4u || p.status == 0x8u) << p.status;
+            } else {
+                EXPECT_TRUE(p.status == 0x2u || p.status == 0x4u || p.status == 0x8u) << p.status;
+            }
+        }
     }
-    EXPECT_TRUE(saw_triggered);
-    ASSERT_EQ(Status(fd), 0x8u);
-    ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba06, &info), 0);
-    EXPECT_EQ(info.gps_sync, 1);
-    struct timespec now;
-    pqdev_clock_gettime(CLOCK_REALTIME, &now);
-    EXPECT_LE(info.time.sec, now.tv_sec);
-    EXPECT_GE(info.time.sec, now.tv_sec - 5);
+    EXPECT_TRUE(saw_triggered) << "played " << played << " times";
 
     /* The record starts 65537 - post groups of four periods before the
      * trigger: the trigger instant is index 4 x 32769. */

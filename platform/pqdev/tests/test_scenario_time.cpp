@@ -2,6 +2,7 @@
  * start: the converter runs from there, so a reader that comes later (a
  * daemon starting up, another process) reads on the sample grid that began
  * at the start and finds every event at the start plus its scenario time. */
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,3 +261,36 @@ INSTANTIATE_TEST_SUITE_P(Speeds, StartedLater,
                          [](const ::testing::TestParamInfo<started_case_t> &info) {
                              return std::string(info.param.dip_at > 10 ? "Factor20" : "Realtime");
                          });
+
+/* The board armed while the scenario is held back (a recorder starting up)
+ * looks across the held impulse, far beyond any run, without hanging there,
+ * and triggers on it at the start plus its time once the scenario starts. */
+TEST_F(SimTest, ABoardArmedWhileTheScenarioIsHeldTriggersAtTheStartPlusTheImpulsesTime)
+{
+    /* A half sine of 1000 counts over 1 ms reaches 800 counts 295 us in. */
+    Load("[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n[transient]\nimpulse = 2s 1000 1ms 1\n");
+    int fd = pqdev_open("/dev/pq_transient", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pqdev_sim_start_scenario(1), 0);
+    uint32_t level = 0xffff, rate = 9, post = 0xffff, status = 0;
+    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba01, &level), 0);
+    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba02, &rate), 0);
+    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba03, &post), 0);
+    level = 400;
+    ASSERT_EQ(pqdev_ioctl(fd, 0x4004ba01, &level), 0);
+    ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba04, &status), 0);
+    EXPECT_EQ(status, 0x2u);
+
+    ASSERT_EQ(pqdev_sim_start_scenario(0), 0);
+    const int64_t start_ns = std::stoll(State("scenario.start"));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (pqdev_ioctl(fd, 0x8004ba04, &status) == 0 && status != 0x8u &&
+           std::chrono::steady_clock::now() < limit)
+        pqdev_delay_ms(10);
+    ASSERT_EQ(status, 0x8u);
+    time_info_t info{};
+    ASSERT_EQ(pqdev_ioctl(fd, 0x8004ba06, &info), 0);
+    const int64_t trig_ns = (int64_t)info.time.sec * 1000000000LL + info.time.ns;
+    EXPECT_NEAR((double)(trig_ns - start_ns - 2000000000LL), 295000.0, 1000.0);
+    pqdev_close(fd);
+}
