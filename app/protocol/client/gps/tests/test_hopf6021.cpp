@@ -88,7 +88,10 @@ TEST_F(Hopf6021, FieldsOutOfRangeOrNotHexadecimalFailTheParse)
 
 TEST_F(Hopf6021, TheReceiptTimeIsTakenAtTheEtx)
 {
-    Renew(1000);  // the peer pauses longer than the usual time-out
+    // The peer pauses longer than the usual time-out; the port waits far
+    // longer, a guard only, since a loaded machine may hold the pause well
+    // past its 300 ms.
+    Renew(10000);
     Peer.Queue(TPeerScript{{"\002" "85123519230394\n\r", 0}, {"\003", 300}});
     ASSERT_TRUE(Read());
     EXPECT_FALSE(Warning);

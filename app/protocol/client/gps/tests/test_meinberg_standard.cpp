@@ -80,7 +80,10 @@ TEST_F(MeinbergStandard, HashWarnsAndStarIsAllowedForHalfAnHour)
 
 TEST_F(MeinbergStandard, TheReceiptTimeIsTakenAtTheStx)
 {
-    Renew(1000);  // the peer pauses longer than the usual time-out
+    // The peer pauses longer than the usual time-out; the port waits far
+    // longer, a guard only, since a loaded machine may hold the pause well
+    // past its 300 ms.
+    Renew(10000);
     const std::string telegram = Labelled("  U ");
     Peer.Queue(TPeerScript{{"xx\002", 0}, {telegram.substr(1), 300}});
     ASSERT_TRUE(Read());
