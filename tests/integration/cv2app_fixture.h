@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct Cv2appOptions {
     // fails with EFBIG as one on a full disk fails with ENOSPC. Every file
     // cv2app writes counts, the log and the databases too.
     long long file_size_limit = 0;
+    // RLIMIT_NOFILE of the process (0: unchanged): the descriptors it may
+    // hold, its connections among them.
+    int descriptor_limit = 0;
     // The disk limit path is the test's directory (a later <disk><path> in
     // limits overrides it); false leaves it unset.
     bool disk_path_in_directory = true;
@@ -59,6 +63,10 @@ struct Cv2appOptions {
     // tests read what happened; a benchmark logs as an installed recorder
     // does (INFO).
     std::string log_level = "DEBUG";
+    // The log rolls as an installed recorder's does: at this size into at
+    // most log_backups older files.
+    std::string log_roll_size = "10MB";
+    int log_backups = 5;
 };
 
 // A reply as the client received it: whether cv2app ended it, the reply
@@ -68,6 +76,17 @@ struct Cv2appReply {
     bool complete = false;
     std::string text;
     std::string binary;
+};
+
+// One record of a binary data reply as the PC reads it: 24 bytes, little
+// endian.
+struct Cv2appRecord {
+    int32_t entity = 0;
+    double value = 0;
+    int32_t seconds = 0;
+    int32_t nanoseconds = 0;
+    uint32_t status = 0;
+    double time() const { return seconds + nanoseconds * 1e-9; }
 };
 
 class Cv2appProcess {
@@ -97,6 +116,10 @@ public:
     bool start_and_wait_ready(int timeout_ms = 60000);
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
+    // User and system CPU seconds the process used so far.
+    double cpu_seconds() const;
+    // A /proc/PID/status value in MB ("VmRSS", "VmHWM"), 0 when absent.
+    double status_mb(const std::string &key) const;
     void signal(int number) const;
     // The exit status, -1 when it had not ended within the time-out (it is
     // then killed), -2 when it ended by a signal. An exit saves what is
@@ -108,17 +131,25 @@ public:
     Cv2appReply send(const std::string &document, int server = 0, const char *source = "127.0.0.1",
                      int timeout_ms = 20000) const;
     // A connection that the test drives itself: open, then finish (send the
-    // document, half-close, read the reply, close). -1 when refused.
-    int open_connection(int server = 0, const char *source = "127.0.0.1") const;
+    // document, half-close, read the reply, close). -1 when refused, or not
+    // accepted within the time-out (a server whose backlog is full).
+    int open_connection(int server = 0, const char *source = "127.0.0.1", int timeout_ms = 20000) const;
+    // A connection begun and left to the kernel: returned at once, whether
+    // or not the server has taken it yet (an idle client of a flood).
+    int open_idle_connection(int server, const char *source) const;
     static Cv2appReply finish(int fd, const std::string &document, int timeout_ms = 20000);
     // A get_user_list command set as the configured administrator.
     static std::string user_list_request();
+    // The binary part of a get_capability_record_data reply: its groups of
+    // records, each ended by 24 zero bytes.
+    static std::vector<std::vector<Cv2appRecord>> record_groups(const std::string &binary);
 
     const std::string &dir() const { return dir_; }
     const std::string &root() const { return root_; }
     int port(int server = 0) const { return options_.servers.at(server).port; }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    // The debug log of every logger, and the error log on the root.
+    // The debug log of every logger (its rolled files first, oldest first),
+    // and the error log on the root.
     std::string log() const;
     std::string error_log() const;
     bool log_contains(const std::string &text, int timeout_ms = 30000) const;
