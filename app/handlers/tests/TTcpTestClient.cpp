@@ -1,6 +1,7 @@
 #include "TTcpTestClient.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -95,6 +96,24 @@ bool TTcpTestClient::ClosedByServer(int timeoutMs)
 {
     std::string rest;
     return ReadToEnd(rest, timeoutMs) && rest.empty();
+}
+
+int TTcpTestClient::ConnectLater(int port, const char *source)
+{
+    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (bind(descriptor, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        (connect(descriptor, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS)) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
 
 int TTcpTestClient::FreePort()
