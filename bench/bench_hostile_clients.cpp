@@ -70,8 +70,6 @@ std::string Administrator(const std::string &secret, const std::string &commands
            "</secret></user>" + commands + "</command_set>";
 }
 
-const std::string Status = Administrator(Cv2appProcess::AdministratorSecret, "<command type='get_status'/>");
-
 // get_status for a user of a name that long.
 std::string LongUserName(std::size_t bytes)
 {
@@ -91,7 +89,7 @@ TStatusRun AskStatus(const Cv2appProcess &app, const char *source, int count, st
     TStatusRun run;
     for (int i = 0; i < count; ++i) {
         const auto sent = TClock::now();
-        const Cv2appReply reply = app.send(Status, 0, source, 5000);
+        const Cv2appReply reply = app.send(Cv2appProcess::status_request(), 0, source, 5000);
         const double took = Ms(TClock::now() - sent);
         if (reply.text.find("<success/>") != std::string::npos) {
             run.Latencies.push_back(took);
@@ -131,28 +129,21 @@ void BM_SlowClients(benchmark::State &state)
         std::vector<int> slow;
         for (int i = 0; i < 100; ++i)
             slow.push_back(app.open_connection(0, "127.0.0.2"));
-        std::atomic<bool> trickling{true};
-        std::thread trickle([&] {
-            while (trickling) {
-                for (int fd : slow)
-                    send(fd, "<", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-            }
-        });
         std::vector<double> latencies;
         long failed = 0;
-        const auto end = TClock::now() + std::chrono::seconds(15);
-        while (TClock::now() < end) {
-            const auto sent = TClock::now();
-            const Cv2appReply reply = app.send(Status);
-            if (reply.text.find("<success/>") != std::string::npos)
-                latencies.push_back(Ms(TClock::now() - sent));
-            else
-                ++failed;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        {
+            Cv2appTrickle trickle(slow, std::chrono::seconds(1));
+            const auto end = TClock::now() + std::chrono::seconds(15);
+            while (TClock::now() < end) {
+                const auto sent = TClock::now();
+                const Cv2appReply reply = app.send(Cv2appProcess::status_request());
+                if (reply.text.find("<success/>") != std::string::npos)
+                    latencies.push_back(Ms(TClock::now() - sent));
+                else
+                    ++failed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
-        trickling = false;
-        trickle.join();
         for (int fd : slow)
             close(fd);
         state.counters["administrator_p99_ms"] = Percentile(latencies, 0.99);
@@ -294,18 +285,12 @@ void BM_OneAddress(benchmark::State &state)
         std::vector<int> slow;
         for (int i = 0; i < 16; ++i)
             slow.push_back(app.open_connection(0, "127.0.0.2"));
-        std::atomic<bool> trickling{true};
-        std::thread trickle([&] {
-            while (trickling) {
-                for (int fd : slow)
-                    send(fd, "<", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const TStatusRun run = AskStatus(app, "127.0.0.2", 20, std::chrono::milliseconds(100));
-        trickling = false;
-        trickle.join();
+        TStatusRun run;
+        {
+            Cv2appTrickle trickle(slow, std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            run = AskStatus(app, "127.0.0.2", 20, std::chrono::milliseconds(100));
+        }
         for (int fd : slow)
             close(fd);
         state.counters["administrator_within_1s"] = run.WithinASecond;
@@ -314,17 +299,6 @@ void BM_OneAddress(benchmark::State &state)
 }
 BENCHMARK(BM_OneAddress)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// A well-formed command set of about 30 MB: the administrator's get_status
-// behind a long description.
-std::string LargeStatus(std::size_t bytes)
-{
-    const std::string head = "<command_set><description>";
-    const std::string tail = "</description><user><name>" + std::string(Cv2appProcess::Administrator) +
-                             "</name><secret>" + Cv2appProcess::AdministratorSecret +
-                             "</secret></user><command type='get_status'/></command_set>";
-    return head + std::string(bytes - head.size() - tail.size(), 'd') + tail;
-}
-
 // 8 documents of 30 MB at once (the memory budget of 64 MiB holds two):
 // answered, refused as busy, without a reply, and answered only at the
 // deadline; resident memory 10 s after the last against before.
@@ -332,7 +306,7 @@ void BM_BudgetUnderLargeDocuments(benchmark::State &state)
 {
     WithApp(state, [&](Cv2appProcess &app) {
         const double before = app.status_mb("VmRSS");
-        const std::string document = LargeStatus(30000000);
+        const std::string document = Cv2appProcess::status_request(30000000);
         std::atomic<int> answered{0}, busy{0}, none{0}, late{0};
         std::vector<std::thread> clients;
         for (int c = 0; c < 8; ++c)
@@ -367,7 +341,7 @@ void BM_MemoryGivenBack(benchmark::State &state)
 {
     WithApp(state, [&](Cv2appProcess &app) {
         state.counters["rest_mb"] = app.status_mb("VmRSS");
-        const std::string document = LargeStatus(30000000);
+        const std::string document = Cv2appProcess::status_request(30000000);
         app.send(document, 0, "127.0.0.1", 60000);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         state.counters["after_one_mb"] = app.status_mb("VmRSS");

@@ -420,6 +420,40 @@ std::string Cv2appProcess::user_list_request()
            "</secret></user><command type='get_user_list'/></command_set>";
 }
 
+std::string Cv2appProcess::status_request(std::size_t bytes)
+{
+    const std::string body = "<user><name>" + std::string(Administrator) + "</name><secret>" + AdministratorSecret +
+                             "</secret></user><command type='get_status'/></command_set>";
+    const std::string head = "<command_set>";
+    if (bytes == 0)
+        return head + body;
+    const std::string open = head + "<description>", close = "</description>";
+    const std::size_t frame = open.size() + close.size() + body.size();
+    return open + std::string(bytes > frame ? bytes - frame : 0, 'd') + close + body;
+}
+
+Cv2appTrickle::Cv2appTrickle(const std::vector<int> &connections, std::chrono::milliseconds period)
+    : thread_([this, connections, period] {
+          std::unique_lock<std::mutex> hold(lock_);
+          while (!stopping_) {
+              for (int fd : connections)
+                  ::send(fd, "<", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+              stop_.wait_for(hold, period, [this] { return stopping_; });
+          }
+      })
+{
+}
+
+Cv2appTrickle::~Cv2appTrickle()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    thread_.join();
+}
+
 std::vector<std::vector<Cv2appRecord>> Cv2appProcess::record_groups(const std::string &binary)
 {
     std::vector<std::vector<Cv2appRecord>> groups(1);

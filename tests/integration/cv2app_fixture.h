@@ -9,8 +9,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class DaemonProcess;
@@ -140,6 +144,9 @@ public:
     static Cv2appReply finish(int fd, const std::string &document, int timeout_ms = 20000);
     // A get_user_list command set as the configured administrator.
     static std::string user_list_request();
+    // get_status as the configured administrator; with bytes, behind a
+    // description that makes the document that long.
+    static std::string status_request(std::size_t bytes = 0);
     // The binary part of a get_capability_record_data reply: its groups of
     // records, each ended by 24 zero bytes.
     static std::vector<std::vector<Cv2appRecord>> record_groups(const std::string &binary);
@@ -180,6 +187,22 @@ private:
     std::string speed_;
     bool own_root_ = false;
     pid_t pid_ = -1;
+};
+
+// Clients that send a byte now and then and never finish their requests:
+// a byte to each connection every period, until this is destroyed.
+class Cv2appTrickle {
+public:
+    Cv2appTrickle(const std::vector<int> &connections, std::chrono::milliseconds period);
+    ~Cv2appTrickle();
+    Cv2appTrickle(const Cv2appTrickle &) = delete;
+    Cv2appTrickle &operator=(const Cv2appTrickle &) = delete;
+
+private:
+    std::mutex lock_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 #endif

@@ -160,21 +160,15 @@ TEST_F(Cv2appHostile, TricklingClientsOfOneAddressGiveWayOrAreCutAndTheAdministr
         ASSERT_GE(fd, 0);
         slow.push_back(fd);
     }
-    std::atomic<bool> trickling{true};
-    std::thread trickle([&] {
-        for (int round = 0; trickling && round < 600; ++round) {
-            for (int fd : slow)
-                send(fd, "<", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int closed = 0;
+    {
+        Cv2appTrickle trickle(slow, std::chrono::milliseconds(100));
+        for (int i = 0; i < 5; ++i) {
+            Cv2appReply reply = Send("<command type='get_status'/>");
+            EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
         }
-    });
-    for (int i = 0; i < 5; ++i) {
-        Cv2appReply reply = Send("<command type='get_status'/>");
-        EXPECT_NE(reply.text.find("<success/>"), std::string::npos) << reply.text;
+        closed = ClosedByServer(slow, 30000);
     }
-    const int closed = ClosedByServer(slow, 30000);
-    trickling = false;
-    trickle.join();
     for (int fd : slow)
         close(fd);
     EXPECT_EQ(closed, 100);
@@ -468,11 +462,6 @@ long Lines(const std::string &text)
     return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::string Status()
-{
-    return HostileAsAdministrator("<command type='get_status'/>");
-}
-
 // The administrator's get_status, count times from the address: how many
 // were answered, each within the time.
 int StatusAnswered(const Cv2appProcess &app, const char *source, int count, std::chrono::milliseconds within)
@@ -480,7 +469,7 @@ int StatusAnswered(const Cv2appProcess &app, const char *source, int count, std:
     int answered = 0;
     for (int i = 0; i < count; ++i) {
         const auto sent = std::chrono::steady_clock::now();
-        const Cv2appReply reply = app.send(Status(), 0, source, 20000);
+        const Cv2appReply reply = app.send(Cv2appProcess::status_request(), 0, source, 20000);
         if (reply.text.find("<success/>") != std::string::npos && std::chrono::steady_clock::now() - sent < within)
             ++answered;
     }
@@ -549,32 +538,14 @@ TEST(Cv2appHostileLimits, SixteenSlowSendersOfAnAddressDoNotLockOutItsAdministra
         slow.push_back(app.open_connection(0, "127.0.0.2"));
         ASSERT_GE(slow.back(), 0);
     }
-    std::atomic<bool> trickling{true};
-    std::thread trickle([&] {
-        while (trickling) {
-            for (int fd : slow)
-                send(fd, "<", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
-    EXPECT_EQ(StatusAnswered(app, "127.0.0.2", 20, std::chrono::seconds(5)), 20);
-    trickling = false;
-    trickle.join();
+    {
+        Cv2appTrickle trickle(slow, std::chrono::milliseconds(100));
+        EXPECT_EQ(StatusAnswered(app, "127.0.0.2", 20, std::chrono::seconds(5)), 20);
+    }
     for (int fd : slow)
         close(fd);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
-}
-
-// The administrator's get_status behind a description that makes the
-// document the given size.
-std::string LargeStatus(std::size_t bytes)
-{
-    const std::string head = "<command_set><description>";
-    const std::string tail = "</description><user><name>" + std::string(Cv2appProcess::Administrator) +
-                             "</name><secret>" + Cv2appProcess::AdministratorSecret +
-                             "</secret></user><command type='get_status'/></command_set>";
-    return head + std::string(bytes - head.size() - tail.size(), 'd') + tail;
 }
 
 // 8 documents of 30 MB at once against the memory budget of 64 MiB: the
@@ -588,7 +559,7 @@ TEST(Cv2appHostileLimits, EightDocumentsOf30MbAreServedOrRefusedAtOnceAndTheMemo
     Cv2appProcess app(&daemon, AsInstalled());
     ASSERT_TRUE(app.start_and_wait_ready()) << app.log();
     const double before = app.status_mb("VmRSS");
-    const std::string document = LargeStatus(30000000);
+    const std::string document = Cv2appProcess::status_request(30000000);
     const std::string busy = "command set refused: requests in flight hold limits/command_set/memory_budget "
                              "(67108864 bytes); try again later";
     std::vector<std::string> replies(8);
@@ -760,8 +731,10 @@ TEST(Cv2appHostileLimits, ALogThatCannotBeWrittenNeverStopsMeasuring)
     std::ofstream(app.path("cv2app.log"), std::ios::binary) << std::string(static_cast<std::size_t>(full), '-');
     app.start();
     // Ready when it answers: the log it would say so in stays full.
-    const std::string status = HostileAsAdministrator("<command type='get_status'/>");
-    ASSERT_TRUE(Eventually([&] { return app.send(status, 0, "127.0.0.1", 5000).text.find("<success/>") != std::string::npos; }))
+    ASSERT_TRUE(Eventually([&] {
+        return app.send(Cv2appProcess::status_request(), 0, "127.0.0.1", 5000).text.find("<success/>") !=
+               std::string::npos;
+    }))
         << app.error_log();
     const auto ask = [&](const std::string &commands) {
         return app.send(HostileAsAdministrator(commands), 0, "127.0.0.1", 60000);

@@ -120,6 +120,13 @@ protected:
         return reply;
     }
 
+    // Lets every "hold" go on when the test ends, however it ends: no
+    // worker is left waiting when the server stops.
+    struct TFreeAtEnd {
+        TRecordingProtocolFactory *Factory;
+        ~TFreeAtEnd() { Factory->Free(); }
+    };
+
     std::string Root;
     int Port = 0;
     TRecordingProtocolFactory *Factory = nullptr;
@@ -181,10 +188,7 @@ TEST_F(TcpServer, AClientThatClosedWithoutAWordFreesItsSlotWhileEveryWorkerIsBus
     settings.Workers = 2;
     settings.ConnectionsPerAddress = 2;
     ASSERT_TRUE(Serve(settings));
-    struct TFreeAtEnd {
-        TRecordingProtocolFactory *Factory;
-        ~TFreeAtEnd() { Factory->Free(); }
-    } freeAtEnd{Factory};
+    TFreeAtEnd freeAtEnd{Factory};
     TTcpTestClient busy(Port, "127.0.0.3"), busyToo(Port, "127.0.0.3");
     for (TTcpTestClient *client : {&busy, &busyToo}) {
         client->Send("hold");
@@ -471,10 +475,7 @@ TEST_F(TcpServer, AConnectionBeingServedNeverGivesWayAndItsAddressStaysAtItsShar
     settings.Workers = 2;
     settings.ConnectionsPerAddress = 2;
     ASSERT_TRUE(Serve(settings));
-    struct TFreeAtEnd {
-        TRecordingProtocolFactory *Factory;
-        ~TFreeAtEnd() { Factory->Free(); }
-    } freeAtEnd{Factory};
+    TFreeAtEnd freeAtEnd{Factory};
     TTcpTestClient busy(Port, "127.0.0.2"), busyToo(Port, "127.0.0.2");
     for (TTcpTestClient *client : {&busy, &busyToo}) {
         client->Send("hold");
@@ -507,10 +508,7 @@ TEST_F(TcpServer, AtTheServersLimitANewConnectionTakesTheLongestIdlePlaceAndNeve
     policy.ReceiveTimeout = 600000;
     policy.RequestDeadline = 600000;
     ASSERT_TRUE(ServeWith(policy));
-    struct TFreeAtEnd {
-        TRecordingProtocolFactory *Factory;
-        ~TFreeAtEnd() { Factory->Free(); }
-    } freeAtEnd{Factory};
+    TFreeAtEnd freeAtEnd{Factory};
     TConnectionCount count;
     // One request being served (its worker held), one being answered (its
     // reply due in a minute, no worker held).
