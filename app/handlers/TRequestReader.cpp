@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 
@@ -21,16 +22,18 @@ const std::size_t PieceSize = 64 * 1024;
 // pass to spare; a longer one goes on on the reader's thread.
 const int FirstPasses = 3;
 
-// Below it a request's buffer doubles as it grows; above it grows by a
-// sixteenth, so that what a large request holds past its text stays small
-// against the budget (two documents of 30 MB fit into 64 MiB), for the
-// price of copying it more often.
-const std::size_t DoublingBelow = 1024 * 1024;
-
+// A request's buffer doubles as it grows, a power of two each time: a
+// request is copied about once more in all, and two documents of 30 MB fit
+// into 64 MiB (32 MiB each). Where the budget lacks the doubled size, the
+// buffer grows by a sixteenth, and at the last by no more than it needs.
 std::size_t NextCapacity(std::size_t capacity, std::size_t needed)
 {
-    const std::size_t step = capacity < DoublingBelow ? capacity : capacity / 16;
-    return std::max(needed, capacity + step);
+    return std::bit_ceil(std::max(needed, capacity + 1));
+}
+
+std::size_t SmallerStep(std::size_t capacity, std::size_t needed)
+{
+    return std::max(needed, capacity + capacity / 16);
 }
 
 }  // namespace
@@ -183,15 +186,19 @@ bool TRequestReader::Grow(TReading &reading, TClock::time_point now, std::size_t
         reading.WaitingForRoom = false;
         return true;
     }
-    // The step its growth would take, or where the budget is short, no
-    // more than it needs.
-    std::size_t wanted = NextCapacity(capacity, needed);
+    // The step its growth would take, or where the budget is short, a
+    // smaller one.
+    std::size_t wanted = 0;
     {
         std::lock_guard<std::mutex> hold(Lock);
-        TRoom granted = Room(reading, wanted - capacity, listed);
-        if (granted != TRoom::Granted && wanted > needed) {
-            wanted = needed;
+        TRoom granted = TRoom::Wait;
+        for (const std::size_t step : {NextCapacity(capacity, needed), SmallerStep(capacity, needed), needed}) {
+            if (wanted != 0 && step >= wanted)
+                continue;
+            wanted = step;
             granted = Room(reading, wanted - capacity, listed);
+            if (granted == TRoom::Granted)
+                break;
         }
         if (granted != TRoom::Granted) {
             reading.Refused = granted == TRoom::Never;

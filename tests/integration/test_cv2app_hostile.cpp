@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -551,12 +552,17 @@ TEST(Cv2appHostileLimits, SixteenSlowSendersOfAnAddressDoNotLockOutItsAdministra
 // 8 documents of 30 MB at once against the memory budget of 64 MiB: the
 // budget goes to them in the order they came, so at least two are served
 // and the rest are served in turn or refused at once; none waits for the
-// deadline holding part of the budget. 10 s after the last, resident
-// memory is back within 32 MB of where it stood.
+// deadline holding part of the budget (all eight did, and were refused
+// there). 10 s after the last, resident memory is back within 32 MB of
+// where it stood.
 TEST(Cv2appHostileLimits, EightDocumentsOf30MbAreServedOrRefusedAtOnceAndTheMemoryIsGivenBack)
 {
     DaemonProcess daemon;
-    Cv2appProcess app(&daemon, AsInstalled());
+    Cv2appOptions options = AsInstalled();
+    // Far beyond what the transfers take on a loaded machine: a request cut
+    // there would have waited for room.
+    options.limits = "<command_set><request_deadline>120000</request_deadline></command_set>";
+    Cv2appProcess app(&daemon, options);
     ASSERT_TRUE(app.start_and_wait_ready()) << app.log();
     const double before = app.status_mb("VmRSS");
     const std::string document = Cv2appProcess::status_request(30000000);
@@ -707,6 +713,8 @@ TEST(Cv2appHostileLimits, ARecordingBesideTheAttacksLosesNoValue)
     reply = ask(RecordsOf("beside"));
     ASSERT_TRUE(reply.complete);
     const TGaps gaps = GapsOf(reply.binary, 0);
+    std::printf("recorded beside the attacks: %zu values, %ld missing, %ld gaps without their mark\n", gaps.values,
+                gaps.missing, gaps.unmarked);
     EXPECT_GE(gaps.values, 50u);
     EXPECT_EQ(gaps.missing, 0);
     EXPECT_EQ(gaps.unmarked, 0);

@@ -124,9 +124,8 @@ TEST(RequestReaderBudget, ARequestWaitingForRoomGoesOnWhenAnEarlierOneGivesItsBy
     const int port = TTcpTestClient::FreePort();
     TInetServerSocket listening("127.0.0.1", port);
     TRequestReader::TLimits limits;
-    // Room for one request of 4000 bytes with its end (its buffer doubles
-    // to 8000 to see the end), not for two.
-    limits.Budget = 10000;
+    // Room for one request of 4000 bytes (a buffer of 4 KiB), not for two.
+    limits.Budget = 6000;
     // The first request's bytes stay held until the test gives them back.
     std::size_t firstHeld = 0;
     TResult first, second;
