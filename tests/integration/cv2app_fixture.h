@@ -2,8 +2,9 @@
 // own, on the private root (and so the simulated recorder) of a daemon
 // started by the test, or on a root of its own without a daemon. It writes
 // "configuration.xml" and a "logger.conf" that writes every logger at debug
-// to a file, sends command sets over TCP, sends signals, and reads both
-// logs. Every test that runs cv2app uses it.
+// to a file rolled as an installed recorder's, sends command sets over TCP,
+// sends signals, reads both logs and the process's CPU and memory, and
+// reads the records of a binary reply. Every test that runs cv2app uses it.
 #ifndef CV2APP_FIXTURE_H
 #define CV2APP_FIXTURE_H
 
