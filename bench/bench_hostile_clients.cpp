@@ -265,7 +265,7 @@ void BM_DescriptorLimit(benchmark::State &state)
             state.counters["cpu_percent"] = 100 * (app.cpu_seconds() - cpuBefore) / held;
             const std::string log = app.log();
             state.counters["log_lines"] = static_cast<double>(Lines(log) - linesBefore);
-            state.counters["log_mb"] = static_cast<double>(log.size() - logBefore) / 1e6;
+            state.counters["log_kb"] = static_cast<double>(log.size() - logBefore) / 1e3;
             state.counters["administrator_within_1s"] = run.WithinASecond;
             state.counters["administrator_p99_ms"] = Percentile(run.Latencies, 0.99);
             for (int fd : idle)
