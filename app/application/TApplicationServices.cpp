@@ -1,6 +1,7 @@
 #include "application/TApplicationServices.h"
 
 #include "configuration/TConfigurationValues.h"
+#include "database/hybrid_storage/TDescriptor.h"
 #include "handlers/TDiskLimitMonitorConfiguration.h"
 #include "handlers/TTcpServerConfiguration.h"
 #include "handlers/TTriggerEventReaderHandlee.h"
@@ -18,6 +19,9 @@ IHandleeConfiguration *TApplicationServices::CreateTcpServerConfiguration(const 
 {
     auto *configuration = new TTcpServerConfiguration(settings, limits);
     configuration->SetProtocolFactory(factory);
+    // Set before the servers are made: what storage keeps open, the
+    // connections leave free.
+    configuration->SetStorageDescriptors(static_cast<unsigned>(TDescriptor::GetMaximumOpenedFiles()));
     return configuration;
 }
 

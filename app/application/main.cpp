@@ -1,6 +1,8 @@
 // cv2app: the recorder application. It takes no options; it reads
 // "configuration.xml" from the working directory and its error stream goes
 // to "/var/log/cv2app_error.log".
+#include <malloc.h>
+
 #include <climits>
 #include <ctime>
 #include <exception>
@@ -28,6 +30,12 @@ int main(int argc, char **argv)
     // Before anything else: a signal sent while the program starts waits
     // for the first signal wait instead of killing it half-started.
     TApplication::BlockSignals();
+    // A buffer of 128 KiB or more (a request, a reply, a description) is
+    // mapped for itself and given back whole when it is freed. Left alone,
+    // the allocator raises that threshold after the first large buffer it
+    // gives back, and later ones of up to 32 MiB stay in its heaps, held by
+    // the process long after their requests.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     char path[PATH_MAX];
     if (pq_root_path("/var/log/cv2app_error.log", path, sizeof path) != 0)
         path[0] = '\0';

@@ -9,6 +9,11 @@ class TCommandSetLimits {
 public:
     unsigned long long MaxBytes = 33554432;
     unsigned int MaxCommands = 256;
+    // Bytes of one field a client writes that the server echoes, logs or
+    // looks up: user name, secret, measurement name and version, and every
+    // attribute value (the command type among them). None is longer than a
+    // few dozen bytes; a longer one is refused before any command runs.
+    unsigned long long MaxFieldBytes = 65536;
     // Milliseconds a TCP client may stay silent before its request is
     // given up; a stalled PC must not hold a connection thread for ever.
     unsigned int ReceiveTimeout = 60000;

@@ -48,6 +48,7 @@ const TFunctionHashTable<P>::TEntry TFunctionHashTable<P>::Table[] = {
     {"/cv2app/limits/file_descriptors/max_data", &P::MaxDataFileDescriptors},
     {"/cv2app/limits/command_set/max_bytes", &P::CommandSetMaxBytes},
     {"/cv2app/limits/command_set/max_commands", &P::CommandSetMaxCommands},
+    {"/cv2app/limits/command_set/max_field_bytes", &P::CommandSetMaxFieldBytes},
     {"/cv2app/limits/command_set/receive_timeout", &P::CommandSetReceiveTimeout},
     {"/cv2app/limits/command_set/request_deadline", &P::CommandSetRequestDeadline},
     {"/cv2app/limits/command_set/memory_budget", &P::CommandSetMemoryBudget},
@@ -277,6 +278,11 @@ void TConfigurationParser::CommandSetMaxBytes(const char *text, int length)
 void TConfigurationParser::CommandSetMaxCommands(const char *text, int length)
 {
     StringToUnsigned(Trimmed(text, length), Values->Limits.CommandSet.MaxCommands);
+}
+
+void TConfigurationParser::CommandSetMaxFieldBytes(const char *text, int length)
+{
+    StringToUnsignedLongLong(Trimmed(text, length), Values->Limits.CommandSet.MaxFieldBytes);
 }
 
 void TConfigurationParser::CommandSetReceiveTimeout(const char *text, int length)

@@ -53,6 +53,7 @@ public:
     void MaxDataFileDescriptors(const char *text, int length);
     void CommandSetMaxBytes(const char *text, int length);
     void CommandSetMaxCommands(const char *text, int length);
+    void CommandSetMaxFieldBytes(const char *text, int length);
     void CommandSetReceiveTimeout(const char *text, int length);
     void CommandSetRequestDeadline(const char *text, int length);
     void CommandSetMemoryBudget(const char *text, int length);

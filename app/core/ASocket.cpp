@@ -305,6 +305,14 @@ void ASocket::Close()
     Descriptor = -1;
 }
 
+void ASocket::CloseUnread()
+{
+    if (Descriptor == -1)
+        return;
+    close(Descriptor);
+    Descriptor = -1;
+}
+
 ASocket &ASocket::operator>>(ASocket &other)
 {
     std::string chunk;

@@ -43,6 +43,10 @@ public:
     virtual bool ShutdownWrite();
     // Shuts both directions down, drains what is left, closes.
     virtual void Close();
+    // Closes without reading what the peer still sends, so a refused
+    // client's rest costs nothing; a peer still sending gets a reset after
+    // what was sent to it.
+    void CloseUnread();
     // Moves one received chunk from this socket to the other.
     virtual ASocket &operator>>(ASocket &other);
     // Moves one received chunk from the other socket to this one.

@@ -25,6 +25,9 @@ public:
     // Called by a consumer: no further event of this document reaches a
     // consumer, and Parse returns false.
     virtual void Stop() = 0;
+    // Stop, for a reason of the document's: the error string gives it with
+    // the line it stands on.
+    virtual void Refuse(const std::string &reason) = 0;
 };
 
 #endif

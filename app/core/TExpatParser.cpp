@@ -1,9 +1,12 @@
 #include "core/TExpatParser.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <sstream>
 
 #include "core/ISaxParserConsumer.h"
+#include "core/TLog.h"
 
 TExpatParser::TExpatParser() : Parser(XML_ParserCreate(nullptr))
 {
@@ -31,21 +34,28 @@ void TExpatParser::InstallHandlers()
     OpenElements = 0;
     TooDeep = false;
     Halted = false;
+    Refusal.clear();
 }
 
 bool TExpatParser::Parse()
 {
     // Expat copies what it is given into a buffer of its own (of twice the
     // size); handed in pieces, that buffer stays at a piece and a token
-    // while a request of many MiB is held only by its reader.
+    // while a request of many MiB is held only by its reader. A token that
+    // a piece ends inside is scanned again from its start with the next
+    // one: while a piece brings no event, the next is twice as long, so a
+    // token of many MiB is scanned a few times instead of once per piece.
     const std::size_t Piece = 64 * 1024;
+    std::size_t piece = Piece;
     std::size_t done = 0;
     do {
-        const std::size_t size = std::min(Piece, Length - done);
+        const std::size_t size = std::min(piece, Length - done);
         const bool last = done + size == Length;
+        const unsigned long long before = Events;
         if (XML_Parse(Parser, Data + done, static_cast<int>(size), last ? 1 : 0) != XML_STATUS_OK)
             return false;
         done += size;
+        piece = Events == before ? std::min(2 * piece, std::size_t(INT_MAX / 2)) : Piece;
     } while (done < Length);
     return true;
 }
@@ -53,7 +63,9 @@ bool TExpatParser::Parse()
 std::string TExpatParser::GetErrorString()
 {
     std::ostringstream text;
-    if (DoctypeRefused)
+    if (!Refusal.empty())
+        text << Refusal;
+    else if (DoctypeRefused)
         text << "document type declaration not allowed";
     else if (TooDeep)
         text << "document nested deeper than " << MaximumDepth << " elements";
@@ -83,14 +95,41 @@ void TExpatParser::Stop()
     XML_StopParser(Parser, XML_FALSE);
 }
 
+void TExpatParser::Refuse(const std::string &reason)
+{
+    if (Halted)
+        return;
+    Refusal = reason;
+    Stop();
+}
+
+// The first attribute value over the limit, with its attribute's name;
+// false when there is none.
+static bool LongAttribute(const XML_Char **attributes, std::size_t limit, std::string &name)
+{
+    for (int i = 0; limit != 0 && attributes != nullptr && attributes[i] != nullptr; i += 2)
+        if (std::strlen(attributes[i + 1]) > limit) {
+            name = attributes[i];
+            return true;
+        }
+    return false;
+}
+
 void XMLCALL TExpatParser::StartElementHandler(void *userData, const XML_Char *name, const XML_Char **attributes)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
+    ++self->Events;
     if (self->Halted)
         return;
     if (++self->OpenElements > MaximumDepth) {
         self->TooDeep = true;
         self->Stop();
+        return;
+    }
+    std::string attribute;
+    if (LongAttribute(attributes, self->AttributeLimit, attribute)) {
+        self->Refuse("value of attribute '" + TLog::Outside(attribute) + "' of element '" + TLog::Outside(name) +
+                     "' longer than " + std::to_string(self->AttributeLimit) + " bytes");
         return;
     }
     self->IncrementDepth();
@@ -100,6 +139,7 @@ void XMLCALL TExpatParser::StartElementHandler(void *userData, const XML_Char *n
 void XMLCALL TExpatParser::EndElementHandler(void *userData, const XML_Char *name)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
+    ++self->Events;
     if (self->Halted)
         return;
     --self->OpenElements;
@@ -110,6 +150,7 @@ void XMLCALL TExpatParser::EndElementHandler(void *userData, const XML_Char *nam
 void XMLCALL TExpatParser::CharacterDataHandler(void *userData, const XML_Char *text, int length)
 {
     TExpatParser *self = static_cast<TExpatParser *>(userData);
+    ++self->Events;
     if (self->Halted)
         return;
     self->Consumer->CharacterData(self->Context, self, text, length);

@@ -4,7 +4,9 @@
 // document's own is ever expanded. A document nested deeper than
 // MaximumDepth elements is refused as soon as the element past it starts:
 // every document read here is a few levels deep, and a deeper one would
-// only cost time.
+// only cost time. Attribute values can be limited in length, a longer one
+// refused as its element starts. Parsing costs time in proportion to the
+// text, however long a single token (an attribute, a comment) is.
 #ifndef CV2APP_CORE_TEXPATPARSER_H
 #define CV2APP_CORE_TEXPATPARSER_H
 
@@ -26,8 +28,11 @@ public:
     std::string GetErrorString() override;
     void Reset() override;
     void Stop() override;
+    void Refuse(const std::string &reason) override;
     // Kept across Reset.
     void SetRefuseDoctype(bool refuse) { RefuseDoctype = refuse; }
+    // Longest attribute value in bytes, 0 for any; kept across Reset.
+    void SetAttributeLimit(std::size_t bytes) { AttributeLimit = bytes; }
 
 private:
     void InstallHandlers();
@@ -46,6 +51,11 @@ private:
     bool TooDeep = false;
     // Stopped by a consumer, or too deep: no more events.
     bool Halted = false;
+    std::size_t AttributeLimit = 0;
+    // Why a consumer or the attribute limit refused the document.
+    std::string Refusal;
+    // Events handed on, so Parse sees a piece that ended inside one token.
+    unsigned long long Events = 0;
 };
 
 #endif

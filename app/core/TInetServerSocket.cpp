@@ -1,5 +1,7 @@
 #include "core/TInetServerSocket.h"
 
+#include <cerrno>
+
 #include "core/TSocketException.h"
 
 TInetServerSocket::TInetServerSocket(const char *host, int port)
@@ -27,6 +29,6 @@ bool TInetServerSocket::AcceptConnection(TInetServerSocket *connection)
 {
     bool accepted = Accept(connection);
     if (!accepted)
-        throw TSocketException("Could not accept socket.");
+        throw TSocketException("Could not accept socket.", errno);
     return accepted;
 }

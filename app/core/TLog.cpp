@@ -51,6 +51,18 @@ std::string TLog::Frame(Level level, const std::string &text)
     return std::string(Prefix(level)) + text + Reset;
 }
 
+std::string TLog::Outside(const std::string &text)
+{
+    const std::size_t Head = 64;
+    std::string shown = text.size() > OutsideWhole ? text.substr(0, Head) : text;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    if (text.size() > OutsideWhole)
+        shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
+
 bool TLog::IsEnabled(ILogger *logger, Level level)
 {
     if (logger == nullptr)

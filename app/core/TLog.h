@@ -21,6 +21,12 @@ public:
     static const char *Prefix(Level level);
     static std::string Frame(Level level, const std::string &text);
 
+    // A client's text as a log line shows it: whole up to 256 characters,
+    // else its first 64 and its length, so that no request makes a long
+    // line; control characters as '?', so that it cannot break the line.
+    static std::string Outside(const std::string &text);
+    static constexpr std::size_t OutsideWhole = 256;
+
     // False for a null logger, so callers need no test of their own.
     static bool IsEnabled(ILogger *logger, Level level);
     // Frames the text and hands it to the level's operation of the logger.

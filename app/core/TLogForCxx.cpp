@@ -1,5 +1,8 @@
 #include "core/TLogForCxx.h"
 
+#include <atomic>
+#include <exception>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -55,6 +58,17 @@ void TLogForCxx::Prepare()
     log4cxx::Logger::getRootLogger();
 }
 
+void TLogForCxx::Pass(void (log4cxx::Logger::*level)(const std::string &) const, const char *message)
+{
+    static std::atomic<bool> Told{false};
+    try {
+        ((*Logger).*level)(std::string(message));
+    } catch (const std::exception &error) {
+        if (!Told.exchange(true))
+            std::cerr << "Log lines are lost: " << error.what() << std::endl;
+    }
+}
+
 ILogger *TLogForCxx::GetLogger(const char *name)
 {
     return GetCachedLogger(name);
@@ -62,27 +76,27 @@ ILogger *TLogForCxx::GetLogger(const char *name)
 
 void TLogForCxx::Debug(const char *message)
 {
-    Logger->debug(std::string(message));
+    Pass(&log4cxx::Logger::debug, message);
 }
 
 void TLogForCxx::Info(const char *message)
 {
-    Logger->info(std::string(message));
+    Pass(&log4cxx::Logger::info, message);
 }
 
 void TLogForCxx::Warn(const char *message)
 {
-    Logger->warn(std::string(message));
+    Pass(&log4cxx::Logger::warn, message);
 }
 
 void TLogForCxx::Error(const char *message)
 {
-    Logger->error(std::string(message));
+    Pass(&log4cxx::Logger::error, message);
 }
 
 void TLogForCxx::Fatal(const char *message)
 {
-    Logger->fatal(std::string(message));
+    Pass(&log4cxx::Logger::fatal, message);
 }
 
 bool TLogForCxx::IsDebugEnabled()

@@ -1,6 +1,8 @@
 // ILogger over log4cxx. One wrapper per logger name, kept in a process-wide
 // cache until ReleaseLoggers; levels and appenders come from a log4cxx
-// property file.
+// property file. A line that cannot be written (a full disk) is lost, never
+// the caller's work: log4cxx throws then, and the wrapper keeps it from the
+// caller, saying so once on the error stream.
 #ifndef CV2APP_CORE_TLOGFORCXX_H
 #define CV2APP_CORE_TLOGFORCXX_H
 
@@ -38,6 +40,9 @@ public:
 
 private:
     TLogForCxx() = default;
+    // Hands the message to the level's operation of log4cxx.
+    void Pass(void (log4cxx::Logger::*level)(const std::string &) const, const char *message);
+
     log4cxx::LoggerPtr Logger;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/TLog.h"
+
 namespace {
 
 const std::chrono::seconds SliceLength(5);
@@ -25,16 +27,6 @@ std::string AddressKey(const std::string &address)
 std::string PairKey(const std::string &user, const std::string &address)
 {
     return "p" + address + '\0' + user;
-}
-
-// A user name comes from the client: nothing in it may break the log line.
-std::string Printable(const std::string &text)
-{
-    std::string shown = text.substr(0, 64);
-    for (char &c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return text.size() > shown.size() ? shown + "..." : shown;
 }
 
 }  // namespace
@@ -100,7 +92,7 @@ std::chrono::milliseconds TLoginThrottle::Failed(const std::string &user, const 
     TKey &pair = Keys[PairKey(user, address)];
     const unsigned byPair = Count(pair, now);
     if (byPair >= Threshold && (!pair.Logged || now - pair.LastLine >= Window)) {
-        line = std::to_string(byPair) + " failed logins for user " + Printable(user) + " from " + address + " in the last minute";
+        line = std::to_string(byPair) + " failed logins for user " + TLog::Outside(user) + " from " + address + " in the last minute";
         pair.Logged = true;
         pair.LastLine = now;
     }

@@ -8,7 +8,15 @@
 
 class TSocketException : public std::runtime_error {
 public:
-    explicit TSocketException(const std::string &message) : std::runtime_error(message) {}
+    // error: the errno of the failed call, 0 when there is none.
+    explicit TSocketException(const std::string &message, int error = 0)
+        : std::runtime_error(message), Error(error)
+    {
+    }
+    int GetError() const { return Error; }
+
+private:
+    int Error;
 };
 
 #endif

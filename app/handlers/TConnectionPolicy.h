@@ -26,6 +26,13 @@ public:
     // Threads that serve the connections; 0 takes the number of cores.
     // Never fewer than two, so one slow client cannot stop the server.
     unsigned Workers = 0;
+    // Connections open at once; 0 sizes it from the descriptor limit
+    // (RLIMIT_NOFILE), less the descriptors open when the server starts,
+    // those reserved here and the workers' own.
+    unsigned MaxConnections = 0;
+    // Descriptors the rest of the process may open while it serves: the
+    // data files storage keeps open, the measurement's daemon connections.
+    unsigned ReservedDescriptors = 0;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 
@@ -20,6 +21,20 @@ const std::size_t PieceSize = 64 * 1024;
 // Receives tried as a connection is added: a request and its end, with a
 // pass to spare; a longer one goes on on the reader's thread.
 const int FirstPasses = 3;
+
+// A request's buffer doubles as it grows, a power of two each time: a
+// request is copied about once more in all, and two documents of 30 MB fit
+// into 64 MiB (32 MiB each). Where the budget lacks the doubled size, the
+// buffer grows by a sixteenth, and at the last by no more than it needs.
+std::size_t NextCapacity(std::size_t capacity, std::size_t needed)
+{
+    return std::bit_ceil(std::max(needed, capacity + 1));
+}
+
+std::size_t SmallerStep(std::size_t capacity, std::size_t needed)
+{
+    return std::max(needed, capacity + capacity / 16);
+}
 
 }  // namespace
 
@@ -38,14 +53,20 @@ TRequestReader::~TRequestReader()
 
 void TRequestReader::Add(TInetServerSocket *connection)
 {
-    TReading reading{connection, std::string(), TClock::now(), TClock::time_point()};
+    std::list<TReading> added;
+    added.push_back(TReading{connection, std::string(), TClock::now(), TClock::time_point()});
+    TReading &reading = added.back();
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        reading.Arrival = ++Arrivals;
+    }
     // A short request has mostly arrived whole, its end included, by the
     // time it is accepted: it goes on from here, without a pass through the
     // reader's thread. What is already there is all this reads.
     for (int pass = 0; pass < FirstPasses; ++pass) {
         const std::size_t had = reading.Text.size();
         TEnd end = TEnd::Complete;
-        if (Receive(reading, end)) {
+        if (Receive(reading, end, false)) {
             Done(connection, std::move(reading.Text), end, reading.Held);
             return;
         }
@@ -54,7 +75,7 @@ void TRequestReader::Add(TInetServerSocket *connection)
     }
     {
         std::lock_guard<std::mutex> hold(Lock);
-        Arriving.push_back(std::move(reading));
+        Arriving.splice(Arriving.end(), added);
     }
     Wake();
 }
@@ -91,6 +112,30 @@ unsigned long long TRequestReader::InFlight()
     return Used;
 }
 
+TRequestReader::TGivenWay TRequestReader::GiveWay(const std::string *peer)
+{
+    TGivenWay given;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        TReading *longest = nullptr;
+        for (std::list<TReading> *list : {&Reading, &Arriving})
+            for (TReading &reading : *list)
+                if (!reading.GivenWay && !reading.Refused &&
+                    (peer == nullptr || reading.Socket->GetPeerAddress() == *peer) &&
+                    (longest == nullptr || reading.LastData < longest->LastData))
+                    longest = &reading;
+        if (longest == nullptr)
+            return given;
+        longest->GivenWay = true;
+        given.Socket = longest->Socket;
+        given.Peer = longest->Socket->GetPeerAddress();
+        given.IdleMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - longest->LastData).count();
+    }
+    Wake();
+    return given;
+}
+
 std::size_t TRequestReader::PieceRoom(const TReading &reading) const
 {
     // What the kernel holds for us, so a buffer grows by what arrived and
@@ -106,7 +151,34 @@ std::size_t TRequestReader::PieceRoom(const TReading &reading) const
     return room;
 }
 
-bool TRequestReader::Grow(TReading &reading, TClock::time_point now, std::size_t room)
+TRequestReader::TRoom TRequestReader::Room(TReading &reading, std::size_t bytes, bool listed)
+{
+    if (Limits.Budget == 0 || Used + bytes <= Limits.Budget)
+        return TRoom::Granted;
+    // A request being added is the youngest: it takes room from nobody.
+    // Listed, it may take the room of requests that came after it, still
+    // being read, when theirs is enough; the youngest give theirs first.
+    unsigned long long younger = 0;
+    if (listed)
+        for (std::list<TReading> *list : {&Reading, &Arriving})
+            for (const TReading &other : *list)
+                if (other.Arrival > reading.Arrival && !other.Refused)
+                    younger += other.Held;
+    if (Used - younger + bytes > Limits.Budget)
+        // With no other request holding room, none will come.
+        return Used - younger == reading.Held ? TRoom::Never : TRoom::Wait;
+    for (std::list<TReading> *list : {&Arriving, &Reading})
+        for (auto other = list->rbegin(); other != list->rend() && Used + bytes > Limits.Budget; ++other)
+            if (other->Arrival > reading.Arrival && !other->Refused && other->Held > 0) {
+                other->Refused = true;
+                Used -= other->Held;
+                other->Held = 0;
+                std::string().swap(other->Text);
+            }
+    return TRoom::Granted;
+}
+
+bool TRequestReader::Grow(TReading &reading, TClock::time_point now, std::size_t room, bool listed)
 {
     const std::size_t needed = reading.Text.size() + room;
     const std::size_t capacity = reading.Text.capacity();
@@ -114,12 +186,22 @@ bool TRequestReader::Grow(TReading &reading, TClock::time_point now, std::size_t
         reading.WaitingForRoom = false;
         return true;
     }
-    // The string may double its buffer: take the most it can take, give
-    // back what it did not.
-    const std::size_t most = std::max(2 * capacity, needed) - capacity;
+    // The step its growth would take, or where the budget is short, a
+    // smaller one.
+    std::size_t wanted = 0;
     {
         std::lock_guard<std::mutex> hold(Lock);
-        if (Limits.Budget != 0 && Used + most > Limits.Budget) {
+        TRoom granted = TRoom::Wait;
+        for (const std::size_t step : {NextCapacity(capacity, needed), SmallerStep(capacity, needed), needed}) {
+            if (wanted != 0 && step >= wanted)
+                continue;
+            wanted = step;
+            granted = Room(reading, wanted - capacity, listed);
+            if (granted == TRoom::Granted)
+                break;
+        }
+        if (granted != TRoom::Granted) {
+            reading.Refused = granted == TRoom::Never;
             RoomWanted = true;
             if (!reading.WaitingForRoom && !reading.HasDeadline && Limits.Deadline >= 0) {
                 reading.Deadline = now + std::chrono::milliseconds(Limits.Deadline);
@@ -128,15 +210,15 @@ bool TRequestReader::Grow(TReading &reading, TClock::time_point now, std::size_t
             reading.WaitingForRoom = true;
             return false;
         }
-        Used += most;
+        Used += wanted - capacity;
     }
-    reading.Text.reserve(needed);
-    const std::size_t grown = reading.Text.capacity() - capacity;
-    reading.Held += grown;
-    if (grown < most) {
-        std::lock_guard<std::mutex> hold(Lock);
-        Used -= most - grown;
-    }
+    // A string's own growth at least doubles its buffer: this one is made
+    // of the size asked for.
+    std::string grown;
+    grown.reserve(wanted);
+    grown.append(reading.Text);
+    reading.Text.swap(grown);
+    reading.Held += wanted - capacity;
     reading.WaitingForRoom = false;
     return true;
 }
@@ -175,20 +257,24 @@ bool TRequestReader::OutOfTime(const TReading &reading, TClock::time_point now, 
     return false;
 }
 
-bool TRequestReader::Receive(TReading &reading, TEnd &end)
+bool TRequestReader::Receive(TReading &reading, TEnd &end, bool listed)
 {
     if (reading.WaitingForRoom)
         return false;
     // Room for what arrived if the budget has it, else for what fits.
     const std::size_t wanted = PieceRoom(reading);
-    Grow(reading, TClock::now(), wanted);
+    Grow(reading, TClock::now(), wanted, listed);
     reading.WaitingForRoom = false;
     const std::size_t had = reading.Text.size();
     const std::size_t room = std::min(wanted, reading.Text.capacity() - had);
-    if (room == 0) {
-        reading.WaitingForRoom = !Grow(reading, TClock::now(), 1);
-        return false;
+    if (room == 0 && !reading.Refused)
+        reading.WaitingForRoom = !Grow(reading, TClock::now(), 1, listed);
+    if (reading.Refused) {
+        end = TEnd::NoRoom;
+        return true;
     }
+    if (room == 0)
+        return false;
     reading.Text.resize(had + room);
     const ssize_t received = recv(reading.Socket->GetDescriptor(), &reading.Text[had], room, MSG_DONTWAIT);
     reading.Text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
@@ -207,12 +293,44 @@ bool TRequestReader::Receive(TReading &reading, TEnd &end)
         reading.Deadline = now + std::chrono::milliseconds(Limits.Deadline);
         reading.HasDeadline = true;
     }
-    reading.LastData = now;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        reading.LastData = now;
+    }
     if (Limits.MaxBytes != 0 && reading.Text.size() > Limits.MaxBytes) {
         end = TEnd::TooLarge;
         return true;
     }
     return false;
+}
+
+void TRequestReader::Finish(std::list<TReading>::iterator reading, TEnd end)
+{
+    std::list<TReading> ended;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        ended.splice(ended.end(), Reading, reading);
+    }
+    // Given way while it ended otherwise: its place is taken already.
+    if (reading->GivenWay)
+        end = TEnd::GaveWay;
+    Done(reading->Socket, std::move(reading->Text), end, reading->Held);
+}
+
+void TRequestReader::EndMarked()
+{
+    std::list<TReading> ended;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        for (auto reading = Reading.begin(); reading != Reading.end();) {
+            const auto next = std::next(reading);
+            if (reading->GivenWay || reading->Refused)
+                ended.splice(ended.end(), Reading, reading);
+            reading = next;
+        }
+    }
+    for (TReading &reading : ended)
+        Done(reading.Socket, std::move(reading.Text), reading.GivenWay ? TEnd::GaveWay : TEnd::NoRoom, reading.Held);
 }
 
 void TRequestReader::Run()
@@ -224,16 +342,19 @@ void TRequestReader::Run()
         {
             std::lock_guard<std::mutex> hold(Lock);
             stopping = Stopping;
-            for (TReading &reading : Arriving)
-                Reading.push_back(std::move(reading));
-            Arriving.clear();
+            Reading.splice(Reading.end(), Arriving);
         }
         if (stopping) {
-            for (TReading &reading : Reading)
+            std::list<TReading> ended;
+            {
+                std::lock_guard<std::mutex> hold(Lock);
+                ended.swap(Reading);
+            }
+            for (TReading &reading : ended)
                 Done(reading.Socket, std::move(reading.Text), TEnd::Stopped, reading.Held);
-            Reading.clear();
             return;
         }
+        EndMarked();
         TClock::time_point now = TClock::now();
         watched.assign(1, pollfd{WakeDescriptor, POLLIN, 0});
         order.clear();
@@ -241,11 +362,14 @@ void TRequestReader::Run()
         for (auto it = Reading.begin(); it != Reading.end(); ++it) {
             // A request without room is not read: its bytes wait in the
             // kernel, where they cost this process nothing.
-            Grow(*it, now, 1);
+            if (!it->Refused)
+                Grow(*it, now, 1, true);
             // (poll skips a negative descriptor, even for a hang-up)
-            watched.push_back(pollfd{it->WaitingForRoom ? -1 : it->Socket->GetDescriptor(), POLLIN, 0});
+            const bool unread = it->WaitingForRoom || it->Refused;
+            watched.push_back(pollfd{unread ? -1 : it->Socket->GetDescriptor(), POLLIN, 0});
             order.push_back(it);
-            const int mine = WaitMs(*it, now);
+            // One refused room ends at once, after the poll.
+            const int mine = it->Refused ? 0 : WaitMs(*it, now);
             if (mine >= 0)
                 wait = wait < 0 ? mine : std::min(wait, mine);
         }
@@ -258,15 +382,14 @@ void TRequestReader::Run()
         now = TClock::now();
         for (std::size_t i = 0; i < order.size(); ++i) {
             TReading &reading = *order[i];
-            TEnd end = TEnd::Complete;
-            const bool ended = (watched[i + 1].revents != 0 && Receive(reading, end)) || OutOfTime(reading, now, end);
-            if (!ended)
+            // Refused room by an older request of this pass: ended below.
+            if (reading.Refused)
                 continue;
-            TInetServerSocket *socket = reading.Socket;
-            std::string text = std::move(reading.Text);
-            const std::size_t held = reading.Held;
-            Reading.erase(order[i]);
-            Done(socket, std::move(text), end, held);
+            TEnd end = TEnd::Complete;
+            const bool ended = (watched[i + 1].revents != 0 && Receive(reading, end, true)) || OutOfTime(reading, now, end);
+            if (ended)
+                Finish(order[i], end);
         }
+        EndMarked();
     }
 }

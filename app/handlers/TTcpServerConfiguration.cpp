@@ -17,6 +17,12 @@ namespace {
 
 const char *const Logger = "cv2app.configuration.tcp_server_configuration";
 
+// Descriptors beside storage's data files that the process may open while
+// it serves: a measurement's daemon connections (its data readers, one
+// event reader per trigger), the binary data ports and their daemon
+// connections, the rolled logs.
+const unsigned DescriptorsBesideStorage = 64;
+
 // Every IPv4 address of a literal or a name; none when it does not resolve.
 void Resolve(const std::string &client, std::set<std::string> &addresses)
 {
@@ -77,6 +83,7 @@ TConnectionPolicy TTcpServerConfiguration::MakePolicy() const
                                  : static_cast<int>(Limits.RequestDeadline);
     policy.MaxPerAddress = Settings.ConnectionsPerAddress;
     policy.MemoryBudget = Limits.MemoryBudget;
+    policy.ReservedDescriptors = StorageDescriptors + DescriptorsBesideStorage;
     return policy;
 }
 

@@ -25,6 +25,9 @@ public:
     TTcpServerSettings &GetSettings() { return Settings; }
     // Takes ownership; null leaves the server without a protocol.
     void SetProtocolFactory(IDataProtocolFactory *factory);
+    // The data files storage may hold open: the server leaves their
+    // descriptors free.
+    void SetStorageDescriptors(unsigned count) { StorageDescriptors = count; }
 
     // False, logged, when the socket cannot listen or there is no protocol.
     bool Install(IHandler *handler) override;
@@ -36,6 +39,7 @@ public:
 private:
     TTcpServerSettings Settings;
     TCommandSetLimits Limits;
+    unsigned StorageDescriptors = 0;
     std::unique_ptr<IDataProtocolFactory> Factory;
 };
 

@@ -1,6 +1,7 @@
 #include "cv2app_fixture.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -12,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -188,8 +191,10 @@ void Cv2appProcess::write_files() const
     if (options_.write_logger_configuration) {
         std::ofstream out(path("logger.conf"));
         out << "log4j.rootLogger=" << options_.log_level << ", F\n"
-            << "log4j.appender.F=org.apache.log4j.FileAppender\n"
+            << "log4j.appender.F=org.apache.log4j.RollingFileAppender\n"
             << "log4j.appender.F.File=" << path("cv2app.log") << "\n"
+            << "log4j.appender.F.MaxFileSize=" << options_.log_roll_size << "\n"
+            << "log4j.appender.F.MaxBackupIndex=" << options_.log_backups << "\n"
             << "log4j.appender.F.ImmediateFlush=true\n"
             << "log4j.appender.F.layout=org.apache.log4j.PatternLayout\n"
             << "log4j.appender.F.layout.ConversionPattern=%c|%p|%m%n\n";
@@ -225,6 +230,10 @@ void Cv2appProcess::start()
             rlimit limit{static_cast<rlim_t>(options_.file_size_limit), static_cast<rlim_t>(options_.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options_.descriptor_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(options_.descriptor_limit), static_cast<rlim_t>(options_.descriptor_limit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         execl(CV2APP_PATH, CV2APP_PATH, static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -259,6 +268,32 @@ bool Cv2appProcess::start_and_wait_ready(int timeout_ms)
     return false;
 }
 
+double Cv2appProcess::cpu_seconds() const
+{
+    const std::string text = read_file("/proc/" + std::to_string(pid_) + "/stat");
+    const std::size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return 0;
+    // The fields after the command name, which may hold blanks: state is the
+    // first, utime the twelfth and stime the thirteenth.
+    std::istringstream fields(text.substr(name + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Cv2appProcess::status_mb(const std::string &key) const
+{
+    std::istringstream in(read_file("/proc/" + std::to_string(pid_) + "/status"));
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, key.size() + 1, key + ":") == 0)
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return 0;
+}
+
 void Cv2appProcess::signal(int number) const
 {
     if (pid_ > 0)
@@ -287,9 +322,9 @@ int Cv2appProcess::wait_exit(int timeout_ms)
     }
 }
 
-int Cv2appProcess::open_connection(int server, const char *source) const
+int Cv2appProcess::open_idle_connection(int server, const char *source) const
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, source, &local.sin_addr);
@@ -304,10 +339,29 @@ int Cv2appProcess::open_connection(int server, const char *source) const
     const int late = 1;
     setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
     if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
+        (connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
         close(fd);
         return -1;
     }
+    return fd;
+}
+
+int Cv2appProcess::open_connection(int server, const char *source, int timeout_ms) const
+{
+    const int fd = open_idle_connection(server, source);
+    if (fd < 0)
+        return -1;
+    // A server that takes no connection leaves the connect waiting for the
+    // kernel's retries, minutes long: the time-out bounds it.
+    pollfd entry{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (poll(&entry, 1, timeout_ms) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        error != 0) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -357,7 +411,7 @@ Cv2appReply Cv2appProcess::finish(int fd, const std::string &document, int timeo
 
 Cv2appReply Cv2appProcess::send(const std::string &document, int server, const char *source, int timeout_ms) const
 {
-    return finish(open_connection(server, source), document, timeout_ms);
+    return finish(open_connection(server, source, timeout_ms), document, timeout_ms);
 }
 
 std::string Cv2appProcess::user_list_request()
@@ -366,9 +420,72 @@ std::string Cv2appProcess::user_list_request()
            "</secret></user><command type='get_user_list'/></command_set>";
 }
 
+std::string Cv2appProcess::status_request(std::size_t bytes)
+{
+    const std::string body = "<user><name>" + std::string(Administrator) + "</name><secret>" + AdministratorSecret +
+                             "</secret></user><command type='get_status'/></command_set>";
+    const std::string head = "<command_set>";
+    if (bytes == 0)
+        return head + body;
+    const std::string open = head + "<description>", close = "</description>";
+    const std::size_t frame = open.size() + close.size() + body.size();
+    return open + std::string(bytes > frame ? bytes - frame : 0, 'd') + close + body;
+}
+
+Cv2appTrickle::Cv2appTrickle(const std::vector<int> &connections, std::chrono::milliseconds period)
+    : thread_([this, connections, period] {
+          std::unique_lock<std::mutex> hold(lock_);
+          while (!stopping_) {
+              for (int fd : connections)
+                  ::send(fd, "<", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+              stop_.wait_for(hold, period, [this] { return stopping_; });
+          }
+      })
+{
+}
+
+Cv2appTrickle::~Cv2appTrickle()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    thread_.join();
+}
+
+std::vector<std::vector<Cv2appRecord>> Cv2appProcess::record_groups(const std::string &binary)
+{
+    std::vector<std::vector<Cv2appRecord>> groups(1);
+    for (std::size_t at = 0; at + 24 <= binary.size(); at += 24) {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(binary.data() + at);
+        auto word = [p](int offset) {
+            return static_cast<uint32_t>(p[offset]) | static_cast<uint32_t>(p[offset + 1]) << 8 |
+                   static_cast<uint32_t>(p[offset + 2]) << 16 | static_cast<uint32_t>(p[offset + 3]) << 24;
+        };
+        if (std::all_of(p, p + 24, [](unsigned char c) { return c == 0; })) {
+            groups.emplace_back();
+            continue;
+        }
+        Cv2appRecord record;
+        record.entity = static_cast<int32_t>(word(0));
+        const uint64_t bits = static_cast<uint64_t>(word(4)) | static_cast<uint64_t>(word(8)) << 32;
+        std::memcpy(&record.value, &bits, sizeof bits);
+        record.seconds = static_cast<int32_t>(word(12));
+        record.nanoseconds = static_cast<int32_t>(word(16));
+        record.status = word(20);
+        groups.back().push_back(record);
+    }
+    groups.pop_back();  // what follows the last terminator
+    return groups;
+}
+
 std::string Cv2appProcess::log() const
 {
-    return read_file(path("cv2app.log"));
+    std::string text;
+    for (int backup = options_.log_backups; backup > 0; --backup)
+        text += read_file(path("cv2app.log." + std::to_string(backup)));
+    return text + read_file(path("cv2app.log"));
 }
 
 std::string Cv2appProcess::error_log() const

@@ -2,14 +2,20 @@
 // own, on the private root (and so the simulated recorder) of a daemon
 // started by the test, or on a root of its own without a daemon. It writes
 // "configuration.xml" and a "logger.conf" that writes every logger at debug
-// to a file, sends command sets over TCP, sends signals, and reads both
-// logs. Every test that runs cv2app uses it.
+// to a file rolled as an installed recorder's, sends command sets over TCP,
+// sends signals, reads both logs and the process's CPU and memory, and
+// reads the records of a binary reply. Every test that runs cv2app uses it.
 #ifndef CV2APP_FIXTURE_H
 #define CV2APP_FIXTURE_H
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class DaemonProcess;
@@ -42,6 +48,9 @@ struct Cv2appOptions {
     // fails with EFBIG as one on a full disk fails with ENOSPC. Every file
     // cv2app writes counts, the log and the databases too.
     long long file_size_limit = 0;
+    // RLIMIT_NOFILE of the process (0: unchanged): the descriptors it may
+    // hold, its connections among them.
+    int descriptor_limit = 0;
     // The disk limit path is the test's directory (a later <disk><path> in
     // limits overrides it); false leaves it unset.
     bool disk_path_in_directory = true;
@@ -59,6 +68,10 @@ struct Cv2appOptions {
     // tests read what happened; a benchmark logs as an installed recorder
     // does (INFO).
     std::string log_level = "DEBUG";
+    // The log rolls as an installed recorder's does: at this size into at
+    // most log_backups older files.
+    std::string log_roll_size = "10MB";
+    int log_backups = 5;
 };
 
 // A reply as the client received it: whether cv2app ended it, the reply
@@ -68,6 +81,17 @@ struct Cv2appReply {
     bool complete = false;
     std::string text;
     std::string binary;
+};
+
+// One record of a binary data reply as the PC reads it: 24 bytes, little
+// endian.
+struct Cv2appRecord {
+    int32_t entity = 0;
+    double value = 0;
+    int32_t seconds = 0;
+    int32_t nanoseconds = 0;
+    uint32_t status = 0;
+    double time() const { return seconds + nanoseconds * 1e-9; }
 };
 
 class Cv2appProcess {
@@ -97,6 +121,10 @@ public:
     bool start_and_wait_ready(int timeout_ms = 60000);
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
+    // User and system CPU seconds the process used so far.
+    double cpu_seconds() const;
+    // A /proc/PID/status value in MB ("VmRSS", "VmHWM"), 0 when absent.
+    double status_mb(const std::string &key) const;
     void signal(int number) const;
     // The exit status, -1 when it had not ended within the time-out (it is
     // then killed), -2 when it ended by a signal. An exit saves what is
@@ -108,17 +136,28 @@ public:
     Cv2appReply send(const std::string &document, int server = 0, const char *source = "127.0.0.1",
                      int timeout_ms = 20000) const;
     // A connection that the test drives itself: open, then finish (send the
-    // document, half-close, read the reply, close). -1 when refused.
-    int open_connection(int server = 0, const char *source = "127.0.0.1") const;
+    // document, half-close, read the reply, close). -1 when refused, or not
+    // accepted within the time-out (a server whose backlog is full).
+    int open_connection(int server = 0, const char *source = "127.0.0.1", int timeout_ms = 20000) const;
+    // A connection begun and left to the kernel: returned at once, whether
+    // or not the server has taken it yet (an idle client of a flood).
+    int open_idle_connection(int server, const char *source) const;
     static Cv2appReply finish(int fd, const std::string &document, int timeout_ms = 20000);
     // A get_user_list command set as the configured administrator.
     static std::string user_list_request();
+    // get_status as the configured administrator; with bytes, behind a
+    // description that makes the document that long.
+    static std::string status_request(std::size_t bytes = 0);
+    // The binary part of a get_capability_record_data reply: its groups of
+    // records, each ended by 24 zero bytes.
+    static std::vector<std::vector<Cv2appRecord>> record_groups(const std::string &binary);
 
     const std::string &dir() const { return dir_; }
     const std::string &root() const { return root_; }
     int port(int server = 0) const { return options_.servers.at(server).port; }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    // The debug log of every logger, and the error log on the root.
+    // The debug log of every logger (its rolled files first, oldest first),
+    // and the error log on the root.
     std::string log() const;
     std::string error_log() const;
     bool log_contains(const std::string &text, int timeout_ms = 30000) const;
@@ -149,6 +188,22 @@ private:
     std::string speed_;
     bool own_root_ = false;
     pid_t pid_ = -1;
+};
+
+// Clients that send a byte now and then and never finish their requests:
+// a byte to each connection every period, until this is destroyed.
+class Cv2appTrickle {
+public:
+    Cv2appTrickle(const std::vector<int> &connections, std::chrono::milliseconds period);
+    ~Cv2appTrickle();
+    Cv2appTrickle(const Cv2appTrickle &) = delete;
+    Cv2appTrickle &operator=(const Cv2appTrickle &) = delete;
+
+private:
+    std::mutex lock_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 #endif

@@ -91,67 +91,31 @@ double QuantisedTolerance(double amplitude, int bins)
     return std::max(1e-5 * amplitude, 4.0 * std::sqrt(bins * noisePerBin));
 }
 
-struct TReplyRecord {
-    int32_t Entity;
-    double Value;
-    int32_t Seconds;
-    int32_t Nanoseconds;
-    uint32_t Status;
-};
-
-// The binary part as the PC reads it: groups of 24-byte little-endian
-// records, each ended by 24 zero bytes.
-std::vector<std::vector<TReplyRecord>> Groups(const std::string &bytes)
+double At(const Cv2appRecord &record)
 {
-    std::vector<std::vector<TReplyRecord>> groups(1);
-    for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data() + at);
-        auto word = [p](int offset) {
-            return static_cast<uint32_t>(p[offset]) | static_cast<uint32_t>(p[offset + 1]) << 8 |
-                   static_cast<uint32_t>(p[offset + 2]) << 16 | static_cast<uint32_t>(p[offset + 3]) << 24;
-        };
-        if (std::all_of(p, p + 24, [](unsigned char c) { return c == 0; })) {
-            groups.emplace_back();
-            continue;
-        }
-        TReplyRecord record;
-        record.Entity = static_cast<int32_t>(word(0));
-        const uint64_t bits = static_cast<uint64_t>(word(4)) | static_cast<uint64_t>(word(8)) << 32;
-        std::memcpy(&record.Value, &bits, sizeof bits);
-        record.Seconds = static_cast<int32_t>(word(12));
-        record.Nanoseconds = static_cast<int32_t>(word(16));
-        record.Status = word(20);
-        groups.back().push_back(record);
-    }
-    groups.pop_back();  // what follows the last terminator
-    return groups;
-}
-
-double At(const TReplyRecord &record)
-{
-    return record.Seconds + record.Nanoseconds * 1e-9;
+    return record.time();
 }
 
 // The times of the dips that the 200 ms values of input 0 show (a value
 // below 229 V; a dip may lower two).
-std::vector<double> Dips(const std::vector<TReplyRecord> &records)
+std::vector<double> Dips(const std::vector<Cv2appRecord> &records)
 {
     std::vector<double> dips;
-    for (const TReplyRecord &record : records)
-        if (record.Entity == 0 && record.Value < 229 && (dips.empty() || At(record) - dips.back() > 1))
+    for (const Cv2appRecord &record : records)
+        if (record.entity == 0 && record.value < 229 && (dips.empty() || At(record) - dips.back() > 1))
             dips.push_back(At(record));
     return dips;
 }
 
 // Whether `time` lies in a gap of an entity's records that the value after
 // it marks as lost values: what happened there, none of them can show.
-bool InAMarkedGap(const std::vector<TReplyRecord> &records, int entity, double time)
+bool InAMarkedGap(const std::vector<Cv2appRecord> &records, int entity, double time)
 {
-    const TReplyRecord *before = nullptr;
-    for (const TReplyRecord &record : records) {
-        if (record.Entity != entity)
+    const Cv2appRecord *before = nullptr;
+    for (const Cv2appRecord &record : records) {
+        if (record.entity != entity)
             continue;
-        if (before != nullptr && (record.Status & Cv2appProcess::LostValueBit) != 0 && At(*before) < time &&
+        if (before != nullptr && (record.status & Cv2appProcess::LostValueBit) != 0 && At(*before) < time &&
             time < At(record))
             return true;
         before = &record;
@@ -272,7 +236,7 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
                              "<collection id='1'><name>H</name></collection></command>";
     reply = Send("<command type='get_capability_record_data'><reply_type>binary_xml</reply_type>" + data);
     ASSERT_TRUE(reply.complete);
-    const std::vector<std::vector<TReplyRecord>> groups = Groups(reply.binary);
+    const std::vector<std::vector<Cv2appRecord>> groups = Cv2appProcess::record_groups(reply.binary);
     ASSERT_EQ(groups.size(), 2u) << reply.text;
     const double combined = std::sqrt(Fundamental * Fundamental + Fifth * Fifth);
     const struct {
@@ -289,8 +253,8 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     const std::vector<double> dips = Dips(groups[0]);
     // The span of input 0's downloaded values.
     double firstValue = 0, lastValue = 0;
-    for (const TReplyRecord &record : groups[0])
-        if (record.Entity == 0) {
+    for (const Cv2appRecord &record : groups[0])
+        if (record.entity == 0) {
             firstValue = firstValue == 0 ? At(record) : std::min(firstValue, At(record));
             lastValue = std::max(lastValue, At(record));
         }
@@ -298,18 +262,18 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
     std::size_t positions[2] = {0, 0};
     for (const auto &item : series) {
         std::size_t &at = positions[item.group];
-        const std::vector<TReplyRecord> &group = groups[item.group];
+        const std::vector<Cv2appRecord> &group = groups[item.group];
         std::vector<double> values;
-        for (; at < group.size() && group[at].Entity == item.entity; ++at) {
-            const TReplyRecord &record = group[at];
-            values.push_back(record.Value);
+        for (; at < group.size() && group[at].entity == item.entity; ++at) {
+            const Cv2appRecord &record = group[at];
+            values.push_back(record.value);
             EXPECT_GE(At(record), started);
             EXPECT_LE(At(record), stopped + 1.0);
             // A gap of whole steps only before a value with the lost-value
             // bit, and that bit only after a gap.
             if (values.size() > 1) {
                 const double step = At(record) - At(group[at - 1]);
-                if ((record.Status & Cv2appProcess::LostValueBit) == 0) {
+                if ((record.status & Cv2appProcess::LostValueBit) == 0) {
                     EXPECT_NEAR(step, 0.2, 1e-6) << item.entity << " " << at << ": a gap without the lost-value bit";
                 } else {
                     EXPECT_GT(step, 0.3) << item.entity << " " << at << ": the lost-value bit without a gap";
@@ -317,7 +281,7 @@ TEST_F(Cv2appMeasurementRecords, ADefinedStartedAndStoppedRunIsListedAndDownload
                 }
             }
             if (!(item.group == 0 && item.entity == 0 && NearOneOf(dips, At(record)))) {
-                EXPECT_NEAR(record.Value, item.expected, item.tolerance) << item.group << "/" << item.entity;
+                EXPECT_NEAR(record.value, item.expected, item.tolerance) << item.group << "/" << item.entity;
             }
         }
         EXPECT_GE(values.size(), 500u) << item.group << "/" << item.entity;

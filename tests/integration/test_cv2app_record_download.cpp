@@ -8,7 +8,6 @@
 #include <dirent.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,36 +81,6 @@ void StoreRun(const std::string &data, const std::string &files)
     }
 }
 
-struct TRecord {
-    int32_t Entity;
-    double Value;
-    int32_t Seconds;
-    int32_t Nanoseconds;
-    uint32_t Status;
-};
-
-// The 24-byte little-endian records, read field by field.
-std::vector<TRecord> Records(const std::string &bytes)
-{
-    std::vector<TRecord> records;
-    for (std::size_t at = 0; at + 24 <= bytes.size(); at += 24) {
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data() + at);
-        auto word = [p](int offset) {
-            return static_cast<uint32_t>(p[offset]) | static_cast<uint32_t>(p[offset + 1]) << 8 |
-                   static_cast<uint32_t>(p[offset + 2]) << 16 | static_cast<uint32_t>(p[offset + 3]) << 24;
-        };
-        TRecord record;
-        record.Entity = static_cast<int32_t>(word(0));
-        const uint64_t bits = static_cast<uint64_t>(word(4)) | static_cast<uint64_t>(word(8)) << 32;
-        std::memcpy(&record.Value, &bits, sizeof bits);
-        record.Seconds = static_cast<int32_t>(word(12));
-        record.Nanoseconds = static_cast<int32_t>(word(16));
-        record.Status = word(20);
-        records.push_back(record);
-    }
-    return records;
-}
-
 TEST(Cv2appRecordDownload, ABinaryReplyLargerThanTheMemoryPartArrivesWholeAfterTheClosingTag)
 {
     Cv2appOptions options;
@@ -134,15 +103,17 @@ TEST(Cv2appRecordDownload, ABinaryReplyLargerThanTheMemoryPartArrivesWholeAfterT
     ASSERT_TRUE(reply.complete) << reply.text;
     EXPECT_NE(reply.text.find("      <protocol_spec>Binary</protocol_spec>\n"), std::string::npos) << reply.text;
     ASSERT_EQ(reply.binary.size(), (Entities * SamplesPerEntity + 1) * 24u);
-    const std::vector<TRecord> records = Records(reply.binary);
+    const std::vector<std::vector<Cv2appRecord>> groups = Cv2appProcess::record_groups(reply.binary);
+    ASSERT_EQ(groups.size(), 1u);
+    const std::vector<Cv2appRecord> &records = groups[0];
     std::size_t at = 0;
     for (int entity = 0; entity < Entities; ++entity)
         for (int n = 0; n < SamplesPerEntity; ++n, ++at) {
-            const TRecord &record = records[at];
-            ASSERT_EQ(record.Entity, entity) << at;
-            ASSERT_EQ(record.Value, Value(entity, n)) << at;
-            ASSERT_EQ(record.Seconds, FirstSecond + n / 5) << at;
-            ASSERT_EQ(record.Nanoseconds, (n % 5) * 200000000) << at;
+            const Cv2appRecord &record = records[at];
+            ASSERT_EQ(record.entity, entity) << at;
+            ASSERT_EQ(record.value, Value(entity, n)) << at;
+            ASSERT_EQ(record.seconds, FirstSecond + n / 5) << at;
+            ASSERT_EQ(record.nanoseconds, (n % 5) * 200000000) << at;
         }
     EXPECT_EQ(reply.binary.substr(reply.binary.size() - 24), std::string(24, '\0'));
     EXPECT_TRUE(app.log_contains("Size of BLOB:   " + std::to_string(reply.binary.size())));

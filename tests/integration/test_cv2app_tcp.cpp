@@ -1,7 +1,8 @@
 // cv2app's TCP command servers as a client sees them: command sets answered,
 // every connection served (a check that connects and closes, many clients
-// at once) but for more than 16 from one address or one not allowed,
-// request limits, and shutdown with a client connected.
+// at once; past 16 from one address a new one takes an idle one's place)
+// but one not allowed, request limits, and shutdown with a client
+// connected.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -163,7 +164,9 @@ TEST(Cv2appTcp, ThirtyTwoClientsAtOnceAreAllAnswered)
     EXPECT_EQ(0, app.wait_exit());
 }
 
-TEST(Cv2appTcp, ASeventeenthConnectionFromOneAddressIsClosedAndLogged)
+// The address's sixteen are idle: a seventeenth takes the place of the one
+// that has waited longest, the first; the rest are answered.
+TEST(Cv2appTcp, ASeventeenthConnectionFromOneAddressTakesThePlaceOfItsLongestIdleAndIsLogged)
 {
     Cv2appProcess app(nullptr);
     ASSERT_TRUE(app.start_and_wait_ready());
@@ -176,12 +179,16 @@ TEST(Cv2appTcp, ASeventeenthConnectionFromOneAddressIsClosedAndLogged)
     for (int i = 0; i < 3000 && Count(app.log(), "server: Handlee[1] true") < 16; ++i)
         usleep(10000);
     ASSERT_EQ(16u, Count(app.log(), "server: Handlee[1] true"));
-    EXPECT_TRUE(ClosedSilently(app.open_connection()));
-    EXPECT_TRUE(app.log_contains("Connection from 127.0.0.1 closed: 16 connections from this address are served already"));
-    // Another address is served meanwhile, and the held ones are answered.
+    EXPECT_TRUE(Answered(app.send(Cv2appProcess::user_list_request())));
+    EXPECT_TRUE(ClosedSilently(held.front()));
+    EXPECT_TRUE(app.log_contains("Request from 127.0.0.1 given up after "));
+    EXPECT_TRUE(app.log_contains(" ms without data: its place went to a connection from 127.0.0.1 (16 from one "
+                                 "address at once)"));
+    // Another address is served meanwhile, and the other held ones are
+    // answered.
     EXPECT_TRUE(Answered(app.send(Cv2appProcess::user_list_request(), 0, "127.0.0.2")));
-    for (int fd : held)
-        EXPECT_TRUE(Answered(Cv2appProcess::finish(fd, Cv2appProcess::user_list_request())));
+    for (std::size_t c = 1; c < held.size(); ++c)
+        EXPECT_TRUE(Answered(Cv2appProcess::finish(held[c], Cv2appProcess::user_list_request())));
     EXPECT_TRUE(Answered(app.send(Cv2appProcess::user_list_request())));
     app.signal(SIGTERM);
     EXPECT_EQ(0, app.wait_exit());

@@ -63,7 +63,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
         "<binary_data><accept_timeout>500</accept_timeout></binary_data>"
         "<binary_reply>5000000000</binary_reply>"
         "<command_set><max_bytes>5000</max_bytes><max_commands>9</max_commands>"
-        "<receive_timeout>750</receive_timeout><request_deadline>2500</request_deadline>"
+        "<max_field_bytes>128</max_field_bytes><receive_timeout>750</receive_timeout><request_deadline>2500</request_deadline>"
         "<memory_budget>1048576</memory_budget></command_set></limits>"
         "<privilege_drop><user>recorder</user></privilege_drop>"
         "</cv2app>";
@@ -101,6 +101,7 @@ TEST_F(ConfigurationFile, EveryKeyReachesItsValue)
     EXPECT_EQ(v.Limits.MaxDataFileDescriptors, 64u);
     EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 5000u);
     EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 9u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxFieldBytes, 128u);
     EXPECT_EQ(v.Limits.CommandSet.ReceiveTimeout, 750u);
     EXPECT_EQ(v.Limits.CommandSet.RequestDeadline, 2500u);
     EXPECT_EQ(v.Limits.CommandSet.MemoryBudget, 1048576u);
@@ -133,6 +134,7 @@ TEST_F(ConfigurationFile, DefaultsStandWhereTheFileSaysNothing)
     EXPECT_EQ(TTcpServerSettings().ConnectionsPerAddress, 16u);
     EXPECT_EQ(v.Limits.CommandSet.MaxBytes, 33554432u);
     EXPECT_EQ(v.Limits.CommandSet.MaxCommands, 256u);
+    EXPECT_EQ(v.Limits.CommandSet.MaxFieldBytes, 65536u);
     EXPECT_EQ(v.ErrorLanguage, "english");
     EXPECT_EQ(v.PrivilegeDropUser, "ostrel");
 }

@@ -1,6 +1,8 @@
 // Loggers, their cache and the framing of texts by level.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -119,6 +121,60 @@ TEST(LoggerLookup, ANameIsLookedUpOncePerRootAndAReusedBufferFindsItsNewName)
     EXPECT_EQ(second.Lookups, 1);
     TLog::Publish(nullptr);
     EXPECT_EQ(TLog::Find(name), nullptr);
+}
+
+// A line that cannot be written (the log's disk is full) is lost, not the
+// caller's work: log4cxx throws then, and no caller sees it; the error
+// stream says so once.
+TEST(LogWrite, ALineThatCannotBeWrittenIsLostAndTheCallerGoesOn)
+{
+    TLogCapture capture;
+    TLog::To(TLoggerNames::Root, TLog::INFO, [](std::ostream &out) { out << "written"; });
+    ASSERT_EQ(capture.Count("written"), 1);
+    // The file may grow no more: a write fails as on a full disk.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(capture.Text().size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    testing::internal::CaptureStderr();
+    bool thrown = false;
+    for (int i = 0; i < 100; ++i) {
+        try {
+            TLog::To(TLoggerNames::Root, TLog::ERROR, [](std::ostream &out) { out << "lost"; });
+        } catch (...) {
+            thrown = true;
+        }
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(capture.Count("lost"), 0);
+    std::size_t lines = 0;
+    for (std::size_t at = told.find("Log lines are lost"); at != std::string::npos;
+         at = told.find("Log lines are lost", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << told;
+}
+
+// A client's text in a log line: whole when short, else its start and its
+// length; never a control character that could break the line.
+TEST(LogOutside, LongTextIsCutToItsStartAndLengthAndControlsAreMasked)
+{
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"admin", "admin"},
+        {std::string(256, 'a'), std::string(256, 'a')},
+        {std::string(257, 'a'), std::string(64, 'a') + "... (257 bytes)"},
+        {std::string(20000000, 't'), std::string(64, 't') + "... (20000000 bytes)"},
+        {"line\nbreak\x1b[31m", "line?break?[31m"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLog::Outside(c.text), c.shown) << c.text.substr(0, 80);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -222,4 +223,65 @@ TEST(ExpatParser, ALargeDocumentIsParsedWithoutACopyOfItsOwn)
     const std::size_t after = Allocated();
     EXPECT_EQ(count.Started, elements + 1);
     EXPECT_LT(after > before ? after - before : 0, document.size() / 8);
+}
+
+namespace {
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+// A token of many MiB (a comment, an attribute value) costs time in
+// proportion to its length: handed to Expat in fixed pieces, it was
+// scanned again from its start with every piece, some 500 times for 32 MB
+// (tens of seconds). The bound is the CPU of this thread, many times what
+// the parse takes, so a loaded machine does not reach it.
+TEST(ExpatParser, ALongTokenIsParsedInTimeInProportionToItsLength)
+{
+    const std::string document = "<a><!--" + std::string(32000000, 'c') + "--><b x='" + std::string(1000000, 'v') +
+                                 "'/></a>";
+    TElementCount count;
+    TExpatParser parser(nullptr, nullptr, &count);
+    parser.BorrowText(document);
+    const double start = ThreadCpuSeconds();
+    EXPECT_TRUE(parser.Parse()) << parser.GetErrorString();
+    EXPECT_LT(ThreadCpuSeconds() - start, 3.0);
+    EXPECT_EQ(count.Started, 2);
+}
+
+// An attribute value over the limit refuses the document as its element
+// starts: the consumer sees nothing of that element, and the reason names
+// the attribute and the element (a long name by its start and length).
+TEST(ExpatParser, AnAttributeValueOverTheLimitRefusesTheDocumentAsItsElementStarts)
+{
+    TRecorder recorder;
+    const std::string name(300, 'n');
+    const struct {
+        std::string document;
+        bool parsed;
+        std::string reason;
+        std::size_t events;
+    } cases[] = {
+        {"<a x='" + std::string(10, 'v') + "'/>", true, "", 2},
+        {"<a>\n<b x='1' y='" + std::string(11, 'v') + "'/></a>", false,
+         "value of attribute 'y' of element 'b' longer than 10 bytes at line 2", 1},
+        {"<a><" + name + " x='" + std::string(11, 'v') + "'/></a>", false,
+         "value of attribute 'x' of element '" + name.substr(0, 64) + "... (300 bytes)' longer than 10 bytes at line 1",
+         1},
+    };
+    for (const auto &c : cases) {
+        recorder.Events.clear();
+        TExpatParser parser(&c.document, nullptr, &recorder);
+        parser.SetAttributeLimit(10);
+        EXPECT_EQ(parser.Parse(), c.parsed) << c.document;
+        if (!c.parsed) {
+            EXPECT_EQ(parser.GetErrorString(), c.reason);
+        }
+        EXPECT_EQ(recorder.Events.size(), c.events) << c.document;
+    }
 }

@@ -1,6 +1,7 @@
 #include "TTcpTestClient.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,9 +11,12 @@
 
 #include "free_port.h"
 
-TTcpTestClient::TTcpTestClient(int port, const char *source)
+namespace {
+
+// Binds the socket to the source address and connects it to the port on
+// this machine; a non-blocking socket only begins to connect.
+bool BindAndConnect(int descriptor, int port, const char *source)
 {
-    Descriptor = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, source, &local.sin_addr);
@@ -20,8 +24,16 @@ TTcpTestClient::TTcpTestClient(int port, const char *source)
     server.sin_family = AF_INET;
     server.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    if (bind(Descriptor, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-        connect(Descriptor, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+    return bind(descriptor, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 &&
+           (connect(descriptor, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0 || errno == EINPROGRESS);
+}
+
+}  // namespace
+
+TTcpTestClient::TTcpTestClient(int port, const char *source)
+{
+    Descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    if (!BindAndConnect(Descriptor, port, source)) {
         close(Descriptor);
         Descriptor = -1;
     }
@@ -95,6 +107,15 @@ bool TTcpTestClient::ClosedByServer(int timeoutMs)
 {
     std::string rest;
     return ReadToEnd(rest, timeoutMs) && rest.empty();
+}
+
+int TTcpTestClient::ConnectLater(int port, const char *source)
+{
+    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (BindAndConnect(descriptor, port, source))
+        return descriptor;
+    close(descriptor);
+    return -1;
 }
 
 int TTcpTestClient::FreePort()

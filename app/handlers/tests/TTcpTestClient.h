@@ -29,6 +29,9 @@ public:
 
     // A port nobody listens on right now.
     static int FreePort();
+    // A connection begun and left to the kernel, as an idle client of a
+    // flood leaves it: its descriptor, -1 when it could not begin.
+    static int ConnectLater(int port, const char *source);
 
 private:
     int Descriptor = -1;

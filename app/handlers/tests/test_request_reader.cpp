@@ -2,8 +2,9 @@
 // request there whole with its end is handed on before Add returns; one
 // there in part goes on on the reader's thread with what was read kept.
 // A request that finds no room in the budget goes on once an earlier one
-// gives its bytes back. The tests wait for the kernel to hold the client's
-// bytes (poll), not for time to pass.
+// gives its bytes back; an older request takes the room of a younger one
+// still being read. The tests wait for the kernel to hold the client's
+// bytes (poll), or for the reader to hold them, not for time to pass.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -123,9 +124,8 @@ TEST(RequestReaderBudget, ARequestWaitingForRoomGoesOnWhenAnEarlierOneGivesItsBy
     const int port = TTcpTestClient::FreePort();
     TInetServerSocket listening("127.0.0.1", port);
     TRequestReader::TLimits limits;
-    // Room for one request of 4000 bytes with its end (its buffer doubles
-    // to 8000 to see the end), not for two.
-    limits.Budget = 10000;
+    // Room for one request of 4000 bytes (a buffer of 4 KiB), not for two.
+    limits.Budget = 6000;
     // The first request's bytes stay held until the test gives them back.
     std::size_t firstHeld = 0;
     TResult first, second;
@@ -174,6 +174,67 @@ TEST(RequestReaderBudget, ARequestWaitingForRoomGoesOnWhenAnEarlierOneGivesItsBy
     EXPECT_EQ(second.Text, two);
     EXPECT_EQ(second.End, TRequestReader::TEnd::Complete);
     reader.Stop();
+}
+
+// The budget goes to the requests in the order they came: an older one
+// that needs room takes it from a younger one still being read, which is
+// refused at once, instead of both waiting for each other until their
+// deadlines.
+TEST(RequestReaderBudget, AnOlderRequestTakesTheRoomOfAYoungerOneWhichIsRefusedAtOnce)
+{
+    const int port = TTcpTestClient::FreePort();
+    TInetServerSocket listening("127.0.0.1", port);
+    TRequestReader::TLimits limits;
+    // Room for the older request's 600 KiB and part of the younger's, not
+    // for the older's 1.2 MiB beside them.
+    limits.Budget = 1536 * 1024;
+    limits.Deadline = 30000;
+    TInetServerSocket *olderConnection = nullptr;
+    TResult older, younger;
+    TRequestReader reader(limits, [&](TInetServerSocket *socket, std::string &&text, TRequestReader::TEnd end,
+                                      std::size_t held) {
+        reader.Release(held);
+        (socket == olderConnection ? older : younger).Take(socket, std::move(text), end);
+    });
+    auto accept = [&] {
+        auto *connection = new TInetServerSocket();
+        listening.AcceptConnection(connection);
+        return connection;
+    };
+    // Until the reader holds at least that many bytes of the budget.
+    auto held = [&](unsigned long long bytes) {
+        for (int i = 0; i < 6000 && reader.InFlight() < bytes; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return reader.InFlight() >= bytes;
+    };
+    const std::size_t half = 600 * 1024;
+    TTcpTestClient a(port);
+    ASSERT_TRUE(a.Connected());
+    olderConnection = accept();
+    reader.Add(olderConnection);
+    a.Send(std::string(half, 'a'));
+    ASSERT_TRUE(held(half));
+    TTcpTestClient b(port);
+    ASSERT_TRUE(b.Connected());
+    reader.Add(accept());
+    // What the reader leaves unread waits in the kernel: the send may wait
+    // with it.
+    std::thread sending([&] { b.Send(std::string(half, 'b')); });
+    struct TJoin {
+        std::thread &Thread;
+        ~TJoin() { Thread.join(); }
+    } join{sending};
+    ASSERT_TRUE(held(2 * half));
+    // The older request's rest needs the room the younger one holds.
+    a.Send(std::string(half, 'c'));
+    a.HalfClose();
+    ASSERT_TRUE(younger.Wait());
+    EXPECT_EQ(younger.End, TRequestReader::TEnd::NoRoom);
+    ASSERT_TRUE(older.Wait());
+    EXPECT_EQ(older.End, TRequestReader::TEnd::Complete);
+    EXPECT_TRUE(older.Text == std::string(half, 'a') + std::string(half, 'c')) << older.Text.size() << " bytes";
+    reader.Stop();
+    b.Reset();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // address handed to the protocol, and shutdown with clients connected.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +21,10 @@
 #include "core/IObserver.h"
 #include "core/IThreadManager.h"
 #include "core/TNamedSubjects.h"
+#include "core/TSocketException.h"
+#include "handlers/TAddHandlee.h"
 #include "handlers/TTcpServerConfiguration.h"
+#include "handlers/TTcpServerHandlee.h"
 
 namespace {
 
@@ -77,6 +83,25 @@ protected:
         return installed;
     }
 
+    // Starts one server on a free port with the policy as it is (a
+    // configuration computes some of it); false when it could not listen.
+    bool ServeWith(const TConnectionPolicy &policy)
+    {
+        Port = TTcpTestClient::FreePort();
+        if (!Running)
+            Running = std::make_unique<TRunningHandler>("server");
+        Factory = new TRecordingProtocolFactory();
+        OwnFactories.emplace_back(Factory);
+        TTcpServerHandlee *handlee = nullptr;
+        try {
+            handlee = new TTcpServerHandlee("127.0.0.1", Port, Factory, policy);
+        } catch (const TSocketException &) {
+            return false;
+        }
+        TAddHandlee command(handlee);
+        return Running->Handler->ExecuteCommand(&command);
+    }
+
     static TTcpServerSettings Unlimited()
     {
         TTcpServerSettings settings;
@@ -95,11 +120,19 @@ protected:
         return reply;
     }
 
+    // Lets every "hold" go on when the test ends, however it ends: no
+    // worker is left waiting when the server stops.
+    struct TFreeAtEnd {
+        TRecordingProtocolFactory *Factory;
+        ~TFreeAtEnd() { Factory->Free(); }
+    };
+
     std::string Root;
     int Port = 0;
     TRecordingProtocolFactory *Factory = nullptr;
     // Declared before the handler: the handlee borrows their factories.
     std::vector<std::unique_ptr<TTcpServerConfiguration>> Configurations;
+    std::vector<std::unique_ptr<TRecordingProtocolFactory>> OwnFactories;
     std::unique_ptr<TRunningHandler> Running;
 };
 
@@ -155,10 +188,7 @@ TEST_F(TcpServer, AClientThatClosedWithoutAWordFreesItsSlotWhileEveryWorkerIsBus
     settings.Workers = 2;
     settings.ConnectionsPerAddress = 2;
     ASSERT_TRUE(Serve(settings));
-    struct TFreeAtEnd {
-        TRecordingProtocolFactory *Factory;
-        ~TFreeAtEnd() { Factory->Free(); }
-    } freeAtEnd{Factory};
+    TFreeAtEnd freeAtEnd{Factory};
     TTcpTestClient busy(Port, "127.0.0.3"), busyToo(Port, "127.0.0.3");
     for (TTcpTestClient *client : {&busy, &busyToo}) {
         client->Send("hold");
@@ -262,6 +292,22 @@ TEST_F(TcpServer, ATricklingClientIsCutAtTheRequestDeadlineAndLoggedOnce)
     EXPECT_EQ(1u, Factory->Requests().size());
 }
 
+TEST_F(TcpServer, ARequestCutAtItsDeadlineIsToldWhyInThePlainErrorForm)
+{
+    TCommandSetLimits limits;
+    limits.ReceiveTimeout = 600000;
+    limits.RequestDeadline = 1500;
+    ASSERT_TRUE(Serve(Unlimited(), limits));
+    TTcpTestClient slow(Port);
+    ASSERT_TRUE(slow.Send("<command_set>"));
+    // Never done, never silent for the receive time-out: the deadline
+    // cuts it, and the client hears why before the server closes.
+    std::string told;
+    EXPECT_TRUE(slow.ReadToEnd(told, 60000));
+    EXPECT_EQ("request not complete within 1.5 s", told);
+    EXPECT_TRUE(Factory->Requests().empty());
+}
+
 TEST_F(TcpServer, ARequestWithinItsDeadlineIsServedHoweverSlowItsBytes)
 {
     TCommandSetLimits limits;
@@ -352,18 +398,23 @@ TEST_F(TcpServer, AStormOfEmptyConnectionsWritesAFewLinesAndOneForTheRest)
     EXPECT_EQ(6, log.Count("Empty data on incomming connection."));
 }
 
-TEST_F(TcpServer, ARequestWithoutRoomInTheMemoryBudgetGetsAClearRefusalAtItsDeadline)
+TEST_F(TcpServer, ARequestLargerThanTheMemoryBudgetGetsAClearRefusalAtOnce)
 {
     TLogCapture log;
     TCommandSetLimits limits;
     limits.MemoryBudget = 100 * 1024;
-    limits.RequestDeadline = 500;
+    // Far beyond the client's wait for its reply: a refusal that came only
+    // at the deadline would not be read.
+    limits.RequestDeadline = 600000;
     ASSERT_TRUE(Serve(Unlimited(), limits));
-    const auto start = std::chrono::steady_clock::now();
+    TTcpTestClient client(Port);
+    client.Send(std::string(300 * 1024, 'x'));
+    client.HalfClose();
+    std::string reply;
+    EXPECT_TRUE(client.ReadToEnd(reply, 30000));
     EXPECT_EQ("command set refused: requests in flight hold limits/command_set/memory_budget (102400 bytes); "
               "try again later",
-              Ask(std::string(300 * 1024, 'x')));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+              reply);
     // The room it held is back: requests that fit are served, one after
     // the other, as often as they come.
     for (int i = 0; i < 20; ++i)
@@ -373,27 +424,198 @@ TEST_F(TcpServer, ARequestWithoutRoomInTheMemoryBudgetGetsAClearRefusalAtItsDead
     EXPECT_EQ(20u, Factory->Requests().size());
 }
 
-TEST_F(TcpServer, OneAddressHoldsNoMoreThanItsShareOfTheConnections)
+// At its share a new connection of an address takes the place of that
+// address's connection that has waited longest for a byte; other
+// addresses' connections are not touched, and the address never holds
+// more than its share.
+TEST_F(TcpServer, AtItsShareANewConnectionOfAnAddressTakesThePlaceOfItsLongestIdleOne)
 {
     TLogCapture log;
     TConnectionCount count;
     TTcpServerSettings settings;
     settings.ConnectionsPerAddress = 2;
-    ASSERT_TRUE(Serve(settings));
-    TTcpTestClient first(Port, "127.0.0.2"), second(Port, "127.0.0.2");
+    TCommandSetLimits limits;
+    limits.ReceiveTimeout = 600000;
+    limits.RequestDeadline = 600000;
+    ASSERT_TRUE(Serve(settings, limits));
+    TTcpTestClient other(Port, "127.0.0.1");
+    TTcpTestClient first(Port, "127.0.0.2");
     ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 2; }));
+    // The second sends a byte after the first came: the first waited longer.
+    TTcpTestClient second(Port, "127.0.0.2");
+    second.Send("<");
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 3; }));
+    TTcpTestClient third(Port, "127.0.0.2");
+    EXPECT_TRUE(first.ClosedByServer());
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 3; }));
+    std::string reply;
+    third.Send("third");
+    third.HalfClose();
+    EXPECT_TRUE(third.ReadToEnd(reply));
+    EXPECT_EQ("reply:5", reply);
+    second.Send("second");
+    second.HalfClose();
+    EXPECT_TRUE(second.ReadToEnd(reply));
+    EXPECT_EQ("reply:7", reply);
+    other.Send("other");
+    other.HalfClose();
+    EXPECT_TRUE(other.ReadToEnd(reply));
+    EXPECT_EQ("reply:5", reply);
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Request from 127.0.0.2 given up after ")) << log.Text();
+    EXPECT_EQ(1, log.Count(" ms without data: its place went to a connection from 127.0.0.2 (2 from one address at once)"));
+}
+
+// The share keeps one address from taking the server: when every one of
+// its connections is being served, a further one is closed at once.
+TEST_F(TcpServer, AConnectionBeingServedNeverGivesWayAndItsAddressStaysAtItsShare)
+{
+    TLogCapture log;
+    TTcpServerSettings settings;
+    settings.Workers = 2;
+    settings.ConnectionsPerAddress = 2;
+    ASSERT_TRUE(Serve(settings));
+    TFreeAtEnd freeAtEnd{Factory};
+    TTcpTestClient busy(Port, "127.0.0.2"), busyToo(Port, "127.0.0.2");
+    for (TTcpTestClient *client : {&busy, &busyToo}) {
+        client->Send("hold");
+        client->HalfClose();
+    }
+    ASSERT_TRUE(ServerEventually([&] { return Factory->Requests().size() == 2; }));
     TTcpTestClient third(Port, "127.0.0.2");
     EXPECT_TRUE(third.ClosedByServer());
-    // Another address still finds room.
-    EXPECT_EQ("reply:5", Ask("other", "127.0.0.1"));
-    // A slot of the address is free again once one of its own ends.
-    first.HalfClose();
+    Factory->Free();
     std::string reply;
-    EXPECT_TRUE(first.ReadToEnd(reply));
-    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 1; }));
-    EXPECT_EQ("reply:4", Ask("back", "127.0.0.2"));
+    EXPECT_TRUE(busy.ReadToEnd(reply));
+    EXPECT_EQ("reply:4", reply);
+    EXPECT_TRUE(busyToo.ReadToEnd(reply));
+    EXPECT_EQ("reply:4", reply);
     Running.reset();
     EXPECT_EQ(1, log.Count("Connection from 127.0.0.2 closed: 2 connections from this address are served already"));
+    EXPECT_EQ(0, log.Count("given up after"));
+}
+
+// At the server's own limit a new connection takes the place of the one
+// that has waited longest for a byte, whatever its address; connections
+// being served or answered (a reply delayed) never give way, and with none
+// left to give way the new one is closed at once.
+TEST_F(TcpServer, AtTheServersLimitANewConnectionTakesTheLongestIdlePlaceAndNeverAServedOne)
+{
+    TLogCapture log;
+    TConnectionPolicy policy;
+    policy.Workers = 2;
+    policy.MaxConnections = 3;
+    policy.ReceiveTimeout = 600000;
+    policy.RequestDeadline = 600000;
+    ASSERT_TRUE(ServeWith(policy));
+    TFreeAtEnd freeAtEnd{Factory};
+    TConnectionCount count;
+    // One request being served (its worker held), one being answered (its
+    // reply due in a minute, no worker held).
+    TTcpTestClient busy(Port, "127.0.0.3"), answered(Port, "127.0.0.4");
+    busy.Send("hold");
+    busy.HalfClose();
+    answered.Send("delay:60000");
+    answered.HalfClose();
+    ASSERT_TRUE(ServerEventually([&] { return Factory->Requests().size() == 2; }));
+    TTcpTestClient idle(Port, "127.0.0.5");
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 3; }));
+    EXPECT_EQ("reply:5", Ask("admin", "127.0.0.6"));
+    EXPECT_TRUE(idle.ClosedByServer());
+    TTcpTestClient answeredToo(Port, "127.0.0.7");
+    answeredToo.Send("delay:60000");
+    answeredToo.HalfClose();
+    ASSERT_TRUE(ServerEventually([&] { return Factory->Requests().size() == 4; }));
+    ASSERT_TRUE(ServerEventually([&] { return count.Open.load() == 3; }));
+    TTcpTestClient refused(Port, "127.0.0.8");
+    EXPECT_TRUE(refused.ClosedByServer());
+    Factory->Free();
+    std::string reply;
+    EXPECT_TRUE(busy.ReadToEnd(reply));
+    EXPECT_EQ("reply:4", reply);
+    Running.reset();
+    EXPECT_EQ(1, log.Count("Request from 127.0.0.5 given up after ")) << log.Text();
+    EXPECT_EQ(1, log.Count("its place went to a connection from 127.0.0.6 (3 connections at once)"));
+    EXPECT_EQ(1, log.Count("Connection from 127.0.0.8 closed: 3 connections are served already"));
+}
+
+// Out of descriptors (a limit set too high for them), the server neither
+// turns in its poll nor writes a line per try: its spare descriptor takes
+// the waiting client, an idle connection gives way to it, and the limit
+// comes down to what the descriptors hold. The clients run in children of
+// their own: the test's descriptors are the server's.
+TEST_F(TcpServer, OutOfDescriptorsTheServerNeitherTurnsNorLogsEveryTryAndANewClientIsServed)
+{
+    TLogCapture log;
+    TConnectionPolicy policy;
+    policy.MaxConnections = 100000;
+    policy.ReceiveTimeout = 600000;
+    policy.RequestDeadline = 600000;
+    ASSERT_TRUE(ServeWith(policy));
+    rlimit before{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &before));
+    // A child that holds idle connections until the pipe closes.
+    int hold[2];
+    ASSERT_EQ(0, pipe(hold));
+    const pid_t idle = fork();
+    ASSERT_GE(idle, 0);
+    if (idle == 0) {
+        close(hold[1]);
+        std::vector<int> open;
+        for (int c = 0; c < 200; ++c)
+            open.push_back(TTcpTestClient::ConnectLater(Port, "127.0.0.2"));
+        char end;
+        (void)!read(hold[0], &end, 1);
+        _exit(0);
+    }
+    close(hold[0]);
+    struct TCleanUp {
+        int Pipe;
+        pid_t Child;
+        rlimit Limit;
+        ~TCleanUp()
+        {
+            close(Pipe);
+            waitpid(Child, nullptr, 0);
+            setrlimit(RLIMIT_NOFILE, &Limit);
+        }
+    } cleanUp{hold[1], idle, before};
+    rlimit low = before;
+    low.rlim_cur = static_cast<rlim_t>(TTcpServerHandlee::OpenDescriptors() + 30);
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+    ASSERT_TRUE(ServerEventually([&] { return log.Count("Out of descriptors: the TCP server now serves up to") > 0; }));
+    // The clients are all taken, one way or the other: the server is quiet.
+    ASSERT_TRUE(ServerEventually([&] {
+        const int was = log.Count("given up after");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return log.Count("given up after") == was;
+    }));
+    rusage start{};
+    getrusage(RUSAGE_SELF, &start);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
+    const auto seconds = [](const rusage &usage) {
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    // A server that turns at the limit takes the whole of a core.
+    EXPECT_LT(seconds(end) - seconds(start), 0.5);
+    // A new client is served in a child of its own as well.
+    const pid_t asking = fork();
+    ASSERT_GE(asking, 0);
+    if (asking == 0) {
+        TTcpTestClient client(Port, "127.0.0.3");
+        client.Send("admin");
+        client.HalfClose();
+        std::string reply;
+        _exit(client.ReadToEnd(reply, 20000) && reply == "reply:5" ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(asking, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Folded: a few lines of each kind, however many tries.
+    EXPECT_LE(log.Count("Could not accept socket."), 6) << log.Text().substr(0, 4000);
+    EXPECT_LE(log.Count("given up after"), 6);
 }
 
 TEST_F(TcpServer, AResetClientIsLoggedAsAResetWithTheAddressItConnectedFrom)

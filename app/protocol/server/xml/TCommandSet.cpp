@@ -9,6 +9,7 @@
 #include "configuration/TConfiguration.h"
 #include "core/IResponse.h"
 #include "core/ISaxParser.h"
+#include "core/TDocumentRemarks.h"
 #include "core/TLog.h"
 #include "core/TScopedTimer.h"
 #include "database/optimized_sqlite/TXmlText.h"
@@ -33,11 +34,12 @@ TCommandSet *SetOf(IStateContext *context)
 
 void LogUnexpected(const std::string &text)
 {
-    TLog::To(TCommandSet::LoggerName, TLog::ERROR, [&](std::ostream &out) { out << text; });
+    TDocumentRemarks::Note(TCommandSet::LoggerName, TLog::ERROR, text);
 }
 
 // A leaf element of user or measurement: joins its text and stores it at
-// its end through the setter it was made with.
+// its end through the setter it was made with; a text past the field limit
+// refuses the document.
 class TLeafState : public ISaxParserConsumer {
 public:
     typedef void (TCommandSet::*TSetter)(const std::string &);
@@ -57,9 +59,12 @@ public:
             (set->*Setter)(text);
         parser->SetConsumer(Parent());
     }
-    void CharacterData(IStateContext *context, ISaxParser *, const char *text, int length) override
+    void CharacterData(IStateContext *context, ISaxParser *parser, const char *text, int length) override
     {
-        SetOf(context)->AppendText(text, length);
+        TCommandSet *set = SetOf(context);
+        set->AppendText(text, length);
+        if (set->JoinedTextLength() > set->GetMaxFieldBytes())
+            parser->Refuse(std::string(Path) + " longer than " + std::to_string(set->GetMaxFieldBytes()) + " bytes");
     }
 
 private:
@@ -196,7 +201,8 @@ const std::string TCommandSet::TStateUser::SECRET = "secret";
 const std::string TCommandSet::TStateMeasurement::NAME = "name";
 const std::string TCommandSet::TStateMeasurement::VERSION = "version";
 
-TCommandSet::TCommandSet(unsigned maxCommands) : MaxCommands(maxCommands)
+TCommandSet::TCommandSet(unsigned maxCommands, unsigned long long maxFieldBytes)
+    : MaxCommands(maxCommands), MaxFieldBytes(maxFieldBytes)
 {
     TXmlCommandFactories::InstallInRegistry();
     ResetContext();
@@ -266,9 +272,8 @@ ICommand *TCommandSet::CreateCommand(const char **attributes, ISaxParserConsumer
     TCommand::TFactory factory = TConfiguration::Instance()->GetCommand()->GetNewInstance(type.c_str());
     if (factory != nullptr)
         return factory(consumer);
-    TLog::To(LoggerName, TLog::WARN, [&](std::ostream &text) {
-        text << "The command: " << type << " is unknown.\nCheck the CommandTable in command file";
-    });
+    TDocumentRemarks::Note(LoggerName, TLog::WARN,
+                           "The command: " + TLog::Outside(type) + " is unknown.\nCheck the CommandTable in command file");
     TUnknownCommand *unknown = new TUnknownCommand();
     unknown->SetUnknownCommandType(type.c_str());
     consumer = unknown;

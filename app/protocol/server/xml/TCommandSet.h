@@ -4,7 +4,9 @@
 // the commands in document order until the first failure, wrapped in the
 // command_set_result reply, and is their execution context.
 //
-// Text of its own elements is joined from every run the parser delivers.
+// Text of its own elements is joined from every run the parser delivers;
+// user name, secret, measurement name and version are refused past the
+// field limit.
 // The reply never echoes the secret. A caller may vouch for the user
 // (SetTrustedUser); the document's user element then changes nothing.
 #ifndef CV2APP_PROTOCOL_SERVER_XML_TCOMMANDSET_H
@@ -36,7 +38,7 @@ public:
     class TStateMeasurement;
     class TStateOverflow;
 
-    explicit TCommandSet(unsigned maxCommands = 256);
+    explicit TCommandSet(unsigned maxCommands = 256, unsigned long long maxFieldBytes = 65536);
     ~TCommandSet() override;
     TCommandSet(const TCommandSet &) = delete;
     TCommandSet &operator=(const TCommandSet &) = delete;
@@ -93,6 +95,8 @@ public:
     // that command's refusal, as its own check writes it.
     void WriteRefusal();
     unsigned GetMaxCommands() const { return MaxCommands; }
+    // Longest user name, secret, measurement name or version.
+    unsigned long long GetMaxFieldBytes() const { return MaxFieldBytes; }
     std::size_t GetCommandCount() const { return Commands.size(); }
 
     void ResetContext();
@@ -114,6 +118,7 @@ public:
     void AppendText(const char *text, int length);
     // False when no run arrived since BeginText.
     bool TakeText(std::string &text);
+    std::size_t JoinedTextLength() const { return JoinedText.size(); }
 
 private:
     std::vector<ICommand *> Commands;
@@ -128,6 +133,7 @@ private:
     std::string PeerAddress;
     bool Trusted = false;
     unsigned MaxCommands;
+    unsigned long long MaxFieldBytes;
     bool TooManyCommands = false;
     bool Refused = false;
     bool StoppedAtCommand = false;

@@ -5,16 +5,18 @@
 
 #include "configuration/TConfiguration.h"
 #include "core/IResponse.h"
+#include "core/TDocumentRemarks.h"
 #include "core/TExpatParser.h"
 #include "core/TLog.h"
 #include "database/optimized_sqlite/TRequestReads.h"
 
 TXmlDataProtocol::TXmlDataProtocol(TExpatParser *parser, bool ownsParser, const TCommandSetLimits &limits)
-    : CommandSet(limits.MaxCommands), Parser(parser), OwnsParser(ownsParser), Limits(limits)
+    : CommandSet(limits.MaxCommands, limits.MaxFieldBytes), Parser(parser), OwnsParser(ownsParser), Limits(limits)
 {
     Parser->SetConsumer(&CommandSet);
     Parser->SetContext(&CommandSet);
     Parser->SetRefuseDoctype(true);
+    Parser->SetAttributeLimit(static_cast<std::size_t>(limits.MaxFieldBytes));
 }
 
 TXmlDataProtocol::~TXmlDataProtocol()
@@ -38,7 +40,7 @@ bool TXmlDataProtocol::Process(const std::string &document, IResponse *response,
     CommandSet.ClearBinaryData();
     bool result = false;
     try {
-        result = Run(document, response);
+        result = Run(document, response, peerAddress);
     } catch (const std::exception &error) {
         // The command set closes its own reply; this is what escaped parsing.
         TLog::To(TCommandSet::LoggerName, TLog::ERROR,
@@ -49,7 +51,7 @@ bool TXmlDataProtocol::Process(const std::string &document, IResponse *response,
     return result;
 }
 
-bool TXmlDataProtocol::Run(const std::string &document, IResponse *response)
+bool TXmlDataProtocol::Run(const std::string &document, IResponse *response, const std::string &peerAddress)
 {
     // The document ends at its first NUL, as the parser reads it.
     if (std::strlen(document.c_str()) > Limits.MaxBytes) {
@@ -60,7 +62,13 @@ bool TXmlDataProtocol::Run(const std::string &document, IResponse *response)
     // A previous document may have ended inside a command's consumer.
     Parser->SetConsumer(&CommandSet);
     Parser->BorrowText(document);
-    const bool parsed = Parser->Parse();
+    bool parsed = false;
+    {
+        // However many places of the document the parse remarks on, the
+        // request writes one line.
+        TDocumentRemarks remarks(peerAddress);
+        parsed = Parser->Parse();
+    }
     if (!parsed && CommandSet.IsRefused()) {
         CommandSet.WriteRefusal();
         return false;

@@ -30,7 +30,7 @@ public:
     static std::string TooManyCommandsText(const TCommandSetLimits &limits);
 
 private:
-    bool Run(const std::string &document, IResponse *response);
+    bool Run(const std::string &document, IResponse *response, const std::string &peerAddress);
 
     TCommandSet CommandSet;
     TExpatParser *Parser;

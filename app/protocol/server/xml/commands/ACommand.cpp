@@ -5,6 +5,7 @@
 #include "configuration/TConfiguration.h"
 #include "core/ISaxParser.h"
 #include "core/IStateContext.h"
+#include "core/TDocumentRemarks.h"
 #include "core/TLog.h"
 
 const char *const ACommand::DESCRIPTION = "description";
@@ -27,7 +28,9 @@ void ACommand::AppendDescription(const char *text, int length)
 
 void ACommand::LogError(const char *logger, const std::string &text)
 {
-    TLog::To(logger, TLog::ERROR, [&](std::ostream &out) { out << text; });
+    // Mostly a remark on the document (an element where none belongs): one
+    // line for the request, however many the document holds.
+    TDocumentRemarks::Note(logger, TLog::ERROR, text);
 }
 
 void ACommand::Diagnostic(const char *signature)

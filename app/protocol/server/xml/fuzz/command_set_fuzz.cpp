@@ -2,13 +2,16 @@
 // request document. It parses only: the commands are created and deleted,
 // never executed, so no database or daemon is needed (the registry holds
 // no security database, and the daemon client it hands out fails every
-// operation). A small command limit keeps the overflow path in reach.
+// operation). Small command and field limits keep the overflow and the
+// refusal of a long field or attribute in reach; the parse stands in one
+// request's remarks, as on the server.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "configuration/TConfiguration.h"
+#include "core/TDocumentRemarks.h"
 #include "core/TExpatParser.h"
 #include "protocol/server/xml/TCommandSet.h"
 
@@ -26,16 +29,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static TConfiguration *registry = TConfiguration::Instance();
     (void)registry;
-    static TCommandSet set(8);
+    const std::size_t FieldLimit = 64;
+    static TCommandSet set(8, FieldLimit);
     static TExpatParser parser;
     parser.Reset();
     parser.SetConsumer(&set);
     parser.SetContext(&set);
     parser.SetRefuseDoctype(true);
+    parser.SetAttributeLimit(FieldLimit);
     parser.SetText(std::string(reinterpret_cast<const char *>(data), size));
-    const bool parsed = parser.Parse();
+    bool parsed = false;
+    {
+        TDocumentRemarks remarks("fuzz");
+        parsed = parser.Parse();
+    }
+    // The error quotes the document's names cut short, never its text whole.
     if (!parsed)
-        Check(!parser.GetErrorString().empty());
+        Check(!parser.GetErrorString().empty() && parser.GetErrorString().size() < 512);
+    // A field past its limit refuses the document before it is stored.
+    for (const char *field : {set.GetUser(), set.GetSecret(), set.GetMeasurementName(), set.GetMeasurementVersion()})
+        Check(std::strlen(field) <= FieldLimit);
     // Everything the commands will be told must be whole texts of this
     // document (the description alone may stay from an earlier one).
     Check(std::strlen(set.GetUser()) + std::strlen(set.GetSecret()) + std::strlen(set.GetMeasurementName()) +

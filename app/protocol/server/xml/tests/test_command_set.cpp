@@ -179,6 +179,90 @@ TEST_F(CommandSet, DocumentsOverTheLimitsRunNothingAndNameTheLimit)
     EXPECT_EQ(QueryOne(Directory.Path("security.db"), "SELECT COUNT(*) FROM User WHERE Name='u'"), "0");
 }
 
+// A field a client writes and the server echoes, logs or looks up is
+// limited: past it the document gets the plain error text with the line,
+// before any command of it runs; at the limit it is read.
+TEST_F(CommandSet, AFieldPastItsLimitRefusesTheDocumentBeforeAnyCommandRuns)
+{
+    TCommandSetLimits limits;
+    limits.MaxFieldBytes = 100;
+    TXmlDataProtocol protocol(new TExpatParser(), true, limits);
+    const std::string add = "<command type='add_user'><user>u</user><secret>s</secret></command>";
+    const std::string over(101, 'o');
+    const struct {
+        std::string document;
+        std::string reply;
+    } cases[] = {
+        {AsAdministrator(add + "\n<command type='" + over + "'/>"),
+         "value of attribute 'type' of element 'command' longer than 100 bytes at line 2"},
+        {AsAdministrator(add + "<command type='get_time' note='" + over + "'/>"),
+         "value of attribute 'note' of element 'command' longer than 100 bytes at line 1"},
+        {AsAdministrator(add + "<user><name>" + over + "</name></user>"),
+         "//command_set/user/name longer than 100 bytes at line 1"},
+        {AsAdministrator(add + "<user><secret>" + over + "</secret></user>"),
+         "//command_set/user/secret longer than 100 bytes at line 1"},
+        {AsAdministrator(add + "<measurement><name>" + over + "</name></measurement>"),
+         "//command_set/measurement/name longer than 100 bytes at line 1"},
+        {AsAdministrator(add + "<measurement><version>" + over + "</version></measurement>"),
+         "//command_set/measurement/version longer than 100 bytes at line 1"},
+    };
+    for (const auto &c : cases) {
+        bool result = true;
+        EXPECT_EQ(RunOn(protocol, c.document, &result), c.reply);
+        EXPECT_FALSE(result);
+    }
+    EXPECT_EQ(QueryOne(Directory.Path("security.db"), "SELECT COUNT(*) FROM User WHERE Name='u'"), "0")
+        << "no command of a refused document ran";
+    // At the limit the field is read: an unknown type of 100 bytes is
+    // answered as unknown, after the command before it ran.
+    const std::string reply = RunOn(protocol, AsAdministrator(add + "<command type='" + std::string(100, 't') + "'/>"));
+    EXPECT_NE(reply.find("<command type='" + std::string(100, 't') +
+                         "'>\n    <result>\n      <failure>This type of command is unknown and thus unsupported"),
+              std::string::npos)
+        << reply;
+    EXPECT_EQ(QueryOne(Directory.Path("security.db"), "SELECT COUNT(*) FROM User WHERE Name='u'"), "1");
+}
+
+// However many places of a document the parse remarks on, its request
+// writes one line: the first remark, with the count of the rest and where
+// the document came from; a remark quoting a long name shows its start.
+TEST_F(CommandSet, TheRemarksOnOneDocumentAreOneLogLine)
+{
+    std::string nested = "<command type='get_event'><description>";
+    for (int i = 0; i < 61; ++i)
+        nested += "<x>";
+    for (int i = 0; i < 61; ++i)
+        nested += "</x>";
+    Run(AsAdministrator(nested + "</description></command>"), nullptr, "127.0.0.9");
+    EXPECT_EQ(Log.Count("Unexpected..."), 1) << Log.Text();
+    EXPECT_EQ(Log.Count("Unexpected... (and 121 more remarks on the document from 127.0.0.9)"), 1) << Log.Text();
+    const std::string name(5000, 'n');
+    Run(AsAdministrator("<user><" + name + "/></user><command type='get_time'/>"));
+    const std::string remark = "Unexpected element name " + name + " in TCommandSet::TStateUser::StartElement";
+    EXPECT_EQ(Log.Count(remark.substr(0, 64) + "... (" + std::to_string(remark.size()) + " bytes)"), 1)
+        << Log.Text().substr(Log.Text().size() > 3000 ? Log.Text().size() - 3000 : 0);
+    EXPECT_EQ(Log.Count(name), 0);
+}
+
+// Kept as they always were: any root element is read as a command set,
+// and what follows a NUL is not read.
+TEST_F(CommandSet, AnyRootElementIsACommandSetAndANulEndsTheDocument)
+{
+    const struct {
+        std::string document;
+        bool runs;
+    } cases[] = {
+        {"<anything>" + AsAdministrator("<command type='get_time'/>") + "</anything>", true},
+        {"<x><user><name>chief</name></user><command type='get_time'/></x>", true},
+        {AsAdministrator("<command type='get_time'/>") + std::string(1, '\0') + "<oops", true},
+        {std::string("<command_set") + std::string(1, '\0') + "><command type='get_time'/></command_set>", false},
+    };
+    for (const auto &c : cases) {
+        const std::string reply = Run(c.document);
+        EXPECT_EQ(reply.find("<command type='get_time'>") != std::string::npos, c.runs) << reply;
+    }
+}
+
 TEST_F(CommandSet, TheConfiguredLimitsReachTheFactorysProtocols)
 {
     WriteFile(Directory.Path("limits.xml"),
