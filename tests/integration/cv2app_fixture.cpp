@@ -197,8 +197,6 @@ void Cv2appProcess::start()
         else
             setenv("PQ_SIM_SPEED", speed_.c_str(), 1);
         if (options_.process_limit > 0) {
-            // A sanitizer's leak check needs a thread of its own at exit.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             rlimit limit{static_cast<rlim_t>(options_.process_limit), static_cast<rlim_t>(options_.process_limit)};
             setrlimit(RLIMIT_NPROC, &limit);
         }
