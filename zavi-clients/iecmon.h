@@ -48,7 +48,8 @@ typedef struct {
     status_t sock_st;
     char sock_name[IECMON_ADDR_MAX + 1];
     int fd;
-    int mid_request; /* a read is on the wire: the stream holds a reply to come */
+    int mid_request; /* a read is on the wire: the stream holds a reply to come;
+                        left set by a cancellation until the capability is released */
     char dir[32];
     FILE *out;
     data_t data; /* latest sample for the display: data_lock */

@@ -1,7 +1,8 @@
 /* The reading half of iecmon: one reader thread per capability with its
  * own connection, the output files, and the orderly end. Only the main
  * thread cancels and joins readers; a reader may be cancelled only while
- * it waits for the daemon's data, and its clean-up releases the capability. */
+ * it waits for the daemon's data. A reader's clean-up releases its
+ * capability, or, when it was cancelled, the main thread after the join. */
 #include <errno.h>
 #include <stdarg.h>
 #include <string.h>
@@ -157,34 +158,51 @@ static const rdata_result_callbacks_t callbacks = {rdata_result_handle_data_spec
 
 
 /* The reader's end after a successful registration: give the capability
- * back, then close what the reader owns. */
+ * back, then close what the reader owns. Cancelled while a read waits for
+ * its data (mid_request stays set), the reply to come would be taken for
+ * the release's: the connection is closed, which makes the daemon drop what
+ * it still had queued, and the release is left to the thread that joins the
+ * reader (release_cancelled), not done on a stack being unwound. */
 static void read_thread_cleanup_handler(void *arg)
 {
     capentry_t *ce = static_cast<capentry_t *>(arg);
     if (verbose)
         fprintf(stderr, "read_thread_cleanup_handler(): %s\n", entry_name(ce));
-    int32_t err;
-    if (ce->mid_request) {
-        /* Cancelled while a read waits for its data: the reply to come would
-         * be taken for the release's, and the daemon drops what a closed
-         * connection still had queued. The capability is not bound to its
-         * connection, so it goes back over a new one. */
-        close(ce->fd);
-        ce->fd = -1;
-        if (conn(ce->sock_st, ce->sock_name, &ce->fd) < 0) {
-            fprintf(stderr, "Capability \"%s\" cannot be released: no connection.\n", entry_name(ce));
-            ce->fd = -1;
-        }
-    }
-    if (ce->fd >= 0) {
+    if (ce->fd >= 0 && !ce->mid_request) {
+        int32_t err;
         (void)release(ce->fd, static_cast<int32_t>(ce->id), &err);
-        close(ce->fd);
     }
+    if (ce->fd >= 0)
+        close(ce->fd);
     ce->fd = -1;
     if (ce->out) {
         fclose(ce->out);
         ce->out = nullptr;
     }
+}
+
+/* After a cancelled reader was joined: a capability whose read was cut off
+ * goes back over a new connection (it is not bound to the reader's). */
+static void release_cancelled(capentry_t *ce)
+{
+    if (!ce->mid_request)
+        return;
+    ce->mid_request = 0;
+    int fd = -1;
+    if (conn(ce->sock_st, ce->sock_name, &fd) < 0) {
+        fprintf(stderr, "Capability \"%s\" cannot be released: no connection.\n", entry_name(ce));
+        return;
+    }
+    int32_t err;
+    (void)release(fd, static_cast<int32_t>(ce->id), &err);
+    close(fd);
+}
+
+/* Main thread only: cancels a reader, joins it and gives back what it held. */
+static void cancel_reader(capentry_t *ce, const char *caller)
+{
+    cancel_thread(&ce->thread_id, caller, entry_name(ce));
+    release_cancelled(ce);
 }
 
 /* Tells the main thread that this reader has ended, however it ended. */
@@ -334,7 +352,7 @@ void cleanup(void)
     {
         capentry_t *ce = pqlist_entry(pos, capentry_t, list);
         if (ce->thread_id != IECMON_NO_THREAD)
-            cancel_thread(&ce->thread_id, "cleanup", entry_name(ce));
+            cancel_reader(ce, "cleanup");
     }
 }
 
@@ -410,7 +428,7 @@ static void wait_for_readers(void)
         if (ce->thread_id == IECMON_NO_THREAD)
             continue;
         if (terminate)
-            cancel_thread(&ce->thread_id, "read_data", entry_name(ce));
+            cancel_reader(ce, "read_data");
         else
             join_thread(&ce->thread_id, "read_data", entry_name(ce));
     }

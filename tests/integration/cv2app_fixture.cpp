@@ -20,12 +20,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "daemon_fixture.h"
+#include "free_port.h"
 
 #ifndef CV2APP_PATH
 #error "CV2APP_PATH must name the cv2app binary"
@@ -59,38 +59,6 @@ std::string read_file(const std::string &path)
     return text.str();
 }
 
-// A port below the kernel's ephemeral range: a test restarts cv2app on the
-// same port, and while it is down a client connection elsewhere on the
-// machine may be given any free ephemeral port, its own included.
-int free_port()
-{
-    int low = 32768;
-    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<int> pick(10000, std::max(10001, low - 1));
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        int probe = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(pick(random)));
-        const bool bound = bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        close(probe);
-        if (bound)
-            return ntohs(address.sin_port);
-    }
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 // Under root cv2app must drop to someone else; otherwise it stays itself.
 std::string default_user()
 {
@@ -121,9 +89,17 @@ Cv2appProcess::Cv2appProcess(const DaemonProcess *daemon, const Cv2appOptions &o
     std::string command = "mkdir -p '" + logs + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("cannot make " + logs);
+    // Held for cv2app's whole life, so that a restart finds its port still
+    // free and no other test's server (another cv2app) takes it meanwhile:
+    // cv2app carries on when one of its ports is taken, and a test would
+    // then talk to whoever listens there.
     for (Cv2appServer &server : options_.servers)
-        if (server.port == 0)
-            server.port = free_port();
+        if (server.port == 0) {
+            held_ports_.push_back(std::make_unique<pq_test::HeldPort>());
+            server.port = held_ports_.back()->Port();
+            if (server.port == 0)
+                throw std::runtime_error("no port to hold for cv2app");
+        }
     if (options_.privilege_user.empty())
         options_.privilege_user = default_user();
     write_files();
@@ -221,8 +197,6 @@ void Cv2appProcess::start()
         else
             setenv("PQ_SIM_SPEED", speed_.c_str(), 1);
         if (options_.process_limit > 0) {
-            // A sanitizer's leak check needs a thread of its own at exit.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             rlimit limit{static_cast<rlim_t>(options_.process_limit), static_cast<rlim_t>(options_.process_limit)};
             setrlimit(RLIMIT_NPROC, &limit);
         }

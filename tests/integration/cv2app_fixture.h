@@ -13,16 +13,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 class DaemonProcess;
+namespace pq_test {
+class HeldPort;
+}
 
 // One TCP command server of "configuration.xml".
 struct Cv2appServer {
-    int port = 0;  // 0: a free port
+    int port = 0;  // 0: a port held for this cv2app while the object lives
     std::string protocol = "xml";
     std::string address = "127.0.0.1";
     // The connection count written into "configuration.xml"; -1 writes
@@ -188,6 +192,7 @@ private:
     std::string speed_;
     bool own_root_ = false;
     pid_t pid_ = -1;
+    std::vector<std::unique_ptr<pq_test::HeldPort>> held_ports_;
 };
 
 // Clients that send a byte now and then and never finish their requests:

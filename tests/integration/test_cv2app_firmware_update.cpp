@@ -89,7 +89,9 @@ bool Upload(int port, const std::string &bytes, const char *source)
 
 class Cv2appFirmwareUpdate : public ::testing::Test {
 protected:
-    Cv2appFirmwareUpdate() : App(&Daemon), Port(pq_test::FreePort()) {}
+    // The update program listens on its port only when cv2app starts it:
+    // held until then, no other test's listener takes it meanwhile.
+    Cv2appFirmwareUpdate() : App(&Daemon), Port(HeldUploadPort.Port()) {}
     void SetUp() override
     {
         Install = App.path("install");
@@ -152,6 +154,7 @@ protected:
     }
     DaemonProcess Daemon;
     Cv2appProcess App;
+    pq_test::HeldPort HeldUploadPort;
     int Port;
     std::string Install;
     std::string Keys;

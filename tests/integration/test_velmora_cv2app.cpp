@@ -6,10 +6,7 @@
 // service commands (clock, device, probes, GPS, status, firmware) answer, and
 // a definition translated by the program runs on the recorder.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +32,7 @@
 #include "cvi_settings.h"
 #include "cvi_testdriver.h"
 #include "daemon_fixture.h"
+#include "free_port.h"
 #include "link/cv2_exchange.h"
 #include "link/definition_block.h"
 #include "link/legacy_dispatch.h"
@@ -253,19 +251,6 @@ std::vector<std::string> answer_lines(const std::string &answer) {
   return lines;
 }
 
-// A loopback port free at the moment.
-int free_port() {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
-
 // What the shell prints for a command and its exit status.
 std::string shell_output(const std::string &command, int *status) {
   std::string out;
@@ -446,7 +431,10 @@ TEST_F(VelmoraServiceCommands, WithoutATransientBoardTheStatusReadsZero) {
 
 // The firmware update through CLRBOOT: the sample actions file's update
 // program installs into a directory of the test, with the test's key, on a
-// free upload port.
+// upload port held for it. The update program listens on every address: a
+// port of the ephemeral range may be any connection's own (open, or closed
+// within the last minute), and a port that was free when probed may have
+// become another test's listener by the time the program starts.
 TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
   DaemonProcess daemon;
   Cv2appProcess app(&daemon);
@@ -465,7 +453,9 @@ TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
             0);
   const std::string package = read_all(app.path("payload.tar")) + read_all(app.path("signature")) + "CV2FWSG1";
   std::string actions = read_all(CV2_ADMINISTER_SAMPLE);
-  const int uploadPort = free_port();
+  const pq_test::HeldPort held;
+  const int uploadPort = held.Port();
+  ASSERT_NE(uploadPort, 0);
   auto replace = [&actions](const std::string &from, const std::string &to) {
     const size_t at = actions.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -480,6 +470,11 @@ TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
   // The upload waits in real time until the update program listens.
   cvi_clock_set_virtual(0);
   logIn();
+  auto popups = [] {
+    std::string shown;
+    for (const auto &popup : cvi_test_popups()) shown += "\n" + popup.title + ": " + popup.message;
+    return shown;
+  };
 
   std::string flipped = package;
   flipped[100] = static_cast<char>(flipped[100] ^ 0x01);
@@ -487,17 +482,18 @@ TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
   cvi_test_clear_popups();
   const std::string refused = line("CLRBOOT " + app.path("bad.pkg"));
   int code = 0;
-  EXPECT_EQ(std::sscanf(refused.c_str(), "NOK Script error: %d", &code), 1) << refused;
+  EXPECT_EQ(std::sscanf(refused.c_str(), "NOK Script error: %d", &code), 1) << refused << popups();
   EXPECT_NE(code, 0);
   bool reasonShown = false;
   for (const auto &popup : cvi_test_popups())
     reasonShown = reasonShown || (popup.title == "Update script failed" &&
                                   popup.message.find("bad signature") != std::string::npos);
-  EXPECT_TRUE(reasonShown) << "the update program's reason was not shown";
+  EXPECT_TRUE(reasonShown) << "the update program's reason was not shown" << popups();
   EXPECT_FALSE(std::filesystem::exists(install + "/app.bin"));
 
   std::ofstream(app.path("cv2fw.pkg"), std::ios::binary) << package;
-  EXPECT_EQ(line("CLRBOOT " + app.path("cv2fw.pkg")), "OK");
+  cvi_test_clear_popups();
+  EXPECT_EQ(line("CLRBOOT " + app.path("cv2fw.pkg")), "OK") << popups();
   EXPECT_EQ(read_all(install + "/app.bin"), read_all(content + "/app.bin"));
   EXPECT_EQ(read_all(install + "/version.txt"), "2.7.1\n");
 }

@@ -43,6 +43,12 @@ const char *value_of(char *item) {
   return key + std::strlen(key) + 1;
 }
 
+// The item at an index from 1, or null.
+char *item_at(KeyedCollection *collection, int index) {
+  if (!collection) return nullptr;
+  return find_item(*collection, [index](int i, const char *, const char *) { return i + 1 == index; });
+}
+
 }  // namespace
 
 int Collection_New(KeyedCollection *collection) {
@@ -91,9 +97,13 @@ long Collection_ReadInteger(KeyedCollection *collection, const char *key) {
 }
 
 const char *Collection_ReadIndex(KeyedCollection *collection, int index) {
-  if (!collection) return kEmpty;
-  char *item = find_item(*collection, [index](int i, const char *, const char *) { return i + 1 == index; });
+  char *item = item_at(collection, index);
   return item ? value_of(item) : kEmpty;
+}
+
+const char *Collection_ReadKey(KeyedCollection *collection, int index) {
+  char *item = item_at(collection, index);
+  return item ? item + 4 : kEmpty;
 }
 
 int Collection_RemoveItem(KeyedCollection *collection, const char *key) {

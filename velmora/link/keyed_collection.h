@@ -15,6 +15,7 @@ int Collection_AddItem(KeyedCollection *collection, const char *key, const char 
 const char *Collection_ReadItem(KeyedCollection *collection, const char *key);  // "" when unknown
 long Collection_ReadInteger(KeyedCollection *collection, const char *key);       // strtol, 0 without digits
 const char *Collection_ReadIndex(KeyedCollection *collection, int index);       // from 1; "" out of range
+const char *Collection_ReadKey(KeyedCollection *collection, int index);         // its key, as ReadIndex
 int Collection_RemoveItem(KeyedCollection *collection, const char *key);        // the new count
 int Collection_Counts(KeyedCollection *collection);                             // 0 for a null address
 

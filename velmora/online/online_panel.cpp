@@ -55,6 +55,21 @@ enum {
 };
 const char kFileTypePanels[] = "FileTyp_.uir";
 
+OnlineAcquisitionCalls default_calls() {
+  OnlineAcquisitionCalls calls{};
+  calls.oscilloscope = OnlineOscSettings;
+  calls.transients = OnlineTnSettings;
+  calls.feeders = OnlineM40Settings;
+  calls.close = OnlineAcquisition_Close;
+  calls.create_settings = CreateSettings;
+  calls.discard_settings = OnlineSettings_Discard;
+  calls.save_states = OnlineSettings_SaveStates;
+  calls.digital_page = get_dig_handle;
+  return calls;
+}
+
+OnlineAcquisitionCalls g_calls = default_calls();
+
 FileTypeChoose *chooser_of(int panel) {
   void *data = nullptr;
   if (panel <= 0 || GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data) < 0) return nullptr;
@@ -86,17 +101,17 @@ int activate_evaluation(int panel, int evaluation, int configureOnly) {
   switch (evaluation) {
     case kOscilloscope:
       SetCtrlAttribute(panel, kOnlineTriggerControl, ATTR_VISIBLE, Get_ConnectedDevice() == kSecondGeneration ? 0 : 1);
-      return OnlineOscSettings(m_Panel_RT_TRG, configureOnly);
+      return g_calls.oscilloscope(m_Panel_RT_TRG, configureOnly);
     case kTransients:
       SetCtrlAttribute(panel, kOnlineTriggerControl, ATTR_VISIBLE, 0);
-      return OnlineTnSettings(m_Panel_RT_TN, configureOnly);
+      return g_calls.transients(m_Panel_RT_TN, configureOnly);
     case kEvents:
       SetCtrlAttribute(panel, kOnlineTriggerControl, ATTR_VISIBLE, 0);
       return 0;
     case kFeeders:
       // The feeder list is fetched also when only configuring.
       SetCtrlAttribute(panel, kOnlineTriggerControl, ATTR_VISIBLE, 0);
-      OnlineM40Settings(0);
+      g_calls.feeders(0);
       return 0;
     default: return 0;
   }
@@ -116,10 +131,13 @@ void close_if_open(const char *name, CtrlCallbackPtr close) {
   if (int panel = PanelCollection_ExistPanel(name)) close(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
 }
 
-int dig_handle(int) { return get_dig_handle(); }
+int dig_handle(int) { return g_calls.digital_page(); }
 int online_unc(int, const char *reply) { return get_online_UNC(reply); }
 
 }  // namespace
+
+OnlineAcquisitionCalls &OnlinePanel_AcquisitionCalls(void) { return g_calls; }
+void OnlinePanel_ResetAcquisitionCalls(void) { g_calls = default_calls(); }
 
 int get_RtFileTypePanelHandle(void) { return m_RtChoose ? m_RtChoose->panel : 0; }
 
@@ -147,7 +165,7 @@ int Rt_Panel_Start_Proc(void) {
   SetCtrlAttribute(panel, kOnlineRefreshInterval, ATTR_DIMMED, 0);
 
   m_RtChoose = chooser_of(panel);
-  CreateSettings();
+  g_calls.create_settings();
   Filetype_name = m_RtChoose->tags;
   m_ActiveRtFileType = nullptr;
   if (m_RtChoose->evalChoicePanel > 0) SetCtrlVal(m_RtChoose->evalChoicePanel, kChoiceOnlineBox, 1);
@@ -175,7 +193,7 @@ int Rt_Panel_Start_Proc(void) {
   if (get_verbindflag(kSecondGeneration) && m_Panel_RT_TRG > 0 &&
       GetCtrlVal(m_Panel_RT_TRG, kOnlineOscPointsCtrl, &points) >= 0 && points < kOnlineSecondGenerationPoints)
     SetCtrlVal(m_Panel_RT_TRG, kOnlineOscPointsCtrl, static_cast<int>(kOnlineSecondGenerationPoints));
-  OnlineSettings_SaveStates();
+  g_calls.save_states();
 
   SetCtrlAttribute(panel, kOnlineRefreshButton, ATTR_DIMMED, 1);
   MyDisplayPanel(panel, 0, kKindChild, -1);
@@ -222,7 +240,7 @@ int FileRtTypeActive(int panel, int control, int event, void *callbackData, int 
 int Online_Pan_Close(int panel, int, int event, void *, int, int) {
   if (event != EVENT_COMMIT) return 0;
   if (FileTypeChoose *chooser = chooser_of(panel)) {
-    OnlineSettings_Discard();
+    g_calls.discard_settings();
     chooser->onlineSettingsPanel = -1;
   }
   CloseFileTypeChoose(panel);
@@ -231,7 +249,7 @@ int Online_Pan_Close(int panel, int, int event, void *, int, int) {
   m_RtChoose = nullptr;
   // Ends a first-generation recorder's oscilloscope stream and forgets both
   // configurations, so the next panel configures the recorder again.
-  OnlineAcquisition_Close();
+  g_calls.close();
   return 0;
 }
 

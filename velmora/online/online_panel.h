@@ -71,6 +71,22 @@ int OnlineHwCancel(int panel, int control, int event, void *callbackData, int ev
 // tick (18.20648193 per second) of the record set's times; 0.
 int zeit_ini_onlineereig(const unsigned *times, int count, short kind, InfoBuffer *buffer);
 
+// What the panel's module asks of the acquisitions and the settings dialog,
+// one entry per call; the defaults are the program's own, tests replace
+// entries.
+struct OnlineAcquisitionCalls {
+  int (*oscilloscope)(int settingsPage, int configureOnly);  // OnlineOscSettings
+  int (*transients)(int settingsPage, int configureOnly);    // OnlineTnSettings
+  int (*feeders)(int unused);                                // OnlineM40Settings
+  void (*close)(void);                                       // OnlineAcquisition_Close
+  int (*create_settings)(void);                              // CreateSettings
+  void (*discard_settings)(void);                            // OnlineSettings_Discard
+  void (*save_states)(void);                                 // OnlineSettings_SaveStates
+  int (*digital_page)(void);                                 // get_dig_handle
+};
+OnlineAcquisitionCalls &OnlinePanel_AcquisitionCalls(void);
+void OnlinePanel_ResetAcquisitionCalls(void);
+
 // The online panel's callbacks by name, its registration rows for the
 // evaluation and the frequency getter the link reads; once at start.
 void OnlinePanel_Register(void);

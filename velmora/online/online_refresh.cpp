@@ -243,15 +243,15 @@ int Online_All_Refresh(int panel, int control, int event, void *, int, int) {
   int result = 0;
   switch (kind) {
     case kOscilloscopeKind:
-      result = OnlineOscSettings(m_Panel_RT_TRG, 0);
+      result = OnlinePanel_AcquisitionCalls().oscilloscope(m_Panel_RT_TRG, 0);
       buffer = display_record(14);
       break;
     case kTransientKind:
-      result = OnlineTnSettings(m_Panel_RT_TN, 0);
+      result = OnlinePanel_AcquisitionCalls().transients(m_Panel_RT_TN, 0);
       buffer = display_record(15);
       break;
     case kFeederKind:
-      result = OnlineM40Settings(0);
+      result = OnlinePanel_AcquisitionCalls().feeders(0);
       buffer = display_record(17);
       break;
     default:

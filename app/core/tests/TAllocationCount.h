@@ -1,7 +1,8 @@
-// Test helper: counts the allocations made through operator new on the
-// calling thread while an object of it lives, and notes the largest. A test
-// executable that links TAllocationCount.cpp has its operator new replaced
-// for this; other threads and other times pass straight to malloc.
+// Test helper: counts the allocations made through operator new (plain,
+// array, nothrow) on the calling thread while an object of it lives, and
+// notes the largest. A test executable that links TAllocationCount.cpp has
+// those forms and their deletes replaced for this; other threads and other
+// times pass straight to malloc and free.
 #ifndef CV2APP_CORE_TESTS_TALLOCATIONCOUNT_H
 #define CV2APP_CORE_TESTS_TALLOCATIONCOUNT_H
 

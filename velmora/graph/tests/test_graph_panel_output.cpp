@@ -22,6 +22,8 @@
 
 namespace {
 
+const int kPhasorPlane = 101;
+
 class PanelOutputTest : public GraphControlTest {
  protected:
   void SetUp() override {
@@ -38,9 +40,13 @@ class PanelOutputTest : public GraphControlTest {
     GraphControlTest::TearDown();
     MainWindow_ResetForTests();
   }
-  // A diagram shown on a new panel, drawn and made the active graph.
+  // A diagram shown on a new panel, drawn and made the active graph. A
+  // phasor plane gets what every phasor source gives it: a curve of four
+  // values (the rotation and the reference time follow the pointer).
   int active(int graphKind = 1) {
-    int panel = show(curve_diagram({0, 600, 1200}, {1, 2, 3}, 3, 0), 0, "U L1", graphKind);
+    graph_datastruct *d = graphKind == kPhasorPlane ? curve_diagram({0, 0, 0, 230}, {0, 0, 0, 0.5}, 1, 0, 9)
+                                                    : curve_diagram({0, 600, 1200}, {1, 2, 3}, 3, 0);
+    int panel = show(d, 0, "U L1", graphKind);
     if (panel < 0) panel = -panel;
     if (panel > 0) {
       DatenInGraphEintragen(panel, kGrGraph, record(panel));
@@ -117,7 +123,7 @@ TEST_F(PanelOutputTest, FullSizeWidensTheGraphAndBringsTheCaptionFieldsBack) {
 }
 
 TEST_F(PanelOutputTest, APhasorPlaneStaysSquareInFullSizeAndBack) {
-  const int panel = active(101);  // the phasor plane
+  const int panel = active(kPhasorPlane);
   ASSERT_GT(panel, 0);
   const auto square = [&] {
     return attr(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH) == attr(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT);

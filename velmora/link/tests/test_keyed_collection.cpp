@@ -25,6 +25,9 @@ TEST_F(CollectionTest, BlockLayoutReadByStruct) {
   EXPECT_EQ(Collection_RemoveItem(&c, "zz"), 2);
   EXPECT_STREQ(Collection_ReadIndex(&c, 1), "2");
   EXPECT_STREQ(Collection_ReadIndex(&c, 3), "");
+  EXPECT_STREQ(Collection_ReadKey(&c, 2), "key");
+  EXPECT_STREQ(Collection_ReadKey(&c, 3), "");
+  EXPECT_STREQ(Collection_ReadKey(&c, 0), "");
   EXPECT_EQ(Collection_ReadInteger(&c, "key"), 42);
   EXPECT_EQ(Collection_Counts(nullptr), 0);
   int total = 0;

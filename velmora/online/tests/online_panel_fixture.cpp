@@ -76,7 +76,7 @@ void OnlineModuleTest::SetUp() {
 void OnlineModuleTest::TearDown() {
   if (int open = PanelCollection_ExistPanel("ONLINE_ALL")) Online_Pan_Close(open, 0, EVENT_COMMIT, nullptr, 0, 0);
   OnlinePanel_ResetForTests();
-  AcquisitionDoubles_Reset();
+  AcquisitionDoubles_Remove();
   FileTypenDeInitialisieren();
   EvalForward_Clear();
   EvalSets_ResetForTests();

@@ -73,25 +73,14 @@ struct Cells {
   ~Cells() { std::free(c); }
   std::string operator[](const char *key) { return Collection_ReadItem(&c, key); }
   bool hasKey(const std::string &key) {
-    // The block: size, count, then per item its size, key and value.
-    const char *p = c + 8;
-    int count = *reinterpret_cast<const int32_t *>(c + 4);
-    for (int i = 0; i < count; ++i) {
-      int size = *reinterpret_cast<const int32_t *>(p);
-      if (key == p + 4) return true;
-      p += size;
-    }
+    for (int i = 1; i <= Collection_Counts(&c); ++i)
+      if (key == Collection_ReadKey(&c, i)) return true;
     return false;
   }
   bool anyOfTable(int table) {
-    const char *p = c + 8;
-    int count = *reinterpret_cast<const int32_t *>(c + 4);
     std::string prefix = "T" + std::to_string(table) + ",";
-    for (int i = 0; i < count; ++i) {
-      int size = *reinterpret_cast<const int32_t *>(p);
-      if (std::strncmp(p + 4, prefix.c_str(), prefix.size()) == 0) return true;
-      p += size;
-    }
+    for (int i = 1; i <= Collection_Counts(&c); ++i)
+      if (std::strncmp(Collection_ReadKey(&c, i), prefix.c_str(), prefix.size()) == 0) return true;
     return false;
   }
 };

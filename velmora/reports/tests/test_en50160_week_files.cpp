@@ -526,13 +526,9 @@ TEST_F(En50160WeekFiles, TheReportMarksExactlyTheWeeksViolations) {
     KeyedCollection cells = nullptr;
     Collection_New(&cells);
     EN50160_ReportTables(record, captions, &cells, kReportAscii);
-    const char *p = cells + 8;
-    int count = *reinterpret_cast<const int32_t *>(cells + 4);
-    for (int i = 0; i < count; ++i) {
-      int size = *reinterpret_cast<const int32_t *>(p);
-      std::string key = p + 4, value = p + 4 + key.size() + 1;
-      if (!value.empty() && value.back() == '*') marked[option] += key + " ";
-      p += size;
+    for (int i = 1; i <= Collection_Counts(&cells); ++i) {
+      const std::string value = Collection_ReadIndex(&cells, i);
+      if (!value.empty() && value.back() == '*') marked[option] += std::string(Collection_ReadKey(&cells, i)) + " ";
     }
     std::free(cells);
   }
@@ -736,14 +732,7 @@ std::map<std::string, std::string> reportCells(en50160_datastruct *record, int k
   KeyedCollection cells = nullptr;
   Collection_New(&cells);
   EN50160_ReportTables(record, captions, &cells, kind);
-  const char *p = cells + 8;
-  const int count = *reinterpret_cast<const int32_t *>(cells + 4);
-  for (int i = 0; i < count; ++i) {
-    const int size = *reinterpret_cast<const int32_t *>(p);
-    const std::string key = p + 4, value = p + 4 + key.size() + 1;
-    out[key] = value;
-    p += size;
-  }
+  for (int i = 1; i <= Collection_Counts(&cells); ++i) out[Collection_ReadKey(&cells, i)] = Collection_ReadIndex(&cells, i);
   std::free(cells);
   return out;
 }
