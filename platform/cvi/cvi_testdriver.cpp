@@ -213,7 +213,7 @@ int cvi_test_mouse_button(int panel, int left, int y, int x) {
   return 0;
 }
 
-int cvi_test_menu_pick(int menuBar, int menuItem) {
+int cvi_test_menu_open(int menuBar) {
   MenuBar *mb = find_menu_bar(menuBar);
   if (!mb) return fail(UIEInvalidMenuBar, "menu bar %d does not exist", menuBar);
   if (mb->panel) {
@@ -221,8 +221,17 @@ int cvi_test_menu_pick(int menuBar, int menuItem) {
     if (rc < 0) return rc;
   }
   if (mb->dimmer) mb->dimmer(menuBar, mb->panel);
-  mb = find_menu_bar(menuBar);
-  if (!mb) return fail(UIEInvalidMenuBar, "menu bar %d went away in its dimmer", menuBar);
+  if (!find_menu_bar(menuBar)) return fail(UIEInvalidMenuBar, "menu bar %d went away in its dimmer", menuBar);
+  return 0;
+}
+
+int cvi_test_menu_choose(int menuBar, int menuItem) {
+  MenuBar *mb = find_menu_bar(menuBar);
+  if (!mb) return fail(UIEInvalidMenuBar, "menu bar %d does not exist", menuBar);
+  if (mb->panel) {
+    int rc = user_target(mb->panel);
+    if (rc < 0) return rc;
+  }
   auto it = mb->items.find(menuItem);
   if (it == mb->items.end()) return fail(UIEInvalidMenuItem, "item %d does not exist in bar %d", menuItem, menuBar);
   // An item is out of reach when it or any menu above it is dimmed.
@@ -238,6 +247,11 @@ int cvi_test_menu_pick(int menuBar, int menuItem) {
   if (it->second.dimmed) return fail(UIEItemDimmed, "item %d is dimmed", menuItem);
   post_user(Event::MenuPick, menuBar, menuItem, 0, 0, 0);
   return 0;
+}
+
+int cvi_test_menu_pick(int menuBar, int menuItem) {
+  const int rc = cvi_test_menu_open(menuBar);
+  return rc < 0 ? rc : cvi_test_menu_choose(menuBar, menuItem);
 }
 
 void cvi_test_at(double delaySeconds, std::function<void()> action) {
@@ -291,7 +305,7 @@ void cvi_test_set_popup_responder(std::function<int(const CviPopupShown &shown, 
     return;
   }
   state().popupResponder = [responder](const PopupRecord &r, PopupAnswer *a) {
-    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, 0, "", true, r.listed};
+    CviPopupShown shown{r.kind, r.title, r.message, r.buttons, r.answer, "", true, r.listed};
     a->text.clear();
     a->button = responder(shown, &a->text);
     return true;

@@ -38,7 +38,13 @@ int cvi_test_activate_panel(int panel);
 int cvi_test_move_panel(int panel, int top, int left);
 int cvi_test_mouse_move(int panel, int y, int x);
 int cvi_test_mouse_button(int panel, int left, int y, int x);  // 1 = pressed, 0 = released
-int cvi_test_menu_pick(int menuBar, int menuItem);  // the dimmer runs first, as when the user opens the bar
+// The user opens the menu bar (a click on one of its menus): its dimmer
+// runs, once for the open. The user chooses an item of the open bar:
+// refused (UIEItemDimmed) when it or a menu or item above it is dimmed.
+// A pick is both.
+int cvi_test_menu_open(int menuBar);
+int cvi_test_menu_choose(int menuBar, int menuItem);
+int cvi_test_menu_pick(int menuBar, int menuItem);
 
 // Lets the user act later: the action runs in the first pump once the clock
 // has advanced by the delay, also in a pump that a waiting callback calls.
@@ -59,8 +65,9 @@ struct CviPopupShown {
 };
 std::vector<CviPopupShown> cvi_test_popups(void);
 // Answers popups that find the queue empty: gets what is shown (kind, title,
-// message, buttons) and returns the button (for file popups 1 with the path
-// in *text, 0 to cancel). An empty function removes the responder.
+// message, buttons, the default answer) and returns the button (for file
+// popups 1 with the path in *text, 0 to cancel). An empty function removes
+// the responder.
 void cvi_test_set_popup_responder(std::function<int(const CviPopupShown &shown, std::string *text)> responder);
 void cvi_test_clear_popups(void);
 

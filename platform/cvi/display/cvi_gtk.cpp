@@ -397,6 +397,7 @@ int cvi_gtk_start(void) {
   g_started = true;
   g_lastPrint = 0;
   read_monitors();
+  count_input_events(gdk_display_get_default());
   if (const char *limit = std::getenv("PQ_DISPLAY_POPUP_LIMIT"); limit && std::atof(limit) > 0)
     cvi_gtk_set_popup_limit(std::atof(limit), nullptr);
   cvi::set_display(&kHooks);

@@ -10,11 +10,39 @@
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
 #include "cvi_testdriver.h"
+// After the model's headers: Xlib's macros (None, Status) would rename theirs.
+#include <X11/extensions/XInput2.h>
+#include <gdk/x11/gdkx.h>
 
 namespace cvi::gtk {
 namespace {
 
 unsigned long g_pressesTaken = 0, g_wheelTurnsTaken = 0;
+// Key and mouse-button events (a press and a release each) that reached a
+// window, menu or popup of the program: input sent through the X server has
+// arrived once this count has grown by what was sent.
+unsigned long g_inputEventsTaken = 0;
+int g_inputExtension = -1;
+
+gboolean count_input(GdkX11Display *, gpointer event, gpointer) {
+  const XEvent &e = *static_cast<const XEvent *>(event);
+  int kind = e.type;
+  Window window = e.xany.window;
+  if (e.type == GenericEvent) {
+    // GTK takes the pointer and the keys through the input extension.
+    if (e.xcookie.extension != g_inputExtension) return FALSE;
+    kind = e.xcookie.evtype == XI_KeyPress       ? KeyPress
+           : e.xcookie.evtype == XI_KeyRelease   ? KeyRelease
+           : e.xcookie.evtype == XI_ButtonPress  ? ButtonPress
+           : e.xcookie.evtype == XI_ButtonRelease ? ButtonRelease
+                                                  : 0;
+    window = e.xcookie.data ? static_cast<const XIDeviceEvent *>(e.xcookie.data)->event : 0;
+  }
+  if ((kind == KeyPress || kind == KeyRelease || kind == ButtonPress || kind == ButtonRelease) &&
+      window != DefaultRootWindow(e.xany.display))
+    g_inputEventsTaken++;
+  return FALSE;
+}
 
 // What lies under a point of a panel: the innermost visible child panel and
 // the front control there, in that panel's coordinates.
@@ -419,6 +447,16 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
 
 }  // namespace
 
+void count_input_events(GdkDisplay *display) {
+  static bool counting = false;
+  if (counting || !GDK_IS_X11_DISPLAY(display)) return;
+  counting = true;
+  int event = 0, error = 0;
+  if (!XQueryExtension(gdk_x11_display_get_xdisplay(display), "XInputExtension", &g_inputExtension, &event, &error))
+    g_inputExtension = -1;
+  g_signal_connect(display, "xevent", G_CALLBACK(count_input), nullptr);
+}
+
 bool hit_at(int windowPanel, int y, int x, int *panel, int *control) {
   const Hit h = hit_test(windowPanel, y, x);
   *panel = h.barPanel ? h.barPanel : h.panel;
@@ -440,6 +478,7 @@ void attach_input(PanelWindow &w) {
 
 unsigned long cvi_gtk_presses_taken(void) { return cvi::gtk::g_pressesTaken; }
 unsigned long cvi_gtk_wheel_turns_taken(void) { return cvi::gtk::g_wheelTurnsTaken; }
+unsigned long cvi_gtk_input_events_taken(void) { return cvi::gtk::g_inputEventsTaken; }
 
 int cvi_gtk_title_bar_on_screen(int panel, int *screenY, int *screenX, std::string *why) {
   using namespace cvi;
