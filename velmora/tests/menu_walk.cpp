@@ -193,7 +193,7 @@ bool by_hand() { return static_cast<bool>(g_hands.menu); }
 // driver's input: its dimmer runs. On the screen the person's click on the
 // bar opens it.
 void open_bar(int bar) {
-  if (!by_hand()) cvi_test_menu_open(bar);
+  if (!by_hand()) cvi_input_menu_open(bar);
 }
 
 // The bar as a person finds it before walking it: headless opened as
@@ -273,11 +273,11 @@ bool close_by_person(int panel, int attempt, std::string *how) {
   std::string why;
   if (byButton) {
     *how = "its button " + cvi::find_ctrl(panel, cancel)->constantName;
-    if (!by_hand()) return cvi_test_commit(panel, cancel), true;
+    if (!by_hand()) return cvi_input_commit(panel, cancel), true;
     if (g_hands.click(panel, cancel, &why) == 0) return true;
   } else {
     *how = "its title bar's close button";
-    if (!by_hand()) return cvi_test_close(panel), true;
+    if (!by_hand()) return cvi_input_close(panel), true;
     if (g_hands.close(panel, &why) == 0) return true;
   }
   *how += " (" + why + ")";
@@ -421,7 +421,7 @@ void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(S
     return;
   }
   // The pick is refused when the item, or a menu or item above it, is dimmed.
-  int rc = cvi_test_menu_choose(w->bar, item);
+  int rc = cvi_input_menu_choose(w->bar, item);
   if (rc == UIEItemDimmed) {
     report(w, path, "dimmed", false);
     walk_from(w);
@@ -525,7 +525,7 @@ void walk_from(std::shared_ptr<Walk> w) {
   open_bar(w->bar);
   const int item = item_at(w->bar, w->lastPath);
   report(w, w->lastPath, item ? "ends the program" : "GONE", item == 0);
-  if (item) cvi_test_menu_choose(w->bar, item);
+  if (item) cvi_input_menu_choose(w->bar, item);
 }
 
 // Every bar the program shows: the other windows' first, the main window's

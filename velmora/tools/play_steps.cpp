@@ -1,7 +1,7 @@
 // The player's steps on the run-time's model: panels and controls by their
 // constant names, menus and items by their shown names, played by the
 // person's hands through the X server when the windows show, else through
-// the test driver's entry points.
+// the run-time's input, as its test driver plays the user.
 #include "play_steps.h"
 
 #include <cstdio>
@@ -198,9 +198,9 @@ int pick_menu(const PlayStep &step, int menuBar, const std::vector<std::string> 
     if (g_hands.menu(panel, words.size(), entry, &why) < 0) return *error = at_line(step, why), -1;
     return 0;
   }
-  if (cvi_test_menu_open(menuBar) < 0) return *error = at_line(step, "the menu bar cannot be opened" + modal_note()), -1;
+  if (cvi_input_menu_open(menuBar) < 0) return *error = at_line(step, "the menu bar cannot be opened" + modal_note()), -1;
   if (menu_entry(menuBar, words, words.size() - 1, &label, &item, &why) < 0) return *error = at_line(step, why), -1;
-  if (cvi_test_menu_choose(menuBar, item) < 0) {
+  if (cvi_input_menu_choose(menuBar, item) < 0) {
     *error = at_line(step, "the pick of \"" + words.back() + "\" was refused" + modal_note());
     return -1;
   }
@@ -211,7 +211,7 @@ int set_value(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error)
   const std::string &text = step.words[2];
   int result;
   if (c->value.kind == cvi::Value::Text || (c->value.kind == cvi::Value::None && cvi::is_text_value_style(c->style))) {
-    result = cvi_test_set_and_commit(panel, c->id, text.c_str());
+    result = cvi_input_set_and_commit(panel, c->id, text.c_str());
   } else {
     char *rest = nullptr;
     const double number = std::strtod(text.c_str(), &rest);
@@ -219,8 +219,8 @@ int set_value(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error)
       *error = at_line(step, "control \"" + step.words[1] + "\" takes a number, not \"" + text + "\"");
       return -1;
     }
-    result = c->value.kind == cvi::Value::Double ? cvi_test_set_and_commit(panel, c->id, number)
-                                                 : cvi_test_set_and_commit(panel, c->id, static_cast<int>(number));
+    result = c->value.kind == cvi::Value::Double ? cvi_input_set_and_commit(panel, c->id, number)
+                                                 : cvi_input_set_and_commit(panel, c->id, static_cast<int>(number));
   }
   if (result < 0) *error = at_line(step, "control \"" + step.words[1] + "\" refused the value \"" + text + "\"");
   return result < 0 ? -1 : 0;
@@ -236,7 +236,7 @@ int select_label(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *err
       *error = at_line(step, "panel \"" + step.words[0] + "\" control \"" + step.words[1] + "\" " + why);
       return -1;
     }
-    if (!hands() && cvi_test_select_index(panel, c->id, static_cast<int>(i)) < 0) break;
+    if (!hands() && cvi_input_select_index(panel, c->id, static_cast<int>(i)) < 0) break;
     return 0;
   }
   *error = at_line(step, "control \"" + step.words[1] + "\" has no item \"" + step.words[2] + "\"");
@@ -256,7 +256,7 @@ void list(int menuBar) {
     if (first != shown->menus.end() && g_hands.lookIntoMenu(shown->panel, PlaySteps_ShownName(first->second.name), &why) < 0)
       std::printf("the menu bar cannot be looked into: %s\n", why.c_str());
   } else if (shown) {
-    cvi_test_menu_open(menuBar);
+    cvi_input_menu_open(menuBar);
   }
   if (cvi::MenuBar *bar = cvi::find_menu_bar(menuBar)) {
     std::function<void(const cvi::Menu &, const std::string &)> items = [&](const cvi::Menu &m,
@@ -433,7 +433,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
           if (step.words[2] == k.name) {
             if (hands()) return focus_by_hand(step, panel, c, error) < 0 ? -1 : by_hand(step, g_hands.key(k.keyName, error), error);
             SetActiveCtrl(panel, c->id);
-            cvi_test_key(panel, k.code);
+            cvi_input_key(panel, k.code);
             return 0;
           }
         *error = at_line(step, "no key \"" + step.words[2] + "\" (Enter, Tab, Escape, Up, Down, PageUp, PageDown, Ctrl+Home, Ctrl+End)");
@@ -445,7 +445,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       }
       if (step.action == PlayAction::Type) {
         SetActiveCtrl(panel, c->id);
-        for (unsigned char key : step.words[2]) cvi_test_key(panel, key);
+        for (unsigned char key : step.words[2]) cvi_input_key(panel, key);
         return 0;
       }
       if (step.action == PlayAction::Select) return select_label(step, panel, c, error);
@@ -453,13 +453,13 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       // A press with the mouse: its click first (what "Whole view" answers),
       // then the commit; a toggle button or check box changes its state
       // before it commits, as under the mouse.
-      int pressed = cvi_test_post(panel, c->id, EVENT_LEFT_CLICK, 0, 0);
+      int pressed = cvi_input_post(panel, c->id, EVENT_LEFT_CLICK, 0, 0);
       if (pressed >= 0 && cvi::is_binary_style(c->style)) {
         int on = 0;
         GetCtrlVal(panel, c->id, &on);
-        pressed = cvi_test_set_and_commit(panel, c->id, on ? 0 : 1);
+        pressed = cvi_input_set_and_commit(panel, c->id, on ? 0 : 1);
       } else if (pressed >= 0) {
-        pressed = cvi_test_commit(panel, c->id);
+        pressed = cvi_input_commit(panel, c->id);
       }
       if (pressed < 0) {
         *error = at_line(step, "control \"" + step.words[1] + "\" cannot be pressed now" + modal_note());
@@ -481,7 +481,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       const int panel = find_panel(step, step.words[0], error);
       if (panel <= 0) return -1;
       std::string why;
-      if (!hands()) cvi_test_close(panel);
+      if (!hands()) cvi_input_close(panel);
       else if (g_hands.close(panel, &why) < 0) {
         *error = at_line(step, "panel \"" + step.words[0] + "\" " + why);
         return -1;

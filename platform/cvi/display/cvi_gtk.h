@@ -1,6 +1,6 @@
 // The live display of the user-interface run-time: one GTK 4 window per
 // top-level panel, drawn by the file renderer, its input played into the
-// model through the test driver's entry points. Linked only into the program
+// model through the run-time's input (cvi_input.h). Linked only into the program
 // and its display tests; everything else stays headless.
 #pragma once
 

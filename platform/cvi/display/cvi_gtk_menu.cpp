@@ -13,7 +13,7 @@
 #include "cvi_display.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
-#include "cvi_testdriver.h"
+#include "cvi_input.h"
 
 namespace cvi::gtk {
 namespace {
@@ -175,7 +175,7 @@ void on_activate(GSimpleAction *action, GVariant *, gpointer data) {
   if (MenuBar *mb = find_menu_bar(bar)) {
     auto it = mb->items.find(item);
     g_lastPick = it == mb->items.end() ? "" : shown_text(it->second.name);
-    cvi_test_menu_choose(bar, item);
+    cvi_input_menu_choose(bar, item);
   }
 }
 
@@ -371,7 +371,7 @@ gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data
   MenuBar *mb = p ? find_menu_bar(p->menuBar) : nullptr;
   if (!mb) return FALSE;
   int bar = mb->handle;
-  cvi_test_menu_open(bar);
+  cvi_input_menu_open(bar);
   BarView *v = bar_view(panel);
   if ((mb = find_menu_bar(bar)) && v) {
     refill(*v, *mb);
