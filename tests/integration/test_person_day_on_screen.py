@@ -349,11 +349,19 @@ def play(source, build, size, workdir):
             if not begun:
                 faults.append(f"{size}: the recorder does not say its clock")
             recorder.scenario("start")
-            deadline = time.monotonic() + 600
-            while begun and latest_interval(recorder, "day", version, workdir) < begun + RECORDED_SECONDS:
+            # A loaded recorder stores its values later than its clock runs:
+            # waited for as long as they come, the limit only a guard against
+            # a recorder that stopped storing them.
+            deadline, latest = time.monotonic() + 600, None
+            while begun:
+                reached = latest_interval(recorder, "day", version, workdir)
+                if reached >= begun + RECORDED_SECONDS:
+                    break
+                if reached != latest:
+                    deadline, latest = time.monotonic() + 600, reached
                 if time.monotonic() > deadline:
                     faults.append(f"{size}: the recorder's 10-minute values of \"day\" (version {version}) did not "
-                                  f"reach {RECORDED_SECONDS} s past {begun} (recorder clock "
+                                  f"reach {RECORDED_SECONDS} s past {begun}, none stored for 600 s (recorder clock "
                                   f"{recorder_clock(recorder)}, the last reply read: "
                                   f"{getattr(latest_interval, 'last_reply', '')!r}); " + recorder.log_tails())
                     break
