@@ -1,5 +1,5 @@
 // A live display below the model: a window system that shows the panels and
-// feeds the user's input back through the test driver's entry points. The
+// feeds the user's input back through the run-time's input (cvi_input.h). The
 // model only calls these hooks; with none installed it stays headless (never
 // blocking, popups take their default), exactly as the tests run it.
 #pragma once

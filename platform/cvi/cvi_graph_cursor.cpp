@@ -6,8 +6,7 @@
 #include <cmath>
 
 #include "cvi_graph_model.h"
-#include "cvi_graph_testdriver.h"
-#include "cvi_testdriver.h"
+#include "cvi_input.h"
 
 using namespace cvi;
 
@@ -190,36 +189,36 @@ static bool cursor_movable(const Ctrl &c, const GraphState &g) {
          g.cursors[g.activeCursor - 1].enabled;
 }
 
-int cvi_test_graph_press(int panel, int graph, int y, int x) {
+int cvi_input_graph_press(int panel, int graph, int y, int x) {
   return with_graph(panel, graph, false, [&](Ctrl &c, GraphState &g) {
-    int rc = cvi_test_mouse_button(panel, 1, y, x);
-    if (rc == 0) rc = cvi_test_click(panel, graph, y, x);
+    int rc = cvi_input_mouse_button(panel, 1, y, x);
+    if (rc == 0) rc = cvi_input_click(panel, graph, y, x);
     if (rc < 0) return rc;
     int top, left;
     ctrl_origin(c, &top, &left);
     PlotArea pa = plot_area(c);
     bool inside = x - left >= pa.left && x - left < pa.left + pa.width && y - top >= pa.top && y - top < pa.top + pa.height;
     g.dragging = inside && cursor_movable(c, g);
-    if (g.dragging && move_active_cursor(c, g, y, x)) return cvi_test_post(panel, graph, EVENT_VAL_CHANGED, g.activeCursor, 0);
+    if (g.dragging && move_active_cursor(c, g, y, x)) return cvi_input_post(panel, graph, EVENT_VAL_CHANGED, g.activeCursor, 0);
     return 0;
   });
 }
 
-int cvi_test_graph_drag(int panel, int graph, int y, int x) {
+int cvi_input_graph_drag(int panel, int graph, int y, int x) {
   return with_graph(panel, graph, false, [&](Ctrl &c, GraphState &g) {
-    int rc = cvi_test_mouse_move(panel, y, x);
+    int rc = cvi_input_mouse_move(panel, y, x);
     if (rc < 0) return rc;
-    if (g.dragging && move_active_cursor(c, g, y, x)) return cvi_test_post(panel, graph, EVENT_VAL_CHANGED, g.activeCursor, 0);
+    if (g.dragging && move_active_cursor(c, g, y, x)) return cvi_input_post(panel, graph, EVENT_VAL_CHANGED, g.activeCursor, 0);
     return 0;
   });
 }
 
-int cvi_test_graph_release(int panel, int graph, int y, int x) {
+int cvi_input_graph_release(int panel, int graph, int y, int x) {
   return with_graph(panel, graph, false, [&](Ctrl &, GraphState &g) {
     bool was = g.dragging;
     g.dragging = false;
-    int rc = cvi_test_mouse_button(panel, 0, y, x);
+    int rc = cvi_input_mouse_button(panel, 0, y, x);
     if (rc < 0) return rc;
-    return was ? cvi_test_post(panel, graph, EVENT_COMMIT, g.activeCursor, 0) : 0;
+    return was ? cvi_input_post(panel, graph, EVENT_COMMIT, g.activeCursor, 0) : 0;
   });
 }

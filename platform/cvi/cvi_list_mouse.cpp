@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_list_geometry.h"
 #include "cvi_table_model.h"
-#include "cvi_testdriver.h"
 
 namespace cvi {
 
@@ -126,12 +125,12 @@ void caret_to_line(Ctrl &c, int line) {
 
 }  // namespace
 
-int cvi_test_list_press(int panel, int control, int y, int x) {
+int cvi_input_list_press(int panel, int control, int y, int x) {
   Ctrl *c;
   int rc = lookup_list(panel, control, &c);
   if (rc < 0) return rc;
-  rc = cvi_test_mouse_button(panel, 1, y, x);
-  if (rc == 0) rc = cvi_test_click(panel, control, y, x);
+  rc = cvi_input_mouse_button(panel, 1, y, x);
+  if (rc == 0) rc = cvi_input_click(panel, control, y, x);
   if (rc < 0 || !(c = find_ctrl(panel, control))) return rc;
   ListGeometry g = list_geometry(*c);
   int dy = y - g.top, dx = x - g.left;
@@ -155,10 +154,10 @@ int cvi_test_list_press(int panel, int control, int y, int x) {
     return 0;
   }
   if (row >= g.count) return 0;
-  return cvi_test_select_index(panel, control, row);
+  return cvi_input_select_index(panel, control, row);
 }
 
-int cvi_test_list_drag(int panel, int control, int y, int x) {
+int cvi_input_list_drag(int panel, int control, int y, int x) {
   Ctrl *c;
   int rc = lookup_list(panel, control, &c);
   if (rc < 0) return rc;
@@ -167,18 +166,18 @@ int cvi_test_list_drag(int panel, int control, int y, int x) {
     if (g_drag.across && g.hbar) show_first_column(panel, control, g, scroll_bar_first_for(g.across, x - g.left - g_drag.grip));
     else if (!g_drag.across && g.bar) show_first(panel, control, *c, g, scroll_bar_first_for(g.scroll, y - g.top - g_drag.grip));
   }
-  return cvi_test_mouse_move(panel, y, x);
+  return cvi_input_mouse_move(panel, y, x);
 }
 
-int cvi_test_list_release(int panel, int control, int y, int x) {
+int cvi_input_list_release(int panel, int control, int y, int x) {
   g_drag = ThumbDrag{};
   Ctrl *c;
   int rc = lookup_list(panel, control, &c);
   if (rc < 0) return rc;
-  return cvi_test_mouse_button(panel, 0, y, x);
+  return cvi_input_mouse_button(panel, 0, y, x);
 }
 
-int cvi_test_wheel(int panel, int control, int notches, int across) {
+int cvi_input_wheel(int panel, int control, int notches, int across) {
   Panel *p;
   Ctrl *c;
   int rc = lookup_ctrl(panel, control, &p, &c);

@@ -185,7 +185,7 @@ struct State {
   int waitCursor = 0;
   int mouseCursor = VAL_DEFAULT_CURSOR;
   int timersSuspended = 0;
-  // mouse as the test driver last put it
+  // mouse as the user's input last put it
   int mousePanel = 0, mouseX = 0, mouseY = 0, mouseLeft = 0, mouseRight = 0, mouseKeys = 0;
   // Replaceable keys of the key-press events in progress; a deque keeps a
   // slot's address while nested events push more.

@@ -1,4 +1,4 @@
-// Mouse pointer shape, the mouse state as the test driver last set it, and
+// Mouse pointer shape, the mouse state as the user's input last set it, and
 // the extended mouse events (14000 move, 14002 left button up).
 #include "cvi_model.h"
 #include "cvi_mouse_watcher.h"

@@ -7,9 +7,8 @@
 // rows or columns, as on a list box.
 #include <algorithm>
 
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_table_model.h"
-#include "cvi_testdriver.h"
 
 using namespace cvi;
 
@@ -60,13 +59,13 @@ bool press_scroll_bar(int panel, int table, const Ctrl &c, int dy, int dx) {
 
 }  // namespace
 
-int cvi_test_table_press(int panel, int table, int y, int x) {
+int cvi_input_table_press(int panel, int table, int y, int x) {
   Ctrl *c;
   TableState *t;
   int rc = lookup_table(panel, table, &c, &t);
   if (rc < 0) return rc;
-  rc = cvi_test_mouse_button(panel, 1, y, x);
-  if (rc == 0) rc = cvi_test_click(panel, table, y, x);
+  rc = cvi_input_mouse_button(panel, 1, y, x);
+  if (rc == 0) rc = cvi_input_click(panel, table, y, x);
   if (rc < 0) return rc;
   if (lookup_table(panel, table, &c, &t) < 0) return 0;  // the click's callback closed the table
   if (press_scroll_bar(panel, table, *c, y - ctrl_int(*c, ATTR_TOP), x - ctrl_int(*c, ATTR_LEFT))) {
@@ -87,7 +86,7 @@ int cvi_test_table_press(int panel, int table, int y, int x) {
   return 0;
 }
 
-int cvi_test_table_drag(int panel, int table, int y, int x) {
+int cvi_input_table_drag(int panel, int table, int y, int x) {
   Ctrl *c;
   TableState *t;
   int rc = lookup_table(panel, table, &c, &t);
@@ -106,17 +105,17 @@ int cvi_test_table_drag(int panel, int table, int y, int x) {
     int c0 = std::min(col, t->anchor.left), c1 = std::max(col, t->anchor.left);
     t->selection = Rect{r0, c0, r1 - r0 + 1, c1 - c0 + 1};
   }
-  return cvi_test_mouse_move(panel, y, x);
+  return cvi_input_mouse_move(panel, y, x);
 }
 
-int cvi_test_table_release(int panel, int table, int y, int x) {
+int cvi_input_table_release(int panel, int table, int y, int x) {
   Ctrl *c;
   TableState *t;
   int rc = lookup_table(panel, table, &c, &t);
   g_drag = ThumbDrag{};
   if (rc < 0) return rc;
   t->dragging = false;
-  return cvi_test_mouse_button(panel, 0, y, x);
+  return cvi_input_mouse_button(panel, 0, y, x);
 }
 
 namespace cvi {

@@ -3,8 +3,11 @@
 X server with openbox (pq_desktop; velmora_player, the play files beside
 this script, every step once through the X server, popups and file
 choosers answered by their buttons and fields),
-from a program folder as the build makes it (scripts/program-folder; no
-program.ini written, the program's own defaults), beside the daemon and
+from a program folder as the program ships (scripts/program-folder, the
+program's own defaults), made after the program ran once in the build's
+folder with an export made (run-from-the-build-folder.play, headless, on a
+stand-in for that folder): the program folder's settings must be the
+shipped ones whatever a run there wrote. Beside the daemon and
 cv2app started as scripts/run starts them (scripts/recorder-start) with
 their default configuration, listening at port 30000, where the program
 looks by default, on a loopback address of the test's own
@@ -23,8 +26,9 @@ evaluation, panel and text report read to its last line, Export Word and
 Excel, Window > Close all windows, File > Exit.
 
 Checked: the station list, the saved definition and the text report hold
-what was typed; the copy holds the measurement and no popup called a group
-damaged; the event table lists the scenario's dip and swell on each phase;
+what was typed; the copy holds the measurement; every popup that showed is
+one the play files name (any other, a group called damaged or a connection
+error, fails the step that showed it, naming its title and text); the event table lists the scenario's dip and swell on each phase;
 the Word and Excel reports are written into the program's export folder and
 handed to the desktop's viewer (PQ_DOCUMENT_VIEWER, person_day/viewer);
 after each window's screenshot the player grabs the whole screen and checks
@@ -36,16 +40,20 @@ must show in a grab of the screen once Ctrl+End has taken it there (the
 screenshot, kept in BUILD_DIR/display-shots as "person-day-<size>-*.png" beside the text read from the report window, the
 saved event table and the program's log, with the screen grabs checked
 ("person-day-<size>-day-*-screen.png"); a step that fails keeps the screen
-there too ("person-day-<size>-play-line*.png"). The player must say it
-plays by the X server; the test prints how many steps, clicks, keys and
-wheel turns it needed.
+there too ("person-day-<size>-play-line*.png", a popup the play does not
+name "person-day-<size>-play-popup.png"). The player must say it plays by
+the X server; the test prints how many steps, clicks, keys, wheel turns
+and popups it needed, and the popups it met.
 
 The suite plays it at 1024x768 (ctest person_day_on_screen) and 1920x1080
-(person_day_on_screen_1920x1080) side by side. Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1
-keeps the temporary folder of the run.
+(person_day_on_screen_1920x1080) side by side. Skipped (exit 77) only where Xvfb or openbox is not installed;
+a desktop that does not come up fails it, and so do the faults of a size
+played before another cannot be. PQ_KEEP_TEMP=1 keeps the temporary folder
+of the run.
 
 usage: test_person_day_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
 """
+import filecmp
 import glob
 import os
 import re
@@ -58,7 +66,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
-from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counted  # noqa: E402
+from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, popups_met  # noqa: E402
+from desktop import outcome  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the day's first part types, and where the saved definition keeps it.
@@ -249,10 +258,43 @@ def play_part(program, play_file, env, size, faults, log, desktop, played):
     return run.returncode == 0
 
 
+def build_folder_after_a_run(source, build, workdir, size):
+    """A stand-in for the build's program folder (BUILD_DIR/velmora) that the
+    program ran in once, as the README has a person run it there, with its
+    EN 50160 report of a recorded week exported: its settings then hold that
+    run's paths (the export folder its own "Data"). Its folder and faults."""
+    run_in = os.path.join(workdir, size, "build-velmora")
+    subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"), run_in],
+                   check=True, stdout=subprocess.DEVNULL, timeout=300)
+    week = os.path.join(workdir, size, "recorded")
+    shutil.copytree(os.path.join(source, "velmora", "reports", "tests", "recorded"), week)
+    env = dict(os.environ, PQ_HEADLESS="1")
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    run = subprocess.run([os.path.join(run_in, "velmora_player"), os.path.join(HERE, "person_day",
+                                                                              "run-from-the-build-folder.play"),
+                          os.path.join(week, "enweek.def")], cwd=run_in, env=env, capture_output=True, text=True,
+                         timeout=300)
+    faults = [] if run.returncode == 0 else [f"{size}: the run in the build's folder stopped: {run.stdout.strip()}"]
+    if not glob.glob(os.path.join(run_in, "Data", "EN50160_Protocol.xlsx")):
+        faults.append(f"{size}: the run in the build's folder exported nothing into {run_in}/Data")
+    return run_in, faults
+
+
+def settings_faults(program, source):
+    """The program folder's settings files that are not the shipped ones."""
+    shipped = os.path.join(source, "velmora", "config")
+    return [f"the program folder's {name} is not the shipped one" for name in sorted(os.listdir(shipped))
+            if name.endswith(".ini") and not filecmp.cmp(os.path.join(program, name), os.path.join(shipped, name),
+                                                         shallow=False)]
+
+
 def play(source, build, size, workdir):
     desktop = Desktop(size, build)
     if desktop.why:
         return None, [desktop.why]
+    if desktop.fault:
+        return "", [f"{size}: {desktop.fault}"]
     faults = []
     # The recorder as installed but for its listen address: port 30000, where
     # the program looks with its default settings, on a loopback address of
@@ -268,18 +310,22 @@ def play(source, build, size, workdir):
     try:
         if not recorder.root:
             return "", [f"{size}: the recorder did not start: " + " / ".join(recorder.said)]
-        # The program folder as the build makes it, nothing added: the
-        # program's settings are its defaults (its export folder "Data").
+        # The program folder as the program ships, nothing added, made from
+        # a build folder the program ran in: its settings are the program's
+        # defaults all the same (its export folder its own "Data").
+        run_in, ran = build_folder_after_a_run(source, build, workdir, size)
+        faults += ran
         program = os.path.join(workdir, size, "program")
         out = os.path.join(workdir, size, "out")
         os.makedirs(out)
-        subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
-                        program], check=True, stdout=subprocess.DEVNULL, timeout=300)
+        subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), run_in, program], check=True,
+                       stdout=subprocess.DEVNULL, timeout=300)
+        faults += [f"{size}: {fault}" for fault in settings_faults(program, source)]
         exports = os.path.join(program, "Data")
         env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_ROOT=recorder.root, RUN_ADDRESS=address,
                    PQ_DOCUMENT_VIEWER=os.path.join(HERE, "person_day", "viewer"), PQ_PLAY_SHOTS=out)
         log = []
-        played = [0, 0, 0, 0]
+        played = [0, 0, 0, 0, 0]
         play_part(program, "day-1.play", env, size, faults, log, desktop, played)
         saved = os.path.join(out, "day.def")
         if os.path.isfile(saved):
@@ -303,11 +349,19 @@ def play(source, build, size, workdir):
             if not begun:
                 faults.append(f"{size}: the recorder does not say its clock")
             recorder.scenario("start")
-            deadline = time.monotonic() + 600
-            while begun and latest_interval(recorder, "day", version, workdir) < begun + RECORDED_SECONDS:
+            # A loaded recorder stores its values later than its clock runs:
+            # waited for as long as they come, the limit only a guard against
+            # a recorder that stopped storing them.
+            deadline, latest = time.monotonic() + 600, None
+            while begun:
+                reached = latest_interval(recorder, "day", version, workdir)
+                if reached >= begun + RECORDED_SECONDS:
+                    break
+                if reached != latest:
+                    deadline, latest = time.monotonic() + 600, reached
                 if time.monotonic() > deadline:
                     faults.append(f"{size}: the recorder's 10-minute values of \"day\" (version {version}) did not "
-                                  f"reach {RECORDED_SECONDS} s past {begun} (recorder clock "
+                                  f"reach {RECORDED_SECONDS} s past {begun}, none stored for 600 s (recorder clock "
                                   f"{recorder_clock(recorder)}, the last reply read: "
                                   f"{getattr(latest_interval, 'last_reply', '')!r}); " + recorder.log_tails())
                     break
@@ -333,11 +387,6 @@ def play(source, build, size, workdir):
             faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "day-18-text-report.txt"))]
             faults += [f"{size}: {f}" for f in event_faults(os.path.join(out, "events.txt"))]
         text = "\n".join(log)
-        print(f"{size}: the player played by the X server: {counted(played)}")
-        # A copy taken while the measurement records: no group read as damaged.
-        for line in text.splitlines():
-            if line.startswith("player: popup") and "damaged" in line:
-                faults.append(f"{size}: {line}")
         with open(os.path.join(out, "program.log"), "w") as kept:
             kept.write(text)
         shots = os.path.join(build, "display-shots")
@@ -351,6 +400,10 @@ def play(source, build, size, workdir):
                 shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"person-day-{size}-{name}"))
         print(f"{size}: the output folder: {sorted(os.listdir(out))}, the export folder: "
               f"{sorted(os.listdir(exports)) if os.path.isdir(exports) else 'none'}")
+        print(f"{size}: the player played by the X server: {counted(played)}")
+        # Every popup was one the play files name (the player fails any
+        # other, a copy's "damaged" group among them).
+        print(f"{size}: the popups met: " + ("; ".join(popups_met(text)) or "none"))
         return text, faults
     finally:
         recorder.stop()
@@ -371,21 +424,20 @@ def main():
     os.makedirs(runs, exist_ok=True)
     workdir = tempfile.mkdtemp(prefix="person_day_on_screen.", dir=runs)
     try:
-        faults = []
+        faults, unplayed, played = [], [], False
         for size in sizes:
             log, said = play(source, build, size, workdir)
             if log is None:
-                print("skipped: no desktop to play on:", "; ".join(said))
-                return SKIPPED
+                unplayed += [(size, why) for why in said]
+                continue
+            played = played or bool(log)
             faults += said
-        for fault in faults:
-            print(fault)
-        if faults:
-            return 1
-        print(f"the person's day played through real input at {', '.join(sizes)}: the typed limits {TYPED} are in "
-              "the saved definition and the text report of the copy taken while it recorded; the event table lists "
-              "the dip and the swell; the Word and Excel reports are written and handed to the viewer")
-        return 0
+        status = outcome(faults, unplayed, played)
+        if status == 0:
+            print(f"the person's day played through real input at {', '.join(sizes)}: the typed limits {TYPED} are in "
+                  "the saved definition and the text report of the copy taken while it recorded; the event table "
+                  "lists the dip and the swell; the Word and Excel reports are written and handed to the viewer")
+        return status
     finally:
         # PQ_KEEP_TEMP=1 keeps the run's folders (the program's log, its
         # program.ini and pictures) to look into a failing run.

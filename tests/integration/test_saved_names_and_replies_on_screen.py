@@ -24,8 +24,8 @@ afterwards.
 
 Screenshots and the program's log land in BUILD_DIR/display-shots as
 "saved-names-<size>-*"; the test prints the player's count of steps,
-clicks, keys and wheel turns. Skipped (exit 77) where Xvfb or openbox cannot
-start. PQ_KEEP_TEMP=1 keeps the temporary folder.
+clicks, keys, wheel turns and popups, and the popups it met. Skipped (exit
+77) where Xvfb or openbox is not installed. PQ_KEEP_TEMP=1 keeps the temporary folder.
 
 usage: test_saved_names_and_replies_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
 """
@@ -41,7 +41,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
 from test_person_day_on_screen import Recorder, active_version  # noqa: E402
 from test_scripts_recorder import by_hand_definition  # noqa: E402
-from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counted  # noqa: E402
+from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, outcome, popups_met  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLAYS = os.path.join(HERE, "saved_names_and_replies")
@@ -156,10 +156,14 @@ def main():
         faults = []
         for size in sizes:
             desktop = Desktop(size, build)
-            if desktop.why:
-                print("skipped: no desktop to play on:", desktop.why)
-                return SKIPPED
-            played = [0, 0, 0, 0]
+            if desktop.why or desktop.fault:
+                desktop.stop()
+                # A skip only where nothing was played and the machine lacks
+                # the desktop's programs; the faults of a size played before
+                # stay faults.
+                return outcome(faults + ([f"{size}: {desktop.fault}"] if desktop.fault else []),
+                               [(size, desktop.why)] if desktop.why else [], played=size != sizes[0])
+            played = [0, 0, 0, 0, 0]
             try:
                 log, said = saved_and_opened(source, build, size, workdir, desktop, played)
                 faults += said
@@ -169,6 +173,7 @@ def main():
             finally:
                 desktop.stop()
             print(f"{size}: the player played by the X server: {counted(played)}")
+            print(f"{size}: the popups met: " + ("; ".join(popups_met(log)) or "none"))
             out = os.path.join(workdir, size, "out")
             with open(os.path.join(out, "program.log"), "w") as kept:
                 kept.write(log)

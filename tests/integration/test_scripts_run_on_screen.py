@@ -33,27 +33,35 @@ from loopback_address import cannot_listen, loopback_address  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "cvi", "display", "tests"))
-from desktop import SKIPPED, Desktop  # noqa: E402
+from desktop import SKIPPED, Desktop, outcome  # noqa: E402
 
-# The player's first line, and its last when it played every step.
+# The player's first line, the popups it met and its last when it played
+# every step.
 PLAYS = re.compile(r"^velmora_player: plays (\S+) (.*)$", re.M)
-PLAYED = re.compile(r"^velmora_player: played the (\d+) steps of \S+ with (\d+) clicks, (\d+) keys, (\d+) wheel turns$", re.M)
+MET = re.compile(r"^velmora_player: (popup .*)$", re.M)
+PLAYED = re.compile(r"^velmora_player: played the (\d+) steps of \S+ with (\d+) clicks, (\d+) keys, (\d+) wheel turns, "
+                    r"(\d+) popups$", re.M)
 
 
 def by_the_x_server(output, what):
     """Faults unless every play file was played by the X server (the
     player's first line says how it plays), and the counts of its steps,
-    clicks, keys and wheel turns."""
+    clicks, keys, wheel turns and popups."""
     faults = [f"{what}: {name} was played {how}" for name, how in PLAYS.findall(output)
               if not how.startswith("by the X server on DISPLAY ")]
     if not PLAYS.findall(output):
         faults.append(f"{what}: the player never said how it plays")
-    counts = [sum(int(played[k]) for played in PLAYED.findall(output)) for k in range(4)]
+    counts = [sum(int(played[k]) for played in PLAYED.findall(output)) for k in range(5)]
     return faults, counts
 
 
+def popups_met(output):
+    """The popups the player met, one a line as it said them."""
+    return MET.findall(output)
+
+
 def counted(counts):
-    return f"{counts[0]} steps, {counts[1]} clicks, {counts[2]} keys, {counts[3]} wheel turns"
+    return f"{counts[0]} steps, {counts[1]} clicks, {counts[2]} keys, {counts[3]} wheel turns, {counts[4]} popups"
 
 
 # The summary's five lines; the coverage line's span depends on when the
@@ -128,10 +136,10 @@ def main():
     desktops = {size: Desktop(size, build) for size in sizes}
     workdir = tempfile.mkdtemp(prefix="scripts_run_on_screen.")
     try:
-        missing = [d.why for d in desktops.values() if d.why]
-        if missing:
-            print("skipped: no desktop to play on:", "; ".join(missing))
-            return SKIPPED
+        unplayed = [(size, d.why) for size, d in desktops.items() if d.why]
+        broken = [f"{size}: {d.fault}" for size, d in desktops.items() if d.fault]
+        if unplayed or broken:
+            return outcome(broken, unplayed, played=False)
         with open(os.path.join(workdir, "scenario"), "w") as out:
             out.write(headless.SCENARIO)
         # The runs side by side: each has its own private root and X server,
@@ -183,6 +191,7 @@ def main():
             return 1
         for size in sizes:
             print(f"{size}: the player played by the X server: {counted(played[size])}")
+            print(f"{size}: the popups met: " + ("; ".join(popups_met(results[size][0])) or "none"))
         print(f"scripts/run played through real input at {', '.join(sizes)}: every step found its control on the "
               f"screen and the summary's figures are the headless run's: {want}")
         return 0

@@ -77,21 +77,21 @@ protected:
   }
   // Enters a value or text for the table line and answers the confirmation.
   static void apply(int panel, int index, double value, const char *text, bool confirm) {
-    ASSERT_EQ(cvi_test_select_index(panel, kCalTable, index), 0);
+    ASSERT_EQ(cvi_input_select_index(panel, kCalTable, index), 0);
     cvi_test_run_until_idle();
     if (text) SetCtrlVal(panel, kCalText, text);
     else SetCtrlVal(panel, kCalValue, value);
-    ASSERT_EQ(cvi_test_commit(panel, kCalApply), 0);
+    ASSERT_EQ(cvi_input_commit(panel, kCalApply), 0);
     cvi_test_run_until_idle();
     int confirmation = cvi_test_find_panel("KALCONF");
     ASSERT_GT(confirmation, 0);
-    ASSERT_EQ(cvi_test_commit(confirmation, confirm ? kCalConfirmYes : kCalConfirmNo), 0);
+    ASSERT_EQ(cvi_input_commit(confirmation, confirm ? kCalConfirmYes : kCalConfirmNo), 0);
     cvi_test_run_until_idle();
     EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
   }
   static void choose(int panel, int control) {
     SetCtrlVal(panel, control, 1);
-    ASSERT_EQ(cvi_test_commit(panel, control), 0);
+    ASSERT_EQ(cvi_input_commit(panel, control), 0);
     cvi_test_run_until_idle();
   }
 };
@@ -113,7 +113,7 @@ TEST_F(VelmoraCalibration, TheAdministratorWritesTheThirdGainAndReadsItBack) {
 
   // The probe texts: eight lines, each the recorder's text.
   SetCtrlVal(panel, kCalChoiceProbe, 1);
-  ASSERT_EQ(cvi_test_commit(panel, kCalChoiceProbe), 0);
+  ASSERT_EQ(cvi_input_commit(panel, kCalChoiceProbe), 0);
   cvi_test_run_until_idle();
   for (int channel = 0; channel < 8; channel++) {
     std::string shown = label(panel, channel + 2);
@@ -121,18 +121,18 @@ TEST_F(VelmoraCalibration, TheAdministratorWritesTheThirdGainAndReadsItBack) {
     EXPECT_GT(shown.size(), 5u) << "channel " << channel + 1 << " has no probe text";
   }
   SetCtrlVal(panel, kCalChoiceGain, 1);
-  ASSERT_EQ(cvi_test_commit(panel, kCalChoiceGain), 0);
+  ASSERT_EQ(cvi_input_commit(panel, kCalChoiceGain), 0);
   cvi_test_run_until_idle();
 
   // The third channel's gain to 1.5, confirmed.
-  ASSERT_EQ(cvi_test_select_index(panel, kCalTable, 4), 0);
+  ASSERT_EQ(cvi_input_select_index(panel, kCalTable, 4), 0);
   cvi_test_run_until_idle();
   SetCtrlVal(panel, kCalValue, 1.5);
-  ASSERT_EQ(cvi_test_commit(panel, kCalApply), 0);
+  ASSERT_EQ(cvi_input_commit(panel, kCalApply), 0);
   cvi_test_run_until_idle();
   int confirmation = cvi_test_find_panel("KALCONF");
   ASSERT_GT(confirmation, 0);
-  ASSERT_EQ(cvi_test_commit(confirmation, kCalConfirmYes), 0);
+  ASSERT_EQ(cvi_input_commit(confirmation, kCalConfirmYes), 0);
   cvi_test_run_until_idle();
   EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
   EXPECT_EQ(label(panel, 4), "  3   1.500000e+00");

@@ -66,9 +66,9 @@ class VelmoraCv2appConnect : public LinkTest {
   static void connect_to(const std::string &address) {
     int panel = ConnectDevice(g_MenuHandle, 565, nullptr, 0);
     ASSERT_GT(panel, 0);
-    cvi_test_set_and_commit(panel, kEthernetAddress, address.c_str());
+    cvi_input_set_and_commit(panel, kEthernetAddress, address.c_str());
     cvi_test_run_until_idle();
-    cvi_test_commit(panel, kEthernetOk);
+    cvi_input_commit(panel, kEthernetOk);
     cvi_test_run_until_idle();
   }
   // The recorder as it starts: it calls itself a second-generation recorder.
@@ -81,9 +81,9 @@ class VelmoraCv2appConnect : public LinkTest {
     EXPECT_GT(panel, 0);
     SetCtrlVal(panel, kLoginUser, user);
     SetActiveCtrl(panel, kLoginPassword);
-    for (char c : secret) cvi_test_key(panel, c);
+    for (char c : secret) cvi_input_key(panel, c);
     cvi_test_run_until_idle();
-    cvi_test_commit(panel, kLoginOk);
+    cvi_input_commit(panel, kLoginOk);
     cvi_test_run_until_idle();
     return panel;
   }

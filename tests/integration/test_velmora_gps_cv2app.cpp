@@ -88,7 +88,7 @@ TEST_F(VelmoraGpsDialog, LoggedInTheDialogWritesTheRecordersSettingsAndReadsThem
   SetCtrlIndex(panel, kGpsReceiver, none);
   SetCtrlIndex(panel, kGpsPulseSlope, 0);  // falling
   SetCtrlVal(panel, kGpsPulseTime, 12.0);  // the recorder keeps whole seconds
-  cvi_test_commit(panel, kGpsOk);
+  cvi_input_commit(panel, kGpsOk);
   cvi_test_run_until_idle();
   EXPECT_TRUE(cvi_test_popups().empty()) << cvi_test_popups().front().message;
   EXPECT_EQ(GetActivePopup(), 0);
@@ -102,7 +102,7 @@ TEST_F(VelmoraGpsDialog, LoggedInTheDialogWritesTheRecordersSettingsAndReadsThem
   double pulse = 0;
   GetCtrlVal(panel, kGpsPulseTime, &pulse);
   EXPECT_DOUBLE_EQ(pulse, 12.0);
-  cvi_test_commit(panel, kGpsCancel);
+  cvi_input_commit(panel, kGpsCancel);
   cvi_test_run_until_idle();
 }
 
@@ -115,7 +115,7 @@ TEST_F(VelmoraGpsDialog, WithoutTheLoginTheRecordersRefusalIsShown) {
   double pulse = 0;
   GetCtrlVal(panel, kGpsPulseTime, &pulse);
   EXPECT_DOUBLE_EQ(pulse, 1.0) << "a refused read leaves the defaults";
-  cvi_test_commit(panel, kGpsOk);
+  cvi_input_commit(panel, kGpsOk);
   cvi_test_run_until_idle();
   ASSERT_EQ(cvi_test_popups().size(), 1u);
   EXPECT_EQ(cvi_test_popups()[0].title, LRST(49.023f));

@@ -103,7 +103,7 @@ TEST_F(VelmoraLedPanel, TheGreenLampOpensThePanelShowingTheRecordersLeds) {
        {fs::path(daemon.dir()), fs::path(daemon.dir()) / "tmp", fs::path(daemon.dir()) / "tmp/pq_sim"})
     fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   StatusZeile_LedOnlineStatus(1); // connected: the lamp is green
-  ASSERT_EQ(cvi_test_post(GetStatusLinePanel(), kStatusLamp, EVENT_LEFT_CLICK, 0, 0), 0);
+  ASSERT_EQ(cvi_input_post(GetStatusLinePanel(), kStatusLamp, EVENT_LEFT_CLICK, 0, 0), 0);
   cvi_test_run_until_idle();
   int panel = cvi_test_find_panel("LEDS");
   ASSERT_GT(panel, 0) << cvi_test_last_log();
@@ -139,7 +139,7 @@ TEST_F(VelmoraLedPanel, TheGreenLampOpensThePanelShowingTheRecordersLeds) {
   for (const auto &e : expected)
     EXPECT_EQ(colour(e.control), e.step1) << "control " << e.control;
 
-  ASSERT_EQ(cvi_test_commit(panel, kLedClose), 0);
+  ASSERT_EQ(cvi_input_commit(panel, kLedClose), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("LEDS"), 0);
 }

@@ -52,6 +52,8 @@
 #include "shell/panel_collection.h"
 #include "shell/velmora_main.h"
 #include "transfer/transf.h"
+#include "translator/def_collection.h"
+#include "translator/def_entity_tables.h"
 #include "velmora_recording_fixture.h"
 #include "velmora_transfer_fixture.h"
 
@@ -605,16 +607,106 @@ std::string unframed_groups(const std::string &data, const std::vector<CopiedGro
   return found;
 }
 
+// One sample of a recorder's binary_xml reply: 24 bytes each, up to the
+// terminating record.
+struct StoredSample {
+  std::int32_t entity;
+  double value;
+  std::uint32_t seconds, nanoseconds, status;
+};
+
+std::vector<StoredSample> stored_samples(const Cv2appReply &reply) {
+  std::vector<StoredSample> samples;
+  for (size_t at = 0; at + 24 <= reply.binary.size(); at += 24) {
+    StoredSample s;
+    std::memcpy(&s.entity, reply.binary.data() + at, 4);
+    std::memcpy(&s.value, reply.binary.data() + at + 4, 8);
+    std::memcpy(&s.seconds, reply.binary.data() + at + 12, 4);
+    std::memcpy(&s.nanoseconds, reply.binary.data() + at + 16, 4);
+    std::memcpy(&s.status, reply.binary.data() + at + 20, 4);
+    if (s.entity == 0) break;
+    samples.push_back(s);
+  }
+  return samples;
+}
+
+// A time as the index and data files hold it: seconds and a fraction of
+// 2^-32 s.
+using FileTime = std::pair<std::uint32_t, std::uint32_t>;
+FileTime file_time(std::uint32_t seconds, std::uint32_t nanoseconds) {
+  return {seconds, static_cast<std::uint32_t>(std::trunc(nanoseconds / 1e9 / 2.328306437e-10))};
+}
+
+// The samples an MW group as the data file holds it lacks or holds other
+// than the recorder had stored when the copy listed it (`stored`, asked of
+// the recorder then): every record's value of an entity is its latest
+// sample up to the record's time (after the record before), value and
+// status, and every time of entity 1 (the records' time line) up to the
+// listed end has its record. Empty when the group holds them all.
+std::string group_short_of(const std::string &data, const CopiedGroup &g, const std::vector<StoredSample> &stored) {
+  // The group: its number and sensor block (1116 bytes), its records, its
+  // number again; a record is its time, then each entity's value (a float
+  // and its status, or a fixed byte).
+  const size_t kHead = 1116, kFoot = 4;
+  size_t recordLength = 8;
+  for (int e = 0; e < entities_MW_count; e++) recordLength += entities_MW[e].flags & kEntFixed ? 1 : 8;
+  if (g.length < kHead + kFoot || (g.length - kHead - kFoot) % recordLength != 0 || g.offset + g.length > data.size())
+    return "group " + std::to_string(g.group) + " is no MW group of whole records";
+  std::vector<FileTime> times;
+  std::string found;
+  for (size_t at = g.offset + kHead; at + recordLength <= g.offset + g.length - kFoot; at += recordLength) {
+    FileTime t;
+    std::memcpy(&t.first, data.data() + at, 4);
+    std::memcpy(&t.second, data.data() + at + 4, 4);
+    const FileTime after = times.empty() ? FileTime{0, 0} : times.back();
+    times.push_back(t);
+    size_t slot = at + 8;
+    for (int e = 0; e < entities_MW_count && found.size() < 2000; e++) {
+      const DefEntity &entity = entities_MW[e];
+      if (entity.flags & kEntFixed) {
+        slot += 1;
+        continue;
+      }
+      const StoredSample *latest = nullptr;
+      for (const StoredSample &s : stored) {
+        const FileTime when = file_time(s.seconds, s.nanoseconds);
+        if (s.entity == static_cast<std::int32_t>(entity.entity_id) && when <= t && (times.size() == 1 || when > after))
+          latest = &s;
+      }
+      float value = 0;
+      std::uint32_t status = 0;
+      std::memcpy(&value, data.data() + slot, 4);
+      std::memcpy(&status, data.data() + slot + 4, 4);
+      slot += 8;
+      if (latest && (value != static_cast<float>(latest->value) || status != latest->status))
+        found += " entity " + std::to_string(entity.entity_id) + " at " + std::to_string(t.first) + " holds " +
+                 std::to_string(value) + " (status " + std::to_string(status) + "), stored " +
+                 std::to_string(latest->value) + " (status " + std::to_string(latest->status) + ");";
+    }
+  }
+  const FileTime end{g.end, g.endFraction};
+  for (const StoredSample &s : stored) {
+    const FileTime when = file_time(s.seconds, s.nanoseconds);
+    if (s.entity == 1 && when >= FileTime{g.begin, g.beginFraction} && when <= end &&
+        std::find(times.begin(), times.end(), when) == times.end())
+      found += " no record at " + std::to_string(s.seconds) + "." + std::to_string(s.nanoseconds) + ";";
+  }
+  return found.empty() ? "" : "group " + std::to_string(g.group) + ":" + found;
+}
+
 }  // namespace
 
 // A measurement copied while it still records: the copy takes every group
 // the panel listed, the last one as far as it was written then, without a
 // word of damage, although the recorder wrote on into that group before the
-// copy ran. The next transfer into the same folder appends the groups
-// recorded since and copies again the group that grew, its index record
-// rewritten in place; once the measurement has stopped, every group the two
-// copies hold as a copy of the stopped measurement lists it is that copy's
-// byte for byte.
+// copy ran; that last group holds every value the recorder had stored when
+// the panel listed it, value for value. The next transfer into the same
+// folder appends the groups recorded since and copies again the group that
+// grew, its index record rewritten in place; once the measurement has
+// stopped, every group the two copies hold is that of a copy of the stopped
+// measurement byte for byte, but for the last, which the stopped copy holds
+// grown: it holds what the recorder had stored by the listing, value for
+// value. A last group copied short fails these checks.
 TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWhatChanged) {
   RecordingOptions options;
   options.name = "live";
@@ -627,6 +719,12 @@ TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWha
   // The recorder's own list of the MW groups; a group holds a fixed number
   // of values, the first one's, and the last one grows until it has them.
   const auto recorder_list = [&] { return velmora_recording::listed_records(record_list("MW", 1)); };
+  // What the recorder holds of a listed group now: its samples from before
+  // its begin to past its listed end.
+  const auto stored_now = [&](const CopiedGroup &g) {
+    GroupWindowRecord w{g.group, g.begin, 0, g.begin - 10, 0, g.end + 10, 0};
+    return stored_samples(record_data(w));
+  };
   // True as soon as the condition holds: asked once more, a list that grew
   // meanwhile may no longer show what the condition saw (and kept).
   const auto wait_for = [](const std::function<bool()> &condition) {
@@ -652,6 +750,7 @@ TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWha
   ASSERT_GT(panel, 0);
   const std::vector<CopiedGroup> first = listed_groups(kMW);
   ASSERT_GE(first.size(), 3u);
+  const std::vector<StoredSample> storedAtFirst = stored_now(first.back());
   const auto grown_past = [&](const CopiedGroup &g) {
     return [&, g] {
       const auto now = recorder_list();
@@ -667,6 +766,7 @@ TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWha
   ASSERT_EQ(copied.size(), first.size());
   for (size_t i = 0; i < first.size(); i++) EXPECT_TRUE(copied[i].same_listing(first[i])) << "group " << first[i].group;
   EXPECT_EQ(unframed_groups(destination + "/live.MW", copied), "");
+  EXPECT_EQ(group_short_of(read_all(destination + "/live.MW"), copied.back(), storedAtFirst), "");
   EXPECT_TRUE(copy_all(panel).empty()) << "a repeat on the same panel";
   const size_t firstCopy = read_all(destination + "/live.MW").size();
   Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
@@ -679,6 +779,7 @@ TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWha
   ASSERT_GT(panel, 0);
   const std::vector<CopiedGroup> second = listed_groups(kMW);
   ASSERT_GT(second.size(), 0u);
+  const std::vector<StoredSample> storedAtSecond = stored_now(second.back());
   shown = copy_all(panel);
   EXPECT_TRUE(shown.empty()) << shown[0];
   Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
@@ -703,16 +804,34 @@ TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWha
   Transfer_Pan_Close(panel, 9, EVENT_COMMIT, nullptr, 0, 0);
   const std::vector<CopiedGroup> whole = copied_groups(fresh + "/live.MWI");
   const std::string incremental = read_all(destination + "/live.MW"), stopped = read_all(fresh + "/live.MW");
-  // The group the second copy took last may have lacked values still on
-  // their way into the recorder's store: it is not compared.
-  int compared = 0;
-  for (const CopiedGroup &g : copied)
+  // Every group but the last as the stopped copy holds it; the last holds
+  // what the recorder had stored when the copy listed it.
+  for (const CopiedGroup &g : copied) {
+    if (g.group == copied.back().group) continue;
+    bool compared = false;
     for (const CopiedGroup &w : whole)
-      if (g.same_listing(w) && g.group != second.back().group) {
-        compared++;
+      if (g.same_listing(w)) {
+        compared = true;
         EXPECT_TRUE(incremental.compare(g.offset, g.length, stopped, w.offset, w.length) == 0) << "group " << g.group;
       }
-  EXPECT_GE(compared, static_cast<int>(first.size()) - 1) << "the groups complete at the first copy";
+    EXPECT_TRUE(compared) << "group " << g.group << " is not the stopped copy's";
+  }
+  EXPECT_EQ(group_short_of(incremental, copied.back(), storedAtSecond), "");
+  // The same check finds a last group copied short, its last record cut
+  // off, and one whose value differs.
+  CopiedGroup cut = copied.back();
+  std::string shortened = incremental;
+  size_t oneRecord = 8;
+  for (int e = 0; e < entities_MW_count; e++) oneRecord += entities_MW[e].flags & kEntFixed ? 1 : 8;
+  ASSERT_GE(cut.length, 1116 + 4 + 2 * oneRecord) << "the last group holds two records at least";
+  shortened.erase(cut.offset + cut.length - 4 - oneRecord, oneRecord);
+  cut.length -= static_cast<std::uint32_t>(oneRecord);
+  EXPECT_NE(group_short_of(shortened, cut, storedAtSecond).find("no record at "), std::string::npos)
+      << "a last group copied short passes the check";
+  std::string altered = incremental;
+  altered[copied.back().offset + 1116 + 8] ^= 0x40;
+  EXPECT_NE(group_short_of(altered, copied.back(), storedAtSecond).find("entity 1 at "), std::string::npos)
+      << "a value copied other than stored passes the check";
 }
 
 // A group whose place in the data file does not hold it (its last word is

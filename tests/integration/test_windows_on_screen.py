@@ -19,8 +19,9 @@ pixels. The player must say it plays by the X server. The grabs are kept in
 BUILD_DIR/display-shots as "windows-<size>-*.png"; a step that fails keeps
 the screen there too ("play-*.png").
 
-Skipped (exit 77) where Xvfb or openbox cannot start. PQ_KEEP_TEMP=1 keeps
-the temporary folder of the run.
+Skipped (exit 77) only where Xvfb or openbox is not installed; a desktop
+that does not come up fails it. PQ_KEEP_TEMP=1 keeps the temporary folder
+of the run.
 
 usage: test_windows_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
@@ -33,7 +34,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from test_scripts_run_on_screen import SKIPPED, Desktop, by_the_x_server, counted  # noqa: E402
+from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, popups_met  # noqa: E402
+from desktop import outcome  # noqa: E402
 
 PLAY = os.path.join(HERE, "windows_on_screen", "windows.play")
 WEEK = os.path.join(HERE, "corpus", "en50160_week.tar.xz")
@@ -86,23 +88,28 @@ def play(source, build, size, desktop, folder):
     for name in os.listdir(shots):
         shutil.copy2(os.path.join(shots, name), os.path.join(kept, f"windows-{size}-{name}"))
     print(f"{size}: {counted(counts)}")
+    print(f"{size}: the popups met: " + ("; ".join(popups_met(run.stdout)) or "none"))
     return faults, run.stdout + run.stderr
 
 
 def main():
     source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
     folder = tempfile.mkdtemp(prefix="windows_on_screen.")
-    faults = []
+    faults, unplayed, played = [], [], False
     try:
         for size in sizes:
             desktop = Desktop(size, build)
-            if desktop.why:
-                print("skipped: no desktop to play on:", desktop.why)
-                return SKIPPED
+            if desktop.why or desktop.fault:
+                if desktop.why:
+                    unplayed.append((size, desktop.why))
+                else:
+                    faults.append(f"{size}: {desktop.fault}")
+                continue
             try:
                 got, said = play(source, build, size, desktop, os.path.join(folder, size))
             finally:
                 desktop.stop()
+            played = True
             print(said)
             faults += got
     finally:
@@ -110,9 +117,7 @@ def main():
             print("kept", folder)
         else:
             shutil.rmtree(folder, ignore_errors=True)
-    for fault in faults:
-        print(fault)
-    return 1 if faults else 0
+    return outcome(faults, unplayed, played)
 
 
 if __name__ == "__main__":

@@ -72,7 +72,7 @@ class VelmoraTransferRecording : public VelmoraRecording {
     SetGraphCursor(panel, kTransferGraph, 2, hi, 1.0);
     TransferPosCursor(panel, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
     cvi_test_clear_popups();
-    EXPECT_EQ(cvi_test_commit(panel, kTransferCopy), 0);
+    EXPECT_EQ(cvi_input_commit(panel, kTransferCopy), 0);
     cvi_test_run_until_idle();
     std::vector<std::string> shown;
     for (const auto &p : cvi_test_popups()) shown.push_back(p.title + ": " + p.message);

@@ -3,7 +3,8 @@
 // closes the start-up dialogs, plays the steps of the play file
 // MENU_WALK_PREPARE when it is set (to open a window with a menu bar of its
 // own, such as the report's text view), and picks every item of every menu
-// bar the program shows as a person would, each after the bar was opened:
+// bar the program shows as a person would, each after the bar was opened
+// (the bar's dimmer runs as it opens, never called by the walk itself):
 // the bars of the other windows first, each with its close item last, then
 // the main window's bar. With a display (DISPLAY set, PQ_HEADLESS not) the
 // windows show and everything is done through the X server as the player
@@ -80,10 +81,6 @@ struct Snapshot {
   std::map<std::string, std::string> files;  // path -> size and time
 };
 
-void open_bar(int bar) {
-  cvi::MenuBar *mb = cvi::find_menu_bar(bar);
-  if (mb && mb->dimmer) mb->dimmer(bar, mb->panel);
-}
 
 // Every leaf item of the bar: (path, id), in the order the menus show them.
 std::vector<std::pair<std::string, int>> leaves(int bar) {
@@ -192,6 +189,25 @@ PlayHands g_hands;
 int g_picks = 0;  // the items they picked
 bool by_hand() { return static_cast<bool>(g_hands.menu); }
 
+// Headless the walk opens a bar as the user does, through the test
+// driver's input: its dimmer runs. On the screen the person's click on the
+// bar opens it.
+void open_bar(int bar) {
+  if (!by_hand()) cvi_input_menu_open(bar);
+}
+
+// The bar as a person finds it before walking it: headless opened as
+// above; on the screen its first menu looked into (a click opens the bar,
+// its dimmer runs, Escape closes it). False with why when a person cannot.
+bool look_at_bar(int bar, std::string *why) {
+  if (!by_hand()) return open_bar(bar), true;
+  const cvi::MenuBar *mb = cvi::find_menu_bar(bar);
+  if (!mb || mb->topMenus.empty()) return *why = "the bar has no menu", false;
+  const auto first = mb->menus.find(mb->topMenus.front());
+  if (first == mb->menus.end()) return *why = "the bar has no menu", false;
+  return g_hands.lookIntoMenu(mb->panel, PlaySteps_ShownName(first->second.name), why) == 0;
+}
+
 // Whether a person can reach the item now: neither it nor a menu or item
 // above it dimmed (a click on a dimmed entry does nothing on the screen).
 bool reachable(int bar, int id) {
@@ -257,11 +273,11 @@ bool close_by_person(int panel, int attempt, std::string *how) {
   std::string why;
   if (byButton) {
     *how = "its button " + cvi::find_ctrl(panel, cancel)->constantName;
-    if (!by_hand()) return cvi_test_commit(panel, cancel), true;
+    if (!by_hand()) return cvi_input_commit(panel, cancel), true;
     if (g_hands.click(panel, cancel, &why) == 0) return true;
   } else {
     *how = "its title bar's close button";
-    if (!by_hand()) return cvi_test_close(panel), true;
+    if (!by_hand()) return cvi_input_close(panel), true;
     if (g_hands.close(panel, &why) == 0) return true;
   }
   *how += " (" + why + ")";
@@ -353,40 +369,59 @@ std::vector<std::string> labels_of(const std::string &path) {
   }
 }
 
+// On the screen: the item of that path picked by the person's hands, once,
+// each entry read on the menus as they stand once the bar's menu opened
+// (its dimmer ran then). 0 when picked; else -1 with why, `*gone` or
+// `*dimmed` when the open menus showed the item gone or dimmed (no fault);
+// the menus left open are closed as a person does, by Escape.
+int pick_by_hand(const Walk &w, const std::string &path, bool *gone, bool *dimmed, std::string *why) {
+  const std::vector<std::string> labels = labels_of(path);
+  const auto entry = [&](size_t depth, std::string *label, std::string *whyNot) {
+    if (depth == 1) {
+      const int item = item_at(w.bar, path);
+      if (!item) return *gone = true, *whyNot = "gone", -1;
+      if (!reachable(w.bar, item)) return *dimmed = true, *whyNot = "dimmed", -1;
+    }
+    *label = labels[depth];
+    return 0;
+  };
+  const cvi::MenuBar *mb = cvi::find_menu_bar(w.bar);
+  g_picks++;
+  if (g_hands.menu(mb ? mb->panel : 0, labels.size(), entry, why) == 0) return 0;
+  std::string ignored;
+  if (cvi_gtk_menu_open()) g_hands.key("Escape", &ignored);
+  return -1;
+}
+
 // Picks the item of that path as a person does; `after` runs once the pick
 // has reached the program (not for a dimmed item or one that is gone). On
 // the screen the player's hands pick it, once: a pick they cannot make is
-// a fault, and the menu left open is closed as a person does, by Escape.
+// a fault.
 void pick(std::shared_ptr<Walk> w, const std::string &path, std::function<void(Snapshot)> after) {
-  open_bar(w->bar);
-  int item = item_at(w->bar, path);
-  if (!item) {
-    // The window menu's entries follow the open windows.
-    report(w, path, "gone since the walk began", false);
-    walk_from(w);
-    return;
-  }
   Snapshot before = take(w->bar);
   if (by_hand()) {
-    if (!reachable(w->bar, item)) {
-      report(w, path, "dimmed", false);
-      walk_from(w);
-      return;
-    }
     std::string why;
-    const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
-    g_picks++;
-    if (g_hands.menu(mb ? mb->panel : 0, labels_of(path), &why) < 0) {
-      report(w, path, "NOT REACHABLE ON THE SCREEN: " + why, true);
-      if (cvi_gtk_menu_open()) g_hands.key("Escape", &why);
+    bool gone = false, dimmed = false;
+    if (pick_by_hand(*w, path, &gone, &dimmed, &why) < 0) {
+      // The window menu's entries follow the open windows.
+      if (gone) report(w, path, "gone since the walk began", false);
+      else if (dimmed) report(w, path, "dimmed", false);
+      else report(w, path, "NOT REACHABLE ON THE SCREEN: " + why, true);
       cvi_test_at(0.02, [w] { walk_from(w); });
       return;
     }
     after(before);
     return;
   }
+  open_bar(w->bar);
+  int item = item_at(w->bar, path);
+  if (!item) {
+    report(w, path, "gone since the walk began", false);
+    walk_from(w);
+    return;
+  }
   // The pick is refused when the item, or a menu or item above it, is dimmed.
-  int rc = cvi_test_menu_pick(w->bar, item);
+  int rc = cvi_input_menu_choose(w->bar, item);
   if (rc == UIEItemDimmed) {
     report(w, path, "dimmed", false);
     walk_from(w);
@@ -424,7 +459,13 @@ std::shared_ptr<Walk> walk_of(int bar, std::vector<int> barsLeft) {
   auto w = std::make_shared<Walk>();
   w->bar = bar;
   w->barsLeft = std::move(barsLeft);
-  open_bar(bar);
+  // Its items as the bar shows them once opened (each pick's open may
+  // show them anew: an item gone by then is said so).
+  std::string why;
+  if (!look_at_bar(bar, &why)) {
+    std::printf("the menu bar cannot be looked at: NOT REACHABLE ON THE SCREEN: %s\n", why.c_str());
+    g_faults++;
+  }
   const cvi::MenuBar *mb = cvi::find_menu_bar(bar);
   for (const auto &leaf : leaves(bar)) {
     const bool last = bar == g_MenuHandle ? leaf.second == kItemExit : mb && closes_window(*mb, leaf.second);
@@ -473,26 +514,26 @@ void walk_from(std::shared_ptr<Walk> w) {
     return;
   }
   // Last the exit: it must end the program (main says whether it did).
+  if (by_hand()) {
+    std::string why;
+    bool gone = false, dimmed = false;
+    const bool picked = pick_by_hand(*w, w->lastPath, &gone, &dimmed, &why) == 0;
+    report(w, w->lastPath, picked ? "ends the program" : gone ? "GONE" : "NOT REACHABLE ON THE SCREEN: " + why, !picked);
+    if (!picked) std::exit(1);
+    return;
+  }
   open_bar(w->bar);
   const int item = item_at(w->bar, w->lastPath);
   report(w, w->lastPath, item ? "ends the program" : "GONE", item == 0);
-  if (!item) return;
-  if (by_hand()) {
-    std::string why;
-    const cvi::MenuBar *mb = cvi::find_menu_bar(w->bar);
-    g_picks++;
-    if (g_hands.menu(mb ? mb->panel : 0, labels_of(w->lastPath), &why) < 0) {
-      std::printf("%-70s NOT REACHABLE ON THE SCREEN: %s\n", w->lastPath.c_str(), why.c_str());
-      std::exit(1);
-    }
-  } else {
-    cvi_test_menu_pick(w->bar, item);
-  }
+  if (item) cvi_input_menu_choose(w->bar, item);
 }
 
 // Every bar the program shows: the other windows' first, the main window's
 // last (its File > Exit ends the walk).
 void walk_bars() {
+  // Each pick may show popups: the walk looks at what it shows and answers
+  // each by its default button.
+  PlaySteps_AnswerEveryPopupByDefault(true);
   std::vector<int> bars;
   for (const auto &kv : cvi::state().menuBars) {
     const cvi::Panel *p = cvi::find_panel(kv.second->panel);

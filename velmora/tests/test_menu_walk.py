@@ -17,8 +17,9 @@ cancel or title bar's close button, popups by their default button, the
 preparing play file played by the same hands; a test of its own). It must
 say it plays by the X server; a pick or a close a person could not make,
 or a cancel button that leaves its panel open, fails it; its last line
-counts the items picked and the clicks, keys and wheel turns. Skipped (exit 77) where
-the desktop cannot start.
+counts the items picked and the clicks, keys and wheel turns. Skipped (exit 77) only
+where Xvfb or openbox is not installed; a desktop that does not come up
+fails it.
 
 usage: test_menu_walk.py [--screen] SOURCE_ROOT BUILD_PROGRAM_DIR MENU_WALK RECORDED_DEF
 """
@@ -134,6 +135,9 @@ def walk_on_screen(root, source, walker, recorded, faults):
         if desktop.why:
             print(f"skipped: no walk on the screen: {desktop.why}")
             return SKIPPED
+        if desktop.fault:
+            faults.append(f"the walk on the screen: {desktop.fault}")
+            return 1
         lines, said = walk(root, source, walker, [recorded], desktop, prepare=PREPARE, patience=1300)
         faults += said
         if not lines or not lines[0].startswith("the menu walk plays by the X server on DISPLAY "):

@@ -61,7 +61,7 @@ std::string read_file(const fs::path &p) {
 
 class ProgramDisplay : public ::testing::Test {
  protected:
-  std::string noServer;
+  std::string why;
   fs::path folder;
   pid_t program = 0;
 
@@ -70,21 +70,20 @@ class ProgramDisplay : public ::testing::Test {
   bool desktop = false;
 
   void SetUp() override {
-    if (!start_x_server(&noServer, screenWidth, screenHeight)) GTEST_SKIP() << "no display tests: " << noServer;
-    if (desktop && !start_window_manager(&noServer)) {
-      stop_x_server();
-      GTEST_SKIP() << "no desktop display tests: " << noServer;
-    }
-    // The program in a folder of its own, beside its panel and type files.
+    // The person's mouse and keys are xdotool's, the screenshots import's.
+    Started started = require_tools({"xdotool", "import"}, &why);
+    if (started == Started::Ready) started = start_x_server(&why, screenWidth, screenHeight);
+    if (started == Started::Ready && desktop) started = start_window_manager(&why);
+    if (started != Started::Ready) stop_x_server();
+    if (started == Started::Missing) GTEST_SKIP() << "no display tests: " << why;
+    ASSERT_EQ(started, Started::Ready) << "the desktop did not start: " << why;
+    // The program in a folder of its own, beside its panel and type files,
+    // as it ships: whatever a run from the build folder changed there (its
+    // settings) stays out.
     char name[] = "/tmp/pq_program_display_XXXXXX";
     folder = mkdtemp(name);
-    for (const auto &entry : fs::directory_iterator(VELMORA_DIR))
-      if (entry.is_regular_file() && entry.path().filename() != "Makefile" && entry.path().filename() != "velmora_player" &&
-          entry.path().extension() != ".cmake" &&
-          entry.path().extension() != ".a")
-        fs::copy_file(entry.path(), folder / entry.path().filename());
-    for (const char *sub : {"message", "vdf_31"})
-      fs::copy(fs::path(VELMORA_DIR) / sub, folder / sub, fs::copy_options::recursive);
+    ASSERT_EQ(run_tool({"bash", PROGRAM_FOLDER_SCRIPT, VELMORA_DIR, folder.string()}, 300, nullptr).status, 0);
+    fs::copy_file(fs::path(VELMORA_DIR) / "velmora", folder / "velmora");
     fs::create_directory(folder / "model");
   }
   void TearDown() override {
@@ -399,7 +398,6 @@ TEST_F(ProgramOnADesktop, TheMainWindowFitsResizesMaximisesIsKeptAndClosesByTheW
 // them), and a click on a control no person can see fails, naming the
 // panel, the control and why.
 TEST_F(ProgramOnADesktop, ThePlayerClicksThroughTheScreenAndNamesAControlNoPersonCanReach) {
-  fs::copy_file(fs::path(VELMORA_DIR) / "velmora_player", folder / "velmora_player");
   std::ofstream(folder / "steps.play") << "click DEFDEF OK\nwait\nclick STARTUP CANCEL\nwait\n"
                                           "menu File \"New definition\"\nwait\nlist\n"
                                           "menu Window \"Close all windows\"\nwait\nlist\n"

@@ -198,7 +198,7 @@ TEST_F(ProgramServicesTest, TheEvaluationPanelIsTheShellsEvaluationService) {
   SetGraphCursor(panel, 17, 1, 3000001000.0, 50.0);
   SetGraphCursor(panel, 17, 2, 3000002000.0, 50.0);
   WriteAppIniFile_Integer("Option", "PltAveraging", 2);
-  cvi_test_menu_pick(g_MenuHandle, 626);  // sliding averaging
+  cvi_input_menu_pick(g_MenuHandle, 626);  // sliding averaging
   cvi_test_run_until_idle();
   double b = 0, e = 0;
   Get_FileTypePanel_Cursor_Pos(&b, &e);
@@ -239,7 +239,7 @@ TEST_F(ProgramServicesTest, TheLiveEntryOpensTheOnlineDisplayAndADefinitionChang
   StarUpScreen_StartPanel(0);
   const int screen = cvi_test_find_panel("STARTUP");
   ASSERT_GT(screen, 0);
-  cvi_test_commit(screen, 5);  // live
+  cvi_input_commit(screen, 5);  // live
   cvi_test_run_until_idle();
   EXPECT_EQ(asked, (std::vector<std::string>{"GETDEFNAME", "DEV\\meas.def 1 4711"}));
   const int online = PanelCollection_ExistPanel("ONLINE_ALL");

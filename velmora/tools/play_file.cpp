@@ -14,7 +14,7 @@ struct ActionForm {
 };
 const ActionForm kForms[] = {
     {"menu", PlayAction::Menu, 2, 4},     {"set", PlayAction::Set, 3, 3},   {"type", PlayAction::Type, 3, 3},   {"key", PlayAction::Key, 3, 3},   {"select", PlayAction::Select, 3, 3},
-    {"click", PlayAction::Click, 2, 2},   {"answer", PlayAction::Answer, 1, 2}, {"wait", PlayAction::Wait, 0, 0},
+    {"click", PlayAction::Click, 2, 2},   {"answer", PlayAction::Answer, 2, 3}, {"maybe", PlayAction::Maybe, 2, 3}, {"wait", PlayAction::Wait, 0, 0},
     {"close", PlayAction::Close, 1, 1},   {"shot", PlayAction::Shot, 2, 2},   {"render", PlayAction::Render, 2, 2},
     {"read", PlayAction::Read, 3, 3},
     {"list", PlayAction::List, 0, 0},
@@ -106,12 +106,12 @@ bool PlayFile_Parse(const std::string &text, std::vector<PlayStep> *steps, std::
                std::to_string(step.words.size());
       return false;
     }
-    if (step.action == PlayAction::Answer) {
+    if (step.action == PlayAction::Answer || step.action == PlayAction::Maybe) {
       char *rest = nullptr;
-      const long button = std::strtol(step.words[0].c_str(), &rest, 10);
-      if (step.words[0].empty() || *rest != '\0' || button < 0 || button > 99) {
-        *error = "line " + std::to_string(number) + ": \"answer\" takes a button number, not \"" + step.words[0] +
-                 "\"";
+      const long button = std::strtol(step.words[1].c_str(), &rest, 10);
+      if (step.words[1].empty() || *rest != '\0' || button < 0 || button > 99) {
+        *error = "line " + std::to_string(number) + ": \"" + form->name +
+                 "\" takes the popup's title, then a button number, not \"" + step.words[1] + "\"";
         return false;
       }
     }

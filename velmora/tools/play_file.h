@@ -1,7 +1,10 @@
 // The play file of the player: a person's steps on the program, one a line.
 //
 //   # a comment (also after a step)
-//   menu <menu> <item> [<sub item>]   pick on the main window's menu bar
+//   menu <menu> <item> [<sub item>]   pick on the main window's menu bar: the
+//                                     menu clicked (the bar opens, its dimmer
+//                                     runs), then each item read on the menus
+//                                     as they show and clicked, once each
 //   menu <panel> <menu> <item> ...    pick on the menu bar of that panel
 //   set <panel> <control> <value>     type a value over the field's text
 //                                     and take it with Enter
@@ -28,11 +31,26 @@
 //                                     of an axis that touch)
 //   select <panel> <control> <label>  pick a list or ring item by its label
 //   click <panel> <control>           press a button (commit)
-//   answer <button> [<text>]          the answer of the next popup: its
+//   answer <title> <button> [<text>]  the popup the play expects next, named
+//                                     by its title as it reads (blanks
+//                                     around it do not count), and its
+//                                     answer: its
 //                                     button of that answer (1 = OK, Yes, a
 //                                     chooser's Open or Save; 0 = No, a
 //                                     chooser's Cancel), the text typed into
-//                                     its field (a chooser's file name) first
+//                                     its field first (a chooser's file
+//                                     name). Given before the step that shows
+//                                     the popup, in the order the popups
+//                                     come; a popup the play does not name
+//                                     next fails the step that showed it,
+//                                     and so does a named one that has not
+//                                     shown when the play ends
+//   maybe <title> <button> [<text>]   a popup that may show at this point
+//                                     (one whose coming depends on the data,
+//                                     as a report's notice of values the
+//                                     recording is too short for): answered
+//                                     so when it shows before the popup named
+//                                     after it, passed over when it does not
 //   wait                              run until the program is idle
 //   close <panel>                     close the panel's window (its title
 //                                     bar's close button)
@@ -42,7 +60,10 @@
 //   read <panel> <control> <file>     the control's value as the program
 //                                     holds it, written into the file
 //   list                              print the menus and the loaded panels
-//                                     with their controls (to write a file)
+//                                     with their controls (to write a file;
+//                                     the bar opened first, as the user
+//                                     opens it: on the screen its first menu
+//                                     clicked and closed by Escape)
 //
 // Words are separated by blanks; a word with blanks is written in double
 // quotes (\" and \\ inside); "${NAME}" in a word is the environment
@@ -58,7 +79,7 @@
 #include <vector>
 
 enum class PlayAction {
-  Menu, Set, Type, Key, Select, Click, Answer, Wait, Close, Shot, Render, Read, List, Scroll, Last, Title, Check
+  Menu, Set, Type, Key, Select, Click, Answer, Maybe, Wait, Close, Shot, Render, Read, List, Scroll, Last, Title, Check
 };
 
 struct PlayStep {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -49,35 +48,58 @@ std::chrono::seconds patience() {
 const int kMostScrolls = 40;
 
 Display *g_display = nullptr;
-// Input sent, and how much of it the program's windows have taken.
-unsigned long g_sent = 0, g_taken = 0;
 unsigned long g_clicks = 0, g_keys = 0, g_wheelTurns = 0;
+std::string g_trouble;
 
-void sent(unsigned long events) {
-  g_sent += events;
+// The input sent to the program's windows, as the count of key and button
+// events they will have taken once it has all arrived
+// (cvi_gtk_input_events_taken), and since when it has been on its way.
+unsigned long g_awaited = 0;
+Clock::time_point g_awaitedSince;
+
+// `events` key and button events sent (a press and a release each), to the
+// program's windows unless they go to the window manager's frame.
+void sent(unsigned long events, bool toProgram = true) {
+  if (toProgram) {
+    // Nothing was on its way: the wait for this input begins now.
+    const unsigned long taken = cvi_gtk_input_events_taken();
+    if (g_awaited <= taken) g_awaited = taken, g_awaitedSince = Clock::now();
+    g_awaited += events;
+  }
   XSync(g_display, False);
 }
 
-// Until the windows took the input sent: the server made its events (each
-// send is synced) and the program reads and dispatches them.
+// True while input sent has not reached the program's windows: the server
+// has made its events (each send is synced), the program reads and
+// dispatches them (a round trip), and its windows count each key and button
+// event they got. Input that has not arrived within the person's patience
+// is what went wrong, said once; the player then goes on without it.
 bool pending() {
-  if (g_taken == g_sent) return false;
-  g_taken = g_sent;
   cvi_gtk_take_input();
-  return true;
+  const unsigned long taken = cvi_gtk_input_events_taken();
+  // More than was sent: input of others (a test's own keys) came too.
+  if (taken >= g_awaited) {
+    g_awaited = taken;
+    return false;
+  }
+  if (Clock::now() - g_awaitedSince <= patience()) return true;
+  if (g_trouble.empty())
+    g_trouble = "the input did not reach the program's windows (" + std::to_string(g_awaited - taken) +
+                " key and button events sent were not taken within " + std::to_string(patience().count()) + " s)";
+  g_awaited = taken;
+  return false;
 }
 
 void settle_input() {
-  while (pending()) {
-  }
+  while (pending()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-void click_at(int y, int x) {
+void click_at(int y, int x, bool toProgram = true) {
   XTestFakeMotionEvent(g_display, -1, x, y, 0);
   XTestFakeButtonEvent(g_display, 1, True, 0);
   XTestFakeButtonEvent(g_display, 1, False, 0);
   g_clicks++;
-  sent(1);
+  sent(2, toProgram);
 }
 
 // The wheel: buttons 4 and 5 turn it up and down, 6 and 7 sideways.
@@ -89,7 +111,7 @@ void turn_wheel(const CviScreenAct &act) {
     XTestFakeButtonEvent(g_display, button, False, 0);
   }
   g_wheelTurns += static_cast<unsigned long>(std::abs(act.notches));
-  sent(1);
+  sent(2 * static_cast<unsigned long>(std::abs(act.notches)));
 }
 
 // A key by its keysym, with Shift where the keyboard needs it for this sign
@@ -107,7 +129,7 @@ bool press_keysym(KeySym sym, KeySym modifier = NoSymbol) {
   if (shifted) XTestFakeKeyEvent(g_display, shift, False, 0);
   if (held) XTestFakeKeyEvent(g_display, held, False, 0);
   g_keys++;
-  sent(1);
+  sent(2 + (shifted ? 2 : 0) + (held ? 2 : 0));
   return true;
 }
 
@@ -200,31 +222,55 @@ int click(int panel, int control, std::string *why) {
 }
 
 // A menu pick: the bar's menu, then each entry once it shows, clicked once
-// each. The pick has reached the program when the last click picked the
-// item named; anything else is what the person saw happen.
-int menu(int panel, const std::vector<std::string> &labels, std::string *why) {
+// each, each read on the menus as they stand once the click before has
+// reached the program (the bar's press opened it: its dimmer has run). The
+// pick has reached the program when the last click picked the item named;
+// anything else is what the person saw happen.
+int menu(int panel, size_t depths, const PlayHands::MenuEntry &entry, std::string *why) {
   const unsigned long picks = cvi_gtk_menu_picks_taken();
-  for (size_t depth = 0; depth < labels.size(); depth++) {
+  std::string label;
+  for (size_t depth = 0; depth < depths; depth++) {
+    settle_input();
+    if (entry(depth, &label, why) < 0) return -1;
     int y = 0, x = 0;
     const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
-      return cvi_gtk_menu_entry_on_screen(panel, labels[depth], depth, py, px, w, depth == 0 ? act : nullptr);
+      return cvi_gtk_menu_entry_on_screen(panel, label, depth, py, px, w, depth == 0 ? act : nullptr);
     };
     if (reach(look, &y, &x, why) < 0) {
-      *why = (depth == 0 ? "menu \"" : "item \"") + labels[depth] + "\" " + *why;
+      *why = (depth == 0 ? "menu \"" : "item \"") + label + "\" " + *why;
       return -1;
     }
     click_at(y, x);
   }
   settle_input();
   if (cvi_gtk_menu_picks_taken() == picks)
-    return *why = "the click on \"" + labels.back() + "\" picked nothing (" +
+    return *why = "the click on \"" + label + "\" picked nothing (" +
                   (cvi_gtk_menu_open() ? "its menu stays open" : "its menu closed") + ")",
            -1;
-  if (cvi_gtk_last_menu_pick() != labels.back())
-    return *why = "the click on \"" + labels.back() + "\" picked \"" + cvi_gtk_last_menu_pick() + "\"", -1;
+  if (cvi_gtk_last_menu_pick() != label)
+    return *why = "the click on \"" + label + "\" picked \"" + cvi_gtk_last_menu_pick() + "\"", -1;
   // The menus go as the pick is made; a person goes on once they have.
   if (wait_to_show([] { return cvi_gtk_menu_open() ? 1 : 0; }) != 0)
-    return *why = "the menu stays open after the pick of \"" + labels.back() + "\"", -1;
+    return *why = "the menu stays open after the pick of \"" + label + "\"", -1;
+  return 0;
+}
+
+// A person looks into a bar's menu: a click on its title opens it (the
+// bar's dimmer runs), Escape closes it again.
+int look_into_menu(int panel, const std::string &label, std::string *why) {
+  int y = 0, x = 0;
+  const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
+    return cvi_gtk_menu_entry_on_screen(panel, label, 0, py, px, w, act);
+  };
+  if (reach(look, &y, &x, why) < 0) return *why = "menu \"" + label + "\" " + *why, -1;
+  click_at(y, x);
+  settle_input();
+  if (wait_to_show([] { return cvi_gtk_menu_open() ? 0 : 1; }) != 0)
+    return *why = "menu \"" + label + "\" did not open under the click", -1;
+  press_keysym(XK_Escape);
+  settle_input();
+  if (wait_to_show([] { return cvi_gtk_menu_open() ? 1 : 0; }) != 0)
+    return *why = "menu \"" + label + "\" stays open after Escape", -1;
   return 0;
 }
 
@@ -270,7 +316,9 @@ int close_window(int panel, std::string *why) {
   };
   if (reach(look, &y, &x, why) < 0) return -1;
   const unsigned long before = cvi_gtk_closes_taken();
-  click_at(y, x);
+  // The frame's button is the window manager's: the program gets a request
+  // to close, not the click.
+  click_at(y, x, false);
   if (!taken(cvi_gtk_closes_taken, before)) return *why = "was not asked to close by its title bar's close button", -1;
   return 0;
 }
@@ -414,7 +462,7 @@ int drag_title(int panel, int dy, int dx, std::string *why) {
   const int steps = dy == 0 && dx == 0 ? 0 : 4;
   for (int k = 1; k <= steps; k++) {
     XTestFakeMotionEvent(g_display, -1, x + dx * k / steps, y + dy * k / steps, 0);
-    sent(1);
+    sent(0);
     settle_input();
   }
   XTestFakeButtonEvent(g_display, 1, False, 0);
@@ -454,15 +502,8 @@ std::string keep_screen(const std::string &name) {
 // main loop's timer while it shows, one act at a time, each once the one
 // before has reached its window.
 
-struct Answer {
-  int button = 0;
-  std::string text;
-  bool given = false;  // by the play file; else the popup's default
-};
-std::deque<Answer> g_answers;
-std::string g_trouble;
 
-enum class Stage { Field, Focused, AllSelected, Typed, Entered, InFolder, Button, Clicked, Abandoned };
+enum class Stage { Field, Focused, AllSelected, Typed, Entered, Suggesting, InFolder, Button, Clicked, Abandoned };
 // What the answer waits for at each stage, in a person's words (said when
 // a popup is left open).
 const char *const kStageWaits[] = {
@@ -471,6 +512,7 @@ const char *const kStageWaits[] = {
     "Ctrl+A to be sent into its field",
     "its field's text to be selected by Ctrl+A before typing",
     "the typed name to show in its field before Enter",
+    "its list of suggestions to close after Escape",
     "the chooser to take the name after Enter",
     "its button to show",
     "it to close after its button was clicked",
@@ -481,7 +523,7 @@ struct Answering {
   unsigned long id = 0;  // the popup being answered
   std::string title, said, folder;
   bool fileChooser = false;
-  Answer answer;
+  PlayPopup answer;  // as the play names it, or its default button
   Stage stage = Stage::Field;
   bool locationAsked = false;
   std::string button;
@@ -575,12 +617,26 @@ void answer_popup() {
     case Stage::Entered:
       if (cvi_gtk_popup_field_text() != g_popup.answer.text)
         return popup_trouble("shows \"" + cvi_gtk_popup_field_text() + "\" in its field, typed \"" + g_popup.answer.text + "\"");
-      // Its list of suggestions for the name typed takes the first Enter
-      // (and goes); the name is taken with the next.
-      if (!cvi_gtk_popup_field_suggests()) next_stage(Stage::InFolder);
-      else if (late) return popup_trouble("keeps a list of suggestions open under its field");
-      else std::fprintf(stderr, "player: popup \"%s\": Enter on its list of suggestions\n", g_popup.title.c_str());
+      // A list of suggestions for the name typed would take the Enter: a
+      // person closes it first, with Escape, once.
+      if (cvi_gtk_popup_field_suggests()) {
+        press_keysym(XK_Escape);
+        next_stage(Stage::Suggesting);
+        return;
+      }
       press_keysym(XK_Return);
+      next_stage(Stage::InFolder);
+      return;
+    case Stage::Suggesting:
+      if (cvi_gtk_popup_field_suggests()) {
+        if (late) popup_trouble("keeps its list of suggestions open under its field after Escape");
+        return;
+      }
+      if (cvi_gtk_popup_field_text() != g_popup.answer.text)
+        return popup_trouble("shows \"" + cvi_gtk_popup_field_text() + "\" in its field after Escape, typed \"" +
+                             g_popup.answer.text + "\"");
+      press_keysym(XK_Return);
+      next_stage(Stage::InFolder);
       return;
     case Stage::InFolder:
       // The chooser looks the name up before it answers: a file's goes, a
@@ -588,7 +644,8 @@ void answer_popup() {
       if (g_popup.folder == g_popup.answer.text || g_popup.folder + "/" == g_popup.answer.text)
         next_stage(Stage::Button);
       else if (late)
-        popup_trouble("stays open after Enter in its field");
+        popup_trouble(cvi_gtk_popup_field_suggests() ? "stays open after Enter in its field, a list of suggestions under it"
+                                                     : "stays open after Enter in its field");
       return;
     case Stage::Button: {
       if (!g_popup.fileChooser && !g_popup.answer.text.empty() && cvi_gtk_popup_field_text() != g_popup.answer.text)
@@ -597,9 +654,6 @@ void answer_popup() {
       if (found == 0) {
         click_at(y, x);
         next_stage(Stage::Clicked);
-        if (!g_popup.answer.given)
-          std::fprintf(stderr, "player: popup \"%s\": its default button \"%s\" clicked (the play file gives no answer)\n",
-                       g_popup.title.c_str(), g_popup.button.c_str());
       } else if (found < 0 || late) {
         popup_trouble("cannot be answered " + std::to_string(g_popup.answer.button) + ": " + why);
       }
@@ -639,13 +693,17 @@ gboolean look_for_popups() {
     g_popup.title = shown.title;
     g_popup.fileChooser = shown.fileChooser;
     g_longestLook = {};
-    if (!g_answers.empty()) {
-      g_popup.answer = g_answers.front();
-      g_answers.pop_front();
-    } else {
+    g_popup.said = shown.said;
+    std::string why;
+    if (!PlaySteps_TakeNamedPopup(shown.title, &g_popup.answer, &why)) {
+      if (!PlaySteps_EveryPopupByDefault()) {
+        // Not what the person expected to see: the step fails, naming it.
+        popup_trouble(why);
+        return G_SOURCE_CONTINUE;
+      }
       g_popup.answer.button = shown.defaultAnswer;
     }
-    next_stage(g_popup.answer.given && !g_popup.answer.text.empty() ? Stage::Field : Stage::Button);
+    next_stage(!g_popup.answer.text.empty() ? Stage::Field : Stage::Button);
   }
   g_popup.said = shown.said;
   g_popup.folder = shown.folder;
@@ -743,6 +801,7 @@ bool PlayInput_Open(std::string *why) {
     *why = "no X server to send input to";
     return false;
   }
+  g_awaited = cvi_gtk_input_events_taken();
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(g_display, &event, &error, &major, &minor)) {
     XCloseDisplay(g_display);
@@ -776,6 +835,7 @@ PlayHands PlayInput_Hands(void) {
   hands.type = type;
   hands.key = key;
   hands.menu = menu;
+  hands.lookIntoMenu = look_into_menu;
   hands.select = select_item;
   hands.close = close_window;
   hands.shot = shot;
@@ -783,7 +843,6 @@ PlayHands PlayInput_Hands(void) {
   hands.seeLastLine = see_last_line;
   hands.dragTitle = drag_title;
   hands.checkScreen = check_screen;
-  hands.answer = [](int button, const std::string &text) { g_answers.push_back({button, text, true}); };
   hands.trouble = trouble;
   hands.pending = pending;
   hands.keepScreen = keep_screen;

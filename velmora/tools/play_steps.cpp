@@ -1,11 +1,12 @@
 // The player's steps on the run-time's model: panels and controls by their
 // constant names, menus and items by their shown names, played by the
 // person's hands through the X server when the windows show, else through
-// the test driver's entry points.
+// the run-time's input, as its test driver plays the user.
 #include "play_steps.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <memory>
 
@@ -36,6 +37,36 @@ namespace {
 
 PlayHands g_hands;
 bool hands() { return static_cast<bool>(g_hands.click); }
+
+// The popups the play names, in the order they are to come.
+std::deque<PlayPopup> g_named;
+bool g_everyPopupByDefault = false;
+// Headless: what went wrong with a popup the test driver showed.
+std::string g_popupTrouble;
+
+// What went wrong since it was last asked: on the screen the hands say,
+// headless the popups' check.
+std::string trouble_since() {
+  if (hands()) return g_hands.trouble();
+  std::string said;
+  said.swap(g_popupTrouble);
+  return said;
+}
+
+// Headless, a popup is answered as the play names it, in the run-time's
+// test driver; one the play does not name takes its default answer, and
+// fails the step.
+int answer_headless(const CviPopupShown &shown, std::string *text) {
+  PlayPopup named;
+  std::string why;
+  if (PlaySteps_TakeNamedPopup(shown.title, &named, &why)) {
+    *text = named.text;
+    return named.button;
+  }
+  if (!PlaySteps_EveryPopupByDefault() && g_popupTrouble.empty())
+    g_popupTrouble = "popup \"" + shown.title + "\" " + why + " (it shows: " + shown.message + ")";
+  return shown.answer;
+}
 
 std::string at_line(const PlayStep &step, const std::string &why) {
   return "line " + std::to_string(step.line) + ": " + PlayFile_ActionName(step.action) + ": " + why;
@@ -111,81 +142,65 @@ cvi::Ctrl *find_control(const PlayStep &step, int panel, const std::string &pane
   return nullptr;
 }
 
-// The person opens the bar: its dimmer sets what can be picked now.
-void open_bar(int menuBar) {
+// The entry a menu step's words name at `depth` (the bar's menu, then
+// each item on the way), read on the bar as it stands now: its label as a
+// person reads it, with its item (0 for the bar's menu). The last one must
+// be reachable: neither it nor a menu or item above it dimmed. 0, or -1
+// with why.
+int menu_entry(int menuBar, const std::vector<std::string> &words, size_t depth, std::string *label, int *itemId,
+               std::string *why) {
   cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
-  if (bar && bar->dimmer) bar->dimmer(menuBar, bar->panel);
-}
-
-// The item a menu step names, and the labels a person reads on the way to
-// it (the menu's, then each item's as shown): null with why when the bar
-// has no such item or it is dimmed.
-const cvi::MenuItem *find_menu_item(int menuBar, const std::vector<std::string> &words, std::vector<std::string> *labels,
-                                    std::string *why) {
-  open_bar(menuBar);
-  cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
-  if (!bar) {
-    *why = "no menu bar is shown";
-    return nullptr;
-  }
+  if (!bar) return *why = "no menu bar is shown", -1;
   const cvi::Menu *menu = nullptr;
   for (int id : bar->topMenus) {
     auto m = bar->menus.find(id);
     if (m != bar->menus.end() && names(words[0], m->second.name, m->second.constantName)) menu = &m->second;
   }
-  if (!menu) {
-    *why = "the menu bar has no menu \"" + words[0] + "\"";
-    return nullptr;
-  }
-  labels->push_back(PlaySteps_ShownName(menu->name));
-  const cvi::MenuItem *item = nullptr;
-  for (size_t w = 1; w < words.size(); w++) {
-    item = nullptr;
+  if (!menu) return *why = "the menu bar has no menu \"" + words[0] + "\"", -1;
+  *label = PlaySteps_ShownName(menu->name);
+  *itemId = 0;
+  bool dimmed = menu->dimmed;
+  for (size_t w = 1; w <= depth; w++) {
+    const cvi::MenuItem *item = nullptr;
     for (int id : menu->items) {
       auto i = bar->items.find(id);
       if (i != bar->items.end() && !i->second.separator && names(words[w], i->second.name, i->second.constantName))
         item = &i->second;
     }
-    if (!item) {
-      *why = "menu \"" + PlaySteps_ShownName(menu->name) + "\" has no item \"" + words[w] + "\"";
-      return nullptr;
-    }
-    labels->push_back(PlaySteps_ShownName(item->name));
-    if (w + 1 < words.size()) {
-      auto sub = bar->menus.find(item->subMenu);
-      if (!item->subMenu || sub == bar->menus.end()) {
-        *why = "item \"" + words[w] + "\" opens no menu";
-        return nullptr;
-      }
-      menu = &sub->second;
-    }
+    if (!item) return *why = "menu \"" + PlaySteps_ShownName(menu->name) + "\" has no item \"" + words[w] + "\"", -1;
+    *label = PlaySteps_ShownName(item->name);
+    *itemId = item->id;
+    dimmed = dimmed || item->dimmed;
+    if (w == depth) break;
+    auto sub = bar->menus.find(item->subMenu);
+    if (!item->subMenu || sub == bar->menus.end()) return *why = "item \"" + words[w] + "\" opens no menu", -1;
+    menu = &sub->second;
+    dimmed = dimmed || menu->dimmed;
   }
-  if (item && item->dimmed) {
-    *why = "item \"" + words.back() + "\" is dimmed";
-    return nullptr;
-  }
-  return item;
+  if (depth + 1 == words.size() && dimmed) return *why = "item \"" + words.back() + "\" is dimmed", -1;
+  return 0;
 }
 
-// Picks the item: by the person's hands on the bar of its panel's window,
-// or through the test driver.
+// Picks the item as a person does: the bar opened (its dimmer runs then),
+// the entries read on the menus as they show and clicked, each once. By
+// the person's hands on the bar of its panel's window, or through the test
+// driver.
 int pick_menu(const PlayStep &step, int menuBar, const std::vector<std::string> &words, std::string *error) {
-  std::vector<std::string> labels;
-  std::string why;
-  const cvi::MenuItem *item = find_menu_item(menuBar, words, &labels, &why);
-  if (!item) {
-    *error = at_line(step, why);
-    return -1;
-  }
+  std::string label, why;
+  int item = 0;
   if (hands()) {
     const cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
-    if (g_hands.menu(bar ? bar->panel : 0, labels, &why) < 0) {
-      *error = at_line(step, why);
-      return -1;
-    }
+    const int panel = bar ? bar->panel : 0;
+    const auto entry = [&](size_t depth, std::string *shown, std::string *w) {
+      int id = 0;
+      return menu_entry(menuBar, words, depth, shown, &id, w);
+    };
+    if (g_hands.menu(panel, words.size(), entry, &why) < 0) return *error = at_line(step, why), -1;
     return 0;
   }
-  if (cvi_test_menu_pick(menuBar, item->id) < 0) {
+  if (cvi_input_menu_open(menuBar) < 0) return *error = at_line(step, "the menu bar cannot be opened" + modal_note()), -1;
+  if (menu_entry(menuBar, words, words.size() - 1, &label, &item, &why) < 0) return *error = at_line(step, why), -1;
+  if (cvi_input_menu_choose(menuBar, item) < 0) {
     *error = at_line(step, "the pick of \"" + words.back() + "\" was refused" + modal_note());
     return -1;
   }
@@ -196,7 +211,7 @@ int set_value(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error)
   const std::string &text = step.words[2];
   int result;
   if (c->value.kind == cvi::Value::Text || (c->value.kind == cvi::Value::None && cvi::is_text_value_style(c->style))) {
-    result = cvi_test_set_and_commit(panel, c->id, text.c_str());
+    result = cvi_input_set_and_commit(panel, c->id, text.c_str());
   } else {
     char *rest = nullptr;
     const double number = std::strtod(text.c_str(), &rest);
@@ -204,8 +219,8 @@ int set_value(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *error)
       *error = at_line(step, "control \"" + step.words[1] + "\" takes a number, not \"" + text + "\"");
       return -1;
     }
-    result = c->value.kind == cvi::Value::Double ? cvi_test_set_and_commit(panel, c->id, number)
-                                                 : cvi_test_set_and_commit(panel, c->id, static_cast<int>(number));
+    result = c->value.kind == cvi::Value::Double ? cvi_input_set_and_commit(panel, c->id, number)
+                                                 : cvi_input_set_and_commit(panel, c->id, static_cast<int>(number));
   }
   if (result < 0) *error = at_line(step, "control \"" + step.words[1] + "\" refused the value \"" + text + "\"");
   return result < 0 ? -1 : 0;
@@ -221,7 +236,7 @@ int select_label(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *err
       *error = at_line(step, "panel \"" + step.words[0] + "\" control \"" + step.words[1] + "\" " + why);
       return -1;
     }
-    if (!hands() && cvi_test_select_index(panel, c->id, static_cast<int>(i)) < 0) break;
+    if (!hands() && cvi_input_select_index(panel, c->id, static_cast<int>(i)) < 0) break;
     return 0;
   }
   *error = at_line(step, "control \"" + step.words[1] + "\" has no item \"" + step.words[2] + "\"");
@@ -231,7 +246,18 @@ int select_label(const PlayStep &step, int panel, cvi::Ctrl *c, std::string *err
 // What a play file can name: the bar's menus and items as shown, then each
 // loaded panel with its controls' constant names and labels.
 void list(int menuBar) {
-  open_bar(menuBar);
+  // The bar opened first, as the user opens it (its dimmer runs): on the
+  // screen its first menu looked into, headless through the run-time's
+  // input.
+  cvi::MenuBar *shown = cvi::find_menu_bar(menuBar);
+  if (shown && hands() && !shown->topMenus.empty()) {
+    auto first = shown->menus.find(shown->topMenus.front());
+    std::string why;
+    if (first != shown->menus.end() && g_hands.lookIntoMenu(shown->panel, PlaySteps_ShownName(first->second.name), &why) < 0)
+      std::printf("the menu bar cannot be looked into: %s\n", why.c_str());
+  } else if (shown) {
+    cvi_input_menu_open(menuBar);
+  }
   if (cvi::MenuBar *bar = cvi::find_menu_bar(menuBar)) {
     std::function<void(const cvi::Menu &, const std::string &)> items = [&](const cvi::Menu &m,
                                                                            const std::string &indent) {
@@ -339,12 +365,32 @@ int write_picture(const PlayStep &step, int panel, bool asShown, std::string *er
 
 void PlaySteps_UseHands(const PlayHands &hands) { g_hands = hands; }
 
-std::string PlaySteps_How(void) { return hands() ? g_hands.how : "headless, through the run-time's test driver"; }
-
-int PlaySteps_MenuLabels(int menuBar, const std::vector<std::string> &words, std::vector<std::string> *labels,
-                         std::string *why) {
-  return find_menu_item(menuBar, words, labels, why) ? 0 : -1;
+bool PlaySteps_TakeNamedPopup(const std::string &title, PlayPopup *answer, std::string *why) {
+  // A title as a person reads it: blanks around it show nothing.
+  const auto read = [](const std::string &text) {
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  };
+  // Those that may not show and are not this one did not.
+  for (auto named = g_named.begin(); named != g_named.end(); ++named) {
+    if (read(named->title) == read(title)) {
+      *answer = *named;
+      g_named.erase(g_named.begin(), named + 1);
+      return true;
+    }
+    if (!named->optional) break;
+  }
+  while (!g_named.empty() && g_named.front().optional) g_named.pop_front();
+  *why = g_named.empty() ? "showed, which the play does not name"
+                         : "showed where the play names popup \"" + g_named.front().title + "\" (line " +
+                               std::to_string(g_named.front().line) + ") next";
+  return false;
 }
+
+void PlaySteps_AnswerEveryPopupByDefault(bool byDefault) { g_everyPopupByDefault = byDefault; }
+bool PlaySteps_EveryPopupByDefault(void) { return g_everyPopupByDefault; }
+
+std::string PlaySteps_How(void) { return hands() ? g_hands.how : "headless, through the run-time's test driver"; }
 
 int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
   PlayStep step = played;
@@ -387,7 +433,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
           if (step.words[2] == k.name) {
             if (hands()) return focus_by_hand(step, panel, c, error) < 0 ? -1 : by_hand(step, g_hands.key(k.keyName, error), error);
             SetActiveCtrl(panel, c->id);
-            cvi_test_key(panel, k.code);
+            cvi_input_key(panel, k.code);
             return 0;
           }
         *error = at_line(step, "no key \"" + step.words[2] + "\" (Enter, Tab, Escape, Up, Down, PageUp, PageDown, Ctrl+Home, Ctrl+End)");
@@ -399,7 +445,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       }
       if (step.action == PlayAction::Type) {
         SetActiveCtrl(panel, c->id);
-        for (unsigned char key : step.words[2]) cvi_test_key(panel, key);
+        for (unsigned char key : step.words[2]) cvi_input_key(panel, key);
         return 0;
       }
       if (step.action == PlayAction::Select) return select_label(step, panel, c, error);
@@ -407,13 +453,13 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       // A press with the mouse: its click first (what "Whole view" answers),
       // then the commit; a toggle button or check box changes its state
       // before it commits, as under the mouse.
-      int pressed = cvi_test_post(panel, c->id, EVENT_LEFT_CLICK, 0, 0);
+      int pressed = cvi_input_post(panel, c->id, EVENT_LEFT_CLICK, 0, 0);
       if (pressed >= 0 && cvi::is_binary_style(c->style)) {
         int on = 0;
         GetCtrlVal(panel, c->id, &on);
-        pressed = cvi_test_set_and_commit(panel, c->id, on ? 0 : 1);
+        pressed = cvi_input_set_and_commit(panel, c->id, on ? 0 : 1);
       } else if (pressed >= 0) {
-        pressed = cvi_test_commit(panel, c->id);
+        pressed = cvi_input_commit(panel, c->id);
       }
       if (pressed < 0) {
         *error = at_line(step, "control \"" + step.words[1] + "\" cannot be pressed now" + modal_note());
@@ -421,13 +467,11 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       }
       return 0;
     }
-    case PlayAction::Answer: {
-      const int button = std::atoi(step.words[0].c_str());
-      const std::string text = step.words.size() > 1 ? step.words[1] : "";
-      if (hands()) g_hands.answer(button, text);
-      else cvi_test_queue_popup_answer(button, text.c_str());
+    case PlayAction::Answer:
+    case PlayAction::Maybe:
+      g_named.push_back({step.words[0], std::atoi(step.words[1].c_str()), step.words.size() > 2 ? step.words[2] : "",
+                         step.line, step.action == PlayAction::Maybe});
       return 0;
-    }
     case PlayAction::Wait:
       return 0;
     case PlayAction::List:
@@ -437,7 +481,7 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       const int panel = find_panel(step, step.words[0], error);
       if (panel <= 0) return -1;
       std::string why;
-      if (!hands()) cvi_test_close(panel);
+      if (!hands()) cvi_input_close(panel);
       else if (g_hands.close(panel, &why) < 0) {
         *error = at_line(step, "panel \"" + step.words[0] + "\" " + why);
         return -1;
@@ -499,25 +543,37 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
 
 namespace {
 
-// How many steps of the run have begun (the program may end itself in one).
+// How many steps of the run have begun (the program may end itself in
+// one), and the last of them.
 size_t g_begun = 0;
-
-// How long the player waits for its input to arrive: 30 s of 0.02-s ticks.
-const int kInputPatienceTicks = 1500;
+PlayStep g_lastBegun;
 
 struct Run {
-  int inputWaits = 0;
   std::vector<PlayStep> steps;
   double pace = 0;
   std::function<int()> menuBar;
   std::function<void(const std::string &)> done;
 };
 
+// What the run ends with after `step` (null before the first): the error
+// given, else what went wrong since (a menu that opened by itself after the
+// last step), else a popup the play names that never showed (the play did
+// not go as written); empty when nothing did. The popups' answers end here.
+std::string run_end(const PlayStep *step, std::string error) {
+  const std::string trouble = error.empty() ? trouble_since() : "";
+  if (!trouble.empty()) error = step ? at_line(*step, trouble) : "before the first step: " + trouble;
+  while (!g_named.empty() && g_named.front().optional) g_named.pop_front();
+  if (error.empty() && !g_named.empty())
+    error = "line " + std::to_string(g_named.front().line) + ": answer: popup \"" + g_named.front().title +
+            "\" did not show by the end of the play";
+  g_named.clear();
+  if (!hands()) cvi_test_set_popup_responder(nullptr);
+  return error;
+}
+
 // The end of the run: a step that failed on the screen keeps the screen.
 void finish(const std::shared_ptr<Run> &run, const PlayStep *step, std::string error) {
-  // A menu that opened by itself after the last step.
-  const std::string trouble = hands() && error.empty() ? g_hands.trouble() : "";
-  if (!trouble.empty()) error = step ? at_line(*step, trouble) : trouble;
+  error = run_end(step, error);
   if (!error.empty() && hands()) {
     const std::string kept = g_hands.keepScreen(step ? "line" + std::to_string(step->line) : "start");
     if (!kept.empty()) error += " (the screen then: " + kept + ")";
@@ -531,30 +587,30 @@ void finish(const std::shared_ptr<Run> &run, const PlayStep *step, std::string e
 // under its progress dialog), as a person waits for the dialog to go.
 void play_from(std::shared_ptr<Run> run, size_t next) {
   const PlayStep *last = next > 0 ? &run->steps[next - 1] : nullptr;
-  // What went wrong on the screen since (a popup, a menu that opened by
-  // itself) belongs to the step played last.
-  const std::string trouble = hands() ? g_hands.trouble() : "";
+  // Input sent through the window system reaches the windows a moment
+  // later (input that does not, within the person's patience, is trouble).
+  if (hands() && g_hands.pending()) {
+    cvi_test_at(0.02, [run, next] { play_from(run, next); });
+    return;
+  }
+  // What went wrong since (a popup, a menu that opened by itself, input
+  // that went astray) belongs to the step played last.
+  const std::string trouble = trouble_since();
   if (!trouble.empty()) {
     finish(run, last, last ? at_line(*last, trouble) : "before the first step: " + trouble);
     return;
   }
-  // Input sent through the window system reaches the windows a moment later.
-  const bool inputOnItsWay = g_hands.pending && g_hands.pending();
-  if (inputOnItsWay && ++run->inputWaits > kInputPatienceTicks) {
-    finish(run, last, at_line(*last, "the input did not reach the program's windows"));
-    return;
-  }
-  if (inputOnItsWay || cvi_test_queue_length() > 0 || cvi_test_dispatch_depth() > 0) {
+  if (cvi_test_queue_length() > 0 || cvi_test_dispatch_depth() > 0) {
     cvi_test_at(0.02, [run, next] { play_from(run, next); });
     return;
   }
-  run->inputWaits = 0;
   if (next == run->steps.size()) {
     finish(run, last, "");
     return;
   }
   std::string error;
   g_begun = next + 1;
+  g_lastBegun = run->steps[next];
   if (PlaySteps_PlayOne(run->steps[next], run->menuBar(), &error) < 0) {
     finish(run, &run->steps[next], error);
     return;
@@ -566,9 +622,14 @@ void play_from(std::shared_ptr<Run> run, size_t next) {
 
 size_t PlaySteps_Begun(void) { return g_begun; }
 
+std::string PlaySteps_EndedByProgram(void) { return run_end(g_begun > 0 ? &g_lastBegun : nullptr, ""); }
+
 void PlaySteps_Start(const std::vector<PlayStep> &steps, double pace, std::function<int()> menuBar,
                      std::function<void(const std::string &error)> done) {
   g_begun = 0;
+  g_named.clear();
+  g_popupTrouble.clear();
+  if (!hands()) cvi_test_set_popup_responder(answer_headless);
   auto run = std::make_shared<Run>();
   run->steps = steps;
   run->pace = pace;

@@ -7,12 +7,15 @@
 // cannot open or send input to stops it before the program starts. Without
 // one, or with PQ_HEADLESS set, it plays headless through the run-time's
 // test driver.
+// Every popup that shows must be one the play file names (its answer step)
+// when it comes, else the step that showed it fails.
 // Ends the program after the last step (or the program ends itself in the
-// last step that acts: File > Exit), saying how many steps it played
-// (and by how many clicks, keys and wheel turns); status 0 when every step
-// was played, 1 when one could not be (its line said on standard output,
-// where the program's own log on standard error does not bury it), 2 when
-// the file cannot be read or the display cannot be used.
+// last step that acts: File > Exit), saying the popups it met, one a line,
+// and how many steps it played (by how many clicks, keys and wheel turns on
+// the screen) and popups it met; status 0 when every step was played, 1
+// when one could not be (its line said on standard output, where the
+// program's own log on standard error does not bury it), 2 when the file
+// cannot be read or the display cannot be used.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -97,6 +100,23 @@ int main(int argc, char **argv) {
                    p.response.c_str(), listed.c_str());
     }
   };
+  // On standard output: the popups met and how they were answered, then
+  // what was played, or why not.
+  const auto played = [&](const std::string &why) {
+    tell_popups();
+    const std::vector<CviPopupShown> met = cvi_test_popups();
+    for (const CviPopupShown &p : met)
+      std::fprintf(stdout, "velmora_player: popup \"%s\" answered %d%s\n", p.title.c_str(), p.answer,
+                   p.response.empty() ? "" : (" \"" + p.response + "\"").c_str());
+    if (!why.empty())
+      std::fprintf(stdout, "%s: %s\n", playFile.c_str(), why.c_str());
+    else
+      std::fprintf(stdout, "velmora_player: played the %zu steps of %s%s%s, %zu popups\n", steps.size(),
+                   playFile.c_str(), hands.counts ? " with " : "", hands.counts ? hands.counts().c_str() : "", met.size());
+    // Said at once: a run-time that loses its display ends the process
+    // without flushing what stdout still buffers.
+    std::fflush(stdout);
+  };
   std::function<void()> begin = [&] {
     if (!started()) {
       cvi_test_at(0.05, begin);
@@ -106,17 +126,8 @@ int main(int argc, char **argv) {
         steps, pace, [] { return g_MenuHandle; },
         [&](const std::string &why) {
           finished = true;
-          tell_popups();
-          if (!why.empty()) {
-            std::fprintf(stdout, "%s: %s\n", playFile.c_str(), why.c_str());
-            failed = true;
-          } else {
-            std::fprintf(stdout, "velmora_player: played the %zu steps of %s%s\n", steps.size(), playFile.c_str(),
-                         hands.counts ? (" with " + hands.counts()).c_str() : "");
-          }
-          // Said at once: a run-time that loses its display ends the
-          // process without flushing what stdout still buffers.
-          std::fflush(stdout);
+          failed = !why.empty();
+          played(why);
           ShutDownProgram();
         });
   };
@@ -131,17 +142,16 @@ int main(int argc, char **argv) {
   }
   if (!finished) {
     // The program ended itself (File > Exit): played when that was in the
-    // last step that acts (only waits after it), else it ended too early.
-    tell_popups();
+    // last step that acts (only waits after it) and nothing went wrong on
+    // the way, else it ended too early.
     size_t acting = steps.size();
     while (acting > 0 && steps[acting - 1].action == PlayAction::Wait) acting--;
-    if (PlaySteps_Begun() < acting) {
-      std::fprintf(stdout, "%s: the program ended by itself in step %zu of %zu\n", playFile.c_str(), PlaySteps_Begun(),
-                   steps.size());
-      return 1;
-    }
-    std::fprintf(stdout, "velmora_player: played the %zu steps of %s%s\n", steps.size(), playFile.c_str(),
-                 hands.counts ? (" with " + hands.counts()).c_str() : "");
+    std::string why = PlaySteps_EndedByProgram();
+    if (why.empty() && PlaySteps_Begun() < acting)
+      why = "the program ended by itself in step " + std::to_string(PlaySteps_Begun()) + " of " +
+            std::to_string(steps.size());
+    played(why);
+    failed = !why.empty();
   }
   return failed ? 1 : 0;
 }

@@ -11,7 +11,7 @@
 #include "cvi_draw.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_render_internal.h"
-#include "cvi_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_text_convert.h"
 
 namespace cvi::gtk {
@@ -158,14 +158,14 @@ gboolean on_close_request(GtkWindow *, gpointer data) {
   g_closesTaken++;
   int handle = GPOINTER_TO_INT(data);
   // The model decides: the panel's callback sees the close event.
-  if (find_panel(handle)) cvi_test_close(handle);
+  if (find_panel(handle)) cvi_input_close(handle);
   return TRUE;
 }
 
 void on_active_changed(GObject *object, GParamSpec *, gpointer data) {
   int handle = GPOINTER_TO_INT(data);
   if (g_syncing || !gtk_window_is_active(GTK_WINDOW(object)) || !find_panel(handle)) return;
-  if (state().activePanel != handle && panel_accepts_user_input(handle)) cvi_test_activate_panel(handle);
+  if (state().activePanel != handle && panel_accepts_user_input(handle)) cvi_input_activate_panel(handle);
 }
 
 PanelWindow &make_window(const Panel &p) {
@@ -397,6 +397,7 @@ int cvi_gtk_start(void) {
   g_started = true;
   g_lastPrint = 0;
   read_monitors();
+  count_input_events(gdk_display_get_default());
   if (const char *limit = std::getenv("PQ_DISPLAY_POPUP_LIMIT"); limit && std::atof(limit) > 0)
     cvi_gtk_set_popup_limit(std::atof(limit), nullptr);
   cvi::set_display(&kHooks);

@@ -1,6 +1,6 @@
 // The live display of the user-interface run-time: one GTK 4 window per
 // top-level panel, drawn by the file renderer, its input played into the
-// model through the test driver's entry points. Linked only into the program
+// model through the run-time's input (cvi_input.h). Linked only into the program
 // and its display tests; everything else stays headless.
 #pragma once
 
@@ -114,7 +114,7 @@ int cvi_gtk_popup_field_all_selected(void);
 int cvi_gtk_menu_open(void);
 // The menus that opened without a click on their bar and stayed open (a
 // person saw them open by themselves), as "menu \"Label\" of panel PANEL",
-// each said once.
+// each said once: the last eight since the last call.
 std::string cvi_gtk_menu_opened_by_itself(void);
 // How many menu items the windows have picked so far, and the label of
 // the last one picked.
@@ -127,6 +127,11 @@ std::string cvi_gtk_last_menu_pick(void);
 // it reach the window first; whoever sends both waits for the press.
 unsigned long cvi_gtk_presses_taken(void);
 unsigned long cvi_gtk_wheel_turns_taken(void);
+// How many key and mouse-button events (a press and a release each) the
+// program's windows, menus and popups have got from the X server so far:
+// input another connection sent has reached the program once this count
+// has grown by what it sent.
+unsigned long cvi_gtk_input_events_taken(void);
 unsigned long cvi_gtk_closes_taken(void);
 // True while the window of a top-level panel is on its way to the place the
 // program gave it (the program moves it again only for the window manager's

@@ -1,20 +1,47 @@
-// The person's mouse and keys, played into the model through the test
-// driver's entry points, so a window and a test drive the same paths:
-// coordinates are panel pixels, keys the run-time's key codes.
+// The person's mouse and keys, played into the model through the run-time's
+// input (cvi_input.h), the same paths a test drives: coordinates are panel
+// pixels, keys the run-time's key codes.
 #include <algorithm>
 #include <cmath>
 
 #include "cvi_child_frame.h"
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_gtk.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
-#include "cvi_testdriver.h"
+// After the model's headers: Xlib's macros (None, Status) would rename theirs.
+#include <X11/extensions/XInput2.h>
+#include <gdk/x11/gdkx.h>
 
 namespace cvi::gtk {
 namespace {
 
 unsigned long g_pressesTaken = 0, g_wheelTurnsTaken = 0;
+// Key and mouse-button events (a press and a release each) that reached a
+// window, menu or popup of the program: input sent through the X server has
+// arrived once this count has grown by what was sent.
+unsigned long g_inputEventsTaken = 0;
+int g_inputExtension = -1;
+
+gboolean count_input(GdkX11Display *, gpointer event, gpointer) {
+  const XEvent &e = *static_cast<const XEvent *>(event);
+  int kind = e.type;
+  Window window = e.xany.window;
+  if (e.type == GenericEvent) {
+    // GTK takes the pointer and the keys through the input extension.
+    if (e.xcookie.extension != g_inputExtension) return FALSE;
+    kind = e.xcookie.evtype == XI_KeyPress       ? KeyPress
+           : e.xcookie.evtype == XI_KeyRelease   ? KeyRelease
+           : e.xcookie.evtype == XI_ButtonPress  ? ButtonPress
+           : e.xcookie.evtype == XI_ButtonRelease ? ButtonRelease
+                                                  : 0;
+    window = e.xcookie.data ? static_cast<const XIDeviceEvent *>(e.xcookie.data)->event : 0;
+  }
+  if ((kind == KeyPress || kind == KeyRelease || kind == ButtonPress || kind == ButtonRelease) &&
+      window != DefaultRootWindow(e.xany.display))
+    g_inputEventsTaken++;
+  return FALSE;
+}
 
 // What lies under a point of a panel: the innermost visible child panel and
 // the front control there, in that panel's coordinates.
@@ -86,7 +113,7 @@ void on_ring_item(GtkWidget *button, gpointer) {
   int control = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-control"));
   int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "pq-index"));
   if (GtkWidget *pop = gtk_widget_get_ancestor(button, GTK_TYPE_POPOVER)) gtk_popover_popdown(GTK_POPOVER(pop));
-  cvi_test_select_index(panel, control, index);
+  cvi_input_select_index(panel, control, index);
 }
 
 // A ring opens its items below it; the person's pick selects one.
@@ -157,7 +184,7 @@ void on_wheel(PanelWindow *w, double x, double y, double dx, double dy) {
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
   const double turn = dy != 0 ? dy : dx;
   if (turn != 0 && h.control && !h.barPanel && panel_accepts_user_input(h.panel) &&
-      cvi_test_wheel(h.panel, h.control, turn > 0 ? std::max(1, static_cast<int>(turn)) : std::min(-1, static_cast<int>(turn)),
+      cvi_input_wheel(h.panel, h.control, turn > 0 ? std::max(1, static_cast<int>(turn)) : std::min(-1, static_cast<int>(turn)),
                      dy == 0) > 0)
     return;
   const int kPixelsPerNotch = 48;
@@ -182,9 +209,9 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
     return;
   }
   if (state().activePanel != h.panel && find_panel(h.panel) && panel_accepts_user_input(h.panel))
-    cvi_test_activate_panel(h.panel);
+    cvi_input_activate_panel(h.panel);
   else if (h.framePanel && find_panel(h.framePanel) && panel_accepts_user_input(h.framePanel))
-    cvi_test_activate_panel(h.framePanel);  // the active panel, covered since, comes to the front again
+    cvi_input_activate_panel(h.framePanel);  // the active panel, covered since, comes to the front again
   if (h.framePanel) {
     if (button != GDK_BUTTON_PRIMARY || !find_panel(h.framePanel) || !panel_accepts_user_input(h.framePanel)) return;
     // The title bar takes the window to move it; the close box acts when
@@ -200,7 +227,7 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
     return;
   }
   if (button == GDK_BUTTON_SECONDARY) {
-    if (h.control) cvi_test_post(h.panel, h.control, presses > 1 ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, h.y, h.x);
+    if (h.control) cvi_input_post(h.panel, h.control, presses > 1 ? EVENT_RIGHT_DOUBLE_CLICK : EVENT_RIGHT_CLICK, h.y, h.x);
     return;
   }
   if (button != GDK_BUTTON_PRIMARY) return;
@@ -208,18 +235,18 @@ void on_pressed(PanelWindow *w, int button, int presses, double x, double y) {
   w->pressedPanel = h.panel;
   w->pressedCtrl = h.control;
   int style = style_of(h.panel, h.control);
-  if (style == CTRL_GRAPH) cvi_test_graph_press(h.panel, h.control, h.y, h.x);
+  if (style == CTRL_GRAPH) cvi_input_graph_press(h.panel, h.control, h.y, h.x);
   else if (is_list_box(style)) {
-    cvi_test_list_press(h.panel, h.control, h.y, h.x);
-    if (presses > 1) cvi_test_double_click(h.panel, h.control, h.y, h.x);
+    cvi_input_list_press(h.panel, h.control, h.y, h.x);
+    if (presses > 1) cvi_input_double_click(h.panel, h.control, h.y, h.x);
   } else if (style == CTRL_TABLE) {
-    cvi_test_table_press(h.panel, h.control, h.y, h.x);
-    if (presses > 1) cvi_test_double_click(h.panel, h.control, h.y, h.x);
+    cvi_input_table_press(h.panel, h.control, h.y, h.x);
+    if (presses > 1) cvi_input_double_click(h.panel, h.control, h.y, h.x);
   } else {
-    cvi_test_mouse_button(h.panel, 1, h.y, h.x);
+    cvi_input_mouse_button(h.panel, 1, h.y, h.x);
     if (!h.control) return;
-    if (presses > 1) cvi_test_double_click(h.panel, h.control, h.y, h.x);
-    else cvi_test_click(h.panel, h.control, h.y, h.x);
+    if (presses > 1) cvi_input_double_click(h.panel, h.control, h.y, h.x);
+    else cvi_input_click(h.panel, h.control, h.y, h.x);
     if (style == CTRL_RING && presses == 1) open_ring(*w, h.panel, h.control, y, x);
   }
 }
@@ -231,10 +258,10 @@ bool release_frame(PanelWindow *w, int button, double x, double y) {
   const int moving = w->movingPanel, closing = w->closingPanel;
   const bool moved = w->moved;
   w->movingPanel = w->closingPanel = 0;
-  if (moving && moved && find_panel(moving)) cvi_test_post_panel(moving, EVENT_PANEL_MOVE, 0, 0);
+  if (moving && moved && find_panel(moving)) cvi_input_post_panel(moving, EVENT_PANEL_MOVE, 0, 0);
   if (closing) {
     const Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
-    if (h.framePanel == closing && h.framePart == kFrameClose && find_panel(closing)) cvi_test_close(closing);
+    if (h.framePanel == closing && h.framePart == kFrameClose && find_panel(closing)) cvi_input_close(closing);
   }
   return true;
 }
@@ -251,24 +278,24 @@ void on_released(PanelWindow *w, int button, double x, double y) {
   int py = h.y, px = h.x;
   int style = style_of(panel, control);
   if (style == CTRL_GRAPH) {
-    cvi_test_graph_release(panel, control, py, px);
+    cvi_input_graph_release(panel, control, py, px);
     return;
   }
   if (style == CTRL_TABLE) {
-    cvi_test_table_release(panel, control, py, px);
+    cvi_input_table_release(panel, control, py, px);
     return;
   }
   if (is_list_box(style)) {
-    cvi_test_list_release(panel, control, py, px);
+    cvi_input_list_release(panel, control, py, px);
     return;
   }
-  cvi_test_mouse_button(panel, 0, py, px);
+  cvi_input_mouse_button(panel, 0, py, px);
   // A button acts when released over itself, as on every desktop.
   if (!control || h.panel != panel || h.control != control) return;
   Ctrl *c = find_ctrl(panel, control);
   if (!c || !is_operable(*c)) return;
-  if (style == CTRL_COMMAND_BUTTON) cvi_test_commit(panel, control);
-  else if (is_binary_style(style)) cvi_test_set_and_commit(panel, control, c->value.asInt() ? 0 : 1);
+  if (style == CTRL_COMMAND_BUTTON) cvi_input_commit(panel, control);
+  else if (is_binary_style(style)) cvi_input_set_and_commit(panel, control, c->value.asInt() ? 0 : 1);
 }
 
 void on_motion(PanelWindow *w, double x, double y) {
@@ -276,17 +303,17 @@ void on_motion(PanelWindow *w, double x, double y) {
   if (w->movingPanel) {
     const int top = w->moveTop + static_cast<int>(std::lround(y - w->moveFromY));
     const int left = w->moveLeft + static_cast<int>(std::lround(x - w->moveFromX));
-    if (find_panel(w->movingPanel) && cvi_test_move_panel(w->movingPanel, top, left) == 0) w->moved = true;
+    if (find_panel(w->movingPanel) && cvi_input_move_panel(w->movingPanel, top, left) == 0) w->moved = true;
     return;
   }
   Hit h = hit_test(w->panel, static_cast<int>(y), static_cast<int>(x));
   if (w->leftDown) {
     int style = style_of(w->pressedPanel, w->pressedCtrl);
-    if (style == CTRL_GRAPH) return (void)cvi_test_graph_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
-    if (style == CTRL_TABLE) return (void)cvi_test_table_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
-    if (is_list_box(style)) return (void)cvi_test_list_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
+    if (style == CTRL_GRAPH) return (void)cvi_input_graph_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
+    if (style == CTRL_TABLE) return (void)cvi_input_table_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
+    if (is_list_box(style)) return (void)cvi_input_list_drag(w->pressedPanel, w->pressedCtrl, h.y, h.x);
   }
-  if (find_panel(h.panel) && panel_accepts_user_input(h.panel)) cvi_test_mouse_move(h.panel, h.y, h.x);
+  if (find_panel(h.panel) && panel_accepts_user_input(h.panel)) cvi_input_mouse_move(h.panel, h.y, h.x);
 }
 
 // The run-time's key code of a key, 0 for one it does not know.
@@ -334,7 +361,7 @@ gboolean on_key(GtkEventControllerKey *, guint keyval, guint, GdkModifierType mo
   int target = w->panel;
   for (Panel *p = find_panel(state().activePanel); p; p = find_panel(p->parent))
     if (p->handle == w->panel) target = state().activePanel;
-  cvi_test_key(target, code);
+  cvi_input_key(target, code);
   return TRUE;
 }
 
@@ -419,6 +446,16 @@ gboolean on_pointer(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) 
 
 }  // namespace
 
+void count_input_events(GdkDisplay *display) {
+  static bool counting = false;
+  if (counting || !GDK_IS_X11_DISPLAY(display)) return;
+  counting = true;
+  int event = 0, error = 0;
+  if (!XQueryExtension(gdk_x11_display_get_xdisplay(display), "XInputExtension", &g_inputExtension, &event, &error))
+    g_inputExtension = -1;
+  g_signal_connect(display, "xevent", G_CALLBACK(count_input), nullptr);
+}
+
 bool hit_at(int windowPanel, int y, int x, int *panel, int *control) {
   const Hit h = hit_test(windowPanel, y, x);
   *panel = h.barPanel ? h.barPanel : h.panel;
@@ -440,6 +477,7 @@ void attach_input(PanelWindow &w) {
 
 unsigned long cvi_gtk_presses_taken(void) { return cvi::gtk::g_pressesTaken; }
 unsigned long cvi_gtk_wheel_turns_taken(void) { return cvi::gtk::g_wheelTurnsTaken; }
+unsigned long cvi_gtk_input_events_taken(void) { return cvi::gtk::g_inputEventsTaken; }
 
 int cvi_gtk_title_bar_on_screen(int panel, int *screenY, int *screenX, std::string *why) {
   using namespace cvi;

@@ -92,6 +92,9 @@ bool frame_box_on_screen(const PanelWindow &w, int *top, int *left, int *height,
 bool frame_close_on_screen(const PanelWindow &w, int *screenY, int *screenX);
 // Input (cvi_gtk_input.cpp): controllers of the drawing area and the window.
 void attach_input(PanelWindow &w);
+// Counts the key and button events the display's windows get from now on
+// (cvi_gtk_input_events_taken).
+void count_input_events(GdkDisplay *display);
 // What a click at a point of a window's area reaches: the innermost panel
 // and its control there (0 for none); false when it is a panel's scroll bar.
 bool hit_at(int windowPanel, int y, int x, int *panel, int *control);

@@ -1,8 +1,10 @@
 // A panel's menu bar as GTK menus: one action per item, dimmed items
-// disabled, items the program checks shown with their check mark; a pick
-// goes to the model as the test driver's menu pick (the dimmer runs first).
-// Opening the bar runs the dimmer too, so the marks are the model's.
+// disabled, items the program checks shown with their check mark. A press
+// on the bar opens it as the user does (its dimmer runs, once), so what the
+// menus show is what the dimmer left; a pick chooses the item of the open
+// bar.
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -11,7 +13,7 @@
 #include "cvi_display.h"
 #include "cvi_gtk_internal.h"
 #include "cvi_scroll_bar.h"
-#include "cvi_testdriver.h"
+#include "cvi_input.h"
 
 namespace cvi::gtk {
 namespace {
@@ -173,17 +175,19 @@ void on_activate(GSimpleAction *action, GVariant *, gpointer data) {
   if (MenuBar *mb = find_menu_bar(bar)) {
     auto it = mb->items.find(item);
     g_lastPick = it == mb->items.end() ? "" : shown_text(it->second.name);
-    cvi_test_menu_pick(bar, item);
+    cvi_input_menu_choose(bar, item);
   }
 }
 
 // ---- Menus that open by themselves ---------------------------------------------------------
 // A bar's menu opens under a click on its title, or as the pointer moves
 // onto its title while another of the bar's menus is open; one that opens
-// otherwise and stays open is what a person sees open by itself, noted for
-// whoever plays the person.
+// otherwise and stays open is what a person sees open by itself. The last
+// few such menus are kept by name for whoever plays the person
+// (cvi_gtk_menu_opened_by_itself), never more.
+const size_t kMenusOpenedByThemselvesKept = 8;
 bool g_openedByPerson = false;
-std::vector<std::string> g_openedByThemselves;
+std::deque<std::string> g_menusOpenedByThemselves;
 
 // The menu the person's input opens opens within its handling.
 void person_opens_menu() {
@@ -199,7 +203,10 @@ struct OpenedMenu {
 
 gboolean check_opened(gpointer data) {
   auto *opened = static_cast<OpenedMenu *>(data);
-  if (gtk_widget_get_mapped(opened->menu)) g_openedByThemselves.push_back(opened->name);
+  if (gtk_widget_get_mapped(opened->menu)) {
+    if (g_menusOpenedByThemselves.size() == kMenusOpenedByThemselvesKept) g_menusOpenedByThemselves.pop_front();
+    g_menusOpenedByThemselves.push_back(opened->name);
+  }
   g_object_unref(opened->menu);
   delete opened;
   return G_SOURCE_REMOVE;
@@ -224,8 +231,10 @@ void on_top_menu_map(GtkWidget *menu, gpointer data) {
 // a sub-menu opens, at the pointer's place in that menu's own coordinates
 // taken as the window's: the title lying there ("File", "Evaluation")
 // opened its menu, over the window the pick showed or in place of the menu
-// being opened. So a title follows the pointer only when the pointer is on
-// it.
+// being opened, which a person saw open by itself. So the program lets a
+// title follow the pointer only when the pointer is on it: GTK's own
+// handler of the pointer entering a title is held, the program's stands
+// in for it.
 void on_title_entered(GtkEventControllerMotion *motion, double, double, gpointer) {
   GtkWidget *title = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(motion));
   GtkWidget *bar = gtk_widget_get_parent(title);
@@ -241,7 +250,7 @@ void on_title_entered(GtkEventControllerMotion *motion, double, double, gpointer
   gtk_widget_activate(title);
 }
 
-void enter_only_under_pointer(GtkWidget *bar) {
+void titles_follow_the_pointer_only_where_it_is(GtkWidget *bar) {
   for (GtkWidget *title = gtk_widget_get_first_child(bar); title; title = gtk_widget_get_next_sibling(title)) {
     GListModel *controllers = gtk_widget_observe_controllers(title);
     for (guint i = 0; i < g_list_model_get_n_items(controllers); i++) {
@@ -352,7 +361,8 @@ BarView *bar_view(int panel) {
   return nullptr;
 }
 
-// Opening the bar runs its dimmer first, as the run-time does.
+// A press on the bar opens it as the user does: its dimmer runs, and the
+// menus show what it left.
 gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data) {
   if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
   person_opens_menu();
@@ -361,7 +371,7 @@ gboolean on_bar_press(GtkEventControllerLegacy *, GdkEvent *event, gpointer data
   MenuBar *mb = p ? find_menu_bar(p->menuBar) : nullptr;
   if (!mb) return FALSE;
   int bar = mb->handle;
-  if (mb->dimmer) mb->dimmer(bar, mb->panel);
+  cvi_input_menu_open(bar);
   BarView *v = bar_view(panel);
   if ((mb = find_menu_bar(bar)) && v) {
     refill(*v, *mb);
@@ -386,7 +396,7 @@ bool sync_bar(BarView &v, const MenuBar &mb) {
     g_signal_connect(press, "event", G_CALLBACK(on_bar_press), GINT_TO_POINTER(v.panel));
     gtk_widget_add_controller(v.menuBar, press);
     watch_top_menus(v.menuBar, v.panel);
-    enter_only_under_pointer(v.menuBar);
+    titles_follow_the_pointer_only_where_it_is(v.menuBar);
 
     made = true;
   }
@@ -596,8 +606,8 @@ bool menu_open(void) {
 
 std::string menu_opened_by_itself(void) {
   std::string said;
-  for (const std::string &name : g_openedByThemselves) said += (said.empty() ? "" : ", ") + name;
-  g_openedByThemselves.clear();
+  for (const std::string &name : g_menusOpenedByThemselves) said += (said.empty() ? "" : ", ") + name;
+  g_menusOpenedByThemselves.clear();
   return said;
 }
 

@@ -1,6 +1,7 @@
 // The screen as a person sees it, checked against the model: each shown
-// window of the program must show, where no other window lies over it,
-// what the renderer draws of its panel, but for the child panels' menu bars
+// window of the program must be found on the screen and show, where no
+// other window lies over it, what the renderer draws of its panel (a window
+// whose place, drawing or windows over it cannot be found fails, named), but for the child panels' menu bars
 // (the display's own widgets over the strips the renderer leaves for them,
 // and only there); and the labels of a horizontal axis stand 8 pixels
 // apart, those of a vertical one do not overlap. A menu bar drawn over
@@ -84,23 +85,31 @@ std::vector<Box> own_bars(const PanelWindow &w, std::vector<std::string> *faults
   return bars;
 }
 
+std::string window_name(const Panel &p) {
+  return "window of panel " + (p.constantName.empty() ? std::to_string(p.handle) : p.constantName);
+}
+
 void check_pixels(const PanelWindow &w, const Panel &p, const Image &grab, std::vector<std::string> *faults) {
+  // What cannot be compared is no match: the window is named with why.
   int top = 0, left = 0;
-  if (!area_on_screen(w, &top, &left)) return;
+  if (!area_on_screen(w, &top, &left))
+    return faults->push_back(window_name(p) + ": is not found on the screen (its area has no place there)");
   Image model(render_panel_image(p));
-  if (!model.ok()) return;
+  if (!model.ok()) return faults->push_back(window_name(p) + ": the program's drawing of it cannot be made");
   const std::vector<Box> bars = own_bars(w, faults);
   // The windows over this one, to the pixel (their frames' edges too).
   std::vector<ScreenBox> over;
-  if (!windows_over(w, &over)) return;
+  if (!windows_over(w, &over))
+    return faults->push_back(window_name(p) + ": its frame is not found among the screen's windows");
   const int height = std::min(model.height(), w.height), width = std::min(model.width(), w.width);
   Box differing{0, 0, 0, 0};
-  long count = 0;
+  long count = 0, onScreen = 0;
   int minY = 1 << 30, minX = 1 << 30, maxY = -1, maxX = -1;
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
       const int gy = top + y, gx = left + x;
       if (gy < 0 || gx < 0 || gy >= grab.height() || gx >= grab.width()) continue;
+      onScreen++;
       bool hidden = false;
       for (const ScreenBox &b : over) hidden = hidden || b.holds(gy, gx);
       for (const Box &b : bars) hidden = hidden || b.holds(y, x);
@@ -108,12 +117,14 @@ void check_pixels(const PanelWindow &w, const Panel &p, const Image &grab, std::
       count++;
       minY = std::min(minY, y), minX = std::min(minX, x), maxY = std::max(maxY, y), maxX = std::max(maxX, x);
     }
+  if (onScreen == 0)
+    return faults->push_back(window_name(p) + ": is not found on the screen (its area lies outside it, at (" +
+                             std::to_string(left) + ", " + std::to_string(top) + "))");
   // A few pixels of a caret or a hover mark are no fault; a bar or a window is.
   if (count <= std::max(40L, static_cast<long>(width) * height / 2000)) return;
   differing = Box{minY, minX, maxY - minY + 1, maxX - minX + 1};
-  faults->push_back("window of panel " + (p.constantName.empty() ? std::to_string(p.handle) : p.constantName) +
-                    ": the screen shows what the program does not draw (" + std::to_string(count) + " pixels in " +
-                    box_text(differing) + " of its area)");
+  faults->push_back(window_name(p) + ": the screen shows what the program does not draw (" + std::to_string(count) +
+                    " pixels in " + box_text(differing) + " of its area)");
 }
 
 void check_axes(const Panel &p, std::vector<std::string> *faults) {

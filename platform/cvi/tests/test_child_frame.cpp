@@ -65,7 +65,7 @@ TEST_F(ChildFrameTest, ADraggedWindowStaysInsideItsParentAndAFixedOneDoesNotMove
       {100, 120, 100, 120}, {1000, 1000, 196, 296}, {-50, -50, 26, 4},
   };
   for (const Case &c : cases) {
-    ASSERT_EQ(cvi_test_move_panel(a, c.top, c.left), 0);
+    ASSERT_EQ(cvi_input_move_panel(a, c.top, c.left), 0);
     int top = 0, left = 0;
     GetPanelAttribute(a, ATTR_TOP, &top);
     GetPanelAttribute(a, ATTR_LEFT, &left);
@@ -73,8 +73,8 @@ TEST_F(ChildFrameTest, ADraggedWindowStaysInsideItsParentAndAFixedOneDoesNotMove
     EXPECT_EQ(left, c.wantLeft) << c.top << ", " << c.left;
   }
   SetPanelAttribute(a, ATTR_MOVABLE, 0);
-  EXPECT_EQ(cvi_test_move_panel(a, 100, 100), UIEItemDimmed);
-  EXPECT_LT(cvi_test_move_panel(parent, 10, 10), 0) << "a window of its own is the window manager's";
+  EXPECT_EQ(cvi_input_move_panel(a, 100, 100), UIEItemDimmed);
+  EXPECT_LT(cvi_input_move_panel(parent, 10, 10), 0) << "a window of its own is the window manager's";
 }
 
 }  // namespace

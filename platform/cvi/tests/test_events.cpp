@@ -15,7 +15,7 @@ static int g_record;
 TEST_F(UiTest, CommitRunsTheCallbackWithAllSixArguments) {
   int p = loadEvery();
   SetCtrlAttribute(p, EVENTS_OK, ATTR_CALLBACK_DATA, &g_record);
-  ASSERT_EQ(cvi_test_post(p, EVENTS_OK, EVENT_COMMIT, 11, 22), 0);
+  ASSERT_EQ(cvi_input_post(p, EVENTS_OK, EVENT_COMMIT, 11, 22), 0);
   EXPECT_TRUE(g_seen.empty());  // nothing runs before the pump
   EXPECT_EQ(cvi_test_run_until_idle(), 1);
   ASSERT_EQ(g_seen.size(), 1u);
@@ -51,8 +51,8 @@ TEST_F(UiTest, MainCallbackFirstAndAnyNonZeroResultSwallows) {
   InstallMainCallback(MainCb, nullptr, 1);
   InstallCtrlCallback(p, EVENTS_OK, OwnCb, nullptr);
   ChainCtrlCallback(p, EVENTS_OK, ChainedCb, nullptr, "data");
-  cvi_test_commit(p, EVENTS_OK);
-  cvi_test_close(p);
+  cvi_input_commit(p, EVENTS_OK);
+  cvi_input_close(p);
   cvi_test_run_until_idle();
   std::vector<std::string> expected = {"main:2:1", "chained:1", "own:1", "main:0:11"};
   EXPECT_EQ(g_order, expected);
@@ -63,8 +63,8 @@ TEST_F(UiTest, MainCallbackFirstAndAnyNonZeroResultSwallows) {
   g_order.clear();
   g_seen.clear();
   g_mainResult = 1;  // the main callback swallows: nothing else hears of it
-  cvi_test_commit(p, EVENTS_OK);
-  cvi_test_close(p);
+  cvi_input_commit(p, EVENTS_OK);
+  cvi_input_close(p);
   cvi_test_run_until_idle();
   expected = {"main:2:1", "main:0:11"};
   EXPECT_EQ(g_order, expected);
@@ -72,7 +72,7 @@ TEST_F(UiTest, MainCallbackFirstAndAnyNonZeroResultSwallows) {
 
   InstallMainCallback(MainCb, nullptr, 0);  // disabled
   g_order.clear();
-  cvi_test_commit(p, EVENTS_OK);
+  cvi_input_commit(p, EVENTS_OK);
   cvi_test_run_until_idle();
   expected = {"chained:1", "own:1"};
   EXPECT_EQ(g_order, expected);
@@ -96,14 +96,14 @@ TEST_F(UiTest, KeyFilterTurnsEnterIntoTabAndSwallowsAlt) {
   InstallCtrlCallback(p, EVENTS_NAME, EnterToTabFilter, nullptr);
   SetActiveCtrl(p, EVENTS_NAME);
   SetCtrlVal(p, EVENTS_NAME, "");
-  cvi_test_type(p, "ab");
-  cvi_test_key(p, VAL_UNDERLINE_MODIFIER | 'x');
+  cvi_input_type(p, "ab");
+  cvi_input_key(p, VAL_UNDERLINE_MODIFIER | 'x');
   cvi_test_run_until_idle();
   char text[16];
   GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "ab");
   EXPECT_EQ(GetActiveCtrl(p), EVENTS_NAME);
-  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_input_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   // The Tab moved the focus on to the next operable control in tab order.
   EXPECT_EQ(GetActiveCtrl(p), EVENTS_LEVEL);
@@ -131,20 +131,20 @@ TEST_F(UiTest, KeyReplacedBeforeItReachesTheControl) {
   ChainCtrlCallback(p, EVENTS_NAME, MaskFilter, nullptr, "Password Control");
   SetActiveCtrl(p, EVENTS_NAME);
   SetCtrlVal(p, EVENTS_NAME, "");
-  cvi_test_type(p, "geheim");
+  cvi_input_type(p, "geheim");
   cvi_test_run_until_idle();
   char text[16];
   GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "******");  // the maximum entry length 8 is not reached
-  cvi_test_type(p, "xyz");
+  cvi_input_type(p, "xyz");
   cvi_test_run_until_idle();
   GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "********");
   EXPECT_EQ(cvi_test_beeps(), 1);
   EXPECT_EQ(GetKeyPressEventPointer(1), nullptr);  // only valid during the event
   UnchainCtrlCallback(p, EVENTS_NAME, "Password Control");
-  cvi_test_key(p, VAL_BACKSPACE_VKEY);
-  cvi_test_type(p, "a");
+  cvi_input_key(p, VAL_BACKSPACE_VKEY);
+  cvi_input_type(p, "a");
   cvi_test_run_until_idle();
   GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "*******a");
@@ -153,14 +153,14 @@ TEST_F(UiTest, KeyReplacedBeforeItReachesTheControl) {
 TEST_F(UiTest, ShortcutKeyAndEnterCommit) {
   int p = loadEvery();
   DisplayPanel(p);
-  cvi_test_key(p, VAL_ESC_VKEY);  // the OK button carries Escape as its shortcut
+  cvi_input_key(p, VAL_ESC_VKEY);  // the OK button carries Escape as its shortcut
   cvi_test_run_until_idle();
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen.back().who, "OkCb");
   EXPECT_EQ(g_seen.back().event, EVENT_COMMIT);
   g_seen.clear();
   SetActiveCtrl(p, EVENTS_RING);
-  cvi_test_key(p, VAL_DOWN_ARROW_VKEY);
+  cvi_input_key(p, VAL_DOWN_ARROW_VKEY);
   cvi_test_run_until_idle();
   int baud = 0;
   GetCtrlVal(p, EVENTS_RING, &baud);
@@ -173,7 +173,7 @@ static int PumpingCb(int panel, int control, int event, void *, int, int) {
   g_depth++;
   g_maxDepth = std::max(g_maxDepth, g_depth);
   if (control == EVENTS_OK) {
-    cvi_test_commit(panel, EVENTS_NAME);  // queued behind us, runs inside our pump
+    cvi_input_commit(panel, EVENTS_NAME);  // queued behind us, runs inside our pump
     ProcessSystemEvents();
   } else {
     g_pumped++;
@@ -187,8 +187,8 @@ TEST_F(UiTest, CallbackThatPumpsEventsReentersCorrectly) {
   InstallCtrlCallback(p, EVENTS_OK, PumpingCb, nullptr);
   InstallCtrlCallback(p, EVENTS_NAME, PumpingCb, nullptr);
   g_depth = g_maxDepth = g_pumped = 0;
-  cvi_test_commit(p, EVENTS_OK);
-  cvi_test_commit(p, EVENTS_OK);
+  cvi_input_commit(p, EVENTS_OK);
+  cvi_input_commit(p, EVENTS_OK);
   EXPECT_EQ(cvi_test_run_until_idle(), 1);  // everything else ran inside the nested pumps
   EXPECT_EQ(g_pumped, 2);
   EXPECT_EQ(g_maxDepth, 3);
@@ -203,8 +203,8 @@ static int DiscardingCb(int panel, int, int event, void *, int, int) {
 TEST_F(UiTest, EventsOfADiscardedPanelAreDropped) {
   int p = loadEvery();
   InstallCtrlCallback(p, EVENTS_OK, DiscardingCb, nullptr);
-  cvi_test_commit(p, EVENTS_OK);
-  cvi_test_commit(p, EVENTS_NAME);
+  cvi_input_commit(p, EVENTS_OK);
+  cvi_input_commit(p, EVENTS_NAME);
   cvi_test_run_until_idle();
   for (const auto &s : g_seen) EXPECT_NE(s.event, EVENT_COMMIT) << s.who;
 }
@@ -257,13 +257,13 @@ TEST_F(UiTest, ExtendedMouseEventsCarryYXRespectPeriodAndStop) {
   InstallCtrlCallback(p, EVENTS_TEXT, OwnCb, nullptr);
   g_order.clear();
   ASSERT_EQ(EnableExtendedMouseEvents(p, EVENTS_LEVEL, 0.05), 0);
-  cvi_test_mouse_move(p, 30, 70);   // t = 0: delivered
+  cvi_input_mouse_move(p, 30, 70);   // t = 0: delivered
   cvi_test_advance(0.02);
-  cvi_test_mouse_move(p, 31, 71);   // t = 0.02: too soon
+  cvi_input_mouse_move(p, 31, 71);   // t = 0.02: too soon
   cvi_test_advance(0.04);
-  cvi_test_mouse_move(p, 32, 72);   // t = 0.06: delivered
-  cvi_test_mouse_button(p, 1, 32, 72);
-  cvi_test_mouse_button(p, 0, 40, 90);  // release
+  cvi_input_mouse_move(p, 32, 72);   // t = 0.06: delivered
+  cvi_input_mouse_button(p, 1, 32, 72);
+  cvi_input_mouse_button(p, 0, 40, 90);  // release
   cvi_test_run_until_idle();
   std::vector<Seen> ext;
   for (const auto &s : g_seen)
@@ -284,13 +284,13 @@ TEST_F(UiTest, ExtendedMouseEventsCarryYXRespectPeriodAndStop) {
   g_seen.clear();
   DisableExtendedMouseEvents(p, EVENTS_LEVEL);
   cvi_test_advance(1.0);
-  cvi_test_mouse_move(p, 50, 50);
+  cvi_input_mouse_move(p, 50, 50);
   cvi_test_run_until_idle();
   EXPECT_TRUE(g_seen.empty());
   // Period 0: every move arrives.
   EnableExtendedMouseEvents(p, EVENTS_LEVEL, 0.0);
-  cvi_test_mouse_move(p, 1, 1);
-  cvi_test_mouse_move(p, 2, 2);
+  cvi_input_mouse_move(p, 1, 1);
+  cvi_input_mouse_move(p, 2, 2);
   cvi_test_run_until_idle();
   EXPECT_EQ(g_seen.size(), 2u);
 }
@@ -301,18 +301,18 @@ TEST_F(UiTest, OnlyTheTopmostModalPopupTakesInput) {
   int popup = LoadPanel(0, "every.uir", 2);
   ASSERT_EQ(InstallPopup(popup), 0);
   EXPECT_EQ(GetActivePanel(), popup);
-  EXPECT_EQ(cvi_test_commit(main, EVENTS_OK), UIENotModalTarget);
-  EXPECT_EQ(cvi_test_commit(popup, 2), 0);
+  EXPECT_EQ(cvi_input_commit(main, EVENTS_OK), UIENotModalTarget);
+  EXPECT_EQ(cvi_input_commit(popup, 2), 0);
   EXPECT_EQ(SetActivePanel(main), UIENotModalTarget);
   int second = NewPanel(0, "second", 0, 0, 50, 50);
   InstallPopup(second);
-  EXPECT_EQ(cvi_test_post_panel(popup, EVENT_CLOSE, 0, 0), UIENotModalTarget);
+  EXPECT_EQ(cvi_input_post_panel(popup, EVENT_CLOSE, 0, 0), UIENotModalTarget);
   RemovePopup(0);
   EXPECT_EQ(GetActivePopup(), popup);
-  EXPECT_EQ(cvi_test_post_panel(popup, EVENT_CLOSE, 0, 0), 0);
+  EXPECT_EQ(cvi_input_post_panel(popup, EVENT_CLOSE, 0, 0), 0);
   RemovePopup(1);
   EXPECT_EQ(GetActivePopup(), 0);
-  EXPECT_EQ(cvi_test_commit(main, EVENTS_OK), 0);
+  EXPECT_EQ(cvi_input_commit(main, EVENTS_OK), 0);
   EXPECT_EQ(InstallPopup(LoadPanel(main, "every.uir", 2)), UIENotAPopup);
 }
 
@@ -361,15 +361,15 @@ TEST_F(UiTest, MenuPicksRunTheDimmerThenTheItemCallback) {
   int bar = GetPanelMenuBar(p);
   g_dimmerCalls = 0;
   InstallMenuDimmerCallback(bar, Dimmer);
-  ASSERT_EQ(cvi_test_menu_pick(bar, 3), 0);
+  ASSERT_EQ(cvi_input_menu_pick(bar, 3), 0);
   cvi_test_run_until_idle();
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].who, "MenuCb");
   EXPECT_EQ(g_seen[0].control, 3);
   EXPECT_EQ(g_seen[0].panel, p);
-  EXPECT_EQ(cvi_test_menu_pick(bar, 3), UIEItemDimmed);  // the dimmer dimmed it this time
-  EXPECT_EQ(cvi_test_menu_pick(bar, 4), UIEItemDimmed);  // dimmed in the file
-  EXPECT_EQ(cvi_test_menu_pick(bar, 99), UIEInvalidMenuItem);
+  EXPECT_EQ(cvi_input_menu_pick(bar, 3), UIEItemDimmed);  // the dimmer dimmed it this time
+  EXPECT_EQ(cvi_input_menu_pick(bar, 4), UIEItemDimmed);  // dimmed in the file
+  EXPECT_EQ(cvi_input_menu_pick(bar, 99), UIEInvalidMenuItem);
   EXPECT_EQ(g_dimmerCalls, 4);
 
   // Items created at run time, with a sub-menu, and the recent-file list.
@@ -395,7 +395,7 @@ TEST_F(UiTest, MenuPicksRunTheDimmerThenTheItemCallback) {
   int leaf = NewMenuItem(bar, newSub, "x", -1, 0, nullptr, nullptr);
   EXPECT_GT(leaf, 0);
   SetMenuBarAttribute(bar, 6, ATTR_DIMMED, 1);
-  EXPECT_EQ(cvi_test_menu_pick(bar, leaf), UIEItemDimmed);  // hidden under a dimmed item
+  EXPECT_EQ(cvi_input_menu_pick(bar, leaf), UIEItemDimmed);  // hidden under a dimmed item
   SetMenuBarAttribute(bar, 3, ATTR_CHECKED, 1);
   int checked = 0;
   GetMenuBarAttribute(bar, 3, ATTR_CHECKED, &checked);
@@ -433,7 +433,7 @@ TEST_F(UiTest, RunUserInterfaceRunsUntilQuitInVirtualTime) {
 TEST_F(UiTest, CloseBoxCommitsThePanelsCloseControl) {
   int p = loadEvery();
   SetPanelAttribute(p, ATTR_CLOSE_CTRL, EVENTS_OK);
-  cvi_test_close(p);
+  cvi_input_close(p);
   cvi_test_run_until_idle();
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].event, EVENT_CLOSE);
@@ -445,13 +445,13 @@ TEST_F(UiTest, CloseBoxCommitsThePanelsCloseControl) {
 TEST_F(UiTest, DimmedOrHiddenControlsTakeNoUserInput) {
   int p = loadEvery();
   SetCtrlAttribute(p, EVENTS_OK, ATTR_DIMMED, 1);
-  EXPECT_EQ(cvi_test_commit(p, EVENTS_OK), UIEItemDimmed);
+  EXPECT_EQ(cvi_input_commit(p, EVENTS_OK), UIEItemDimmed);
   SetCtrlAttribute(p, EVENTS_OK, ATTR_DIMMED, 0);
   SetCtrlAttribute(p, EVENTS_OK, ATTR_VISIBLE, 0);
-  EXPECT_EQ(cvi_test_click(p, EVENTS_OK, 1, 1), UIEItemDimmed);
+  EXPECT_EQ(cvi_input_click(p, EVENTS_OK, 1, 1), UIEItemDimmed);
   SetCtrlAttribute(p, EVENTS_OK, ATTR_VISIBLE, 1);
   SetActiveCtrl(p, EVENTS_NAME);
-  EXPECT_EQ(cvi_test_click(p, EVENTS_OK, 1, 2), 0);
+  EXPECT_EQ(cvi_input_click(p, EVENTS_OK, 1, 2), 0);
   cvi_test_run_until_idle();
   // The click moves the focus first: lost focus, got focus, then the click.
   ASSERT_EQ(g_seen.size(), 3u);
@@ -485,10 +485,10 @@ TEST_F(UiTest, KeysQueuedBeforeAClickGoToTheFieldThatHadTheFocus) {
   g_nameAtCommit = "(no commit)";
   SetActiveCtrl(p, EVENTS_NAME);
   SetCtrlVal(p, EVENTS_NAME, "");
-  cvi_test_type(p, "North");
-  cvi_test_click(p, EVENTS_OK, 1, 1);
-  cvi_test_commit(p, EVENTS_OK);
-  cvi_test_type(p, "x");  // after the click: the button's, a field's no more
+  cvi_input_type(p, "North");
+  cvi_input_click(p, EVENTS_OK, 1, 1);
+  cvi_input_commit(p, EVENTS_OK);
+  cvi_input_type(p, "x");  // after the click: the button's, a field's no more
   cvi_test_run_until_idle();
   char text[16];
   GetCtrlVal(p, EVENTS_NAME, text);
@@ -518,8 +518,8 @@ TEST_F(UiTest, KeysReachTheFieldInTheOrderTypedWhenTheirCallbacksPumpEvents) {
   SetActiveCtrl(p, EVENTS_NAME);
   SetCtrlVal(p, EVENTS_NAME, "");
   // Everything typed at once, as a loaded machine hands it over.
-  cvi_test_type(p, "Substation North");
-  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_input_type(p, "Substation North");
+  cvi_input_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   char text[64];
   GetCtrlVal(p, EVENTS_NAME, text);
@@ -533,10 +533,10 @@ TEST_F(UiTest, TheTabThatReplacesAnEnterComesBeforeTheKeysTypedAfterIt) {
   InstallCtrlCallback(p, EVENTS_NAME, EnterToTabFilter, nullptr);
   SetActiveCtrl(p, EVENTS_NAME);
   SetCtrlVal(p, EVENTS_NAME, "");
-  cvi_test_type(p, "ab");
-  cvi_test_key(p, VAL_ENTER_VKEY);
-  cvi_test_type(p, "7");
-  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_input_type(p, "ab");
+  cvi_input_key(p, VAL_ENTER_VKEY);
+  cvi_input_type(p, "7");
+  cvi_input_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   char text[16];
   GetCtrlVal(p, EVENTS_NAME, text);
@@ -551,8 +551,8 @@ TEST_F(UiTest, AClickElsewhereTakesTheDigitsTypedIntoANumericField) {
   int p = loadEvery();
   DisplayPanel(p);
   SetActiveCtrl(p, EVENTS_LEVEL);
-  cvi_test_type(p, "7.5");
-  cvi_test_click(p, EVENTS_OK, 1, 1);
+  cvi_input_type(p, "7.5");
+  cvi_input_click(p, EVENTS_OK, 1, 1);
   cvi_test_run_until_idle();
   double level = 0;
   GetCtrlVal(p, EVENTS_LEVEL, &level);
@@ -579,8 +579,8 @@ TEST_F(UiTest, RunUserInterfaceFollowsTheRealClockInTheProgram) {
 
 TEST_F(UiTest, UserValueChangeSendsValueChangedThenCommit) {
   int p = loadEvery();
-  ASSERT_EQ(cvi_test_set_and_commit(p, EVENTS_LEVEL, 4.5), 0);
-  ASSERT_EQ(cvi_test_set_and_commit(p, EVENTS_NAME, "Nord"), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(p, EVENTS_LEVEL, 4.5), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(p, EVENTS_NAME, "Nord"), 0);
   cvi_test_run_until_idle();
   ASSERT_EQ(g_seen.size(), 4u);
   EXPECT_EQ(g_seen[0].control, EVENTS_LEVEL);
@@ -591,19 +591,19 @@ TEST_F(UiTest, UserValueChangeSendsValueChangedThenCommit) {
   GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 4.5);
   SetCtrlAttribute(p, EVENTS_NAME, ATTR_CTRL_MODE, VAL_INDICATOR);
-  EXPECT_EQ(cvi_test_set_and_commit(p, EVENTS_NAME, "x"), UIEItemDimmed);
+  EXPECT_EQ(cvi_input_set_and_commit(p, EVENTS_NAME, "x"), UIEItemDimmed);
 }
 
 TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
   int p = loadEvery();
   SetActiveCtrl(p, EVENTS_NAME);
   SetCtrlVal(p, EVENTS_NAME, "ac");
-  cvi_test_key(p, VAL_LEFT_ARROW_VKEY);
-  cvi_test_type(p, "b");
-  cvi_test_key(p, VAL_HOME_VKEY);
-  cvi_test_key(p, VAL_FWD_DELETE_VKEY);
-  cvi_test_key(p, VAL_END_VKEY);
-  cvi_test_type(p, "d");
+  cvi_input_key(p, VAL_LEFT_ARROW_VKEY);
+  cvi_input_type(p, "b");
+  cvi_input_key(p, VAL_HOME_VKEY);
+  cvi_input_key(p, VAL_FWD_DELETE_VKEY);
+  cvi_input_key(p, VAL_END_VKEY);
+  cvi_input_type(p, "d");
   cvi_test_run_until_idle();
   char text[32];
   GetCtrlVal(p, EVENTS_NAME, text);
@@ -611,15 +611,15 @@ TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
   // Selected text is replaced by what is typed.
   SetCtrlAttribute(p, EVENTS_NAME, ATTR_TEXT_SELECTION_START, 0);
   SetCtrlAttribute(p, EVENTS_NAME, ATTR_TEXT_SELECTION_LENGTH, 3);
-  cvi_test_type(p, "x");
+  cvi_input_type(p, "x");
   cvi_test_run_until_idle();
   GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "x");
 
   SetActiveCtrl(p, EVENTS_TEXT);
-  cvi_test_type(p, "l1");
-  cvi_test_key(p, VAL_ENTER_VKEY);
-  cvi_test_type(p, "l2");
+  cvi_input_type(p, "l1");
+  cvi_input_key(p, VAL_ENTER_VKEY);
+  cvi_input_type(p, "l2");
   cvi_test_run_until_idle();
   int lines = 0;
   GetNumTextBoxLines(p, EVENTS_TEXT, &lines);
@@ -637,9 +637,9 @@ TEST_F(UiTest, UserPicksListItemsAndTicksCheckListItems) {
   enum { CHECKLIST = 11 };
   InstallCtrlCallback(p, EVENTS_RING, OwnCb, nullptr);
   g_order.clear();
-  ASSERT_EQ(cvi_test_select_index(p, EVENTS_RING, 2), 0);
-  ASSERT_EQ(cvi_test_check_item(p, CHECKLIST, 1, 1), 0);
-  EXPECT_EQ(cvi_test_select_index(p, EVENTS_RING, 7), UIEIndexOutOfRange);
+  ASSERT_EQ(cvi_input_select_index(p, EVENTS_RING, 2), 0);
+  ASSERT_EQ(cvi_input_check_item(p, CHECKLIST, 1, 1), 0);
+  EXPECT_EQ(cvi_input_select_index(p, EVENTS_RING, 7), UIEIndexOutOfRange);
   cvi_test_run_until_idle();
   int baud = 0, checked = 0;
   GetCtrlVal(p, EVENTS_RING, &baud);
@@ -663,7 +663,7 @@ TEST_F(UiTest, MenuBarFileNamesItsDimmer) {
   int bar = LoadMenuBar(0, dir.file("m.uir").c_str(), 1);
   ASSERT_GT(bar, 0);
   g_fileDimmerRuns = 0;
-  EXPECT_EQ(cvi_test_menu_pick(bar, 3), 0);
+  EXPECT_EQ(cvi_input_menu_pick(bar, 3), 0);
   EXPECT_EQ(g_fileDimmerRuns, 1);
 }
 
@@ -672,12 +672,12 @@ TEST_F(UiTest, TypedNumbersCountOnEnterOrWhenLeavingTheField) {
   InstallCtrlCallback(p, EVENTS_LEVEL, OwnCb, nullptr);
   g_order.clear();
   SetActiveCtrl(p, EVENTS_LEVEL);
-  cvi_test_type(p, "7.25");
+  cvi_input_type(p, "7.25");
   cvi_test_run_until_idle();
   double level = 0;
   GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 2.5);  // not taken yet
-  cvi_test_key(p, VAL_TAB_VKEY);
+  cvi_input_key(p, VAL_TAB_VKEY);
   cvi_test_run_until_idle();
   GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 7.25);
@@ -686,13 +686,13 @@ TEST_F(UiTest, TypedNumbersCountOnEnterOrWhenLeavingTheField) {
   EXPECT_EQ(g_order, expected);
 
   SetActiveCtrl(p, EVENTS_LEVEL);
-  cvi_test_type(p, "12");
-  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_input_type(p, "12");
+  cvi_input_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 10.0);  // coerced into its range
-  cvi_test_type(p, "1-2");
-  cvi_test_key(p, VAL_ENTER_VKEY);
+  cvi_input_type(p, "1-2");
+  cvi_input_key(p, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   GetCtrlVal(p, EVENTS_LEVEL, &level);
   EXPECT_DOUBLE_EQ(level, 10.0);  // no number: the old value stays
@@ -707,8 +707,8 @@ TEST_F(UiTest, MenuShortcutKeysPickTheirItem) {
   SetMenuBarAttribute(bar, 4, ATTR_SHORTCUT_KEY, VAL_MENUKEY_MODIFIER | VAL_F2_VKEY);  // dimmed in the file
   int child = LoadPanel(p, "every.uir", 2);
   DisplayPanel(child);
-  cvi_test_key(child, VAL_MENUKEY_MODIFIER | VAL_F1_VKEY);  // reaches the parent's menu bar
-  cvi_test_key(p, VAL_MENUKEY_MODIFIER | VAL_F2_VKEY);
+  cvi_input_key(child, VAL_MENUKEY_MODIFIER | VAL_F1_VKEY);  // reaches the parent's menu bar
+  cvi_input_key(p, VAL_MENUKEY_MODIFIER | VAL_F2_VKEY);
   cvi_test_run_until_idle();
   int picks = 0;
   for (const auto &s : g_seen)
@@ -741,8 +741,8 @@ TEST_F(UiTest, ScriptedUserActsWhileACallbackWaitsForIt) {
   int p = loadEvery();
   InstallCtrlCallback(p, EVENTS_OK, WaitingCb, nullptr);
   InstallCtrlCallback(p, EVENTS_COUNT, AnswerCb, nullptr);
-  cvi_test_commit(p, EVENTS_OK);
-  cvi_test_at(2.0, [p] { cvi_test_commit(p, EVENTS_COUNT); });
+  cvi_input_commit(p, EVENTS_OK);
+  cvi_test_at(2.0, [p] { cvi_input_commit(p, EVENTS_COUNT); });
   double t0 = Timer();
   cvi_test_run_until_idle();
   char text[32];
@@ -750,7 +750,7 @@ TEST_F(UiTest, ScriptedUserActsWhileACallbackWaitsForIt) {
   EXPECT_STREQ(text, "answered");
   EXPECT_NEAR(Timer() - t0, 2.0, 0.11);
   // Without the user the wait runs out, in virtual time.
-  cvi_test_commit(p, EVENTS_OK);
+  cvi_input_commit(p, EVENTS_OK);
   cvi_test_run_until_idle();
   GetCtrlVal(p, EVENTS_NAME, text);
   EXPECT_STREQ(text, "timed out");
@@ -795,8 +795,8 @@ TEST_F(UiTest, ActivatingAPanelMovesThePanelFocus) {
   DisplayPanel(a);
   DisplayPanel(b);
   g_order.clear();
-  ASSERT_EQ(cvi_test_activate_panel(a), 0);
-  ASSERT_EQ(cvi_test_activate_panel(b), 0);
+  ASSERT_EQ(cvi_input_activate_panel(a), 0);
+  ASSERT_EQ(cvi_input_activate_panel(b), 0);
   cvi_test_run_until_idle();
   std::vector<std::string> expected = {"b:9", "b:8"};
   EXPECT_EQ(g_order, expected);
@@ -816,15 +816,15 @@ TEST_F(UiTest, ActivatingAPanelBringsItAndItsParentsToTheFront) {
   int left = NewPanel(main, "left", 10, 10, 200, 200), right = NewPanel(main, "right", 50, 50, 200, 200);
   int inner = NewPanel(left, "inner", 5, 5, 50, 50), innerSibling = NewPanel(left, "sibling", 5, 5, 50, 50);
   for (int p : {main, left, inner, innerSibling}) DisplayPanel(p);
-  ASSERT_EQ(cvi_test_activate_panel(left), 0);
+  ASSERT_EQ(cvi_input_activate_panel(left), 0);
   DisplayPanel(right);  // shown since: it covers the active panel
   auto above = [](int a, int b) { return cvi::find_panel(a)->zOrder > cvi::find_panel(b)->zOrder; };
   EXPECT_TRUE(above(right, left));
-  ASSERT_EQ(cvi_test_activate_panel(left), 0);
+  ASSERT_EQ(cvi_input_activate_panel(left), 0);
   EXPECT_TRUE(above(left, right)) << "the click on the active panel raises it again";
-  ASSERT_EQ(cvi_test_activate_panel(right), 0);
+  ASSERT_EQ(cvi_input_activate_panel(right), 0);
   EXPECT_TRUE(above(innerSibling, inner));
-  ASSERT_EQ(cvi_test_activate_panel(inner), 0);
+  ASSERT_EQ(cvi_input_activate_panel(inner), 0);
   EXPECT_EQ(GetActivePanel(), inner);
   EXPECT_TRUE(above(inner, innerSibling));
   EXPECT_TRUE(above(left, right)) << "the panel it lies in comes to the front with it";
@@ -833,9 +833,9 @@ TEST_F(UiTest, ActivatingAPanelBringsItAndItsParentsToTheFront) {
 TEST_F(UiTest, QuitLeavesTheRestOfTheQueueForLater) {
   int p = loadEvery();
   cvi_test_at(1.0, [p] {
-    cvi_test_commit(p, EVENTS_NAME);
+    cvi_input_commit(p, EVENTS_NAME);
     QuitUserInterface(3);
-    cvi_test_commit(p, EVENTS_OK);
+    cvi_input_commit(p, EVENTS_OK);
   });
   EXPECT_EQ(RunUserInterface(), 3);  // waited for the scripted user in virtual time
   EXPECT_EQ(cvi_test_queue_length(), 2);

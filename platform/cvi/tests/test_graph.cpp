@@ -9,7 +9,7 @@
 
 #include "cvi_graph.h"
 #include "cvi_graph_model.h"
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_test_fixture.h"
 #include "temp_dir.h"
 
@@ -489,18 +489,18 @@ TEST_F(GraphTest, GraphAttributesComeFromPanelFiles) {
 TEST_F(GraphTest, DraggingAFreeCursorSendsValueChangedThenCommit) {
   InstallCtrlCallback(panel, graph, CursorCb, nullptr);
   // Plot-area pixels of the panel: x 79 .. 319 for 0 .. 10, y 30 .. 189 for 10 .. 0.
-  ASSERT_EQ(cvi_test_graph_press(panel, graph, 110, 199), 0);
+  ASSERT_EQ(cvi_input_graph_press(panel, graph, 110, 199), 0);
   cvi_test_run_until_idle();
   double x, y;
   GetGraphCursor(panel, graph, 1, &x, &y);
   EXPECT_DOUBLE_EQ(x, 5.0);
   EXPECT_DOUBLE_EQ(y, 10.0 * 79 / 159);
-  cvi_test_graph_drag(panel, graph, 110, 223);
+  cvi_input_graph_drag(panel, graph, 110, 223);
   cvi_test_run_until_idle();
   GetGraphCursor(panel, graph, 1, &x, &y);
   EXPECT_DOUBLE_EQ(x, 6.0);
-  cvi_test_graph_drag(panel, graph, 110, 999);  // held at the edge of the plot area
-  cvi_test_graph_release(panel, graph, 110, 999);
+  cvi_input_graph_drag(panel, graph, 110, 999);  // held at the edge of the plot area
+  cvi_input_graph_release(panel, graph, 110, 999);
   cvi_test_run_until_idle();
   GetGraphCursor(panel, graph, 1, &x, &y);
   EXPECT_DOUBLE_EQ(x, 10.0);
@@ -512,8 +512,8 @@ TEST_F(GraphTest, DraggingAFreeCursorSendsValueChangedThenCommit) {
   // In indicator mode the mouse moves no cursor.
   g_seen.clear();
   SetCtrlAttribute(panel, graph, ATTR_CTRL_MODE, VAL_INDICATOR);
-  cvi_test_graph_press(panel, graph, 110, 100);
-  cvi_test_graph_release(panel, graph, 110, 100);
+  cvi_input_graph_press(panel, graph, 110, 100);
+  cvi_input_graph_release(panel, graph, 110, 100);
   cvi_test_run_until_idle();
   GetGraphCursor(panel, graph, 1, &x, &y);
   EXPECT_DOUBLE_EQ(x, 10.0);
@@ -527,12 +527,12 @@ TEST_F(GraphTest, DraggingASnappingCursorJumpsBetweenPoints) {
   int p, index;
   GetGraphCursorIndex(panel, graph, 1, &p, &index);
   EXPECT_EQ(index, 0);
-  cvi_test_graph_press(panel, graph, 40, 100);   // nearest to (2, 5): no change
-  cvi_test_graph_drag(panel, graph, 180, 300);   // to (8, 5)
-  cvi_test_graph_drag(panel, graph, 180, 310);   // still (8, 5)
-  cvi_test_graph_drag(panel, graph, 40, 80);     // back to (2, 5)
-  cvi_test_graph_drag(panel, graph, 180, 250);   // (8, 5) again
-  cvi_test_graph_release(panel, graph, 180, 250);
+  cvi_input_graph_press(panel, graph, 40, 100);   // nearest to (2, 5): no change
+  cvi_input_graph_drag(panel, graph, 180, 300);   // to (8, 5)
+  cvi_input_graph_drag(panel, graph, 180, 310);   // still (8, 5)
+  cvi_input_graph_drag(panel, graph, 40, 80);     // back to (2, 5)
+  cvi_input_graph_drag(panel, graph, 180, 250);   // (8, 5) again
+  cvi_input_graph_release(panel, graph, 180, 250);
   cvi_test_run_until_idle();
   GetGraphCursorIndex(panel, graph, 1, &p, &index);
   EXPECT_EQ(p, plot);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_test_fixture.h"
 
 namespace {
@@ -33,8 +33,8 @@ class ListMouseTest : public UiTest {
     return i;
   }
   void press(int y, int x) {
-    ASSERT_EQ(cvi_test_list_press(panel, list, y, x), 0);
-    ASSERT_EQ(cvi_test_list_release(panel, list, y, x), 0);
+    ASSERT_EQ(cvi_input_list_press(panel, list, y, x), 0);
+    ASSERT_EQ(cvi_input_list_release(panel, list, y, x), 0);
     cvi_test_run_until_idle();
   }
   static constexpr int kTop = 50, kLeft = 40, kBarX = kLeft + 200 - 8;
@@ -67,8 +67,8 @@ TEST_F(ListMouseTest, APressBelowTheLastItemOrOnADimmedListChoosesNothing) {
   press(kTop + 2 + 16 * 4 + 8, kLeft + 30);
   EXPECT_EQ(index(), 0);
   SetCtrlAttribute(panel, list, ATTR_DIMMED, 1);
-  cvi_test_list_press(panel, list, kTop + 2 + 16 + 8, kLeft + 30);
-  cvi_test_list_release(panel, list, kTop + 2 + 16 + 8, kLeft + 30);
+  cvi_input_list_press(panel, list, kTop + 2 + 16 + 8, kLeft + 30);
+  cvi_input_list_release(panel, list, kTop + 2 + 16 + 8, kLeft + 30);
   cvi_test_run_until_idle();
   EXPECT_EQ(index(), 0);
   EXPECT_EQ(commits, 0);
@@ -86,13 +86,13 @@ TEST_F(ListMouseTest, TheScrollBarPagesAndItsThumbDragsTheRows) {
   EXPECT_EQ(index(), 0) << "the bar chooses nothing";
   // At 8 of 14 the thumb lies 70 * 8 / 14 = 40 pixels down its 70-pixel way;
   // taken 15 pixels into it, each 5 pixels of the way are one item.
-  ASSERT_EQ(cvi_test_list_press(panel, list, kTop + 55, kBarX), 0);
-  ASSERT_EQ(cvi_test_list_drag(panel, list, kTop + 55 - 35, kBarX), 0);
+  ASSERT_EQ(cvi_input_list_press(panel, list, kTop + 55, kBarX), 0);
+  ASSERT_EQ(cvi_input_list_drag(panel, list, kTop + 55 - 35, kBarX), 0);
   EXPECT_EQ(first(), 1) << "35 pixels up: 8 - 7";
-  ASSERT_EQ(cvi_test_list_drag(panel, list, kTop + 55 + 35, kBarX), 0);
+  ASSERT_EQ(cvi_input_list_drag(panel, list, kTop + 55 + 35, kBarX), 0);
   EXPECT_EQ(first(), 14);
-  ASSERT_EQ(cvi_test_list_release(panel, list, kTop + 90, kBarX), 0);
-  ASSERT_EQ(cvi_test_list_drag(panel, list, kTop, kBarX), 0);
+  ASSERT_EQ(cvi_input_list_release(panel, list, kTop + 90, kBarX), 0);
+  ASSERT_EQ(cvi_input_list_drag(panel, list, kTop, kBarX), 0);
   EXPECT_EQ(first(), 14) << "released, the thumb stays";
 }
 

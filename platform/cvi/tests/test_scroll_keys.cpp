@@ -6,7 +6,7 @@
 // shows five whole rows (113 pixels of cells).
 #include <string>
 
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_table.h"
 #include "cvi_test_fixture.h"
 
@@ -44,7 +44,7 @@ class ScrollKeysTest : public UiTest {
     return line;
   }
   void key(int code) {
-    ASSERT_EQ(cvi_test_key(panel, code), 0);
+    ASSERT_EQ(cvi_input_key(panel, code), 0);
     cvi_test_run_until_idle();
   }
   static constexpr int kTop = 40, kLeft = 20;
@@ -98,26 +98,26 @@ TEST_F(ScrollKeysTest, TheScrollBarAndTheWheelMoveATextBoxsLines) {
   ResetTextBox(panel, box, numbered_lines(170).c_str());
   const int barX = kLeft + 300 - 8;
   // The thumb is 8 pixels (6 of 170 lines is less) at the top of the track.
-  ASSERT_EQ(cvi_test_list_press(panel, box, kTop + 50, barX), 0);
-  ASSERT_EQ(cvi_test_list_release(panel, box, kTop + 50, barX), 0);
+  ASSERT_EQ(cvi_input_list_press(panel, box, kTop + 50, barX), 0);
+  ASSERT_EQ(cvi_input_list_release(panel, box, kTop + 50, barX), 0);
   EXPECT_EQ(first(), 6) << "below the thumb: a page";
   // Taken at its top, the thumb dragged to the track's end shows the last line.
   const int thumbTop = static_cast<int>(92.0 * 6 / 164);
-  ASSERT_EQ(cvi_test_list_press(panel, box, kTop + thumbTop + 1, barX), 0);
-  ASSERT_EQ(cvi_test_list_drag(panel, box, kTop + 99, barX), 0);
-  ASSERT_EQ(cvi_test_list_release(panel, box, kTop + 99, barX), 0);
+  ASSERT_EQ(cvi_input_list_press(panel, box, kTop + thumbTop + 1, barX), 0);
+  ASSERT_EQ(cvi_input_list_drag(panel, box, kTop + 99, barX), 0);
+  ASSERT_EQ(cvi_input_list_release(panel, box, kTop + 99, barX), 0);
   EXPECT_EQ(first(), 164);
   struct Turn {
     int notches, first;
   } turns[] = {{-1, 161}, {-2, 155}, {1, 158}, {100, 164}, {-100, 0}};
   for (const Turn &t : turns) {
-    EXPECT_EQ(cvi_test_wheel(panel, box, t.notches), 1);
+    EXPECT_EQ(cvi_input_wheel(panel, box, t.notches), 1);
     EXPECT_EQ(first(), t.first) << t.notches << " notches";
   }
   // A press on a line puts the caret at its start: line 2 of the view.
   SetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_LINE, 10);
-  ASSERT_EQ(cvi_test_list_press(panel, box, kTop + 2 + 16 * 2 + 5, kLeft + 40), 0);
-  ASSERT_EQ(cvi_test_list_release(panel, box, kTop + 2 + 16 * 2 + 5, kLeft + 40), 0);
+  ASSERT_EQ(cvi_input_list_press(panel, box, kTop + 2 + 16 * 2 + 5, kLeft + 40), 0);
+  ASSERT_EQ(cvi_input_list_release(panel, box, kTop + 2 + 16 * 2 + 5, kLeft + 40), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(caret_line(), 12);
   EXPECT_EQ(GetActiveCtrl(panel), box);
@@ -125,7 +125,7 @@ TEST_F(ScrollKeysTest, TheScrollBarAndTheWheelMoveATextBoxsLines) {
 
 TEST_F(ScrollKeysTest, ATextThatFitsHasNoBarAndLeavesTheWheelToThePanel) {
   ResetTextBox(panel, box, numbered_lines(5).c_str());
-  EXPECT_EQ(cvi_test_wheel(panel, box, 1), 0);
+  EXPECT_EQ(cvi_input_wheel(panel, box, 1), 0);
   EXPECT_EQ(first(), 0);
   SetActiveCtrl(panel, box);
   key(VAL_PAGE_DOWN_VKEY);
@@ -140,10 +140,10 @@ TEST_F(ScrollKeysTest, AScrolledTextBoxKeepsItsPlaceWhenItsTextIsSetAgain) {
   ResetTextBox(panel, box, numbered_lines(170).c_str());
   SetCtrlAttribute(panel, box, ATTR_FIRST_VISIBLE_LINE, 120);
   ResetTextBox(panel, box, numbered_lines(170).c_str());
-  EXPECT_EQ(cvi_test_wheel(panel, box, 1), 1);
+  EXPECT_EQ(cvi_input_wheel(panel, box, 1), 1);
   EXPECT_EQ(first(), 123);
   ResetTextBox(panel, box, numbered_lines(20).c_str());
-  EXPECT_EQ(cvi_test_wheel(panel, box, 1), 1);
+  EXPECT_EQ(cvi_input_wheel(panel, box, 1), 1);
   EXPECT_EQ(first(), 14) << "20 lines: the last six from line 14";
 }
 
@@ -159,14 +159,14 @@ TEST_F(ScrollKeysTest, WideLinesScrollAcrossByTheBarTheWheelAndTheCaret) {
   ResetTextBox(panel, box, text.c_str());
   EXPECT_EQ(attr(box, ATTR_VISIBLE_LINES), 5);
   auto column = [&] { return attr(box, ATTR_FIRST_VISIBLE_COLUMN); };
-  EXPECT_EQ(cvi_test_wheel(panel, box, 2, 1), 1);
+  EXPECT_EQ(cvi_input_wheel(panel, box, 2, 1), 1);
   EXPECT_EQ(column(), 16) << "eight columns a notch";
-  EXPECT_EQ(cvi_test_wheel(panel, box, 100, 1), 1);
+  EXPECT_EQ(cvi_input_wheel(panel, box, 100, 1), 1);
   EXPECT_EQ(column(), 75) << "held where the widest line's end shows";
   // A press on the horizontal bar left of its thumb pages back 30 columns.
   const int barY = kTop + 100 - 8;
-  ASSERT_EQ(cvi_test_list_press(panel, box, barY, kLeft + 5), 0);
-  ASSERT_EQ(cvi_test_list_release(panel, box, barY, kLeft + 5), 0);
+  ASSERT_EQ(cvi_input_list_press(panel, box, barY, kLeft + 5), 0);
+  ASSERT_EQ(cvi_input_list_release(panel, box, barY, kLeft + 5), 0);
   EXPECT_EQ(column(), 45);
   EXPECT_EQ(first(), 0) << "the lines stay";
   SetActiveCtrl(panel, box);
@@ -177,7 +177,7 @@ TEST_F(ScrollKeysTest, WideLinesScrollAcrossByTheBarTheWheelAndTheCaret) {
   EXPECT_EQ(column(), 75) << "and at its end";
   // A text that fits across has no horizontal bar: six lines show again.
   ResetTextBox(panel, box, "short\nlines\n");
-  EXPECT_EQ(cvi_test_wheel(panel, box, 1, 1), 0);
+  EXPECT_EQ(cvi_input_wheel(panel, box, 1, 1), 0);
   EXPECT_EQ(attr(box, ATTR_VISIBLE_LINES), 6);
 }
 
@@ -200,7 +200,7 @@ TEST_F(ScrollKeysTest, TheKeysChooseAListBoxsItemAPageOrAnEndAwayAndItShows) {
     EXPECT_EQ(index, s.index) << "key " << s.key;
     EXPECT_EQ(attr(list, ATTR_FIRST_VISIBLE_ITEM), s.first) << "key " << s.key;
   }
-  EXPECT_EQ(cvi_test_wheel(panel, list, -2), 1);
+  EXPECT_EQ(cvi_input_wheel(panel, list, -2), 1);
   EXPECT_EQ(attr(list, ATTR_FIRST_VISIBLE_ITEM), 8);
 }
 
@@ -236,7 +236,7 @@ TEST_F(TableScrollKeysTest, ThePageKeysAndCtrlHomeEndMoveTheActiveCellAndItsRowS
     EXPECT_EQ(active().y, s.row) << "key " << s.key;
     EXPECT_EQ(attr(table, ATTR_FIRST_VISIBLE_ROW), s.first) << "key " << s.key;
   }
-  EXPECT_EQ(cvi_test_wheel(panel, table, 2), 1);
+  EXPECT_EQ(cvi_input_wheel(panel, table, 2), 1);
   EXPECT_EQ(attr(table, ATTR_FIRST_VISIBLE_ROW), 7);
 }
 

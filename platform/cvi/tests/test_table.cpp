@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cvi_bitmap.h"
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_table.h"
 #include "cvi_test_fixture.h"
 
@@ -117,13 +117,13 @@ TEST_F(TableTest, DraggingSelectsAndTheSelectionIsCurrentInMouseEvents) {
   InstallCtrlCallback(panel, table, TableCb, nullptr);
   EnableExtendedMouseEvents(panel, table, 0.0);
   g_selections.clear();
-  ASSERT_EQ(cvi_test_table_press(panel, table, 95, 145), 0);  // cell (2, 2)
+  ASSERT_EQ(cvi_input_table_press(panel, table, 95, 145), 0);  // cell (2, 2)
   cvi_test_run_until_idle();
-  cvi_test_table_drag(panel, table, 135, 225);  // cell (3, 4)
+  cvi_input_table_drag(panel, table, 135, 225);  // cell (3, 4)
   cvi_test_run_until_idle();
-  cvi_test_table_drag(panel, table, 75, 65);  // cell (1, 1): the block flips round the anchor
+  cvi_input_table_drag(panel, table, 75, 65);  // cell (1, 1): the block flips round the anchor
   cvi_test_run_until_idle();
-  cvi_test_table_release(panel, table, 75, 65);
+  cvi_input_table_release(panel, table, 75, 65);
   cvi_test_run_until_idle();
   ASSERT_EQ(g_selections.size(), 3u);
   const Rect expected[] = {{2, 2, 3, 2}, {1, 1, 2, 2}, {1, 1, 2, 2}};
@@ -165,48 +165,48 @@ TEST_F(TableTest, TypingEditsTheActiveCellInPlace) {
   g_commits.clear();
   SetTableCellAttribute(panel, table, MakePoint(1, 1), ATTR_CELL_TYPE, VAL_CELL_STRING);
   SetTableCellAttribute(panel, table, MakePoint(3, 1), ATTR_CELL_DIMMED, 1);
-  ASSERT_EQ(cvi_test_table_press(panel, table, 95, 145), 0);  // cell (2, 2)
-  cvi_test_table_release(panel, table, 95, 145);
+  ASSERT_EQ(cvi_input_table_press(panel, table, 95, 145), 0);  // cell (2, 2)
+  cvi_input_table_release(panel, table, 95, 145);
   cvi_test_run_until_idle();
   ASSERT_EQ(GetActiveCtrl(panel), table);
 
-  cvi_test_type(panel, "1x2.5");
-  cvi_test_key(panel, VAL_ENTER_VKEY);
+  cvi_input_type(panel, "1x2.5");
+  cvi_input_key(panel, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   EXPECT_DOUBLE_EQ(cell(2, 2), 12.5);
-  cvi_test_type(panel, "7");
-  cvi_test_key(panel, VAL_ESC_VKEY);
+  cvi_input_type(panel, "7");
+  cvi_input_key(panel, VAL_ESC_VKEY);
   cvi_test_run_until_idle();
   EXPECT_DOUBLE_EQ(cell(2, 2), 12.5) << "Escape drops the edit";
-  cvi_test_type(panel, "3");
-  cvi_test_key(panel, VAL_DOWN_ARROW_VKEY);
+  cvi_input_type(panel, "3");
+  cvi_input_key(panel, VAL_DOWN_ARROW_VKEY);
   cvi_test_run_until_idle();
   EXPECT_DOUBLE_EQ(cell(2, 2), 3.0);
   Point active;
   GetActiveTableCell(panel, table, &active);
   EXPECT_EQ(active.x, 2);
   EXPECT_EQ(active.y, 3);
-  cvi_test_type(panel, "9");
+  cvi_input_type(panel, "9");
   cvi_test_run_until_idle();
-  ASSERT_EQ(cvi_test_table_press(panel, table, 135, 225), 0);  // cell (3, 4) takes the focus of the edit
-  cvi_test_table_release(panel, table, 135, 225);
+  ASSERT_EQ(cvi_input_table_press(panel, table, 135, 225), 0);  // cell (3, 4) takes the focus of the edit
+  cvi_input_table_release(panel, table, 135, 225);
   cvi_test_run_until_idle();
   EXPECT_DOUBLE_EQ(cell(2, 3), 9.0);
   const std::vector<std::pair<int, int>> commits = {{2, 2}, {2, 2}, {3, 2}};
   EXPECT_EQ(g_commits, commits);
 
   ASSERT_EQ(SetActiveTableCell(panel, table, MakePoint(1, 1)), 0);
-  cvi_test_type(panel, "North 2");
-  cvi_test_key(panel, VAL_BACKSPACE_VKEY);
-  cvi_test_key(panel, VAL_ENTER_VKEY);
+  cvi_input_type(panel, "North 2");
+  cvi_input_key(panel, VAL_BACKSPACE_VKEY);
+  cvi_input_key(panel, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   char text[32] = "";
   GetTableCellVal(panel, table, MakePoint(1, 1), text);
   EXPECT_STREQ(text, "North ");
 
   ASSERT_EQ(SetActiveTableCell(panel, table, MakePoint(3, 1)), 0);
-  cvi_test_type(panel, "5");
-  cvi_test_key(panel, VAL_ENTER_VKEY);
+  cvi_input_type(panel, "5");
+  cvi_input_key(panel, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   EXPECT_DOUBLE_EQ(cell(3, 1), 0.0) << "a dimmed cell takes no typing";
   EXPECT_EQ(g_commits.size(), 4u);

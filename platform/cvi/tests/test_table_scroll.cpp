@@ -8,7 +8,7 @@
 // width hold three columns.
 #include <string>
 
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_scroll_bar.h"
 #include "cvi_table.h"
 #include "cvi_test_fixture.h"
@@ -75,8 +75,8 @@ class TableScrollTest : public UiTest {
   int firstRow() { return attr(ATTR_FIRST_VISIBLE_ROW); }
   int firstColumn() { return attr(ATTR_FIRST_VISIBLE_COLUMN); }
   void press(int y, int x) {
-    ASSERT_EQ(cvi_test_table_press(panel, table, y, x), 0);
-    ASSERT_EQ(cvi_test_table_release(panel, table, y, x), 0);
+    ASSERT_EQ(cvi_input_table_press(panel, table, y, x), 0);
+    ASSERT_EQ(cvi_input_table_release(panel, table, y, x), 0);
     cvi_test_run_until_idle();
   }
   static constexpr int kTop = 50, kLeft = 20, kVertBarX = kLeft + 300 - 8, kHorizBarY = kTop + 150 - 8;
@@ -98,18 +98,18 @@ TEST_F(TableScrollTest, TheVerticalBarPagesAndItsThumbDragsTheRows) {
   EXPECT_EQ(active.y, 2);
 
   // Take the thumb 10 px below its top and move it down by three rows.
-  ASSERT_EQ(cvi_test_table_press(panel, table, kTop + 10, kVertBarX), 0);
+  ASSERT_EQ(cvi_input_table_press(panel, table, kTop + 10, kVertBarX), 0);
   EXPECT_EQ(firstRow(), 1) << "a press on the thumb does not page";
-  ASSERT_EQ(cvi_test_table_drag(panel, table, kTop + 10 + 40, kVertBarX), 0);
+  ASSERT_EQ(cvi_input_table_drag(panel, table, kTop + 10 + 40, kVertBarX), 0);
   EXPECT_EQ(firstRow(), 4);
-  ASSERT_EQ(cvi_test_table_drag(panel, table, kTop + 400, kVertBarX - 200), 0);
+  ASSERT_EQ(cvi_input_table_drag(panel, table, kTop + 400, kVertBarX - 200), 0);
   EXPECT_EQ(firstRow(), 6) << "dragged past the end: the last rows show, the mouse may leave the bar";
-  ASSERT_EQ(cvi_test_table_drag(panel, table, kTop - 300, kVertBarX), 0);
+  ASSERT_EQ(cvi_input_table_drag(panel, table, kTop - 300, kVertBarX), 0);
   EXPECT_EQ(firstRow(), 1);
-  ASSERT_EQ(cvi_test_table_drag(panel, table, kTop + 10 + 27, kVertBarX), 0);
+  ASSERT_EQ(cvi_input_table_drag(panel, table, kTop + 10 + 27, kVertBarX), 0);
   EXPECT_EQ(firstRow(), 3);
-  ASSERT_EQ(cvi_test_table_release(panel, table, kTop + 10 + 27, kVertBarX), 0);
-  ASSERT_EQ(cvi_test_table_drag(panel, table, kTop + 120, kVertBarX), 0);
+  ASSERT_EQ(cvi_input_table_release(panel, table, kTop + 10 + 27, kVertBarX), 0);
+  ASSERT_EQ(cvi_input_table_drag(panel, table, kTop + 120, kVertBarX), 0);
   EXPECT_EQ(firstRow(), 3) << "after the release a move drags nothing";
   Rect selection{};
   GetTableSelection(panel, table, &selection);
@@ -125,9 +125,9 @@ TEST_F(TableScrollTest, TheHorizontalBarPagesAndDragsTheColumnsAndIdlesWhenTheyF
   // Three columns fit: the thumb fills the bar and the bar does nothing.
   press(kHorizBarY, kLeft + 250);
   EXPECT_EQ(firstColumn(), 1);
-  ASSERT_EQ(cvi_test_table_press(panel, table, kHorizBarY, kLeft + 50), 0);
-  ASSERT_EQ(cvi_test_table_drag(panel, table, kHorizBarY, kLeft + 250), 0);
-  ASSERT_EQ(cvi_test_table_release(panel, table, kHorizBarY, kLeft + 250), 0);
+  ASSERT_EQ(cvi_input_table_press(panel, table, kHorizBarY, kLeft + 50), 0);
+  ASSERT_EQ(cvi_input_table_drag(panel, table, kHorizBarY, kLeft + 250), 0);
+  ASSERT_EQ(cvi_input_table_release(panel, table, kHorizBarY, kLeft + 250), 0);
   EXPECT_EQ(firstColumn(), 1);
 
   // Five columns, three show: the thumb is 283 * 3 / 5 = 169.8 px long and
@@ -138,10 +138,10 @@ TEST_F(TableScrollTest, TheHorizontalBarPagesAndDragsTheColumnsAndIdlesWhenTheyF
   EXPECT_EQ(firstRow(), 1) << "the rows stay";
   press(kHorizBarY, kLeft + 5);
   EXPECT_EQ(firstColumn(), 1);
-  ASSERT_EQ(cvi_test_table_press(panel, table, kHorizBarY, kLeft + 50), 0);
-  ASSERT_EQ(cvi_test_table_drag(panel, table, kHorizBarY + 30, kLeft + 50 + 57), 0);
+  ASSERT_EQ(cvi_input_table_press(panel, table, kHorizBarY, kLeft + 50), 0);
+  ASSERT_EQ(cvi_input_table_drag(panel, table, kHorizBarY + 30, kLeft + 50 + 57), 0);
   EXPECT_EQ(firstColumn(), 2);
-  ASSERT_EQ(cvi_test_table_release(panel, table, kHorizBarY + 30, kLeft + 50 + 57), 0);
+  ASSERT_EQ(cvi_input_table_release(panel, table, kHorizBarY + 30, kLeft + 50 + 57), 0);
 
   // The corner between the bars and a table without bars: nothing moves.
   press(kHorizBarY, kVertBarX);

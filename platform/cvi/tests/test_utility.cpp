@@ -195,7 +195,7 @@ TEST_F(UiTest, ProgressDialogReportsCancelAndClamps) {
   UpdateProgressDialog(p, -5, 0);
   GetCtrlVal(p, data->indicator, &shown);
   EXPECT_EQ(shown, 0.0);
-  cvi_test_commit(p, data->cancelButton);
+  cvi_input_commit(p, data->cancelButton);
   EXPECT_EQ(UpdateProgressDialog(p, 50, 1), 1);
   EXPECT_EQ(data->cancelRequested, 1);
   EXPECT_EQ(DiscardProgressDialog(p), 0);
@@ -228,7 +228,7 @@ TEST_F(UiTest, ChainedPanelDataIsFoundByTypeName) {
   EXPECT_EQ(GetChainedPanelCallbackData(p, "dimm_data", &got), 0);
   EXPECT_EQ(got, &dimm);
   EXPECT_LT(GetChainedPanelCallbackData(p, "other", &got), 0);
-  cvi_test_close(p);  // entries without a function are skipped in dispatch
+  cvi_input_close(p);  // entries without a function are skipped in dispatch
   EXPECT_EQ(cvi_test_run_until_idle(), 1);
 }
 

@@ -245,7 +245,7 @@ TEST_F(Windows, NotificationsReachTheInstalledProcedureThroughTheChain) {
 }
 
 TEST_F(Windows, CursorPositionOnTheScreen) {
-  cvi_test_mouse_move(panel_, 25, 15);  // panel coordinates: y, x
+  cvi_input_mouse_move(panel_, 25, 15);  // panel coordinates: y, x
   int x = 0, y = 0;
   ASSERT_TRUE(GetScreenCursorPosition(&x, &y));
   EXPECT_EQ(x, 30 + 15);  // the panel's left plus x

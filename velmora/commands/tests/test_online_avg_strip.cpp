@@ -229,9 +229,9 @@ TEST_F(StripTest, TheStopControlAndTheCloseBoxEndTheLoop) {
     cvi_test_at(0, [closeBox]() {
       int panel = cvi_test_find_panel("STRIP");
       if (closeBox)
-        cvi_test_close(panel);
+        cvi_input_close(panel);
       else
-        cvi_test_commit(panel, STRIP_STOP);
+        cvi_input_commit(panel, STRIP_STOP);
     });
     EXPECT_EQ(start("13 1"), 0);
     int reads = 0;

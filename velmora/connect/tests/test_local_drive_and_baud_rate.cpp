@@ -103,8 +103,8 @@ TEST_F(LinkLocalDriveTest, BaudRateOnTheLocalDriveGoesToItsFile) {
   int rate = 0;
   GetCtrlVal(panel, kBaudRate, &rate);
   EXPECT_EQ(rate, 9600);
-  cvi_test_set_and_commit(panel, kBaudRate, 19200);
-  cvi_test_commit(panel, kBaudOk);
+  cvi_input_set_and_commit(panel, kBaudRate, 19200);
+  cvi_input_commit(panel, kBaudOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(drive_ + "/k618_02/rs232.txt"), "1 19200");
   EXPECT_EQ(ini("RS232", "Corvan_BaudRate"), "19200");
@@ -122,7 +122,7 @@ TEST_F(LinkLocalDriveTest, BaudRateOnARecorderIsSentAndTheRestartOffered) {
   int rate = 0;
   GetCtrlVal(panel, kBaudRate, &rate);
   EXPECT_EQ(rate, 19200);
-  cvi_test_commit(panel, kBaudOk);
+  cvi_input_commit(panel, kBaudOk);
   cvi_test_run_until_idle();
   ASSERT_EQ(recorder.commands.size(), 2u);
   EXPECT_NE(recorder.commands[0].find("GETBAUD"), std::string::npos);
@@ -141,7 +141,7 @@ TEST_F(LinkLocalDriveTest, BaudRateOnARecorderIsSentAndTheRestartOffered) {
   recorder.reply("9600");
   recorder.reply("NOK");
   panel = Transfer_BaudRate();
-  cvi_test_commit(panel, kBaudOk);
+  cvi_input_commit(panel, kBaudOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_popups().back().title, LRST(47.068f));
   EXPECT_EQ(g_restarts.size(), 2u);

@@ -34,9 +34,9 @@ class LinkNetworkConnectionTest : public ConnectTest {
     int panel = TransferEthernetPopupPanel(kCodeSecondGeneration, "", "", 0);
     ASSERT_GT(panel, 0);
     SetCtrlVal(panel, kEthernetName, name);
-    cvi_test_set_and_commit(panel, kEthernetAddress, address);
+    cvi_input_set_and_commit(panel, kEthernetAddress, address);
     cvi_test_run_until_idle();
-    cvi_test_commit(panel, kEthernetOk);
+    cvi_input_commit(panel, kEthernetOk);
     cvi_test_run_until_idle();
   }
   void recorderAnswers(const std::string &deviceInfo) {
@@ -91,7 +91,7 @@ TEST_F(LinkNetworkConnectionTest, SecondGenerationConnectsAndOffersTheLogin) {
   // The login is up; cancelled, the session stays anonymous.
   int login = cvi_test_find_panel("PWD_LOGIN");
   ASSERT_GT(login, 0);
-  cvi_test_commit(login, kLoginCancel);
+  cvi_input_commit(login, kLoginCancel);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("PWD_LOGIN"), 0);
   EXPECT_STREQ(_auth_user, "anonymous");
@@ -137,7 +137,7 @@ TEST_F(LinkNetworkConnectionTest, RefusedTypeOrSilentRecorderLeavesNoConnection)
 TEST_F(LinkNetworkConnectionTest, UnreachableRecorderIsNamedAndNotConnected) {
   // A first-generation name that no NetBIOS mapping knows.
   int panel = TransferEthernetPopupPanel(kCodeFirstGeneration, "NOWHERE", "", 0);
-  cvi_test_commit(panel, kEthernetOk);
+  cvi_input_commit(panel, kEthernetOk);
   cvi_test_run_until_idle();
   expectNotConnected();
   std::string expected = LRST(47.061f);
@@ -171,7 +171,7 @@ TEST_F(LinkNetworkConnectionTest, PopupFollowsTheGeneration) {
   EXPECT_EQ(dimmed, 1);
   int panel = TransferEthernetPopupPanel(kCodeSecondGeneration, "", "", 0);
   for (const char *text : {"1.2.3", "192.168.1.10"}) {
-    cvi_test_set_and_commit(panel, kEthernetAddress, text);
+    cvi_input_set_and_commit(panel, kEthernetAddress, text);
     cvi_test_run_until_idle();
     GetCtrlAttribute(panel, kEthernetOk, ATTR_DIMMED, &dimmed);
     EXPECT_EQ(dimmed, std::string(text) == "1.2.3" ? 1 : 0) << text;
@@ -191,13 +191,13 @@ TEST_F(LinkNetworkConnectionTest, PopupFollowsTheGeneration) {
   SetActiveCtrl(nameField, kEthernetName);
   SetCtrlVal(nameField, kEthernetName, "");
   for (const Key &k : keys) {
-    cvi_test_key(nameField, k.typed);
+    cvi_input_key(nameField, k.typed);
     cvi_test_run_until_idle();
     char text[64] = "";
     GetCtrlVal(nameField, kEthernetName, text);
     EXPECT_STREQ(text, k.field) << k.typed;
   }
-  cvi_test_key(nameField, VAL_ENTER_VKEY);
+  cvi_input_key(nameField, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   EXPECT_NE(GetActiveCtrl(nameField), kEthernetName);
   EXPECT_EQ(recorder_->connectionCount(), 0);  // Enter did not press OK
@@ -214,7 +214,7 @@ TEST_F(LinkNetworkConnectionTest, StoredStationStaysActiveWhenItsPopupIsCancelle
   GetCtrlVal(panel, kEthernetAddress, address);
   EXPECT_STREQ(address, "10.0.0.8");
   EXPECT_STREQ(g_StationList->Active->Name, "South");
-  cvi_test_commit(panel, kEthernetCancel);
+  cvi_input_commit(panel, kEthernetCancel);
   cvi_test_run_until_idle();
   EXPECT_STREQ(g_StationList->Active->Name, "South");
   for (int kind : {1, 2, 3, 4, 6}) EXPECT_EQ(get_verbindflag(kind), 0);
@@ -275,9 +275,9 @@ TEST_F(LinkNetworkConnectionTest, SilentSerialLineOrModemLeavesNoConnection) {
   GetCtrlVal(serial, kSerialBaud, &baud);
   EXPECT_EQ(port, 1);
   EXPECT_EQ(baud, 57600);
-  cvi_test_set_and_commit(serial, kSerialPort, 2);
-  cvi_test_set_and_commit(serial, kSerialBaud, 19200);
-  cvi_test_commit(serial, kSerialOk);
+  cvi_input_set_and_commit(serial, kSerialPort, 2);
+  cvi_input_set_and_commit(serial, kSerialBaud, 19200);
+  cvi_input_commit(serial, kSerialOk);
   cvi_test_run_until_idle();
   char text[32] = "";
   ReadAppIniFile("RS232", "Corvan_ComPort", text, "", 0);
@@ -298,7 +298,7 @@ TEST_F(LinkNetworkConnectionTest, SilentSerialLineOrModemLeavesNoConnection) {
   cvi_test_clear_popups();
   int modem = TransferModemPopupPanel(kCodeFirstGeneration);
   SetCtrlVal(modem, kModemNumber, "0301 4711");
-  cvi_test_commit(modem, kModemOk);
+  cvi_input_commit(modem, kModemOk);
   cvi_test_run_until_idle();
   ASSERT_EQ(cvi_test_popups().size(), 1u);
   EXPECT_EQ(cvi_test_popups()[0].title, std::string(LRST(47.071f)) + " ");

@@ -44,7 +44,7 @@ class LinkRecorderLoginTest : public ConnectTest {
     return text;
   }
   static void type(int panel, const std::string &text) {
-    for (char c : text) cvi_test_key(panel, c);
+    for (char c : text) cvi_input_key(panel, c);
     cvi_test_run_until_idle();
   }
 };
@@ -60,13 +60,13 @@ TEST_F(LinkRecorderLoginTest, PasswordIsMaskedAndLimited) {
   // Keys that would move the cursor into the text are swallowed.
   for (int key : {int(VAL_LEFT_ARROW_VKEY), int(VAL_HOME_VKEY), int(VAL_FWD_DELETE_VKEY), int(VAL_INSERT_VKEY),
                   VAL_UNDERLINE_MODIFIER | 'x'}) {
-    cvi_test_key(panel, key);
+    cvi_input_key(panel, key);
     cvi_test_run_until_idle();
   }
   EXPECT_EQ(typed(panel), "abcdefgh");
   EXPECT_EQ(field(panel), "********");
 
-  cvi_test_key(panel, VAL_BACKSPACE_VKEY);
+  cvi_input_key(panel, VAL_BACKSPACE_VKEY);
   cvi_test_run_until_idle();
   EXPECT_EQ(typed(panel), "abcdefg");
   EXPECT_EQ(field(panel), "*******");
@@ -79,7 +79,7 @@ TEST_F(LinkRecorderLoginTest, PasswordIsMaskedAndLimited) {
   EXPECT_EQ(field(panel), "*");
 
   // A click cannot place the cursor inside either.
-  cvi_test_click(panel, kLoginPassword, 80, 30);
+  cvi_input_click(panel, kLoginPassword, 80, 30);
   cvi_test_run_until_idle();
   type(panel, "y");
   EXPECT_EQ(typed(panel), "zy");
@@ -100,7 +100,7 @@ TEST_F(LinkRecorderLoginTest, LoginAnswersDecide) {
   const Step steps[] = {{12.043f, 12.044f}, {12.045f, 12.046f}, {0, 0}};
   for (const Step &s : steps) {
     cvi_test_clear_popups();
-    cvi_test_commit(panel, kLoginOk);
+    cvi_input_commit(panel, kLoginOk);
     cvi_test_run_until_idle();
     if (s.title != 0) {
       ASSERT_EQ(cvi_test_popups().size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(LinkRecorderLoginTest, SecondGenerationTakesLongerPasswordsOutsideTheDebu
   EXPECT_EQ(cvi_test_beeps(), 1);
 
   // Cancel sends nothing; discarding the popup frees the field's record.
-  cvi_test_commit(panel, kLoginCancel);
+  cvi_input_commit(panel, kLoginCancel);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("PWD_LOGIN"), 0);
   EXPECT_EQ(recorder_->connectionCount(), 0);

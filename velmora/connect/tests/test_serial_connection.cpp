@@ -203,7 +203,7 @@ TEST_F(ModemConnectionTest, ModemThatNeverConnectsShowsTheModemMessage) {
       char shown[300] = "";
       if (modem > 0) GetCtrlVal(modem, kModemDialAnswers, shown);
       if (std::string(shown).find("NO C") != std::string::npos)
-        cvi_test_commit(modem, kModemDialHangup);
+        cvi_input_commit(modem, kModemDialHangup);
       else
         cvi_test_at(0.5, hangUpOnceShown);
     };

@@ -81,13 +81,13 @@ class LinkUserEditorTest : public ConnectTest {
   }
   static void typePassword(int panel, const std::string &text) {
     SetActiveCtrl(panel, kUserPassword);
-    for (char c : text) cvi_test_key(panel, c);
+    for (char c : text) cvi_input_key(panel, c);
     cvi_test_run_until_idle();
   }
   void add(int panel, const char *name, const std::string &password) {
     SetCtrlVal(panel, kUserName, name);
     typePassword(panel, password);
-    cvi_test_commit(panel, kUserAdd);
+    cvi_input_commit(panel, kUserAdd);
     cvi_test_run_until_idle();
   }
   static std::vector<std::string> listLines(int list) {
@@ -124,7 +124,7 @@ TEST_F(LinkUserEditorTest, FirstUserBecomesTheAdministratorAndIsListedWithoutPas
   EXPECT_EQ(value(editor, kUserSysadmin, ATTR_DIMMED), 0);
   for (int box : {kUserCalibration, kUserInit, kUserChange}) EXPECT_EQ(value(editor, box, ATTR_DIMMED), 1) << box;
   EXPECT_EQ(value(editor, kUserShowList, ATTR_DIMMED), 1);
-  cvi_test_set_and_commit(editor, kUserSysadmin, 0);
+  cvi_input_set_and_commit(editor, kUserSysadmin, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(value(editor, kUserSysadmin), 1);  // the first user must be an administrator
 
@@ -148,7 +148,7 @@ TEST_F(LinkUserEditorTest, FirstUserBecomesTheAdministratorAndIsListedWithoutPas
   // The list shows the rights, never the password.
   add(editor, "bert", "b");
   rights_ = "OK 1 1 1 1";
-  cvi_test_commit(editor, kUserShowList);
+  cvi_input_commit(editor, kUserShowList);
   cvi_test_run_until_idle();
   int list = cvi_test_find_panel("PWD_LIST");
   ASSERT_GT(list, 0);
@@ -188,12 +188,12 @@ TEST_F(LinkUserEditorTest, DeletingTheOnlyUserRemovesTheFileAndLogsOut) {
   rights_ = "OK 1 1 1 1";
   int editor = openEditor();
   ASSERT_GT(editor, 0);
-  cvi_test_commit(editor, kUserShowList);
+  cvi_input_commit(editor, kUserShowList);
   cvi_test_run_until_idle();
   int list = cvi_test_find_panel("PWD_LIST");
   ASSERT_GT(list, 0);
   SetCtrlIndex(list, kUserList, 0);
-  cvi_test_commit(list, kUserDelete);
+  cvi_input_commit(list, kUserDelete);
   cvi_test_run_until_idle();
   EXPECT_FALSE(fs::exists(userFile()));
   EXPECT_TRUE(sent("SETPWD 0 a b"));

@@ -48,11 +48,11 @@ class FeederHardwareTest : public EditorTest {
     return popup;
   }
   void press(int popup, int control) {
-    ASSERT_EQ(cvi_test_commit(popup, control), 0);
+    ASSERT_EQ(cvi_input_commit(popup, control), 0);
     cvi_test_run_until_idle();
   }
   void selectChannel(int popup, int channel) {
-    ASSERT_EQ(cvi_test_set_and_commit(popup, kHwM4Channel, channel), 0);
+    ASSERT_EQ(cvi_input_set_and_commit(popup, kHwM4Channel, channel), 0);
     cvi_test_run_until_idle();
   }
   static std::string line(int popup, int index) {
@@ -135,7 +135,7 @@ TEST_F(FeederHardwareTest, FactorShowsAtOnceAndCancelKeepsTheDefinition) {
   std::string before = written();
   int popup = open();
   selectChannel(popup, 5);
-  ASSERT_EQ(cvi_test_set_and_commit(popup, kHwM4Factor, 2.5), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(popup, kHwM4Factor, 2.5), 0);
   cvi_test_run_until_idle();
   EXPECT_NE(line(popup, 4).find(" 2.5"), std::string::npos) << line(popup, 4);
   EXPECT_EQ(selectedIndex(popup), 4);
@@ -148,10 +148,10 @@ TEST_F(FeederHardwareTest, TypeBoxesActAsARadioPair) {
   loadChannels(std::vector<std::string>(40, "1"), std::vector<std::string>(40, "1.000000"));
   int popup = open();
   selectChannel(popup, 7);
-  ASSERT_EQ(cvi_test_set_and_commit(popup, kHwM4Type1, 0), 0);  // clicking the set box
+  ASSERT_EQ(cvi_input_set_and_commit(popup, kHwM4Type1, 0), 0);  // clicking the set box
   cvi_test_run_until_idle();
   EXPECT_EQ(intValue(popup, kHwM4Type1), 1);
-  cvi_test_set_and_commit(popup, kHwM4Type2, 1);
+  cvi_input_set_and_commit(popup, kHwM4Type2, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(intValue(popup, kHwM4Type1), 0);
   EXPECT_EQ(intValue(popup, kHwM4Type2), 1);

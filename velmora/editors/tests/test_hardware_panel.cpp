@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
@@ -65,7 +65,7 @@ class HardwarePanelTest : public EditorTest {
     return panel;
   }
   void press(int panel, int control) {
-    ASSERT_EQ(cvi_test_commit(panel, control), 0);
+    ASSERT_EQ(cvi_input_commit(panel, control), 0);
     cvi_test_run_until_idle();
   }
   static std::vector<int> listValues(int panel, int control) {
@@ -95,9 +95,9 @@ class HardwarePanelTest : public EditorTest {
     int index = -1;
     GetIndexFromValue(panel, kHwSystemList, &index, system);
     ASSERT_GE(index, 0);
-    ASSERT_EQ(cvi_test_click(panel, kHwSystem, 12, 20), 0);
+    ASSERT_EQ(cvi_input_click(panel, kHwSystem, 12, 20), 0);
     cvi_test_run_until_idle();
-    ASSERT_EQ(cvi_test_select_index(panel, kHwSystemList, index), 0);
+    ASSERT_EQ(cvi_input_select_index(panel, kHwSystemList, index), 0);
     cvi_test_run_until_idle();
   }
 };
@@ -178,18 +178,18 @@ TEST_F(HardwarePanelTest, TheSystemListAppliesOnlyADifferentChoice) {
   EXPECT_EQ(attribute(panel, kHwSystemList, ATTR_VISIBLE), 0) << "the same system closes the list";
   EXPECT_EQ(doubleValue(page, scale), 7.0) << "and rebuilds nothing";
   // Arrow keys move the cursor without closing or applying.
-  ASSERT_EQ(cvi_test_click(panel, kHwSystem, 12, 20), 0);
+  ASSERT_EQ(cvi_input_click(panel, kHwSystem, 12, 20), 0);
   cvi_test_run_until_idle();
   ASSERT_EQ(attribute(panel, kHwSystemList, ATTR_VISIBLE), 1);
-  ASSERT_EQ(cvi_test_post(panel, kHwSystemList, EVENT_KEYPRESS, VAL_DOWN_ARROW_VKEY, 0), 0);
+  ASSERT_EQ(cvi_input_post(panel, kHwSystemList, EVENT_KEYPRESS, VAL_DOWN_ARROW_VKEY, 0), 0);
   SetCtrlIndex(panel, kHwSystemList, 1);
-  ASSERT_EQ(cvi_test_post(panel, kHwSystemList, EVENT_VAL_CHANGED, 0, 0), 0);
+  ASSERT_EQ(cvi_input_post(panel, kHwSystemList, EVENT_VAL_CHANGED, 0, 0), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(attribute(panel, kHwSystemList, ATTR_VISIBLE), 1);
   EXPECT_EQ(intValue(panel, kHwSystem), 0);
   EXPECT_EQ(doubleValue(page, scale), 7.0);
   // A click on the panel outside the list applies the value under the cursor.
-  ASSERT_EQ(cvi_test_post_panel(panel, EVENT_LEFT_CLICK, 500, 650), 0);
+  ASSERT_EQ(cvi_input_post_panel(panel, EVENT_LEFT_CLICK, 500, 650), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(attribute(panel, kHwSystemList, ATTR_VISIBLE), 0);
   EXPECT_EQ(intValue(panel, kHwSystem), 1);
@@ -257,7 +257,7 @@ TEST_F(HardwarePanelTest, ChannelRowsShowAndStoreTheSettingTexts) {
                  {0.5, 0.5, VAL_SCIENTIFIC_FORMAT, 5}};
   for (const Factor &f : factors) {
     SCOPED_TRACE(f.typed);
-    ASSERT_EQ(cvi_test_set_and_commit(page, three.scale, f.typed), 0);
+    ASSERT_EQ(cvi_input_set_and_commit(page, three.scale, f.typed), 0);
     cvi_test_run_until_idle();
     EXPECT_EQ(doubleValue(page, three.scale), f.shown);
     EXPECT_EQ(attribute(page, three.scale, ATTR_FORMAT), f.format);
@@ -379,21 +379,21 @@ TEST_F(DigitalInputsTest, ClickAndDragChangeTheStoredBits) {
   HwSetting_SwitchTabPanels(panel, kHwDigitalButton);
   int page = HardwarePanel_DigitalPage();
   Point p = pointOn(1);
-  ASSERT_EQ(cvi_test_table_press(page, kHwDigitalTable, p.y, p.x), 0);
+  ASSERT_EQ(cvi_input_table_press(page, kHwDigitalTable, p.y, p.x), 0);
   cvi_test_run_until_idle();
-  ASSERT_EQ(cvi_test_table_release(page, kHwDigitalTable, p.y, p.x), 0);
+  ASSERT_EQ(cvi_input_table_release(page, kHwDigitalTable, p.y, p.x), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(flag(1), 0);
   p = pointOn(3);
-  ASSERT_EQ(cvi_test_table_press(page, kHwDigitalTable, p.y, p.x), 0);
+  ASSERT_EQ(cvi_input_table_press(page, kHwDigitalTable, p.y, p.x), 0);
   cvi_test_run_until_idle();
   for (int r : {4, 5, 6}) {
     Point q = pointOn(r);
-    cvi_test_table_drag(page, kHwDigitalTable, q.y, q.x);
+    cvi_input_table_drag(page, kHwDigitalTable, q.y, q.x);
     cvi_test_run_until_idle();
   }
   Point q = pointOn(6);
-  ASSERT_EQ(cvi_test_table_release(page, kHwDigitalTable, q.y, q.x), 0);
+  ASSERT_EQ(cvi_input_table_release(page, kHwDigitalTable, q.y, q.x), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(active(), (std::vector<int>{3, 4, 5, 6}));
   press(panel, kHwOK);

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "cvi_graph.h"
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "definition/def_registry.h"
@@ -296,13 +296,13 @@ TEST_F(LevelEditorTest, AnOrderClickedOffKeepsItsLevelUntilTheMouseIsReleased) {
         on = MakePoint(x + 2, y + 2);
     }
   ASSERT_GE(on.x, 0);
-  ASSERT_EQ(cvi_test_table_press(editor, kLevelTable, on.y, on.x), 0);
+  ASSERT_EQ(cvi_input_table_press(editor, kLevelTable, on.y, on.x), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(flag(editor, 3), 0);
   EXPECT_NEAR(cell(editor, 3), 4.0, 1e-6);
   // The trigger panel shows the clicked order.
   EXPECT_EQ(intValue(page, kPageOrderU), 3);
-  cvi_test_table_release(editor, kLevelTable, on.y, on.x);
+  cvi_input_table_release(editor, kLevelTable, on.y, on.x);
   cvi_test_advance(0.1);
   cvi_test_run_until_idle();
   EXPECT_EQ(cell(editor, 3), 0.0);

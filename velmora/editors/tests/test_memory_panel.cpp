@@ -57,11 +57,11 @@ class MemoryPanelTest : public EditorTest {
     return panel;
   }
   void type(int panel, int control, int value) {
-    ASSERT_EQ(cvi_test_set_and_commit(panel, control, value), 0);
+    ASSERT_EQ(cvi_input_set_and_commit(panel, control, value), 0);
     cvi_test_run_until_idle();
   }
   void press(int panel, int control) {
-    ASSERT_EQ(cvi_test_commit(panel, control), 0);
+    ASSERT_EQ(cvi_input_commit(panel, control), 0);
     cvi_test_run_until_idle();
   }
 };

@@ -271,7 +271,7 @@ TEST_F(NominalLimitsTest, DefaultRefillsOneTabAndCancelLeavesTheDefinitionAlone)
   std::string before = written();
   open();
   type(tab(4), kNom4THD, 7.0);
-  cvi_test_commit(tab(3), kNom3Default);
+  cvi_input_commit(tab(3), kNom3Default);
   cvi_test_run_until_idle();
   EXPECT_NEAR(doubleValue(tab(3), kNom3Plt), 0.8, 1e-5);
   EXPECT_NEAR(doubleValue(tab(3), kNom3Vsymlim), 3.0, 1e-5);
@@ -304,7 +304,7 @@ TEST_F(NominalLimitsTest, TabsAreRememberedAndASecondOpeningOnlyActivates) {
   EXPECT_EQ(NominalValues_LoadPanel(), -1);
   EXPECT_EQ(NominalValues_MainPanel(), main);
   // A click on the fourth button shows tab 4 below the buttons, framed.
-  cvi_test_post(main, kNomTabButton1 + 3, EVENT_LEFT_CLICK, 0, 0);
+  cvi_input_post(main, kNomTabButton1 + 3, EVENT_LEFT_CLICK, 0, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(intValue(main, kNomTabButton1 + 3), 0);
   EXPECT_EQ(intValue(main, kNomTabButton1), 1);
@@ -479,7 +479,7 @@ TEST_F(NominalLimitsTest, EveryLabelStandsBesideTheFieldOfItsKey) {
       {5, "Minimum voltage difference", 0, 1.7},
   };
   for (int t = 1; t <= 5; t++) {
-    cvi_test_post(NominalValues_MainPanel(), kNomTabButton1 + t - 1, EVENT_LEFT_CLICK, 0, 0);
+    cvi_input_post(NominalValues_MainPanel(), kNomTabButton1 + t - 1, EVENT_LEFT_CLICK, 0, 0);
     cvi_test_run_until_idle();
     std::vector<ShownText> texts = shown_texts(tab(t));
     std::string listed;

@@ -83,19 +83,19 @@ class RecordingPanelTest : public EditorTest {
   }
   // The user types a value into a field (value changed, commit).
   void type(int panel, int control, double value) {
-    ASSERT_EQ(cvi_test_set_and_commit(panel, control, value), 0);
+    ASSERT_EQ(cvi_input_set_and_commit(panel, control, value), 0);
     cvi_test_run_until_idle();
   }
   void type(int panel, int control, int value) {
-    ASSERT_EQ(cvi_test_set_and_commit(panel, control, value), 0);
+    ASSERT_EQ(cvi_input_set_and_commit(panel, control, value), 0);
     cvi_test_run_until_idle();
   }
   void pick(int panel, int list, int index) {
-    ASSERT_EQ(cvi_test_select_index(panel, list, index), 0);
+    ASSERT_EQ(cvi_input_select_index(panel, list, index), 0);
     cvi_test_run_until_idle();
   }
   void press(int panel, int control) {
-    ASSERT_EQ(cvi_test_commit(panel, control), 0);
+    ASSERT_EQ(cvi_input_commit(panel, control), 0);
     cvi_test_run_until_idle();
   }
   static std::vector<double> listValues(int panel, int list) {
@@ -571,7 +571,7 @@ TEST_F(RecordingPanelTest, EnterActsAsTabInTheRuleFields) {
   };
   for (const Case &c : cases) {
     ASSERT_EQ(SetActiveCtrl(panel, c.control), 0) << c.control;
-    ASSERT_EQ(cvi_test_key(panel, VAL_ENTER_VKEY), 0);
+    ASSERT_EQ(cvi_input_key(panel, VAL_ENTER_VKEY), 0);
     cvi_test_run_until_idle();
     EXPECT_EQ(GetActiveCtrl(panel) != c.control, c.movesOn) << c.control;
   }
@@ -621,7 +621,7 @@ TEST_F(RecordingPanelTest, RecordingPictureFollowsTheFocusedGroup) {
       {kRecFreeMinutes, kRecPicContinuous, "15.050"},
   };
   for (const Case &c : cases) {
-    cvi_test_post(panel, c.control, EVENT_GOT_FOCUS, 0, 0);
+    cvi_input_post(panel, c.control, EVENT_GOT_FOCUS, 0, 0);
     cvi_test_run_until_idle();
     EXPECT_EQ(shownPicture(panel), c.picture) << c.control;
     EXPECT_EQ(textValue(panel, kRecPictureCaption), c.caption) << c.control;
@@ -665,8 +665,8 @@ TEST_F(RecordingPanelTest, EnterMovesOnAndRunsTheRule) {
   loadRec("", kInstrumentFirstGeneration);
   int panel = open();
   SetActiveCtrl(panel, kHarm + kRecPretrigger);
-  ASSERT_EQ(cvi_test_type(panel, "-7"), 0);
-  ASSERT_EQ(cvi_test_key(panel, VAL_ENTER_VKEY), 0);
+  ASSERT_EQ(cvi_input_type(panel, "-7"), 0);
+  ASSERT_EQ(cvi_input_key(panel, VAL_ENTER_VKEY), 0);
   cvi_test_run_until_idle();
   EXPECT_NEAR(doubleValue(panel, kHarm + kRecPretrigger), -6.0, 1e-9);
   EXPECT_EQ(intValue(panel, kHarm + kRecPretriggerPoints), -2);
@@ -693,7 +693,7 @@ TEST_F(RecordingPanelTest, EditorButtonsOpenTheRecordingAndHardwarePanels) {
   ASSERT_GT(second, 0);
   EXPECT_NEAR(doubleValue(second, kRms + kRecRecTime), 0.1, 1e-6);
   // The hardware button discards it unstored.
-  ASSERT_EQ(cvi_test_commit(editor, kEditorHardwarePanel), 0);
+  ASSERT_EQ(cvi_input_commit(editor, kEditorHardwarePanel), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(PanelCollection_ExistPanel("RECMODES"), 0);
   EXPECT_GT(PanelCollection_ExistPanel("HWSETTING"), 0);

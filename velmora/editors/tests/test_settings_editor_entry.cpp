@@ -157,11 +157,11 @@ TEST_F(SettingsEntryTest, InitialisationDialogProposesTheDefinitionName) {
     EXPECT_STREQ(title, "7.114");
     // An emptied name field initialises nothing and keeps the dialog.
     SetCtrlVal(dialog, kInitDialogName, "");
-    EXPECT_EQ(cvi_test_commit(dialog, kInitDialogConfirm), 0);
+    EXPECT_EQ(cvi_input_commit(dialog, kInitDialogConfirm), 0);
     cvi_test_run_until_idle();
     EXPECT_EQ(GetActivePopup(), dialog);
     SetCtrlVal(dialog, kInitDialogName, "abc_123");
-    cvi_test_commit(dialog, kInitDialogConfirm);
+    cvi_input_commit(dialog, kInitDialogConfirm);
     cvi_test_run_until_idle();
     EXPECT_EQ(GetActivePopup(), 0);
   }
@@ -172,7 +172,7 @@ TEST_F(SettingsEntryTest, InitialisationDialogProposesTheDefinitionName) {
   ASSERT_EQ(start_initpanel(), 0);
   int dialog = GetActivePopup();
   EXPECT_EQ(textValue(dialog, kInitDialogName), "Default");
-  cvi_test_commit(dialog, kInitDialogCancel);
+  cvi_input_commit(dialog, kInitDialogCancel);
   cvi_test_run_until_idle();
   EXPECT_EQ(GetActivePopup(), 0);
   EXPECT_EQ(g_dialogCalls.back(), "quitinitvlm");
@@ -192,7 +192,7 @@ TEST_F(SettingsEntryTest, TheInitialisationDialogOpensOverTheMainWindow) {
   GetPanelSizeAndPositionInclFrame(g_MainPanelHandle, 0, &mainTop, &mainLeft, &mainHeight, &mainWidth);
   EXPECT_NEAR(top + height / 2.0, mainTop + mainHeight / 2.0, 1.0);
   EXPECT_NEAR(left + width / 2.0, mainLeft + mainWidth / 2.0, 1.0);
-  cvi_test_commit(dialog, kInitDialogCancel);
+  cvi_input_commit(dialog, kInitDialogCancel);
   cvi_test_run_until_idle();
   g_MainPanelHandle = kept;
 }
@@ -286,7 +286,7 @@ TEST_F(SettingsEntryTest, CloseEndsTheEditing) {
   // Only a commit closes.
   Setting_Close(editor, kEditorClose, EVENT_LEFT_CLICK, nullptr, 0, 0);
   EXPECT_EQ(PanelCollection_ExistPanel("SETTING"), editor);
-  EXPECT_EQ(cvi_test_commit(editor, kEditorClose), 0);
+  EXPECT_EQ(cvi_input_commit(editor, kEditorClose), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(Standins_CursorMoves(), moves + 1);
   EXPECT_EQ(g_DefFileLoaded, 0);
@@ -323,7 +323,7 @@ TEST_F(SettingsEntryTest, ClosingWithAnUnsavedTypedDescriptionAsksFirst) {
       // The person clicks the location's text cell and types; the Close click takes the edit.
       SetActiveCtrl(editor, kDescriptionTable);
       SetActiveTableCell(editor, kDescriptionTable, MakePoint(2, 1));
-      cvi_test_type(editor, c.typed);
+      cvi_input_type(editor, c.typed);
     }
     std::string savedPath = c.savedTo[0] ? file(c.savedTo) : "";
     cvi_test_set_popup_responder([&](const CviPopupShown &shown, std::string *text) {
@@ -333,8 +333,8 @@ TEST_F(SettingsEntryTest, ClosingWithAnUnsavedTypedDescriptionAsksFirst) {
       }
       return c.answer;
     });
-    cvi_test_click(editor, kEditorClose, 1, 1);
-    cvi_test_commit(editor, kEditorClose);
+    cvi_input_click(editor, kEditorClose, 1, 1);
+    cvi_input_commit(editor, kEditorClose);
     cvi_test_run_until_idle();
     cvi_test_set_popup_responder(nullptr);
     int questions = 0;
@@ -360,7 +360,7 @@ TEST_F(SettingsEntryTest, ClosingWithAnUnsavedTypedDescriptionAsksFirst) {
 
 TEST_F(SettingsEntryTest, PrintButtonPrintsTheSettings) {
   int editor = openEditor("[General]\nDeviceType\n1\n");
-  cvi_test_commit(editor, kEditorPrint);
+  cvi_input_commit(editor, kEditorPrint);
   cvi_test_run_until_idle();
   ASSERT_EQ(SettingsPrintDouble_Calls().size(), 1u);
   EXPECT_EQ(SettingsPrintDouble_Calls()[0], "Excel_Protokoll_Kopf");

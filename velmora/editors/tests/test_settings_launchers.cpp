@@ -64,7 +64,7 @@ TEST_F(LaunchersTest, TheFeederPopupsLeaveASubPanelOpen) {
   int popup = FeederHardware_Handle();
   ASSERT_GT(popup, 0);
   EXPECT_EQ(PanelCollection_ExistPanel("TIMEPANEL"), time);
-  ASSERT_EQ(cvi_test_commit(popup, kHwM4Cancel), 0);
+  ASSERT_EQ(cvi_input_commit(popup, kHwM4Cancel), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(GetActivePopup(), 0);
   EXPECT_EQ(FeederHardware_Handle(), 0);

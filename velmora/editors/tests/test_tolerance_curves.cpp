@@ -14,7 +14,7 @@
 
 #include "cvi_callbacks.h"
 #include "cvi_graph.h"
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "definition/def_registry.h"
@@ -66,7 +66,7 @@ class ToleranceCurvesTest : public EditorTest {
     return panel;
   }
   void press(int panel, int control) {
-    ASSERT_EQ(cvi_test_commit(panel, control), 0);
+    ASSERT_EQ(cvi_input_commit(panel, control), 0);
     cvi_test_run_until_idle();
   }
   // Panel pixel of a graph value as the plot area and axis ranges place it.
@@ -90,14 +90,14 @@ class ToleranceCurvesTest : public EditorTest {
       int px = 0, py = 0;
       pixel(panel, path[i].first, path[i].second, &px, &py);
       if (i == 0)
-        ASSERT_EQ(cvi_test_graph_press(panel, kCbemaGraph, py, px), 0);
+        ASSERT_EQ(cvi_input_graph_press(panel, kCbemaGraph, py, px), 0);
       else
-        ASSERT_EQ(cvi_test_graph_drag(panel, kCbemaGraph, py, px), 0);
+        ASSERT_EQ(cvi_input_graph_drag(panel, kCbemaGraph, py, px), 0);
       cvi_test_run_until_idle();
     }
     int px = 0, py = 0;
     pixel(panel, path.back().first, path.back().second, &px, &py);
-    ASSERT_EQ(cvi_test_graph_release(panel, kCbemaGraph, py, px), 0);
+    ASSERT_EQ(cvi_input_graph_release(panel, kCbemaGraph, py, px), 0);
     cvi_test_run_until_idle();
   }
   static std::vector<double> values(const char *key, int n) {
@@ -225,8 +225,8 @@ TEST_F(ToleranceCurvesTest, AClickAboveOneHundredPercentEditsTheUpperCurve) {
   for (const auto &c : cases) {
     int px = 0, py = 0;
     pixel(panel, -1.0, c.y, &px, &py);
-    ASSERT_EQ(cvi_test_mouse_move(panel, py, px), 0);
-    ASSERT_EQ(cvi_test_click(panel, kCbemaGraph, py, px), 0);
+    ASSERT_EQ(cvi_input_mouse_move(panel, py, px), 0);
+    ASSERT_EQ(cvi_input_click(panel, kCbemaGraph, py, px), 0);
     cvi_test_run_until_idle();
     EXPECT_EQ(snappable(panel, kPlotUpperPoints), c.upperSnaps) << c.y;
     EXPECT_EQ(snappable(panel, kPlotLowerPoints), 1 - c.upperSnaps) << c.y;
@@ -350,7 +350,7 @@ TEST_F(ToleranceCurvesTest, OKWritesTheActiveKindEvenAfterTheOtherWasEdited) {
   load("");
   std::vector<std::string> ansi = storedTexts(kAnsiKeys, 4);
   int panel = open();
-  ASSERT_EQ(cvi_test_set_and_commit(panel, kCbemaKind, 0), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(panel, kCbemaKind, 0), 0);
   cvi_test_run_until_idle();
   CtrlCallbackPtr graph = nullptr, defaults = nullptr;
   GetCtrlAttribute(panel, kCbemaGraph, ATTR_CALLBACK_FUNCTION_POINTER, &graph);
@@ -359,7 +359,7 @@ TEST_F(ToleranceCurvesTest, OKWritesTheActiveKindEvenAfterTheOtherWasEdited) {
   EXPECT_EQ(defaults, default_ansi);
   drag(panel, {{-2.45, 175.0}, {-2.2, 160.0}});
   press(panel, kCbemaDefaults);
-  ASSERT_EQ(cvi_test_set_and_commit(panel, kCbemaKind, 1), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(panel, kCbemaKind, 1), 0);
   cvi_test_run_until_idle();
   GetCtrlAttribute(panel, kCbemaGraph, ATTR_CALLBACK_FUNCTION_POINTER, &graph);
   EXPECT_EQ(graph, plotnewcbemaline);
@@ -383,7 +383,7 @@ TEST_F(ToleranceCurvesTest, ACurveWithMissingKeysIsNotDrawn) {
   press(panel, kCbemaCancel);
   load("[Tolerance curves]\nactive_cbema\n1\n", templateWithout({"ansi_down_y"}));
   panel = open();
-  ASSERT_EQ(cvi_test_set_and_commit(panel, kCbemaKind, 0), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(panel, kCbemaKind, 0), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(CbemaPanel_PlotHandle(kPlotLowerLine), 0);
   GetPlotHandles(panel, kCbemaGraph, handles, 10, &plots);
@@ -394,7 +394,7 @@ TEST_F(ToleranceCurvesTest, WithoutTheKindKeyTheKindShownLastStays) {
   load("", templateWithout({"active_cbema"}));
   int panel = open();
   EXPECT_EQ(intValue(panel, kCbemaKind), 0) << "ANSI-type before any definition named a kind";
-  ASSERT_EQ(cvi_test_set_and_commit(panel, kCbemaKind, 1), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(panel, kCbemaKind, 1), 0);
   cvi_test_run_until_idle();
   press(panel, kCbemaCancel);
   panel = open();

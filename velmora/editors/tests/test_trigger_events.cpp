@@ -211,7 +211,7 @@ TEST_F(TriggerEventsTest, RelAbsChangesTheAxisNameOnly) {
   char name[100] = "";
   GetCtrlAttribute(harm, kHarmGraphU, ATTR_YNAME, name);
   EXPECT_STREQ(name, "U/V");
-  ASSERT_EQ(cvi_test_set_and_commit(harm, kHarmRelAbsU, 0), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(harm, kHarmRelAbsU, 0), 0);
   cvi_test_run_until_idle();
   GetCtrlAttribute(harm, kHarmGraphU, ATTR_YNAME, name);
   EXPECT_STREQ(name, "U/%");

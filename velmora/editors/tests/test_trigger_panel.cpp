@@ -156,7 +156,7 @@ TEST_F(TriggerPanelTest, ContinuousRecordingLocksTheRecordingBoxes) {
                {kTrigTimePage, kTimeBoxMw},      {kTrigHarmonicsPage, kHarmBoxTvs}, {kTrigTimePage, kTimeBoxTvs}};
   for (const Box &b : boxes) {
     EXPECT_EQ(attribute(page(b.page), b.control, ATTR_CTRL_MODE), VAL_INDICATOR) << b.control;
-    EXPECT_LT(cvi_test_set_and_commit(page(b.page), b.control, 0), 0);
+    EXPECT_LT(cvi_input_set_and_commit(page(b.page), b.control, 0), 0);
   }
   EXPECT_NE(attribute(page(kTrigRmsPage), kRmsBoxXt, ATTR_CTRL_MODE), VAL_INDICATOR);
   ok();
@@ -185,7 +185,7 @@ TEST_F(TriggerPanelTest, FirstOpeningShowsRmsAndAReopeningTheLastPage) {
   EXPECT_EQ(attribute(main, kTrigPageFrame, ATTR_TOP), top - 2);
   EXPECT_EQ(attribute(main, kTrigPageFrame, ATTR_WIDTH), width + 4);
 
-  ASSERT_EQ(cvi_test_click(main, kTrigTabFirst + kTabTime, tabTop + 5, attribute(main, kTrigTabFirst + kTabTime, ATTR_LEFT) + 5), 0);
+  ASSERT_EQ(cvi_input_click(main, kTrigTabFirst + kTabTime, tabTop + 5, attribute(main, kTrigTabFirst + kTabTime, ATTR_LEFT) + 5), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(intValue(main, kTrigTabFirst + kTabTime), 0);
   EXPECT_EQ(intValue(main, kTrigTabFirst + kTabRms), 1);
@@ -224,7 +224,7 @@ TEST_F(TriggerPanelTest, TypedValuesAreCoercedIntoTheFieldRange) {
   open();
   int osz = page(kTrigWaveformPage);
   commit(Trigger_OszPhase, osz, kOszEventFirst + kOszKindPhase);
-  ASSERT_EQ(cvi_test_set_and_commit(osz, kOszPhase, 500.0), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(osz, kOszPhase, 500.0), 0);
   cvi_test_run_until_idle();
   ok();
   EXPECT_EQ(values("XtTrigvectC")[0], "180.000000");
@@ -402,7 +402,7 @@ TEST_F(TriggerPanelTest, FieldCallbacks) {
   EXPECT_NE(update_dimm_control_float_value(rms, kRmsHigh, EVENT_KEYPRESS, nullptr, VAL_ENTER_VKEY, 0), 0);
   EXPECT_EQ(update_dimm_control_float_value(rms, kRmsHigh, EVENT_KEYPRESS, nullptr, 'a', 0), 0);
   // A typed value goes into the record.
-  ASSERT_EQ(cvi_test_set_and_commit(rms, kRmsHigh, 12.5), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(rms, kRmsHigh, 12.5), 0);
   cvi_test_run_until_idle();
   EXPECT_FLOAT_EQ(TriggerField_Record(rms, kRmsHigh)->value.f, 12.5f);
   EXPECT_EQ(attribute(rms, kRmsHigh, ATTR_PRECISION), 2);
@@ -411,7 +411,7 @@ TEST_F(TriggerPanelTest, FieldCallbacks) {
   char icon[300] = "";
   GetCtrlAttribute(osz, kOszSlope, ATTR_IMAGE_FILE, icon);
   EXPECT_NE(std::string(icon).find("RisingEdge.ico"), std::string::npos);
-  ASSERT_EQ(cvi_test_set_and_commit(osz, kOszSlope, 1), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(osz, kOszSlope, 1), 0);
   cvi_test_run_until_idle();
   GetCtrlAttribute(osz, kOszSlope, ATTR_IMAGE_FILE, icon);
   EXPECT_NE(std::string(icon).find("FallingEdge.ico"), std::string::npos);

@@ -105,7 +105,7 @@ class TriggerPanelTest : public EditorTest {
     return out;
   }
   static void rightClick(int panel, int control) {
-    ASSERT_EQ(cvi_test_post(panel, control, EVENT_RIGHT_CLICK, 0, 0), 0);
+    ASSERT_EQ(cvi_input_post(panel, control, EVENT_RIGHT_CLICK, 0, 0), 0);
     cvi_test_run_until_idle();
   }
   static int ledColour(int panel, int led) { return attribute(panel, led, ATTR_ON_COLOR); }

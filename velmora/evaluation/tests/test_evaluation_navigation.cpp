@@ -211,9 +211,9 @@ TEST_F(NavigationTest, DraggingMovesViewAndCursorsButNeverBeforeTheWholeSpan) {
   int width = attr(panel_, kAuswertGraph, ATTR_WIDTH);
   Auswert_PanGraph(panel_, kAuswertPan, EVENT_LEFT_CLICK, nullptr, 0, 0);
   ASSERT_EQ(EvaluationPanel_State().panOn, 1);
-  cvi_test_mouse_move(panel_, top + 20, left + 10);
+  cvi_input_mouse_move(panel_, top + 20, left + 10);
   PosCursor(panel_, kAuswertGraph, EVENT_LEFT_CLICK, nullptr, 0, 0);
-  cvi_test_mouse_move(panel_, top + 20, left + 10 + width / 2);
+  cvi_input_mouse_move(panel_, top + 20, left + 10 + width / 2);
   cvi_test_run_until_idle();
   double lo = 0, hi = 0, b = 0, e = 0;
   range(&lo, &hi);
@@ -221,7 +221,7 @@ TEST_F(NavigationTest, DraggingMovesViewAndCursorsButNeverBeforeTheWholeSpan) {
   EXPECT_NEAR(lo, 500 - 500.0 * (width / 2) * 2 / width, 1e-6);
   EXPECT_NEAR(b - 800, lo - 500, 1e-6);
   EXPECT_NEAR(e - 1000, lo - 500, 1e-6);
-  cvi_test_mouse_move(panel_, top + 20, left + 10 + width);  // another half: clamped at 0
+  cvi_input_mouse_move(panel_, top + 20, left + 10 + width);  // another half: clamped at 0
   cvi_test_run_until_idle();
   range(&lo, &hi);
   cursors(&b, &e);

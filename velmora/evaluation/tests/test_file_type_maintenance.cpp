@@ -217,7 +217,7 @@ TEST_F(MaintenanceTest, FailuresLeaveTheOldFiles) {
     int panel = GetActivePopup();
     void *data = nullptr;
     if (panel > 0 && GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data) >= 0 && data)
-      cvi_test_post(panel, static_cast<ProgressTextDialogData *>(data)->cancelButton, EVENT_COMMIT, 0, 0);
+      cvi_input_post(panel, static_cast<ProgressTextDialogData *>(data)->cancelButton, EVENT_COMMIT, 0, 0);
   });
   ASSERT_EQ(KomprimFileType(&index_, 6, "MW", "MWI"), 0);
   unchanged("cancel");

@@ -11,7 +11,7 @@
 
 #include "cvi_bitmap.h"
 #include "cvi_callbacks.h"
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
@@ -105,18 +105,18 @@ class SelectionTableTest : public ::testing::Test {
   }
   void press(int row) {
     Point p = pointOn(1, row);
-    ASSERT_EQ(cvi_test_table_press(panel_, table_, p.y, p.x), 0);
+    ASSERT_EQ(cvi_input_table_press(panel_, table_, p.y, p.x), 0);
     cvi_test_run_until_idle();
   }
   void dragTo(int row) {
     Point p = pointOn(1, row);
-    cvi_test_table_drag(panel_, table_, p.y, p.x);
+    cvi_input_table_drag(panel_, table_, p.y, p.x);
     cvi_test_advance(0.1);
     cvi_test_run_until_idle();
   }
   void release(int row) {
     Point p = pointOn(1, row);
-    cvi_test_table_release(panel_, table_, p.y, p.x);
+    cvi_input_table_release(panel_, table_, p.y, p.x);
     cvi_test_advance(0.1);
     cvi_test_run_until_idle();
   }
@@ -174,15 +174,15 @@ TEST_F(SelectionTableTest, DimmedRowsAndOtherCellsStayAsTheyAre) {
   EXPECT_EQ(value(3), 0) << "a dimmed row is skipped by the drag";
   EXPECT_EQ(value(4), 1);
   Point p = pointOn(2, 6);
-  cvi_test_click(panel_, table_, p.y, p.x);
+  cvi_input_click(panel_, table_, p.y, p.x);
   cvi_test_run_until_idle();
   EXPECT_EQ(value(6), 0);
 }
 
 TEST_F(SelectionTableTest, DoubleClickTogglesTwiceAndIsConsumed) {
   Point p = pointOn(1, 6);
-  cvi_test_click(panel_, table_, p.y, p.x);
-  cvi_test_double_click(panel_, table_, p.y, p.x);
+  cvi_input_click(panel_, table_, p.y, p.x);
+  cvi_input_double_click(panel_, table_, p.y, p.x);
   cvi_test_run_until_idle();
   EXPECT_EQ(value(6), 0);
   EXPECT_EQ(g_results, (std::vector<int>{0, -1}));

@@ -136,7 +136,7 @@ class TriggerRecordTest : public PrepListTest {
     ASSERT_GT(popup, 0);
     SetCtrlVal(popup, kTrgPopupTime, start);
     SetCtrlVal(popup, kTrgPopupCount, count);
-    cvi_test_commit(popup, 2);
+    cvi_input_commit(popup, 2);
     cvi_test_run_until_idle();
   }
 };

@@ -177,7 +177,7 @@ TEST_F(VelmoraFirmwareSecondGeneration, RefusalsLeaveTheRecorderUntouched) {
       expectRights({"start_measurement"});
       cvi_test_at(0.5, [] {
         int login = cvi_test_find_panel("PWD_LOGIN");
-        if (login > 0) cvi_test_commit(login, 5);
+        if (login > 0) cvi_input_commit(login, 5);
       });
     }
     agreeTwice();
@@ -289,7 +289,7 @@ TEST_F(VelmoraFirmwareSecondGeneration, PackageChoiceAndQuestionMarkPath) {
   cvi_test_at(1.0, [] {
     int panel = cvi_test_find_panel("VLMINS");
     SetCtrlIndex(panel, 4, 1);
-    cvi_test_commit(panel, 2);
+    cvi_input_commit(panel, 2);
   });
   {
     FakeResponder responder(restarts);

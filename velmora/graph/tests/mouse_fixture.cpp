@@ -70,24 +70,24 @@ MouseFixture::Range MouseFixture::range(int panel, int axis) {
 }
 
 void MouseFixture::drag(int panel, int y0, int x0, int y1, int x1) {
-  cvi_test_mouse_button(panel, 1, y0, x0);
-  cvi_test_post(panel, kGrGraph, EVENT_LEFT_CLICK, y0, x0);
+  cvi_input_mouse_button(panel, 1, y0, x0);
+  cvi_input_post(panel, kGrGraph, EVENT_LEFT_CLICK, y0, x0);
   cvi_test_run_until_idle();
   cvi_test_advance(0.05);
-  cvi_test_mouse_move(panel, y1, x1);
+  cvi_input_mouse_move(panel, y1, x1);
   cvi_test_run_until_idle();
   cvi_test_advance(0.05);
-  cvi_test_mouse_button(panel, 0, y1, x1);
+  cvi_input_mouse_button(panel, 0, y1, x1);
   cvi_test_run_until_idle();
 }
 
 void MouseFixture::press_tool(int control, int (*mode)(int, int, int, void *, int, int)) {
   if (control == kToolZoomIn) {
     const int bar = record(lastPanel_)->menu_bar;
-    ASSERT_GE(cvi_test_menu_pick(bar, mode == ZoomOn ? kItemZoomRectangle : kItemZoomCursors), 0);
+    ASSERT_GE(cvi_input_menu_pick(bar, mode == ZoomOn ? kItemZoomRectangle : kItemZoomCursors), 0);
     cvi_test_run_until_idle();
   }
-  ASSERT_GE(cvi_test_commit(tools(), control), 0);
+  ASSERT_GE(cvi_input_commit(tools(), control), 0);
   cvi_test_run_until_idle();
 }
 

@@ -116,14 +116,14 @@ TEST(OnlineTriggerCount, ResetChooseAndClose) {
   ASSERT_GT(popup, 0);
   SetCtrlVal(popup, kTrgPopupTime, 0.02);
   SetCtrlVal(popup, kTrgPopupCount, 512);
-  cvi_test_commit(popup, 3);  // close: nothing chosen
+  cvi_input_commit(popup, 3);  // close: nothing chosen
   cvi_test_run_until_idle();
   get_online_trg_count_buffer(&time, &count, &chosen);
   EXPECT_EQ(chosen, 0);
   popup = LoadPanel(0, pq_joined_path(VELMORA_UIR_DIR, "/graph_d.uir"), 7);
   SetCtrlVal(popup, kTrgPopupTime, 0.02);
   SetCtrlVal(popup, kTrgPopupCount, 512);
-  cvi_test_commit(popup, 2);
+  cvi_input_commit(popup, 2);
   cvi_test_run_until_idle();
   get_online_trg_count_buffer(&time, &count, &chosen);
   EXPECT_DOUBLE_EQ(time, 0.02);

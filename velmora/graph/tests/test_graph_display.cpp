@@ -28,7 +28,8 @@ using namespace display_test;
 
 namespace {
 
-std::string g_noServer;
+Started g_desktop = Started::Failed;
+std::string g_why;
 std::vector<std::string> g_leftOpen;
 
 void pump() { ProcessSystemEvents(); }
@@ -57,14 +58,17 @@ class GraphDisplayTest : public MouseFixture {
  protected:
   static void SetUpTestSuite() {
     MouseFixture::SetUpTestSuite();
-    start_x_server(&g_noServer);
+    // The person's drag is xdotool's, the screenshot import's.
+    g_desktop = require_tools({"xdotool", "import"}, &g_why);
+    if (g_desktop == Started::Ready) g_desktop = start_x_server(&g_why);
   }
   static void TearDownTestSuite() {
     stop_x_server();
     MouseFixture::TearDownTestSuite();
   }
   void SetUp() override {
-    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
+    if (g_desktop == Started::Missing) GTEST_SKIP() << "no display tests: " << g_why;
+    ASSERT_EQ(g_desktop, Started::Ready) << "the display did not start: " << g_why;
     // The fixture's main window asks for message texts its test files lack
     // (answered headless by default); the display opens once it stands.
     MouseFixture::SetUp();

@@ -168,7 +168,7 @@ TEST_F(GraphMouseTest, ARightClickWithTheZoomPointerZoomsOut) {
   drag(panel, a.top + 20, a.left + 20, a.top + 60, a.left + 80);
   ASSERT_EQ(record(panel)->zoom_depth, 1);
   cvi_test_clear_popups();
-  cvi_test_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 30);
+  cvi_input_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 30);
   cvi_test_run_until_idle();
   EXPECT_EQ(record(panel)->zoom_depth, 0);
   EXPECT_TRUE(cvi_test_popups().empty()) << "no menu";
@@ -261,7 +261,7 @@ TEST_F(GraphMouseTest, ThePopupMenuTakesItsTextsAndMarksFromTheState) {
   ASSERT_GT(bar, 0);
   const Area a = area(panel);
   cvi_test_queue_popup_answer(0, "");
-  cvi_test_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 40);
+  cvi_input_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 40);
   cvi_test_run_until_idle();
   const struct {
     int item;
@@ -280,7 +280,7 @@ TEST_F(GraphMouseTest, ThePopupMenuTakesItsTextsAndMarksFromTheState) {
   const int plotHandle = record(panel)->diagrams[0]->buffers[1].plot_handle;
   snap(panel, 1, plotHandle, 1);
   cvi_test_queue_popup_answer(0, "");
-  cvi_test_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 40);
+  cvi_input_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 40);
   cvi_test_run_until_idle();
   EXPECT_EQ(menu_attr(bar, 6, ATTR_CHECKED), 0);
   EXPECT_EQ(menu_attr(bar, 7, ATTR_CHECKED), 1);
@@ -288,7 +288,7 @@ TEST_F(GraphMouseTest, ThePopupMenuTakesItsTextsAndMarksFromTheState) {
 
   m_ShowCursors = 0;
   cvi_test_queue_popup_answer(0, "");
-  cvi_test_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 40);
+  cvi_input_post(panel, kGrGraph, EVENT_RIGHT_CLICK, a.top + 30, a.left + 40);
   cvi_test_run_until_idle();
   EXPECT_EQ(menu_attr(bar, 15, ATTR_DIMMED), 1) << "cursors hidden";
 }

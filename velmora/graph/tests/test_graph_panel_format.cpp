@@ -212,7 +212,7 @@ TEST_F(PanelFormat, CaptionFieldsFollowTheMouse) {
   SetCtrlAttribute(panel, field, ATTR_WIDTH, 80);
   SetCtrlAttribute(panel, kCaptionFields[1], ATTR_WIDTH, 50);
   EnableExtendedMouseEvents(panel, field, 0.0);
-  ASSERT_EQ(cvi_test_mouse_move(panel, 70, 50), 0);
+  ASSERT_EQ(cvi_input_mouse_move(panel, 70, 50), 0);
   ProcessSystemEvents();
   EXPECT_EQ(attr(panel, field, ATTR_WIDTH), textWidth + 6);
   EXPECT_EQ(attr(panel, kCaptionFields[1], ATTR_WIDTH), 100) << "the mouse is far from the other field";

@@ -73,12 +73,12 @@ TEST_F(PanelOutputTest, PrintOpensTheDialogAndPrintsTheGraphWithItsCaptions) {
   const int panel = active();
   ASSERT_GT(panel, 0);
   ASSERT_GT(tools(), 0);
-  cvi_test_commit(tools(), kToolPrint);
+  cvi_input_commit(tools(), kToolPrint);
   cvi_test_run_until_idle();
   const int dialog = cvi_test_find_panel("PRINTDLG");
   ASSERT_GT(dialog, 0) << "the print dialog is open";
   EXPECT_EQ(printed(), 0) << "nothing printed before the dialog's print button";
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   ASSERT_EQ(printed(), 1);
   const std::string pdf = printDir_ + "/print-0001.pdf", text = file("print.txt");
@@ -95,7 +95,7 @@ TEST_F(PanelOutputTest, PrintWithoutAnActiveGraphDoesNothing) {
   graph_shut(panel, 0, EVENT_COMMIT, nullptr, 0, 0);
   cvi_test_run_until_idle();
   // The tool button's callback, as a menu or key would reach it.
-  cvi_test_commit(toolPanel, kToolPrint);
+  cvi_input_commit(toolPanel, kToolPrint);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("PRINTDLG"), 0);
   EXPECT_EQ(printed(), 0);
@@ -107,13 +107,13 @@ TEST_F(PanelOutputTest, FullSizeWidensTheGraphAndBringsTheCaptionFieldsBack) {
   int width = 0;
   GetPanelAttribute(panel, ATTR_WIDTH, &width);
 
-  cvi_test_set_and_commit(tools(), kToolFullSize, 1);
+  cvi_input_set_and_commit(tools(), kToolFullSize, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(attr(panel, kGrGraph, ATTR_LEFT), 8);
   EXPECT_EQ(attr(panel, kGrGraph, ATTR_WIDTH), width - 16);
   for (int field : kCaptionFields) EXPECT_EQ(attr(panel, field, ATTR_VISIBLE), 0) << field;
 
-  cvi_test_set_and_commit(tools(), kToolFullSize, 0);
+  cvi_input_set_and_commit(tools(), kToolFullSize, 0);
   cvi_test_run_until_idle();
   // Back right of the caption column, to the panel's right margin.
   const int captionRight = attr(panel, kCaptionFields[0], ATTR_LEFT) + attr(panel, kCaptionFields[0], ATTR_WIDTH);
@@ -128,10 +128,10 @@ TEST_F(PanelOutputTest, APhasorPlaneStaysSquareInFullSizeAndBack) {
   const auto square = [&] {
     return attr(panel, kGrGraph, ATTR_PLOT_AREA_WIDTH) == attr(panel, kGrGraph, ATTR_PLOT_AREA_HEIGHT);
   };
-  cvi_test_set_and_commit(tools(), kToolFullSize, 1);
+  cvi_input_set_and_commit(tools(), kToolFullSize, 1);
   cvi_test_run_until_idle();
   EXPECT_TRUE(square()) << "full size";
-  cvi_test_set_and_commit(tools(), kToolFullSize, 0);
+  cvi_input_set_and_commit(tools(), kToolFullSize, 0);
   cvi_test_run_until_idle();
   EXPECT_TRUE(square()) << "back";
 }

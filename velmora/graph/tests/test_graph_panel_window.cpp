@@ -155,7 +155,7 @@ TEST_F(PanelWindowTest, FocusSetsReferenceTimeAndTargets) {
 
   record(first)->reference_time = 1000.0;
   Property_SetActiveGraphReferenzTime(5.0);
-  cvi_test_activate_panel(first);
+  cvi_input_activate_panel(first);
   cvi_test_run_until_idle();
   EXPECT_EQ(Property_GetActiveGraphReferenzTime(), 1000.0);
   EXPECT_EQ(graph_state.icon_graphpanel[1], first) << "the replace target";
@@ -167,19 +167,19 @@ TEST_F(PanelWindowTest, FocusSetsReferenceTimeAndTargets) {
   EXPECT_DOUBLE_EQ(readout->extPeriod, 0.3);
 
   SetCtrlVal(second, kGrAddPlots, 1);
-  cvi_test_activate_panel(second);
+  cvi_input_activate_panel(second);
   cvi_test_run_until_idle();
   EXPECT_EQ(graph_state.icon_graphpanel[2], second) << "add-plots on: the add target";
   EXPECT_EQ(graph_state.icon_graphpanel[1], 0);
 
   SetCtrlVal(second, kGrAddPlots, 0);
   SetCtrlVal(first, kGrHold, 1);
-  cvi_test_activate_panel(first);
+  cvi_input_activate_panel(first);
   cvi_test_run_until_idle();
   EXPECT_EQ(graph_state.icon_graphpanel[1], 0) << "hold on: neither target";
   EXPECT_EQ(graph_state.icon_graphpanel[2], 0);
   EXPECT_EQ(Property_GetActiveGraphReferenzTime(), 1000.0);
-  cvi_test_post_panel(first, EVENT_LOST_FOCUS, 0, 0);
+  cvi_input_post_panel(first, EVENT_LOST_FOCUS, 0, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(Property_GetActiveGraphReferenzTime(), -1.0) << "lost focus with neither target";
 
@@ -193,7 +193,7 @@ TEST_F(PanelWindowTest, ResizeKeepsMinimumDatesAndComments) {
   int panel = drawn(plain());
   ASSERT_GT(panel, 0);
   SetPanelSize(panel, 200, 400);
-  cvi_test_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
+  cvi_input_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(panel_attr(panel, ATTR_WIDTH), 550);
   EXPECT_EQ(panel_attr(panel, ATTR_HEIGHT), 300);
@@ -220,7 +220,7 @@ TEST_F(PanelWindowTest, ResizeKeepsMinimumDatesAndComments) {
   ps->zoom_y_min[1] = 0.2;
   ps->zoom_y_max[1] = 0.8;
   SetPanelSize(panel, 700, 1100);
-  cvi_test_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
+  cvi_input_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
   cvi_test_run_until_idle();
   const int graphLeft = attr(panel, kGrGraph, ATTR_LEFT), graphWidth = attr(panel, kGrGraph, ATTR_WIDTH);
   EXPECT_EQ(graphLeft, attr(panel, kGrFirstReadout, ATTR_LEFT) + attr(panel, kGrFirstReadout, ATTR_WIDTH) + 8);
@@ -264,8 +264,8 @@ TEST_F(PanelWindowTest, ClickOutsideTheGraphEndsPanAndDragZoom) {
   for (const Case &c : cases) {
     m_PanGraphEnabled = 1;
     m_ZoomRectangleActive = 1;
-    cvi_test_mouse_move(panel, c.y, c.x);
-    cvi_test_post_panel(panel, EVENT_LEFT_CLICK, c.y, c.x);
+    cvi_input_mouse_move(panel, c.y, c.x);
+    cvi_input_post_panel(panel, EVENT_LEFT_CLICK, c.y, c.x);
     cvi_test_run_until_idle();
     EXPECT_EQ(m_PanGraphEnabled, c.ends ? 0 : 1) << c.x;
     EXPECT_EQ(m_ZoomRectangleActive, c.ends ? 0 : 1) << c.x;
@@ -300,7 +300,7 @@ TEST_F(PanelWindowTest, ShutClosesAndHidesTheToolPanelWithTheLastGraph) {
 TEST_F(PanelWindowTest, CloseBoxShutsThePanel) {
   int panel = drawn(plain());
   ActivateGraphPanel(panel);
-  cvi_test_close(panel);
+  cvi_input_close(panel);
   cvi_test_run_until_idle();
   EXPECT_EQ(panel_attr(panel, ATTR_VISIBLE), -1) << "discarded";
   EXPECT_EQ(PanelCollection_ExistPanel("GRPANEL"), 0);
@@ -319,16 +319,16 @@ TEST_F(PanelWindowTest, FlaggingMarkersFollowTheSwitchAndTheCurve) {
   auto markers_visible = [&](bool expected, const char *what) {
     for (int k = 0; b.flag_plots[k]; k++) EXPECT_EQ(plot(panel, b.flag_plots[k])->visible, expected) << what << " " << k;
   };
-  cvi_test_set_and_commit(tools(), kToolFlagging, 0);
+  cvi_input_set_and_commit(tools(), kToolFlagging, 0);
   cvi_test_run_until_idle();
   markers_visible(false, "switch off");
   EXPECT_EQ(record(panel)->flagging_hidden, 1);
-  cvi_test_set_and_commit(tools(), kToolFlagging, 1);
+  cvi_input_set_and_commit(tools(), kToolFlagging, 1);
   cvi_test_run_until_idle();
   markers_visible(true, "switch on");
   EXPECT_EQ(record(panel)->flagging_hidden, 0);
   SetPlotAttribute(panel, kGrGraph, b.plot_handle, ATTR_TRACE_VISIBLE, 0);
-  cvi_test_set_and_commit(tools(), kToolFlagging, 1);
+  cvi_input_set_and_commit(tools(), kToolFlagging, 1);
   cvi_test_run_until_idle();
   markers_visible(false, "a hidden curve keeps its markers hidden");
 }
@@ -348,13 +348,13 @@ TEST_F(PanelWindowTest, PointsOnlySwitchRestylesEveryPieceAndRestoresOwnStyles) 
     for (int k = 0; d->buffers[1].segment_plots && d->buffers[1].segment_plots[k]; k++)
       curves.push_back(d->buffers[1].segment_plots[k]);
 
-  cvi_test_set_and_commit(tools(), kToolPointsOnly, 1);
+  cvi_input_set_and_commit(tools(), kToolPointsOnly, 1);
   cvi_test_run_until_idle();
   for (int handle : curves) {
     EXPECT_EQ(plot(panel, handle)->traceStyle, 2) << handle;
     EXPECT_EQ(plot(panel, handle)->pointStyle, 12) << handle;
   }
-  cvi_test_set_and_commit(tools(), kToolPointsOnly, 0);
+  cvi_input_set_and_commit(tools(), kToolPointsOnly, 0);
   cvi_test_run_until_idle();
   for (int handle : curves) {
     EXPECT_EQ(plot(panel, handle)->traceStyle, VAL_THIN_STEP) << "a level curve is a step line again";
@@ -382,7 +382,7 @@ TEST_F(PanelWindowTest, TimeSwitchChangesAxisKindsAndLabels) {
     }
     return out;
   };
-  cvi_test_set_and_commit(tools(), kToolTimeAbsolute, 1);
+  cvi_input_set_and_commit(tools(), kToolTimeAbsolute, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(record(panel)->time_absolute, 1);
   for (const graph_datastruct *x : {d, other}) EXPECT_EQ(x->x_axis_kind, 3);
@@ -390,7 +390,7 @@ TEST_F(PanelWindowTest, TimeSwitchChangesAxisKindsAndLabels) {
   ASSERT_FALSE(absolute.empty());
   for (const std::string &t : absolute) EXPECT_NE(t.find(':'), std::string::npos) << "a clock time: " << t;
 
-  cvi_test_set_and_commit(tools(), kToolTimeAbsolute, 0);
+  cvi_input_set_and_commit(tools(), kToolTimeAbsolute, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(record(panel)->time_absolute, 0);
   for (const graph_datastruct *x : {d, other}) EXPECT_EQ(x->x_axis_kind, 5);
@@ -446,7 +446,7 @@ TEST_F(PanelWindowTest, RightAxisListChoosesDiagramCaptionAndColours) {
   ps->graph_kind = 101;
   SetCtrlIndex(panel, kGrLeftList, 1);
   SetCtrlIndex(panel, kGrRightList, 0);
-  cvi_test_set_and_commit(panel, kGrLeftList, 1);
+  cvi_input_set_and_commit(panel, kGrLeftList, 1);
   cvi_test_run_until_idle();
   int index = -1;
   GetCtrlIndex(panel, kGrRightList, &index);
@@ -483,7 +483,7 @@ TEST_F(PanelWindowTest, MaximiseAndRestoreGiveBackTheGeometry) {
   int panel = drawn(plain());
   SetPanelPos(panel, 40, 30);
   SetPanelSize(panel, 420, 760);
-  cvi_test_commit(panel, kGrMaximise);
+  cvi_input_commit(panel, kGrMaximise);
   cvi_test_run_until_idle();
   int areaHeight = 0, areaWidth = 0;
   GetChildPanelAttribute(ATTR_HEIGHT, &areaHeight);
@@ -500,7 +500,7 @@ TEST_F(PanelWindowTest, MaximiseAndRestoreGiveBackTheGeometry) {
   PanelCollection_GetAttribute(panel, kPanelAttrMaxState, &state);
   EXPECT_EQ(state, 2);
 
-  cvi_test_commit(panel, kGrRestore);
+  cvi_input_commit(panel, kGrRestore);
   cvi_test_run_until_idle();
   EXPECT_EQ(panel_attr(panel, ATTR_TOP), 40);
   EXPECT_EQ(panel_attr(panel, ATTR_LEFT), 30);
@@ -527,7 +527,7 @@ TEST_F(PanelWindowTest, ClipboardCopyCarriesTheCommentOnly) {
 
   int own = 0;
   ASSERT_EQ(GetCtrlDisplayBitmap(panel, kGrGraph, 0, &own), 0);
-  cvi_test_commit(tools(), kToolClipboard);
+  cvi_input_commit(tools(), kToolClipboard);
   cvi_test_run_until_idle();
   int copied = 0, available = 0;
   ASSERT_EQ(ClipboardGetBitmap(&copied, &available), 0);

@@ -300,15 +300,15 @@ namespace {
 
 TEST_F(TargetsTest, TheUserSwitchesAddPlotsAndHold) {
   int panel = show(curve_diagram({0, 600}, {1, 2}, 3, 0));
-  cvi_test_set_and_commit(panel, kGrAddPlots, 1);
+  cvi_input_set_and_commit(panel, kGrAddPlots, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(graph_state.icon_graphpanel[2], panel);
   EXPECT_EQ(graph_state.icon_graphpanel[1], 0);
-  cvi_test_set_and_commit(panel, kGrHold, 1);
+  cvi_input_set_and_commit(panel, kGrHold, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(graph_state.icon_graphpanel[2], 0);
   EXPECT_EQ(ctrl_int(panel, kGrAddPlots), 0);
-  cvi_test_set_and_commit(panel, kGrHold, 0);
+  cvi_input_set_and_commit(panel, kGrHold, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(graph_state.icon_graphpanel[1], panel);
 }

@@ -125,8 +125,8 @@ TEST_F(GraphToolsTest, DefaultThenCancelLeavesTheStoredAttributes) {
   ASSERT_EQ(config_graphcolor(0, 0), 0);
   const int colours = cvi_test_find_panel("COLORPANEL");
   ASSERT_GT(colours, 0);
-  cvi_test_commit(colours, kColourDefault);
-  cvi_test_commit(colours, kColourCancel);
+  cvi_input_commit(colours, kColourDefault);
+  cvi_input_commit(colours, kColourCancel);
   cvi_test_run_until_idle();
   auto after = python_ini();
   for (const char *key : {"GraphAttribute|Color0", "GraphAttribute|Color1", "GraphAttribute|Pixel",
@@ -316,7 +316,7 @@ TEST_F(GraphToolsTest, ACurveShownAgainFromTheListKeepsItsFlagsHiddenWhileFlaggi
   const int panel = drawn(d);
   const graph_bufstruct &b = d->buffers[1];
   ASSERT_TRUE(b.flag_plots && b.flag_plots[0]);
-  cvi_test_set_and_commit(tools(), kToolFlagging, 0);
+  cvi_input_set_and_commit(tools(), kToolFlagging, 0);
   cvi_test_run_until_idle();
   ASSERT_EQ(record(panel)->flagging_hidden, 1);
   const int list = HidePlots_StartPanel(panel, 0);
@@ -507,7 +507,7 @@ TEST_F(GraphToolsTest, ACurveRecolouredFromThePopupKeepsItsColourButNotItsWidthO
   EXPECT_EQ(w, 183);
   SetCtrlVal(colours, kColourValue, 0xFF0000);
   SetCtrlVal(colours, kColourWidth, 3);
-  cvi_test_commit(colours, kColourOk);
+  cvi_input_commit(colours, kColourOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("COLORPANEL"), 0);
   int colour = -1, now = -1;
@@ -541,7 +541,7 @@ TEST_F(GraphToolsTest, ARecolourOfAPlotOfNoDiagramChangesNothing) {
   const int colours = cvi_test_find_panel("COLORPANEL");
   ASSERT_GT(colours, 0);
   SetCtrlVal(colours, kColourValue, 0xFF0000);
-  cvi_test_commit(colours, kColourOk);
+  cvi_input_commit(colours, kColourOk);
   cvi_test_run_until_idle();
   int colour = -1;
   GetPlotAttribute(panel, kGrGraph, stray, ATTR_TRACE_COLOR, &colour);
@@ -590,7 +590,7 @@ TEST_F(GraphToolsTest, CbemaButtonsStepThroughThePointsByValueAndByXAcrossBothCu
     return std::make_pair(rounded(x), rounded((y - d->y_scale_offset) / d->y_scale_factor));
   };
   const auto press = [&](int button) {
-    cvi_test_commit(tools(), button);
+    cvi_input_commit(tools(), button);
     cvi_test_run_until_idle();
   };
   using P = std::pair<double, double>;

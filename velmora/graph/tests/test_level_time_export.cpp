@@ -479,7 +479,7 @@ TEST_F(ValueTable, TheLastRowOfALongTableIsReachedByCtrlEnd) {
   while (!lastRow.empty() && lastRow.back() == ' ') lastRow.pop_back();
   EXPECT_NE(lastRow.find("224,88"), std::string::npos) << "the last value, 200 + 199 / 8: " << lastRow;
   SetActiveCtrl(window, kTextBox);
-  ASSERT_EQ(cvi_test_key(window, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
+  ASSERT_EQ(cvi_input_key(window, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
   cvi_test_run_until_idle();
   int first = -1;
   GetCtrlAttribute(window, kTextBox, ATTR_FIRST_VISIBLE_LINE, &first);
@@ -489,7 +489,7 @@ TEST_F(ValueTable, TheLastRowOfALongTableIsReachedByCtrlEnd) {
   bool drawn = false;
   for (const CviDrawnText &t : texts) drawn = drawn || t.text.rfind(lastRow.substr(0, 20), 0) == 0;
   EXPECT_TRUE(drawn) << "the last row is not drawn";
-  ASSERT_EQ(cvi_test_key(window, VAL_PAGE_UP_VKEY), 0);
+  ASSERT_EQ(cvi_input_key(window, VAL_PAGE_UP_VKEY), 0);
   cvi_test_run_until_idle();
   GetCtrlAttribute(window, kTextBox, ATTR_FIRST_VISIBLE_LINE, &first);
   EXPECT_GE(first, lines - 2 * shown);

@@ -72,7 +72,7 @@ class TableOperationsTest : public TableTest {
            20 * (row - 1) + 10;
   }
   static void clickCaption(int panel, int column) {
-    ASSERT_EQ(cvi_test_click(panel, kTableControl, captionY(panel), columnX(panel, column)), 0);
+    ASSERT_EQ(cvi_input_click(panel, kTableControl, captionY(panel), columnX(panel, column)), 0);
     cvi_test_run_until_idle();
   }
   static Rect selection(int panel) {
@@ -94,7 +94,7 @@ class TableOperationsTest : public TableTest {
   static void key(int panel, int row, int keyCode) {
     SetActiveCtrl(panel, kTableControl);
     SetActiveTableCell(panel, kTableControl, MakePoint(1, row));
-    ASSERT_EQ(cvi_test_key(panel, keyCode), 0);
+    ASSERT_EQ(cvi_input_key(panel, keyCode), 0);
     cvi_test_run_until_idle();
   }
 };
@@ -103,7 +103,7 @@ class TableOperationsTest : public TableTest {
 
 TEST_F(TableOperationsTest, FirstSortIsDescendingAndTheDirectionIsShared) {
   int first = open(recordOf(numbered(4)));
-  ASSERT_EQ(cvi_test_set_and_commit(first, kTableHold, 1), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(first, kTableHold, 1), 0);
   cvi_test_run_until_idle();
   int second = open(recordOf(numbered(3)));
   ASSERT_NE(first, second);
@@ -179,8 +179,8 @@ TEST_F(TableOperationsTest, NumberColumnsAndClicksBesideTheColumns) {
   // Outside the six columns nothing sorts and the direction stays.
   const int direction = TableSortDescending;
   int x = columnX(panel, 6) + 200;
-  ASSERT_EQ(cvi_test_click(panel, kTableControl, captionY(panel), x), 0);
-  ASSERT_EQ(cvi_test_click(panel, kTableControl, captionY(panel), 5), 0);
+  ASSERT_EQ(cvi_input_click(panel, kTableControl, captionY(panel), x), 0);
+  ASSERT_EQ(cvi_input_click(panel, kTableControl, captionY(panel), 5), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(TableSortDescending, direction);
 }
@@ -233,21 +233,21 @@ TEST_F(TableOperationsTest, DoubleClickLinksTheRowUnderTheMouse) {
   int panel = open(td);
   clickCaption(panel, 3);  // descending: table row 2 shows record row 3
   ASSERT_EQ(td->order[1], 3);
-  ASSERT_EQ(cvi_test_double_click(panel, kTableControl, rowY(panel, 2), columnX(panel, 2)), 0);
+  ASSERT_EQ(cvi_input_double_click(panel, kTableControl, rowY(panel, 2), columnX(panel, 2)), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(background(panel, 2, 2), 0xFFFFC0);
   ASSERT_EQ(links().size(), 1u);
   EXPECT_EQ(links()[0], "process_to_link_from_event 103.000 2.000 [U event_ID_U               ] 1 0");
 
   // A single click selects the row and links nothing.
-  ASSERT_EQ(cvi_test_click(panel, kTableControl, rowY(panel, 4), columnX(panel, 5)), 0);
+  ASSERT_EQ(cvi_input_click(panel, kTableControl, rowY(panel, 4), columnX(panel, 5)), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(selection(panel).top, 4);
   EXPECT_EQ(links().size(), 1u);
 
   // On the captions a double click neither sorts nor links.
   const std::vector<int> order(td->order, td->order + 5);
-  ASSERT_EQ(cvi_test_double_click(panel, kTableControl, captionY(panel), columnX(panel, 3)), 0);
+  ASSERT_EQ(cvi_input_double_click(panel, kTableControl, captionY(panel), columnX(panel, 3)), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(std::vector<int>(td->order, td->order + 5), order);
   EXPECT_EQ(links().size(), 1u);
@@ -315,11 +315,11 @@ TEST_F(TableOperationsTest, CopyIsDimmedForASingleCellAndCopiesTheSelection) {
     EXPECT_EQ(dimmed, c.dimmed) << c.selection.height << "x" << c.selection.width;
   }
   SetTableSelection(panel, kTableControl, MakeRect(1, 1, 2, 2));
-  ASSERT_EQ(cvi_test_menu_pick(menuBar, kTableMenuCopy), 0);
+  ASSERT_EQ(cvi_input_menu_pick(menuBar, kTableMenuCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_clipboard_text(), " Dip\t UL1\r\n Swell\t UL2\r\n");
 
-  ASSERT_EQ(cvi_test_menu_pick(menuBar, 11), 0);  // select all
+  ASSERT_EQ(cvi_input_menu_pick(menuBar, 11), 0);  // select all
   cvi_test_run_until_idle();
   const Rect all = selection(panel);
   EXPECT_EQ(all.top, 1);
@@ -339,8 +339,8 @@ TEST_F(TableOperationsTest, ArrangeItemsAndSizeButtons) {
   const int menuBar = GetPanelMenuBar(panel);
   CascadeHorizontal(menuBar, 14, nullptr, panel);
   CascadeVertical(menuBar, 18, nullptr, panel);
-  cvi_test_menu_pick(menuBar, 16);
-  cvi_test_menu_pick(menuBar, 17);
+  cvi_input_menu_pick(menuBar, 16);
+  cvi_input_menu_pick(menuBar, 17);
   cvi_test_run_until_idle();
   std::vector<std::string> arranged;
   for (const auto &c : Standins_PanelCalls())
@@ -351,11 +351,11 @@ TEST_F(TableOperationsTest, ArrangeItemsAndSizeButtons) {
   GetMenuBarAttribute(menuBar, 14, ATTR_DIMMED, &dimmed);
   EXPECT_EQ(dimmed, 1) << "no event panel open: the dimmer dims the arrange items";
 
-  ASSERT_EQ(cvi_test_commit(panel, kTableMaximise), 0);
+  ASSERT_EQ(cvi_input_commit(panel, kTableMaximise), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl(panel, kTableMaximise, ATTR_VISIBLE), 0);
   EXPECT_EQ(ctrl(panel, kTableNormalSize, ATTR_VISIBLE), 1);
-  ASSERT_EQ(cvi_test_commit(panel, kTableNormalSize), 0);
+  ASSERT_EQ(cvi_input_commit(panel, kTableNormalSize), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl(panel, kTableMaximise, ATTR_VISIBLE), 1);
 }
@@ -364,17 +364,17 @@ TEST_F(TableOperationsTest, ArrangeItemsAndSizeButtons) {
 
 TEST_F(TableOperationsTest, ClosingTheHeldWindowKeepsTheReplaceableOne) {
   int held = open(recordOf(numbered(2)));
-  ASSERT_EQ(cvi_test_set_and_commit(held, kTableHold, 1), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(held, kTableHold, 1), 0);
   cvi_test_run_until_idle();
   int open2 = open(recordOf(numbered(3)));
   ASSERT_EQ(TableForUpdate, open2);
 
-  ASSERT_EQ(cvi_test_close(held), 0);
+  ASSERT_EQ(cvi_input_close(held), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(tableWindows(), std::vector<int>{open2});
   EXPECT_EQ(TableForUpdate, open2);
 
-  ASSERT_EQ(cvi_test_close(open2), 0);
+  ASSERT_EQ(cvi_input_close(open2), 0);
   cvi_test_run_until_idle();
   EXPECT_TRUE(tableWindows().empty());
   EXPECT_EQ(TableForUpdate, 0);

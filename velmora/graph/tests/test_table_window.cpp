@@ -108,7 +108,7 @@ TEST_F(TableWindowTest, HeldTableStaysAndTheNextIsCentred) {
   ASSERT_GT(first, 0);
   SetPanelAttribute(first, ATTR_TOP, 5);
   SetPanelAttribute(first, ATTR_LEFT, 5);
-  ASSERT_EQ(cvi_test_set_and_commit(first, kTableHold, 1), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(first, kTableHold, 1), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(TableForUpdate, 0);
   EXPECT_EQ(ctrl(first, kTableHold, ATTR_DIMMED), 1) << "holding cannot be undone";
@@ -205,7 +205,7 @@ TEST_F(TableWindowTest, ResizedWindowKeepsItsMinimumAndColumnShares) {
   ASSERT_GT(panel, 0);
   SetPanelAttribute(panel, ATTR_HEIGHT, 150);
   SetPanelAttribute(panel, ATTR_WIDTH, 600);
-  cvi_test_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
+  cvi_input_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(panelAttr(panel, ATTR_HEIGHT), 213);
   const int rowEnd = ctrl(panel, kTableSpanLength, ATTR_LEFT) + ctrl(panel, kTableSpanLength, ATTR_WIDTH);
@@ -213,7 +213,7 @@ TEST_F(TableWindowTest, ResizedWindowKeepsItsMinimumAndColumnShares) {
 
   SetPanelAttribute(panel, ATTR_HEIGHT, 500);
   SetPanelAttribute(panel, ATTR_WIDTH, 800);
-  cvi_test_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
+  cvi_input_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(panelAttr(panel, ATTR_HEIGHT), 500) << "a larger window keeps its size";
   EXPECT_EQ(panelAttr(panel, ATTR_WIDTH), 800);
@@ -226,7 +226,7 @@ TEST_F(TableWindowTest, ResizedWindowKeepsItsMinimumAndColumnShares) {
   EXPECT_EQ(ctrl(panel, kTableMaximise, ATTR_LEFT), 766);
   EXPECT_EQ(ctrl(panel, kTableNormalSize, ATTR_LEFT), 766);
   const int readoutLeft = ctrl(panel, kTableSpanStart, ATTR_LEFT);
-  cvi_test_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
+  cvi_input_post_panel(panel, EVENT_PANEL_SIZE, 0, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl(panel, kTableSpanStart, ATTR_LEFT), readoutLeft) << "the row does not creep";
 
@@ -479,11 +479,11 @@ TEST_F(TableWindowTest, PythonEventsShowAsPythonFormatsThemAndSortByBegin) {
   int x = ctrl(panel, kTableControl, ATTR_ROW_LABELS_WIDTH);
   for (int c = 1; c < 3; c++) x += columnWidth(panel, c);
   x += columnWidth(panel, 3) / 2;
-  ASSERT_EQ(cvi_test_click(panel, kTableControl, top + 5, x), 0);
+  ASSERT_EQ(cvi_input_click(panel, kTableControl, top + 5, x), 0);
   cvi_test_run_until_idle();
   std::vector<std::string> latestFirst(events.sorted.rbegin(), events.sorted.rend());
   EXPECT_EQ(column(panel, 3), latestFirst);
-  ASSERT_EQ(cvi_test_click(panel, kTableControl, top + 5, x), 0);
+  ASSERT_EQ(cvi_input_click(panel, kTableControl, top + 5, x), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(column(panel, 3), events.sorted);
   // The order maps every table row to the record row it shows.

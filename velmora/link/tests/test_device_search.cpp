@@ -133,7 +133,7 @@ TEST_F(DeviceSearchTest, ADoubleClickConnectsOrWithDirectConnectionSearchesBehin
   // address field, a double click searches behind it.
   SetCtrlVal(panel, kSearchDirect, 1);
   ASSERT_TRUE(pointInRow(panel, kSearchTable, 2, &y, &x));
-  cvi_test_click(panel, kSearchTable, y, x);
+  cvi_input_click(panel, kSearchTable, y, x);
   cvi_test_run_until_idle();
   char address[64] = "";
   GetCtrlVal(panel, kSearchAddress, address);
@@ -144,7 +144,7 @@ TEST_F(DeviceSearchTest, ADoubleClickConnectsOrWithDirectConnectionSearchesBehin
   EXPECT_TRUE(Standins_LinkCalls().empty());
 
   SetCtrlVal(panel, kSearchAddress, "");
-  cvi_test_double_click(panel, kSearchTable, y, x);
+  cvi_input_double_click(panel, kSearchTable, y, x);
   cvi_test_run_until_idle();
   EXPECT_EQ(responder.queries().size(), 6u);  // searched again, three passes
   EXPECT_TRUE(Standins_LinkCalls().empty());  // and did not connect
@@ -153,7 +153,7 @@ TEST_F(DeviceSearchTest, ADoubleClickConnectsOrWithDirectConnectionSearchesBehin
   // Unchecked: a double click connects to the clicked row and closes the dialog.
   SetCtrlVal(panel, kSearchDirect, 0);
   ASSERT_TRUE(pointInRow(panel, kSearchTable, 1, &y, &x));
-  cvi_test_double_click(panel, kSearchTable, y, x);
+  cvi_input_double_click(panel, kSearchTable, y, x);
   cvi_test_run_until_idle();
   auto calls = Standins_LinkCalls();
   ASSERT_EQ(calls.size(), 2u);

@@ -156,7 +156,7 @@ TEST_F(NetbiosLinkTest, ABusyRecorderIsRetriedInADialogUntilCancelled) {
     GetCtrlVal(panel, dialog->textControl, text);
     GetPanelAttribute(panel, ATTR_TITLE, title);
     seen = {title, text};
-    cvi_test_commit(panel, dialog->cancelButton);
+    cvi_input_commit(panel, dialog->cancelButton);
   });
   double start = Timer();
   EXPECT_EQ(gfopen("\\\\recorder1\\x.txt", "rb"), 0);  // the exchange failed

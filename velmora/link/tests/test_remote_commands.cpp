@@ -211,7 +211,7 @@ TEST_F(RemoteCommandsTest, ALongWriteShowsItsRateAndCanBeCancelled) {
   g_peer = Peer{};
   g_peer.secondsPerExchange = 1.5;
   set_start_noofbytes(3000);
-  cvi_test_commit(dialog, record->cancelButton);
+  cvi_input_commit(dialog, record->cancelButton);
   EXPECT_EQ(gfwrite(bytes.data(), 1, 12000, 4, dialog), 0);
   EXPECT_EQ(readCounts(), (std::vector<int>{3000, 4000}));
   DiscardProgressTextDialog(dialog);

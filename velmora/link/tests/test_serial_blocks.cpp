@@ -243,7 +243,7 @@ TEST_F(SerialBlocksTest, ACancelInTheProgressDialogReturns0WithErrno200) {
   });
   int dialog = CreateProgressTextDialog("Writing", nullptr, 1, "Cancel");
   ASSERT_GT(dialog, 0);
-  cvi_test_key(dialog, VAL_ESC_VKEY);
+  cvi_input_key(dialog, VAL_ESC_VKEY);
   errno = 0;
   EXPECT_EQ(gfwrite(data.data(), 1, 3000, kHandle, dialog), 0);
   EXPECT_EQ(errno, 200);

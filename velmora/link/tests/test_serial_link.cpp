@@ -200,7 +200,7 @@ TEST_F(ModemTest, CarrierKeepsWaitingUntilTheHangUp) {
     athAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     f.send("OK\r\n");
   });
-  cvi_test_at(2.0, [] { cvi_test_commit(cvi_test_find_panel("MODEMDIAL"), kModemDialHangup); });
+  cvi_test_at(2.0, [] { cvi_input_commit(cvi_test_find_panel("MODEMDIAL"), kModemDialHangup); });
   std::string reply = initmodem(dialPanel(), 57600);
   fake_.join();
   EXPECT_EQ(reply, "");

@@ -242,12 +242,12 @@ TEST_F(StationEditorTest, FieldFiltersAndArrowKeys) {
   for (const auto &c : cases) {
     SetCtrlVal(panel_, c.control, "");
     SetActiveCtrl(panel_, c.control);
-    cvi_test_type(panel_, c.typed);
+    cvi_input_type(panel_, c.typed);
     cvi_test_run_until_idle();
     EXPECT_EQ(field(c.control), c.kept);
   }
   SetActiveCtrl(panel_, kEditStationSerial);
-  cvi_test_key(panel_, VAL_ENTER_VKEY);
+  cvi_input_key(panel_, VAL_ENTER_VKEY);
   cvi_test_run_until_idle();
   EXPECT_NE(GetActiveCtrl(panel_), kEditStationSerial);
 
@@ -270,7 +270,7 @@ TEST_F(StationEditorTest, AClickOnACellSelectsItsRow) {
     if (GetTableCellFromPoint(panel_, kEditStationTable, MakePoint(x, probe), &cell) >= 0 && cell.y == 3) y = probe;
   }
   ASSERT_GE(y, 0);
-  cvi_test_click(panel_, kEditStationTable, y, x);
+  cvi_input_click(panel_, kEditStationTable, y, x);
   cvi_test_run_until_idle();
   EXPECT_EQ(selected(), 3);
   EXPECT_EQ(field(kEditStationName), "Station2");

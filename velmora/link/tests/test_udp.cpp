@@ -130,7 +130,7 @@ TEST_F(AdaptersTest, CheckAdaptersOffersUsableBroadcastsOnly) {
   EXPECT_EQ(mode, VAL_INDICATOR);
 
   // Another adapter chosen: its broadcast goes into the address field.
-  cvi_test_select_index(panel, kSearchAdapters, 1);
+  cvi_input_select_index(panel, kSearchAdapters, 1);
   cvi_test_run_until_idle();
   GetCtrlVal(panel, kSearchAddress, value);
   EXPECT_STREQ(value, "10.1.15.255");

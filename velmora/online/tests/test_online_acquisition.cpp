@@ -329,7 +329,7 @@ TEST_F(AcquisitionTest, APointsChangeOnAPageAsksForANewConfiguration) {
   };
   for (const Case &c : cases) {
     g_RtOscConfig = g_RtTnConfig = 1;
-    ASSERT_GE(cvi_test_set_and_commit(c.page, c.control, c.typed), 0);
+    ASSERT_GE(cvi_input_set_and_commit(c.page, c.control, c.typed), 0);
     cvi_test_run_until_idle();
     EXPECT_EQ(intValue(c.page, c.control), c.shown) << c.typed;
     EXPECT_EQ(*c.flag, 0) << c.typed;

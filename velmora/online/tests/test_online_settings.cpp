@@ -101,7 +101,7 @@ TEST_F(SettingsTest, TheShownPageLiesUnderTheTabsInsideTheFrame) {
   GetCtrlBoundingRect(m_Panel_RT, kOnlineOscTab, &top, &left, &height, &width);
   for (int tab : {kOnlineTnTab, kOnlineDigitalTab, kOnlineOscTab}) {
     const int page = tab == kOnlineOscTab ? m_Panel_RT_TRG : tab == kOnlineTnTab ? m_Panel_RT_TN : m_Panel_DIG_ONLINE;
-    ASSERT_GE(cvi_test_click(m_Panel_RT, tab, 5, 5), 0);
+    ASSERT_GE(cvi_input_click(m_Panel_RT, tab, 5, 5), 0);
     cvi_test_run_until_idle();
     for (int other : {m_Panel_RT_TRG, m_Panel_RT_TN, m_Panel_DIG_ONLINE}) EXPECT_EQ(visible(other), other == page ? 1 : 0) << tab;
     for (int button : {kOnlineOscTab, kOnlineTnTab, kOnlineDigitalTab})
@@ -192,10 +192,10 @@ TEST_F(SettingsTest, TheDigitalInputPageHoldsTheThreeGroupsAndRoomForTheNames) {
   for (int option : {ATTR_TABLE_OPTION_1523, ATTR_TABLE_OPTION_1524, ATTR_TABLE_OPTION_1525})
     EXPECT_EQ(attr(page, kOnlineDigitalTable, option), 0) << option;
   // Shown from the oscilloscope page, hidden by its own button.
-  ASSERT_GE(cvi_test_commit(m_Panel_RT_TRG, 11), 0);
+  ASSERT_GE(cvi_input_commit(m_Panel_RT_TRG, 11), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(visible(page), 1);
-  ASSERT_GE(cvi_test_commit(page, 3), 0);
+  ASSERT_GE(cvi_input_commit(page, 3), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(visible(page), 0);
 }

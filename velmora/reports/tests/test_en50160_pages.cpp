@@ -187,7 +187,7 @@ TEST_F(En50160PagesTest, TheExtendedDisplayFollowsTheSavedSetting) {
   EXPECT_EQ(panelAttr(first, ATTR_HEIGHT), bottom(first, kPageAFrame) + 10);
   EXPECT_EQ(extendedSetting(), "0");
 
-  cvi_test_set_and_commit(first, kPageASwitch, 1);
+  cvi_input_set_and_commit(first, kPageASwitch, 1);
   cvi_test_run_until_idle();
   EXPECT_TRUE(visible(first, kPageAExtendedFrame));
   EXPECT_EQ(panelAttr(first, ATTR_HEIGHT), bottom(first, kPageAExtendedFrame) + 10);
@@ -199,7 +199,7 @@ TEST_F(En50160PagesTest, TheExtendedDisplayFollowsTheSavedSetting) {
   EXPECT_EQ(integer(second, kPageASwitch), 1);
   EXPECT_EQ(panelAttr(second, ATTR_HEIGHT), bottom(second, kPageAExtendedFrame) + 10);
 
-  cvi_test_set_and_commit(second, kPageASwitch, 0);
+  cvi_input_set_and_commit(second, kPageASwitch, 0);
   cvi_test_run_until_idle();
   EXPECT_FALSE(visible(second, kPageAExtendedFrame));
   EXPECT_EQ(panelAttr(second, ATTR_HEIGHT), bottom(second, kPageAFrame) + 10);
@@ -549,7 +549,7 @@ TEST_F(En50160PagesTest, HarmonicsRowsViewsAndLayout) {
   GetCtrlAttribute(panel, 9, ATTR_CALLBACK_DATA, &results);
   ASSERT_NE(results, nullptr);
 
-  cvi_test_commit(panel, 7);
+  cvi_input_commit(panel, 7);
   cvi_test_run_until_idle();
   EXPECT_EQ(integer(panel, 7), 1);
   EXPECT_EQ(integer(panel, 9), 0);
@@ -569,7 +569,7 @@ TEST_F(En50160PagesTest, HarmonicsRowsViewsAndLayout) {
       << row;
   EXPECT_EQ(std::string(row).find("FF0000"), std::string::npos);
 
-  cvi_test_commit(panel, 8);
+  cvi_input_commit(panel, 8);
   cvi_test_run_until_idle();
   EXPECT_EQ(attr(panel, 3, ATTR_WIDTH), 430);
   EXPECT_EQ(attr(panel, 13, ATTR_LEFT), 1000);
@@ -577,7 +577,7 @@ TEST_F(En50160PagesTest, HarmonicsRowsViewsAndLayout) {
   // The 95 % values are coloured by the shares of view 1.
   EXPECT_NE(std::string(row).find("\033p300r\033fgFF0000"), std::string::npos) << row;
 
-  cvi_test_commit(panel, 2);
+  cvi_input_commit(panel, 2);
   cvi_test_run_until_idle();
   EXPECT_EQ(page("OBERSCHWINGUNG"), 0);
 }

@@ -295,7 +295,7 @@ TEST_F(En50160ReportPanelTest, TextViewExportSettingsItemOpensTheExportSettings)
   EXPECT_EQ(std::string(name), std::string(LRST(13.139f)));
   cvi_test_clear_popups();
   ASSERT_EQ(cvi_test_find_panel("PROTO_2"), 0);
-  ASSERT_GE(cvi_test_menu_pick(bar, 5), 0);
+  ASSERT_GE(cvi_input_menu_pick(bar, 5), 0);
   cvi_test_run_until_idle();
   const int settings = cvi_test_find_panel("PROTO_2");
   EXPECT_GT(settings, 0) << "the export settings did not open";
@@ -316,15 +316,15 @@ TEST_F(En50160ReportPanelTest, ButtonsOpenTheTextViewAndCloseThePanel) {
   record->slotCount = 1;
   EN50160_SetDataSlot(record, 0, 6, 4, stamps);
   SetCtrlAttribute(panel, 16, ATTR_DIMMED, 0);
-  ASSERT_GE(cvi_test_commit(panel, 16), 0);
+  ASSERT_GE(cvi_input_commit(panel, 16), 0);
   cvi_test_run_until_idle();
   int view = cvi_test_find_panel("PROTTEXT");
   ASSERT_GT(view, 0);
   EXPECT_NE(ctrlText(view, 2).find("230.00V"), std::string::npos);
-  ASSERT_GE(cvi_test_commit(view, 3), 0);
+  ASSERT_GE(cvi_input_commit(view, 3), 0);
   cvi_test_run_until_idle();
   EXPECT_FALSE(exists(view));
-  ASSERT_GE(cvi_test_close(panel), 0);
+  ASSERT_GE(cvi_input_close(panel), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(PanelCollection_ExistPanel("PROTOKOLL"), 0);
   EXPECT_FALSE(exists(panel));

@@ -487,13 +487,13 @@ TEST_F(En50160WeekFiles, TheResultPagesShowTheWeeksJudgement) {
       << row;
   const std::string l3 = std::string(row).substr(std::string(row).rfind("FF0000") + 6);
   EXPECT_NEAR(std::atof(l3.c_str()), 92.85, 0.15) << row;
-  cvi_test_commit(harmonics, 8);
+  cvi_input_commit(harmonics, 8);
   cvi_test_run_until_idle();
   GetLabelFromIndex(harmonics, 3, 4, row);
   const std::string redL3 = "\033p400r\033fgFF0000";
   const std::string l3p95 = std::string(row).substr(std::string(row).rfind(redL3) + redL3.size());
   EXPECT_NEAR(std::atof(l3p95.c_str()), want.at("h05p95.2"), 0.1) << row;
-  cvi_test_commit(harmonics, 2);
+  cvi_input_commit(harmonics, 2);
   cvi_test_run_until_idle();
 
   Ereignisse(record);
@@ -774,7 +774,7 @@ TEST_F(En50160WeekFiles, TheWeeksTextReportIsReadToItsLastLineAndItsTablesRightE
   }
   ASSERT_FALSE(last.empty());
   SetActiveCtrl(view, box);
-  ASSERT_EQ(cvi_test_key(view, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
+  ASSERT_EQ(cvi_input_key(view, VAL_MENUKEY_MODIFIER | VAL_END_VKEY), 0);
   cvi_test_run_until_idle();
   int first = -1;
   GetCtrlAttribute(view, box, ATTR_FIRST_VISIBLE_LINE, &first);
@@ -801,7 +801,7 @@ TEST_F(En50160WeekFiles, TheWeeksTextReportIsReadToItsLastLineAndItsTablesRightE
     start += length + 1;
   }
   SetCtrlAttribute(view, box, ATTR_TEXT_SELECTION_START, start);
-  ASSERT_EQ(cvi_test_key(view, VAL_END_VKEY), 0);
+  ASSERT_EQ(cvi_input_key(view, VAL_END_VKEY), 0);
   cvi_test_run_until_idle();
   int column = 0;
   GetCtrlAttribute(view, box, ATTR_FIRST_VISIBLE_COLUMN, &column);

@@ -212,7 +212,7 @@ TEST_F(ExportItemListTest, ThePositionDialogMovesAnItemAndSetsItsColumns) {
   EXPECT_EQ(column4, 0);
   SetCtrlVal(dialog, 4, 1);
   SetCtrlVal(dialog, 10, 1);  // column 4 too
-  cvi_test_commit(dialog, 5);
+  cvi_input_commit(dialog, 5);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("EXCELPOS"), 0);
   EXPECT_EQ(nodes(), (std::vector<std::string>{"TD values", "Time series", "(2) a", "(3) b", "(4) c", "TL values",
@@ -235,7 +235,7 @@ TEST_F(ExportItemListTest, APositionOutsideTheListIsRefusedAndEscapeLeaves) {
     ASSERT_GT(dialog, 0);
     SetCtrlVal(dialog, 4, wrong);
     std::string log = stderrOf([&] {
-      cvi_test_commit(dialog, 5);
+      cvi_input_commit(dialog, 5);
       cvi_test_run_until_idle();
     });
     EXPECT_NE(log.find("refused"), std::string::npos) << wrong;
@@ -245,12 +245,12 @@ TEST_F(ExportItemListTest, APositionOutsideTheListIsRefusedAndEscapeLeaves) {
   ASSERT_EQ(position_in_treelist(GetParentPanel(), 5, EVENT_COMMIT, nullptr, 0, 0), 0);
   int dialog = cvi_test_find_panel("EXCELPOS");
   ASSERT_GT(dialog, 0);
-  cvi_test_post_panel(dialog, EVENT_KEYPRESS, 0x300, 0);
+  cvi_input_post_panel(dialog, EVENT_KEYPRESS, 0x300, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("EXCELPOS"), 0) << "Escape removes the dialog";
   ASSERT_EQ(position_in_treelist(GetParentPanel(), 5, EVENT_COMMIT, nullptr, 0, 0), 0);
   dialog = cvi_test_find_panel("EXCELPOS");
-  cvi_test_close(dialog);
+  cvi_input_close(dialog);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("EXCELPOS"), 0) << "closing removes the dialog";
   EXPECT_EQ(nodes()[3], "(2) b");

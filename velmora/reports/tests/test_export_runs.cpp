@@ -251,7 +251,7 @@ TEST_F(ExportRunsTest, TheProgramReachesTheRuns) {
   EXPECT_EQ(EinstellungenDrucken(), 0);
   const std::string summary = readFile(file("Temp/TmpData.txt"));
   EXPECT_NE(summary.find("230.00V"), std::string::npos) << summary;
-  if (int dialog = cvi_test_find_panel("PRINTDLG")) cvi_test_commit(dialog, kPrintDlgCancel);
+  if (int dialog = cvi_test_find_panel("PRINTDLG")) cvi_input_commit(dialog, kPrintDlgCancel);
   cvi_test_run_until_idle();
 }
 

@@ -121,7 +121,7 @@ TEST_F(ExportSettingsTest, SwitchingTheAutomaticReportOffClearsAndLocksTheAddOn)
   WriteAppIniFile_Integer("EXPORT", "ExportGenerator_AddEN50160", 1);
   const int panel = openSettings();
   ASSERT_GT(panel, 0);
-  cvi_test_set_and_commit(panel, kProto2AutoReport, 0);
+  cvi_input_set_and_commit(panel, kProto2AutoReport, 0);
   cvi_test_run_until_idle();
   int addOn = -1;
   GetCtrlVal(panel, kProto2AddEN50160, &addOn);
@@ -131,7 +131,7 @@ TEST_F(ExportSettingsTest, SwitchingTheAutomaticReportOffClearsAndLocksTheAddOn)
   EXPECT_EQ(ctrl_int(panel, kProto2MacroFile, ATTR_CTRL_MODE), VAL_HOT);
   EXPECT_EQ(ctrl_int(panel, kProto2MacroFile, ATTR_VISIBLE), 1);
   EXPECT_EQ(ctrl_int(panel, kProto2WordTemplate, ATTR_VISIBLE), 0);
-  cvi_test_commit(panel, kProto2Button9);
+  cvi_input_commit(panel, kProto2Button9);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("PROTO_2"), 0) << "confirming closes the panel";
   IniRead ini = programIni();
@@ -146,9 +146,9 @@ TEST_F(ExportSettingsTest, ConfirmingWithTheAutomaticReportStoresItsMacroAsTheMa
   WriteAppIniFile("EXPORT", "ExportGenerator_AutoReportMacroFile", "/m/auto.xls", 0);
   const int panel = openSettings();
   ASSERT_GT(panel, 0);
-  cvi_test_set_and_commit(panel, kProto2AutoReport, 1);
-  cvi_test_set_and_commit(panel, kProto2Archive, "/archive/here");
-  cvi_test_commit(panel, kProto2Button9);
+  cvi_input_set_and_commit(panel, kProto2AutoReport, 1);
+  cvi_input_set_and_commit(panel, kProto2Archive, "/archive/here");
+  cvi_input_commit(panel, kProto2Button9);
   cvi_test_run_until_idle();
   IniRead ini = programIni();
   EXPECT_EQ(ini.value("EXPORT", "ExportGenerator_MacroFile"), "/m/auto.xls");
@@ -162,14 +162,14 @@ TEST_F(ExportSettingsTest, AnEmptyListPathDimsTheEditorAndCancelWritesNothing) {
   const auto before = programIni().items["EXPORT"];
   const int panel = openSettings();
   ASSERT_GT(panel, 0);
-  cvi_test_set_and_commit(panel, kProto2ConfigFile, "");
+  cvi_input_set_and_commit(panel, kProto2ConfigFile, "");
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl_int(panel, kProto2Editor, ATTR_DIMMED), 1);
-  cvi_test_set_and_commit(panel, kProto2ConfigFile, "/lists/a.ini");
+  cvi_input_set_and_commit(panel, kProto2ConfigFile, "/lists/a.ini");
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl_int(panel, kProto2Editor, ATTR_DIMMED), 0);
-  cvi_test_set_and_commit(panel, kProto2AutoReport, 1);
-  cvi_test_commit(panel, kProto2Button10);
+  cvi_input_set_and_commit(panel, kProto2AutoReport, 1);
+  cvi_input_commit(panel, kProto2Button10);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("PROTO_2"), 0);
   EXPECT_EQ(programIni().items["EXPORT"], before) << "the export settings stay as they were";
@@ -181,9 +181,9 @@ TEST_F(ExportSettingsTest, BrowsingTakesOnlyWhatTheDialogsAllow) {
   ASSERT_GT(panel, 0);
   // A new item list file is taken, in a new folder, and enables the editor.
   const std::string list = dir_ + "/lists/new.ini";
-  cvi_test_set_and_commit(panel, kProto2ConfigFile, "");
+  cvi_input_set_and_commit(panel, kProto2ConfigFile, "");
   cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, list.c_str());
-  cvi_test_commit(panel, 13);
+  cvi_input_commit(panel, 13);
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl_text(panel, kProto2ConfigFile), list);
   EXPECT_EQ(std::string(global_tree_ini_path), list);
@@ -192,13 +192,13 @@ TEST_F(ExportSettingsTest, BrowsingTakesOnlyWhatTheDialogsAllow) {
   fs::create_directories(dir_ + "/m");
   std::ofstream(dir_ + "/m/there.xls") << "OfficeRoutine: Excel\n";
   const std::string old = dir_ + "/m/old.xls";
-  cvi_test_set_and_commit(panel, kProto2MacroFile, old.c_str());
+  cvi_input_set_and_commit(panel, kProto2MacroFile, old.c_str());
   cvi_test_queue_popup_answer(VAL_NEW_FILE_SELECTED, (dir_ + "/m/new.xls").c_str());
-  cvi_test_commit(panel, kProto2BrowseMacro);
+  cvi_input_commit(panel, kProto2BrowseMacro);
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl_text(panel, kProto2MacroFile), old);
   cvi_test_queue_popup_answer(VAL_EXISTING_FILE_SELECTED, (dir_ + "/m/there.xls").c_str());
-  cvi_test_commit(panel, kProto2BrowseMacro);
+  cvi_input_commit(panel, kProto2BrowseMacro);
   cvi_test_run_until_idle();
   EXPECT_EQ(ctrl_text(panel, kProto2MacroFile), dir_ + "/m/there.xls");
   auto popups = cvi_test_popups();

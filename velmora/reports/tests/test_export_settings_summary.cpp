@@ -73,7 +73,7 @@ class SettingsSummaryTest : public ExportTest {
     std::snprintf(g_DefFileName, sizeof g_DefFileName, "%s", (dir_ + "/defs/meas.v2.def").c_str());
   }
   void TearDown() override {
-    if (int dialog = cvi_test_find_panel("PRINTDLG")) cvi_test_commit(dialog, kPrintDlgCancel);
+    if (int dialog = cvi_test_find_panel("PRINTDLG")) cvi_input_commit(dialog, kPrintDlgCancel);
     cvi_test_run_until_idle();
     g_DefFileName[0] = '\0';
     ExportTest::TearDown();
@@ -172,7 +172,7 @@ TEST_F(SettingsSummaryTest, ChannelWidthsFollowTheLongestTextOfEachColumn) {
 TEST_F(SettingsSummaryTest, TwoRunsDifferOnlyInTheDateLine) {
   install(0, base_definition("Site: North", "1"));
   std::vector<std::string> first = lines_of(summary());
-  cvi_test_commit(cvi_test_find_panel("PRINTDLG"), kPrintDlgCancel);
+  cvi_input_commit(cvi_test_find_panel("PRINTDLG"), kPrintDlgCancel);
   cvi_test_run_until_idle();
   std::vector<std::string> second = lines_of(summary());
   ASSERT_EQ(first.size(), second.size());
@@ -215,7 +215,7 @@ TEST_F(SettingsSummaryTest, PrintsThroughThePrintDialogToAPdf) {
   ASSERT_EQ(SettingsPrint_Run(), 0);
   const int dialog = cvi_test_find_panel("PRINTDLG");
   ASSERT_GT(dialog, 0);
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   std::vector<std::string> pdfs;
   for (const auto &e : fs::directory_iterator(printDir)) pdfs.push_back(e.path().string());

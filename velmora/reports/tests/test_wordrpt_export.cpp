@@ -200,12 +200,12 @@ TEST_F(WordExportTest, TheWindowsMenusReachTheExport) {
     SetCtrlVal(panel, w.textBox, text.c_str());
     for (int item : {kExportItemWord, kExportItemExcel}) {
       std::remove(file(item == kExportItemWord ? "temp/TmpData.txt" : "temp/TmpData.csv").c_str());
-      cvi_test_menu_pick(bar, item);
+      cvi_input_menu_pick(bar, item);
       cvi_test_run_until_idle();
       EXPECT_EQ(data_file(item), expected(w.kind, item, lines)) << w.kind << " item " << item;
     }
     cvi_test_clear_popups();
-    cvi_test_menu_pick(bar, kExportItemHtml);
+    cvi_input_menu_pick(bar, kExportItemHtml);
     cvi_test_run_until_idle();
     const std::vector<CviPopupShown> shown = cvi_test_popups();
     ASSERT_EQ(shown.size(), 1u) << w.kind;

@@ -62,9 +62,9 @@ class StationAlarmDialog : public ServiceTest {
   void chooseEvent(int panel, int code) {
     int index = -1;
     ASSERT_GE(GetIndexFromValue(panel, kAlarmEditEventList, &index, code), 0) << code;
-    cvi_test_post(panel, kAlarmEditEvent, EVENT_LEFT_CLICK, 45, 30);
+    cvi_input_post(panel, kAlarmEditEvent, EVENT_LEFT_CLICK, 45, 30);
     cvi_test_run_until_idle();
-    cvi_test_select_index(panel, kAlarmEditEventList, index);
+    cvi_input_select_index(panel, kAlarmEditEventList, index);
     cvi_test_run_until_idle();
   }
   void setCursor(int panel, int position) {
@@ -112,7 +112,7 @@ TEST_F(StationAlarmDialog, TheFileIsReadIntoTheDialogAndWrittenBackInItsLineOrde
   EXPECT_EQ(val(panel, kAlarmGroup2), 0);
   EXPECT_EQ(dimmed(panel, kAlarmGroup2), 0);
   cvi_test_queue_popup_answer(2, nullptr);  // restart later
-  cvi_test_commit(panel, kAlarmOk);
+  cvi_input_commit(panel, kAlarmOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(alarmFile()),
             "Output O0 101C67108865 85C3\r\n"
@@ -135,25 +135,25 @@ TEST_F(StationAlarmDialog, AFilledDialogWritesEveryKindOfLine) {
   SetCtrlVal(panel, kAlarmOutputString + 1, "0x65:0x04000001");
   SetCtrlVal(panel, kAlarmInvert + 6, 1);
   SetCtrlVal(panel, kAlarmInvert + 0, 1);
-  cvi_test_set_and_commit(panel, kAlarmAutoReset + 7, 5000);  // clamped as typed
-  cvi_test_set_and_commit(panel, kAlarmAutoReset + 3, 12);
-  cvi_test_set_and_commit(panel, kAlarmMessageBox, 1);
+  cvi_input_set_and_commit(panel, kAlarmAutoReset + 7, 5000);  // clamped as typed
+  cvi_input_set_and_commit(panel, kAlarmAutoReset + 3, 12);
+  cvi_input_set_and_commit(panel, kAlarmMessageBox, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(dimmed(panel, kAlarmMessage), 0);
   SetCtrlVal(panel, kAlarmMessage, "RING");
   SetCtrlVal(panel, kAlarmNoLptResetBox, 1);
-  cvi_test_set_and_commit(panel, kAlarmDioCardBox, 1);
+  cvi_input_set_and_commit(panel, kAlarmDioCardBox, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(dimmed(panel, kAlarmGroup2), 0);
-  cvi_test_set_and_commit(panel, kAlarmGroup3, 1);
+  cvi_input_set_and_commit(panel, kAlarmGroup3, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(val(panel, kAlarmGroup2), 0);
-  cvi_test_set_and_commit(panel, kAlarmGroup2, 1);
+  cvi_input_set_and_commit(panel, kAlarmGroup2, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(val(panel, kAlarmGroup3), 0);
   EXPECT_EQ(val(panel, kAlarmAutoReset + 7), 1000);
   cvi_test_queue_popup_answer(2, nullptr);
-  cvi_test_commit(panel, kAlarmOk);
+  cvi_input_commit(panel, kAlarmOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(alarmFile()),
             "Output O1 101C67108865\r\n"
@@ -171,7 +171,7 @@ TEST_F(StationAlarmDialog, ClearAllEmptiesTheDialog) {
   writeFile(alarmFile(), "Output O0 85C3\r\nINVERT O0\r\nAutoReset O0 9\r\nACTIVEMESSAGE X\r\nMAPTODIOCARD 1 3\r\n");
   int panel = AlarmOptionConfiguration();
   ASSERT_GT(panel, 0);
-  cvi_test_commit(panel, kAlarmDelete);
+  cvi_input_commit(panel, kAlarmDelete);
   cvi_test_run_until_idle();
   EXPECT_EQ(field(panel, kAlarmOutputString), "");
   EXPECT_EQ(val(panel, kAlarmInvert), 0);
@@ -182,7 +182,7 @@ TEST_F(StationAlarmDialog, ClearAllEmptiesTheDialog) {
   EXPECT_EQ(val(panel, kAlarmGroup2), 1);
   EXPECT_EQ(dimmed(panel, kAlarmGroup3), 1);
   cvi_test_queue_popup_answer(2, nullptr);
-  cvi_test_commit(panel, kAlarmOk);
+  cvi_input_commit(panel, kAlarmOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(alarmFile()), "");
 }
@@ -192,7 +192,7 @@ TEST_F(StationAlarmDialog, AFileThatCannotBeWrittenIsReportedWithoutARestartOffe
   int panel = AlarmOptionConfiguration();
   ASSERT_GT(panel, 0);
   SetCtrlVal(panel, kAlarmInvert + 2, 1);
-  cvi_test_commit(panel, kAlarmOk);
+  cvi_input_commit(panel, kAlarmOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(shown(), std::vector<std::string>{"49.082|49.133"});
   EXPECT_TRUE(mailbox_->commands.empty());
@@ -207,7 +207,7 @@ TEST_F(StationAlarmDialog, ASecondGenerationRecorderReadsAndWritesNothing) {
   EXPECT_EQ(shown(), std::vector<std::string>{"47.172|47.173"});
   EXPECT_EQ(val(panel, kAlarmInvert + 1), 0);
   SetCtrlVal(panel, kAlarmInvert + 2, 1);
-  cvi_test_commit(panel, kAlarmOk);
+  cvi_input_commit(panel, kAlarmOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(alarmFile()), "INVERT O1\r\n");
   EXPECT_EQ(GetActivePopup(), 0);
@@ -237,7 +237,7 @@ TEST_F(StationAlarmDialog, AnEventOutsideTheLinkedOnesClearsTheLinkedBoxes) {
   }
   // Its term never carries the linked bits.
   SetCtrlVal(panel, kAlarmEditChannel + 1, 1);
-  cvi_test_commit(panel, kAlarmEditAdd);
+  cvi_input_commit(panel, kAlarmEditAdd);
   cvi_test_run_until_idle();
   EXPECT_EQ(std::string(Property_GetOutputString()), " 0x6E:0x0002");
 }
@@ -245,24 +245,24 @@ TEST_F(StationAlarmDialog, AnEventOutsideTheLinkedOnesClearsTheLinkedBoxes) {
 TEST_F(StationAlarmDialog, AddingATermAppendsItsDisplayForm) {
   int panel = openEdit("");
   chooseEvent(panel, 101);
-  cvi_test_commit(panel, kAlarmEditAdd);  // no channel: nothing
+  cvi_input_commit(panel, kAlarmEditAdd);  // no channel: nothing
   cvi_test_run_until_idle();
   EXPECT_EQ(field(panel, kAlarmEditOutput), "");
   SetCtrlVal(panel, kAlarmEditChannel + 0, 1);   // bit 0
   SetCtrlVal(panel, kAlarmEditLinked + 0, 1);    // bit 26
-  cvi_test_commit(panel, kAlarmEditAdd);
+  cvi_input_commit(panel, kAlarmEditAdd);
   cvi_test_run_until_idle();
   EXPECT_EQ(field(panel, kAlarmEditOutput), " 0x65:0x04000001");
   EXPECT_EQ(std::string(Property_GetOutputString()), " 0x65:0x04000001");
   // A term that would reach 200 characters is dropped.
   std::string longText(184, 'x');
   SetCtrlVal(panel, kAlarmEditOutput, longText.c_str());
-  cvi_test_commit(panel, kAlarmEditAdd);
+  cvi_input_commit(panel, kAlarmEditAdd);
   cvi_test_run_until_idle();
   EXPECT_EQ(field(panel, kAlarmEditOutput), longText);
   longText.pop_back();
   SetCtrlVal(panel, kAlarmEditOutput, longText.c_str());
-  cvi_test_commit(panel, kAlarmEditAdd);
+  cvi_input_commit(panel, kAlarmEditAdd);
   cvi_test_run_until_idle();
   EXPECT_EQ(field(panel, kAlarmEditOutput), longText + " 0x65:0x04000001");
 }
@@ -282,11 +282,11 @@ TEST_F(StationAlarmDialog, DeletingRemovesTheTermAtTheCursor) {
   for (const auto &c : cases) {
     int panel = openEdit(c.terms);
     setCursor(panel, c.cursor);
-    cvi_test_commit(panel, kAlarmEditDelete);
+    cvi_input_commit(panel, kAlarmEditDelete);
     cvi_test_run_until_idle();
     EXPECT_EQ(field(panel, kAlarmEditOutput), c.left) << c.terms << " @" << c.cursor;
     EXPECT_EQ(std::string(Property_GetOutputString()), c.left);
-    cvi_test_commit(panel, kAlarmEditOk);
+    cvi_input_commit(panel, kAlarmEditOk);
     cvi_test_run_until_idle();
   }
 }
@@ -294,7 +294,7 @@ TEST_F(StationAlarmDialog, DeletingRemovesTheTermAtTheCursor) {
 TEST_F(StationAlarmDialog, ClickingATermShowsItsEventAndChannels) {
   int panel = openEdit("0x55:0x0003 0x65:0x04000801");
   setCursor(panel, 16);
-  cvi_test_post(panel, kAlarmEditOutput, EVENT_LEFT_CLICK, 295, 150);
+  cvi_input_post(panel, kAlarmEditOutput, EVENT_LEFT_CLICK, 295, 150);
   cvi_test_advance(1.0);  // the refresh timer fires once
   cvi_test_run_until_idle();
   EXPECT_EQ(val(panel, kAlarmEditEvent), 101);
@@ -322,13 +322,13 @@ TEST_F(StationAlarmDialog, EditsShowInTheDialogAtOnceAndCancelPutsTheOldStringBa
     GetPanelAttribute(edit, ATTR_TITLE, title);
     EXPECT_STREQ(title, "Output 2 events");
     setCursor(edit, 0);
-    cvi_test_commit(edit, kAlarmEditDelete);
+    cvi_input_commit(edit, kAlarmEditDelete);
   });
   cvi_test_at(0.3, [&] {
     whileOpen = field(panel, kAlarmOutputString + 2);
-    cvi_test_commit(cvi_test_find_panel("ALARMEDIT"), kAlarmEditCancel);
+    cvi_input_commit(cvi_test_find_panel("ALARMEDIT"), kAlarmEditCancel);
   });
-  cvi_test_commit(panel, kAlarmEditButton + 2);
+  cvi_input_commit(panel, kAlarmEditButton + 2);
   cvi_test_run_until_idle();
   EXPECT_EQ(whileOpen, "");
   EXPECT_EQ(field(panel, kAlarmOutputString + 2), "0x55:0x0003");
@@ -336,10 +336,10 @@ TEST_F(StationAlarmDialog, EditsShowInTheDialogAtOnceAndCancelPutsTheOldStringBa
   cvi_test_at(0.1, [&] {
     int edit = cvi_test_find_panel("ALARMEDIT");
     SetCtrlVal(edit, kAlarmEditChannel + 4, 1);
-    cvi_test_commit(edit, kAlarmEditAdd);
+    cvi_input_commit(edit, kAlarmEditAdd);
   });
-  cvi_test_at(0.3, [&] { cvi_test_commit(cvi_test_find_panel("ALARMEDIT"), kAlarmEditOk); });
-  cvi_test_commit(panel, kAlarmEditButton + 2);
+  cvi_test_at(0.3, [&] { cvi_input_commit(cvi_test_find_panel("ALARMEDIT"), kAlarmEditOk); });
+  cvi_input_commit(panel, kAlarmEditButton + 2);
   cvi_test_run_until_idle();
   EXPECT_EQ(field(panel, kAlarmOutputString + 2), "0x55:0x0003 0x55:0x0010");
 }

@@ -83,7 +83,7 @@ TEST_F(StationGpsDialog, SecondGenerationRoadSendsTheKeywordAndItsBaudRate) {
     EXPECT_EQ(offset(panel), 3600);
     SetCtrlIndex(panel, kGpsReceiver, c.receiver);
     mailbox_->reply("OK");
-    cvi_test_commit(panel, kGpsOk);
+    cvi_input_commit(panel, kGpsOk);
     cvi_test_run_until_idle();
     EXPECT_EQ(mailbox_->commands, (std::vector<std::string>{"GETGPS", c.command}));
     EXPECT_TRUE(cvi_test_popups().empty());
@@ -101,7 +101,7 @@ TEST_F(StationGpsDialog, ARefusedReadLeavesTheDefaultsAndARefusedWriteShowsTheRe
   EXPECT_DOUBLE_EQ(pulseTime(panel), 1.0);
   EXPECT_EQ(offset(panel), 0);
   mailbox_->reply("NOK not logged in");
-  cvi_test_commit(panel, kGpsOk);
+  cvi_input_commit(panel, kGpsOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands.back(), "SETGPS MEINBERG 0 1.0 0 9600");
   ASSERT_EQ(shown().size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(StationGpsDialog, ASecondGenerationRecorderHidesTheOffsetYetSendsTheOneRe
   EXPECT_EQ(count, 2) << "the second-generation receiver list";
   EXPECT_EQ(index(panel, kGpsReceiver), 1);
   mailbox_->reply("OK");
-  cvi_test_commit(panel, kGpsOk);
+  cvi_input_commit(panel, kGpsOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands.back(), "SETGPS INTERNAL 0 5.0 7200 19200");
 }
@@ -139,7 +139,7 @@ TEST_F(StationGpsDialog, TypedValuesAreClampedToTheirRanges) {
     double typed, kept;
   } times[] = {{0.5, 1.0}, {80.0, 70.0}, {35.5, 35.5}, {1.0, 1.0}, {70.0, 70.0}};
   for (const auto &t : times) {
-    cvi_test_set_and_commit(panel, kGpsPulseTime, t.typed);
+    cvi_input_set_and_commit(panel, kGpsPulseTime, t.typed);
     cvi_test_run_until_idle();
     EXPECT_DOUBLE_EQ(pulseTime(panel), t.kept) << t.typed;
   }
@@ -147,7 +147,7 @@ TEST_F(StationGpsDialog, TypedValuesAreClampedToTheirRanges) {
     int typed, kept;
   } offsets[] = {{90000, 86400}, {-90000, -86400}, {-3600, -3600}, {86400, 86400}};
   for (const auto &o : offsets) {
-    cvi_test_set_and_commit(panel, kGpsTzOffset, o.typed);
+    cvi_input_set_and_commit(panel, kGpsTzOffset, o.typed);
     cvi_test_run_until_idle();
     EXPECT_EQ(offset(panel), o.kept) << o.typed;
   }
@@ -165,7 +165,7 @@ TEST_F(StationGpsDialog, FirstGenerationRoadReadsAndWritesGpsTxtByteForByte) {
   SetCtrlIndex(panel, kGpsReceiver, 2);
   SetCtrlVal(panel, kGpsPulseTime, 7.5);
   cvi_test_queue_popup_answer(2, nullptr);  // restart later
-  cvi_test_commit(panel, kGpsOk);
+  cvi_input_commit(panel, kGpsOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(gpsFile()), "GPSRECEIVER: TRIMBLE\r\nPULSESLOPE: 1\r\nPULSETIME: 7.5\r\nTZOFFSET: -3600\r\n");
   EXPECT_EQ(shown(), std::vector<std::string>{"49.042|49.039"});
@@ -188,7 +188,7 @@ TEST_F(StationGpsDialog, AGpsTxtThatCannotBeWrittenIsReportedWithoutARestartOffe
   blockGpsFile();
   int panel = GpsOptionConfiguration();
   ASSERT_GT(panel, 0);
-  cvi_test_commit(panel, kGpsOk);
+  cvi_input_commit(panel, kGpsOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(shown(), std::vector<std::string>{"49.057|49.132"});
   EXPECT_TRUE(mailbox_->commands.empty());
@@ -202,7 +202,7 @@ TEST_F(StationGpsDialog, TheCorvan1dEditionShowsDefaultsAndSendsNothing) {
   ASSERT_GT(panel, 0);
   EXPECT_EQ(index(panel, kGpsReceiver), 0);
   EXPECT_DOUBLE_EQ(pulseTime(panel), 1.0);
-  cvi_test_commit(panel, kGpsOk);
+  cvi_input_commit(panel, kGpsOk);
   cvi_test_run_until_idle();
   EXPECT_TRUE(mailbox_->commands.empty());
   EXPECT_TRUE(cvi_test_popups().empty());

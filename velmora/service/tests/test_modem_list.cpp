@@ -57,10 +57,10 @@ TEST_F(ModemList, TheChosenStringGoesToTheFieldBesideTheButton) {
     char label[64] = "";
     GetLabelFromIndex(list, kModemListList, 1, label);
     EXPECT_STREQ(label, "Fast modem");
-    cvi_test_select_index(list, kModemListList, c.index);
+    cvi_input_select_index(list, kModemListList, c.index);
     cvi_test_run_until_idle();
     EXPECT_EQ(text(list, kModemListString), c.index == 0 ? "ATZ" : "AT&F1E0");
-    cvi_test_commit(list, kModemListOk);
+    cvi_input_commit(list, kModemListOk);
     cvi_test_run_until_idle();
     EXPECT_EQ(text(strings_, c.field), c.expected);
     EXPECT_EQ(cvi_test_find_panel("MODEMLIST"), 0);

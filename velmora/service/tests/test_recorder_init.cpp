@@ -63,7 +63,7 @@ class StationInit : public ServiceTest {
     return panel;
   }
   void confirm(int panel) {
-    cvi_test_commit(panel, kInitDialogConfirm);
+    cvi_input_commit(panel, kInitDialogConfirm);
     cvi_test_run_until_idle();
   }
   std::string version() {

@@ -104,7 +104,7 @@ TEST_F(StationRestartAndModem, WithoutAConnectionOnlyThePcModemStringIsWritten) 
   EXPECT_EQ(dimmed, 1);
   EXPECT_EQ(noteDimmed, 1);
   SetCtrlVal(panel, kModemPcString, "ATE0");
-  cvi_test_commit(panel, kModemOk);
+  cvi_input_commit(panel, kModemOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(file("modem.dat")), "CRLF\nATE0\nAT\nAT\n");
   EXPECT_TRUE(mailbox_->commands.empty());
@@ -120,7 +120,7 @@ TEST_F(StationRestartAndModem, TheRecorderModemStringIsReadAndSetWithTheRestartO
   SetCtrlVal(panel, kModemRecorderString, "AT&F2");
   mailbox_->reply("OK");
   cvi_test_queue_popup_answer(2, nullptr);  // no restart now
-  cvi_test_commit(panel, kModemOk);
+  cvi_input_commit(panel, kModemOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands, (std::vector<std::string>{"GETMDSTRING", "SETMDSTRING AT&F2\r\n"}));
   EXPECT_EQ(shown(), std::vector<std::string>{"49.042|49.039"});
@@ -130,7 +130,7 @@ TEST_F(StationRestartAndModem, TheRecorderModemStringIsReadAndSetWithTheRestartO
   panel = ModemStrings_Open();
   EXPECT_EQ(modemStringText(panel, kModemRecorderString), "ATX3");
   SetCtrlVal(panel, kModemRecorderString, "ATX4");
-  cvi_test_commit(panel, kModemOk);
+  cvi_input_commit(panel, kModemOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(drive_ + "/k618_02/modem.txt"), "ATX4\r\n");
   EXPECT_EQ(mailbox_->commands.size(), 2u);

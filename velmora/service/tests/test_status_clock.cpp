@@ -168,10 +168,10 @@ TEST_F(StationClock, ASecondGenerationRecorderIsSetInUtc) {
   EXPECT_EQ(attribute(panel, kClockOk, ATTR_DIMMED), 1);
   EXPECT_NE(attribute(panel, kClockRecorderUtc, ATTR_TEXT_BGCOLOR),
             attribute(panel, kClockRecorderLocal, ATTR_TEXT_BGCOLOR));
-  cvi_test_set_and_commit(panel, kClockRecorderUtc, "15.01.2024 12:31:00");
+  cvi_input_set_and_commit(panel, kClockRecorderUtc, "15.01.2024 12:31:00");
   cvi_test_run_until_idle();
   EXPECT_EQ(attribute(panel, kClockOk, ATTR_DIMMED), 0);
-  cvi_test_commit(panel, kClockOk);
+  cvi_input_commit(panel, kClockOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands, (std::vector<std::string>{"GETTIME ", "SETTIME 15.01.2024 12:31:00"}));
   EXPECT_LT(GetPanelAttribute(panel, ATTR_VISIBLE, &panel), 0);  // discarded
@@ -186,7 +186,7 @@ TEST_F(StationClock, AOneLineAnswerIsSetInLocalTime) {
   EXPECT_EQ(attribute(panel, kClockRecorderUtc, ATTR_DIMMED), 1);
   EXPECT_EQ(shownText(panel, kClockRecorderUtc), "");
   EXPECT_EQ(recorder_tz_offset, 0);
-  cvi_test_commit(panel, kClockSync);
+  cvi_input_commit(panel, kClockSync);
   cvi_test_run_until_idle();
   // The timer tick fills the fields from the PC clock; the recorder's local
   // field follows the PC's zone as the recorder gave none.
@@ -195,7 +195,7 @@ TEST_F(StationClock, AOneLineAnswerIsSetInLocalTime) {
   EXPECT_EQ(shownText(panel, kClockPcLocal), "15.01.2024 13:00:00");
   EXPECT_EQ(shownText(panel, kClockRecorderLocal), "15.01.2024 13:00:00");
   EXPECT_EQ(shownText(panel, kClockRecorderUtc), "");
-  cvi_test_commit(panel, kClockOk);
+  cvi_input_commit(panel, kClockOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands, (std::vector<std::string>{"GETTIME ", "SETTIME 15.01.2024 13:00:00"}));
   EXPECT_EQ(shown(), std::vector<std::string>{"49.021|49.022"});
@@ -207,12 +207,12 @@ TEST_F(StationClock, AfterSynchronisingTheRecorderFieldsFollowThePcClock) {
   int panel = CorvanZeitEinstellen();
   ASSERT_GT(panel, 0);
   EXPECT_EQ(recorder_tz_offset, 3600);
-  cvi_test_commit(panel, kClockSync);
+  cvi_input_commit(panel, kClockSync);
   cvi_test_run_until_idle();
   cvi_test_advance(1.5);
   EXPECT_EQ(shownText(panel, kClockRecorderUtc), "15.01.2024 12:00:00");
   EXPECT_EQ(shownText(panel, kClockRecorderLocal), "15.01.2024 13:00:00");
-  cvi_test_commit(panel, kClockCancel);
+  cvi_input_commit(panel, kClockCancel);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands, std::vector<std::string>{"GETTIME "});
 }
@@ -224,20 +224,20 @@ TEST_F(StationClock, AFirstGenerationRecorderIsSetInLocalTimeAndNothingGoesWitho
   int panel = CorvanZeitEinstellen();
   ASSERT_GT(panel, 0);
   // OK stays dimmed until a time is edited.
-  EXPECT_EQ(cvi_test_commit(panel, kClockOk) < 0 || cvi_test_run_until_idle() == 0, true);
+  EXPECT_EQ(cvi_input_commit(panel, kClockOk) < 0 || cvi_test_run_until_idle() == 0, true);
   EXPECT_EQ(mailbox_->commands, std::vector<std::string>{"GETTIME "});
-  cvi_test_set_and_commit(panel, kClockRecorderLocal, "15.01.2024 14:30:00");
+  cvi_input_set_and_commit(panel, kClockRecorderLocal, "15.01.2024 14:30:00");
   cvi_test_run_until_idle();
-  cvi_test_commit(panel, kClockOk);
+  cvi_input_commit(panel, kClockOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands, (std::vector<std::string>{"GETTIME ", "SETTIME 15.01.2024 14:30:00"}));
   connect(0);
   panel = CorvanZeitEinstellen();
   ASSERT_GT(panel, 0);
   EXPECT_EQ(shownText(panel, kClockRecorderLocal), "");
-  cvi_test_commit(panel, kClockSync);
+  cvi_input_commit(panel, kClockSync);
   cvi_test_run_until_idle();
-  cvi_test_commit(panel, kClockOk);
+  cvi_input_commit(panel, kClockOk);
   cvi_test_run_until_idle();
   EXPECT_EQ(mailbox_->commands.size(), 2u);
 }

@@ -42,7 +42,7 @@ class StationTcpSettings : public ServiceTest {
     return GetActivePopup();
   }
   void ok(int panel) {
-    cvi_test_commit(panel, kTcpOk);
+    cvi_input_commit(panel, kTcpOk);
     cvi_test_run_until_idle();
   }
   // The value line of a key, as the file holds it.
@@ -101,7 +101,7 @@ TEST_F(StationTcpSettings, TheAddressesShowWithDotsAndGoBackWithBlanks) {
 TEST_F(StationTcpSettings, AnUntickedGatewayIsWrittenAsOneBlank) {
   int panel = open();
   ASSERT_GT(panel, 0);
-  cvi_test_set_and_commit(panel, kTcpGatewayBox, 0);
+  cvi_input_set_and_commit(panel, kTcpGatewayBox, 0);
   cvi_test_run_until_idle();
   int dimmed = 0;
   GetCtrlAttribute(panel, kTcpGateway, ATTR_DIMMED, &dimmed);
@@ -142,7 +142,7 @@ TEST_F(StationTcpSettings, ARefusedFieldLeavesBothFilesAsTheyWere) {
     std::string cmp = "cmp -s " + shell_quote(file("protocol.before")) + " " + shell_quote(net_ + "/protocol.ini") +
                       " && cmp -s " + shell_quote(file("system.before")) + " " + shell_quote(net_ + "/system.ini");
     EXPECT_EQ(std::system(cmp.c_str()), 0) << c.value;
-    cvi_test_commit(panel, kTcpCancel);
+    cvi_input_commit(panel, kTcpCancel);
     cvi_test_run_until_idle();
     EXPECT_EQ(GetActivePopup(), 0);
   }

@@ -45,22 +45,22 @@ class StationCalibration : public PanelsTest {
   // Applies a value to the channel's line (index from 0) and answers the
   // confirmation; the command the recorder got, if any.
   std::string apply(int panel, int channel, double value, bool confirm, const std::string &answer = "OK") {
-    act(cvi_test_select_index(panel, kCalTable, channel + 2));
+    act(cvi_input_select_index(panel, kCalTable, channel + 2));
     SetCtrlVal(panel, kCalValue, value);
     return commit(panel, confirm, answer);
   }
   std::string applyText(int panel, int channel, const char *text, bool confirm, const std::string &answer = "OK") {
-    act(cvi_test_select_index(panel, kCalTable, channel + 2));
+    act(cvi_input_select_index(panel, kCalTable, channel + 2));
     SetCtrlVal(panel, kCalText, text);
     return commit(panel, confirm, answer);
   }
   std::string commit(int panel, bool confirm, const std::string &answer) {
     size_t before = mailbox_->commands.size();
-    act(cvi_test_commit(panel, kCalApply));
+    act(cvi_input_commit(panel, kCalApply));
     int confirmation = cvi_test_find_panel("KALCONF");
     EXPECT_GT(confirmation, 0);
     if (confirm) mailbox_->reply(answer);
-    act(cvi_test_commit(confirmation, confirm ? kCalConfirmYes : kCalConfirmNo));
+    act(cvi_input_commit(confirmation, confirm ? kCalConfirmYes : kCalConfirmNo));
     return mailbox_->commands.size() > before ? mailbox_->commands.back() : "";
   }
   static std::string gainWrite(const std::vector<std::string> &values) {
@@ -123,11 +123,11 @@ TEST_F(StationCalibration, HeaderLinesSelectTheFirstChannel) {
   connect(1);
   int panel = open(1, {eegain(kGains)});
   ASSERT_GT(panel, 0);
-  act(cvi_test_select_index(panel, kCalTable, 5));
+  act(cvi_input_select_index(panel, kCalTable, 5));
   double value = 0;
   GetCtrlVal(panel, kCalValue, &value);
   EXPECT_EQ(value, 4.0);
-  act(cvi_test_select_index(panel, kCalTable, 1));
+  act(cvi_input_select_index(panel, kCalTable, 1));
   int index = -1;
   GetCtrlIndex(panel, kCalTable, &index);
   EXPECT_EQ(index, 2);
@@ -139,7 +139,7 @@ TEST_F(StationCalibration, AProbeTextEntryWritesOnlyTheText) {
   connect(1);
   int panel = open(1, {eegain(kGains)});
   ASSERT_GT(panel, 0);
-  act(cvi_test_set_and_commit(panel, kCalChoiceProbe, 1));
+  act(cvi_input_set_and_commit(panel, kCalChoiceProbe, 1));
   int gainOn = 1;
   GetCtrlVal(panel, kCalChoiceGain, &gainOn);
   EXPECT_EQ(gainOn, 0);
@@ -148,7 +148,7 @@ TEST_F(StationCalibration, AProbeTextEntryWritesOnlyTheText) {
   EXPECT_STREQ(text, "probe 1");
   EXPECT_EQ(applyText(panel, 1, "clamp 1000 A", true), "WRITESENSID 2 clamp 1000 A\r\n");
   // The gains stay as they were.
-  act(cvi_test_set_and_commit(panel, kCalChoiceGain, 1));
+  act(cvi_input_set_and_commit(panel, kCalChoiceGain, 1));
   EXPECT_EQ(apply(panel, 0, 1.25, true),
             gainWrite({"1.250000e+00", "2.000000e+00", "3.000000e+00", "4.000000e+00", "5.000000e+00", "6.000000e+00",
                        "7.000000e+00", "8.000000e+00"}));
@@ -160,7 +160,7 @@ TEST_F(StationCalibration, FinishingAFirstGenerationCalibrationAsksForARestart) 
   ASSERT_GT(panel, 0);
   size_t before = cvi_test_popups().size();
   cvi_test_queue_popup_answer(0, "");
-  act(cvi_test_commit(panel, kCalFinish));
+  act(cvi_input_commit(panel, kCalFinish));
   EXPECT_EQ(cvi_test_find_panel("KALMON"), 0);
   EXPECT_GT(cvi_test_popups().size(), before);
   EXPECT_EQ(Calibration_Panel(), 0);
@@ -172,12 +172,12 @@ TEST_F(StationCalibration, ASecondGenerationRecorderAppliesOnlyInDebugMode) {
   int panel = open(4, {eegain(kGains)});
   ASSERT_GT(panel, 0);
   size_t commands = mailbox_->commands.size();
-  act(cvi_test_commit(panel, kCalApply));
+  act(cvi_input_commit(panel, kCalApply));
   EXPECT_EQ(cvi_test_find_panel("KALCONF"), 0);
   EXPECT_EQ(mailbox_->commands.size(), commands);
   size_t popups = cvi_test_popups().size();
   EXPECT_GT(popups, 0u);
-  act(cvi_test_commit(panel, kCalFinish));  // no restart question
+  act(cvi_input_commit(panel, kCalFinish));  // no restart question
   EXPECT_EQ(cvi_test_popups().size(), popups);
   EXPECT_EQ(cvi_test_find_panel("KALMON"), 0);
 }
@@ -194,8 +194,8 @@ TEST_F(StationCalibration, SensorTextsOfTheSensorModel) {
   GetCtrlAttribute(panel, kCalChoiceGain, ATTR_VISIBLE, &gainVisible);
   EXPECT_EQ(probeOn, 1);
   EXPECT_EQ(gainVisible, 0);
-  act(cvi_test_set_and_commit(panel, kCalChoiceSensor, 1));
-  act(cvi_test_select_index(panel, kCalTable, 3));
+  act(cvi_input_set_and_commit(panel, kCalChoiceSensor, 1));
+  act(cvi_input_select_index(panel, kCalTable, 3));
   char text[200] = "";
   GetCtrlVal(panel, kCalText, text);
   EXPECT_STREQ(text, "LEM 500 s/n 42");
@@ -212,7 +212,7 @@ TEST_F(StationCalibration, FortyChannelsWriteEightyValues) {
   int panel = open(2, {reply});
   ASSERT_GT(panel, 0);
   EXPECT_EQ(mailbox_->commands.back(), "GETGAIN");
-  act(cvi_test_set_and_commit(panel, kCalChoiceFactor2, 1));
+  act(cvi_input_set_and_commit(panel, kCalChoiceFactor2, 1));
   std::string command = apply(panel, 39, 0.75, true);
   std::vector<std::string> values(40, "1.000000e+00");
   for (int i = 0; i < 39; i++) values.push_back("5.000000e-01");

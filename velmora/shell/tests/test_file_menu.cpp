@@ -309,22 +309,22 @@ TEST_F(FileMenuTest, ClipboardDialogKeepsOneEntryAndCopiesTheWholeMainWindow) {
   int on = 0;
   IsListItemChecked(dialog, 2, 3, &on);
   EXPECT_EQ(on, 1);
-  cvi_test_check_item(dialog, 2, 0, 1);  // the main window
+  cvi_input_check_item(dialog, 2, 0, 1);  // the main window
   cvi_test_run_until_idle();
   // Clicking another entry moves the mark; unchecking the only one puts it back.
   GetNumCheckedItems(dialog, 2, &checked);
   EXPECT_EQ(checked, 1);
-  cvi_test_check_item(dialog, 2, 0, 0);
+  cvi_input_check_item(dialog, 2, 0, 0);
   cvi_test_run_until_idle();
   IsListItemChecked(dialog, 2, 0, &on);
   EXPECT_EQ(on, 1);
-  cvi_test_check_item(dialog, 2, 1, 1);
+  cvi_input_check_item(dialog, 2, 1, 1);
   cvi_test_run_until_idle();
   GetNumCheckedItems(dialog, 2, &checked);
   EXPECT_EQ(checked, 1);
   IsListItemChecked(dialog, 2, 1, &on);
   EXPECT_EQ(on, 1);
-  cvi_test_check_item(dialog, 2, 0, 1);
+  cvi_input_check_item(dialog, 2, 0, 1);
   cvi_test_run_until_idle();
   int height = 0, width = 0;
   GetPanelAttribute(g_MainPanelHandle, ATTR_HEIGHT, &height);

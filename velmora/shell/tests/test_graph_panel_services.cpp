@@ -122,7 +122,7 @@ TEST_F(GraphPanelServicesTest, GraphMenuPressesTheRegisteredToolButtons) {
   } cases[] = {{547, "zeit_abs_rel", 9}, {548, "callbackline", 8}, {549, "activplot", 2},
                {550, "full_size", 21},   {551, "printg", 18},       {552, "clipboard", 19}};
   for (const auto &c : cases) {
-    cvi_test_menu_pick(g_MenuHandle, c.item);
+    cvi_input_menu_pick(g_MenuHandle, c.item);
     cvi_test_run_until_idle();
     ASSERT_FALSE(g_calls.empty()) << c.name;
     EXPECT_EQ(g_calls.back(), line(c.name, tools, c.button, EVENT_COMMIT));

@@ -204,16 +204,16 @@ TEST_F(Options, TableOptionsDialog) {
   EXPECT_EQ(decimal, 0);
   EXPECT_EQ(comma, 1);
 
-  cvi_test_set_and_commit(panel, 7, 1);  // the point: the comma clears
+  cvi_input_set_and_commit(panel, 7, 1);  // the point: the comma clears
   cvi_test_run_until_idle();
   GetCtrlVal(panel, 6, &comma);
   EXPECT_EQ(comma, 0);
-  cvi_test_set_and_commit(panel, 7, 0);  // clearing the checked one sets it again
+  cvi_input_set_and_commit(panel, 7, 0);  // clearing the checked one sets it again
   cvi_test_run_until_idle();
   GetCtrlVal(panel, 7, &decimal);
   EXPECT_EQ(decimal, 1);
-  cvi_test_set_and_commit(panel, 4, 1);
-  cvi_test_commit(panel, 2);  // OK, kept as default
+  cvi_input_set_and_commit(panel, 4, 1);
+  cvi_input_commit(panel, 2);  // OK, kept as default
   cvi_test_run_until_idle();
   EXPECT_NE(GetActivePopup(), panel);
   EXPECT_EQ(get_excel_convertstate(), 1);
@@ -233,14 +233,14 @@ TEST_F(Options, PltAveragingMenu) {
   EXPECT_EQ(appInt("Option", "PltAveraging"), 2) << "stored at once";
   const int moves = Standins_CursorMoves();
 
-  cvi_test_menu_pick(g_MenuHandle, 626);
+  cvi_input_menu_pick(g_MenuHandle, 626);
   cvi_test_run_until_idle();
   EXPECT_EQ(appInt("Option", "PltAveraging"), 1);
   EXPECT_EQ(checked(626), 1);
   EXPECT_EQ(checked(624), 0);
   EXPECT_EQ(Standins_CursorMoves(), moves + 1) << "an open evaluation is refreshed";
 
-  cvi_test_menu_pick(g_MenuHandle, 626);  // the checked item again
+  cvi_input_menu_pick(g_MenuHandle, 626);  // the checked item again
   cvi_test_run_until_idle();
   EXPECT_EQ(Standins_CursorMoves(), moves + 1);
 }
@@ -250,7 +250,7 @@ TEST_F(Options, CosPhiAndPowerFactorMenus) {
   EXPECT_EQ(checked(617), 1);
   EXPECT_EQ(g_CosPhiScaleCompareFlag, 1);
   g_CosPhiSkalierung = 1;
-  cvi_test_menu_pick(g_MenuHandle, 616);
+  cvi_input_menu_pick(g_MenuHandle, 616);
   cvi_test_run_until_idle();
   EXPECT_EQ(checked(616), 1);
   EXPECT_EQ(checked(617), 0);
@@ -260,7 +260,7 @@ TEST_F(Options, CosPhiAndPowerFactorMenus) {
 
   EXPECT_EQ(CheckPowerFactorFormula(1), 0);
   EXPECT_EQ(checked(620), 1);
-  cvi_test_menu_pick(g_MenuHandle, 621);
+  cvi_input_menu_pick(g_MenuHandle, 621);
   cvi_test_run_until_idle();
   EXPECT_EQ(checked(621), 1);
   EXPECT_EQ(checked(620), 0);
@@ -281,15 +281,15 @@ TEST_F(Options, DefaultDefinitionChooser) {
   GetCtrlIndex(panel, 4, &index);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(index, 0) << "euro.vdf is chosen when none is stored";
-  cvi_test_commit(panel, 3);  // cancel
+  cvi_input_commit(panel, 3);  // cancel
   cvi_test_run_until_idle();
   EXPECT_STREQ(default_def_name, "euro.vdf");
   EXPECT_EQ(python_ini(file("program.ini")).count("DEFAULT_DEF|NAME"), 0u);
 
   ASSERT_EQ(start_def_choose(), 0);
   panel = GetActivePopup();
-  cvi_test_select_index(panel, 4, 1);
-  cvi_test_commit(panel, 2);  // OK
+  cvi_input_select_index(panel, 4, 1);
+  cvi_input_commit(panel, 2);  // OK
   cvi_test_run_until_idle();
   EXPECT_STREQ(default_def_name, "usa.vdf");
   auto items = python_ini(file("program.ini"));

@@ -262,7 +262,7 @@ TEST_F(MainMenuTest, AboutShowsItsTitleAndACloseButton) {
   ASSERT_GT(close, 0);
   GetCtrlAttribute(about, close, ATTR_VISIBLE, &visible);
   EXPECT_EQ(visible, 1);
-  EXPECT_EQ(cvi_test_commit(about, close), 0);
+  EXPECT_EQ(cvi_input_commit(about, close), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("SPLASH"), 0) << "the button closes it";
 }

@@ -445,7 +445,7 @@ TEST_F(MainWindowTest, WindowMenuNumbersTheChildWindows) {
   EXPECT_EQ(first.name, "Close all graphs");
   EXPECT_TRUE(first.dimmed);  // no graph open
   // Choosing an entry brings its panel forward.
-  cvi_test_menu_pick(g_MenuHandle, windows[3]->id);
+  cvi_input_menu_pick(g_MenuHandle, windows[3]->id);
   cvi_test_run_until_idle();
   EXPECT_EQ(GetActivePanel(), PanelCollection_GetPanelFromIndex(5));
 }

@@ -109,11 +109,11 @@ TEST_F(ProgressDialog, ACancelIsReportedExactlyOnce) {
   const int button = record(panel)->cancelButton;
   ASSERT_GT(button, 0);
 
-  cvi_test_commit(panel, button);  // one click
+  cvi_input_commit(panel, button);  // one click
   EXPECT_EQ(UpdateProgressTextDialog(panel, "step", 1), 1);
   EXPECT_EQ(UpdateProgressTextDialog(panel, "step", 1), 0);
 
-  cvi_test_key(panel, VAL_ESC_VKEY);  // one Esc
+  cvi_input_key(panel, VAL_ESC_VKEY);  // one Esc
   EXPECT_EQ(UpdateProgressTextDialog(panel, "step", 1), 1);
   EXPECT_EQ(UpdateProgressTextDialog(panel, "step", 1), 0);
 
@@ -132,7 +132,7 @@ TEST_F(ProgressDialog, SizesWithAndWithoutButton) {
     GetCtrlBoundingRect(panel, d->textControl, &top, &left, &height, &width);
     EXPECT_EQ(attr(panel, ATTR_HEIGHT), height + 28);
     EXPECT_EQ(attr(panel, ATTR_WIDTH), 328);
-    cvi_test_key(panel, VAL_ESC_VKEY);
+    cvi_input_key(panel, VAL_ESC_VKEY);
     EXPECT_EQ(UpdateProgressTextDialog(panel, "x", 1), 0) << "no button, no cancel";
     DiscardProgressTextDialog(panel);
   }

@@ -132,7 +132,7 @@ TEST_F(MenuStateTest, StationItemPickedAfterTheBarOpenedReachesItsStation) {
   const cvi::MenuBar *bar = cvi::find_menu_bar(g_MenuHandle);
   const std::vector<int> shown = bar->menus.at(MenuState_SubMenuOf(565)).items;
   ASSERT_EQ(shown.size(), 2u);
-  ASSERT_EQ(cvi_test_menu_pick(g_MenuHandle, shown[1]), 0);  // "Halle 2"
+  ASSERT_EQ(cvi_input_menu_pick(g_MenuHandle, shown[1]), 0);  // "Halle 2"
   cvi_test_run_until_idle();
   ASSERT_EQ(g_pickedStations.size(), 1u);
   EXPECT_EQ(*static_cast<std::int32_t *>(g_pickedStations[0]), 1);
@@ -287,13 +287,13 @@ TEST_F(MenuStateTest, GraphMenuPressesTheToolPanelsButtons) {
   EXPECT_EQ(dimmed(544), 1) << "zoom out follows its button";
   EXPECT_EQ(dimmed(543), 0);
   EXPECT_EQ(dimmed(547), 0);
-  cvi_test_menu_pick(g_MenuHandle, 547);
+  cvi_input_menu_pick(g_MenuHandle, 547);
   cvi_test_run_until_idle();
   int value = 0;
   GetCtrlVal(tools, 9, &value);
   EXPECT_EQ(value, 1) << "the relative-time switch was toggled first";
   EXPECT_EQ(Standins_PanelCalls().back(), "zeit_abs_rel " + std::to_string(tools) + " 9 1");
-  cvi_test_menu_pick(g_MenuHandle, 543);
+  cvi_input_menu_pick(g_MenuHandle, 543);
   cvi_test_run_until_idle();
   EXPECT_EQ(Standins_PanelCalls().back(), "ZoomIn " + std::to_string(tools) + " 4 1");
 }

@@ -90,7 +90,7 @@ TEST_F(PrintTest, PrinterListCancelAndPrintOfATextFile) {
   GetPanelAttribute(dialog, ATTR_TITLE, title);
   EXPECT_STREQ(title, "Print");
 
-  cvi_test_commit(dialog, kPrintDlgCancel);
+  cvi_input_commit(dialog, kPrintDlgCancel);
   cvi_test_run_until_idle();
   EXPECT_EQ(cvi_test_find_panel("PRINTDLG"), 0);
   EXPECT_EQ(stored(), "") << "cancel stores nothing";
@@ -99,7 +99,7 @@ TEST_F(PrintTest, PrinterListCancelAndPrintOfATextFile) {
   dialog = openDialog(kPrintTextFile, text.c_str());
   SetCtrlVal(dialog, kPrintDlgFontSize, 4);
   SetCtrlVal(dialog, kPrintDlgCopies, 2);
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   EXPECT_EQ(stored(), "Printer|0 Bmp|0 Color|1 Counts|2 FontSize|4 ");
   int size = 0, copies = 0;
@@ -120,11 +120,11 @@ TEST_F(PrintTest, PrinterListCancelAndPrintOfATextFile) {
   dialog = openDialog(kPrintTextFile, text.c_str());
   EXPECT_EQ(value(dialog, kPrintDlgFontSize), 4);
   EXPECT_EQ(value(dialog, kPrintDlgCopies), 2);
-  cvi_test_select_index(dialog, kPrintDlgPrinter, 1);
+  cvi_input_select_index(dialog, kPrintDlgPrinter, 1);
   cvi_test_run_until_idle();
   GetPrintAttribute(ATTR_PRINTER_NAME, printer);
   EXPECT_STREQ(printer, "Label PostScript") << "choosing makes it the current printer";
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   EXPECT_EQ(printed(), (std::set<std::string>{"print-0001.pdf", "print-0001.ps"}));
   EXPECT_EQ(stored(), "Printer|1 Bmp|0 Color|1 Counts|2 FontSize|4 ");
@@ -136,11 +136,11 @@ TEST_F(PrintTest, PrinterListCancelAndPrintOfATextFile) {
 
 TEST_F(PrintTest, ColourBoxesKeepExactlyOneOn) {
   int dialog = openDialog(kPrintPanel);
-  cvi_test_set_and_commit(dialog, kPrintDlgColour, 0);
+  cvi_input_set_and_commit(dialog, kPrintDlgColour, 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(value(dialog, kPrintDlgColour), 1) << "unchecking the checked box checks it again";
   EXPECT_EQ(value(dialog, kPrintDlgMono), 0);
-  cvi_test_set_and_commit(dialog, kPrintDlgMono, 1);
+  cvi_input_set_and_commit(dialog, kPrintDlgMono, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(value(dialog, kPrintDlgColour), 0);
   EXPECT_EQ(value(dialog, kPrintDlgMono), 1);
@@ -157,7 +157,7 @@ TEST_F(PrintTest, ColourBoxesKeepExactlyOneOn) {
   allgem_druck(dialog, kPrintDlgBitmap, EVENT_COMMIT, nullptr, 0, 0);
   GetCtrlAttribute(dialog, kPrintDlgMono, ATTR_DIMMED, &dimmed);
   EXPECT_EQ(dimmed, 0);
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   int mode = -1;
   GetPrintAttribute(ATTR_COLOR_MODE, &mode);
@@ -167,7 +167,7 @@ TEST_F(PrintTest, ColourBoxesKeepExactlyOneOn) {
 
 TEST_F(PrintTest, APanelPrintsToAPdfThatRenders) {
   int dialog = openDialog(kPrintPanel);
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   ASSERT_EQ(printed(), std::set<std::string>{"print-0001.pdf"});
   std::string out = file("page");
@@ -188,7 +188,7 @@ TEST_F(PrintTest, TheWindowListPrintsEachCheckedWindow) {
   CheckListItem(windows, 2, 1, 1);
   int dialog = openDialog(kPrintWindowList, nullptr, windows);
   EXPECT_EQ(value(dialog, kPrintDlgBitmap), 1);
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   EXPECT_EQ(printed(), (std::set<std::string>{"print-0001.pdf", "print-0002.pdf"}));
   int orientation = -1;
@@ -202,7 +202,7 @@ TEST_F(PrintTest, AFailedPrintIsReportedAndTheSettingsAreStoredAllTheSame) {
   cvi_set_print_dir(file("missing/folder").c_str());
   int dialog = openDialog(kPrintPanel);
   cvi_test_clear_popups();
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   auto popups = cvi_test_popups();
   ASSERT_EQ(popups.size(), 1u);

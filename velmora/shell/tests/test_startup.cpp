@@ -168,7 +168,7 @@ TEST_F(StartupTest, SplashClosesAfterFiveSecondsOrAtAClick) {
   cvi_test_reset();
   Vlm695_ResetForTests();
   Vlm695_RegisterCallbacks();
-  cvi_test_at(1.0, [] { cvi_test_post_panel(GetSplashScreenPanel(), EVENT_LEFT_CLICK, 10, 10); });
+  cvi_test_at(1.0, [] { cvi_input_post_panel(GetSplashScreenPanel(), EVENT_LEFT_CLICK, 10, 10); });
   double screenShown = -1;
   // The start-up screen follows at once, not at 5 s.
   cvi_test_at(1.2, [&] { screenShown = cvi_test_find_panel("STARTUP") > 0 ? cvi_clock_now() : -1; });
@@ -182,7 +182,7 @@ TEST_F(StartupTest, ShutdownAndReleaseRunInOrder) {
   install("Cx2_K31.cfg", "Cx2a.cfg");
   templates();
   WriteAppIniFile_Integer("PROGRAM", "StartUpScreen_DoNotShow", 1);
-  cvi_test_at(8.0, [] { cvi_test_close(g_MainPanelHandle); });
+  cvi_test_at(8.0, [] { cvi_input_close(g_MainPanelHandle); });
   setkomm(3);  // connected through NetBIOS when the program closes
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(g_MainPanelHandle, 0);
@@ -363,7 +363,7 @@ TEST_F(StartupScreenTest, ChoicesAreStoredAtOnceAndUsbConnectsNothing) {
   GetCtrlAttribute(panel, 13, ATTR_CTRL_MODE, &mode);
   EXPECT_EQ(mode, VAL_INDICATOR);
   StartUpScreen_USB(panel, 13, EVENT_COMMIT, nullptr, 0, 0);
-  cvi_test_commit(panel, 5);  // live
+  cvi_input_commit(panel, 5);  // live
   cvi_test_run_until_idle();
   EXPECT_EQ(at("MenuCallback_Online 581"), -1);
   EXPECT_EQ(at("ConnectDevice 566"), -1);
@@ -374,7 +374,7 @@ TEST_F(StartupScreenTest, ChoicesAreStoredAtOnceAndUsbConnectsNothing) {
   panel = screen();
   GetCtrlVal(panel, 13, &on);
   EXPECT_EQ(on, 1) << "the stored choice shows";
-  cvi_test_commit(panel, 5);
+  cvi_input_commit(panel, 5);
   cvi_test_run_until_idle();
   EXPECT_GE(at("MenuCallback_Online 581"), 0);
 }
@@ -384,8 +384,8 @@ TEST_F(StartupScreenTest, UncheckingThenCancellingStoresZero) {
   StarUpScreen_StartPanel(1);
   int panel = screen();
   ASSERT_GT(panel, 0);
-  cvi_test_set_and_commit(panel, 17, 0);
-  cvi_test_commit(panel, 2);
+  cvi_input_set_and_commit(panel, 17, 0);
+  cvi_input_commit(panel, 2);
   cvi_test_run_until_idle();
   EXPECT_EQ(storedInt("StartUpScreen_DoNotShow"), 0);
   EXPECT_EQ(screen(), 0);

@@ -41,7 +41,7 @@ class TooltipTest : public ShellTest {
     return value;
   }
   void restOn(int control) {
-    cvi_test_mouse_move(toolbar, ctrl(control, ATTR_TOP) + 5, ctrl(control, ATTR_LEFT) + 5);
+    cvi_input_mouse_move(toolbar, ctrl(control, ATTR_TOP) + 5, ctrl(control, ATTR_LEFT) + 5);
   }
   int toolbar = 0;
 };

@@ -13,15 +13,23 @@
 #include "play_input.h"
 
 PlayHands PlayOnScreen::hands;
-std::string PlayOnScreen::noServer;
+display_test::Started PlayOnScreen::desktop = display_test::Started::Failed;
+std::string PlayOnScreen::why;
 
 void PlayOnScreen::start(int width, int height, bool windowManager) {
-  if (!display_test::start_x_server(&noServer, width, height)) return;
-  if (windowManager && !display_test::start_window_manager(&noServer)) return;
-  if (cvi_gtk_start() < 0) noServer = "GTK cannot open the X server";
-  std::string why;
-  if (noServer.empty() && !PlayInput_Open(&why)) noServer = why;
-  if (noServer.empty()) hands = PlayInput_Hands();
+  using display_test::Started;
+  desktop = display_test::start_x_server(&why, width, height);
+  if (desktop == Started::Ready && windowManager) desktop = display_test::start_window_manager(&why);
+  if (desktop != Started::Ready) return;
+  // The programs are there: what does not work now is a fault.
+  desktop = Started::Failed;
+  if (cvi_gtk_start() < 0) {
+    why = "GTK cannot open the X server";
+    return;
+  }
+  if (!PlayInput_Open(&why)) return;
+  hands = PlayInput_Hands();
+  desktop = Started::Ready;
 }
 
 void PlayOnScreen::TearDownTestSuite() {
@@ -30,14 +38,15 @@ void PlayOnScreen::TearDownTestSuite() {
 }
 
 void PlayOnScreen::SetUp() {
-  if (!noServer.empty()) GTEST_SKIP() << "no display tests: " << noServer;
+  if (desktop == display_test::Started::Missing) GTEST_SKIP() << "no display tests: " << why;
+  ASSERT_EQ(desktop, display_test::Started::Ready) << "the desktop did not start: " << why;
   cvi_test_reset();
   cvi_clock_set_virtual(0);
   PlaySteps_UseHands(hands);
 }
 
 void PlayOnScreen::TearDown() {
-  if (!noServer.empty()) return;
+  if (desktop != display_test::Started::Ready) return;
   cvi_test_reset();
   cvi_clock_set_virtual(0);
   ProcessSystemEvents();

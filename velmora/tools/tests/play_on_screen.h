@@ -1,7 +1,8 @@
 // What the player's display tests share: a private desktop (Xvfb of a
 // size, with openbox when asked) with GTK on it and the player's hands, the
 // loop run until a condition holds, and a play file played through the
-// hands. Each test suite starts its own.
+// hands. Each test suite starts its own; its tests are skipped where the
+// machine lacks Xvfb or openbox, and fail where the desktop does not start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "display_support.h"
 #include "play_steps.h"
 
 class PlayOnScreen : public ::testing::Test {
@@ -26,5 +28,6 @@ class PlayOnScreen : public ::testing::Test {
   static PlayHands hands;
 
  private:
-  static std::string noServer;
+  static display_test::Started desktop;
+  static std::string why;
 };

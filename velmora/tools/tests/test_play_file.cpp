@@ -30,12 +30,13 @@ const ParseCase kParseCases[] = {
     {"menu File \"Open ...\"\n\n# a comment\nset FORM LEVEL 2.5 # the level\nwait\n",
      {{"menu", "File", "Open ..."}, {"set", "FORM", "LEVEL", "2.5"}, {"wait"}},
      nullptr},
-    {"  select FORM KIND \"two \\\"b\\\"\"\r\nanswer 1 \"C:\\\\x.def\"\r\nclick FORM GO\r\nclose FORM\nshot FORM a.png",
-     {{"select", "FORM", "KIND", "two \"b\""}, {"answer", "1", "C:\\x.def"}, {"click", "FORM", "GO"},
+    {"  select FORM KIND \"two \\\"b\\\"\"\r\nanswer Open 1 \"C:\\\\x.def\"\r\nclick FORM GO\r\nclose FORM\nshot FORM a.png",
+     {{"select", "FORM", "KIND", "two \"b\""}, {"answer", "Open", "1", "C:\\x.def"}, {"click", "FORM", "GO"},
       {"close", "FORM"}, {"shot", "FORM", "a.png"}},
      nullptr},
-    {"menu File Export Workbook\nanswer 2\ntype PWD PASSWORD \"s3 cret\"\n",
-     {{"menu", "File", "Export", "Workbook"}, {"answer", "2"}, {"type", "PWD", "PASSWORD", "s3 cret"}},
+    {"menu File Export Workbook\nanswer \"Export done\" 2\nmaybe Flicker 1\ntype PWD PASSWORD \"s3 cret\"\n",
+     {{"menu", "File", "Export", "Workbook"}, {"answer", "Export done", "2"}, {"maybe", "Flicker", "1"},
+      {"type", "PWD", "PASSWORD", "s3 cret"}},
      nullptr},
     {"read FORM NAME \"out/name.txt\"\nrender FORM b.png\n",
      {{"read", "FORM", "NAME", "out/name.txt"}, {"render", "FORM", "b.png"}},
@@ -51,8 +52,10 @@ const ParseCase kParseCases[] = {
     {"wait now\n", {}, "line 1: \"wait\" takes 0 words, not 1"},
     {"menu File\n", {}, "line 1: \"menu\" takes 2 to 4 words, not 1"},
     {"\n\nclick FORM \"GO\n", {}, "line 3: a quoted word is not closed"},
-    {"answer yes\n", {}, "line 1: \"answer\" takes a button number, not \"yes\""},
-    {"answer -1\n", {}, "line 1: \"answer\" takes a button number"},
+    {"answer Delete yes\n", {}, "line 1: \"answer\" takes the popup's title, then a button number, not \"yes\""},
+    {"answer Delete -1\n", {}, "line 1: \"answer\" takes the popup's title, then a button number"},
+    {"answer 1\n", {}, "line 1: \"answer\" takes 2 to 3 words, not 1"},
+    {"maybe \"Long-term flicker\" x\n", {}, "line 1: \"maybe\" takes the popup's title, then a button number, not \"x\""},
 };
 
 TEST(PlayFile, ReadsTheDocumentedFormAndNamesTheLineOfAWrongStep) {
@@ -278,9 +281,17 @@ TEST_F(PlaySteps, AMenuIsOpenedBeforeItsItemIsPicked) {
   EXPECT_EQ(g_seen[1].who + " " + std::to_string(g_seen[1].item), "menu 7");
 }
 
-TEST_F(PlaySteps, TheRunPlaysEachStepOnceTheQueueIsEmptyAndAnswersPopups) {
+// Plays the steps as a run, the clock advanced until it ends: its error.
+std::string run_steps(const std::vector<PlayStep> &steps, int bar, double pace) {
   std::string result = "not done";
-  const auto steps = parse("click FORM GO\nanswer 0\nwait\nset FORM LEVEL 7\n");
+  PlaySteps_Start(steps, pace, [bar] { return bar; }, [&](const std::string &error) { result = error; });
+  for (int i = 0; i < 40 && result == "not done"; i++) cvi_test_advance(0.5);
+  return result;
+}
+
+TEST_F(PlaySteps, TheRunPlaysEachStepOnceTheQueueIsEmpty) {
+  std::string result = "not done";
+  const auto steps = parse("click FORM GO\nwait\nset FORM LEVEL 7\n");
   PlaySteps_Start(steps, 0.5, [this] { return bar_; }, [&](const std::string &error) { result = error; });
   // The pace is the clock's: nothing past the first step before it advances.
   cvi_test_run_until_idle();
@@ -289,14 +300,49 @@ TEST_F(PlaySteps, TheRunPlaysEachStepOnceTheQueueIsEmptyAndAnswersPopups) {
   EXPECT_EQ(result, "");
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[1].item, 2);
-  // The queued answer is there for the next popup.
-  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 0) << "the queued answer, not the default";
+  EXPECT_EQ(run_steps(parse("click FORM GO\nclick FORM GONE\n"), bar_, 0),
+            "line 2: click: panel \"FORM\" has no control \"GONE\"");
+}
 
-  result = "not done";
-  PlaySteps_Start(parse("click FORM GO\nclick FORM GONE\n"), 0, [this] { return bar_; },
-                  [&](const std::string &error) { result = error; });
-  for (int i = 0; i < 10 && result == "not done"; i++) cvi_test_advance(0.1);
-  EXPECT_EQ(result, "line 2: click: panel \"FORM\" has no control \"GONE\"");
+// The question GO asks while set, and the answer it got.
+bool g_askOnGo = false;
+int g_answered = -2;
+int PlayAskCb(int, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT && g_askOnGo) g_answered = ConfirmPopup("Sure?", "Go on?");
+  return 0;
+}
+
+// Every popup is one the play names when it comes, answered as named;
+// headless too. One it does not name fails the step that showed it, naming
+// its title and text; so does one named for another popup, and a named one
+// that never showed by the end. One the play names as maybe showing is
+// answered when it shows and passed over when it does not.
+TEST_F(PlaySteps, APopupThePlayDoesNotNameFailsTheStepThatShowedIt) {
+  InstallCtrlCallback(panel_, 5, PlayAskCb, nullptr);
+  g_askOnGo = true;
+  const struct {
+    const char *play;
+    int answered;
+    const char *error;
+  } cases[] = {
+      {"answer Sure? 0\nclick FORM GO\nwait\n", 0, ""},
+      {"wait\nclick FORM GO\nwait\n", 1, "line 2: click: popup \"Sure?\" showed, which the play does not name (it shows: Go on?)"},
+      {"answer Deleted 1\nclick FORM GO\n", 1,
+       "line 2: click: popup \"Sure?\" showed where the play names popup \"Deleted\" (line 1) next (it shows: Go on?)"},
+      {"answer Sure? 1\nanswer Deleted 1\nclick FORM GO\nwait\n", 1,
+       "line 2: answer: popup \"Deleted\" did not show by the end of the play"},
+      {"maybe Sure? 0\nclick FORM GO\nwait\n", 0, ""},
+      {"maybe Flicker 1\nanswer Sure? 0\nmaybe Deleted 1\nclick FORM GO\nwait\n", 0, ""},
+      {"maybe Flicker 1\nclick FORM GO\n", 1, "line 2: click: popup \"Sure?\" showed, which the play does not name (it shows: Go on?)"},
+  };
+  for (const auto &c : cases) {
+    g_answered = -2;
+    EXPECT_EQ(run_steps(parse(c.play), bar_, 0), c.error) << c.play;
+    EXPECT_EQ(g_answered, c.answered) << c.play;
+  }
+  g_askOnGo = false;
+  // The answers end with the run: the next popup takes its default.
+  EXPECT_EQ(ConfirmPopup("Sure?", "Go on?"), 1);
 }
 
 TEST_F(PlaySteps, TheNextStepWaitsForACallbackThatPumpsEventsWhileItWorks) {

@@ -1,8 +1,13 @@
 // The player's hands on a real X server: a click and the keys typed after it
 // reach the field clicked, also while a window manager holds each press in
 // its click-to-focus grab for a moment (as openbox does, slowly on a loaded
-// machine) and lets keys through meanwhile. Skipped without an X server.
+// machine) and lets keys through meanwhile; input that never reaches the
+// program's windows fails the step that sent it. Skipped without an X
+// server.
 #include <gtest/gtest.h>
+
+// The model before Xlib, whose macros (None, Status) would rename its names.
+#include "cvi_model.h"
 
 #include <X11/Xlib.h>
 
@@ -101,6 +106,50 @@ TEST_F(PlayInputDisplay, KeysTypedAfterAClickGoToTheFieldClickedWhileTheWindowMa
   EXPECT_GE(grab.held(), 2) << "the presses did not pass the grab";
   EXPECT_EQ(text_of(user), "admin");
   EXPECT_EQ(text_of(password), "run-secret");
+}
+
+// The keyboard's focus on a window of another program that is then gone:
+// the server drops the keys a person types, as a window closing under the
+// hand takes them along.
+void focus_on_a_gone_window() {
+  Display *d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(d, gone);
+  XSync(d, False);
+  XSetInputFocus(d, gone, RevertToNone, CurrentTime);
+  XDestroyWindow(d, gone);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+// The input check counts the key and button events the program's windows
+// get: keys the server drops fail the step that sent them within the
+// person's patience, naming it, and before the first step they fail the
+// run naming none.
+TEST_F(PlayInputDisplay, InputThatDoesNotReachTheProgramsWindowsFailsTheStepThatSentIt) {
+  const int panel = NewPanel(0, "Lost keys", 40, 40, 200, 320);
+  cvi::find_panel(panel)->constantName = "LOST";
+  const int go = NewCtrl(panel, CTRL_COMMAND_BUTTON, "Go", 30, 20);
+  cvi::find_ctrl(panel, go)->constantName = "GO";
+  DisplayPanel(panel);
+  ASSERT_TRUE(pump_until([] { return cvi_gtk_windows_drawn() != 0; }, 30));
+  setenv("PQ_PLAY_PATIENCE", "3", 1);
+  focus_on_a_gone_window();
+  std::string why;
+  ASSERT_EQ(hands.key("Escape", &why), 0) << why;
+  const std::string before = play("wait\n");
+  focus_on_a_gone_window();
+  // A key for a button goes where the keyboard's focus is, as a person's.
+  const std::string step = play("key LOST GO Escape\nwait\n");
+  unsetenv("PQ_PLAY_PATIENCE");
+  EXPECT_EQ(before.rfind("before the first step: the input did not reach the program's windows (2 key and button events "
+                         "sent were not taken within 3 s)",
+                         0),
+            0u)
+      << before;
+  EXPECT_EQ(step.rfind("line 1: key: the input did not reach the program's windows", 0), 0u) << step;
+  DiscardPanel(panel);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The player's menu picks on a real X server with a window manager, each
-// entry clicked once: a menu the dimmer fills as the bar opens gets the
-// wanted item picked, never a neighbour; a menu that closes as it opens, or
+// entry clicked once: the bar's dimmer runs once at each open, from the
+// person's click alone, and an item only it enables is picked; a menu the
+// dimmer fills as the bar opens gets the wanted item picked, never a
+// neighbour; a menu that closes as it opens, or
 // one that opens by itself after a pick (the test re-creates the latter, as
 // GTK's bar once did when a sub-menu opened or a pick showed a window), fails
 // the step naming what the screen showed, and a pick that shows a window
@@ -111,6 +113,42 @@ TEST_F(PlayMenuDisplay, TheWantedItemIsPickedOnceWhileTheDimmerFillsItsMenuAsItO
   EXPECT_EQ(hands.counts().substr(0, hands.counts().find(' ')),
             std::to_string(std::stoi(clicks.substr(0, clicks.find(' '))) + 2 * picks))
       << "two clicks a pick, the menu's and the item's";
+  DiscardPanel(panel);
+}
+
+// The program's dimmer enables "Transfer data ..." as the bar opens; its
+// pick dims it again, as the program's state would.
+int g_dimmerRuns = 0, g_transfer = 0;
+void enable_transfer(int bar, int) {
+  g_dimmerRuns++;
+  SetMenuBarAttribute(bar, g_transfer, ATTR_DIMMED, 0);
+}
+void on_transfer(int bar, int item, void *, int) {
+  g_picked.push_back("Transfer data ...");
+  SetMenuBarAttribute(bar, item, ATTR_DIMMED, 1);
+}
+
+// The dimmer runs when the person's click opens the bar, once for each
+// open, and never by the player: an item the dimmer alone enables is
+// picked each time. A run-time that did not run the dimmer as its bar
+// opens would leave the item dimmed, and the step would fail saying so.
+TEST_F(PlayMenuDisplay, TheDimmerRunsOnceAtEachRealOpenAndAnItemItEnablesIsPicked) {
+  const int panel = NewPanel(0, "Dimmed picks", 40, 40, 300, 500);
+  g_bar = NewMenuBar(panel);
+  g_menu = NewMenu(g_bar, "&Connection", -1);
+  g_picked.clear();
+  add_item("Search ...", -1);
+  g_transfer = NewMenuItem(g_bar, g_menu, "Transfer data ...", -1, 0, on_transfer, nullptr);
+  SetMenuBarAttribute(g_bar, g_transfer, ATTR_DIMMED, 1);
+  g_dimmerRuns = 0;
+  InstallMenuDimmerCallback(g_bar, enable_transfer);
+  DisplayPanel(panel);
+  const int picks = 3;
+  std::string text;
+  for (int k = 0; k < picks; k++) text += "menu Connection \"Transfer data ...\"\nwait\n";
+  EXPECT_EQ(play(text, g_bar, 0.05), "");
+  EXPECT_EQ(g_picked, std::vector<std::string>(picks, "Transfer data ..."));
+  EXPECT_EQ(g_dimmerRuns, picks) << "the dimmer runs once at each open of the bar";
   DiscardPanel(panel);
 }
 

@@ -11,6 +11,8 @@
 // The model before Xlib, whose macros (None, Status) would rename its names.
 #include "cvi_model.h"
 
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +40,7 @@ class PlayStepsDisplay : public PlayOnScreen {
   static void SetUpTestSuite() { start(1280, 1024, true); }
   void SetUp() override {
     PlayOnScreen::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     panel = NewPanel(0, "Form", 60, 60, 420, 520);
     cvi::find_panel(panel)->constantName = "FORM";
   }
@@ -121,19 +123,45 @@ int on_ask(int, int, int event, void *, int, int) {
 }
 
 // A question answered No, a prompt given a name typed into its field, a
-// message the play file does not answer clicked on its OK: each by the
-// pointer and the keyboard on the popup's window.
+// message clicked on its OK, each as the play names it: by the pointer and
+// the keyboard on the popup's window.
 TEST_F(PlayStepsDisplay, PopupsAreAnsweredByTheirButtonsAndTheirField) {
   button("Ask", 30, 20, on_ask);
   DisplayPanel(panel);
   g_asked = Asked{};
   cvi_test_clear_popups();
-  EXPECT_EQ(play("answer 0\nanswer 0 \"North 2\"\nclick FORM Ask\nwait\n"), "");
+  EXPECT_EQ(play("answer Delete 0\nanswer Name 0 \"North 2\"\nanswer Done 1\nclick FORM Ask\nwait\n"), "");
   EXPECT_EQ(g_asked.confirm, 0);
   EXPECT_EQ(g_asked.prompt, 0);
   EXPECT_EQ(g_asked.typed, "North 2");
   EXPECT_EQ(g_asked.popups, 3u);
   for (const CviPopupShown &p : cvi_test_popups()) EXPECT_TRUE(p.fromQueue) << p.title << " was not answered on the screen";
+}
+
+int on_error(int, int, int event, void *, int, int) {
+  if (event == EVENT_COMMIT) MessagePopup("TCP/IP communication", "The recorder does not answer.");
+  return 0;
+}
+
+// An error the play does not expect: the step that showed it fails naming
+// its title and text, with the screen kept while it showed, and no button
+// of it is clicked (Escape ends it, so the run stops there).
+TEST_F(PlayStepsDisplay, APopupThePlayDoesNotNameFailsTheStepNamingItWithTheScreenKept) {
+  button("Connect", 30, 20, on_error);
+  DisplayPanel(panel);
+  const std::string kept = shots_dir() + "/play-popup.png";
+  fs::remove(kept);
+  setenv("PQ_PLAY_SHOTS", shots_dir().c_str(), 1);
+  const std::string clicks = hands.counts();
+  const std::string error = play("click FORM Connect\nwait\n");
+  unsetenv("PQ_PLAY_SHOTS");
+  EXPECT_EQ(error.rfind("line 1: click: popup \"TCP/IP communication\" showed, which the play does not name (it shows: "
+                        "The recorder does not answer. [OK]); the screen then: " + kept, 0),
+            0u)
+      << error;
+  EXPECT_EQ(std::stoi(hands.counts()) - std::stoi(clicks), 1) << "only the click on Connect: " << hands.counts();
+  const Pixels screen = read_png(kept);
+  EXPECT_GT(screen.width, 0) << "the screen was not kept while the popup showed";
 }
 
 struct Chosen {
@@ -190,11 +218,11 @@ TEST_F(PlayStepsDisplay, FileChoosersTakeTheNamesTypedIntoThem) {
   DisplayPanel(panel);
   g_chosen.clear();
   setenv("PLAY_TEST_FOLDER", g_folder.c_str(), 1);
-  EXPECT_EQ(play("answer 1 \"${PLAY_TEST_FOLDER}/week.def\"\nclick FORM Open\nwait\n"
-                 "answer 1 \"${PLAY_TEST_FOLDER}/day.def\"\nclick FORM Save\nwait\n"
-                 "answer 1 \"${PLAY_TEST_FOLDER}/download\"\nclick FORM Folder\nwait\n"
-                 "click FORM Open\nwait\n"
-                 "answer 1 \"${PLAY_TEST_FOLDER}/download/week.def\"\nclick FORM Destination\nwait\n"),
+  EXPECT_EQ(play("answer \"Open definition\" 1 \"${PLAY_TEST_FOLDER}/week.def\"\nclick FORM Open\nwait\n"
+                 "answer \"Save definition\" 1 \"${PLAY_TEST_FOLDER}/day.def\"\nclick FORM Save\nwait\n"
+                 "answer \"Copy into\" 1 \"${PLAY_TEST_FOLDER}/download\"\nclick FORM Folder\nwait\n"
+                 "answer \"Open definition\" 0\nclick FORM Open\nwait\n"
+                 "answer Destination 1 \"${PLAY_TEST_FOLDER}/download/week.def\"\nclick FORM Destination\nwait\n"),
             "");
   ASSERT_EQ(g_chosen.size(), 5u);
   EXPECT_EQ(g_chosen[0].status, VAL_EXISTING_FILE_SELECTED);
@@ -203,11 +231,101 @@ TEST_F(PlayStepsDisplay, FileChoosersTakeTheNamesTypedIntoThem) {
   EXPECT_EQ(g_chosen[1].path, g_folder + "/day.def");
   EXPECT_EQ(g_chosen[2].status, 1);
   EXPECT_EQ(g_chosen[2].path, g_folder + "/download");
-  // No answer given: its default, the chooser's cancel.
+  // Cancelled.
   EXPECT_EQ(g_chosen[3].status, VAL_NO_FILE_SELECTED);
   // A destination named by a name not there yet.
   EXPECT_EQ(g_chosen[4].status, VAL_NEW_FILE_SELECTED);
   EXPECT_EQ(g_chosen[4].path, g_folder + "/download/week.def");
+  fs::remove_all(g_folder);
+}
+
+// A list of suggestions under a chooser's name field that stays whatever
+// keys come (the test's own, where GTK's completion goes at Escape): it
+// shows once the whole name is typed and takes the keys. The keys it got.
+struct StayingList {
+  std::string name;  // shows once the field holds it
+  GtkWidget *list = nullptr;
+  int returns = 0, escapes = 0;
+};
+StayingList g_staying;
+
+GtkWidget *name_field(GtkWidget *under) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (GTK_IS_TEXT(c) && gtk_editable_get_editable(GTK_EDITABLE(c)) && !gtk_widget_get_ancestor(c, GTK_TYPE_SEARCH_ENTRY))
+      return c;
+    if (GtkWidget *found = name_field(c)) return found;
+  }
+  return nullptr;
+}
+
+gboolean take_key(GtkEventControllerKey *, guint keyval, guint, GdkModifierType, gpointer window) {
+  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) g_staying.returns++;
+  if (keyval != GDK_KEY_Escape) return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter;
+  // The second Escape is the person giving up: the chooser goes with it.
+  if (++g_staying.escapes == 2) gtk_window_close(GTK_WINDOW(window));
+  return TRUE;
+}
+
+void take_keys(GtkWidget *widget, GtkWidget *window) {
+  GtkEventController *keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(take_key), window);
+  gtk_widget_add_controller(widget, keys);
+}
+
+void on_name_changed(GtkEditable *field, gpointer window) {
+  if (g_staying.list || gtk_editable_get_text(field) != g_staying.name) return;
+  GtkWidget *entry = gtk_widget_get_ancestor(GTK_WIDGET(field), GTK_TYPE_ENTRY);
+  g_staying.list = gtk_popover_new();
+  gtk_popover_set_child(GTK_POPOVER(g_staying.list), gtk_label_new("day.def.bak"));
+  gtk_widget_set_parent(g_staying.list, entry);
+  take_keys(g_staying.list, GTK_WIDGET(window));
+  gtk_popover_popup(GTK_POPOVER(g_staying.list));
+}
+
+// Watches for the chooser's window; once it shows, its keys are counted and
+// its name field watched.
+gboolean watch_chooser(gpointer) {
+  GListModel *shown = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(shown); i++) {
+    auto *window = static_cast<GtkWidget *>(g_list_model_get_item(shown, i));
+    GtkWidget *field = g_object_get_data(G_OBJECT(window), "pq-file-chooser") ? name_field(window) : nullptr;
+    g_object_unref(window);
+    if (!field) continue;
+    take_keys(window, window);
+    g_signal_connect(field, "changed", G_CALLBACK(on_name_changed), window);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// A chooser whose list of suggestions stays under its field: the person
+// closes it by Escape, once, and presses no Return while it shows; the
+// step fails naming the list that stayed.
+TEST_F(PlayStepsDisplay, AChoosersListOfSuggestionsThatStaysFailsTheStepWithNoReturnSentIntoIt) {
+  g_folder = display_test::typed_path_folder("play_staying_list");
+  ASSERT_FALSE(g_folder.empty());
+  const int b = button("Save", 30, 20, on_choose);
+  SetCtrlAttribute(panel, b, ATTR_CALLBACK_DATA, const_cast<ChooserCall *>(&kSave));
+  DisplayPanel(panel);
+  g_chosen.clear();
+  g_staying = StayingList{g_folder + "/day.def"};
+  const guint watch = g_timeout_add(5, watch_chooser, nullptr);
+  setenv("PQ_PLAY_PATIENCE", "3", 1);
+  setenv("PLAY_TEST_FOLDER", g_folder.c_str(), 1);
+  const std::string error = play("answer \"Save definition\" 1 \"${PLAY_TEST_FOLDER}/day.def\"\nclick FORM Save\nwait\n");
+  unsetenv("PQ_PLAY_PATIENCE");
+  g_source_remove(watch);
+  EXPECT_EQ(error.rfind("line 2: click: popup \"Save definition\" keeps its list of suggestions open under its field "
+                        "after Escape (it shows: ",
+                        0),
+            0u)
+      << error;
+  EXPECT_NE(g_staying.list, nullptr) << "the list never showed";
+  EXPECT_EQ(g_staying.returns, 0) << "Return sent into the list";
+  EXPECT_EQ(g_staying.escapes, 2) << "one Escape for the list, one to give up";
+  ASSERT_EQ(g_chosen.size(), 1u);
+  EXPECT_EQ(g_chosen[0].status, VAL_NO_FILE_SELECTED);
   fs::remove_all(g_folder);
 }
 

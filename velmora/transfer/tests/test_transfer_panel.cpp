@@ -268,7 +268,7 @@ TEST_F(TransferPanelTest, TheCopyBringsTheSpanAndARepeatOnlyTheDefinition) {
   EXPECT_EQ(first_line(kTransferExpected), "220");
   EXPECT_EQ(Transfer_State().expected, 2);
 
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   run_python(kTransferFilesScript,
              "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +
@@ -283,7 +283,7 @@ TEST_F(TransferPanelTest, TheCopyBringsTheSpanAndARepeatOnlyTheDefinition) {
   EXPECT_EQ(first_line(kTransferDone), "220");
 
   std::string data = readFile(file("dst/M.MW")), index = readFile(file("dst/M.IMW"));
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(readFile(file("dst/M.MW")), data);
   EXPECT_EQ(readFile(file("dst/M.IMW")), index);
@@ -402,14 +402,14 @@ TEST_F(TransferPanelTest, TheFullSpanButtonTogglesTheCursorsOverTheRecordedSpan)
   SetGraphCursor(p, kTransferGraph, 2, amin + 200, 1.0);
   GetCtrlAttribute(p, kTransferTimeMax, ATTR_TOP, &top);
   GetCtrlAttribute(p, kTransferTimeMax, ATTR_LEFT, &left);
-  ASSERT_EQ(cvi_test_click(p, kTransferTimeMax, top + 5, left + 5), 0);
+  ASSERT_EQ(cvi_input_click(p, kTransferTimeMax, top + 5, left + 5), 0);
   cvi_test_run_until_idle();
   GetGraphCursor(p, kTransferGraph, 1, &x, &y);
   EXPECT_EQ(x, amin);
   GetGraphCursor(p, kTransferGraph, 2, &x, &y);
   EXPECT_EQ(x, amax);
   const std::string wholeEnd = text(kTransferEnd);
-  ASSERT_EQ(cvi_test_click(p, kTransferTimeMax, top + 5, left + 5), 0);
+  ASSERT_EQ(cvi_input_click(p, kTransferTimeMax, top + 5, left + 5), 0);
   cvi_test_run_until_idle();
   GetGraphCursor(p, kTransferGraph, 1, &x, &y);
   EXPECT_EQ(x, amin + 100);
@@ -454,7 +454,7 @@ TEST_F(TransferPanelTest, TheCursorsOpenOnTheWholeRecordedSpan) {
   for (size_t i = logged; i < log.size(); i++)
     EXPECT_EQ(log[i].find("outside the axis range"), std::string::npos) << log[i];
 
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(first_line(kTransferDone), "360");
   EXPECT_EQ(readFile(file("dst/M.MW")).size(), 360u);
@@ -526,7 +526,7 @@ struct UserAtTheProgressDialog {
       u.label = text;
       cvi_clock_advance(0.6);
     } else if (u.updates == 2) {
-      cvi_test_commit(dialog, progress->cancelButton);
+      cvi_input_commit(dialog, progress->cancelButton);
     }
   }
   static UserAtTheProgressDialog *current;
@@ -554,7 +554,7 @@ TEST_F(TransferPanelTest, TheProgressDialogsCancelKeepsWhatWasCopiedBeforeIt) {
   // half a second and presses its cancel button during the second.
   UserAtTheProgressDialog user;
   cvi::set_display(&user.hooks);
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   cvi::set_display(nullptr);
   EXPECT_EQ(user.title, LRST(67.059f));
@@ -583,7 +583,7 @@ TEST_F(TransferPanelTest, ADamagedGroupIsLeftOutAndNamedAtTheEnd) {
   SetGraphCursor(p, kTransferGraph, 1, lo, 1.0);
   SetGraphCursor(p, kTransferGraph, 2, hi, 1.0);
   cvi_test_clear_popups();
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   auto shown = cvi_test_popups();
   ASSERT_EQ(shown.size(), 1u);
@@ -619,7 +619,7 @@ TEST_F(TransferPanelTest, EnterInTheStartTextAppliesTheSpanAndMovesToTheEndText)
   ASSERT_EQ(SetCtrlVal(p, kTransferEnd, end.c_str()), 0);
   ASSERT_EQ(SetActiveCtrl(p, kTransferStart), 0);
   cvi_test_clear_popups();
-  ASSERT_EQ(cvi_test_key(p, VAL_ENTER_VKEY), 0);
+  ASSERT_EQ(cvi_input_key(p, VAL_ENTER_VKEY), 0);
   cvi_test_run_until_idle();
   double x = 0, y = 0;
   GetGraphCursor(p, kTransferGraph, 1, &x, &y);
@@ -687,7 +687,7 @@ TEST_F(TransferPanelTest, ADataMediumIsCopiedFromItsFolder) {
   SetGraphCursor(p, kTransferGraph, 2, hi, 1.0);
   TransferPosCursor(p, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
   EXPECT_EQ(first_line(kTransferExpected), "360");
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_TRUE(cvi_test_popups().empty());
   run_python(kTransferFilesScript,
@@ -741,7 +741,7 @@ TEST_F(TransferPanelTest, TheFeederEditionsTypeFileOffersAndCopiesTheFeederFiles
   EXPECT_EQ(feeders->entries[2].group, -1);
 
   EXPECT_EQ(first_line(kTransferExpected), "440");
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   run_python(kTransferFilesScript,
              "expect " + shell_quote(file("want.idx")) + " " + shell_quote(file("want.dat")) + " " +

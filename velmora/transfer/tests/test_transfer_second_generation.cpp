@@ -238,10 +238,10 @@ TEST_F(TransferSecondGenerationTest, TheRebuiltMwFilesAreCopiedAndTheRecorderCle
   long long two = download_volume(0) + download_volume(1);
   EXPECT_EQ(first_line(kTransferExpected), amount_text(two));
   EXPECT_EQ(Transfer_State().expected, two / 100);
-  ASSERT_EQ(cvi_test_set_and_commit(p, chooser->rowButtons[1], 0), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(p, chooser->rowButtons[1], 0), 0);
   cvi_test_run_until_idle();
   EXPECT_EQ(first_line(kTransferExpected), "0") << "a kind switched off never counts";
-  ASSERT_EQ(cvi_test_set_and_commit(p, chooser->rowButtons[1], 1), 0);
+  ASSERT_EQ(cvi_input_set_and_commit(p, chooser->rowButtons[1], 1), 0);
   cvi_test_run_until_idle();
   setSpan(mw->entries[0].begin, mw->entries[0].begin + 0.5);
   EXPECT_EQ(first_line(kTransferExpected), "0") << "a span under 1 s";
@@ -254,7 +254,7 @@ TEST_F(TransferSecondGenerationTest, TheRebuiltMwFilesAreCopiedAndTheRecorderCle
   GetAxisScalingMode(p, kTransferGraph, VAL_XAXIS, &mode, &lo, &hi);
   setSpan(lo, hi);
   EXPECT_EQ(first_line(kTransferExpected), amount_text(download_volume(0) + download_volume(1) + download_volume(2)));
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   for (const auto &shown : cvi_test_popups()) ADD_FAILURE() << shown.title << ": " << shown.message;
   const std::string data = readFile(file("dst/abc.MW")), index = readFile(file("dst/abc.MWI"));
@@ -278,7 +278,7 @@ TEST_F(TransferSecondGenerationTest, TheRebuiltMwFilesAreCopiedAndTheRecorderCle
   EXPECT_EQ(first_line(kTransferExpected), "0") << "nothing is missing any more";
 
   // A second copy leaves both files as they are.
-  ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+  ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
   cvi_test_run_until_idle();
   EXPECT_TRUE(readFile(file("dst/abc.MW")) == data);
   EXPECT_TRUE(readFile(file("dst/abc.MWI")) == index);

@@ -25,7 +25,7 @@ class DigPanelTest : public TriggerPanelTest {
     TriggerPanelTest::TearDown();
   }
   int open() {
-    cvi_test_commit(set_, 22);
+    cvi_input_commit(set_, 22);
     cvi_test_run_until_idle();
     const int panel = cvi_test_find_panel("DIG");
     EXPECT_GT(panel, 0);
@@ -34,7 +34,7 @@ class DigPanelTest : public TriggerPanelTest {
   }
   void click(int panel, int row) {
     const Point p = pointOn(panel, 1, row);
-    cvi_test_click(panel, 2, p.y, p.x);
+    cvi_input_click(panel, 2, p.y, p.x);
     cvi_test_run_until_idle();
   }
   // Names for every input and every row checked in the saved state.
@@ -122,7 +122,7 @@ TEST_F(DigPanelTest, FiveInputsAreDrawnInOneGraphPanel) {
   const int panel = open();
   for (int r = 1; r <= 36; r++) SetTableCellVal(panel, 2, MakePoint(3, r), 0.0);
   for (int r = 1; r <= 5; r++) click(panel, r);
-  cvi_test_commit(set_, 2);
+  cvi_input_commit(set_, 2);
   cvi_test_run_until_idle();
   const int graph = cvi_test_find_panel("GRPANEL");
   ASSERT_GT(graph, 0);

@@ -260,7 +260,7 @@ void wait_hook(double) {
   void *data = nullptr;
   if (g_cancel && TnOnlineTextDialog > 0 && GetPanelAttribute(TnOnlineTextDialog, ATTR_CALLBACK_DATA, &data) >= 0 &&
       data)
-    cvi_test_post(TnOnlineTextDialog, static_cast<ProgressTextDialogData *>(data)->cancelButton, EVENT_COMMIT, 0, 0);
+    cvi_input_post(TnOnlineTextDialog, static_cast<ProgressTextDialogData *>(data)->cancelButton, EVENT_COMMIT, 0, 0);
   if (!g_pendingArgs.empty()) {
     const std::string command =
         "python3 " + shell_quote(std::string(EVALUATION_TEST_DIR) + "/transient_fixtures.py") + " " + g_pendingArgs;

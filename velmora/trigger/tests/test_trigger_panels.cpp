@@ -22,7 +22,7 @@ namespace {
 class OsziPanelTest : public TriggerPanelTest {
  protected:
   int open() {
-    cvi_test_commit(set_, 5);
+    cvi_input_commit(set_, 5);
     cvi_test_run_until_idle();
     const int panel = cvi_test_find_panel("OSZI");
     EXPECT_GT(panel, 0);
@@ -31,7 +31,7 @@ class OsziPanelTest : public TriggerPanelTest {
   }
   void click(int panel, int row) {
     const Point p = pointOn(panel, 1, row);
-    cvi_test_click(panel, 2, p.y, p.x);
+    cvi_input_click(panel, 2, p.y, p.x);
     cvi_test_run_until_idle();
   }
   void close(int panel) {
@@ -168,7 +168,7 @@ TEST_F(OsziPanelTest, ThreeChannelsAreGatheredInOneGraphPanel) {
   for (int r = 1; r <= 11; r++) SetTableCellVal(panel, 2, MakePoint(3, r), 0.0);
   for (int r : {1, 2, 5}) click(panel, r);
   ASSERT_EQ(kanal_sel_trg[4], find("Kanal5"));
-  cvi_test_commit(set_, 18);  // waveforms
+  cvi_input_commit(set_, 18);  // waveforms
   cvi_test_run_until_idle();
   const int graph = cvi_test_find_panel("GRPANEL");
   ASSERT_GT(graph, 0);
@@ -178,7 +178,7 @@ TEST_F(OsziPanelTest, ThreeChannelsAreGatheredInOneGraphPanel) {
   EXPECT_EQ(addPlots, 0) << "the add-plots switch is put back";
   // The phasors of the fundamental: control 21 back to 1 from an order picked before.
   SetCtrlVal(set_, 21, 5);
-  cvi_test_commit(set_, 19);
+  cvi_input_commit(set_, 19);
   cvi_test_run_until_idle();
   int order = 0;
   GetCtrlVal(set_, 21, &order);
@@ -243,7 +243,7 @@ TEST_F(OsziPanelTest, APhaseShowsItsPowerSpectraAndItsPhasor) {
   ASSERT_EQ(prepare(), 0);
   TrigAus_SetPreparation([](InfoBuffer *, int, double, double, int) { return 0; });
   setPanel();
-  cvi_test_commit(set_, 14);  // phase L1: UL1 and IL1
+  cvi_input_commit(set_, 14);  // phase L1: UL1 and IL1
   cvi_test_run_until_idle();
   ASSERT_EQ(phase_sel_trg[0], find("Kanal1"));
   ASSERT_EQ(phase_sel_trg[1], find("Kanal5"));
@@ -252,7 +252,7 @@ TEST_F(OsziPanelTest, APhaseShowsItsPowerSpectraAndItsPhasor) {
     const char *diagram;  // the entry the diagram shows
   };
   for (const Case &c : {Case{17, "Kanal1"}, Case{16, "Kanal1"}, Case{19, "Sppow1"}}) {
-    cvi_test_commit(set_, c.control);
+    cvi_input_commit(set_, c.control);
     cvi_test_run_until_idle();
     const int graph = cvi_test_find_panel("GRPANEL");
     ASSERT_GT(graph, 0) << c.control;
@@ -281,10 +281,10 @@ TEST_F(OsziPanelTest, TheValueTableButtonReachesTheTableWindowOfTheKind) {
   EvalForward_Register(rows, 2);
   namedEntries({"Kanal1 UL1"});
   setPanel();
-  cvi_test_commit(set_, 15);
+  cvi_input_commit(set_, 15);
   cvi_test_run_until_idle();
   buffer_->file_type_kind = 12;
-  cvi_test_commit(set_, 15);
+  cvi_input_commit(set_, 15);
   cvi_test_run_until_idle();
   const std::vector<std::pair<int, void *>> expected = {{7, buffer_.get()}, {14, buffer_.get()}};
   EXPECT_EQ(g_tables, expected);

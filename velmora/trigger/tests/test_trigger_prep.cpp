@@ -240,7 +240,7 @@ void wait_hook(double elapsed) {
   void *data = nullptr;
   if (g_cancel && TrgOnlineTextDialog > 0 &&
       GetPanelAttribute(TrgOnlineTextDialog, ATTR_CALLBACK_DATA, &data) >= 0 && data)
-    cvi_test_post(TrgOnlineTextDialog, static_cast<ProgressTextDialogData *>(data)->cancelButton, EVENT_COMMIT, 0, 0);
+    cvi_input_post(TrgOnlineTextDialog, static_cast<ProgressTextDialogData *>(data)->cancelButton, EVENT_COMMIT, 0, 0);
   if (!g_pendingArgs.empty() && elapsed >= g_writeAfter) {
     std::string command = "python3 " + shell_quote(std::string(EVALUATION_TEST_DIR) + "/trigger_fixtures.py") + " " +
                           g_pendingArgs;

@@ -234,7 +234,7 @@ TEST_F(ValueTableTest, WindowsCascadeByTwentyPixelsAndCloseWithTheButton) {
   EXPECT_EQ(attribute(third, ATTR_TOP) - attribute(second, ATTR_TOP), 20);
   EXPECT_EQ(attribute(third, ATTR_LEFT) - attribute(second, ATTR_LEFT), 20);
   const int thirdTop = attribute(third, ATTR_TOP), thirdLeft = attribute(third, ATTR_LEFT);
-  cvi_test_commit(third, kTableCloseButton);
+  cvi_input_commit(third, kTableCloseButton);
   cvi_test_run_until_idle();
   int visible = 0;
   EXPECT_LT(GetPanelAttribute(third, ATTR_VISIBLE, &visible), 0) << "discarded";
@@ -281,7 +281,7 @@ TEST_F(ValueTableTest, CopyIsDimmedUntilTextIsSelected) {
   };
   dimm_trig(menuBar, window);
   EXPECT_EQ(dimmed(), 1);
-  cvi_test_menu_pick(menuBar, kTableItemSelectAll);
+  cvi_input_menu_pick(menuBar, kTableItemSelectAll);
   cvi_test_run_until_idle();
   int start = -1, length = 0;
   GetCtrlAttribute(window, kTableTextBox, ATTR_TEXT_SELECTION_START, &start);
@@ -336,7 +336,7 @@ TEST_F(ValueTableTest, PrintGoesThroughThePrintDialogToAPdfAndLeavesNoTemporaryF
   EXPECT_FALSE(std::filesystem::is_empty(temp)) << "the file waits for the dialog";
   const int dialog = cvi_test_find_panel("PRINTDLG");
   ASSERT_GT(dialog, 0);
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   std::vector<std::string> pdfs;
   for (const auto &e : std::filesystem::directory_iterator(printDir)) pdfs.push_back(e.path().string());
@@ -427,13 +427,13 @@ TEST_F(ValueTableTest, TheEventTableWindowsMenuSavesSelectsAndExports) {
   // Save (item 4) writes the fixed-width text byte for byte.
   const std::string path = file("menu_events.txt");
   cvi_test_queue_popup_answer(1, path.c_str());
-  cvi_test_menu_pick(bar, kTableItemSave);
+  cvi_input_menu_pick(bar, kTableItemSave);
   cvi_test_run_until_idle();
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), want);
 
   // Select all (item 11) takes every row and column.
-  cvi_test_menu_pick(bar, kTableItemSelectAll);
+  cvi_input_menu_pick(bar, kTableItemSelectAll);
   cvi_test_run_until_idle();
   Rect selection = {};
   GetTableSelection(panel, table, &selection);
@@ -444,7 +444,7 @@ TEST_F(ValueTableTest, TheEventTableWindowsMenuSavesSelectsAndExports) {
 
   // The export items reach the export: HTML answers that it is not there.
   cvi_test_clear_popups();
-  cvi_test_menu_pick(bar, kTableItemHtml);
+  cvi_input_menu_pick(bar, kTableItemHtml);
   cvi_test_run_until_idle();
   const std::vector<CviPopupShown> shown = cvi_test_popups();
   ASSERT_EQ(shown.size(), 1u);

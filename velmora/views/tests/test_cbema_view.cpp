@@ -281,7 +281,7 @@ TEST_F(EventGraphTest, TheEventSetsCbemaButtonOpensTheView) {
   ASSERT_GT(set, 0);
   install(0, {{"nominalVoltage", {"230"}}, {"active_cbema", {"1"}}});
   load({{1000, 429496730, 1000, 0, 'U', 1, 13225.0f}});
-  cvi_test_commit(set, 2);
+  cvi_input_commit(set, 2);
   cvi_test_run_until_idle();
   const int panel = cvi_test_find_panel("GRPANEL");
   ASSERT_GT(panel, 0);

@@ -293,7 +293,7 @@ TEST_F(OnlineEventListTest, TheOnlineEventButtonShowsTheRecordersList) {
   buffer_->file_type_kind = 15;
   SetCtrlAttribute(buttons_, 3, ATTR_DIMMED, 0);
   ChainPanelCallback(buttons_, nullptr, buffer_, "data");
-  cvi_test_commit(buttons_, 3);
+  cvi_input_commit(buttons_, 3);
   cvi_test_run_until_idle();
   events_ = buffer_->event_panel;
   ASSERT_GT(events_, 0);

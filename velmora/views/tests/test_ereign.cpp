@@ -66,7 +66,7 @@ class EventPanelTest : public EventListTest {
     EventListTest::TearDown();
   }
   int open() {
-    cvi_test_commit(buttons_, 3);
+    cvi_input_commit(buttons_, 3);
     cvi_test_run_until_idle();
     events_ = buffer_->event_panel;
     return events_;
@@ -154,15 +154,15 @@ TEST_F(EventPanelTest, TheActiveAndAllTogglesCheckTheRows) {
   useRecords({event('U', 1000), event('U', 1010), event('U', 1020)});
   ASSERT_GT(open(), 0);
   SetCtrlVal(events_, 3, 1);
-  cvi_test_set_and_commit(events_, 4, 1);
+  cvi_input_set_and_commit(events_, 4, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(checked(), std::vector<int>{0});
   EXPECT_EQ(toggle(3), 0);
-  cvi_test_set_and_commit(events_, 3, 1);
+  cvi_input_set_and_commit(events_, 3, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(checked().size(), rows().size());
   EXPECT_EQ(toggle(4), 0);
-  cvi_test_set_and_commit(events_, 3, 0);
+  cvi_input_set_and_commit(events_, 3, 0);
   cvi_test_run_until_idle();
   EXPECT_TRUE(checked().empty());
 }
@@ -174,7 +174,7 @@ TEST_F(EventPanelTest, AFilterChangeKeepsTheChecksAndShowsTheTableAgain) {
   ASSERT_GT(open(), 0);
   EXPECT_EQ(rows()[0].substr(rows()[0].size() - 2), " 2");
   // Without checks the filter change shows no table.
-  cvi_test_set_and_commit(events_, 7, 2);
+  cvi_input_set_and_commit(events_, 7, 2);
   cvi_test_run_until_idle();
   EXPECT_EQ(event_filter_mode, 2);
   EXPECT_TRUE(tableWindows().empty());
@@ -183,7 +183,7 @@ TEST_F(EventPanelTest, AFilterChangeKeepsTheChecksAndShowsTheTableAgain) {
   const int thd = 20;
   CheckListItem(events_, 2, 0, 1);
   CheckListItem(events_, 2, thd, 1);
-  cvi_test_set_and_commit(events_, 7, 1);
+  cvi_input_set_and_commit(events_, 7, 1);
   cvi_test_run_until_idle();
   EXPECT_EQ(event_filter_mode, 1);
   EXPECT_EQ(checked(), (std::vector<int>{0, thd}));
@@ -213,7 +213,7 @@ TEST_F(EventPanelTest, TheGraphsDrawEveryCheckedKindWithEvents) {
   g_previousAddPlots = 0;
   EventPanel_SetGraphPrep(fake_graph_prep);
   for (int row : {0, 1, 2}) CheckListItem(events_, 2, row, 1);  // K has no events
-  cvi_test_commit(events_, 6);
+  cvi_input_commit(events_, 6);
   cvi_test_run_until_idle();
   EXPECT_EQ(g_drawnEntries, (std::vector<int>{4, 5}));
   char title[256] = "";
@@ -236,7 +236,7 @@ TEST_F(EventPanelTest, TheGraphButtonDrawsThroughTheEventGraphPreparation) {
   ASSERT_GT(open(), 0);
   CheckListItem(events_, 2, 0, 1);
   CheckListItem(events_, 2, 1, 1);
-  cvi_test_commit(events_, 6);
+  cvi_input_commit(events_, 6);
   cvi_test_run_until_idle();
   const int graph = cvi_test_find_panel("GRPANEL");
   ASSERT_GT(graph, 0);
@@ -254,7 +254,7 @@ TEST_F(EventPanelTest, ClosingReleasesTheListAndForgetsThePanel) {
   useRecords({event('U', 1000)});
   const int panel = open();
   ASSERT_GT(panel, 0);
-  cvi_test_commit(panel, 8);
+  cvi_input_commit(panel, 8);
   cvi_test_run_until_idle();
   EXPECT_FALSE(alive(panel));
   EXPECT_EQ(buffer_->event_panel, 0);
@@ -266,7 +266,7 @@ TEST_F(EventPanelTest, ClosingReleasesTheListAndForgetsThePanel) {
 TEST_F(EventPanelTest, ARefusedOnlineListDiscardsItsPanel) {
   buffer_->file_type_kind = 15;
   Standins_SetMailboxReply("NOK");
-  cvi_test_commit(buttons_, 3);
+  cvi_input_commit(buttons_, 3);
   cvi_test_run_until_idle();
   EXPECT_EQ(buffer_->event_panel, 0);
   const auto popups = cvi_test_popups();

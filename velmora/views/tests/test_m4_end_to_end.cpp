@@ -117,7 +117,7 @@ class M4EndToEndTest : public GraphPrepTest {
     SetGraphCursor(p, kTransferGraph, 1, lo, 1.0);
     SetGraphCursor(p, kTransferGraph, 2, hi, 1.0);
     TransferPosCursor(p, kTransferGraph, EVENT_VAL_CHANGED, nullptr, 0, 0);
-    ASSERT_EQ(cvi_test_commit(p, kTransferCopy), 0);
+    ASSERT_EQ(cvi_input_commit(p, kTransferCopy), 0);
     cvi_test_run_until_idle();
     Transfer_Pan_Close(p, 9, EVENT_COMMIT, nullptr, 0, 0);
   }

@@ -121,14 +121,14 @@ TEST_F(M4FrontEndTest, TheFirstChoiceBindsThePanelsControls) {
   buffer_ = evalfix::new_buffer();
   M4_PhaseSingle(panel_, 2, EVENT_COMMIT, buffer_.get(), 0, 0);
   SetCtrlVal(panel_, kRms, 1);
-  cvi_test_commit(panel_, kP);
+  cvi_input_commit(panel_, kP);
   cvi_test_run_until_idle();
   int p = 0, u = 1;
   GetCtrlVal(panel_, kP, &p);
   GetCtrlVal(panel_, kU, &u);
   EXPECT_EQ(p, 1);
   EXPECT_EQ(u, 0) << "one quantity at a time";
-  cvi_test_commit(panel_, kMax);
+  cvi_input_commit(panel_, kMax);
   cvi_test_run_until_idle();
   int rms = 1;
   GetCtrlVal(panel_, kRms, &rms);

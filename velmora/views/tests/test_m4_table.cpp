@@ -166,7 +166,7 @@ TEST_F(M4TableTest, PrintGoesThroughThePrintDialogToAPdf) {
   saveprintm4(GetPanelMenuBar(m4_table_panel), 3, nullptr, m4_table_panel);
   const int dialog = cvi_test_find_panel("PRINTDLG");
   ASSERT_GT(dialog, 0);
-  cvi_test_commit(dialog, kPrintDlgPrint);
+  cvi_input_commit(dialog, kPrintDlgPrint);
   cvi_test_run_until_idle();
   std::vector<std::string> pdfs;
   for (const auto &e : std::filesystem::directory_iterator(printDir)) pdfs.push_back(e.path().string());

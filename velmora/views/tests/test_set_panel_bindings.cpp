@@ -165,7 +165,7 @@ TEST_F(SetPanelBindings, AClickedSwitchIsTheOnlyOneOnInItsGroup) {
     ASSERT_GT(set, 0) << c.evaluation;
     for (int control : c.group) SetCtrlVal(set, control, control == c.group[0] ? 1 : 0);
     SetCtrlAttribute(set, c.click, ATTR_DIMMED, 0);
-    ASSERT_EQ(cvi_test_set_and_commit(set, c.click, 1), 0) << c.evaluation << " " << c.click;
+    ASSERT_EQ(cvi_input_set_and_commit(set, c.click, 1), 0) << c.evaluation << " " << c.click;
     cvi_test_run_until_idle();
     for (int control : c.group)
       EXPECT_EQ(value(set, control), control == c.click ? 1 : 0)
@@ -186,13 +186,13 @@ TEST_F(SetPanelBindings, ADiagramButtonStartsTheEvaluation) {
     ASSERT_GT(set, 0) << c.evaluation;
     // The unbalance preparation releases its switches; the stand-in does not.
     SetCtrlAttribute(set, c.quantity, ATTR_DIMMED, 0);
-    ASSERT_EQ(cvi_test_set_and_commit(set, c.quantity, 1), 0);
+    ASSERT_EQ(cvi_input_set_and_commit(set, c.quantity, 1), 0);
     cvi_test_run_until_idle();
     int dimmed = 1;
     GetCtrlAttribute(set, c.diagram, ATTR_DIMMED, &dimmed);
     ASSERT_EQ(dimmed, 0) << "evaluation " << c.evaluation << ": the chosen entry exists, diagram " << c.diagram;
     g_displayPrepares.clear();
-    ASSERT_EQ(cvi_test_commit(set, c.diagram), 0);
+    ASSERT_EQ(cvi_input_commit(set, c.diagram), 0);
     cvi_test_run_until_idle();
     EXPECT_EQ(g_displayPrepares, std::vector<std::string>{std::to_string(c.kind)})
         << "evaluation " << c.evaluation << " diagram " << c.diagram;

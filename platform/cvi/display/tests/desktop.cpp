@@ -3,7 +3,8 @@
 // tests start theirs: Xvfb of the size asked with a window manager managing
 // windows. Prints "DISPLAY=:N" once the desktop is there and keeps it until
 // its standard input closes (the test ended, or died); prints "SKIP: why"
-// and exits 77 when Xvfb or the window manager cannot start.
+// and exits 77 when the machine lacks Xvfb or the window manager, "FAIL:
+// why" and exits 1 when one is installed and does not come up.
 //
 // usage: pq_desktop WIDTHxHEIGHT
 #include <unistd.h>
@@ -33,10 +34,13 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::string why;
-  if (!display_test::start_x_server(&why, width, height) || !display_test::start_window_manager(&why)) {
+  using display_test::Started;
+  Started started = display_test::start_x_server(&why, width, height);
+  if (started == Started::Ready) started = display_test::start_window_manager(&why);
+  if (started != Started::Ready) {
     display_test::stop_x_server();
-    std::printf("SKIP: %s\n", why.c_str());
-    return kSkipped;
+    std::printf("%s: %s\n", started == Started::Missing ? "SKIP" : "FAIL", why.c_str());
+    return started == Started::Missing ? kSkipped : 1;
   }
   std::signal(SIGTERM, stop_on_signal);
   std::signal(SIGINT, stop_on_signal);

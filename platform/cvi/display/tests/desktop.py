@@ -1,36 +1,57 @@
 """A private desktop (Xvfb of a size with a window manager) for the tests
 that play the program on the screen, started by pq_desktop, the display
 tests' own start-up: the environment to run a program on it, and why it
-could not start (such a test is then skipped with exit status SKIPPED).
+could not start. Only a machine that lacks the programs (Xvfb, the window
+manager not installed) skips such a test (exit status SKIPPED); a desktop
+whose programs are there and do not come up, or a pq_desktop that fails or
+crashes, is a fault of the test.
 
 The tool is PQ_DESKTOP when set (ctest sets it), else pq_desktop in the
 build folder given."""
 import os
+import signal
 import subprocess
 
 SKIPPED = 77
 
 
 class Desktop:
-    """`display` once the desktop manages windows; `why` when it cannot."""
+    """`display` once the desktop manages windows; `why` when the machine
+    lacks its programs; `fault` when it did not come up otherwise."""
 
     def __init__(self, size, build_dir):
         tool = os.environ.get("PQ_DESKTOP") or os.path.join(build_dir, "platform", "cvi", "display", "tests",
                                                              "pq_desktop")
-        self.display = self.why = None
+        self.display = self.why = self.fault = None
         try:
             self.process = subprocess.Popen([tool, size], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                             stderr=subprocess.DEVNULL, text=True)
         except OSError as error:
             self.process = None
-            self.why = f"{tool} cannot be started: {error}"
+            self.fault = f"{tool} cannot be started: {error}"
             return
         said = self.process.stdout.readline().strip()
         if said.startswith("DISPLAY="):
             self.display = said[len("DISPLAY="):]
+            return
+        if said.startswith("SKIP: "):
+            self.why = said[len("SKIP: "):]
+        elif said.startswith("FAIL: "):
+            self.fault = f"the desktop did not start: {said[len('FAIL: '):]}"
         else:
-            self.why = said[len("SKIP: "):] if said.startswith("SKIP: ") else f"pq_desktop said {said!r}"
-            self.stop()
+            self.fault = f"pq_desktop {self.how_it_ended()} before it said its display" + (
+                f", saying {said!r}" if said else "")
+        self.stop()
+
+    def how_it_ended(self):
+        """How pq_desktop ended: by its status or the signal that ended it."""
+        try:
+            status = self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            return "did not end"
+        if status < 0:
+            return f"was ended by signal {signal.Signals(-status).name}"
+        return f"ended with status {status}"
 
     def env(self, base=None):
         """The environment of a program on this desktop: its DISPLAY, no
@@ -55,3 +76,18 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 self.process.terminate()
                 self.process.wait()
+
+
+def outcome(faults, unplayed, played):
+    """The exit status of a test that plays on desktops, its faults printed:
+    `unplayed` holds (what, why) for each part the machine's lack of the
+    desktop's programs left unplayed. Skipped only when nothing was played
+    and nothing found; a part left unplayed beside a part played, or beside
+    faults, is a fault too (the programs were there)."""
+    if unplayed and not played and not faults:
+        print("skipped: no desktop to play on:", "; ".join(f"{what}: {why}" for what, why in unplayed))
+        return SKIPPED
+    faults = faults + [f"{what}: not played: {why}" for what, why in unplayed]
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0

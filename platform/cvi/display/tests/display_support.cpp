@@ -26,8 +26,27 @@ namespace {
 
 pid_t g_server = 0, g_windowManager = 0;
 
+// How long the server or the window manager may take to come up: a guard
+// against one that hangs, far beyond what a loaded machine takes.
+const double kStartGuard = 120;
+
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether a program is found on PATH, as posix_spawnp looks for it.
+bool on_path(const std::string &program) {
+  const char *path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// How a child that ended said so: its status or the signal that ended it.
+std::string ended(int status) {
+  if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
+  return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
 pid_t spawn(const std::vector<std::string> &argv, int outFd, int keepFd) {
@@ -51,12 +70,10 @@ pid_t spawn(const std::vector<std::string> &argv, int outFd, int keepFd) {
 
 }  // namespace
 
-bool start_x_server(std::string *why, int width, int height) {
+Started start_x_server(std::string *why, int width, int height) {
+  if (!on_path("Xvfb")) return *why = "Xvfb is not installed (the package xvfb)", Started::Missing;
   int fds[2];
-  if (pipe(fds) != 0) {
-    *why = "no pipe";
-    return false;
-  }
+  if (pipe(fds) != 0) return *why = "no pipe for Xvfb to report its display on", Started::Failed;
   // The server writes the display number it took on the pipe once it listens.
   std::string fd = std::to_string(fds[1]);
   // No auto-repeat: on a loaded machine a key sent through XTest may stay
@@ -68,32 +85,37 @@ bool start_x_server(std::string *why, int width, int height) {
   close(fds[1]);
   if (!g_server) {
     close(fds[0]);
-    *why = "Xvfb cannot be started (is the package xvfb installed?)";
-    return false;
+    return *why = "Xvfb cannot be started", Started::Failed;
   }
   std::string number;
-  double deadline = now() + 20;
-  while (now() < deadline) {
+  const double began = now();
+  *why = "";
+  while (now() < began + kStartGuard) {
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, 200) > 0) {
       char buf[32];
       ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
+      if (n <= 0) {
+        *why = "Xvfb closed its display pipe without reporting a display";
+        break;
+      }
       number.append(buf, static_cast<size_t>(n));
       if (number.find('\n') != std::string::npos) break;
     }
     int status;
     if (waitpid(g_server, &status, WNOHANG) == g_server) {
       g_server = 0;
+      *why = "Xvfb " + ended(status) + " before it reported its display";
       break;
     }
   }
   close(fds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (!g_server || number.empty()) {
+  if (!g_server || number.empty() || !why->empty()) {
+    if (why->empty())
+      *why = "Xvfb did not report its display within " + std::to_string(static_cast<int>(now() - began)) + " s";
     stop_x_server();
-    *why = "Xvfb did not start";
-    return false;
+    return Started::Failed;
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
@@ -101,7 +123,7 @@ bool start_x_server(std::string *why, int width, int height) {
   // No session bus on a bare server: settings stay in memory, no accessibility bus.
   setenv("GSETTINGS_BACKEND", "memory", 1);
   setenv("GTK_A11Y", "none", 1);
-  return true;
+  return Started::Ready;
 }
 
 // True once a window manager announces itself on the root window (EWMH).
@@ -124,13 +146,18 @@ static bool window_manager_running() {
 // announces itself before it has started: a window shown meanwhile may be
 // lost to it (openbox drops the map request as it starts), so a probe
 // window is shown, again each second, until one is framed.
-static bool manages_windows() {
+static bool manages_windows(double deadline) {
   Display *d = XOpenDisplay(nullptr);
   if (!d) return false;
   const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
   bool framed = false;
-  for (double deadline = now() + 30, shown = 0; !framed && now() < deadline;) {
+  for (double shown = 0; !framed && now() < deadline;) {
+    // A manager that ended frames nothing (its status is its starter's).
+    siginfo_t info{};
+    if (g_windowManager && waitid(P_PID, static_cast<id_t>(g_windowManager), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == g_windowManager)
+      break;
     if (now() - shown > 1) {
       XUnmapWindow(d, probe);
       XMapWindow(d, probe);
@@ -151,23 +178,28 @@ static bool manages_windows() {
   return framed;
 }
 
-bool start_window_manager(std::string *why) {
+Started start_window_manager(std::string *why) {
+  if (!on_path("openbox")) return *why = "openbox is not installed (the package openbox)", Started::Missing;
   g_windowManager = spawn({"openbox", "--sm-disable"}, -1, -1);
-  if (!g_windowManager) {
-    *why = "openbox cannot be started (is the package openbox installed?)";
-    return false;
-  }
-  for (double deadline = now() + 30; now() < deadline;) {
-    if (window_manager_running() && manages_windows()) return true;
+  if (!g_windowManager) return *why = "openbox cannot be started", Started::Failed;
+  const double began = now();
+  while (now() < began + kStartGuard) {
+    if (window_manager_running() && manages_windows(began + kStartGuard)) return Started::Ready;
     int status;
     if (waitpid(g_windowManager, &status, WNOHANG) == g_windowManager) {
       g_windowManager = 0;
-      break;
+      return *why = "openbox " + ended(status) + " before it managed windows", Started::Failed;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  *why = "openbox did not start managing windows";
-  return false;
+  return *why = "openbox did not manage windows within " + std::to_string(static_cast<int>(now() - began)) + " s",
+         Started::Failed;
+}
+
+Started require_tools(const std::vector<std::string> &tools, std::string *why) {
+  for (const std::string &tool : tools)
+    if (!on_path(tool)) return *why = tool + " is not installed", Started::Missing;
+  return Started::Ready;
 }
 
 // Asks a process to end and waits for it; one that has not ended within a

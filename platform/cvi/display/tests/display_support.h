@@ -10,16 +10,24 @@
 
 namespace display_test {
 
+// How a start went: the program runs; the machine lacks it (not installed:
+// the tests that need it are skipped); or it is installed and did not come
+// up (a fault: the tests fail, saying why).
+enum class Started { Ready, Missing, Failed };
 // Starts Xvfb on a free display with a screen of the size given and sets
-// DISPLAY; false (with the reason in *why) when no X server can be started.
-bool start_x_server(std::string *why, int width = 1280, int height = 1024);
+// DISPLAY, waiting until it reports its display however loaded the machine
+// is (a limit guards only against a hang); why says what went wrong.
+Started start_x_server(std::string *why, int width = 1280, int height = 1024);
 // Starts a window manager (openbox) on that server, as a desktop has one,
-// and waits until it manages windows; false with the reason when it cannot.
-bool start_window_manager(std::string *why);
+// and waits until it manages windows, as the server is waited for.
+Started start_window_manager(std::string *why);
 // Ends the window manager alone: the server goes on without one.
 void stop_window_manager();
 // Ends the window manager, if any, and the server.
 void stop_x_server();
+// Whether the tools a test runs (xdotool, ImageMagick's import) are
+// installed: Missing, naming the first that is not.
+Started require_tools(const std::vector<std::string> &tools, std::string *why);
 
 struct ToolResult {
   int status = -1;   // exit status, -1 when it did not end in time

@@ -15,6 +15,7 @@
 #include "cvi_clock.h"
 #include "cvi_graph.h"
 #include "cvi_gtk.h"
+#include "cvi_model.h"
 #include "cvi_render.h"
 #include "cvi_table.h"
 #include "cvi_testdriver.h"
@@ -30,7 +31,8 @@ using namespace display_test;
 
 namespace {
 
-std::string g_noServer;
+Started g_desktop = Started::Failed;
+std::string g_why;
 std::vector<std::string> g_expiredPopups;
 
 void pump() { ProcessSystemEvents(); }
@@ -53,8 +55,14 @@ constexpr int kPopupPatience = 120;
 class DisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!start_x_server(&g_noServer)) return;
-    if (cvi_gtk_start() < 0) g_noServer = "GTK cannot open the X server";
+    // The person's mouse and keys are xdotool's, the screenshots import's.
+    g_desktop = require_tools({"xdotool", "import"}, &g_why);
+    if (g_desktop == Started::Ready) g_desktop = start_x_server(&g_why);
+    if (g_desktop != Started::Ready) return;
+    if (cvi_gtk_start() < 0) {
+      g_desktop = Started::Failed;
+      g_why = "GTK cannot open the X server";
+    }
     // A popup nobody answers fails the test that left it, by name. The limit
     // only guards against a hang: a loaded machine may take many seconds to
     // show a chooser and type a path into it.
@@ -65,14 +73,15 @@ class DisplayTest : public ::testing::Test {
     stop_x_server();
   }
   void SetUp() override {
-    if (!g_noServer.empty()) GTEST_SKIP() << "no display tests: " << g_noServer;
+    if (g_desktop == Started::Missing) GTEST_SKIP() << "no display tests: " << g_why;
+    ASSERT_EQ(g_desktop, Started::Ready) << "the display did not start: " << g_why;
     cvi_test_reset();
     cvi_clock_set_virtual(0);
     g_expiredPopups.clear();
   }
   void TearDown() override {
     for (const std::string &title : g_expiredPopups) ADD_FAILURE() << "popup \"" << title << "\" was left open";
-    if (g_noServer.empty()) {
+    if (g_desktop == Started::Ready) {
       cvi_test_reset();
       cvi_clock_set_virtual(0);
       pump();
@@ -891,6 +900,30 @@ TEST_F(DisplayTest, TheScreenCheckFindsWhatTheProgramDoesNotDrawAndCrowdedLabels
   EXPECT_TRUE(named) << (faults.empty() ? std::string("no fault") : faults.front());
 }
 
+// A window the program shows that another program moved off the screen:
+// the check cannot find it there and fails, naming it, where it passed
+// what it could not see.
+TEST_F(DisplayTest, TheScreenCheckFailsNamingAWindowItCannotFind) {
+  show("Screen check found");
+  const int gone = NewPanel(0, "Screen check gone", 300, 500, 150, 250);
+  cvi::find_panel(gone)->constantName = "GONE";
+  DisplayPanel(gone);
+  const unsigned long xid = find_window("^Screen check gone$", 5, pump);
+  ASSERT_NE(xid, 0u) << "the window did not show";
+  ASSERT_EQ(xdotool({"windowmove", "--sync", std::to_string(xid), "-3000", "-3000"}), 0);
+  const std::string shot = shots_dir() + "/screen-check-gone.png";
+  std::vector<std::string> faults;
+  bool named = false;
+  EXPECT_TRUE(pump_until([&] {
+    if (run_tool({"import", "-window", "root", shot}, 20, pump).status != 0) return false;
+    faults = cvi_gtk_check_screen(shot.c_str());
+    for (const std::string &f : faults)
+      named = named || f.rfind("window of panel GONE: is not found on the screen (its area lies outside it", 0) == 0;
+    return named;
+  }, 20)) << (faults.empty() ? std::string("no fault") : faults.front());
+  DiscardPanel(gone);
+}
+
 // A text box of 60 lines in a child window: a grab shows its last line only
 // once its rows are scrolled to it, and not while a window lies over it; the
 // title bar is taken where the other window leaves it free, and not at all
@@ -968,7 +1001,7 @@ TEST_F(DisplayTest, AProgressDialogGoesWhenItsWorkEnds) {
 // buttons. The server goes on without it afterwards.
 struct WindowManagerForATest {
   std::string why;
-  bool running = start_window_manager(&why);
+  Started started = start_window_manager(&why);
   ~WindowManagerForATest() { stop_window_manager(); }
 };
 
@@ -1030,7 +1063,8 @@ int title_span_of(const char *title, const char *message, const std::string &sho
 // popup made wide by a long message.
 TEST_F(DisplayTest, AShortMessagePopupShowsItsWholeTitleInItsFrame) {
   WindowManagerForATest desktop;
-  ASSERT_TRUE(desktop.running) << desktop.why;
+  if (desktop.started == Started::Missing) GTEST_SKIP() << "no window manager: " << desktop.why;
+  ASSERT_EQ(desktop.started, Started::Ready) << "the window manager did not start: " << desktop.why;
   const int whole = title_span_of("Command emulation",
                                   "A reply of many words, wider than any title, shows the whole title in its frame",
                                   shots_dir() + "/popup-title-wide.png");

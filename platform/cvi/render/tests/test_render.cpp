@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "cvi_graph.h"
-#include "cvi_graph_testdriver.h"
+#include "cvi_input.h"
 #include "cvi_render.h"
 #include "cvi_table.h"
 #include "cvi_test_fixture.h"
@@ -437,8 +437,8 @@ TEST_F(RenderTest, TableScrollBarThumbStandsWhereTheMouseTakesIt) {
   EXPECT_EQ(across.at(160, 150 - 8), VAL_PANEL_GRAY);
   EXPECT_EQ(across.at(180, 150 - 8), track);
   DisplayPanel(panel);
-  ASSERT_EQ(cvi_test_table_press(panel, table, 20 + 60, 30 + x), 0);
-  ASSERT_EQ(cvi_test_table_release(panel, table, 20 + 60, 30 + x), 0);
+  ASSERT_EQ(cvi_input_table_press(panel, table, 20 + 60, 30 + x), 0);
+  ASSERT_EQ(cvi_input_table_release(panel, table, 20 + 60, 30 + x), 0);
   int first = 0;
   GetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, &first);
   EXPECT_EQ(first, 3);
