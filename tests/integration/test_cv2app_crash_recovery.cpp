@@ -3,7 +3,8 @@
 // killed with SIGKILL at random moments, then started again on the same
 // root. Nothing already stored is damaged (SQLite files, data files), the
 // run goes on as a continuation, and the samples of the whole chain lack
-// at most the down time plus one buffer period at each kill. The same
+// at each kill at most the down time, the daemon's unread ring (one buffer
+// period) and what cv2app's buffering layer held unsaved. The same
 // measurement on a data directory that runs out of room stops into
 // "pending" without damaging what is stored, and resumes once room is back.
 // Anywhere else a series may lack values only where the value after the gap
@@ -171,12 +172,73 @@ struct Sample {
     uint32_t status;
 };
 
+// What cv2app's buffering layer had done with one entity's values when it
+// was killed: the time of the last value it had saved (0 when none), and
+// the values it still held unsaved.
+struct Buffered {
+    double lastSaved = 0;
+    int unsaved = 0;
+};
+
 // One stretch when cv2app was down, in recorder time: from the SIGKILL
-// until the measurement was listed active again.
+// until the measurement was listed active again; and what its buffering
+// layer had saved and held per entity at the kill.
 struct Outage {
     double killed;
     double active;
+    std::map<int, Buffered> buffered;
 };
+
+// What a buffering layer had saved and held unsaved of each capability
+// (by id) when its process ended, as its debug log tells it: each block is
+// logged as it is buffered (with its first value's time and its count),
+// and each save of the oldest ones with the number left unsaved. Both are
+// logged under the buffer's lock, so their order is the buffer's. A save
+// whose count line the kill cut off counts as unsaved: the bounds it gives
+// can only be the looser. (The lines carry colour codes between their
+// parts.)
+std::map<int, Buffered> BufferedAtKill(const std::string &log)
+{
+    const auto has = [](const std::string &line, const char *part) { return line.find(part) != std::string::npos; };
+    struct Block {
+        int capability;
+        int samples;
+        double first;
+    };
+    std::vector<Block> held;
+    std::size_t oldest = 0;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!has(line, "|DEBUG|") || !has(line, "CapabilityDataBuffer: "))
+            continue;
+        const std::size_t block = line.find("ReadData[");
+        if (has(line, ".buffer.Add.PreData|") && block != std::string::npos) {
+            const std::size_t samples = line.find("NOS(", block);
+            const std::size_t id = line.find("CI(", block);
+            const std::size_t first = line.find("TS(", block);
+            if (samples != std::string::npos && id != std::string::npos && first != std::string::npos)
+                held.push_back({std::atoi(line.c_str() + id + 3), std::atoi(line.c_str() + samples + 4),
+                                std::strtod(line.c_str() + first + 3, nullptr)});
+            continue;
+        }
+        const std::size_t count = line.find("SaveCount: ");
+        if (has(line, ".buffer.CSADC|") && has(line, "[after]") && count != std::string::npos) {
+            const std::size_t left = static_cast<std::size_t>(std::atoi(line.c_str() + count + 11));
+            if (held.size() - oldest > left)
+                oldest = held.size() - left;
+        }
+    }
+    std::map<int, Buffered> buffered;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        Buffered &capability = buffered[held[i].capability];
+        if (i >= oldest)
+            capability.unsaved += held[i].samples;
+        else if (held[i].samples > 0)
+            capability.lastSaved = std::max(capability.lastSaved, held[i].first + (held[i].samples - 1) * Step);
+    }
+    return buffered;
+}
 
 class Cv2appCrashRecovery : public ::testing::Test {
 protected:
@@ -393,7 +455,7 @@ protected:
     std::unique_ptr<RecorderClock> Clock;
 };
 
-TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOneBufferPeriodBeyondTheDownTime)
+TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndNoMoreThanWasUnsavedBeyondTheDownTime)
 {
     Cv2appReply reply = Send("<command type='set_measurement'><measurement><name>grid</name><description>three "
                              "phases</description><data><![CDATA[" + Definition() + "]]></data></measurement></command>");
@@ -413,6 +475,8 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
     std::uniform_int_distribution<int> moment(500, 3000);
     std::vector<Outage> outages;
     int32_t capabilitiesAfterFirst = -1;
+    // Where the log of the run to be killed begins: cv2app appends to it.
+    std::size_t logBegins = 0;
     for (int kill = 0; kill < kills; ++kill) {
         const std::string when = "kill " + std::to_string(kill) + " (seed " + std::to_string(seed) + ")";
         const std::string active = Data("SELECT Id FROM Measurement WHERE State='active'");
@@ -423,6 +487,13 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
         outage.killed = Clock->Now();
         ASSERT_EQ(App->wait_exit(), -2) << when;
         const std::map<int, long> sizes = Sizes();
+        const std::string log = App->log();
+        for (const auto &[capability, buffered] : BufferedAtKill(log.substr(std::min(logBegins, log.size())))) {
+            const std::string entity = Data("SELECT Entity FROM Capability WHERE Id=" + std::to_string(capability));
+            ASSERT_FALSE(entity.empty() || entity.compare(0, 5, "ERROR") == 0) << when << ": capability " << capability;
+            outage.buffered[std::atoi(entity.c_str())] = buffered;
+        }
+        logBegins = log.size();
 
         ExpectDatabasesIntact(when);
         ExpectDataFilesReadable(when, false);
@@ -454,8 +525,13 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
     ExpectDataFilesReadable("at the end", true);
 
     // The chain of runs read back: 230 V, strictly increasing per phase,
-    // and a gap only at a kill, no longer than that outage plus one buffer
-    // period plus one step, or before a value with the lost-value bit.
+    // and a gap only at a kill, or before a value with the lost-value bit.
+    // A gap at a kill begins no earlier than the last value saved before
+    // it, and is no longer than that outage plus the daemon's ring that
+    // cv2app had yet to read (one buffer period) plus what its buffering
+    // layer held unsaved, plus one step: a loaded machine may leave the
+    // saving behind, but what was saved stays, and nothing is lost that
+    // was not still buffered.
     ASSERT_TRUE(App->start_and_wait_ready()) << App->log();
     const std::vector<Sample> samples = Download();
     App->signal(SIGTERM);
@@ -494,10 +570,21 @@ TEST_F(Cv2appCrashRecovery, KilledWhileRecordingItLosesNothingStoredAndAtMostOne
                                         << " to " << std::to_string(after) << " at no kill (seed " << seed << ")";
             if (spanned == nullptr)
                 continue;
-            EXPECT_LE(after - before, spanned->active - spanned->killed + Ring * Step + Step + slack)
+            const auto held = spanned->buffered.find(phase.first);
+            const Buffered buffered = held == spanned->buffered.end() ? Buffered() : held->second;
+            const int unsaved = buffered.unsaved;
+            std::printf("entity %d: %.1f s lost before the kill, %d value(s) of it buffered unsaved; first value "
+                        "%.1f s after the restart was listed\n",
+                        phase.first, spanned->killed - before, unsaved, after - spanned->active);
+            EXPECT_GE(before, buffered.lastSaved - slack)
+                << "entity " << phase.first << ": the value saved at " << std::to_string(buffered.lastSaved)
+                << " is lost, the gap begins at " << std::to_string(before) << " (seed " << seed << ")";
+            EXPECT_LE(after - before,
+                      spanned->active - spanned->killed + (Ring + unsaved) * Step + Step + slack)
                 << "entity " << phase.first << ": gap from " << std::to_string(before) << " to "
                 << std::to_string(after) << ", down from " << std::to_string(spanned->killed) << " to "
-                << std::to_string(spanned->active) << " (seed " << seed << ")";
+                << std::to_string(spanned->active) << ", " << unsaved << " value(s) buffered unsaved (seed " << seed
+                << ")";
         }
         EXPECT_LE(gaps, kills) << "entity " << phase.first;
     }
