@@ -92,6 +92,15 @@ int cvi_input_check_item(int panel, int control, int index, int checked) {
   return list_change(panel, control, index, checked ? 1 : 0);
 }
 
+// Where the pointer now is, for the watcher of the mouse's place.
+static void remember_mouse(int panel, int y, int x) {
+  State &s = state();
+  s.mousePanel = panel;
+  s.mouseY = y;
+  s.mouseX = x;
+  tell_mouse_watcher();
+}
+
 // A click on an operable control moves the focus to it first, as the mouse
 // does. The move is queued like the keys: a key typed before the click, and
 // still queued, goes to the control that had the focus when it was typed.
@@ -105,11 +114,7 @@ static int click(int panel, int control, int event, int y, int x) {
   }
   int rc = cvi_input_post(panel, control, event, y, x);
   if (rc < 0) return rc;
-  State &s = state();
-  s.mousePanel = panel;
-  s.mouseY = y;
-  s.mouseX = x;
-  tell_mouse_watcher();
+  remember_mouse(panel, y, x);
   return 0;
 }
 
@@ -182,11 +187,7 @@ static void extended(int panel, int event, int y, int x) {
 static int mouse_at(int panel, int y, int x) {
   int rc = user_target(panel);
   if (rc < 0) return rc;
-  State &s = state();
-  s.mousePanel = panel;
-  s.mouseY = y;
-  s.mouseX = x;
-  tell_mouse_watcher();
+  remember_mouse(panel, y, x);
   return 0;
 }
 
