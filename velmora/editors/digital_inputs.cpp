@@ -12,6 +12,8 @@ DigitalRow_t row[kDigitalInputs];
 
 namespace {
 int g_table = 0, g_check = 0, g_cross = 0;
+const int kNameColumnWidth = 420;
+
 // The extended mouse events of the table toolbox.
 enum { kEventMouseMoved = 14000, kEventLeftButtonUp = 14002 };
 
@@ -23,6 +25,10 @@ void build_table(int page) {
   int columns = 0;
   GetNumTableColumns(page, g_table, &columns);
   if (columns < 3) InsertTableColumns(page, g_table, -1, 3 - columns, VAL_CELL_STRING);
+  // The flag column is the table's own record of what the images show; the
+  // names take the room it leaves, up to 49 characters of them.
+  SetTableColumnAttribute(page, g_table, kDigitalFlagColumn, ATTR_COLUMN_VISIBLE, 0);
+  SetTableColumnAttribute(page, g_table, kDigitalNameColumn, ATTR_COLUMN_WIDTH, kNameColumnWidth);
   for (int r = 1; r <= kDigitalInputs; r++) {
     InsertTableRows(page, g_table, -1, 1, VAL_CELL_STRING);
     for (int column = 1; column <= 3; column++)

@@ -174,6 +174,11 @@ int load_pages() {
   return 0;
 }
 
+void caption_digital_table() {
+  SetTableColumnAttribute(g_digital, kHwDigitalTable, kDigitalIconColumn, ATTR_LABEL_TEXT, LRST(33.001f));
+  SetTableColumnAttribute(g_digital, kHwDigitalTable, kDigitalNameColumn, ATTR_LABEL_TEXT, LRST(33.002f));
+}
+
 void load_icon(const char *file, int *bitmap) {
   if (*bitmap > 0) DiscardBitmap(*bitmap);
   *bitmap = 0;
@@ -186,6 +191,25 @@ void HardwarePanel_CaptionTabs(int main) {
   SetCtrlAttribute(main, kHwAnalogButton, ATTR_OFF_TEXT, LRST(33.031f));
   SetCtrlAttribute(main, kHwDigitalButton, ATTR_ON_TEXT, LRST(33.032f));
   SetCtrlAttribute(main, kHwDigitalButton, ATTR_OFF_TEXT, LRST(33.033f));
+}
+
+void HardwarePanel_CaptionDialog(int main, int analog, int digital) {
+  g_main = main;
+  g_analog = analog;
+  g_digital = digital;
+  HardwarePanel_CaptionTabs(main);
+  DigitalInputs_Fill(digital, kHwDigitalTable, 0, 0);
+  caption_digital_table();
+  set_label(main, kHwSystem, 33.003f);
+  fill_system_list();
+  show_system();
+  g_sensorsRead = ChannelSensors_Fill(analog, m_MesSystemSelected) == 0;
+  set_texts();
+  read_boxes();
+  read_settings();
+  for (int channel = 1; channel <= kHwChannels; channel++) apply_row(channel);
+  HwSetting_SwitchTabPanels(main, kHwDigitalButton);
+  HwSetting_SwitchTabPanels(main, kHwAnalogButton);
 }
 
 int HardwarePanel_Handle(void) { return g_main; }
@@ -214,8 +238,7 @@ int Hardware_Panel_Proc(int rebuild) {
       SetCtrlAttribute(g_analog, r.quantityText, ATTR_ZPLANE_POSITION, 0);
     }
     DigitalInputs_Fill(g_digital, kHwDigitalTable, g_checkBmp, g_xBmp);
-    SetTableColumnAttribute(g_digital, kHwDigitalTable, kDigitalIconColumn, ATTR_LABEL_TEXT, LRST(33.001f));
-    SetTableColumnAttribute(g_digital, kHwDigitalTable, kDigitalNameColumn, ATTR_LABEL_TEXT, LRST(33.002f));
+    caption_digital_table();
     set_label(g_main, kHwSystem, 33.003f);
     fill_system_list();
     m_MesSystemSelected = int_key("Messystem");

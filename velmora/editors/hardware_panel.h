@@ -43,6 +43,10 @@ int HwSetting_Rahmen(int panel, int control, int event, void *callbackData, int 
 int HwSetting_SwitchTabPanels(int panel, int pageButton);
 // The texts of the analog and digital tab buttons of the dialog's main panel.
 void HardwarePanel_CaptionTabs(int main);
+// Everything the dialog shows, on its three panels loaded elsewhere (the
+// panel audit checks the dialog as a person meets it): texts, choices, the
+// stored channel rows, the analog page in front.
+void HardwarePanel_CaptionDialog(int main, int analog, int digital);
 int HardwarePanel_Handle(void);
 int HardwarePanel_AnalogPage(void);
 int HardwarePanel_DigitalPage(void);

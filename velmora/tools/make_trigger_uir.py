@@ -75,6 +75,10 @@ ROW = 24
 # The harmonics page: graphs, then the field labels, then the fields at 430.
 GRAPH_WIDTH = 360
 HARM_LABEL_LEFT = 376
+# The harmonic trigger-level editor's network rows under its TOR D2 rule.
+NETWORK_TOP = 508
+NETWORK_ROW = 30
+NETWORK_FIELD_LEFT = 200
 # The widest tab text, "[Ripple control]", fits inside the button's face.
 TAB_WIDTH = 102
 
@@ -333,12 +337,16 @@ def level_editor_panel():
            callback="HarTrgLev_TorD2_Option", data_type="VAL_INTEGER", value=0)
     network = (("RATED_CURRENT", "Rated current"), ("RATED_POWER", "Rated apparent power"),
                ("SHORT_CIRCUIT_POWER", "Short-circuit power"))
+    # One row each: the label before the field, its unit after it; the
+    # labels name the quantity and its symbol, too long to stand side by side.
     for k, (name, label) in enumerate(network):
-        p.ctrl(9 + k, "Numeric", "HARTRGLEV_" + name, 520, 10 + 105 * k, 90, label=label, data_type="VAL_DOUBLE",
-               attrs=(("ATTR_MIN_VALUE", 0), ("ATTR_MAX_VALUE", 1000000000), ("ATTR_PRECISION", 3)))
+        top = NETWORK_TOP + NETWORK_ROW * k
+        p.ctrl(9 + k, "Numeric", "HARTRGLEV_" + name, top, NETWORK_FIELD_LEFT, 90, label=label, data_type="VAL_DOUBLE",
+               attrs=(("ATTR_MIN_VALUE", 0), ("ATTR_MAX_VALUE", 1000000000), ("ATTR_PRECISION", 3),
+                      ("ATTR_LABEL_LEFT", 10), ("ATTR_LABEL_TOP", top + 1)))
     for k in range(3):
-        p.text(12 + k, "HARTRGLEV_TEXT%d" % (k + 1), 560, 10 + 105 * k, 100)
-    p.frame(15, "HARTRGLEV_NETWORK_BOTTOM", 590, 10, 2, 310)
+        p.text(12 + k, "HARTRGLEV_TEXT%d" % (k + 1), NETWORK_TOP + NETWORK_ROW * k + 2, NETWORK_FIELD_LEFT + 96, 60)
+    p.frame(15, "HARTRGLEV_NETWORK_BOTTOM", NETWORK_TOP + NETWORK_ROW * 3 + 4, 10, 2, 340)
     return p
 
 

@@ -185,6 +185,34 @@ bool placeholder(const std::string &text) {
   return numbered_stand_in(text) || std::regex_match(text, bare);
 }
 
+std::string panel_text(const Panel &p, int attribute) {
+  Value v;
+  panel_attr_get(p, attribute, &v);
+  return v.asText();
+}
+
+bool blank(const std::string &text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// A control's own label, or a text message's text: what stands beside
+// controls, with the box it takes. False where it shows none.
+bool outer_text(const Ctrl &c, Box *t, std::string *text) {
+  const bool titled = c.style == CTRL_GRAPH || c.style == CTRL_STRIP_CHART;
+  if (c.style == CTRL_TEXT_MSG) {
+    *text = c.value.asText();
+    t->top = ctrl_int(c, ATTR_TOP);
+    t->left = ctrl_int(c, ATTR_LEFT);
+    t->width = text_width(*text, ctrl_int(c, ATTR_TEXT_POINT_SIZE), ctrl_int(c, ATTR_TEXT_BOLD) != 0);
+    t->height = ctrl_int(c, ATTR_TEXT_POINT_SIZE);
+  } else if (ctrl_int(c, ATTR_LABEL_VISIBLE) && !is_button(c.style) && !titled) {
+    *text = ctrl_text(c, ATTR_LABEL_TEXT);
+    t->top = ctrl_int(c, ATTR_LABEL_TOP);
+    t->left = ctrl_int(c, ATTR_LABEL_LEFT);
+    t->width = text_width(*text, ctrl_int(c, ATTR_LABEL_POINT_SIZE), ctrl_int(c, ATTR_LABEL_BOLD) != 0);
+    t->height = ctrl_int(c, ATTR_LABEL_POINT_SIZE);
+  }
+  return !text->empty();
+}
+
 struct PanelAudit {
   const std::string &file;
   const AuditScreen &screen;
@@ -210,6 +238,10 @@ struct PanelAudit {
       if (outerWidth > screen.width && !scrollsRight)
         fault(p, "is " + std::to_string(outerWidth) + " wide with its frame and does not scroll: wider than the " + at + " screen");
     }
+    // A caption bar says whose window it is; the window manager's bar of a
+    // window of its own as much as the bar of a panel inside another.
+    if (panel_int(p, ATTR_TITLEBAR_VISIBLE) && blank(panel_text(p, ATTR_TITLE)))
+      fault(p, "has a title bar with no caption");
     std::vector<const Ctrl *> visible;
     for (const auto &kv : p.ctrls)
       if (shown(*kv.second)) visible.push_back(kv.second.get());
@@ -245,6 +277,15 @@ struct PanelAudit {
         if (seen(a).overlaps(seen(b)) && !allowed(file, p.constantName, name_of(a), name_of(b)))
           fault(p, "controls " + name_of(a) + " and " + name_of(b) + " overlap");
       }
+    for (size_t i = 0; i < visible.size(); i++)
+      for (size_t j = i + 1; j < visible.size(); j++) {
+        Box a, b;
+        std::string first, second;
+        if (outer_text(*visible[i], &a, &first) && outer_text(*visible[j], &b, &second) && a.overlaps(b) &&
+            !allowed(file, p.constantName, name_of(*visible[i]), name_of(*visible[j])))
+          fault(p, "labels of controls " + name_of(*visible[i]) + " and " + name_of(*visible[j]) + " overlap: \"" +
+                       first + "\" and \"" + second + "\"");
+      }
     for (int child : p.children)
       if (const Panel *c = find_panel(child)) {
         const int top = panel_int(*c, ATTR_TOP), left = panel_int(*c, ATTR_LEFT);
@@ -258,31 +299,22 @@ struct PanelAudit {
   // A control's own label and a text message's text stand beside controls:
   // inside the panel and over no other control.
   void check_outer_text(const Panel &p, const Ctrl &c, const std::vector<const Ctrl *> &visible, int width, int height) {
-    const bool titled = c.style == CTRL_GRAPH || c.style == CTRL_STRIP_CHART;
     Box t;
     std::string text;
-    if (c.style == CTRL_TEXT_MSG) {
-      text = c.value.asText();
-      t.top = ctrl_int(c, ATTR_TOP);
-      t.left = ctrl_int(c, ATTR_LEFT);
-      t.width = text_width(text, ctrl_int(c, ATTR_TEXT_POINT_SIZE), ctrl_int(c, ATTR_TEXT_BOLD) != 0);
-      t.height = ctrl_int(c, ATTR_TEXT_POINT_SIZE);
-    } else if (ctrl_int(c, ATTR_LABEL_VISIBLE) && !is_button(c.style) && !titled) {
-      text = ctrl_text(c, ATTR_LABEL_TEXT);
-      t.top = ctrl_int(c, ATTR_LABEL_TOP);
-      t.left = ctrl_int(c, ATTR_LABEL_LEFT);
-      t.width = text_width(text, ctrl_int(c, ATTR_LABEL_POINT_SIZE), ctrl_int(c, ATTR_LABEL_BOLD) != 0);
-      t.height = ctrl_int(c, ATTR_LABEL_POINT_SIZE);
-    }
-    if (text.empty()) return;
+    if (!outer_text(c, &t, &text)) return;
     const std::string where = "control " + name_of(c) + " ";
     if (placeholder(text)) fault(p, where + "shows the placeholder \"" + text + "\"");
-    if (t.left < 0 || t.top < 0 || t.left + t.width > width || t.top + t.height > height)
+    // Above the client area lies the panel's title bar, where it has one.
+    if (t.top < 0)
+      fault(p, where + "shows \"" + text + "\" " +
+                   (panel_int(p, ATTR_TITLEBAR_VISIBLE) ? "under the title bar" : "above the panel's top"));
+    else if (t.left < 0 || t.left + t.width > width || t.top + t.height > height)
       fault(p, where + "shows \"" + text + "\" partly outside the panel");
     for (const Ctrl *o : visible)
       if (o != &c && o->style != CTRL_DECORATION && t.overlaps(seen(*o)))
         fault(p, where + "shows \"" + text + "\" over control " + name_of(*o));
   }
+
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The panel audit: every panel of a panel file as the run-time loads it,
 // checked for what keeps a person from using it on a screen of a given size
 // (a control outside its panel or out of reach, two visible controls over
-// each other, a text cut off), one line per fault.
+// each other, a text cut off, a label under the title bar or over another
+// control or label, a caption bar with no caption), one line per fault.
 #pragma once
 
 #include <string>

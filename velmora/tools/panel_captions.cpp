@@ -121,6 +121,20 @@ bool nominal_dialog(int main) {
 }
 void nominal_main(int main) { nominal_dialog(main); }
 
+// The hardware dialog: its two pages load as children of the main panel,
+// under its page buttons, the analog page in front, as the dialog opens.
+bool hardware_dialog(int main, int *analog, int *digital) {
+  *analog = LoadPanel(main, "hwdef.uir", kHwAnalogPanel);
+  *digital = LoadPanel(main, "hwdef.uir", kHwDigitalPanel);
+  if (*analog < 0 || *digital < 0) return false;
+  HardwarePanel_CaptionDialog(main, *analog, *digital);
+  return true;
+}
+void hardware_main(int main) {
+  int analog = 0, digital = 0;
+  hardware_dialog(main, &analog, &digital);
+}
+
 const struct {
   const char *file, *panel;
   void (*routine)(int);
@@ -136,7 +150,7 @@ const struct {
     {"trigger.uir", "HARMPAGE", PanelHarmonischeTriggerBeschriften},
     {"trigger.uir", "TIMEPAGE", PanelZeitTriggerBeschriften},
     {"trigger.uir", "DIGPANEL", PanelDigitalTriggerBeschriften},
-    {"hwdef.uir", "HWSETTING", HardwarePanel_CaptionTabs},
+    {"hwdef.uir", "HWSETTING", hardware_main},
     {"memorym4.uir", "MEMPANELM4", MemoryM4_Captions},
     {"online.uir", "ONLINE_SETTINGS", OnlineSettings_CaptionDialog},
     {"EvalSet_.uir", "EVALSET_19", recorded_trigger_narrow},
@@ -175,6 +189,24 @@ bool nominal_tab(const std::string &panel, int *handle) {
   return true;
 }
 
+// A page of the hardware dialog likewise: the page of a dialog built for it,
+// shown as its page button shows it.
+int g_hardwareForPage = 0;
+bool hardware_page(const std::string &panel, int *handle) {
+  if (panel != "HWANALOG" && panel != "HWDIGITAL") return false;
+  int parent = 0;
+  GetPanelAttribute(*handle, ATTR_PANEL_PARENT, &parent);
+  if (parent > 0) return true;  // a page of a dialog built already: captioned with it
+  if (g_hardwareForPage > 0) DiscardPanel(g_hardwareForPage);
+  g_hardwareForPage = LoadPanel(0, "hwdef.uir", kHwMainPanel);
+  int analog = 0, digital = 0;
+  if (g_hardwareForPage < 0 || !hardware_dialog(g_hardwareForPage, &analog, &digital)) return false;
+  const bool isAnalog = panel == "HWANALOG";
+  HwSetting_SwitchTabPanels(g_hardwareForPage, isAnalog ? kHwAnalogButton : kHwDigitalButton);
+  *handle = isAnalog ? analog : digital;
+  return true;
+}
+
 }  // namespace
 
 bool set_caption_fixture(const std::string &folder) {
@@ -198,6 +230,7 @@ bool caption_panel(const std::string &file, const std::string &panel, int *handl
       return true;
     }
   if (file == "NominalAndLimitValues.uir") return nominal_tab(panel, handle);
+  if (file == "hwdef.uir") return hardware_page(panel, handle);
   if (file != "FileTyp_.uir" || g_fixture.empty()) return false;
   for (const auto &c : kChoosers)
     if (panel == c.panel) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,35 @@ TEST_F(HardwarePanelTest, ChannelRowsShowAndStoreTheSettingTexts) {
   EXPECT_EQ(stored("CHSensortype1"), "UL1 AUTO 1.000000");
   EXPECT_EQ(stored("CHSensortype2"), "UL2 IAC100 1.000000");
   EXPECT_EQ(stored("DCcoupling"), "253") << "the IAC channel stays AC";
+}
+
+// The installed sensor table gives every input of every measuring system a
+// name of its own (a word the channel labels know), while the setting texts
+// keep the eight quantity names.
+TEST_F(HardwarePanelTest, TheInstalledSensorTableNamesEveryInputOfEverySystem) {
+  sensors(readFile(std::string(VELMORA_SOURCE_DIR) + "/config/sensors.dat"));
+  Property_SetCorvanTypeForSettings(kInstrumentFirstGeneration);
+  loadDef("Messystem\n0\nCHSensortype4\n\"UMP AUTO 1.000000\"\nCHSensortype8\n\"IMP AUTO 1.000000\"\n");
+  int panel = open();
+  for (int system : {0, 1, 3, 2, 4}) {
+    SCOPED_TRACE(system);
+    if (system) chooseSystem(panel, system);
+    int page = HardwarePanel_AnalogPage(), count = 0;
+    GetNumListItems(page, ChannelRow(1).quantity, &count);
+    std::set<std::string> names;
+    for (int k = 0; k < count; k++) {
+      char label[100] = "";
+      GetLabelFromIndex(page, ChannelRow(1).quantity, k, label);
+      EXPECT_STRNE(label, "") << "input " << k + 1;
+      names.insert(label);
+    }
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(names.size(), 8u);
+    for (int channel : {4, 8}) EXPECT_NE(textValue(page, ChannelRow(channel).quantityText), "") << "channel " << channel;
+  }
+  press(panel, kHwOK);
+  EXPECT_EQ(stored("CHSensortype4"), "UMP AUTO 1.000000");
+  EXPECT_EQ(stored("CHSensortype8"), "IMP AUTO 1.000000");
 }
 
 TEST_F(HardwarePanelTest, AllEightSwitchesOnStore255) {

@@ -14,7 +14,7 @@ import os
 import subprocess
 import sys
 
-SCREENS = ("1024x768", "1920x1080")
+SCREENS = ("1024x768", "1280x1024", "1920x1080")
 
 
 def audit(tool, files, screen, fixture):
