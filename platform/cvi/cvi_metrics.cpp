@@ -1,6 +1,7 @@
 // Screen, monitors, platform code, text metrics and error texts. There is no
 // real screen behind the model: monitors are a fixed list (changeable by
-// tests) and text is measured with fixed per-character widths.
+// tests) and text is measured with fixed per-character widths, unless the
+// live display measures it as it draws it.
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,7 +27,10 @@ std::map<std::string, MetaFont> &fonts() {
   static std::map<std::string, MetaFont> f;
   return f;
 }
+CviTextWidth g_textWidth = nullptr;
 }  // namespace
+
+void cvi_set_text_width(CviTextWidth measure) { g_textWidth = measure; }
 
 void cvi_set_monitors(int count, const int *tops, const int *lefts, const int *heights, const int *widths) {
   monitors().clear();
@@ -102,11 +106,13 @@ bool cvi_meta_font(const char *name, std::string *typeface, int *pointSize, int 
 
 int GetTextDisplaySize(const char *text, const char *metaFont, int *height, int *width) {
   int size = 13, bold = 0;
+  std::string typeface;
   if (metaFont && *metaFont) {
     auto it = fonts().find(metaFont);
     if (it != fonts().end()) {
       size = it->second.pointSize;
       bold = it->second.bold;
+      typeface = it->second.typeface;
     }
   }
   // The widest line counts; every character has the font's average width.
@@ -120,7 +126,7 @@ int GetTextDisplaySize(const char *text, const char *metaFont, int *height, int 
     }
   }
   int avg = (size * 55 + 50) / 100 + (bold ? 1 : 0);
-  if (width) *width = static_cast<int>(widest) * avg;
+  if (width) *width = g_textWidth ? g_textWidth(text ? text : "", typeface.c_str(), size, bold) : static_cast<int>(widest) * avg;
   if (height) *height = static_cast<int>(lines) * ((size * 4 + 2) / 3);
   return 0;
 }

@@ -258,8 +258,11 @@ int CreateFileTypeChoose(const char *uirFile, int panelId, int graph, int button
   }
   ChooseEvalSet_actual_button_visible = chooser->evaluationAvailable;
   VisibleEvalSetHandle = chooser->visibleEvalSetPanel;
+  // Built where no main window stands (the panel audit builds it alone), it
+  // has no area to be placed in.
   int areaWidth = 0, areaHeight = 0;
-  if (GetChildPanelAttribute(ATTR_WIDTH, &areaWidth) >= 0 && GetChildPanelAttribute(ATTR_HEIGHT, &areaHeight) >= 0) {
+  if (GetChildPanelAttribute(-1, nullptr) > 0 && GetChildPanelAttribute(ATTR_WIDTH, &areaWidth) >= 0 &&
+      GetChildPanelAttribute(ATTR_HEIGHT, &areaHeight) >= 0) {
     SetPanelAttribute(panel, ATTR_LEFT, areaWidth / 15);
     SetPanelAttribute(panel, ATTR_TOP, areaHeight / 15);
   }

@@ -167,6 +167,17 @@ int x_axis_kind_of(const graph_datastruct *d) {
     default: return 2;
   }
 }
+// A logarithmic x axis spans whole decades around its data, so that its
+// ends carry labels: events of nearly one duration (a dip and a swell of
+// 110 ms) would otherwise fill an axis too short for any decade label.
+void whole_decades(double *min, double *max) {
+  if (!(*min > 0) || !(*max >= *min) || !std::isfinite(*max)) return;
+  const double low = std::pow(10.0, std::floor(std::log10(*min)));
+  double high = std::pow(10.0, std::ceil(std::log10(*max)));
+  if (high <= low) high = low * 10;
+  *min = low;
+  *max = high;
+}
 }  // namespace
 
 int DatenInDiagrammEintragen(int panel, int graph, graph_datastruct *ds, int mode) {
@@ -215,6 +226,7 @@ int DatenInDiagrammEintragen(int panel, int graph, graph_datastruct *ds, int mod
       ps->x_default_max = any ? std::fmax(ps->x_default_max, d->x_data_max) : d->x_data_max;
       any = true;
     }
+    if (ps->log_x_active == 1) whole_decades(&ps->x_default_min, &ps->x_default_max);
   }
 
   if (ps->log_x_active == 0) {

@@ -8,6 +8,7 @@
 #include "main_window_state.h"
 #include "panel_collection.h"
 #include "shell_standins.h"
+#include "toolbar_rows.h"
 #include "tree_view.h"
 #include "vlm695.h"
 
@@ -17,36 +18,25 @@ static int panel_attr(int panel, int attribute) {
   return value;
 }
 
-// How far a tool bar's controls reach to the right.
-static int content_width(int panel) {
-  int extent = 0, control = 0;
-  if (GetPanelAttribute(panel, ATTR_PANEL_FIRST_CTRL, &control) < 0) return 0;
-  for (; control > 0; GetCtrlAttribute(panel, control, ATTR_NEXT_CTRL, &control)) {
-    int left = 0, width = 0;
-    GetCtrlAttribute(panel, control, ATTR_LEFT, &left);
-    GetCtrlAttribute(panel, control, ATTR_WIDTH, &width);
-    extent = std::max(extent, left + width);
-  }
-  return extent;
-}
-
 static int row_width(int kind) {
   const MainWindowState &s = main_window_state();
   int W = panel_attr(g_MainPanelHandle, ATTR_WIDTH);
   return kind == kKindSecondRow ? W - 35 : W - s.toolbarWidth - 3;
 }
 
-// A row's bar wider than the window scrolls sideways (at 1024 pixels the
-// graph and evaluation-set bars reach past the window's edge), and its row
-// grows by the scroll bar's height so that the buttons keep their full size.
-static int row_scroll_band(int row) {
+// A row's bar wider than the window goes on in further rows (at 1024 pixels
+// the graph and evaluation-set bars reach past the window's edge): the row
+// grows by them, and the area and the rows under it make room.
+static int row_band(int row) {
   const MainWindowState &s = main_window_state();
+  int band = 0;
   for (int k = kKindFirstRow; k <= kKindFirstRowFree; k++) {
     bool same_row = (k == kKindSecondRow) == (row == kKindSecondRow);
     int panel = s.slots[k];
-    if (same_row && panel > 0 && content_width(panel) > row_width(k)) return panel_attr(panel, ATTR_SCROLL_BAR_SIZE);
+    if (same_row && panel > 0)
+      band = std::max(band, ToolbarRows_Fit(panel, row_width(k), false) - kToolbarRowHeight);
   }
-  return 0;
+  return band;
 }
 
 static void place_toolbar(int panel, int kind) {
@@ -54,7 +44,7 @@ static void place_toolbar(int panel, int kind) {
   int M = s.menuBarHeight, T = s.toolbarWidth;
   int H = panel_attr(g_MainPanelHandle, ATTR_HEIGHT);
   int S = panel_attr(s.statusLine, ATTR_HEIGHT);
-  int B1 = row_scroll_band(kKindFirstRow);
+  int B1 = row_band(kKindFirstRow);
   int top = 0, left = 0, height = 0, width = 0;
   switch (kind) {
     case kKindMainToolbar: top = M + 1, left = 1, height = 30, width = T - 2; break;
@@ -64,12 +54,11 @@ static void place_toolbar(int panel, int kind) {
     case kKindSecondRow: top = M + 33 + B1, left = 33, height = 30, width = row_width(kind); break;
     default: return;
   }
-  bool scrolls = kind != kKindMainToolbar && kind != kKindLeft && content_width(panel) > width;
-  if (scrolls) height += panel_attr(panel, ATTR_SCROLL_BAR_SIZE);
+  if (kind != kKindMainToolbar && kind != kKindLeft) height = ToolbarRows_Fit(panel, width, true);
   SetPanelPos(panel, top, left);
   SetPanelSize(panel, height, width);
-  SetPanelAttribute(panel, ATTR_SCROLL_BARS, scrolls ? VAL_HORIZ_SCROLL_BAR : VAL_NO_SCROLL_BARS);
-  if (!scrolls) SetPanelAttribute(panel, ATTR_HSCROLL_OFFSET, 0);
+  SetPanelAttribute(panel, ATTR_SCROLL_BARS, VAL_NO_SCROLL_BARS);
+  SetPanelAttribute(panel, ATTR_HSCROLL_OFFSET, 0);
 }
 
 int SetToolbarsPosition(int panel, int kind) {
@@ -77,6 +66,10 @@ int SetToolbarsPosition(int panel, int kind) {
   if (kind >= 0) {
     if (kind <= 5) s.slots[kind] = panel;
     place_toolbar(panel, kind);
+    // A bar that takes more rows (or fewer) than its row had moves the area.
+    const bool rows = s.layout >= 0 && s.layout <= 4 && s.childArea > 0;
+    if (rows && (row_band(kKindFirstRow) != s.rowBands[0] || row_band(kKindSecondRow) != s.rowBands[1]))
+      SetChildpanelPosition(s.childArea, -1);
     return 0;
   }
   for (int k = 1; k <= 5; k++)
@@ -126,8 +119,10 @@ int SetChildpanelPosition(int area, int layout) {
   if (layout < 0 || layout > 4) return -1;
   Bands b = bands[layout];
   // Only the rows the layout has; the first row is there whenever tool bars are.
-  if (b.r1) b.r1 += row_scroll_band(kKindFirstRow);
-  if (b.r2) b.r2 += row_scroll_band(kKindSecondRow);
+  s.rowBands[0] = row_band(kKindFirstRow);
+  s.rowBands[1] = row_band(kKindSecondRow);
+  if (b.r1) b.r1 += s.rowBands[0];
+  if (b.r2) b.r2 += s.rowBands[1];
   int M = s.menuBarHeight, F = panel_attr(area, ATTR_FRAME_THICKNESS);
   int H = panel_attr(g_MainPanelHandle, ATTR_HEIGHT), W = panel_attr(g_MainPanelHandle, ATTR_WIDTH);
   int S = panel_attr(s.statusLine, ATTR_HEIGHT);

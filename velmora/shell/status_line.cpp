@@ -19,40 +19,49 @@
 #include "vlm695.h"
 
 static int g_fields[kStatusFields] = {0};
-static std::string g_fileText;  // the file field's whole text
+static std::string g_texts[kStatusFields];  // each field's whole text; the layout may show less of it
 
 void StatusLine_ResetForTests(void) {
   for (int &field : g_fields) field = 0;
-  g_fileText.clear();
+  for (std::string &text : g_texts) text.clear();
 }
 
 int StatusZeile_FieldControl(int field) { return field >= 0 && field < kStatusFields ? g_fields[field] : 0; }
 
 static void set_field(int field, const char *text, int valueStyle) {
   int panel = GetStatusLinePanel(), control = g_fields[field];
+  g_texts[field] = text;
   SetCtrlVal(panel, control, text);
   SetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, valueStyle ? static_cast<int>(kStatusValueColour) : static_cast<int>(VAL_BLACK));
   SetCtrlAttribute(panel, control, ATTR_TEXT_BOLD, valueStyle ? 1 : 0);
 }
 
-// The file field shows its whole text when the width left holds it, else its
-// end (the file's name and its last folders) after "...": a text wider than
-// its field would run over the fields beside it.
-static void fit_file_field(int panel, int width) {
-  const int control = g_fields[2];
-  std::string shown = g_fileText;
-  const size_t lead = shown.find_first_not_of(' ');
-  const std::string blanks = lead == std::string::npos ? shown : shown.substr(0, lead);
+// The most of a field's text that its width holds, "..." where it was cut:
+// the file keeps its end (its name and last folders), any other field its
+// start, which says what it is. Empty where not even one character fits.
+static std::string fitted(int panel, int control, const std::string &whole, int width, bool keepEnd) {
+  const size_t lead = whole.find_first_not_of(' ');
+  if (lead == std::string::npos) return whole;
+  const size_t tail = whole.find_last_not_of(' ') + 1;
+  const std::string before = whole.substr(0, lead), core = whole.substr(lead, tail - lead), after = whole.substr(tail);
+  std::string shown = whole;
   for (size_t cut = 1; TextWidth(panel, control, shown.c_str()) + 2 > width; cut++) {
-    if (blanks.size() + cut >= g_fileText.size()) {
-      shown = "";  // not even its last character would fit
-      break;
-    }
-    shown = blanks + "..." + g_fileText.substr(blanks.size() + cut);
+    if (cut >= core.size()) return "";
+    shown = keepEnd ? before + "..." + core.substr(cut) + after : before + core.substr(0, core.size() - cut) + "..." + after;
   }
-  SetCtrlVal(panel, control, shown.c_str());
+  return shown;
 }
 
+static int field_width(int panel, int field, const std::string &text) {
+  const int width = TextWidth(panel, g_fields[field], text.c_str());
+  return width < 1 ? 0 : width + 2;
+}
+
+// Fields follow one another by their texts' widths and the file takes what
+// is left before the lamp. Where the texts together are wider than the line
+// (a long recorder name in a narrow window), the widest of them gives way
+// first, so that no field runs into the next or under the lamp; a field
+// left without width is hidden, never given a negative size.
 static void layout(void) {
   int panel = GetStatusLinePanel();
   int S = 0, H = 0, W = 0;
@@ -60,34 +69,43 @@ static void layout(void) {
   GetParentPanelAttribute(ATTR_HEIGHT, &H);
   GetParentPanelAttribute(ATTR_WIDTH, &W);
   SetPanelPos(panel, H - S - 1, 1);
-  SetPanelSize(panel, S, W - 3);
+  SetPanelSize(panel, S, W - 3 > 0 ? W - 3 : 0);
   int inner = W - 3 - 2 * 3;
   int surroundWidth = 0, lampWidth = 0;
   GetCtrlAttribute(panel, kStatusLampSurround, ATTR_WIDTH, &surroundWidth);
   GetCtrlAttribute(panel, kStatusLamp, ATTR_WIDTH, &lampWidth);
   SetCtrlAttribute(panel, kStatusLampSurround, ATTR_LEFT, 3 + inner - surroundWidth);
   SetCtrlAttribute(panel, kStatusLamp, ATTR_LEFT, 3 + inner - surroundWidth + (surroundWidth - lampWidth) / 2);
+  const int room = inner - surroundWidth;
   int widths[kStatusFields] = {0}, total = 0;
+  std::string shown[kStatusFields];
   for (int field = 0; field < kStatusFields; field++) {
-    char text[1024] = "";
-    GetCtrlVal(panel, g_fields[field], text);
-    int width = TextWidth(panel, g_fields[field], text);
-    if (width < 1) {
-      SetCtrlAttribute(panel, g_fields[field], ATTR_VISIBLE, 0);
-      continue;
-    }
-    widths[field] = width + 2;
-    SetCtrlAttribute(panel, g_fields[field], ATTR_WIDTH, widths[field]);
-    SetCtrlAttribute(panel, g_fields[field], ATTR_VISIBLE, 1);
+    shown[field] = g_texts[field];
+    widths[field] = field_width(panel, field, shown[field]);
     if (field != 2) total += widths[field];
   }
-  widths[2] = inner - total - surroundWidth;
-  fit_file_field(panel, widths[2]);
-  SetCtrlAttribute(panel, g_fields[2], ATTR_WIDTH, widths[2]);
-  SetCtrlAttribute(panel, g_fields[2], ATTR_VISIBLE, 1);
+  while (total > room) {
+    int widest = -1;
+    for (int field = 0; field < kStatusFields; field++)
+      if (field != 2 && widths[field] > 0 && (widest < 0 || widths[field] > widths[widest])) widest = field;
+    if (widest < 0) break;
+    shown[widest] = fitted(panel, g_fields[widest], g_texts[widest], widths[widest] - (total - room), false);
+    int width = shown[widest].empty() ? 0 : field_width(panel, widest, shown[widest]);
+    if (width >= widths[widest]) width = 0, shown[widest].clear();  // blanks only: nothing to cut
+    total -= widths[widest] - width;
+    widths[widest] = width;
+  }
+  widths[2] = room - total;
+  if (widths[2] > 0) shown[2] = fitted(panel, g_fields[2], g_texts[2], widths[2], true);
+  for (int field = 0; field < kStatusFields; field++) {
+    const int control = g_fields[field];
+    SetCtrlVal(panel, control, shown[field].c_str());
+    SetCtrlAttribute(panel, control, ATTR_VISIBLE, widths[field] > 0 ? 1 : 0);
+    if (widths[field] > 0) SetCtrlAttribute(panel, control, ATTR_WIDTH, widths[field]);
+  }
   int x = 3;
   for (int field = 0; field < kStatusFields; field++) {
-    if (widths[field] <= 0 && field != 2) continue;
+    if (widths[field] <= 0) continue;
     SetCtrlAttribute(panel, g_fields[field], ATTR_LEFT, x);
     x += widths[field];
   }
@@ -100,7 +118,6 @@ int StatusZeile(int field, const char *text, int valueStyle) {
   std::snprintf(trimmed, sizeof trimmed, "%s", copy.c_str());
   Trim(trimmed);
   std::string shown = trimmed[0] ? "  " + copy + "  " : copy;
-  if (field == 2) g_fileText = shown;
   set_field(field, shown.c_str(), valueStyle);
   layout();
   return 0;

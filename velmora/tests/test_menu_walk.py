@@ -34,6 +34,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests"))
 from desktop import SKIPPED, Desktop  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from log_faults import log_faults  # noqa: E402
+
 STATION = """[STATION_00]
 StationName = North
 Typ = Corvan
@@ -62,7 +65,6 @@ EVALUATING = [
     (r"Evaluation > Evaluation set", r"by design"),
     (r"File > Exit", r"ends the program"),
 ]
-LOG_FAULTS = ("does not exist", "outside the axis range")
 PREPARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "menu_walk_text_report.play")
 
 
@@ -102,11 +104,8 @@ def walk(root, source, walker, arguments, desktop=None, prepare=None, patience=5
     faults = []
     if run.returncode != 0:
         faults.append(f"the walk ended with status {run.returncode}")
-    # A call on a panel or control that is gone, or a cursor put off its
-    # axis, is a fault of the program even where the walk goes on.
-    for line in run.stderr.splitlines():
-        if any(fault in line for fault in LOG_FAULTS):
-            faults.append(f"the program's log says {line.strip()!r}")
+    # A fault the program's log tells is one even where the walk goes on.
+    faults += log_faults(run.stderr)
     return run.stdout.splitlines(), faults
 
 

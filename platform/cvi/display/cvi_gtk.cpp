@@ -4,12 +4,14 @@
 // that only read) redraws nothing.
 #include "cvi_gtk.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "cvi_display.h"
 #include "cvi_draw.h"
 #include "cvi_gtk_internal.h"
+#include "cvi_metrics.h"
 #include "cvi_render_internal.h"
 #include "cvi_input.h"
 #include "cvi_text_convert.h"
@@ -382,6 +384,14 @@ int cvi_gtk_display_wanted(void) {
   return (x && *x) || (wl && *wl);
 }
 
+// Texts measured as the windows draw them: a field sized by its text's
+// width (the status line's) then holds it on the screen too.
+static int screen_text_width(const char *text, const char *typeface, int pointSize, int bold) {
+  static cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  static cairo_t *cr = cairo_create(surface);
+  return static_cast<int>(std::ceil(cvi::measure_text(cr, text, cvi::font_family(typeface), pointSize, bold != 0)));
+}
+
 int cvi_gtk_start(void) {
   if (g_started) return 0;
   // The panels are cairo pictures already: GL buys nothing and, where it is
@@ -401,11 +411,13 @@ int cvi_gtk_start(void) {
   if (const char *limit = std::getenv("PQ_DISPLAY_POPUP_LIMIT"); limit && std::atof(limit) > 0)
     cvi_gtk_set_popup_limit(std::atof(limit), nullptr);
   cvi::set_display(&kHooks);
+  cvi_set_text_width(screen_text_width);
   return 0;
 }
 
 void cvi_gtk_stop(void) {
   if (!g_started) return;
+  cvi_set_text_width(nullptr);
   cvi::set_display(nullptr);
   for (auto &kv : windows()) destroy_window(kv.second);
   windows().clear();

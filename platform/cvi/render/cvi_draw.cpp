@@ -189,8 +189,7 @@ static void draw_line(Painter &p, const ShownLine &line, double x, double y, con
 
 // The face of a control's text: a fixed-width one for the editor's font or
 // a font made on a fixed-width typeface, else the dialogs' face.
-static const char *text_family(const Ctrl &c) {
-  const std::string font = ctrl_attr_text(c, ATTR_TEXT_FONT);
+const char *font_family(const std::string &font) {
   std::string typeface;
   int size = 0, bold = 0, italic = 0;
   if (font == VAL_EDITOR_META_FONT) return "Monospace";
@@ -199,6 +198,8 @@ static const char *text_family(const Ctrl &c) {
       if (typeface.rfind(fixed, 0) == 0) return "Monospace";
   return "Sans";
 }
+
+static const char *text_family(const Ctrl &c) { return font_family(ctrl_attr_text(c, ATTR_TEXT_FONT)); }
 
 // A bitmap at a pixel, its half-transparent pixels and more drawn, the rest left out.
 static void draw_pixels(cairo_t *cr, const Bitmap &b, double left, double top) {

@@ -36,6 +36,8 @@ void set_colour(cairo_t *cr, int rgb);
 double draw_text(Painter &p, double x, double y, const std::string &cp1252, const char *family, double pixelSize,
                  bool bold, int colour, TextAlign align);
 double measure_text(cairo_t *cr, const std::string &cp1252, const char *family, double pixelSize, bool bold);
+// The face a control's text font (its name, or a meta font's) is drawn in.
+const char *font_family(const std::string &font);
 // The height of a line of text in that face and size.
 double measure_line_height(cairo_t *cr, const char *family, double pixelSize, bool bold);
 // A control at its place in the panel (the context's origin is the panel's).

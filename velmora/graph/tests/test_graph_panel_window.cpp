@@ -28,6 +28,7 @@
 #include "graph_control_fixture.h"
 #include "shell/main_window.h"
 #include "shell/panel_collection.h"
+#include "shell/toolbar_rows.h"
 
 namespace {
 
@@ -140,8 +141,15 @@ TEST_F(PanelWindowTest, ZoomButtonsByDepthAndCbemaButtonsByFileType) {
   int cut = drawn(curve_diagram({0.001, 0.1}, {90, 110}, 4, 0));
   ASSERT_EQ(cut, panel);
   ActivateGraphPanel(cut);
-  for (int control = kToolCbemaFirst; control <= kToolCbemaLast; control++)
-    EXPECT_EQ(attr(tools(), control, ATTR_TOP), 3) << "in view for a CUT diagram";
+  // In view: shown inside the bar, in its first row or, where the window is
+  // too narrow for one row, in the next.
+  int barHeight = 0;
+  GetPanelAttribute(tools(), ATTR_HEIGHT, &barHeight);
+  for (int control = kToolCbemaFirst; control <= kToolCbemaLast; control++) {
+    EXPECT_EQ(attr(tools(), control, ATTR_VISIBLE), 1) << "in view for a CUT diagram";
+    EXPECT_EQ(attr(tools(), control, ATTR_TOP) % kToolbarRowPitch, 3) << "in a row for a CUT diagram";
+    EXPECT_LE(attr(tools(), control, ATTR_TOP) + attr(tools(), control, ATTR_HEIGHT), barHeight) << "inside the bar";
+  }
 }
 
 // ---- The panel callback, driven as the user drives it ---------------------

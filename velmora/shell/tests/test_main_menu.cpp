@@ -346,6 +346,55 @@ TEST_F(StatusLineTest, ALongFilePathGivesWayAtItsStartToTheFieldsBesideIt) {
   EXPECT_EQ(text(2), "  " + path + "  ");
 }
 
+// The narrowest main window and wider ones, a short and a 40-character
+// recorder name, with and without a file: the fields follow one another
+// from the left, none over the next nor under the lamp, none given a
+// negative size, the labels whole; where all of it fits the name is whole.
+TEST_F(StatusLineTest, NoFieldRunsIntoTheNextAtAnyWidth) {
+  ASSERT_EQ(DiplayMainPanel(), 0);
+  const std::string longName = "NORTH-BAY-SUBSTATION-FEEDER-7-RECORDER-1";
+  struct Case {
+    int width;
+    const char *name, *file;
+  } cases[] = {
+      {800, "DAY", ""},           {800, longName.c_str(), ""},  {800, longName.c_str(), "/home/op/north_bay3.vdf"},
+      {1024, longName.c_str(), "/home/op/north_bay3.vdf"},      {1280, longName.c_str(), ""},
+      {1920, longName.c_str(), "/home/op/north_bay3.vdf"},
+  };
+  for (const Case &c : cases) {
+    const std::string at = std::to_string(c.width) + " px, name " + c.name + ", file \"" + c.file + "\"";
+    cvi::state().log.clear();
+    SetPanelSize(g_MainPanelHandle, 600, c.width);
+    StatusZeile_InsertOnLineStatus(1, "CX2-4711", c.name, "127.0.0.41", "3.2.1");
+    StatusZeile_InsertFileName(c.file);
+    StatusZeile_Formatieren(0);
+    for (const std::string &line : cvi::state().log) EXPECT_EQ(line.find("is negative"), std::string::npos) << at << ": " << line;
+    std::vector<std::pair<int, int>> spans;  // left, right of each field shown
+    for (int field = 0; field < kStatusFields; field++) {
+      if (!ctrl(field, ATTR_VISIBLE)) continue;
+      EXPECT_GT(ctrl(field, ATTR_WIDTH), 0) << at << ": field " << field;
+      spans.push_back({ctrl(field, ATTR_LEFT), ctrl(field, ATTR_LEFT) + ctrl(field, ATTR_WIDTH)});
+      int shown = 0;
+      GetTextDisplaySize(text(field).c_str(), nullptr, nullptr, &shown);
+      const int bold = ctrl(field, ATTR_TEXT_BOLD) * static_cast<int>(text(field).size());
+      EXPECT_LE(shown, ctrl(field, ATTR_WIDTH) + bold) << at << ": field " << field << " cuts \"" << text(field) << "\"";
+    }
+    int surroundLeft = 0;
+    GetCtrlAttribute(GetStatusLinePanel(), kStatusLampSurround, ATTR_LEFT, &surroundLeft);
+    ASSERT_FALSE(spans.empty()) << at;
+    EXPECT_GE(spans.front().first, 3) << at;
+    for (size_t i = 1; i < spans.size(); i++) EXPECT_LE(spans[i - 1].second, spans[i].first) << at << ": field " << i;
+    EXPECT_LE(spans.back().second, surroundLeft) << at;
+    EXPECT_EQ(text(5), "  T3.121  ") << at;
+    EXPECT_EQ(text(9), "  T3.119  ") << at;
+    EXPECT_EQ(text(11), "  T3.120  ") << at;
+    if (c.width >= 1280) {
+      EXPECT_EQ(text(10), "  " + std::string(c.name) + "  ") << at;
+    }
+    EXPECT_EQ(text(10).compare(0, 5, std::string("  ") + std::string(c.name).substr(0, 3)), 0) << at << ": " << text(10);
+  }
+}
+
 TEST_F(StatusLineTest, StationAndLampFollowTheConnection) {
   ASSERT_EQ(DiplayMainPanel(), 0);
   StatusZeile_LedOnlineStatus(0);

@@ -20,6 +20,12 @@ namespace {
 const char *const kPanelsFixture = pq_joined_path(SHELL_TEST_DIR, "/panels_fixture.uir");
 enum { kGraph = 1, kTable = 2, kText = 3, kEvaluation = 4, kTools = 5, kTall = 7 };
 
+int ctrl(int panel, int control, int attribute) {
+  int value = 0;
+  GetCtrlAttribute(panel, control, attribute, &value);
+  return value;
+}
+
 int attr(int panel, int attribute) {
   int value = 0;
   GetPanelAttribute(panel, attribute, &value);
@@ -203,34 +209,58 @@ TEST_F(MainWindowTest, ClosingOneToolbarRowKeepsTheOthersLayout) {
 }
 
 // At 1024 pixels the graph and evaluation-set bars reach past the window:
-// the row then scrolls sideways to its last button, below buttons of full
-// height, and the area and the rows under it make room for the scroll bar.
-TEST_F(MainWindowTest, AToolBarWiderThanItsRowScrollsToItsLastButton) {
+// the bar then goes on in a second row, its buttons at full size and none
+// past the bar's edge, without a scroll bar; the area and the rows under it
+// make room for that row. A hidden control takes no room.
+TEST_F(MainWindowTest, AToolBarWiderThanItsRowGoesOnInASecondRow) {
   open();
   int M = attr(g_MainPanelHandle, ATTR_MENU_HEIGHT), F = attr(area(), ATTR_FRAME_THICKNESS);
   int W = attr(g_MainPanelHandle, ATTR_WIDTH);
   int bar = MyLoadPanel(0, kPanelsFixture, kTools, 3);
   int left = MyLoadPanel(0, kPanelsFixture, kTools, 2);
   int second = MyLoadPanel(0, kPanelsFixture, kTools, 4);
+  const int firstLeft = 4, firstTop = 3;
+  int near = NewCtrl(bar, CTRL_COMMAND_BUTTON, "Plots", firstTop, firstLeft);
+  SetCtrlAttribute(bar, near, ATTR_HEIGHT, 24);
+  SetCtrlAttribute(bar, near, ATTR_WIDTH, 60);
+  int control = 0;
   int far = NewCtrl(bar, CTRL_COMMAND_BUTTON, "Full size", 3, W + 200);
   SetCtrlAttribute(bar, far, ATTR_HEIGHT, 24);
   SetCtrlAttribute(bar, far, ATTR_WIDTH, 60);
+  int hidden = NewCtrl(bar, CTRL_COMMAND_BUTTON, "Hidden", 1000, W + 100);
+  SetCtrlAttribute(bar, hidden, ATTR_VISIBLE, 0);
   MyDisplayPanel(bar, 0, 3, -1);
   MyDisplayPanel(left, 0, 2, -1);
   MyDisplayPanel(second, 0, 4, -1);
-  int s = attr(bar, ATTR_SCROLL_BAR_SIZE);
-  EXPECT_EQ(attr(bar, ATTR_SCROLL_BARS), VAL_HORIZ_SCROLL_BAR);
-  EXPECT_EQ(attr(bar, ATTR_HEIGHT), 30 + s);
-  EXPECT_GE(attr(bar, ATTR_HSCROLL_OFFSET_MAX) + attr(bar, ATTR_WIDTH), W + 200 + 60);
-  EXPECT_EQ(attr(second, ATTR_TOP), M + 33 + s);
-  EXPECT_EQ(attr(left, ATTR_TOP), M + 33 + s);
-  EXPECT_EQ(attr(area(), ATTR_TOP), M + 64 + s + F);
-  EXPECT_EQ(attr(second, ATTR_SCROLL_BARS), VAL_NO_SCROLL_BARS);
+  const int row = 28;
+  EXPECT_EQ(attr(bar, ATTR_SCROLL_BARS), VAL_NO_SCROLL_BARS);
+  EXPECT_EQ(attr(bar, ATTR_HEIGHT), 30 + row);
+  EXPECT_EQ(ctrl(bar, far, ATTR_LEFT), firstLeft);
+  EXPECT_EQ(ctrl(bar, far, ATTR_TOP), firstTop + row);
+  EXPECT_EQ(ctrl(bar, hidden, ATTR_TOP), 1000);
+  GetPanelAttribute(bar, ATTR_PANEL_FIRST_CTRL, &control);
+  for (; control > 0; GetCtrlAttribute(bar, control, ATTR_NEXT_CTRL, &control)) {
+    if (!ctrl(bar, control, ATTR_VISIBLE)) continue;
+    EXPECT_LE(ctrl(bar, control, ATTR_LEFT) + ctrl(bar, control, ATTR_WIDTH), attr(bar, ATTR_WIDTH)) << control;
+    EXPECT_LE(ctrl(bar, control, ATTR_TOP) + ctrl(bar, control, ATTR_HEIGHT), attr(bar, ATTR_HEIGHT)) << control;
+  }
+  EXPECT_EQ(attr(second, ATTR_TOP), M + 33 + row);
+  EXPECT_EQ(attr(left, ATTR_TOP), M + 33 + row);
+  EXPECT_EQ(attr(area(), ATTR_TOP), M + 64 + row + F);
+  EXPECT_EQ(attr(second, ATTR_HEIGHT), 30);
+
+  // A window wide enough shows the bar in one row again, as its file lays it out.
+  SetPanelSize(g_MainPanelHandle, attr(g_MainPanelHandle, ATTR_HEIGHT), W + 800);
+  MySetChildpanelPosition(-1);
+  EXPECT_EQ(attr(bar, ATTR_HEIGHT), 30);
+  EXPECT_EQ(ctrl(bar, far, ATTR_LEFT), W + 200);
+  EXPECT_EQ(ctrl(bar, far, ATTR_TOP), 3);
+  EXPECT_EQ(attr(area(), ATTR_TOP), M + 64 + F);
 
   // Once it fits, the row is the 30 pixels it always was.
+  SetPanelSize(g_MainPanelHandle, attr(g_MainPanelHandle, ATTR_HEIGHT), W);
   DiscardCtrl(bar, far);
   MySetChildpanelPosition(-1);
-  EXPECT_EQ(attr(bar, ATTR_SCROLL_BARS), VAL_NO_SCROLL_BARS);
   EXPECT_EQ(attr(bar, ATTR_HEIGHT), 30);
   EXPECT_EQ(attr(second, ATTR_TOP), M + 33);
   EXPECT_EQ(attr(area(), ATTR_TOP), M + 64 + F);

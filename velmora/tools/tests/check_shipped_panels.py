@@ -2,7 +2,9 @@
 """Runs the panel audit over every shipped panel file at each screen size and
 fails on a fault that is not in the list of known faults beside this script,
 so no new fault comes in. A known fault the audit no longer finds fails too:
-the line goes from the list with the mend that removed it.
+the line goes from the list with the mend that removed it. A fault the
+run-time logs while the panels load and are checked (log_faults.py) fails
+as well, whatever the list says.
 
 The panels are captioned as the program shows them, the routines that
 caption from the program's state given the fixture folder.
@@ -14,6 +16,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from log_faults import log_faults  # noqa: E402
+
 SCREENS = ("1024x768", "1280x1024", "1920x1080")
 
 
@@ -22,7 +27,7 @@ def audit(tool, files, screen, fixture):
     if run.returncode not in (0, 1):
         sys.exit(f"{tool} --screen {screen} failed ({run.returncode}): {run.stderr.strip()}")
     # The last line is the count, the others one fault each.
-    return set(run.stdout.splitlines()[:-1])
+    return set(run.stdout.splitlines()[:-1]), log_faults(run.stderr)
 
 
 def main():
@@ -36,12 +41,12 @@ def main():
     found = set()
     failed = False
     for screen in SCREENS:
-        faults = audit(tool, files, screen, fixture)
+        faults, logged = audit(tool, files, screen, fixture)
         found |= faults
         new = sorted(faults - known)
-        for line in new:
+        for line in new + logged:
             print(f"new fault at {screen}: {line}")
-        failed |= bool(new)
+        failed |= bool(new or logged)
         print(f"{len(faults)} fault(s) at {screen}, {len(new)} not known")
     for line in sorted(known - found):
         print(f"known fault no longer found (remove it from {os.path.basename(known_file)}): {line}")

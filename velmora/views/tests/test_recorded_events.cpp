@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -349,6 +350,38 @@ TEST_F(RecordedEvents, TheEventGraphPlacesTheDipAtItsDurationAnd115Volts) {
   const std::string svg = file("event_graph.svg");
   ASSERT_EQ(cvi_render_panel_svg(panel, svg.c_str()), 0);
   EXPECT_TRUE(svg_well_formed(svg));
+}
+
+// The duration axis is logarithmic and labelled at its decades, the dip's
+// duration between two of them, as a person reads a duration off it (the
+// recording's dip and swell last about 110 ms each); labels below a
+// millisecond read in "us".
+TEST_F(RecordedEvents, TheEventGraphsDurationAxisIsLabelledAtItsDecades) {
+  ASSERT_EQ(prepare(), 0);
+  const double duration = reply_['E'].duration;
+  ASSERT_GT(duration, 0.0);
+  CheckListItem(events_, 2, row_of("E"), 1);
+  ergraph(events_, 0, EVENT_COMMIT, info_, 0, 0);
+  const int panel = cvi_test_find_panel("GRPANEL");
+  ASSERT_GT(panel, 0);
+  int count = 0;
+  GetNumAxisItems(panel, kGrGraph, VAL_XAXIS, &count);
+  std::vector<double> decades;
+  std::string said;
+  for (int i = 0; i < count; i++) {
+    char text[64] = "";
+    double value = 0;
+    GetAxisItem(panel, kGrGraph, VAL_XAXIS, i, text, &value);
+    said += std::string(" ") + text;
+    ASSERT_GT(value, 0.0) << text;
+    if (value < 1e-3) {
+      EXPECT_EQ(std::string(text).substr(std::strlen(text) - 2), "us") << text;
+    }
+    if (std::fabs(std::log10(value) - std::round(std::log10(value))) < 1e-9) decades.push_back(value);
+  }
+  ASSERT_GE(decades.size(), 2u) << "labels:" << said;
+  EXPECT_LE(*std::min_element(decades.begin(), decades.end()), duration) << said;
+  EXPECT_GE(*std::max_element(decades.begin(), decades.end()), duration) << said;
 }
 
 // The CBEMA data of the recording: the dip at 50 % of the definition's

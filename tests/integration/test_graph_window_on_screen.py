@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The graph window's tool bar and the events graph, played through real
+input on a private X server with openbox (pq_desktop; velmora_player with
+graph_window_on_screen/events.play, every step once through the X server)
+at each screen size asked, on the kept EN 50160 week: its events shown as
+a graph, the tool bar and the graph grabbed from the screen, the screen
+checked against the program's drawing (a menu bar outside its window,
+labels of one axis closer than 8 pixels), the buttons at the bar's end
+(Copy, Full size) clicked where they show.
+
+Checked: the player played by the X server and reached every button it
+clicked without turning the wheel (on a bar wider than its row it turns
+the wheel to scroll them into view); the program's log holds no fault
+(velmora/tools/log_faults.py); the grabs were written.
+The grabs are kept in BUILD_DIR/display-shots as
+"graph-window-<size>-*.png"; a step that fails keeps the screen there too.
+
+Skipped (exit 77) only where Xvfb or openbox is not installed; a desktop
+that does not come up fails it. PQ_KEEP_TEMP=1 keeps the temporary folder.
+
+usage: test_graph_window_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
+"""
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "velmora", "tools"))
+from log_faults import log_faults  # noqa: E402
+from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, popups_met  # noqa: E402
+from test_windows_on_screen import prepare  # noqa: E402
+from desktop import outcome  # noqa: E402
+import subprocess  # noqa: E402
+
+PLAY = os.path.join(HERE, "graph_window_on_screen", "events.play")
+SHOTS = ["tool-bar.png", "events-graph.png", "events-graph-drawn.png", "events-graph-screen.png",
+         "full-size-screen.png"]
+def play(source, build, size, desktop, folder):
+    program, week, shots = prepare(source, build, folder)
+    env = dict(desktop.env(), WEEK=week, SHOTS=shots, RUN_PACE="0",
+               PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
+    run = subprocess.run([os.path.join(program, "velmora_player"), PLAY], cwd=program, env=env,
+                         capture_output=True, text=True, errors="replace", timeout=1200)
+    faults, counts = by_the_x_server(run.stdout, size)
+    if run.returncode != 0:
+        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
+        if desktop.ended():
+            said += f" ({desktop.ended()})"
+        faults.append(f"{size}: the player stopped ({run.returncode}): {said}")
+    if counts[3]:
+        faults.append(f"{size}: the player turned the wheel {counts[3]} times to reach what it clicked")
+    faults += [f"{size}: no grab {name}" for name in SHOTS if not os.path.isfile(os.path.join(shots, name))]
+    faults += [f"{size}: {fault}" for fault in log_faults(run.stderr)]
+    kept = os.path.join(build, "display-shots")
+    os.makedirs(kept, exist_ok=True)
+    for name in os.listdir(shots):
+        shutil.copy2(os.path.join(shots, name), os.path.join(kept, f"graph-window-{size}-{name}"))
+    print(f"{size}: {counted(counts)}")
+    print(f"{size}: the popups met: " + ("; ".join(popups_met(run.stdout)) or "none"))
+    return faults, run.stdout + run.stderr
+
+
+def main():
+    source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
+    folder = tempfile.mkdtemp(prefix="graph_window_on_screen.")
+    faults, unplayed, played = [], [], False
+    try:
+        for size in sizes:
+            desktop = Desktop(size, build)
+            if desktop.why or desktop.fault:
+                desktop.stop()
+                if desktop.why:
+                    unplayed.append((size, desktop.why))
+                else:
+                    faults.append(f"{size}: {desktop.fault}")
+                continue
+            try:
+                got, said = play(source, build, size, desktop, os.path.join(folder, size))
+            finally:
+                desktop.stop()
+            played = True
+            print(said)
+            faults += got
+    finally:
+        if os.environ.get("PQ_KEEP_TEMP"):
+            print("kept", folder)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+    return outcome(faults, unplayed, played)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
