@@ -16,7 +16,8 @@
 //                                     Ctrl+End
 //   scroll <panel> <control> bar|wheel  scroll a text box or list to its last
 //                                     line: its scroll bar pressed below the
-//                                     thumb, or the wheel turned over it
+//                                     thumb, or the wheel turned over it (a
+//                                     table to its last row: the wheel)
 //   last <panel> <control> <file.png> the control's last line (a table's last
 //                                     row) as the screen shows it: the X
 //                                     screen grabbed into the file shows the
