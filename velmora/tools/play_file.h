@@ -7,6 +7,7 @@
 //                                     as they show and clicked, once each
 //   menu <panel> <menu> <item> ...    pick on the menu bar of that panel
 //   set <panel> <control> <value>     type a value over the field's text
+//                                     (a text field's selected by Ctrl+A)
 //                                     and take it with Enter
 //   type <panel> <control> <text>     type the text into the control, key by
 //                                     key (password fields take only keys)
