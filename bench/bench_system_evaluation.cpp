@@ -63,6 +63,7 @@
 #include "reports/tests/week_archive.h"
 #include "reports/wordrpt_export.h"
 #include "shell/cfg.h"
+#include "shell/main_window.h"
 #include "shell/panel_collection.h"
 #include "shell/velmora_main.h"
 #include "shell/vlm695.h"
@@ -121,6 +122,15 @@ int WeekTimepan(void *, double *begin, double *end) {
   return 0;
 }
 
+// What the run-time said of a panel or control handle the program used that
+// no longer (or never) named one: a fault of the program, not a figure.
+std::string HandleFault() {
+  for (const std::string &line : cvi_test_log())
+    if ((line.rfind("panel ", 0) == 0 || line.rfind("control ", 0) == 0) && line.find("does not exist") != std::string::npos)
+      return "the run-time said: " + line;
+  return "";
+}
+
 // The non-empty files of a folder with the extension.
 std::vector<std::string> WrittenFiles(const std::string &folder, const char *extension) {
   std::vector<std::string> found;
@@ -138,8 +148,9 @@ class WeekReport : public En50160Test {
   bool Start() {
     SetUp();
     installBuiltMessages();
-    loadMainWindow();
-    if (!PanelCollection_Exists()) PanelCollection_Create();
+    // The program's own main window, with the area, tool bar and status
+    // line its windows are laid out in.
+    if (DiplayMainPanel() != 0) return false;
     // No document viewer: the written files are the result.
     cvi_settings_use_text("");
     fs::copy(VELMORA_CONFIG_DIR, file("macros"), fs::copy_options::recursive);
@@ -207,6 +218,7 @@ class WeekReport : public En50160Test {
       *error = "the program said: " + popup.title + ": " + popup.message;
       return -1;
     }
+    if (!(*error = HandleFault()).empty()) return -1;
     // The report covers the whole week: every 10-minute interval present.
     std::ifstream ascii(out + "/temp/EN50160_Protocol.txt", std::ios::binary);
     std::ostringstream text;
@@ -271,7 +283,7 @@ class WeekGraph : public ExportTest {
     SetUp();
     installBuiltMessages();
     cvi_set_panel_file_dir(VELMORA_UIR_DIR);
-    if (!PanelCollection_Exists()) PanelCollection_Create();
+    if (DiplayMainPanel() != 0) return fail(error, "the main window did not open");
     Velmora_RegisterServices();
     EvaluationPanel_RegisterCallbacks();
     RmsFrontEnd_Register();
@@ -430,6 +442,10 @@ void BM_WeekRmsGraphToPng(benchmark::State &state) {
     state.SetIterationTime(SecondsSince(start));
     if (panel <= 0) {
       state.SkipWithError("the graph was not drawn");
+      break;
+    }
+    if (const std::string fault = HandleFault(); !fault.empty()) {
+      state.SkipWithError(fault.c_str());
       break;
     }
     if (!checked) {

@@ -332,6 +332,10 @@ static int check_kind(int attribute, const Value &v, Value *converted) {
 int attr_set(Ctrl &c, int attribute, const Value &v) {
   if (const StyleHooks *h = style_hooks(c.style)) {
     int rc = h->set ? h->set(c, attribute, v) : 1;
+    // What a style keeps in its extension (a table's first visible row, a
+    // graph's axis) is not among the attributes a display compares: the
+    // change is told, so the window shows it (a table turned by the wheel).
+    if (rc == 0) note_extension_change();
     if (rc != 1) return rc;
   }
   Value cv;

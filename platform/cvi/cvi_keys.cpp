@@ -103,6 +103,15 @@ static void move_caret(Ctrl &c, int key) {
   c.attrs[ATTR_TEXT_SELECTION_LENGTH] = Value::ofInt(0);
 }
 
+// Ctrl+A selects the field's whole text, the caret at its end: what is
+// typed next replaces it, as on a desktop.
+static bool is_select_all(int key) { return key == (VAL_MENUKEY_MODIFIER | 'A') || key == (VAL_MENUKEY_MODIFIER | 'a'); }
+
+static void select_all(Ctrl &c) {
+  c.attrs[ATTR_TEXT_SELECTION_START] = Value::ofInt(0);
+  c.attrs[ATTR_TEXT_SELECTION_LENGTH] = Value::ofInt(static_cast<long long>(c.value.s.size()));
+}
+
 // A menu shortcut of the panel's menu bar, or of a parent's, picks its item
 // as the mouse would: the dimmer runs first and a dimmed item does nothing.
 static bool run_menu_shortcut(int panel, int key) {
@@ -149,6 +158,10 @@ static void default_key(int panel, int control, int key) {
   Ctrl *c = control ? find_ctrl(panel, control) : nullptr;
   if (!c || !is_operable(*c)) return;
   bool textField = c->style == CTRL_STRING || c->style == CTRL_TEXT_BOX;
+  if (textField && is_select_all(key)) {
+    select_all(*c);
+    return;
+  }
   if (c->style == CTRL_TEXT_BOX && text_box_key(*c, key)) return;
   if (textField && (key == VAL_LEFT_ARROW_VKEY || key == VAL_RIGHT_ARROW_VKEY || key == VAL_HOME_VKEY ||
                     key == VAL_END_VKEY)) {

@@ -30,7 +30,8 @@ what was typed; the copy holds the measurement; every popup that showed is
 one the play files name (any other, a group called damaged or a connection
 error, fails the step that showed it, naming its title and text); the event table lists the scenario's dip and swell on each phase;
 the Word and Excel reports are written into the program's export folder and
-handed to the desktop's viewer (PQ_DOCUMENT_VIEWER, person_day/viewer);
+handed to the desktop's viewer (PQ_DOCUMENT_VIEWER, person_day/viewer); the
+program's log says no handle "does not exist" (a closed window read again);
 after each window's screenshot the player grabs the whole screen and checks
 it against the program's windows (the `check` step: a menu bar drawn
 outside its window, anything the program does not draw, labels of one axis
@@ -70,6 +71,8 @@ from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, popups
 from desktop import outcome  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Lines of the program's log that are faults wherever they show.
+LOG_FAULTS = ("does not exist",)
 # What the day's first part types, and where the saved definition keeps it.
 TYPED = {"DipThreshold": 85.0, "SwellThreshold": 115.0, "VFall": 92.0, "Overvoltage": 108.0}
 SHOTS = ["day-01-start.png", "day-02-station.png", "day-03-ethernet.png", "day-04-login.png", "day-05-connected.png",
@@ -387,6 +390,10 @@ def play(source, build, size, workdir):
             faults += [f"{size}: {f}" for f in report_faults(os.path.join(out, "day-18-text-report.txt"))]
             faults += [f"{size}: {f}" for f in event_faults(os.path.join(out, "events.txt"))]
         text = "\n".join(log)
+        # The run-time's word for a handle that names nothing (a window the
+        # person closed, read again by the program) is the program's fault.
+        faults += [f"{size}: the program's log says {line.strip()!r}" for line in text.splitlines()
+                   if any(fault in line for fault in LOG_FAULTS)]
         with open(os.path.join(out, "program.log"), "w") as kept:
             kept.write(text)
         shots = os.path.join(build, "display-shots")

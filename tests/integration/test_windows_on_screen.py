@@ -2,7 +2,8 @@
 """The windows a person reads, played through real input on a private X
 server with openbox (pq_desktop; velmora_player with windows_on_screen/
 windows.play, every step once through the X server) at each screen size
-asked, on the kept EN 50160 week: the text report window read to its last
+asked, on the kept EN 50160 week: the settings editor's description table
+read to its last row by the wheel, the text report window read to its last
 line by its scroll bar, by the wheel and by Ctrl+End, the value table to its
 last row (each time the line's text found in a grab of the X screen, its
 pixels the renderer's), the report window and the EN 50160 panel closed by
@@ -40,7 +41,7 @@ from desktop import outcome  # noqa: E402
 PLAY = os.path.join(HERE, "windows_on_screen", "windows.play")
 WEEK = os.path.join(HERE, "corpus", "en50160_week.tar.xz")
 # The grabs the play keeps: each must have been written.
-SHOTS = ["tab3.png", "en50160.png", "report.png", "report-end-by-bar.png", "report-end-by-wheel.png",
+SHOTS = ["description-end-by-wheel.png", "tab3.png", "en50160.png", "report.png", "report-end-by-bar.png", "report-end-by-wheel.png",
          "report-end-by-keys.png", "rms.png", "value-table-end.png", "event-table.png",
          "evaluation-over-event-table.png", "evaluation-moved.png"]
 

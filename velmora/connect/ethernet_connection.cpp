@@ -24,6 +24,7 @@
 #include "shell/shell_services.h"
 #include "shell/status_line.h"
 #include "shell/vlm695.h"
+#include "shell/typed_key.h"
 #include "stations/link_mode.h"
 #include "stations/station_list.h"
 
@@ -174,8 +175,7 @@ int EtherNet_SerialNo(int, int, int event, void *, int eventData1, int eventData
     if (key) *key = VAL_TAB_VKEY;
     return 0;
   }
-  bool printable = (eventData1 & ~VAL_ASCII_KEY_MASK) == 0 && eventData1 >= 0x20 && eventData1 != 0x7F;
-  if (!printable) return 0;
+  if (!Key_TypesCharacter(eventData1)) return 0;
   if (!std::isalnum(eventData1)) return 1;
   if (key && std::islower(eventData1)) *key = std::toupper(eventData1);
   return 0;

@@ -668,6 +668,10 @@ void Graph_RegisterCallbacks(void) {
   HidePlots_RegisterCallbacks();
 }
 
+void GraphControl_ForgetPanel(int panel) {
+  if (panel > 0 && panel == g_lastShown) g_lastShown = 0;
+}
+
 void GraphControl_ResetForTests(void) {
   free_untaken();
   g_showStatusInfo = -1;

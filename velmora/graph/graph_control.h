@@ -41,5 +41,7 @@ int GraphPanel_OnOFF_Control_GRPANEL_ADD(int panel, int control, int mode);
 int GraphToolPanel_Handle(void);
 // The graph module's callbacks by name (panel file "graph_d.uir").
 void Graph_RegisterCallbacks(void);
+// A graph panel going away: the next new one no longer cascades from it.
+void GraphControl_ForgetPanel(int panel);
 // Forgets the once-read option, the last panel shown and a kept diagram.
 void GraphControl_ResetForTests(void);

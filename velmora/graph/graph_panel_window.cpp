@@ -217,6 +217,7 @@ void end_mouse_modes_outside_graph(int panel) {
 // Nothing may keep reading a record that goes: the targets, the zoom panel
 // and the active graph.
 void forget_panel(int panel, const graph_panelstruct *ps) {
+  GraphControl_ForgetPanel(panel);
   int *icon = graph_state.icon_graphpanel;
   for (int role = 1; role <= 3; role++)
     if (icon[role] == panel) icon[role] = 0;

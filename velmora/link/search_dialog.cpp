@@ -18,6 +18,7 @@
 // Of the connection dialogs.
 #include "shell/connection_services.h"
 #include "shell/ip_address_text.h"
+#include "shell/typed_key.h"
 
 FoundDevice *m_IpAdrSearchResult = nullptr;
 
@@ -221,7 +222,7 @@ int IP_Address_Input(int panel, int control, int event, void *callbackData, int 
       *GetKeyPressEventPointer(eventData2) = VAL_TAB_VKEY;
       return 0;
     }
-    bool printable = (eventData1 & VAL_VKEY_MASK) == 0 && eventData1 >= 0x20 && eventData1 != 0x7F;
+    bool printable = Key_TypesCharacter(eventData1);
     bool accepted = (eventData1 >= '0' && eventData1 <= '9') || eventData1 == '.';
     if (printable && !accepted) return 1;
   }

@@ -18,6 +18,7 @@
 #include "stations/station_list.h"
 
 #include "shell/ip_address_text.h"
+#include "shell/typed_key.h"
 
 static const char kEditorFile[] = "vlmname.uir";
 static int g_editPanel = 0;
@@ -314,7 +315,7 @@ static int filter_key(int event, int key, int eventData2, bool (*accepts)(int c)
     *GetKeyPressEventPointer(eventData2) = VAL_TAB_VKEY;
     return 0;
   }
-  bool printable = (key & VAL_VKEY_MASK) == 0 && key >= 0x20 && key != 0x7F;
+  bool printable = Key_TypesCharacter(key);
   return printable && !accepts(key) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 //                                     as they show and clicked, once each
 //   menu <panel> <menu> <item> ...    pick on the menu bar of that panel
 //   set <panel> <control> <value>     type a value over the field's text
+//                                     (a text field's selected by Ctrl+A)
 //                                     and take it with Enter
 //   type <panel> <control> <text>     type the text into the control, key by
 //                                     key (password fields take only keys)
@@ -16,7 +17,8 @@
 //                                     Ctrl+End
 //   scroll <panel> <control> bar|wheel  scroll a text box or list to its last
 //                                     line: its scroll bar pressed below the
-//                                     thumb, or the wheel turned over it
+//                                     thumb, or the wheel turned over it (a
+//                                     table to its last row: the wheel)
 //   last <panel> <control> <file.png> the control's last line (a table's last
 //                                     row) as the screen shows it: the X
 //                                     screen grabbed into the file shows the

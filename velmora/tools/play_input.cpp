@@ -23,6 +23,7 @@
 #include "cvi_child_frame.h"
 #include "cvi_list_geometry.h"
 #include "cvi_model.h"
+#include "cvi_table.h"
 #include "cvi_userint.h"
 // After the model's headers: Xlib's macros (None, Status) would rename theirs.
 #include <X11/XKBlib.h>
@@ -383,18 +384,30 @@ bool grab_screen(const std::string &file, std::string *why) {
 const int kMostWheelTurns = 200;
 const int kNotchesPerTurn = 3;
 
+// A table's last row, a list's or text box's last line, shown whole.
 bool shows_last_line(int panel, int control) {
   const cvi::Ctrl *c = cvi::find_ctrl(panel, control);
   if (!c) return false;
+  if (c->style == CTRL_TABLE) {
+    int first = 0, shown = 0, rows = 0;
+    GetCtrlAttribute(panel, control, ATTR_FIRST_VISIBLE_ROW, &first);
+    GetCtrlAttribute(panel, control, ATTR_NUM_VISIBLE_ROWS, &shown);
+    GetCtrlAttribute(panel, control, ATTR_NUM_ROWS, &rows);
+    return first - 1 + shown >= rows;
+  }
   const cvi::ListGeometry g = cvi::list_geometry(*c);
   return g.first + g.rows >= g.count;
 }
 
 int scroll_to_end(int panel, int control, bool byWheel, std::string *why) {
   const cvi::Ctrl *c = cvi::find_ctrl(panel, control);
-  if (!c || (c->style != CTRL_TEXT_BOX && c->style != CTRL_LIST_BOX && c->style != CTRL_CHECK_LIST))
-    return *why = "is no text box or list", -1;
-  const int last = cvi::list_geometry(*c).count - 1;
+  const bool table = c && c->style == CTRL_TABLE;
+  if (!c || (!table && c->style != CTRL_TEXT_BOX && c->style != CTRL_LIST_BOX && c->style != CTRL_CHECK_LIST))
+    return *why = "is no text box, list or table", -1;
+  if (table && !byWheel) return *why = "is a table, whose bar the player does not press", -1;
+  int rows = 0;
+  if (table) GetCtrlAttribute(panel, control, ATTR_NUM_ROWS, &rows);
+  const int last = table ? rows - 1 : cvi::list_geometry(*c).count - 1;
   if (last < 0) return *why = "holds no line", -1;
   int y = 0, x = 0;
   if (!byWheel) {

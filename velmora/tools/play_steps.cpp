@@ -342,12 +342,14 @@ int focus_by_hand(const PlayStep &step, int panel, const cvi::Ctrl *c, std::stri
   return field ? press_by_hand(step, panel, c, error) : 0;
 }
 
-// A value typed over the field's text and taken with Enter.
+// A value typed over the field's text and taken with Enter: a text field's
+// text selected by Ctrl+A, as a person does, so the keys replace it (an
+// empty value deletes it); a number's digits typed after what it shows.
 int set_by_hand(const PlayStep &step, int panel, const cvi::Ctrl *c, std::string *error) {
   if (focus_by_hand(step, panel, c, error) < 0) return -1;
-  const size_t old = c->value.kind == cvi::Value::Text ? c->value.s.size() : 0;
-  int result = g_hands.key("End", error);
-  for (size_t k = 0; k < old && result == 0; k++) result = g_hands.key("BackSpace", error);
+  const bool text = c->style == CTRL_STRING || c->style == CTRL_TEXT_BOX;
+  int result = g_hands.key(text ? "Control_L+a" : "End", error);
+  if (result == 0 && text && step.words[2].empty()) result = g_hands.key("BackSpace", error);
   if (result == 0) result = g_hands.type(step.words[2], error);
   if (result == 0) result = g_hands.key("Return", error);
   return by_hand(step, result, error);

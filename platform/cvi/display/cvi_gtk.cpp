@@ -440,6 +440,9 @@ void cvi_gtk_take_input(void) {
 unsigned long cvi_gtk_closes_taken(void) { return g_closesTaken; }
 
 int cvi_gtk_windows_drawn(void) {
+  // A change the windows have not been given yet (its sync put off while
+  // only timers tick) is not drawn either.
+  if (g_started && fingerprint() != g_lastPrint) return 0;
   for (auto &kv : windows())
     if (kv.second.shown && gtk_widget_get_mapped(kv.second.area) && kv.second.drawnUpTo != kv.second.drawsAsked) return 0;
   return 1;

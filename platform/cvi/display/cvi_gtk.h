@@ -137,7 +137,8 @@ unsigned long cvi_gtk_closes_taken(void);
 // program gave it (the program moves it again only for the window manager's
 // frame, never after a move it did not make).
 int cvi_gtk_window_placing(int panel);
-// True once every shown window has drawn what the model last showed it.
+// True once every shown window has drawn what the model holds now (no
+// change is waiting to be shown to them).
 int cvi_gtk_windows_drawn(void);
 // Brings the windows in step with the model now and runs the window
 // system's pending events (a player waiting for a window to map).
@@ -163,6 +164,6 @@ int cvi_gtk_title_bar_on_screen(int panel, int *screenY, int *screenX, std::stri
 // The last line of a text box or list, or the last row of a table, as a
 // person sees it in a grab of the X screen: the control's rows show it, the
 // renderer draws its text in the control's box, and the grab's pixels there
-// are the renderer's. 0 with the line's text, or -1 with why a person does
-// not see it.
+// are the renderer's (a table's last row whose cells are empty by its row
+// label). 0 with the line's text, or -1 with why a person does not see it.
 int cvi_gtk_last_line_on_screen(const char *grabPng, int panel, int control, std::string *line, std::string *why);

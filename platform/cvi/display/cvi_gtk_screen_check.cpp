@@ -162,6 +162,9 @@ std::vector<std::string> last_line(const Ctrl &c, std::string *why) {
              texts;
     for (const Cell &cell : t->cells.back())
       if (!cell_text(cell).empty()) texts.push_back(cell_text(cell));
+    // A last row with empty cells (a form's spare rows) is seen by its label.
+    if (texts.empty() && table_cells_left(c) > 0)
+      texts.push_back(t->rows.back().label.empty() ? std::to_string(count) : t->rows.back().label);
     return texts;
   }
   const ListGeometry g = list_geometry(c);

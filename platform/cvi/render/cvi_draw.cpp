@@ -21,6 +21,9 @@
 
 namespace cvi {
 
+// The light blue behind selected text.
+constexpr int kSelectionHighlight = 0xCCE8FF;
+
 int ctrl_attr_int(const Ctrl &c, int attribute) {
   Value v;
   attr_get(c, attribute, &v);
@@ -312,6 +315,22 @@ void draw_table(Painter &p, const Ctrl &c, double left, double top) {
   cairo_restore(cr);
 }
 
+// The selected part of a text field (Ctrl+A selects it all) stands on a
+// light highlight while the field has its panel's focus; the text itself is
+// drawn once, over it.
+static void draw_field_selection(cairo_t *cr, const Ctrl &c, double x, double y, const char *family, double size, bool bold) {
+  const Panel *panel = find_panel(c.panel);
+  const long long start = ctrl_attr_int(c, ATTR_TEXT_SELECTION_START), length = ctrl_attr_int(c, ATTR_TEXT_SELECTION_LENGTH);
+  const std::string &text = c.value.s;
+  if (!panel || panel->activeCtrl != c.id || length <= 0 || start < 0 || static_cast<size_t>(start) >= text.size()) return;
+  const size_t from = static_cast<size_t>(start), count = std::min(static_cast<size_t>(length), text.size() - from);
+  const double before = measure_text(cr, text.substr(0, from), family, size, bold);
+  const double selected = measure_text(cr, text.substr(from, count), family, size, bold);
+  set_colour(cr, kSelectionHighlight);
+  cairo_rectangle(cr, x + before, y, selected, kListRowHeight);
+  cairo_fill(cr);
+}
+
 static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int width, int height) {
   cairo_t *cr = p.cr;
   int text = ctrl_attr_int(c, ATTR_TEXT_COLOR), bg = ctrl_attr_int(c, ATTR_TEXT_BGCOLOR);
@@ -395,6 +414,7 @@ static void draw_plain(Painter &p, const Ctrl &c, double left, double top, int w
       cairo_save(cr);
       cairo_rectangle(cr, left, top, width - list.bar, shownHeight);
       cairo_clip(cr);
+      if (c.style == CTRL_STRING) draw_field_selection(cr, c, left + kListTextInset, top + kListFirstRowOffset, text_family(c), size, bold);
       for (size_t k = 0; k < lines.size() && 3 + k * 16 < static_cast<size_t>(shownHeight); k++)
         draw_line(p, lines[k], left + kListTextInset, top + kListFirstRowOffset + k * double(kListRowHeight), text_family(c), size,
                   bold, text);

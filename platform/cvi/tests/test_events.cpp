@@ -632,6 +632,52 @@ TEST_F(UiTest, CaretKeysEditInsideTheTextAndTextBoxesTakeNewLines) {
   EXPECT_EQ(cvi_test_clipboard_text(), "l1\nl2");
 }
 
+// Ctrl+A selects a field's whole text (in either case of the letter), so
+// the next key replaces or deletes all of it; a text box's selection is then
+// what Ctrl+C copies.
+TEST_F(UiTest, CtrlASelectsTheWholeTextOfAFieldForTheNextKey) {
+  int p = loadEvery();
+  DisplayPanel(p);
+  struct Case {
+    int control;
+    const char *before;
+    int selectKey, nextKey;
+    const char *after;
+  } cases[] = {
+      {EVENTS_NAME, "Default", VAL_MENUKEY_MODIFIER | 'A', 'n', "n"},
+      {EVENTS_NAME, "Default", VAL_MENUKEY_MODIFIER | 'a', VAL_BACKSPACE_VKEY, ""},
+      {EVENTS_TEXT, "l1\nl2", VAL_MENUKEY_MODIFIER | 'A', 'x', "x"},
+      {EVENTS_TEXT, "l1\nl2", VAL_MENUKEY_MODIFIER | 'a', VAL_FWD_DELETE_VKEY, ""},
+  };
+  for (const Case &c : cases) {
+    SetActiveCtrl(p, c.control);
+    SetCtrlVal(p, c.control, c.before);
+    cvi_input_key(p, VAL_END_VKEY);
+    cvi_input_key(p, c.selectKey);
+    cvi_test_run_until_idle();
+    int start = -1, length = -1, whole = -1;
+    GetCtrlAttribute(p, c.control, ATTR_TEXT_SELECTION_START, &start);
+    GetCtrlAttribute(p, c.control, ATTR_TEXT_SELECTION_LENGTH, &length);
+    GetCtrlAttribute(p, c.control, ATTR_STRING_TEXT_LENGTH, &whole);
+    EXPECT_EQ(start, 0) << c.before;
+    EXPECT_GE(whole, static_cast<int>(std::strlen(c.before))) << c.before;
+    EXPECT_EQ(length, whole) << c.before;
+    cvi_input_key(p, c.nextKey);
+    cvi_test_run_until_idle();
+    char text[32];
+    GetCtrlVal(p, c.control, text);
+    EXPECT_STREQ(text, c.after) << c.before << ", key " << c.nextKey;
+  }
+  SetCtrlVal(p, EVENTS_TEXT, "l1\nl2");
+  cvi_input_key(p, VAL_MENUKEY_MODIFIER | 'A');
+  cvi_input_key(p, VAL_MENUKEY_MODIFIER | 'C');
+  cvi_test_run_until_idle();
+  char whole[32];
+  GetCtrlVal(p, EVENTS_TEXT, whole);
+  EXPECT_EQ(cvi_test_clipboard_text(), whole);
+  EXPECT_EQ(cvi_test_clipboard_text().rfind("l1\nl2", 0), 0u);
+}
+
 TEST_F(UiTest, UserPicksListItemsAndTicksCheckListItems) {
   int p = loadEvery();
   enum { CHECKLIST = 11 };

@@ -4,8 +4,10 @@
 // list box of the same height shows six items; a table 150 pixels high with
 // 20-pixel rows under 20 pixels of column labels and above a 17-pixel bar
 // shows five whole rows (113 pixels of cells).
+#include <functional>
 #include <string>
 
+#include "cvi_display.h"
 #include "cvi_input.h"
 #include "cvi_table.h"
 #include "cvi_test_fixture.h"
@@ -238,6 +240,32 @@ TEST_F(TableScrollKeysTest, ThePageKeysAndCtrlHomeEndMoveTheActiveCellAndItsRowS
   }
   EXPECT_EQ(cvi_input_wheel(panel, table, 2), 1);
   EXPECT_EQ(attr(table, ATTR_FIRST_VISIBLE_ROW), 7);
+}
+
+// A display redraws a window when what its panels hold changes; a table
+// keeps its rows in its extension, so every way its rows or columns move
+// (the wheel, the program setting the first visible one) must be told as a
+// change, or the window keeps showing the old rows.
+TEST_F(TableScrollKeysTest, EveryMoveOfTheShownRowsIsAChangeTheWindowsRedraw) {
+  InsertTableColumns(panel, table, -1, 6, VAL_CELL_STRING);
+  struct Case {
+    const char *what;
+    std::function<int()> act;
+    int attribute, first;
+  } cases[] = {
+      {"the wheel down", [&] { return cvi_input_wheel(panel, table, 2); }, ATTR_FIRST_VISIBLE_ROW, 7},
+      {"the wheel up", [&] { return cvi_input_wheel(panel, table, -1); }, ATTR_FIRST_VISIBLE_ROW, 4},
+      {"the program's row", [&] { return SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, 20) == 0; },
+       ATTR_FIRST_VISIBLE_ROW, 20},
+      {"the program's column", [&] { return SetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_COLUMN, 3) == 0; },
+       ATTR_FIRST_VISIBLE_COLUMN, 3},
+  };
+  for (const Case &c : cases) {
+    const unsigned long long before = cvi::extension_revision();
+    EXPECT_EQ(c.act(), 1) << c.what;
+    EXPECT_EQ(attr(table, c.attribute), c.first) << c.what;
+    EXPECT_NE(cvi::extension_revision(), before) << c.what << " moved the rows unseen by the display";
+  }
 }
 
 // A program that turns the keys into whole-row selections (and swallows

@@ -20,6 +20,7 @@
 #include "graph/graph_hide_plots.h"
 #include "graph/graph_mouse.h"
 #include "graph/graph_panel_ids.h"
+#include "graph/graph_panel_format.h"
 #include "graph/graph_panel_output.h"
 #include "graph/graph_panel_tools.h"
 #include "graph/graph_panel_window.h"
@@ -28,6 +29,7 @@
 #include "graph_control_fixture.h"
 #include "shell/main_window.h"
 #include "shell/panel_collection.h"
+#include "shell/shell_services.h"
 #include "shell/toolbar_rows.h"
 
 namespace {
@@ -313,6 +315,24 @@ TEST_F(PanelWindowTest, CloseBoxShutsThePanel) {
   EXPECT_EQ(panel_attr(panel, ATTR_VISIBLE), -1) << "discarded";
   EXPECT_EQ(PanelCollection_ExistPanel("GRPANEL"), 0);
   EXPECT_EQ(GetActiveGraphPanel(), -1);
+}
+
+// A new graph cascades from the one shown last only while that one is open:
+// once a person has closed it, its handle names nothing, and the new graph
+// must not read it.
+TEST_F(PanelWindowTest, ANewGraphAfterTheLastOneClosedTouchesNoClosedPanel) {
+  // The program's cascade of new graph panels, as the program registers it.
+  ShellServices services = ShellServices_Get();
+  services.VersatzGraphPanel = VersatzGraphPanel;
+  ShellServices_Register(services);
+  const int first = drawn(plain());
+  ASSERT_GT(first, 0);
+  cvi_input_close(first);
+  cvi_test_run_until_idle();
+  ASSERT_EQ(PanelCollection_ExistPanel("GRPANEL"), 0) << "the close box closed the graph";
+  EXPECT_GT(drawn(plain(), 1, "U L2"), 0);
+  for (const std::string &line : cvi_test_log())
+    EXPECT_EQ(line.find("does not exist"), std::string::npos) << line << " (the closed graph was panel " << first << ")";
 }
 
 // ---- Switches of the tool panel -------------------------------------------

@@ -229,15 +229,18 @@ TEST_F(StationEditorTest, FirstGenerationTypesHideTheNetworkFieldsAndKeepTheBroa
 
 TEST_F(StationEditorTest, FieldFiltersAndArrowKeys) {
   open(3);
+  // Ctrl+A is no typed character: it passes each filter and selects the
+  // field's text, which the next character replaces.
   const struct {
     int control;
     const char *typed;
     const char *kept;
+    const char *over;
   } cases[] = {
-      {kEditStationSerial, "K2-a_b c", "K2a_bc"},
-      {kEditStationModem, "0(89)-12", "08912"},
-      {kEditStationTcpIp, "10.a.1,2", "10..12"},
-      {kEditStationName, "A b-c", "A b-c"},
+      {kEditStationSerial, "K2-a_b c", "K2a_bc", "Z"},
+      {kEditStationModem, "0(89)-12", "08912", "7"},
+      {kEditStationTcpIp, "10.a.1,2", "10..12", "9"},
+      {kEditStationName, "A b-c", "A b-c", "N"},
   };
   for (const auto &c : cases) {
     SetCtrlVal(panel_, c.control, "");
@@ -245,6 +248,10 @@ TEST_F(StationEditorTest, FieldFiltersAndArrowKeys) {
     cvi_input_type(panel_, c.typed);
     cvi_test_run_until_idle();
     EXPECT_EQ(field(c.control), c.kept);
+    cvi_input_key(panel_, VAL_MENUKEY_MODIFIER | 'A');
+    cvi_input_type(panel_, c.over);
+    cvi_test_run_until_idle();
+    EXPECT_EQ(field(c.control), c.over) << "typed over " << c.kept << " after Ctrl+A";
   }
   SetActiveCtrl(panel_, kEditStationSerial);
   cvi_input_key(panel_, VAL_ENTER_VKEY);

@@ -7,9 +7,11 @@
 // screen's. Each reaches the program's callbacks with what was chosen or
 // typed. Skipped without an X server.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // The model before Xlib, whose macros (None, Status) would rename its names.
 #include "cvi_model.h"
+#include "cvi_table.h"
 
 #include <gtk/gtk.h>
 
@@ -86,6 +88,30 @@ TEST_F(PlayStepsDisplay, SelectChoosesARingsItemAndAListsRowOutOfSightByTheMouse
   int first = -1;
   GetCtrlAttribute(panel, list, ATTR_FIRST_VISIBLE_ITEM, &first);
   EXPECT_LE(first, 2) << "the list was paged back to its row";
+}
+
+// A value set as a person sets it: the field's old text selected by Ctrl+A
+// and typed over; and a table's rows turned by the wheel until its last row
+// shows on the screen (a spare row with empty cells seen by its label).
+TEST_F(PlayStepsDisplay, SetTypesOverTheTextCtrlASelectedAndTheWheelTurnsATablesRows) {
+  const int field = NewCtrl(panel, CTRL_STRING, "Name", 30, 20);
+  SetCtrlVal(panel, field, "Default");
+  const int table = NewCtrl(panel, CTRL_TABLE, "Rows", 90, 20);
+  SetCtrlAttribute(panel, table, ATTR_HEIGHT, 150);
+  SetCtrlAttribute(panel, table, ATTR_WIDTH, 300);
+  InsertTableColumns(panel, table, -1, 2, VAL_CELL_STRING);
+  InsertTableRows(panel, table, -1, 12, VAL_CELL_STRING);
+  SetTableCellVal(panel, table, MakePoint(1, 1), "first");
+  DisplayPanel(panel);
+  const std::string grab = (fs::temp_directory_path() / ("play_rows_" + std::to_string(getpid()) + ".png")).string();
+  EXPECT_EQ(play("set FORM Name day\nwait\nscroll FORM Rows wheel\nlast FORM Rows \"" + grab + "\"\n"), "");
+  fs::remove(grab);
+  char name[32] = "";
+  GetCtrlVal(panel, field, name);
+  EXPECT_STREQ(name, "day") << "the old text was typed over";
+  int first = -1;
+  GetCtrlAttribute(panel, table, ATTR_FIRST_VISIBLE_ROW, &first);
+  EXPECT_GT(first, 1) << "the wheel turned the rows";
 }
 
 std::vector<int> g_panelEvents;

@@ -5,6 +5,7 @@
 // its Unicode text; BMP output by an independent reader.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -663,6 +664,42 @@ TEST_F(RenderTest, TextBoxesShowTheirLines) {
   EXPECT_EQ(dark_rows(box, 3, 18), dark_rows(field, 3, 18));
   EXPECT_GT(dark_rows(box, 19, 34), 20) << "the second line";
   EXPECT_EQ(dark_rows(field, 19, 57), 0);
+}
+
+// Ctrl+A's selection of a text field shows on its light highlight, from the
+// text's start over its width, while the field has the focus; typing over it
+// or moving the focus away leaves the plain field.
+TEST_F(RenderTest, ATextFieldSelectedByCtrlAShowsItsHighlightWhileFocused) {
+  const int kHighlight = 0xCCE8FF;
+  int field = NewCtrl(panel, CTRL_STRING, "", 20, 200), other = NewCtrl(panel, CTRL_STRING, "", 100, 200);
+  SetCtrlAttribute(panel, field, ATTR_WIDTH, 150);
+  SetCtrlVal(panel, field, "Default");
+  auto highlighted = [&] {
+    int width = 0, count = 0, left = 1000, right = -1;
+    std::vector<int> px = ctrl_pixels(panel, field, dir.file("field.png"), &width);
+    for (size_t k = 0; k < px.size(); k++)
+      if (px[k] == kHighlight) {
+        count++;
+        left = std::min(left, static_cast<int>(k) % width), right = std::max(right, static_cast<int>(k) % width);
+      }
+    return std::vector<int>{count, left, right};
+  };
+  DisplayPanel(panel);
+  SetActiveCtrl(panel, field);
+  EXPECT_EQ(highlighted()[0], 0) << "nothing selected";
+  cvi_input_key(panel, VAL_MENUKEY_MODIFIER | 'A');
+  cvi_test_run_until_idle();
+  const std::vector<int> shown = highlighted();
+  EXPECT_GT(shown[0], 100) << "the selection shows";
+  EXPECT_LE(shown[1], 4) << "from the text's start";
+  EXPECT_GT(shown[2], 30) << "over the text's width";
+  EXPECT_LT(shown[2], 100) << "not beyond the text";
+  SetActiveCtrl(panel, other);
+  EXPECT_EQ(highlighted()[0], 0) << "another field has the focus";
+  SetActiveCtrl(panel, field);
+  cvi_input_key(panel, 'x');
+  cvi_test_run_until_idle();
+  EXPECT_EQ(highlighted()[0], 0) << "typed over";
 }
 
 // A text box scrolled down and across shows its lines from the first shown
