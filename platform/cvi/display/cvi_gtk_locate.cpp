@@ -495,6 +495,14 @@ int cvi_gtk_popup_field_all_selected(void) {
 
 int cvi_gtk_menu_open(void) { return menu_open(); }
 
+std::vector<CviShownMenuEntry> cvi_gtk_open_menu_entries(int panel) { return open_menu_entries(panel); }
+
+bool cvi_gtk_open_menu_box(int panel, int *top, int *height) {
+  GtkWidget *menu = open_menu(panel);
+  int left = 0, width = 0;
+  return menu && widget_box_on_screen(menu, top, &left, height, &width);
+}
+
 std::string cvi_gtk_menu_opened_by_itself(void) { return menu_opened_by_itself(); }
 
 int cvi_gtk_window_placing(int panel) {
