@@ -12,8 +12,10 @@ read on the screen, and the sub-menu of "Voltage, mean values". Checked,
 each as the open menu
 showed it: the RMS menu lists its quantities by the message file's texts
 (below, as a person reads them), none named by a word and a number
-("RMS 132"); "Voltage, mean values" offers "Level-time diagram" and
-"Probability", enabled once the file type's data hold the quantity.
+("RMS 132"), the menu within the screen (taller than the screen at
+1024 x 768, it scrolls there); "Voltage, mean values" offers
+"Level-time diagram" and "Probability", enabled once the file type's data
+hold the quantity.
 
 The screen grabs with each menu open and the program's log land in
 BUILD_DIR/display-shots as "evaluation-menus-<size>-*"; the test prints the
@@ -53,6 +55,7 @@ RMS_MENU = [
 ]
 VOLTAGE_MEAN = ["Level-time diagram", "Probability"]
 LOOKED = re.compile(r'^player: look "([^"]*)": (.*)$', re.M)
+ROWS = re.compile(r'^player: look "([^"]*)" took rows (-?\d+) to (-?\d+) of the screen\'s (\d+)$', re.M)
 ENTRY = re.compile(r'"([^"]*)"( \(dimmed\))?')
 # A word and a number where an entry's text belongs.
 PLACEHOLDER = re.compile(r"^(?:[A-Za-z][A-Za-z0-9 ]* )?\d{2,}$")
@@ -87,6 +90,11 @@ def check(size, log, faults):
     shown = texts_shown(entries, RMS_MENU)
     if shown != RMS_MENU:
         faults.append(f"{size}: the RMS menu shows {shown}, not the message file's texts {RMS_MENU}")
+    # A menu taller than the screen scrolls within it: no entry lies below
+    # the screen's edge, out of the pointer's reach.
+    for path, top, bottom, screen in ROWS.findall(log):
+        if int(top) < 0 or int(bottom) > int(screen):
+            faults.append(f"{size}: {path} took rows {top} to {bottom}, beyond the screen's {screen}")
     entries = read[1][1]
     shown = texts_shown(entries, VOLTAGE_MEAN)
     if shown != VOLTAGE_MEAN:

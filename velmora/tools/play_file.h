@@ -36,7 +36,9 @@
 //                                     the last one opening the menu read;
 //                                     the X screen grabbed into the file
 //                                     with it open, its entries printed
-//                                     ("player: look ...: "A", "B" (dimmed)"),
+//                                     ("player: look ...: "A", "B" (dimmed)",
+//                                     those its rows scroll to too) and the
+//                                     rows of the screen it took, then
 //                                     closed by Escape
 //   select <panel> <control> <label>  pick a list or ring item by its label
 //   click <panel> <control>           press a button (commit)

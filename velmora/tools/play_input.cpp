@@ -264,7 +264,7 @@ bool grab_screen(const std::string &file, std::string *why);
 // screen is grabbed then and the entries kept. Escape closes the menus
 // again, one press for each level that stays open.
 int read_menu(int panel, size_t depths, const PlayHands::MenuEntry &entry, const std::string &file,
-              std::vector<PlayShownEntry> *shown, std::string *why) {
+              PlayShownMenu *shown, std::string *why) {
   const auto texts = [panel] {
     std::vector<std::pair<std::string, bool>> out;
     for (const CviShownMenuEntry &e : cvi_gtk_open_menu_entries(panel)) out.push_back({e.text, e.dimmed});
@@ -304,20 +304,22 @@ int read_menu(int panel, size_t depths, const PlayHands::MenuEntry &entry, const
         return !now.empty() && now != before ? 0 : 1;
       }) != 0)
     return *why = "the click on \"" + label + "\" opened no menu to read", failed();
-  // Its first and last entries drawn and in front, as a person sees them.
-  for (const auto *e : {&now.front(), &now.back()}) {
-    int y = 0, x = 0;
-    std::string whyNot;
-    if (wait_to_show([&] { return cvi_gtk_menu_entry_on_screen(panel, e->first, depths, &y, &x, &whyNot); }) != 0)
-      return *why = "entry \"" + e->first + "\" of the menu read " + whyNot, failed();
-  }
+  // Its first entry drawn and in front, as a person sees it (the last ones
+  // of a menu taller than the screen lie in its scrolling part).
+  int y = 0, x = 0;
+  std::string whyNot;
+  if (wait_to_show([&] { return cvi_gtk_menu_entry_on_screen(panel, now.front().first, depths, &y, &x, &whyNot); }) != 0)
+    return *why = "entry \"" + now.front().first + "\" of the menu read " + whyNot, failed();
   for (bool still = false; !still;) {
     if (!grab_screen(file, why)) return failed();
     const auto again = texts();
     still = again == now;
     now = again;
   }
-  for (const auto &e : now) shown->push_back(PlayShownEntry{e.first, e.second});
+  for (const auto &e : now) shown->entries.push_back(PlayShownEntry{e.first, e.second});
+  int height = 0;
+  if (cvi_gtk_open_menu_box(panel, &shown->top, &height)) shown->bottom = shown->top + height;
+  shown->screenHeight = DisplayHeight(g_display, DefaultScreen(g_display));
   close_menus();
   if (wait_to_show([] { return cvi_gtk_menu_open() ? 1 : 0; }) != 0)
     return *why = "the menus stay open after Escape", -1;

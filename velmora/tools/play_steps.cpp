@@ -547,13 +547,16 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
           return *w = "item \"" + words.back() + "\" opens no menu", -1;
         return 0;
       };
-      std::vector<PlayShownEntry> shown;
+      PlayShownMenu shown;
       if (g_hands.readMenu(bar ? bar->panel : 0, words.size(), entry, step.words.back(), &shown, &why) < 0)
         return *error = at_line(step, why), -1;
       std::string path, said;
       for (const std::string &w : words) path += (path.empty() ? "" : " > ") + w;
-      for (const PlayShownEntry &e : shown) said += (said.empty() ? "\"" : ", \"") + e.text + "\"" + (e.dimmed ? " (dimmed)" : "");
+      for (const PlayShownEntry &e : shown.entries)
+        said += (said.empty() ? "\"" : ", \"") + e.text + "\"" + (e.dimmed ? " (dimmed)" : "");
       std::printf("player: look \"%s\": %s\n", path.c_str(), said.c_str());
+      std::printf("player: look \"%s\" took rows %d to %d of the screen's %d\n", path.c_str(), shown.top, shown.bottom,
+                  shown.screenHeight);
       std::fflush(stdout);
       return 0;
     }

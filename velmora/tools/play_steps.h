@@ -16,6 +16,12 @@ struct PlayShownEntry {
   std::string text;
   bool dimmed = false;
 };
+// A menu as it showed: its entries (those its rows scroll to too), the
+// rows of the screen it took and the screen's height.
+struct PlayShownMenu {
+  std::vector<PlayShownEntry> entries;
+  int top = 0, bottom = 0, screenHeight = 0;
+};
 
 // The person's hands when the windows show. Each acts once, waiting for what
 // it acts on to show (a person waits for a window to appear), and returns
@@ -40,10 +46,10 @@ struct PlayHands {
   std::function<int(int panel, size_t depths, const MenuEntry &entry, std::string *why)> menu;
   // A menu read: the bar's menu and each entry on the way clicked as for a
   // pick (`depths` in all, the last one opening the menu read), the whole
-  // screen grabbed into the file once that menu shows and stands still, its
-  // entries into *shown, then the menus closed by Escape.
+  // screen grabbed into the file once that menu shows and stands still,
+  // what it showed into *shown, then the menus closed by Escape.
   std::function<int(int panel, size_t depths, const MenuEntry &entry, const std::string &file,
-                    std::vector<PlayShownEntry> *shown, std::string *why)>
+                    PlayShownMenu *shown, std::string *why)>
       readMenu;
   // A menu of the bar of the panel's window looked into: opened by a click
   // on it (the bar's dimmer runs) and closed again by Escape.

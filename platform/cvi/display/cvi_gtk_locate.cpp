@@ -499,8 +499,11 @@ std::vector<CviShownMenuEntry> cvi_gtk_open_menu_entries(int panel) { return ope
 
 bool cvi_gtk_open_menu_box(int panel, int *top, int *height) {
   GtkWidget *menu = open_menu(panel);
+  // What shows of it: its contents, not the margin its shadow may take.
+  GtkWidget *shown = menu ? gtk_widget_get_first_child(menu) : nullptr;
+  while (shown && std::string(gtk_widget_get_css_name(shown)) != "contents") shown = gtk_widget_get_next_sibling(shown);
   int left = 0, width = 0;
-  return menu && widget_box_on_screen(menu, top, &left, height, &width);
+  return shown && widget_box_on_screen(shown, top, &left, height, &width);
 }
 
 std::string cvi_gtk_menu_opened_by_itself(void) { return menu_opened_by_itself(); }

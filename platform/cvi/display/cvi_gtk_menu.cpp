@@ -497,6 +497,37 @@ void sync_child_bars(PanelWindow &w, const Panel &p) {
   w.childBars = std::move(kept);
 }
 
+// A menu taller than the screen shows as tall as the screen and scrolls,
+// its last entries reached by the wheel: drawn whole, they would lie below
+// the screen's edge where no pointer reaches them. Each menu of a bar, a
+// sub-menu too (made as it first opens), is held to the monitor's height
+// as it shows.
+GtkWidget *scrolled_part(GtkWidget *under) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (GTK_IS_SCROLLED_WINDOW(c)) return c;
+    if (GtkWidget *found = scrolled_part(c)) return found;
+  }
+  return nullptr;
+}
+
+gboolean hold_menu_to_the_screen(GSignalInvocationHint *, guint, const GValue *values, gpointer) {
+  GtkWidget *menu = GTK_WIDGET(g_value_get_object(&values[0]));
+  if (!GTK_IS_POPOVER_MENU(menu)) return TRUE;
+  GtkWidget *scrolled = scrolled_part(menu);
+  GtkNative *native = gtk_widget_get_native(gtk_widget_get_parent(menu));
+  GdkSurface *surface = native ? gtk_native_get_surface(native) : nullptr;
+  GdkMonitor *monitor = surface ? gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface) : nullptr;
+  if (!scrolled || !monitor) return TRUE;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  // The menu's frame and padding around its entries.
+  const int kFrame = 24;
+  const int most = area.height - kFrame;
+  if (most > 0 && gtk_scrolled_window_get_max_content_height(GTK_SCROLLED_WINDOW(scrolled)) != most)
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), most);
+  return TRUE;
+}
+
 // A child bar is drawn as tall as the strip the renderer leaves for it. A
 // menu is as tall as its entries: the least height the theme gives the
 // slider of its (hidden) scroll bar would show a menu of one entry with an
@@ -514,6 +545,7 @@ void install_bar_styles() {
   gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, hold_menu_to_the_screen, nullptr, nullptr);
 }
 
 }  // namespace
