@@ -160,6 +160,10 @@ struct SectionTable {
     if (services::get_int("DeviceType", 1, &deviceType) != 2 && deviceType == 4) {
       std::string note = msg(5.216f);
       ReplaceAllText(&note, "#flag#", std::string("'") + FlaggedCharacter() + "'");
+      // A sentence, not a number: its points stay points when the table's
+      // numbers take the decimal comma.
+      for (char &c : note)
+        if (c == '.') c = ';';
       line(note);
     }
     section("{EndSection}");

@@ -16,8 +16,10 @@
 // An item must be dimmed (it, or a menu above it) or act: open a panel or a
 // popup, change a check mark, a menu text, the clipboard or a file of the
 // program folder. What a pick opens is closed again before the next one.
+// An entry named by a word and a number ("RMS 132": an id where its text
+// belongs) is a fault wherever it stands, dimmed or under a dimmed entry.
 // File > Exit comes last and must end the program. Prints one line per item
-// ("acts", "dimmed", "by design", or "DOES NOTHING"; on the screen also
+// ("acts", "dimmed", "by design", "DOES NOTHING" or "PLACEHOLDER TEXT"; on the screen also
 // "NOT REACHABLE ON THE SCREEN" and "STAYS OPEN", with why) and exits 1 when
 // an item does nothing and is not in the table of items that do nothing on
 // purpose, or a person could not do what the walk does.
@@ -102,6 +104,51 @@ std::vector<std::pair<std::string, int>> leaves(int bar) {
   for (int id : mb->topMenus) {
     auto m = mb->menus.find(id);
     if (m != mb->menus.end()) walk(m->second, PlaySteps_ShownName(m->second.name));
+  }
+  return out;
+}
+
+// An entry named by a word and a number of two digits or more ("RMS 132",
+// "405"): a menu resource's id left where the entry's text belongs, never
+// what a person should read. Numbered window titles and recent files start
+// with their number and are no such name.
+bool placeholder_name(const std::string &shown) {
+  const size_t space = shown.find_last_of(' ');
+  const std::string number = space == std::string::npos ? shown : shown.substr(space + 1);
+  if (number.size() < 2) return false;
+  for (char c : number)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  if (space == std::string::npos) return true;
+  const std::string words = shown.substr(0, space);
+  if (words.empty() || !std::isalpha(static_cast<unsigned char>(words[0]))) return false;
+  for (char c : words)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') return false;
+  return true;
+}
+
+// Every entry of the bar named so now, menus on the way and items under a
+// dimmed entry too (the next state shows them), by the path the walk prints.
+std::vector<std::string> placeholder_entries(int bar) {
+  std::vector<std::string> out;
+  cvi::MenuBar *mb = cvi::find_menu_bar(bar);
+  if (!mb) return out;
+  std::function<void(const cvi::Menu &, const std::string &)> walk = [&](const cvi::Menu &m, const std::string &at) {
+    for (int id : m.items) {
+      auto it = mb->items.find(id);
+      if (it == mb->items.end() || it->second.separator) continue;
+      const std::string shown = PlaySteps_ShownName(it->second.name);
+      const std::string path = at + " > " + shown;
+      if (placeholder_name(shown)) out.push_back(path);
+      auto sub = mb->menus.find(it->second.subMenu);
+      if (it->second.subMenu && sub != mb->menus.end()) walk(sub->second, path);
+    }
+  };
+  for (int id : mb->topMenus) {
+    auto m = mb->menus.find(id);
+    if (m == mb->menus.end()) continue;
+    const std::string shown = PlaySteps_ShownName(m->second.name);
+    if (placeholder_name(shown)) out.push_back(shown);
+    walk(m->second, shown);
   }
   return out;
 }
@@ -325,6 +372,15 @@ void report(std::shared_ptr<Walk>, const std::string &path, const std::string &w
   if (fault) g_faults++;
 }
 
+// The bar's entries as they are named now, each placeholder said once: at
+// the bar's first look and again before each pick (a pick may name them).
+void check_names(std::shared_ptr<Walk> w) {
+  static std::set<std::string> said;
+  for (const std::string &path : placeholder_entries(w->bar))
+    if (said.insert(std::to_string(w->bar) + " " + path).second)
+      report(w, path, "PLACEHOLDER TEXT: a word and a number where the entry's text belongs", true);
+}
+
 // A callback that waits on a panel it opened (a modal dialog) keeps the
 // dispatch busy: the panel is its act, and the person closes it.
 void after_pick(std::shared_ptr<Walk> w, std::string path, Snapshot before, int waited) {
@@ -485,6 +541,7 @@ void walk_from(std::shared_ptr<Walk> w) {
     cvi_test_at(0.02, [w] { walk_from(w); });
     return;
   }
+  check_names(w);
   if (w->next < w->items.size()) {
     const std::string path = w->items[w->next++].first;
     pick(w, path, [w, path](Snapshot before) {
@@ -610,7 +667,9 @@ int main(int argc, char **argv) {
   std::vector<const char *> args = {"velmora"};
   for (int i = 1; i < argc; i++) args.push_back(argv[i]);
   const int status = VelmoraMain(static_cast<int>(args.size()), args.data());
-  std::printf("the program ended with status %d; %d item(s) neither dimmed nor acting\n", status, g_faults);
+  std::printf("the program ended with status %d; %d fault(s): items neither dimmed nor acting, entries named by a "
+              "word and a number\n",
+              status, g_faults);
   if (by_hand()) std::printf("the walk picked %d items with %s\n", g_picks, g_hands.counts().c_str());
   return status != 0 || g_faults > 0 ? 1 : 0;
 }

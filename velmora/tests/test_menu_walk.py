@@ -4,7 +4,8 @@ generations offered, with one stored station at a dotted address: every
 item of every menu bar is dimmed or acts, File > Exit ends the program with
 status 0, the station's Ethernet item and the empty popup's item open the
 network popup, and the serial item opens the serial popup (not the network
-search).
+search); no entry is named by a word and a number ("RMS 132": an id where
+its text belongs), and a menu made to show one fails the walk.
 
 The walk runs headless twice: at the start, and with a recorded EN 50160
 week opened from the command line (its evaluation's items offered) and the
@@ -73,9 +74,11 @@ def program_folder(root, source, into):
                    stdout=subprocess.DEVNULL, timeout=300)
 
 
-def walk(root, source, walker, arguments, desktop=None, prepare=None, patience=500):
+def walk(root, source, walker, arguments, desktop=None, prepare=None, patience=500, alter=None):
     with tempfile.TemporaryDirectory(prefix="velmora_menu_walk.") as folder:
         program_folder(root, source, folder)
+        if alter:
+            alter(folder)
         shutil.copy2(walker, os.path.join(folder, "velmora_menu_walk"))
         with open(os.path.join(folder, "station.ini"), "w") as out:
             out.write(STATION)
@@ -118,14 +121,39 @@ def expect(lines, expected, faults):
             faults.append(f"{found[0].strip()!r} does not say {what!r}")
 
 
+def rms_item_named_by_its_id(folder):
+    """The RMS menu's first quantity named "RMS 132", as its panel file once
+    named it until a file type was selected."""
+    path = os.path.join(folder, "MainWin_.uir")
+    with open(path, encoding="utf-8") as source:
+        text = source.read()
+    named, found = re.subn(r'(\[MenuBar 1 Item 132\]\nMenu = \d+\nName = )"[^"]*"', r'\1"RMS 132"', text)
+    if found != 1:
+        raise SystemExit("the RMS menu's item 132 is not where this test looks for it")
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(named)
+
+
 def walk_headless(root, source, walker, recorded, faults):
     lines, said = walk(root, source, walker, [])
     faults += said
     expect(lines, EXPECTED, faults)
+    placeholders = [line for line in lines if "PLACEHOLDER TEXT" in line]
+    if placeholders:
+        faults.append(f"entries named by a word and a number: {placeholders}")
+    # A menu made to show such an entry, dimmed and under a dimmed entry as
+    # at the start, fails the walk on it.
+    lines, said = walk(root, source, walker, [], alter=rms_item_named_by_its_id)
+    found = [line for line in lines if re.match(r"Evaluation > RMS values and power > RMS 132\s+PLACEHOLDER TEXT", line)]
+    if not found or not any("the walk ended with status 1" in fault for fault in said):
+        faults.append(f"the walk passed a menu entry named \"RMS 132\": {found}, {said}")
     # With a recorded week open the evaluation's items are offered too.
     lines, said = walk(root, source, walker, [recorded], prepare=PREPARE)
     faults += said
     expect(lines, TEXT_VIEW + EVALUATING, faults)
+    placeholders = [line for line in lines if "PLACEHOLDER TEXT" in line]
+    if placeholders:
+        faults.append(f"entries named by a word and a number: {placeholders}")
 
 
 def walk_on_screen(root, source, walker, recorded, faults):

@@ -19,7 +19,7 @@ const ActionForm kForms[] = {
     {"read", PlayAction::Read, 3, 3},
     {"list", PlayAction::List, 0, 0},
     {"scroll", PlayAction::Scroll, 3, 3}, {"last", PlayAction::Last, 3, 3}, {"title", PlayAction::Title, 3, 3},
-    {"check", PlayAction::Check, 1, 1},
+    {"check", PlayAction::Check, 1, 1},   {"look", PlayAction::Look, 2, 4},
 };
 
 // The words of one line; false with the reason when a quote stays open.

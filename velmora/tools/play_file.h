@@ -31,6 +31,17 @@
 //                                     checked against what the program draws
 //                                     (a menu bar outside its window, labels
 //                                     of an axis that touch)
+//   look <menu> [<item> [<sub item>]] <file.png>
+//                                     a menu of the main window's bar read
+//                                     as a person reads it: the bar's menu
+//                                     clicked, then each entry on the way,
+//                                     the last one opening the menu read;
+//                                     the X screen grabbed into the file
+//                                     with it open, its entries printed
+//                                     ("player: look ...: "A", "B" (dimmed)",
+//                                     those its rows scroll to too) and the
+//                                     rows of the screen it took, then
+//                                     closed by Escape
 //   select <panel> <control> <label>  pick a list or ring item by its label
 //   click <panel> <control>           press a button (commit)
 //   answer <title> <button> [<text>]  the popup the play expects next, named
@@ -81,7 +92,8 @@
 #include <vector>
 
 enum class PlayAction {
-  Menu, Set, Type, Key, Select, Click, Answer, Maybe, Wait, Close, Shot, Render, Read, List, Scroll, Last, Title, Check
+  Menu, Set, Type, Key, Select, Click, Answer, Maybe, Wait, Close, Shot, Render, Read, List, Scroll, Last, Title, Check,
+  Look
 };
 
 struct PlayStep {

@@ -256,6 +256,77 @@ int menu(int panel, size_t depths, const PlayHands::MenuEntry &entry, std::strin
   return 0;
 }
 
+bool grab_screen(const std::string &file, std::string *why);
+
+// A menu read as a person reads it: the bar's menu and each entry on the
+// way clicked once each, as for a pick; the last click opens the menu read.
+// It has opened once the open menu shows other entries than before that
+// click, and stands still once two looks after the windows drew agree: the
+// screen is grabbed then and the entries kept. Escape closes the menus
+// again, one press for each level that stays open.
+int read_menu(int panel, size_t depths, const PlayHands::MenuEntry &entry, const std::string &file,
+              PlayShownMenu *shown, std::string *why) {
+  const auto texts = [panel] {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const CviShownMenuEntry &e : cvi_gtk_open_menu_entries(panel)) out.push_back({e.text, e.dimmed});
+    return out;
+  };
+  // Each Escape once the one before has closed its level; a look that
+  // failed on the way leaves no menu open either.
+  const auto close_menus = [&] {
+    for (size_t level = 0; level <= depths && cvi_gtk_menu_open(); level++) {
+      const auto open = texts();
+      press_keysym(XK_Escape);
+      settle_input();
+      wait_to_show([&] { return !cvi_gtk_menu_open() || texts() != open ? 0 : 1; });
+    }
+  };
+  const auto failed = [&] { return close_menus(), -1; };
+  std::string label;
+  std::vector<std::pair<std::string, bool>> before;
+  for (size_t depth = 0; depth < depths; depth++) {
+    settle_input();
+    if (entry(depth, &label, why) < 0) return failed();
+    int y = 0, x = 0;
+    const Look look = [&](int *py, int *px, CviScreenAct *act, std::string *w) {
+      return cvi_gtk_menu_entry_on_screen(panel, label, depth, py, px, w, depth == 0 ? act : nullptr);
+    };
+    if (reach(look, &y, &x, why) < 0) {
+      *why = (depth == 0 ? "menu \"" : "item \"") + label + "\" " + *why;
+      return failed();
+    }
+    before = texts();
+    click_at(y, x);
+  }
+  settle_input();
+  std::vector<std::pair<std::string, bool>> now;
+  if (wait_to_show([&] {
+        now = texts();
+        return !now.empty() && now != before ? 0 : 1;
+      }) != 0)
+    return *why = "the click on \"" + label + "\" opened no menu to read", failed();
+  // Its first entry drawn and in front, as a person sees it (the last ones
+  // of a menu taller than the screen lie in its scrolling part).
+  int y = 0, x = 0;
+  std::string whyNot;
+  if (wait_to_show([&] { return cvi_gtk_menu_entry_on_screen(panel, now.front().first, depths, &y, &x, &whyNot); }) != 0)
+    return *why = "entry \"" + now.front().first + "\" of the menu read " + whyNot, failed();
+  for (bool still = false; !still;) {
+    if (!grab_screen(file, why)) return failed();
+    const auto again = texts();
+    still = again == now;
+    now = again;
+  }
+  for (const auto &e : now) shown->entries.push_back(PlayShownEntry{e.first, e.second});
+  int height = 0;
+  if (cvi_gtk_open_menu_box(panel, &shown->top, &height)) shown->bottom = shown->top + height;
+  shown->screenHeight = DisplayHeight(g_display, DefaultScreen(g_display));
+  close_menus();
+  if (wait_to_show([] { return cvi_gtk_menu_open() ? 1 : 0; }) != 0)
+    return *why = "the menus stay open after Escape", -1;
+  return 0;
+}
+
 // A person looks into a bar's menu: a click on its title opens it (the
 // bar's dimmer runs), Escape closes it again.
 int look_into_menu(int panel, const std::string &label, std::string *why) {
@@ -849,6 +920,7 @@ PlayHands PlayInput_Hands(void) {
   hands.key = key;
   hands.menu = menu;
   hands.lookIntoMenu = look_into_menu;
+  hands.readMenu = read_menu;
   hands.select = select_item;
   hands.close = close_window;
   hands.shot = shot;

@@ -533,6 +533,35 @@ int PlaySteps_PlayOne(const PlayStep &played, int menuBar, std::string *error) {
       if (g_hands.checkScreen(step.words[0], &why) < 0) return *error = at_line(step, why), -1;
       return 0;
     }
+    case PlayAction::Look: {
+      // The main window's menu read on the screen, as a person reads it.
+      if (!hands()) return *error = at_line(step, "is played on the screen only"), -1;
+      std::vector<std::string> words(step.words.begin(), step.words.end() - 1);
+      const cvi::MenuBar *bar = cvi::find_menu_bar(menuBar);
+      std::string why;
+      const auto entry = [&](size_t depth, std::string *shown, std::string *w) {
+        int id = 0;
+        if (menu_entry(menuBar, words, depth, shown, &id, w) < 0) return -1;
+        if (depth + 1 < words.size() || depth == 0) return 0;
+        const cvi::MenuBar *now = cvi::find_menu_bar(menuBar);
+        const auto item = now ? now->items.find(id) : std::map<int, cvi::MenuItem>::const_iterator();
+        if (!now || item == now->items.end() || !item->second.subMenu)
+          return *w = "item \"" + words.back() + "\" opens no menu", -1;
+        return 0;
+      };
+      PlayShownMenu shown;
+      if (g_hands.readMenu(bar ? bar->panel : 0, words.size(), entry, step.words.back(), &shown, &why) < 0)
+        return *error = at_line(step, why), -1;
+      std::string path, said;
+      for (const std::string &w : words) path += (path.empty() ? "" : " > ") + w;
+      for (const PlayShownEntry &e : shown.entries)
+        said += (said.empty() ? "\"" : ", \"") + e.text + "\"" + (e.dimmed ? " (dimmed)" : "");
+      std::printf("player: look \"%s\": %s\n", path.c_str(), said.c_str());
+      std::printf("player: look \"%s\" took rows %d to %d of the screen's %d\n", path.c_str(), shown.top, shown.bottom,
+                  shown.screenHeight);
+      std::fflush(stdout);
+      return 0;
+    }
     case PlayAction::Shot:
     case PlayAction::Render: {
       const int panel = find_panel(step, step.words[0], error);

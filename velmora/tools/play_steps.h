@@ -11,6 +11,18 @@
 
 #include "play_file.h"
 
+// An entry a person reads in an open menu, and whether it shows dimmed.
+struct PlayShownEntry {
+  std::string text;
+  bool dimmed = false;
+};
+// A menu as it showed: its entries (those its rows scroll to too), the
+// rows of the screen it took and the screen's height.
+struct PlayShownMenu {
+  std::vector<PlayShownEntry> entries;
+  int top = 0, bottom = 0, screenHeight = 0;
+};
+
 // The person's hands when the windows show. Each acts once, waiting for what
 // it acts on to show (a person waits for a window to appear), and returns
 // 0, or -1 with why a person could not do it, naming what the screen showed.
@@ -32,6 +44,13 @@ struct PlayHands {
   // go on (no such entry, a dimmed one), which ends the pick there.
   using MenuEntry = std::function<int(size_t depth, std::string *label, std::string *why)>;
   std::function<int(int panel, size_t depths, const MenuEntry &entry, std::string *why)> menu;
+  // A menu read: the bar's menu and each entry on the way clicked as for a
+  // pick (`depths` in all, the last one opening the menu read), the whole
+  // screen grabbed into the file once that menu shows and stands still,
+  // what it showed into *shown, then the menus closed by Escape.
+  std::function<int(int panel, size_t depths, const MenuEntry &entry, const std::string &file,
+                    PlayShownMenu *shown, std::string *why)>
+      readMenu;
   // A menu of the bar of the panel's window looked into: opened by a click
   // on it (the bar's dimmer runs) and closed again by Escape.
   std::function<int(int panel, const std::string &label, std::string *why)> lookIntoMenu;

@@ -210,6 +210,14 @@ void update_window(PanelWindow &w, const Panel &p) {
     w.title = title;
     gtk_window_set_title(w.window, title.c_str());
   }
+  // A panel without a title bar (a splash screen, a tip) is a window the
+  // manager frames not at all: no empty caption with its buttons.
+  Value titled;
+  panel_attr_get(p, ATTR_TITLEBAR_VISIBLE, &titled);
+  if ((titled.asInt() != 0) != w.decorated) {
+    w.decorated = titled.asInt() != 0;
+    gtk_window_set_decorated(w.window, w.decorated);
+  }
   sync_menu_bar(w, p);
   auto &stack = state().popupStack;
   bool modal = std::find(stack.begin(), stack.end(), p.handle) != stack.end();

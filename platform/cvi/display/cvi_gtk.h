@@ -112,6 +112,20 @@ int cvi_gtk_popup_field_all_selected(void);
 
 // True while a menu of a window's menu bar is open.
 int cvi_gtk_menu_open(void);
+// An entry a person reads in an open menu: its text, and whether it shows
+// dimmed (a click on it does nothing).
+struct CviShownMenuEntry {
+  std::string text;
+  bool dimmed = false;
+  int top = 0, height = 0;  // its row on the screen
+};
+// The entries of the innermost menu open under the bar of the panel's
+// window (a sub-menu once it opened), top to bottom; none when no menu of
+// the bar is open.
+std::vector<CviShownMenuEntry> cvi_gtk_open_menu_entries(int panel);
+// The rows that menu takes on the screen, its frame included; false when
+// none is open.
+bool cvi_gtk_open_menu_box(int panel, int *top, int *height);
 // The menus that opened without a click on their bar and stayed open (a
 // person saw them open by themselves), as "menu \"Label\" of panel PANEL",
 // each said once: the last eight since the last call.

@@ -166,6 +166,7 @@ bool in_frame(const PanelWindow &w) { return in_frame(w.window); }
 // it has framed tells.
 void expected_extents(const PanelWindow &w, long extents[4]) {
   if (frame_extents(w, extents)) return;
+  if (!w.decorated) return;  // the manager frames it not at all
   for (const auto &kv : windows())
     if (&kv.second != &w && kv.second.shown && frame_extents(kv.second, extents)) return;
 }

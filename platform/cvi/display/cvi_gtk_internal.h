@@ -51,6 +51,7 @@ struct PanelWindow {
   double placingSince = 0;
   std::string title;
   bool shown = false, modal = false;
+  bool decorated = true;  // the window manager's frame and title bar asked for
   // Drawings asked of the window, and the one it made last.
   unsigned long drawsAsked = 0, drawnUpTo = 0;
   // mouse state of the drawing area
@@ -140,6 +141,10 @@ int scroll_toward(const Panel &panel, int top, int left, int height, int width, 
 // themselves (cvi_gtk_menu_opened_by_itself).
 bool menu_open(void);
 std::string menu_opened_by_itself(void);
+// The entries the innermost menu open under the panel's bar shows.
+std::vector<CviShownMenuEntry> open_menu_entries(int panel);
+// That menu's widget, null when none is open.
+GtkWidget *open_menu(int panel);
 // The popover a ring opened on a window's area, if one shows.
 GtkWidget *open_ring_list(void);
 // A shown window of the run-time that is no panel's (a popup, the file

@@ -495,6 +495,17 @@ int cvi_gtk_popup_field_all_selected(void) {
 
 int cvi_gtk_menu_open(void) { return menu_open(); }
 
+std::vector<CviShownMenuEntry> cvi_gtk_open_menu_entries(int panel) { return open_menu_entries(panel); }
+
+bool cvi_gtk_open_menu_box(int panel, int *top, int *height) {
+  GtkWidget *menu = open_menu(panel);
+  // What shows of it: its contents, not the margin its shadow may take.
+  GtkWidget *shown = menu ? gtk_widget_get_first_child(menu) : nullptr;
+  while (shown && std::string(gtk_widget_get_css_name(shown)) != "contents") shown = gtk_widget_get_next_sibling(shown);
+  int left = 0, width = 0;
+  return shown && widget_box_on_screen(shown, top, &left, height, &width);
+}
+
 std::string cvi_gtk_menu_opened_by_itself(void) { return menu_opened_by_itself(); }
 
 int cvi_gtk_window_placing(int panel) {

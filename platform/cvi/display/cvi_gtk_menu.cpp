@@ -497,19 +497,55 @@ void sync_child_bars(PanelWindow &w, const Panel &p) {
   w.childBars = std::move(kept);
 }
 
-// A child bar is drawn as tall as the strip the renderer leaves for it.
-void install_child_bar_style() {
+// A menu taller than the screen shows as tall as the screen and scrolls,
+// its last entries reached by the wheel: drawn whole, they would lie below
+// the screen's edge where no pointer reaches them. Each menu of a bar, a
+// sub-menu too (made as it first opens), is held to the monitor's height
+// as it shows.
+GtkWidget *scrolled_part(GtkWidget *under) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (GTK_IS_SCROLLED_WINDOW(c)) return c;
+    if (GtkWidget *found = scrolled_part(c)) return found;
+  }
+  return nullptr;
+}
+
+gboolean hold_menu_to_the_screen(GSignalInvocationHint *, guint, const GValue *values, gpointer) {
+  GtkWidget *menu = GTK_WIDGET(g_value_get_object(&values[0]));
+  if (!GTK_IS_POPOVER_MENU(menu)) return TRUE;
+  GtkWidget *scrolled = scrolled_part(menu);
+  GtkNative *native = gtk_widget_get_native(gtk_widget_get_parent(menu));
+  GdkSurface *surface = native ? gtk_native_get_surface(native) : nullptr;
+  GdkMonitor *monitor = surface ? gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface) : nullptr;
+  if (!scrolled || !monitor) return TRUE;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  // The menu's frame and padding around its entries.
+  const int kFrame = 24;
+  const int most = area.height - kFrame;
+  if (most > 0 && gtk_scrolled_window_get_max_content_height(GTK_SCROLLED_WINDOW(scrolled)) != most)
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), most);
+  return TRUE;
+}
+
+// A child bar is drawn as tall as the strip the renderer leaves for it. A
+// menu is as tall as its entries: the least height the theme gives the
+// slider of its (hidden) scroll bar would show a menu of one entry with an
+// empty row under it.
+void install_bar_styles() {
   static bool done = false;
   if (done) return;
   done = true;
   GtkCssProvider *css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css,
                                   ".pq-child-bar { min-height: 0; padding: 0; background: #f0f0f0; }"
-                                  ".pq-child-bar > item { min-height: 0; padding: 1px 7px; }",
+                                  ".pq-child-bar > item { min-height: 0; padding: 1px 7px; }"
+                                  "popover.menu scrollbar slider { min-height: 0; }",
                                   -1);
   gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, hold_menu_to_the_screen, nullptr, nullptr);
 }
 
 }  // namespace
@@ -532,7 +568,7 @@ bool on_child_bar(const PanelWindow &w, double y, double x) {
 }
 
 void sync_menu_bar(PanelWindow &w, const Panel &p) {
-  install_child_bar_style();
+  install_bar_styles();
   w.bar.panel = p.handle;
   if (MenuBar *mb = find_menu_bar(p.menuBar)) {
     if (sync_bar(w.bar, *mb)) gtk_box_prepend(GTK_BOX(gtk_window_get_child(w.window)), w.bar.menuBar);
@@ -602,6 +638,54 @@ bool menu_open(void) {
   for (GtkWidget *bar : shown_bars())
     if (open_menu_owner(bar)) return true;
   return false;
+}
+
+namespace {
+// The innermost popover shown under the widget (a sub-menu opens as a
+// popover inside its menu's), null when none is.
+GtkWidget *innermost_popover(GtkWidget *under) {
+  GtkWidget *found = nullptr;
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c && !found; c = gtk_widget_get_next_sibling(c)) {
+    if (!gtk_widget_get_mapped(c)) continue;
+    if (GtkWidget *inner = innermost_popover(c)) found = inner;
+    else if (GTK_IS_POPOVER(c)) found = c;
+  }
+  return found;
+}
+
+// The labels shown inside a menu, top to bottom, not those of a popover
+// inside it (a sub-menu of its own).
+void entries_of(GtkWidget *under, std::vector<std::pair<double, CviShownMenuEntry>> *out, GtkWidget *menu) {
+  for (GtkWidget *c = gtk_widget_get_first_child(under); c; c = gtk_widget_get_next_sibling(c)) {
+    if (!gtk_widget_get_mapped(c) || GTK_IS_POPOVER(c)) continue;
+    if (GTK_IS_LABEL(c) && *gtk_label_get_text(GTK_LABEL(c))) {
+      graphene_point_t at = GRAPHENE_POINT_INIT(0, 0), in;
+      if (!gtk_widget_compute_point(c, menu, &at, &in)) in = at;
+      CviShownMenuEntry entry{gtk_label_get_text(GTK_LABEL(c)), !gtk_widget_is_sensitive(c)};
+      int left = 0, width = 0;
+      widget_box_on_screen(c, &entry.top, &left, &entry.height, &width);
+      out->push_back({in.y, entry});
+    }
+    entries_of(c, out, menu);
+  }
+}
+}  // namespace
+
+GtkWidget *open_menu(int panel) {
+  if (const DisplayHooks *d = display(); d && d->sync_now) d->sync_now();
+  BarView *v = bar_view(panel);
+  return v && v->menuBar ? innermost_popover(v->menuBar) : nullptr;
+}
+
+std::vector<CviShownMenuEntry> open_menu_entries(int panel) {
+  std::vector<CviShownMenuEntry> entries;
+  GtkWidget *menu = open_menu(panel);
+  if (!menu) return entries;
+  std::vector<std::pair<double, CviShownMenuEntry>> found;
+  entries_of(menu, &found, menu);
+  std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (auto &f : found) entries.push_back(f.second);
+  return entries;
 }
 
 std::string menu_opened_by_itself(void) {

@@ -563,3 +563,52 @@ TEST_F(EvaluationPanelTest, TheMainMenuHoldsEveryEvaluationItemUnderItsQuantity)
 }
 
 }  // namespace
+
+namespace {
+
+// The bar as the panel file gives it, before any file type was selected: a
+// person who opens the evaluation menus then reads the message file's names
+// and the measuring-system items dimmed as for the default system 0, the
+// same that selecting a file type of such a measurement sets. (The main
+// menu's own texts, set at the start, name some of these items otherwise.)
+TEST_F(EvaluationPanelTest, TheMenuBarCarriesTheEvaluationTextsAndDimmingFromTheStart) {
+  ASSERT_EQ(messystemflag, 0);
+  const int bar = LoadMenuBar(0, "MainWin_.uir", 1);
+  ASSERT_GT(bar, 0);
+  auto name_of = [bar](int item) {
+    char name[300] = "";
+    GetMenuBarAttribute(bar, item, ATTR_ITEM_NAME, name);
+    return std::string(name);
+  };
+  auto dimmed_of = [bar](int item) {
+    int dimmed = -1;
+    GetMenuBarAttribute(bar, item, ATTR_DIMMED, &dimmed);
+    return dimmed;
+  };
+  int count = 0;
+  std::vector<std::pair<int, float>> named;
+  const MenuTextRun *runs = EvaluationMenu_TextRuns(&count);
+  for (int r = 0; r < count; r++)
+    for (int i = 0; i < runs[r].count; i++) named.push_back({runs[r].items[i], 4.0f + (runs[r].firstMessage + i) / 1000.0f});
+  const MenuSystemText *texts = EvaluationMenu_SystemTexts(&count);
+  for (int i = 0; i < count; i++) named.push_back({texts[i].item, 4.0f + texts[i].message024 / 1000.0f});
+  for (const auto &n : named) EXPECT_EQ(name_of(n.first), std::string(LRST(n.second))) << "item " << n.first;
+  const MenuSystemDim *dims = EvaluationMenu_SystemDims(&count);
+  for (int i = 0; i < count; i++) EXPECT_EQ(dimmed_of(dims[i].item), dims[i].dimmedFor13 ? 0 : 1) << dims[i].item;
+  // Spot checks against the message file's own words for the RMS menu.
+  EXPECT_EQ(name_of(132), "Voltage, mean values");
+  EXPECT_EQ(name_of(134), "Level-time diagram");
+  EXPECT_EQ(name_of(135), "Probability");
+  EXPECT_EQ(name_of(156), "Current, mean values");
+  // Selecting the file type of a measurement of system 0 changes nothing
+  // a person saw before.
+  const int main = g_MenuHandle;
+  g_MenuHandle = bar;
+  MenuMessungVorbereiten();
+  g_MenuHandle = main;
+  for (const auto &n : named) EXPECT_EQ(name_of(n.first), std::string(LRST(n.second))) << "item " << n.first;
+  for (int i = 0; i < count; i++) EXPECT_EQ(dimmed_of(dims[i].item), dims[i].dimmedFor13 ? 0 : 1) << dims[i].item;
+  DiscardMenuBar(bar);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "graph/graph_text_table.h"
 #include "shell/custom_memory.h"
 #include "shell/custom_naming.h"
+#include "shell/custom_numbers.h"
 #include "shell/program_type.h"
 #include "shell/tests/service_doubles.h"
 #include "text_export_fixture.h"
@@ -132,8 +133,15 @@ TEST_F(TextTable, FlaggedRowsHiddenCurvesAndTheTimeResolution) {
   set_excel_convertstate(0, 0, 1);
 
   const std::vector<std::string> l = lines(section(kTableModeText));
-  // The flagging note with the flag character in quotes.
-  EXPECT_EQ(l[2], std::string("Flagged values are marked with '") + FlaggedCharacter() + "'.");
+  // The flagging note with the flag character in quotes, its full stop a
+  // full stop also where the numbers get a decimal comma.
+  for (int decimalPoint : {0, 1}) {
+    set_excel_convertstate(decimalPoint, 0, 1);
+    std::string shown = l[2];
+    convert_points_format(&shown[0]);
+    EXPECT_EQ(shown, std::string("Flagged values are marked with '") + FlaggedCharacter() + "'.") << decimalPoint;
+  }
+  set_excel_convertstate(0, 0, 1);
   EXPECT_EQ(count_prefix(l, "Column 01"), 1);
   EXPECT_EQ(count_prefix(l, "Column 02"), 0) << "a hidden curve has no column";
   const std::vector<GmtTime> t = gmt({kStart, kStart + 600});

@@ -25,7 +25,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -113,6 +116,42 @@ TEST_F(PlayMenuDisplay, TheWantedItemIsPickedOnceWhileTheDimmerFillsItsMenuAsItO
   EXPECT_EQ(hands.counts().substr(0, hands.counts().find(' ')),
             std::to_string(std::stoi(clicks.substr(0, clicks.find(' '))) + 2 * picks))
       << "two clicks a pick, the menu's and the item's";
+  DiscardPanel(panel);
+}
+
+// A look reads the menu its last entry opens as the screen shows it, each
+// entry with its dimmed state, keeps a grab of the screen with it open and
+// closes the menus again; a look at a dimmed entry fails, naming it.
+TEST_F(PlayMenuDisplay, ALookReadsTheMenuItsLastEntryOpensAndClosesTheMenusAgain) {
+  const int panel = NewPanel(0, "Menu looks", 40, 40, 300, 500);
+  const int bar = NewMenuBar(panel);
+  const int evaluation = NewMenu(bar, "&Evaluation", -1);
+  NewMenuItem(bar, evaluation, "Settings editor", -1, 0, nullptr, nullptr);
+  const int rms = NewMenuItem(bar, evaluation, "RMS values and power", -1, 0, nullptr, nullptr);
+  const int flicker = NewMenuItem(bar, evaluation, "Flicker", -1, 0, nullptr, nullptr);
+  SetMenuBarAttribute(bar, flicker, ATTR_DIMMED, 1);
+  NewSubMenu(bar, flicker);
+  const int quantities = NewSubMenu(bar, rms);
+  NewMenuItem(bar, quantities, "Level-time diagram", -1, 0, nullptr, nullptr);
+  const int probability = NewMenuItem(bar, quantities, "Probability", -1, 0, nullptr, nullptr);
+  SetMenuBarAttribute(bar, probability, ATTR_DIMMED, 1);
+  DisplayPanel(panel);
+  const std::string shot = shots_dir() + "/play-look-rms.png";
+  std::remove(shot.c_str());
+  testing::internal::CaptureStdout();
+  const std::string said = play("look Evaluation \"RMS values and power\" \"" + shot + "\"\n", bar);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said, "");
+  EXPECT_NE(printed.find("player: look \"Evaluation > RMS values and power\": \"Level-time diagram\", "
+                         "\"Probability\" (dimmed)\n"),
+            std::string::npos)
+      << printed;
+  struct stat kept {};
+  EXPECT_EQ(stat(shot.c_str(), &kept), 0) << "no grab of the screen with the menu open";
+  EXPECT_FALSE(cvi_gtk_menu_open()) << "the look left a menu open";
+  EXPECT_NE(play("look Evaluation Flicker \"" + shots_dir() + "/play-look-flicker.png\"\n", bar).find("\"Flicker\" is dimmed"),
+            std::string::npos);
+  EXPECT_FALSE(cvi_gtk_menu_open());
   DiscardPanel(panel);
 }
 

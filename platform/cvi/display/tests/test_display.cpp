@@ -1074,6 +1074,75 @@ TEST_F(DisplayTest, AShortMessagePopupShowsItsWholeTitleInItsFrame) {
                                     << " pixels (display-shots/popup-title-short.png)";
 }
 
+// A window without a title bar (a splash screen) shows no frame of the
+// window manager: no empty caption with its buttons over it. One with a
+// title bar gets its frame, so the look sees frames.
+TEST_F(DisplayTest, APanelWithoutTitleBarShowsWithoutTheWindowManagersFrame) {
+  WindowManagerForATest desktop;
+  if (desktop.started == Started::Missing) GTEST_SKIP() << "no window manager: " << desktop.why;
+  ASSERT_EQ(desktop.started, Started::Ready) << "the window manager did not start: " << desktop.why;
+  for (int titled : {1, 0}) {
+    const int splash = NewPanel(0, titled ? "Framed" : "", 60, 60, 200, 300);
+    SetPanelAttribute(splash, ATTR_TITLEBAR_VISIBLE, titled);
+    DisplayPanel(splash);
+    int top = 0, left = 0, height = 0, width = 0;
+    std::string why;
+    ASSERT_TRUE(pump_until([&] {
+      return !cvi_gtk_window_placing(splash) && cvi_gtk_panel_box_on_screen(splash, &top, &left, &height, &width, &why) == 0 &&
+             (!titled || height > 200);
+    }, 30)) << titled << ": " << why << " (" << height << " rows)";
+    if (titled) {
+      EXPECT_GT(height, 210) << "a title bar shows over the framed window";
+    } else {
+      EXPECT_EQ(height, 200) << "the window without a title bar shows a frame";
+      EXPECT_EQ(width, 300);
+    }
+    DiscardPanel(splash);
+    pump();
+  }
+}
+
+// A menu of one entry is as tall as that entry and its frame: no empty row
+// under it. The entries it shows are read as a person reads them.
+TEST_F(DisplayTest, AMenuOfOneEntryShowsNoEmptyRowUnderIt) {
+  show("One entry");
+  const int bar = NewMenuBar(panel);
+  const int file = NewMenu(bar, "&File", -1);
+  const int help = NewMenu(bar, "&Help", -1);
+  for (const char *name : {"New", "Open ...", "Save", "Exit"}) {
+    const int item = NewMenuItem(bar, file, name, -1, 0, nullptr, nullptr);
+    if (std::string(name) == "Save") SetMenuBarAttribute(bar, item, ATTR_DIMMED, 1);
+  }
+  NewMenuItem(bar, help, "About ...", -1, 0, nullptr, nullptr);
+  int y = 0, x = 0;
+  std::string why;
+  auto open = [&](const char *title) {
+    ASSERT_TRUE(pump_until([&] { return cvi_gtk_menu_entry_on_screen(panel, title, 0, &y, &x, &why) == 0; }, 30))
+        << title << ": " << why;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    ASSERT_TRUE(pump_until([&] { return !cvi_gtk_open_menu_entries(panel).empty(); }, 30)) << title << " did not open";
+  };
+  open("File");
+  std::vector<std::string> shown;
+  for (const CviShownMenuEntry &e : cvi_gtk_open_menu_entries(panel)) shown.push_back(e.text + (e.dimmed ? " (dimmed)" : ""));
+  EXPECT_EQ(shown, (std::vector<std::string>{"New", "Open ...", "Save (dimmed)", "Exit"}));
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  ASSERT_TRUE(pump_until([] { return !cvi_gtk_menu_open(); }, 30));
+  open("Help");
+  std::vector<CviShownMenuEntry> entries;
+  int top = 0, height = 0;
+  ASSERT_TRUE(pump_until([&] {
+    entries = cvi_gtk_open_menu_entries(panel);
+    return entries.size() == 1 && entries[0].height > 0 && cvi_gtk_open_menu_box(panel, &top, &height);
+  }, 30));
+  EXPECT_EQ(entries[0].text, "About ...");
+  EXPECT_LT(height - entries[0].height, entries[0].height)
+      << "the menu of " << height << " rows shows room for another entry of " << entries[0].height;
+  ASSERT_EQ(run_tool({"import", "-window", "root", shots_dir() + "/one-entry-menu.png"}, 20, pump).status, 0);
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(pump_until([] { return !cvi_gtk_menu_open(); }, 30));
+}
+
 // The program's wait cursor shows over its windows as soon as it is set,
 // before the work that holds the program's loop, and goes with it.
 TEST_F(DisplayTest, TheWaitCursorShowsAtOnceOverTheProgramsWindows) {
