@@ -122,11 +122,11 @@ int WeekTimepan(void *, double *begin, double *end) {
   return 0;
 }
 
-// What the run-time said of a panel or control handle the program used that
-// no longer (or never) named one: a fault of the program, not a figure.
+// What the run-time said of a panel, control or menu entry the program used
+// that no longer (or never) existed: a fault of the program, not a figure.
 std::string HandleFault() {
   for (const std::string &line : cvi_test_log())
-    if ((line.rfind("panel ", 0) == 0 || line.rfind("control ", 0) == 0) && line.find("does not exist") != std::string::npos)
+    if (line.find("does not exist") != std::string::npos)
       return "the run-time said: " + line;
   return "";
 }

@@ -15,11 +15,13 @@ float message_of(int index) { return 4.0f + static_cast<float>(index) / 1000.0f;
 int MenuMessungVorbereiten(void) {
   int count = 0;
   const MenuTextRun *runs = EvaluationMenu_TextRuns(&count);
+  const bool quantities = MainMenu_KeepsQuantityEvaluations();
   for (int r = 0; r < count; r++) {
-    if (runs[r].feederMeasurement && !MainMenu_KeepsFeederEntries()) continue;
+    if (runs[r].feederMeasurement ? !MainMenu_KeepsFeederEntries() : !quantities) continue;
     for (int i = 0; i < runs[r].count; i++)
       SetMenuBarAttribute(g_MenuHandle, runs[r].items[i], ATTR_ITEM_NAME, LRST(message_of(runs[r].firstMessage + i)));
   }
+  if (!quantities) return 0;
   bool system13 = messystemflag == 1 || messystemflag == 3;
   const MenuSystemText *texts = EvaluationMenu_SystemTexts(&count);
   for (int i = 0; i < count; i++)

@@ -94,6 +94,9 @@ RecentFiles g_recent{};
 // The menu bar from which the type's feeder and local-drive entries went:
 // the program type may change later, the bar keeps what it lost.
 static int g_trimmedBar = 0;
+// The menu bar from which type 2 took the quantity evaluations (with their
+// submenus), kept the same way.
+static int g_withoutQuantitiesBar = 0;
 
 static bool removes_for_types_1_and_4(void) {
   int type = Get_ProgrammType();
@@ -101,6 +104,9 @@ static bool removes_for_types_1_and_4(void) {
 }
 bool MainMenu_KeepsFeederEntries(void) { return g_trimmedBar == 0 || g_trimmedBar != g_MenuHandle; }
 bool MainMenu_KeepsLocalDrive(void) { return MainMenu_KeepsFeederEntries(); }
+bool MainMenu_KeepsQuantityEvaluations(void) {
+  return g_withoutQuantitiesBar == 0 || g_withoutQuantitiesBar != g_MenuHandle;
+}
 
 void SetupMenu(void) {
   if (SpracheInitialisieren() == -1) return;
@@ -112,6 +118,7 @@ void SetupMenu(void) {
   g_trimmedBar = trim ? g_MenuHandle : 0;
   if (trim)
     for (int item : kRemovedForTypes1And4) DiscardMenuItem(g_MenuHandle, item);
+  g_withoutQuantitiesBar = type == 2 ? g_MenuHandle : 0;
   if (type == 2)
     for (int item : kRemovedForType2) DiscardMenuItem(g_MenuHandle, item);
   for (const MenuText &row : kTextsAfterRemovals) {

@@ -17,6 +17,9 @@ void SetupMenu(void);
 // dimmed nor checked.
 bool MainMenu_KeepsFeederEntries(void);
 bool MainMenu_KeepsLocalDrive(void);
+// Whether the main menu keeps the evaluation entries of the quantities (type 2
+// removes them with their submenus, so nothing may name them afterwards).
+bool MainMenu_KeepsQuantityEvaluations(void);
 // Mode 0 rebuilds from program.ini, 1 takes the entry of *itemId* into *path*
 // (-1 when it is gone), 2 puts *path* first. Returns the newest entry's item.
 int RecentlyUsedVerwalten(int mode, int itemId, char *path);

@@ -20,6 +20,8 @@
 #include "evaluation/info_buffer.h"
 #include "evaluation_panel_fixture.h"
 #include "shell/custom_naming.h"
+#include "shell/main_window.h"
+#include "shell/program_type.h"
 #include "shell/messages.h"
 #include "shell/vlm695.h"
 
@@ -265,6 +267,26 @@ TEST_F(SetsTest, TheMenuTakesTheTextsAndStatesOfTheLastMeasuringSystem) {
   EXPECT_EQ(dimmed(outside), 0);
   g_MenuHandle = savedMenu;
   DiscardMenuBar(bar);
+}
+
+// Each program type's menu takes the evaluation texts on the entries it
+// kept: type 2 has lost the quantity evaluations with their submenus, and
+// a file type chosen there named each of their 275 entries in the log.
+TEST_F(SetsTest, TheEvaluationTextsOfEachProgramTypeReachOnlyTheEntriesItKept) {
+  for (int type : {0, 1, 2, 4}) {
+    DiscardMainPanel();
+    Set_ProgrammType(type);
+    ASSERT_EQ(DiplayMainPanel(), 0);
+    const size_t before = cvi_test_log().size();
+    for (int system : {0, 1, 4}) {
+      messystemflag = system;
+      MenuMessungVorbereiten();
+    }
+    const std::vector<std::string> log = cvi_test_log();
+    for (size_t k = before; k < log.size(); k++)
+      EXPECT_EQ(log[k].find("does not exist"), std::string::npos) << "type " << type << ": " << log[k];
+  }
+  Set_ProgrammType(0);
 }
 
 }  // namespace
