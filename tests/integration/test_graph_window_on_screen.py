@@ -21,17 +21,16 @@ that does not come up fails it. PQ_KEEP_TEMP=1 keeps the temporary folder.
 usage: test_graph_window_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
 import os
-import shutil
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "velmora", "tools"))
 from log_faults import log_faults  # noqa: E402
-from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, popups_met  # noqa: E402
+from test_scripts_run_on_screen import by_the_x_server  # noqa: E402
 from test_windows_on_screen import prepare  # noqa: E402
 from desktop import outcome  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size  # noqa: E402
 import subprocess  # noqa: E402
 
 PLAY = os.path.join(HERE, "graph_window_on_screen", "events.play")
@@ -53,41 +52,14 @@ def play(source, build, size, desktop, folder):
         faults.append(f"{size}: the player turned the wheel {counts[3]} times to reach what it clicked")
     faults += [f"{size}: no grab {name}" for name in SHOTS if not os.path.isfile(os.path.join(shots, name))]
     faults += [f"{size}: {fault}" for fault in log_faults(run.stderr)]
-    kept = os.path.join(build, "display-shots")
-    os.makedirs(kept, exist_ok=True)
-    for name in os.listdir(shots):
-        shutil.copy2(os.path.join(shots, name), os.path.join(kept, f"graph-window-{size}-{name}"))
-    print(f"{size}: {counted(counts)}")
-    print(f"{size}: the popups met: " + ("; ".join(popups_met(run.stdout)) or "none"))
+    keep_grabs(shots, build, "graph-window", size, counts, run.stdout)
     return faults, run.stdout + run.stderr
 
 
 def main():
     source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    folder = tempfile.mkdtemp(prefix="graph_window_on_screen.")
-    faults, unplayed, played = [], [], False
-    try:
-        for size in sizes:
-            desktop = Desktop(size, build)
-            if desktop.why or desktop.fault:
-                desktop.stop()
-                if desktop.why:
-                    unplayed.append((size, desktop.why))
-                else:
-                    faults.append(f"{size}: {desktop.fault}")
-                continue
-            try:
-                got, said = play(source, build, size, desktop, os.path.join(folder, size))
-            finally:
-                desktop.stop()
-            played = True
-            print(said)
-            faults += got
-    finally:
-        if os.environ.get("PQ_KEEP_TEMP"):
-            print("kept", folder)
-        else:
-            shutil.rmtree(folder, ignore_errors=True)
+    faults, unplayed, played = play_at_each_size(
+        "graph_window_on_screen", build, sizes, lambda size, desktop, folder: play(source, build, size, desktop, folder))
     return outcome(faults, unplayed, played)
 
 

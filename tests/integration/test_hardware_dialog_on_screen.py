@@ -29,16 +29,15 @@ keeps the temporary folder of the run.
 usage: test_hardware_dialog_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from test_scripts_run import png_pixels  # noqa: E402
-from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, popups_met  # noqa: E402
+from test_scripts_run_on_screen import by_the_x_server  # noqa: E402
 from desktop import outcome  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size  # noqa: E402
 
 PLAY = os.path.join(HERE, "hardware_dialog", "hardware.play")
 GRABS = ["hw-1-opened.png", "hw-1-analog.png", "hw-2-digital-dialog.png", "hw-2-digital.png",
@@ -229,40 +228,14 @@ def play(source, build, size, desktop, folder):
                             (analog_faults, "hw-3-analog.png")):
             faults += [f"{size}: {fault}" for fault in check(os.path.join(shots, name))]
         faults += [f"{size}: {fault}" for fault in dialog_faults(shots)]
-    kept = os.path.join(build, "display-shots")
-    os.makedirs(kept, exist_ok=True)
-    for name in os.listdir(shots):
-        shutil.copy2(os.path.join(shots, name), os.path.join(kept, f"hardware-{size}-{name}"))
-    print(f"{size}: {counted(counts)}")
-    print(f"{size}: the popups met: " + ("; ".join(popups_met(run.stdout)) or "none"))
+    keep_grabs(shots, build, "hardware", size, counts, run.stdout)
     return faults, run.stdout + run.stderr
 
 
 def main():
     source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    folder = tempfile.mkdtemp(prefix="hardware_dialog_on_screen.")
-    faults, unplayed, played = [], [], False
-    try:
-        for size in sizes:
-            desktop = Desktop(size, build)
-            if desktop.why or desktop.fault:
-                if desktop.why:
-                    unplayed.append((size, desktop.why))
-                else:
-                    faults.append(f"{size}: {desktop.fault}")
-                continue
-            try:
-                got, said = play(source, build, size, desktop, os.path.join(folder, size))
-            finally:
-                desktop.stop()
-            played = True
-            print(said)
-            faults += got
-    finally:
-        if os.environ.get("PQ_KEEP_TEMP"):
-            print("kept", folder)
-        else:
-            shutil.rmtree(folder, ignore_errors=True)
+    faults, unplayed, played = play_at_each_size(
+        "hardware_dialog_on_screen", build, sizes, lambda size, desktop, folder: play(source, build, size, desktop, folder))
     if not faults and played:
         print(f"at {', '.join(sizes)}: the hardware dialog's pages switched by their buttons, the analog page's "
               "headings over its columns and its group texts over its groups, every channel named, the digital "
