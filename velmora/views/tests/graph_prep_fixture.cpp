@@ -7,6 +7,7 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "evaluation/file_type_choice.h"
 #include "evaluation/harmonic_list.h"
 #include "graph/graph_control.h"
 #include "shell/messages.h"
@@ -49,6 +50,9 @@ void GraphPrepTest::SetUp() {
   GraphControl_ResetForTests();
   Graph_RegisterCallbacks();
   HarmonicList_SetSelectedValue(1);
+  // The export items name the evaluation set: none chosen, whatever an
+  // earlier test of the process chose.
+  FileTypeChoice_ResetForTests();
   evalPanel_ = NewPanel(0, "eval", 0, 0, 300, 300);
   for (int c = NewCtrl(evalPanel_, CTRL_NUMERIC, "", 0, 0); c < 25;) c = NewCtrl(evalPanel_, CTRL_NUMERIC, "", 0, 0);
 }
