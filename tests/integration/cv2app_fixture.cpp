@@ -6,14 +6,20 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +42,7 @@
 
 const char *const Cv2appProcess::Administrator = "admin";
 const char *const Cv2appProcess::AdministratorSecret = "admin-secret";
+constexpr int Cv2appProcess::SanitizerStatus;
 
 namespace {
 
@@ -66,6 +73,37 @@ std::string default_user()
         return "nobody";
     passwd *self = getpwuid(geteuid());
     return self != nullptr ? self->pw_name : "nobody";
+}
+
+// From here on clone3, through which the C library starts every thread,
+// fails as at a thread limit (EAGAIN). A limit on the user's processes would
+// count every process of the privilege-drop user on the machine, and it would
+// also stop the leak check, which clones a helper at exit; fork and that
+// helper use clone, which stays allowed. False: the filter could not be set.
+bool refuse_new_threads()
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    const unsigned native = AUDIT_ARCH_X86_64;
+#else
+    const unsigned native = AUDIT_ARCH_AARCH64;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    // Unprivileged filters need this; it changes nothing for cv2app, which
+    // drops its identity with setuid and executes no set-user-ID program.
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace
@@ -179,6 +217,12 @@ void Cv2appProcess::write_files() const
 
 void Cv2appProcess::start()
 {
+    // A sanitizer's finding ends cv2app with a status of its own, never with
+    // one cv2app gives for a failed start (1).
+    const char *inherited = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizerOptions =
+        (inherited != nullptr && *inherited != '\0' ? std::string(inherited) + ":" : std::string()) +
+        "exitcode=" + std::to_string(SanitizerStatus);
     pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
@@ -196,10 +240,9 @@ void Cv2appProcess::start()
             unsetenv("PQ_SIM_SPEED");
         else
             setenv("PQ_SIM_SPEED", speed_.c_str(), 1);
-        if (options_.process_limit > 0) {
-            rlimit limit{static_cast<rlim_t>(options_.process_limit), static_cast<rlim_t>(options_.process_limit)};
-            setrlimit(RLIMIT_NPROC, &limit);
-        }
+        setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
+        if (options_.threads_cannot_start && !refuse_new_threads())
+            _exit(125);
         if (options_.file_size_limit > 0) {
             rlimit limit{static_cast<rlim_t>(options_.file_size_limit), static_cast<rlim_t>(options_.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);

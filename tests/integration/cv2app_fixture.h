@@ -45,9 +45,10 @@ struct Cv2appOptions {
     bool buffering_layer = false;
     // Empty: the current user, or an unprivileged system user under root.
     std::string privilege_user;
-    // RLIMIT_NPROC of the process (0: unchanged): a small one makes thread
-    // creation fail once it runs as the privilege-drop user.
-    int process_limit = 0;
+    // Every thread cv2app starts fails to start (as at a thread limit),
+    // however many processes its user already runs; fork and the
+    // sanitizers' own helpers still work.
+    bool threads_cannot_start = false;
     // RLIMIT_FSIZE of the process in bytes (0: unchanged): a write past it
     // fails with EFBIG as one on a full disk fails with ENOSPC. Every file
     // cv2app writes counts, the log and the databases too.
@@ -106,6 +107,9 @@ public:
     // reader could not keep (a loaded machine): the daemon sets it there
     // and on no other value, so a gap without it is a fault.
     static constexpr unsigned LostValueBit = 0x800;
+    // The exit status of a cv2app that a sanitizer (of a sanitizer build)
+    // found at fault.
+    static constexpr int SanitizerStatus = 86;
 
     // daemon: the daemon whose root and socket cv2app uses; null gives cv2app
     // a root of its own with nobody listening on the daemon socket.

@@ -164,8 +164,7 @@ TEST(Cv2appStartFailures, EachEndsAsItShould)
 TEST(Cv2appStartFailures, HandlerThreadThatCannotStartEndsTheStart)
 {
     Cv2appOptions options;
-    // Under the privilege-drop user no further thread can be made.
-    options.process_limit = 1;
+    options.threads_cannot_start = true;
     Cv2appProcess app(nullptr, options);
     app.start();
     EXPECT_EQ(1, app.wait_exit());

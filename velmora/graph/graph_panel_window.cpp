@@ -328,6 +328,11 @@ int grpanel(int panel, int event, void *callbackData, int, int) {
       icon[1] = icon[2] = 0;
       forget_panel(panel, ps);
       DisableExtendedMouseEvents(panel, kGrFirstReadout);
+      // The panel owns its record and diagrams: whoever discards it, they go with it.
+      if (ps) {
+        Graph_DeletePlot(ps, nullptr, -1, 0);
+        graph_free_panel_record(panel, ps);
+      }
       break;
     case EVENT_PANEL_SIZE:
       if (!m_PanGraphEnabled && !m_ZoomRectangleActive) fit_to_size(panel, ps);
@@ -340,12 +345,8 @@ int grpanel(int panel, int event, void *callbackData, int, int) {
 int graph_close(int panel) {
   int visible = 0;
   if (panel <= 0 || GetPanelAttribute(panel, ATTR_VISIBLE, &visible) < 0) return 0;
-  graph_panelstruct *ps = GraphPanel_Record(panel);
-  forget_panel(panel, ps);
-  if (ps) {
-    Graph_DeletePlot(ps, nullptr, -1, 0);
-    graph_free_panel_record(panel, ps);
-  }
+  forget_panel(panel, GraphPanel_Record(panel));
+  // The discard frees the panel's record.
   MyDiscardPanel(panel);
   return 0;
 }

@@ -48,6 +48,10 @@ void ConnectTest::SetUp() {
 }
 
 void ConnectTest::TearDown() {
+  // The password popups a test left open go as a person's close would take
+  // them: their masked fields' records with them.
+  for (const char *name : {"PWD_LOGIN", "PWD_USERS", "PWD_LIST"})
+    while (int panel = cvi_test_find_panel(name)) DiscardPanel(panel);
   DisablePing = 0;
   g_Interface_tcp = 0;
   setkomm(0);

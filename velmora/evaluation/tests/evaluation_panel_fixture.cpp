@@ -71,6 +71,8 @@ void EvaluationPanelTest::TearDown() {
   FileTypenDeInitialisieren();
   EvalForward_Clear();
   EvalSets_ResetForTests();
+  // The evaluation set a test chose is not the next test's.
+  EvaluationPanel_ResetForTests();
   messystemflag = 0;
   g_DefFileName[0] = '\0';
   DefinitionTest::TearDown();

@@ -87,6 +87,12 @@ IndexDatKind *slot_with(const std::vector<std::pair<unsigned, unsigned>> &spans)
   return slot;
 }
 
+// An index of slot_with slots, emptied when the test ends however it ends.
+struct OwnedIndex : IndexDat {
+  OwnedIndex() : IndexDat{} {}
+  ~OwnedIndex() { free_index_dat(this); }
+};
+
 std::vector<const cvi::Plot *> plots_at(const cvi::GraphState *g, double height) {
   std::vector<const cvi::Plot *> found;
   for (const cvi::Plot &p : g->plots)
@@ -155,7 +161,7 @@ TEST_F(ChooserTest, EachRowsBandLiesBesideItsButton) {
   useTags(tags);
   const int rows = static_cast<int>(tags.size());
   ASSERT_GT(open(rows), 0);
-  IndexDat source{};
+  OwnedIndex source;
   for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) source.kind[kind] = slot_with({{1000000, 1000600}});
   ASSERT_EQ(UpdateAllFileTypePanelPlots(panel_, kGraph, &source, 0, 0xFF0000, 50), 0);
   EXPECT_EQ(attr(kGraph, ATTR_YLABEL_VISIBLE), 0);

@@ -443,6 +443,8 @@ TEST_F(HarmonicsFrontEndTest, SelectionTableDrawsThroughTheFrontEnd) {
 
   RemovePopup(1);
   DiscardPanel(harm_select_panel);
+  // The drawn graph goes with its panel.
+  while (int graph = cvi_test_find_panel("GRPANEL")) DiscardPanel(graph);
   HarmonicSelection_ResetForTests();
   GraphControl_ResetForTests();
   evaluation->entry_count = 0;

@@ -243,18 +243,8 @@ class RecordedRipplePanel : public EvaluationPanelTest {
     // graph panel it opened.
     if (int open = PanelCollection_ExistPanel("AUSWERT")) Auswert_Pan_Close(open, kAuswertClose, EVENT_COMMIT, nullptr, 0, 0);
     for (int role = 1; role <= 3; role++) graph_state.icon_graphpanel[role] = 0;
-    for (;;) {
-      const int graph = cvi_test_find_panel("GRPANEL");
-      if (!graph) break;
-      void *data = nullptr;
-      GetPanelAttribute(graph, ATTR_CALLBACK_DATA, &data);
-      if (auto *ps = static_cast<graph_panelstruct *>(data)) {
-        Graph_DeletePlot(ps, nullptr, -1, 0);
-        if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
-        std::free(ps);
-      }
-      DiscardPanel(graph);
-    }
+    // Discarding a graph panel frees its record and diagrams.
+    while (int graph = cvi_test_find_panel("GRPANEL")) DiscardPanel(graph);
     GraphControl_ResetForTests();
     if (ripple_ > 0) DiscardPanel(ripple_);
     if (buffer_) dealloc_data_buf(buffer_.get());

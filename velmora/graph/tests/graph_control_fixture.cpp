@@ -50,19 +50,9 @@ void GraphControlTest::SetUp() {
 }
 
 void GraphControlTest::TearDown() {
-  // Every graph panel frees its diagrams as the panel would when closed.
   for (int role = 1; role <= 3; role++) graph_state.icon_graphpanel[role] = 0;
-  for (;;) {
-    int panel = cvi_test_find_panel("GRPANEL");
-    if (!panel) break;
-    graph_panelstruct *ps = record(panel);
-    if (ps) {
-      Graph_DeletePlot(ps, nullptr, -1, 0);
-      if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
-      std::free(ps);
-    }
-    DiscardPanel(panel);
-  }
+  // Discarding a graph panel frees its record and diagrams.
+  while (int panel = cvi_test_find_panel("GRPANEL")) DiscardPanel(panel);
   GraphControl_ResetForTests();
   ShellTest::TearDown();
 }

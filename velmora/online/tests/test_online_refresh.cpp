@@ -31,6 +31,7 @@
 #include "online/online_panel.h"
 #include "online/online_settings.h"
 #include "online_panel_fixture.h"
+#include "shell/main_window.h"
 #include "shell/panel_collection.h"
 #include "shell/vlm695.h"
 #include "views/ereign.h"
@@ -400,6 +401,12 @@ class OnlineEventRefreshTest : public OnlineModuleTest {
     std::vector<int> out(static_cast<size_t>(n), -1);
     for (int i = 0; i < n; i++) IsListItemChecked(buffer_->event_panel, 2, i, &out[static_cast<size_t>(i)]);
     return out;
+  }
+  void TearDown() override {
+    // An event table a refresh showed goes as its close button takes it,
+    // its rows with it.
+    while (int table = PanelCollection_ExistPanel("ER_TABLE")) MyDiscardPanel(table);
+    OnlineModuleTest::TearDown();
   }
   int panel_ = 0;
   InfoBuffer *buffer_ = nullptr;

@@ -12,10 +12,12 @@
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
 #include "evaluation/file_type_chooser.h"
+#include "online/online_panel.h"
 #include "online/online_settings.h"
 #include "online_fixture.h"
 #include "shell/main_window.h"
 #include "shell/messages.h"
+#include "shell/panel_collection.h"
 
 namespace {
 
@@ -138,6 +140,11 @@ TEST_F(SettingsTest, OkStoresTheLeastSecondGenerationPointsAndRebuildsTheOnlineP
   int shown = 0;
   EXPECT_LT(GetPanelAttribute(online, ATTR_VISIBLE, &shown), 0);
   chooserPanel_ = 0;
+  // The panel built again is closed as a person closes it, its evaluation
+  // sets and file types with it.
+  const int rebuilt = PanelCollection_ExistPanel("ONLINE_ALL");
+  EXPECT_GT(rebuilt, 0);
+  if (rebuilt > 0) Online_Pan_Close(rebuilt, 0, EVENT_COMMIT, nullptr, 0, 0);
 }
 
 TEST_F(SettingsTest, RecalledTransientPointsAreLimitedWithoutASecondGenerationRecorder) {

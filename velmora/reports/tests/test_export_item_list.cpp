@@ -11,6 +11,7 @@
 #include "cvi_userint.h"
 #include "evaluation/evaluation_panel.h"
 #include "evaluation/evaluation_sets.h"
+#include "evaluation/file_type_choice.h"
 #include "evaluation/info_buffer.h"
 #include "export_fixture.h"
 #include "reports/export_item_list.h"
@@ -350,5 +351,8 @@ TEST_F(ExportItemListTest, AHarmonicsItemCarriesTheOrderAndTheSetPanelsSecondPar
   EXPECT_EQ(show(1, 2, 1, "Spect U", 3, -1, 0, 5), 0);
   ASSERT_EQ(saveEditor(list_), 0);
   EXPECT_EQ(readIni(list_).value("TD", "Item1"), "1;eval_ober;fftbar(5, 1);Spect U;;;1920;-1;0;");
+  // The set goes as its chooser's close takes it, its records with it.
+  close_panel(setPanel, nullptr);
+  DiscardPanel(setPanel);
   EvalSets_ResetForTests();
 }

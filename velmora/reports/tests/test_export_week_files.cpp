@@ -175,16 +175,8 @@ class ExportWeekFiles : public ExportTest {
     HarmonicList_SetSelectedValue(1);
   }
   void discardGraphs() {
-    for (int panel; (panel = cvi_test_find_panel("GRPANEL")) != 0;) {
-      void *data = nullptr;
-      GetPanelAttribute(panel, ATTR_CALLBACK_DATA, &data);
-      if (auto *ps = static_cast<graph_panelstruct *>(data)) {
-        Graph_DeletePlot(ps, nullptr, -1, 0);
-        if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
-        std::free(ps);
-      }
-      DiscardPanel(panel);
-    }
+    // Discarding a graph panel frees its record and diagrams.
+    while (int panel = cvi_test_find_panel("GRPANEL")) DiscardPanel(panel);
   }
 
   // The week's definition opened in the evaluation panel, its 10-minute

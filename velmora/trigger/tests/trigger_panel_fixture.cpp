@@ -29,16 +29,8 @@ void TriggerPanelTest::SetUp() {
 }
 
 void TriggerPanelTest::TearDown() {
-  for (;;) {
-    const int panel = cvi_test_find_panel("GRPANEL");
-    if (!panel) break;
-    if (graph_panelstruct *ps = graphRecord(panel)) {
-      Graph_DeletePlot(ps, nullptr, -1, 0);
-      if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
-      std::free(ps);
-    }
-    DiscardPanel(panel);
-  }
+  // Discarding a graph panel frees its record and diagrams.
+  while (int panel = cvi_test_find_panel("GRPANEL")) DiscardPanel(panel);
   GraphControl_ResetForTests();
   for (const char *name : {"OSZI", "DIG"})
     while (int panel = cvi_test_find_panel(name)) DiscardPanel(panel);

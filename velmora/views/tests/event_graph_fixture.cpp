@@ -103,16 +103,7 @@ int EventGraphTest::draw(int e, int *addPlots) {
 
 void EventGraphTest::close_graph_panels() {
   for (int role = 1; role <= 3; role++) graph_state.icon_graphpanel[role] = 0;
-  for (;;) {
-    const int panel = cvi_test_find_panel("GRPANEL");
-    if (!panel) break;
-    graph_panelstruct *ps = record(panel);
-    if (ps) {
-      Graph_DeletePlot(ps, nullptr, -1, 0);
-      if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
-      std::free(ps);
-    }
-    DiscardPanel(panel);
-  }
+  // Discarding a graph panel frees its record and diagrams.
+  while (int panel = cvi_test_find_panel("GRPANEL")) DiscardPanel(panel);
   GraphControl_ResetForTests();
 }

@@ -7,6 +7,7 @@
 
 #include "cvi_testdriver.h"
 #include "cvi_userint.h"
+#include "evaluation/file_type_choice.h"
 #include "evaluation/harmonic_list.h"
 #include "graph/graph_control.h"
 #include "shell/messages.h"
@@ -49,23 +50,17 @@ void GraphPrepTest::SetUp() {
   GraphControl_ResetForTests();
   Graph_RegisterCallbacks();
   HarmonicList_SetSelectedValue(1);
+  // The export items name the evaluation set: none chosen, whatever an
+  // earlier test of the process chose.
+  FileTypeChoice_ResetForTests();
   evalPanel_ = NewPanel(0, "eval", 0, 0, 300, 300);
   for (int c = NewCtrl(evalPanel_, CTRL_NUMERIC, "", 0, 0); c < 25;) c = NewCtrl(evalPanel_, CTRL_NUMERIC, "", 0, 0);
 }
 
 void GraphPrepTest::TearDown() {
   for (int role = 1; role <= 3; role++) graph_state.icon_graphpanel[role] = 0;
-  for (;;) {
-    int panel = cvi_test_find_panel("GRPANEL");
-    if (!panel) break;
-    graph_panelstruct *ps = record(panel);
-    if (ps) {
-      Graph_DeletePlot(ps, nullptr, -1, 0);
-      if (ps->menu_bar > 0) DiscardMenuBar(ps->menu_bar);
-      std::free(ps);
-    }
-    DiscardPanel(panel);
-  }
+  // Discarding a graph panel frees its record and diagrams.
+  while (int panel = cvi_test_find_panel("GRPANEL")) DiscardPanel(panel);
   // A diagram the graph module kept is freed here.
   GraphControl_ResetForTests();
   HarmonicList_SetSelectedValue(1);
