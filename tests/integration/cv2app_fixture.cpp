@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -213,6 +214,20 @@ void Cv2appProcess::write_files() const
             << "log4j.appender.F.layout=org.apache.log4j.PatternLayout\n"
             << "log4j.appender.F.layout.ConversionPattern=%c|%p|%m%n\n";
     }
+}
+
+std::string Cv2appProcess::reachable_program(const std::string &program) const
+{
+    namespace fs = std::filesystem;
+    const fs::path programs = fs::path(dir_) / "programs";
+    fs::create_directories(programs);
+    fs::permissions(programs, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const fs::path copy = programs / fs::path(program).filename();
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy.string();
 }
 
 void Cv2appProcess::start()

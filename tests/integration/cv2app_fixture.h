@@ -164,6 +164,10 @@ public:
     const std::string &root() const { return root_; }
     int port(int server = 0) const { return options_.servers.at(server).port; }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    // A program of the tree that cv2app's actions run: copied into its folder,
+    // since under root cv2app runs them as its unprivileged user, who may not
+    // reach into the tree (a clone in a private folder). Returns the copy.
+    std::string reachable_program(const std::string &program) const;
     // The debug log of every logger (its rolled files first, oldest first),
     // and the error log on the root.
     std::string log() const;

@@ -113,7 +113,7 @@ protected:
                   0);
         Payload = ReadAll(App.path("payload.tar"));
         std::string actions = ReadAll(CV2_ADMINISTER_SAMPLE);
-        Replace(actions, "/usr/bin/cv2firmwareupdate", CV2_FIRMWARE_UPDATE_PATH);
+        Replace(actions, "/usr/bin/cv2firmwareupdate", App.reachable_program(CV2_FIRMWARE_UPDATE_PATH));
         Replace(actions, "<parameter>/opt/cv2app</parameter>", "<parameter>" + Install + "</parameter>");
         Replace(actions, "<parameter>/etc/cv2app/firmware_key.pem</parameter>",
                 "<parameter>" + Keys + "/key.pub</parameter>");

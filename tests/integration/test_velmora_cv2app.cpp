@@ -461,7 +461,7 @@ TEST_F(VelmoraServiceCommands, ClrBootInstallsOnlyASignedPackage) {
     ASSERT_NE(at, std::string::npos) << from;
     actions.replace(at, from.size(), to);
   };
-  replace("/usr/bin/cv2firmwareupdate", CV2_FIRMWARE_UPDATE_PATH);
+  replace("/usr/bin/cv2firmwareupdate", app.reachable_program(CV2_FIRMWARE_UPDATE_PATH));
   replace("<parameter>/opt/cv2app</parameter>", "<parameter>" + install + "</parameter>");
   replace("<parameter>/etc/cv2app/firmware_key.pem</parameter>", "<parameter>" + keys + "/key.pub</parameter>");
   replace("<parameter>30001</parameter>", "<parameter>" + std::to_string(uploadPort) + "</parameter>");

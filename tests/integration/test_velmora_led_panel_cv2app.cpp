@@ -35,8 +35,6 @@ protected:
     VelmoraCv2app::SetUp();
     const char *path = std::getenv("PATH");
     oldPath_ = path ? path : "";
-    // The recorder's "readled" of the simulated recorder, for cv2app's shell.
-    setenv("PATH", (std::string(PQ_SIM_TOOLS_DIR) + ":" + oldPath_).c_str(), 1);
     oldServices_ = ShellServices_Get();
     ShellServices services = oldServices_;
     services.ShowLEDs = ShowLEDs;
@@ -60,6 +58,9 @@ protected:
 TEST_F(VelmoraLedPanel, TheGreenLampOpensThePanelShowingTheRecordersLeds) {
   DaemonProcess daemon;
   Cv2appProcess app(&daemon);
+  // The recorder's "readled" of the simulated recorder, for cv2app's shell.
+  const std::string readled = app.reachable_program(std::string(PQ_SIM_TOOLS_DIR) + "/readled");
+  setenv("PATH", (readled.substr(0, readled.rfind('/')) + ":" + oldPath_).c_str(), 1);
   ASSERT_TRUE(app.start_and_wait_ready()) << app.log();
   ASSERT_NO_FATAL_FAILURE(use(app));
   velmora_cv2app::write_file(app.path("administer.xml"), [] {
