@@ -1,5 +1,6 @@
 #include "core/TLogForCxx.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <iostream>
@@ -8,9 +9,11 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <log4cxx/logmanager.h>
 #include <log4cxx/propertyconfigurator.h>
+#include <log4cxx/rolling/rollingfileappender.h>
 
 // Namespace-scope statics are built before main and destroyed after every
 // function-local static (the registry among them), which still releases its
@@ -39,9 +42,27 @@ TLogForCxx *TLogForCxx::GetCachedLogger(const char *name)
     return wrapper;
 }
 
+// log4cxx 1.0 frees a rolling file appender's window policy with the size of
+// another type, which corrupts the heap as the process ends (the address
+// sanitizer stops every exit on it). Each rolling appender a configuration
+// makes is therefore held for the process's life and never freed: it still
+// writes every line at once and its file closes with the process.
+static void KeepRollingAppenders(const log4cxx::LoggerPtr &logger)
+{
+    static auto *kept = new std::vector<log4cxx::AppenderPtr>();
+    for (const log4cxx::AppenderPtr &appender : logger->getAllAppenders()) {
+        bool rolling = log4cxx::cast<log4cxx::rolling::RollingFileAppender>(appender) != nullptr;
+        if (rolling && std::find(kept->begin(), kept->end(), appender) == kept->end())
+            kept->push_back(appender);
+    }
+}
+
 void TLogForCxx::Configure(const char *fileName)
 {
     log4cxx::PropertyConfigurator::configure(log4cxx::File(std::string(fileName)));
+    KeepRollingAppenders(log4cxx::Logger::getRootLogger());
+    for (const log4cxx::LoggerPtr &logger : log4cxx::LogManager::getCurrentLoggers())
+        KeepRollingAppenders(logger);
 }
 
 void TLogForCxx::ReleaseLoggers()
