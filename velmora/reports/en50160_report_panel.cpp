@@ -161,6 +161,7 @@ int wochenprotokoll(int, int control, int event, void *, int, int) {
       EN50160_FreeRecord(record);
       return 0;
     }
+    InstallPanelCallback(panel, EN50160_ReportPanelDiscarded, nullptr);
     for (const Label &l : kLabels) SetCtrlAttribute(panel, l.control, ATTR_LABEL_TEXT, LRST(l.text));
   }
   record->panel = panel;
@@ -212,10 +213,13 @@ int EN50160_PanelTextProtokoll_Laden(int reportPanel, en50160_datastruct *record
 }
 
 int protokoll_shut(int panel, int, int event, void *, int, int) {
-  if (event != EVENT_COMMIT) return 0;
-  en50160_datastruct *record = panelRecord(panel);
+  if (event == EVENT_COMMIT) MyDiscardPanel(panel);
+  return 0;
+}
+
+int EN50160_ReportPanelDiscarded(int panel, int event, void *callbackData, int, int) {
+  if (event != EVENT_DISCARD) return 0;
   SetPanelAttribute(panel, ATTR_CALLBACK_DATA, static_cast<void *>(nullptr));
-  EN50160_FreeRecord(record);
-  MyDiscardPanel(panel);
+  EN50160_FreeRecord(static_cast<en50160_datastruct *>(callbackData));
   return 0;
 }

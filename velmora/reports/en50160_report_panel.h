@@ -17,8 +17,11 @@ int textprotokoll(int panel, int control, int event, void *callbackData, int eve
 // The text view of the report: its handle, or -1 (nothing left open) when
 // no report could be written.
 int EN50160_PanelTextProtokoll_Laden(int reportPanel, en50160_datastruct *record, int display);
-// Close command of both report panels: frees the record, discards the panel.
+// Close command of both report panels: discards the panel.
 int protokoll_shut(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// Both report panels own their record: whoever discards a panel (its Close
+// button, the export, the program's end), the record goes with it.
+int EN50160_ReportPanelDiscarded(int panel, int event, void *callbackData, int eventData1, int eventData2);
 
 // Older family's panel: built for the evaluation span with the report mode
 // (the opening control, 5 for the export); shown when show is 1. Its handle.

@@ -77,6 +77,7 @@ int EN50160_PanelEvaluationTypTallbox_Laden(int mode, int show) {
       EN50160_FreeRecord(record);
       return panel;
     }
+    InstallPanelCallback(panel, EN50160_ReportPanelDiscarded, nullptr);
     for (const Label &l : kLabels) SetCtrlAttribute(panel, l.control, ATTR_LABEL_TEXT, LRST(l.text));
   }
   record->panel = panel;

@@ -107,6 +107,8 @@ def walk(root, source, walker, arguments, desktop=None, prepare=None, patience=5
     faults = []
     if run.returncode != 0:
         faults.append(f"the walk ended with status {run.returncode}")
+        # What the program said last tells why (a sanitizer's report among it).
+        print("the walk's last words:\n" + "\n".join(run.stderr.splitlines()[-60:]))
     # A fault the program's log tells is one even where the walk goes on.
     faults += log_faults(run.stderr)
     return run.stdout.splitlines(), faults

@@ -167,6 +167,17 @@ TEST_F(En50160ReportPanelTest, SecondStartKeepsThePanelAndReplacesItsRecord) {
   EXPECT_EQ(PanelCollection_ExistPanel("PROTOKOLL"), 0);
 }
 
+// The program's end and the export discard the panel without its Close
+// button: the record goes with the panel all the same (the sanitizer build's
+// leak check finds it left behind otherwise).
+TEST_F(En50160ReportPanelTest, DiscardingThePanelAnyWayFreesItsRecord) {
+  int panel = start(2);
+  ASSERT_GT(panel, 0);
+  ASSERT_NE(panelData(panel), nullptr);
+  EXPECT_EQ(DiscardPanel(panel), 0);
+  EXPECT_EQ(PanelCollection_ExistPanel("PROTOKOLL"), 0);
+}
+
 TEST_F(En50160ReportPanelTest, PhaseSetSwitchFollowsTheListThePreparationLoads) {
   struct Case {
     int control, system, expected;

@@ -407,9 +407,7 @@ TEST_F(TallyReportTest, PanelReusedHiddenAndLabelled) {
   int current = EN50160_PanelEvaluationTypTallbox_Laden(4, 1);
   GetCtrlVal(current, kTallyPhaseSet, &phaseSet);
   EXPECT_EQ(phaseSet, 1);
-  void *record = nullptr;
-  GetPanelAttribute(built, ATTR_CALLBACK_DATA, &record);
-  EN50160_FreeRecord(static_cast<en50160_datastruct *>(record));
+  // The hidden panel's record goes with the panel when TearDown discards it.
 }
 
 }  // namespace
