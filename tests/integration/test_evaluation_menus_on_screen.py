@@ -25,17 +25,15 @@ temporary folder.
 
 usage: test_evaluation_menus_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
 """
+import functools
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_saved_names_and_replies_on_screen import program_folder  # noqa: E402
-from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, outcome, popups_met  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size, play_on, program_folder  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLAY = os.path.join(HERE, "evaluation_menus", "rms-menu.play")
@@ -104,75 +102,35 @@ def check(size, log, faults):
         faults.append(f"{size}: the recorded week's mean voltages, yet \"Voltage, mean values\" shows {dimmed} dimmed")
 
 
-def played(source, build, size, workdir, desktop, counts):
-    faults = []
-    program = program_folder(source, build, os.path.join(workdir, size, "program"))
+def play(source, build, size, desktop, folder):
+    """Plays the RMS menu at one size: its faults and the menus it read."""
+    program = program_folder(source, build, os.path.join(folder, "program"))
     recorded = os.path.join(program, "recorded")
     os.makedirs(recorded)
     subprocess.run(["tar", "xJf", WEEK, "-C", recorded], check=True, timeout=300)
-    out = os.path.join(workdir, size, "out")
+    out = os.path.join(folder, "out")
     os.makedirs(out, exist_ok=True)
-    env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out,
-               RECORDED=os.path.join(recorded, "enweek.def"))
-    run = subprocess.run([os.path.join(program, "velmora_player"), PLAY], cwd=program, env=env,
-                         capture_output=True, text=True, timeout=900)
-    how, played_counts = by_the_x_server(run.stdout, f"{size}: rms-menu.play")
-    faults += how
-    counts[:] = [a + b for a, b in zip(counts, played_counts)]
+    variables = dict(RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out, RECORDED=os.path.join(recorded, "enweek.def"))
+    run, faults, counts = play_on(desktop, program, PLAY, variables, f"{size}: rms-menu.play")
     log = run.stdout + run.stderr
-    if run.returncode != 0:
-        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        faults.append(f"{size}: rms-menu.play: the player stopped ({run.returncode}): {said}")
-    else:
+    if run.returncode == 0:
         check(size, log, faults)
     with open(os.path.join(out, "program.log"), "w") as kept:
         kept.write(log)
-    return log, faults
+    keep_grabs(out, build, "evaluation-menus", size, counts, log)
+    read = [f"{size}: {path}: " + ", ".join(text + (" (dimmed)" if dimmed else "") for text, dimmed in entries)
+            for path, entries in menus_read(log)]
+    return faults, "\n".join(read)
 
 
 def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     source, build = sys.argv[1], sys.argv[2]
     sizes = sys.argv[3:] or ["1024x768", "1280x1024"]
-    runs = os.path.join(build, "person-day-runs")
-    os.makedirs(runs, exist_ok=True)
-    workdir = tempfile.mkdtemp(prefix="evaluation_menus.", dir=runs)
-    shots = os.path.join(build, "display-shots")
-    os.makedirs(shots, exist_ok=True)
-    try:
-        faults = []
-        for size in sizes:
-            desktop = Desktop(size, build)
-            if desktop.why or desktop.fault:
-                desktop.stop()
-                return outcome(faults + ([f"{size}: {desktop.fault}"] if desktop.fault else []),
-                               [(size, desktop.why)] if desktop.why else [], played=size != sizes[0])
-            counts = [0, 0, 0, 0, 0]
-            try:
-                log, said = played(source, build, size, workdir, desktop, counts)
-                faults += said
-            finally:
-                desktop.stop()
-            print(f"{size}: the player played by the X server: {counted(counts)}")
-            print(f"{size}: the popups met: " + ("; ".join(popups_met(log)) or "none"))
-            for path, entries in menus_read(log):
-                print(f"{size}: {path}: " + ", ".join(text + (" (dimmed)" if dimmed else "") for text, dimmed in entries))
-            out = os.path.join(workdir, size, "out")
-            for name in sorted(os.listdir(out)):
-                if name.endswith((".png", ".log")):
-                    shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"evaluation-menus-{size}-{name}"))
-        for fault in faults:
-            print(fault)
-        if faults:
-            return 1
-        print(f"at {', '.join(sizes)}: Evaluation > RMS values and power showed the message file's texts, its "
-              "quantities' diagrams enabled by the data")
-        return 0
-    finally:
-        if os.environ.get("PQ_KEEP_TEMP"):
-            print(f"kept: {workdir}")
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+    return play_at_each_size(
+        "evaluation_menus", build, sizes, functools.partial(play, source, build),
+        f"at {', '.join(sizes)}: Evaluation > RMS values and power showed the message file's texts, its quantities' "
+        "diagrams enabled by the data", under=os.path.join(build, "person-day-runs"))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ that does not come up fails it. PQ_KEEP_TEMP=1 keeps the temporary folder.
 
 usage: test_graph_window_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
+import functools
 import os
 import sys
 
@@ -27,27 +28,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "velmora", "tools"))
 from log_faults import log_faults  # noqa: E402
-from test_scripts_run_on_screen import by_the_x_server  # noqa: E402
 from test_windows_on_screen import prepare  # noqa: E402
-from desktop import outcome  # noqa: E402
-from screen_sizes import keep_grabs, play_at_each_size  # noqa: E402
-import subprocess  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size, play_on  # noqa: E402
 
 PLAY = os.path.join(HERE, "graph_window_on_screen", "events.play")
 SHOTS = ["tool-bar.png", "events-graph.png", "events-graph-drawn.png", "events-graph-screen.png",
          "full-size-screen.png"]
+
+
 def play(source, build, size, desktop, folder):
     program, week, shots = prepare(source, build, folder)
-    env = dict(desktop.env(), WEEK=week, SHOTS=shots, RUN_PACE="0",
-               PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
-    run = subprocess.run([os.path.join(program, "velmora_player"), PLAY], cwd=program, env=env,
-                         capture_output=True, text=True, errors="replace", timeout=1200)
-    faults, counts = by_the_x_server(run.stdout, size)
-    if run.returncode != 0:
-        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        if desktop.ended():
-            said += f" ({desktop.ended()})"
-        faults.append(f"{size}: the player stopped ({run.returncode}): {said}")
+    variables = dict(WEEK=week, SHOTS=shots, RUN_PACE="0", PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
+    run, faults, counts = play_on(desktop, program, PLAY, variables, size, timeout=1200)
     if counts[3]:
         faults.append(f"{size}: the player turned the wheel {counts[3]} times to reach what it clicked")
     faults += [f"{size}: no grab {name}" for name in SHOTS if not os.path.isfile(os.path.join(shots, name))]
@@ -58,9 +50,7 @@ def play(source, build, size, desktop, folder):
 
 def main():
     source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    faults, unplayed, played = play_at_each_size(
-        "graph_window_on_screen", build, sizes, lambda size, desktop, folder: play(source, build, size, desktop, folder))
-    return outcome(faults, unplayed, played)
+    return play_at_each_size("graph_window_on_screen", build, sizes, functools.partial(play, source, build))
 
 
 if __name__ == "__main__":

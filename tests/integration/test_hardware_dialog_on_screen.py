@@ -28,16 +28,14 @@ keeps the temporary folder of the run.
 
 usage: test_hardware_dialog_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
+import functools
 import os
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from test_scripts_run import png_pixels  # noqa: E402
-from test_scripts_run_on_screen import by_the_x_server  # noqa: E402
-from desktop import outcome  # noqa: E402
-from screen_sizes import keep_grabs, play_at_each_size  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size, play_on, program_folder  # noqa: E402
 
 PLAY = os.path.join(HERE, "hardware_dialog", "hardware.play")
 GRABS = ["hw-1-opened.png", "hw-1-analog.png", "hw-2-digital-dialog.png", "hw-2-digital.png",
@@ -204,23 +202,15 @@ def dialog_faults(shots):
 
 
 def play(source, build, size, desktop, folder):
-    program, shots = os.path.join(folder, "program"), os.path.join(folder, "shots")
-    subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
-                    program], check=True, stdout=subprocess.DEVNULL, timeout=300)
+    program = program_folder(source, build, os.path.join(folder, "program"))
+    shots = os.path.join(folder, "shots")
     os.makedirs(shots, exist_ok=True)
     # The program set up for both recorder generations, so that its settings
     # editor offers the first, whose recorders have digital inputs.
     with open(os.path.join(program, "program.ini"), "a") as ini:
         ini.write("[PROGRAM]\nCurrentType=3\n")
-    env = dict(desktop.env(), RUN_OUT=shots, RUN_PACE="0", PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
-    run = subprocess.run([os.path.join(program, "velmora_player"), PLAY], cwd=program, env=env,
-                         capture_output=True, text=True, errors="replace", timeout=900)
-    faults, counts = by_the_x_server(run.stdout, size)
-    if run.returncode != 0:
-        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        if desktop.ended():
-            said += f" ({desktop.ended()})"
-        faults.append(f"{size}: the player stopped ({run.returncode}): {said}")
+    variables = dict(RUN_OUT=shots, RUN_PACE="0", PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
+    run, faults, counts = play_on(desktop, program, PLAY, variables, size)
     missing = [name for name in GRABS if not os.path.isfile(os.path.join(shots, name))]
     faults += [f"{size}: no grab {name}" for name in missing]
     if not missing:
@@ -234,13 +224,11 @@ def play(source, build, size, desktop, folder):
 
 def main():
     source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    faults, unplayed, played = play_at_each_size(
-        "hardware_dialog_on_screen", build, sizes, lambda size, desktop, folder: play(source, build, size, desktop, folder))
-    if not faults and played:
-        print(f"at {', '.join(sizes)}: the hardware dialog's pages switched by their buttons, the analog page's "
-              "headings over its columns and its group texts over its groups, every channel named, the digital "
-              "page's headings inside its table's columns, as the screen showed them")
-    return outcome(faults, unplayed, played)
+    return play_at_each_size(
+        "hardware_dialog_on_screen", build, sizes, functools.partial(play, source, build),
+        f"at {', '.join(sizes)}: the hardware dialog's pages switched by their buttons, the analog page's headings "
+        "over its columns and its group texts over its groups, every channel named, the digital page's headings "
+        "inside its table's columns, as the screen showed them")
 
 
 if __name__ == "__main__":

@@ -69,6 +69,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
 from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, popups_met  # noqa: E402
 from desktop import outcome  # noqa: E402
+from kept_folder import remove_unless_kept  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Lines of the program's log that are faults wherever they show.
@@ -446,12 +447,7 @@ def main():
                   "lists the dip and the swell; the Word and Excel reports are written and handed to the viewer")
         return status
     finally:
-        # PQ_KEEP_TEMP=1 keeps the run's folders (the program's log, its
-        # program.ini and pictures) to look into a failing run.
-        if os.environ.get("PQ_KEEP_TEMP"):
-            print(f"kept: {workdir}")
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+        remove_unless_kept(workdir)
 
 
 if __name__ == "__main__":

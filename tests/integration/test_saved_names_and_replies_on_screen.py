@@ -29,19 +29,17 @@ clicks, keys, wheel turns and popups, and the popups it met. Skipped (exit
 
 usage: test_saved_names_and_replies_on_screen.py SOURCE_DIR BUILD_DIR [WIDTHxHEIGHT...]
 """
+import functools
 import os
 import re
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_address import RECORDER_PORT, cannot_listen, loopback_address  # noqa: E402
 from test_person_day_on_screen import Recorder, active_version  # noqa: E402
 from test_scripts_recorder import by_hand_definition  # noqa: E402
-from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, outcome, popups_met  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size, play_on, program_folder  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLAYS = os.path.join(HERE, "saved_names_and_replies")
@@ -63,31 +61,23 @@ def popups(log):
     return found
 
 
-def play(program, play_file, env, arguments, size, faults, played):
-    run = subprocess.run([os.path.join(program, "velmora_player"), os.path.join(PLAYS, play_file)] + arguments,
-                         cwd=program, env=env, capture_output=True, text=True, timeout=900)
-    how, counts = by_the_x_server(run.stdout, f"{size}: {play_file}")
+def play(program, play_file, variables, arguments, size, desktop, faults, played):
+    """Plays one play file, its faults and counts added to the size's: the
+    player's output and the program's."""
+    run, how, counts = play_on(desktop, program, os.path.join(PLAYS, play_file), variables, f"{size}: {play_file}",
+                               arguments)
     faults += how
     played[:] = [a + b for a, b in zip(played, counts)]
-    if run.returncode != 0:
-        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        faults.append(f"{size}: {play_file}: the player stopped ({run.returncode}): {said}")
     return run.stdout + run.stderr
 
 
-def program_folder(source, build, folder):
-    subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"), folder],
-                   check=True, stdout=subprocess.DEVNULL, timeout=300)
-    return folder
-
-
-def saved_and_opened(source, build, size, workdir, desktop, played):
+def saved_and_opened(source, build, size, folder, desktop, played):
     faults = []
-    program = program_folder(source, build, os.path.join(workdir, size, "save-program"))
-    out = os.path.join(workdir, size, "out")
+    program = program_folder(source, build, os.path.join(folder, "save-program"))
+    out = os.path.join(folder, "out")
     os.makedirs(out, exist_ok=True)
-    env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out)
-    log = play(program, "save-open.play", env, [], size, faults, played)
+    log = play(program, "save-open.play", dict(RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out), [], size, desktop,
+               faults, played)
     if not os.path.isfile(os.path.join(program, SAVED + ".vdf")):
         faults.append(f"{size}: Save as of \"{SAVED}\" wrote no {SAVED}.vdf into the program folder: "
                       f"{sorted(os.listdir(program))}")
@@ -101,7 +91,7 @@ def saved_and_opened(source, build, size, workdir, desktop, played):
     return log, faults
 
 
-def stopped_by_the_panel(source, build, size, workdir, desktop, played):
+def stopped_by_the_panel(source, build, size, folder, desktop, played):
     address = loopback_address(ADDRESS_NUMBERS.get(size, ADDRESS_NUMBERS["1024x768"]))
     why = cannot_listen(address)
     if why:
@@ -119,12 +109,11 @@ def stopped_by_the_panel(source, build, size, workdir, desktop, played):
                                "</version></measurement></command>")
         if active_version(recorder, MEASUREMENT) != "1":
             return "", [f"{size}: measurement \"{MEASUREMENT}\" does not run on the recorder: {reply[-600:]}"]
-        program = program_folder(source, build, os.path.join(workdir, size, "stop-program"))
-        out = os.path.join(workdir, size, "out")
+        program = program_folder(source, build, os.path.join(folder, "stop-program"))
+        out = os.path.join(folder, "out")
         os.makedirs(out, exist_ok=True)
-        env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out, RUN_ADDRESS=address,
-                   MEASUREMENT=MEASUREMENT)
-        log = play(program, "stop.play", env, ["/debugcx2"], size, faults, played)
+        variables = dict(RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out, RUN_ADDRESS=address, MEASUREMENT=MEASUREMENT)
+        log = play(program, "stop.play", variables, ["/debugcx2"], size, desktop, faults, played)
         replies = [(text, answer) for title, text, answer in popups(log) if title.lower() == "command emulation"]
         running = f"A {MEASUREMENT} 1"
         wanted = [("the list", lambda text: text.startswith("OK") and running in text),
@@ -143,56 +132,29 @@ def stopped_by_the_panel(source, build, size, workdir, desktop, played):
         recorder.stop()
 
 
+def both_plays(source, build, size, desktop, folder):
+    """Plays both at one size on one desktop: their faults."""
+    played = [0, 0, 0, 0, 0]
+    log, faults = saved_and_opened(source, build, size, folder, desktop, played)
+    more, said = stopped_by_the_panel(source, build, size, folder, desktop, played)
+    faults += said
+    log += more
+    out = os.path.join(folder, "out")
+    with open(os.path.join(out, "program.log"), "w") as kept:
+        kept.write(log)
+    keep_grabs(out, build, "saved-names", size, played, log)
+    return faults, None
+
+
 def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     source, build = sys.argv[1], sys.argv[2]
     sizes = sys.argv[3:] or ["1024x768", "1920x1080"]
-    runs = os.path.join(build, "person-day-runs")
-    os.makedirs(runs, exist_ok=True)
-    workdir = tempfile.mkdtemp(prefix="saved_names_and_replies.", dir=runs)
-    shots = os.path.join(build, "display-shots")
-    os.makedirs(shots, exist_ok=True)
-    try:
-        faults = []
-        for size in sizes:
-            desktop = Desktop(size, build)
-            if desktop.why or desktop.fault:
-                desktop.stop()
-                # A skip only where nothing was played and the machine lacks
-                # the desktop's programs; the faults of a size played before
-                # stay faults.
-                return outcome(faults + ([f"{size}: {desktop.fault}"] if desktop.fault else []),
-                               [(size, desktop.why)] if desktop.why else [], played=size != sizes[0])
-            played = [0, 0, 0, 0, 0]
-            try:
-                log, said = saved_and_opened(source, build, size, workdir, desktop, played)
-                faults += said
-                more, said = stopped_by_the_panel(source, build, size, workdir, desktop, played)
-                faults += said
-                log += more
-            finally:
-                desktop.stop()
-            print(f"{size}: the player played by the X server: {counted(played)}")
-            print(f"{size}: the popups met: " + ("; ".join(popups_met(log)) or "none"))
-            out = os.path.join(workdir, size, "out")
-            with open(os.path.join(out, "program.log"), "w") as kept:
-                kept.write(log)
-            for name in sorted(os.listdir(out)):
-                if name.endswith((".png", ".log")):
-                    shutil.copyfile(os.path.join(out, name), os.path.join(shots, f"saved-names-{size}-{name}"))
-        for fault in faults:
-            print(fault)
-        if faults:
-            return 1
-        print(f"at {', '.join(sizes)}: Save as of \"{SAVED}\" wrote {SAVED}.vdf, which File > Open listed and opened; "
-              "the command emulation panel's STOPMEASUREMENT ended the running measurement and each reply showed in "
-              "the popup \"Command emulation\" as its command was sent")
-        return 0
-    finally:
-        if os.environ.get("PQ_KEEP_TEMP"):
-            print(f"kept: {workdir}")
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+    return play_at_each_size(
+        "saved_names_and_replies", build, sizes, functools.partial(both_plays, source, build),
+        f"at {', '.join(sizes)}: Save as of \"{SAVED}\" wrote {SAVED}.vdf, which File > Open listed and opened; the "
+        "command emulation panel's STOPMEASUREMENT ended the running measurement and each reply showed in the popup "
+        "\"Command emulation\" as its command was sent", under=os.path.join(build, "person-day-runs"))
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_scripts_run as headless  # noqa: E402
+from kept_folder import remove_unless_kept  # noqa: E402
 from loopback_address import cannot_listen, loopback_address  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -198,12 +199,7 @@ def main():
     finally:
         for desktop in desktops.values():
             desktop.stop()
-        # PQ_KEEP_TEMP=1 keeps the run's folders (the program's log, its
-        # program.ini and pictures) to look into a failing run.
-        if os.environ.get("PQ_KEEP_TEMP"):
-            print(f"kept: {workdir}")
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+        remove_unless_kept(workdir)
 
 
 if __name__ == "__main__":

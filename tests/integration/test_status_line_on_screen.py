@@ -27,11 +27,8 @@ that does not come up fails it. PQ_KEEP_TEMP=1 keeps the temporary folder.
 usage: test_status_line_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
 import os
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -40,7 +37,7 @@ from loopback_address import cannot_listen, loopback_address  # noqa: E402
 from log_faults import log_faults  # noqa: E402
 from test_person_day_on_screen import Recorder  # noqa: E402
 from test_scripts_run import png_pixels  # noqa: E402
-from test_scripts_run_on_screen import Desktop, by_the_x_server, counted, outcome, popups_met  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size, play_on, program_folder  # noqa: E402
 
 PLAY = os.path.join(HERE, "status_line_on_screen", "connect.play")
 RECORDER_NAME = "NORTHBAYSUBSTATIONFEEDER7RECORDERUNIT001"
@@ -130,29 +127,15 @@ def compare(size, shown, reference):
 
 def play(source, build, size, desktop, address, folder):
     """Plays the connection at one size: the grab's texts or faults."""
-    program = os.path.join(folder, "program")
+    program = program_folder(source, build, os.path.join(folder, "program"))
     out = os.path.join(folder, "out")
     os.makedirs(out, exist_ok=True)
-    subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
-                    program], check=True, stdout=subprocess.DEVNULL, timeout=300)
-    env = dict(desktop.env(), RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out, RUN_ADDRESS=address,
-               RECORDER_NAME=RECORDER_NAME)
-    run = subprocess.run([os.path.join(program, "velmora_player"), PLAY], cwd=program, env=env,
-                         capture_output=True, text=True, errors="replace", timeout=900)
-    faults, counts = by_the_x_server(run.stdout, size)
-    if run.returncode != 0:
-        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        faults.append(f"{size}: the player stopped ({run.returncode}): {said}")
+    variables = dict(RUN_OUT=out, RUN_PACE="0.3", PQ_PLAY_SHOTS=out, RUN_ADDRESS=address, RECORDER_NAME=RECORDER_NAME)
+    run, faults, counts = play_on(desktop, program, PLAY, variables, size)
     faults += [f"{size}: {fault}" for fault in log_faults(run.stderr)]
-    print(f"{size}: {counted(counts)}")
-    print(f"{size}: the popups met: " + ("; ".join(popups_met(run.stdout)) or "none"))
-    shots = os.path.join(build, "display-shots")
-    os.makedirs(shots, exist_ok=True)
-    for name in os.listdir(out):
-        if name.endswith(".png"):
-            shutil.copy2(os.path.join(out, name), os.path.join(shots, f"status-line-{size}-{name}"))
-    with open(os.path.join(shots, f"status-line-{size}-program.log"), "w") as log:
+    with open(os.path.join(out, "program.log"), "w") as log:
         log.write(run.stdout + run.stderr)
+    keep_grabs(out, build, "status-line", size, counts, run.stdout)
     grab = os.path.join(out, "status.png")
     if not os.path.isfile(grab):
         return None, faults + [f"{size}: no grab of the status line"]
@@ -171,49 +154,36 @@ def main():
     if why:
         print(why)
         return 1
-    folder = tempfile.mkdtemp(prefix="status_line_on_screen.")
-    faults, unplayed, played, reference = [], [], False, None
     recorder = Recorder(source, build, address)
+    # The first size read, the widest, where the whole line fits: the texts
+    # every other size is held against.
+    reference = None
+
+    def compared(size, desktop, folder):
+        nonlocal reference
+        shown, faults = play(source, build, size, desktop, address, folder)
+        if shown is None:
+            return faults, None
+        said = (f"{size}: the status line's texts: " + ", ".join(f"{k} {l}..{r}" for k, l, r, _ in shown[0]) +
+                f"; the lamp's green pixels: {shown[1]}")
+        if reference is None:
+            reference = shown
+            if sum(1 for kind, *_ in shown[0] if kind == "value") < 4 or not shown[1]:
+                faults.append(f"{size}: the status line shows no connected recorder")
+        else:
+            faults += compare(size, shown, reference)
+        return faults, said
+
     try:
         if not recorder.root:
             print("the recorder did not start: " + " / ".join(recorder.said))
             return 1
-        for size in sizes:
-            desktop = Desktop(size, build)
-            if desktop.why or desktop.fault:
-                desktop.stop()
-                if desktop.why:
-                    unplayed.append((size, desktop.why))
-                else:
-                    faults.append(f"{size}: {desktop.fault}")
-                continue
-            try:
-                shown, said = play(source, build, size, desktop, address, os.path.join(folder, size))
-            finally:
-                desktop.stop()
-            played = True
-            faults += said
-            if shown is None:
-                continue
-            print(f"{size}: the status line's texts: " + ", ".join(f"{k} {l}..{r}" for k, l, r, _ in shown[0]) +
-                  f"; the lamp's green pixels: {shown[1]}")
-            if reference is None:
-                reference = shown
-                if sum(1 for kind, *_ in shown[0] if kind == "value") < 4 or not shown[1]:
-                    faults.append(f"{size}: the status line shows no connected recorder")
-            else:
-                faults += compare(size, shown, reference)
+        return play_at_each_size(
+            "status_line_on_screen", build, sizes, compared,
+            f"at {', '.join(sizes)}: the status line of a recorder named with {len(RECORDER_NAME)} characters shows "
+            "its labels whole and apart, its values beginning as where it fits, the lamp uncovered")
     finally:
         recorder.stop()
-        if os.environ.get("PQ_KEEP_TEMP"):
-            print("kept", folder)
-        else:
-            shutil.rmtree(folder, ignore_errors=True)
-    result = outcome(faults, unplayed, played)
-    if result == 0:
-        print(f"at {', '.join(sizes)}: the status line of a recorder named with {len(RECORDER_NAME)} characters "
-              "shows its labels whole and apart, its values beginning as where it fits, the lamp uncovered")
-    return result
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ of the run.
 
 usage: test_windows_on_screen.py SOURCE_DIR BUILD_DIR WIDTHxHEIGHT...
 """
+import functools
 import os
 import re
 import subprocess
@@ -33,9 +34,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from test_scripts_run_on_screen import by_the_x_server  # noqa: E402
-from desktop import outcome  # noqa: E402
-from screen_sizes import keep_grabs, play_at_each_size  # noqa: E402
+from screen_sizes import keep_grabs, play_at_each_size, play_on, program_folder  # noqa: E402
 
 PLAY = os.path.join(HERE, "windows_on_screen", "windows.play")
 WEEK = os.path.join(HERE, "corpus", "en50160_week.tar.xz")
@@ -53,8 +52,7 @@ def prepare(source, build, folder):
     """A program folder with the week unpacked beside it and the reports'
     folders inside the run's folder."""
     program, week, shots = (os.path.join(folder, name) for name in ("program", "week", "shots"))
-    subprocess.run(["bash", os.path.join(source, "scripts", "program-folder"), os.path.join(build, "velmora"),
-                    program], check=True, stdout=subprocess.DEVNULL, timeout=300)
+    program_folder(source, build, program)
     for made in (week, shots, os.path.join(program, "temp")):
         os.makedirs(made, exist_ok=True)
     subprocess.run(["tar", "xJf", WEEK, "-C", week], check=True, timeout=300)
@@ -67,16 +65,8 @@ def prepare(source, build, folder):
 def play(source, build, size, desktop, folder):
     """Plays the windows at one size: its faults and the player's output."""
     program, week, shots = prepare(source, build, folder)
-    env = dict(desktop.env(), WEEK=week, SHOTS=shots, RUN_PACE="0",
-               PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
-    run = subprocess.run([os.path.join(program, "velmora_player"), PLAY], cwd=program, env=env,
-                         capture_output=True, text=True, errors="replace", timeout=1200)
-    faults, counts = by_the_x_server(run.stdout, size)
-    if run.returncode != 0:
-        said = run.stdout.strip() or " / ".join(run.stderr.strip().splitlines()[-5:])
-        if desktop.ended():
-            said += f" ({desktop.ended()})"
-        faults.append(f"{size}: the player stopped ({run.returncode}): {said}")
+    variables = dict(WEEK=week, SHOTS=shots, RUN_PACE="0", PQ_PLAY_SHOTS=os.path.join(build, "display-shots"))
+    run, faults, counts = play_on(desktop, program, PLAY, variables, size, timeout=1200)
     faults += [f"{size}: no grab {name}" for name in SHOTS if not os.path.isfile(os.path.join(shots, name))]
     # The play lists the loaded panels once the two Close buttons are clicked.
     listed = LISTED.findall(run.stdout)
@@ -89,9 +79,7 @@ def play(source, build, size, desktop, folder):
 
 def main():
     source, build, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    faults, unplayed, played = play_at_each_size(
-        "windows_on_screen", build, sizes, lambda size, desktop, folder: play(source, build, size, desktop, folder))
-    return outcome(faults, unplayed, played)
+    return play_at_each_size("windows_on_screen", build, sizes, functools.partial(play, source, build))
 
 
 if __name__ == "__main__":

@@ -84,27 +84,47 @@ struct Snapshot {
 };
 
 
-// Every leaf item of the bar: (path, id), in the order the menus show them.
-std::vector<std::pair<std::string, int>> leaves(int bar) {
-  std::vector<std::pair<std::string, int>> out;
+// An entry of a bar as the walk prints it: a top menu, a menu on the way or
+// a leaf item (which opens no sub-menu).
+struct Entry {
+  std::string path, shown;
+  int id;  // 0 for a top menu
+  bool leaf;
+};
+
+// Every entry of the bar, in the order the menus show them, menus on the way
+// and items under a dimmed entry too (the next state shows them).
+std::vector<Entry> entries(int bar) {
+  std::vector<Entry> out;
   cvi::MenuBar *mb = cvi::find_menu_bar(bar);
   if (!mb) return out;
   std::function<void(const cvi::Menu &, const std::string &)> walk = [&](const cvi::Menu &m, const std::string &at) {
     for (int id : m.items) {
       auto it = mb->items.find(id);
       if (it == mb->items.end() || it->second.separator) continue;
-      std::string path = at + " > " + PlaySteps_ShownName(it->second.name);
+      const std::string shown = PlaySteps_ShownName(it->second.name);
+      const std::string path = at + " > " + shown;
       auto sub = mb->menus.find(it->second.subMenu);
-      if (it->second.subMenu && sub != mb->menus.end())
-        walk(sub->second, path);
-      else
-        out.push_back({path, id});
+      const bool opens = it->second.subMenu && sub != mb->menus.end();
+      out.push_back({path, shown, id, !opens});
+      if (opens) walk(sub->second, path);
     }
   };
   for (int id : mb->topMenus) {
     auto m = mb->menus.find(id);
-    if (m != mb->menus.end()) walk(m->second, PlaySteps_ShownName(m->second.name));
+    if (m == mb->menus.end()) continue;
+    const std::string shown = PlaySteps_ShownName(m->second.name);
+    out.push_back({shown, shown, 0, false});
+    walk(m->second, shown);
   }
+  return out;
+}
+
+// Every leaf item of the bar: (path, id), in the order the menus show them.
+std::vector<std::pair<std::string, int>> leaves(int bar) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const Entry &e : entries(bar))
+    if (e.leaf) out.push_back({e.path, e.id});
   return out;
 }
 
@@ -126,30 +146,11 @@ bool placeholder_name(const std::string &shown) {
   return true;
 }
 
-// Every entry of the bar named so now, menus on the way and items under a
-// dimmed entry too (the next state shows them), by the path the walk prints.
+// Every entry of the bar named so now, by the path the walk prints.
 std::vector<std::string> placeholder_entries(int bar) {
   std::vector<std::string> out;
-  cvi::MenuBar *mb = cvi::find_menu_bar(bar);
-  if (!mb) return out;
-  std::function<void(const cvi::Menu &, const std::string &)> walk = [&](const cvi::Menu &m, const std::string &at) {
-    for (int id : m.items) {
-      auto it = mb->items.find(id);
-      if (it == mb->items.end() || it->second.separator) continue;
-      const std::string shown = PlaySteps_ShownName(it->second.name);
-      const std::string path = at + " > " + shown;
-      if (placeholder_name(shown)) out.push_back(path);
-      auto sub = mb->menus.find(it->second.subMenu);
-      if (it->second.subMenu && sub != mb->menus.end()) walk(sub->second, path);
-    }
-  };
-  for (int id : mb->topMenus) {
-    auto m = mb->menus.find(id);
-    if (m == mb->menus.end()) continue;
-    const std::string shown = PlaySteps_ShownName(m->second.name);
-    if (placeholder_name(shown)) out.push_back(shown);
-    walk(m->second, shown);
-  }
+  for (const Entry &e : entries(bar))
+    if (placeholder_name(e.shown)) out.push_back(e.path);
   return out;
 }
 
