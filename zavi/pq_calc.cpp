@@ -170,6 +170,7 @@ int working_thread_init(wtdata_t *wt)
     wt->ovrfl = static_cast<bool *>(calloc(static_cast<size_t>(n_ch), sizeof(bool)));
     wt->cnt_ovrfl = static_cast<int32_t *>(calloc(static_cast<size_t>(n_ch), sizeof(int32_t)));
     wt->buf = static_cast<unsigned char *>(calloc(READ_SIZE, 1));
+    wt->first_read = false;
     cdata.count = 0;
     calc_anchor_reset();
     wt->bufsize_min = 2 * n_ch + 14;
@@ -256,7 +257,15 @@ static int read_block(wtdata_t *wt)
     timestamp_t header = {static_cast<int32_t>(pq_le32(wt->buf)), pq_le32(wt->buf + 4)};
     timestamp_t latency = {0, static_cast<uint32_t>(1.6e10 / cdata.fs)};
     int record = 2 * wt->n_ch + 6;
-    calc_anchor(sub_time(header, latency), pq_le32(wt->buf + PQ_ADCRAW_HEADER_SIZE + 2 * wt->n_ch), ns24);
+    const timestamp_t first = sub_time(header, latency);
+    calc_anchor(first, pq_le32(wt->buf + PQ_ADCRAW_HEADER_SIZE + 2 * wt->n_ch), ns24);
+    if (!wt->first_read) {
+        /* Every window of this acquisition begins with or after this
+         * record: a client's first value closes one of them. */
+        wt->first_read = true;
+        zlog(LOG_INFO, "working_thread(): acquisition started at %ld.%09u on the recorder's clock.\n",
+             static_cast<long>(first.sec), first.ns);
+    }
     zavi_status.ns24_per_tick = ns24;
     for (ssize_t off = PQ_ADCRAW_HEADER_SIZE; off + record <= n; off += record)
         calc_record(wt, wt->buf + off);

@@ -30,6 +30,7 @@ typedef struct {
     double *raw;
     bool *ovrfl;
     int32_t *cnt_ovrfl;
+    bool first_read; /* the acquisition's first records were read */
 } wtdata_t;
 
 struct interconnection;

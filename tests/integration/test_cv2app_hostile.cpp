@@ -585,8 +585,15 @@ TEST(Cv2appHostileLimits, EightDocumentsOf30MbAreServedOrRefusedAtOnceAndTheMemo
     }
     EXPECT_GE(served, 2);
     EXPECT_EQ(served + refused, 8) << ::testing::PrintToString(replies);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator holds freed blocks in its quarantine and
+    // never hands them back to the system, so the resident size there says
+    // nothing about whether cv2app gave its buffers back.
+    (void)before;
+#else
     std::this_thread::sleep_for(std::chrono::seconds(10));
     EXPECT_LT(app.status_mb("VmRSS") - before, 32.0);
+#endif
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
 }

@@ -91,13 +91,6 @@ SCENARIO = ("[recorder]\ninputs = 8\nstart = 2026-01-04T00:00:00Z\n" + "".join(
     f"dip = {DIP_AT}s {DIP_MS}ms {DIP_RESIDUAL:g}%\ninterruption = {CUT_AT}s {CUT_MS}ms\n" for n, phase in ((0, 0), (1, -120), (2, 120))) +
     "[eeprom]\nsize = 64\n" + "".join(f"area {n} = VEL U{n + 1} U 1V/V\n" for n in range(3)))
 STEP = 0.2
-# The daemon begins acquiring at its next look after the first registration
-# (once a second of the recorder's clock while it is idle) and keeps no
-# value of a ring's first window, which may be partial: a run's first value
-# closes a window begun after the registration, at the latest the look and
-# two windows after it. On a loaded machine the look may come late: LATE of
-# the recorder's clock are 100 ms of real time at the factor 20 here.
-IDLE_LOOK, LATE = 1.0, 2.0
 
 
 def seconds(text):
@@ -117,6 +110,14 @@ def check_summary(output):
         return ["run printed no span"]
     starting, started, stopping, stopped = (seconds(span.group(n)) for n in (1, 4, 5, 6))
     registered = seconds(span.group(2)) + int(span.group(3)) / 1000
+    # The daemon begins acquiring at its next look after the first
+    # registration (once a second of the recorder's clock while it is idle,
+    # many more on a loaded machine at a factor), as it logs; when it was
+    # acquiring already, its windows run on from before the registration.
+    begun = re.search(r"== recorder clock \(UTC\): the daemon began acquiring (\S+ \S+)\.(\d{3})$", output, re.M)
+    if not begun and not re.search(r"== recorder clock \(UTC\): the daemon was acquiring already$", output, re.M):
+        return ["run printed not when the daemon began acquiring"]
+    acquiring = seconds(begun.group(1)) + int(begun.group(2)) / 1000 if begun else registered
     # Asked for within the start command.
     if not starting <= registered < started + 1:
         faults.append(f"capabilities registered at {registered}, the start ran in {starting}..{started}")
@@ -144,12 +145,16 @@ def check_summary(output):
                           f"({boundaries} 10-minute boundaries)")
         if unmarked:
             faults.append(f"L{phase}: {unmarked} gaps without the lost-value bit")
-        # The span is the run's: the first sample closes the daemon's first
-        # window after the registration, the last lies within the stop
-        # command; the clock is read in whole seconds, so the stop is known
-        # to within a second plus a step.
-        if not registered < first <= registered + IDLE_LOOK + 2 * STEP + LATE:
-            faults.append(f"L{phase}: first sample at {first}, the capabilities were registered at {registered}")
+        # The span is the run's: the daemon keeps no value of a ring's first
+        # window, which may be partial, so the first sample closes at the
+        # latest the second window begun after it began acquiring (a value
+        # lost at the start lies later; the log's time is cut to the
+        # millisecond here); the last lies within the stop command; the
+        # clock is read in whole seconds, so the stop is known to within a
+        # second plus a step.
+        if not registered < first <= acquiring + 2 * STEP + 0.001:
+            faults.append(f"L{phase}: first sample at {first}, the capabilities were registered at {registered}, "
+                          f"the daemon began acquiring at {acquiring}")
         if not stopping - STEP <= last <= stopped + 1 + STEP:
             faults.append(f"L{phase}: last sample at {last}, the run stopped in {stopping}..{stopped}")
         if count < 10 or missing > count:

@@ -74,7 +74,10 @@ bool TScriptedDaemon::RequestRegisterTrigger(const TTriggerData &trigger)
     for (int32_t item : trigger.CompoundData.Operands)
         request += " " + std::to_string(item);
     Script->Requests.push_back(request);
+    // The caller's record holds this very client: a copy that kept it would
+    // keep the client alive by itself once a request goes unanswered.
     PendingTriggers.push_back(trigger);
+    PendingTriggers.back().Daemon.reset();
     return true;
 }
 
@@ -90,7 +93,6 @@ bool TScriptedDaemon::FinishRegisterTrigger(int &handle)
         return false;
     handle = reply;
     trigger.TriggerHandle = reply;
-    trigger.Daemon.reset();
     Script->Triggers[reply] = trigger;
     return true;
 }
