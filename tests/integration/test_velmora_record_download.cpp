@@ -481,6 +481,9 @@ TEST_F(VelmoraRecording, TheMwDataFileHoldsTheRecordedValues) {
   const char *names[3] = {"Time", "timelo", "Urms"};
   for (int e = 0; e < 3; e++) {
     std::snprintf(buffer->entries[e].text, kInfoEntryText, "%-25s#[V]#1#", names[e]);
+    // One slot, declared as the program's builders declare theirs: the
+    // buffer frees only the slots it counts.
+    buffer->entries[e].slot_count = 1;
     buffer->entry_count = e + 1;
     int missing = 0;
     ASSERT_EQ(Infobuf_fill(buffer, results, nullptr, e, 1, e, 4, loaded, &missing, 3), 0);

@@ -108,6 +108,7 @@ static void describe_ripple_page(int page) {
   r.graph = kRndGraph;
   r.hasRecord = has_record;
   r.setFieldRecord = set_record;
+  r.releaseFieldRecord = free_float_my;
 }
 
 void TrigPanel_LayOutRipplePage(int page, int corvanType) {

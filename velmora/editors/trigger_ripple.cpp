@@ -72,6 +72,12 @@ static float shown(int panel, int control) {
 
 int update_betrag_graph(int panel, int control, int event, void *, int, int) {
   const TriggerRipplePage_t &p = g_triggerRipplePage;
+  // Frequency and bandwidth carry field records, yet this is their callback:
+  // it frees them when they are discarded.
+  if (event == EVENT_DISCARD) {
+    if (p.releaseFieldRecord) p.releaseFieldRecord(panel, control);
+    return 0;
+  }
   if (event != EVENT_VAL_CHANGED || p.panel <= 0) return 0;
   SetCtrlAttribute(panel, p.graph, ATTR_DIMMED, 0);
   if (!p.hasRecord || !p.hasRecord(panel, control)) {

@@ -16,9 +16,11 @@ struct TriggerRipplePage_t {
   int bandwidthField, bandwidthUnit, bandwidthCaption;  // "RuBandBreite"
   int graph;
   // The trigger panel's field records: whether a field has one (its key is
-  // in the definition), and setting the value it will store.
+  // in the definition), setting the value it will store, and freeing it as
+  // the field goes with its panel.
   int (*hasRecord)(int panel, int control);
   void (*setFieldRecord)(int panel, int control, float value);
+  void (*releaseFieldRecord)(int panel, int control);
 };
 extern TriggerRipplePage_t g_triggerRipplePage;
 

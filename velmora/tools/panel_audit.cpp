@@ -363,7 +363,7 @@ static void caption_children(const std::string &file, const Panel &p, PanelCapti
 }
 
 std::vector<std::string> audit_panel_file(const std::string &path, const AuditScreen &screen, int *panels,
-                                          PanelCaptioner captioner) {
+                                          PanelCaptioner captioner, PanelCloser closer) {
   std::vector<std::string> faults;
   std::ifstream in(path);
   if (!in) return {path + ": cannot be read"};
@@ -391,7 +391,10 @@ std::vector<std::string> audit_panel_file(const std::string &path, const AuditSc
       audit.check(*p, true);
       if (!g_pictures.empty()) cvi_render_panel_png(shown, (g_pictures + "/" + file + "-" + p->constantName + ".png").c_str());
     }
-    if (shown != panel) DiscardPanel(shown);
+    if (shown != panel) {
+      if (closer) closer(shown);
+      else DiscardPanel(shown);
+    }
     DiscardPanel(panel);
   }
   return faults;

@@ -179,6 +179,10 @@ const struct {
 // dialog: the tab of a dialog built for it is checked. The dialog built for
 // the tab before goes then.
 int g_nominalForTab = 0;
+
+// The file-type chooser built for its panel, until the audit has checked it:
+// its records go with CloseFileTypeChoose, not with its panel.
+int g_builtChooser = 0;
 bool nominal_tab(const std::string &panel, int *handle) {
   int tab = 0;
   if (std::sscanf(panel.c_str(), "TAB%d", &tab) != 1 || tab < 1 || tab > kNominalTabCount) return false;
@@ -223,6 +227,15 @@ bool set_caption_fixture(const std::string &folder) {
   return DefData_Install(0, parsed.text.c_str(), parsed.keys.data(), static_cast<int>(parsed.keys.size()));
 }
 
+void close_captioned_panel(int handle) {
+  if (handle == g_builtChooser) {
+    g_builtChooser = 0;
+    CloseFileTypeChoose(handle);
+    return;
+  }
+  DiscardPanel(handle);
+}
+
 bool caption_panel(const std::string &file, const std::string &panel, int *handle) {
   for (const auto &r : kRoutines)
     if (file == r.file && panel == r.panel) {
@@ -238,6 +251,7 @@ bool caption_panel(const std::string &file, const std::string &panel, int *handl
       if (get_int_cfg(c.countKey, 1, &count) < 0) count = 0;
       const int built = CreateFileTypeChoose(file.c_str(), c.resource, c.graph, c.buttonTemplate, "", 0, count, c.keyPrefix);
       if (built <= 0) return false;
+      g_builtChooser = built;
       *handle = built;
       return true;
     }

@@ -14,3 +14,7 @@ bool set_caption_fixture(const std::string &folder);
 // its resource (the file-type choosers) comes back in *handle in place of
 // the one loaded.
 bool caption_panel(const std::string &file, const std::string &panel, int *handle);
+// Closes a panel caption_panel gave back once it is checked: a chooser it
+// built is closed as its owner in the program closes it (freeing its
+// records); any other is discarded.
+void close_captioned_panel(int handle);

@@ -38,7 +38,7 @@ int main(int argc, char **argv) {
       continue;
     }
     files++;
-    for (const std::string &f : audit_panel_file(argv[i], screen, &panels, caption_panel)) {
+    for (const std::string &f : audit_panel_file(argv[i], screen, &panels, caption_panel, close_captioned_panel)) {
       std::printf("%s\n", f.c_str());
       faults++;
     }

@@ -21,6 +21,7 @@
 #include "editors/trigger_keys.h"
 #include "editors/trigger_panel.h"
 #include "editors/trigger_ripple.h"
+#include "shell/main_window.h"
 #include "editors_fixture.h"
 
 inline const char kMarker[] = "99999997952.000000";  // 1.0e11 as a float, "%f"
@@ -36,6 +37,9 @@ class TriggerPanelTest : public EditorTest {
     TriggerPanel_RegisterCallbacks();
   }
   void TearDown() override {
+    // A panel a test left open goes as the program discards it, its fields
+    // freeing their records.
+    if (int main = TrigPanel_Handle(kTrigMainPanel)) MyDiscardPanel(main);
     TriggerPanel_ResetForTests();
     unsetenv("PQ_PLATFORM_SETTINGS");
     cvi_settings_reload();

@@ -98,8 +98,11 @@ class StationLedPanel : public PanelsTest {
 TEST_F(StationLedPanel, AnAnonymousSessionLogsInFirst) {
   connect(4);
   EXPECT_EQ(open(), 0);
-  EXPECT_GT(cvi_test_find_panel("PWD_LOGIN"), 0);
+  const int login = cvi_test_find_panel("PWD_LOGIN");
+  EXPECT_GT(login, 0);
   EXPECT_TRUE(mailbox_->commands.empty());
+  // The login it offered goes, and with it its password field's record.
+  if (login > 0) DiscardPanel(login);
 }
 
 TEST_F(StationLedPanel, OnlyASecondGenerationRecorderHasThePanel) {

@@ -22,8 +22,17 @@ from log_faults import log_faults  # noqa: E402
 SCREENS = ("1024x768", "1280x1024", "1920x1080")
 
 
+# A sanitizer's finding ends the audit with a status of its own: its default
+# (1) is the audit's "faults found", which would pass a leaking run.
+SANITIZER_STATUS = 86
+
+
 def audit(tool, files, screen, fixture):
-    run = subprocess.run([tool, "--screen", screen, "--fixture", fixture] + files, capture_output=True, text=True)
+    env = dict(os.environ)
+    inherited = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (inherited + ":" if inherited else "") + f"exitcode={SANITIZER_STATUS}"
+    run = subprocess.run([tool, "--screen", screen, "--fixture", fixture] + files, capture_output=True, text=True,
+                         env=env)
     if run.returncode not in (0, 1):
         sys.exit(f"{tool} --screen {screen} failed ({run.returncode}): {run.stderr.strip()}")
     # The last line is the count, the others one fault each.
