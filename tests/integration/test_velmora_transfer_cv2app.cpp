@@ -633,6 +633,9 @@ std::vector<StoredSample> stored_samples(const Cv2appReply &reply) {
 // A time as the index and data files hold it: seconds and a fraction of
 // 2^-32 s.
 using FileTime = std::pair<std::uint32_t, std::uint32_t>;
+// The status the copy gives a record's value that no sample of its span
+// brought (the value filled in from the neighbouring records).
+const std::uint32_t kFilledStatus = 1;
 FileTime file_time(std::uint32_t seconds, std::uint32_t nanoseconds) {
   return {seconds, static_cast<std::uint32_t>(std::trunc(nanoseconds / 1e9 / 2.328306437e-10))};
 }
@@ -640,9 +643,12 @@ FileTime file_time(std::uint32_t seconds, std::uint32_t nanoseconds) {
 // The samples an MW group as the data file holds it lacks or holds other
 // than the recorder had stored when the copy listed it (`stored`, asked of
 // the recorder then): every record's value of an entity is its latest
-// sample up to the record's time (after the record before), value and
-// status, and every time of entity 1 (the records' time line) up to the
-// listed end has its record. Empty when the group holds them all.
+// sample up to the record's time (after the record before; for the first
+// record, from the group's begin on, where the copy's window starts), value
+// and status; a record without such a sample holds the copy's mark of a
+// value filled in (status 1); and every time of entity 1 (the records' time
+// line) up to the listed end has its record. Empty when the group holds
+// them all.
 std::string group_short_of(const std::string &data, const CopiedGroup &g, const std::vector<StoredSample> &stored) {
   // The group: its number and sensor block (1116 bytes), its records, its
   // number again; a record is its time, then each entity's value (a float
@@ -658,7 +664,10 @@ std::string group_short_of(const std::string &data, const CopiedGroup &g, const 
     FileTime t;
     std::memcpy(&t.first, data.data() + at, 4);
     std::memcpy(&t.second, data.data() + at + 4, 4);
+    // A sample before the group's begin is the group before's: the copy
+    // never asks for it.
     const FileTime after = times.empty() ? FileTime{0, 0} : times.back();
+    const FileTime from = times.empty() ? FileTime{g.begin, g.beginFraction} : FileTime{0, 0};
     times.push_back(t);
     size_t slot = at + 8;
     for (int e = 0; e < entities_MW_count && found.size() < 2000; e++) {
@@ -670,7 +679,8 @@ std::string group_short_of(const std::string &data, const CopiedGroup &g, const 
       const StoredSample *latest = nullptr;
       for (const StoredSample &s : stored) {
         const FileTime when = file_time(s.seconds, s.nanoseconds);
-        if (s.entity == static_cast<std::int32_t>(entity.entity_id) && when <= t && (times.size() == 1 || when > after))
+        if (s.entity == static_cast<std::int32_t>(entity.entity_id) && when <= t &&
+            (times.size() == 1 ? when >= from : when > after))
           latest = &s;
       }
       float value = 0;
@@ -682,6 +692,9 @@ std::string group_short_of(const std::string &data, const CopiedGroup &g, const 
         found += " entity " + std::to_string(entity.entity_id) + " at " + std::to_string(t.first) + " holds " +
                  std::to_string(value) + " (status " + std::to_string(status) + "), stored " +
                  std::to_string(latest->value) + " (status " + std::to_string(latest->status) + ");";
+      else if (!latest && status != kFilledStatus)
+        found += " entity " + std::to_string(entity.entity_id) + " at " + std::to_string(t.first) +
+                 " holds status " + std::to_string(status) + " where nothing was stored;";
     }
   }
   const FileTime end{g.end, g.endFraction};
@@ -706,7 +719,9 @@ std::string group_short_of(const std::string &data, const CopiedGroup &g, const 
 // stopped, every group the two copies hold is that of a copy of the stopped
 // measurement byte for byte, but for the last, which the stopped copy holds
 // grown: it holds what the recorder had stored by the listing, value for
-// value. A last group copied short fails these checks.
+// value, and a value no sample brought is marked as filled in. A last group
+// copied short, or with a value altered or filled in unmarked, fails these
+// checks.
 TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWhatChanged) {
   RecordingOptions options;
   options.name = "live";
@@ -832,6 +847,34 @@ TEST_F(VelmoraTransfer, ACopyWhileRecordingTakesEveryListedGroupAndTheNextOneWha
   altered[copied.back().offset + 1116 + 8] ^= 0x40;
   EXPECT_NE(group_short_of(altered, copied.back(), storedAtSecond).find("entity 1 at "), std::string::npos)
       << "a value copied other than stored passes the check";
+  // A first record to which no sample of an entity came (a value lost, or
+  // stamped past the record's time) holds the next record's value, marked
+  // as filled in; the group before's last sample is no value it lacks.
+  const CopiedGroup &last = copied.back();
+  // The second entity's slot of the first record: after the record's time
+  // and the first entity's value and status.
+  ASSERT_FALSE((entities_MW[0].flags | entities_MW[1].flags) & kEntFixed);
+  const int gapEntity = static_cast<int>(entities_MW[1].entity_id);
+  const size_t slot = last.offset + 1116 + 8 + 8;
+  std::uint32_t firstSeconds = 0, firstFraction = 0;
+  std::memcpy(&firstSeconds, incremental.data() + last.offset + 1116, 4);
+  std::memcpy(&firstFraction, incremental.data() + last.offset + 1116 + 4, 4);
+  std::vector<StoredSample> gapped;
+  for (const StoredSample &s : storedAtSecond) {
+    const FileTime when = file_time(s.seconds, s.nanoseconds);
+    if (s.entity != gapEntity || when < FileTime{last.begin, last.beginFraction} ||
+        when > FileTime{firstSeconds, firstFraction})
+      gapped.push_back(s);
+  }
+  ASSERT_LT(gapped.size(), storedAtSecond.size()) << "entity " << gapEntity << " had a sample in the first record";
+  std::string filled = incremental;
+  filled.replace(slot, 4, incremental, slot + oneRecord, 4);
+  std::memcpy(&filled[slot + 4], &kFilledStatus, 4);
+  EXPECT_EQ(group_short_of(filled, last, gapped), "");
+  std::string unmarked = filled;
+  std::memset(&unmarked[slot + 4], 0, 4);
+  EXPECT_NE(group_short_of(unmarked, last, gapped).find("where nothing was stored"), std::string::npos)
+      << "a filled value not marked as such passes the check";
 }
 
 // A group whose place in the data file does not hold it (its last word is
