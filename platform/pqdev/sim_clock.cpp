@@ -131,11 +131,16 @@ void page_init(clock_page_t &p, const clock_setting_t &cs)
     p.r0 = mono_ns();
 }
 
+/* A page of this boot. */
+bool page_valid(const clock_page_t &p)
+{
+    return memcmp(p.magic, kMagic, sizeof kMagic) == 0 && p.r0 <= mono_ns();
+}
+
 bool page_matches(const clock_page_t &p, const clock_setting_t &cs)
 {
-    return memcmp(p.magic, kMagic, sizeof kMagic) == 0 && p.speed == cs.speed &&
-           p.start_given == (int)cs.start_given && p.rate == cs.rate &&
-           (!cs.start_given || p.start_ns == cs.start_ns) && p.r0 <= mono_ns();
+    return page_valid(p) && p.speed == cs.speed && p.start_given == (int)cs.start_given && p.rate == cs.rate &&
+           (!cs.start_given || p.start_ns == cs.start_ns);
 }
 
 /* Maps the shared page, creating or renewing it when it belongs to another
@@ -149,11 +154,16 @@ clock_page_t *map_page(const clock_setting_t &cs)
         if (fd >= 0) {
             /* Every process using the clock holds a shared lock on it. In
              * realtime the page only says where the scenario started, so a
-             * scenario no process uses any more starts afresh. */
+             * scenario no process uses any more starts afresh. A clock in
+             * use is never renewed, whatever this process's own setting:
+             * its users have mapped the page, and a page rewritten under
+             * them would move their clock (a pause begun on the old one
+             * could then outlast any wait). A recorder has one clock, and
+             * a later process joins the one that runs. */
             bool unused = flock(fd, LOCK_EX | LOCK_NB) == 0;
             clock_page_t cur{};
-            bool ok = pread(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur && page_matches(cur, cs) &&
-                      !(unused && cs.speed == SPEED_REALTIME);
+            bool got = pread(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur;
+            bool ok = got && (unused ? page_matches(cur, cs) && cs.speed != SPEED_REALTIME : page_valid(cur));
             if (!ok) {
                 page_init(cur, cs);
                 ok = ftruncate(fd, 4096) == 0 && pwrite(fd, &cur, sizeof cur, 0) == (ssize_t)sizeof cur;
@@ -194,8 +204,8 @@ int mode()
         g_page.store(page, std::memory_order_seq_cst);
         if (page == nullptr)
             m = MODE_HARDWARE;
-        else
-            m = cs.speed == SPEED_REALTIME ? MODE_REALTIME : MODE_VIRTUAL;
+        else /* the page's speed: a joined clock may run at another */
+            m = page->speed == SPEED_REALTIME ? MODE_REALTIME : MODE_VIRTUAL;
     }
     g_mode.store(m, std::memory_order_release);
     return m;

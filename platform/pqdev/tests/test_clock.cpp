@@ -184,6 +184,38 @@ TEST_F(Clock, ProcessesOfOneRecorderShareTheVirtualClock)
     EXPECT_LT(theirs - mine, 120.0); // six real seconds: a loaded machine is slow to fork
 }
 
+// A process of another setting (cv2app started without the daemon's
+// scenario) joins the clock that runs instead of renewing the page under
+// it: renewed, the running process's clock would jump to the host's time
+// and a pause it had begun would wait for months of recorder time.
+TEST_F(Clock, AProcessOfAnotherSettingJoinsTheClockInUse)
+{
+    Load("[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n");
+    ASSERT_LT(recorder_now(), (double)kStart2026 + 600);
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        pqdev_sim_reset();
+        char err[256];
+        double theirs = pqdev_sim_load_text("child", "[recorder]\nspeed = realtime\n", err, sizeof err) == 0
+                            ? recorder_now()
+                            : 0;
+        ssize_t w = write(pipefd[1], &theirs, sizeof theirs);
+        _exit(w == sizeof theirs ? 0 : 1);
+    }
+    double theirs = 0;
+    ASSERT_EQ(read(pipefd[0], &theirs, sizeof theirs), (ssize_t)sizeof theirs);
+    waitpid(pid, nullptr, 0);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    // Both on the scenario's clock (hours of it at most), not the host's.
+    EXPECT_GE(theirs, (double)kStart2026);
+    EXPECT_LT(theirs, (double)kStart2026 + 3600);
+    EXPECT_LT(recorder_now(), (double)kStart2026 + 3600);
+    EXPECT_EQ(pqdev_clock_is_virtual(), 1);
+}
+
 TEST_F(Clock, MaxSpeedClockFollowsTheStream)
 {
     Load("[recorder]\nspeed = max\nstart = 2026-01-04T00:00:00Z\n[input 0]\nrms = 1\n");
