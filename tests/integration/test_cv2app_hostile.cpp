@@ -633,9 +633,16 @@ TEST(Cv2appHostileLimits, AFieldPastItsLimitIsRefusedAndNeitherReplyNorLogRepeat
 
 // An attribute of 33 MB (under the document limit of 32 MiB) costs the
 // server CPU in proportion to its length: it took 45 s, scanned again with
-// every piece of the document; the bound leaves room for a loaded machine.
+// every piece of the document; the bound leaves room for a loaded machine,
+// and for the sanitizer build, whose checked reads cost several times as
+// much CPU, still far below the scan again.
 TEST(Cv2appHostileLimits, AnAttributeOf33MbIsRefusedForLittleCpu)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    const double cpuBound = 10.0;
+#else
+    const double cpuBound = 3.0;
+#endif
     Cv2appProcess app(nullptr, AsInstalled());
     ASSERT_TRUE(app.start_and_wait_ready()) << app.log();
     const double cpu = app.cpu_seconds();
@@ -643,7 +650,7 @@ TEST(Cv2appHostileLimits, AnAttributeOf33MbIsRefusedForLittleCpu)
         HostileAsAdministrator("<command type='get_status' note='" + std::string(33000000, 'a') + "'/>"), 0,
         "127.0.0.1", 120000);
     EXPECT_EQ(reply.text, "value of attribute 'note' of element 'command' longer than 65536 bytes at line 1");
-    EXPECT_LT(app.cpu_seconds() - cpu, 3.0);
+    EXPECT_LT(app.cpu_seconds() - cpu, cpuBound);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
 }
