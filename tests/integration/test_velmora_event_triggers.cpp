@@ -66,7 +66,12 @@ class VelmoraEventTriggers : public VelmoraCv2app {
 };
 
 TEST_F(VelmoraEventTriggers, ADipStartsItsMeanValueRecordAndTheTransientPretriggerIsTaken) {
-  DaemonProcess daemon({}, Simulator{scenario(), "20"});
+  // A record's ring holds its own 4 s of values: cv2app must ask for the
+  // 2.2 s before an event within the 1.8 s after it, recorder time. At 20
+  // times real time that is 90 ms, which a loaded or sanitizer-built cv2app
+  // (one request at a time over some 60 capabilities) misses and loses the
+  // records; at 4 it has 450 ms, a real recorder the whole 1.8 s.
+  DaemonProcess daemon({}, Simulator{scenario(), "4"});
   Cv2appProcess app(&daemon);
   ASSERT_TRUE(app.start_and_wait_ready());
   ASSERT_NO_FATAL_FAILURE(use(app));
