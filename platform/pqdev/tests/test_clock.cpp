@@ -44,6 +44,29 @@ int available(int raw)
 
 class Clock : public SimTest {};
 
+/* The recorder's time as a process started now with its own scenario
+ * reads it (0 if that process could not load the scenario). */
+bool recorder_now_in_another_process(const char *scenario, double *theirs)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        pqdev_sim_reset(); /* maps the clock page afresh, as a new process does */
+        char err[256];
+        double now = pqdev_sim_load_text("child", scenario, err, sizeof err) == 0 ? recorder_now() : 0;
+        ssize_t w = write(pipefd[1], &now, sizeof now);
+        _exit(w == sizeof now ? 0 : 1);
+    }
+    close(pipefd[1]); /* a child that dies unheard ends the read */
+    bool read_whole = pid > 0 && read(pipefd[0], theirs, sizeof *theirs) == (ssize_t)sizeof *theirs;
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    close(pipefd[0]);
+    return read_whole;
+}
+
 /* A reader held inside its reading of the clock's page: the hook stops the
  * one thread that asked for it at its first reading until the test lets it
  * go. Every wait is bounded, so a fault fails the test instead of hanging. */
@@ -162,24 +185,8 @@ TEST_F(Clock, ProcessesOfOneRecorderShareTheVirtualClock)
 {
     Load("[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n");
     double mine = recorder_now();
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        pqdev_sim_reset(); /* maps the same clock page afresh */
-        char err[256];
-        double theirs = pqdev_sim_load_text("child", "[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n",
-                                            err, sizeof err) == 0
-                            ? recorder_now()
-                            : 0;
-        ssize_t w = write(pipefd[1], &theirs, sizeof theirs);
-        _exit(w == sizeof theirs ? 0 : 1);
-    }
     double theirs = 0;
-    ASSERT_EQ(read(pipefd[0], &theirs, sizeof theirs), (ssize_t)sizeof theirs);
-    waitpid(pid, nullptr, 0);
-    close(pipefd[0]);
-    close(pipefd[1]);
+    ASSERT_TRUE(recorder_now_in_another_process("[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n", &theirs));
     EXPECT_GE(theirs, mine);
     EXPECT_LT(theirs - mine, 120.0); // six real seconds: a loaded machine is slow to fork
 }
@@ -192,23 +199,8 @@ TEST_F(Clock, AProcessOfAnotherSettingJoinsTheClockInUse)
 {
     Load("[recorder]\nspeed = 20\nstart = 2026-01-04T00:00:00Z\n");
     ASSERT_LT(recorder_now(), (double)kStart2026 + 600);
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        pqdev_sim_reset();
-        char err[256];
-        double theirs = pqdev_sim_load_text("child", "[recorder]\nspeed = realtime\n", err, sizeof err) == 0
-                            ? recorder_now()
-                            : 0;
-        ssize_t w = write(pipefd[1], &theirs, sizeof theirs);
-        _exit(w == sizeof theirs ? 0 : 1);
-    }
     double theirs = 0;
-    ASSERT_EQ(read(pipefd[0], &theirs, sizeof theirs), (ssize_t)sizeof theirs);
-    waitpid(pid, nullptr, 0);
-    close(pipefd[0]);
-    close(pipefd[1]);
+    ASSERT_TRUE(recorder_now_in_another_process("[recorder]\nspeed = realtime\n", &theirs));
     // Both on the scenario's clock (hours of it at most), not the host's.
     EXPECT_GE(theirs, (double)kStart2026);
     EXPECT_LT(theirs, (double)kStart2026 + 3600);
