@@ -146,22 +146,33 @@ class ProgramDisplay : public ::testing::Test {
     return main;
   }
   // Clicks the menu bar of the window at x and waits for the menu to open:
-  // the new window wider than 100 pixels, 0 when none showed.
+  // the new window wider than 100 pixels, 0 when none showed. A menu maps
+  // before it has its place and its entries drawn: on a loaded machine a
+  // click at first sight fell where no entry was yet and picked nothing, so
+  // the menu counts as open once it stands still, showing its entries' text.
   unsigned long open_menu(unsigned long window, int x, int *width) {
     std::string before = run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out;
     click(window, 11, x);
+    std::string opened, placed;
     for (auto t0 = std::chrono::steady_clock::now(); seconds_since(t0) < kPatience;) {
       std::istringstream ids(run_tool({"xdotool", "search", "--onlyvisible", "--name", ".*"}, kToolSeconds, nullptr).out);
-      for (std::string id; std::getline(ids, id);) {
+      for (std::string id; opened.empty() && std::getline(ids, id);) {
         if (before.find(id) != std::string::npos) continue;
         ToolResult g = run_tool({"xdotool", "getwindowgeometry", "--shell", id}, kToolSeconds, nullptr);
         const char *w = std::strstr(g.out.c_str(), "WIDTH=");
-        if (w && std::atoi(w + 6) > 100) {
-          *width = std::atoi(w + 6);
-          return std::stoul(id);
-        }
+        if (w && std::atoi(w + 6) > 100) opened = id;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!opened.empty()) {
+        const std::string geometry =
+            run_tool({"xdotool", "getwindowgeometry", "--shell", opened}, kToolSeconds, nullptr).out;
+        const Pixels shot = snap(std::stoul(opened), "menu-opened");
+        if (geometry == placed && shot.width > 100 && shot.count(0x000000) > 20) {
+          *width = shot.width;
+          return std::stoul(opened);
+        }
+        placed = geometry;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(opened.empty() ? 50 : 150));
     }
     return 0;
   }
