@@ -267,6 +267,7 @@ bool TMultipleCapabilityDataReaderHandlee::AdjustSamples(TReadWriteSpecification
     bool more;
     if (specification->SamplesCount < 0) {
         Debug([&](std::ostream &out) { out << "TimeStamp sample adjustment CI: " << specification->CapabilityId; });
+        DropValuesBeforeBegin(specification);
         more = AdjustByStopTime(specification);
         // The daemon marks a loss on a block's first value; a block the stop
         // leaves empty would take that mark with it.
@@ -303,6 +304,30 @@ bool TMultipleCapabilityDataReaderHandlee::AdjustByCount(TReadWriteSpecification
         return true;
     ReadBlock.Samples = samples;
     return false;
+}
+
+void TMultipleCapabilityDataReaderHandlee::DropValuesBeforeBegin(TReadWriteSpecification *specification)
+{
+    // A read by time starts after the window's begin; a window whose begin
+    // the daemon's ring had already passed is read on from where the handle
+    // stood, which may lie before it (the values between two windows).
+    if (specification->IntervalData.Intervals.empty())
+        return;
+    const TTimestamp begin = specification->IntervalData.Intervals.front().Begin;
+    int before = 0;
+    while (before < ReadBlock.Samples) {
+        const TSample &sample = ReadBlock.Buffer[before];
+        if (!(TTimestamp{sample.Seconds, sample.Nanoseconds} < begin))
+            break;
+        ++before;
+    }
+    if (before == 0)
+        return;
+    std::copy(ReadBlock.Buffer + before, ReadBlock.Buffer + ReadBlock.Samples, ReadBlock.Buffer);
+    ReadBlock.Samples -= before;
+    // The daemon marks a loss on the block's first value, which lay before
+    // the window: nothing of the window was lost.
+    ReadBlock.LostSamples = 0;
 }
 
 bool TMultipleCapabilityDataReaderHandlee::AdjustByStopTime(TReadWriteSpecification *specification)

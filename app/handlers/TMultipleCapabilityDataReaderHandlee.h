@@ -102,6 +102,8 @@ private:
     bool HandleConnectionFailure();
     bool AdjustSamples(TReadWriteSpecification *specification);
     bool AdjustByCount(TReadWriteSpecification *specification);
+    // Leaves out a block's values before its window's begin.
+    void DropValuesBeforeBegin(TReadWriteSpecification *specification);
     bool AdjustByStopTime(TReadWriteSpecification *specification);
     void StoreBlock(TReadWriteSpecification *specification);
     void NoteStoredEnd(int handle);

@@ -229,6 +229,25 @@ TEST_F(DataReader, EmptyBufferStatusRetriesWithTheNextAccessMethod)
     EXPECT_EQ(Reader->GetSpecificationCount(), 1u);
 }
 
+// A window whose begin the daemon's ring no longer held (a late read) is
+// read on from wherever the handle stood: the values before the window's
+// begin do not belong to it, nor does a loss marked on them.
+TEST_F(DataReader, AWindowReadOnAfterItsBeginPassedKeepsOnlyItsOwnValues)
+{
+    Fake.Step(Request(5, 0, 50, {100, 0}), TWire().I(-35));
+    Fake.Step(Request(5, 3, 50), Join({TWire().I(0), Block(5, 16, {98, 0}, 3)}));
+    Fake.Step(Request(5, 3, 50), Join({TWire().I(0), Block(5, 2, {101, 200000000})}));
+    Start({Spec(5, 0, -1, TInterval(100, 0, 101, 0))});
+    EXPECT_FALSE(Act(10)) << "the window ended at its stop";
+    ASSERT_EQ(Journals[0]->Blocks.size(), 2u);
+    EXPECT_EQ(Journals[0]->Blocks[1].Samples, 0) << "past the stop";
+    EXPECT_EQ(Journals[0]->Blocks[0].Samples, 6) << "100.0 s to 101.0 s";
+    EXPECT_EQ(Journals[0]->Blocks[0].First, (TTimestamp{100, 0}));
+    EXPECT_EQ(Journals[0]->Blocks[0].Last, (TTimestamp{101, 0}));
+    EXPECT_EQ(Journals[0]->Blocks[0].LostSamples, 0);
+    EXPECT_EQ(Capture.Count("values before the stop"), 0);
+}
+
 TEST_F(DataReader, StatusOfARemovedSpecificationIsDropped)
 {
     Fake.Step(Request(5, 1, 50), TWire().I(-9));
