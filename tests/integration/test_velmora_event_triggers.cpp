@@ -119,9 +119,12 @@ TEST_F(VelmoraEventTriggers, ADipStartsItsMeanValueRecordAndTheTransientPretrigg
     if (found.size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_GE(found.size(), 3u) << rows(data, dipEvents).size() << " events\n" << app.log();
+  std::string seen = "events and the lead of their first value:";
+  for (const std::string &e : rows(data, dipEvents)) seen += "\n  " + e;
+  for (double lead : found) seen += "\n  lead " + std::to_string(lead);
   for (size_t i = 1; i < found.size(); i++) {  // the first may find the measurement younger than its window
-    EXPECT_GE(found[i], 2.2 - 2 * 0.2 - 1e-3);
-    EXPECT_LE(found[i], 2.2 + 0.2 + 1e-3);
+    EXPECT_GE(found[i], 2.2 - 2 * 0.2 - 1e-3) << seen;
+    EXPECT_LE(found[i], 2.2 + 0.2 + 1e-3) << seen;
   }
 }
 
